@@ -1,0 +1,91 @@
+#include "rf/complex.h"
+
+namespace korvex {
+
+ComplexMatrix ComplexMatrix::operator+(const ComplexMatrix& b) const {
+    ComplexMatrix r(rows_, cols_);
+    for (std::size_t k = 0; k < data_.size(); ++k) r.data_[k] = data_[k] + b.data_[k];
+    return r;
+}
+
+ComplexMatrix ComplexMatrix::operator-(const ComplexMatrix& b) const {
+    ComplexMatrix r(rows_, cols_);
+    for (std::size_t k = 0; k < data_.size(); ++k) r.data_[k] = data_[k] - b.data_[k];
+    return r;
+}
+
+ComplexMatrix ComplexMatrix::operator*(const Complex& k) const {
+    ComplexMatrix r(rows_, cols_);
+    for (std::size_t i = 0; i < data_.size(); ++i) r.data_[i] = data_[i] * k;
+    return r;
+}
+
+ComplexMatrix ComplexMatrix::operator*(const ComplexMatrix& b) const {
+    ComplexMatrix r(rows_, b.cols_);
+    for (int i = 0; i < rows_; ++i) {
+        for (int j = 0; j < b.cols_; ++j) {
+            double sr = 0.0, si = 0.0;
+            for (int k = 0; k < cols_; ++k) {
+                const Complex p = get(i, k) * b.get(k, j);
+                sr += p.re;
+                si += p.im;
+            }
+            r.at(i, j) = {sr, si};
+        }
+    }
+    return r;
+}
+
+ComplexMatrix ComplexMatrix::identity(int n) {
+    ComplexMatrix r(n, n);
+    for (int i = 0; i < n; ++i) r.at(i, i) = {1.0, 0.0};
+    return r;
+}
+
+ComplexMatrix ComplexMatrix::inverse() const {
+    const int n = rows_;
+    const int w = 2 * n;
+    std::vector<Complex> aug(static_cast<std::size_t>(n) * static_cast<std::size_t>(w));
+    auto A = [&](int i, int k) -> Complex& {
+        return aug[static_cast<std::size_t>(i) * static_cast<std::size_t>(w) + static_cast<std::size_t>(k)];
+    };
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) A(i, j) = get(i, j);
+        A(i, n + i) = {1.0, 0.0};
+    }
+    auto swapRows = [&](int r1, int r2) {
+        for (int k = 0; k < w; ++k) std::swap(A(r1, k), A(r2, k));
+    };
+
+    for (int i = 0; i < n; ++i) {
+        // Partial pivoting: take the largest remaining element of the column, which keeps
+        // ill-conditioned impedance matrices accurate. A column with nothing above 1e-12
+        // below an exactly zero pivot counts as singular.
+        int best = i;
+        double bestMag = A(i, i).abs();
+        for (int r = i + 1; r < n; ++r) {
+            const double m = A(r, i).abs();
+            if (m > bestMag) {
+                best = r;
+                bestMag = m;
+            }
+        }
+        if (A(i, i).abs() == 0.0 && !(bestMag > 1e-12)) return identity(n);
+        if (best != i) swapRows(i, best);
+
+        const Complex pivot = A(i, i);
+        for (int k = 0; k < w; ++k) A(i, k) = A(i, k) / pivot;
+        for (int j = 0; j < n; ++j) {
+            if (j == i) continue;
+            const Complex f = A(j, i);
+            for (int k = 0; k < w; ++k) A(j, k) = A(j, k) - f * A(i, k);
+        }
+    }
+
+    ComplexMatrix r(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) r.at(i, j) = A(i, n + j);
+    return r;
+}
+
+}  // namespace korvex

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace korvex {
+
+// A complex value. Division by an exact zero yields zero rather than infinity so that a sweep
+// never stops on one degenerate point (a line of zero impedance, an unloaded port).
+struct Complex {
+    double re = 0.0;
+    double im = 0.0;
+
+    constexpr Complex() = default;
+    constexpr Complex(double r, double i = 0.0) : re(r), im(i) {}
+
+    constexpr Complex operator+(const Complex& y) const { return {re + y.re, im + y.im}; }
+    constexpr Complex operator-(const Complex& y) const { return {re - y.re, im - y.im}; }
+    constexpr Complex operator*(const Complex& y) const {
+        return {re * y.re - im * y.im, re * y.im + im * y.re};
+    }
+    constexpr Complex operator*(double k) const { return {re * k, im * k}; }
+    constexpr Complex operator/(const Complex& y) const {
+        const double m = y.re * y.re + y.im * y.im;
+        if (m == 0.0) return {0.0, 0.0};
+        return {(re * y.re + im * y.im) / m, (im * y.re - re * y.im) / m};
+    }
+    constexpr Complex operator/(double k) const { return *this / Complex(k, 0.0); }
+    constexpr Complex operator-() const { return {-re, -im}; }
+    Complex& operator+=(const Complex& y) { return *this = *this + y; }
+    Complex& operator-=(const Complex& y) { return *this = *this - y; }
+    Complex& operator*=(const Complex& y) { return *this = *this * y; }
+    Complex& operator/=(const Complex& y) { return *this = *this / y; }
+    constexpr bool operator==(const Complex& y) const = default;
+
+    // 1/x, zero for an exact zero.
+    constexpr Complex inverse() const {
+        const double m = re * re + im * im;
+        if (m == 0.0) return {0.0, 0.0};
+        return {re / m, -im / m};
+    }
+    double abs() const { return std::sqrt(re * re + im * im); }
+    double arg() const { return std::atan2(im, re); }
+    constexpr Complex conj() const { return {re, -im}; }
+
+    static Complex fromPolar(double mag, double angleRad) {
+        return {mag * std::cos(angleRad), mag * std::sin(angleRad)};
+    }
+};
+
+constexpr Complex operator*(double k, const Complex& x) { return x * k; }
+
+// General complex matrix, stored row-major in one block.
+class ComplexMatrix {
+public:
+    ComplexMatrix() = default;
+    ComplexMatrix(int rows, int cols)
+        : rows_(rows), cols_(cols), data_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {}
+
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+
+    const Complex& get(int i, int j) const { return data_[index(i, j)]; }
+    Complex& at(int i, int j) { return data_[index(i, j)]; }
+    const Complex& set(int i, int j, const Complex& v) { return data_[index(i, j)] = v; }
+    const std::vector<Complex>& data() const { return data_; }
+
+    ComplexMatrix operator+(const ComplexMatrix& b) const;
+    ComplexMatrix operator-(const ComplexMatrix& b) const;
+    ComplexMatrix operator*(const Complex& k) const;
+    ComplexMatrix operator*(const ComplexMatrix& b) const;
+    bool operator==(const ComplexMatrix& b) const = default;
+
+    static ComplexMatrix identity(int n);
+
+    // Gauss-Jordan on [A | I] with partial pivoting. A singular matrix yields the identity.
+    ComplexMatrix inverse() const;
+
+private:
+    std::size_t index(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(j);
+    }
+    int rows_ = 0;
+    int cols_ = 0;
+    std::vector<Complex> data_;
+};
+
+// Chain (ABCD) matrix of a two-port.
+struct CMatrix {
+    Complex a{1.0, 0.0};
+    Complex b{};
+    Complex c{};
+    Complex d{1.0, 0.0};
+
+    constexpr CMatrix operator*(const CMatrix& m) const {
+        return {a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d};
+    }
+    static constexpr CMatrix identity() { return {}; }
+};
+
+}  // namespace korvex

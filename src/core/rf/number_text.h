@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+// The one error type of the core: a short English cause that the screen appends to its message.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Fixed-point text with `digits` decimals, exact ties rounded away from zero; "NaN" for a value
+// that is not a number; magnitudes of 1e21 and more (infinities too) in the shortest round-trip form.
+std::string toFixed(double x, int digits);
+
+// Shortest round-trip text: "2.0", "0.001", "1e-7", "1.5e+300", "Infinity", "NaN".
+std::string toShortString(double x);
+
+// Integer text of a rounded value ("%d" of round-half-away-from-zero).
+std::string toIntString(double x);
+
+// A decimal number, locale-free: optional surrounding blanks and sign, digits, point, exponent,
+// or "Infinity"/"NaN". Anything else gives nothing.
+std::optional<double> parseDouble(std::string_view s);
+
+// Blank characters trimmed from both ends (space, tab, CR, LF, VT, FF).
+std::string_view trim(std::string_view s);
+
+}  // namespace korvex

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rf/complex.h"
+#include "rf/sparam_list.h"
+
+namespace korvex {
+
+// One frequency sample. A two-port holds S11, S21, S12, S22; one port and three ports and more
+// hold their values row by row.
+struct TouchstonePoint {
+    double freq = 0.0;  // GHz
+    SParamList sParams;
+
+    TouchstonePoint() = default;
+    TouchstonePoint(double f, SParamList s) : freq(f), sParams(std::move(s)) {}
+};
+
+// Port count of a point list: the rounded square root of the first point's value count.
+inline int portCountOf(std::size_t valueCount) {
+    return static_cast<int>(std::lround(std::sqrt(static_cast<double>(valueCount))));
+}
+
+// One data set. Records are shared between tabs by reference: a change through one holder is
+// seen by all of them.
+struct RFFile {
+    std::string name;
+    std::vector<TouchstonePoint> s2pData;
+    bool isVisible = true;
+    std::string s2pHeader;
+    std::optional<std::string> format;  // "RI", "MA" or "DB"
+    bool isSpreadsheet = false;
+    std::optional<std::vector<std::string>> tableHeaders;
+    std::optional<std::vector<std::vector<std::string>>> tableRows;
+    std::optional<std::string> path;
+    std::optional<std::uint32_t> lineColor;  // 0xAARRGGBB
+    std::optional<std::vector<int>> dashPattern;
+
+    RFFile() = default;
+    RFFile(std::string n, std::vector<TouchstonePoint> data) : name(std::move(n)), s2pData(std::move(data)) {}
+
+    // Port count, or 0 for a set without points (a spreadsheet table).
+    int portCount() const { return s2pData.empty() ? 0 : portCountOf(s2pData.front().sParams.size()); }
+
+    bool isSimResult() const { return name.find("Sim_Result") != std::string::npos; }
+    bool isMatchedSim() const { return name.find("Matched_Sim") != std::string::npos; }
+};
+
+using RFFilePtr = std::shared_ptr<RFFile>;
+
+template <class... Args>
+RFFilePtr makeRFFile(Args&&... args) {
+    return std::make_shared<RFFile>(std::forward<Args>(args)...);
+}
+
+enum class ChartType { magnitudeDB, phase, smithChart, vswr, groupDelay, text, table };
+enum class SmithDataFormat { resistReact50, realImage, magPhase, logPhase };
+
+inline constexpr ChartType kAllChartTypes[] = {ChartType::magnitudeDB, ChartType::phase, ChartType::smithChart,
+                                               ChartType::vswr,        ChartType::groupDelay, ChartType::text,
+                                               ChartType::table};
+inline constexpr SmithDataFormat kAllSmithDataFormats[] = {SmithDataFormat::resistReact50, SmithDataFormat::realImage,
+                                                           SmithDataFormat::magPhase, SmithDataFormat::logPhase};
+
+std::string_view name(ChartType t);
+std::string_view name(SmithDataFormat f);
+// "ChartType.smithChart", "SmithDataFormat.magPhase".
+std::string toDisplayString(ChartType t);
+std::string toDisplayString(SmithDataFormat f);
+std::optional<ChartType> chartTypeFromName(std::string_view n);
+std::optional<SmithDataFormat> smithDataFormatFromName(std::string_view n);
+
+}  // namespace korvex

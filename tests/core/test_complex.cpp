@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "rf/complex.h"
+
+using korvex::CMatrix;
+using korvex::Complex;
+using korvex::ComplexMatrix;
+
+namespace {
+ComplexMatrix make(int n, std::initializer_list<double> realValues) {
+    ComplexMatrix m(n, n);
+    int k = 0;
+    for (double v : realValues) {
+        m.set(k / n, k % n, Complex(v, 0));
+        ++k;
+    }
+    return m;
+}
+
+void expectNear(const ComplexMatrix& a, const ComplexMatrix& b, double tol = 1e-12) {
+    ASSERT_EQ(a.rows(), b.rows());
+    ASSERT_EQ(a.cols(), b.cols());
+    for (int i = 0; i < a.rows(); ++i)
+        for (int j = 0; j < a.cols(); ++j) {
+            EXPECT_NEAR(a.get(i, j).re, b.get(i, j).re, tol * std::max(1.0, std::fabs(b.get(i, j).re)));
+            EXPECT_NEAR(a.get(i, j).im, b.get(i, j).im, tol * std::max(1.0, std::fabs(b.get(i, j).im)));
+        }
+}
+}  // namespace
+
+TEST(Complex, ArithmeticAndZeroDivision) {
+    const Complex x(1, 2);
+    EXPECT_EQ(x + Complex(3, -1), Complex(4, 1));
+    EXPECT_EQ(x - Complex(3, -1), Complex(-2, 3));
+    EXPECT_EQ(x * Complex(3, 4), Complex(-5, 10));
+    EXPECT_EQ(x * 3, Complex(3, 6));
+    EXPECT_EQ(x * 3.0, Complex(3, 6));
+    EXPECT_EQ(x / Complex(0, 0), Complex(0, 0));
+    EXPECT_EQ(Complex(0, 0).inverse(), Complex(0, 0));
+    const Complex inv = Complex(0, 2).inverse();
+    EXPECT_DOUBLE_EQ(inv.re, 0.0);
+    EXPECT_DOUBLE_EQ(inv.im, -0.5);
+    const Complex q = Complex(-5, 10) / Complex(3, 4);
+    EXPECT_DOUBLE_EQ(q.re, 1.0);
+    EXPECT_DOUBLE_EQ(q.im, 2.0);
+    EXPECT_TRUE(std::signbit((-Complex(0, 0)).re));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::isnan((x / Complex(nan, 0)).re));
+}
+
+TEST(ComplexMatrix, InverseEdgeCases) {
+    expectNear(make(2, {0, 1, 1, 0}).inverse(), make(2, {0, 1, 1, 0}));
+    expectNear(ComplexMatrix(2, 2).inverse(), ComplexMatrix::identity(2));
+    expectNear(make(2, {0, 1, 1e-13, 1}).inverse(), ComplexMatrix::identity(2));
+    expectNear(make(2, {1e-13, 0, 0, 1}).inverse(), make(2, {1e13, 0, 0, 1}));
+    EXPECT_EQ(ComplexMatrix(0, 0).inverse().rows(), 0);
+}
+
+TEST(ComplexMatrix, InverseTimesMatrixIsIdentity) {
+    // An ill-conditioned complex matrix where pivoting on the diagonal alone loses accuracy.
+    ComplexMatrix m(3, 3);
+    m.set(0, 0, {1e-10, 1e-10});
+    m.set(0, 1, {2, -1});
+    m.set(0, 2, {0.5, 0});
+    m.set(1, 0, {3, 1});
+    m.set(1, 1, {1, 1});
+    m.set(1, 2, {-2, 0.25});
+    m.set(2, 0, {0, -4});
+    m.set(2, 1, {1, 0});
+    m.set(2, 2, {7, 3});
+    expectNear(m * m.inverse(), ComplexMatrix::identity(3), 1e-12);
+    expectNear(ComplexMatrix::identity(3) * m, m, 0);
+}
+
+TEST(CMatrix, ChainProductAndIdentity) {
+    const CMatrix m{{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    const CMatrix r = CMatrix::identity() * m;
+    EXPECT_EQ(r.a, m.a);
+    EXPECT_EQ(r.b, m.b);
+    EXPECT_EQ(r.c, m.c);
+    EXPECT_EQ(r.d, m.d);
+    const CMatrix sq = m * m;
+    EXPECT_EQ(sq.a, m.a * m.a + m.b * m.c);
+    EXPECT_EQ(sq.d, m.c * m.b + m.d * m.d);
+}
