@@ -15,7 +15,7 @@ namespace korvex {
 // the ones with a million points) keep their values inline, so a large sweep costs one block of
 // memory instead of one heap allocation per point.
 class SParamList {
-  public:
+public:
     static constexpr std::uint32_t kInline = 4;
 
     SParamList() = default;
@@ -90,7 +90,7 @@ class SParamList {
 
     bool operator==(const SParamList& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
-  private:
+private:
     void release() {
         if (cap_ > kInline) ::operator delete(heap_);
         cap_ = kInline;
