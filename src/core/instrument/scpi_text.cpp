@@ -65,11 +65,17 @@ std::string portListText(const std::vector<int>& ports) {
 }
 
 std::string snpTypeText(int numPorts) {
-    return "S" + std::to_string(numPorts) + "P";
+    std::string text = "S";
+    text += std::to_string(numPorts);
+    text += 'P';
+    return text;
 }
 
 std::string snpExtension(int numPorts) {
-    return ".s" + std::to_string(numPorts) + "p";
+    std::string text = ".s";
+    text += std::to_string(numPorts);
+    text += 'p';
+    return text;
 }
 
 std::string visaStatusHexText(std::int32_t status) {
