@@ -78,10 +78,24 @@ struct HoverDriver {
 class TestSmithChart : public QObject {
     Q_OBJECT
   private slots:
-    void dashPatternsCountInLineWidths() {
-        QCOMPARE(qtDashPattern({2, 2}, 0.5), (QVector<qreal>{4, 4}));
-        QCOMPARE(qtDashPattern({6, 4}, 1.2), (QVector<qreal>{5, 10.0 / 3}));
-        QCOMPARE(qtDashPattern({3}, 1.0), (QVector<qreal>{3, 3}));
+    void dashesRunOnAcrossVertices() {
+        const QPolygonF straight{QPointF(0, 0), QPointF(20, 0)};
+        auto segs = dashedSegments(straight, {4, 4});
+        QCOMPARE(segs.size(), std::size_t(3));
+        QCOMPARE(segs[1], QLineF(8, 0, 12, 0));
+        QCOMPARE(segs[2], QLineF(16, 0, 20, 0));
+
+        // The first dash turns the corner at 3 px; the next starts 8 px along the line.
+        const QPolygonF corner{QPointF(0, 0), QPointF(3, 0), QPointF(3, 9)};
+        segs = dashedSegments(corner, {4, 4});
+        QCOMPARE(segs.size(), std::size_t(3));
+        QCOMPARE(segs[0], QLineF(0, 0, 3, 0));
+        QCOMPARE(segs[1], QLineF(3, 0, 3, 1));
+        QCOMPARE(segs[2], QLineF(3, 5, 3, 9));
+
+        // An odd pattern repeats with the roles swapped: 3 on, 3 off.
+        QCOMPARE(dashedSegments(straight, {3}).size(), std::size_t(4));
+        QCOMPARE(dashedSegments(corner, {}).size(), std::size_t(2));
     }
 
     void polylinesDropSubPixelStepsAndBreakAtNaN() {
@@ -94,9 +108,15 @@ class TestSmithChart : public QObject {
         }
         auto lines = smithPolylines(circle, vp, bounds);
         QCOMPARE(lines.size(), std::size_t(1));
-        // A circle of radius 100 px needs a few hundred vertices, not 100,000.
-        QVERIFY(lines[0].size() < 2000);
-        QVERIFY(lines[0].size() > 300);
+        // A circle of radius 100 px needs some dozens of vertices, not 100,000, and its chords stay
+        // within a quarter pixel of the circle.
+        QVERIFY(lines[0].size() < 200);
+        for (int i = 0; i + 1 < lines[0].size(); ++i) {
+            const QPointF v = lines[0][i] - QPointF(200, 200);
+            const QPointF mid = (lines[0][i] + lines[0][i + 1]) / 2 - QPointF(200, 200);
+            QVERIFY(std::abs(std::hypot(v.x(), v.y()) - 100) < 0.01);
+            QVERIFY(std::hypot(mid.x(), mid.y()) > 100 - 0.3);
+        }
         QCOMPARE(lines[0].last(), QPointF(300, 200));  // the last point is never dropped
 
         circle[50000] = {std::nan(""), 0};

@@ -45,32 +45,90 @@ class PolylineBuilder {
   public:
     explicit PolylineBuilder(std::vector<QPolygonF>& out) : out_(out) {}
 
-    void add(QPointF p) {
-        if (!current_.isEmpty()) {
-            const QPointF& last = current_.constLast();
-            if (std::abs(p.x() - last.x()) < 0.5 && std::abs(p.y() - last.y()) < 0.5) {
-                pending_ = p;
-                hasPending_ = true;
-                return;
-            }
-        }
-        current_.append(p);
+    // Whether p is within half a pixel of the last kept point; it then stands by as the end of
+    // the line in case no further point is kept.
+    bool absorbs(double x, double y) {
+        if (current_.empty() || !(std::abs(x - lastX_) < 0.5 && std::abs(y - lastY_) < 0.5)) return false;
+        pendingX_ = x;
+        pendingY_ = y;
+        hasPending_ = true;
+        return true;
+    }
+
+    void add(double x, double y) {
+        if (absorbs(x, y)) return;
+        current_.emplace_back(x, y);
+        lastX_ = x;
+        lastY_ = y;
         hasPending_ = false;
     }
 
     void flush() {
-        if (hasPending_) current_.append(pending_);
+        if (hasPending_) current_.emplace_back(pendingX_, pendingY_);
         hasPending_ = false;
-        if (current_.size() >= 2) out_.push_back(std::move(current_));
-        current_ = QPolygonF();
+        if (current_.size() >= 2) out_.emplace_back(current_.begin(), current_.end());
+        current_.clear();
     }
 
   private:
     std::vector<QPolygonF>& out_;
-    QPolygonF current_;
-    QPointF pending_;
+    std::vector<QPointF> current_;
+    double lastX_ = 0.0, lastY_ = 0.0, pendingX_ = 0.0, pendingY_ = 0.0;
     bool hasPending_ = false;
 };
+
+// Douglas-Peucker on line[first..last]: marks the vertices needed to stay within `tolerance`
+// pixels of the line.
+void markNeeded(const QPolygonF& line, int first, int last, double tolerance, std::vector<char>& keep) {
+    std::vector<std::pair<int, int>> stack{{first, last}};
+    const double tol2 = tolerance * tolerance;
+    while (!stack.empty()) {
+        const auto [a, b] = stack.back();
+        stack.pop_back();
+        const QPointF pa = line[a];
+        const double dx = line[b].x() - pa.x(), dy = line[b].y() - pa.y();
+        const double len2 = dx * dx + dy * dy;
+        double worst = -1.0;
+        int worstAt = -1;
+        for (int i = a + 1; i < b; ++i) {
+            const double ex = line[i].x() - pa.x(), ey = line[i].y() - pa.y();
+            // Distance to the segment, not the infinite line, so that a trace doubling back on
+            // itself keeps its turning point.
+            const double t = len2 > 0.0 ? std::clamp((ex * dx + ey * dy) / len2, 0.0, 1.0) : 0.0;
+            const double fx = ex - t * dx, fy = ey - t * dy;
+            const double d2 = fx * fx + fy * fy;
+            if (d2 > worst) {
+                worst = d2;
+                worstAt = i;
+            }
+        }
+        if (worst > tol2) {
+            keep[static_cast<std::size_t>(worstAt)] = 1;
+            stack.push_back({a, worstAt});
+            stack.push_back({worstAt, b});
+        }
+    }
+}
+
+// A smooth sweep of thousands of sub-pixel steps needs only one vertex every few pixels, and the
+// rasteriser's cost grows with the vertices it is given. The line is thinned in windows of a
+// bounded length so that a trace winding round the chart many times costs no more per point.
+QPolygonF simplify(const QPolygonF& line, double tolerance) {
+    constexpr int kWindow = 128;
+    const int n = static_cast<int>(line.size());
+    if (n < 3) return line;
+    std::vector<char> keep(static_cast<std::size_t>(n), 0);
+    for (int a = 0; a < n - 1; a += kWindow) {
+        const int b = std::min(a + kWindow, n - 1);
+        keep[static_cast<std::size_t>(a)] = keep[static_cast<std::size_t>(b)] = 1;
+        markNeeded(line, a, b, tolerance, keep);
+    }
+    QPolygonF out;
+    for (int i = 0; i < n; ++i) {
+        if (keep[static_cast<std::size_t>(i)]) out.append(line[i]);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -88,46 +146,90 @@ std::vector<QPolygonF> smithPolylines(const std::vector<ChartPoint>& points, con
     PolylineBuilder builder(out);
     // Generous slack: segments are cut only where they would run thousands of pixels away.
     const QRectF safe = bounds.adjusted(-4096, -4096, 4096, 4096);
-    QPointF prev;
-    bool havePrev = false;
+    const double left = safe.left(), right = safe.right(), top = safe.top(), bottom = safe.bottom();
+    const auto inside = [&](double x, double y) {
+        return x >= left && x <= right && y >= top && y <= bottom;
+    };
+    const double sx = vp.width / vp.xView.span(), sy = vp.height / vp.yView.span();
+    const double x0 = vp.xView.start, y1 = vp.yView.end;
+    double prevX = 0.0, prevY = 0.0;
+    bool havePrev = false, prevInside = false;
     for (const auto& g : points) {
-        const QPointF cur(vp.toPixelX(g.x), vp.toPixelY(g.y));
-        if (!std::isfinite(cur.x()) || !std::isfinite(cur.y())) {
+        const double x = (g.x - x0) * sx, y = (y1 - g.y) * sy;
+        // Most points of a dense sweep fall within half a pixel of the last kept one.
+        if (builder.absorbs(x, y)) {
+            prevX = x;
+            prevY = y;
+            prevInside = true;
+            havePrev = true;
+            continue;
+        }
+        if (!std::isfinite(x) || !std::isfinite(y)) {
             builder.flush();
             havePrev = false;
             continue;
         }
-        const bool curInside = safe.contains(cur);
+        const bool curInside = inside(x, y);
         if (!havePrev) {
-            if (curInside) builder.add(cur);
-        } else if (curInside && safe.contains(prev)) {
-            builder.add(cur);
+            if (curInside) builder.add(x, y);
+        } else if (curInside && prevInside) {
+            builder.add(x, y);
         } else {
-            QPointF a = prev, b = cur;
+            QPointF a(prevX, prevY), b(x, y);
             if (!clipSegment(a, b, safe)) {
                 builder.flush();
             } else {
-                if (!safe.contains(prev)) {
+                if (!prevInside) {
                     builder.flush();
-                    builder.add(a);
+                    builder.add(a.x(), a.y());
                 }
-                builder.add(b);
+                builder.add(b.x(), b.y());
                 if (!curInside) builder.flush();
             }
         }
-        prev = cur;
+        prevX = x;
+        prevY = y;
+        prevInside = curInside;
         havePrev = true;
     }
     builder.flush();
+    for (auto& line : out) line = simplify(line, 0.25);
     return out;
 }
 
-QVector<qreal> qtDashPattern(const std::vector<double>& dash, double width) {
-    QVector<qreal> out;
-    const double unit = width > 0 ? width : 1.0;
-    for (double d : dash) out.append(std::max(d, 0.0) / unit);
-    // Qt wants pairs of drawn and skipped lengths; an odd list repeats, as it does in a path dash.
-    if (out.size() % 2 == 1) out += QVector<qreal>(out);
+std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<double>& dash) {
+    std::vector<QLineF> out;
+    double period = 0.0;
+    for (double d : dash) period += std::max(d, 0.0);
+    const int n = static_cast<int>(line.size());
+    if (dash.empty() || !(period > 0.0)) {
+        out.reserve(static_cast<std::size_t>(std::max(n - 1, 0)));
+        for (int i = 0; i + 1 < n; ++i) out.emplace_back(line[i], line[i + 1]);
+        return out;
+    }
+    // An odd list repeats, drawn and skipped swapping roles, as a path dash does.
+    std::vector<double> pattern;
+    for (double d : dash) pattern.push_back(std::max(d, 0.0));
+    if (pattern.size() % 2 == 1) pattern.insert(pattern.end(), pattern.begin(), pattern.end());
+    std::size_t piece = 0;
+    double left = pattern[0];  // length still to go in the current piece
+    for (int i = 0; i + 1 < n; ++i) {
+        const QPointF a = line[i], b = line[i + 1];
+        const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+        double at = 0.0;
+        while (at < len) {
+            const double step = std::min(left, len - at);
+            if (piece % 2 == 0 && step > 0.0) {
+                out.emplace_back(a + (b - a) * (at / len), a + (b - a) * ((at + step) / len));
+            }
+            at += step;
+            left -= step;
+            if (left <= 0.0) {
+                piece = (piece + 1) % pattern.size();
+                left = pattern[piece];
+            }
+        }
+    }
     return out;
 }
 
@@ -148,12 +250,16 @@ SmithViewport SmithChartView::viewport() const {
 void SmithChartView::paintSeries(QPainter& p, const SmithViewport& vp, const std::vector<ChartPoint>& points,
                                  QColor color, double width, const std::vector<double>& dash) const {
     if (width <= 0.0 || points.size() < 2) return;
+    // Separate segments take the rasteriser's fast path for wide antialiased lines, where one long
+    // polyline is stroked as a path many times slower. Square caps close the joins of a solid
+    // opaque line; dashes and see-through lines keep flat ends so that nothing is drawn twice.
     QPen pen(color, width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::BevelJoin);
-    if (!dash.empty()) pen.setDashPattern(qtDashPattern(dash, width));
+    pen.setCapStyle(dash.empty() && color.alpha() == 255 ? Qt::SquareCap : Qt::FlatCap);
     p.setPen(pen);
-    for (const auto& line : smithPolylines(points, vp, QRectF(rect()))) p.drawPolyline(line);
+    for (const auto& line : smithPolylines(points, vp, QRectF(rect()))) {
+        const std::vector<QLineF> segments = dashedSegments(line, dash);
+        p.drawLines(segments.data(), static_cast<int>(segments.size()));
+    }
 }
 
 void SmithChartView::drawLabelDot(QPainter& p, QPointF centre, const QString& label, QColor dotColor,

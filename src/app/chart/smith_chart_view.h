@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLineF>
 #include <QPolygonF>
 #include <QWidget>
 #include <optional>
@@ -42,16 +43,18 @@ struct SmithHoverData {
 };
 
 // The polylines of a list of chart points as drawn in pixels: points closer than half a pixel to
-// the last kept one are dropped, a point that is not finite breaks the line, and segments that
-// reach far outside `bounds` are cut at its edge so that the rasteriser never sees huge numbers.
+// the last kept one are dropped and the rest thinned to the vertices that keep the line within a
+// quarter pixel; a point that is not finite breaks the line, and segments that reach far outside
+// `bounds` are cut at its edge so that the rasteriser never sees huge numbers.
 std::vector<QPolygonF> smithPolylines(const std::vector<ChartPoint>& points, const SmithViewport& viewport,
                                       const QRectF& bounds);
 
 // A font of `px` logical pixels (the chart's sizes are pixels, Qt's are points).
 QFont chartPixelFont(double px, int weight);
 
-// A series' dash lengths in logical pixels as a QPen pattern, which counts in line widths.
-QVector<qreal> qtDashPattern(const std::vector<double>& dash, double width);
+// The drawn pieces of a polyline under a dash pattern of drawn and skipped lengths in pixels,
+// running on across vertices; an empty pattern gives every segment.
+std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<double>& dash);
 
 // The Smith chart itself: the whole widget is the plot, clipped on every side.
 class SmithChartView : public QWidget {
