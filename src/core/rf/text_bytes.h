@@ -3,13 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "instrument/scpi_text.h"  // latin1ToUtf8
+
 namespace korvex {
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
-
-// Each byte taken as one ISO 8859-1 character, re-encoded as UTF-8.
-std::string latin1ToUtf8(std::string_view bytes);
 
 // File bytes as UTF-8 text: valid UTF-8 is kept (a leading byte-order mark dropped); anything else is
 // read as Latin-1, because instrument files often carry a bare "°" or "µ" byte.
