@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "rf/number_text.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
