@@ -28,6 +28,7 @@ TouchstonePoint blend(const TouchstonePoint& lo, const TouchstonePoint& hi, doub
 }  // namespace
 
 PointInterpolator::PointInterpolator(const std::vector<TouchstonePoint>* points) : points_(points) {
+    if (!points) return;
     sorted_ =
         std::is_sorted(points->begin(), points->end(),
                        [](const TouchstonePoint& a, const TouchstonePoint& b) { return a.freq < b.freq; });
