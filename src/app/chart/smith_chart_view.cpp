@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -202,7 +201,8 @@ std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<doub
     double period = 0.0;
     for (double d : dash) period += std::max(d, 0.0);
     const int n = static_cast<int>(line.size());
-    if (dash.empty() || !(period > 0.0)) {
+    // A pattern finer than half a pixel cannot be seen as one: it is drawn solid.
+    if (dash.empty() || !(period >= 0.5)) {
         out.reserve(static_cast<std::size_t>(std::max(n - 1, 0)));
         for (int i = 0; i + 1 < n; ++i) out.emplace_back(line[i], line[i + 1]);
         return out;
