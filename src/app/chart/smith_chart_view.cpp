@@ -295,6 +295,29 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
                      argb(d.textColor));
     }
+    for (const auto& t : data_.matchingTrace) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
+    for (const auto& d : data_.boundaryDots) {
+        const ChartPoint c = vp.toPixel(d.gamma);
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+        const QPointF centre(c.x, c.y);
+        switch (d.kind) {
+            case SmithBoundaryDot::Kind::inner:
+                p.setPen(QPen(argb(0xFF4CAF50), 1.0));
+                p.setBrush(argb(0xFFB2FF59));
+                p.drawEllipse(centre, 2.5, 2.5);
+                break;
+            case SmithBoundaryDot::Kind::port:
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::black);
+                p.drawEllipse(centre, 3.0, 3.0);
+                break;
+            case SmithBoundaryDot::Kind::device:
+                p.setPen(QPen(Qt::black, 1.0));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(QRectF(centre.x() - 3, centre.y() - 3, 6, 6));
+                break;
+        }
+    }
     for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
 }
 
