@@ -131,6 +131,7 @@ class VnaService : public QObject {
     std::deque<std::function<void(Done)>> queue_;
     bool busy_ = false;
     bool disconnecting_ = false;
+    bool shuttingDown_ = false;
     QFuture<void> disconnectFuture_;
 };
 
