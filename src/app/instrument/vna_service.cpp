@@ -243,7 +243,8 @@ QFuture<void> VnaService::disconnect() {
     enqueue([this, promise](Done next) {
         const Done finish = [this, promise, next] {
             disconnecting_ = false;
-            setState(VnaState::disconnected, {});
+            // A connect given while this disconnect waited already owns the state.
+            if (state_.state != VnaState::connecting) setState(VnaState::disconnected, {});
             promise->finish();
             next();
         };
