@@ -154,7 +154,7 @@ class TestVnaBridge : public QObject {
         QCOMPARE(service->state(), (VnaInfo{VnaState::disconnected, ""}));
     }
 
-    void pnaImageThroughTheBridge() {
+    void pnaThroughTheBridge() {
         server_.sim.configure(SimConfig::pna());
         auto service = makeService();
         QVERIFY(settle(service->connect("17")));
@@ -163,6 +163,13 @@ class TestVnaBridge : public QObject {
         QVERIFY(settle(image));
         QCOMPARE(image.result().option, std::optional<QString>("python-bridge"));
         QCOMPARE(readFile(path), SimAnalyser::image("BMP", 5000));
+        const QString snpPath = dir_.filePath("pna.s3p");
+        auto snp = service->saveSnpFile(snpPath, 3, {1, 2, 4});
+        QVERIFY(settle(snp));
+        QCOMPARE(snp.result().option, std::optional<QString>("python-bridge"));
+        QCOMPARE(readFile(snpPath), SimAnalyser::touchstone(3));
+        QCOMPARE(QString::fromStdString(server_.sim.commands().back()),
+                 QString(":CALC:DATA:SNP:PORT? \"1,2,4\""));
         QVERIFY(settle(service->disconnect()));
     }
 
