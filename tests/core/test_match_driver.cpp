@@ -74,6 +74,9 @@ TEST(MatchDriver, RefusesPortsTheDeviceLacks) {
     EXPECT_THROW(M::calculateMatch(two), Error);
     two.outputPorts = {-1};
     EXPECT_THROW(M::calculateMatch(two), Error);
+    MatchRequest unknown = lcRequest(twoPort(3, 0.9, 1.1));
+    unknown.componentType = "stripline";
+    EXPECT_THROW(M::calculateMatch(unknown), Error);
     MatchRequest ragged = lcRequest(twoPort(3, 0.9, 1.1));
     ragged.dutData[1].sParams.resize(1);
     EXPECT_THROW(M::calculateMatch(ragged), Error);

@@ -37,6 +37,8 @@ const TouchstonePoint& nearestPoint(const std::vector<TouchstonePoint>& data, do
 }
 
 void validate(const MatchRequest& r, int n) {
+    if (r.componentType != "L/C" && r.componentType != "MLIN")
+        throw Error("unknown matching component type \"" + r.componentType + "\"");
     const std::size_t expected = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     for (const TouchstonePoint& p : r.dutData)
         if (p.sParams.size() != expected)
