@@ -74,6 +74,10 @@ TEST(MatchDriver, RefusesPortsTheDeviceLacks) {
     EXPECT_THROW(M::calculateMatch(two), Error);
     two.outputPorts = {-1};
     EXPECT_THROW(M::calculateMatch(two), Error);
+    two.outputPorts = {0};  // the input port
+    EXPECT_THROW(M::calculateMatch(two), Error);
+    two.outputPorts = {1, 1};
+    EXPECT_THROW(M::calculateMatch(two), Error);
     MatchRequest unknown = lcRequest(twoPort(3, 0.9, 1.1));
     unknown.componentType = "stripline";
     EXPECT_THROW(M::calculateMatch(unknown), Error);

@@ -38,7 +38,8 @@ ComplexMatrix MatchingCalculator::sToZMatrix(const SParamList& s, int n) {
 }
 
 SParamList MatchingCalculator::zToSMatrix(const ComplexMatrix& z, int n) {
-    if (n < 0 || z.rows() != n || z.cols() != n) throw Error("impedance matrix does not match the port count");
+    if (n < 0 || z.rows() != n || z.cols() != n)
+        throw Error("impedance matrix does not match the port count");
     const ComplexMatrix ref = ComplexMatrix::identity(n) * Complex(50.0);
     const ComplexMatrix s = (z - ref) * (z + ref).inverse();
     SParamList out(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
