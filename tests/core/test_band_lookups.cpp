@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -306,6 +308,76 @@ TEST(BandLookups, DownlinkChannelAcrossTechnologies) {
             EXPECT_EQ(got[i].bandName, c.want[i].band) << c.ch << " #" << i;
             EXPECT_NEAR(got[i].dlFreqMhz, c.want[i].f, 1e-9) << c.ch << " #" << i;
             EXPECT_EQ(got[i].ulChannel, c.want[i].ul) << c.ch << " #" << i;
+        }
+    }
+}
+
+// The matchers against a plain walk over every row, for ranges of every size and position,
+// including edges that fall exactly on round frequencies, reversed and unbounded ranges.
+TEST(BandLookups, MatchersAgreeWithAWalkOverEveryRow) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> pos(0.0, 52000.0);
+    std::uniform_real_distribution<double> width(0.0, 3000.0);
+    std::uniform_int_distribution<int> techBits(0, 31);
+    for (int i = 0; i < 3000; ++i) {
+        double lo = pos(rng);
+        double hi = lo + width(rng) * (i % 3 == 0 ? 0.01 : 1.0);
+        if (i % 4 == 0) {
+            lo = std::round(lo / 100) * 100;
+            hi = std::round(hi / 10) * 10;
+        }
+        if (i % 7 == 0) std::swap(lo, hi);  // given high edge first
+        if (i % 50 == 0) lo = -std::numeric_limits<double>::infinity();
+        std::optional<RadioTechSet> techs;
+        if (i % 2 == 0) {
+            RadioTechSet set;
+            const int bits = techBits(rng);
+            for (RadioTech t : kAllRadioTechs)
+                if (bits & (1 << static_cast<int>(t))) set.insert(t);
+            techs = set;
+        }
+        std::vector<BandMatch> overlapping;
+        std::set<const BandSegment*> inside, enclosing;
+        double bestMismatch = std::numeric_limits<double>::infinity();
+        for (const BandDef* b : allBands()) {
+            if (techs && !techs->contains(b->tech)) continue;
+            for (const BandSegment& s : b->segments) {
+                const FreqRange& r = s.range;
+                if (r.low <= hi && r.high >= lo) overlapping.push_back({b, &s});
+                if (lo <= r.low && r.high <= hi) inside.insert(&s);
+                if (r.low <= lo && hi <= r.high) {
+                    enclosing.insert(&s);
+                    bestMismatch = std::min(bestMismatch, std::abs((hi - lo) / (r.high - r.low) - 1));
+                }
+            }
+        }
+        auto overlap = [&](const BandMatch& m) {
+            return std::min(m.segment->range.high, hi) - std::max(m.segment->range.low, lo);
+        };
+        auto pri = [](RadioTech t) {
+            return t == RadioTech::nr ? 0 : t == RadioTech::lte ? 1 : static_cast<int>(t);
+        };
+        std::stable_sort(overlapping.begin(), overlapping.end(), [&](const BandMatch& a, const BandMatch& b) {
+            if (isSdlSegment(*a.segment) != isSdlSegment(*b.segment)) return !isSdlSegment(*a.segment);
+            if (overlap(a) != overlap(b)) return overlap(a) > overlap(b);
+            return pri(a.band->tech) < pri(b.band->tech);
+        });
+
+        const auto got = matchBandsInRangeMHz(techs, lo, hi);
+        ASSERT_EQ(got.size(), overlapping.size()) << lo << "-" << hi;
+        for (std::size_t k = 0; k < got.size(); ++k)
+            ASSERT_EQ(got[k].segment, overlapping[k].segment) << lo << "-" << hi;
+
+        std::set<const BandSegment*> gotInside;
+        for (const BandMatch& m : matchBandsContainedInRegionMHz(techs, lo, hi)) gotInside.insert(m.segment);
+        ASSERT_EQ(gotInside, inside) << lo << "-" << hi;
+
+        const auto best = matchBandContainingRegionMHz(techs, lo, hi);
+        ASSERT_EQ(best.has_value(), !enclosing.empty()) << lo << "-" << hi;
+        if (best) {
+            ASSERT_TRUE(enclosing.count(best->segment)) << lo << "-" << hi;
+            const FreqRange& r = best->segment->range;
+            EXPECT_LE(std::abs((hi - lo) / (r.high - r.low) - 1), bestMismatch + 0.01) << lo << "-" << hi;
         }
     }
 }

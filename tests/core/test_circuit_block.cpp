@@ -260,6 +260,9 @@ TEST(CircuitBlockJson, WrongKindsAreRefused) {
         R"({"s2pData": [{"f": 1, "s": [[1]]}]})",
         R"({"s2pData": [{"f": 1, "s": [["a", 0]]}]})",
         R"({"s2pData": [{"s": []}]})",
+        R"({"s2pData": [{"f": 1, "s": []}]})",
+        R"({"s2pData": [{"f": 1, "s": [[1, 0], [0, 0]]}]})",
+        R"({"s2pData": [{"f": 1, "s": [[1, 0]]}, {"f": 2, "s": [[1, 0], [0, 0], [0, 0], [1, 0]]}]})",
         R"([1, 2])",
     };
     for (const char* text : bad)

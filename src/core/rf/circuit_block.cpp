@@ -160,6 +160,12 @@ RFFilePtr readData(const Json& j, const Json& data) {
             if (!pair.is_array() || pair.size() < 2) fail("s", "a list of [re, im] pairs");
             pt.sParams.push_back(Complex(numberAt(pair[0], "s"), numberAt(pair[1], "s")));
         }
+        // Every point of a data set holds the same N x N values, or the set is refused.
+        const std::size_t count = pt.sParams.size();
+        const auto ports = static_cast<std::size_t>(portCountOf(count));
+        if (count == 0 || ports * ports != count) fail("s", "a list of N x N values");
+        if (!file->s2pData.empty() && count != file->s2pData.front().sParams.size())
+            fail("s", "the same length in every point");
         file->s2pData.push_back(std::move(pt));
     }
     return file;
