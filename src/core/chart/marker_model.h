@@ -1,0 +1,65 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace korvex {
+
+// The frequency markers of a chart: each is identified by its position in `markers`, and the two
+// maps and the zoom set are keyed by that position.
+struct MarkerSet {
+    std::vector<double> markers;  // GHz, in creation order
+    int selectedMarker = -1;
+    std::map<int, double> markerBWs;  // GHz
+    int bwEditMarker = -1;
+    std::map<int, int> markerOutPorts;  // port numbers from 1
+    std::set<int> zoomMarkers;
+    std::optional<double> markerDragFreq;
+
+    static constexpr double kDefaultBandwidthGhz = 0.02;
+
+    int count() const { return static_cast<int>(markers.size()); }
+    bool isValidIndex(int i) const { return i >= 0 && i < count(); }
+
+    // Appends a marker with the default bandwidth and the given output port; returns its index.
+    int add(double ghz, int outPort, bool select);
+
+    // Removes marker `index` (a valid index); later keys move down by one, the selection stays
+    // unless it no longer names a marker, and any bandwidth edit or drag ends.
+    void remove(int index);
+
+    // Replaces the frequencies and ends the selection and bandwidth edit; the maps stay as they are.
+    void replace(const std::vector<double>& ghz);
+
+    // Replaces the markers with those of a saved circuit, dropping map entries that name no marker.
+    void restore(const std::vector<double>& ghz, const std::map<int, double>& bws,
+                 const std::map<int, int>& ports);
+
+    // Empties the markers and both maps and ends the selection.
+    void clear();
+};
+
+// Number of tuning markers: the marker count outside tools mode; in tools mode the loaded port
+// count minus one (2 ports assumed when nothing is loaded), but 1 for a one-port.
+int maxTuneMarkers(bool toolsMode, int markerCount, int loadedPortCount);
+
+// "T<n>" for a tuning marker of the simulator's chart, "M<n>" otherwise.
+std::string markerLabel(int index, bool toolsMode, int maxTune);
+bool isTuneMarker(int index, bool toolsMode, int maxTune);
+
+// Output port of a new marker.
+int defaultOutPort(bool toolsMode, int loadedPortCount);
+
+// Frequency step of the step buttons: 1 MHz for a span of 0.1 GHz or more, else 0.1 MHz; the data
+// span stands in for an empty view.
+double markerStepGhz(double viewSpan, double dataSpan);
+
+// The tuning getters of tools mode: entries below maxTune, output ports clamped to 1..ports.
+std::vector<double> tuningFrequencies(const MarkerSet& m, bool toolsMode, int maxTune);
+std::map<int, double> tuningBandwidths(const MarkerSet& m, bool toolsMode, int maxTune);
+std::map<int, int> tuningOutPorts(const MarkerSet& m, bool toolsMode, int maxTune, int loadedPortCount);
+
+}  // namespace korvex

@@ -1,0 +1,338 @@
+#include "chart/trace_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+bool isVisible(const std::vector<bool>& paramVisible, std::size_t p) {
+    return p < paramVisible.size() && paramVisible[p];
+}
+
+std::size_t valueCount(std::span<const TouchstonePoint> points) {
+    return points.empty() ? 0 : points.front().sParams.size();
+}
+
+// Value p of a point, or 0 for a point shorter than the first one.
+Complex valueAt(const TouchstonePoint& pt, std::size_t p) {
+    return p < pt.sParams.size() ? pt.sParams[p] : Complex{};
+}
+
+// Calls f(p, values) for every visible parameter of the points in view, values parallel to the
+// points. Group delays come from the full-resolution points so that a long sweep's phase is not
+// aliased by thinning.
+template <class F>
+void forEachVisibleTrace(ChartType type, std::span<const TouchstonePoint> inView,
+                         const std::vector<bool>& paramVisible, F&& f) {
+    const std::size_t n = valueCount(inView);
+    std::vector<double> values;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (!isVisible(paramVisible, p)) continue;
+        if (type == ChartType::groupDelay) {
+            values = groupDelaysNs(inView, p);
+        } else {
+            values.resize(inView.size());
+            for (std::size_t i = 0; i < inView.size(); ++i)
+                values[i] = plottedValue(type, valueAt(inView[i], p));
+        }
+        f(p, values);
+    }
+}
+
+}  // namespace
+
+double magnitudeDb(const Complex& s) {
+    const double m = s.abs();
+    if (!(m > 0.0)) return -100.0;
+    return std::log(m) / std::numbers::ln10 * 20.0;
+}
+
+double phaseDeg(const Complex& s) {
+    return std::atan2(s.im, s.re) * 180.0 / kPi;
+}
+
+double vswrOf(const Complex& s) {
+    const double m = s.abs();
+    const double c = std::clamp(1.0 - m, 1e-12, 2.0);
+    return (1.0 + m) / c;
+}
+
+double plottedValue(ChartType type, const Complex& s) {
+    switch (type) {
+        case ChartType::magnitudeDB:
+            return magnitudeDb(s);
+        case ChartType::phase:
+            return phaseDeg(s);
+        case ChartType::vswr:
+            return vswrOf(s);
+        default:
+            return 0.0;
+    }
+}
+
+std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> points, ViewRange view,
+                                              std::vector<TouchstonePoint>& storage) {
+    const bool sorted = std::is_sorted(points.begin(), points.end(),
+                                       [](const auto& a, const auto& b) { return a.freq < b.freq; });
+    if (sorted) {
+        auto first = std::lower_bound(points.begin(), points.end(), view.start,
+                                      [](const TouchstonePoint& p, double f) { return p.freq < f; });
+        auto last = std::upper_bound(first, points.end(), view.end,
+                                     [](double f, const TouchstonePoint& p) { return f < p.freq; });
+        if (first >= last) return {};
+        return points.subspan(static_cast<std::size_t>(first - points.begin()),
+                              static_cast<std::size_t>(last - first));
+    }
+    storage.clear();
+    for (const auto& p : points)
+        if (view.start <= p.freq && p.freq <= view.end) storage.push_back(p);
+    return storage;
+}
+
+std::vector<double> groupDelaysNs(std::span<const TouchstonePoint> points, std::size_t param) {
+    std::vector<double> out;
+    if (points.empty()) return out;
+    out.reserve(points.size());
+    out.push_back(0.0);
+    double prevPhase = valueAt(points[0], param).arg();
+    for (std::size_t j = 1; j < points.size(); ++j) {
+        const double phase = valueAt(points[j], param).arg();
+        double dPhi = phase - prevPhase;
+        prevPhase = phase;
+        while (dPhi > kPi) dPhi -= kTwoPi;
+        while (dPhi < -kPi) dPhi += kTwoPi;
+        const double dOmega = kTwoPi * 1e9 * points[j].freq - kTwoPi * 1e9 * points[j - 1].freq;
+        const double delay = dOmega == 0.0 ? 0.0 : -dPhi / dOmega;
+        out.push_back(delay * 1e9);
+    }
+    if (out.size() >= 2) out[0] = out[1];
+    return out;
+}
+
+std::vector<std::vector<double>> calculateGroupDelays(std::span<const TouchstonePoint> points) {
+    std::vector<std::vector<double>> out;
+    const std::size_t n = valueCount(points);
+    out.reserve(n);
+    for (std::size_t p = 0; p < n; ++p) out.push_back(groupDelaysNs(points, p));
+    return out;
+}
+
+std::vector<TouchstonePoint> downsampleData(std::span<const TouchstonePoint> points) {
+    const std::size_t n = points.size();
+    if (n <= kMaxDrawnPoints) return {points.begin(), points.end()};
+    const std::size_t step = std::max<std::size_t>(1, (n + kMaxDrawnPoints - 1) / kMaxDrawnPoints);
+    std::vector<TouchstonePoint> out;
+    out.reserve(n / step + 2);
+    for (std::size_t i = 0; i < n; i += step) out.push_back(points[i]);
+    if ((n - 1) % step != 0) out.push_back(points[n - 1]);
+    return out;
+}
+
+std::vector<ChartPoint> thinSeries(std::span<const TouchstonePoint> points, std::span<const double> y) {
+    const std::size_t n = std::min(points.size(), y.size());
+    std::vector<ChartPoint> out;
+    if (n <= kMaxDrawnPoints) {
+        out.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) out.push_back({points[i].freq, y[i]});
+        return out;
+    }
+    const std::size_t step = (n + kMaxDrawnPoints - 1) / kMaxDrawnPoints;
+    out.reserve(3 * (n / step + 1) + 1);
+    std::size_t lastTaken = n;  // none yet
+    auto take = [&](std::size_t i) {
+        if (i == lastTaken) return;
+        out.push_back({points[i].freq, y[i]});
+        lastTaken = i;
+    };
+    for (std::size_t s = 0; s < n; s += step) {
+        const std::size_t e = std::min(n, s + step);
+        std::size_t lo = n, hi = n;
+        for (std::size_t i = s; i < e; ++i) {
+            const double v = y[i];
+            if (std::isnan(v)) continue;
+            if (lo == n || v < y[lo]) lo = i;
+            if (hi == n || v > y[hi]) hi = i;
+        }
+        // The stride's own sample first, then its extremes in their order of occurrence.
+        std::size_t picks[3] = {s, lo, hi};
+        std::sort(std::begin(picks), std::end(picks));
+        for (std::size_t i : picks)
+            if (i < n) take(i);
+    }
+    take(n - 1);
+    return out;
+}
+
+std::vector<double> traceValues(std::span<const TouchstonePoint> points, std::size_t param, ChartType type,
+                                bool spreadsheet) {
+    if (spreadsheet) {
+        std::vector<double> v(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) v[i] = valueAt(points[i], param).re;
+        return v;
+    }
+    if (type == ChartType::groupDelay) return groupDelaysNs(points, param);
+    std::vector<double> v(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) v[i] = plottedValue(type, valueAt(points[i], param));
+    return v;
+}
+
+void ValueExtent::add(double v) {
+    if (std::isnan(v)) return;
+    if (!found) {
+        min = max = v;
+        found = true;
+        return;
+    }
+    if (v < min) min = v;
+    if (v > max) max = v;
+}
+
+void accumulateYExtent(ValueExtent& extent, ChartType type, std::span<const TouchstonePoint> inView,
+                       const std::vector<bool>& paramVisible) {
+    forEachVisibleTrace(type, inView, paramVisible, [&](std::size_t, const std::vector<double>& values) {
+        for (double v : values) {
+            if (type == ChartType::groupDelay && std::abs(v) > 5000.0) continue;
+            extent.add(type == ChartType::table ? 0.0 : v);
+        }
+    });
+}
+
+ViewRange autoYRange(const ValueExtent& extent, ChartType type) {
+    double lo = extent.found ? extent.min : -1.0;
+    double hi = extent.found ? extent.max : 1.0;
+    if (lo == hi) {
+        hi += 1.0;
+        lo -= 1.0;
+    }
+    if (type == ChartType::vswr && lo > 1.0) lo = 0.95;
+    double margin = 0.1 * (hi - lo);
+    if (margin == 0.0) margin = 0.1;
+    return {lo - margin, hi + margin};
+}
+
+void scanPeak(std::optional<PeakResult>& best, bool findMax, ChartType type,
+              std::span<const TouchstonePoint> inView, const std::vector<bool>& paramVisible) {
+    const bool hasValue = type == ChartType::magnitudeDB || type == ChartType::phase ||
+                          type == ChartType::vswr || type == ChartType::groupDelay;
+    forEachVisibleTrace(type, inView, paramVisible, [&](std::size_t, const std::vector<double>& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            double v = hasValue ? values[i] : 0.0;
+            if (type == ChartType::groupDelay && std::abs(v) > 10000.0) continue;
+            if (std::isnan(v)) continue;
+            if (!best || (findMax ? v > best->value : v < best->value)) best = PeakResult{inView[i].freq, v};
+        }
+    });
+}
+
+Complex interpolatedSParam(std::span<const TouchstonePoint> points, std::size_t k, double f) {
+    if (points.empty()) return {};
+    if (f <= points.front().freq) return valueAt(points.front(), k);
+    if (f >= points.back().freq) return valueAt(points.back(), k);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const auto& a = points[i];
+        const auto& b = points[i + 1];
+        if (a.freq < f && f <= b.freq) {
+            const double t = (f - a.freq) / (b.freq - a.freq);
+            const Complex va = valueAt(a, k), vb = valueAt(b, k);
+            return {va.re + (vb.re - va.re) * t, va.im + (vb.im - va.im) * t};
+        }
+    }
+    return valueAt(points.back(), k);
+}
+
+TouchstonePoint interpolatedPoint(std::span<const TouchstonePoint> points, double f) {
+    if (points.empty()) return TouchstonePoint(f, {});
+    if (f <= points.front().freq) return points.front();
+    if (f >= points.back().freq) return points.back();
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const auto& a = points[i];
+        const auto& b = points[i + 1];
+        if (a.freq <= f && f <= b.freq) {
+            const double df = b.freq - a.freq;
+            const double t = df == 0.0 ? 0.0 : (f - a.freq) / df;
+            SParamList values(a.sParams.size());
+            for (std::size_t k = 0; k < a.sParams.size(); ++k) {
+                const Complex va = a.sParams[k], vb = valueAt(b, k);
+                values[k] = {va.re + (vb.re - va.re) * t, va.im + (vb.im - va.im) * t};
+            }
+            return TouchstonePoint(f, std::move(values));
+        }
+    }
+    return points.back();
+}
+
+double interpolatedGroupDelay(std::span<const TouchstonePoint> points, std::span<const double> delays,
+                              double f) {
+    const std::size_t n = std::min(points.size(), delays.size());
+    if (n == 0) return 0.0;
+    if (f <= points.front().freq) return delays.front();
+    if (f >= points[n - 1].freq) return delays[n - 1];
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double fa = points[i].freq, fb = points[i + 1].freq;
+        if (fa <= f && f <= fb) {
+            const double t = fb == fa ? 0.0 : (f - fa) / (fb - fa);
+            return delays[i] + (delays[i + 1] - delays[i]) * t;
+        }
+    }
+    return delays[n - 1];
+}
+
+std::string formatSmithValue(const Complex& g, SmithDataFormat format) {
+    const double deg = std::atan2(g.im, g.re) * 180.0 / kPi;
+    switch (format) {
+        case SmithDataFormat::resistReact50: {
+            const double d = (1.0 - g.re) * (1.0 - g.re) + g.im * g.im;
+            if (d == 0.0) return "INF";
+            const double r = 50.0 * (1.0 - g.re * g.re - g.im * g.im) / d;
+            const double x = 50.0 * 2.0 * g.im / d;
+            return toFixed(r, 2) + (x >= 0.0 ? "+j" : "-j") + toFixed(std::abs(x), 3);
+        }
+        case SmithDataFormat::realImage:
+            return toFixed(g.re, 3) + (g.im >= 0.0 ? "+" : "") + toFixed(g.im, 3) + "j";
+        case SmithDataFormat::magPhase:
+            return toFixed(g.abs(), 3) + " < " + toFixed(deg, 2) + "\u00B0";
+        case SmithDataFormat::logPhase:
+            return toFixed(magnitudeDb(g), 2) + " dB < " + toFixed(deg, 2) + "\u00B0";
+    }
+    return {};
+}
+
+DataExtent dataExtentOf(const std::vector<RFFilePtr>& files) {
+    DataExtent e;
+    for (const auto& f : files) {
+        if (!f || f->s2pData.empty()) continue;
+        const double first = f->s2pData.front().freq;
+        const double last = f->s2pData.back().freq;
+        if (!e.anyPoints) {
+            e.lo = first;
+            e.hi = last;
+            e.anyPoints = true;
+        } else {
+            e.lo = std::min(e.lo, first);
+            e.hi = std::max(e.hi, last);
+        }
+        e.maxValues = std::max(e.maxValues, f->s2pData.front().sParams.size());
+    }
+    if (e.anyPoints && e.hi <= e.lo) e.hi = e.lo + 0.1;
+    return e;
+}
+
+bool viewFollowsData(ViewRange view, double lo, double hi, bool locked, bool forceFullRange) {
+    const bool initial = view.start == 0.0 && view.end == 1.0;
+    if (locked && !initial) return false;
+    if (forceFullRange) return true;
+    if (view.start < lo || view.end > hi) return true;
+    const bool narrower = (hi - lo) > 0.001 && view.span() < (hi - lo - 0.001);
+    return !narrower;
+}
+
+}  // namespace korvex

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "rf/complex.h"
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// A point of a chart: x is the frequency in GHz (or re on the Smith chart), y the plotted value.
+struct ChartPoint {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const ChartPoint&) const = default;
+};
+
+// A pair (start, end) of doubles: a frequency view in GHz or a Y view.
+struct ViewRange {
+    double start = 0.0;
+    double end = 1.0;
+    bool operator==(const ViewRange&) const = default;
+    double span() const { return end - start; }
+};
+
+// Traces longer than this are thinned before they are drawn.
+inline constexpr std::size_t kMaxDrawnPoints = 800;
+
+double magnitudeDb(const Complex& s);
+double phaseDeg(const Complex& s);
+double vswrOf(const Complex& s);
+
+// The plotted value of one S-parameter for a chart type with a value of its own (dB, phase, VSWR);
+// 0 for the others. Group delay needs neighbouring points: see groupDelaysNs.
+double plottedValue(ChartType type, const Complex& s);
+
+// The points with start <= freq <= end, in order. A sorted sweep (the usual case) is cut without a
+// copy; an unsorted one is filtered into `storage`.
+std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> points, ViewRange view,
+                                              std::vector<TouchstonePoint>& storage);
+
+// Group delay in ns of parameter `param` at every point, from the phase step to the previous point
+// (wrapped into -pi..pi). The first entry repeats the second.
+std::vector<double> groupDelaysNs(std::span<const TouchstonePoint> points, std::size_t param);
+
+// One delay list per parameter index of the first point.
+std::vector<std::vector<double>> calculateGroupDelays(std::span<const TouchstonePoint> points);
+
+// The stride thinning of a long point list: at most kMaxDrawnPoints points are kept as they are;
+// otherwise every step-th point (step = ceil(n / 800)) and the last one.
+std::vector<TouchstonePoint> downsampleData(std::span<const TouchstonePoint> points);
+
+// The drawn form of a long trace: the same stride as downsampleData, but each stride also keeps its
+// lowest and highest value, in the order in which they occur, so that a narrow notch or peak stays
+// visible. NaN values are never chosen as extremes. `y` is parallel to `points`.
+std::vector<ChartPoint> thinSeries(std::span<const TouchstonePoint> points, std::span<const double> y);
+
+// The plotted values of parameter `param` over `points` for a rectangular chart type; group delay
+// is computed from these same points. Spreadsheet sets plot the real part.
+std::vector<double> traceValues(std::span<const TouchstonePoint> points, std::size_t param, ChartType type,
+                                bool spreadsheet);
+
+// Running minimum and maximum of plotted values; NaN changes neither.
+struct ValueExtent {
+    double min = 0.0;
+    double max = 0.0;
+    bool found = false;
+    void add(double v);
+};
+
+// Adds the visible parameters of one set's points in view to `extent`, as the automatic Y scale
+// takes them: group delays above 5000 ns in magnitude are left out, a table chart counts 0.
+void accumulateYExtent(ValueExtent& extent, ChartType type, std::span<const TouchstonePoint> inView,
+                       const std::vector<bool>& paramVisible);
+
+// The Y view that the automatic scaling derives from an extent: -1..1 when nothing was found, a
+// constant widened by 1 each way, VSWR starting at 0.95 at most, then 10 % of margin each way.
+ViewRange autoYRange(const ValueExtent& extent, ChartType type);
+
+struct PeakResult {
+    double freq = 0.0;
+    double value = 0.0;
+};
+
+// Scans one set for the strict maximum (or minimum) of its visible parameters, continuing from
+// `best`; the first point reached with the extreme value wins ties. Group delays above 10000 ns in
+// magnitude are left out.
+void scanPeak(std::optional<PeakResult>& best, bool findMax, ChartType type,
+              std::span<const TouchstonePoint> inView, const std::vector<bool>& paramVisible);
+
+// Value k of a point list at f GHz, linear in the real and imaginary parts, held at the ends.
+Complex interpolatedSParam(std::span<const TouchstonePoint> points, std::size_t k, double f);
+TouchstonePoint interpolatedPoint(std::span<const TouchstonePoint> points, double f);
+double interpolatedGroupDelay(std::span<const TouchstonePoint> points, std::span<const double> delays,
+                              double f);
+
+// The text of a reflection coefficient in one of the Smith read-out formats.
+std::string formatSmithValue(const Complex& gamma, SmithDataFormat format);
+
+// The frequency span of the loaded sets and the largest value count of a first point.
+struct DataExtent {
+    bool anyPoints = false;
+    double lo = 0.0;
+    double hi = 1.0;
+    std::size_t maxValues = 0;
+};
+DataExtent dataExtentOf(const std::vector<RFFilePtr>& files);
+
+// Whether the frequency view follows the data range (lo..hi) after the data changed.
+bool viewFollowsData(ViewRange view, double lo, double hi, bool locked, bool forceFullRange);
+
+}  // namespace korvex

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "chart/marker_model.h"
+
+using namespace korvex;
+
+TEST(MarkerModel, TuningMarkerCount) {
+    EXPECT_EQ(maxTuneMarkers(true, 5, 0), 1);
+    EXPECT_EQ(maxTuneMarkers(true, 5, 1), 1);
+    EXPECT_EQ(maxTuneMarkers(true, 5, 2), 1);
+    EXPECT_EQ(maxTuneMarkers(true, 5, 4), 3);
+    EXPECT_EQ(maxTuneMarkers(false, 5, 4), 5);
+}
+
+TEST(MarkerModel, Labels) {
+    EXPECT_EQ(markerLabel(0, true, 2), "T1");
+    EXPECT_EQ(markerLabel(1, true, 2), "T2");
+    EXPECT_EQ(markerLabel(2, true, 2), "M1");
+    EXPECT_EQ(markerLabel(3, true, 2), "M2");
+    EXPECT_EQ(markerLabel(3, false, 4), "M4");
+    EXPECT_TRUE(isTuneMarker(0, true, 1));
+    EXPECT_FALSE(isTuneMarker(0, false, 1));
+}
+
+TEST(MarkerModel, DeleteRekeysLaterEntries) {
+    MarkerSet m;
+    for (double f : {1.0, 2.0, 3.0, 4.0}) m.add(f, 1, false);
+    m.markerBWs = {{0, 0.1}, {1, 0.2}, {2, 0.3}, {3, 0.4}};
+    m.zoomMarkers = {1, 3};
+    m.selectedMarker = 2;
+    m.bwEditMarker = 2;
+    m.markerDragFreq = 2.5;
+    m.remove(1);
+    EXPECT_EQ(m.markers, (std::vector<double>{1.0, 3.0, 4.0}));
+    EXPECT_EQ(m.markerBWs, (std::map<int, double>{{0, 0.1}, {1, 0.3}, {2, 0.4}}));
+    EXPECT_EQ(m.zoomMarkers, (std::set<int>{2}));
+    EXPECT_EQ(m.selectedMarker, 2);  // now the former marker 3
+    EXPECT_EQ(m.bwEditMarker, -1);
+    EXPECT_FALSE(m.markerDragFreq);
+    m.remove(2);
+    EXPECT_EQ(m.selectedMarker, -1);
+}
+
+TEST(MarkerModel, RestoreAndReplace) {
+    MarkerSet m;
+    m.selectedMarker = 4;
+    m.restore({1.0, 2.0}, {{0, 0.1}, {5, 0.2}}, {{1, 2}, {-1, 1}});
+    EXPECT_EQ(m.markerBWs, (std::map<int, double>{{0, 0.1}}));
+    EXPECT_EQ(m.markerOutPorts, (std::map<int, int>{{1, 2}}));
+    EXPECT_EQ(m.selectedMarker, 0);
+    m.restore({}, {}, {});
+    EXPECT_EQ(m.selectedMarker, -1);
+
+    m.add(1.0, 1, true);
+    m.add(2.0, 1, true);
+    m.bwEditMarker = 1;
+    m.replace({3.0});
+    EXPECT_EQ(m.markers, (std::vector<double>{3.0}));
+    EXPECT_EQ(m.markerBWs.size(), 2u);  // stale entries stay
+    EXPECT_EQ(m.selectedMarker, -1);
+    EXPECT_EQ(m.bwEditMarker, -1);
+}
+
+TEST(MarkerModel, DefaultsStepsAndTuningGetters) {
+    EXPECT_EQ(defaultOutPort(false, 3), 1);
+    EXPECT_EQ(defaultOutPort(true, 1), 1);
+    EXPECT_EQ(defaultOutPort(true, 0), 2);
+    EXPECT_EQ(defaultOutPort(true, 2), 2);
+    EXPECT_DOUBLE_EQ(markerStepGhz(0.1, 5), 0.001);
+    EXPECT_DOUBLE_EQ(markerStepGhz(0.09, 5), 0.0001);
+    EXPECT_DOUBLE_EQ(markerStepGhz(0, 5), 0.001);
+
+    MarkerSet m;
+    m.add(1.0, 5, false);
+    m.add(1.5, 0, false);
+    m.add(2.0, 2, false);
+    const int k = maxTuneMarkers(true, m.count(), 2);
+    EXPECT_EQ(tuningFrequencies(m, true, k), (std::vector<double>{1.0}));
+    EXPECT_EQ(tuningOutPorts(m, true, k, 2), (std::map<int, int>{{0, 2}}));
+    EXPECT_EQ(tuningBandwidths(m, true, k).size(), 1u);
+    EXPECT_EQ(tuningOutPorts(m, true, 2, 2).at(1), 1);
+    EXPECT_EQ(tuningFrequencies(m, false, 3).size(), 3u);
+}

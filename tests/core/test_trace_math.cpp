@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "chart/trace_math.h"
+
+using namespace korvex;
+
+namespace {
+
+std::vector<TouchstonePoint> sweep(std::size_t n, double f0, double df, auto value) {
+    std::vector<TouchstonePoint> pts;
+    pts.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        pts.emplace_back(f0 + df * static_cast<double>(i), SParamList{value(i)});
+    return pts;
+}
+
+Complex polarDeg(double mag, double deg) {
+    return Complex::fromPolar(mag, deg * std::numbers::pi / 180.0);
+}
+
+}  // namespace
+
+TEST(TraceMath, PlottedValuesAtTheEdges) {
+    EXPECT_DOUBLE_EQ(plottedValue(ChartType::magnitudeDB, {0, 0}), -100.0);
+    EXPECT_NEAR(plottedValue(ChartType::magnitudeDB, {0.1, 0}), -20.0, 1e-12);
+    EXPECT_NEAR(plottedValue(ChartType::vswr, {0, 0}), 1.0, 1e-12);
+    EXPECT_NEAR(plottedValue(ChartType::vswr, {1, 0}), 2e12, 1e-3 * 2e12);
+    EXPECT_NEAR(plottedValue(ChartType::vswr, {1.5, 0}), 2.5e12, 1e-3 * 2.5e12);
+    EXPECT_NEAR(plottedValue(ChartType::phase, {0, 1}), 90.0, 1e-12);
+    EXPECT_NEAR(plottedValue(ChartType::phase, {-1, 0}), 180.0, 1e-12);
+    EXPECT_DOUBLE_EQ(plottedValue(ChartType::text, {0.3, 0.2}), 0.0);
+}
+
+TEST(TraceMath, GroupDelayOfAConstantPhaseSlope) {
+    // Phase falls 36 degrees per 0.1 GHz: 1 ns everywhere, the first point included.
+    auto pts = sweep(5, 1.0, 0.1, [](std::size_t i) { return polarDeg(1, -36.0 * static_cast<double>(i)); });
+    auto gd = groupDelaysNs(pts, 0);
+    ASSERT_EQ(gd.size(), 5u);
+    for (double d : gd) EXPECT_NEAR(d, 1.0, 1e-9);
+
+    // A fall of 324 degrees is wrapped into a rise of 36 degrees.
+    auto wrap =
+        sweep(3, 1.0, 0.1, [](std::size_t i) { return polarDeg(1, -324.0 * static_cast<double>(i)); });
+    for (double d : groupDelaysNs(wrap, 0)) EXPECT_NEAR(d, -1.0, 1e-9);
+
+    // Two points: the first delay equals the second; equal frequencies give 0.
+    auto two = sweep(2, 1.0, 0.0, [](std::size_t i) { return polarDeg(1, -10.0 * static_cast<double>(i)); });
+    EXPECT_EQ(groupDelaysNs(two, 0), (std::vector<double>{0.0, 0.0}));
+    EXPECT_TRUE(groupDelaysNs({}, 0).empty());
+}
+
+TEST(TraceMath, GroupDelayOfALongSweepIsTakenFromEveryPoint) {
+    // A 5 ns line over 1..3 GHz with 20,001 points: the phase turns 10 times per GHz, which a
+    // stride-25 thinning would alias into a wrong delay.
+    const std::size_t n = 20001;
+    auto pts = sweep(n, 1.0, 2.0 / (n - 1), [&](std::size_t i) {
+        const double f = 1.0 + 2.0 * static_cast<double>(i) / (n - 1);
+        return Complex::fromPolar(1.0, -2.0 * std::numbers::pi * f * 5.0);
+    });
+    std::vector<bool> visible{true};
+    ValueExtent e;
+    accumulateYExtent(e, ChartType::groupDelay, pts, visible);
+    ASSERT_TRUE(e.found);
+    EXPECT_NEAR(e.min, 5.0, 1e-6);
+    EXPECT_NEAR(e.max, 5.0, 1e-6);
+}
+
+TEST(TraceMath, DownsampleKeepsTheStrideAndTheLastPoint) {
+    auto mk = [](std::size_t n) { return sweep(n, 0, 1, [](std::size_t) { return Complex{}; }); };
+    EXPECT_EQ(downsampleData(mk(800)).size(), 800u);
+    EXPECT_EQ(downsampleData(mk(801)).size(), 401u);
+    EXPECT_EQ(downsampleData(mk(1000)).size(), 501u);
+    auto d = downsampleData(mk(801));
+    EXPECT_DOUBLE_EQ(d.back().freq, 800.0);
+}
+
+TEST(TraceMath, ThinnedSeriesKeepsANarrowNotch) {
+    const std::size_t n = 1'000'000;
+    auto pts = sweep(n, 1.0, 1e-6, [](std::size_t) { return Complex{}; });
+    std::vector<double> y(n, -1.0);
+    y[500'001] = -80.0;  // one-sample notch, never on a stride boundary
+    y[700'003] = 5.0;
+    y[10] = std::numeric_limits<double>::quiet_NaN();
+    auto s = thinSeries(pts, y);
+    EXPECT_LE(s.size(), 3 * kMaxDrawnPoints + 2);
+    double lo = 0, hi = -100;
+    for (auto& p : s) {
+        if (!std::isnan(p.y)) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+    }
+    EXPECT_DOUBLE_EQ(lo, -80.0);
+    EXPECT_DOUBLE_EQ(hi, 5.0);
+    for (std::size_t i = 1; i < s.size(); ++i) EXPECT_LT(s[i - 1].x, s[i].x);  // order kept, no duplicates
+    EXPECT_DOUBLE_EQ(s.front().x, pts.front().freq);
+    EXPECT_DOUBLE_EQ(s.back().x, pts.back().freq);
+}
+
+TEST(TraceMath, PointsInViewIncludeBothEnds) {
+    auto pts = sweep(11, 0.0, 0.1, [](std::size_t) { return Complex{}; });
+    std::vector<TouchstonePoint> storage;
+    auto v = pointsInView(pts, {0.2, 0.5}, storage);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_NEAR(v.front().freq, 0.2, 1e-12);
+    // Unsorted data is filtered in order.
+    std::vector<TouchstonePoint> mixed{{3, {}}, {1, {}}, {2, {}}, {5, {}}};
+    auto m = pointsInView(mixed, {1, 3}, storage);
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].freq, 3);
+    EXPECT_TRUE(pointsInView(pts, {2, 3}, storage).empty());
+}
+
+TEST(TraceMath, AutoYRange) {
+    ValueExtent none;
+    auto r = autoYRange(none, ChartType::magnitudeDB);
+    EXPECT_NEAR(r.start, -1.2, 1e-12);
+    EXPECT_NEAR(r.end, 1.2, 1e-12);
+    ValueExtent flat;
+    flat.add(-3);
+    flat.add(std::numeric_limits<double>::quiet_NaN());
+    r = autoYRange(flat, ChartType::magnitudeDB);
+    EXPECT_NEAR(r.start, -4.2, 1e-12);
+    EXPECT_NEAR(r.end, -1.8, 1e-12);
+    ValueExtent vs;
+    vs.add(1.5);
+    vs.add(2.95);
+    r = autoYRange(vs, ChartType::vswr);
+    EXPECT_NEAR(r.start, 0.95 - 0.2, 1e-12);
+    EXPECT_NEAR(r.end, 2.95 + 0.2, 1e-12);
+}
+
+TEST(TraceMath, PeakSearchTakesTheFirstOfEqualMaxima) {
+    auto a = sweep(5, 1.0, 0.1, [](std::size_t i) { return Complex{i == 2 ? 0.5 : 0.1, 0}; });
+    auto b = sweep(5, 1.0, 0.1, [](std::size_t i) { return Complex{i == 4 ? 0.5 : 0.1, 0}; });
+    std::vector<bool> vis{true};
+    std::optional<PeakResult> best;
+    scanPeak(best, true, ChartType::magnitudeDB, a, vis);
+    scanPeak(best, true, ChartType::magnitudeDB, b, vis);
+    ASSERT_TRUE(best);
+    EXPECT_NEAR(best->freq, 1.2, 1e-12);
+    std::optional<PeakResult> low;
+    scanPeak(low, false, ChartType::magnitudeDB, a, vis);
+    EXPECT_NEAR(low->value, -20.0, 1e-9);
+    EXPECT_NEAR(low->freq, 1.0, 1e-12);
+    std::optional<PeakResult> hidden;
+    scanPeak(hidden, true, ChartType::magnitudeDB, a, {false});
+    EXPECT_FALSE(hidden);
+}
+
+TEST(TraceMath, PeakSearchFindsASingleSampleSpikeOfAMillionPoints) {
+    const std::size_t n = 1'000'000;
+    auto pts = sweep(n, 1.0, 1e-6, [](std::size_t i) { return Complex{i == 123'457 ? 0.9 : 0.1, 0}; });
+    std::optional<PeakResult> best;
+    scanPeak(best, true, ChartType::magnitudeDB, pts, {true});
+    ASSERT_TRUE(best);
+    EXPECT_NEAR(best->freq, 1.0 + 123'457e-6, 1e-9);
+}
+
+TEST(TraceMath, Interpolation) {
+    std::vector<TouchstonePoint> pts{{1.0, {Complex{0, 0}}}, {2.0, {Complex{1, -2}}}};
+    auto p = interpolatedPoint(pts, 1.25);
+    EXPECT_NEAR(p.freq, 1.25, 1e-12);
+    EXPECT_NEAR(p.sParams[0].re, 0.25, 1e-12);
+    EXPECT_NEAR(p.sParams[0].im, -0.5, 1e-12);
+    EXPECT_EQ(interpolatedPoint(pts, 0.5).freq, 1.0);
+    EXPECT_EQ(interpolatedPoint(pts, 3.0).freq, 2.0);
+    EXPECT_TRUE(interpolatedPoint({}, 1.0).sParams.empty());
+    EXPECT_NEAR(interpolatedSParam(pts, 0, 1.5).re, 0.5, 1e-12);
+    EXPECT_EQ(interpolatedSParam({}, 0, 1.5), Complex{});
+    std::vector<double> d{10, 20};
+    EXPECT_NEAR(interpolatedGroupDelay(pts, d, 1.5), 15.0, 1e-12);
+    EXPECT_EQ(interpolatedGroupDelay(pts, d, 9.0), 20.0);
+    EXPECT_EQ(interpolatedGroupDelay({}, d, 1.5), 0.0);
+}
+
+TEST(TraceMath, SmithValueTexts) {
+    EXPECT_EQ(formatSmithValue({1, 0}, SmithDataFormat::resistReact50), "INF");
+    EXPECT_EQ(formatSmithValue({0, 0}, SmithDataFormat::resistReact50), "50.00+j0.000");
+    EXPECT_EQ(formatSmithValue({0.5, -0.25}, SmithDataFormat::realImage), "0.500-0.250j");
+    EXPECT_EQ(formatSmithValue({0, 1}, SmithDataFormat::magPhase), "1.000 < 90.00\u00B0");
+    EXPECT_EQ(formatSmithValue({0, 0}, SmithDataFormat::logPhase), "-100.00 dB < 0.00\u00B0");
+    // R = 25, X = 12.5: gamma = (z - 1) / (z + 1) with z = 0.5 + 0.25j.
+    Complex z{0.5, 0.25};
+    EXPECT_EQ(formatSmithValue((z - 1) / (z + 1), SmithDataFormat::resistReact50), "25.00+j12.500");
+}
+
+TEST(TraceMath, DataExtentAndViewFollowing) {
+    std::vector<RFFilePtr> files{makeRFFile("a", std::vector<TouchstonePoint>{{2.0, {Complex{}}}})};
+    auto e = dataExtentOf(files);
+    EXPECT_TRUE(e.anyPoints);
+    EXPECT_NEAR(e.hi, 2.1, 1e-12);
+    files.push_back(
+        makeRFFile("b", std::vector<TouchstonePoint>{{0.5, SParamList(4)}, {3.0, SParamList(4)}}));
+    e = dataExtentOf(files);
+    EXPECT_EQ(e.lo, 0.5);
+    EXPECT_EQ(e.hi, 3.0);
+    EXPECT_EQ(e.maxValues, 4u);
+
+    struct Case {
+        ViewRange view;
+        bool locked, force, want;
+    } cases[] = {
+        {{1, 2}, true, true, false}, {{0, 1}, true, false, true},    {{1, 2}, false, false, false},
+        {{1, 2}, false, true, true}, {{0.2, 2}, false, false, true}, {{0.5, 3}, false, false, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(viewFollowsData(c.view, 0.5, 3.0, c.locked, c.force), c.want)
+            << c.view.start << ".." << c.view.end;
+}
