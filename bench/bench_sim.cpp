@@ -57,6 +57,23 @@ void BM_SweepTwoPort10001Points20Blocks(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepTwoPort10001Points20Blocks)->Unit(benchmark::kMillisecond);
 
+// The same circuit with ideal lumped parts in place of the two physical lines.
+void BM_SweepTwoPort10001PointsLumpedOnly(benchmark::State& state) {
+    SimCircuit c = benchCircuit();
+    auto lumped = [](std::vector<CircuitBlock>& chain) {
+        for (CircuitBlock& b : chain)
+            if (b.isTLine()) b = CircuitBlock{.type = BlockType::seriesL, .value = 1e-9};
+    };
+    lumped(c.inputBlocks);
+    lumped(c.outputBranches[2]);
+    const auto device = c._findMainDut();
+    for (auto _ : state) {
+        auto pts = c._simulateCircuitOnce(device, c.inputBlocks, c.outputBranches);
+        benchmark::DoNotOptimize(pts.data());
+    }
+}
+BENCHMARK(BM_SweepTwoPort10001PointsLumpedOnly)->Unit(benchmark::kMillisecond);
+
 void BM_Drift100Runs(benchmark::State& state) {
     SimCircuit c = benchCircuit();
     c.driftRuns = 100;

@@ -37,9 +37,6 @@ std::string freshTimeId() {
     return std::to_string(next);
 }
 
-bool startsWith(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
 bool endsWith(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
 }
@@ -225,11 +222,35 @@ std::string CircuitBlock::nextId() {
     return "blk_" + std::to_string(counter.fetch_add(1));
 }
 
+// By kind rather than by name text: the simulator asks this per block and frequency point. The
+// test suite checks both against the names' "series" and "shunt" prefixes.
 bool CircuitBlock::isSeries() const {
-    return startsWith(name(type), "series");
+    switch (type) {
+        case BlockType::seriesR:
+        case BlockType::seriesL:
+        case BlockType::seriesC:
+        case BlockType::seriesLine:
+        case BlockType::seriesParaLC:
+        case BlockType::seriesParaLR:
+        case BlockType::seriesParaRC:
+            return true;
+        default:
+            return false;
+    }
 }
 bool CircuitBlock::isShunt() const {
-    return startsWith(name(type), "shunt");
+    switch (type) {
+        case BlockType::shuntR:
+        case BlockType::shuntL:
+        case BlockType::shuntC:
+        case BlockType::shuntStubOpen:
+        case BlockType::shuntSerLC:
+        case BlockType::shuntSerLR:
+        case BlockType::shuntSerRC:
+            return true;
+        default:
+            return false;
+    }
 }
 bool CircuitBlock::isComposite() const {
     return type >= BlockType::seriesParaLC;

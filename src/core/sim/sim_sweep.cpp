@@ -17,9 +17,6 @@ constexpr double kC = 299792458.0;
 constexpr double kOpen = 1e12;
 constexpr double kThrough = 0.9999999;
 
-bool startsWith(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
 bool contains(std::string_view s, char c) {
     return s.find(c) != std::string_view::npos;
 }
@@ -324,7 +321,7 @@ void SimCircuit::embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, doub
     // A measured element: its data set stands for the part.
     const TouchstonePoint p = pb.first.at(f);
     if (p.sParams.size() < 2 && !(p.sParams.size() == 1 && nameContainsShunt(b.s2pFile->name))) return;
-    applySParam(Z, k, p.sParams, startsWith(name(b.type), "series"), ws);
+    applySParam(Z, k, p.sParams, b.isSeries(), ws);
 }
 
 void SimCircuit::embedPrepared(ComplexMatrix& Z, int k, const std::vector<PreparedBlock>& blocks,

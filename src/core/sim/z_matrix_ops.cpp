@@ -103,9 +103,10 @@ void ZWorkspace::shuntUpdate(ComplexMatrix& z, int k, const Complex& y) {
     // two inversions, and exact where Z itself is singular (a shorted port stays shorted). Only a
     // shunt that cancels the port's own admittance exactly takes the two inversions and their
     // singular fallback.
-    const Complex zkk = z.get(k, k);
-    const Complex den = Complex(1.0) + y * zkk;
-    if (den.abs() <= 1e-12 * (1.0 + (y * zkk).abs())) {
+    const Complex yz = y * z.get(k, k);
+    const Complex den = Complex(1.0) + yz;
+    const double scale = 1.0 + yz.abs();
+    if (den.re * den.re + den.im * den.im <= 1e-24 * scale * scale) {
         invertInPlace(z);
         z.at(k, k) += y;
         invertInPlace(z);
