@@ -1,11 +1,13 @@
 #include <QApplication>
 
 #include "shell/main_window.h"
+#include "shell/theme.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Korvex");
     QApplication::setOrganizationName("Korvex");
+    korvex::applyTheme(app);
     korvex::MainWindow window;
     window.show();
     return QApplication::exec();

@@ -99,9 +99,33 @@ void ZWorkspace::zToS(const ComplexMatrix& z, SParamList& out) {
 }
 
 void ZWorkspace::shuntUpdate(ComplexMatrix& z, int k, const Complex& y) {
-    invertInPlace(z);
-    z.at(k, k) += y;
-    invertInPlace(z);
+    // (Z^-1 + y e_k e_k^T)^-1 by the Sherman-Morrison identity: one rank-one update instead of
+    // two inversions, and exact where Z itself is singular (a shorted port stays shorted). Only a
+    // shunt that cancels the port's own admittance exactly takes the two inversions and their
+    // singular fallback.
+    const Complex yz = y * z.get(k, k);
+    const Complex den = Complex(1.0) + yz;
+    const double scale = 1.0 + yz.abs();
+    if (den.re * den.re + den.im * den.im <= 1e-24 * scale * scale) {
+        invertInPlace(z);
+        z.at(k, k) += y;
+        invertInPlace(z);
+        return;
+    }
+    const int n = z.rows();
+    const Complex g = y / den;
+    ensure(n);
+    Complex* col = aug_.data();
+    Complex* row = col + n;
+    for (int i = 0; i < n; ++i) {
+        col[i] = z.get(i, k) * g;
+        row[i] = z.get(k, i);
+    }
+    for (int i = 0; i < n; ++i) {
+        const Complex gi = col[i];
+        if (gi.re == 0.0 && gi.im == 0.0) continue;
+        for (int j = 0; j < n; ++j) z.at(i, j) -= gi * row[j];
+    }
 }
 
 }  // namespace korvex::sim

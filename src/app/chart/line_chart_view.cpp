@@ -1,0 +1,294 @@
+#include "chart/line_chart_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace korvex {
+
+namespace {
+
+// Pixel coordinates far outside the widget are pulled in so that the raster engine never sees
+// astronomically large values (a VSWR of 1e12 on a chart of 0..5).
+constexpr double kPixelLimit = 1e6;
+
+double clampPixel(double v) {
+    return std::clamp(v, -kPixelLimit, kPixelLimit);
+}
+
+QPen makePen(const QColor& c, double width, const std::vector<double>& dash) {
+    QPen pen(c, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (!dash.empty() && width > 0) {
+        QList<qreal> pattern;
+        // Qt measures dash lengths in pen widths.
+        for (double d : dash) pattern << std::max(d, 0.1) / width;
+        if (pattern.size() % 2) pattern << pattern.back();
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+QSizeF textSize(const AxisText& t) {
+    QFontMetricsF fm(t.font);
+    return fm.size(Qt::TextSingleLine, t.text);
+}
+
+void drawText(QPainter& p, const AxisText& t, const QPointF& topLeft) {
+    p.setFont(t.font);
+    p.setPen(t.color);
+    QFontMetricsF fm(t.font);
+    p.drawText(QPointF(topLeft.x(), topLeft.y() + fm.ascent()), t.text);
+}
+
+// A smooth curve through the points (Catmull-Rom turned into cubic Bezier pieces).
+QPainterPath curveThrough(const QVector<QPointF>& pts) {
+    QPainterPath path;
+    if (pts.isEmpty()) return path;
+    path.moveTo(pts[0]);
+    for (int i = 0; i + 1 < pts.size(); ++i) {
+        const QPointF p0 = pts[std::max(i - 1, 0)];
+        const QPointF p1 = pts[i];
+        const QPointF p2 = pts[i + 1];
+        const QPointF p3 = pts[std::min<int>(i + 2, pts.size() - 1)];
+        path.cubicTo(p1 + (p2 - p0) / 6.0, p2 - (p3 - p1) / 6.0, p2);
+    }
+    return path;
+}
+
+}  // namespace
+
+LineChartView::LineChartView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(120, 80);
+}
+
+void LineChartView::setData(LineChartData data) {
+    data_ = std::move(data);
+    update();
+}
+
+QRectF LineChartView::plotRect() const {
+    const double left = data_.left.titleSize + data_.left.ticksSize;
+    const double bottom = data_.bottom.titleSize + data_.bottom.ticksSize;
+    return QRectF(left, 0, std::max(0.0, width() - left), std::max(0.0, height() - bottom));
+}
+
+QPointF LineChartView::toPixel(const ChartPoint& pt) const {
+    const QRectF r = plotRect();
+    const double xs = data_.xRange.span(), ys = data_.yRange.span();
+    const double x = xs == 0 ? r.left() : r.left() + (pt.x - data_.xRange.start) / xs * r.width();
+    const double y = ys == 0 ? r.bottom() : r.bottom() - (pt.y - data_.yRange.start) / ys * r.height();
+    return {clampPixel(x), clampPixel(y)};
+}
+
+std::vector<double> LineChartView::axisValues(ViewRange range, double interval) {
+    std::vector<double> out;
+    if (!(range.end >= range.start)) return out;
+    out.push_back(range.start);
+    if (interval > 0 && std::isfinite(interval) && range.span() / interval < 1000) {
+        double v = std::floor(range.start / interval) * interval;
+        if (v <= range.start) v += interval;
+        for (; v < range.end - interval * 1e-9; v += interval) out.push_back(v);
+    }
+    if (range.end != range.start) out.push_back(range.end);
+    return out;
+}
+
+void LineChartView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), data_.background);
+    const QRectF plot = plotRect();
+    if (plot.width() <= 0 || plot.height() <= 0) return;
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    paintAxes(p, plot);
+
+    // Clip per side: a side without clipping lets the series run to the widget's edge.
+    QRectF clip = plot;
+    if (!data_.clipTop) clip.setTop(0);
+    if (!data_.clipLeft) clip.setLeft(0);
+    if (!data_.clipRight) clip.setRight(width());
+    if (!data_.clipBottom) clip.setBottom(height());
+    p.save();
+    p.setClipRect(clip);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    paintSeries(p, plot);
+    p.restore();
+
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.save();
+    p.setClipRect(plot.adjusted(0, -plot.top(), 0, 0));
+    paintExtraLines(p, plot);
+    p.restore();
+    paintDots(p, plot);
+
+    if (data_.borderWidth > 0) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(data_.borderColor, data_.borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(plot.adjusted(0, 0, -1, -1));
+    }
+}
+
+void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
+    // Grid.
+    p.setPen(QPen(data_.gridColor, data_.gridWidth));
+    if (data_.drawHorizontalGrid && data_.yRange.span() > 0) {
+        for (double v : axisValues(data_.yRange, data_.horizontalGridInterval)) {
+            const double y = toPixel({0, v}).y();
+            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    }
+    if (data_.drawVerticalGrid && data_.xRange.span() > 0) {
+        for (double v : axisValues(data_.xRange, data_.verticalGridInterval)) {
+            const double x = toPixel({v, 0}).x();
+            p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+    }
+
+    // Left side: tick labels right-aligned next to the plot, the title rotated in its band.
+    const AxisSide& l = data_.left;
+    if (l.tickLabel) {
+        for (double v : axisValues(data_.yRange, l.interval)) {
+            auto t = l.tickLabel(v, data_.yRange);
+            if (!t) continue;
+            const QSizeF s = textSize(*t);
+            const double y = toPixel({0, v}).y();
+            drawText(p, *t, QPointF(plot.left() - 4 - s.width(), y - s.height() / 2));
+        }
+    }
+    if (l.title) {
+        const QSizeF s = textSize(*l.title);
+        p.save();
+        p.translate(l.titleSize / 2, plot.center().y());
+        p.rotate(-90);
+        drawText(p, *l.title, QPointF(-s.width() / 2, -s.height() / 2));
+        p.restore();
+    }
+
+    // Bottom side: tick labels 8 px below the plot, kept 6 px inside the axis ends.
+    const AxisSide& b = data_.bottom;
+    if (b.tickLabel) {
+        for (double v : axisValues(data_.xRange, b.interval)) {
+            auto t = b.tickLabel(v, data_.xRange);
+            if (!t) continue;
+            const QSizeF s = textSize(*t);
+            double x = toPixel({v, 0}).x() - s.width() / 2;
+            x = std::clamp(x, plot.left() + 6, std::max(plot.left() + 6, plot.right() - 6 - s.width()));
+            drawText(p, *t, QPointF(x, plot.bottom() + 8));
+        }
+    }
+    if (b.title) {
+        const QSizeF s = textSize(*b.title);
+        const double top = plot.bottom() + b.ticksSize + (b.titleSize - s.height()) / 2;
+        drawText(p, *b.title, QPointF(plot.center().x() - s.width() / 2, top));
+    }
+}
+
+void LineChartView::paintSeries(QPainter& p, const QRectF&) const {
+    QVector<QPointF> run;
+    for (const auto& s : data_.series) {
+        if (s.points.size() < 2 || s.color.alpha() == 0 || s.width <= 0) continue;
+        p.setPen(makePen(s.color, s.width, s.dash));
+        p.setBrush(Qt::NoBrush);
+        run.clear();
+        run.reserve(static_cast<int>(s.points.size()));
+        auto flush = [&] {
+            if (run.size() >= 2) {
+                if (s.curved)
+                    p.drawPath(curveThrough(run));
+                else
+                    p.drawPolyline(run.constData(), static_cast<int>(run.size()));
+            }
+            run.clear();
+        };
+        for (const auto& pt : s.points) {
+            if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) {
+                flush();
+                continue;
+            }
+            run.push_back(toPixel(pt));
+        }
+        flush();
+    }
+}
+
+void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {
+    auto drawLabel = [&](const LineLabel& l, const QPointF& anchor, bool vertical) {
+        if (!l.show || l.text.isEmpty()) return;
+        QFontMetricsF fm(l.font);
+        const QSizeF ts = fm.size(Qt::TextSingleLine, l.text);
+        const QSizeF box(ts.width() + 2 * l.padding, ts.height() + 2 * l.padding);
+        QPointF tl;
+        if (vertical) {
+            if (l.alignment & Qt::AlignLeft)
+                tl = QPointF(anchor.x() - box.width(), plot.center().y() - box.height() / 2);
+            else if (l.alignment & Qt::AlignRight)
+                tl = QPointF(anchor.x(), plot.center().y() - box.height() / 2);
+            else
+                tl = QPointF(anchor.x() - box.width() / 2, plot.bottom() - l.bottomInset - box.height());
+        } else {
+            tl = QPointF(plot.right() - box.width(), anchor.y() - box.height());
+        }
+        const QRectF r(tl, box);
+        if (l.background.alpha() > 0) p.fillRect(r, l.background);
+        p.setFont(l.font);
+        p.setPen(l.textColor);
+        p.drawText(r, Qt::AlignCenter, l.text);
+    };
+    for (const auto& line : data_.verticalLines) {
+        const double x = toPixel({line.value, 0}).x();
+        if (x < plot.left() - 0.5 || x > plot.right() + 0.5) continue;
+        p.setPen(makePen(line.color, line.width, line.dash));
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        drawLabel(line.label, QPointF(x, 0), true);
+    }
+    for (const auto& line : data_.horizontalLines) {
+        const double y = toPixel({0, line.value}).y();
+        if (y < plot.top() - 0.5 || y > plot.bottom() + 0.5) continue;
+        p.setPen(makePen(line.color, line.width, line.dash));
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        drawLabel(line.label, QPointF(0, y), false);
+    }
+}
+
+void LineChartView::paintDots(QPainter& p, const QRectF& plot) const {
+    const QRectF area = rect();
+    for (const auto& s : data_.series) {
+        if (!s.dotPainter) continue;
+        for (std::size_t i = 0; i < s.points.size(); ++i) {
+            const auto& pt = s.points[i];
+            if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) continue;
+            const QPointF c = toPixel(pt);
+            if (c.x() < plot.left() - 1 || c.x() > plot.right() + 1 || c.y() > plot.bottom() + 1) continue;
+            if (auto painter = s.dotPainter(pt, static_cast<int>(i))) {
+                p.save();
+                painter->draw(p, c, area);
+                p.restore();
+            }
+        }
+    }
+}
+
+void LineChartView::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QPointF pos = e->position();
+    const QRectF plot = plotRect();
+    if (pos.x() < plot.left() && pos.y() <= plot.bottom()) {
+        if (pos.x() < data_.left.titleSize)
+            emit leftTitleDoubleClicked();
+        else
+            emit leftTicksDoubleClicked();
+    } else if (pos.y() > plot.bottom() && pos.x() >= plot.left()) {
+        if (pos.y() > plot.bottom() + data_.bottom.ticksSize)
+            emit bottomTitleDoubleClicked();
+        else
+            emit bottomTicksDoubleClicked();
+    }
+    QWidget::mouseDoubleClickEvent(e);
+}
+
+}  // namespace korvex

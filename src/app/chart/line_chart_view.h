@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "chart/trace_math.h"
+
+class QPainter;
+
+namespace korvex {
+
+// Paints one dot of a series at a point, reporting its size to the view.
+class DotPainter {
+  public:
+    virtual ~DotPainter() = default;
+    virtual QSizeF size() const = 0;
+    // `area` is the whole rectangle the view paints into.
+    virtual void draw(QPainter& p, QPointF centre, const QRectF& area) const = 0;
+};
+
+struct LineSeries {
+    std::vector<ChartPoint> points;
+    QColor color;
+    double width = 1.5;
+    std::vector<double> dash;  // drawn and skipped lengths; empty is solid
+    bool curved = false;
+    // When set, a dot is drawn at every point by the painter this returns for (point, index).
+    std::function<std::shared_ptr<DotPainter>(const ChartPoint&, int)> dotPainter;
+};
+
+struct LineLabel {
+    bool show = false;
+    QString text;
+    QFont font;
+    QColor textColor = Qt::white;
+    QColor background = Qt::transparent;
+    double padding = 5;
+    // Where the label sits against the line: for a vertical line Qt::AlignBottom | Qt::AlignHCenter
+    // puts it at the bottom centre, Qt::AlignLeft / Qt::AlignRight beside it at mid height.
+    Qt::Alignment alignment = Qt::AlignBottom | Qt::AlignHCenter;
+    double bottomInset = 0;  // extra distance from the plot's bottom edge
+};
+
+struct ExtraLine {
+    double value = 0.0;  // x for a vertical line, y for a horizontal one
+    QColor color = Qt::black;
+    double width = 1.0;
+    std::vector<double> dash;
+    LineLabel label;
+};
+
+// A text drawn beside an axis: the title or a tick label.
+struct AxisText {
+    QString text;
+    QFont font;
+    QColor color = QColor(0, 0, 0, 0xDD);
+};
+
+struct AxisSide {
+    double titleSize = 0;  // band reserved for the title, outside the tick labels
+    double ticksSize = 0;  // band reserved for the tick labels, next to the plot
+    std::optional<AxisText> title;
+    double interval = 1.0;
+    // A tick label for a value; nothing for an unlabelled tick.
+    std::function<std::optional<AxisText>(double value, ViewRange range)> tickLabel;
+};
+
+// Everything one frame of the view shows.
+struct LineChartData {
+    ViewRange xRange;
+    ViewRange yRange{-100, 0};
+    std::vector<LineSeries> series;
+    QColor background = Qt::white;
+    QColor borderColor = Qt::black;
+    double borderWidth = 1.0;
+    bool clipLeft = true, clipRight = true, clipBottom = true, clipTop = false;
+    bool drawHorizontalGrid = true, drawVerticalGrid = true;
+    double horizontalGridInterval = 1.0, verticalGridInterval = 1.0;
+    QColor gridColor = QColor(0, 0, 0, 0x61);
+    double gridWidth = 0.7;
+    AxisSide left, bottom;
+    std::vector<ExtraLine> verticalLines, horizontalLines;
+};
+
+// Our own line chart on QPainter: axes with reserved bands, grid, series, extra lines and dots.
+// Touch, zoom and pan belong to the owner, which wraps the view in its own handling.
+class LineChartView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit LineChartView(QWidget* parent = nullptr);
+
+    void setData(LineChartData data);
+    const LineChartData& data() const { return data_; }
+
+    // The plot rectangle inside the widget for the current data.
+    QRectF plotRect() const;
+    QPointF toPixel(const ChartPoint& p) const;
+
+    // Each axis tick of [min, max]: both ends and every multiple of the interval in between.
+    static std::vector<double> axisValues(ViewRange range, double interval);
+
+  signals:
+    // A double click on the left or bottom title band, or on a tick band.
+    void leftTitleDoubleClicked();
+    void bottomTitleDoubleClicked();
+    void leftTicksDoubleClicked();
+    void bottomTicksDoubleClicked();
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+  private:
+    void paintAxes(QPainter& p, const QRectF& plot) const;
+    void paintSeries(QPainter& p, const QRectF& plot) const;
+    void paintExtraLines(QPainter& p, const QRectF& plot) const;
+    void paintDots(QPainter& p, const QRectF& plot) const;
+
+    LineChartData data_;
+};
+
+}  // namespace korvex

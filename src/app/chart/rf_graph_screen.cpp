@@ -1,0 +1,686 @@
+#include "chart/rf_graph_screen.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "chart/line_chart_view.h"
+#include "desktop/chart_font_dialog.h"
+#include "rf/number_text.h"
+#include "shell/theme.h"
+
+namespace korvex {
+
+namespace {
+
+QString fixed(double v, int digits) {
+    return QString::fromStdString(toFixed(v, digits));
+}
+
+QString rangeEndText(double ghz) {
+    return ghz >= 1 ? fixed(ghz, 3) + " GHz" : fixed(ghz * 1000, 1) + " MHz";
+}
+
+// Small icons drawn in code, so that the screen needs no image assets beyond the program icon.
+// The painter draws on a 20 x 20 grid.
+QIcon drawnIcon(const std::function<void(QPainter&)>& paint, const QColor& color, int px = 40) {
+    QPixmap pm(px, px);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(px / 20.0, px / 20.0);
+    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    paint(p);
+    return QIcon(pm);
+}
+
+struct ViewButtonSpec {
+    int top;
+    const char* hint;
+    std::function<void(QPainter&)> icon;
+};
+
+QToolButton* makeRoundButton(QWidget* parent, const QString& hint, int diameter) {
+    auto* b = new QToolButton(parent);
+    b->setFixedSize(diameter, diameter);
+    b->setToolTip(hint);
+    b->setAutoRaise(false);
+    b->setIconSize(QSize(diameter - 8, diameter - 8));
+    return b;
+}
+
+void styleRoundButton(QToolButton* b, const QColor& accent, bool active, double opacity = 1.0) {
+    const QColor border = active ? accent : QColor(0x9E, 0x9E, 0x9E);
+    QColor fill = active ? accent : QColor(Qt::white);
+    fill.setAlphaF(active ? 0.3 : 0.7 * opacity);
+    b->setStyleSheet(QString("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"
+                             "QToolButton:pressed { background: rgba(255, 193, 7, 115); }")
+                         .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb))
+                         .arg(b->width() / 2));
+}
+
+// A chart-type entry of the selector.
+struct ChartTypeEntry {
+    const char* label;
+    ChartType type;
+};
+// The Smith chart and the text and table views join the selector with their own views.
+constexpr ChartTypeEntry kChartTypeEntries[] = {{"dB", ChartType::magnitudeDB},
+                                                {"VSWR", ChartType::vswr},
+                                                {"Phase", ChartType::phase},
+                                                {"G.Delay", ChartType::groupDelay}};
+
+}  // namespace
+
+RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidget(parent), state_(state) {
+    setObjectName("rfGraphScreen");
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    // Title bar: the program icon at the left, the title centred in bold.
+    auto* titleBar = new QWidget;
+    titleBar->setObjectName("titleBar");
+    titleBar->setFixedHeight(48);
+    auto* tb = new QHBoxLayout(titleBar);
+    tb->setContentsMargins(8, 8, 8, 8);
+    auto* icon = new QLabel;
+    icon->setToolTip(QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
+    const QString iconPath = QCoreApplication::applicationDirPath() + "/assets/icon/korvex_ico.png";
+    QPixmap pm(iconPath);
+    if (pm.isNull())
+        icon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
+    else
+        icon->setPixmap(pm.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    auto* title = new QLabel(state_->config().title);
+    title->setObjectName("screenTitle");
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet("font-size: 18pt; font-weight: 700; color: black;");
+    tb->addWidget(icon);
+    tb->addWidget(title, 1);
+    tb->addSpacing(32);
+    col->addWidget(titleBar);
+
+    // Top area: the control row (and, with data, the file list below it).
+    topArea_ = new QWidget;
+    auto* top = new QVBoxLayout(topArea_);
+    top->setContentsMargins(6, 4, 6, 4);
+    top->setSpacing(2);
+    buildTopControlRow(top);
+    col->addWidget(topArea_);
+
+    if (QWidget* header = state_->config().headerWidget) {
+        auto* wrap = new QWidget;
+        wrap->setObjectName("headerArea");
+        auto* h = new QHBoxLayout(wrap);
+        h->setContentsMargins(8, 0, 8, 0);
+        h->addWidget(header);
+        col->addWidget(wrap);
+    }
+    divider_ = new QWidget;
+    divider_->setObjectName("toolsDivider");
+    divider_->setFixedHeight(1);
+    divider_->setStyleSheet("background: #E0E0E0;");
+    col->addWidget(divider_);
+
+    mainArea_ = new QStackedWidget;
+    mainArea_->setObjectName("mainArea");
+    dropZone_ = buildDropZone();
+    createCircuitHint_ = new QLabel("Create a circuit");
+    createCircuitHint_->setObjectName("createCircuitHint");
+    createCircuitHint_->setAlignment(Qt::AlignCenter);
+    chartArea_ = buildChartArea();
+    textView_ = new QWidget;
+    textView_->setObjectName("textView");
+    tableView_ = new QWidget;
+    tableView_->setObjectName("tableView");
+    for (QWidget* w :
+         {dropZone_, static_cast<QWidget*>(createCircuitHint_), chartArea_, textView_, tableView_})
+        mainArea_->addWidget(w);
+    col->addWidget(mainArea_, 1);
+
+    // The bars under the chart; their controls are filled in by their own builders.
+    auto slot = [&](const char* name) {
+        auto* w = new QWidget;
+        w->setObjectName(name);
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        col->addWidget(w);
+        return w;
+    };
+    controlBar_ = slot("controlBar");
+    markerDisplay_ = slot("markerDisplay");
+    traceBar_ = slot("traceVisibilityBar");
+    freqRow_ = slot("freqRangeRow");
+
+    connect(state_, &RFGraphScreenState::changed, this, &RFGraphScreen::scheduleRebuild);
+    state_->setDialogParent(this);
+    state_->attach();
+    rebuild();
+}
+
+RFGraphScreen::~RFGraphScreen() {
+    if (state_) state_->detach();
+}
+
+QWidget* RFGraphScreen::region(const QString& name) const {
+    return findChild<QWidget*>(name);
+}
+
+void RFGraphScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    placeOverlays();
+}
+
+void RFGraphScreen::buildTopControlRow(QVBoxLayout* top) {
+    topRow_ = new QWidget;
+    topRow_->setObjectName("topControlRow");
+    topRow_->setFixedHeight(26);
+    auto* row = new QHBoxLayout(topRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const auto& cfg = state_->config();
+    const QString buttonStyle =
+        "QPushButton { border: 1px solid #9E9E9E; border-radius: 4px; padding: 0 10px; font-weight: 700; "
+        "font-size: 11pt; background: white; color: black; } QPushButton:disabled { color: #BDBDBD; }";
+    auto makeButton = [&](const QString& text) {
+        auto* b = new QPushButton(text);
+        b->setFixedHeight(26);
+        b->setStyleSheet(buttonStyle);
+        withAmberOverlay(b);
+        row->addWidget(b);
+        return b;
+    };
+    if (!cfg.toolsMode) {
+        openButton_ = makeButton("Open SNP");
+        openButton_->setObjectName("openSnpButton");
+        connect(openButton_, &QPushButton::clicked, this, [this] {
+            if (state_) state_->_loadFile();
+        });
+    }
+    if (cfg.showFileButtons) {
+        clearButton_ = makeButton("Clear");
+        clearButton_->setObjectName("clearButton");
+        connect(clearButton_, &QPushButton::clicked, this, [this] {
+            if (state_) state_->clearFiles();
+        });
+    }
+    if (cfg.topButtons) row->addWidget(cfg.topButtons);
+    row->addStretch(1);
+    for (const auto& w : cfg.extraTopRowWidgets)
+        if (w) row->addWidget(w);
+
+    chartTypeBox_ = new QComboBox;
+    chartTypeBox_->setObjectName("chartTypeSelector");
+    chartTypeBox_->setFixedHeight(26);
+    chartTypeBox_->setMaxVisibleItems(12);
+    chartTypeBox_->setStyleSheet(
+        "QComboBox { background: #FFF9C4; border: 1px solid black; border-radius: 6px; padding: 0 8px; "
+        "font-size: 11pt; font-weight: 700; color: #424242; }");
+    for (const auto& e : kChartTypeEntries) chartTypeBox_->addItem(e.label, static_cast<int>(e.type));
+    connect(chartTypeBox_, &QComboBox::activated, this, [this](int index) {
+        if (!state_ || index < 0) return;
+        state_->_chooseChartType(static_cast<ChartType>(chartTypeBox_->itemData(index).toInt()));
+    });
+    row->addWidget(chartTypeBox_);
+    top->addWidget(topRow_);
+}
+
+QWidget* RFGraphScreen::buildDropZone() {
+    auto* outer = new QWidget;
+    outer->setObjectName("dropZone");
+    auto* ol = new QVBoxLayout(outer);
+    ol->setContentsMargins(24, 24, 24, 24);
+    auto* box = new QWidget;
+    box->setObjectName("dropZoneBox");
+    box->setAttribute(Qt::WA_StyledBackground);
+    auto* bl = new QVBoxLayout(box);
+    bl->addStretch(1);
+    auto* icon = new QLabel;
+    icon->setObjectName("dropZoneIcon");
+    icon->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel("Load a Touchstone file(s)");
+    title->setObjectName("dropZoneTitle");
+    title->setAlignment(Qt::AlignCenter);
+    auto* hint = new QLabel(QString::fromUtf8("Drop SNP files here  \u00B7  or use  Open SNP  button"));
+    hint->setObjectName("dropZoneHint");
+    hint->setAlignment(Qt::AlignCenter);
+    bl->addWidget(icon);
+    bl->addSpacing(12);
+    bl->addWidget(title);
+    bl->addSpacing(6);
+    bl->addWidget(hint);
+    bl->addStretch(1);
+    ol->addWidget(box);
+    return outer;
+}
+
+QWidget* RFGraphScreen::buildChartArea() {
+    auto* area = new QWidget;
+    area->setObjectName("chartArea");
+    area->setAutoFillBackground(true);
+    auto* col = new QVBoxLayout(area);
+    col->setContentsMargins(0, 0, 2, 0);  // the 2-px gap at the right
+    col->setSpacing(0);
+
+    graphTitle_ = new QLabel;
+    graphTitle_->setObjectName("graphTitle");
+    graphTitle_->setAlignment(Qt::AlignCenter);
+    graphTitle_->setContentsMargins(0, 3, 0, 3);
+    graphTitle_->installEventFilter(this);
+    col->addWidget(graphTitle_);
+
+    chartStack_ = new QWidget;
+    chartStack_->setObjectName("chartStack");
+    auto* sl = new QHBoxLayout(chartStack_);
+    sl->setContentsMargins(0, 0, 20, 0);  // the chart's 20 px of padding at its right
+    chart_ = new LineChartView;
+    chart_->setObjectName("lineChart");
+    sl->addWidget(chart_);
+    col->addWidget(chartStack_, 1);
+    chartStack_->installEventFilter(this);
+
+    auto font = [this](auto member, const QString& title) {
+        return [this, member, title] {
+            if (!state_) return;
+            auto* s = state_.data();
+            s->_openFontDialog(title, s->textStyles.*member, [s, member](const ChartFontStyle& chosen) {
+                ChartTextStyles next = s->textStyles;
+                next.*member = chosen;
+                s->setTextStyles(next);
+            });
+        };
+    };
+    connect(chart_, &LineChartView::leftTicksDoubleClicked, this,
+            font(&ChartTextStyles::yAxisTicks, "Y Axis Ticks"));
+    connect(chart_, &LineChartView::bottomTicksDoubleClicked, this,
+            font(&ChartTextStyles::xAxisTicks, "X Axis Ticks"));
+    connect(chart_, &LineChartView::leftTitleDoubleClicked, this,
+            font(&ChartTextStyles::yAxisTitle, "Y Axis Title"));
+    connect(chart_, &LineChartView::bottomTitleDoubleClicked, this,
+            font(&ChartTextStyles::xAxisTitle, "X Axis Title"));
+
+    freqRangeLabel_ = new QLabel(chartStack_);
+    freqRangeLabel_->setObjectName("freqRangeLabel");
+    freqRangeLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    freqRangeLabel_->setStyleSheet(
+        "QLabel { color: rgba(0,0,0,138); font-size: 10px; font-weight: 500; background: "
+        "rgba(255,255,255,191); "
+        "border-radius: 3px; padding: 1px 6px; }");
+
+    // The floating view buttons along the right edge.
+    const QColor dark(0x61, 0x61, 0x61);
+    const std::vector<ViewButtonSpec> specs = {
+        {8, "Reset view \u2014 full frequency & Y range",
+         [](QPainter& p) {
+             p.drawLine(QPointF(3, 3), QPointF(8, 8)), p.drawLine(QPointF(17, 3), QPointF(12, 8));
+             p.drawLine(QPointF(3, 17), QPointF(8, 12)), p.drawLine(QPointF(17, 17), QPointF(12, 12));
+             p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(3, 3), QPointF(7, 3)}));
+             p.drawPolyline(QPolygonF({QPointF(13, 3), QPointF(17, 3), QPointF(17, 7)}));
+             p.drawPolyline(QPolygonF({QPointF(3, 13), QPointF(3, 17), QPointF(7, 17)}));
+             p.drawPolyline(QPolygonF({QPointF(13, 17), QPointF(17, 17), QPointF(17, 13)}));
+         }},
+        {44, "Freq zoom \u2014 drag to select X range",
+         [](QPainter& p) {
+             p.drawLine(QPointF(4, 4), QPointF(4, 16)), p.drawLine(QPointF(16, 4), QPointF(16, 16));
+             p.drawLine(QPointF(6, 10), QPointF(14, 10));
+         }},
+        {80, "Y-axis zoom \u2014 drag to select Y range",
+         [](QPainter& p) {
+             p.drawLine(QPointF(4, 4), QPointF(16, 4)), p.drawLine(QPointF(4, 16), QPointF(16, 16));
+             p.drawLine(QPointF(10, 6), QPointF(10, 14));
+         }},
+        {116, "Horizontal line marker\nTap: add/fix line  Long-press: clear all",
+         [](QPainter& p) {
+             QPen pen = p.pen();
+             pen.setDashPattern({2, 1.5});
+             p.setPen(pen);
+             p.drawLine(QPointF(2, 10), QPointF(18, 10));
+         }},
+        {152, "Vertical line marker\nTap: add/fix line  Long-press: clear all",
+         [](QPainter& p) {
+             QPen pen = p.pen();
+             pen.setDashPattern({2, 1.5});
+             p.setPen(pen);
+             p.drawLine(QPointF(10, 2), QPointF(10, 18));
+         }},
+        {188, "Auto Y-scale (current freq range)",
+         [](QPainter& p) {
+             p.drawRect(QRectF(4, 4, 12, 12));
+             p.drawLine(QPointF(10, 6), QPointF(10, 14));
+         }},
+        {224, "Y Zoom In (span -30%)",
+         [](QPainter& p) {
+             p.drawLine(QPointF(4, 10), QPointF(16, 10)), p.drawLine(QPointF(10, 4), QPointF(10, 16));
+         }},
+        {260, "Y Zoom Out (span +50%)", [](QPainter& p) { p.drawLine(QPointF(4, 10), QPointF(16, 10)); }},
+        {296, "Y Reset (full data range)",
+         [](QPainter& p) {
+             p.drawArc(QRectF(4, 4, 12, 12), 30 * 16, 300 * 16);
+             p.drawLine(QPointF(15, 3), QPointF(15, 7)), p.drawLine(QPointF(15, 7), QPointF(11, 7));
+         }},
+    };
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        auto* b = makeRoundButton(chartStack_, QString::fromUtf8(specs[i].hint), 28);
+        b->setObjectName(QString("viewButton%1").arg(i));
+        b->setProperty("top", specs[i].top);
+        b->setIcon(drawnIcon(specs[i].icon, dark));
+        viewButtons_.push_back(b);
+    }
+    auto on = [this](std::size_t i, auto fn) {
+        connect(viewButtons_[i], &QToolButton::clicked, this, [this, fn] {
+            if (state_) (state_.data()->*fn)();
+        });
+    };
+    on(0, &RFGraphScreenState::_resetView);
+    on(1, &RFGraphScreenState::_toggleXZoomMode);
+    on(2, &RFGraphScreenState::_toggleYZoomMode);
+    on(5, &RFGraphScreenState::_autoScaleYAxis);
+    on(8, &RFGraphScreenState::_yReset);
+    connect(viewButtons_[6], &QToolButton::clicked, this, [this] {
+        if (state_) state_->_yZoom(0.7);
+    });
+    connect(viewButtons_[7], &QToolButton::clicked, this, [this] {
+        if (state_) state_->_yZoom(1.5);
+    });
+    // Tap and long press of the reference-line buttons.
+    for (std::size_t i : {3u, 4u}) {
+        auto* b = viewButtons_[i];
+        auto* timer = new QTimer(b);
+        timer->setSingleShot(true);
+        timer->setInterval(500);
+        b->setProperty("longPressed", false);
+        connect(b, &QToolButton::pressed, timer, [timer, b] {
+            b->setProperty("longPressed", false);
+            timer->start();
+        });
+        connect(timer, &QTimer::timeout, this, [this, b, i] {
+            b->setProperty("longPressed", true);
+            if (!state_) return;
+            i == 3 ? state_->_hLineLongPress() : state_->_vLineLongPress();
+        });
+        connect(b, &QToolButton::released, this, [this, timer, b, i] {
+            const bool wasLong = b->property("longPressed").toBool();
+            timer->stop();
+            if (wasLong || !state_) return;
+            i == 3 ? state_->_hLineTap() : state_->_vLineTap();
+        });
+    }
+
+    // The panel of the selected marker, at the bottom left of the chart area.
+    markerPanel_ = new QWidget(chartStack_);
+    markerPanel_->setObjectName("selectedMarkerPanel");
+    markerPanel_->setAttribute(Qt::WA_StyledBackground);
+    markerPanel_->setStyleSheet(
+        "#selectedMarkerPanel { background: rgba(255,255,255,242); border: 1px solid #E0E0E0; border-radius: "
+        "6px; }");
+    auto* pl = new QVBoxLayout(markerPanel_);
+    pl->setContentsMargins(4, 4, 4, 4);
+    pl->setSpacing(3);
+    bwBox_ = new QPushButton;
+    bwBox_->setObjectName("bandwidthBox");
+    bwBox_->setFixedSize(70, 25);
+    portMenu_ = new QComboBox;
+    portMenu_->setObjectName("portMenu");
+    portMenu_->setFixedHeight(25);
+    portMenu_->setStyleSheet(
+        "QComboBox { background: #FFF9C4; border: 1px solid black; border-radius: 6px; font-size: 10pt; }");
+    cancelBox_ = new QPushButton("Cancel");
+    cancelBox_->setObjectName("cancelMarkerBox");
+    cancelBox_->setFixedSize(70, 25);
+    cancelBox_->setStyleSheet(
+        "QPushButton { background: white; border: 1px solid #F44336; color: #F44336; font-weight: 700; "
+        "font-size: 10pt; border-radius: 4px; }");
+    pl->addWidget(bwBox_);
+    pl->addWidget(portMenu_);
+    pl->addWidget(cancelBox_);
+    connect(bwBox_, &QPushButton::clicked, this, [this] {
+        if (!state_ || state_->config().hasZ2peBlock) return;
+        auto* s = state_.data();
+        s->bwEditMarker = (s->bwEditMarker == s->selectedMarker) ? -1 : s->selectedMarker;
+        emit s->changed();
+    });
+    connect(portMenu_, &QComboBox::activated, this, [this](int index) {
+        if (!state_ || index < 0 || state_->selectedMarker < 0) return;
+        state_->markerOutPorts[state_->selectedMarker] = portMenu_->itemData(index).toInt();
+        emit state_->changed();
+    });
+    connect(cancelBox_, &QPushButton::clicked, this, [this] {
+        if (!state_) return;
+        auto* s = state_.data();
+        if (!s->markers.empty() && s->selectedMarker >= 0 && s->selectedMarker < s->count()) {
+            s->_deleteMarker(s->selectedMarker);
+        } else {
+            s->selectedMarker = -1;
+            s->bwEditMarker = -1;
+            s->markerDragFreq.reset();
+            emit s->changed();
+        }
+    });
+    return area;
+}
+
+bool RFGraphScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chartStack_ && event->type() == QEvent::Resize) placeOverlays();
+    if (watched == graphTitle_ && event->type() == QEvent::MouseButtonDblClick && state_) {
+        auto* s = state_.data();
+        s->_openFontDialog("Graph Title", s->textStyles.graphTitle, [s](const ChartFontStyle& chosen) {
+            s->setTextStyles(s->textStyles.copyWith({.graphTitle = chosen}));
+        });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RFGraphScreen::scheduleRebuild() {
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildPending_) rebuild();
+    });
+}
+
+void RFGraphScreen::rebuildNow() {
+    rebuild();
+}
+
+void RFGraphScreen::rebuild() {
+    rebuildPending_ = false;
+    if (!state_) return;
+    auto* s = state_.data();
+    const auto& cfg = s->config();
+    const bool hasData = !s->files.empty();
+
+    if (openButton_) openButton_->setEnabled(!s->isLoading);
+    if (clearButton_) clearButton_->setEnabled(!s->isLoading);
+    for (int i = 0; i < chartTypeBox_->count(); ++i)
+        if (chartTypeBox_->itemData(i).toInt() == static_cast<int>(s->chartType))
+            chartTypeBox_->setCurrentIndex(i);
+    divider_->setVisible(cfg.toolsMode);
+
+    // Drop zone look follows the drag state.
+    const bool over = s->dragOver;
+    dropZone_->findChild<QWidget*>("dropZoneBox")
+        ->setStyleSheet(
+            over ? "#dropZoneBox { background: rgba(33,150,243,13); border: 2px solid #2196F3; "
+                   "border-radius: 12px; }"
+                 : "#dropZoneBox { background: #FAFAFA; border: 1px solid #E0E0E0; border-radius: 12px; }");
+    dropZone_->findChild<QLabel*>("dropZoneIcon")
+        ->setPixmap(drawnIcon(
+                        [](QPainter& p) {
+                            // An outlined upload arrow over a tray.
+                            p.drawPolyline(QPolygonF(
+                                {QPointF(4, 13), QPointF(4, 17), QPointF(16, 17), QPointF(16, 13)}));
+                            p.drawLine(QPointF(10, 3), QPointF(10, 13));
+                            p.drawPolyline(QPolygonF({QPointF(6, 7), QPointF(10, 3), QPointF(14, 7)}));
+                        },
+                        QColor::fromRgba(over ? 0xFF2196F3 : 0xFFBDBDBD), 56)
+                        .pixmap(56, 56));
+    dropZone_->findChild<QLabel*>("dropZoneTitle")
+        ->setStyleSheet(
+            QString("font-size: 15px; font-weight: 500; color: %1;").arg(over ? "#2196F3" : "#616161"));
+    dropZone_->findChild<QLabel*>("dropZoneHint")
+        ->setStyleSheet(QString("font-size: 12px; color: %1;").arg(over ? "#64B5F6" : "#BDBDBD"));
+
+    // Main area: the first rule that applies.
+    const bool tableData = std::any_of(s->files.begin(), s->files.end(),
+                                       [](const RFFilePtr& f) { return f->isSpreadsheet && f->tableRows; });
+    QWidget* page;
+    if (!hasData)
+        page = cfg.toolsMode ? static_cast<QWidget*>(createCircuitHint_) : dropZone_;
+    else if (s->chartType == ChartType::table && tableData)
+        page = tableView_;
+    else if (s->chartType == ChartType::text)
+        page = textView_;
+    else
+        page = chartArea_;
+    mainArea_->setCurrentWidget(page);
+
+    controlBar_->setVisible(hasData);
+    markerDisplay_->setVisible(!s->markers.empty() && s->showMarkerTable);
+    traceBar_->setVisible(hasData);
+    freqRow_->setVisible(hasData);
+
+    if (page == chartArea_) {
+        ChartType seriesType = s->chartType;
+        if (seriesType == ChartType::table) seriesType = ChartType::magnitudeDB;
+        const bool smith = s->chartType == ChartType::smithChart;
+        auto series = s->_buildChartSeries(seriesType);
+        chart_->setData(s->_buildCartesianChart(series));
+
+        graphTitle_->setVisible(s->showGraphTitle && !s->graphTitle.isEmpty());
+        graphTitle_->setText(s->graphTitle);
+        graphTitle_->setFont(fontOf(s->textStyles.graphTitle));
+
+        freqRangeLabel_->setVisible(s->showFreqRangeLabel);
+        freqRangeLabel_->setText(rangeEndText(s->freqView.start) + " ~ " + rangeEndText(s->freqView.end));
+
+        // Floating buttons: the mode buttons are dimmed on the Smith chart, the Y-scale ones absent.
+        const bool capture = s->isCapturingImage;
+        const QColor blue(0xFF2196F3), green(0xFF4CAF50), orange(0xFFFF9800), purple(0xFF9C27B0);
+        for (std::size_t i = 0; i < viewButtons_.size(); ++i) {
+            auto* b = viewButtons_[i];
+            b->setVisible(!capture && (i < 5 || !smith));
+            b->setEnabled(!(smith && i >= 1 && i <= 4));
+        }
+        styleRoundButton(viewButtons_[0], blue, false);
+        styleRoundButton(viewButtons_[1], blue, s->xZoomMode, smith ? 0.4 : 1);
+        styleRoundButton(viewButtons_[2], green, s->yZoomMode, smith ? 0.4 : 1);
+        styleRoundButton(viewButtons_[3], orange, s->hLineMode || !s->hLines.empty(), smith ? 0.4 : 1);
+        styleRoundButton(viewButtons_[4], purple, s->vLineMode || !s->vLines.empty(), smith ? 0.4 : 1);
+        for (std::size_t i = 5; i < viewButtons_.size(); ++i) styleRoundButton(viewButtons_[i], blue, false);
+
+        // Selected-marker panel.
+        const bool selected = s->selectedMarker != -1;
+        markerPanel_->setVisible(selected && !capture);
+        if (selected) {
+            int ports = s->loadedFilePortCount();
+            if (cfg.toolsMode && ports == 0) ports = 2;
+            const int n = ports > 0 ? ports : 2;
+            const bool tuning = cfg.toolsMode && s->selectedMarker < s->maxTuneMarkers();
+            auto bwIt = s->markerBWs.find(s->selectedMarker);
+            const double bw = bwIt != s->markerBWs.end() ? bwIt->second : 0.0;
+            auto portIt = s->markerOutPorts.find(s->selectedMarker);
+            const int port = portIt != s->markerOutPorts.end() ? portIt->second : 2;
+            const bool editing = s->bwEditMarker == s->selectedMarker;
+            bwBox_->setVisible(tuning);
+            portMenu_->setVisible(tuning);
+            bwBox_->setText("BW: " + fixed(bw * 1000, 0));
+            const QString fill = cfg.hasZ2peBlock ? "#E0E0E0" : (editing ? "#FF9800" : "#FFF9C4");
+            bwBox_->setStyleSheet(
+                QString("QPushButton { background: %1; color: %2; font-weight: 700; font-size: 9pt; "
+                        "border: 1px solid #BDBDBD; border-radius: 4px; }")
+                    .arg(fill, cfg.hasZ2peBlock ? "#9E9E9E" : "black"));
+            const QSignalBlocker block(portMenu_);
+            portMenu_->clear();
+            for (int p = 1; p <= n; ++p) portMenu_->addItem(QString("Port %1").arg(p), p);
+            portMenu_->setCurrentIndex(std::clamp(port, 1, n) - 1);
+            markerPanel_->adjustSize();
+        }
+
+        // One delete button per reference line.
+        for (auto* b : lineDeleteButtons_) b->deleteLater();
+        lineDeleteButtons_.clear();
+        auto addDelete = [&](bool horizontal, std::size_t index) {
+            auto* b = new QPushButton(QString::fromUtf8("\u00D7"), chartStack_);
+            b->setFixedSize(16, 16);
+            b->setProperty("horizontal", horizontal);
+            b->setProperty("index", static_cast<int>(index));
+            b->setStyleSheet(
+                "QPushButton { background: rgba(0,0,0,166); color: white; font-size: 11px; font-weight: 700; "
+                "border-radius: 8px; padding: 0; }");
+            connect(b, &QPushButton::clicked, this, [this, horizontal, index] {
+                if (!state_) return;
+                auto& list = horizontal ? state_->hLines : state_->vLines;
+                if (index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+                emit state_->changed();
+            });
+            b->show();
+            lineDeleteButtons_.push_back(b);
+        };
+        for (std::size_t i = 0; i < s->hLines.size(); ++i) addDelete(true, i);
+        for (std::size_t i = 0; i < s->vLines.size(); ++i) addDelete(false, i);
+        placeOverlays();
+    }
+}
+
+void RFGraphScreen::placeOverlays() {
+    if (!state_ || !chartStack_) return;
+    auto* s = state_.data();
+    const int w = chartStack_->width(), h = chartStack_->height();
+    for (auto* b : viewButtons_) {
+        b->move(w - 8 - b->width(), b->property("top").toInt());
+        b->raise();
+    }
+    markerPanel_->move(6, h - 6 - markerPanel_->height());
+    markerPanel_->raise();
+
+    const double L = s->_leftAxisWidth();
+    const double cw = w - 20;  // the chart's own width inside its padding
+    const double plotBottom = h - (s->_xTicksReservedSize() + s->_xTitleNameSize());
+    freqRangeLabel_->adjustSize();
+    const double centre = (L + (w - 20)) / 2;
+    freqRangeLabel_->move(static_cast<int>(centre - freqRangeLabel_->width() / 2.0),
+                          static_cast<int>(plotBottom - freqRangeLabel_->height()));
+    freqRangeLabel_->raise();
+
+    for (auto* b : lineDeleteButtons_) {
+        const bool horizontal = b->property("horizontal").toBool();
+        const auto index = static_cast<std::size_t>(b->property("index").toInt());
+        if (horizontal) {
+            if (index >= s->hLines.size()) continue;
+            const double v = s->hLines[index];
+            const double span = s->yView.span();
+            const double t = span == 0 ? 0.5 : 1 - (v - s->yView.start) / span;
+            const double y = std::clamp(t * h, 0.0, std::max(0.0, h - 16.0));
+            b->move(static_cast<int>(L + 2), static_cast<int>(y - 8));
+        } else {
+            if (index >= s->vLines.size()) continue;
+            const double v = s->vLines[index];
+            const double span = s->freqView.span();
+            const double t = span == 0 ? 0.5 : (v - s->freqView.start) / span;
+            const double x = std::clamp(L + t * (cw - L), L, std::max(L, cw - 16));
+            b->move(static_cast<int>(x - 8), 2);
+        }
+        b->raise();
+    }
+}
+
+}  // namespace korvex

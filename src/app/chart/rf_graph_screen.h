@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+#include "chart/rf_graph_screen_state.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace korvex {
+
+class LineChartView;
+
+// The chart screen: title bar, top control row, optional header, the main area (drop zone, chart,
+// text or table view) and the bars under it. It reads its state and rebuilds on changed(); the
+// state outlives it.
+class RFGraphScreen : public QWidget {
+    Q_OBJECT
+  public:
+    explicit RFGraphScreen(RFGraphScreenState* state, QWidget* parent = nullptr);
+    ~RFGraphScreen() override;
+
+    RFGraphScreenState* state() const { return state_; }
+    LineChartView* chartView() const { return chart_; }
+
+    // Applies the state now instead of on the next turn of the event loop.
+    void rebuildNow();
+
+    // The regions of the layout, by name, for the owner and for tests.
+    QWidget* region(const QString& name) const;
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+
+  private:
+    void scheduleRebuild();
+    void rebuild();
+    void buildTopControlRow(QVBoxLayout* top);
+    QWidget* buildChartArea();
+    QWidget* buildDropZone();
+    void placeOverlays();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QPointer<RFGraphScreenState> state_;
+    bool rebuildPending_ = false;
+
+    QWidget* topArea_ = nullptr;
+    QWidget* topRow_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QComboBox* chartTypeBox_ = nullptr;
+    QWidget* divider_ = nullptr;
+    QStackedWidget* mainArea_ = nullptr;
+    QWidget* dropZone_ = nullptr;
+    QLabel* createCircuitHint_ = nullptr;
+    QWidget* chartArea_ = nullptr;
+    QWidget* textView_ = nullptr;
+    QWidget* tableView_ = nullptr;
+    QLabel* graphTitle_ = nullptr;
+    QWidget* chartStack_ = nullptr;
+    LineChartView* chart_ = nullptr;
+    QLabel* freqRangeLabel_ = nullptr;
+    std::vector<QToolButton*> viewButtons_;  // the five mode buttons, then the four Y-scale buttons
+    QWidget* markerPanel_ = nullptr;
+    QPushButton* bwBox_ = nullptr;
+    QComboBox* portMenu_ = nullptr;
+    QPushButton* cancelBox_ = nullptr;
+    std::vector<QPushButton*> lineDeleteButtons_;
+    QWidget* controlBar_ = nullptr;
+    QWidget* markerDisplay_ = nullptr;
+    QWidget* traceBar_ = nullptr;
+    QWidget* freqRow_ = nullptr;
+};
+
+}  // namespace korvex

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QApplication;
+class QWidget;
+
+namespace korvex {
+
+// The look every screen shares: the font family, the text roles and amber press feedback.
+void applyTheme(QApplication& app);
+
+// Amber at 45 % while the button is held down; every other state keeps the button's own look.
+void withAmberOverlay(QAbstractButton* button);
+
+// The font family of all text, with fallbacks for machines without it.
+QString themeFontFamily();
+
+}  // namespace korvex
