@@ -56,7 +56,9 @@ public:
         if (n <= cap_) return;
         auto* p = static_cast<Complex*>(::operator new(n * sizeof(Complex)));
         std::copy(begin(), end(), p);
+        const std::uint32_t kept = size_;
         release();
+        size_ = kept;
         heap_ = p;
         cap_ = static_cast<std::uint32_t>(n);
     }
@@ -100,7 +102,7 @@ private:
         if (o.cap_ > kInline) {
             heap_ = o.heap_;
         } else {
-            std::copy(o.inline_, o.inline_ + o.size_, inline_);
+            std::copy(o.inline_, o.inline_ + kInline, inline_);  // fixed size: inline storage is never larger
         }
         o.cap_ = kInline;
         o.size_ = 0;

@@ -1,0 +1,111 @@
+// Reads one Touchstone file (or the first Touchstone entry of a zip) with the shared reader and prints
+// its port and point counts and the reading speed, or with --json a few samples at full precision, so
+// that the reader can be checked and timed side by side with other Touchstone tools.
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "rf/number_text.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
+#include "rf/zip_reader.h"
+
+namespace {
+
+std::string number17(double v) {
+    if (!std::isfinite(v)) return "null";  // JSON has no NaN or infinity
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
+    return std::string(buf, r.ptr);
+}
+
+bool endsWithZip(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".zip";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string path;
+    bool json = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (path.empty()) {
+            path = argv[i];
+        } else {
+            path.clear();
+            break;
+        }
+    }
+    if (path.empty()) {
+        std::fprintf(stderr, "usage: touchstone_read FILE [--json]\n");
+        return 2;
+    }
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        const korvex::FileBytes bytes(path);
+        const double megabytes = static_cast<double>(bytes.bytes().size()) / 1e6;
+        korvex::RFFile file;
+        if (endsWithZip(path)) {
+            auto entry = korvex::extractSnpFromZipBytes(bytes.bytes());
+            if (!entry) throw korvex::Error("no Touchstone entry in " + path);
+            file = korvex::_parseContent(entry->first, entry->second);
+        } else {
+            const auto slash = path.find_last_of("/\\");
+            const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+            if (korvex::isValidUtf8(bytes.bytes())) {
+                file = korvex::_parseContent(name, bytes.bytes());
+            } else {
+                file = korvex::_parseContent(name, korvex::latin1ToUtf8(bytes.bytes()));
+            }
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::size_t points = file.s2pData.size();
+        if (!json) {
+            std::printf("ports: %d\npoints: %zu\nMB/s: %.1f\n", file.portCount(), points,
+                        seconds > 0 ? megabytes / seconds : 0.0);
+            return 0;
+        }
+        std::string out = "{\"ports\": ";
+        out += std::to_string(file.portCount());
+        out += ", \"points\": ";
+        out += std::to_string(points);
+        out += ", \"samples\": [";
+        if (points > 0) {
+            const std::size_t picks[] = {0, (points - 1) / 2, points - 1};
+            for (std::size_t k = 0; k < 3; ++k) {
+                const korvex::TouchstonePoint& p = file.s2pData[picks[k]];
+                if (k > 0) out += ", ";
+                out += "{\"index\": ";
+                out += std::to_string(picks[k]);
+                out += ", \"freq_ghz\": ";
+                out += number17(p.freq);
+                out += ", \"s\": [";
+                for (std::size_t j = 0; j < p.sParams.size(); ++j) {
+                    if (j > 0) out += ", ";
+                    out += '[';
+                    out += number17(p.sParams[j].re);
+                    out += ", ";
+                    out += number17(p.sParams[j].im);
+                    out += ']';
+                }
+                out += "]}";
+            }
+        }
+        out += "]}\n";
+        std::fputs(out.c_str(), stdout);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "touchstone_read: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,426 @@
+#include "chart/smith_chart_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace korvex {
+
+namespace {
+
+QColor argb(std::uint32_t c) {
+    return QColor::fromRgba(c);
+}
+
+// Liang-Barsky: cuts the segment a-b to `r`; false when nothing of it lies inside.
+bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    const QPointF start = a;
+    a = start + t0 * QPointF(dx, dy);
+    b = start + t1 * QPointF(dx, dy);
+    return true;
+}
+
+// Builds polylines point by point, dropping points that add less than half a pixel.
+class PolylineBuilder {
+  public:
+    explicit PolylineBuilder(std::vector<QPolygonF>& out) : out_(out) {}
+
+    // Whether p is within half a pixel of the last kept point; it then stands by as the end of
+    // the line in case no further point is kept.
+    bool absorbs(double x, double y) {
+        if (current_.empty() || !(std::abs(x - lastX_) < 0.5 && std::abs(y - lastY_) < 0.5)) return false;
+        pendingX_ = x;
+        pendingY_ = y;
+        hasPending_ = true;
+        return true;
+    }
+
+    void add(double x, double y) {
+        if (absorbs(x, y)) return;
+        current_.emplace_back(x, y);
+        lastX_ = x;
+        lastY_ = y;
+        hasPending_ = false;
+    }
+
+    void flush() {
+        if (hasPending_) current_.emplace_back(pendingX_, pendingY_);
+        hasPending_ = false;
+        if (current_.size() >= 2) out_.emplace_back(current_.begin(), current_.end());
+        current_.clear();
+    }
+
+  private:
+    std::vector<QPolygonF>& out_;
+    std::vector<QPointF> current_;
+    double lastX_ = 0.0, lastY_ = 0.0, pendingX_ = 0.0, pendingY_ = 0.0;
+    bool hasPending_ = false;
+};
+
+// Douglas-Peucker on line[first..last]: marks the vertices needed to stay within `tolerance`
+// pixels of the line.
+void markNeeded(const QPolygonF& line, int first, int last, double tolerance, std::vector<char>& keep) {
+    std::vector<std::pair<int, int>> stack{{first, last}};
+    const double tol2 = tolerance * tolerance;
+    while (!stack.empty()) {
+        const auto [a, b] = stack.back();
+        stack.pop_back();
+        const QPointF pa = line[a];
+        const double dx = line[b].x() - pa.x(), dy = line[b].y() - pa.y();
+        const double len2 = dx * dx + dy * dy;
+        double worst = -1.0;
+        int worstAt = -1;
+        for (int i = a + 1; i < b; ++i) {
+            const double ex = line[i].x() - pa.x(), ey = line[i].y() - pa.y();
+            // Distance to the segment, not the infinite line, so that a trace doubling back on
+            // itself keeps its turning point.
+            const double t = len2 > 0.0 ? std::clamp((ex * dx + ey * dy) / len2, 0.0, 1.0) : 0.0;
+            const double fx = ex - t * dx, fy = ey - t * dy;
+            const double d2 = fx * fx + fy * fy;
+            if (d2 > worst) {
+                worst = d2;
+                worstAt = i;
+            }
+        }
+        if (worst > tol2) {
+            keep[static_cast<std::size_t>(worstAt)] = 1;
+            stack.push_back({a, worstAt});
+            stack.push_back({worstAt, b});
+        }
+    }
+}
+
+// A smooth sweep of thousands of sub-pixel steps needs only one vertex every few pixels, and the
+// rasteriser's cost grows with the vertices it is given. The line is thinned in windows of a
+// bounded length so that a trace winding round the chart many times costs no more per point.
+QPolygonF simplify(const QPolygonF& line, double tolerance) {
+    constexpr int kWindow = 128;
+    const int n = static_cast<int>(line.size());
+    if (n < 3) return line;
+    std::vector<char> keep(static_cast<std::size_t>(n), 0);
+    for (int a = 0; a < n - 1; a += kWindow) {
+        const int b = std::min(a + kWindow, n - 1);
+        keep[static_cast<std::size_t>(a)] = keep[static_cast<std::size_t>(b)] = 1;
+        markNeeded(line, a, b, tolerance, keep);
+    }
+    QPolygonF out;
+    for (int i = 0; i < n; ++i) {
+        if (keep[static_cast<std::size_t>(i)]) out.append(line[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+QFont chartPixelFont(double px, int weight) {
+    QFont f;
+    // Qt counts points: 3/4 of a logical pixel at the usual 96 dpi.
+    f.setPointSizeF(px * 0.75);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+std::vector<QPolygonF> smithPolylines(const std::vector<ChartPoint>& points, const SmithViewport& vp,
+                                      const QRectF& bounds) {
+    std::vector<QPolygonF> out;
+    PolylineBuilder builder(out);
+    // Generous slack: segments are cut only where they would run thousands of pixels away.
+    const QRectF safe = bounds.adjusted(-4096, -4096, 4096, 4096);
+    const double left = safe.left(), right = safe.right(), top = safe.top(), bottom = safe.bottom();
+    const auto inside = [&](double x, double y) {
+        return x >= left && x <= right && y >= top && y <= bottom;
+    };
+    const double sx = vp.width / vp.xView.span(), sy = vp.height / vp.yView.span();
+    const double x0 = vp.xView.start, y1 = vp.yView.end;
+    double prevX = 0.0, prevY = 0.0;
+    bool havePrev = false, prevInside = false;
+    for (const auto& g : points) {
+        const double x = (g.x - x0) * sx, y = (y1 - g.y) * sy;
+        // Most points of a dense sweep fall within half a pixel of the last kept one.
+        if (builder.absorbs(x, y)) {
+            prevX = x;
+            prevY = y;
+            prevInside = true;
+            havePrev = true;
+            continue;
+        }
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            builder.flush();
+            havePrev = false;
+            continue;
+        }
+        const bool curInside = inside(x, y);
+        if (!havePrev) {
+            if (curInside) builder.add(x, y);
+        } else if (curInside && prevInside) {
+            builder.add(x, y);
+        } else {
+            QPointF a(prevX, prevY), b(x, y);
+            if (!clipSegment(a, b, safe)) {
+                builder.flush();
+            } else {
+                if (!prevInside) {
+                    builder.flush();
+                    builder.add(a.x(), a.y());
+                }
+                builder.add(b.x(), b.y());
+                if (!curInside) builder.flush();
+            }
+        }
+        prevX = x;
+        prevY = y;
+        prevInside = curInside;
+        havePrev = true;
+    }
+    builder.flush();
+    for (auto& line : out) line = simplify(line, 0.25);
+    return out;
+}
+
+std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<double>& dash) {
+    std::vector<QLineF> out;
+    double period = 0.0;
+    for (double d : dash) period += std::max(d, 0.0);
+    const int n = static_cast<int>(line.size());
+    if (dash.empty() || !(period > 0.0)) {
+        out.reserve(static_cast<std::size_t>(std::max(n - 1, 0)));
+        for (int i = 0; i + 1 < n; ++i) out.emplace_back(line[i], line[i + 1]);
+        return out;
+    }
+    // An odd list repeats, drawn and skipped swapping roles, as a path dash does.
+    std::vector<double> pattern;
+    for (double d : dash) pattern.push_back(std::max(d, 0.0));
+    if (pattern.size() % 2 == 1) pattern.insert(pattern.end(), pattern.begin(), pattern.end());
+    std::size_t piece = 0;
+    double left = pattern[0];  // length still to go in the current piece
+    for (int i = 0; i + 1 < n; ++i) {
+        const QPointF a = line[i], b = line[i + 1];
+        const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+        double at = 0.0;
+        while (at < len) {
+            const double step = std::min(left, len - at);
+            if (piece % 2 == 0 && step > 0.0) {
+                out.emplace_back(a + (b - a) * (at / len), a + (b - a) * ((at + step) / len));
+            }
+            at += step;
+            left -= step;
+            if (left <= 0.0) {
+                piece = (piece + 1) % pattern.size();
+                left = pattern[piece];
+            }
+        }
+    }
+    return out;
+}
+
+SmithChartView::SmithChartView(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SmithChartView::setData(SmithChartData data) {
+    data_ = std::move(data);
+    update();
+}
+
+SmithViewport SmithChartView::viewport() const {
+    return {data_.xView, data_.yView, static_cast<double>(width()), static_cast<double>(height())};
+}
+
+void SmithChartView::paintSeries(QPainter& p, const SmithViewport& vp, const std::vector<ChartPoint>& points,
+                                 QColor color, double width, const std::vector<double>& dash) const {
+    if (width <= 0.0 || points.size() < 2) return;
+    // Separate segments take the rasteriser's fast path for wide antialiased lines, where one long
+    // polyline is stroked as a path many times slower. Square caps close the joins of a solid
+    // opaque line; dashes and see-through lines keep flat ends so that nothing is drawn twice.
+    QPen pen(color, width);
+    pen.setCapStyle(dash.empty() && color.alpha() == 255 ? Qt::SquareCap : Qt::FlatCap);
+    p.setPen(pen);
+    for (const auto& line : smithPolylines(points, vp, QRectF(rect()))) {
+        const std::vector<QLineF> segments = dashedSegments(line, dash);
+        p.drawLines(segments.data(), static_cast<int>(segments.size()));
+    }
+}
+
+void SmithChartView::drawLabelDot(QPainter& p, QPointF centre, const QString& label, QColor dotColor,
+                                  QColor textColor) {
+    constexpr double kSide = 5.5;
+    p.fillRect(QRectF(centre.x() - kSide / 2, centre.y() - kSide / 2, kSide, kSide), dotColor);
+    if (label.isEmpty()) return;
+    const QFont font = chartPixelFont(7.5, 700);
+    const QFontMetricsF fm(font, p.device());
+    const QRectF box(centre.x() + 4, centre.y() - fm.height() / 2, fm.horizontalAdvance(label), fm.height());
+    p.fillRect(box, QColor::fromRgba(0xD9FFFFFF));  // white at 85 %
+    p.setFont(font);
+    p.setPen(textColor);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, label);
+}
+
+void SmithChartView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setClipRect(rect());
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const SmithViewport vp = viewport();
+
+    for (const auto& s : buildSmithBackground()) paintSeries(p, vp, s.points, argb(s.color), s.width, s.dash);
+    if (data_.showQCircles) {
+        for (const auto& s : buildSmithQCircleBars(data_.qCircleValue)) {
+            paintSeries(p, vp, s.points, argb(s.color), s.width, s.dash);
+        }
+    }
+    for (const auto& d : data_.markerDots) {
+        const ChartPoint c = vp.toPixel(d.gamma);
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+        drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
+                     argb(d.textColor));
+    }
+    for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
+}
+
+void SmithChartView::mouseMoveEvent(QMouseEvent* e) {
+    if (e->buttons() == Qt::NoButton) emit hovered(e->position());
+    QWidget::mouseMoveEvent(e);
+}
+
+void SmithChartView::leaveEvent(QEvent* e) {
+    emit hoverLeft();
+    QWidget::leaveEvent(e);
+}
+
+// ---- hover layer
+
+namespace {
+
+constexpr double kBoxPadX = 8, kBoxPadY = 5, kHeaderGap = 2, kRowDot = 8, kRowDotGap = 4;
+
+QFont headerFont() {
+    return chartPixelFont(11, 700);
+}
+QFont rowFont() {
+    return chartPixelFont(10, 600);
+}
+
+QString rowText(const SmithHoverRow& r) {
+    return QString::fromStdString(r.label + ": " + r.value);
+}
+
+}  // namespace
+
+SmithHoverLayer::SmithHoverLayer(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void SmithHoverLayer::setHover(SmithHoverData hover, ViewRange xView, ViewRange yView) {
+    hover_ = std::move(hover);
+    xView_ = xView;
+    yView_ = yView;
+    update();
+}
+
+QStringList SmithHoverLayer::boxLines() const {
+    QStringList out;
+    if (!hover_.pos || !hover_.freqGhz || hover_.rows.empty()) return out;
+    out << QString::fromStdString(smithHoverHeaderText(*hover_.freqGhz));
+    for (const auto& r : hover_.rows) out << rowText(r);
+    return out;
+}
+
+QSizeF SmithHoverLayer::boxSize() const {
+    const QFontMetricsF hfm(headerFont(), this);
+    const QFontMetricsF rfm(rowFont(), this);
+    double w = hfm.horizontalAdvance(QString::fromStdString(smithHoverHeaderText(*hover_.freqGhz)));
+    double h = hfm.height() + kHeaderGap;
+    for (const auto& r : hover_.rows) {
+        w = std::max(w, kRowDot + kRowDotGap + rfm.horizontalAdvance(rowText(r)));
+        h += std::max(kRowDot, rfm.height());
+    }
+    return {w + 2 * kBoxPadX, h + 2 * kBoxPadY};
+}
+
+QRectF SmithHoverLayer::boxRect() const {
+    if (!hover_.pos || !hover_.freqGhz || hover_.rows.empty()) return {};
+    const ChartPoint tl =
+        smithHoverBoxTopLeft(hover_.pos->x(), hover_.pos->y(), hover_.rows.size(), width(), height());
+    return QRectF(QPointF(tl.x, tl.y), boxSize());
+}
+
+void SmithHoverLayer::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const SmithViewport vp{xView_, yView_, static_cast<double>(width()), static_cast<double>(height())};
+    for (const auto& d : hover_.dots) {
+        const ChartPoint c = vp.toPixel(d.gamma);
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+        const QPointF centre(c.x, c.y);
+        const QColor color = argb(d.color);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(centre, 3.5, 3.5);
+        p.setBrush(color);
+        p.drawEllipse(centre, 2.5, 2.5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, 1.0));
+        p.drawEllipse(centre, 3.5, 3.5);
+    }
+
+    const QRectF box = boxRect();
+    if (box.isEmpty()) return;
+    // A soft shadow of black at 12 % spread over 4 pixels round the box.
+    p.setPen(Qt::NoPen);
+    for (int i = 4; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 8));
+        p.drawRoundedRect(box.adjusted(-i, -i, i, i), 5 + i, 5 + i);
+    }
+    p.setBrush(QColor::fromRgba(0xEDFFFFFF));  // white at 93 %
+    p.setPen(QPen(QColor::fromRgba(0xFFBDBDBD), 0.8));
+    p.drawRoundedRect(box, 5, 5);
+
+    const QFont hf = headerFont();
+    const QFontMetricsF hfm(hf, this);
+    double y = box.top() + kBoxPadY;
+    const double x = box.left() + kBoxPadX;
+    p.setFont(hf);
+    p.setPen(QColor::fromRgba(0xDD000000));
+    p.drawText(QRectF(x, y, box.width(), hfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromStdString(smithHoverHeaderText(*hover_.freqGhz)));
+    y += hfm.height() + kHeaderGap;
+
+    const QFont rf = rowFont();
+    const QFontMetricsF rfm(rf, this);
+    const double lineH = std::max(kRowDot, rfm.height());
+    p.setFont(rf);
+    for (const auto& r : hover_.rows) {
+        const QColor color = argb(r.color);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QRectF(x, y + (lineH - kRowDot) / 2, kRowDot, kRowDot));
+        p.setPen(color);
+        p.drawText(QRectF(x + kRowDot + kRowDotGap, y, box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                   rowText(r));
+        y += lineH;
+    }
+}
+
+}  // namespace korvex

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLineF>
+#include <QPolygonF>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "chart/smith_hover.h"
+#include "chart/smith_math.h"
+
+class QPainter;
+
+namespace korvex {
+
+// One data trace on the Smith chart: its reflection coefficients in order (x = Re Γ, y = Im Γ).
+struct SmithTrace {
+    std::vector<ChartPoint> points;
+    QColor color = Qt::black;
+    double width = 1.5;
+    std::vector<double> dash;  // drawn and skipped lengths in logical pixels; empty is solid
+};
+
+// Everything one frame of the Smith chart shows, drawn in this order: grid, Q circles, marker
+// dots, traces (so that the data lies on top).
+struct SmithChartData {
+    ViewRange xView = kSmithDefaultView;
+    ViewRange yView = kSmithDefaultView;
+    bool showQCircles = false;
+    double qCircleValue = 1.0;
+    std::vector<SmithMarkerDot> markerDots;
+    std::vector<SmithTrace> traces;
+};
+
+// What the hover read-out shows; no position or frequency, or no rows, hides the box.
+struct SmithHoverData {
+    std::optional<QPointF> pos;
+    std::optional<double> freqGhz;
+    std::vector<SmithHoverRow> rows;
+    std::vector<SmithHoverDot> dots;
+};
+
+// The polylines of a list of chart points as drawn in pixels: points closer than half a pixel to
+// the last kept one are dropped and the rest thinned to the vertices that keep the line within a
+// quarter pixel; a point that is not finite breaks the line, and segments that reach far outside
+// `bounds` are cut at its edge so that the rasteriser never sees huge numbers.
+std::vector<QPolygonF> smithPolylines(const std::vector<ChartPoint>& points, const SmithViewport& viewport,
+                                      const QRectF& bounds);
+
+// A font of `px` logical pixels (the chart's sizes are pixels, Qt's are points).
+QFont chartPixelFont(double px, int weight);
+
+// The drawn pieces of a polyline under a dash pattern of drawn and skipped lengths in pixels,
+// running on across vertices; an empty pattern gives every segment.
+std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<double>& dash);
+
+// The Smith chart itself: the whole widget is the plot, clipped on every side.
+class SmithChartView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SmithChartView(QWidget* parent = nullptr);
+
+    void setData(SmithChartData data);
+    const SmithChartData& data() const { return data_; }
+
+    SmithViewport viewport() const;
+
+    // The marker label painter: a 5.5 px square in the dot colour and the label beside it.
+    static void drawLabelDot(QPainter& p, QPointF centre, const QString& label, QColor dotColor,
+                             QColor textColor);
+
+  signals:
+    // The pointer moved over the chart without a button held, in the widget's pixels.
+    void hovered(QPointF pos);
+    void hoverLeft();
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+  private:
+    void paintSeries(QPainter& p, const SmithViewport& vp, const std::vector<ChartPoint>& points,
+                     QColor color, double width, const std::vector<double>& dash) const;
+
+    SmithChartData data_;
+};
+
+// The hover dots and read-out box over the Smith chart; it takes no pointer input.
+class SmithHoverLayer : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SmithHoverLayer(QWidget* parent = nullptr);
+
+    void setHover(SmithHoverData hover, ViewRange xView, ViewRange yView);
+    const SmithHoverData& hover() const { return hover_; }
+
+    // Where the read-out box is drawn, or an empty rectangle when none is.
+    QRectF boxRect() const;
+    // The header and the lines of the box as shown, one text per line.
+    QStringList boxLines() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QSizeF boxSize() const;
+
+    SmithHoverData hover_;
+    ViewRange xView_ = kSmithDefaultView;
+    ViewRange yView_ = kSmithDefaultView;
+};
+
+}  // namespace korvex

@@ -1,0 +1,171 @@
+#include "instrument/bridge_client.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace korvex {
+
+BridgeClient::BridgeClient(std::shared_ptr<VnaClock> clock, QStringList interpreters, QObject* parent)
+    : QObject(parent), clock_(std::move(clock)), interpreters_(std::move(interpreters)) {}
+
+BridgeClient::~BridgeClient() {
+    stop();
+    // Reap the processes killed by stop() whose exit the event loop has not delivered yet.
+    for (QProcess* process : findChildren<QProcess*>()) {
+        if (process->state() != QProcess::NotRunning) process->waitForFinished(1000);
+    }
+}
+
+QString BridgeClient::findInterpreter(const QString& name) const {
+    // Only absolute folders of PATH are searched: an empty or relative entry would make the working
+    // folder a place from which an interpreter is run.
+    QStringList folders;
+    const QString path = qEnvironmentVariable("PATH");
+    for (const QString& folder : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        if (QFileInfo(folder).isAbsolute()) folders << folder;
+    }
+    return QStandardPaths::findExecutable(name, folders);
+}
+
+void BridgeClient::start(const QString& scriptPath, std::function<void(QString)> done) {
+    stop();
+    lines_.clear();
+    tryStart(scriptPath, 0, {}, std::move(done));
+}
+
+void BridgeClient::tryStart(const QString& scriptPath, int index, QString lastError,
+                            std::function<void(QString)> done) {
+    if (index >= interpreters_.size()) {
+        done("Cannot start " + interpreters_.join(" or ") + (lastError.isEmpty() ? "" : ": " + lastError));
+        return;
+    }
+    const QString name = interpreters_[index];
+    const QString program = findInterpreter(name);
+    if (program.isEmpty()) {
+        tryStart(scriptPath, index + 1, name + " not found on the PATH", std::move(done));
+        return;
+    }
+    auto* process = new QProcess(this);
+    process_ = process;
+    auto settled = std::make_shared<bool>(false);
+    QObject::connect(process, &QProcess::started, this, [this, process, settled, done] {
+        if (*settled || process != process_) return;
+        *settled = true;
+        done({});
+    });
+    QObject::connect(process, &QProcess::errorOccurred, this,
+                     [this, process, settled, scriptPath, index, done](QProcess::ProcessError error) {
+                         if (process != process_) return;
+                         if (error == QProcess::FailedToStart && !*settled) {
+                             *settled = true;
+                             const QString why = process->errorString();
+                             process_ = nullptr;
+                             process->deleteLater();
+                             tryStart(scriptPath, index + 1, why, done);
+                             return;
+                         }
+                         if (error == QProcess::ReadError || error == QProcess::WriteError) {
+                             finishPending({std::nullopt, process->errorString()});
+                         }
+                     });
+    QObject::connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        if (process == process_) onStdout();
+    });
+    QObject::connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        if (process != process_) return;
+        const QString text = QString::fromUtf8(process->readAllStandardError());
+        qDebug().noquote() << "[vna_bridge stderr]" << text.trimmed();
+    });
+    QObject::connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus) {
+        if (process != process_) return;
+        // No reply can come any more: the request in flight ends now rather than at its time-out.
+        finishPending({std::nullopt, QString("Bridge process exited (code %1)").arg(exitCode)});
+        if (process == process_) emit exited(exitCode);
+    });
+    // An argument list, never a shell line: the script path is passed through untouched.
+    process->start(program, {scriptPath});
+}
+
+void BridgeClient::stop() {
+    QProcess* process = process_;
+    process_ = nullptr;
+    staleReplies_ = 0;
+    lines_.clear();
+    if (pending_) finishPending({std::nullopt, "Bridge process stopped"});
+    if (!process) return;
+    QObject::disconnect(process, nullptr, this, nullptr);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->kill();
+}
+
+void BridgeClient::send(const nlohmann::ordered_json& request, std::chrono::milliseconds nominalTimeout,
+                        std::function<void(BridgeOutcome)> done) {
+    if (pending_) {
+        done({std::nullopt, "Bad state: Another command is already in progress"});
+        return;
+    }
+    if (!isRunning()) {
+        done({std::nullopt, "Bridge process is not running"});
+        return;
+    }
+    const quint64 serial = nextSerial_++;
+    pending_ = Pending{serial, describeBridgeRequest(request), std::move(done)};
+    const std::string line = encodeBridgeRequest(request);
+    if (process_->write(line.data(), static_cast<qint64>(line.size())) < 0) {
+        finishPending({std::nullopt, process_->errorString()});
+        return;
+    }
+    QTimer::singleShot(clock_->timeout(nominalTimeout), this, [this, serial] {
+        if (!pending_ || pending_->serial != serial) return;
+        // Its reply may still come; it must not answer the next request.
+        ++staleReplies_;
+        finishPending({std::nullopt, QString::fromStdString("TimeoutException: Python bridge timeout: " +
+                                                            pending_->description)});
+    });
+}
+
+void BridgeClient::finishPending(BridgeOutcome outcome) {
+    if (!pending_) return;
+    std::function<void(BridgeOutcome)> done = std::move(pending_->done);
+    pending_.reset();
+    done(std::move(outcome));
+}
+
+void BridgeClient::onStdout() {
+    const QByteArray bytes = process_->readAllStandardOutput();
+    for (const std::string& line : lines_.append(std::string_view(bytes.constData(), bytes.size()))) {
+        onLine(line);
+        if (!process_) return;
+    }
+}
+
+void BridgeClient::onLine(const std::string& line) {
+    // Malformed UTF-8 is replaced, not refused.
+    const std::string text =
+        QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).toStdString();
+    BridgeLine decoded = decodeBridgeLine(text);
+    if (decoded.kind == BridgeLine::Kind::blank) return;
+    if (decoded.kind == BridgeLine::Kind::notJson) {
+        qDebug().noquote() << "[vna_bridge] non-JSON line:" << QString::fromStdString(text);
+        return;
+    }
+    if (staleReplies_ > 0) {
+        --staleReplies_;
+        qDebug().noquote() << "[vna_bridge] late reply dropped:" << QString::fromStdString(text);
+        return;
+    }
+    if (!pending_) {
+        qDebug().noquote() << "[vna_bridge] reply without a request dropped:" << QString::fromStdString(text);
+        return;
+    }
+    finishPending({std::move(decoded.reply), {}});
+}
+
+}  // namespace korvex

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "bands/band_tables.h"
+
+// Channel numbers to and from frequencies in MHz for LTE (EARFCN), NR (NR-ARFCN on the global
+// raster), UMTS (UARFCN) and GSM (ARFCN). Every function gives nothing where no answer exists and
+// never throws. `range` is the segment the channel belongs to and `segmentName` its direction
+// ("UL", "DL", "TDD", "SDL"); band names pick the per-band constants ("B71", "U4", "EGSM900").
+// Frequencies are rounded to the nearest channel, halves away from zero. A frequency on a segment
+// edge counts as inside even when the arithmetic lands a rounding error beyond it.
+namespace korvex {
+
+// Edges and raster points are sums of decimal steps that doubles hold only approximately; a
+// micro-hertz slack keeps a channel on the edge inside without admitting its neighbour.
+inline constexpr double kEdgeSlackMhz = 1e-6;
+
+// Inclusive test of a frequency against a segment, with the slack above.
+inline bool withinSegment(double freqMhz, const FreqRange& range) {
+    return freqMhz >= range.low - kEdgeSlackMhz && freqMhz <= range.high + kEdgeSlackMhz;
+}
+
+// Channels 0 to 262143, counted from the band's offset at the segment's low edge. The frequency is
+// not tested against the segment.
+std::optional<int> freqToLteEarfcn(const FreqRange& range, std::string_view segmentName,
+                                   std::string_view bandName, double freqMhz);
+// Accepts frequencies up to 0.1 MHz beyond either edge of the segment.
+std::optional<double> lteEarfcnToFreq(int earfcn, const FreqRange& range, std::string_view segmentName,
+                                      std::string_view bandName);
+
+// The frequency must lie in the segment; channels 0 to 3279165.
+std::optional<int> freqToNrArfcn(const FreqRange& range, double freqMhz);
+std::optional<double> nrArfcnToFreq(int arfcn, const FreqRange& range);
+
+// Channels 0 to 16383; the frequency is not tested against any segment.
+std::optional<int> freqToUmtsUarfcn(std::string_view bandName, std::string_view segmentName, double freqMhz);
+std::optional<double> umtsUarfcnToFreq(int uarfcn, const FreqRange& range, std::string_view bandName,
+                                       std::string_view segmentName);
+
+// Channels 0 to 1023. The extended 900 MHz bands (EGSM900, RGSM900, ERGSM900) number their
+// extension run up to 1023 and wrap to channel 0 at 890.0 MHz (935.0 MHz downlink); for them the
+// frequency must lie in the segment. A band in neither GSM table counts from the segment's low edge.
+std::optional<int> freqToGsmArfcn(const FreqRange& range, std::string_view bandName,
+                                  std::string_view segmentName, double freqMhz);
+std::optional<double> gsmArfcnToFreq(int arfcn, const FreqRange& range, std::string_view bandName,
+                                     std::string_view segmentName);
+
+}  // namespace korvex

@@ -1,0 +1,129 @@
+#include "chart/smith_hover.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace korvex {
+
+namespace {
+
+const std::vector<TouchstonePoint>& pointsOf(const RFFile& set, const SmithHoverQuery& q) {
+    if (q.deembedded) {
+        const std::string& key = set.path ? *set.path : set.name;
+        auto it = q.deembedded->find(key);
+        if (it != q.deembedded->end()) return it->second;
+    }
+    return set.s2pData;
+}
+
+// The visible value indices of a set whose first point has `valueCount` values; index 0 stands in
+// when none is visible.
+std::vector<std::size_t> hoverIndices(const std::vector<bool>& visible, std::size_t valueCount) {
+    std::vector<std::size_t> out;
+    for (std::size_t j = 0; j < visible.size() && j < valueCount; ++j) {
+        if (visible[j]) out.push_back(j);
+    }
+    if (out.empty() && valueCount > 0) out.push_back(0);
+    return out;
+}
+
+Complex valueAt(const TouchstonePoint& p, std::size_t j) {
+    return j < p.sParams.size() ? p.sParams[j] : Complex{};
+}
+
+std::uint32_t paletteAt(std::span<const std::uint32_t> palette, std::size_t i) {
+    return palette.empty() ? 0xFF000000 : palette[i % palette.size()];
+}
+
+}  // namespace
+
+std::string smithParamName(std::size_t j, std::size_t paramVisibleCount, int portCount) {
+    static const char* const kTwoPort[] = {"S11", "S21", "S12", "S22"};
+    if (paramVisibleCount == 4 && j < 4) return kTwoPort[j];
+    const std::size_t n = static_cast<std::size_t>(std::clamp(portCount, 1, 16));
+    std::string name = "S";
+    name += std::to_string(j / n + 1);
+    name += std::to_string(j % n + 1);
+    return name;
+}
+
+SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
+    SmithHoverUpdate out;
+    if (q.files.empty() || !q.paramVisible) return out;
+    double width = q.width, height = q.height;
+    if (q.plotSize > 0) width = height = q.plotSize;
+
+    const double gx = q.xView.start + q.px / width * q.xView.span();
+    const double gy = q.yView.end - q.py / height * q.yView.span();
+
+    double best = std::numeric_limits<double>::infinity();
+    std::optional<double> bestFreq;
+    std::vector<SmithHoverRow> rows;
+    for (std::size_t i = 0; i < q.files.size(); ++i) {
+        const RFFile* set = q.files[i].get();
+        if (!set || !set->isVisible) continue;
+        const auto& points = pointsOf(*set, q);
+        if (points.empty()) continue;
+        for (std::size_t j : hoverIndices(*q.paramVisible, points.front().sParams.size())) {
+            const TouchstonePoint* nearest = nullptr;
+            double nearestD2 = std::numeric_limits<double>::infinity();
+            for (const auto& p : points) {
+                if (!(p.freq >= q.freqView.start && p.freq <= q.freqView.end)) continue;
+                const Complex v = valueAt(p, j);
+                const double d2 = (v.re - gx) * (v.re - gx) + (v.im - gy) * (v.im - gy);
+                if (!nearest || d2 < nearestD2) {
+                    nearest = &p;
+                    nearestD2 = d2;
+                }
+            }
+            if (!nearest) continue;
+            if (nearestD2 < best) {
+                best = nearestD2;
+                bestFreq = nearest->freq;
+            }
+            rows.push_back({paletteAt(q.palette, i),
+                            smithParamName(j, q.paramVisible->size(), q.loadedPortCount) + " [D" +
+                                std::to_string(i + 1) + "]",
+                            formatSmithValue(valueAt(*nearest, j), q.format)});
+        }
+    }
+    if (!bestFreq) return out;
+
+    const double catchRadius = (q.xView.span() / width + q.yView.span() / height) * 20.0 / 2.0;
+    if (!(best <= catchRadius * catchRadius)) {
+        out.action = SmithHoverUpdate::Action::cleared;
+        return out;
+    }
+    out.action = SmithHoverUpdate::Action::set;
+    out.freqGhz = *bestFreq;
+    out.rows = std::move(rows);
+    for (std::size_t i = 0; i < q.files.size(); ++i) {
+        const RFFile* set = q.files[i].get();
+        if (!set || !set->isVisible) continue;
+        const auto& points = pointsOf(*set, q);
+        if (points.empty()) continue;
+        for (std::size_t j : hoverIndices(*q.paramVisible, points.front().sParams.size())) {
+            const TouchstonePoint* nearest = &points.front();
+            for (const auto& p : points) {
+                if (std::abs(p.freq - *bestFreq) < std::abs(nearest->freq - *bestFreq)) nearest = &p;
+            }
+            out.dots.push_back({paletteAt(q.palette, i), valueAt(*nearest, j)});
+        }
+    }
+    return out;
+}
+
+ChartPoint smithHoverBoxTopLeft(double x0, double y0, std::size_t rowCount, double w, double h) {
+    const double boxHeight = static_cast<double>(rowCount + 1) * 22.0;
+    double x = x0 + 12.0;
+    if (x0 + 12.0 + kSmithHoverBoxWidth > w) x = x0 - kSmithHoverBoxWidth - 6.0;
+    double y = y0 + 4.0;
+    if (y0 + boxHeight + 4.0 > h) y = y0 - boxHeight - 4.0;
+    // A plot narrower than the box (or lower than 10) pins it to the left (or top) edge.
+    x = std::max(0.0, std::min(x, w - kSmithHoverBoxWidth));
+    y = std::max(0.0, std::min(y, h - 10.0));
+    return {x, y};
+}
+
+}  // namespace korvex

@@ -1,0 +1,186 @@
+#include "chart/smith_math.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr double kDegToRad = std::numbers::pi / 180.0;
+
+constexpr std::uint32_t kGridStrong = 0x73000000;      // black at 45 %
+constexpr std::uint32_t kGridWeak = 0x1F000000;        // black at 12 %
+constexpr std::uint32_t kAdmittanceGrid = 0x4DFF9800;  // orange at 30 %
+constexpr std::uint32_t kQCircleColor = 0xE6FFA000;    // amber at 90 %
+
+// Arcs of circles that reach outside the unit circle keep only their inside part (with a little
+// slack so that the end on the rim stays).
+bool insideChart(double x, double y) {
+    return x * x + y * y <= 1.001;
+}
+
+SmithSeries circle(double cx, double cy, double radius, int stepDeg, std::uint32_t color, double width,
+                   std::vector<double> dash) {
+    SmithSeries s{{}, color, width, std::move(dash)};
+    s.points.reserve(360 / stepDeg + 1);
+    for (int deg = 0; deg <= 360; deg += stepDeg) {
+        const double t = deg * kDegToRad;
+        s.points.push_back({cx + std::cos(t) * radius, cy + std::sin(t) * radius});
+    }
+    return s;
+}
+
+// The inside part of a reactance (mirror = false) or susceptance (mirror = true) circle.
+SmithSeries arc(double value, int sign, bool mirror, std::uint32_t color, std::vector<double> dash) {
+    SmithSeries s{{}, color, 0.5, std::move(dash)};
+    for (int deg = 0; deg <= 360; ++deg) {
+        const double t = deg * kDegToRad;
+        const double x = mirror ? -1.0 - std::cos(t) / value : 1.0 + std::cos(t) / value;
+        const double y = mirror ? -sign / value + std::sin(t) / value : sign / value + std::sin(t) / value;
+        if (insideChart(x, y)) s.points.push_back({x, y});
+    }
+    return s;
+}
+
+std::vector<SmithSeries> makeBackground() {
+    std::vector<SmithSeries> out;
+    const std::vector<double> admittanceDash{2, 2};
+    for (double r : kSmithGridValues) {
+        out.push_back(
+            circle(r / (r + 1), 0.0, 1.0 / (r + 1), 2, r == 1.0 ? kGridStrong : kGridWeak, 0.5, {}));
+    }
+    for (double x : kSmithGridValues) {
+        for (int sign : {1, -1}) {
+            auto s = arc(x, sign, false, x == 1.0 ? kGridStrong : kGridWeak, {});
+            if (!s.points.empty()) out.push_back(std::move(s));
+        }
+    }
+    for (double g : kSmithGridValues) {
+        out.push_back(circle(-g / (g + 1), 0.0, 1.0 / (g + 1), 4, kAdmittanceGrid, 0.5, admittanceDash));
+    }
+    for (double b : kSmithGridValues) {
+        for (int sign : {1, -1}) {
+            auto s = arc(b, sign, true, kAdmittanceGrid, admittanceDash);
+            if (!s.points.empty()) out.push_back(std::move(s));
+        }
+    }
+    out.push_back(circle(0.0, 0.0, 1.0, 2, kGridStrong, 1.0, {}));
+    out.push_back(SmithSeries{{{-1.0, 0.0}, {1.0, 0.0}}, kGridStrong, 0.5, {4, 4}});
+    return out;
+}
+
+double degreesOf(const Complex& g) {
+    return std::atan2(g.im, g.re) / kDegToRad;
+}
+
+// A frequency in GHz from 1 GHz up, else in MHz, each with its own number of decimals.
+std::string frequencyText(double ghz, int ghzDigits, int mhzDigits) {
+    if (ghz >= 1.0) return toFixed(ghz, ghzDigits) + " GHz";
+    return toFixed(ghz * 1000.0, mhzDigits) + " MHz";
+}
+
+}  // namespace
+
+const std::vector<SmithSeries>& buildSmithBackground() {
+    static const std::vector<SmithSeries> background = makeBackground();
+    return background;
+}
+
+std::vector<ChartPoint> buildSmithQCircleSpots(int sign, double q) {
+    constexpr int kSteps = 600;
+    std::vector<ChartPoint> out;
+    out.reserve(kSteps);
+    for (int i = 0; i < kSteps; ++i) {
+        const double r = std::pow(10.0, 8.0 * i / (kSteps - 1) - 4.0);
+        const double x = sign * q * r;
+        const double den = (r + 1) * (r + 1) + x * x;
+        const double re = (r * r - 1 + x * x) / den;
+        const double im = 2 * x / den;
+        if (std::isfinite(re) && std::isfinite(im) && re * re + im * im <= 1.1025) out.push_back({re, im});
+    }
+    return out;
+}
+
+std::vector<SmithSeries> buildSmithQCircleBars(double q) {
+    std::vector<SmithSeries> out;
+    if (!(q >= kSmithMinQ)) return out;
+    for (int sign : {1, -1}) {
+        auto points = buildSmithQCircleSpots(sign, q);
+        if (points.size() >= 2) out.push_back(SmithSeries{std::move(points), kQCircleColor, 1.2, {6, 4}});
+    }
+    return out;
+}
+
+std::string getFormattedSmithValue(const Complex& g, SmithDataFormat format) {
+    switch (format) {
+        case SmithDataFormat::resistReact50: {
+            const Complex d = Complex{1.0, 0.0} - g;
+            if (d.abs() < 1e-9) return "Open";
+            const Complex z = (Complex{1.0, 0.0} + g) / d;
+            const double r = 50.0 * z.re;
+            const double x = 50.0 * z.im;
+            return toFixed(r, 2) + (x >= 0.0 ? "+" : "") + toFixed(x, 2) + "j";
+        }
+        case SmithDataFormat::realImage:
+            return toFixed(g.re, 2) + (g.im >= 0.0 ? "+" : "") + toFixed(g.im, 2) + "j";
+        case SmithDataFormat::magPhase:
+            return toFixed(g.abs(), 3) + "\u2220" + toFixed(degreesOf(g), 1) + "\u00B0";
+        case SmithDataFormat::logPhase: {
+            const double mag = g.abs();
+            const double db = mag == 0.0 ? -100.0 : 20.0 * std::log10(mag);
+            return toFixed(db, 1) + "dB\u2220" + toFixed(degreesOf(g), 1) + "\u00B0";
+        }
+    }
+    return {};
+}
+
+std::uint32_t smithMarkerTextColor(std::size_t setIndex) {
+    static constexpr std::uint32_t kColors[] = {0xFF2196F3, 0xFFF44336, 0xFF4CAF50, 0xFFFF9800};
+    return setIndex < std::size(kColors) ? kColors[setIndex] : 0xFF000000;
+}
+
+std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) {
+    std::vector<SmithMarkerDot> out;
+    if (in.markers.empty() || in.files.empty()) return out;
+    const auto labelOf = [&](const std::string& label, const Complex& g) {
+        return in.showValues ? label + " (" + getFormattedSmithValue(g, in.format) + ")" : label;
+    };
+    for (std::size_t i = 0; i < in.markers.size(); ++i) {
+        const double f = in.markers[i];
+        const std::string label = i < in.markerLabels.size() ? in.markerLabels[i] : std::string();
+        for (std::size_t j = in.files.size(); j-- > 0;) {
+            const RFFile* set = in.files[j].get();
+            if (!set || !set->isVisible || set->s2pData.empty()) continue;
+            const auto& points = set->s2pData;
+            if (!(f >= points.front().freq && f <= points.back().freq)) continue;
+            const std::uint32_t textColor = smithMarkerTextColor(j);
+            const std::size_t n = points.front().sParams.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                if (!in.paramVisible || k >= in.paramVisible->size() || !(*in.paramVisible)[k]) continue;
+                const Complex g = interpolatedSParam(points, k, f);
+                if (i == 0 && in.start.input) {
+                    std::optional<Complex> start;
+                    if (k == 0) start = in.start.input;
+                    if (k == 3 || (k == 4 && n >= 9)) start = in.start.output;
+                    if (start)
+                        out.push_back({*start, labelOf(label, *start), kSmithStartDotColor, textColor});
+                }
+                out.push_back({g, labelOf(label, g), kSmithMarkerDotColor, textColor});
+            }
+        }
+    }
+    return out;
+}
+
+std::string smithFreqRangeText(ViewRange v) {
+    return frequencyText(v.start, 3, 1) + "  ~  " + frequencyText(v.end, 3, 1);
+}
+
+std::string smithHoverHeaderText(double ghz) {
+    return frequencyText(ghz, 4, 2);
+}
+
+}  // namespace korvex

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "chart/trace_math.h"
+#include "rf/complex.h"
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// One line of the Smith chart in reflection-coefficient coordinates (x = Re Γ, y = Im Γ).
+struct SmithSeries {
+    std::vector<ChartPoint> points;
+    std::uint32_t color = 0xFF000000;  // 0xAARRGGBB
+    double width = 0.5;
+    std::vector<double> dash;  // drawn and skipped lengths in logical pixels; empty is solid
+};
+
+// Both axes of a fresh Smith chart show Γ from -1.03 to 1.03.
+inline constexpr ViewRange kSmithDefaultView{-1.03, 1.03};
+
+// The normalised resistances, reactances, conductances and susceptances of the grid.
+inline constexpr double kSmithGridValues[] = {0.2, 0.5, 1.0, 2.0, 5.0};
+
+// Q circles are drawn from this Q upwards.
+inline constexpr double kSmithMinQ = 0.1;
+
+// The grid, in drawing order: resistance circles, reactance arcs, conductance circles, susceptance
+// arcs, the unit circle and the real axis (32 series). It depends on nothing, so it is built once.
+const std::vector<SmithSeries>& buildSmithBackground();
+
+// One half of the constant-Q circle for Q = q: sign +1 runs through positive reactance, -1 through
+// negative, from r = 1e-4 to 1e4 (600 log-spaced steps), keeping points with |Γ| <= 1.05.
+std::vector<ChartPoint> buildSmithQCircleSpots(int sign, double q);
+
+// The dashed amber series of both halves (positive first); nothing for q below kSmithMinQ.
+std::vector<SmithSeries> buildSmithQCircleBars(double q);
+
+// The mapping between Γ and the pixels of a plot of width by height showing xView by yView.
+struct SmithViewport {
+    ViewRange xView = kSmithDefaultView;
+    ViewRange yView = kSmithDefaultView;
+    double width = 1.0;
+    double height = 1.0;
+
+    double toPixelX(double re) const { return (re - xView.start) / xView.span() * width; }
+    double toPixelY(double im) const { return (yView.end - im) / yView.span() * height; }
+    ChartPoint toPixel(const Complex& g) const { return {toPixelX(g.re), toPixelY(g.im)}; }
+    ChartPoint toPixel(const ChartPoint& g) const { return {toPixelX(g.x), toPixelY(g.y)}; }
+    Complex toGamma(double px, double py) const {
+        return {xView.start + px / width * xView.span(), yView.end - py / height * yView.span()};
+    }
+};
+
+// The value text of a marker label: "25.00-12.50j" (ohms at 50 ohms, "Open" at Γ = 1),
+// "0.50+0.25j", "1.000∠90.0°" or "-6.0dB∠45.0°".
+std::string getFormattedSmithValue(const Complex& gamma, SmithDataFormat format);
+
+// Label text colour of the marker dots of the data set at position `setIndex`: the first four
+// positions have fixed colours whatever their traces look like, later ones are black.
+std::uint32_t smithMarkerTextColor(std::size_t setIndex);
+
+inline constexpr std::uint32_t kSmithMarkerDotColor = 0xFF9E9E9E;
+inline constexpr std::uint32_t kSmithStartDotColor = 0xFF000000;
+
+// The reflection coefficients where the matching trace starts at the first marker: device input
+// and device output.
+struct SmithStartPair {
+    std::optional<Complex> input;
+    std::optional<Complex> output;
+};
+
+// A labelled dot on the Smith chart.
+struct SmithMarkerDot {
+    Complex gamma;
+    std::string label;
+    std::uint32_t dotColor = kSmithMarkerDotColor;
+    std::uint32_t textColor = 0xFF000000;
+};
+
+struct SmithMarkerDotInput {
+    std::span<const RFFilePtr> files;
+    const std::vector<bool>* paramVisible = nullptr;
+    std::span<const double> markers;            // GHz
+    std::span<const std::string> markerLabels;  // parallel to markers: "M1", "T1", ...
+    SmithStartPair start;
+    bool showValues = false;  // the value text is appended to every label
+    SmithDataFormat format = SmithDataFormat::resistReact50;
+};
+
+// The marker dots in drawing order: marker by marker, the data sets from the last to the first so
+// that the first set's dots lie on top; each set's own points are used, never de-embedded ones.
+std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in);
+
+// "800.0 MHz  ~  2.400 GHz": the frequency view under the Smith chart.
+std::string smithFreqRangeText(ViewRange freqViewGhz);
+
+// "2.4000 GHz" or "800.00 MHz": the header of the Smith hover read-out.
+std::string smithHoverHeaderText(double ghz);
+
+}  // namespace korvex

@@ -1,0 +1,111 @@
+#include "instrument/scpi_text.h"
+
+#include <array>
+#include <charconv>
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+std::optional<std::int64_t> parseSignedInteger(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
+    // Parse the magnitude unsigned so that the most negative 64-bit value still reads.
+    std::uint64_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    constexpr std::uint64_t maxPositive = static_cast<std::uint64_t>(INT64_MAX);
+    if (!negative) {
+        if (magnitude > maxPositive) return std::nullopt;
+        return static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > maxPositive + 1) return std::nullopt;
+    if (magnitude == maxPositive + 1) return INT64_MIN;
+    return -static_cast<std::int64_t>(magnitude);
+}
+
+}  // namespace
+
+std::int64_t gpibAddressFromText(std::string_view text) {
+    return parseSignedInteger(trim(text)).value_or(kDefaultGpibAddress);
+}
+
+bool isPnaIdentification(std::string_view idn) {
+    static constexpr std::array<std::string_view, 15> kMarks = {"N522",  "N524",  "N525",  "N523",  "N526",
+                                                                "N527",  "E836",  "PNA",   "N5241", "N5242",
+                                                                "N5244", "N5245", "N5247", "N5264", "N5267"};
+    std::string upper(idn);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    for (std::string_view mark : kMarks) {
+        if (upper.find(mark) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string portListText(const std::vector<int>& ports) {
+    std::string text;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(ports[i]);
+    }
+    return text;
+}
+
+std::string snpTypeText(int numPorts) {
+    std::string text = "S";
+    text += std::to_string(numPorts);
+    text += 'P';
+    return text;
+}
+
+std::string snpExtension(int numPorts) {
+    std::string text = ".s";
+    text += std::to_string(numPorts);
+    text += 'p';
+    return text;
+}
+
+std::string visaStatusHexText(std::int32_t status) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto pattern = static_cast<std::uint32_t>(status);
+    std::string text = "VISA 0x";
+    for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(pattern >> shift) & 0xF];
+    return text;
+}
+
+std::optional<std::string> systemErrorFromReply(const std::optional<std::string>& reply) {
+    if (!reply) return std::string("SYST:ERR? timeout");
+    const std::string_view text = trim(*reply);
+    if (text.starts_with("+0,") || text.starts_with("0,") || text == "+0" || text == "0") return std::nullopt;
+    return std::string(text);
+}
+
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace korvex

@@ -1,0 +1,326 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "match/matching_calculator.h"
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+// The ideal matcher's line formulas take the speed of light as exactly 3e8 m/s.
+constexpr double kLightSpeed = 3.0e8;
+
+double phaseConstant(double omega, double eeff) {
+    return omega / (kLightSpeed / std::sqrt(eeff));
+}
+
+Complex entryOr0(const SParamList& s, std::size_t i) {
+    return i < s.size() ? s[i] : Complex{};
+}
+
+}  // namespace
+
+Complex MatchingCalculator::sToZ(const Complex& gamma) {
+    const Complex d = Complex(1.0) - gamma;
+    if (std::abs(d.re) < 1e-9 && std::abs(d.im) < 1e-9) return {5000.0, 0.0};
+    return ((Complex(1.0) + gamma) / d) * Z0;
+}
+
+ComplexMatrix MatchingCalculator::sToZMatrix(const SParamList& s, int n) {
+    if (n < 0) throw Error("negative port count");
+    ComplexMatrix sm(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) sm.set(i, j, entryOr0(s, static_cast<std::size_t>(n * i + j)));
+    const ComplexMatrix id = ComplexMatrix::identity(n);
+    return (id + sm) * (id - sm).inverse() * Complex(50.0);
+}
+
+SParamList MatchingCalculator::zToSMatrix(const ComplexMatrix& z, int n) {
+    if (n < 0 || z.rows() != n || z.cols() != n)
+        throw Error("impedance matrix does not match the port count");
+    const ComplexMatrix ref = ComplexMatrix::identity(n) * Complex(50.0);
+    const ComplexMatrix s = (z - ref) * (z + ref).inverse();
+    SParamList out(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) out[static_cast<std::size_t>(n * i + j)] = s.get(i, j);
+    return out;
+}
+
+Complex MatchingCalculator::_complexCosh(const Complex& x) {
+    const double ea = std::exp(x.re), ena = std::exp(-x.re);
+    return {(ea + ena) / 2.0 * std::cos(x.im), (ea - ena) / 2.0 * std::sin(x.im)};
+}
+
+Complex MatchingCalculator::_complexSinh(const Complex& x) {
+    const double ea = std::exp(x.re), ena = std::exp(-x.re);
+    return {(ea - ena) / 2.0 * std::cos(x.im), (ea + ena) / 2.0 * std::sin(x.im)};
+}
+
+Complex MatchingCalculator::_complexTanh(const Complex& x) {
+    const Complex c = _complexCosh(x);
+    if (c.abs() < 1e-12) return {1e12, 0.0};
+    return _complexSinh(x) / c;
+}
+
+CMatrix MatchingCalculator::getSeriesABCD(bool isInductor, double value, double omega) {
+    double x = 0.0;
+    if (isInductor) {
+        x = omega * value;
+    } else if (value != 0.0) {
+        x = -1.0 / (omega * value);
+    }
+    return {Complex(1.0), Complex(0.0, x), Complex(), Complex(1.0)};
+}
+
+CMatrix MatchingCalculator::getShuntABCD(bool isInductor, double value, double omega) {
+    double b = 0.0;
+    if (!isInductor) {
+        b = omega * value;
+    } else if (value != 0.0) {
+        b = -1.0 / (omega * value);
+    }
+    return {Complex(1.0), Complex(), Complex(0.0, b), Complex(1.0)};
+}
+
+CMatrix MatchingCalculator::getTLineABCD(double length, double omega, double z0, double eeff, double alpha) {
+    const Complex gl(alpha * length, phaseConstant(omega, eeff) * length);
+    const Complex ch = _complexCosh(gl), sh = _complexSinh(gl);
+    const Complex c = std::abs(z0) >= 1e-12 ? sh / Complex(z0) : Complex();
+    return {ch, sh * z0, c, ch};
+}
+
+CMatrix MatchingCalculator::getOpenStubABCD(double length, double omega, double z0, double eeff,
+                                            double alpha) {
+    const Complex gl(alpha * length, phaseConstant(omega, eeff) * length);
+    const Complex y = _complexTanh(gl) / Complex(z0, 0.0);
+    return {Complex(1.0), Complex(), y, Complex(1.0)};
+}
+
+std::vector<bool> MatchingCalculator::getTopologySeriesFlags(MatchTopology topology) {
+    switch (topology) {
+        case MatchTopology::l_sh_dut:
+            return {true, false};
+        case MatchTopology::l_sh_port:
+            return {false, true};
+        case MatchTopology::pi_type:
+            return {false, true, false};
+        case MatchTopology::t_type:
+            return {true, false, true};
+        case MatchTopology::double_stub:
+            return {false, true, false};
+    }
+    return {};
+}
+
+std::vector<bool> MatchingCalculator::getComponentTypes(CircuitConfig config, MatchTopology topology) {
+    if (topology == MatchTopology::double_stub) return {false, true, false};
+    std::vector<bool> flags = getTopologySeriesFlags(topology);
+    // Series elements are inductors in the seriesL family; the other families mirror that.
+    if (config != CircuitConfig::seriesL) flags.flip();
+    return flags;
+}
+
+double MatchingCalculator::lcPreferenceScore(const std::vector<double>& elementValues, CircuitConfig config,
+                                             MatchTopology topology) {
+    if (config == CircuitConfig::transmissionLine || elementValues.empty()) return 0.0;
+    const std::vector<bool> series = getTopologySeriesFlags(topology);
+    const std::vector<bool> inductor = getComponentTypes(config, topology);
+    const std::size_t n = std::min({elementValues.size(), series.size(), inductor.size()});
+    double score = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = elementValues[i];
+        const double scaled = inductor[i] ? v * 1e9 : v * 1e12;
+        // Series L and shunt C raise the score, series C and shunt L lower it.
+        score += (series[i] == inductor[i]) ? scaled : -scaled;
+    }
+    return score;
+}
+
+namespace {
+
+std::size_t elementCount(MatchTopology topology) {
+    return (topology == MatchTopology::l_sh_dut || topology == MatchTopology::l_sh_port) ? 2 : 3;
+}
+
+}  // namespace
+
+CMatrix MatchingCalculator::buildMatchingNetwork(CircuitConfig config, MatchTopology topology,
+                                                 const std::vector<double>& elementValues, double alpha,
+                                                 double eeff, double z0, double omega) {
+    const std::size_t count = elementCount(topology);
+    if (elementValues.size() < count) return CMatrix::identity();
+    const std::vector<bool> series = getTopologySeriesFlags(topology);
+    const bool line = config == CircuitConfig::transmissionLine;
+    CMatrix m = CMatrix::identity();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = elementValues[i];
+        CMatrix e;
+        if (series[i]) {
+            e = line ? getTLineABCD(v, omega, z0, eeff, alpha)
+                     : getSeriesABCD(config == CircuitConfig::seriesL, v, omega);
+        } else {
+            e = line ? getOpenStubABCD(v, omega, z0, eeff, alpha)
+                     : getShuntABCD(config != CircuitConfig::seriesL, v, omega);
+        }
+        m = m * e;
+    }
+    return m;
+}
+
+void MatchingCalculator::embedMatchingToZ(ComplexMatrix& z, int port,
+                                          const std::vector<double>& elementValues, CircuitConfig config,
+                                          MatchTopology topology, double omega, const EmbedOptions& options) {
+    const int n = z.rows();
+    if (port < 0 || port >= n || z.cols() != n) throw Error("matching network port outside the device");
+    const int k = port;
+    const bool lineMode = config == CircuitConfig::transmissionLine || options.applyTJunction;
+    const double beta = phaseConstant(omega, options.currentEeff);
+
+    auto addSeries = [&](double v) {
+        if (!lineMode) {
+            double x = 0.0;
+            if (config == CircuitConfig::seriesL) {
+                x = omega * v;
+            } else {
+                // A zero series capacitor is an open gap here.
+                x = v == 0.0 ? -1e12 : -1.0 / (omega * v);
+            }
+            z.at(k, k) += Complex(0.0, x);
+            return;
+        }
+        const Complex gl(options.lineAlpha * v, beta * v);
+        const Complex ch = _complexCosh(gl);
+        const Complex sh = _complexSinh(gl);
+        const Complex c = options.currentZ0 == 0.0 ? Complex() : sh / Complex(options.currentZ0);
+        // The shared port cascade keeps row and column of port k apart, so a non-reciprocal device
+        // (an amplifier) stays non-reciprocal.
+        MicrostripPhysics::cascadeAtPort(z, k, CMatrix{ch, sh * options.currentZ0, c, ch});
+    };
+
+    auto addShunt = [&](double v) {
+        double stubLen = v;
+        double bT = 0.0;
+        double dPort = 0.0;
+        double betaT = 0.0;
+        const bool tee = lineMode && options.applyTJunction;
+        if (tee) {
+            const auto t = MicrostripPhysics::calcHammerstadMTEE(
+                options.subEr, options.currentEeff, options.currentEeff, omega / (2.0 * std::numbers::pi),
+                options.subH, options.mainLineW, options.mainLineW, options.currentZ0, options.currentZ0);
+            bT = t.susceptance;
+            stubLen = v + t.stubExtension;
+            dPort = t.mainShift1;
+            betaT = options.currentEeff > 0.0 ? omega / (kLightSpeed / std::sqrt(options.currentEeff)) : 0.0;
+            if (std::abs(t.mainShift2) > 1e-15)
+                MicrostripPhysics::applyTLinePhaseShiftToZ(z, k, options.currentZ0, t.mainShift2 * betaT);
+        }
+        ComplexMatrix y = z.inverse();
+        Complex ye;
+        if (lineMode) {
+            const Complex gl(options.lineAlpha * stubLen, beta * stubLen);
+            ye = _complexTanh(gl) / Complex(options.currentZ0, 0.0);
+            if (bT != 0.0) ye += Complex(0.0, bT);
+        } else if (config == CircuitConfig::seriesL) {
+            ye = Complex(0.0, omega * v);
+        } else if (v != 0.0) {
+            ye = Complex(0.0, -1.0 / (omega * v));
+        }
+        y.at(k, k) += ye;
+        z = y.inverse();
+        if (tee && std::abs(dPort) > 1e-15)
+            MicrostripPhysics::applyTLinePhaseShiftToZ(z, k, options.currentZ0, dPort * betaT);
+    };
+
+    const auto& v = elementValues;
+    switch (topology) {
+        case MatchTopology::l_sh_dut:
+            if (v.size() < 2) return;
+            addShunt(v[1]);
+            addSeries(v[0]);
+            break;
+        case MatchTopology::l_sh_port:
+            if (v.size() < 2) return;
+            addSeries(v[1]);
+            addShunt(v[0]);
+            break;
+        case MatchTopology::pi_type:
+        case MatchTopology::double_stub:
+            if (v.size() < 3) return;
+            addShunt(v[2]);
+            addSeries(v[1]);
+            addShunt(v[0]);
+            break;
+        case MatchTopology::t_type:
+            if (v.size() < 3) return;
+            addSeries(v[2]);
+            addShunt(v[1]);
+            addSeries(v[0]);
+            break;
+    }
+}
+
+std::string MatchingCalculator::_getShortTopoName(MatchTopology topology) {
+    switch (topology) {
+        case MatchTopology::l_sh_dut:
+            return "L(DUT)";
+        case MatchTopology::l_sh_port:
+            return "L(Port)";
+        case MatchTopology::pi_type:
+            return "Pi";
+        case MatchTopology::t_type:
+            return "T";
+        case MatchTopology::double_stub:
+            return "D-Stub";
+    }
+    return "";
+}
+
+std::string MatchingCalculator::_getShortCfgName(CircuitConfig family) {
+    if (family == CircuitConfig::transmissionLine) return "TLine";
+    if (family == CircuitConfig::seriesL) return "SerL";
+    return "SerC";
+}
+
+std::string MatchingCalculator::_buildValStr(const std::vector<double>& values, CircuitConfig family,
+                                             MatchTopology topology) {
+    const bool line = family == CircuitConfig::transmissionLine;
+    std::vector<std::string> labels;
+    switch (topology) {
+        case MatchTopology::l_sh_dut:
+            labels = line ? std::vector<std::string>{"TL", "Stub"} : std::vector<std::string>{"SE", "SH"};
+            break;
+        case MatchTopology::l_sh_port:
+            labels = line ? std::vector<std::string>{"Stub", "TL"} : std::vector<std::string>{"SH", "SE"};
+            break;
+        case MatchTopology::pi_type:
+            labels = line ? std::vector<std::string>{"Stub", "TL", "Stub"}
+                          : std::vector<std::string>{"SH", "SE", "SH"};
+            break;
+        case MatchTopology::t_type:
+            labels = line ? std::vector<std::string>{"TL", "Stub", "TL"}
+                          : std::vector<std::string>{"SE", "SH", "SE"};
+            break;
+        case MatchTopology::double_stub:
+            labels = {"Stub1", "Dist", "Stub2"};
+            break;
+    }
+    const std::vector<bool> inductor = getComponentTypes(family, topology);
+    std::string text;
+    const std::size_t count = std::min(values.size(), labels.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string element;
+        if (line) {
+            element = toFixed(values[i] * 1000.0, 2) + "mm";
+        } else if (i < inductor.size() && inductor[i]) {
+            element = toFixed(values[i] * 1e9, 1) + "nH";
+        } else {
+            element = toFixed(values[i] * 1e12, 1) + "pF";
+        }
+        text += labels[i] + " " + element + " - ";
+    }
+    return text + "DUT";
+}
+
+}  // namespace korvex

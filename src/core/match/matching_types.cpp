@@ -1,0 +1,69 @@
+#include "match/matching_types.h"
+
+#include <array>
+
+namespace korvex {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kTuneModeNames{"minimizeTraj", "targetZ", "minimizeLoss"};
+constexpr std::array<std::string_view, 2> kTargetModeNames{"targetImpedance", "targetReturnLoss"};
+constexpr std::array<std::string_view, 3> kCircuitConfigNames{"seriesL", "seriesC", "transmissionLine"};
+constexpr std::array<std::string_view, 5> kTopologyNames{"l_sh_dut", "l_sh_port", "pi_type", "t_type",
+                                                         "double_stub"};
+
+template <class E, std::size_t N>
+std::optional<E> fromIndex(int index) {
+    if (index < 0 || index >= static_cast<int>(N)) return std::nullopt;
+    return static_cast<E>(index);
+}
+
+std::string qualified(std::string_view type, std::string_view value) {
+    std::string s(type);
+    s += '.';
+    s += value;
+    return s;
+}
+
+}  // namespace
+
+std::string_view name(TuneMode v) {
+    return kTuneModeNames.at(static_cast<std::size_t>(v));
+}
+std::string_view name(TargetMode v) {
+    return kTargetModeNames.at(static_cast<std::size_t>(v));
+}
+std::string_view name(CircuitConfig v) {
+    return kCircuitConfigNames.at(static_cast<std::size_t>(v));
+}
+std::string_view name(MatchTopology v) {
+    return kTopologyNames.at(static_cast<std::size_t>(v));
+}
+
+std::string toDisplayString(TuneMode v) {
+    return qualified("TuneMode", name(v));
+}
+std::string toDisplayString(TargetMode v) {
+    return qualified("TargetMode", name(v));
+}
+std::string toDisplayString(CircuitConfig v) {
+    return qualified("CircuitConfig", name(v));
+}
+std::string toDisplayString(MatchTopology v) {
+    return qualified("MatchTopology", name(v));
+}
+
+std::optional<TuneMode> tuneModeFromIndex(int index) {
+    return fromIndex<TuneMode, kTuneModeNames.size()>(index);
+}
+std::optional<TargetMode> targetModeFromIndex(int index) {
+    return fromIndex<TargetMode, kTargetModeNames.size()>(index);
+}
+std::optional<CircuitConfig> circuitConfigFromIndex(int index) {
+    return fromIndex<CircuitConfig, kCircuitConfigNames.size()>(index);
+}
+std::optional<MatchTopology> matchTopologyFromIndex(int index) {
+    return fromIndex<MatchTopology, kTopologyNames.size()>(index);
+}
+
+}  // namespace korvex

@@ -1,0 +1,361 @@
+#include "rf/csv_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// A sparse long-layout file can name a high port at many frequencies, and every point is padded to
+// the full square; refuse anything that would need more than 1 GiB of values.
+constexpr std::uint64_t kMaxCsvValues = (std::uint64_t{1} << 30) / sizeof(Complex);
+
+enum class ValueFormat { DB, MA, RI };
+
+const char* formatTag(ValueFormat f) {
+    switch (f) {
+        case ValueFormat::DB:
+            return "DB";
+        case ValueFormat::MA:
+            return "MA";
+        case ValueFormat::RI:
+            break;
+    }
+    return "RI";
+}
+
+Complex toValue(ValueFormat f, double v, double w) {
+    switch (f) {
+        case ValueFormat::DB:
+            return Complex::fromPolar(std::pow(10.0, v / 20.0), w * kPi / 180.0);
+        case ValueFormat::MA:
+            return Complex::fromPolar(v, w * kPi / 180.0);
+        case ValueFormat::RI:
+            break;
+    }
+    return {v, w};
+}
+
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string toUpper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = upper(c);
+    return out;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view upperB) {
+    if (a.size() != upperB.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upperB[i]) return false;
+    return true;
+}
+
+// Non-empty trimmed lines, a leading byte order mark removed; lines end at LF, CRLF or a lone CR.
+std::vector<std::string_view> contentLines(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::vector<std::string_view> lines;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t j = text.find_first_of("\r\n", i);
+        if (j == std::string_view::npos) j = text.size();
+        const auto line = trim(text.substr(i, j - i));
+        if (!line.empty()) lines.push_back(line);
+        if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
+        i = j + 1;
+    }
+    return lines;
+}
+
+// Cells cut at every comma and trimmed; quotes have no meaning here.
+void splitCells(std::string_view line, std::vector<std::string_view>& cells) {
+    cells.clear();
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t j = line.find(',', i);
+        if (j == std::string_view::npos) {
+            cells.push_back(trim(line.substr(i)));
+            return;
+        }
+        cells.push_back(trim(line.substr(i, j - i)));
+        i = j + 1;
+    }
+}
+
+// The letters of "FREQ ( <letters> )" in the first header cell, upper-cased; "GHZ" without them.
+std::string frequencyUnit(std::string_view firstCell) {
+    const std::string cell = toUpper(firstCell);
+    for (std::size_t at = cell.find("FREQ"); at != std::string::npos; at = cell.find("FREQ", at + 1)) {
+        std::size_t i = at + 4;
+        while (i < cell.size() && isBlank(cell[i])) ++i;
+        if (i >= cell.size() || cell[i] != '(') continue;
+        ++i;
+        while (i < cell.size() && isBlank(cell[i])) ++i;
+        const std::size_t start = i;
+        while (i < cell.size() && isLetter(cell[i])) ++i;
+        const std::size_t end = i;
+        if (end == start) continue;
+        while (i < cell.size() && isBlank(cell[i])) ++i;
+        if (i < cell.size() && cell[i] == ')') return cell.substr(start, end - start);
+    }
+    return "GHZ";
+}
+
+double toGHz(double value, std::string_view unitUpper) {
+    if (unitUpper.find("GHZ") != std::string_view::npos) return value;
+    if (unitUpper.find("MHZ") != std::string_view::npos) return value / 1000.0;
+    if (unitUpper.find("KHZ") != std::string_view::npos) return value / 1e6;
+    if (unitUpper.find("HZ") != std::string_view::npos) return value / 1e9;
+    return value;
+}
+
+// A port cell: the port number for a whole number above zero, 0 for anything else (the line is
+// skipped). Numbers past the port limit are held at one above it.
+int portNumber(std::string_view cell) {
+    if (cell.starts_with('+')) cell.remove_prefix(1);
+    if (cell.empty()) return 0;
+    int v = 0;
+    for (char c : cell) {
+        if (c < '0' || c > '9') return 0;
+        v = std::min(v * 10 + (c - '0'), kMaxCsvPorts + 1);
+    }
+    return v;
+}
+
+int findColumn(const std::vector<std::string_view>& cells, std::string_view upperName) {
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (equalsNoCase(cells[i], upperName)) return static_cast<int>(i);
+    return -1;
+}
+
+bool isLongHeader(const std::vector<std::string_view>& header) {
+    return header.size() >= 5 && findColumn(header, "PORTFROM") >= 0 && findColumn(header, "PORTTO") >= 0;
+}
+
+bool isWideHeader(const std::vector<std::string_view>& header) {
+    return header.size() >= 3 && header.size() % 2 == 1 && toUpper(header[0]).starts_with("FREQ(");
+}
+
+// Lossless square root of a pair count, or -1 when it is not a square.
+long long exactSquareRoot(std::uint64_t pairs) {
+    auto n = static_cast<long long>(std::llround(std::sqrt(static_cast<double>(pairs))));
+    while (n > 0 && static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) > pairs) --n;
+    while (static_cast<std::uint64_t>(n + 1) * static_cast<std::uint64_t>(n + 1) <= pairs) ++n;
+    return static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) == pairs ? n : -1;
+}
+
+RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> points, const char* header,
+                      ValueFormat format) {
+    RFFile file(name, std::move(points));
+    file.isVisible = true;
+    file.s2pHeader = header;
+    file.format = formatTag(format);
+    file.isSpreadsheet = false;
+    return file;
+}
+
+std::optional<RFFile> parseLong(const std::vector<std::string_view>& lines,
+                                const std::vector<std::string_view>& header, const std::string& name) {
+    const std::string unit = frequencyUnit(header[0]);
+    const int fromCol = findColumn(header, "PORTFROM");
+    const int toCol = findColumn(header, "PORTTO");
+
+    ValueFormat format = ValueFormat::RI;
+    int firstCol = -1;
+    int secondCol = -1;
+    const int dbCol = findColumn(header, "DB");
+    const int phaseCol = findColumn(header, "PHASEDEG");
+    const int reCol = findColumn(header, "RE");
+    const int imCol = findColumn(header, "IM");
+    int magCol = findColumn(header, "MAG");
+    if (magCol < 0) magCol = findColumn(header, "MAGNITUDE");
+    if (dbCol >= 0 && phaseCol >= 0) {
+        format = ValueFormat::DB;
+        firstCol = dbCol;
+        secondCol = phaseCol;
+    } else if (reCol >= 0 && imCol >= 0) {
+        firstCol = reCol;
+        secondCol = imCol;
+    } else if (magCol >= 0 && phaseCol >= 0) {
+        format = ValueFormat::MA;
+        firstCol = magCol;
+        secondCol = phaseCol;
+    } else {
+        firstCol = static_cast<int>(header.size()) - 2;
+        secondCol = static_cast<int>(header.size()) - 1;
+    }
+    const auto needed = static_cast<std::size_t>(std::max({fromCol, toCol, secondCol})) + 1;
+
+    struct Entry {
+        std::uint32_t group;
+        std::uint8_t to;
+        std::uint8_t from;
+        Complex value;
+    };
+    std::vector<Entry> entries;
+    std::vector<double> groupFreq;
+    std::unordered_map<std::string_view, std::uint32_t> groupOf;
+    int n = 0;
+
+    std::vector<std::string_view> cells;
+    for (std::size_t li = 1; li < lines.size(); ++li) {
+        splitCells(lines[li], cells);
+        if (cells.size() < needed) continue;
+        const auto freq = parseDouble(cells[0]);
+        if (!freq) continue;
+        const int from = portNumber(cells[static_cast<std::size_t>(fromCol)]);
+        const int to = portNumber(cells[static_cast<std::size_t>(toCol)]);
+        if (from <= 0 || to <= 0) continue;
+        if (from > kMaxCsvPorts || to > kMaxCsvPorts)
+            throw Error("CSV names a port above " + std::to_string(kMaxCsvPorts));
+        if (static_cast<std::size_t>(firstCol) >= cells.size())
+            throw Error("A CSV data line has no \"" +
+                        std::string(header[static_cast<std::size_t>(firstCol)]) + "\" value");
+
+        const double v = parseDouble(cells[static_cast<std::size_t>(firstCol)]).value_or(0.0);
+        const double w = parseDouble(cells[static_cast<std::size_t>(secondCol)]).value_or(0.0);
+        const auto [it, added] = groupOf.try_emplace(cells[0], static_cast<std::uint32_t>(groupFreq.size()));
+        if (added) groupFreq.push_back(toGHz(*freq, unit));
+        n = std::max({n, from, to});
+        entries.push_back({it->second, static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from),
+                           toValue(format, v, w)});
+    }
+    if (entries.empty()) return std::nullopt;
+
+    const auto size = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    if (size * groupFreq.size() > kMaxCsvValues) throw Error("CSV holds too many values to load");
+
+    std::vector<TouchstonePoint> points(groupFreq.size());
+    for (std::size_t g = 0; g < points.size(); ++g) {
+        points[g].freq = groupFreq[g];
+        points[g].sParams.assign(size, Complex{});
+    }
+    for (const auto& e : entries) {
+        // A two-port is held as S11, S21, S12, S22; the line (from f, to t) carries S(t, f).
+        const std::size_t at =
+            n == 2 ? static_cast<std::size_t>((e.from - 1) * 2 + (e.to - 1))
+                   : static_cast<std::size_t>(e.to - 1) * static_cast<std::size_t>(n) + (e.from - 1);
+        points[e.group].sParams[at] = e.value;
+    }
+    // Not-a-number frequencies sort last, so the order stays a strict weak ordering.
+    std::stable_sort(points.begin(), points.end(), [](const TouchstonePoint& a, const TouchstonePoint& b) {
+        if (std::isnan(a.freq)) return false;
+        if (std::isnan(b.freq)) return true;
+        return a.freq < b.freq;
+    });
+    return makeSParamFile(name, std::move(points), "! Opened from CSV (Long)\n", format);
+}
+
+std::optional<RFFile> parseWide(const std::vector<std::string_view>& lines,
+                                const std::vector<std::string_view>& header, const std::string& name) {
+    const auto pairs = static_cast<std::uint64_t>((header.size() - 1) / 2);
+    const long long n = exactSquareRoot(pairs);
+    if (n < 0) return std::nullopt;
+    if (n > kMaxCsvPorts) throw Error("CSV has more than " + std::to_string(kMaxCsvPorts) + " ports");
+
+    const std::string unit = frequencyUnit(header[0]);
+    const std::string headerUpper = toUpper(lines[0]);
+    const auto has = [&](const char* s) { return headerUpper.find(s) != std::string::npos; };
+    ValueFormat format = ValueFormat::RI;
+    if (has("_DB") && has("PHASE"))
+        format = ValueFormat::DB;
+    else if (has("_RE") && has("_IM"))
+        format = ValueFormat::RI;
+    else if (has("_MAG") && has("PHASE"))
+        format = ValueFormat::MA;
+
+    std::vector<TouchstonePoint> points;
+    std::vector<std::string_view> cells;
+    for (std::size_t li = 1; li < lines.size(); ++li) {
+        splitCells(lines[li], cells);
+        if (cells.size() < header.size()) continue;
+        const auto freq = parseDouble(cells[0]);
+        if (!freq) continue;
+        TouchstonePoint p;
+        p.freq = toGHz(*freq, unit);
+        p.sParams.resize(pairs);
+        for (std::size_t k = 0; k < pairs; ++k) {
+            const double v = parseDouble(cells[2 * k + 1]).value_or(0.0);
+            const double w = parseDouble(cells[2 * k + 2]).value_or(0.0);
+            p.sParams[k] = toValue(format, v, w);
+        }
+        points.push_back(std::move(p));
+    }
+    if (points.empty()) return std::nullopt;
+    return makeSParamFile(name, std::move(points), "! Opened from CSV (Wide)\n", format);
+}
+
+}  // namespace
+
+std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name) {
+    const auto lines = contentLines(text);
+    if (lines.empty()) return std::nullopt;
+    std::vector<std::string_view> header;
+    splitCells(lines[0], header);
+    if (isLongHeader(header)) return parseLong(lines, header, name);
+    if (isWideHeader(header)) return parseWide(lines, header, name);
+    return std::nullopt;
+}
+
+std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name) {
+    const auto lines = contentLines(text);
+    if (lines.size() < 2) return std::nullopt;
+    RFFile file;
+    file.name = name;
+    file.isVisible = true;
+    file.s2pHeader = "! Opened from Spreadsheet CSV\n";
+    file.isSpreadsheet = true;
+    file.tableHeaders = _parseCsvLine(lines[0]);
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(lines.size() - 1);
+    for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(_parseCsvLine(lines[i]));
+    file.tableRows = std::move(rows);
+    return file;
+}
+
+std::vector<std::string> _parseCsvLine(std::string_view line) {
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < line.size() && line[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back(trim(field));
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.emplace_back(trim(field));
+    return fields;
+}
+
+}  // namespace korvex

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rf/complex.h"
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// A two-port fixture as read from its file: ascending frequencies in GHz, four values per point
+// (S11, S21, S12, S22). The path names the file in messages.
+struct DeembedFixture {
+    std::string path;
+    std::vector<TouchstonePoint> points;
+};
+
+// Removes input and output fixtures from a measured two-port, frequency by frequency, by
+// cascading transfer matrices. Holds no state; fixture files are read anew on every call.
+class DeembedService {
+  public:
+    // Called with 100, 200, 300, ... before that point is worked on, so a caller on the interface
+    // thread can let the event loop run during long sweeps.
+    using Progress = std::function<void(std::size_t pointNumber)>;
+
+    // De-embeds the fixture files at the given paths ("" for no fixture on that side). Returns the
+    // points unchanged when they are empty or when neither side has a fixture. Throws Error with
+    // the message to show when the device is not a two-port or a fixture cannot be used.
+    static std::vector<TouchstonePoint> apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
+                                              bool flipOutput, const std::string& inputPath,
+                                              const std::string& outputPath, const Progress& progress = {});
+
+    // The same with fixtures already read; a null fixture means none on that side.
+    static std::vector<TouchstonePoint> apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
+                                              bool flipOutput, const DeembedFixture* input,
+                                              const DeembedFixture* output, const Progress& progress = {});
+
+    // Reads and checks the fixture file at a path.
+    static DeembedFixture _loadFixture(const std::string& path);
+
+    // Checks the text of a fixture file: it must hold two-port data with at least one point.
+    static DeembedFixture fixtureFromText(std::string_view text, const std::string& path);
+};
+
+namespace deembed {
+
+// A 2 x 2 complex matrix in row order: m11, m12, m21, m22.
+using Mat2 = std::array<Complex, 4>;
+// The four S-values of a two-port: S11, S21, S12, S22.
+using S2 = std::array<Complex, 4>;
+
+// Points of a two-port Touchstone text, read in records of nine tokens whatever the file's name.
+std::vector<TouchstonePoint> _parseS2P(std::string_view text);
+
+// The fixture's values at f (GHz): linear in real and imaginary parts between neighbouring points,
+// the end values outside the fixture's range, an ideal through line for an empty fixture.
+S2 _interpS(const std::vector<TouchstonePoint>& fixture, double f);
+
+// The fixture with its ports exchanged: S22, S12, S21, S11.
+S2 _flipS(const S2& s);
+
+// Transfer matrix with (b1, a1) = T (a2, b2); the identity when |S21| < 1e-30.
+Mat2 _sToT(const S2& s);
+S2 _tToS(const Mat2& t);
+Mat2 _matMul(const Mat2& a, const Mat2& b);
+// The identity when |det| < 1e-30.
+Mat2 _matInv(const Mat2& m);
+
+}  // namespace deembed
+
+}  // namespace korvex

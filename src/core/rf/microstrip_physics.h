@@ -1,0 +1,67 @@
+#pragma once
+
+#include <utility>
+
+#include "rf/complex.h"
+
+namespace korvex {
+
+// Result of MicrostripPhysics::analyze at one frequency.
+struct MsResult {
+    double z0 = 0.0;       // ohms
+    double eeff = 0.0;     // effective permittivity
+    double alpha = 0.0;    // attenuation, nepers per metre (dielectric plus conductor)
+    double lambdaG = 0.0;  // guided wavelength, metres
+};
+
+// Microstrip T-junction of an open stub (s) on a main line (m).
+struct MteeResult {
+    double susceptance = 0.0;    // siemens, added as j*B to the stub's input admittance
+    double stubExtension = 0.0;  // metres the stub is lengthened by
+    double mainShift1 = 0.0;     // metres of main line inserted after the stub (outer side)
+    double mainShift2 = 0.0;     // metres of main line inserted before the stub (device side)
+    double turnsRatioSq1 = 0.0;  // squared turns ratio, at least 1e-30
+    double turnsRatioSq2 = 0.0;
+};
+
+// Shared microstrip models. Every operation is a pure function of its arguments and never fails:
+// near-singular steps fall back to fixed values so that a sweep never stops on one bad point.
+// Lengths in metres, frequencies in Hz, rho in ohm metres (1 / conductivity).
+class MicrostripPhysics {
+  public:
+    // Hammerstad-Jensen static model with thickness correction, Kirschning-Jansen dispersion of
+    // permittivity and impedance, dielectric and conductor loss with surface roughness (RMS, m).
+    static MsResult analyze(double er, double f, double h, double rho, double t, double tand, double w,
+                            double rough = 0.0);
+
+    // Static effective permittivity of a strip of normalised width u = w/h (Hammerstad-Jensen).
+    static double calcEeffStatic(double u, double er);
+
+    static MteeResult calcHammerstadMTEE(double er, double eeffS, double eeffM, double f, double h, double wS,
+                                         double wM, double zS, double zM);
+
+    // Inserts a lossless line (impedance z0, electrical length theta radians) in front of port k
+    // (0-based) of the square impedance matrix Z, in place. Non-reciprocal matrices keep their
+    // forward and reverse elements apart.
+    static void applyTLinePhaseShiftToZ(ComplexMatrix& Z, int k, double z0, double theta);
+
+    // Cascades a reciprocal two-port with chain matrix m (AD - BC = 1, as every line section is) in
+    // front of port k of Z, in place. den = C*Z[k][k] + D is replaced by 1e-12 when it is exactly
+    // zero or its magnitude is below denFloor. Row k and column k are scaled each from its own
+    // values, so Z[i][k] and Z[k][i] of an active device stay distinct.
+    static void cascadeAtPort(ComplexMatrix& Z, int k, const CMatrix& m, double denFloor = 0.0);
+};
+
+// The simulator's and calculators' name for MicrostripPhysics::calcEeffStatic.
+inline double _calcEeffStatic(double u, double er) {
+    return MicrostripPhysics::calcEeffStatic(u, er);
+}
+
+// Wideband Debye dielectric model: moves (er, tand) given at freqForEpsrTanD to frequency f. The
+// upper corner comes before the lower one. dlm <= 0 (or an invalid input) returns the inputs
+// unchanged; a positive dlm scales tand first. Returns (er at f, tand at f).
+std::pair<double, double> applyAdsWidebandDielectricModel(double dlm, double er, double f,
+                                                          double freqForEpsrTanD, double highFreqForTanD,
+                                                          double lowFreqForTanD, double tand);
+
+}  // namespace korvex

@@ -1,0 +1,154 @@
+#include "rf/text_bytes.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define KORVEX_HAVE_MMAP 1
+#endif
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+bool isValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        // Runs of ASCII, the usual content of a data file, a block at a time.
+        while (end - p >= 64) {
+            std::uint64_t acc = 0;
+            for (int i = 0; i < 8; ++i) {
+                std::uint64_t w;
+                std::memcpy(&w, p + 8 * i, 8);
+                acc |= w;
+            }
+            if (acc & 0x8080808080808080ull) break;
+            p += 64;
+        }
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        if (p == end) break;
+        const unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int len = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;  // overlong
+            if (c == 0xED) hi = 0x9F;  // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;  // overlong
+            if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p < len) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (int i = 2; i < len; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+        }
+        p += len;
+    }
+    return true;
+}
+
+std::string textFromFileBytes(std::string bytes) {
+    if (!isValidUtf8(bytes)) return latin1ToUtf8(bytes);
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    return bytes;
+}
+
+std::string readFileBytes(const std::string& path) {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
+    if (!f) throw Error("cannot open " + path + ": " + std::strerror(errno));
+    std::string data;
+    // The size is only a hint: the file may change while it is read, so read on until the end.
+    std::size_t got = 0;
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(f.get());
+        std::rewind(f.get());
+        if (size > 0) {
+            data.resize(static_cast<std::size_t>(size));
+            got = std::fread(data.data(), 1, data.size(), f.get());
+            data.resize(got);
+        }
+    }
+    if (!std::ferror(f.get())) {
+        char buf[1 << 16];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) data.append(buf, n);
+    }
+    if (std::ferror(f.get())) throw Error("cannot read " + path);
+    return data;
+}
+
+void adviseHugePages(void* data, std::size_t bytes) {
+#if defined(KORVEX_HAVE_MMAP) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kPage = 4096;
+    const auto a = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t lo = (a + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t hi = (a + bytes) & ~(kPage - 1);
+    if (hi > lo + (std::uintptr_t{2} << 20)) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+FileBytes::FileBytes(const std::string& path) {
+#ifdef KORVEX_HAVE_MMAP
+    // Mapping the file's cached pages is several times faster than copying them into fresh memory,
+    // whose first-touch page faults dominate reading a large file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error("cannot open " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+        flags |= MAP_POPULATE;
+#endif
+        void* m = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
+        if (m != MAP_FAILED) {
+            ::close(fd);
+            mapping_ = m;
+            data_ = static_cast<const char*>(m);
+            size_ = size;
+            return;
+        }
+    }
+    ::close(fd);
+#endif
+    copy_ = readFileBytes(path);
+    data_ = copy_.data();
+    size_ = copy_.size();
+}
+
+FileBytes::~FileBytes() {
+#ifdef KORVEX_HAVE_MMAP
+    if (mapping_) ::munmap(mapping_, size_);
+#endif
+}
+
+}  // namespace korvex

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "instrument/scpi_text.h"  // latin1ToUtf8
+
+namespace korvex {
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// File bytes as UTF-8 text: valid UTF-8 is kept (a leading byte-order mark dropped); anything else is
+// read as Latin-1, because instrument files often carry a bare "°" or "µ" byte.
+std::string textFromFileBytes(std::string bytes);
+
+// The whole file at `path`. Throws korvex::Error with the cause when it cannot be read.
+std::string readFileBytes(const std::string& path);
+
+// Asks the system to back a large buffer with huge pages where it can. Reading a big file into fresh
+// memory otherwise spends much of its time in first-touch page faults.
+void adviseHugePages(void* data, std::size_t bytes);
+
+// The whole content of a file: its pages mapped read-only where the system allows it, else read into
+// memory. The mapped bytes must stay unchanged while in use; a program that truncates the file
+// meanwhile would break the mapping. Throws korvex::Error with the cause when the file cannot be read.
+class FileBytes {
+  public:
+    explicit FileBytes(const std::string& path);
+    ~FileBytes();
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    std::string_view bytes() const { return {data_, size_}; }
+
+  private:
+    const char* data_ = "";
+    std::size_t size_ = 0;
+    void* mapping_ = nullptr;
+    std::string copy_;
+};
+
+}  // namespace korvex

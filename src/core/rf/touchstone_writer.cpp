@@ -1,0 +1,116 @@
+#include "rf/touchstone_writer.h"
+
+#include <chrono>
+#include <ctime>
+#include <vector>
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr std::string_view kMarkerLine = "! by Korvex App\n";
+constexpr std::string_view kDashedLine = "! ------------------------------------------\n";
+
+void appendFramed(std::string& out, std::string_view block) {
+    if (block.empty()) return;
+    out += kDashedLine;
+    out += block;
+    // The closing dashes must stand on a line of their own.
+    if (block.back() != '\n') out += '\n';
+    out += kDashedLine;
+}
+
+// Option line and data lines. Readers swap the middle two-port values back behind the marker line.
+void appendData(std::string& out, const std::vector<TouchstonePoint>& points) {
+    out += "# Hz S RI R 50\n";
+    const std::size_t firstCount = points.front().sParams.size();
+    std::vector<std::size_t> order;
+    if (firstCount == 4) {
+        order = {0, 2, 1, 3};
+    } else {
+        for (std::size_t i = 0; i < firstCount; ++i) order.push_back(i);
+    }
+    for (const TouchstonePoint& p : points) {
+        out += toFixed(p.freq * 1e9, 0);
+        out += ' ';
+        for (const std::size_t k : order) {
+            if (k >= p.sParams.size()) continue;
+            out += toFixed(p.sParams[k].re, 9);
+            out += ' ';
+            out += toFixed(p.sParams[k].im, 9);
+            out += ' ';
+        }
+        out += '\n';
+    }
+}
+
+std::string twoDigits(int v) {
+    std::string s = std::to_string(v);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+std::string padded(int v, std::size_t width) {
+    std::string s = std::to_string(v < 0 ? -v : v);
+    if (s.size() < width) s.insert(0, width - s.size(), '0');
+    return v < 0 ? "-" + s : s;
+}
+
+}  // namespace
+
+LocalDateTime LocalDateTime::now() {
+    using namespace std::chrono;
+    const auto t = system_clock::now();
+    const auto micros = duration_cast<microseconds>(t.time_since_epoch()).count();
+    const std::time_t secs = static_cast<std::time_t>(micros / 1000000 - (micros % 1000000 < 0 ? 1 : 0));
+    const long long sub = micros - static_cast<long long>(secs) * 1000000;
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &secs);
+#else
+    localtime_r(&secs, &tm);
+#endif
+    LocalDateTime d;
+    d.year = tm.tm_year + 1900;
+    d.month = tm.tm_mon + 1;
+    d.day = tm.tm_mday;
+    d.hour = tm.tm_hour;
+    d.minute = tm.tm_min;
+    d.second = tm.tm_sec;
+    d.millisecond = static_cast<int>(sub / 1000);
+    d.microsecond = static_cast<int>(sub % 1000);
+    return d;
+}
+
+std::string dateLineText(const LocalDateTime& t) {
+    std::string s = padded(t.year, 4) + "-" + twoDigits(t.month) + "-" + twoDigits(t.day) + " " +
+                    twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second) + "." +
+                    padded(t.millisecond, 3);
+    if (t.microsecond != 0) s += padded(t.microsecond, 3);
+    return s;
+}
+
+std::string snpContentFromRFFile(const RFFile& file) {
+    if (file.s2pData.empty()) return {};
+    std::string out(kMarkerLine);
+    appendFramed(out, file.s2pHeader);
+    appendData(out, file.s2pData);
+    return out;
+}
+
+std::pair<std::string, std::string> _buildSnPContent(const RFFile& file, std::string_view circuitDescription,
+                                                     const LocalDateTime& when) {
+    if (file.s2pData.empty()) throw Error("the data set has no points");
+    std::string out(kMarkerLine);
+    out += "! Date: ";
+    out += dateLineText(when);
+    out += '\n';
+    appendFramed(out, circuitDescription);
+    appendFramed(out, file.s2pHeader);
+    appendData(out, file.s2pData);
+    const int ports = portCountOf(file.s2pData.front().sParams.size());
+    return {std::move(out), ".s" + std::to_string(ports) + "p"};
+}
+
+}  // namespace korvex

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "rf/number_text.h"
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// Local wall-clock time to the microsecond, as the chart writer stamps it into a file.
+struct LocalDateTime {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    int microsecond = 0;
+
+    static LocalDateTime now();
+};
+
+// "2024-03-05 14:07:09.123", followed by three digits of microseconds only when they are not zero.
+std::string dateLineText(const LocalDateTime& t);
+
+// Touchstone text of a data set with the marker line, the framed header, "# Hz S RI R 50" and one line
+// per point; a two-port is listed S11, S12, S21, S22 behind the marker line. Empty for a set without
+// points.
+std::string snpContentFromRFFile(const RFFile& file);
+
+// The chart writer: as snpContentFromRFFile with a date line after the marker line and, when
+// `circuitDescription` is not empty, that text framed by dashed comment lines. Returns the text and
+// the extension ".s<N>p". Throws korvex::Error for a data set without points.
+std::pair<std::string, std::string> _buildSnPContent(const RFFile& file, std::string_view circuitDescription,
+                                                     const LocalDateTime& when = LocalDateTime::now());
+
+}  // namespace korvex

@@ -1,0 +1,425 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+#include "rf/microstrip_physics.h"
+#include "sim/sim_circuit.h"
+#include "sim/z_matrix_ops.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kC = 299792458.0;
+constexpr double kOpen = 1e12;
+constexpr double kThrough = 0.9999999;
+
+bool contains(std::string_view s, char c) {
+    return s.find(c) != std::string_view::npos;
+}
+bool isZero(const Complex& z) {
+    return z.re == 0.0 && z.im == 0.0;
+}
+
+// A data set without points stands for a part whose data is not loaded (a placeholder read
+// from a circuit file): the block then behaves as its nominal value.
+bool hasPoints(const RFFilePtr& f) {
+    return f && !f->s2pData.empty();
+}
+
+bool nameContainsShunt(const std::string& name) {
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("shunt") != std::string::npos;
+}
+
+// Transmission value of a real part's point: S21 of a two-port, else the only value.
+Complex transmission(const SParamList& v) {
+    return v.size() >= 2 ? v[1] : v[0];
+}
+
+Complex elementZ(char letter, double v, double omega) {
+    switch (letter) {
+        case 'R':
+            return {v, 0.0};
+        case 'L':
+            return {0.0, omega * v};
+        case 'C':
+            if (omega == 0.0 || v == 0.0) return {0.0, -kOpen};
+            return {0.0, -1.0 / (omega * v)};
+        default:
+            return {};
+    }
+}
+
+void applySParam(ComplexMatrix& Z, int k, const SParamList& values, bool isSeries, sim::ZWorkspace& ws) {
+    if (values.empty()) return;
+    const Complex one(1.0, 0.0);
+    const Complex s = transmission(values);
+    if (isSeries) {
+        ws.seriesUpdate(Z, k, isZero(s) ? Complex(kOpen) : (one - s) * 100.0 / s);
+        return;
+    }
+    Complex y;
+    if (values.size() == 1) {
+        Complex g = values[0];
+        // A passive one-port cannot reflect more than it receives.
+        if (g.abs() >= 1.0) g = Complex(0.99999, g.im);
+        const Complex zs = (one + g) * 50.0 / (one - g);
+        y = isZero(zs) ? Complex(kOpen) : zs.inverse();
+    } else {
+        const Complex zt = isZero(s) ? Complex(kOpen) : (one - s) * 100.0 / s;
+        y = isZero(zt) ? Complex(kOpen) : zt.inverse();
+    }
+    ws.shuntUpdate(Z, k, y);
+}
+
+}  // namespace
+
+struct SimCircuit::PreparedBlock {
+    const CircuitBlock* block = nullptr;
+    PointInterpolator first;
+    PointInterpolator second;
+
+    explicit PreparedBlock(const CircuitBlock& b)
+        : block(&b),
+          first(b.s2pFile ? &b.s2pFile->s2pData : nullptr),
+          second(b.s2pFile2 ? &b.s2pFile2->s2pData : nullptr) {}
+};
+
+// ---------------------------------------------------------------------------------------------
+// Complex functions
+
+Complex SimCircuit::_cExp(const Complex& z) {
+    const double m = std::exp(z.re);
+    return {m * std::cos(z.im), m * std::sin(z.im)};
+}
+Complex SimCircuit::_cSinh(const Complex& z) {
+    return (_cExp(z) - _cExp(-z)) * 0.5;
+}
+Complex SimCircuit::_cCosh(const Complex& z) {
+    return (_cExp(z) + _cExp(-z)) * 0.5;
+}
+Complex SimCircuit::_cTanh(const Complex& z) {
+    const Complex c = _cCosh(z);
+    if (c.abs() == 0.0) return {};
+    return _cSinh(z) / c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions and look-ups
+
+ComplexMatrix SimCircuit::_sToZ(const SParamList& values, int n) {
+    SParamList full(values);
+    full.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    sim::ZWorkspace ws;
+    ComplexMatrix z(n, n);
+    ws.sToZ(full.data(), n, z);
+    return z;
+}
+
+SParamList SimCircuit::_zToS(const ComplexMatrix& z, int n) {
+    (void)n;  // the matrix carries its size
+    sim::ZWorkspace ws;
+    SParamList out;
+    ws.zToS(z, out);
+    return out;
+}
+
+TouchstonePoint SimCircuit::_getInterpolatedPoint(const std::vector<TouchstonePoint>& points, double f) {
+    return interpolatePoint(points, f);
+}
+
+int SimCircuit::_clampSimPoints(int count) {
+    return std::clamp(count, 2, 1601);
+}
+
+std::optional<CircuitBlock> SimCircuit::_findMainDut() const {
+    if (dutBlock) return dutBlock;
+    auto isDevice = [](const CircuitBlock& b) { return b.type == BlockType::s2p && b.s2pFile; };
+    for (const CircuitBlock& b : inputBlocks)
+        if (isDevice(b)) return b;
+    if (auto it = outputBranches.find(activeOutputPort); it != outputBranches.end()) {
+        for (const CircuitBlock& b : it->second)
+            if (isDevice(b)) return b;
+    }
+    return std::nullopt;
+}
+
+bool SimCircuit::_circuitHasZ2PE() const {
+    auto isZ2pe = [](const CircuitBlock& b) { return b.s2pFile && b.s2pFile->name == "Z2P_E"; };
+    if (const auto device = _findMainDut(); device && isZ2pe(*device)) return true;
+    if (std::any_of(inputBlocks.begin(), inputBlocks.end(), isZ2pe)) return true;
+    for (const auto& [port, branch] : outputBranches)
+        if (std::any_of(branch.begin(), branch.end(), isZ2pe)) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line parameters
+
+void SimCircuit::_applyTLinePhaseShift(ComplexMatrix& Z, int k, double z0, double theta) {
+    MicrostripPhysics::applyTLinePhaseShiftToZ(Z, k, z0, theta);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Element impedances
+
+namespace {
+
+// Element letters by kind, read once from the kinds' names: a single element by the capitals
+// R, then L, then C in its name; the two elements of a pair by its last two letters.
+struct KindLetters {
+    char single[std::size(kAllBlockTypes)] = {};
+    char first[std::size(kAllBlockTypes)] = {};
+    char second[std::size(kAllBlockTypes)] = {};
+    KindLetters() {
+        for (BlockType t : kAllBlockTypes) {
+            const std::string_view n = name(t);
+            const auto i = static_cast<std::size_t>(t);
+            single[i] = contains(n, 'R') ? 'R' : contains(n, 'L') ? 'L' : contains(n, 'C') ? 'C' : 0;
+            const std::string_view pair = n.size() >= 2 ? n.substr(n.size() - 2) : n;
+            if (pair == "LC" || pair == "LR" || pair == "RC") {
+                first[i] = pair[0];
+                second[i] = pair[1];
+            }
+        }
+    }
+};
+const KindLetters kLetters;
+
+}  // namespace
+
+Complex SimCircuit::_getComponentZ(BlockType kind, double v, double omega) {
+    return elementZ(kLetters.single[static_cast<std::size_t>(kind)], v, omega);
+}
+
+Complex SimCircuit::_getZForCompositePart(BlockType kind, bool first, double v, double omega) {
+    const auto i = static_cast<std::size_t>(kind);
+    return elementZ(first ? kLetters.first[i] : kLetters.second[i], v, omega);
+}
+
+Complex SimCircuit::realOrIdealZ(const CircuitBlock& b, bool first, const PointInterpolator& data,
+                                 double omega, double f) const {
+    const bool flag = first ? b.isReal : b.isReal2;
+    const RFFilePtr& file = first ? b.s2pFile : b.s2pFile2;
+    const double v = first ? b.value : b.value2;
+    if (flag && hasPoints(file)) {
+        const TouchstonePoint p = data.at(f);
+        if (!p.sParams.empty()) {
+            const Complex s = transmission(p.sParams);
+            return isZero(s) ? Complex(kOpen) : (Complex(1.0) - s) * 100.0 / s;
+        }
+    }
+    return b.isComposite() ? _getZForCompositePart(b.type, first, v, omega)
+                           : _getComponentZ(b.type, v, omega);
+}
+
+Complex SimCircuit::_getRealOrIdealZ(const CircuitBlock& block, bool first, double omega, double f) const {
+    const PreparedBlock pb(block);
+    return realOrIdealZ(block, first, first ? pb.first : pb.second, omega, f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Embedding
+
+void SimCircuit::applyIdealOrComposite(ComplexMatrix& Z, int k, const PreparedBlock& pb, double omega,
+                                       double f, sim::ZWorkspace& ws) const {
+    const CircuitBlock& b = *pb.block;
+    // Ports and S-parameter blocks are inert inside a chain.
+    if (b.type == BlockType::port || b.type == BlockType::s2p) return;
+    const Complex z1 = realOrIdealZ(b, true, pb.first, omega, f);
+    const Complex z2 = b.isComposite() ? realOrIdealZ(b, false, pb.second, omega, f) : Complex();
+    // Side and pairing by kind, as the kind's name says ("seriesPara...", "shuntSer...").
+    switch (b.type) {
+        case BlockType::seriesParaLC:
+        case BlockType::seriesParaLR:
+        case BlockType::seriesParaRC: {
+            const Complex sum = z1 + z2;
+            ws.seriesUpdate(Z, k, isZero(sum) ? Complex(kOpen) : z1 * z2 / sum);
+            return;
+        }
+        case BlockType::shuntSerLC:
+        case BlockType::shuntSerLR:
+        case BlockType::shuntSerRC: {
+            const Complex sum = z1 + z2;
+            ws.shuntUpdate(Z, k, isZero(sum) ? Complex(kOpen) : sum.inverse());
+            return;
+        }
+        default:
+            break;
+    }
+    if (b.isSeries()) {
+        ws.seriesUpdate(Z, k, z1);
+    } else if (b.isShunt()) {
+        ws.shuntUpdate(Z, k, isZero(z1) ? Complex(kOpen) : z1.inverse());
+    }
+}
+
+void SimCircuit::_applyIdealOrCompositeZ(ComplexMatrix& Z, int k, const CircuitBlock& block, double omega,
+                                         double f) const {
+    sim::ZWorkspace ws;
+    applyIdealOrComposite(Z, k, PreparedBlock(block), omega, f, ws);
+}
+
+void SimCircuit::_applySParamBlockToZ(ComplexMatrix& Z, int k, const SParamList& values, bool isSeries) {
+    sim::ZWorkspace ws;
+    applySParam(Z, k, values, isSeries, ws);
+}
+
+void SimCircuit::embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, double omega, double f,
+                          sim::ZWorkspace& ws) const {
+    const CircuitBlock& b = *pb.block;
+    if (b.isBypassed) return;
+
+    if (b.type == BlockType::seriesLine) {
+        const TLineParams lp = _calcTLineParams(b, f);
+        const Complex ch = _cCosh(lp.gammaL);
+        const Complex sh = _cSinh(lp.gammaL);
+        MicrostripPhysics::cascadeAtPort(Z, k, CMatrix{ch, sh * lp.z0, sh / Complex(lp.z0), ch});
+        return;
+    }
+    if (b.type == BlockType::shuntStubOpen) {
+        const TLineParams lp = _calcTLineParams(b, f);
+        if (!(b.hasTJunction && b.isReal)) {
+            ws.shuntUpdate(Z, k, _cTanh(lp.gammaL) / Complex(lp.z0));
+            return;
+        }
+        // Physical stub on the main line: the junction's susceptance, the stub's extension and
+        // the main line's reference-plane offsets on both sides.
+        const double fHz = f * 1e9;
+        const double hM = metres(h, hUnit);
+        const double tM = metres(t, tUnit);
+        const double wMain = metres(calcW, calcWUnit);
+        const MicrostripAnalysis main = _analyzeMicrostrip(wMain, hM, tM, er, f, substrateOptions());
+        const double len = b.value2;
+        double eeffStub = main.eeff;
+        if (len > 1e-9 && fHz > 1.0) {
+            const double beta = lp.gammaL.im / len;
+            eeffStub = std::max(1.0, std::pow(beta * kC / omega, 2));
+        }
+        const MteeResult tee = MicrostripPhysics::calcHammerstadMTEE(er, eeffStub, main.eeff, fHz, hM,
+                                                                     b.value, wMain, lp.z0, main.z0);
+        const double betaMain = main.eeff > 0.0 ? std::sqrt(main.eeff) * omega / kC : 0.0;
+        if (std::fabs(tee.mainShift2) > 1e-15)
+            _applyTLinePhaseShift(Z, k, main.z0, betaMain * tee.mainShift2);
+        const Complex gl = len > 1e-9 ? lp.gammaL * ((len + tee.stubExtension) / len) : lp.gammaL;
+        const Complex y = _cTanh(gl) / Complex(lp.z0) + Complex(0.0, tee.susceptance);
+        ws.shuntUpdate(Z, k, y);
+        if (std::fabs(tee.mainShift1) > 1e-15)
+            _applyTLinePhaseShift(Z, k, main.z0, betaMain * tee.mainShift1);
+        return;
+    }
+    if (!hasPoints(b.s2pFile) || b.type == BlockType::s2p || b.isComposite()) {
+        applyIdealOrComposite(Z, k, pb, omega, f, ws);
+        return;
+    }
+    // A measured element: its data set stands for the part.
+    const TouchstonePoint p = pb.first.at(f);
+    if (p.sParams.size() < 2 && !(p.sParams.size() == 1 && nameContainsShunt(b.s2pFile->name))) return;
+    applySParam(Z, k, p.sParams, b.isSeries(), ws);
+}
+
+void SimCircuit::embedPrepared(ComplexMatrix& Z, int k, const std::vector<PreparedBlock>& blocks,
+                               double omega, double f, sim::ZWorkspace& ws) const {
+    for (const PreparedBlock& pb : blocks) embedOne(Z, k, pb, omega, f, ws);
+}
+
+void SimCircuit::_embedMatchingToZ(ComplexMatrix& Z, int port, const std::vector<CircuitBlock>& blocks,
+                                   double omega, double f) const {
+    if (port < 1 || port > Z.rows()) return;
+    std::vector<PreparedBlock> prepared;
+    prepared.reserve(blocks.size());
+    for (const CircuitBlock& b : blocks) prepared.emplace_back(b);
+    sim::ZWorkspace ws;
+    embedPrepared(Z, port - 1, prepared, omega, f, ws);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sweep
+
+std::vector<TouchstonePoint> SimCircuit::_simulateCircuitOnce(
+    const std::optional<CircuitBlock>& device, const std::vector<CircuitBlock>& inputChain,
+    const std::map<int, std::vector<CircuitBlock>>& branches) const {
+    // A grid needs two points; a smaller count read from a file is taken as 2.
+    const int count = std::max(numPoints, 2);
+    const RFFile* data = device && device->s2pFile ? device->s2pFile.get() : nullptr;
+    int n = 2;
+    if (data && !data->s2pData.empty()) n = std::max(1, portCountOf(data->s2pData.front().sParams.size()));
+    const auto nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    // A port number left over from a device with more ports is brought into range.
+    const int inPort = std::clamp(inputPortIndex, 1, n);
+
+    const PointInterpolator deviceData(data ? &data->s2pData : nullptr);
+    std::vector<PreparedBlock> inPrepared;
+    inPrepared.reserve(inputChain.size());
+    for (auto it = inputChain.rbegin(); it != inputChain.rend(); ++it) inPrepared.emplace_back(*it);
+    std::vector<std::pair<int, std::vector<PreparedBlock>>> outPrepared;
+    for (int port = 1; port <= n; ++port) {
+        if (port == inPort) continue;
+        const auto it = branches.find(port);
+        if (it == branches.end()) continue;
+        std::vector<PreparedBlock> chain;
+        chain.reserve(it->second.size());
+        for (const CircuitBlock& b : it->second) chain.emplace_back(b);
+        outPrepared.emplace_back(port, std::move(chain));
+    }
+
+    sim::ZWorkspace ws;
+    ComplexMatrix z(n, n);
+    SParamList values(nn);
+    std::vector<TouchstonePoint> out;
+    out.reserve(static_cast<std::size_t>(count));
+    const double step = (endFreq - startFreq) / static_cast<double>(count - 1);
+    for (int i = 0; i < count; ++i) {
+        const double f = i * step + startFreq;
+        const double omega = f * 2.0 * kPi * 1e9;
+        if (data) {
+            const TouchstonePoint p = deviceData.at(f);
+            const std::size_t have = std::min(nn, p.sParams.size());
+            for (std::size_t v = 0; v < nn; ++v) values[v] = v < have ? p.sParams[v] : Complex();
+        } else {
+            for (std::size_t v = 0; v < nn; ++v) values[v] = Complex();
+            if (n > 1) {
+                values[1] = Complex(kThrough);
+                values[static_cast<std::size_t>(n)] = Complex(kThrough);
+            }
+        }
+        ws.sToZ(values.data(), n, z);
+        embedPrepared(z, inPort - 1, inPrepared, omega, f, ws);
+        for (const auto& [port, chain] : outPrepared) embedPrepared(z, port - 1, chain, omega, f, ws);
+        TouchstonePoint result;
+        result.freq = f;
+        ws.zToS(z, result.sParams);
+        out.push_back(std::move(result));
+    }
+    return out;
+}
+
+SimulationOutput SimCircuit::_runSimulation() {
+    const std::optional<CircuitBlock> device = _findMainDut();
+    const bool anyBranchBlock = std::any_of(outputBranches.begin(), outputBranches.end(),
+                                            [](const auto& entry) { return !entry.second.empty(); });
+    SimulationOutput output;
+    if (!device && inputBlocks.empty() && !anyBranchBlock) {
+        simPoints.clear();
+        smithTraces.clear();
+        if (onSimulated) onSimulated(output);
+        return output;
+    }
+    output.points = _simulateCircuitOnce(device, inputBlocks, outputBranches);
+    SmithTracePaths paths = _calculateAllTracePaths();
+    simPoints = output.points;
+    smithTraces = std::move(paths.paths);
+    smithTracePoints = std::move(paths.points);
+    output.headerComments = _buildSimResultSaveComments();
+    output.reflectionOnlyFor2Port = _circuitHasZ2PE();
+    if (onSimulated) onSimulated(output);
+    return output;
+}
+
+}  // namespace korvex

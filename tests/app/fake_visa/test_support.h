@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include <QLibrary>
+#include <QString>
+
+#include "instrument/vna_clock.h"
+#include "sim_analyser.h"
+
+namespace korvex::test {
+
+// Records the waits of the command chains instead of sleeping them, and shortens time-outs by a
+// factor that a test may change while it runs.
+class TestClock : public VnaClock {
+  public:
+    void sleep(std::chrono::milliseconds duration, const std::atomic<bool>&) override {
+        std::lock_guard lock(mutex_);
+        sleeps_.push_back(static_cast<int>(duration.count()));
+    }
+    std::chrono::milliseconds timeout(std::chrono::milliseconds nominal) const override {
+        return std::chrono::milliseconds(static_cast<long long>(nominal.count() * timeoutScale.load()));
+    }
+    std::vector<int> sleeps() const {
+        std::lock_guard lock(mutex_);
+        return sleeps_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        sleeps_.clear();
+    }
+
+    std::atomic<double> timeoutScale{1.0};
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<int> sleeps_;
+};
+
+// The simulated analyser behind the fake VISA library that the service loads.
+inline SimAnalyser& fakeVisaAnalyser() {
+    static QLibrary library(KORVEX_FAKE_VISA);
+    using Fn = SimAnalyser* (*)();
+    auto fn = reinterpret_cast<Fn>(library.resolve("korvexFakeVisaAnalyser"));
+    Q_ASSERT(fn);
+    return *fn();
+}
+
+inline void setFakeVisaAddress(long gpib) {
+    static QLibrary library(KORVEX_FAKE_VISA);
+    using Fn = void (*)(long);
+    reinterpret_cast<Fn>(library.resolve("korvexFakeVisaSetAddress"))(gpib);
+}
+
+}  // namespace korvex::test

@@ -1,0 +1,340 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QtTest>
+#include <cmath>
+#include <numbers>
+
+#include "chart/smith_chart_frame.h"
+
+using namespace korvex;
+
+namespace {
+
+constexpr std::uint32_t kPalette[] = {0xFF2196F3, 0xFFF44336, 0xFF4CAF50, 0xFFFF9800};
+
+// A two-port with S11 on a circle through the matched point and the open: a resonance sweep.
+RFFilePtr resonator(const std::string& name, double radius, int n = 201) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / (n - 1);
+        const double a = std::numbers::pi * (2 * t - 1) * 0.95;
+        const Complex s11{radius + radius * std::cos(a + std::numbers::pi), radius * std::sin(a)};
+        pts.emplace_back(1.0 + t, SParamList{s11, Complex{0.9, 0}, Complex{0.9, 0}, s11 * Complex{0, -0.8}});
+    }
+    return makeRFFile(name, std::move(pts));
+}
+
+SmithTrace traceOf(const RFFile& f, std::size_t k, QColor color) {
+    SmithTrace t;
+    for (const auto& p : f.s2pData) t.points.push_back({p.sParams[k].re, p.sParams[k].im});
+    t.color = color;
+    return t;
+}
+
+// Every frame the test sees goes through here; with KORVEX_SMITH_PNG_DIR set it is also saved.
+void keep(QWidget& w, const char* name) {
+    const QByteArray dir = qgetenv("KORVEX_SMITH_PNG_DIR");
+    if (!dir.isEmpty()) w.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+// The hover wiring of the chart screen: the frame's pointer position through the core's search.
+struct HoverDriver {
+    std::vector<RFFilePtr> files;
+    std::vector<bool> paramVisible{true, false, false, true};
+    SmithDataFormat format = SmithDataFormat::resistReact50;
+
+    void attach(SmithChartFrame& frame) {
+        QObject::connect(&frame, &SmithChartFrame::hovered, &frame,
+                         [this, &frame](QPointF pos, double w, double h) {
+                             SmithHoverQuery q;
+                             q.px = pos.x();
+                             q.py = pos.y();
+                             q.width = w;
+                             q.height = h;
+                             q.plotSize = frame.plotSize();
+                             q.xView = frame.chartView()->data().xView;
+                             q.yView = frame.chartView()->data().yView;
+                             q.freqView = {0, 10};
+                             q.files = files;
+                             q.paramVisible = &paramVisible;
+                             q.palette = kPalette;
+                             q.format = format;
+                             const auto u = updateSmithHover(q);
+                             if (u.action == SmithHoverUpdate::Action::set) {
+                                 frame.setHover({pos, u.freqGhz, u.rows, u.dots});
+                             } else if (u.action == SmithHoverUpdate::Action::cleared) {
+                                 frame.setHover({});
+                             }
+                         });
+    }
+};
+
+}  // namespace
+
+class TestSmithChart : public QObject {
+    Q_OBJECT
+  private slots:
+    void dashesRunOnAcrossVertices() {
+        const QPolygonF straight{QPointF(0, 0), QPointF(20, 0)};
+        auto segs = dashedSegments(straight, {4, 4});
+        QCOMPARE(segs.size(), std::size_t(3));
+        QCOMPARE(segs[1], QLineF(8, 0, 12, 0));
+        QCOMPARE(segs[2], QLineF(16, 0, 20, 0));
+
+        // The first dash turns the corner at 3 px; the next starts 8 px along the line.
+        const QPolygonF corner{QPointF(0, 0), QPointF(3, 0), QPointF(3, 9)};
+        segs = dashedSegments(corner, {4, 4});
+        QCOMPARE(segs.size(), std::size_t(3));
+        QCOMPARE(segs[0], QLineF(0, 0, 3, 0));
+        QCOMPARE(segs[1], QLineF(3, 0, 3, 1));
+        QCOMPARE(segs[2], QLineF(3, 5, 3, 9));
+
+        // An odd pattern repeats with the roles swapped: 3 on, 3 off.
+        QCOMPARE(dashedSegments(straight, {3}).size(), std::size_t(4));
+        QCOMPARE(dashedSegments(corner, {}).size(), std::size_t(2));
+    }
+
+    void polylinesDropSubPixelStepsAndBreakAtNaN() {
+        const SmithViewport vp{{-1, 1}, {-1, 1}, 400, 400};
+        const QRectF bounds(0, 0, 400, 400);
+        std::vector<ChartPoint> circle;
+        for (int i = 0; i <= 100000; ++i) {
+            const double a = 2 * std::numbers::pi * i / 100000;
+            circle.push_back({0.5 * std::cos(a), 0.5 * std::sin(a)});
+        }
+        auto lines = smithPolylines(circle, vp, bounds);
+        QCOMPARE(lines.size(), std::size_t(1));
+        // A circle of radius 100 px needs some dozens of vertices, not 100,000, and its chords stay
+        // within a quarter pixel of the circle.
+        QVERIFY(lines[0].size() < 200);
+        for (int i = 0; i + 1 < lines[0].size(); ++i) {
+            const QPointF v = lines[0][i] - QPointF(200, 200);
+            const QPointF mid = (lines[0][i] + lines[0][i + 1]) / 2 - QPointF(200, 200);
+            QVERIFY(std::abs(std::hypot(v.x(), v.y()) - 100) < 0.01);
+            QVERIFY(std::hypot(mid.x(), mid.y()) > 100 - 0.3);
+        }
+        QCOMPARE(lines[0].last(), QPointF(300, 200));  // the last point is never dropped
+
+        circle[50000] = {std::nan(""), 0};
+        QCOMPARE(smithPolylines(circle, vp, bounds).size(), std::size_t(2));
+
+        // A wild value far off the chart is cut at the safe margin, keeping the visible direction.
+        const std::vector<ChartPoint> wild{{0, 0}, {1e12, 1e12}, {0, 0.5}};
+        lines = smithPolylines(wild, vp, bounds);
+        QCOMPARE(lines.size(), std::size_t(2));
+        for (const auto& l : lines) {
+            for (const QPointF& p : l) QVERIFY(std::abs(p.x()) < 1e4 && std::abs(p.y()) < 1e4);
+        }
+        QVERIFY(std::abs(lines[0][1].x() - 200 - (200 - lines[0][1].y())) < 1e-6);  // still along 45°
+    }
+
+    void drawsTracesAndMarkerDots() {
+        SmithChartView view;
+        view.resize(206, 206);  // default view: 100 px per unit of Γ, Γ = 0 at (103, 103)
+        SmithChartData d;
+        SmithTrace t;
+        t.points = {{-0.5, 0.5}, {0.5, 0.5}};
+        t.color = Qt::red;
+        t.width = 3;
+        d.traces.push_back(t);
+        d.markerDots.push_back({Complex{0, -0.5}, "M1", 0xFF9E9E9E, 0xFF2196F3});
+        view.setData(d);
+        const QImage img = view.grab().toImage();
+        QCOMPARE(img.pixelColor(103, 53), QColor(Qt::red));
+        QCOMPARE(img.pixelColor(103, 153), QColor::fromRgba(0xFF9E9E9E));
+        QCOMPARE(img.pixelColor(2, 2), QColor(Qt::white));  // outside the unit circle: blank
+    }
+
+    void plotIsSquareAndGrabKeepsTheFrameSize() {
+        SmithChartFrame frame;
+        QSignalSpy sizes(&frame, &SmithChartFrame::plotSizeChanged);
+        frame.resize(500, 400);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QCOMPARE(frame.plotSize(), 400.0);
+        QCOMPARE(frame.plotArea()->geometry(), QRect(50, 0, 400, 400));
+        QVERIFY(!sizes.isEmpty());
+
+        SmithFrameData fd;
+        fd.showFreqRangeLabel = true;
+        fd.freqView = {0.8, 2.4};
+        frame.setFrameData(fd);
+        QCOMPARE(frame.plotSize(), 380.0);
+        bool found = false;
+        for (QLabel* l : frame.findChildren<QLabel*>()) {
+            found = found || (l->isVisible() && l->text() == QString::fromUtf8("800.0 MHz  ~  2.400 GHz"));
+        }
+        QVERIFY(found);
+
+        const QImage img = frame.grab().toImage();
+        QCOMPARE(img.size(), QSize(500, 400) * frame.devicePixelRatioF());
+    }
+
+    void hoverShowsTheReadOutAtTheNearestPoint() {
+        HoverDriver driver;
+        driver.files = {resonator("A", 0.4)};
+        SmithChartFrame frame;
+        driver.attach(frame);
+        frame.resize(412, 412);  // default view: 200 px per unit of Γ, Γ = 0 at (206, 206)
+        SmithChartData d;
+        d.traces.push_back(traceOf(*driver.files[0], 0, QColor::fromRgba(kPalette[0])));
+        frame.setChartData(d);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+        // The resonance passes through the matched point at its middle frequency, 1.5 GHz.
+        QTest::mouseMove(frame.chartView(), QPoint(206, 206));
+        QTRY_VERIFY(!frame.hoverLayer()->boxRect().isEmpty());
+        const QStringList lines = frame.hoverLayer()->boxLines();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QString("1.5000 GHz"));
+        QCOMPARE(lines[1], QString("S11 [D1]: 50.00+j0.000"));
+        QCOMPARE(lines[2], QString("S22 [D1]: 50.00+j0.000"));
+        // 206 + 12 + 220 > 412: the box opens to the left, held at the left edge.
+        QCOMPARE(frame.hoverLayer()->boxRect().topLeft(), QPointF(0, 210));
+        QCOMPARE(frame.hoverLayer()->hover().dots.size(), std::size_t(2));
+        keep(frame, "hover");
+
+        // Far from the trace the read-out goes.
+        QTest::mouseMove(frame.chartView(), QPoint(20, 20));
+        QTRY_VERIFY(frame.hoverLayer()->boxRect().isEmpty());
+    }
+
+    void qControlsFollowTheirRules() {
+        SmithChartFrame frame;
+        frame.resize(400, 400);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QSignalSpy changes(&frame, &SmithChartFrame::controlsChanged);
+        auto* q = frame.findChild<QPushButton*>();
+        QVERIFY(q && q->text() == "Q");
+        auto* slider = frame.findChild<QSlider*>();
+
+        q->click();
+        QCOMPARE(frame.frameData().controls.showQCircles, true);
+        QCOMPARE(frame.frameData().controls.showQSlider, true);
+        QVERIFY(slider->isVisible());
+        q->click();
+        QCOMPARE(frame.frameData().controls.showQCircles, false);
+        QCOMPARE(frame.frameData().controls.showQSlider, true);
+
+        slider->setValue(slider->maximum());
+        QVERIFY(std::abs(frame.frameData().controls.qCircleValue - 20.0) < 1e-12);
+        bool shown = false;
+        for (QLabel* l : frame.findChildren<QLabel*>()) shown = shown || l->text() == "Q=20.00";
+        QVERIFY(shown);
+        slider->setValue(slider->minimum());
+        QVERIFY(std::abs(frame.frameData().controls.qCircleValue - 0.1) < 1e-12);
+
+        q->click();  // circles back on; then the close button hides the panel and keeps them
+        for (QPushButton* b : frame.findChildren<QPushButton*>()) {
+            if (b != q) b->click();
+        }
+        QCOMPARE(frame.frameData().controls.showQSlider, false);
+        QCOMPARE(frame.frameData().controls.showQCircles, true);
+        QCOMPARE(changes.last().first().value<SmithControls>().showQCircles, true);
+    }
+
+    void checkBoxesAndTheUnavailableTrace() {
+        SmithChartFrame frame;
+        frame.resize(400, 400);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QSignalSpy messages(&frame, &SmithChartFrame::messageRequested);
+        const auto boxes = frame.findChildren<QCheckBox*>();
+        QCOMPARE(boxes.size(), 3);
+        QCheckBox* trace = boxes[0];
+        QCheckBox* markers = boxes[1];
+        QCheckBox* values = boxes[2];
+
+        QVERIFY(!trace->isEnabled());
+        QTest::mouseClick(trace, Qt::LeftButton);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0][0].toString(),
+                 QString("Trace is only available when a Tune Freq marker is set."));
+        QCOMPARE(messages[0][1].toInt(), 2000);
+        QCOMPARE(frame.frameData().controls.showSmithTrace, false);
+
+        values->click();
+        QCOMPARE(frame.frameData().controls.showSmithMarkerValues, true);
+        markers->click();  // markers off: "Data" is disabled but keeps its value
+        QCOMPARE(frame.frameData().controls.showSmithMarkers, false);
+        QVERIFY(!values->isEnabled());
+        QCOMPARE(frame.frameData().controls.showSmithMarkerValues, true);
+
+        SmithFrameData fd = frame.frameData();
+        fd.controls.traceAvailable = true;
+        frame.setFrameData(fd);
+        trace->click();
+        QCOMPARE(frame.frameData().controls.showSmithTrace, true);
+        QCOMPARE(messages.size(), 1);
+    }
+
+    void formatSelectorAndCaptureMode() {
+        SmithChartFrame frame;
+        frame.resize(400, 400);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QSignalSpy chosen(&frame, &SmithChartFrame::formatChosen);
+        auto* box = frame.findChild<QComboBox*>();
+        QCOMPARE(box->count(), 4);
+        QCOMPARE(box->itemText(3), QString("dB/Phase"));
+        QCOMPARE(box->currentText(), QString("Resist/React"));
+        emit box->activated(2);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen[0][0].value<SmithDataFormat>(), SmithDataFormat::magPhase);
+
+        SmithFrameData fd = frame.frameData();
+        fd.isCapturingImage = true;
+        frame.setFrameData(fd);
+        QVERIFY(!box->isVisible());
+        QVERIFY(!frame.findChild<QPushButton*>()->isVisible());
+    }
+
+    // Not a check: the pictures for a person to look at (KORVEX_SMITH_PNG_DIR).
+    void picturesOfEveryFormat() {
+        if (qEnvironmentVariableIsEmpty("KORVEX_SMITH_PNG_DIR")) QSKIP("no picture folder given");
+        const std::vector<RFFilePtr> files{resonator("A", 0.4), resonator("B", 0.3)};
+        const std::vector<bool> visible{true, false, false, true};
+        const std::vector<double> markers{1.3, 1.6};
+        const std::vector<std::string> labels{"M1", "M2"};
+        SmithChartFrame frame;
+        frame.resize(600, 640);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        for (SmithDataFormat f : kAllSmithDataFormats) {
+            SmithFrameData fd;
+            fd.showGraphTitle = true;
+            fd.graphTitle = "Resonators";
+            fd.titleFont = chartPixelFont(16, 700);
+            fd.showFreqRangeLabel = true;
+            fd.freqView = {1.0, 2.0};
+            fd.format = f;
+            fd.controls.showSmithMarkerValues = true;
+            fd.controls.showQCircles = f == SmithDataFormat::magPhase;
+            fd.controls.showQSlider = fd.controls.showQCircles;
+            fd.controls.qCircleValue = 2.0;
+            frame.setFrameData(fd);
+            SmithChartData d;
+            d.showQCircles = fd.controls.showQCircles;
+            d.qCircleValue = 2.0;
+            d.markerDots = buildSmithMarkerDots({files, &visible, markers, labels, {}, true, f});
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                d.traces.push_back(traceOf(*files[i], 0, QColor::fromRgba(kPalette[i])));
+                SmithTrace s22 = traceOf(*files[i], 3, QColor::fromRgba(kPalette[i]));
+                s22.dash = {4, 4};
+                d.traces.push_back(s22);
+            }
+            frame.setChartData(d);
+            frame.setHover({});
+            keep(frame, (std::string("format_") + std::string(name(f))).c_str());
+        }
+    }
+};
+
+QTEST_MAIN(TestSmithChart)
+#include "tst_smith_chart.moc"

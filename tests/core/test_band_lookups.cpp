@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bands/band_lookups.h"
+
+using namespace korvex;
+
+namespace {
+
+const BandDef& band(const std::string& name) {
+    for (const BandDef* b : allBands())
+        if (b->name == name) return *b;
+    throw std::runtime_error("no band " + name);
+}
+
+const BandSegment& segment(const std::string& bandName, const std::string& segName) {
+    for (const BandSegment& s : band(bandName).segments)
+        if (s.name == segName) return s;
+    throw std::runtime_error("no segment " + segName + " in " + bandName);
+}
+
+using Named = std::vector<std::pair<std::string, std::string>>;
+
+Named named(const std::vector<BandMatch>& matches) {
+    Named out;
+    for (const BandMatch& m : matches) {
+        // Matches point into the shared table rows.
+        EXPECT_GE(m.segment, m.band->segments.data());
+        EXPECT_LT(m.segment, m.band->segments.data() + m.band->segments.size());
+        out.emplace_back(m.band->name, m.segment->name);
+    }
+    return out;
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+TEST(BandLookups, MatchBandsInRange) {
+    struct Case {
+        std::optional<RadioTechSet> techs;
+        double low, high;
+        Named want;
+    } cases[] = {
+        {std::nullopt,
+         3450,
+         3460,
+         {{"n77", "TDD"}, {"n78", "TDD"}, {"B22", "UL"}, {"B42", "TDD"}, {"U22", "UL"}}},
+        // The SDL segment goes last although it overlaps most.
+        {std::nullopt, 660, 665, {{"n71", "UL"}, {"n105", "UL"}, {"B71", "UL"}, {"B108", "SDL"}}},
+        // A segment that only touches the range (B85 DL from 728 MHz) still matches, with no overlap.
+        {RadioTechSet{RadioTech::lte},
+         717,
+         728,
+         {{"B28", "UL"}, {"B44", "TDD"}, {"B68", "UL"}, {"B85", "DL"}, {"B29", "SDL"}}},
+        {RadioTechSet{RadioTech::wifi}, 5170, 5190, {{"WiFi-5G", "ch36"}, {"WiFi-5G", "ch40"}}},
+        // Larger overlap before technology: U3's downlink ends at 1880 MHz and only touches.
+        {RadioTechSet{RadioTech::gsm, RadioTech::umts},
+         1880,
+         1881,
+         {{"U2", "UL"}, {"U25", "UL"}, {"U35", "TDD"}, {"U39", "TDD"}, {"PCS1900", "UL"}, {"U3", "DL"}}},
+        {RadioTechSet{}, 3450, 3460, {}},
+        {std::nullopt, 100000, 100010, {}},
+        {std::nullopt, kNaN, 3460, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(named(matchBandsInRangeMHz(c.techs, c.low, c.high)), c.want) << c.low << "-" << c.high;
+}
+
+TEST(BandLookups, MatchBandsContainedInRegion) {
+    // Equal fits keep the tables' order; SDL segments go after the others.
+    EXPECT_EQ(
+        named(matchBandsContainedInRegionMHz(std::nullopt, 1427, 1432)),
+        (Named{
+            {"n51", "TDD"}, {"n91", "DL"}, {"n93", "DL"}, {"B51", "TDD"}, {"n76", "SDL"}, {"B76", "SDL"}}));
+    // The closer width wins over technology and direction.
+    EXPECT_EQ(named(matchBandsContainedInRegionMHz(RadioTechSet{RadioTech::lte}, 1425, 1435)),
+              (Named{{"B51", "TDD"}, {"B76", "SDL"}}));
+    const auto wide = named(matchBandsContainedInRegionMHz(std::nullopt, 3300, 3800));
+    ASSERT_FALSE(wide.empty());
+    EXPECT_EQ(wide.front(), (std::pair<std::string, std::string>{"n78", "TDD"}));
+    EXPECT_TRUE(matchBandsContainedInRegionMHz(RadioTechSet{}, 1427, 1432).empty());
+    EXPECT_TRUE(matchBandsContainedInRegionMHz(std::nullopt, 1428, 1431).empty());
+    EXPECT_TRUE(matchBandsContainedInRegionMHz(std::nullopt, kNaN, kNaN).empty());
+}
+
+// A region holding every segment: each comes back exactly once, in width order up to the tie tolerance.
+TEST(BandLookups, ContainedRegionSortKeepsEverySegment) {
+    std::size_t segments = 0;
+    for (const BandDef* b : allBands()) segments += b->segments.size();
+    const auto all = matchBandsContainedInRegionMHz(std::nullopt, 0, 200000);
+    ASSERT_EQ(all.size(), segments);
+    auto mismatch = [](const BandMatch& m) {
+        return std::abs(200000.0 / (m.segment->range.high - m.segment->range.low) - 1.0);
+    };
+    std::set<const BandSegment*> seen;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_TRUE(seen.insert(all[i].segment).second);
+        if (i > 0) {
+            EXPECT_LE(mismatch(all[i - 1]), mismatch(all[i]) + 0.01) << i;
+        }
+    }
+}
+
+TEST(BandLookups, MatchBandContainingRegion) {
+    struct Case {
+        std::optional<RadioTechSet> techs;
+        double low, high;
+        std::optional<std::pair<std::string, std::string>> want;
+    } cases[] = {
+        {std::nullopt, 3400, 3500, {{"B42", "TDD"}}},  // 0.5 beats n78 (0.8) and n77 (0.889)
+        {std::nullopt, 717, 728, {{"n29", "SDL"}}},    // exact fit; NR before B29
+        {std::nullopt, 5170, 5190, {{"WiFi-5G", "ch36"}}},
+        {std::nullopt, 10000, 10010, std::nullopt},
+        {RadioTechSet{RadioTech::lte}, 717, 728, {{"B29", "SDL"}}},
+        {RadioTechSet{RadioTech::umts}, 3400, 3500, std::nullopt},
+        {RadioTechSet{}, 3400, 3500, std::nullopt},
+        // B1, B10, U1 and U10 downlinks fit exactly: LTE first, then the tables' order.
+        {RadioTechSet{RadioTech::lte, RadioTech::umts}, 2110, 2170, {{"B1", "DL"}}},
+        {std::nullopt, kNaN, 3500, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto m = matchBandContainingRegionMHz(c.techs, c.low, c.high);
+        ASSERT_EQ(m.has_value(), c.want.has_value()) << c.low << "-" << c.high;
+        if (m) {
+            EXPECT_EQ((std::pair{m->band->name, m->segment->name}), *c.want) << c.low << "-" << c.high;
+        }
+    }
+}
+
+// Low, mid and high channels against the standards' formulas: EARFCN F = F_low + 0.1 (N - N_Offs),
+// NR-ARFCN on the global raster, UARFCN N = 5 (F - F_offset), GSM ARFCN on 0.2 MHz steps.
+TEST(BandLookups, LowMidHighChannels) {
+    struct Case {
+        const char* band;
+        const char* seg;
+        std::optional<double> bw;
+        ChannelResult low, mid, high;
+    } cases[] = {
+        {"B1", "UL", 10, {18050, 1925}, {18300, 1950}, {18550, 1975}},
+        {"B1", "UL", 5, {18025, 1922.5}, {18300, 1950}, {18575, 1977.5}},
+        {"B1", "DL", 5, {25, 2112.5}, {300, 2140}, {575, 2167.5}},
+        {"B1", "UL", 0, {18000, 1920}, {18300, 1950}, {18600, 1980}},
+        {"B1", "DL", std::nullopt, {0, 2110}, {300, 2140}, {600, 2170}},
+        {"B1", "DL", -5, {0, 2110}, {300, 2140}, {600, 2170}},
+        {"B3", "DL", 20, {1300, 1815}, {1575, 1842.5}, {1850, 1870}},
+        {"B7", "UL", 10, {20800, 2505}, {21100, 2535}, {21400, 2565}},
+        {"B20", "DL", 10, {6200, 796}, {6300, 806}, {6400, 816}},
+        {"B41", "TDD", 20, {39750, 2506}, {40620, 2593}, {41490, 2680}},
+        {"B71", "UL", 5, {133147, 665.5}, {133297, 680.5}, {133447, 695.5}},
+        {"B66", "DL", 20, {66536, 2120}, {66886, 2155}, {67236, 2190}},
+        {"B6", "UL", 10, {20700, 835}, {20700, 835}, {20700, 835}},
+        {"n78", "TDD", 100, {623333, 3350}, {636667, 3550}, {650000, 3750}},
+        {"n1", "DL", 20, {424000, 2120}, {428000, 2140}, {432000, 2160}},
+        {"n41", "TDD", 100, {509200, 2546}, {518600, 2593}, {528000, 2640}},
+        {"n28", "UL", 10, {141600, 708}, {145100, 725.5}, {148600, 743}},
+        {"n257", "TDD", 100, {2054999, 26550}, {2079166, 28000}, {2103332, 29450}},
+        {"n77", "TDD", std::nullopt, {620000, 3300}, {650000, 3750}, {680000, 4200}},
+        {"U1", "DL", std::nullopt, {10562, 2112.4}, {10700, 2140}, {10838, 2167.6}},
+        {"U1", "UL", 5, {9612, 1922.4}, {9750, 1950}, {9888, 1977.6}},  // bandwidth ignored
+        {"U2", "DL", std::nullopt, {9662, 1932.4}, {9800, 1960}, {9938, 1987.6}},
+        {"U7", "DL", std::nullopt, {2237, 2622.4}, {2400, 2655}, {2563, 2687.6}},
+        {"PCS1900", "UL", std::nullopt, {512, 1850.2}, {661, 1880}, {810, 1909.8}},
+        {"WiFi-5G", "ch36", std::nullopt, {36, 5170}, {36, 5180}, {36, 5190}},
+        {"WiFi-2.4G", "ch14", 40, {14, 2474}, {14, 2484}, {14, 2494}},
+    };
+    for (const Case& c : cases) {
+        const auto r = calculateLowMidHighChannels(band(c.band), segment(c.band, c.seg), c.bw);
+        ASSERT_TRUE(r.has_value()) << c.band << " " << c.seg;
+        const std::pair<ChannelResult, ChannelResult> got[] = {
+            {r->low, c.low}, {r->mid, c.mid}, {r->high, c.high}};
+        for (const auto& [g, w] : got) {
+            EXPECT_EQ(g.channel, w.channel) << c.band << " " << c.seg << " at " << w.freqMhz;
+            EXPECT_NEAR(g.freqMhz, w.freqMhz, 1e-9) << c.band << " " << c.seg;
+        }
+    }
+}
+
+// Ends only where the middle falls on a half channel, which doubles may round either way.
+TEST(BandLookups, LowAndHighChannelsOfTheStandardRasters) {
+    struct Case {
+        const char* band;
+        const char* seg;
+        int low, high;
+        double fLow, fHigh;
+    } cases[] = {
+        {"U5", "DL", 4357, 4458, 871.4, 891.6},      {"U8", "DL", 2937, 3088, 927.4, 957.6},
+        {"U4", "DL", 1537, 1738, 2112.4, 2152.6},    {"U3", "DL", 1162, 1513, 1807.4, 1877.6},
+        {"DCS1800", "UL", 512, 885, 1710.2, 1784.8}, {"EGSM900", "UL", 975, 124, 880.2, 914.8},
+        {"GSM850", "UL", 128, 251, 824.2, 848.8},    {"PGSM900", "DL", 1, 124, 935.2, 959.8},
+        {"GSM450", "UL", 259, 293, 450.6, 457.4},    {"RGSM900", "DL", 955, 124, 921.2, 959.8},
+    };
+    for (const Case& c : cases) {
+        const auto r = calculateLowMidHighChannels(band(c.band), segment(c.band, c.seg), std::nullopt);
+        ASSERT_TRUE(r.has_value()) << c.band;
+        EXPECT_EQ(r->low.channel, c.low) << c.band;
+        EXPECT_EQ(r->high.channel, c.high) << c.band;
+        EXPECT_NEAR(r->low.freqMhz, c.fLow, 1e-9) << c.band;
+        EXPECT_NEAR(r->high.freqMhz, c.fHigh, 1e-9) << c.band;
+    }
+}
+
+TEST(BandLookups, LowMidHighGivesNothingWhereNoChannelFits) {
+    EXPECT_FALSE(calculateLowMidHighChannels(band("B6"), segment("B6", "UL"), 20).has_value());
+    EXPECT_FALSE(calculateLowMidHighChannels(band("n78"), segment("n78", "TDD"), 1000).has_value());
+    EXPECT_FALSE(calculateLowMidHighChannels(band("n78"), segment("n78", "TDD"),
+                                             std::numeric_limits<double>::infinity())
+                     .has_value());
+    const BandDef narrowUmts{RadioTech::umts,        "U99",        std::nullopt,
+                             {{"UL", {1000, 1004}}}, std::nullopt, std::nullopt};
+    EXPECT_FALSE(calculateLowMidHighChannels(narrowUmts, narrowUmts.segments[0], std::nullopt).has_value());
+    // A segment whose top channel lies beyond the EARFCN range.
+    const BandDef hugeLte{RadioTech::lte,       "B1",         std::nullopt,
+                          {{"DL", {0, 30000}}}, std::nullopt, std::nullopt};
+    EXPECT_FALSE(calculateLowMidHighChannels(hugeLte, hugeLte.segments[0], 10).has_value());
+    // A WiFi segment always answers; an unreadable channel name reads as channel 0.
+    const BandDef oddWifi{RadioTech::wifi,     "WiFi-x",     std::nullopt,
+                          {{"chX", {10, 30}}}, std::nullopt, std::nullopt};
+    const auto w = calculateLowMidHighChannels(oddWifi, oddWifi.segments[0], std::nullopt);
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(w->mid.channel, 0);
+    EXPECT_NEAR(w->mid.freqMhz, 20, 1e-12);
+}
+
+TEST(BandLookups, DownlinkChannelInOneBand) {
+    struct Case {
+        RadioTech tech;
+        const char* band;
+        int ch;
+        std::optional<double> f;
+        std::optional<int> ul;
+    } cases[] = {
+        {RadioTech::lte, "B1", 300, 2140, 18300},
+        {RadioTech::lte, "B1", -1, 2109.9, std::nullopt},  // 1919.9 MHz lies outside the uplink
+        {RadioTech::lte, "b1", 300, std::nullopt, std::nullopt},
+        {RadioTech::nr, "B1", 300, std::nullopt, std::nullopt},
+        {RadioTech::lte, "B38", 38000, 2595, std::nullopt},
+        {RadioTech::lte, "B71", 68636, 622, 133172},  // downlink below uplink
+        {RadioTech::lte, "B1", 601, 2170.1, std::nullopt},
+        {RadioTech::lte, "B1", 602, std::nullopt, std::nullopt},
+        {RadioTech::lte, "B1", 600, 2170, 18600},
+        {RadioTech::gsm, "PGSM900", 1, 935.2, 1},
+        {RadioTech::gsm, "EGSM900", 0, 935.0, 0},
+        {RadioTech::gsm, "EGSM900", 1000, 930.2, 1000},
+        {RadioTech::nr, "n78", 633333, 3499.995, std::nullopt},
+        {RadioTech::nr, "n1", 428000, 2140, 390000},
+        {RadioTech::umts, "U1", 10562, 2112.4, 9612},
+        {RadioTech::umts, "U32", 7300, 1460, std::nullopt},
+        {RadioTech::wifi, "WiFi-5G", 36, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto r = calculateDlChToFreq(c.tech, c.band, c.ch);
+        ASSERT_EQ(r.has_value(), c.f.has_value()) << c.band << " " << c.ch;
+        if (!r) continue;
+        EXPECT_EQ(r->dlChannel, c.ch);
+        EXPECT_EQ(r->tech, c.tech);
+        EXPECT_EQ(r->bandName, c.band);
+        EXPECT_NEAR(r->dlFreqMhz, *c.f, 1e-9) << c.band << " " << c.ch;
+        EXPECT_EQ(r->ulChannel, c.ul) << c.band << " " << c.ch;
+    }
+}
+
+TEST(BandLookups, DownlinkChannelAcrossTechnologies) {
+    struct Want {
+        RadioTech tech;
+        const char* band;
+        double f;
+        std::optional<int> ul;
+    };
+    struct Case {
+        int ch;
+        std::vector<Want> want;
+    } cases[] = {
+        {633333,
+         {{RadioTech::nr, "n77", 3499.995, std::nullopt}, {RadioTech::nr, "n78", 3499.995, std::nullopt}}},
+        {10562, {{RadioTech::umts, "U1", 2112.4, 9612}}},
+        {38000, {{RadioTech::lte, "B38", 2595, std::nullopt}}},
+        // The top of B1's downlink and the bottom of B2's, then the other bands that hold the same number.
+        {600,
+         {{RadioTech::lte, "B1", 2170, 18600},
+          {RadioTech::lte, "B2", 1930, 18600},
+          {RadioTech::lte, "B108", 530, std::nullopt},  // counts from 0 at 470 MHz
+          {RadioTech::gsm, "DCS1800", 1822.8, 600},
+          {RadioTech::gsm, "PCS1900", 1947.8, 600}}},
+        // The 0.1 MHz grace of the LTE conversion does not put 601 in B1.
+        {601,
+         {{RadioTech::lte, "B2", 1930.1, 18601},
+          {RadioTech::lte, "B108", 530.1, std::nullopt},
+          {RadioTech::gsm, "DCS1800", 1823.0, 601},
+          {RadioTech::gsm, "PCS1900", 1948.0, 601}}},
+        {-5, {}},
+        {std::numeric_limits<int>::max(), {}},
+    };
+    for (const Case& c : cases) {
+        const auto got = searchDlChAcrossAllTechs(c.ch);
+        ASSERT_EQ(got.size(), c.want.size()) << c.ch;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].dlChannel, c.ch);
+            EXPECT_EQ(got[i].tech, c.want[i].tech) << c.ch << " #" << i;
+            EXPECT_EQ(got[i].bandName, c.want[i].band) << c.ch << " #" << i;
+            EXPECT_NEAR(got[i].dlFreqMhz, c.want[i].f, 1e-9) << c.ch << " #" << i;
+            EXPECT_EQ(got[i].ulChannel, c.want[i].ul) << c.ch << " #" << i;
+        }
+    }
+}
+
+// The matchers against a plain walk over every row, for ranges of every size and position,
+// including edges that fall exactly on round frequencies, reversed and unbounded ranges.
+TEST(BandLookups, MatchersAgreeWithAWalkOverEveryRow) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> pos(0.0, 52000.0);
+    std::uniform_real_distribution<double> width(0.0, 3000.0);
+    std::uniform_int_distribution<int> techBits(0, 31);
+    for (int i = 0; i < 3000; ++i) {
+        double lo = pos(rng);
+        double hi = lo + width(rng) * (i % 3 == 0 ? 0.01 : 1.0);
+        if (i % 4 == 0) {
+            lo = std::round(lo / 100) * 100;
+            hi = std::round(hi / 10) * 10;
+        }
+        if (i % 7 == 0) std::swap(lo, hi);  // given high edge first
+        if (i % 50 == 0) lo = -std::numeric_limits<double>::infinity();
+        std::optional<RadioTechSet> techs;
+        if (i % 2 == 0) {
+            RadioTechSet set;
+            const int bits = techBits(rng);
+            for (RadioTech t : kAllRadioTechs)
+                if (bits & (1 << static_cast<int>(t))) set.insert(t);
+            techs = set;
+        }
+        std::vector<BandMatch> overlapping;
+        std::set<const BandSegment*> inside, enclosing;
+        double bestMismatch = std::numeric_limits<double>::infinity();
+        for (const BandDef* b : allBands()) {
+            if (techs && !techs->contains(b->tech)) continue;
+            for (const BandSegment& s : b->segments) {
+                const FreqRange& r = s.range;
+                if (r.low <= hi && r.high >= lo) overlapping.push_back({b, &s});
+                if (lo <= r.low && r.high <= hi) inside.insert(&s);
+                if (r.low <= lo && hi <= r.high) {
+                    enclosing.insert(&s);
+                    bestMismatch = std::min(bestMismatch, std::abs((hi - lo) / (r.high - r.low) - 1));
+                }
+            }
+        }
+        auto overlap = [&](const BandMatch& m) {
+            return std::min(m.segment->range.high, hi) - std::max(m.segment->range.low, lo);
+        };
+        auto pri = [](RadioTech t) {
+            return t == RadioTech::nr ? 0 : t == RadioTech::lte ? 1 : static_cast<int>(t);
+        };
+        std::stable_sort(overlapping.begin(), overlapping.end(), [&](const BandMatch& a, const BandMatch& b) {
+            if (isSdlSegment(*a.segment) != isSdlSegment(*b.segment)) return !isSdlSegment(*a.segment);
+            if (overlap(a) != overlap(b)) return overlap(a) > overlap(b);
+            return pri(a.band->tech) < pri(b.band->tech);
+        });
+
+        const auto got = matchBandsInRangeMHz(techs, lo, hi);
+        ASSERT_EQ(got.size(), overlapping.size()) << lo << "-" << hi;
+        for (std::size_t k = 0; k < got.size(); ++k)
+            ASSERT_EQ(got[k].segment, overlapping[k].segment) << lo << "-" << hi;
+
+        std::set<const BandSegment*> gotInside;
+        for (const BandMatch& m : matchBandsContainedInRegionMHz(techs, lo, hi)) gotInside.insert(m.segment);
+        ASSERT_EQ(gotInside, inside) << lo << "-" << hi;
+
+        const auto best = matchBandContainingRegionMHz(techs, lo, hi);
+        ASSERT_EQ(best.has_value(), !enclosing.empty()) << lo << "-" << hi;
+        if (best) {
+            ASSERT_TRUE(enclosing.count(best->segment)) << lo << "-" << hi;
+            const FreqRange& r = best->segment->range;
+            EXPECT_LE(std::abs((hi - lo) / (r.high - r.low) - 1), bestMismatch + 0.01) << lo << "-" << hi;
+        }
+    }
+}

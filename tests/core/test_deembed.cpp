@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rf/complex.h"
+#include "rf/deembed.h"
+#include "rf/number_text.h"
+
+using korvex::CMatrix;
+using korvex::Complex;
+using korvex::DeembedFixture;
+using korvex::DeembedService;
+using korvex::TouchstonePoint;
+using S = std::array<Complex, 4>;  // S11, S21, S12, S22
+
+namespace {
+
+constexpr double kZ0 = 50.0;
+
+// Chain matrices by the textbook conversions, independent of the transfer matrices under test.
+CMatrix toAbcd(const S& s) {
+    const Complex one{1, 0};
+    const Complex s11 = s[0], s21 = s[1], s12 = s[2], s22 = s[3];
+    const Complex twoS21 = s21 * 2.0;
+    return {((one + s11) * (one - s22) + s12 * s21) / twoS21,
+            ((one + s11) * (one + s22) - s12 * s21) * kZ0 / twoS21,
+            ((one - s11) * (one - s22) - s12 * s21) / (twoS21 * kZ0),
+            ((one - s11) * (one + s22) + s12 * s21) / twoS21};
+}
+
+S fromAbcd(const CMatrix& m) {
+    const Complex den = m.a + m.b / kZ0 + m.c * kZ0 + m.d;
+    return {(m.a + m.b / kZ0 - m.c * kZ0 - m.d) / den, Complex{2, 0} / den,
+            (m.a * m.d - m.b * m.c) * 2.0 / den, (-m.a + m.b / kZ0 - m.c * kZ0 + m.d) / den};
+}
+
+S cascade(const S& a, const S& b, const S& c) {
+    return fromAbcd(toAbcd(a) * toAbcd(b) * toAbcd(c));
+}
+
+S flipped(const S& s) {
+    return {s[3], s[2], s[1], s[0]};
+}
+
+// Frequency-dependent, mismatched and lossy fixtures with S11 != S22 (and S21 != S12 at the input),
+// so a wrong port swap shows.
+S inputFixture(double f) {
+    return {Complex::fromPolar(0.12, 0.3 * f), Complex::fromPolar(0.93, -1.1 * f),
+            Complex::fromPolar(0.9, -1.0 * f), Complex::fromPolar(0.05, -0.7 * f)};
+}
+S outputFixture(double f) {
+    return {Complex::fromPolar(0.02, 1.0), Complex::fromPolar(0.88, -0.6 * f),
+            Complex::fromPolar(0.88, -0.6 * f), Complex::fromPolar(0.2, 0.4 * f)};
+}
+// An amplifier: far from reciprocal.
+S device(double f) {
+    return {Complex::fromPolar(0.3, -0.5 * f), Complex::fromPolar(10.0, 2.0 - f),
+            Complex::fromPolar(0.01, 0.2 * f), Complex::fromPolar(0.25, 0.9)};
+}
+
+TouchstonePoint point(double f, const S& s) {
+    return {f, korvex::SParamList{s[0], s[1], s[2], s[3]}};
+}
+
+std::string touchstoneRi(const std::vector<double>& freqsGHz, S (*fixture)(double), bool flip) {
+    std::string text = "! fixture\n# Hz S RI R 50\n";
+    for (double f : freqsGHz) {
+        const S s = flip ? flipped(fixture(f)) : fixture(f);
+        text += korvex::toShortString(f * 1e9);
+        for (const auto& v : s) {
+            text += ' ';
+            text += korvex::toShortString(v.re);
+            text += ' ';
+            text += korvex::toShortString(v.im);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+void expectSame(const korvex::SParamList& got, const S& want, double tol, const std::string& what) {
+    ASSERT_EQ(got.size(), 4u) << what;
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(got[k].re, want[k].re, tol) << what << " value " << k;
+        EXPECT_NEAR(got[k].im, want[k].im, tol) << what << " value " << k;
+    }
+}
+
+class DeembedFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("korvex_deembed_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string write(const std::string& name, const std::string& text) {
+        const auto path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::filesystem::path dir_;
+};
+
+const std::vector<double> kFreqs = {1.0, 1.5, 2.0, 2.5, 3.0};
+
+std::vector<TouchstonePoint> measured() {
+    std::vector<TouchstonePoint> dut;
+    for (double f : kFreqs) dut.push_back(point(f, cascade(inputFixture(f), device(f), outputFixture(f))));
+    return dut;
+}
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const korvex::Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+TEST_F(DeembedFiles, RecoversTheDeviceFromAHandBuiltCascade) {
+    const auto in = write("in.s2p", touchstoneRi(kFreqs, inputFixture, false));
+    const auto out = write("out.s2p", touchstoneRi(kFreqs, outputFixture, false));
+    const auto inFlipped = write("in_rev.s2p", touchstoneRi(kFreqs, inputFixture, true));
+    const auto outFlipped = write("out_rev.s4p", touchstoneRi(kFreqs, outputFixture, true));
+
+    struct Case {
+        std::string in, out;
+        bool flipIn, flipOut;
+    } cases[] = {{in, out, false, false},
+                 {inFlipped, out, true, false},
+                 {in, outFlipped, false, true},
+                 {inFlipped, outFlipped, true, true}};
+    for (const auto& c : cases) {
+        const auto got = DeembedService::apply(measured(), c.flipIn, c.flipOut, c.in, c.out);
+        ASSERT_EQ(got.size(), kFreqs.size());
+        for (std::size_t i = 0; i < kFreqs.size(); ++i) {
+            EXPECT_NEAR(got[i].freq, kFreqs[i], 1e-12);
+            expectSame(got[i].sParams, device(kFreqs[i]), 1e-9, c.in + " " + c.out);
+        }
+    }
+    // A fixture in the wrong orientation does not give the device back.
+    const auto wrong = DeembedService::apply(measured(), false, false, inFlipped, out);
+    EXPECT_GT(std::abs(wrong[0].sParams[0].re - device(1.0)[0].re), 1e-3);
+}
+
+TEST(Deembed, OneSideAndFixturesHeldInMemory) {
+    const DeembedFixture input{"in.s2p", {point(1.0, inputFixture(1.0)), point(2.0, inputFixture(2.0))}};
+    std::vector<TouchstonePoint> dut;
+    for (double f : {1.0, 2.0}) dut.push_back(point(f, cascade(inputFixture(f), device(f), S{0, 1, 1, 0})));
+    const auto got = DeembedService::apply(dut, false, false, &input, nullptr);
+    for (std::size_t i = 0; i < 2; ++i) expectSame(got[i].sParams, device(dut[i].freq), 1e-9, "input only");
+
+    // An ideal through leaves the device as it is, and so does a fixture with no transmission.
+    const DeembedFixture thru{"thru.s2p", {point(1.0, S{0, 1, 1, 0})}};
+    const DeembedFixture dead{"dead.s2p", {point(1.0, S{0.5, 0, 0, 0.5})}};
+    for (const auto* fx : {&thru, &dead}) {
+        const auto same = DeembedService::apply(dut, true, false, fx, fx);
+        ASSERT_EQ(same.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i)
+            for (std::size_t k = 0; k < 4; ++k) {
+                EXPECT_NEAR(same[i].sParams[k].re, dut[i].sParams[k].re, 1e-12) << fx->path;
+                EXPECT_NEAR(same[i].sParams[k].im, dut[i].sParams[k].im, 1e-12) << fx->path;
+            }
+    }
+}
+
+TEST(Deembed, WithoutFixturesTheVeryPointsComeBack) {
+    auto dut = measured();
+    const auto* data = dut.data();
+    const auto got = DeembedService::apply(std::move(dut), true, true, "", "");
+    EXPECT_EQ(got.data(), data);
+    // An empty device list comes back before any fixture is looked at.
+    EXPECT_TRUE(DeembedService::apply({}, false, false, "/no/such/file.s2p", "").empty());
+}
+
+TEST(Deembed, YieldsBeforeEveryHundredthPoint) {
+    const DeembedFixture thru{"thru.s2p", {point(1.0, S{0, 1, 1, 0})}};
+    std::vector<TouchstonePoint> dut(250, point(1.0, device(1.0)));
+    std::vector<std::size_t> calls;
+    DeembedService::apply(dut, false, false, &thru, nullptr, [&](std::size_t n) { calls.push_back(n); });
+    EXPECT_EQ(calls, (std::vector<std::size_t>{100, 200}));
+}
+
+TEST_F(DeembedFiles, Refusals) {
+    const std::string notTwoPort = "Not a 2-port S2P file (requires 4 S-parameters): ";
+    const std::string dutMessage = "DUT file must be 2-port S2P (requires 4 S-parameters).";
+    const auto good = write("good.s2p", touchstoneRi(kFreqs, inputFixture, false));
+
+    const std::vector<TouchstonePoint> onePort = {{1.0, korvex::SParamList{Complex{0.5, 0}}}};
+    EXPECT_EQ(errorOf([&] { DeembedService::apply(onePort, false, false, good, ""); }), dutMessage);
+    auto shortLater = measured();
+    shortLater[3].sParams.resize(1);
+    EXPECT_EQ(errorOf([&] { DeembedService::apply(shortLater, false, false, good, ""); }), dutMessage);
+
+    const auto missing = (dir_ / "missing.s2p").string();
+    EXPECT_EQ(errorOf([&] { DeembedService::apply(measured(), false, false, good, missing); }),
+              "File not found: " + missing);
+    const auto prose = write("notes.s2p", "! only a comment\n# GHz S RI R 50\n1 2 3 4 5\n");
+    EXPECT_EQ(errorOf([&] { DeembedService::_loadFixture(prose); }), "Failed to read S2P data: " + prose);
+
+    // A four-port (33 tokens a record) and a one-port (3 tokens a record) picked as a fixture,
+    // even where their token count also divides into records of nine.
+    std::string fourPort = "# GHz S RI R 50\n";
+    for (int p = 1; p <= 3; ++p) {
+        fourPort += std::to_string(p);
+        for (int k = 0; k < 32; ++k) fourPort += " 0." + std::to_string(k % 7 + 1);
+        fourPort += "\n";
+    }
+    const auto s4p = write("quad.s4p", fourPort);
+    EXPECT_EQ(errorOf([&] { DeembedService::_loadFixture(s4p); }), notTwoPort + s4p);
+    const auto s1p =
+        write("ant.s2p", "# GHz S MA R 50\n1 0.5 10\n2 0.5 20\n3 0.5 30\n4 0.5 40\n5 0.5 50\n6 0.5 60\n");
+    EXPECT_EQ(errorOf([&] { DeembedService::apply(measured(), false, false, "", s1p); }), notTwoPort + s1p);
+    const auto single = write("single.s1p", "1 0.5 0.1\n");
+    EXPECT_EQ(errorOf([&] { DeembedService::_loadFixture(single); }), notTwoPort + single);
+
+    const DeembedFixture threeValues{"odd.s2p", {{1.0, korvex::SParamList(3)}}};
+    EXPECT_EQ(errorOf([&] { DeembedService::apply(measured(), false, false, nullptr, &threeValues); }),
+              notTwoPort + "odd.s2p");
+}
+
+TEST(DeembedMaths, InterpolationAlongTheFixture) {
+    using korvex::deembed::_interpS;
+    const std::vector<TouchstonePoint> fx = {point(1.0, S{{{0, 0}, {1, 0}, {1, 0}, {0, 0}}}),
+                                             point(2.0, S{{{0.2, -0.4}, {0, 1}, {0, 1}, {0.4, 0}}})};
+    const auto at = [&](double f) { return _interpS(fx, f); };
+    EXPECT_NEAR(at(1.25)[0].re, 0.05, 1e-15);
+    EXPECT_NEAR(at(1.25)[0].im, -0.1, 1e-15);
+    EXPECT_NEAR(at(1.5)[1].re, 0.5, 1e-15);
+    EXPECT_NEAR(at(1.5)[1].im, 0.5, 1e-15);
+    EXPECT_NEAR(at(3.0)[3].re, 0.4, 1e-15);  // beyond the range: the last point
+    EXPECT_NEAR(at(0.5)[1].re, 1.0, 1e-15);  // below it: the first
+    const auto thru = _interpS({}, 1.0);
+    EXPECT_NEAR(thru[1].re, 1.0, 0.0);
+    EXPECT_NEAR(thru[0].abs(), 0.0, 0.0);
+
+    // A frequency that is not a number: no neighbouring pair need hold f, and then the last point
+    // stands; two equal frequencies behind it never divide by zero.
+    const double nan = std::nan("");
+    const std::vector<TouchstonePoint> broken = {point(1.0, S{{{0.1, 0}}}), point(nan, S{{{0.9, 0}}}),
+                                                 point(3.0, S{{{0.3, 0}}}), point(4.0, S{{{0.4, 0}}})};
+    EXPECT_NEAR(_interpS(broken, 2.0)[0].re, 0.4, 1e-15);
+    const std::vector<TouchstonePoint> repeated = {point(1.0, S{{{0.1, 0}}}), point(nan, S{{{0.9, 0}}}),
+                                                   point(2.0, S{{{0.2, 0}}}), point(2.0, S{{{0.3, 0}}}),
+                                                   point(3.0, S{{{0.4, 0}}})};
+    EXPECT_NEAR(_interpS(repeated, 2.0)[0].re, 0.2, 1e-15);
+}
+
+TEST(DeembedMaths, TransferMatrixGuards) {
+    using namespace korvex::deembed;
+    const Mat2 id = _sToT(S{{{0.3, 0}, {1e-31, 0}, {0.2, 0}, {0.1, 0}}});
+    EXPECT_EQ(id, (Mat2{Complex{1, 0}, Complex{}, Complex{}, Complex{1, 0}}));
+    EXPECT_EQ(_matInv(Mat2{Complex{1, 0}, Complex{2, 0}, Complex{2, 0}, Complex{4, 0}}),
+              (Mat2{Complex{1, 0}, Complex{}, Complex{}, Complex{1, 0}}));
+    // With T22 = 0 every division gives 0, leaving (0, 0, T11, 0).
+    const S s = _tToS(Mat2{Complex{3, 1}, Complex{2, 0}, Complex{5, 0}, Complex{}});
+    EXPECT_EQ(s, (S{Complex{}, Complex{}, Complex{3, 1}, Complex{}}));
+    // T and back is the identity on ordinary values.
+    const S d = device(1.3);
+    const S back = _tToS(_sToT(d));
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR((back[k] - d[k]).abs(), 0.0, 1e-12);
+}
+
+TEST(DeembedReader, TwoPortRecords) {
+    using korvex::deembed::_parseS2P;
+    struct Case {
+        const char* text;
+        std::size_t points;
+        double freq;  // of the first point, GHz
+        Complex s21;
+    } cases[] = {
+        {"# MHz S RI R 50\n100 0 0 0.5 0.25 0 0 0 0\n", 1, 0.1, {0.5, 0.25}},
+        {"#MHz S RI R 50\n100 0 0 0.5 0.25 0 0 0 0\n", 1, 100, {0.5, 0.25}},  // no blank: GHz stays
+        {"# Hz S MA R 50\n1e9 0 0 2 90 0 0 0 0 ! note\n", 1, 1, {0, 2}},
+        {"# kHz S DB R 50\n1e6 0 0\n -20 180 0 0 0 0\n", 1, 1, {-0.1, 0}},  // records span lines
+        {"# GHz S R 50\n1 0 0 2 0 0 0 0 0\n", 1, 1, {2, 0}},                // no format named: MA
+        {"1 0 0 0.5 0.25 0 0 0 0 9 9 9 9 9 9\n", 1, 1, {0.5, 0.25}},        // leftover tokens ignored
+        {"1 x 0 abc 0.25 0 0 0 0\n", 1, 1, {0, 0.25}},                      // a word reads 0 in its place
+        {"! by Korvex App\n# GHz S RI R 50\n1 0 0 0.7 0 0.5 0.25 0 0\n", 1, 1, {0.5, 0.25}},
+        {"\r\n! nothing\r\n", 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        const auto pts = _parseS2P(c.text);
+        ASSERT_EQ(pts.size(), c.points) << c.text;
+        if (pts.empty()) continue;
+        EXPECT_NEAR(pts[0].freq, c.freq, 1e-12 * c.freq) << c.text;
+        EXPECT_NEAR(pts[0].sParams[1].re, c.s21.re, 1e-12) << c.text;
+        EXPECT_NEAR(pts[0].sParams[1].im, c.s21.im, 1e-12) << c.text;
+    }
+}
+
+TEST(DeembedReader, DamagedInputNeverCrashes) {
+    std::mt19937 rng(1214);
+    const std::string seed = touchstoneRi(kFreqs, inputFixture, false);
+    for (int k = 0; k < 400; ++k) {
+        std::string text;
+        if (k % 2 == 0) {
+            text = seed.substr(0, std::uniform_int_distribution<std::size_t>(0, seed.size())(rng));
+        } else {
+            const auto len = std::uniform_int_distribution<int>(0, 300)(rng);
+            for (int i = 0; i < len; ++i)
+                text += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
+        }
+        try {
+            const auto fx = DeembedService::fixtureFromText(text, "r.s2p");
+            for (const auto& p : fx.points) ASSERT_EQ(p.sParams.size(), 4u);
+            DeembedService::apply(measured(), false, true, &fx, &fx);
+        } catch (const korvex::Error&) {
+        }
+    }
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rf/number_text.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
+#include "rf/zip_reader.h"
+
+using namespace korvex;
+
+namespace {
+
+const char* const kNames[] = {"a.s1p", "a.s2p", "a.s3p", "a.s4p", "a.snp", "a.txt", "a.s2p.txt", "a"};
+
+const std::string kSample =
+    "! by Korvex App\n! measured\n# MHz S DB R 50\n"
+    "100 -1.5 10 -20 45 -20 45 -1.6 -10\n"
+    "200 -1.4 11 -21 46 -21 46 -1.5 -11 ! note\n"
+    "300 -1.3 12 -22 47 -22 47 -1.4 -12\n";
+
+std::string randomTokens(std::mt19937& rng) {
+    static const char* const fragments[] = {"1",  "-2.5", "1e9", "abc",   "!",    "#",   " ",
+                                            "\n", "\r\n", "\t",  "NaN",   "+3",   "1e",  ".",
+                                            "-",  "RI",   "MHZ", "1e400", "0x10", "\xB0"};
+    std::string s;
+    const int n = std::uniform_int_distribution<int>(0, 400)(rng);
+    for (int i = 0; i < n; ++i) s += fragments[rng() % std::size(fragments)];
+    return s;
+}
+
+std::string randomBytes(std::mt19937& rng) {
+    std::string s(std::uniform_int_distribution<std::size_t>(0, 600)(rng), '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+// Every reader on one input: no crash, and whatever comes back is well formed.
+void readAll(std::string_view text) {
+    for (const char* name : kNames) {
+        const RFFile shared = _parseContent(name, text);
+        for (const auto& p : shared.s2pData) {
+            ASSERT_EQ(p.sParams.size(), shared.s2pData.front().sParams.size());
+            ASSERT_GT(p.sParams.size(), 0u);
+        }
+        const auto chart = _parseSnpContent(name, text, [](std::string_view) {});
+        if (chart) {
+            ASSERT_FALSE(chart->s2pData.empty());
+        }
+    }
+    for (const auto& [name, content] : extractAllSnpFromZipBytes(text)) {
+        ASSERT_TRUE(isValidUtf8(content));
+        ASSERT_FALSE(name.empty());
+    }
+    (void)extractSnpFromZipBytes(text);
+    ASSERT_TRUE(isValidUtf8(textFromFileBytes(std::string(text))));
+}
+
+std::string sampleZip() {
+    // One stored entry in a folder: the smallest archive that the zip reader takes.
+    std::string body = kSample;
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : body) {
+        c ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    c = ~c;
+    std::string z;
+    auto u16 = [&](std::uint32_t v) {
+        z.push_back(static_cast<char>(v & 0xFF));
+        z.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const std::string name = "dir/x.s2p";
+    const auto size = static_cast<std::uint32_t>(body.size());
+    u32(0x04034b50), u16(20), u16(0), u16(0), u16(0), u16(0x21), u32(c), u32(size), u32(size);
+    u16(static_cast<std::uint32_t>(name.size())), u16(0);
+    z += name + body;
+    const auto cd = static_cast<std::uint32_t>(z.size());
+    u32(0x02014b50), u16(20), u16(20), u16(0), u16(0), u16(0), u16(0x21), u32(c), u32(size), u32(size);
+    u16(static_cast<std::uint32_t>(name.size())), u16(0), u16(0), u16(0), u16(0), u32(0), u32(0);
+    z += name;
+    const auto cdSize = static_cast<std::uint32_t>(z.size()) - cd;
+    u32(0x06054b50), u16(0), u16(0), u16(1), u16(1), u32(cdSize), u32(cd), u16(0);
+    return z;
+}
+
+}  // namespace
+
+TEST(TouchstoneRobustness, TruncatedRandomAndBinaryInputs) {
+    std::mt19937 rng(20240611);
+    const std::string zip = sampleZip();
+    ASSERT_EQ(extractAllSnpFromZipBytes(zip).size(), 1u);
+    for (std::size_t n = 0; n <= kSample.size(); ++n) readAll(kSample.substr(0, n));
+    for (std::size_t n = 0; n <= zip.size(); ++n) readAll(zip.substr(0, n));
+    for (int i = 0; i < 300; ++i) {
+        std::string flipped = zip;
+        flipped[rng() % flipped.size()] ^= static_cast<char>(1u << (rng() % 8));
+        readAll(flipped);
+    }
+    for (int i = 0; i < 300; ++i) readAll(randomTokens(rng));
+    for (int i = 0; i < 300; ++i) readAll(randomBytes(rng));
+    for (int i = 0; i < 100; ++i) readAll("PK" + randomBytes(rng));
+
+    std::vector<double> tokens;
+    for (int i = 0; i < 200; ++i) {
+        tokens.resize(rng() % 80);
+        for (double& t : tokens) t = (rng() % 5 == 0) ? std::nan("") : static_cast<double>(rng() % 100);
+        const auto n = inferTouchstoneNumPortsFromTokens(tokens);
+        if (n) {
+            ASSERT_EQ(tokens.size() % (2u * *n * *n + 1), 0u);
+        }
+    }
+}
