@@ -234,6 +234,22 @@ class TestVnaService : public QObject {
         QVERIFY(!QFile::exists(dir_.filePath("late.png")));
     }
 
+    void connectAfterADisconnectInFlightKeepsConnecting() {
+        auto service = makeService();
+        connected(*service);
+        SimConfig config = SimConfig::ena();
+        config.replyDelayMs = 50;
+        sim().configure(config);
+        auto save = service->saveSnpFile(dir_.filePath("queued.s2p"), 2, {1, 2});
+        auto disconnect = service->disconnect();
+        QVERIFY(service->connect("17").isFinished());  // still connected: nothing happens
+        QSignalSpy spy(service.get(), &VnaService::stateChanged);
+        QVERIFY(settle(disconnect));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(service->state(), (VnaInfo{VnaState::disconnected, ""}));
+        QVERIFY(save.isFinished());
+    }
+
     void shuttingDownDuringASaveWritesNothing() {
         auto service = makeService();
         connected(*service);

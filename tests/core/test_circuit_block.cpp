@@ -112,6 +112,8 @@ TEST(CircuitBlock, FormattedValues) {
         {{.type = BlockType::s2p}, "Touch to Load"},
         {{.type = BlockType::s2p, .s2pFile = fileWithPorts("abcdefghijklmno", 2)}, "abcde.."},
         {{.type = BlockType::s2p, .s2pFile = fileWithPorts("filt.s2p", 2)}, "filt.s2p"},
+        {{.type = BlockType::s2p, .s2pFile = fileWithPorts("\u00D6lfilter.s2p", 2)}, "\u00D6lfil.."},
+        {{.type = BlockType::s2p, .s2pFile = fileWithPorts("\u00B5W_8.s2p", 2)}, "\u00B5W_8.s2p"},
         {{.type = BlockType::s2p, .s2pFile = fileWithPorts("dux.s3p", 3), .snpPortIn = 2}, "P2\u2192All"},
         {{.type = BlockType::seriesR, .value = 50}, "50"},
         {{.type = BlockType::seriesR, .value = 49.9}, "49.9"},

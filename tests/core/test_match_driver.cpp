@@ -74,6 +74,13 @@ TEST(MatchDriver, RefusesPortsTheDeviceLacks) {
     EXPECT_THROW(M::calculateMatch(two), Error);
     two.outputPorts = {-1};
     EXPECT_THROW(M::calculateMatch(two), Error);
+    two.outputPorts = {0};  // the input port
+    EXPECT_THROW(M::calculateMatch(two), Error);
+    two.outputPorts = {1, 1};
+    EXPECT_THROW(M::calculateMatch(two), Error);
+    MatchRequest unknown = lcRequest(twoPort(3, 0.9, 1.1));
+    unknown.componentType = "stripline";
+    EXPECT_THROW(M::calculateMatch(unknown), Error);
     MatchRequest ragged = lcRequest(twoPort(3, 0.9, 1.1));
     ragged.dutData[1].sParams.resize(1);
     EXPECT_THROW(M::calculateMatch(ragged), Error);
@@ -205,4 +212,28 @@ TEST(MatchDriver, PropertyLumpedMatchReachesTheTarget) {
         }
     }
     EXPECT_GE(tried, 30);
+}
+
+TEST(MatchDriver, MicrostripOnePortMatchStaysWithinHalfAWavelength) {
+    MatchRandom rng(9);
+    MatchRequest r = lcRequest(onePort({22, 18}, {0.99, 1.0, 1.01}));
+    r.componentType = "MLIN";
+    r.tJunctionOverride = false;
+    r.inputTargetRL = -23.0;
+    r.maxTLmm = 200.0;
+    r.maxStubmm = 200.0;
+    r.random = &rng;
+    const auto res = M::calculateMatch(r);
+    ASSERT_TRUE(res.has_value());
+    EXPECT_EQ(res->config, CircuitConfig::transmissionLine);
+    EXPECT_NE(res->valueText.find("mm"), std::string::npos);
+    const MsResult line = MicrostripPhysics::analyze(r.subEr, 1e9, r.subHmm / 1000, 1 / r.subCond,
+                                                     r.subTmm / 1000, r.subTanD, r.lineWidthMm / 1000);
+    std::vector<double> v{res->value1, res->value2};
+    if (res->value3) v.push_back(*res->value3);
+    for (double x : v) {
+        EXPECT_GE(x, 0.0);
+        EXPECT_LE(x, line.lambdaG / 2 + 1e-12);
+    }
+    EXPECT_LE(res->simulatedData[1].sParams[0].abs(), 0.1);
 }

@@ -103,6 +103,8 @@ TEST(MatchConversions, TwoPortFormulaAndRoundTripKeepTheOrder) {
         EXPECT_NEAR(back[i].re, s[i].re, 1e-12);
         EXPECT_NEAR(back[i].im, s[i].im, 1e-12);
     }
+    EXPECT_THROW(M::zToSMatrix(z, 3), Error);
+    EXPECT_THROW(M::sToZMatrix(s, -1), Error);
     // A one-port is the scalar conversion.
     const ComplexMatrix z1 = M::sToZMatrix(SParamList{{0.3, -0.2}}, 1);
     expectNear(z1.get(0, 0), toStd(M::sToZ({0.3, -0.2})));

@@ -138,3 +138,28 @@ TEST(MatchRanking, OutputNetworkChargedForHarmToTheInput) {
     const MatchCandidate cheapHarmless{{0.0, 0.0}, CC::seriesL, MT::l_sh_port, 0.1};
     EXPECT_EQ(P::selectOutput({harmless, cheapHarmless}, ctx).topo, MT::l_sh_port);
 }
+
+TEST(MatchRanking, OutputSelectionRules) {
+    // A two-port without coupling: output networks never touch the input, so scores are costs.
+    std::vector<TouchstonePoint> iso;
+    for (int i = 0; i < 10; ++i) iso.emplace_back(1.0, SParamList{{0.2, 0}, {0, 0}, {0, 0}, {0.3, 0}});
+    const MatchCandidate piLow{{1e-12, 2e-9, 1e-12}, CC::seriesL, MT::pi_type, 0.1};
+    const MatchCandidate lPort{{1e-12, 2e-9}, CC::seriesL, MT::l_sh_port, 0.9};
+    const MatchCandidate highQ{{lForQ(40), 1e-15}, CC::seriesL, MT::l_sh_dut, 1.00};
+    const MatchCandidate lowQ{{1e-15, lForQ(10)}, CC::seriesC, MT::l_sh_dut, 1.03};
+    const MatchCandidate pi03{{1e-12, 2e-9, 1e-12}, CC::seriesL, MT::pi_type, 0.3};
+    const MatchCandidate lDut05{{2e-9, 1e-12}, CC::seriesL, MT::l_sh_dut, 0.5};
+    const Case cases[] = {
+        {"fixed topology order beats cost", TargetMode::targetReturnLoss, 10, {piLow, lPort}, 1},
+        {"no Q rule at output ports", TargetMode::targetImpedance, 10, {highQ, lowQ}, 0},
+        {"Pi counts double", TargetMode::targetImpedance, 10, {pi03, lDut05}, 1},
+    };
+    for (const Case& c : cases) {
+        RankingContext ctx = context(iso, c.mode);
+        ctx.portCount = 2;
+        ctx.outputPort = 1;
+        const MatchCandidate got = P::selectOutput(c.candidates, ctx);
+        EXPECT_EQ(got.topo, c.candidates[c.expected].topo) << c.what;
+        EXPECT_EQ(got.values, c.candidates[c.expected].values) << c.what;
+    }
+}

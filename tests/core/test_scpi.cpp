@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "instrument/local_file.h"
 #include "instrument/scpi_block.h"
@@ -173,7 +174,8 @@ TEST(ScpiText, SystemErrorAndStatusTexts) {
 }
 
 TEST(LocalFile, FailedWriteKeepsTheOldFileAndLeavesNoPart) {
-    const auto folder = std::filesystem::temp_directory_path() / "korvex_local_file_test";
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("korvex_local_file_test_" + std::to_string(std::random_device{}()));
     std::filesystem::remove_all(folder);
     const auto target = folder / "sub" / "data.s2p";
     EXPECT_NE(writeLocalFile(target, "x", false), "");  // folder absent and not created

@@ -430,11 +430,22 @@ TEST(SimSweep, ReplacementValuesForDegenerateParts) {
                               w0 / 2 / kPi / 1e9);
     EXPECT_LT(sh.get(0, 0).abs(), 1e-6);
 
+    // A shorted port stays shorted under a shunt element; a shunt that cancels the port's own
+    // reactance exactly stays finite.
+    ComplexMatrix shorted(1, 1);
+    c._applyIdealOrCompositeZ(shorted, 0, {.type = BlockType::shuntC, .value = 1e-12}, 1e10, 1.0);
+    EXPECT_EQ(shorted.get(0, 0), Complex());
+    ComplexMatrix cancel(1, 1);
+    cancel.set(0, 0, Complex(0, -10));
+    c._applyIdealOrCompositeZ(cancel, 0, {.type = BlockType::shuntL, .value = 1e-9}, 1e10,
+                              1e10 / 2 / kPi / 1e9);
+    EXPECT_TRUE(std::isfinite(cancel.get(0, 0).re) && std::isfinite(cancel.get(0, 0).im));
+
     // Ideal capacitor of zero value: -j 1e12.
     EXPECT_EQ(SimCircuit::_getComponentZ(BlockType::seriesC, 0.0, 1e9), Complex(0, -1e12));
-    EXPECT_EQ(SimCircuit::_cTanh(Complex(0, kPi / 2)).abs() > 1e10 ||
-                  SimCircuit::_cTanh(Complex(0, kPi / 2)).abs() == 0.0,
-              true);
+    // tanh(j x) = j tan(x); tanh of a real 1 is 0.7616.
+    EXPECT_NEAR(SimCircuit::_cTanh(Complex(0, 0.3)).im, std::tan(0.3), 1e-15);
+    EXPECT_NEAR(SimCircuit::_cTanh(Complex(1, 0)).re, std::tanh(1.0), 1e-15);
 
     // A one-port data set in shunt whose name lacks "shunt" is skipped.
     SimCircuit skip = sweepCircuit(constantData("amp.s2p", amplifier()));
@@ -518,4 +529,16 @@ TEST(SimSweep, FindMainDut) {
     EXPECT_EQ(c._findMainDut()->id, "in");
     c.dutBlock = device(data);
     EXPECT_EQ(c._findMainDut()->id, "DUT_SNP");
+}
+
+TEST(SimSweep, PortAndSParameterBlocksAreInertInAChain) {
+    const auto dev = constantData("amp.s2p", amplifier());
+    SimCircuit plain = sweepCircuit(dev);
+    SimCircuit chained = sweepCircuit(dev);
+    chained.inputBlocks = {{.type = BlockType::port},
+                           {.type = BlockType::s2p, .s2pFile = constantData("other.s2p", amplifier())}};
+    chained.outputBranches[2] = {{.type = BlockType::s2p}};
+    const auto a = run(plain), b = run(chained);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(a[i].sParams[k], b[i].sParams[k]);
 }

@@ -323,3 +323,27 @@ TEST(TextBytes, Utf8OrLatin1) {
     // A long ASCII run followed by a bad byte is still caught.
     EXPECT_FALSE(isValidUtf8(std::string(200, 'x') + "\x80"));
 }
+
+TEST(TouchstoneReader, PointListIsSizedOnceFromTheText) {
+    // The point list is reserved from a sample of the lines, so a large sweep never doubles it.
+    struct Case {
+        int ports;
+        int points;
+        int pairsPerLine;
+    } cases[] = {{2, 5000, 4}, {3, 2000, 3}, {10, 300, 4}, {1, 3000, 1}};
+    for (const auto& c : cases) {
+        std::string text = "! sweep\n# GHz S RI R 50\n";
+        for (int i = 0; i < c.points; ++i) {
+            text += std::to_string(1 + i);
+            for (int k = 0; k < c.ports * c.ports; ++k) {
+                if (k > 0 && k % c.pairsPerLine == 0) text += "\n";
+                text += " 0.125 -0.5";
+            }
+            text += "\n";
+        }
+        const std::string name = "s.s" + std::to_string(c.ports) + "p";
+        const RFFile f = _parseContent(name, text);
+        ASSERT_EQ(f.s2pData.size(), static_cast<std::size_t>(c.points)) << c.ports;
+        EXPECT_LE(f.s2pData.capacity(), f.s2pData.size() * 105 / 100 + 32) << c.ports;
+    }
+}

@@ -22,12 +22,12 @@ const std::string kSample =
     "300 -1.3 12 -22 47 -22 47 -1.4 -12\n";
 
 std::string randomTokens(std::mt19937& rng) {
-    static const char* const pieces[] = {"1",  "-2.5", "1e9", "abc",   "!",    "#",   " ",
-                                         "\n", "\r\n", "\t",  "NaN",   "+3",   "1e",  ".",
-                                         "-",  "RI",   "MHZ", "1e400", "0x10", "\xB0"};
+    static const char* const fragments[] = {"1",  "-2.5", "1e9", "abc",   "!",    "#",   " ",
+                                            "\n", "\r\n", "\t",  "NaN",   "+3",   "1e",  ".",
+                                            "-",  "RI",   "MHZ", "1e400", "0x10", "\xB0"};
     std::string s;
     const int n = std::uniform_int_distribution<int>(0, 400)(rng);
-    for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
+    for (int i = 0; i < n; ++i) s += fragments[rng() % std::size(fragments)];
     return s;
 }
 

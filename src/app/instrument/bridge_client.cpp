@@ -13,6 +13,10 @@ BridgeClient::BridgeClient(std::shared_ptr<VnaClock> clock, QStringList interpre
 
 BridgeClient::~BridgeClient() {
     stop();
+    // Reap the processes killed by stop() whose exit the event loop has not delivered yet.
+    for (QProcess* process : findChildren<QProcess*>()) {
+        if (process->state() != QProcess::NotRunning) process->waitForFinished(1000);
+    }
 }
 
 QString BridgeClient::findInterpreter(const QString& name) const {
@@ -79,7 +83,7 @@ void BridgeClient::tryStart(const QString& scriptPath, int index, QString lastEr
         if (process != process_) return;
         // No reply can come any more: the request in flight ends now rather than at its time-out.
         finishPending({std::nullopt, QString("Bridge process exited (code %1)").arg(exitCode)});
-        emit exited(exitCode);
+        if (process == process_) emit exited(exitCode);
     });
     // An argument list, never a shell line: the script path is passed through untouched.
     process->start(program, {scriptPath});

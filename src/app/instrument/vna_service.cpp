@@ -91,6 +91,10 @@ VnaService::~VnaService() {
     // A command in flight stops at its next wait or transfer; the one read under way may still
     // take up to the session's time-out.
     abort_ = true;
+    // Nothing queued may start now; the promises of unfinished operations end cancelled.
+    shuttingDown_ = true;
+    queue_.clear();
+    visaWaiting_.clear();
     workerThread_.quit();
     workerThread_.wait();
     bridge_->stop();
@@ -122,7 +126,7 @@ void VnaService::enqueue(std::function<void(Done)> operation) {
 }
 
 void VnaService::runNext() {
-    if (queue_.empty()) {
+    if (shuttingDown_ || queue_.empty()) {
         busy_ = false;
         return;
     }
@@ -163,6 +167,7 @@ QFuture<void> VnaService::connect(const QString& gpibText) {
             if (!reply.failure.isEmpty()) {
                 setState(VnaState::error, reply.failure);
             } else if (reply.ok) {
+                bridge_->stop();
                 rm_ = reply.rm;
                 vi_ = reply.vi;
                 idn_ = reply.idn;
@@ -239,7 +244,8 @@ QFuture<void> VnaService::disconnect() {
     enqueue([this, promise](Done next) {
         const Done finish = [this, promise, next] {
             disconnecting_ = false;
-            setState(VnaState::disconnected, {});
+            // A connect given while this disconnect waited already owns the state.
+            if (state_.state != VnaState::connecting) setState(VnaState::disconnected, {});
             promise->finish();
             next();
         };

@@ -81,6 +81,9 @@ class VnaService : public QObject {
     // Does nothing while connecting or connected. Completes when the state has settled.
     QFuture<void> connect(const QString& gpibText);
 
+    // The futures of operations still queued when the service is destroyed end cancelled, without
+    // a result.
+
     // Saves the instrument's S-parameters of `ports` (in file order) as an .s<numPorts>p file.
     // Throws VnaStateError "VNA not connected" unless connected.
     QFuture<VnaResult> saveSnpFile(const QString& path, int numPorts, const QList<int>& ports);
@@ -131,6 +134,7 @@ class VnaService : public QObject {
     std::deque<std::function<void(Done)>> queue_;
     bool busy_ = false;
     bool disconnecting_ = false;
+    bool shuttingDown_ = false;
     QFuture<void> disconnectFuture_;
 };
 

@@ -129,6 +129,24 @@ CostEvaluator::CostEvaluator(const NetworkCostInputs& in)
     }
 }
 
+// The line and stub chain matrices with cosh and sinh sharing one exponential and one sincos:
+// the search spends most of its time here.
+CMatrix CostEvaluator::lineElement(const Point& p, double length, bool series) {
+    const double a = p.alpha * length;
+    const double b = p.beta * length;
+    const double ea = std::exp(a);
+    const double ena = 1.0 / ea;
+    const double cb = std::cos(b), sb = std::sin(b);
+    const Complex ch((ea + ena) / 2.0 * cb, (ea - ena) / 2.0 * sb);
+    const Complex sh((ea - ena) / 2.0 * cb, (ea + ena) / 2.0 * sb);
+    if (series) {
+        const Complex c = std::abs(p.z0) >= 1e-12 ? sh / Complex(p.z0) : Complex();
+        return {ch, sh * p.z0, c, ch};
+    }
+    const Complex th = ch.abs() < 1e-12 ? Complex(1e12, 0.0) : sh / ch;
+    return {Complex(1.0), Complex(), th / Complex(p.z0, 0.0), Complex(1.0)};
+}
+
 Complex CostEvaluator::inputImpedance(const Point& p, const std::vector<double>& values) const {
     CMatrix m = CMatrix::identity();
     if (values.size() >= layout_.count) {
@@ -137,9 +155,7 @@ Complex CostEvaluator::inputImpedance(const Point& p, const std::vector<double>&
             const double v = values[i];
             CMatrix e;
             if (line) {
-                e = layout_.series[i]
-                        ? MatchingCalculator::getTLineABCD(v, p.omega, p.z0, p.eeff, p.alpha)
-                        : MatchingCalculator::getOpenStubABCD(v, p.omega, p.z0, p.eeff, p.alpha);
+                e = lineElement(p, v, layout_.series[i]);
             } else if (layout_.series[i]) {
                 e = MatchingCalculator::getSeriesABCD(in_.family == CircuitConfig::seriesL, v, p.omega);
             } else {

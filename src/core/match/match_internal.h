@@ -52,6 +52,7 @@ class CostEvaluator {
         double beta;
         double edgeWeight;
     };
+    static CMatrix lineElement(const Point& p, double length, bool series);
     Complex inputImpedance(const Point& p, const std::vector<double>& values) const;
 
     const NetworkCostInputs& in_;

@@ -29,6 +29,7 @@ Complex MatchingCalculator::sToZ(const Complex& gamma) {
 }
 
 ComplexMatrix MatchingCalculator::sToZMatrix(const SParamList& s, int n) {
+    if (n < 0) throw Error("negative port count");
     ComplexMatrix sm(n, n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) sm.set(i, j, entryOr0(s, static_cast<std::size_t>(n * i + j)));
@@ -37,6 +38,8 @@ ComplexMatrix MatchingCalculator::sToZMatrix(const SParamList& s, int n) {
 }
 
 SParamList MatchingCalculator::zToSMatrix(const ComplexMatrix& z, int n) {
+    if (n < 0 || z.rows() != n || z.cols() != n)
+        throw Error("impedance matrix does not match the port count");
     const ComplexMatrix ref = ComplexMatrix::identity(n) * Complex(50.0);
     const ComplexMatrix s = (z - ref) * (z + ref).inverse();
     SParamList out(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));

@@ -17,6 +17,10 @@
 
 namespace korvex {
 
+namespace match_detail {
+class IdealMatchRun;
+}
+
 // Line data of the main microstrip line per band frequency (GHz key).
 using MsMap = std::map<double, MsResult>;
 
@@ -183,6 +187,7 @@ class MatchingCalculator {
 
   private:
     friend struct MatchingCalculatorProbe;
+    friend class match_detail::IdealMatchRun;
 
     static Complex _complexCosh(const Complex& x);
     static Complex _complexSinh(const Complex& x);

@@ -37,12 +37,25 @@ std::string freshTimeId() {
     return std::to_string(next);
 }
 
-bool startsWith(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
 bool endsWith(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
 }
+// Names are UTF-8: lengths and cuts count characters, never splitting one.
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+std::size_t utf8Length(std::string_view s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return !isContinuation(c); }));
+}
+std::string utf8Prefix(std::string_view s, std::size_t chars) {
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < s.size(); ++i) {
+        if (!isContinuation(s[i]) && seen++ == chars) break;
+    }
+    return std::string(s.substr(0, i));
+}
+
 bool contains(std::string_view s, char c) {
     return s.find(c) != std::string_view::npos;
 }
@@ -225,11 +238,35 @@ std::string CircuitBlock::nextId() {
     return "blk_" + std::to_string(counter.fetch_add(1));
 }
 
+// By kind rather than by name text: the simulator asks this per block and frequency point. The
+// test suite checks both against the names' "series" and "shunt" prefixes.
 bool CircuitBlock::isSeries() const {
-    return startsWith(name(type), "series");
+    switch (type) {
+        case BlockType::seriesR:
+        case BlockType::seriesL:
+        case BlockType::seriesC:
+        case BlockType::seriesLine:
+        case BlockType::seriesParaLC:
+        case BlockType::seriesParaLR:
+        case BlockType::seriesParaRC:
+            return true;
+        default:
+            return false;
+    }
 }
 bool CircuitBlock::isShunt() const {
-    return startsWith(name(type), "shunt");
+    switch (type) {
+        case BlockType::shuntR:
+        case BlockType::shuntL:
+        case BlockType::shuntC:
+        case BlockType::shuntStubOpen:
+        case BlockType::shuntSerLC:
+        case BlockType::shuntSerLR:
+        case BlockType::shuntSerRC:
+            return true;
+        default:
+            return false;
+    }
 }
 bool CircuitBlock::isComposite() const {
     return type >= BlockType::seriesParaLC;
@@ -294,7 +331,7 @@ std::string CircuitBlock::getFormattedValue() const {
             text += "\u2192All";
             return text;
         }
-        if (s2pFile->name.size() > 8) return s2pFile->name.substr(0, 5) + "..";
+        if (utf8Length(s2pFile->name) > 8) return utf8Prefix(s2pFile->name, 5) + "..";
         return s2pFile->name;
     }
     if (isTLine()) {

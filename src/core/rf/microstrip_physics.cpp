@@ -32,8 +32,10 @@ std::pair<double, double> calcLnRatio(double w, double w1, double w2) {
 
 double MicrostripPhysics::calcEeffStatic(double u, double er) {
     const double u4 = u * u * u * u;
-    const double a = 1.0 + std::log((u4 + std::pow(u / 52.0, 2)) / (u4 + 0.432)) / 49.0 +
-                     std::log(1.0 + std::pow(u / 18.1, 3)) / 18.7;
+    const double u52 = u / 52.0;
+    const double u181 = u / 18.1;
+    const double a =
+        1.0 + std::log((u4 + u52 * u52) / (u4 + 0.432)) / 49.0 + std::log(1.0 + u181 * u181 * u181) / 18.7;
     const double b = 0.564 * std::pow((er - 0.9) / (er + 3.0), 0.053);
     return (er + 1.0) / 2.0 + (er - 1.0) / 2.0 * std::pow(1.0 + 10.0 / u, -a * b);
 }
@@ -146,7 +148,18 @@ std::pair<double, double> applyAdsWidebandDielectricModel(double dlm, double er,
     if (!std::isfinite(l) || std::fabs(l) < 1e-15) return unchanged;
 
     const double tandScaled = tand * dlm;
-    const auto [rRef, iRef] = calcLnRatio(2.0 * kPi * fref, w1, w2);
+    // The reference terms depend on the corners and the reference frequency only; sweeps call
+    // this once per point with the same settings, so the last ones are kept.
+    struct RefTerms {
+        double fref = 0.0, f1 = 0.0, f2 = 0.0, r = 0.0, i = 0.0;
+    };
+    thread_local RefTerms last;
+    if (last.fref != fref || last.f1 != f1 || last.f2 != f2) {
+        const auto [r, i] = calcLnRatio(2.0 * kPi * fref, w1, w2);
+        last = {fref, f1, f2, r, i};
+    }
+    const double rRef = last.r;
+    const double iRef = last.i;
     if (!std::isfinite(iRef) || std::fabs(iRef) < 1e-15) return {er, tandScaled};
 
     const double k = tandScaled * er / iRef;

@@ -71,11 +71,11 @@ inline bool mayBeNumber(char c) {
     return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'I' || c == 'N';
 }
 
-// Calls onToken(begin, end) for every token of the data lines: lines that are not blank and do not
-// begin with "!" (a comment) or "#" (an option line), each cut at its first "!". onToken returns false
-// to stop the walk.
-template <class OnToken>
-void walkTokens(std::string_view text, OnToken&& onToken) {
+// The lines of a Touchstone text, trimmed, blank ones skipped: onComment(line) for those beginning
+// with "!", onOption(line) for those beginning with "#", and onData(begin, end) for every other line,
+// cut at its first "!". onData returns false to stop the walk.
+template <class OnComment, class OnOption, class OnData>
+void walkLines(std::string_view text, OnComment&& onComment, OnOption&& onOption, OnData&& onData) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -85,38 +85,54 @@ void walkTokens(std::string_view text, OnToken&& onToken) {
         const char* b = p;
         p = nl ? nl + 1 : end;
         while (b < lineEnd && isBlank(*b)) ++b;
-        if (b == lineEnd || *b == '!' || *b == '#') continue;
+        if (b == lineEnd) continue;
+        if (*b == '!' || *b == '#') {
+            const char* e = lineEnd;
+            while (e > b && isBlank(e[-1])) --e;
+            const std::string_view line(b, static_cast<std::size_t>(e - b));
+            if (*b == '!') {
+                onComment(line);
+            } else {
+                onOption(line);
+            }
+            continue;
+        }
         const char* bang =
             static_cast<const char*>(std::memchr(b, '!', static_cast<std::size_t>(lineEnd - b)));
-        const char* e = bang ? bang : lineEnd;
-        const char* t = b;
-        while (t < e) {
-            const char* s = t;
-            while (t < e && !isBlank(*t)) ++t;
-            if (!onToken(s, t)) return;
-            while (t < e && isBlank(*t)) ++t;
-        }
+        if (!onData(b, bang ? bang : lineEnd)) return;
     }
+}
+
+template <class OnData>
+void walkDataLines(std::string_view text, OnData&& onData) {
+    walkLines(
+        text, [](std::string_view) {}, [](std::string_view) {}, onData);
+}
+
+// onToken(begin, end) for every token of [t, e); false when onToken stopped the walk.
+template <class OnToken>
+bool tokensOf(const char* t, const char* e, OnToken&& onToken) {
+    while (t < e && isBlank(*t)) ++t;
+    while (t < e) {
+        const char* s = t;
+        while (t < e && !isBlank(*t)) ++t;
+        if (!onToken(s, t)) return false;
+        while (t < e && isBlank(*t)) ++t;
+    }
+    return true;
+}
+
+// onToken(begin, end) for every data token of the text; onToken returns false to stop.
+template <class OnToken>
+void walkTokens(std::string_view text, OnToken&& onToken) {
+    walkDataLines(text, [&](const char* b, const char* e) { return tokensOf(b, e, onToken); });
 }
 
 // Like walkTokens, but reads each token as a number on the way: onToken(isNumber, value, end). A plain
 // number is read in one step by from_chars, which also finds where the token ends.
 template <class OnToken>
 void walkNumbers(std::string_view text, OnToken&& onToken) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* lineEnd = nl ? nl : end;
-        const char* b = p;
-        p = nl ? nl + 1 : end;
-        while (b < lineEnd && isBlank(*b)) ++b;
-        if (b == lineEnd || *b == '!' || *b == '#') continue;
-        const char* bang =
-            static_cast<const char*>(std::memchr(b, '!', static_cast<std::size_t>(lineEnd - b)));
-        const char* e = bang ? bang : lineEnd;
-        const char* t = b;
+    walkDataLines(text, [&](const char* t, const char* e) {
         while (t < e) {
             double v = 0;
             const char* s = t + (*t == '-');
@@ -133,10 +149,11 @@ void walkNumbers(std::string_view text, OnToken&& onToken) {
                 while (t < e && !isBlank(*t)) ++t;
                 isNumber = parseNumber(s, t, v);
             }
-            if (!onToken(isNumber, v, t)) return;
+            if (!onToken(isNumber, v, t)) return false;
             while (t < e && isBlank(*t)) ++t;
         }
-    }
+        return true;
+    });
 }
 
 // What the line pass collects besides the values.
@@ -185,39 +202,25 @@ void readOptionLine(std::string_view line, Flavor flavor, Layout& layout) {
 // The line pass: header, option lines and the number of data lines, without reading the values.
 Layout scanLayout(std::string_view text, Flavor flavor) {
     Layout layout;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* lineEnd = nl ? nl : end;
-        const char* b = p;
-        p = nl ? nl + 1 : end;
-        while (b < lineEnd && isBlank(*b)) ++b;
-        if (b == lineEnd) continue;
-        if (*b == '!' || *b == '#') {
-            const char* e = lineEnd;
-            while (e > b && isBlank(e[-1])) --e;
-            const std::string_view line(b, static_cast<std::size_t>(e - b));
-            if (*b == '!') {
-                layout.header.append(line);
-                layout.header.push_back('\n');
-            } else {
-                readOptionLine(line, flavor, layout);
+    walkLines(
+        text,
+        [&](std::string_view line) {
+            layout.header.append(line);
+            layout.header.push_back('\n');
+        },
+        [&](std::string_view line) { readOptionLine(line, flavor, layout); },
+        [&](const char* b, const char* e) {
+            ++layout.dataLines;
+            if (layout.sampledLines < kSampleLines) {
+                ++layout.sampledLines;
+                tokensOf(b, e, [&](const char* t, const char*) {
+                    ++layout.sampledTokens;
+                    layout.sampledNumberLike += mayBeNumber(*t);
+                    return true;
+                });
             }
-            continue;
-        }
-        ++layout.dataLines;
-        if (layout.sampledLines < kSampleLines) {
-            ++layout.sampledLines;
-            walkTokens(std::string_view(b, static_cast<std::size_t>(lineEnd - b)),
-                       [&](const char* t, const char*) {
-                           ++layout.sampledTokens;
-                           layout.sampledNumberLike += mayBeNumber(*t);
-                           return true;
-                       });
-        }
-    }
+            return true;
+        });
     return layout;
 }
 

@@ -66,7 +66,11 @@ LocalDateTime LocalDateTime::now() {
     const std::time_t secs = static_cast<std::time_t>(micros / 1000000 - (micros % 1000000 < 0 ? 1 : 0));
     const long long sub = micros - static_cast<long long>(secs) * 1000000;
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &secs);
+#else
     localtime_r(&secs, &tm);
+#endif
     LocalDateTime d;
     d.year = tm.tm_year + 1900;
     d.month = tm.tm_mon + 1;

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -61,16 +62,21 @@ void scanArchive(std::string_view bytes, Take take) {
         if (st.size > kMaxZipEntryBytes) return;
         std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive.get(), index, 0));
         if (!file) return;
-        std::string content(static_cast<std::size_t>(st.size), '\0');
-        zip_uint64_t got = 0;
-        while (got < st.size) {
-            const zip_int64_t n = zip_fread(file.get(), content.data() + got, st.size - got);
-            if (n <= 0) return;  // damaged data, a failed checksum, or fewer bytes than declared
-            got += static_cast<zip_uint64_t>(n);
+        // The declared size is only believed as far as the compressed data could inflate to it
+        // (deflate stays below about 1:1032), so a lying header cannot make us reserve a gigabyte.
+        std::string content;
+        zip_uint64_t hint = st.size;
+        if (st.valid & ZIP_STAT_COMP_SIZE) hint = std::min<zip_uint64_t>(hint, st.comp_size * 1100 + 65536);
+        content.reserve(static_cast<std::size_t>(hint));
+        char buf[1 << 16];
+        for (;;) {
+            const zip_int64_t n = zip_fread(file.get(), buf, sizeof buf);
+            if (n < 0) return;  // damaged data or a failed checksum
+            if (n == 0) break;
+            if (content.size() + static_cast<std::size_t>(n) > st.size) return;  // more than declared
+            content.append(buf, static_cast<std::size_t>(n));
         }
-        // Reading one byte more makes the library check the CRC and shows a declared size that is too small.
-        char extra = 0;
-        if (zip_fread(file.get(), &extra, 1) != 0) return;
+        if (content.size() != st.size) return;
         if (!take(ZipTextEntry{std::move(name), textFromFileBytes(std::move(content))})) return;
     }
 }

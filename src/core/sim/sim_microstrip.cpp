@@ -12,6 +12,30 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kC = 299792458.0;
 constexpr double kMu0 = 1.2566370614359173e-6;
 
+constexpr double sq(double x) {
+    return x * x;
+}
+
+// x^n for a small whole n by repeated squaring; the line models call it per point and block.
+constexpr double ipow(double x, int n) {
+    double r = 1.0;
+    while (n > 0) {
+        if (n & 1) r *= x;
+        x *= x;
+        n >>= 1;
+    }
+    return r;
+}
+
+// x^a from ln x; several powers of one base share its logarithm. x = 0 gives 0 for a > 0.
+double powLn(double lnX, double a) {
+    return std::exp(a * lnX);
+}
+const double kLn3_87 = std::log(3.87);
+const double kLn18_365 = std::log(18.365);
+const double kLn12_3 = std::log(12.3);
+const double kLn0_0514 = std::log(0.0514);
+
 double z01(double x) {
     const double f = 6.0 + (2.0 * kPi - 6.0) * std::exp(-std::pow(30.666 / x, 0.7528));
     return 59.9585 * std::log(f / x + std::sqrt(1.0 + 4.0 / (x * x)));
@@ -27,29 +51,13 @@ void forEachLine(std::vector<CircuitBlock>& input, std::map<int, std::vector<Cir
             if (b.isTLine()) fn(b);
 }
 
-}  // namespace
-
-double SimCircuit::_convertToMeters(double value, const std::string& unit) {
-    if (unit == "mm") return value * 0.001;
-    if (unit == "mil") return value * 2.54e-5;
-    return value;
-}
-
-double SimCircuit::_convertFromMeters(const std::string& unit, double value) {
-    if (unit == "mm") return value * 1000.0;
-    if (unit == "mil") return value / 2.54e-5;
-    return value;
-}
-
-MicrostripOptions SimCircuit::substrateOptions() const {
-    return {cond, tand, dlm, freqForEpsrTanD, lowFreqForTanD, highFreqForTanD};
-}
-
-MicrostripAnalysis SimCircuit::_analyzeMicrostrip(double W, double h, double t, double erIn, double f,
-                                                  const MicrostripOptions& o) {
+// The analysis, also giving the loss tangent at f that the dielectric model yields.
+MicrostripAnalysis analyze(double W, double h, double t, double erIn, double f, const MicrostripOptions& o,
+                           double& tanDOut) {
     const double fHz = f * 1e9;
     const auto [er, tanD] = applyAdsWidebandDielectricModel(o.dlm, erIn, fHz, o.freqForEpsrTanD,
                                                             o.highFreqForTanD, o.lowFreqForTanD, o.tand);
+    tanDOut = tanD;
     const double u = W / h;
     double du1 = 0.0;
     double dur = 0.0;
@@ -63,39 +71,43 @@ MicrostripAnalysis SimCircuit::_analyzeMicrostrip(double W, double h, double t, 
     const double ur = u + dur;
     const double ee0 = MicrostripPhysics::calcEeffStatic(ur, er);
     const double zr = z01(ur);
-    const double ee = ee0 * std::pow(z01(u1) / zr, 2);
+    const double ee = ee0 * sq(z01(u1) / zr);
     const double ud = o.dlm > 0.0 ? ur : u;
     const double fn = 1000.0 * h * fHz / 1e9;
 
+    // Logarithms shared by the fractional powers below (x^a = e^(a ln x)).
+    const double lnEr = std::log(er);
+    const double lnFn = std::log(fn);
+    const double lnUr = std::log(ur);
     const double p1 =
-        0.27488 + (0.6315 + 0.525 / std::pow(1.0 + 0.0157 * fn, 20)) * ud - 0.065683 * std::exp(-8.7513 * ud);
+        0.27488 + (0.6315 + 0.525 / ipow(1.0 + 0.0157 * fn, 20)) * ud - 0.065683 * std::exp(-8.7513 * ud);
     const double p2 = 0.33622 * (1.0 - std::exp(-0.03442 * er));
-    const double p3 = 0.0363 * std::exp(-4.6 * ud) * (1.0 - std::exp(-std::pow(fn / 3.87, 4.97)));
-    const double p4 = 1.0 + 2.751 * (1.0 - std::exp(-std::pow(er / 15.916, 8)));
+    const double p3 = 0.0363 * std::exp(-4.6 * ud) * (1.0 - std::exp(-powLn(lnFn - kLn3_87, 4.97)));
+    const double p4 = 1.0 + 2.751 * (1.0 - std::exp(-ipow(er / 15.916, 8)));
     const double p = p1 * p2 * std::pow((0.1844 + p3 * p4) * fn, 1.5763);
     const double eeff = (er * p + ee) / (1.0 + p);
 
-    const double r1 = 0.03891 * std::pow(er, 1.4);
-    const double r2 = 0.267 * std::pow(ud, 7);
-    const double r3 = 4.766 * std::exp(-3.228 * std::pow(ur, 0.641));
-    const double r4 = 0.016 + std::pow(0.0514 * er, 4.524);
-    const double r5 = std::pow(fn / 28.843, 12);
-    const double r6 = 22.2 * std::pow(ur, 1.92);
+    const double r1 = 0.03891 * powLn(lnEr, 1.4);
+    const double r2 = 0.267 * ipow(ud, 7);
+    const double r3 = 4.766 * std::exp(-3.228 * powLn(lnUr, 0.641));
+    const double r4 = 0.016 + powLn(kLn0_0514 + lnEr, 4.524);
+    const double r5 = ipow(fn / 28.843, 12);
+    const double r6 = 22.2 * powLn(lnUr, 1.92);
     const double r7 = 1.206 - 0.3144 * std::exp(-r1) * (1.0 - std::exp(-r2));
     const double r8 =
-        1.0 + 1.275 * (1.0 - std::exp(-0.004625 * r3 * std::pow(er, 1.674) * std::pow(fn / 18.365, 2.745)));
-    const double erm1 = std::pow(er - 1.0, 6);
+        1.0 + 1.275 * (1.0 - std::exp(-0.004625 * r3 * powLn(lnEr, 1.674) * powLn(lnFn - kLn18_365, 2.745)));
+    const double erm1 = ipow(er - 1.0, 6);
     const double r9 = 5.086 * r4 * r5 / (0.3838 + 0.386 * r4) * std::exp(-r6) / (1.0 + 1.2992 * r5) * erm1 /
                       (1.0 + 10.0 * erm1);
-    const double r10 = 0.00044 * std::pow(er, 2.136) + 0.0184;
-    const double f11 = std::pow(fn / 19.47, 6);
+    const double r10 = 0.00044 * powLn(lnEr, 2.136) + 0.0184;
+    const double f11 = ipow(fn / 19.47, 6);
     const double r11 = f11 / (1.0 + 0.0962 * f11);
     const double r12 = 1.0 / (1.0 + 0.00245 * ud * ud);
     const double r13 = 0.9408 * std::pow(eeff, r8) - 0.9603;
     const double r14 = (0.9408 - r9) * std::pow(ee, r8) - 0.9603;
-    const double r15 = 0.707 * r10 * std::pow(fn / 12.3, 1.097);
-    const double r16 = 1.0 + 0.0503 * er * er * r11 * (1.0 - std::exp(-std::pow(ud / 15.0, 6)));
-    const double r17 = r7 * (1.0 - 1.1241 * (r12 / r16) * std::exp(-0.026 * std::pow(fn, 1.15656) - r15));
+    const double r15 = 0.707 * r10 * powLn(lnFn - kLn12_3, 1.097);
+    const double r16 = 1.0 + 0.0503 * er * er * r11 * (1.0 - std::exp(-ipow(ud / 15.0, 6)));
+    const double r17 = r7 * (1.0 - 1.1241 * (r12 / r16) * std::exp(-0.026 * powLn(lnFn, 1.15656) - r15));
     const double z0 = zr / std::sqrt(ee0) * std::pow(r13 / r14, r17);
 
     double alphaD = 0.0;
@@ -116,6 +128,60 @@ MicrostripAnalysis SimCircuit::_analyzeMicrostrip(double W, double h, double t, 
         alphaC = k * 1.38 * rs / (h * z0) * (32.0 - ur * ur) / (32.0 + ur * ur);
     }
     return {eeff, alphaD + alphaC, z0};
+}
+
+}  // namespace
+
+double SimCircuit::_convertToMeters(double value, const std::string& unit) {
+    if (unit == "mm") return value * 0.001;
+    if (unit == "mil") return value * 2.54e-5;
+    return value;
+}
+
+double SimCircuit::_convertFromMeters(const std::string& unit, double value) {
+    if (unit == "mm") return value * 1000.0;
+    if (unit == "mil") return value / 2.54e-5;
+    return value;
+}
+
+MicrostripOptions SimCircuit::substrateOptions() const {
+    return {cond, tand, dlm, freqForEpsrTanD, lowFreqForTanD, highFreqForTanD};
+}
+
+MicrostripAnalysis SimCircuit::_analyzeMicrostrip(double W, double h, double t, double er, double f,
+                                                  const MicrostripOptions& options) {
+    double tanD = 0.0;
+    return analyze(W, h, t, er, f, options, tanD);
+}
+
+TLineParams SimCircuit::_calcTLineParams(const CircuitBlock& block, double f) const {
+    if (!block.isReal) {
+        double theta = block.value2;
+        if (block.designFreq > 0.0) theta = theta * f / block.designFreq;
+        return {Complex(0.0, theta * kPi / 180.0), block.value};
+    }
+    const double w = block.value;
+    const double len = block.value2;
+    const double hM = metres(h, hUnit);
+    const double tM = metres(t, tUnit);
+    if (w <= 0.0 || hM <= 0.0 || len <= 0.0) return {Complex(), 50.0};
+
+    // One dielectric-model evaluation serves the analysis and the loss tangent at f.
+    double tandF = 0.0;
+    const MicrostripAnalysis ms = analyze(w, hM, tM, er, f, substrateOptions(), tandF);
+    const double fHz = f * 1e9;
+    const double sigma = cond > 0.0 ? cond : 5.8e7;
+    const double roughM = metres(rough, roughUnit);
+    const double omega = 2.0 * kPi * fHz;
+    const double skin = std::sqrt(2.0 / (omega * kMu0 * sigma));
+    double rs = std::sqrt(kPi * fHz * kMu0 / sigma);
+    if (skin > 0.0 && roughM > 0.0) rs *= 1.0 + (2.0 / kPi) * std::atan(1.4 * sq(roughM / skin));
+    double wEff = w;
+    if (tM > 0.0 && w > 0.0) wEff = w + (tM / kPi) * (1.0 + std::log(4.0 * kPi * w / tM));
+    if (wEff <= 1e-12) wEff = w;
+    const double beta = (omega / kC) * std::sqrt(ms.eeff);
+    const double alpha = tandF * beta / 2.0 + rs / (ms.z0 * wEff);
+    return {Complex(alpha * len, beta * len), ms.z0};
 }
 
 std::pair<double, double> SimCircuit::synthesize(double z0, double theta, double fHz, int steps,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -125,20 +126,22 @@ Complex SimCircuit::_calculateNextZ(const CircuitBlock& block, const Complex& z,
 SmithTracePaths SimCircuit::_calculateAllTracePaths() const {
     SmithTracePaths result;
     const std::optional<CircuitBlock> device = _findMainDut();
-    const int pIn = inputPortIndex;
+    const double fT = tuneFreq;
+    SParamList deviceValues;
+    const bool hasData = device && device->s2pFile;
+    if (hasData) deviceValues = _getInterpolatedPoint(device->s2pFile->s2pData, fT).sParams;
+    // The same input port as the sweep: one left over from a device with more ports is brought
+    // into range.
+    int pIn = inputPortIndex;
+    if (!deviceValues.empty()) pIn = std::clamp(pIn, 1, std::max(1, portCountOf(deviceValues.size())));
     const int pOut = pIn == 2 ? 1 : 2;
     static const std::vector<CircuitBlock> kEmpty;
     const auto branchIt = outputBranches.find(pOut);
     const std::vector<CircuitBlock>& outBranch = branchIt != outputBranches.end() ? branchIt->second : kEmpty;
     if (!device && inputBlocks.empty() && outBranch.empty()) return result;
 
-    const double fT = tuneFreq;
     double omegaT = 2.0 * std::numbers::pi * fT * 1e9;
     if (omegaT == 0.0) omegaT = 1e-9;
-
-    SParamList deviceValues;
-    const bool hasData = device && device->s2pFile;
-    if (hasData) deviceValues = _getInterpolatedPoint(device->s2pFile->s2pData, fT).sParams;
 
     auto walk = [&](Complex z, const std::vector<const CircuitBlock*>& blocks, std::vector<Complex>& path,
                     std::vector<Complex>& points) {

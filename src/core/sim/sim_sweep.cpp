@@ -14,13 +14,9 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kC = 299792458.0;
-constexpr double kMu0 = 1.2566370614359173e-6;
 constexpr double kOpen = 1e12;
 constexpr double kThrough = 0.9999999;
 
-bool startsWith(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
 bool contains(std::string_view s, char c) {
     return s.find(c) != std::string_view::npos;
 }
@@ -166,38 +162,6 @@ bool SimCircuit::_circuitHasZ2PE() const {
 // ---------------------------------------------------------------------------------------------
 // Line parameters
 
-TLineParams SimCircuit::_calcTLineParams(const CircuitBlock& block, double f) const {
-    if (!block.isReal) {
-        double theta = block.value2;
-        if (block.designFreq > 0.0) theta = theta * f / block.designFreq;
-        return {Complex(0.0, theta * kPi / 180.0), block.value};
-    }
-    const double w = block.value;
-    const double len = block.value2;
-    const double hM = metres(h, hUnit);
-    const double tM = metres(t, tUnit);
-    if (w <= 0.0 || hM <= 0.0 || len <= 0.0) return {Complex(), 50.0};
-
-    const MicrostripOptions opts = substrateOptions();
-    const MicrostripAnalysis ms = _analyzeMicrostrip(w, hM, tM, er, f, opts);
-    const double fHz = f * 1e9;
-    const double tandF =
-        applyAdsWidebandDielectricModel(dlm, er, fHz, freqForEpsrTanD, highFreqForTanD, lowFreqForTanD, tand)
-            .second;
-    const double sigma = cond > 0.0 ? cond : 5.8e7;
-    const double roughM = metres(rough, roughUnit);
-    const double omega = 2.0 * kPi * fHz;
-    const double skin = std::sqrt(2.0 / (omega * kMu0 * sigma));
-    double rs = std::sqrt(kPi * fHz * kMu0 / sigma);
-    if (skin > 0.0 && roughM > 0.0) rs *= 1.0 + (2.0 / kPi) * std::atan(1.4 * std::pow(roughM / skin, 2));
-    double wEff = w;
-    if (tM > 0.0 && w > 0.0) wEff = w + (tM / kPi) * (1.0 + std::log(4.0 * kPi * w / tM));
-    if (wEff <= 1e-12) wEff = w;
-    const double beta = (omega / kC) * std::sqrt(ms.eeff);
-    const double alpha = tandF * beta / 2.0 + rs / (ms.z0 * wEff);
-    return {Complex(alpha * len, beta * len), ms.z0};
-}
-
 void SimCircuit::_applyTLinePhaseShift(ComplexMatrix& Z, int k, double z0, double theta) {
     MicrostripPhysics::applyTLinePhaseShiftToZ(Z, k, z0, theta);
 }
@@ -205,20 +169,38 @@ void SimCircuit::_applyTLinePhaseShift(ComplexMatrix& Z, int k, double z0, doubl
 // ---------------------------------------------------------------------------------------------
 // Element impedances
 
+namespace {
+
+// Element letters by kind, read once from the kinds' names: a single element by the capitals
+// R, then L, then C in its name; the two elements of a pair by its last two letters.
+struct KindLetters {
+    char single[std::size(kAllBlockTypes)] = {};
+    char first[std::size(kAllBlockTypes)] = {};
+    char second[std::size(kAllBlockTypes)] = {};
+    KindLetters() {
+        for (BlockType t : kAllBlockTypes) {
+            const std::string_view n = name(t);
+            const auto i = static_cast<std::size_t>(t);
+            single[i] = contains(n, 'R') ? 'R' : contains(n, 'L') ? 'L' : contains(n, 'C') ? 'C' : 0;
+            const std::string_view pair = n.size() >= 2 ? n.substr(n.size() - 2) : n;
+            if (pair == "LC" || pair == "LR" || pair == "RC") {
+                first[i] = pair[0];
+                second[i] = pair[1];
+            }
+        }
+    }
+};
+const KindLetters kLetters;
+
+}  // namespace
+
 Complex SimCircuit::_getComponentZ(BlockType kind, double v, double omega) {
-    const std::string_view n = name(kind);
-    if (contains(n, 'R')) return elementZ('R', v, omega);
-    if (contains(n, 'L')) return elementZ('L', v, omega);
-    if (contains(n, 'C')) return elementZ('C', v, omega);
-    return {};
+    return elementZ(kLetters.single[static_cast<std::size_t>(kind)], v, omega);
 }
 
 Complex SimCircuit::_getZForCompositePart(BlockType kind, bool first, double v, double omega) {
-    const std::string_view n = name(kind);
-    if (n.size() < 2) return {};
-    const std::string_view pair = n.substr(n.size() - 2);
-    if (pair != "LC" && pair != "LR" && pair != "RC") return {};
-    return elementZ(first ? pair[0] : pair[1], v, omega);
+    const auto i = static_cast<std::size_t>(kind);
+    return elementZ(first ? kLetters.first[i] : kLetters.second[i], v, omega);
 }
 
 Complex SimCircuit::realOrIdealZ(const CircuitBlock& b, bool first, const PointInterpolator& data,
@@ -252,16 +234,28 @@ void SimCircuit::applyIdealOrComposite(ComplexMatrix& Z, int k, const PreparedBl
     if (b.type == BlockType::port || b.type == BlockType::s2p) return;
     const Complex z1 = realOrIdealZ(b, true, pb.first, omega, f);
     const Complex z2 = b.isComposite() ? realOrIdealZ(b, false, pb.second, omega, f) : Complex();
-    const std::string_view n = name(b.type);
-    if (startsWith(n, "seriesPara")) {
-        const Complex sum = z1 + z2;
-        ws.seriesUpdate(Z, k, isZero(sum) ? Complex(kOpen) : z1 * z2 / sum);
-    } else if (startsWith(n, "shuntSer")) {
-        const Complex sum = z1 + z2;
-        ws.shuntUpdate(Z, k, isZero(sum) ? Complex(kOpen) : sum.inverse());
-    } else if (startsWith(n, "series")) {
+    // Side and pairing by kind, as the kind's name says ("seriesPara...", "shuntSer...").
+    switch (b.type) {
+        case BlockType::seriesParaLC:
+        case BlockType::seriesParaLR:
+        case BlockType::seriesParaRC: {
+            const Complex sum = z1 + z2;
+            ws.seriesUpdate(Z, k, isZero(sum) ? Complex(kOpen) : z1 * z2 / sum);
+            return;
+        }
+        case BlockType::shuntSerLC:
+        case BlockType::shuntSerLR:
+        case BlockType::shuntSerRC: {
+            const Complex sum = z1 + z2;
+            ws.shuntUpdate(Z, k, isZero(sum) ? Complex(kOpen) : sum.inverse());
+            return;
+        }
+        default:
+            break;
+    }
+    if (b.isSeries()) {
         ws.seriesUpdate(Z, k, z1);
-    } else if (startsWith(n, "shunt")) {
+    } else if (b.isShunt()) {
         ws.shuntUpdate(Z, k, isZero(z1) ? Complex(kOpen) : z1.inverse());
     }
 }
@@ -327,7 +321,7 @@ void SimCircuit::embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, doub
     // A measured element: its data set stands for the part.
     const TouchstonePoint p = pb.first.at(f);
     if (p.sParams.size() < 2 && !(p.sParams.size() == 1 && nameContainsShunt(b.s2pFile->name))) return;
-    applySParam(Z, k, p.sParams, startsWith(name(b.type), "series"), ws);
+    applySParam(Z, k, p.sParams, b.isSeries(), ws);
 }
 
 void SimCircuit::embedPrepared(ComplexMatrix& Z, int k, const std::vector<PreparedBlock>& blocks,

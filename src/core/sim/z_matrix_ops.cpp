@@ -17,46 +17,7 @@ void ZWorkspace::ensure(int n) {
     if (aug_.size() < need) aug_.resize(need);
 }
 
-void ZWorkspace::invertInPlace(ComplexMatrix& m) {
-    const int n = m.rows();
-    ensure(n);
-    const int w = 2 * n;
-    Complex* aug = aug_.data();
-    auto A = [&](int i, int k) -> Complex& { return aug[static_cast<std::size_t>(i) * w + k]; };
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            A(i, j) = m.get(i, j);
-            A(i, n + j) = Complex(i == j ? 1.0 : 0.0, 0.0);
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        int best = i;
-        double bestMag = A(i, i).abs();
-        for (int r = i + 1; r < n; ++r) {
-            const double mag = A(r, i).abs();
-            if (mag > bestMag) {
-                best = r;
-                bestMag = mag;
-            }
-        }
-        if (A(i, i).abs() == 0.0 && !(bestMag > 1e-12)) {
-            m = ComplexMatrix::identity(n);
-            return;
-        }
-        if (best != i) {
-            for (int k = 0; k < w; ++k) std::swap(A(i, k), A(best, k));
-        }
-        const Complex pivot = A(i, i);
-        for (int k = 0; k < w; ++k) A(i, k) = A(i, k) / pivot;
-        for (int j = 0; j < n; ++j) {
-            if (j == i) continue;
-            const Complex f = A(j, i);
-            for (int k = 0; k < w; ++k) A(j, k) = A(j, k) - f * A(i, k);
-        }
-    }
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) m.at(i, j) = A(i, n + j);
-}
+void ZWorkspace::invertInPlace(ComplexMatrix& m) { ComplexMatrix::inverseInto(m, m, aug_); }
 
 void ZWorkspace::sToZ(const Complex* values, int n, ComplexMatrix& z) {
     ensure(n);
@@ -99,9 +60,33 @@ void ZWorkspace::zToS(const ComplexMatrix& z, SParamList& out) {
 }
 
 void ZWorkspace::shuntUpdate(ComplexMatrix& z, int k, const Complex& y) {
-    invertInPlace(z);
-    z.at(k, k) += y;
-    invertInPlace(z);
+    // (Z^-1 + y e_k e_k^T)^-1 by the Sherman-Morrison identity: one rank-one update instead of
+    // two inversions, and exact where Z itself is singular (a shorted port stays shorted). Only a
+    // shunt that cancels the port's own admittance exactly takes the two inversions and their
+    // singular fallback.
+    const Complex yz = y * z.get(k, k);
+    const Complex den = Complex(1.0) + yz;
+    const double scale = 1.0 + yz.abs();
+    if (den.re * den.re + den.im * den.im <= 1e-24 * scale * scale) {
+        invertInPlace(z);
+        z.at(k, k) += y;
+        invertInPlace(z);
+        return;
+    }
+    const int n = z.rows();
+    const Complex g = y / den;
+    ensure(n);
+    Complex* col = aug_.data();
+    Complex* row = col + n;
+    for (int i = 0; i < n; ++i) {
+        col[i] = z.get(i, k) * g;
+        row[i] = z.get(k, i);
+    }
+    for (int i = 0; i < n; ++i) {
+        const Complex gi = col[i];
+        if (gi.re == 0.0 && gi.im == 0.0) continue;
+        for (int j = 0; j < n; ++j) z.at(i, j) -= gi * row[j];
+    }
 }
 
 }  // namespace korvex::sim

@@ -22,7 +22,7 @@ class ZWorkspace {
 
     // Z[k][k] += z.
     static void seriesUpdate(ComplexMatrix& z, int k, const Complex& zs) { z.at(k, k) += zs; }
-    // Y = Z^-1; Y[k][k] += y; Z = Y^-1.
+    // Adds the admittance y from port k to ground: Z <- (Z^-1 + y e_k e_k^T)^-1.
     void shuntUpdate(ComplexMatrix& z, int k, const Complex& y);
 
   private:
