@@ -357,6 +357,12 @@ class TestSmithChart : public QObject {
             frame.setChartData(d);
             frame.setHover({});
             keep(frame, (std::string("format_") + std::string(name(f))).c_str());
+            if (f == SmithDataFormat::logPhase) {
+                d.xView = {-0.2, 0.3};  // zoomed in round the matched point, clipped at every side
+                d.yView = {-0.3, 0.2};
+                frame.setChartData(d);
+                keep(frame, "zoomed");
+            }
         }
     }
 };
