@@ -211,22 +211,22 @@ std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<doub
     std::vector<double> pattern;
     for (double d : dash) pattern.push_back(std::max(d, 0.0));
     if (pattern.size() % 2 == 1) pattern.insert(pattern.end(), pattern.begin(), pattern.end());
-    std::size_t piece = 0;
-    double left = pattern[0];  // length still to go in the current piece
+    std::size_t entry = 0;
+    double left = pattern[0];  // length still to go in the current dash or gap
     for (int i = 0; i + 1 < n; ++i) {
         const QPointF a = line[i], b = line[i + 1];
         const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
         double at = 0.0;
         while (at < len) {
             const double step = std::min(left, len - at);
-            if (piece % 2 == 0 && step > 0.0) {
+            if (entry % 2 == 0 && step > 0.0) {
                 out.emplace_back(a + (b - a) * (at / len), a + (b - a) * ((at + step) / len));
             }
             at += step;
             left -= step;
             if (left <= 0.0) {
-                piece = (piece + 1) % pattern.size();
-                left = pattern[piece];
+                entry = (entry + 1) % pattern.size();
+                left = pattern[entry];
             }
         }
     }

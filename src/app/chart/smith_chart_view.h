@@ -66,7 +66,7 @@ std::vector<QPolygonF> smithPolylines(const std::vector<ChartPoint>& points, con
 // A font of `px` logical pixels (the chart's sizes are pixels, Qt's are points).
 QFont chartPixelFont(double px, int weight);
 
-// The drawn pieces of a polyline under a dash pattern of drawn and skipped lengths in pixels,
+// The drawn stretches of a polyline under a dash pattern of drawn and skipped lengths in pixels,
 // running on across vertices; an empty pattern gives every segment.
 std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<double>& dash);
 
