@@ -72,6 +72,7 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     friend class RFGraphScreen;
     friend class ChartArea;
     friend class TestRFGraphScreenState;
+    friend class TestRFGraphScreen;
 
   public:
     explicit RFGraphScreenState(RFGraphScreenConfig config = {}, QObject* parent = nullptr);
