@@ -17,6 +17,7 @@
 #include "chart/chart_deembed_state.h"
 #include "chart/deembed_panel.h"
 #include "desktop/explorer_drag_data.h"
+#include "rf/deembed.h"
 
 using namespace korvex;
 
@@ -517,6 +518,62 @@ class TestDeembed : public QObject {
         QCOMPARE(panel.outputs()[0].path, QString("/f/picked.s2p"));
         QTest::qWait(10);
         QCOMPARE(applies, 0);
+    }
+
+    void panelWiredToTheChartKeepsItsRowsAcrossItsOwnApplies() {
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("dut", throughPoints(0.5))};
+        h.wire(s);
+        const QString a = attenuator("w.s2p", 0.5);
+        DeembedPanelConfig cfg;
+        cfg.onApply = [&](const auto& in, const auto& out, auto done) {
+            s._applyDeembedMulti(in, out, done);
+        };
+        cfg.onClear = [&] { s._clearDeembed(); };
+        DeembedPanel panel(cfg);
+        connect(&s, &ChartDeembedState::changed, &panel, [&] {
+            panel.setInitialValues(s.deembedInputPath, s.deembedOutputPath, s.deembedFlipInput,
+                                   s.deembedFlipOutput);
+        });
+        auto* in = panel.rows(true).front();
+        in->enableBox->click();
+        QTest::keyClicks(in->pathField, a);
+        // Switching on the empty output row applies the input row; the output row stays on.
+        panel.rows(false).front()->enableBox->click();
+        QTRY_VERIFY(s.deembedApplied);
+        QCOMPARE(s.deembedInputPath, a);
+        QVERIFY(panel.outputs()[0].enabled);
+        QVERIFY(panel.rows(false).front()->enableBox->isChecked());
+
+        // Values that come from elsewhere (a restored configuration) re-make the rows.
+        s.restoreDeembedState(true, false, true, "/cfg/in.s2p", "");
+        QCOMPARE(panel.inputs()[0].path, QString("/cfg/in.s2p"));
+        QVERIFY(!panel.inputs()[0].flip);
+        QVERIFY(!panel.outputs()[0].enabled);
+    }
+
+    void flipsChooseTheFixtureOrientation() {
+        // A bare device (S21 = 0.5, S11 = 0.2) measured behind an input fixture with different
+        // reflections at its two ports: only the right orientation gives the device back.
+        const QString fx = writeFile("asym.s2p", "# GHz S RI R 50\n1 0.3 0 0.7 0 0.7 0 -0.1 0\n");
+        const deembed::S2 fixture{Complex(0.3), Complex(0.7), Complex(0.7), Complex(-0.1)};
+        const deembed::S2 device{Complex(0.2), Complex(0.5), Complex(0.5), Complex(0.2)};
+        const deembed::S2 measured =
+            deembed::_tToS(deembed::_matMul(deembed::_sToT(fixture), deembed::_sToT(device)));
+        ChartDeembedState s;
+        Host h;
+        h.files = {
+            makeRFFile("m", std::vector<TouchstonePoint>{
+                                {1.0, SParamList{measured[0], measured[1], measured[2], measured[3]}}})};
+        h.wire(s);
+        for (bool flip : {false, true}) {
+            bool done = false;
+            s._applyDeembed(fx, std::nullopt, flip, false, [&] { done = true; });
+            QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+            const Complex s11 = s.resultFor(*h.files[0])->front().sParams[0];
+            QCOMPARE((s11 - Complex(0.2)).abs() < 1e-9, !flip);
+        }
     }
 
     void explorerPayloadRoundTrip() {

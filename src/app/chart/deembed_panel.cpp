@@ -238,7 +238,21 @@ void DeembedPanel::setInitialValues(const QString& inputPath, const QString& out
     config_.initialOutputPath = outputPath;
     config_.initialFlipInput = flipInput;
     config_.initialFlipOutput = flipOutput;
+    // The chart applied what these rows select: they already show it, and re-making them would
+    // drop a row the user has just switched on but not filled in yet.
+    if (key == selectionKey()) return;
     makeRows();
+}
+
+QString DeembedPanel::selectionKey() const {
+    auto pick = [](const std::vector<DeembedPortEntry>& list) {
+        for (const auto& e : list)
+            if (e.enabled && !e.path.isEmpty()) return e;
+        return DeembedPortEntry{};
+    };
+    const DeembedPortEntry in = pick(_inputs);
+    const DeembedPortEntry out = pick(_outputs);
+    return identityKey(in.path, out.path, in.flip, out.flip);
 }
 
 bool DeembedPanel::isFixturePath(const QString& path) {

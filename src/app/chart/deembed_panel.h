@@ -113,6 +113,8 @@ class DeembedPanel : public QFrame {
     friend class ::TestDeembed;
 
     void makeRows();
+    // The identity text of what the rows select now, as the chart would apply it.
+    QString selectionKey() const;
     void redraw();
     void syncRow(DeembedRow* row, const DeembedPortEntry& entry, int index, int count);
     DeembedRow* makeRow(bool inputSide);
