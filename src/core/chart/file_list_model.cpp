@@ -54,16 +54,24 @@ std::string driftGroupLabel(const std::vector<RFFilePtr>& files, const std::vect
         const std::string& name = files[static_cast<std::size_t>(members.front())]->name;
         for (std::size_t pos = 0; pos < name.size(); ++pos) {
             if (const std::size_t len = toleranceAt(name, pos)) {
-                tolerance = " " + name.substr(pos, len);
+                tolerance = " ";
+                tolerance.append(name, pos, len);
                 break;
             }
         }
     }
     const int n = static_cast<int>(members.size());
     const int t = totalRuns.value_or(n);
-    const std::string count =
-        n == t ? std::to_string(t) + " runs" : std::to_string(n) + "/" + std::to_string(t) + " runs";
-    return "Drift MC" + tolerance + "  (" + count + ")";
+    std::string label = "Drift MC";
+    label += tolerance;
+    label += "  (";
+    if (n != t) {
+        label += std::to_string(n);
+        label += '/';
+    }
+    label += std::to_string(t);
+    label += " runs)";
+    return label;
 }
 
 std::vector<int> defaultDashPattern(std::size_t index, const std::vector<bool>& paramVisible) {
