@@ -1,0 +1,97 @@
+#include "platform/compact_controls.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QPainter>
+#include <QPushButton>
+#include <algorithm>
+
+#include "shell/theme.h"
+
+namespace korvex {
+
+namespace {
+
+QString rgba(const QColor& c) {
+    return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+}  // namespace
+
+CompactCheckBox::CompactCheckBox(int side, QWidget* parent) : QAbstractButton(parent), side_(side) {
+    setCheckable(true);
+    setFixedSize(side, side);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CompactCheckBox::setColor(const QColor& c) {
+    color_ = c;
+    update();
+}
+
+void CompactCheckBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double box = std::min(width(), height()) * 0.72;
+    const QRectF r((width() - box) / 2, (height() - box) / 2, box, box);
+    QColor c = color_;
+    if (!isEnabled()) c.setAlphaF(0.38);
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(r, 2, 2);
+        p.setPen(QPen(Qt::white, std::max(1.5, box / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(r.left() + box * 0.2, r.top() + box * 0.52),
+                                  QPointF(r.left() + box * 0.42, r.top() + box * 0.74),
+                                  QPointF(r.left() + box * 0.8, r.top() + box * 0.28)}));
+    } else {
+        p.setPen(QPen(c, 2));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 2, 2);
+    }
+}
+
+void styleCtrlBtn(QPushButton* b, const QColor& background, const QColor& foreground,
+                  const QColor& borderColor) {
+    b->setStyleSheet(
+        QString("QPushButton { background: %1; color: %2; border: 0.5px solid %3; border-radius: 4px; "
+                "padding: 0; font-weight: 700; font-size: 11px; }"
+                "QPushButton:disabled { color: rgba(0,0,0,97); }")
+            .arg(rgba(background), rgba(foreground), rgba(borderColor)));
+}
+
+QPushButton* ctrlBtn(const QString& label, const QColor& background, const QColor& foreground,
+                     std::function<void()> onPressed, int width, const QColor& borderColor,
+                     const QString& tooltip) {
+    auto* b = new QPushButton(label);
+    b->setFixedSize(width, 22);
+    styleCtrlBtn(b, background, foreground, borderColor);
+    if (!tooltip.isEmpty()) b->setToolTip(tooltip);
+    withAmberOverlay(b);
+    if (onPressed)
+        QObject::connect(b, &QPushButton::clicked, b, [fn = std::move(onPressed)] { fn(); });
+    else
+        b->setEnabled(false);
+    return b;
+}
+
+QComboBox* _buildStyledDropdown(const QColor& background, double fontSize, int height, int iconSize) {
+    auto* box = new QComboBox;
+    box->setFixedHeight(height);
+    // A list popup (not the platform's menu) so that the item limit below bounds the menu's height.
+    box->setStyleSheet(QString("QComboBox { background: %1; border: 1px solid black; border-radius: 6px; "
+                               "padding: 0 8px; font-size: %2px; font-weight: 500; color: #424242; "
+                               "combobox-popup: 0; }"
+                               "QComboBox::drop-down { border: none; width: %3px; }"
+                               "QComboBox QAbstractItemView { background: white; border-radius: 8px; "
+                               "font-weight: 700; }")
+                           .arg(rgba(background))
+                           .arg(fontSize)
+                           .arg(iconSize + 4));
+    const int rowHeight = std::max(20, static_cast<int>(fontSize * 2.2));
+    box->setMaxVisibleItems(std::max(1, kDropdownMenuMaxHeight / rowHeight));
+    box->view()->setMaximumHeight(kDropdownMenuMaxHeight);
+    return box;
+}
+
+}  // namespace korvex
