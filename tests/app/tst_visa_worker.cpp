@@ -378,6 +378,27 @@ class TestVisaWorker : public QObject {
         QVERIFY(QDir(dir_.path()).entryList(QDir::Files).filter("short").isEmpty());
     }
 
+    void imageWriteFailures_data() {
+        QTest::addColumn<QString>("cmd");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("ENA") << "get_image"
+                             << "File write error: Cannot ";
+        QTest::newRow("PNA") << "get_image_pna"
+                             << "write: Cannot ";
+    }
+    void imageWriteFailures() {
+        QFETCH(QString, cmd);
+        QFETCH(QString, prefix);
+        sim().configure(cmd == "get_image" ? SimConfig::ena() : SimConfig::pna());
+        // The target is a folder: the bytes came but cannot be written there.
+        const QString path = dir_.filePath("a_folder.png");
+        QVERIFY(QDir().mkpath(path));
+        const VisaReply reply = run(save(cmd, path));
+        QVERIFY(!reply.ok);
+        QVERIFY2(reply.error.startsWith(prefix), qPrintable(reply.error));
+        QVERIFY(!reply.option);
+    }
+
     void abortStopsAChainAtItsNextStep() {
         abort_ = true;
         try {

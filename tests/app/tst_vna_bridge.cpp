@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "instrument/bridge_client.h"
 #include "instrument/vna_service.h"
 #include "rf/touchstone_reader.h"
 #include "test_support.h"
@@ -257,6 +258,29 @@ sys.stdin.readline()
         QCOMPARE(snp.result().error, std::optional<QString>("unknown error"));
         QVERIFY(settle(service->disconnect()));
         QCOMPARE(service->state(), (VnaInfo{VnaState::disconnected, ""}));
+    }
+
+    void clientServesOneRequestAtATime() {
+        const QString script = writeScript("echo.py", R"(import sys
+for line in sys.stdin:
+    print('{"ok": true}', flush=True)
+)");
+        BridgeClient client(clock_, {"python", "python3"});
+        QString startError = "pending";
+        client.start(script, [&](const QString& error) { startError = error; });
+        QTRY_COMPARE(startError, QString());
+        std::optional<BridgeOutcome> first;
+        std::optional<BridgeOutcome> second;
+        client.send(bridgeDisconnectRequest(), std::chrono::seconds(30), [&](BridgeOutcome o) { first = o; });
+        client.send(bridgeDisconnectRequest(), std::chrono::seconds(30),
+                    [&](BridgeOutcome o) { second = o; });
+        QVERIFY(second);
+        QCOMPARE(second->failure, QString("Bad state: Another command is already in progress"));
+        QTRY_VERIFY(first);
+        QVERIFY(first->reply);
+        QCOMPARE(first->reply->at("ok"), true);
+        client.stop();
+        QVERIFY(!client.hasProcess());
     }
 
     void bridgeExitIsAnError() {

@@ -345,6 +345,15 @@ TEST(SimDrift, RunsAreNamedBoundedAndLeaveTheCircuitAlone) {
     // The same seed gives the same runs.
     const auto again = c._runMonteCarloAnalysis(korvex::makeDriftGenerator(42));
     EXPECT_EQ(again[11].points[20].sParams[1], runs[11].points[20].sParams[1]);
+    // Run by run the same draws as one varied sweep after the other.
+    auto sequential = korvex::makeDriftGenerator(42);
+    const auto table42 = c._driftToleranceTable();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto one = c._simulateWithRandomTolerance(table42, sequential);
+        ASSERT_EQ(one.size(), runs[i].points.size());
+        for (std::size_t k = 0; k < one.size(); ++k)
+            EXPECT_EQ(one[k].sParams[1], runs[i].points[k].sParams[1]);
+    }
     // The circuit itself is unchanged.
     EXPECT_DOUBLE_EQ(c.inputBlocks[0].value, before.inputBlocks[0].value);
     EXPECT_DOUBLE_EQ(c.outputBranches[2][0].value2, before.outputBranches.at(2)[0].value2);
@@ -496,8 +505,9 @@ TEST(SimModel, UndoHoldsAtMostFiftyAndResetCanBeUndone) {
     SimCircuit c;
     for (int i = 0; i < 51; ++i) {
         c._saveState();
-        c.inputBlocks.push_back(
-            {.id = std::string("b").append(std::to_string(i)), .type = BlockType::seriesR, .value = double(i)});
+        c.inputBlocks.push_back({.id = std::string("b").append(std::to_string(i)),
+                                 .type = BlockType::seriesR,
+                                 .value = double(i)});
     }
     EXPECT_EQ(c.undoStack.size(), 50u);
     // The oldest snapshot (the empty circuit) is gone: the first one left holds one block.

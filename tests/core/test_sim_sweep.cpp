@@ -530,3 +530,15 @@ TEST(SimSweep, FindMainDut) {
     c.dutBlock = device(data);
     EXPECT_EQ(c._findMainDut()->id, "DUT_SNP");
 }
+
+TEST(SimSweep, PortAndSParameterBlocksAreInertInAChain) {
+    const auto dev = constantData("amp.s2p", amplifier());
+    SimCircuit plain = sweepCircuit(dev);
+    SimCircuit chained = sweepCircuit(dev);
+    chained.inputBlocks = {{.type = BlockType::port},
+                           {.type = BlockType::s2p, .s2pFile = constantData("other.s2p", amplifier())}};
+    chained.outputBranches[2] = {{.type = BlockType::s2p}};
+    const auto a = run(plain), b = run(chained);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(a[i].sParams[k], b[i].sParams[k]);
+}

@@ -74,6 +74,7 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     friend class RFGraphScreen;
     friend class ChartArea;
     friend class TestRFGraphScreenState;
+    friend class TestRFGraphScreen;
     friend struct ChartScreenAccess;
 
   public:

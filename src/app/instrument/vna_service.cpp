@@ -167,6 +167,7 @@ QFuture<void> VnaService::connect(const QString& gpibText) {
             if (!reply.failure.isEmpty()) {
                 setState(VnaState::error, reply.failure);
             } else if (reply.ok) {
+                bridge_->stop();
                 rm_ = reply.rm;
                 vi_ = reply.vi;
                 idn_ = reply.idn;

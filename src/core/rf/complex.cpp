@@ -43,19 +43,27 @@ ComplexMatrix ComplexMatrix::identity(int n) {
 }
 
 ComplexMatrix ComplexMatrix::inverse() const {
-    const int n = rows_;
+    ComplexMatrix r(rows_, rows_);
+    std::vector<Complex> scratch;
+    inverseInto(*this, r, scratch);
+    return r;
+}
+
+void ComplexMatrix::inverseInto(const ComplexMatrix& m, ComplexMatrix& out, std::vector<Complex>& scratch) {
+    const int n = m.rows_;
     const int w = 2 * n;
-    std::vector<Complex> aug(static_cast<std::size_t>(n) * static_cast<std::size_t>(w));
+    const auto need = static_cast<std::size_t>(n) * static_cast<std::size_t>(w);
+    if (scratch.size() < need) scratch.resize(need);
+    Complex* aug = scratch.data();
     auto A = [&](int i, int k) -> Complex& {
         return aug[static_cast<std::size_t>(i) * static_cast<std::size_t>(w) + static_cast<std::size_t>(k)];
     };
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) A(i, j) = get(i, j);
-        A(i, n + i) = {1.0, 0.0};
+        for (int j = 0; j < n; ++j) {
+            A(i, j) = m.get(i, j);
+            A(i, n + j) = Complex(i == j ? 1.0 : 0.0, 0.0);
+        }
     }
-    auto swapRows = [&](int r1, int r2) {
-        for (int k = 0; k < w; ++k) std::swap(A(r1, k), A(r2, k));
-    };
 
     for (int i = 0; i < n; ++i) {
         // Partial pivoting: take the largest remaining element of the column, which keeps
@@ -64,14 +72,19 @@ ComplexMatrix ComplexMatrix::inverse() const {
         int best = i;
         double bestMag = A(i, i).abs();
         for (int r = i + 1; r < n; ++r) {
-            const double m = A(r, i).abs();
-            if (m > bestMag) {
+            const double mag = A(r, i).abs();
+            if (mag > bestMag) {
                 best = r;
-                bestMag = m;
+                bestMag = mag;
             }
         }
-        if (A(i, i).abs() == 0.0 && !(bestMag > 1e-12)) return identity(n);
-        if (best != i) swapRows(i, best);
+        if (A(i, i).abs() == 0.0 && !(bestMag > 1e-12)) {
+            out = identity(n);
+            return;
+        }
+        if (best != i) {
+            for (int k = 0; k < w; ++k) std::swap(A(i, k), A(best, k));
+        }
 
         const Complex pivot = A(i, i);
         for (int k = 0; k < w; ++k) A(i, k) = A(i, k) / pivot;
@@ -82,10 +95,9 @@ ComplexMatrix ComplexMatrix::inverse() const {
         }
     }
 
-    ComplexMatrix r(n, n);
+    if (out.rows_ != n || out.cols_ != n) out = ComplexMatrix(n, n);
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) r.at(i, j) = A(i, n + j);
-    return r;
+        for (int j = 0; j < n; ++j) out.at(i, j) = A(i, n + j);
 }
 
 }  // namespace korvex

@@ -76,6 +76,9 @@ public:
 
     // Gauss-Jordan on [A | I] with partial pivoting. A singular matrix yields the identity.
     ComplexMatrix inverse() const;
+    // The same inverse written into `out` (which may be `m` itself), with `scratch` holding the
+    // augmented rows, so that sweep loops reuse their storage instead of allocating per point.
+    static void inverseInto(const ComplexMatrix& m, ComplexMatrix& out, std::vector<Complex>& scratch);
 
 private:
     std::size_t index(int i, int j) const {

@@ -1,9 +1,13 @@
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string_view>
+#include <thread>
 
 #include "rf/number_text.h"
 #include "sim/sim_circuit.h"
@@ -153,10 +157,52 @@ std::vector<TouchstonePoint> SimCircuit::_simulateWithRandomTolerance(const Drif
 std::vector<DriftRun> SimCircuit::_runMonteCarloAnalysis(const UniformSource& generator) const {
     const int runs = std::clamp(driftRuns, 1, 100);
     const DriftToleranceTable table = _driftToleranceTable();
-    std::vector<DriftRun> result;
-    result.reserve(static_cast<std::size_t>(runs));
-    for (int i = 1; i <= runs; ++i)
-        result.push_back({driftRunName(i), _simulateWithRandomTolerance(table, generator)});
+    const std::optional<CircuitBlock> dut = _findMainDut();
+
+    // Every run's varied circuit is drawn first, run by run in the order of the draws, so the
+    // results do not depend on how the sweeps are then spread over the processor's cores.
+    struct Varied {
+        std::vector<CircuitBlock> chain;
+        std::map<int, std::vector<CircuitBlock>> branches;
+    };
+    std::vector<Varied> varied(static_cast<std::size_t>(runs));
+    for (Varied& v : varied) {
+        v.chain.reserve(inputBlocks.size());
+        for (const CircuitBlock& b : inputBlocks)
+            v.chain.push_back(_cloneBlockWithRandomTolerance(b, table, generator));
+        for (const auto& [port, blocks] : outputBranches) {
+            std::vector<CircuitBlock>& copied = v.branches[port];
+            copied.reserve(blocks.size());
+            for (const CircuitBlock& b : blocks)
+                copied.push_back(_cloneBlockWithRandomTolerance(b, table, generator));
+        }
+    }
+
+    std::vector<DriftRun> result(static_cast<std::size_t>(runs));
+    std::atomic<int> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&]() {
+        try {
+            for (int i = next++; i < runs; i = next++) {
+                const Varied& v = varied[static_cast<std::size_t>(i)];
+                result[static_cast<std::size_t>(i)] = {driftRunName(i + 1),
+                                                       _simulateCircuitOnce(dut, v.chain, v.branches)};
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+            next = runs;
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int helpers = std::min(static_cast<int>(cores), runs) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
+    for (int i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& th : threads) th.join();
+    if (failure) std::rethrow_exception(failure);
     return result;
 }
 

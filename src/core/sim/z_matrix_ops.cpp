@@ -17,46 +17,7 @@ void ZWorkspace::ensure(int n) {
     if (aug_.size() < need) aug_.resize(need);
 }
 
-void ZWorkspace::invertInPlace(ComplexMatrix& m) {
-    const int n = m.rows();
-    ensure(n);
-    const int w = 2 * n;
-    Complex* aug = aug_.data();
-    auto A = [&](int i, int k) -> Complex& { return aug[static_cast<std::size_t>(i) * w + k]; };
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            A(i, j) = m.get(i, j);
-            A(i, n + j) = Complex(i == j ? 1.0 : 0.0, 0.0);
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        int best = i;
-        double bestMag = A(i, i).abs();
-        for (int r = i + 1; r < n; ++r) {
-            const double mag = A(r, i).abs();
-            if (mag > bestMag) {
-                best = r;
-                bestMag = mag;
-            }
-        }
-        if (A(i, i).abs() == 0.0 && !(bestMag > 1e-12)) {
-            m = ComplexMatrix::identity(n);
-            return;
-        }
-        if (best != i) {
-            for (int k = 0; k < w; ++k) std::swap(A(i, k), A(best, k));
-        }
-        const Complex pivot = A(i, i);
-        for (int k = 0; k < w; ++k) A(i, k) = A(i, k) / pivot;
-        for (int j = 0; j < n; ++j) {
-            if (j == i) continue;
-            const Complex f = A(j, i);
-            for (int k = 0; k < w; ++k) A(j, k) = A(j, k) - f * A(i, k);
-        }
-    }
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) m.at(i, j) = A(i, n + j);
-}
+void ZWorkspace::invertInPlace(ComplexMatrix& m) { ComplexMatrix::inverseInto(m, m, aug_); }
 
 void ZWorkspace::sToZ(const Complex* values, int n, ComplexMatrix& z) {
     ensure(n);

@@ -1,0 +1,173 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include "chart/rf_graph_screen.h"
+
+namespace korvex {
+
+namespace {
+
+RFFilePtr twoPort(const std::string& name) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < 21; ++i) pts.emplace_back(1.0 + 0.05 * i, SParamList(4, Complex{0.3, 0.1}));
+    return makeRFFile(name, pts);
+}
+
+// A screen built and laid out as the window shows it.
+struct Screen {
+    RFGraphScreenState state;
+    RFGraphScreen view;
+    explicit Screen(RFGraphScreenConfig c = {}) : state(std::move(c)), view(&state) {
+        view.resize(1200, 800);
+        view.show();
+    }
+    void apply() { view.rebuildNow(); }
+    QWidget* page() const { return view.findChild<QStackedWidget*>("mainArea")->currentWidget(); }
+    bool shown(const char* name) const {
+        auto* w = view.region(name);
+        return w && w->isVisibleTo(&view);
+    }
+    QToolButton* button(int i) const { return view.findChild<QToolButton*>(QString("viewButton%1").arg(i)); }
+};
+
+}  // namespace
+
+class TestRFGraphScreen : public QObject {
+    Q_OBJECT
+  private slots:
+    void plotTabWithoutDataShowsTheDropZoneOnly() {
+        Screen s;
+        QCOMPARE(s.page()->objectName(), QString("dropZone"));
+        QVERIFY(s.shown("topControlRow"));
+        QVERIFY(s.view.findChild<QPushButton*>("openSnpButton"));
+        for (const char* r :
+             {"controlBar", "traceVisibilityBar", "freqRangeRow", "markerDisplay", "toolsDivider"})
+            QVERIFY2(!s.shown(r), r);
+        QCOMPARE(s.view.findChild<QLabel*>("screenTitle")->text(), QString("S-Parameter Plot"));
+    }
+
+    void simulatorTabWithoutDataAsksForACircuit() {
+        auto* header = new QWidget;  // the screen takes it over
+        RFGraphScreenConfig c;
+        c.title = "RF Circuit Simulator";
+        c.toolsMode = true;
+        c.showFileButtons = false;
+        c.headerWidget = header;
+        Screen s(c);
+        QCOMPARE(s.page()->objectName(), QString("createCircuitHint"));
+        QVERIFY(s.shown("toolsDivider"));
+        QVERIFY(s.shown("headerArea"));
+        QVERIFY(!s.view.findChild<QPushButton*>("openSnpButton"));
+        QVERIFY(!s.view.findChild<QPushButton*>("clearButton"));
+    }
+
+    void dataShowsTheChartAndTheBars() {
+        Screen s;
+        s.state.addFile(twoPort("a.s2p"));
+        s.apply();
+        QCOMPARE(s.page()->objectName(), QString("chartArea"));
+        for (const char* r : {"controlBar", "traceVisibilityBar", "freqRangeRow"}) QVERIFY2(s.shown(r), r);
+        QVERIFY(!s.shown("markerDisplay"));
+        for (int i = 0; i < 9; ++i) QVERIFY(s.button(i)->isVisibleTo(&s.view) && s.button(i)->isEnabled());
+        QCOMPARE(s.button(0)->toolTip(), QString::fromUtf8("Reset view \u2014 full frequency & Y range"));
+        QCOMPARE(s.button(0)->x(), s.button(0)->parentWidget()->width() - 8 - 28);
+
+        // Table without table data draws the dB chart; text shows the text view without buttons.
+        s.state.chartType = ChartType::table;
+        s.apply();
+        QCOMPARE(s.page()->objectName(), QString("chartArea"));
+        s.state.chartType = ChartType::text;
+        s.apply();
+        QCOMPARE(s.page()->objectName(), QString("textView"));
+        s.state.files.front()->isSpreadsheet = true;
+        s.state.files.front()->tableRows = std::vector<std::vector<std::string>>{{"1"}};
+        s.state.chartType = ChartType::table;
+        s.apply();
+        QCOMPARE(s.page()->objectName(), QString("tableView"));
+    }
+
+    void smithChartDimsTheModeButtonsAndDropsTheYButtons() {
+        Screen s;
+        s.state.addFile(twoPort("a.s2p"));
+        s.state.chartType = ChartType::smithChart;
+        s.apply();
+        QVERIFY(s.button(0)->isEnabled());
+        for (int i = 1; i <= 4; ++i) QVERIFY(s.button(i)->isVisibleTo(&s.view) && !s.button(i)->isEnabled());
+        for (int i = 5; i < 9; ++i) QVERIFY(!s.button(i)->isVisibleTo(&s.view));
+    }
+
+    void imageCaptureHidesButtonsAndPanel() {
+        Screen s;
+        s.state.addFile(twoPort("a.s2p"));
+        s.state._addNewMarker();
+        s.apply();
+        QVERIFY(s.shown("selectedMarkerPanel"));
+        s.state.isCapturingImage = true;
+        s.apply();
+        QVERIFY(!s.shown("selectedMarkerPanel"));
+        for (int i = 0; i < 9; ++i) QVERIFY(!s.button(i)->isVisibleTo(&s.view));
+    }
+
+    void selectedMarkerPanelByMode() {
+        Screen plot;
+        plot.state.addFile(twoPort("a.s2p"));
+        plot.state._addNewMarker();
+        plot.apply();
+        QVERIFY(plot.shown("cancelMarkerBox"));
+        QVERIFY(!plot.shown("bandwidthBox"));
+        QVERIFY(!plot.shown("portMenu"));
+        plot.view.findChild<QPushButton*>("cancelMarkerBox")->click();
+        QVERIFY(plot.state.markers.empty());
+
+        RFGraphScreenConfig c;
+        c.toolsMode = true;
+        Screen tools(c);
+        std::vector<TouchstonePoint> pts;
+        for (int i = 0; i < 5; ++i) pts.emplace_back(1.0 + i, SParamList(1, Complex{0.3, 0}));
+        tools.state.addFile(makeRFFile("ant.s1p", pts));
+        tools.state._addNewMarker();
+        tools.state.markerOutPorts[0] = 2;
+        tools.apply();
+        QVERIFY(tools.shown("bandwidthBox"));
+        QCOMPARE(tools.view.findChild<QPushButton*>("bandwidthBox")->text(), QString("BW: 20"));
+        auto* ports = tools.view.findChild<QComboBox*>("portMenu");
+        QCOMPARE(ports->count(), 1);  // a one-port offers port 1 only, shown though 2 is stored
+        QCOMPARE(ports->currentText(), QString("Port 1"));
+        QCOMPARE(tools.state.markerOutPorts.at(0), 2);
+        tools.state._addNewMarker();  // M1: not a tuning marker
+        tools.apply();
+        QVERIFY(!tools.shown("bandwidthBox"));
+    }
+
+    void chartTypeSelectorDrivesTheState() {
+        Screen s;
+        s.state.addFile(twoPort("a.s2p"));
+        auto* box = s.view.findChild<QComboBox*>("chartTypeSelector");
+        const int vswr = box->findText("VSWR");
+        QVERIFY(vswr >= 0);
+        box->setCurrentIndex(vswr);
+        emit box->activated(vswr);
+        QCOMPARE(s.state.chartType, ChartType::vswr);
+        QCOMPARE(s.state.paramVisible, (std::vector<bool>{true, false, false, true}));
+    }
+
+    void stateOutlivesTheScreen() {
+        RFGraphScreenState state;
+        {
+            RFGraphScreen view(&state);
+            QVERIFY(state.isAttached());
+        }
+        QVERIFY(!state.isAttached());
+        state.loadSimulationData({TouchstonePoint(1.0, SParamList(4))});
+        QVERIFY(state.files.empty());  // not attached: nothing changes
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestRFGraphScreen)
+#include "tst_rf_graph_screen.moc"

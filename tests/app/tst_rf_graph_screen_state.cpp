@@ -1,0 +1,483 @@
+#include <QSignalSpy>
+#include <QtTest>
+#include <cmath>
+#include <numbers>
+
+#include "chart/line_chart_view.h"
+#include "chart/rf_graph_screen_state.h"
+#include "shell/message_bar.h"
+
+namespace korvex {
+
+namespace {
+
+// A sweep of `ports` ports whose every value is `v`.
+std::vector<TouchstonePoint> flatSweep(double f0, double f1, int n, int ports, Complex v) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < n; ++i)
+        pts.emplace_back(f0 + (f1 - f0) * i / std::max(1, n - 1),
+                         SParamList(static_cast<std::size_t>(ports * ports), v));
+    return pts;
+}
+
+RFFilePtr setOf(const std::string& name, double f0, double f1, int ports, Complex v = {0.5, 0}) {
+    return makeRFFile(name, flatSweep(f0, f1, 11, ports, v));
+}
+
+bool near(double a, double b, double tol = 1e-9) {
+    return std::abs(a - b) <= tol * std::max(1.0, std::abs(b));
+}
+
+}  // namespace
+
+class TestRFGraphScreenState : public QObject {
+    Q_OBJECT
+
+    // An attached state with a message bar, as the chart screen makes it.
+    struct Attached {
+        QWidget host;
+        MessageBar bar{&host};
+        RFGraphScreenState state;
+        explicit Attached(RFGraphScreenConfig c = {}) : state(std::move(c)) {
+            state.setMessageBar(&bar);
+            state.attach();
+        }
+    };
+
+  private slots:
+    void freshStateShowsNothing() {
+        RFGraphScreenState s;
+        QCOMPARE(s.freqView, (ViewRange{0, 1}));
+        QCOMPARE(s.yView, (ViewRange{-100, 0}));
+        QCOMPARE(s.smithXView, (ViewRange{-1.03, 1.03}));
+        QCOMPARE(s.chartType, ChartType::magnitudeDB);
+        QCOMPARE(s.smithFormat, SmithDataFormat::resistReact50);
+        QVERIFY(s.markers.empty());
+        QVERIFY(s.showHoverInfo && s.showLegend && s.showMarkerBox);
+        QVERIFY(!s.showGraphTitle && !s.showFreqRangeLabel);
+        QCOMPARE(s.textStyles.graphTitle.size, 16.0);
+        QCOMPARE(s.loadedFilePortCount(), 0);
+    }
+
+    void addFileTakesFormatRangeAndScale() {
+        Attached a;
+        auto& s = a.state;
+        auto f = setOf("a.s2p", 1.0, 3.0, 2, {0.1, 0});
+        f->format = "ri";
+        QSignalSpy changed(&s, &RFGraphScreenState::changed);
+        s.addFile(f);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(s.smithFormat, SmithDataFormat::realImage);
+        QCOMPARE(s.smithFormatName(), QString("resistReact50"));  // the observable is not touched
+        QCOMPARE(s.files.size(), std::size_t(1));
+        QVERIFY(s.files.front() == f);  // the record itself, not a copy
+        QCOMPARE(s.freqView, (ViewRange{1.0, 3.0}));
+        QCOMPARE(s.paramVisible, std::vector<bool>(4, true));
+        // A constant -20 dB trace: -21 .. -19 widened by 10 %.
+        QVERIFY(near(s.yView.start, -21.2) && near(s.yView.end, -18.8));
+        QVERIFY(near(s.autoYMin, -21.2));
+
+        auto g = setOf("b.s2p", 0.5, 2.0, 2);
+        s.addFile(g);  // no format: keeps realImage
+        QCOMPARE(s.smithFormat, SmithDataFormat::realImage);
+        QCOMPARE(s.freqView, (ViewRange{0.5, 3.0}));
+        QCOMPARE(s.dataFreqMinGhz, 0.5);
+        QVERIFY(!a.bar.isShowing());
+    }
+
+    void lockedViewSurvivesAddingUnlessStillInitial() {
+        Attached a;
+        auto& s = a.state;
+        s.freqRangeLocked = true;
+        s.addFile(setOf("a.s2p", 0.5, 3.0, 2));  // the initial 0..1 view gives way despite the lock
+        QCOMPARE(s.freqView, (ViewRange{0.5, 3.0}));
+        s.freqView = {1, 2};
+        s.addFile(setOf("b.s2p", 0.5, 3.0, 2));
+        QCOMPARE(s.freqView, (ViewRange{1, 2}));
+        s.freqRangeLocked = false;
+        s.setFreqRangeGhz(1, 2, true);  // an external lock holds it too
+        s.addFile(setOf("c.s2p", 0.5, 3.0, 2));
+        QCOMPARE(s.freqView, (ViewRange{1, 2}));
+        s.unlockFreqRange();
+        s.addFile(setOf("d.s2p", 0.5, 3.0, 2));
+        QCOMPARE(s.freqView, (ViewRange{0.5, 3.0}));
+    }
+
+    void addFileResetsAnAppliedDeembedding() {
+        Attached a;
+        auto& s = a.state;
+        s.deembedApplied = true;
+        s.deembeddedData["x"] = {};
+        s.addFile(setOf("a.s2p", 1, 2, 2));
+        QVERIFY(!s.deembedApplied);
+        QVERIFY(s.deembedResetWarning);
+        QVERIFY(s.deembeddedData.empty());
+        QVERIFY(a.bar.currentText().startsWith(
+            QString::fromUtf8("De-embedding was reset \u2014 a new file was added.\n")));
+        QCOMPARE(a.bar.currentBackground(), QColor::fromRgba(0xFFE65100));
+    }
+
+    void simulationResultsReplaceAndKeepVisibility() {
+        Attached a;
+        auto& s = a.state;
+        s.loadSimulationData(flatSweep(1, 2, 5, 2, {0.3, 0}));
+        QCOMPARE(s.files.size(), std::size_t(1));
+        QCOMPARE(s.files.front()->name, std::string("Sim_Result"));
+        s.paramVisible = {true, false, true, true};
+        s.loadSimulationData(flatSweep(1, 2, 5, 2, {0.2, 0}));  // a re-run keeps the chosen visibility
+        QCOMPARE(s.files.size(), std::size_t(1));
+        QCOMPARE(s.paramVisible, (std::vector<bool>{true, false, true, true}));
+        s.paramVisible = {true, true, true, true};
+        s.loadSimulationData(flatSweep(1, 2, 5, 2, {0.2, 0}), false, "", "Sim_Result", true);
+        QCOMPARE(s.paramVisible, (std::vector<bool>{true, false, false, true}));
+        QVERIFY(s.reflectionOnly);
+        // Back to dB after a reflection-only two-port result: S11 and S22 only.
+        s.paramVisible = {true, true, true, true};
+        s.setMagnitudeDbMode();
+        QCOMPARE(s.paramVisible, (std::vector<bool>{true, false, false, true}));
+
+        s.loadSimulationData({});  // an empty list removes the result
+        QVERIFY(s.files.empty());
+        QVERIFY(!s.reflectionOnly);
+        QCOMPARE(s.freqView, (ViewRange{0, 1}));
+
+        RFGraphScreenState detached;
+        detached.loadSimulationData(flatSweep(1, 2, 5, 2, {0.2, 0}));
+        QVERIFY(detached.files.empty());
+    }
+
+    void namedDataPrefixesAndClear() {
+        Attached a;
+        auto& s = a.state;
+        s.addFile(setOf("filter.s2p", 1, 2, 2));
+        s.addOrReplaceNamedData("Z2P_E", flatSweep(1, 2, 3, 2, {}));
+        const ViewRange y = s.yView;
+        s.addFile(setOf("other.s2p", 1, 2, 2));
+        s.addOrReplaceNamedData("Z2P_E", flatSweep(1, 2, 3, 2, {0.1, 0}));
+        QCOMPARE(s.files.back()->name, std::string("Z2P_E"));  // the replacement goes to the end
+        QCOMPARE(s.files.size(), std::size_t(3));
+        s.yView = y;
+        s.addOrReplaceNamedData("Drift MC #01", flatSweep(1, 2, 3, 2, {}));
+        QCOMPARE(s.yView, y);  // not rescaled
+        s.addOrReplaceNamedData("Drift", flatSweep(1, 2, 3, 2, {}));
+        s.addOrReplaceNamedData("Drift MC 2", flatSweep(1, 2, 3, 2, {}));
+        s.removeFilesByPrefix();
+        QCOMPARE(s.files.size(), std::size_t(5));
+        s.setMonteCarloMeta(12);
+        QCOMPARE(*s.monteCarloTotalRuns, 12);
+
+        s.replaceMarkersGhz({1.2, 1.5});
+        s.externalFreqLock = true;
+        s.clearFiles();
+        QVERIFY(s.files.empty() && s.markers.empty() && s.paramVisible.empty());
+        QCOMPARE(s.selectedMarker, -1);
+        QVERIFY(!s.externalFreqLock);
+        QCOMPARE(s.freqView, (ViewRange{0, 1}));
+        QCOMPARE(s.markersValue(), (std::vector<double>{1.2, 1.5}));  // the observable is left as it was
+    }
+
+    void portCountsPathsAndSingleParameters() {
+        Attached a;
+        auto& s = a.state;
+        auto table = makeRFFile("sheet.csv", std::vector<TouchstonePoint>{});
+        table->isSpreadsheet = true;
+        s.addFile(table);
+        QCOMPARE(s.loadedFilePortCount(), 0);
+        auto two = setOf("a.s2p", 1, 2, 2);
+        two->path = "/data/a.s2p";
+        s.addFile(two);
+        s.addFile(setOf("b.s3p", 1, 2, 3));
+        QCOMPARE(s.loadedFilePortCount(), 3);
+        QCOMPARE(s.currentFilePaths(), std::vector<std::string>{"/data/a.s2p"});
+        QCOMPARE(s.paramVisible.size(), std::size_t(9));
+        s.showSingleParam(2, 1);  // three ports, row by row: S21 is index 3
+        QCOMPARE(s.paramVisible,
+                 (std::vector<bool>{false, false, false, true, false, false, false, false, false}));
+        s.showSingleParam(4, 1);  // out of range: ignored
+        QVERIFY(s.paramVisible[3]);
+
+        Attached b;
+        b.state.addFile(setOf("a.s2p", 1, 2, 2));
+        b.state.showSingleParam(2, 1);
+        QCOMPARE(b.state.paramVisible, (std::vector<bool>{false, true, false, false}));
+        b.state.showSingleParam(3, 1);
+        QCOMPARE(b.state.paramVisible, (std::vector<bool>{false, true, false, false}));
+    }
+
+    void chartTypeSelectionSetsVisibility() {
+        Attached a;
+        auto& s = a.state;
+        s.addFile(setOf("a.s3p", 1, 2, 3));
+        s.hLines = {-3};
+        s.xZoomMode = true;
+        s._chooseChartType(ChartType::vswr);
+        QCOMPARE(s.paramVisible,
+                 (std::vector<bool>{true, false, false, false, true, false, false, false, true}));
+        QVERIFY(s.hLines.empty() && !s.xZoomMode);
+        s._chooseChartType(ChartType::magnitudeDB);
+        QCOMPARE(s.paramVisible, std::vector<bool>(9, true));
+
+        Attached one;
+        one.state.addFile(setOf("a.s1p", 1, 2, 1));
+        one.state._chooseChartType(ChartType::smithChart);
+        QCOMPARE(one.state.paramVisible, std::vector<bool>{true});
+    }
+
+    void automaticYScale() {
+        Attached a;
+        auto& s = a.state;
+        s.addFile(setOf("a.s2p", 1, 2, 2, Complex::fromPolar(std::pow(10.0, -3.0 / 20), 0.3)));
+        QVERIFY(near(s.yView.start, -4.2, 1e-9) && near(s.yView.end, -1.8, 1e-9));
+        s.paramVisible.assign(4, false);
+        s.setChartTypeByName("phase");
+        QVERIFY(near(s.yView.start, -1.2) && near(s.yView.end, 1.2));
+        s.paramVisible.assign(4, true);
+
+        Attached v;
+        auto pts = flatSweep(1, 2, 2, 1, {0.2, 0});
+        pts[1].sParams[0] = {0.5, 0};  // VSWR 1.5 .. 3
+        v.state.addFile(makeRFFile("a.s1p", pts));
+        v.state.setChartTypeByName("vswr");
+        QVERIFY(near(v.state.yView.start, 0.95 - 0.205) && near(v.state.yView.end, 3.0 + 0.205));
+    }
+
+    void groupDelayAndPeaksUseEveryPoint() {
+        // A 5 ns delay over 20,001 points, with a one-sample spike in the magnitude.
+        Attached a;
+        auto& s = a.state;
+        const int n = 20001;
+        std::vector<TouchstonePoint> pts;
+        for (int i = 0; i < n; ++i) {
+            const double f = 1.0 + 2.0 * i / (n - 1);
+            const double mag = i == 12345 ? 0.9 : 0.1;
+            pts.emplace_back(f, SParamList{Complex::fromPolar(mag, -2 * std::numbers::pi * f * 5.0)});
+        }
+        s.addFile(makeRFFile("line.s1p", pts));
+        s.findPeakMarkers(true);
+        QVERIFY(s.showPeaks);
+        QVERIFY(near(s.maxPeak->x, 1.0 + 2.0 * 12345 / (n - 1)));
+        s.setChartTypeByName("groupDelay");
+        QVERIFY(std::abs(s.yView.start - 5.0) < 0.2 && std::abs(s.yView.end - 5.0) < 0.2);
+        QVERIFY(near(s.maxPeak->y, 5.0, 1e-6));  // the active peak follows the new chart type
+        auto series = s._buildChartSeries(ChartType::groupDelay);
+        QVERIFY(!series.empty());
+        for (const auto& pt : series.front().points) QVERIFY(std::abs(pt.y - 5.0) < 1e-6);
+        QVERIFY(series.front().points.size() <= 3 * kMaxDrawnPoints + 2);
+    }
+
+    void settingsOperations() {
+        Attached a;
+        auto& s = a.state;
+        s.addFile(setOf("a.s2p", 1, 3, 2));
+        s.setChartTypeByName("table");
+        QCOMPARE(s.chartType, ChartType::magnitudeDB);
+        QSignalSpy fmt(&s, &RFGraphScreenState::smithFormatNotified);
+        s.setSmithFormatByName("magPhas");
+        QCOMPARE(s.smithFormat, SmithDataFormat::resistReact50);
+        QCOMPARE(fmt.count(), 1);
+        QCOMPARE(s.smithFormatName(), QString("magPhas"));
+
+        QSignalSpy freq(&s, &RFGraphScreenState::freqRangeNotified);
+        s.setFreqRangeGhz(2, 1);
+        QCOMPARE(freq.count(), 0);
+        QCOMPARE(s.freqView, (ViewRange{1, 3}));
+        s.setFreqRangeGhz(0.5, 6);
+        QCOMPARE(s.dataFreqMinGhz, 0.5);
+        QCOMPARE(s.dataFreqMaxGhz, 6.0);
+        QVERIFY(freq.count() >= 1);
+        QCOMPARE(s.freqRangeValue(), (ViewRange{0.5, 6}));
+
+        const ViewRange y = s.yView;
+        s.setYFromRefSpan(0, 0);
+        s.setYRange(5, 5);
+        QCOMPARE(s.yView, y);
+        s.setYFromRefSpan(10, 40);
+        QCOMPARE(s.yView, (ViewRange{-30, 10}));
+
+        s.setMarkerBoxOffset(10, 20);
+        s.chartType = ChartType::smithChart;
+        QCOMPARE(s.markerBoxOffsetState(), QPointF(9999, 9999));
+        s.setMarkerBoxOffset(1, 2);
+        s.chartType = ChartType::magnitudeDB;
+        QCOMPARE(s.markerBoxOffsetState(), QPointF(10, 20));
+
+        // Fit on the Smith chart touches only its views; on the rectangular chart a lock keeps
+        // the frequency view while Y is rescaled.
+        s.chartType = ChartType::smithChart;
+        s.smithXView = {0, 1};
+        const ViewRange f = s.freqView;
+        s.resetFitView();
+        QCOMPARE(s.smithXView, (ViewRange{-1.03, 1.03}));
+        QCOMPARE(s.freqView, f);
+        s.chartType = ChartType::magnitudeDB;
+        s.setFreqRangeGhz(1.5, 2.5, true);
+        s.yView = {-1, 1};
+        s.resetFitView();
+        QCOMPARE(s.freqView, (ViewRange{1.5, 2.5}));
+        QVERIFY(s.yView != (ViewRange{-1, 1}));
+
+        QSignalSpy changed(&s, &RFGraphScreenState::changed);
+        s.setDragOver(true);
+        s.setDragOver(true);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void viewButtons() {
+        Attached a;
+        auto& s = a.state;
+        s.addFile(setOf("a.s2p", 1, 3, 2));
+        s.yView = {-10, 10};
+        s._yZoom(0.7);
+        s._yZoom(1.5);
+        QVERIFY(near(s.yView.start, -10.5) && near(s.yView.end, 10.5));
+        s.setFreqRangeGhz(1.5, 2, true);
+        s._resetView();
+        QCOMPARE(s.freqView, (ViewRange{1, 3}));
+        QVERIFY(!s.externalFreqLock);
+        QCOMPARE(s.yView, (ViewRange{s.autoYMin, s.autoYMax}));
+
+        RFGraphScreenState fresh;
+        fresh._yReset();
+        QCOMPARE(fresh.yView, (ViewRange{-100, 0}));
+
+        // Tap, place, tap, tap: on, commit (still placing), off.
+        s._hLineTap();
+        QVERIFY(s.hLineMode);
+        s.hLineLive = -3;
+        s._hLineTap();
+        QCOMPARE(s.hLines, std::vector<double>{-3});
+        QVERIFY(s.hLineMode);
+        s._hLineTap();
+        QVERIFY(!s.hLineMode);
+        s._hLineLongPress();
+        QVERIFY(s.hLines.empty());
+    }
+
+    void markerOperations() {
+        Attached a;
+        auto& s = a.state;
+        s._addNewMarker();  // nothing loaded: ignored
+        QVERIFY(s.markers.empty());
+        s.addFile(setOf("a.s2p", 1, 3, 2));
+        QSignalSpy published(&s, &RFGraphScreenState::markersNotified);
+        s._addNewMarker();
+        QCOMPARE(s.markers, std::vector<double>{2.0});
+        QCOMPARE(s.selectedMarker, 0);
+        QCOMPARE(s.markerBWs.at(0), 0.02);
+        QCOMPARE(s.markerOutPorts.at(0), 1);
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(s._getMarkerLabel(0), QString("M1"));
+        s._stepMarkerFrequency(0, true);
+        QVERIFY(near(s.markers[0], 2.001));
+        QCOMPARE(published.count(), 1);  // stepping does not publish
+        s._deleteMarker(0);
+        QVERIFY(s.markers.empty());
+        QCOMPARE(s.selectedMarker, -1);
+        QCOMPARE(published.count(), 2);
+
+        int counted = -1;
+        RFGraphScreenConfig tools;
+        tools.toolsMode = true;
+        tools.onMarkerCountChanged = [&](int c) { counted = c; };
+        Attached t(tools);
+        t.state.addFile(setOf("dev.s3p", 1, 3, 3));
+        t.state._addNewMarker();
+        QCOMPARE(counted, 1);
+        QCOMPARE(t.bar.currentText(), QString("Please map T1 and T2 to the correct ports."));
+        QCOMPARE(t.state.markerOutPorts.at(0), 2);
+        t.state._addNewMarker();
+        t.state._addNewMarker();
+        QCOMPARE(t.state._getMarkerLabel(1), QString("T2"));
+        QCOMPARE(t.state._getMarkerLabel(2), QString("M1"));
+        QCOMPARE(t.state.tuningFrequencies().size(), std::size_t(2));
+    }
+
+    void seriesColoursAndDashes() {
+        Attached a;
+        auto& s = a.state;
+        s.addFile(setOf("a.s2p", 1, 2, 2));
+        s.addFile(setOf("b.s2p", 1, 2, 2));
+        s.addOrReplaceNamedData("Drift MC #01", flatSweep(1, 2, 11, 2, {0.2, 0}));
+        s.paramVisible = {true, true, true, true};
+        auto series = s._buildChartSeries(ChartType::magnitudeDB);
+        QCOMPARE(series.size(), std::size_t(12));
+        QCOMPARE(series[0].color.rgb(), QColor::fromRgba(0xFF9E9E9E).rgb());  // drift first, grey
+        QVERIFY(std::abs(series[0].color.alphaF() - 0.4) < 0.01);
+        QCOMPARE(series[0].width, 2.5);
+        QVERIFY(series[0].dash.empty());
+        QCOMPARE(series[4].color, QColor::fromRgba(0xFF2196F3));  // D1 S11, solid
+        QVERIFY(series[4].dash.empty());
+        QCOMPARE(series[5].color, QColor::fromRgba(0xFFF44336));
+        QCOMPARE(series[9].color, QColor::fromRgba(0xFFF44336));  // D2 S21, dashed
+        QCOMPARE(series[9].dash, (std::vector<double>{4, 4}));
+
+        s.showSingleParam(2, 1);
+        series = s._buildChartSeries(ChartType::magnitudeDB);
+        QCOMPARE(series.size(), std::size_t(3));
+        QCOMPARE(series[1].color, QColor::fromRgba(0xFF2196F3));  // one parameter: colour by set
+        QCOMPARE(series[2].color, QColor::fromRgba(0xFFF44336));
+        QVERIFY(series[2].dash.empty());
+
+        s.monoColors = true;
+        s.files[1]->dashPattern = std::vector<int>{2, 2};
+        s.paramVisible.assign(4, true);
+        series = s._buildChartSeries(ChartType::magnitudeDB);
+        for (const auto& x : series) QVERIFY(x.dash.empty());
+
+        s.showPeaks = true;
+        s.maxPeak = ChartPoint{1.5, -6.02};
+        series = s._buildChartSeries(ChartType::magnitudeDB);
+        QVERIFY(series.back().dotPainter);
+        QVERIFY(s._buildChartSeries(ChartType::smithChart).back().dotPainter == nullptr);
+    }
+
+    void deembeddedPointsAreDrawnWhileApplied() {
+        Attached a;
+        auto& s = a.state;
+        auto f = setOf("a.s1p", 1, 2, 1, {0.1, 0});
+        f->path = "/x/a.s1p";
+        s.addFile(f);
+        s.deembedEnabled = s.deembedApplied = true;
+        s.deembeddedData["a.s1p"] = flatSweep(1, 2, 11, 1, {1, 0});  // keyed by name: not this set's key
+        QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, -20.0));
+        s.deembeddedData["/x/a.s1p"] = flatSweep(1, 2, 11, 1, {1, 0});
+        QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, 0.0));
+    }
+
+    void referenceLineIntersections() {
+        LineSeries tr;
+        tr.points = {{1, 0}, {2, -10}, {3, 0}};
+        auto h = RFGraphScreenState::_findHLineIntersections({tr}, -5);
+        QCOMPARE(h.size(), std::size_t(2));
+        QVERIFY(near(h[0].spot.x, 1.5));
+        QCOMPARE(h[0].label, QString("(-5.000, 1.500G)"));
+        auto v = RFGraphScreenState::_findVLineIntersections({tr}, 0.5);
+        QVERIFY(v.empty());
+        v = RFGraphScreenState::_findVLineIntersections({tr}, 3);
+        QCOMPARE(v.size(), std::size_t(1));
+        auto through = RFGraphScreenState::_findHLineIntersections({tr}, -10);
+        QCOMPARE(through.size(), std::size_t(2));  // both segments meeting at the point
+        auto m = RFGraphScreenState::_findVLineIntersections({tr}, 2.5);
+        QCOMPARE(m.front().label, QString("(-5.000, 2.500G)"));
+        LineSeries low;
+        low.points = {{0.5, 1}, {0.9, 1}};
+        QCOMPARE(RFGraphScreenState::_findVLineIntersections({low}, 0.8).front().label,
+                 QString("(1.000, 800.0M)"));
+    }
+
+    void axisSizesFollowTheFonts() {
+        RFGraphScreenState s;
+        QVERIFY(near(s._leftAxisWidth(), 77));
+        QVERIFY(near(s._xTicksReservedSize(), 28.8));
+        QVERIFY(near(s._xTitleNameSize(), 22));
+        auto styles = s.textStyles;
+        styles.yAxisTicks.size = 40;
+        s.setTextStyles(styles);
+        QVERIFY(near(s._yTicksReservedSize(), 100));
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestRFGraphScreenState)
+#include "tst_rf_graph_screen_state.moc"
