@@ -16,6 +16,10 @@ QString rgba(const QColor& c) {
     return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+int rowHeightFor(double fontSize) {
+    return std::max(24, static_cast<int>(fontSize * 2.4));
+}
+
 }  // namespace
 
 CompactCheckBox::CompactCheckBox(int side, QWidget* parent) : QAbstractButton(parent), side_(side) {
@@ -64,8 +68,12 @@ QPushButton* ctrlBtn(const QString& label, const QColor& background, const QColo
                      std::function<void()> onPressed, int width, const QColor& borderColor,
                      const QString& tooltip) {
     auto* b = new QPushButton(label);
-    b->setFixedSize(width, 22);
     styleCtrlBtn(b, background, foreground, borderColor);
+    // The given width, unless the label needs more in the font this machine has.
+    QFont f = b->font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    b->setFixedSize(std::max(width, QFontMetrics(f).horizontalAdvance(label) + 6), 22);
     if (!tooltip.isEmpty()) b->setToolTip(tooltip);
     withAmberOverlay(b);
     if (onPressed)
@@ -84,11 +92,13 @@ QComboBox* _buildStyledDropdown(const QColor& background, double fontSize, int h
                                "combobox-popup: 0; }"
                                "QComboBox::drop-down { border: none; width: %3px; }"
                                "QComboBox QAbstractItemView { background: white; border-radius: 8px; "
-                               "font-weight: 700; }")
+                               "font-weight: 700; outline: none; }"
+                               "QComboBox QAbstractItemView::item { min-height: %4px; padding: 0 8px; }")
                            .arg(rgba(background))
                            .arg(fontSize)
-                           .arg(iconSize + 4));
-    const int rowHeight = std::max(20, static_cast<int>(fontSize * 2.2));
+                           .arg(iconSize + 4)
+                           .arg(rowHeightFor(fontSize)));
+    const int rowHeight = rowHeightFor(fontSize);
     box->setMaxVisibleItems(std::max(1, kDropdownMenuMaxHeight / rowHeight));
     box->view()->setMaximumHeight(kDropdownMenuMaxHeight);
     return box;
