@@ -33,6 +33,19 @@ QToolButton* glyphButton(const QString& glyph, int px, const QColor& color, cons
     return b;
 }
 
+QIcon diskIcon(const QColor& color) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2.4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawPolygon(
+        QPolygonF({QPointF(5, 5), QPointF(23, 5), QPointF(27, 9), QPointF(27, 27), QPointF(5, 27)}));
+    p.drawRect(QRectF(10, 5, 11, 7));
+    p.drawRect(QRectF(9, 17, 14, 10));
+    return QIcon(pm);
+}
+
 }  // namespace
 
 FileListPanel::FileListPanel(RFGraphScreenState* screenState, QWidget* parent)
@@ -112,8 +125,10 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
 
     const QColor nearBlack(0, 0, 0, 222), grey(0xFF9E9E9E);
     if (s->config().toolsMode && f->name.rfind("Sim_Result", 0) == 0) {
-        auto* save = glyphButton(QString::fromUtf8("\U0001F4BE"), 14, nearBlack, "saveSimResult");
+        auto* save = glyphButton(QString(), 14, nearBlack, "saveSimResult");
         save->setFixedSize(22, 22);
+        save->setIcon(diskIcon(nearBlack));
+        save->setIconSize(QSize(16, 16));
         save->setToolTip("Save Sim_Result as SnP");
         connect(save, &QToolButton::clicked, this, [this, file] {
             if (state()) ChartScreenAccess::saveToSnP(*state(), file);
