@@ -16,6 +16,27 @@ QString rgba(const QColor& c) {
     return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+// A dropdown that draws its own chevron: the styled look drops the platform's arrow.
+class StyledDropdown : public QComboBox {
+  public:
+    explicit StyledDropdown(int iconSize) : iconSize_(iconSize) {}
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QComboBox::paintEvent(e);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xFF757575), std::max(1.2, iconSize_ / 10.0), Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+        const double cx = width() - 8 - iconSize_ / 2.0, cy = height() / 2.0, h = iconSize_ / 4.0;
+        p.drawPolyline(
+            QPolygonF({QPointF(cx - h, cy - h / 2), QPointF(cx, cy + h / 2), QPointF(cx + h, cy - h / 2)}));
+    }
+
+  private:
+    int iconSize_;
+};
+
 int rowHeightFor(double fontSize) {
     return std::max(24, static_cast<int>(fontSize * 2.4));
 }
@@ -84,20 +105,21 @@ QPushButton* ctrlBtn(const QString& label, const QColor& background, const QColo
 }
 
 QComboBox* _buildStyledDropdown(const QColor& background, double fontSize, int height, int iconSize) {
-    auto* box = new QComboBox;
+    auto* box = new StyledDropdown(iconSize);
     box->setFixedHeight(height);
     // A list popup (not the platform's menu) so that the item limit below bounds the menu's height.
-    box->setStyleSheet(QString("QComboBox { background: %1; border: 1px solid black; border-radius: 6px; "
-                               "padding: 0 8px; font-size: %2px; font-weight: 500; color: #424242; "
-                               "combobox-popup: 0; }"
-                               "QComboBox::drop-down { border: none; width: %3px; }"
-                               "QComboBox QAbstractItemView { background: white; border-radius: 8px; "
-                               "font-weight: 700; outline: none; }"
-                               "QComboBox QAbstractItemView::item { min-height: %4px; padding: 0 8px; }")
-                           .arg(rgba(background))
-                           .arg(fontSize)
-                           .arg(iconSize + 4)
-                           .arg(rowHeightFor(fontSize)));
+    box->setStyleSheet(
+        QString("QComboBox { background: %1; border: 1px solid black; border-radius: 6px; "
+                "padding: 0 8px; font-size: %2px; font-weight: 500; color: #424242; "
+                "combobox-popup: 0; }"
+                "QComboBox::drop-down { border: none; width: %3px; } QComboBox::down-arrow { image: none; }"
+                "QComboBox QAbstractItemView { background: white; border-radius: 8px; "
+                "font-weight: 700; outline: none; }"
+                "QComboBox QAbstractItemView::item { min-height: %4px; padding: 0 8px; }")
+            .arg(rgba(background))
+            .arg(fontSize)
+            .arg(iconSize + 4)
+            .arg(rowHeightFor(fontSize)));
     const int rowHeight = rowHeightFor(fontSize);
     box->setMaxVisibleItems(std::max(1, kDropdownMenuMaxHeight / rowHeight));
     box->view()->setMaximumHeight(kDropdownMenuMaxHeight);
