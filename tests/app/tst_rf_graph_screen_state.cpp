@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <numbers>
@@ -442,6 +443,69 @@ class TestRFGraphScreenState : public QObject {
         QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, -20.0));
         s.deembeddedData["/x/a.s1p"] = flatSweep(1, 2, 11, 1, {1, 0});
         QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, 0.0));
+    }
+
+    void openingFilesChecksTypeAndPorts() {
+        const QString data = KORVEX_TEST_DATA;
+        Attached a;
+        auto& s = a.state;
+        int loadedCalls = 0;
+        RFGraphScreenConfig c;
+        c.onFileLoaded = [&] { ++loadedCalls; };
+        s.setConfig(c);
+        s._loadPickedFile(data + "/bpf_2g4.s2p");
+        QCOMPARE(s.files.size(), std::size_t(1));
+        QCOMPARE(s.files[0]->name, std::string("bpf_2g4.s2p"));
+        QCOMPARE(*s.files[0]->path, (data + "/bpf_2g4.s2p").toStdString());
+        QCOMPARE(s.files[0]->s2pData.size(), std::size_t(601));
+        QCOMPARE(s.smithFormat, SmithDataFormat::logPhase);  // "DB" in the option line
+        QCOMPARE(loadedCalls, 1);
+
+        s._loadPickedFile(data + "/hybrid_2g.s4p");
+        QCOMPARE(s.files.size(), std::size_t(1));
+        QCOMPARE(a.bar.currentText(), QString("Same file type required! (Opened: .s2p, Selected: .s4p)"));
+        QCOMPARE(a.bar.currentBackground(), QColor::fromRgba(0xFFF44336));
+
+        QTemporaryDir dir;
+        const QString upper = dir.filePath("COPY.S2P");
+        QVERIFY(QFile::copy(data + "/bpf_2g4.s2p", upper));
+        s._loadPickedFile(upper);  // the comparison ignores letter case
+        QCOMPARE(s.files.size(), std::size_t(2));
+
+        s._loadPickedFile(data + "/filter_bank.zip");  // zip entries are not compared and keep no path
+        QCOMPARE(s.files.size(), std::size_t(5));
+        QCOMPARE(s.files[4]->name, std::string("bpf_2g8.s2p"));
+        QVERIFY(!s.files[4]->path);
+        QCOMPARE(a.bar.currentText(), QString("Loaded 3 file(s) from zip."));
+        QCOMPARE(loadedCalls, 3);
+
+        const QString emptyZip = dir.filePath("none.zip");
+        QFile z(emptyZip);
+        QVERIFY(z.open(QIODevice::WriteOnly));
+        z.write("PK\x05\x06" + QByteArray(18, '\0'));
+        z.close();
+        s._loadPickedFile(emptyZip);
+        QCOMPARE(a.bar.currentText(), QString("No S-parameter files in zip."));
+        QCOMPARE(s.files.size(), std::size_t(5));
+
+        // After a CSV set the port count decides instead of the extension.
+        Attached b;
+        b.state.addFile(makeRFFile("sweep.csv", flatSweep(1, 2, 3, 2, {})));
+        b.state._loadPickedFile(data + "/hybrid_2g.s4p");
+        QCOMPARE(b.bar.currentText(),
+                 QString("Same port count required! (Opened CSV: 2-port, Selected: 4-port)"));
+        b.state._loadPickedFile(data + "/bpf_2g4.s2p");
+        QCOMPARE(b.state.files.size(), std::size_t(2));
+
+        // Simulation results are never the reference.
+        Attached c2;
+        c2.state.loadSimulationData(flatSweep(1, 2, 3, 2, {}));
+        c2.state._loadPickedFile(data + "/antenna_900m.s1p");
+        QCOMPARE(c2.state.files.size(), std::size_t(2));
+
+        // A file that cannot be read is reported, not thrown.
+        c2.state._loadPickedFile(dir.filePath("missing.s1p"));
+        QVERIFY(c2.bar.currentText().startsWith("Error loading file: "));
     }
 
     void referenceLineIntersections() {

@@ -142,9 +142,18 @@ class TestSmithChart : public QObject {
         t.width = 3;
         d.traces.push_back(t);
         d.markerDots.push_back({Complex{0, -0.5}, "M1", 0xFF9E9E9E, 0xFF2196F3});
+        // The matching trace lies under the data: where both cross, the data's red shows.
+        SmithTrace matching;
+        matching.points = {{0, 0.8}, {0, 0.2}};
+        matching.color = Qt::green;
+        matching.width = 3;
+        d.matchingTrace.push_back(matching);
+        d.boundaryDots.push_back({Complex{0.5, 0}, SmithBoundaryDot::Kind::port});
         view.setData(d);
         const QImage img = view.grab().toImage();
         QCOMPARE(img.pixelColor(103, 53), QColor(Qt::red));
+        QCOMPARE(img.pixelColor(103, 40), QColor(Qt::green));
+        QCOMPARE(img.pixelColor(153, 103), QColor(Qt::black));
         QCOMPARE(img.pixelColor(103, 153), QColor::fromRgba(0xFF9E9E9E));
         QCOMPARE(img.pixelColor(2, 2), QColor(Qt::white));  // outside the unit circle: blank
     }
@@ -329,9 +338,31 @@ class TestSmithChart : public QObject {
                 s22.dash = {4, 4};
                 d.traces.push_back(s22);
             }
+            if (f == SmithDataFormat::resistReact50) {
+                // A matching trace as the simulator hands it in: an arc with its block boundaries.
+                SmithTrace arc;
+                for (int i = 0; i <= 30; ++i) {
+                    const double a = std::numbers::pi * (0.5 + i / 60.0);
+                    arc.points.push_back({0.5 + 0.5 * std::cos(a), 0.5 * std::sin(a)});
+                }
+                arc.color = QColor::fromRgba(0xCC2196F3);
+                arc.width = 2;
+                arc.dash = {2, 2};
+                d.matchingTrace.push_back(arc);
+                d.boundaryDots = {
+                    {Complex{arc.points.front().x, arc.points.front().y}, SmithBoundaryDot::Kind::device},
+                    {Complex{arc.points[15].x, arc.points[15].y}, SmithBoundaryDot::Kind::inner},
+                    {Complex{arc.points.back().x, arc.points.back().y}, SmithBoundaryDot::Kind::port}};
+            }
             frame.setChartData(d);
             frame.setHover({});
             keep(frame, (std::string("format_") + std::string(name(f))).c_str());
+            if (f == SmithDataFormat::logPhase) {
+                d.xView = {-0.2, 0.3};  // zoomed in round the matched point, clipped at every side
+                d.yView = {-0.3, 0.2};
+                frame.setChartData(d);
+                keep(frame, "zoomed");
+            }
         }
     }
 };

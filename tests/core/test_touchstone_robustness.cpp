@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +108,25 @@ TEST(TouchstoneRobustness, TruncatedRandomAndBinaryInputs) {
     for (int i = 0; i < 300; ++i) readAll(randomTokens(rng));
     for (int i = 0; i < 300; ++i) readAll(randomBytes(rng));
     for (int i = 0; i < 100; ++i) readAll("PK" + randomBytes(rng));
+
+    // The path reader on the same kinds of bytes, as a Touchstone file and as an archive.
+    const auto dir = std::filesystem::temp_directory_path() / "korvex_touchstone_robustness";
+    std::filesystem::create_directories(dir);
+    for (int i = 0; i < 40; ++i) {
+        const std::string bytes = i % 2 ? randomBytes(rng) : zip.substr(0, rng() % zip.size());
+        for (const char* name : {"r.s2p", "r.zip", "r.snp"}) {
+            const std::string path = (dir / name).string();
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_TRUE(f);
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            const auto read = parseTouchstoneFilePath(path, [](std::string_view) {});
+            if (read) {
+                ASSERT_TRUE(isValidUtf8(read->s2pHeader));
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
 
     std::vector<double> tokens;
     for (int i = 0; i < 200; ++i) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -114,15 +115,21 @@ class LineChartView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
   private:
+    void paintFrame(QPainter& p) const;
     void paintAxes(QPainter& p, const QRectF& plot) const;
     void paintSeries(QPainter& p, const QRectF& plot) const;
     void paintExtraLines(QPainter& p, const QRectF& plot) const;
     void paintDots(QPainter& p, const QRectF& plot) const;
 
     LineChartData data_;
+    // The last frame drawn: a repaint without a new configuration or size only copies it, so
+    // overlays and window exposure never re-stroke long traces.
+    QImage frame_;
+    bool frameValid_ = false;
 };
 
 }  // namespace korvex

@@ -9,11 +9,8 @@
 #include "chart/rf_graph_screen_state.h"
 #include "platform/dialog_recentring.h"
 #include "rf/number_text.h"
-#if __has_include("rf/touchstone_reader.h")
 #include "rf/touchstone_reader.h"
 #include "rf/zip_reader.h"
-#define KORVEX_HAVE_READER 1
-#endif
 
 namespace korvex {
 
@@ -24,13 +21,13 @@ QString extensionOf(const QString& name) {
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
-[[maybe_unused]] QByteArray readWhole(const QString& path) {
+QByteArray readWhole(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw Error("cannot read " + path.toStdString());
     return f.readAll();
 }
 
-[[maybe_unused]] void logDiagnostic(std::string_view line) {
+void logDiagnostic(std::string_view line) {
     qDebug().noquote() << QString::fromUtf8(line.data(), line.size());
 }
 
@@ -40,14 +37,6 @@ int portCountOfSet(const RFFile& f) {
 
 }  // namespace
 
-#ifndef KORVEX_HAVE_READER
-std::optional<RFFile> RFGraphScreenState::_parseSnpFile(const QString&) {
-    throw Error("no reader");
-}
-std::vector<RFFile> RFGraphScreenState::_parseSnpFilesFromZip(const QString&) {
-    throw Error("no reader");
-}
-#else
 std::optional<RFFile> RFGraphScreenState::_parseSnpFile(const QString& path) {
     const QString base = QFileInfo(path).fileName();
     if (base.toLower().endsWith(".zip")) return std::nullopt;
@@ -66,8 +55,6 @@ std::vector<RFFile> RFGraphScreenState::_parseSnpFilesFromZip(const QString& pat
     }
     return out;
 }
-
-#endif
 
 void RFGraphScreenState::_loadFile() {
     if (isLoading) return;

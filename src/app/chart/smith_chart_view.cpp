@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -202,7 +201,8 @@ std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<doub
     double period = 0.0;
     for (double d : dash) period += std::max(d, 0.0);
     const int n = static_cast<int>(line.size());
-    if (dash.empty() || !(period > 0.0)) {
+    // A pattern finer than half a pixel cannot be seen as one: it is drawn solid.
+    if (dash.empty() || !(period >= 0.5)) {
         out.reserve(static_cast<std::size_t>(std::max(n - 1, 0)));
         for (int i = 0; i + 1 < n; ++i) out.emplace_back(line[i], line[i + 1]);
         return out;
@@ -211,22 +211,22 @@ std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<doub
     std::vector<double> pattern;
     for (double d : dash) pattern.push_back(std::max(d, 0.0));
     if (pattern.size() % 2 == 1) pattern.insert(pattern.end(), pattern.begin(), pattern.end());
-    std::size_t piece = 0;
-    double left = pattern[0];  // length still to go in the current piece
+    std::size_t entry = 0;
+    double left = pattern[0];  // length still to go in the current dash or gap
     for (int i = 0; i + 1 < n; ++i) {
         const QPointF a = line[i], b = line[i + 1];
         const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
         double at = 0.0;
         while (at < len) {
             const double step = std::min(left, len - at);
-            if (piece % 2 == 0 && step > 0.0) {
+            if (entry % 2 == 0 && step > 0.0) {
                 out.emplace_back(a + (b - a) * (at / len), a + (b - a) * ((at + step) / len));
             }
             at += step;
             left -= step;
             if (left <= 0.0) {
-                piece = (piece + 1) % pattern.size();
-                left = pattern[piece];
+                entry = (entry + 1) % pattern.size();
+                left = pattern[entry];
             }
         }
     }
@@ -294,6 +294,29 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
         drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
                      argb(d.textColor));
+    }
+    for (const auto& t : data_.matchingTrace) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
+    for (const auto& d : data_.boundaryDots) {
+        const ChartPoint c = vp.toPixel(d.gamma);
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+        const QPointF centre(c.x, c.y);
+        switch (d.kind) {
+            case SmithBoundaryDot::Kind::inner:
+                p.setPen(QPen(argb(0xFF4CAF50), 1.0));
+                p.setBrush(argb(0xFFB2FF59));
+                p.drawEllipse(centre, 2.5, 2.5);
+                break;
+            case SmithBoundaryDot::Kind::port:
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::black);
+                p.drawEllipse(centre, 3.0, 3.0);
+                break;
+            case SmithBoundaryDot::Kind::device:
+                p.setPen(QPen(Qt::black, 1.0));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(QRectF(centre.x() - 3, centre.y() - 3, 6, 6));
+                break;
+        }
     }
     for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
 }

@@ -23,14 +23,28 @@ struct SmithTrace {
     std::vector<double> dash;  // drawn and skipped lengths in logical pixels; empty is solid
 };
 
+// A dot where the matching trace crosses a block boundary.
+struct SmithBoundaryDot {
+    enum class Kind {
+        inner,   // between two blocks: light green with a green ring
+        port,    // the port end: black
+        device,  // the device end: an open black square
+    };
+    Complex gamma;
+    Kind kind = Kind::inner;
+};
+
 // Everything one frame of the Smith chart shows, drawn in this order: grid, Q circles, marker
-// dots, traces (so that the data lies on top).
+// dots, the matching trace with its boundary dots, and the data traces (so that the data lies on
+// top).
 struct SmithChartData {
     ViewRange xView = kSmithDefaultView;
     ViewRange yView = kSmithDefaultView;
     bool showQCircles = false;
     double qCircleValue = 1.0;
     std::vector<SmithMarkerDot> markerDots;
+    std::vector<SmithTrace> matchingTrace;
+    std::vector<SmithBoundaryDot> boundaryDots;
     std::vector<SmithTrace> traces;
 };
 
@@ -52,7 +66,7 @@ std::vector<QPolygonF> smithPolylines(const std::vector<ChartPoint>& points, con
 // A font of `px` logical pixels (the chart's sizes are pixels, Qt's are points).
 QFont chartPixelFont(double px, int weight);
 
-// The drawn pieces of a polyline under a dash pattern of drawn and skipped lengths in pixels,
+// The drawn stretches of a polyline under a dash pattern of drawn and skipped lengths in pixels,
 // running on across vertices; an empty pattern gives every segment.
 std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<double>& dash);
 

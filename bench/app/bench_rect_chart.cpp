@@ -1,0 +1,122 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "chart/line_chart_view.h"
+#include "chart/rf_graph_screen.h"
+
+using namespace korvex;
+
+namespace {
+
+// A resonator's reflection seen through a long cable, with a narrow notch: the phase turns many
+// times over the sweep, as it does in real long sweeps.
+Complex reflection(double u, int which) {
+    const double dip = 1.0 - 0.9 / (1.0 + std::pow((u - 0.3 - 0.1 * which) / 0.001, 2));
+    const double a = -2 * std::numbers::pi * (40.0 + 7 * which) * u;
+    return Complex::fromPolar(0.95 * dip, a);
+}
+
+// Sizes the screen so that its chart is about 1600 x 900.
+void layOut(RFGraphScreen& screen) {
+    screen.resize(1600, 900);
+    screen.show();
+    // A repaint reaches the backing store only once the window is exposed.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(screen.windowHandle() && screen.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    screen.rebuildNow();
+    const QSize chart = screen.chartView()->size();
+    screen.resize(1600 + (1600 - chart.width()), 900 + (900 - chart.height()));
+    screen.rebuildNow();
+}
+
+// Repainting the rectangular chart with four traces of 1,000,000 points each, after the first
+// paint: the series are built once per state change, so a repaint draws the thinned lines only.
+void BM_RectChartRepaint4x1M(benchmark::State& state) {
+    constexpr std::size_t n = 1'000'000;
+    RFGraphScreenState chart;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<TouchstonePoint> pts;
+        pts.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double u = static_cast<double>(i) / (n - 1);
+            pts.emplace_back(0.5 + 5.5 * u, SParamList{reflection(u, k)});
+        }
+        chart.addFile(makeRFFile("trace" + std::to_string(k) + ".s1p", std::move(pts)));
+    }
+    RFGraphScreen screen(&chart);
+    layOut(screen);
+    LineChartView* view = screen.chartView();
+    view->repaint();  // the first paint
+    for (auto _ : state) view->repaint();
+    state.counters["width"] = view->width();
+    state.counters["height"] = view->height();
+}
+BENCHMARK(BM_RectChartRepaint4x1M)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.5);
+
+// Writes a two-port RI Touchstone file of n points, six significant digits per value.
+QString writeTwoPort(const QString& dir, std::size_t n) {
+    const QString path = QDir(dir).filePath("long_sweep.s2p");
+    std::string text = "! Generated two-port sweep\n# GHz S RI R 50\n";
+    text.reserve(n * 100);
+    char buf[32];
+    auto put = [&](double v) {
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+        text.append(buf, r.ptr);
+        text.push_back(' ');
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = static_cast<double>(i) / (n - 1);
+        put(1.0 + 2.0 * u);
+        const Complex s11 = reflection(u, 0), s21 = reflection(u, 1) * 0.3;
+        for (const Complex& v : {s11, s21, s21, s11}) put(v.re), put(v.im);
+        text.back() = '\n';
+    }
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
+// Opening a two-port file of 1,000,000 points and drawing its first frame: read, parse, add,
+// scale, build the series and paint the chart.
+void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = writeTwoPort(dir.path(), 1'000'000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto chart = std::make_unique<RFGraphScreenState>();
+        auto screen = std::make_unique<RFGraphScreen>(chart.get());
+        layOut(*screen);
+        state.ResumeTiming();
+
+        chart->handleSharedPaths({path});
+        screen->rebuildNow();
+        screen->chartView()->repaint();
+
+        state.PauseTiming();
+        if (chart->files.size() != 1 || chart->files.front()->s2pData.size() != 1'000'000)
+            state.SkipWithError("the file did not load");
+        screen.reset();
+        chart.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenTwoPort1MFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+}  // namespace

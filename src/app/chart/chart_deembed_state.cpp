@@ -1,0 +1,235 @@
+#include "chart/chart_deembed_state.h"
+
+#include <QFile>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+#include <string>
+
+#include "rf/deembed.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr std::uint32_t kOrange = 0xFFFF9800;
+constexpr std::uint32_t kRed = 0xFFF44336;
+constexpr std::uint32_t kIndigo = 0xFF3F51B5;
+
+bool isEligible(const RFFilePtr& f) {
+    return f && !f->s2pData.empty() && f->s2pData.front().sParams.size() == 4;
+}
+
+std::string nativePath(const std::optional<QString>& path) {
+    if (!path || path->isEmpty()) return {};
+    return QFile::encodeName(*path).toStdString();
+}
+
+// Thrown from the progress callback to stop a worker whose results would be dropped anyway.
+struct Superseded {};
+
+}  // namespace
+
+struct ChartDeembedState::Outcome {
+    bool superseded = false;
+    std::optional<std::size_t> failedSet;
+    std::string error;
+    std::vector<std::vector<TouchstonePoint>> results;
+};
+
+ChartDeembedState::ChartDeembedState(QObject* parent) : QObject(parent) {}
+
+ChartDeembedState::~ChartDeembedState() {
+    // A worker still running stops at its next hundredth point.
+    current_->store(~std::uint64_t{0});
+}
+
+std::uint64_t ChartDeembedState::nextGeneration() {
+    ++generation_;
+    current_->store(generation_);
+    return generation_;
+}
+
+void ChartDeembedState::message(const QString& text, std::uint32_t background, int ms) const {
+    if (host_.showMessage && attached()) host_.showMessage(text, background, ms);
+}
+
+void ChartDeembedState::autoScale() const {
+    if (host_.autoScaleYAxis) host_.autoScaleYAxis();
+}
+
+const std::vector<TouchstonePoint>* ChartDeembedState::resultFor(const RFFile& set) const {
+    for (const auto& r : results_)
+        if (const auto owner = r.set.lock(); owner.get() == &set) return &r.points;
+    return nullptr;
+}
+
+const std::vector<TouchstonePoint>* ChartDeembedState::shownPointsFor(const RFFile& set) const {
+    if (!deembedEnabled || !deembedApplied) return nullptr;
+    return resultFor(set);
+}
+
+void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
+                                      const std::optional<QString>& outputPath, bool flipInput,
+                                      bool flipOutput, Done done) {
+    static const std::vector<RFFilePtr> kNone;
+    const std::vector<RFFilePtr>& files = host_.files ? host_.files() : kNone;
+    if (files.empty()) {
+        if (done) done();
+        return;
+    }
+    std::vector<RFFilePtr> sets;
+    for (const auto& f : files)
+        if (isEligible(f)) sets.push_back(f);
+    if (sets.empty()) {
+        message("No 2-port S2P files loaded (require 4 S-parameters).", kOrange, 2000);
+        if (done) done();
+        return;
+    }
+
+    const std::uint64_t gen = nextGeneration();
+    running_ = gen;
+    // Plain values in and out: the worker never touches the records, which the window may change
+    // or drop while it runs.
+    std::vector<std::vector<TouchstonePoint>> points;
+    std::vector<std::weak_ptr<RFFile>> owners;
+    std::vector<QString> names;
+    points.reserve(sets.size());
+    for (const auto& s : sets) {
+        points.push_back(s->s2pData);
+        owners.push_back(s);
+        names.push_back(QString::fromStdString(s->name));
+    }
+    const std::string in = nativePath(inputPath);
+    const std::string out = nativePath(outputPath);
+    auto current = current_;
+
+    auto work = [points = std::move(points), in, out, flipInput, flipOutput, gen, current]() {
+        Outcome o;
+        const DeembedService::Progress progress = [&](std::size_t) {
+            if (current->load() != gen) throw Superseded{};
+        };
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            try {
+                o.results.push_back(
+                    DeembedService::apply(points[i], flipInput, flipOutput, in, out, progress));
+            } catch (const Superseded&) {
+                o.superseded = true;
+                return o;
+            } catch (const std::exception& e) {
+                o.failedSet = i;
+                o.error = e.what();
+                return o;
+            }
+        }
+        return o;
+    };
+
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this,
+            [this, watcher, gen, owners = std::move(owners), names = std::move(names), inputPath, outputPath,
+             flipInput, flipOutput, done = std::move(done)]() mutable {
+                Outcome o = watcher->result();
+                watcher->deleteLater();
+                if (running_ == gen) running_.reset();
+                const bool current = gen == generation_ && !o.superseded;
+                if (current && o.failedSet) {
+                    message(QString("De-embedding error [%1]: %2")
+                                .arg(names[*o.failedSet], QString::fromStdString(o.error)),
+                            kRed, 3000);
+                } else if (current && attached()) {
+                    results_.clear();
+                    for (std::size_t i = 0; i < o.results.size(); ++i)
+                        results_.push_back({owners[i], std::move(o.results[i])});
+                    deembedApplied = true;
+                    deembedResetWarning = false;
+                    deembedInputPath = inputPath.value_or(QString());
+                    deembedOutputPath = outputPath.value_or(QString());
+                    deembedFlipInput = flipInput;
+                    deembedFlipOutput = flipOutput;
+                    emit changed();
+                    autoScale();
+                    message(QString("De-embedding applied (%1 file(s) processed).").arg(results_.size()),
+                            kIndigo, 2000);
+                }
+                if (done) done();
+            });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+void ChartDeembedState::_applyDeembedMulti(const std::vector<DeembedPortEntry>& inputEntries,
+                                           const std::vector<DeembedPortEntry>& outputEntries, Done done) {
+    auto pick = [](const std::vector<DeembedPortEntry>& entries) {
+        for (const auto& e : entries)
+            if (e.enabled && !e.path.isEmpty()) return e;
+        return DeembedPortEntry{};
+    };
+    const DeembedPortEntry in = pick(inputEntries);
+    const DeembedPortEntry out = pick(outputEntries);
+    auto pathOf = [](const DeembedPortEntry& e) -> std::optional<QString> {
+        if (e.enabled && !e.path.isEmpty()) return e.path;
+        return std::nullopt;
+    };
+    _applyDeembed(pathOf(in), pathOf(out), in.flip, out.flip, std::move(done));
+}
+
+void ChartDeembedState::_clearDeembed() {
+    nextGeneration();
+    deembedApplied = false;
+    deembedResetWarning = false;
+    deembedInputPath.clear();
+    deembedOutputPath.clear();
+    results_.clear();
+    emit changed();
+    autoScale();
+}
+
+void ChartDeembedState::reapplyDeembed(Done done) {
+    if (!deembedEnabled || (deembedInputPath.isEmpty() && deembedOutputPath.isEmpty())) {
+        if (done) done();
+        return;
+    }
+    auto orNone = [](const QString& p) -> std::optional<QString> {
+        if (p.isEmpty()) return std::nullopt;
+        return p;
+    };
+    _applyDeembed(orNone(deembedInputPath), orNone(deembedOutputPath), deembedFlipInput, deembedFlipOutput,
+                  std::move(done));
+}
+
+void ChartDeembedState::restoreDeembedState(bool enabled, bool flipInput, bool flipOutput,
+                                            const QString& inputPath, const QString& outputPath) {
+    nextGeneration();
+    deembedEnabled = enabled;
+    deembedInputPath = inputPath;
+    deembedOutputPath = outputPath;
+    deembedFlipInput = flipInput;
+    deembedFlipOutput = flipOutput;
+    deembedApplied = false;
+    deembedResetWarning = false;
+    results_.clear();
+    emit changed();
+}
+
+void ChartDeembedState::setDeembedEnabled(bool on) {
+    deembedEnabled = on;
+    emit changed();
+    if (!deembedApplied) return;
+    QTimer::singleShot(0, this, [this] {
+        if (attached()) autoScale();
+    });
+}
+
+bool ChartDeembedState::resetForNewFile() {
+    if (!deembedApplied && !isApplying()) return false;
+    nextGeneration();
+    running_.reset();
+    deembedApplied = false;
+    deembedResetWarning = true;
+    results_.clear();
+    return true;
+}
+
+}  // namespace korvex

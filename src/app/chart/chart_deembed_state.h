@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// One fixture row of the de-embedding panel.
+struct DeembedPortEntry {
+    QString path;
+    bool flip = true;
+    bool enabled = false;
+};
+
+// The chart's de-embedding: which fixtures were applied, and the de-embedded points of every
+// two-port set. Results belong to the data set record itself, never to its name or path, so two
+// sets of the same name never share them and a replaced set never shows the old ones.
+//
+// Every apply, clear, restore and reset takes a new generation number. The computation runs on a
+// worker with copies of the points, so the window stays responsive during long sweeps; an apply
+// whose generation is no longer the newest when it finishes (a newer apply started, or the state
+// was cleared, restored or reset meanwhile) drops its results and its messages, so the applied
+// mark is never shown over raw data.
+class ChartDeembedState : public QObject {
+    Q_OBJECT
+  public:
+    // What the chart screen provides.
+    struct Host {
+        std::function<const std::vector<RFFilePtr>&()> files;
+        std::function<bool()> isAttached;
+        std::function<void(const QString& text, std::uint32_t background, int ms)> showMessage;
+        std::function<void()> autoScaleYAxis;
+    };
+    using Done = std::function<void()>;
+
+    explicit ChartDeembedState(QObject* parent = nullptr);
+    ~ChartDeembedState() override;
+
+    void setHost(Host host) { host_ = std::move(host); }
+
+    // ---- fields read by the top control row, the panel and the configuration snapshot
+    bool deembedEnabled = false;
+    bool deembedApplied = false;
+    bool deembedResetWarning = false;
+    QString deembedInputPath;
+    QString deembedOutputPath;
+    bool deembedFlipInput = true;
+    bool deembedFlipOutput = true;
+
+    // The de-embedded points of a set while they are shown (switch on, results applied, the set
+    // has results of its own); null otherwise.
+    const std::vector<TouchstonePoint>* shownPointsFor(const RFFile& set) const;
+    // The stored results of a set, shown or not.
+    const std::vector<TouchstonePoint>* resultFor(const RFFile& set) const;
+    std::size_t resultCount() const { return results_.size(); }
+
+    std::uint64_t generation() const { return generation_; }
+    // An apply of the newest generation is still running.
+    bool isApplying() const { return running_ && *running_ == generation_; }
+
+    // ---- operations; `done` runs when the apply has ended, whatever its outcome
+    void _applyDeembed(const std::optional<QString>& inputPath, const std::optional<QString>& outputPath,
+                       bool flipInput, bool flipOutput, Done done = {});
+    void _applyDeembedMulti(const std::vector<DeembedPortEntry>& inputEntries,
+                            const std::vector<DeembedPortEntry>& outputEntries, Done done = {});
+    void _clearDeembed();
+    void reapplyDeembed(Done done = {});
+    void restoreDeembedState(bool enabled, bool flipInput, bool flipOutput, const QString& inputPath,
+                             const QString& outputPath);
+    // The switch of the top control row; applied results are rescaled to after the next frame.
+    void setDeembedEnabled(bool on);
+    // A data set was added: applied results, and an apply still running, are dropped. Returns
+    // whether anything was reset (the caller then warns the user). The caller redraws.
+    bool resetForNewFile();
+
+  signals:
+    void changed();
+
+  private:
+    struct SetResult {
+        std::weak_ptr<RFFile> set;
+        std::vector<TouchstonePoint> points;
+    };
+    struct Outcome;
+
+    std::uint64_t nextGeneration();
+    bool attached() const { return !host_.isAttached || host_.isAttached(); }
+    void message(const QString& text, std::uint32_t background, int ms) const;
+    void autoScale() const;
+
+    Host host_;
+    std::uint64_t generation_ = 0;
+    // Read by running workers to notice that their generation is out of date.
+    std::shared_ptr<std::atomic<std::uint64_t>> current_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::optional<std::uint64_t> running_;
+    std::vector<SetResult> results_;
+};
+
+}  // namespace korvex

@@ -1,0 +1,592 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <memory>
+
+#include "chart/chart_deembed_state.h"
+#include "chart/deembed_panel.h"
+#include "desktop/explorer_drag_data.h"
+#include "rf/deembed.h"
+
+using namespace korvex;
+
+namespace {
+
+// A two-port whose every point has the given S21 = S12 and matched ports.
+std::vector<TouchstonePoint> throughPoints(double s21, int n = 3) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < n; ++i)
+        pts.emplace_back(1.0 + i, SParamList{Complex(0), Complex(s21), Complex(s21), Complex(0)});
+    return pts;
+}
+
+// A host around a plain list of sets that records the messages and rescales.
+struct Host {
+    std::vector<RFFilePtr> files;
+    bool attached = true;
+    QStringList messages;
+    std::vector<std::uint32_t> colours;
+    int rescales = 0;
+
+    void wire(ChartDeembedState& s) {
+        s.setHost({[this]() -> const std::vector<RFFilePtr>& { return files; }, [this] { return attached; },
+                   [this](const QString& t, std::uint32_t c, int) {
+                       messages << t;
+                       colours.push_back(c);
+                   },
+                   [this] { ++rescales; }});
+    }
+};
+
+// Whether "De-embed ✓" would be shown now over a set whose results are missing.
+bool checkShownOverRaw(const ChartDeembedState& s, const std::vector<RFFilePtr>& files) {
+    if (!(s.deembedEnabled && s.deembedApplied)) return false;
+    for (const auto& f : files)
+        if (f->s2pData.front().sParams.size() == 4 && !s.resultFor(*f)) return true;
+    return false;
+}
+
+}  // namespace
+
+class TestDeembed : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString writeFile(const QString& name, const QByteArray& text) {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text);
+        return path;
+    }
+    // A matched attenuator fixture: S21 = S12 = a, covering 1 to 3 GHz.
+    QString attenuator(const QString& name, double a) {
+        QByteArray t = "# GHz S RI R 50\n";
+        for (int f = 1; f <= 3; ++f)
+            t += QByteArray::number(f) + " 0 0 " + QByteArray::number(a) + " 0 " + QByteArray::number(a) +
+                 " 0 0 0\n";
+        return writeFile(name, t);
+    }
+
+    static bool waitIdle(ChartDeembedState& s) {
+        return QTest::qWaitFor([&] { return !s.isApplying(); }, 5000);
+    }
+
+  private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    // ---------------------------------------------------------------- chart de-embedding
+
+    void applyKeepsResultsPerRecordNotPerName() {
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("dut.s2p", throughPoints(0.5)), makeRFFile("dut.s2p", throughPoints(0.25)),
+                   makeRFFile("ant.s1p", std::vector<TouchstonePoint>{{1.0, SParamList{Complex(0.1)}}})};
+        h.wire(s);
+        const QString fx = attenuator("half.s2p", 0.5);
+        bool done = false;
+        s._applyDeembed(fx, std::nullopt, false, false, [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QVERIFY(s.deembedApplied);
+        QCOMPARE(s.deembedInputPath, fx);
+        QCOMPARE(s.deembedOutputPath, QString());
+        QCOMPARE(h.messages.last(), QString("De-embedding applied (2 file(s) processed)."));
+        QCOMPARE(h.colours.back(), 0xFF3F51B5u);
+        QCOMPARE(h.rescales, 1);
+        // The same name, different records, different results: 0.5/0.5 and 0.25/0.5.
+        const auto* r0 = s.resultFor(*h.files[0]);
+        const auto* r1 = s.resultFor(*h.files[1]);
+        QVERIFY(r0 && r1 && r0 != r1);
+        QVERIFY(std::fabs(r0->front().sParams[1].re - 1.0) < 1e-12);
+        QVERIFY(std::fabs(r1->front().sParams[1].re - 0.5) < 1e-12);
+        QVERIFY(!s.resultFor(*h.files[2]));
+        // Shown only while the switch is on.
+        QVERIFY(!s.shownPointsFor(*h.files[0]));
+        s.setDeembedEnabled(true);
+        QCOMPARE(s.shownPointsFor(*h.files[0]), r0);
+        // A record that replaces a set under the same name and path shows its own points.
+        h.files[0]->path = "/x/dut.s2p";
+        auto replacement = makeRFFile("dut.s2p", throughPoints(0.5));
+        replacement->path = "/x/dut.s2p";
+        QVERIFY(!s.shownPointsFor(*replacement));
+    }
+
+    void lastActionWins_data() {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("newer apply") << "apply";
+        QTest::newRow("clear") << "clear";
+        QTest::newRow("restore") << "restore";
+        QTest::newRow("new data set") << "reset";
+    }
+    void lastActionWins() {
+        QFETCH(QString, second);
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("a", throughPoints(0.5, 2000)), makeRFFile("a", throughPoints(0.5, 2000))};
+        h.wire(s);
+        s.deembedEnabled = true;
+        const QString slow = attenuator("slow.s2p", 0.5);
+        const QString fast = attenuator("fast.s2p", 0.25);
+        bool shownOverRaw = false;
+        connect(&s, &ChartDeembedState::changed, this,
+                [&] { shownOverRaw |= checkShownOverRaw(s, h.files); });
+        int dones = 0;
+        s._applyDeembed(slow, std::nullopt, false, false, [&] { ++dones; });
+        const auto firstGen = s.generation();
+        if (second == "apply") {
+            s._applyDeembed(fast, std::nullopt, false, false, [&] { ++dones; });
+        } else if (second == "clear") {
+            s._clearDeembed();
+            ++dones;
+        } else if (second == "restore") {
+            s.restoreDeembedState(true, true, true, "", "");
+            ++dones;
+        } else {
+            QVERIFY(s.resetForNewFile());
+            ++dones;
+        }
+        QVERIFY(s.generation() > firstGen);
+        QVERIFY(QTest::qWaitFor([&] { return dones == 2; }, 10000));
+        QVERIFY(!shownOverRaw);
+        if (second == "apply") {
+            QVERIFY(s.deembedApplied);
+            QCOMPARE(s.deembedInputPath, fast);
+            // 0.5 through 0.25 fixture: 2.
+            QVERIFY(std::fabs(s.resultFor(*h.files[0])->front().sParams[1].re - 2.0) < 1e-12);
+            QCOMPARE(h.messages.count("De-embedding applied (2 file(s) processed)."), 1);
+        } else {
+            QVERIFY(!s.deembedApplied);
+            QCOMPARE(s.resultCount(), std::size_t{0});
+            QVERIFY(h.messages.isEmpty());
+            QCOMPARE(s.deembedResetWarning, second == "reset");
+        }
+    }
+
+    void failureKeepsThePreviousState() {
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("bpf", throughPoints(0.5))};
+        h.wire(s);
+        const QString good = attenuator("good.s2p", 0.5);
+        bool done = false;
+        s._applyDeembed(good, std::nullopt, true, true, [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        const auto* before = s.resultFor(*h.files[0]);
+        QVERIFY(before);
+
+        // A one-record three-port: not a two-port, whatever its name.
+        QByteArray three = "# GHz S RI R 50\n1";
+        for (int k = 0; k < 9; ++k) three += " 0.1 0";
+        const QString bad = writeFile("three.s2p", three + "\n");
+        const QString missing = dir_.filePath("missing.s2p");
+        const struct {
+            QString path;
+            QString cause;
+        } cases[] = {{bad, "Not a 2-port S2P file (requires 4 S-parameters): " + bad},
+                     {missing, "File not found: " + missing}};
+        for (const auto& c : cases) {
+            done = false;
+            s._applyDeembed(std::nullopt, c.path, false, false, [&] { done = true; });
+            QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+            QCOMPARE(h.messages.last(), "De-embedding error [bpf]: " + c.cause);
+            QCOMPARE(h.colours.back(), 0xFFF44336u);
+            QVERIFY(s.deembedApplied);
+            QCOMPARE(s.deembedInputPath, good);
+            QCOMPARE(s.deembedOutputPath, QString());
+            QVERIFY(s.deembedFlipInput && s.deembedFlipOutput);
+            QCOMPARE(s.resultFor(*h.files[0]), before);
+        }
+    }
+
+    void noTwoPortSetIsRefused() {
+        ChartDeembedState s;
+        Host h;
+        h.wire(s);
+        bool done = false;
+        s._applyDeembed(QString("x.s2p"), std::nullopt, true, true, [&] { done = true; });
+        QVERIFY(done);
+        QVERIFY(h.messages.isEmpty());  // nothing loaded: nothing said
+
+        SParamList nine(9);
+        h.files = {makeRFFile("ant", std::vector<TouchstonePoint>{{1.0, SParamList{Complex(0.1)}}}),
+                   makeRFFile("split", std::vector<TouchstonePoint>{{1.0, nine}})};
+        const auto gen = s.generation();
+        s._applyDeembed(QString("x.s2p"), std::nullopt, true, true);
+        QCOMPARE(h.messages, QStringList{"No 2-port S2P files loaded (require 4 S-parameters)."});
+        QCOMPARE(h.colours.back(), 0xFFFF9800u);
+        QCOMPARE(s.generation(), gen);
+        QVERIFY(!s.deembedApplied);
+    }
+
+    void multiRowsPickTheFirstUsableRow() {
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("dut", throughPoints(0.5))};
+        h.wire(s);
+        const QString a = attenuator("a.s2p", 0.5);
+        const QString b = attenuator("b.s2p", 0.25);
+        bool done = false;
+        s._applyDeembedMulti({{b, true, false}, {a, false, true}, {b, true, true}}, {{"", true, true}},
+                             [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QCOMPARE(s.deembedInputPath, a);
+        QCOMPARE(s.deembedFlipInput, false);
+        QCOMPARE(s.deembedOutputPath, QString());
+        QCOMPARE(s.deembedFlipOutput, true);  // the stand-in row flips
+
+        // No usable row: the sets are "de-embedded" from nothing and keep their own values.
+        done = false;
+        s._applyDeembedMulti({{a, false, false}}, {}, [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QVERIFY(s.deembedApplied);
+        QCOMPARE(s.deembedInputPath, QString());
+        QVERIFY(std::fabs(s.resultFor(*h.files[0])->front().sParams[1].re - 0.5) < 1e-12);
+    }
+
+    void restoreThenReapply() {
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("dut", throughPoints(0.5))};
+        h.wire(s);
+        const QString a = attenuator("r.s2p", 0.5);
+        s.restoreDeembedState(false, true, false, a, "");
+        QCOMPARE(s.deembedInputPath, a);
+        QVERIFY(!s.deembedApplied);
+        bool done = false;
+        s.reapplyDeembed([&] { done = true; });
+        QVERIFY(done);  // switch off: nothing runs
+        QVERIFY(!s.isApplying());
+
+        s.restoreDeembedState(true, true, false, a, "");
+        done = false;
+        s.reapplyDeembed([&] { done = true; });
+        QVERIFY(s.isApplying());
+        QVERIFY(!s.shownPointsFor(*h.files[0]));  // own points until the reapply completes
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QVERIFY(s.shownPointsFor(*h.files[0]));
+        QCOMPARE(s.deembedFlipInput, true);
+        QCOMPARE(s.deembedFlipOutput, false);
+
+        // Clearing keeps the switch and the flips.
+        s._clearDeembed();
+        QVERIFY(s.deembedEnabled && !s.deembedApplied && s.deembedInputPath.isEmpty());
+        QCOMPARE(s.deembedFlipInput, true);
+    }
+
+    void detachedStateDropsResults() {
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("dut", throughPoints(0.5))};
+        h.wire(s);
+        bool done = false;
+        s._applyDeembed(attenuator("d.s2p", 0.5), std::nullopt, false, false, [&] { done = true; });
+        h.attached = false;
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QVERIFY(!s.deembedApplied);
+        QVERIFY(h.messages.isEmpty());
+    }
+
+    void destroyedStateLeavesTheWorkerHarmless() {
+        Host h;
+        h.files = {makeRFFile("dut", throughPoints(0.5, 20000))};
+        bool done = false;
+        {
+            ChartDeembedState s;
+            h.wire(s);
+            s._applyDeembed(attenuator("g.s2p", 0.5), std::nullopt, false, false, [&] { done = true; });
+        }
+        QTest::qWait(50);
+        QVERIFY(!done);
+    }
+
+    // ---------------------------------------------------------------- panel
+
+    void panelStartsFromTheChartsValues() {
+        DeembedPanel empty({});
+        const auto* row = empty.rows(true).front();
+        QVERIFY(!row->enableBox->isChecked());
+        QCOMPARE(row->pathField->placeholderText(), QString());
+        QVERIFY(!row->browseButton->isEnabled());
+        QVERIFY(!row->flipBox->isEnabled());
+        QVERIFY(row->flipBox->isChecked());
+
+        DeembedPanelConfig cfg;
+        cfg.initialInputPath = "/f/in.s2p";
+        cfg.initialFlipInput = false;
+        DeembedPanel withPath(cfg);
+        const auto* in = withPath.rows(true).front();
+        QVERIFY(in->enableBox->isChecked());
+        QCOMPARE(in->pathField->text(), QString("/f/in.s2p"));
+        QCOMPARE(in->pathField->placeholderText(), QString("Click Browse or drag file"));
+        QVERIFY(!in->flipBox->isChecked());
+        QCOMPARE(withPath.identity(), QString("/f/in.s2p||false|true"));
+
+        // New values from the chart make fresh rows; the same values keep the rows as edited.
+        withPath._inputs.push_back({});
+        withPath.setInitialValues("/f/in.s2p", "", false, true);
+        QCOMPARE(withPath.inputs().size(), std::size_t{2});
+        withPath.setInitialValues("", "/f/out.s2p", true, true);
+        QCOMPARE(withPath.inputs().size(), std::size_t{1});
+        QVERIFY(!withPath.inputs()[0].enabled);
+        QCOMPARE(withPath.outputs()[0].path, QString("/f/out.s2p"));
+    }
+
+    void togglesApplyOrClearAfterTheEvent() {
+        int applies = 0, clears = 0;
+        std::vector<DeembedPortEntry> lastIn;
+        DeembedPanelConfig cfg;
+        cfg.onApply = [&](const auto& in, const auto&, auto) {
+            ++applies;
+            lastIn = in;
+        };
+        cfg.onClear = [&] { ++clears; };
+        DeembedPanel panel(cfg);
+        auto* row = panel.rows(true).front();
+        // Enabling a row without a path, with no other usable row, clears.
+        row->enableBox->click();
+        QVERIFY(panel.inputs()[0].enabled);
+        QCOMPARE(clears, 0);  // deferred
+        QTRY_COMPARE(clears, 1);
+        QVERIFY(row->pathField->isEnabled());
+
+        // Typing alone applies nothing; flipping then applies with the typed path.
+        QTest::keyClicks(row->pathField, "/f/x.s2p");
+        QCOMPARE(panel.inputs()[0].path, QString("/f/x.s2p"));
+        QTest::qWait(10);
+        QCOMPARE(applies, 0);
+        row->flipBox->click();
+        QTRY_COMPARE(applies, 1);
+        QCOMPARE(lastIn[0].path, QString("/f/x.s2p"));
+        QCOMPARE(lastIn[0].flip, false);
+    }
+
+    void applyButtonWaitsForTheChart() {
+        std::function<void()> finish;
+        std::vector<DeembedPortEntry> got;
+        QStringList messages;
+        DeembedPanelConfig cfg;
+        cfg.onApply = [&](const auto& in, const auto&, auto done) {
+            got = in;
+            finish = done;
+        };
+        cfg.showMessage = [&](const QString& t, const QColor& c, int ms) {
+            messages << t;
+            QCOMPARE(c, QColor::fromRgba(0xFFFF9800));
+            QCOMPARE(ms, 2000);
+        };
+        DeembedPanel panel(cfg);
+        panel.show();
+        QTest::mouseClick(panel.applyButton(), Qt::LeftButton);
+        QCOMPARE(messages, QStringList{"Please select at least one fixture file."});
+        QVERIFY(!finish);
+
+        auto* row = panel.rows(false).front();
+        row->enableBox->click();
+        QTest::keyClicks(row->pathField, "/f/out.s2p");
+        QTest::mouseClick(panel.applyButton(), Qt::LeftButton);
+        QVERIFY(finish);
+        QVERIFY(panel.isBusy());
+        QVERIFY(!panel.applyButton()->isEnabled() && !panel.clearButton()->isEnabled());
+        QVERIFY(panel.findChild<QProgressBar*>("deembedBusy")->isVisible());
+        QVERIFY(panel.applyButton()->text().isEmpty());
+        finish();
+        QVERIFY(!panel.isBusy());
+        QCOMPARE(panel.applyButton()->text(), QString("Apply"));
+    }
+
+    void rowsAddRemoveAndClear() {
+        int clears = 0;
+        DeembedPanelConfig cfg;
+        cfg.initialInputPath = "/f/a.s2p";
+        cfg.onClear = [&] { ++clears; };
+        DeembedPanel panel(cfg);
+        panel.show();
+        auto* first = panel.rows(true)[0];
+        QVERIFY(first->addButton->isVisibleTo(&panel));
+        QCOMPARE(first->addButton->toolTip(), QString("Add port 2"));
+        first->addButton->click();
+        QCOMPARE(panel.rows(true).size(), std::size_t{2});
+        auto* second = panel.rows(true)[1];
+        QVERIFY(!first->addButton->isVisibleTo(&panel) && !first->removeButton->isVisibleTo(&panel));
+        QVERIFY(second->removeButton->isVisibleTo(&panel));
+        QCOMPARE(second->removeButton->toolTip(), QString("Remove this port"));
+        QCOMPARE(second->label->toolTip(), QString("In P2:"));
+        QVERIFY(!second->enableBox->isChecked());
+        // Never more than two.
+        panel._addRow(true);
+        QCOMPARE(panel.inputs().size(), std::size_t{2});
+
+        second->removeButton->click();
+        QCOMPARE(panel.rows(true).size(), std::size_t{1});
+        QVERIFY(panel.rows(true)[0]->addButton->isVisibleTo(&panel));
+
+        // Clear: one empty disabled row per side, flips kept.
+        first->addButton->click();
+        panel.rows(true)[0]->flipBox->click();
+        QCOMPARE(panel.inputs()[0].flip, false);
+        QTest::qWait(10);
+        clears = 0;
+        panel.clearButton()->click();
+        QCOMPARE(clears, 1);
+        QCOMPARE(panel.inputs().size(), std::size_t{1});
+        QVERIFY(!panel.inputs()[0].enabled);
+        QVERIFY(panel.inputs()[0].path.isEmpty());
+        QVERIFY(panel.rows(true)[0]->pathField->text().isEmpty());
+        QCOMPARE(panel.inputs()[0].flip, false);
+    }
+
+    void dragsFromTheExplorer_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<bool>("rowEnabled");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("csv refused") << QStringList{"/d/a.csv"} << true << QString();
+        QTest::newRow("disabled row refuses") << QStringList{"/d/a.s2p"} << false << QString();
+        QTest::newRow("first fixture of a mix")
+            << QStringList{"/d/n.txt", "/d/F.S4P", "/d/b.s2p"} << true << QString("/d/F.S4P");
+        QTest::newRow("snp") << QStringList{"/d/x.snp"} << true << QString("/d/x.snp");
+    }
+    void dragsFromTheExplorer() {
+        QFETCH(QStringList, paths);
+        QFETCH(bool, rowEnabled);
+        QFETCH(QString, taken);
+        int applies = 0;
+        DeembedPanelConfig cfg;
+        cfg.onApply = [&](const auto&, const auto&, auto) { ++applies; };
+        DeembedPanel panel(cfg);
+        panel.show();
+        auto* row = panel.rows(true).front();
+        if (rowEnabled) row->enableBox->click();
+        QTest::qWait(5);
+
+        std::unique_ptr<QMimeData> mime(ExplorerDragData{paths, "/d"}.toMimeData());
+        const QPoint at = row->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(row, &enter);
+        QCOMPARE(enter.isAccepted(), !taken.isEmpty());
+        QCOMPARE(row->dragHovering(), !taken.isEmpty());
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(row, &drop);
+        QCOMPARE(panel.inputs()[0].path, taken);
+        QCOMPARE(row->pathField->text(), taken);
+        QVERIFY(!row->dragHovering());
+        QTest::qWait(10);
+        QCOMPARE(applies, 0);  // a drop does not apply
+
+        // A plain file drag from elsewhere is no explorer payload.
+        QMimeData other;
+        other.setUrls({QUrl::fromLocalFile("/d/a.s2p")});
+        QDragEnterEvent foreign(at, Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(row, &foreign);
+        QVERIFY(!foreign.isAccepted());
+    }
+
+    void browsePicksAFileWithoutApplying() {
+        QString title, filter;
+        QString answer = "/f/picked.s2p";
+        DeembedPanelConfig cfg;
+        int applies = 0;
+        cfg.onApply = [&](const auto&, const auto&, auto) { ++applies; };
+        DeembedPanel panel(cfg);
+        panel.setFileChooser([&](QWidget*, const QString& t, const QString& f) {
+            title = t;
+            filter = f;
+            return answer;
+        });
+        auto* row = panel.rows(false).front();
+        QVERIFY(!row->browseButton->isEnabled());
+        row->enableBox->click();
+        QTest::qWait(5);
+        row->browseButton->click();
+        QCOMPARE(title, QString::fromUtf8("Select Fixture File \u2014 Out P1:"));
+        QVERIFY(filter.contains("*.s4p") && filter.contains("*.SNP"));
+        QCOMPARE(panel.outputs()[0].path, answer);
+        QCOMPARE(row->pathField->text(), answer);
+        answer.clear();  // cancelled
+        row->browseButton->click();
+        QCOMPARE(panel.outputs()[0].path, QString("/f/picked.s2p"));
+        QTest::qWait(10);
+        QCOMPARE(applies, 0);
+    }
+
+    void panelWiredToTheChartKeepsItsRowsAcrossItsOwnApplies() {
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("dut", throughPoints(0.5))};
+        h.wire(s);
+        const QString a = attenuator("w.s2p", 0.5);
+        DeembedPanelConfig cfg;
+        cfg.onApply = [&](const auto& in, const auto& out, auto done) {
+            s._applyDeembedMulti(in, out, done);
+        };
+        cfg.onClear = [&] { s._clearDeembed(); };
+        DeembedPanel panel(cfg);
+        connect(&s, &ChartDeembedState::changed, &panel, [&] {
+            panel.setInitialValues(s.deembedInputPath, s.deembedOutputPath, s.deembedFlipInput,
+                                   s.deembedFlipOutput);
+        });
+        auto* in = panel.rows(true).front();
+        in->enableBox->click();
+        QTest::keyClicks(in->pathField, a);
+        // Switching on the empty output row applies the input row; the output row stays on.
+        panel.rows(false).front()->enableBox->click();
+        QTRY_VERIFY(s.deembedApplied);
+        QCOMPARE(s.deembedInputPath, a);
+        QVERIFY(panel.outputs()[0].enabled);
+        QVERIFY(panel.rows(false).front()->enableBox->isChecked());
+
+        // Values that come from elsewhere (a restored configuration) re-make the rows.
+        s.restoreDeembedState(true, false, true, "/cfg/in.s2p", "");
+        QCOMPARE(panel.inputs()[0].path, QString("/cfg/in.s2p"));
+        QVERIFY(!panel.inputs()[0].flip);
+        QVERIFY(!panel.outputs()[0].enabled);
+    }
+
+    void flipsChooseTheFixtureOrientation() {
+        // A bare device (S21 = 0.5, S11 = 0.2) measured behind an input fixture with different
+        // reflections at its two ports: only the right orientation gives the device back.
+        const QString fx = writeFile("asym.s2p", "# GHz S RI R 50\n1 0.3 0 0.7 0 0.7 0 -0.1 0\n");
+        const deembed::S2 fixture{Complex(0.3), Complex(0.7), Complex(0.7), Complex(-0.1)};
+        const deembed::S2 device{Complex(0.2), Complex(0.5), Complex(0.5), Complex(0.2)};
+        const deembed::S2 measured =
+            deembed::_tToS(deembed::_matMul(deembed::_sToT(fixture), deembed::_sToT(device)));
+        ChartDeembedState s;
+        Host h;
+        h.files = {
+            makeRFFile("m", std::vector<TouchstonePoint>{
+                                {1.0, SParamList{measured[0], measured[1], measured[2], measured[3]}}})};
+        h.wire(s);
+        for (bool flip : {false, true}) {
+            bool done = false;
+            s._applyDeembed(fx, std::nullopt, flip, false, [&] { done = true; });
+            QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+            const Complex s11 = s.resultFor(*h.files[0])->front().sParams[0];
+            QCOMPARE((s11 - Complex(0.2)).abs() < 1e-9, !flip);
+        }
+    }
+
+    void explorerPayloadRoundTrip() {
+        std::unique_ptr<QMimeData> mime(ExplorerDragData{{"/a/b.s2p", "/a/c"}, "/a"}.toMimeData());
+        const auto back = ExplorerDragData::fromMimeData(mime.get());
+        QVERIFY(back);
+        QCOMPARE(back->paths, (QStringList{"/a/b.s2p", "/a/c"}));
+        QCOMPARE(back->sourceDir, QString("/a"));
+        QMimeData junk;
+        junk.setData(ExplorerDragData::kMimeType, "{not json");
+        QVERIFY(!ExplorerDragData::fromMimeData(&junk));
+    }
+};
+
+QTEST_MAIN(TestDeembed)
+#include "tst_deembed.moc"
