@@ -20,6 +20,7 @@
 #include "chart/freq_range_row.h"
 #include "chart/line_style_dialog.h"
 #include "chart/line_style_widgets.h"
+#include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
 #include "chart/top_control_row.h"
 #include "chart/trace_visibility_bar.h"
@@ -772,6 +773,31 @@ class TestChartControls : public QObject {
         QCOMPARE(view.grid()->item(0, 0)->text(), QString("1.00"));
         QCOMPARE(view.grid()->item(0, 1)->text(), QString("-999.00"));
         QVERIFY(view.firstColumnScroll()->isHidden());
+    }
+
+    // ---- the screen holds them all
+    void screenShowsTheControlsOnceDataIsLoaded() {
+        RFGraphScreenState state;
+        RFGraphScreen screen(&state);
+        screen.resize(1000, 700);
+        screen.show();
+        auto* list = screen.findChild<FileListPanel*>();
+        auto* chips = screen.findChild<TraceVisibilityBar*>();
+        QVERIFY(list && chips && screen.findChild<ControlBar*>() && screen.findChild<FreqRangeRow*>());
+        QVERIFY(screen.findChild<QPushButton*>("openCsvButton"));
+        settle();
+        QVERIFY(!list->isVisible());
+        state.addFile(twoPort("a.s2p"));
+        settle();
+        QVERIFY(list->isVisible() && chips->isVisible());
+        QVERIFY(!screen.findChild<QPushButton*>("saveSnpButton")->isHidden());
+
+        state.chartType = ChartType::text;
+        emit state.changed();
+        settle();
+        auto* text = screen.findChild<DataTextView*>();
+        QVERIFY(text->isVisible());
+        QVERIFY(text->shownText().startsWith("--- a.s2p ---"));
     }
 
     // ---- platform controls
