@@ -618,6 +618,33 @@ class TestChartControls : public QObject {
         QVERIFY(fx.bar->currentText().startsWith("Error saving file: "));
     }
 
+    void aRowSurvivesARefreshWhileItsSaveDialogIsOpen() {
+        RFGraphScreenConfig cfg;
+        cfg.toolsMode = true;
+        Fixture fx(cfg);
+        FileListPanel list(&fx.state);
+        fx.state.loadSimulationData(twoPort("x")->s2pData);
+        list.refreshNow();
+        int asked = 0;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString&) {
+            ++asked;
+            emit fx.state.changed();  // the list rebuilds while the dialog is open
+            settle();
+            return QString();
+        };
+        FileDialogs::setAnswers(&answers);
+        QPointer<QToolButton> save = list.findChild<QToolButton*>("saveSimResult");
+        QVERIFY(save);
+        QCOMPARE(save->toolTip(), QString("Save Sim_Result as SnP"));
+        save->click();
+        QCOMPARE(asked, 1);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!save);  // the old row went once the click was over
+        QVERIFY(list.findChild<QToolButton*>("saveSimResult"));
+    }
+
     void openSaveReopenKeepsEveryPoint() {
         QTemporaryDir dir;
         const QString source = dir.filePath("amp.s2p");

@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "chart/chart_screen_access.h"
+#include "chart/state_view.h"
 #include "platform/compact_controls.h"
 #include "shell/theme.h"
 
@@ -90,7 +91,7 @@ void ControlBar::refresh() {
     const auto& cfg = s->config();
     setVisible(!s->files.empty());
     while (QLayoutItem* item = left_->takeAt(0)) {
-        delete item->widget();
+        discardWidget(item->widget());
         delete item;
     }
     const bool selected = s->selectedMarker != -1;

@@ -13,6 +13,7 @@
 #include "chart/file_list_model.h"
 #include "chart/line_style_dialog.h"
 #include "chart/line_style_widgets.h"
+#include "chart/state_view.h"
 #include "platform/compact_controls.h"
 
 namespace korvex {
@@ -77,7 +78,7 @@ void FileListPanel::refresh() {
     setVisible(!s->files.empty());
     const int scroll = area_->verticalScrollBar()->value();
     while (QLayoutItem* item = rows_->takeAt(0)) {
-        delete item->widget();
+        discardWidget(item->widget());
         delete item;
     }
     const auto rows = fileListRows(s->files);

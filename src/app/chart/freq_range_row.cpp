@@ -11,6 +11,7 @@
 
 #include "chart/chart_screen_access.h"
 #include "chart/freq_zoom.h"
+#include "chart/state_view.h"
 #include "platform/compact_controls.h"
 #include "platform/range_slider.h"
 #include "rf/number_text.h"
@@ -112,7 +113,7 @@ void FreqRangeRow::refresh() {
     if (static_cast<int>(markerBoxes_.size()) != n) {
         // The strip is made anew whenever the number of markers changes.
         while (QLayoutItem* item = stripRow_->takeAt(0)) {
-            delete item->widget();
+            discardWidget(item->widget());
             delete item;
         }
         markerBoxes_.clear();

@@ -125,7 +125,7 @@ void TraceVisibilityBar::refresh() {
     const std::size_t count =
         std::min(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), s->paramVisible.size());
     while (chips_.size() > count) {
-        delete chips_.back();
+        discardWidget(chips_.back());
         chips_.pop_back();
     }
     while (chips_.size() < count) {
