@@ -17,6 +17,7 @@
 #include "chart/marker_model.h"
 #include "chart/trace_math.h"
 #include "config/chart_text_styles.h"
+#include "rf/circuit_block.h"
 #include "rf/rf_file.h"
 #include "shell/message_bar.h"
 
@@ -62,6 +63,7 @@ struct RFGraphScreenConfig {
     std::vector<std::vector<Complex>> smithTracePoints;
     std::function<std::string()> simResultComments;
     bool hasZ2peBlock = false;
+    std::vector<CircuitBlock> circuitBlocks;
 };
 
 // Everything a chart screen shows: the loaded data sets, the visible S-parameters, the chart type,
@@ -73,6 +75,7 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     friend class ChartArea;
     friend class TestRFGraphScreenState;
     friend class TestRFGraphScreen;
+    friend struct ChartScreenAccess;
 
   public:
     explicit RFGraphScreenState(RFGraphScreenConfig config = {}, QObject* parent = nullptr);
@@ -249,6 +252,11 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     void _loadFileFromPath(const QString& path);
     std::optional<RFFile> _parseSnpFile(const QString& path);
     std::vector<RFFile> _parseSnpFilesFromZip(const QString& path);
+    // Opening CSV files and saving Touchstone files.
+    void _loadCsvFile();
+    void _saveToSnP(const RFFilePtr& file);
+    void _saveAllCheckedToSnP();
+    std::pair<std::string, std::string> _buildSnPContent(const RFFile& file) const;
     // Trace maths.
     void _updateGlobalState(bool forceFullRange = false);
     void _applyYScale();
