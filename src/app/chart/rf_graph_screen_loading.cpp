@@ -9,6 +9,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "platform/dialog_recentring.h"
 #include "rf/number_text.h"
+#include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_reader.h"
 
@@ -40,9 +41,9 @@ int portCountOfSet(const RFFile& f) {
 std::optional<RFFile> RFGraphScreenState::_parseSnpFile(const QString& path) {
     const QString base = QFileInfo(path).fileName();
     if (base.toLower().endsWith(".zip")) return std::nullopt;
-    const QByteArray bytes = readWhole(path);
-    return _parseSnpContent(base.toStdString(), std::string_view(bytes.constData(), bytes.size()),
-                            logDiagnostic);
+    // Instrument files often carry a bare Latin-1 "°" or "µ": decode those instead of failing.
+    const std::string text = textFromFileBytes(readFileBytes(path.toStdString()));
+    return _parseSnpContent(base.toStdString(), text, logDiagnostic);
 }
 
 std::vector<RFFile> RFGraphScreenState::_parseSnpFilesFromZip(const QString& path) {

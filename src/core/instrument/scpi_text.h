@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rf/text_bytes.h"  // latin1ToUtf8
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,8 +34,5 @@ std::string visaStatusHexText(std::int32_t status);
 // The error of a "SYST:ERR?" reply: none for the no-error replies ("+0,...", "0,...", "+0", "0"),
 // "SYST:ERR? timeout" when the query got no reply, else the reply trimmed.
 std::optional<std::string> systemErrorFromReply(const std::optional<std::string>& reply);
-
-// Bytes taken one character per byte (Latin-1), encoded as UTF-8.
-std::string latin1ToUtf8(std::string_view bytes);
 
 }  // namespace korvex

@@ -7,16 +7,28 @@
 #include <memory>
 
 #if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define KORVEX_HAVE_MMAP 1
+#define KORVEX_HAVE_MADVISE 1
 #endif
 
 #include "rf/number_text.h"
 
 namespace korvex {
+
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 bool isValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -104,7 +116,7 @@ std::string readFileBytes(const std::string& path) {
 }
 
 void adviseHugePages(void* data, std::size_t bytes) {
-#if defined(KORVEX_HAVE_MMAP) && defined(MADV_HUGEPAGE)
+#if defined(KORVEX_HAVE_MADVISE) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kPage = 4096;
     const auto a = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t lo = (a + kPage - 1) & ~(kPage - 1);
@@ -113,41 +125,6 @@ void adviseHugePages(void* data, std::size_t bytes) {
 #else
     (void)data;
     (void)bytes;
-#endif
-}
-
-FileBytes::FileBytes(const std::string& path) {
-#ifdef KORVEX_HAVE_MMAP
-    // Mapping the file's cached pages is several times faster than copying them into fresh memory,
-    // whose first-touch page faults dominate reading a large file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error("cannot open " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-        flags |= MAP_POPULATE;
-#endif
-        void* m = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
-        if (m != MAP_FAILED) {
-            ::close(fd);
-            mapping_ = m;
-            data_ = static_cast<const char*>(m);
-            size_ = size;
-            return;
-        }
-    }
-    ::close(fd);
-#endif
-    copy_ = readFileBytes(path);
-    data_ = copy_.data();
-    size_ = copy_.size();
-}
-
-FileBytes::~FileBytes() {
-#ifdef KORVEX_HAVE_MMAP
-    if (mapping_) ::munmap(mapping_, size_);
 #endif
 }
 

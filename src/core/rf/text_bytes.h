@@ -3,9 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "instrument/scpi_text.h"  // latin1ToUtf8
-
 namespace korvex {
+
+// Bytes taken one character per byte (Latin-1), encoded as UTF-8.
+std::string latin1ToUtf8(std::string_view bytes);
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
@@ -21,22 +22,16 @@ std::string readFileBytes(const std::string& path);
 // memory otherwise spends much of its time in first-touch page faults.
 void adviseHugePages(void* data, std::size_t bytes);
 
-// The whole content of a file: its pages mapped read-only where the system allows it, else read into
-// memory. The mapped bytes must stay unchanged while in use; a program that truncates the file
-// meanwhile would break the mapping. Throws korvex::Error with the cause when the file cannot be read.
+// The whole content of a file, read into memory. The file is copied rather than mapped: a mapping
+// would crash the program if an instrument or another program truncated the file while it is read.
+// Throws korvex::Error with the cause when the file cannot be read.
 class FileBytes {
   public:
-    explicit FileBytes(const std::string& path);
-    ~FileBytes();
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
+    explicit FileBytes(const std::string& path) : copy_(readFileBytes(path)) {}
 
-    std::string_view bytes() const { return {data_, size_}; }
+    std::string_view bytes() const { return copy_; }
 
   private:
-    const char* data_ = "";
-    std::size_t size_ = 0;
-    void* mapping_ = nullptr;
     std::string copy_;
 };
 
