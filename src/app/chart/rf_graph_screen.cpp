@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "chart/deembed_panel.h"
 #include "chart/line_chart_view.h"
 #include "desktop/chart_font_dialog.h"
 #include "rf/number_text.h"
@@ -241,6 +242,30 @@ void RFGraphScreen::buildTopControlRow(QVBoxLayout* top) {
     });
     row->addWidget(chartTypeBox_);
     top->addWidget(topRow_);
+    if (!cfg.toolsMode) {
+        // Kept in the column while hidden, so that its rows survive closing and reopening it.
+        DeembedPanelConfig panel;
+        panel.onApply = [this](const std::vector<DeembedPortEntry>& in,
+                               const std::vector<DeembedPortEntry>& out, std::function<void()> done) {
+            if (state_)
+                state_->_applyDeembedMulti(in, out, std::move(done));
+            else if (done)
+                done();
+        };
+        panel.onClear = [this] {
+            if (state_) state_->_clearDeembed();
+        };
+        panel.initialInputPath = state_->deembedInputPath;
+        panel.initialOutputPath = state_->deembedOutputPath;
+        panel.initialFlipInput = state_->deembedFlipInput;
+        panel.initialFlipOutput = state_->deembedFlipOutput;
+        panel.showMessage = [this](const QString& text, const QColor& background, int ms) {
+            if (state_) state_->showMessage(text, background.rgba(), ms);
+        };
+        deembedPanel_ = new DeembedPanel(std::move(panel));
+        deembedPanel_->setVisible(false);
+        top->addWidget(deembedPanel_);
+    }
 }
 
 QWidget* RFGraphScreen::buildDropZone() {
@@ -514,6 +539,11 @@ void RFGraphScreen::rebuild() {
         if (chartTypeBox_->itemData(i).toInt() == static_cast<int>(s->chartType))
             chartTypeBox_->setCurrentIndex(i);
     divider_->setVisible(cfg.toolsMode);
+    if (deembedPanel_) {
+        deembedPanel_->setInitialValues(s->deembedInputPath, s->deembedOutputPath, s->deembedFlipInput,
+                                        s->deembedFlipOutput);
+        deembedPanel_->setVisible(s->deembedPanelOpen);
+    }
 
     // Drop zone look follows the drag state.
     const bool over = s->dragOver;
