@@ -171,6 +171,8 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     QString& deembedOutputPath = deembedState_->deembedOutputPath;
     bool& deembedFlipInput = deembedState_->deembedFlipInput;
     bool& deembedFlipOutput = deembedState_->deembedFlipOutput;
+    // Per data set record, never per name or path (see ChartDeembedState).
+    const std::vector<ChartDeembedState::SetResult>& deembeddedData = deembedState_->results();
     std::optional<int> monteCarloTotalRuns;
     std::optional<ViewRange> savedFreqView;
     bool xZoomMode = false;
