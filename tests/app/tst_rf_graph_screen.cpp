@@ -86,6 +86,7 @@ class TestRFGraphScreen : public QObject {
         s.apply();
         QCOMPARE(s.page()->objectName(), QString("textView"));
         s.state.files.front()->isSpreadsheet = true;
+        s.state.files.front()->tableHeaders = std::vector<std::string>{"a"};
         s.state.files.front()->tableRows = std::vector<std::vector<std::string>>{{"1"}};
         s.state.chartType = ChartType::table;
         s.apply();

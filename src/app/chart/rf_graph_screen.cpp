@@ -17,8 +17,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "chart/control_bar.h"
+#include "chart/data_text_view.h"
+#include "chart/data_views.h"
 #include "chart/deembed_panel.h"
+#include "chart/file_list_panel.h"
+#include "chart/freq_range_row.h"
 #include "chart/line_chart_view.h"
+#include "chart/top_control_row.h"
+#include "chart/trace_visibility_bar.h"
 #include "desktop/chart_font_dialog.h"
 #include "rf/number_text.h"
 #include "shell/theme.h"
@@ -198,9 +205,9 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     createCircuitHint_->setObjectName("createCircuitHint");
     createCircuitHint_->setAlignment(Qt::AlignCenter);
     chartArea_ = buildChartArea();
-    textView_ = new QWidget;
+    textView_ = new DataTextView(state_);
     textView_->setObjectName("textView");
-    tableView_ = new QWidget;
+    tableView_ = new DataTableView(state_);
     tableView_->setObjectName("tableView");
     for (QWidget* w :
          {dropZone_, static_cast<QWidget*>(createCircuitHint_), chartArea_, textView_, tableView_})
@@ -220,6 +227,9 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     markerDisplay_ = slot("markerDisplay");
     traceBar_ = slot("traceVisibilityBar");
     freqRow_ = slot("freqRangeRow");
+    controlBar_->layout()->addWidget(new ControlBar(state_));
+    traceBar_->layout()->addWidget(new TraceVisibilityBar(state_));
+    freqRow_->layout()->addWidget(new FreqRangeRow(state_));
 
     connect(state_, &RFGraphScreenState::changed, this, &RFGraphScreen::scheduleRebuild);
     state_->setDialogParent(this);
@@ -241,58 +251,14 @@ void RFGraphScreen::showEvent(QShowEvent* e) {
 }
 
 void RFGraphScreen::buildTopControlRow(QVBoxLayout* top) {
-    topRow_ = new QWidget;
-    topRow_->setObjectName("topControlRow");
-    topRow_->setFixedHeight(26);
-    auto* row = new QHBoxLayout(topRow_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    const auto& cfg = state_->config();
-    const QString buttonStyle =
-        "QPushButton { border: 1px solid #9E9E9E; border-radius: 4px; padding: 0 10px; font-weight: 700; "
-        "font-size: 11pt; background: white; color: black; } QPushButton:disabled { color: #BDBDBD; }";
-    auto makeButton = [&](const QString& text) {
-        auto* b = new QPushButton(text);
-        b->setFixedHeight(26);
-        b->setStyleSheet(buttonStyle);
-        withAmberOverlay(b);
-        row->addWidget(b);
-        return b;
-    };
-    if (!cfg.toolsMode) {
-        openButton_ = makeButton("Open SNP");
-        openButton_->setObjectName("openSnpButton");
-        connect(openButton_, &QPushButton::clicked, this, [this] {
-            if (state_) state_->_loadFile();
-        });
-    }
-    if (cfg.showFileButtons) {
-        clearButton_ = makeButton("Clear");
-        clearButton_->setObjectName("clearButton");
-        connect(clearButton_, &QPushButton::clicked, this, [this] {
-            if (state_) state_->clearFiles();
-        });
-    }
-    if (cfg.topButtons) row->addWidget(cfg.topButtons);
-    row->addStretch(1);
-    for (const auto& w : cfg.extraTopRowWidgets)
-        if (w) row->addWidget(w);
-
-    chartTypeBox_ = new QComboBox;
-    chartTypeBox_->setObjectName("chartTypeSelector");
-    chartTypeBox_->setFixedHeight(26);
-    chartTypeBox_->setMaxVisibleItems(12);
-    chartTypeBox_->setStyleSheet(
-        "QComboBox { background: #FFF9C4; border: 1px solid black; border-radius: 6px; padding: 0 8px; "
-        "font-size: 11pt; font-weight: 700; color: #424242; }");
-    for (const auto& e : kChartTypeEntries) chartTypeBox_->addItem(e.label, static_cast<int>(e.type));
-    connect(chartTypeBox_, &QComboBox::activated, this, [this](int index) {
-        if (!state_ || index < 0) return;
-        state_->_chooseChartType(static_cast<ChartType>(chartTypeBox_->itemData(index).toInt()));
-    });
-    row->addWidget(chartTypeBox_);
+    auto* row = new TopControlRow(state_);
+    row->setObjectName("topControlRow");
+    topRow_ = row;
+    openButton_ = row->button("openSnpButton");
+    clearButton_ = row->button("clearButton");
+    chartTypeBox_ = row->chartTypeSelector();
     top->addWidget(topRow_);
-    if (!cfg.toolsMode) {
+    if (!state_->config().toolsMode) {
         // Kept in the column while hidden, so that its rows survive closing and reopening it.
         DeembedPanelConfig panel;
         panel.onApply = [this](const std::vector<DeembedPortEntry>& in,
@@ -316,6 +282,7 @@ void RFGraphScreen::buildTopControlRow(QVBoxLayout* top) {
         deembedPanel_->setVisible(false);
         top->addWidget(deembedPanel_);
     }
+    top->addWidget(new FileListPanel(state_));
 }
 
 QWidget* RFGraphScreen::buildDropZone() {
@@ -620,8 +587,7 @@ void RFGraphScreen::rebuild() {
         ->setStyleSheet(QString("font-size: 12px; color: %1;").arg(over ? "#64B5F6" : "#BDBDBD"));
 
     // Main area: the first rule that applies.
-    const bool tableData = std::any_of(s->files.begin(), s->files.end(),
-                                       [](const RFFilePtr& f) { return f->isSpreadsheet && f->tableRows; });
+    const bool tableData = anyTableData(s->files);
     QWidget* page;
     if (!hasData)
         page = cfg.toolsMode ? static_cast<QWidget*>(createCircuitHint_) : dropZone_;

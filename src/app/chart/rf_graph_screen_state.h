@@ -77,6 +77,7 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     friend class ChartArea;
     friend class TestRFGraphScreenState;
     friend class TestRFGraphScreen;
+    friend struct ChartScreenAccess;
 
     // Owns the de-embedding fields and results; declared first so that the field references
     // below can be bound to it.
@@ -276,6 +277,11 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     void _loadFileFromPath(const QString& path);
     std::optional<RFFile> _parseSnpFile(const QString& path);
     std::vector<RFFile> _parseSnpFilesFromZip(const QString& path);
+    // Opening CSV files and saving Touchstone files.
+    void _loadCsvFile();
+    void _saveToSnP(const RFFilePtr& file);
+    void _saveAllCheckedToSnP();
+    std::pair<std::string, std::string> _buildSnPContent(const RFFile& file) const;
     // Trace maths.
     void _updateGlobalState(bool forceFullRange = false);
     void _applyYScale();

@@ -1,0 +1,278 @@
+#include "chart/file_list_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "chart/chart_screen_access.h"
+#include "chart/file_list_model.h"
+#include "chart/line_style_dialog.h"
+#include "chart/line_style_widgets.h"
+#include "chart/state_view.h"
+#include "platform/compact_controls.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr int kRowHeight = 22;
+
+QToolButton* glyphButton(const QString& glyph, int px, const QColor& color, const QString& name) {
+    auto* b = new QToolButton;
+    b->setObjectName(name);
+    b->setText(glyph);
+    b->setAutoRaise(true);
+    b->setFixedSize(px + 4, kRowHeight);
+    b->setStyleSheet(QString("QToolButton { border: none; color: %1; font-size: %2px; padding: 0; }")
+                         .arg(color.name(QColor::HexArgb))
+                         .arg(px));
+    return b;
+}
+
+QIcon diskIcon(const QColor& color) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2.4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawPolygon(
+        QPolygonF({QPointF(5, 5), QPointF(23, 5), QPointF(27, 9), QPointF(27, 27), QPointF(5, 27)}));
+    p.drawRect(QRectF(10, 5, 11, 7));
+    p.drawRect(QRectF(9, 17, 14, 10));
+    return QIcon(pm);
+}
+
+}  // namespace
+
+FileListPanel::FileListPanel(RFGraphScreenState* screenState, QWidget* parent)
+    : StateView(screenState, parent) {
+    setObjectName("fileListPanel");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 1, 0, 0);
+    area_ = new QScrollArea;
+    area_->setObjectName("fileListScroll");
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setWidgetResizable(true);
+    area_->verticalScrollBar()->setStyleSheet(
+        "QScrollBar:vertical { width: 8px; background: #F5F5F5; border: 1px solid #E0E0E0; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #BDBDBD; border-radius: 3px; min-height: 12px; margin: 0 "
+        "1px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
+    auto* content = new QWidget;
+    rows_ = new QVBoxLayout(content);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(0);
+    area_->setWidget(content);
+    col->addWidget(area_);
+    refreshNow();
+}
+
+void FileListPanel::refresh() {
+    auto* s = state();
+    setVisible(!s->files.empty());
+    const int scroll = area_->verticalScrollBar()->value();
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        discardWidget(item->widget());
+        delete item;
+    }
+    const auto rows = fileListRows(s->files);
+    const bool many = s->files.size() >= 3;
+    for (const auto& r : rows)
+        rows_->addWidget(r.group ? _buildMcGroupRow(r.members) : _buildSingleFileRow(r.index, many));
+    rows_->addStretch(1);
+    const int n = static_cast<int>(rows.size());
+    area_->setVerticalScrollBarPolicy(n >= 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    area_->setFixedHeight(std::min(66, std::max(1, n) * kRowHeight));
+    area_->verticalScrollBar()->setValue(scroll);
+}
+
+QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
+    auto* s = state();
+    const auto& f = s->files[static_cast<std::size_t>(index)];
+    const QColor paletteColor =
+        QColor::fromRgba(RFGraphScreenState::paletteColor(static_cast<std::size_t>(index)));
+    auto* row = new QWidget;
+    row->setObjectName(QString("fileRow%1").arg(index));
+    row->setFixedHeight(kRowHeight);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, roomForScrollBar ? 10 : 0, 0);
+    h->setSpacing(0);
+
+    auto* box = new CompactCheckBox(20);
+    box->setObjectName("visibleBox");
+    box->setColor(paletteColor);
+    box->setChecked(f->isVisible);
+    const RFFilePtr file = f;
+    connect(box, &CompactCheckBox::clicked, this, [this, file](bool on) {
+        if (!state()) return;
+        file->isVisible = on;
+        emit state()->changed();
+        ChartScreenAccess::autoScaleYAxis(*state());
+    });
+    h->addWidget(box);
+
+    auto* label = new ElidedLabel(QString("D%1-%2").arg(index + 1).arg(QString::fromStdString(f->name)));
+    label->setObjectName("fileLabel");
+    label->setStyleSheet("font-size: 12px;");
+    label->setToolTip(QString::fromStdString(f->name));
+    connect(label, &ElidedLabel::doubleClicked, this, [this, index] { _showLineStyleDialog(index); });
+    h->addWidget(label, 1);
+
+    const QColor nearBlack(0, 0, 0, 222), grey(0xFF9E9E9E);
+    if (s->config().toolsMode && f->name.rfind("Sim_Result", 0) == 0) {
+        auto* save = glyphButton(QString(), 14, nearBlack, "saveSimResult");
+        save->setFixedSize(22, 22);
+        save->setIcon(diskIcon(nearBlack));
+        save->setIconSize(QSize(16, 16));
+        save->setToolTip("Save Sim_Result as SnP");
+        connect(save, &QToolButton::clicked, this, [this, file] {
+            if (state()) ChartScreenAccess::saveToSnP(*state(), file);
+        });
+        h->addWidget(save);
+    }
+    const bool canUp = f->isVisible && index > 0;
+    const bool canDown = f->isVisible && index + 1 < static_cast<int>(s->files.size());
+    auto* up = glyphButton(QString::fromUtf8("\u2191"), 14, canUp ? nearBlack : grey, "moveUp");
+    auto* down = glyphButton(QString::fromUtf8("\u2193"), 14, canDown ? nearBlack : grey, "moveDown");
+    up->setProperty("active", canUp);
+    down->setProperty("active", canDown);
+    if (canUp) connect(up, &QToolButton::clicked, this, [this, index] { moveSet(index, -1); });
+    if (canDown) connect(down, &QToolButton::clicked, this, [this, index] { moveSet(index, +1); });
+    h->addWidget(up);
+    h->addWidget(down);
+
+    auto* frame = new QWidget;
+    frame->setObjectName("previewFrame");
+    frame->setFixedSize(28, 14);
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(
+        "#previewFrame { background: white; border: 0.5px solid #E0E0E0; border-radius: 2px; }");
+    auto* fl = new QHBoxLayout(frame);
+    fl->setContentsMargins(0, 0, 0, 0);
+    auto* preview = new LineSampleWidget(true);
+    preview->setObjectName("linePreview");
+    if (s->monoColors)
+        preview->setStyle(paletteColor, {});
+    else
+        preview->setStyle(f->lineColor ? QColor::fromRgba(*f->lineColor) : paletteColor,
+                          f->dashPattern
+                              ? *f->dashPattern
+                              : defaultDashPattern(static_cast<std::size_t>(index), s->paramVisible));
+    preview->setToolTip("Line style preview\nDouble-tap to change color & style");
+    connect(preview, &LineSampleWidget::doubleClicked, this, [this, index] { _showLineStyleDialog(index); });
+    fl->addWidget(preview);
+    h->addWidget(frame);
+    h->addSpacing(2);
+
+    auto* close = glyphButton(QString::fromUtf8("\u2715"), 12, QColor(0xFF9E9E9E), "removeSet");
+    connect(close, &QToolButton::clicked, this, [this, index] { removeSet(index); });
+    h->addWidget(close);
+    return row;
+}
+
+QWidget* FileListPanel::_buildMcGroupRow(const std::vector<int>& indices) {
+    auto* s = state();
+    auto* row = new QWidget;
+    row->setObjectName("driftGroupRow");
+    row->setFixedHeight(kRowHeight);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    auto* box = new CompactCheckBox(20);
+    box->setObjectName("visibleBox");
+    box->setColor(QColor(0xFF757575));
+    box->setChecked(std::any_of(indices.begin(), indices.end(),
+                                [s](int i) { return s->files[static_cast<std::size_t>(i)]->isVisible; }));
+    std::vector<RFFilePtr> runs;
+    for (int i : indices) runs.push_back(s->files[static_cast<std::size_t>(i)]);
+    connect(box, &CompactCheckBox::clicked, this, [this, runs](bool on) {
+        if (!state()) return;
+        for (const auto& f : runs) f->isVisible = on;
+        emit state()->changed();
+        ChartScreenAccess::autoScaleYAxis(*state());
+    });
+    h->addWidget(box);
+    auto* label =
+        new ElidedLabel(QString::fromStdString(driftGroupLabel(s->files, indices, s->monteCarloTotalRuns)));
+    label->setObjectName("fileLabel");
+    label->setStyleSheet("font-size: 10px;");
+    h->addWidget(label, 1);
+    auto* bar = new QWidget;
+    bar->setFixedSize(16, 2);
+    bar->setStyleSheet("background: rgba(158,158,158,217);");
+    h->addWidget(bar, 0, Qt::AlignVCenter);
+    h->addSpacing(2);
+    auto* close = glyphButton(QString::fromUtf8("\u2715"), 12, QColor(0xFF9E9E9E), "removeSet");
+    connect(close, &QToolButton::clicked, this, [this, indices] { removeDriftRuns(indices); });
+    h->addWidget(close);
+    return row;
+}
+
+void FileListPanel::moveSet(int index, int delta) {
+    auto* s = state();
+    const int other = index + delta;
+    if (!s || other < 0 || other >= static_cast<int>(s->files.size())) return;
+    std::swap(s->files[static_cast<std::size_t>(index)], s->files[static_cast<std::size_t>(other)]);
+    ChartScreenAccess::updateGlobalState(*s);
+    emit s->changed();
+    ChartScreenAccess::autoScaleYAxis(*s);
+}
+
+void FileListPanel::removeSet(int index) {
+    auto* s = state();
+    if (!s || index < 0 || index >= static_cast<int>(s->files.size())) return;
+    const std::string name = s->files[static_cast<std::size_t>(index)]->name;
+    s->files.erase(s->files.begin() + index);
+    afterRemoval(true, name);
+}
+
+void FileListPanel::removeDriftRuns(const std::vector<int>& indices) {
+    auto* s = state();
+    if (!s) return;
+    std::vector<int> sorted = indices;
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (int i : sorted)
+        if (i >= 0 && i < static_cast<int>(s->files.size())) s->files.erase(s->files.begin() + i);
+    afterRemoval(false, {});
+}
+
+void FileListPanel::afterRemoval(bool callFileRemoved, const std::string& name) {
+    auto* s = state();
+    ChartScreenAccess::updateGlobalState(*s);
+    if (s->files.empty()) {
+        s->markers.clear();
+        s->selectedMarker = -1;
+        if (s->config().onMarkerCountChanged) s->config().onMarkerCountChanged(0);
+    }
+    ChartScreenAccess::autoScaleYAxis(*s);
+    if (callFileRemoved && s->config().onFileRemoved) s->config().onFileRemoved(name);
+}
+
+LineStyleDialog* FileListPanel::_showLineStyleDialog(int index) {
+    auto* s = state();
+    if (!s || index < 0 || index >= static_cast<int>(s->files.size())) return nullptr;
+    const RFFilePtr file = s->files[static_cast<std::size_t>(index)];
+    const QColor paletteColor =
+        QColor::fromRgba(RFGraphScreenState::paletteColor(static_cast<std::size_t>(index)));
+    auto* dlg = new LineStyleDialog(index, paletteColor,
+                                    file->lineColor ? QColor::fromRgba(*file->lineColor) : paletteColor,
+                                    file->dashPattern, window());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<RFGraphScreenState> guard(s);
+    connect(dlg, &QDialog::accepted, this, [dlg, file, guard] {
+        file->lineColor = dlg->color().rgba();
+        file->dashPattern = dlg->pattern();
+        if (guard) emit guard->changed();
+    });
+    dlg->setModal(true);
+    dlg->open();
+    return dlg;
+}
+
+}  // namespace korvex

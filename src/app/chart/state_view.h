@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "chart/rf_graph_screen_state.h"
+
+namespace korvex {
+
+// Removes a widget that a refresh replaces. Its deletion waits for the event loop, because the
+// refresh may run inside a dialog or menu that one of its own buttons opened.
+inline void discardWidget(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
+// A part of the chart screen that shows the state: it refreshes once per turn of the event loop
+// after the state changed, however many changes came in between.
+class StateView : public QWidget {
+  public:
+    explicit StateView(RFGraphScreenState* state, QWidget* parent = nullptr)
+        : QWidget(parent), state_(state) {
+        connect(state, &RFGraphScreenState::changed, this, [this] {
+            if (pending_) return;
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (pending_) refreshNow();
+            });
+        });
+    }
+
+    // Shows the state as it is now.
+    void refreshNow() {
+        pending_ = false;
+        if (state_) refresh();
+    }
+
+  protected:
+    virtual void refresh() = 0;
+    RFGraphScreenState* state() const { return state_; }
+
+  private:
+    QPointer<RFGraphScreenState> state_;
+    bool pending_ = false;
+};
+
+}  // namespace korvex

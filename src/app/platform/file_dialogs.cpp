@@ -1,0 +1,63 @@
+#include "platform/file_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/dialog_recentring.h"
+
+namespace korvex {
+
+namespace {
+const FileDialogs::Answers* gAnswers = nullptr;
+}
+
+void FileDialogs::setAnswers(const Answers* answers) {
+    gAnswers = answers;
+}
+
+QString FileDialogs::openFile(QWidget* parent, const QString& title, const QStringList& filters) {
+    if (gAnswers && gAnswers->openFile) return gAnswers->openFile(title);
+    return withResizedDialog([&] {
+        QFileDialog dlg(parent, title);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setNameFilters(filters);
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
+                                                                                 : QString();
+    });
+}
+
+QString FileDialogs::saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
+                              const QString& filter) {
+    if (gAnswers && gAnswers->saveFile) return gAnswers->saveFile(title, suggestedName);
+    return withResizedDialog([&] {
+        QFileDialog dlg(parent, title);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setNameFilter(filter);
+        dlg.selectFile(suggestedName);
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
+                                                                                 : QString();
+    });
+}
+
+QString FileDialogs::folder(QWidget* parent, const QString& title) {
+    if (gAnswers && gAnswers->folder) return gAnswers->folder(title);
+    return withResizedDialog([&] {
+        QFileDialog dlg(parent, title);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
+                                                                                 : QString();
+    });
+}
+
+bool FileDialogs::confirm(QWidget* parent, const QString& title, const QString& text) {
+    if (gAnswers && gAnswers->confirm) return gAnswers->confirm(text);
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+}  // namespace korvex

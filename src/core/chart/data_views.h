@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "chart/trace_math.h"
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// The name of the S-parameter held at value position `position` of an `ports`-port point: a
+// two-port holds S11, S21, S12, S22; every other port count holds its values row by row. Port
+// numbers are written as plain decimals next to each other ("S1012").
+std::string sParamName(int ports, std::size_t position);
+
+// The plain-text listing of every visible data set with points: per set a title line, its comments,
+// an option line, a column header and one line per point inside `view` (both ends included), in the
+// set's own format. Empty when no set qualifies.
+std::string textViewContent(const std::vector<RFFilePtr>& files, ViewRange view);
+
+// The display text of one spreadsheet field: a field that reads as a number (after trimming) in
+// fixed-point with two decimals, anything else unchanged.
+std::string _tableNumFormat(std::string_view field);
+
+// The two numbers of one S-parameter value as the table grid shows them, by format ("RI", "MA",
+// "DB"; anything else counts as "RI"): re and im, or dB (or -999) and angle, or magnitude and angle.
+// The angles carry a trailing degree sign.
+std::pair<std::string, std::string> tableValueTexts(const Complex& s, std::string_view format);
+
+// Both numbers of a value joined by ", ".
+std::string tableCellValue(const Complex& s, std::string_view format);
+
+// The grid's column names for a set whose first point holds `values` values: "Freq(GHz)", then two
+// names per value position ("S11_Re", "S11_Im"; "S11_dB", "S11_°"; "S11_Mag", "S11_°").
+std::vector<std::string> tableGridColumns(std::size_t values, std::string_view format);
+
+// Index of the set the table view shows: the first visible set with table headers or points;
+// -1 when there is none.
+int tableViewSetIndex(const std::vector<RFFilePtr>& files);
+
+// True when a loaded set carries non-empty table headers: the chart-type selector then offers
+// "Table".
+bool anyTableData(const std::vector<RFFilePtr>& files);
+
+}  // namespace korvex

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex {
+
+// The part of a file name that a data set's name gives: the name ("Saved_Result" when empty)
+// without the first of ".s1p" ... ".s6p", ".snp", ".txt" that it ends with (any letter case).
+// Path separators ("/" and "\") are dropped, so that a file made from it stays in its folder.
+std::string snpBaseName(std::string_view setName);
+
+// The name the single save suggests: "Matched_result" for a set whose name holds "Matched_Sim",
+// "Sim_result" for "Sim_Result" or "Tools_Sim", otherwise snpBaseName; then `extension`.
+std::string suggestedSnpFileName(std::string_view setName, std::string_view extension);
+
+// File names for one save of several sets into one folder: snpBaseName plus extension, where a
+// name already given in this save (letter case ignored) gets "_2", "_3", ... before its extension,
+// so that no set of the save replaces another.
+std::vector<std::string> folderSaveFileNames(const std::vector<std::string>& setNames,
+                                             const std::vector<std::string>& extensions);
+
+}  // namespace korvex

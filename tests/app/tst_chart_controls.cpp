@@ -1,0 +1,851 @@
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <cmath>
+
+#include "chart/chart_screen_access.h"
+#include "chart/control_bar.h"
+#include "chart/data_text_view.h"
+#include "chart/file_list_panel.h"
+#include "chart/freq_range_row.h"
+#include "chart/line_style_dialog.h"
+#include "chart/line_style_widgets.h"
+#include "chart/rf_graph_screen.h"
+#include "chart/rf_graph_screen_state.h"
+#include "chart/top_control_row.h"
+#include "chart/trace_visibility_bar.h"
+#include "platform/compact_controls.h"
+#include "platform/file_dialogs.h"
+#include "platform/range_slider.h"
+#include "rf/touchstone_reader.h"
+#include "shell/message_bar.h"
+
+using namespace korvex;
+
+namespace {
+
+QString csvFixture(const char* name) {
+    return QString(KORVEX_TEST_DATA) + "/csv/" + name;
+}
+
+RFFilePtr twoPort(const std::string& name, double f0 = 1.0, double f1 = 3.0) {
+    std::vector<TouchstonePoint> pts;
+    for (int k = 0; k <= 4; ++k) {
+        const double f = f0 + (f1 - f0) * k / 4;
+        pts.emplace_back(f, SParamList{{0.1 * k, 0.01}, {0.5, -0.2 * k}, {0.05, 0.0}, {-0.3, 0.1 * k}});
+    }
+    return makeRFFile(name, std::move(pts));
+}
+
+RFFilePtr nPort(const std::string& name, int n) {
+    SParamList s;
+    for (int i = 0; i < n * n; ++i) s.push_back({0.1, 0.0});
+    return makeRFFile(name, std::vector<TouchstonePoint>{TouchstonePoint(1.0, s), TouchstonePoint(2.0, s)});
+}
+
+// A chart state inside a window with its message bar, as the screen holds it.
+struct Fixture {
+    QWidget window;
+    MessageBar* bar;
+    RFGraphScreenState state;
+    explicit Fixture(RFGraphScreenConfig cfg = {}) : bar(new MessageBar(&window)), state(std::move(cfg)) {
+        window.resize(900, 600);
+        state.setMessageBar(bar);
+        state.setDialogParent(&window);
+        state.attach();
+    }
+};
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class TestChartControls : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void cleanup() { FileDialogs::setAnswers(nullptr); }
+
+    // ---- chip bar
+    void chipBarFollowsTheLoadedPorts() {
+        Fixture fx;
+        TraceVisibilityBar bar(&fx.state);
+        QVERIFY(bar.isHidden());
+        fx.state.addFile(twoPort("a.s2p"));
+        bar.refreshNow();
+        QCOMPARE(bar.chips().size(), std::size_t(4));
+        const QStringList two{"S11", "S21", "S12", "S22"};
+        for (int i = 0; i < 4; ++i) QCOMPARE(bar.chips()[static_cast<std::size_t>(i)]->text(), two[i]);
+        QVERIFY(bar.chips()[1]->styleSheet().contains(QColor(0xFFF44336).name()));
+
+        fx.state.clearFiles();
+        fx.state.addFile(nPort("c.s3p", 3));
+        bar.refreshNow();
+        QCOMPARE(bar.chips().size(), std::size_t(9));
+        QCOMPARE(bar.chips()[1]->text(), QString("S12"));
+        QCOMPARE(bar.chips()[3]->text(), QString("S21"));
+
+        // Only a table set: Mono and All but no chip.
+        fx.state.clearFiles();
+        auto table = makeRFFile("t.csv", std::vector<TouchstonePoint>{});
+        table->tableHeaders = std::vector<std::string>{"a"};
+        fx.state.files.push_back(table);
+        bar.refreshNow();
+        QVERIFY(bar.chips().empty());
+        QVERIFY(!bar.monoButton()->isHidden());
+    }
+
+    void chipsToggleDeltaChoosesOneAndAllFlipsEveryFlag() {
+        Fixture fx;
+        TraceVisibilityBar bar(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        bar.refreshNow();
+        bar.chips()[1]->click();
+        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{true, false, true, true}));
+        bar.refreshNow();
+        QCOMPARE(bar.chips()[1]->property("visibleParam").toBool(), false);
+
+        bar.allButton()->click();
+        QCOMPARE(fx.state.paramVisible, (std::vector<bool>(4, true)));
+        bar.allButton()->click();
+        QCOMPARE(fx.state.paramVisible, (std::vector<bool>(4, false)));
+
+        fx.state.deltaMode = true;
+        emit fx.state.changed();
+        bar.refreshNow();
+        QVERIFY(bar.allButton()->isHidden());
+        bar.chips()[2]->click();
+        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{false, false, true, false}));
+        bar.chips()[2]->click();
+        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{false, false, true, false}));
+
+        // "All" acts beyond the chips shown too.
+        fx.state.deltaMode = false;
+        fx.state.paramVisible.assign(9, true);
+        bar.refreshNow();
+        QCOMPARE(bar.chips().size(), std::size_t(4));
+        bar.allButton()->click();
+        QCOMPARE(fx.state.paramVisible, (std::vector<bool>(9, false)));
+    }
+
+    void monoTogglesAndNamesWhatATapDoes() {
+        Fixture fx;
+        TraceVisibilityBar bar(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        bar.refreshNow();
+        QVERIFY(bar.monoButton()->toolTip().startsWith("Mono OFF"));
+        const auto yBefore = fx.state.yView;
+        bar.monoButton()->click();
+        QVERIFY(fx.state.monoColors);
+        QCOMPARE(fx.state.yView, yBefore);
+        bar.refreshNow();
+        QVERIFY(bar.monoButton()->toolTip().startsWith("Mono ON"));
+        QVERIFY(bar.monoButton()->styleSheet().contains("rgba(189,189,189"));
+    }
+
+    // ---- top control row
+    void topRowButtonsByState() {
+        std::vector<RFFilePtr> sent;
+        RFFilePtr toSim;
+        RFGraphScreenConfig cfg;
+        cfg.onSendToConverter = [&](std::vector<RFFilePtr> f) { sent = f; };
+        cfg.onLoadToSimulator = [&](RFFilePtr f) { toSim = f; };
+        Fixture fx(cfg);
+        TopControlRow row(&fx.state);
+        QVERIFY(row.button("openSnpButton") && row.button("openCsvButton") && row.button("clearButton"));
+        QVERIFY(row.button("saveSnpButton")->isHidden());
+        QVERIFY(row.button("sendToConverterButton")->isHidden());
+        QVERIFY(row.button("copyImageButton")->isHidden());
+        QCOMPARE(row.chartTypeSelector()->count(), 6);
+
+        fx.state.addFile(twoPort("filter.s2p"));
+        fx.state.addFile(twoPort("Sim_Result"));
+        fx.state.isLoading = true;
+        row.refreshNow();
+        QVERIFY(!row.button("saveSnpButton")->isHidden());
+        QVERIFY(!row.button("copyImageButton")->isHidden());
+        for (const char* name : {"openSnpButton", "openCsvButton", "clearButton", "saveSnpButton"})
+            QVERIFY2(!row.button(name)->isEnabled(), name);
+        for (const char* name :
+             {"copyImageButton", "sendToConverterButton", "loadToSimulatorButton", "deembedButton"})
+            QVERIFY2(row.button(name)->isEnabled(), name);
+
+        row.button("loadToSimulatorButton")->click();
+        QCOMPARE(toSim->name, std::string("filter.s2p"));
+        fx.state.files[0]->isVisible = false;
+        row.button("sendToConverterButton")->click();
+        QCOMPARE(sent.size(), std::size_t(1));
+        QCOMPARE(sent[0]->name, std::string("Sim_Result"));
+        sent.clear();
+        fx.state.files[1]->isVisible = false;
+        row.button("sendToConverterButton")->click();
+        QVERIFY(sent.empty());
+    }
+
+    void simulatorRowHasNoFileOrDeembedControls() {
+        RFGraphScreenConfig cfg;
+        cfg.toolsMode = true;
+        cfg.showFileButtons = false;
+        Fixture fx(cfg);
+        TopControlRow row(&fx.state);
+        for (const char* name : {"openSnpButton", "openCsvButton", "clearButton", "saveSnpButton",
+                                 "deembedButton", "loadToSimulatorButton"})
+            QVERIFY2(!row.button(name), name);
+        QVERIFY(!row.deembedBox());
+    }
+
+    void chartTypeSelectorOffersTableOnlyWithTableData() {
+        Fixture fx;
+        TopControlRow row(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        fx.state.hLines = {-3};
+        row.refreshNow();
+        auto* sel = row.chartTypeSelector();
+        QCOMPARE(sel->findText("Table"), -1);
+        sel->setCurrentIndex(sel->findText("VSWR"));
+        emit sel->activated(sel->currentIndex());
+        QCOMPARE(fx.state.chartType, ChartType::vswr);
+        QVERIFY(fx.state.hLines.empty());
+        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{true, false, false, true}));
+
+        fx.state.chartType = ChartType::table;
+        row.refreshNow();
+        QCOMPARE(sel->currentText(), QString("dB"));
+        auto table = makeRFFile("t.csv", std::vector<TouchstonePoint>{});
+        table->tableHeaders = std::vector<std::string>{"a"};
+        table->tableRows = std::vector<std::vector<std::string>>{{"1"}};
+        fx.state.files.push_back(table);
+        row.refreshNow();
+        QCOMPARE(sel->currentText(), QString("Table"));
+    }
+
+    void deembedButtonLookFollowsItsState() {
+        Fixture fx;
+        TopControlRow row(&fx.state);
+        auto* b = row.button("deembedButton");
+        QCOMPARE(b->text(), QString("De-embed"));
+        fx.state.deembedEnabled = fx.state.deembedApplied = true;
+        row.refreshNow();
+        QCOMPARE(b->text(), QString::fromUtf8("De-embed \u2713"));
+        fx.state.deembedResetWarning = true;
+        row.refreshNow();
+        QCOMPARE(b->text(), QString::fromUtf8("De-embed \u26A0"));
+        QVERIFY(b->styleSheet().contains("#FF9800"));
+        b->click();
+        QVERIFY(fx.state.deembedPanelOpen);
+        row.deembedBox()->click();
+        QVERIFY(!fx.state.deembedEnabled);
+    }
+
+    // ---- control bar
+    void controlBarShowsOnlyDoneWhileAMarkerIsSelected() {
+        bool done = false;
+        RFGraphScreenConfig cfg;
+        cfg.onMarkerSelectionDone = [&] { done = true; };
+        Fixture fx(cfg);
+        ControlBar bar(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        bar.refreshNow();
+        QVERIFY(bar.button("Single Mkr"));
+        QVERIFY(bar.button("Legend"));
+        bar.button("Single Mkr")->click();
+        QCOMPARE(fx.state.markers.size(), std::size_t(1));
+        QCOMPARE(fx.state.selectedMarker, 0);
+        bar.refreshNow();
+        QVERIFY(bar.button("Done"));
+        QVERIFY(!bar.button("Legend"));
+        bar.button("Done")->click();
+        QCOMPARE(fx.state.selectedMarker, -1);
+        QVERIFY(done);
+    }
+
+    void tableDeltaAndToggles() {
+        Fixture fx;
+        ControlBar bar(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        bar.refreshNow();
+        QVERIFY(!bar.button("Delta"));
+        bar.button("Table")->click();
+        bar.refreshNow();
+        bar.button("Delta")->click();
+        QVERIFY(fx.state.deltaMode);
+        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{true, false, false, false}));
+        bar.refreshNow();
+        bar.button("Delta")->click();
+        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{true, false, false, false}));
+        bar.refreshNow();
+        bar.button("Delta")->click();
+        bar.refreshNow();
+        bar.button("Table")->click();
+        QVERIFY(!fx.state.markerTableMode && !fx.state.deltaMode);
+
+        QVERIFY(fx.state.showLegend);
+        QVERIFY(bar.button("Legend")->styleSheet().contains("rgba(0,150,136"));
+        QCOMPARE(bar.button("Legend")->toolTip(), QString("Hide legend on graph"));
+        bar.button("Legend")->click();
+        QVERIFY(!fx.state.showLegend);
+        bar.refreshNow();
+        QCOMPARE(bar.button("Legend")->toolTip(), QString("Show legend on graph"));
+        bar.button("Dn")->click();
+        QVERIFY(fx.state.markerBoxUseFileNames);
+        bar.refreshNow();
+        QVERIFY(bar.button("Name"));
+    }
+
+    void hiddenMarkerTableButtonsLeaveOnlyTheAddButton() {
+        RFGraphScreenConfig cfg;
+        cfg.toolsMode = true;
+        cfg.hideMarkerTableButtons = true;
+        Fixture fx(cfg);
+        ControlBar bar(&fx.state);
+        fx.state.addFile(twoPort("dut.s2p"));
+        bar.refreshNow();
+        QVERIFY(bar.button("Tune Freq"));
+        QVERIFY(!bar.button("Table") && !bar.button("Legend"));
+    }
+
+    // ---- frequency row
+    void tickedMarkersZoomAndUntickingRestores() {
+        Fixture fx;
+        FreqRangeRow row(&fx.state);
+        fx.state.addFile(twoPort("a.s2p", 0.5, 3.0));
+        fx.state.replaceMarkersGhz({1.0, 2.0});
+        row.refreshNow();
+        QCOMPARE(row.startLabel()->text(), QString("0.50G"));
+        QCOMPARE(row.markerBoxes().size(), std::size_t(2));
+        row.markerBoxes()[0]->click();
+        row.markerBoxes()[1]->click();
+        QVERIFY(std::abs(fx.state.freqView.start - 0.99) < 1e-12);
+        QVERIFY(std::abs(fx.state.freqView.end - 2.01) < 1e-12);
+        row.refreshNow();
+        QCOMPARE(row.spacingLabel()->text(), QString::fromUtf8("\u0394 1.0000 "));
+        QVERIFY(!row.spacingLabel()->isHidden());
+
+        fx.state.freqView = {1.5, 1.8};  // changed in between: the first view still comes back
+        row.markerBoxes()[0]->click();
+        row.markerBoxes()[1]->click();
+        QCOMPARE(fx.state.freqView, (ViewRange{0.5, 3.0}));
+        QVERIFY(!fx.state.savedFreqView);
+    }
+
+    void freqDialogAppliesRefusesAndNeverNarrowsToZero() {
+        Fixture fx;
+        FreqRangeRow row(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        row.refreshNow();
+        std::vector<ViewRange> pushed;
+        connect(&fx.state, &RFGraphScreenState::freqRangeNotified, this,
+                [&](ViewRange r) { pushed.push_back(r); });
+        settle();
+        pushed.clear();
+        const auto yBefore = fx.state.yView;
+
+        QDialog* dlg = row._showFreqRangeDialog(true);
+        QVERIFY(dlg);
+        QCOMPARE(dlg->windowTitle(), QString("Set Start Freq (GHz)"));
+        auto* field = dlg->findChild<QLineEdit*>("freqRangeField");
+        QCOMPARE(field->text(), QString("1.000"));
+        field->setText("1.5");
+        dlg->findChild<QPushButton*>("freqRangeApply")->click();
+        QCOMPARE(fx.state.freqView, (ViewRange{1.5, 3.0}));
+        QCOMPARE(pushed.size(), std::size_t(1));
+        QCOMPARE(fx.state.yView, yBefore);
+
+        dlg = row._showFreqRangeDialog(true);
+        dlg->findChild<QLineEdit*>("freqRangeField")->setText("3");
+        dlg->findChild<QPushButton*>("freqRangeApply")->click();
+        QCOMPARE(fx.state.freqView, (ViewRange{1.5, 3.0}));
+        QVERIFY(fx.bar->currentText().startsWith("Start must be below the end"));
+        QCOMPARE(fx.bar->currentBackground(), QColor(0xFFF44336));
+
+        dlg = row._showFreqRangeDialog(false);
+        dlg->findChild<QLineEdit*>("freqRangeField")->setText("x");
+        dlg->findChild<QPushButton*>("freqRangeApply")->click();
+        QCOMPARE(fx.state.freqView, (ViewRange{1.5, 3.0}));
+        settle();
+        QVERIFY(!row.findChild<QDialog*>("freqRangeDialog"));
+    }
+
+    void sliderMovesTheViewOnlyAndKeepsAWidth() {
+        Fixture fx;
+        FreqRangeRow row(&fx.state);
+        fx.state.addFile(twoPort("a.s2p", 1.0, 2.0));
+        fx.state.freqRangeLocked = true;
+        row.resize(500, 46);
+        row.show();
+        row.refreshNow();
+        settle();
+        int pushes = 0;
+        connect(&fx.state, &RFGraphScreenState::freqRangeNotified, this, [&] { ++pushes; });
+        auto* slider = row.slider();
+        QCOMPARE(slider->divisions(), 100);
+        const auto yBefore = fx.state.yView;
+        const int y = slider->height() / 2;
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(7, y));
+        QTest::mouseMove(slider, QPoint(slider->width() * 3 / 4, y));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, y));
+        QVERIFY(fx.state.freqView.start > 1.5);
+        // Snapped to hundredths of the data range.
+        const double steps = (fx.state.freqView.start - 1.0) / 0.01;
+        QVERIFY(std::abs(steps - std::round(steps)) < 1e-9);
+        QCOMPARE(fx.state.yView, yBefore);
+        QCOMPARE(pushes, 0);
+        // Dragging the start past the end leaves one division between them.
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, y));
+        QTest::mouseMove(slider, QPoint(slider->width() - 1, y));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, y));
+        QVERIFY(fx.state.freqView.end - fx.state.freqView.start > 0.009);
+    }
+
+    // ---- file list
+    void fileListRowsArrowsAndScrollBar() {
+        Fixture fx;
+        FileListPanel list(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        fx.state.addFile(twoPort("b.s2p"));
+        list.refreshNow();
+        QCOMPARE(list.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        fx.state.addFile(twoPort("c.s2p"));
+        fx.state.files[1]->isVisible = false;
+        list.refreshNow();
+        QCOMPARE(list.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(list.scrollArea()->height(), 66);
+        auto* row1 = list.findChild<QWidget*>("fileRow1");
+        QCOMPARE(row1->layout()->contentsMargins().right(), 10);
+        QCOMPARE(row1->findChild<QToolButton*>("moveUp")->property("active").toBool(), false);
+        auto* row0 = list.findChild<QWidget*>("fileRow0");
+        QCOMPARE(row0->findChild<QToolButton*>("moveUp")->property("active").toBool(), false);
+        row0->findChild<QToolButton*>("moveDown")->click();
+        QCOMPARE(fx.state.files[0]->name, std::string("b.s2p"));
+        QCOMPARE(fx.state.files[1]->name, std::string("a.s2p"));
+
+        list.refreshNow();
+        list.findChild<QWidget*>("fileRow0")->findChild<CompactCheckBox*>("visibleBox")->click();
+        QVERIFY(fx.state.files[0]->isVisible);
+    }
+
+    void removingTheLastSetEmptiesMarkersThenReportsTheName() {
+        QStringList calls;
+        RFGraphScreenConfig cfg;
+        cfg.onMarkerCountChanged = [&](int n) { calls << QString("count %1").arg(n); };
+        cfg.onFileRemoved = [&](const std::string& name) {
+            calls << QString::fromStdString("removed " + name);
+        };
+        Fixture fx(cfg);
+        FileListPanel list(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        fx.state.replaceMarkersGhz({1.5});
+        list.refreshNow();
+        list.findChild<QWidget*>("fileRow0")->findChild<QToolButton*>("removeSet")->click();
+        QVERIFY(fx.state.files.empty());
+        QVERIFY(fx.state.markers.empty());
+        QCOMPARE(calls, (QStringList{"count 0", "removed a.s2p"}));
+    }
+
+    void driftRunsShareOneGroupRow() {
+        Fixture fx;
+        FileListPanel list(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        fx.state.addFile(twoPort("Sim_Result"));
+        for (int i = 1; i <= 3; ++i) fx.state.addFile(twoPort("Drift MC #0" + std::to_string(i)));
+        fx.state.setMonteCarloMeta(5);
+        list.refreshNow();
+        auto* group = list.findChild<QWidget*>("driftGroupRow");
+        QVERIFY(group);
+        QCOMPARE(group->findChild<ElidedLabel*>("fileLabel")->text(), QString("Drift MC  (3/5 runs)"));
+        group->findChild<CompactCheckBox*>("visibleBox")->click();
+        QVERIFY(!fx.state.files[2]->isVisible && !fx.state.files[4]->isVisible);
+        QVERIFY(fx.state.files[0]->isVisible && fx.state.files[1]->isVisible);
+        list.refreshNow();
+        list.findChild<QWidget*>("driftGroupRow")->findChild<QToolButton*>("removeSet")->click();
+        QCOMPARE(fx.state.files.size(), std::size_t(2));
+    }
+
+    void lineStyleDialogWorksOnCopies() {
+        Fixture fx;
+        FileListPanel list(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        fx.state.addFile(twoPort("b.s2p"));
+        list.refreshNow();
+        auto* preview = list.findChild<QWidget*>("fileRow1")->findChild<LineSampleWidget*>("linePreview");
+        QCOMPARE(preview->pattern(), (std::vector<int>{4, 4}));
+        QCOMPARE(preview->color(), QColor(0xFFF44336));
+
+        LineStyleDialog* dlg = list._showLineStyleDialog(1);
+        QCOMPARE(dlg->windowTitle(), QString::fromUtf8("Edit Line Style  \u2013  D2"));
+        QVERIFY(dlg->styleMarks()[0]->property("chosen").toBool());  // "Solid": no pattern
+        for (auto* sw : dlg->swatches())
+            QVERIFY(!sw->property("chosen").toBool());  // the palette red is no swatch
+        dlg->swatches()[2]->click();
+        dlg->styleMarks()[3]->click();
+        QVERIFY(dlg->swatches()[2]->property("chosen").toBool());
+        dlg->findChild<QPushButton*>("lineStyleCancel")->click();
+        QVERIFY(!fx.state.files[1]->lineColor && !fx.state.files[1]->dashPattern);
+
+        dlg = list._showLineStyleDialog(1);
+        dlg->swatches()[2]->click();
+        dlg->styleMarks()[3]->click();
+        dlg->findChild<QPushButton*>("lineStyleApply")->click();
+        QCOMPARE(*fx.state.files[1]->lineColor, 0xFF09C212u);
+        QCOMPARE(*fx.state.files[1]->dashPattern, (std::vector<int>{8, 3, 2, 3}));
+
+        // "Solid" stores no pattern: the default rule dashes the second set again.
+        dlg = list._showLineStyleDialog(1);
+        dlg->findChild<QPushButton*>("resetLineStyle")->click();
+        dlg->findChild<QPushButton*>("lineStyleApply")->click();
+        QCOMPARE(*fx.state.files[1]->lineColor, 0xFFF44336u);
+        QVERIFY(!fx.state.files[1]->dashPattern);
+        list.refreshNow();
+        preview = list.findChild<QWidget*>("fileRow1")->findChild<LineSampleWidget*>("linePreview");
+        QCOMPARE(preview->pattern(), (std::vector<int>{4, 4}));
+
+        fx.state.files[1]->dashPattern = std::vector<int>{8, 4};
+        fx.state.monoColors = true;
+        list.refreshNow();
+        preview = list.findChild<QWidget*>("fileRow1")->findChild<LineSampleWidget*>("linePreview");
+        QVERIFY(preview->pattern().empty());
+    }
+
+    // ---- saving
+    void folderSaveNumbersRepeatsAsksOnceAndCountsWrites() {
+        QTemporaryDir dir;
+        int asked = 0;
+        bool replace = false;
+        FileDialogs::Answers answers;
+        answers.folder = [&](const QString& title) {
+            return title == "Select Save Folder" ? dir.path() : QString();
+        };
+        answers.confirm = [&](const QString&) {
+            ++asked;
+            return replace;
+        };
+        FileDialogs::setAnswers(&answers);
+        Fixture fx;
+        fx.state.addFile(twoPort("filter.s2p"));
+        fx.state.addFile(twoPort("filter.s2p", 2.0, 4.0));
+        fx.state.addFile(twoPort("sub/dir\\amp.s2p"));
+        auto hidden = twoPort("hidden.s2p");
+        hidden->isVisible = false;
+        fx.state.addFile(hidden);
+
+        {
+            QFile old(dir.filePath("filter_2.s2p"));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        ChartScreenAccess::saveAllCheckedToSnP(fx.state);
+        QCOMPARE(asked, 1);
+        QCOMPARE(fx.bar->currentText(), QString("Saved 2 file(s) to %1").arg(dir.path()));
+        QFile kept(dir.filePath("filter_2.s2p"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
+        QVERIFY(QFile::exists(dir.filePath("filter.s2p")));
+        QVERIFY(QFile::exists(dir.filePath("subdiramp.s2p")));
+        QVERIFY(!QFile::exists(dir.filePath("hidden.s2p")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary file left behind
+
+        replace = true;
+        ChartScreenAccess::saveAllCheckedToSnP(fx.state);
+        QCOMPARE(asked, 2);
+        QCOMPARE(fx.bar->currentText(), QString("Saved 3 file(s) to %1").arg(dir.path()));
+        const auto second = parseTouchstoneFilePath(dir.filePath("filter_2.s2p").toStdString());
+        QVERIFY(second);
+        QCOMPARE(second->s2pData.front().freq, 2.0);
+    }
+
+    void folderSaveWithNothingCheckedOrCancelled() {
+        int folderAsked = 0;
+        FileDialogs::Answers answers;
+        answers.folder = [&](const QString&) {
+            ++folderAsked;
+            return QString();
+        };
+        FileDialogs::setAnswers(&answers);
+        Fixture fx;
+        auto f = twoPort("a.s2p");
+        f->isVisible = false;
+        fx.state.addFile(f);
+        ChartScreenAccess::saveAllCheckedToSnP(fx.state);
+        QCOMPARE(fx.bar->currentText(), QString("No files to save. Check the checkboxes."));
+        QCOMPARE(folderAsked, 0);
+        f->isVisible = true;
+        fx.bar->hideCurrent();
+        ChartScreenAccess::saveAllCheckedToSnP(fx.state);
+        QCOMPARE(folderAsked, 1);
+        QVERIFY(!fx.bar->isShowing());
+    }
+
+    void singleSaveSuggestsAName() {
+        QTemporaryDir dir;
+        QString suggested;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString& title, const QString& name) {
+            suggested = name;
+            return title == "Save Result" ? dir.filePath(name) : QString();
+        };
+        FileDialogs::setAnswers(&answers);
+        RFGraphScreenConfig cfg;
+        cfg.toolsMode = true;
+        cfg.simResultComments = [] { return std::string("! Circuit: shunt C\n"); };
+        Fixture fx(cfg);
+        auto sim = twoPort("Sim_Result_3");
+        fx.state.files.push_back(sim);
+        ChartScreenAccess::saveToSnP(fx.state, sim);
+        QCOMPARE(suggested, QString("Sim_result.s2p"));
+        QCOMPARE(fx.bar->currentText(), "Saved to " + dir.filePath("Sim_result.s2p"));
+        QFile saved(dir.filePath("Sim_result.s2p"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY(text.startsWith("! by Korvex App\n! Date: "));
+        QVERIFY(text.contains("! Circuit: shunt C\n"));
+
+        // A path in a folder that does not exist fails with a message; nothing is written.
+        answers.saveFile = [&](const QString&, const QString&) { return dir.filePath("missing/x.s2p"); };
+        ChartScreenAccess::saveToSnP(fx.state, sim);
+        QVERIFY(fx.bar->currentText().startsWith("Error saving file: "));
+    }
+
+    void aRowSurvivesARefreshWhileItsSaveDialogIsOpen() {
+        RFGraphScreenConfig cfg;
+        cfg.toolsMode = true;
+        Fixture fx(cfg);
+        FileListPanel list(&fx.state);
+        fx.state.loadSimulationData(twoPort("x")->s2pData);
+        list.refreshNow();
+        int asked = 0;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString&) {
+            ++asked;
+            emit fx.state.changed();  // the list rebuilds while the dialog is open
+            settle();
+            return QString();
+        };
+        FileDialogs::setAnswers(&answers);
+        QPointer<QToolButton> save = list.findChild<QToolButton*>("saveSimResult");
+        QVERIFY(save);
+        QCOMPARE(save->toolTip(), QString("Save Sim_Result as SnP"));
+        save->click();
+        QCOMPARE(asked, 1);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!save);  // the old row went once the click was over
+        QVERIFY(list.findChild<QToolButton*>("saveSimResult"));
+    }
+
+    void openSaveReopenKeepsEveryPoint() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("amp.s2p");
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(
+                "! two-port\n# GHz S RI R 50\n"
+                "1.0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n"
+                "1.5 -0.1 0.25 0.35 -0.45 0.55 0.65 -0.75 0.85\n"
+                "2.0 0.01 -0.02 0.03 0.04 -0.05 0.06 0.07 -0.08\n");
+        }
+        Fixture fx;
+        fx.state.handleSharedPaths({source});
+        QCOMPARE(fx.state.files.size(), std::size_t(1));
+        const QString out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        FileDialogs::Answers answers;
+        answers.folder = [&](const QString&) { return out; };
+        FileDialogs::setAnswers(&answers);
+        ChartScreenAccess::saveAllCheckedToSnP(fx.state);
+
+        Fixture again;
+        again.state.handleSharedPaths({out + "/amp.s2p"});
+        QCOMPARE(again.state.files.size(), std::size_t(1));
+        const auto& a = fx.state.files[0]->s2pData;
+        const auto& b = again.state.files[0]->s2pData;
+        QCOMPARE(b.size(), a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            QVERIFY(std::abs(a[i].freq - b[i].freq) < 1e-12);
+            QCOMPARE(b[i].sParams.size(), a[i].sParams.size());
+            for (std::size_t k = 0; k < a[i].sParams.size(); ++k) {
+                QVERIFY(std::abs(a[i].sParams[k].re - b[i].sParams[k].re) < 1e-9);
+                QVERIFY(std::abs(a[i].sParams[k].im - b[i].sParams[k].im) < 1e-9);
+            }
+        }
+    }
+
+    // ---- CSV
+    void csvLongAndWideOpenWithEveryValueInPlace() {
+        QString picked;
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) { return picked; };
+        FileDialogs::setAnswers(&answers);
+        Fixture fx;
+
+        picked = csvFixture("amp_long_reIm.csv");
+        ChartScreenAccess::loadCsvFile(fx.state);
+        QVERIFY(!fx.state.isLoading);
+        QCOMPARE(fx.bar->currentText(), QString("Loaded CSV: amp_long_reIm.csv"));
+        QCOMPARE(fx.state.chartType, ChartType::magnitudeDB);
+        const auto& longPts = fx.state.files.back()->s2pData;
+        QCOMPARE(longPts.size(), std::size_t(2));
+        QVERIFY(std::abs(longPts[1].freq - 2.0) < 1e-12);
+        // Held order S11, S21, S12, S22; the fixture's value of Sij is 0.ij (+ 0.0ij j) at 1 GHz.
+        const double expect[] = {0.11, 0.21, 0.12, 0.22};
+        for (int k = 0; k < 4; ++k) {
+            QVERIFY(std::abs(longPts[0].sParams[static_cast<std::size_t>(k)].re - expect[k]) < 1e-12);
+            QVERIFY(std::abs(longPts[0].sParams[static_cast<std::size_t>(k)].im - expect[k] / 10) < 1e-12);
+        }
+        QVERIFY(std::abs(longPts[1].sParams[1].re - 0.41) < 1e-12);
+
+        picked = csvFixture("amp_wide_dbPhase.csv");
+        ChartScreenAccess::loadCsvFile(fx.state);
+        const auto& wide = fx.state.files.back();
+        QCOMPARE(*wide->format, std::string("DB"));
+        const Complex s21 = wide->s2pData[0].sParams[1], s12 = wide->s2pData[0].sParams[2];
+        QVERIFY(std::abs(s21.abs() - std::pow(10.0, -1.0 / 20)) < 1e-12);
+        QVERIFY(std::abs(std::atan2(s21.im, s21.re) - M_PI / 2) < 1e-12);
+        QVERIFY(std::abs(s12.abs() - 0.01) < 1e-12);
+        QVERIFY(std::abs(wide->s2pData[0].sParams[0].abs() - 0.1) < 1e-12);
+
+        picked = csvFixture("amp_long_magPhase_3port.csv");
+        ChartScreenAccess::loadCsvFile(fx.state);
+        const auto& three = fx.state.files.back()->s2pData[0].sParams;
+        QCOMPARE(three.size(), std::size_t(9));
+        for (std::size_t p = 0; p < 9; ++p)
+            QVERIFY(std::abs(three[p].re - (0.1 * static_cast<double>(p / 3 + 1) +
+                                            0.01 * static_cast<double>(p % 3 + 1))) < 1e-12);
+    }
+
+    void spreadsheetCsvOpensAsATableAndLatin1IsDecoded() {
+        QString picked;
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) { return picked; };
+        FileDialogs::setAnswers(&answers);
+        Fixture fx;
+        picked = csvFixture("sensor_latin1.csv");
+        ChartScreenAccess::loadCsvFile(fx.state);
+        QCOMPARE(fx.state.chartType, ChartType::table);
+        const auto& f = fx.state.files.back();
+        QVERIFY(f->isSpreadsheet);
+        QCOMPARE(QString::fromStdString((*f->tableHeaders)[1]), QString::fromUtf8("Temp (\u00B0C)"));
+
+        picked = csvFixture("parts_sheet.csv");
+        ChartScreenAccess::loadCsvFile(fx.state);
+        DataTableView view(&fx.state);
+        view.resize(600, 300);
+        view.show();
+        view.refreshNow();
+        // The first visible table set is the sensor sheet.
+        QCOMPARE(view.firstColumn()->item(0, 0)->text(), QString("A"));
+        QCOMPARE(view.grid()->item(1, 0)->text(), QString("22.25"));
+        fx.state.files[0]->isVisible = false;
+        view.refreshNow();
+        QCOMPARE(view.grid()->horizontalHeaderItem(0)->text(), QString("Value, nominal"));
+        QCOMPARE(view.grid()->item(0, 0)->text(), QString("1.23"));
+        QCOMPARE(view.grid()->item(0, 2)->text(), QString("say \"hi\""));
+        QCOMPARE(view.grid()->item(1, 0)->text(), QString("abc"));
+        QCOMPARE(view.grid()->item(2, 0)->text(), QString("1e+21"));
+        QCOMPARE(view.grid()->item(2, 1)->text(), QString(""));  // a short row gets empty cells
+
+        picked = csvFixture("one_line.csv");
+        ChartScreenAccess::loadCsvFile(fx.state);
+        QCOMPARE(fx.bar->currentText(), QString("Failed to open CSV."));
+        picked = csvFixture("does_not_exist.csv");
+        ChartScreenAccess::loadCsvFile(fx.state);
+        QVERIFY(fx.bar->currentText().startsWith("Open CSV failed: "));
+        QCOMPARE(fx.state.files.size(), std::size_t(2));
+        QVERIFY(!fx.state.isLoading);
+    }
+
+    // ---- text and table views
+    void textViewListsVisibleSetsOrSaysThereIsNothing() {
+        Fixture fx;
+        DataTextView view(&fx.state);
+        view.resize(600, 300);
+        view.show();
+        fx.state.addFile(twoPort("a.s2p"));
+        view.refreshNow();
+        QVERIFY(view.shownText().startsWith("--- a.s2p ---\nComments: (none)\n# GHz S RI R 50\n"));
+        fx.state.files[0]->isVisible = false;
+        view.refreshNow();
+        QVERIFY(view.showsEmptyMessage());
+        QCOMPARE(view.shownText(), QString("No visible data in current frequency range."));
+    }
+
+    void tableViewShowsTheSParameterGridOfTheFirstSet() {
+        Fixture fx;
+        DataTableView view(&fx.state);
+        view.resize(600, 300);
+        view.show();
+        view.refreshNow();
+        QVERIFY(view.showsEmptyMessage());
+        auto f = twoPort("a.s2p");
+        f->format = "DB";
+        f->s2pData[0].sParams[0] = {0, 0};
+        fx.state.addFile(f);
+        view.refreshNow();
+        QVERIFY(!view.showsEmptyMessage());
+        QCOMPARE(view.grid()->columnCount(), 9);
+        QCOMPARE(view.grid()->horizontalHeaderItem(3)->text(), QString("S21_dB"));
+        QCOMPARE(view.grid()->item(0, 0)->text(), QString("1.00"));
+        QCOMPARE(view.grid()->item(0, 1)->text(), QString("-999.00"));
+        QVERIFY(view.firstColumnScroll()->isHidden());
+    }
+
+    // ---- the screen holds them all
+    void screenShowsTheControlsOnceDataIsLoaded() {
+        RFGraphScreenState state;
+        RFGraphScreen screen(&state);
+        screen.resize(1000, 700);
+        screen.show();
+        auto* list = screen.findChild<FileListPanel*>();
+        auto* chips = screen.findChild<TraceVisibilityBar*>();
+        QVERIFY(list && chips && screen.findChild<ControlBar*>() && screen.findChild<FreqRangeRow*>());
+        QVERIFY(screen.findChild<QPushButton*>("openCsvButton"));
+        settle();
+        QVERIFY(!list->isVisible());
+        state.addFile(twoPort("a.s2p"));
+        settle();
+        QVERIFY(list->isVisible() && chips->isVisible());
+        QVERIFY(!screen.findChild<QPushButton*>("saveSnpButton")->isHidden());
+
+        state.chartType = ChartType::text;
+        emit state.changed();
+        settle();
+        auto* text = screen.findChild<DataTextView*>();
+        QVERIFY(text->isVisible());
+        QVERIFY(text->shownText().startsWith("--- a.s2p ---"));
+    }
+
+    // ---- platform controls
+    void dropdownMenuIsBoundedAndCompactBoxIsFixed() {
+        QComboBox* box = _buildStyledDropdown(QColor(0xFFFFF9C4), 11, 26);
+        for (int i = 0; i < 50; ++i) box->addItem(QString::number(i));
+        QVERIFY(box->maxVisibleItems() * 24 <= kDropdownMenuMaxHeight);
+        QCOMPARE(box->height(), 26);
+        delete box;
+        CompactCheckBox check(18);
+        QCOMPARE(check.size(), QSize(18, 18));
+        QVERIFY(check.isCheckable());
+        RangeSlider empty;
+        empty.setBounds(2, 2);
+        empty.resize(200, 20);
+        bool moved = false;
+        connect(&empty, &RangeSlider::valuesChanged, this, [&] { moved = true; });
+        QTest::mouseClick(&empty, Qt::LeftButton, {}, QPoint(100, 10));
+        QVERIFY(!moved);
+    }
+};
+
+QTEST_MAIN(TestChartControls)
+#include "tst_chart_controls.moc"

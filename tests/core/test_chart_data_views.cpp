@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "chart/data_views.h"
+
+using namespace korvex;
+
+namespace {
+
+RFFilePtr twoPort(std::optional<std::string> format, std::string header = "") {
+    auto f = makeRFFile("amp.s2p", std::vector<TouchstonePoint>{
+                                       TouchstonePoint(1.0, {{0.1, 0.2}, {0.3, 0.4}, {0.5, 0.6}, {0.7, 0.8}}),
+                                       TouchstonePoint(2.0, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}}),
+                                       TouchstonePoint(3.0, {{0.5, 0}, {0.5, 0}, {0.5, 0}, {0.5, 0}})});
+    f->format = std::move(format);
+    f->s2pHeader = std::move(header);
+    return f;
+}
+
+}  // namespace
+
+TEST(SParamName, TwoPortHeldOrderOtherwiseRowByRow) {
+    const char* two[] = {"S11", "S21", "S12", "S22"};
+    for (std::size_t p = 0; p < 4; ++p) EXPECT_EQ(sParamName(2, p), two[p]);
+    EXPECT_EQ(sParamName(3, 1), "S12");
+    EXPECT_EQ(sParamName(3, 3), "S21");
+    EXPECT_EQ(sParamName(3, 8), "S33");
+    EXPECT_EQ(sParamName(12, 9 * 12 + 11), "S1012");
+    EXPECT_EQ(sParamName(1, 0), "S11");
+}
+
+TEST(TextView, RiListingOfPointsInsideTheViewBothEndsIncluded) {
+    const std::string text = textViewContent({twoPort(std::nullopt)}, {1.0, 2.0});
+    EXPECT_EQ(text,
+              "--- amp.s2p ---\n"
+              "Comments: (none)\n"
+              "# GHz S RI R 50\n"
+              "Freq(GHz)  S11_re   S11_im  S21_re   S21_im  S12_re   S12_im  S22_re   S22_im\n"
+              "1.000000  0.100000 0.200000  0.300000 0.400000  0.500000 0.600000  0.700000 0.800000\n"
+              "2.000000  0.000000 0.000000  1.000000 0.000000  0.000000 1.000000  -1.000000 0.000000\n"
+              "\n");
+}
+
+TEST(TextView, DbFloorsZeroAndCommentsEndOnTheirOwnLine) {
+    const std::string text = textViewContent({twoPort("DB", "! sim\n! more\n\n")}, {2.0, 2.0});
+    EXPECT_NE(text.find("Comments:\n! sim\n! more\n# GHz S DB R 50\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Freq(GHz)  S11_dB  S11_phase  S21_dB  S21_phase"), std::string::npos);
+    EXPECT_NE(
+        text.find("2.000000  -999.000000 0.0000  0.000000 0.0000  0.000000 90.0000  0.000000 180.0000\n"),
+        std::string::npos)
+        << text;
+}
+
+TEST(TextView, MaFormatHiddenAndSpreadsheetSetsAndEmptyView) {
+    auto hidden = twoPort("MA");
+    hidden->isVisible = false;
+    auto table = makeRFFile("t.csv", std::vector<TouchstonePoint>{});
+    table->tableHeaders = std::vector<std::string>{"a", "b"};
+    EXPECT_EQ(textViewContent({hidden, table}, {0, 10}), "");
+
+    // A visible set with no point in view still writes its heading block.
+    const std::string text = textViewContent({twoPort("MA")}, {5, 6});
+    EXPECT_EQ(
+        text.substr(text.rfind("Freq(GHz)")),
+        "Freq(GHz)  S11_mag  S11_phase  S21_mag  S21_phase  S12_mag  S12_phase  S22_mag  S22_phase\n\n");
+    const std::string one = textViewContent({twoPort("MA")}, {3, 3});
+    EXPECT_NE(one.find("3.000000  0.500000 0.0000"), std::string::npos);
+}
+
+TEST(TableView, NumberFormatOfSpreadsheetFields) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"  1.23456 ", "1.23"}, {"abc", "abc"},    {"", ""},       {" x ", " x "},
+                 {"-0.005", "-0.01"},    {"1e21", "1e+21"}, {"NaN", "NaN"}, {"12", "12.00"}};
+    for (const auto& c : cases) EXPECT_EQ(_tableNumFormat(c.in), c.out) << c.in;
+}
+
+TEST(TableView, CellTextsAndColumnsByFormat) {
+    const Complex zero{0, 0}, j{0, 1};
+    EXPECT_EQ(tableCellValue({0.125, -0.5}, "RI"), "0.13, -0.50");
+    EXPECT_EQ(tableCellValue(zero, "DB"), "-999.00, 0.00\u00B0");
+    EXPECT_EQ(tableCellValue(j, "MA"), "1.00, 90.00\u00B0");
+    EXPECT_EQ(tableGridColumns(4, "DB"),
+              (std::vector<std::string>{"Freq(GHz)", "S11_dB", "S11_\u00B0", "S21_dB", "S21_\u00B0", "S12_dB",
+                                        "S12_\u00B0", "S22_dB", "S22_\u00B0"}));
+    EXPECT_EQ(tableGridColumns(1, ""), (std::vector<std::string>{"Freq(GHz)", "S11_Re", "S11_Im"}));
+}
+
+TEST(TableView, ChoosesFirstVisibleSetWithTableOrPoints) {
+    auto table = makeRFFile("t.csv", std::vector<TouchstonePoint>{});
+    table->tableHeaders = std::vector<std::string>{"a"};
+    auto sparams = twoPort("RI");
+    auto headerOnly = makeRFFile("h.csv", std::vector<TouchstonePoint>{});
+    headerOnly->tableHeaders = std::vector<std::string>{};
+    EXPECT_EQ(tableViewSetIndex({headerOnly, sparams, table}), 1);
+    sparams->isVisible = false;
+    EXPECT_EQ(tableViewSetIndex({headerOnly, sparams, table}), 2);
+    table->isVisible = false;
+    EXPECT_EQ(tableViewSetIndex({headerOnly, sparams, table}), -1);
+    EXPECT_TRUE(anyTableData({sparams, table}));
+    EXPECT_FALSE(anyTableData({sparams, headerOnly}));
+}
