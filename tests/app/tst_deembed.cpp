@@ -16,6 +16,7 @@
 
 #include "chart/chart_deembed_state.h"
 #include "chart/deembed_panel.h"
+#include "chart/rf_graph_screen.h"
 #include "desktop/explorer_drag_data.h"
 #include "rf/deembed.h"
 
@@ -574,6 +575,41 @@ class TestDeembed : public QObject {
             const Complex s11 = s.resultFor(*h.files[0])->front().sParams[0];
             QCOMPARE((s11 - Complex(0.2)).abs() < 1e-9, !flip);
         }
+    }
+
+    void chartScreenKeepsThePanelAndFollowsItsState() {
+        RFGraphScreenState state;
+        state.attach();
+        RFGraphScreen screen(&state);
+        screen.resize(1000, 700);
+        screen.show();
+        screen.rebuildNow();
+        auto* panel = screen.findChild<DeembedPanel*>("deembedPanel");
+        QVERIFY(panel);
+        QVERIFY(!panel->isVisibleTo(&screen));
+        state.deembedPanelOpen = true;
+        screen.rebuildNow();
+        QVERIFY(panel->isVisibleTo(&screen));
+
+        // Rows survive closing and reopening; a restored configuration makes them anew.
+        panel->rows(true).front()->enableBox->click();
+        state.deembedPanelOpen = false;
+        screen.rebuildNow();
+        state.deembedPanelOpen = true;
+        screen.rebuildNow();
+        QVERIFY(panel->inputs()[0].enabled);
+        state.restoreDeembedState(true, false, true, "/cfg/in.s2p", "");
+        screen.rebuildNow();
+        QCOMPARE(screen.findChild<DeembedPanel*>("deembedPanel"), panel);
+        QCOMPARE(panel->inputs()[0].path, QString("/cfg/in.s2p"));
+        QVERIFY(!panel->inputs()[0].flip);
+
+        // The simulator's chart has no de-embedding panel.
+        RFGraphScreenConfig tools;
+        tools.toolsMode = true;
+        RFGraphScreenState toolsState(tools);
+        RFGraphScreen toolsScreen(&toolsState);
+        QVERIFY(!toolsScreen.findChild<DeembedPanel*>());
     }
 
     void explorerPayloadRoundTrip() {

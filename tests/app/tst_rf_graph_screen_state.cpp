@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -6,6 +7,7 @@
 
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
+#include "chart/smith_matching_trace_view.h"
 #include "shell/message_bar.h"
 
 namespace korvex {
@@ -108,11 +110,10 @@ class TestRFGraphScreenState : public QObject {
         Attached a;
         auto& s = a.state;
         s.deembedApplied = true;
-        s.deembeddedData["x"] = {};
         s.addFile(setOf("a.s2p", 1, 2, 2));
         QVERIFY(!s.deembedApplied);
         QVERIFY(s.deembedResetWarning);
-        QVERIFY(s.deembeddedData.empty());
+        QCOMPARE(s.deembedState()->resultCount(), std::size_t(0));
         QVERIFY(a.bar.currentText().startsWith(
             QString::fromUtf8("De-embedding was reset \u2014 a new file was added.\n")));
         QCOMPARE(a.bar.currentBackground(), QColor::fromRgba(0xFFE65100));
@@ -432,17 +433,90 @@ class TestRFGraphScreenState : public QObject {
         QVERIFY(s._buildChartSeries(ChartType::smithChart).back().dotPainter == nullptr);
     }
 
-    void deembeddedPointsAreDrawnWhileApplied() {
+    void deembeddedPointsAreDrawnPerRecordWhileApplied() {
+        QTemporaryDir dir;
+        const QString fixture = dir.filePath("att.s2p");
+        {
+            QFile f(fixture);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("# GHz S RI R 50\n1 0 0 0.1 0 0.1 0 0 0\n2 0 0 0.1 0 0.1 0 0 0\n");
+        }
+        auto through = [](double s21) {
+            std::vector<TouchstonePoint> pts;
+            for (int i = 0; i <= 10; ++i)
+                pts.emplace_back(1.0 + i * 0.1,
+                                 SParamList{Complex(0), Complex(s21), Complex(s21), Complex(0)});
+            return pts;
+        };
         Attached a;
         auto& s = a.state;
-        auto f = setOf("a.s1p", 1, 2, 1, {0.1, 0});
-        f->path = "/x/a.s1p";
-        s.addFile(f);
-        s.deembedEnabled = s.deembedApplied = true;
-        s.deembeddedData["a.s1p"] = flatSweep(1, 2, 11, 1, {1, 0});  // keyed by name: not this set's key
+        // Two sets of the same name and no path: each keeps results of its own.
+        s.addFile(makeRFFile("a.s2p", through(0.1)));
+        s.addFile(makeRFFile("a.s2p", through(0.01)));
+        s.showSingleParam(2, 1);
+        s.deembedEnabled = true;
+        s._applyDeembed(fixture, std::nullopt, false, false);
+        QTRY_VERIFY(s.deembedApplied);
+        auto series = s._buildChartSeries(ChartType::magnitudeDB);
+        QCOMPARE(series.size(), std::size_t(2));
+        QVERIFY(near(series[0].points.front().y, 0.0));
+        QVERIFY(near(series[1].points.front().y, -20.0));
+        QVERIFY(near(s.yView.end, 2.0) && near(s.yView.start, -22.0));  // rescaled to the de-embedded traces
+        // Switched off: the sets' own points.
+        s.deembedEnabled = false;
         QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, -20.0));
-        s.deembeddedData["/x/a.s1p"] = flatSweep(1, 2, 11, 1, {1, 0});
-        QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, 0.0));
+        // A set replaced under the same name shows its own points.
+        s.deembedEnabled = true;
+        s.addOrReplaceNamedData("a.s2p", through(0.1));
+        s.showSingleParam(2, 1);
+        QVERIFY(s.deembedApplied);
+        QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, -20.0));
+    }
+
+    void toolsModeDrawsTheMatchingTraceFromItsBlocks() {
+        RFGraphScreenConfig cfg;
+        cfg.toolsMode = true;
+        auto dut = makeRFFile(
+            "dut.s2p",
+            std::vector<TouchstonePoint>{
+                {0.5, SParamList{Complex(0.2, 0.1), Complex(0.5), Complex(0.5), Complex(-0.3, 0.2)}},
+                {1.5, SParamList{Complex(0.2, 0.1), Complex(0.5), Complex(0.5), Complex(-0.3, 0.2)}}});
+        cfg.circuitBlocks = std::vector<CircuitBlock>{CircuitBlock{.type = BlockType::port},
+                                                      CircuitBlock{.type = BlockType::seriesL, .value = 5e-9},
+                                                      CircuitBlock{.type = BlockType::shuntC, .value = 2e-12},
+                                                      CircuitBlock{.type = BlockType::s2p, .s2pFile = dut},
+                                                      CircuitBlock{.type = BlockType::shuntL, .value = 10e-9},
+                                                      CircuitBlock{.type = BlockType::port}};
+        Attached a(cfg);
+        auto& s = a.state;
+        s.addFile(dut);
+        QVERIFY(s._buildSmithMatchingTrace().empty());  // the check box is off
+        s.showSmithTrace = true;
+        QCOMPARE(s._getTraceFreqGHz(), 1.0);  // no marker: the middle of the first set
+        auto layers = s._buildSmithMatchingTrace();
+        QCOMPARE(layers.size(), std::size_t(2));
+        QCOMPARE(layers[0].path.color, 0xCC2196F3u);  // input side: palette entry 0
+        QCOMPARE(layers[1].path.color, 0xCCFF9800u);  // output side: palette entry 3
+        QCOMPARE(layers[0].dots.size(), std::size_t(3));
+        QCOMPARE(layers[1].dots.size(), std::size_t(2));
+        QVERIFY(near(layers[1].dots.back().gamma.re, -0.3));  // the start square on S22
+        // Drawn on the Smith chart: the device end of the output side is an open black square.
+        SmithChartView view;
+        view.resize(300, 300);
+        SmithChartData data;
+        setSmithMatchingTrace(data, layers);
+        QCOMPARE(data.matchingTrace.size(), std::size_t(2));
+        QCOMPARE(data.boundaryDots.size(), std::size_t(5));
+        QCOMPARE(data.boundaryDots.back().kind, SmithBoundaryDot::Kind::device);
+        view.setData(data);
+        const QImage img = view.grab().toImage();
+        const ChartPoint sq = view.viewport().toPixel(Complex(-0.3 - 3 * 2.06 / 300, 0.2));
+        QVERIFY(
+            img.pixelColor(static_cast<int>(std::lround(sq.x)), static_cast<int>(std::lround(sq.y))).value() <
+            160);
+        // Only the input side while S22 is hidden.
+        s.paramVisible[3] = false;
+        QCOMPARE(s._buildSmithMatchingTrace().size(), std::size_t(1));
     }
 
     void openingFilesChecksTypeAndPorts() {

@@ -55,6 +55,13 @@ class ChartDeembedState : public QObject {
     bool deembedFlipInput = true;
     bool deembedFlipOutput = true;
 
+    // The stored results: one entry per set that took part in the last apply.
+    struct SetResult {
+        std::weak_ptr<RFFile> set;
+        std::vector<TouchstonePoint> points;
+    };
+    const std::vector<SetResult>& results() const { return results_; }
+
     // The de-embedded points of a set while they are shown (switch on, results applied, the set
     // has results of its own); null otherwise.
     const std::vector<TouchstonePoint>* shownPointsFor(const RFFile& set) const;
@@ -85,10 +92,6 @@ class ChartDeembedState : public QObject {
     void changed();
 
   private:
-    struct SetResult {
-        std::weak_ptr<RFFile> set;
-        std::vector<TouchstonePoint> points;
-    };
     struct Outcome;
 
     std::uint64_t nextGeneration();

@@ -20,6 +20,7 @@
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
+#include "chart/deembed_panel.h"
 #include "chart/file_list_panel.h"
 #include "chart/freq_range_row.h"
 #include "chart/line_chart_view.h"
@@ -257,6 +258,30 @@ void RFGraphScreen::buildTopControlRow(QVBoxLayout* top) {
     clearButton_ = row->button("clearButton");
     chartTypeBox_ = row->chartTypeSelector();
     top->addWidget(topRow_);
+    if (!state_->config().toolsMode) {
+        // Kept in the column while hidden, so that its rows survive closing and reopening it.
+        DeembedPanelConfig panel;
+        panel.onApply = [this](const std::vector<DeembedPortEntry>& in,
+                               const std::vector<DeembedPortEntry>& out, std::function<void()> done) {
+            if (state_)
+                state_->_applyDeembedMulti(in, out, std::move(done));
+            else if (done)
+                done();
+        };
+        panel.onClear = [this] {
+            if (state_) state_->_clearDeembed();
+        };
+        panel.initialInputPath = state_->deembedInputPath;
+        panel.initialOutputPath = state_->deembedOutputPath;
+        panel.initialFlipInput = state_->deembedFlipInput;
+        panel.initialFlipOutput = state_->deembedFlipOutput;
+        panel.showMessage = [this](const QString& text, const QColor& background, int ms) {
+            if (state_) state_->showMessage(text, background.rgba(), ms);
+        };
+        deembedPanel_ = new DeembedPanel(std::move(panel));
+        deembedPanel_->setVisible(false);
+        top->addWidget(deembedPanel_);
+    }
     top->addWidget(new FileListPanel(state_));
 }
 
@@ -531,6 +556,11 @@ void RFGraphScreen::rebuild() {
         if (chartTypeBox_->itemData(i).toInt() == static_cast<int>(s->chartType))
             chartTypeBox_->setCurrentIndex(i);
     divider_->setVisible(cfg.toolsMode);
+    if (deembedPanel_) {
+        deembedPanel_->setInitialValues(s->deembedInputPath, s->deembedOutputPath, s->deembedFlipInput,
+                                        s->deembedFlipOutput);
+        deembedPanel_->setVisible(s->deembedPanelOpen);
+    }
 
     // Drop zone look follows the drag state.
     const bool over = s->dragOver;

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace korvex {
 
+class DeembedPanel;
 class LineChartView;
 
 // The chart screen: title bar, top control row, optional header, the main area (drop zone, chart,
@@ -56,6 +57,7 @@ class RFGraphScreen : public QWidget {
     QPushButton* openButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QComboBox* chartTypeBox_ = nullptr;
+    DeembedPanel* deembedPanel_ = nullptr;
     QWidget* divider_ = nullptr;
     QStackedWidget* mainArea_ = nullptr;
     QWidget* dropZone_ = nullptr;

@@ -25,7 +25,13 @@ bool startsWith(const std::string& s, std::string_view prefix) {
 }  // namespace
 
 RFGraphScreenState::RFGraphScreenState(RFGraphScreenConfig config, QObject* parent)
-    : QObject(parent), config_(std::move(config)) {}
+    : QObject(parent), config_(std::move(config)) {
+    deembedState_->setHost(
+        {[this]() -> const std::vector<RFFilePtr>& { return files; }, [this] { return attached_; },
+         [this](const QString& text, std::uint32_t background, int ms) { showMessage(text, background, ms); },
+         [this] { _autoScaleYAxis(); }});
+    connect(deembedState_, &ChartDeembedState::changed, this, &RFGraphScreenState::changed);
+}
 
 RFGraphScreenState::~RFGraphScreenState() = default;
 
@@ -88,7 +94,6 @@ void RFGraphScreenState::publishSmithFormat(const QString& name) {
 
 void RFGraphScreenState::addFile(RFFilePtr file) {
     if (!file) return;
-    const bool wasApplied = deembedApplied;
     files.push_back(file);
     if (file->format) {
         const std::string f = upper(*file->format);
@@ -103,11 +108,8 @@ void RFGraphScreenState::addFile(RFFilePtr file) {
     _applyYScale();
     zoomMarkers.clear();
     savedFreqView.reset();
-    if (wasApplied) {
-        deembedApplied = false;
-        deembedResetWarning = true;
-        deembeddedData.clear();
-    }
+    // A running apply counts as applied: it would otherwise finish over a set it never saw.
+    const bool wasApplied = deembedState_->resetForNewFile();
     emit changed();
     if (wasApplied)
         showMessage(
@@ -233,10 +235,7 @@ void RFGraphScreenState::showSingleParam(int i, int j) {
 // ---------------------------------------------------------------- trace maths
 
 const std::vector<TouchstonePoint>& RFGraphScreenState::dataShownFor(const RFFile& f) const {
-    if (deembedEnabled && deembedApplied) {
-        const std::string key = f.path ? *f.path : f.name;
-        if (auto it = deembeddedData.find(key); it != deembeddedData.end()) return it->second;
-    }
+    if (const auto* shown = deembedState_->shownPointsFor(f)) return *shown;
     return f.s2pData;
 }
 
@@ -675,6 +674,54 @@ void RFGraphScreenState::_showLongPressNoticeIfNeeded() {
     if (files.size() < 3) return;
     if (messageBar_ && attached_) messageBar_->hideCurrent();
     showMessage("Notice: Long press marker box to view all file values.", 0xFF323232, 2000);
+}
+
+// ---------------------------------------------------------------- de-embedding
+
+void RFGraphScreenState::_applyDeembed(const std::optional<QString>& inputPath,
+                                       const std::optional<QString>& outputPath, bool flipInput,
+                                       bool flipOutput, ChartDeembedState::Done done) {
+    deembedState_->_applyDeembed(inputPath, outputPath, flipInput, flipOutput, std::move(done));
+}
+
+void RFGraphScreenState::_applyDeembedMulti(const std::vector<DeembedPortEntry>& inputEntries,
+                                            const std::vector<DeembedPortEntry>& outputEntries,
+                                            ChartDeembedState::Done done) {
+    deembedState_->_applyDeembedMulti(inputEntries, outputEntries, std::move(done));
+}
+
+void RFGraphScreenState::_clearDeembed() {
+    deembedState_->_clearDeembed();
+}
+
+void RFGraphScreenState::reapplyDeembed(ChartDeembedState::Done done) {
+    deembedState_->reapplyDeembed(std::move(done));
+}
+
+void RFGraphScreenState::restoreDeembedState(bool enabled, bool flipInput, bool flipOutput,
+                                             const QString& inputPath, const QString& outputPath) {
+    deembedState_->restoreDeembedState(enabled, flipInput, flipOutput, inputPath, outputPath);
+}
+
+// ---------------------------------------------------------------- Smith matching trace
+
+double RFGraphScreenState::_getTraceFreqGHz() const {
+    return smithTraceFreqGhz(markers, files);
+}
+
+std::vector<SmithTraceLayer> RFGraphScreenState::_buildSmithMatchingTrace() const {
+    if (!showSmithTrace) return {};
+    SmithMatchingTraceInput in;
+    in.circuitBlocks = &config_.circuitBlocks;
+    in.smithTraces = &config_.smithTraces;
+    in.smithTracePoints = &config_.smithTracePoints;
+    in.palette = palette;
+    in.paramVisible = &paramVisible;
+    in.freqGhz = _getTraceFreqGHz();
+    in.substrate = {config_.substrateEr,  config_.substrateHeightMm, config_.conductorThicknessMm,
+                    config_.conductivity, config_.lossTangent,       config_.lineWidthMm};
+    in.files = files;
+    return buildSmithMatchingTrace(in);
 }
 
 }  // namespace korvex

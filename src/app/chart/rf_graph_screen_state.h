@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_deembed_state.h"
 #include "chart/marker_model.h"
+#include "chart/smith_matching_trace.h"
 #include "chart/trace_math.h"
 #include "config/chart_text_styles.h"
 #include "rf/circuit_block.h"
@@ -76,6 +78,10 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     friend class TestRFGraphScreenState;
     friend class TestRFGraphScreen;
     friend struct ChartScreenAccess;
+
+    // Owns the de-embedding fields and results; declared first so that the field references
+    // below can be bound to it.
+    ChartDeembedState* const deembedState_ = new ChartDeembedState(this);
 
   public:
     explicit RFGraphScreenState(RFGraphScreenConfig config = {}, QObject* parent = nullptr);
@@ -158,15 +164,16 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     QString graphTitle;
     bool showFreqRangeLabel = false;
     ChartTextStyles textStyles;
-    bool deembedEnabled = false;
     bool deembedPanelOpen = false;
-    bool deembedApplied = false;
-    bool deembedResetWarning = false;
-    QString deembedInputPath;
-    QString deembedOutputPath;
-    bool deembedFlipInput = true;
-    bool deembedFlipOutput = true;
-    std::map<std::string, std::vector<TouchstonePoint>> deembeddedData;
+    bool& deembedEnabled = deembedState_->deembedEnabled;
+    bool& deembedApplied = deembedState_->deembedApplied;
+    bool& deembedResetWarning = deembedState_->deembedResetWarning;
+    QString& deembedInputPath = deembedState_->deembedInputPath;
+    QString& deembedOutputPath = deembedState_->deembedOutputPath;
+    bool& deembedFlipInput = deembedState_->deembedFlipInput;
+    bool& deembedFlipOutput = deembedState_->deembedFlipOutput;
+    // Per data set record, never per name or path (see ChartDeembedState).
+    const std::vector<ChartDeembedState::SetResult>& deembeddedData = deembedState_->results();
     std::optional<int> monteCarloTotalRuns;
     std::optional<ViewRange> savedFreqView;
     bool xZoomMode = false;
@@ -197,6 +204,24 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
 
     // ---- trace maths
     void findPeakMarkers(bool findMax);
+
+    // ---- de-embedding (results are kept per data set record; see ChartDeembedState)
+    ChartDeembedState* deembedState() const { return deembedState_; }
+    void _applyDeembed(const std::optional<QString>& inputPath, const std::optional<QString>& outputPath,
+                       bool flipInput, bool flipOutput, ChartDeembedState::Done done = {});
+    void _applyDeembedMulti(const std::vector<DeembedPortEntry>& inputEntries,
+                            const std::vector<DeembedPortEntry>& outputEntries,
+                            ChartDeembedState::Done done = {});
+    void _clearDeembed();
+    void reapplyDeembed(ChartDeembedState::Done done = {});
+    void restoreDeembedState(bool enabled, bool flipInput, bool flipOutput, const QString& inputPath,
+                             const QString& outputPath);
+
+    // ---- Smith matching trace
+    // The layers the Smith chart draws after its marker dots and before the data, while the trace
+    // check box is set: the simulator's precomputed paths or a walk through `circuitBlocks`.
+    std::vector<SmithTraceLayer> _buildSmithMatchingTrace() const;
+    double _getTraceFreqGHz() const;
 
     // ---- chart settings
     QPointF markerBoxOffsetState() const;
