@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "chart/chart_area.h"
 #include "chart/line_chart_view.h"
 #include "desktop/chart_font_dialog.h"
 #include "rf/number_text.h"
@@ -296,6 +297,7 @@ QWidget* RFGraphScreen::buildChartArea() {
     sl->addWidget(chart_);
     col->addWidget(chartStack_, 1);
     chartStack_->installEventFilter(this);
+    area_ = new ChartArea(state_, chartStack_, chart_);
 
     auto font = [this](auto member, const QString& title) {
         return [this, member, title] {
@@ -478,7 +480,10 @@ QWidget* RFGraphScreen::buildChartArea() {
 }
 
 bool RFGraphScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == chartStack_ && event->type() == QEvent::Resize) placeOverlays();
+    if (watched == chartStack_ && event->type() == QEvent::Resize) {
+        if (area_) area_->place();
+        placeOverlays();
+    }
     if (watched == graphTitle_ && event->type() == QEvent::MouseButtonDblClick && state_) {
         auto* s = state_.data();
         s->_openFontDialog("Graph Title", s->textStyles.graphTitle, [s](const ChartFontStyle& chosen) {
@@ -565,11 +570,12 @@ void RFGraphScreen::rebuild() {
         auto series = s->_buildChartSeries(seriesType);
         chart_->setData(s->_buildCartesianChart(series));
 
-        graphTitle_->setVisible(s->showGraphTitle && !s->graphTitle.isEmpty());
+        area_->refresh(series);
+        graphTitle_->setVisible(!smith && s->showGraphTitle && !s->graphTitle.isEmpty());
         graphTitle_->setText(s->graphTitle);
         graphTitle_->setFont(fontOf(s->textStyles.graphTitle));
 
-        freqRangeLabel_->setVisible(s->showFreqRangeLabel);
+        freqRangeLabel_->setVisible(!smith && s->showFreqRangeLabel);
         freqRangeLabel_->setText(rangeEndText(s->freqView.start) + " ~ " + rangeEndText(s->freqView.end));
 
         // Floating buttons: the mode buttons are dimmed on the Smith chart, the Y-scale ones absent.
