@@ -77,8 +77,9 @@ struct ChartTypeEntry {
     const char* label;
     ChartType type;
 };
-// The Smith chart and the text and table views join the selector with their own views.
+// The text and table views join the selector with their own views.
 constexpr ChartTypeEntry kChartTypeEntries[] = {{"dB", ChartType::magnitudeDB},
+                                                {"Smith", ChartType::smithChart},
                                                 {"VSWR", ChartType::vswr},
                                                 {"Phase", ChartType::phase},
                                                 {"G.Delay", ChartType::groupDelay}};
