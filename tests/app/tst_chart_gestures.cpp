@@ -209,9 +209,10 @@ class TestChartGestures : public QObject {
         QCOMPARE(c.rows[2].label, QString("S12 [D1]"));
         QCOMPARE(c.rows[2].value, QString("-6.02 dB"));
         QVERIFY(!s.area()->hoverLayer()->boxRect().isEmpty());
-        // Over the Y labels the crosshair goes.
-        QTest::mouseMove(s.chart(), QPoint(5, 300));
+        // Over the Y labels the crosshair goes and the font hint names the Y ticks.
+        QTest::mouseMove(s.chart(), QPoint(int(s.left()) - 5, 300));
         QVERIFY(!s.state.hoverPos.has_value());
+        QCOMPARE(s.chart()->toolTip(), QString("Double-click to set Y axis tick font"));
     }
 
     void rangeZoomAndReferenceLines() {

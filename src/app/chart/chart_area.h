@@ -77,6 +77,7 @@ class ChartArea : public QObject {
     bool onSmith() const;
     bool pointerEvent(QObject* watched, QEvent* e);
     void wheel(QWheelEvent* e);
+    void updateFontZoneHint(QPointF pos);
     void nativeGesture(QNativeGestureEvent* e);
 
     QPointer<RFGraphScreenState> state_;

@@ -50,7 +50,10 @@ bool ChartArea::pointerEvent(QObject*, QEvent* e) {
             auto* m = static_cast<QMouseEvent*>(e);
             const QPointF pos = m->position();
             if (m->buttons() == Qt::NoButton) {
-                if (!onSmith()) updateHoverPosition(pos, stack_->width() - 20.0);
+                if (!onSmith()) {
+                    updateFontZoneHint(pos);
+                    updateHoverPosition(pos, stack_->width() - 20.0);
+                }
                 return false;
             }
             if (longPressOrigin_ && distance(pos, *longPressOrigin_) > kLongPressSlop) cancelLongPressTimer();
@@ -93,6 +96,19 @@ bool ChartArea::pointerEvent(QObject*, QEvent* e) {
         default:
             return false;
     }
+}
+
+void ChartArea::updateFontZoneHint(QPointF pos) {
+    // The tick labels open their font dialogs on a double click (the chart reports those); the
+    // hint tells the user so while the pointer rests over them.
+    const QRectF plot = chart_->plotRect();
+    const auto& d = chart_->data();
+    QString hint;
+    if (pos.x() >= plot.left() && pos.y() > plot.bottom() && pos.y() <= plot.bottom() + d.bottom.ticksSize)
+        hint = "Double-click to set X axis tick font";
+    else if (pos.x() >= d.left.titleSize && pos.x() < plot.left() && pos.y() <= plot.bottom())
+        hint = "Double-click to set Y axis tick font";
+    if (chart_->toolTip() != hint) chart_->setToolTip(hint);
 }
 
 void ChartArea::wheel(QWheelEvent* e) {
