@@ -165,6 +165,21 @@ class TestChartGestures : public QObject {
         QCOMPARE(s.state.selectedMarker, -1);
     }
 
+    void bandwidthDragFollowsThePointerSymmetrically() {
+        Screen s;
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        s.state.replaceMarkersGhz({2.0});
+        s.state.bwEditMarker = 0;
+        s.settle();
+        const QPointF at2(s.xOf(2.0), 200);
+        s.area()->handleScaleStart();
+        s.area()->handleScaleUpdate(at2, {}, 1.0, s.handlerWidth(), s.chart()->height());
+        QVERIFY(std::abs(s.state.markerBWs.at(0) - 0.001) < 1e-12);  // never 0
+        s.area()->handleScaleUpdate(QPointF(s.xOf(2.1), 200), {}, 1.0, s.handlerWidth(), s.chart()->height());
+        QVERIFY(std::abs(s.state.markerBWs.at(0) - 0.2) < 1e-9);
+        QCOMPARE(s.state.markers[0], 2.0);
+    }
+
     void longPressShowsOneTraceAloneAndRestores() {
         Screen s;
         QVERIFY(QTest::qWaitForWindowExposed(&s.view));
