@@ -283,6 +283,23 @@ class TestChartGestures : public QObject {
         wheel(frame->chartView(), QPointF(px.x, px.y), QPoint(0, 120));
         QVERIFY(std::abs(s.state.smithXView.span() - x0.span() / 1.1) < 1e-9);
 
+        // A long press on the S12 trace (its own points) shows it alone.
+        vp = frame->chartView()->viewport();
+        const auto on12 = vp.toPixel(Complex{0.5, 0});
+        QTest::mousePress(frame->chartView(), Qt::LeftButton, {}, QPoint(int(on12.x), int(on12.y)));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.area()->longPressPending(), 2000);
+        QTest::mouseRelease(frame->chartView(), Qt::LeftButton, {}, QPoint(int(on12.x), int(on12.y)));
+        QCOMPARE(s.state.paramVisible, (std::vector<bool>{false, false, true, false}));
+
+        // A drag pans the Smith view.
+        s.settle();
+        const ViewRange x1 = s.state.smithXView;
+        QTest::mousePress(frame->chartView(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::mouseMove(frame->chartView(), QPoint(240, 200));
+        QTest::mouseRelease(frame->chartView(), Qt::LeftButton, {}, QPoint(240, 200));
+        QVERIFY(s.state.smithXView.start < x1.start);
+        QVERIFY(std::abs(s.state.smithXView.span() - x1.span()) < 1e-9);
+
         // Choosing a format from the selector reaches the state and its observable name.
         QSignalSpy names(&s.state, &RFGraphScreenState::smithFormatNotified);
         emit frame->formatChosen(SmithDataFormat::magPhase);
