@@ -5,6 +5,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "chart/line_chart_view.h"
+
 #include "chart/rf_graph_screen.h"
 
 namespace korvex {
@@ -153,6 +155,27 @@ class TestRFGraphScreen : public QObject {
         emit box->activated(vswr);
         QCOMPARE(s.state.chartType, ChartType::vswr);
         QCOMPARE(s.state.paramVisible, (std::vector<bool>{true, false, false, true}));
+    }
+
+    void seriesFollowEveryDataChange() {
+        Screen s;
+        auto pts = [](double mag) {
+            std::vector<TouchstonePoint> p;
+            for (int i = 0; i < 11; ++i) p.emplace_back(1.0 + 0.1 * i, SParamList(1, Complex{mag, 0}));
+            return p;
+        };
+        auto firstY = [&] {
+            s.apply();
+            const auto& series = s.view.chartView()->data().series;
+            return series.empty() ? 1e9 : series.front().points.front().y;
+        };
+        s.state.addOrReplaceNamedData("Drift MC #01", pts(0.1));
+        QVERIFY(std::abs(firstY() + 20) < 1e-9);
+        // Same name, same length: the new run may even sit where the old one was freed.
+        s.state.addOrReplaceNamedData("Drift MC #01", pts(0.01));
+        QVERIFY(std::abs(firstY() + 40) < 1e-9);
+        s.state.files.front()->isVisible = false;  // shared records change in place
+        QCOMPARE(firstY(), 1e9);
     }
 
     void stateOutlivesTheScreen() {

@@ -94,6 +94,7 @@ LineChartData RFGraphScreenState::_buildCartesianChart(std::vector<LineSeries>& 
     d.left.titleSize = _yTitleNameSize();
     d.left.ticksSize = _yTicksReservedSize();
     d.left.interval = yInterval;
+    d.left.ticksHint = "Double-click to set Y axis tick font";
     QString yTitle = "Mag(dB)";
     if (chartType == ChartType::vswr)
         yTitle = "VSWR";
@@ -110,6 +111,7 @@ LineChartData RFGraphScreenState::_buildCartesianChart(std::vector<LineSeries>& 
     d.bottom.titleSize = _xTitleNameSize();
     d.bottom.ticksSize = _xTicksReservedSize();
     d.bottom.interval = xInterval;
+    d.bottom.ticksHint = "Double-click to set X axis tick font";
     d.bottom.title = AxisText{"Frequency (GHz)", fontOf(textStyles.xAxisTitle), QColor::fromRgba(0xDD000000)};
     const QFont xTickFont = fontOf(textStyles.xAxisTicks);
     d.bottom.tickLabel = [xTickFont](double v, ViewRange r) -> std::optional<AxisText> {

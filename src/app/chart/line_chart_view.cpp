@@ -1,8 +1,10 @@
 #include "chart/line_chart_view.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -292,6 +294,26 @@ void LineChartView::paintDots(QPainter& p, const QRectF& plot) const {
             }
         }
     }
+}
+
+bool LineChartView::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QPointF pos = help->pos();
+        const QRectF plot = plotRect();
+        QString hint;
+        if (pos.x() < plot.left() && pos.x() >= data_.left.titleSize && pos.y() <= plot.bottom())
+            hint = data_.left.ticksHint;
+        else if (pos.x() >= plot.left() && pos.y() > plot.bottom() &&
+                 pos.y() <= plot.bottom() + data_.bottom.ticksSize)
+            hint = data_.bottom.ticksHint;
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, this);
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void LineChartView::mouseDoubleClickEvent(QMouseEvent* e) {

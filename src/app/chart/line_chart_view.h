@@ -68,6 +68,7 @@ struct AxisSide {
     double ticksSize = 0;  // band reserved for the tick labels, next to the plot
     std::optional<AxisText> title;
     double interval = 1.0;
+    QString ticksHint;  // hover hint over the tick-label band
     // A tick label for a value; nothing for an unlabelled tick.
     std::function<std::optional<AxisText>(double value, ViewRange range)> tickLabel;
 };
@@ -116,6 +117,7 @@ class LineChartView : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool event(QEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
   private:

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <functional>
 
 #include "chart/chart_area.h"
 #include "chart/line_chart_view.h"
@@ -83,6 +85,54 @@ constexpr ChartTypeEntry kChartTypeEntries[] = {{"dB", ChartType::magnitudeDB},
                                                 {"VSWR", ChartType::vswr},
                                                 {"Phase", ChartType::phase},
                                                 {"G.Delay", ChartType::groupDelay}};
+
+// Everything the chart series are built from, as numbers: equal keys give equal series. Records
+// are shared and may change in place, so their drawing fields are part of the key.
+std::vector<double> seriesKeyOf(const RFGraphScreenState& s, ChartType type) {
+    std::vector<double> k;
+    auto addPtr = [&](const void* p) {
+        k.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(p)));
+    };
+    // A freed list's memory may be reused by a new list of the same length, so a few samples of
+    // the values go into the key with the address.
+    auto addPoints = [&](const std::vector<TouchstonePoint>& pts) {
+        addPtr(pts.data());
+        k.push_back(static_cast<double>(pts.size()));
+        if (pts.empty()) return;
+        for (std::size_t i : {std::size_t{0}, pts.size() / 3, pts.size() / 2, pts.size() - 1}) {
+            k.push_back(pts[i].freq);
+            for (const Complex& v : pts[i].sParams) k.push_back(v.re), k.push_back(v.im);
+        }
+    };
+    k.push_back(static_cast<double>(type));
+    k.push_back(s.freqView.start);
+    k.push_back(s.freqView.end);
+    k.push_back(s.monoColors);
+    k.push_back(s.showPeaks);
+    for (const auto& peak : {s.maxPeak, s.minPeak}) {
+        k.push_back(peak.has_value());
+        if (peak) k.push_back(peak->x), k.push_back(peak->y);
+    }
+    for (bool v : s.paramVisible) k.push_back(v);
+    k.push_back(-1);
+    const bool deembedded = s.deembedEnabled && s.deembedApplied;
+    k.push_back(deembedded);
+    if (deembedded)
+        for (const auto& [name, pts] : s.deembeddedData) addPoints(pts);
+    for (const auto& f : s.files) {
+        addPtr(f.get());
+        addPoints(f->s2pData);
+        k.push_back(f->isVisible);
+        k.push_back(f->isSpreadsheet);
+        k.push_back(static_cast<double>(std::hash<std::string>{}(f->name)));
+        k.push_back(f->path ? static_cast<double>(std::hash<std::string>{}(*f->path)) : -1.0);
+        k.push_back(f->lineColor ? static_cast<double>(*f->lineColor) : -1.0);
+        k.push_back(f->dashPattern ? static_cast<double>(f->dashPattern->size()) : -1.0);
+        if (f->dashPattern)
+            for (int d : *f->dashPattern) k.push_back(d);
+    }
+    return k;
+}
 
 }  // namespace
 
@@ -568,7 +618,12 @@ void RFGraphScreen::rebuild() {
         ChartType seriesType = s->chartType;
         if (seriesType == ChartType::table) seriesType = ChartType::magnitudeDB;
         const bool smith = s->chartType == ChartType::smithChart;
-        auto series = s->_buildChartSeries(seriesType);
+        std::vector<double> key = seriesKeyOf(*s, seriesType);
+        if (key != seriesKey_) {
+            seriesCache_ = s->_buildChartSeries(seriesType);
+            seriesKey_ = std::move(key);
+        }
+        auto series = seriesCache_;
         chart_->setData(s->_buildCartesianChart(series));
 
         area_->refresh(series);

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
 
 class QComboBox;
@@ -75,6 +76,11 @@ class RFGraphScreen : public QWidget {
     QComboBox* portMenu_ = nullptr;
     QPushButton* cancelBox_ = nullptr;
     std::vector<QPushButton*> lineDeleteButtons_;
+    // The series of the last build and what they were built from: most rebuilds (a toggle, a
+    // marker, the pointer over the chart) leave the traces as they were, and rebuilding them
+    // from a long sweep costs far more than a frame.
+    std::vector<double> seriesKey_;
+    std::vector<LineSeries> seriesCache_;
     QWidget* controlBar_ = nullptr;
     QWidget* markerDisplay_ = nullptr;
     QWidget* traceBar_ = nullptr;
