@@ -315,10 +315,9 @@ TEST(SmithHover, TwoTracesShareTheNearestFrequency) {
     ASSERT_EQ(u.dots.size(), 2u);
     EXPECT_NEAR(u.dots[1].gamma.im, -0.5, 1e-12);  // B's point nearest to 2 GHz is 2.1 GHz
 
-    // De-embedded points replace a set's own under its key.
-    const std::map<std::string, std::vector<TouchstonePoint>> deembedded{
-        {"B", twoPort("B", {2.0}, {{0.5, 0.01}})->s2pData}};
-    q.deembedded = &deembedded;
+    // De-embedded points replace a set's own.
+    const auto deembedded = twoPort("B", {2.0}, {{0.5, 0.01}})->s2pData;
+    q.shownPointsFor = [&](const RFFile& set) { return set.name == "B" ? &deembedded : nullptr; };
     u = updateSmithHover(q);
     EXPECT_EQ(u.rows[1].value, "0.500+0.010j");
 }

@@ -23,6 +23,7 @@
 #include "chart/deembed_panel.h"
 #include "chart/file_list_panel.h"
 #include "chart/freq_range_row.h"
+#include "chart/chart_area.h"
 #include "chart/line_chart_view.h"
 #include "chart/top_control_row.h"
 #include "chart/trace_visibility_bar.h"
@@ -86,8 +87,9 @@ struct ChartTypeEntry {
     const char* label;
     ChartType type;
 };
-// The Smith chart and the text and table views join the selector with their own views.
+// The text and table views join the selector with their own views.
 constexpr ChartTypeEntry kChartTypeEntries[] = {{"dB", ChartType::magnitudeDB},
+                                                {"Smith", ChartType::smithChart},
                                                 {"VSWR", ChartType::vswr},
                                                 {"Phase", ChartType::phase},
                                                 {"G.Delay", ChartType::groupDelay}};
@@ -338,6 +340,7 @@ QWidget* RFGraphScreen::buildChartArea() {
     sl->addWidget(chart_);
     col->addWidget(chartStack_, 1);
     chartStack_->installEventFilter(this);
+    area_ = new ChartArea(state_, chartStack_, chart_);
 
     auto font = [this](auto member, const QString& title) {
         return [this, member, title] {
@@ -520,7 +523,10 @@ QWidget* RFGraphScreen::buildChartArea() {
 }
 
 bool RFGraphScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == chartStack_ && event->type() == QEvent::Resize) placeOverlays();
+    if (watched == chartStack_ && event->type() == QEvent::Resize) {
+        if (area_) area_->place();
+        placeOverlays();
+    }
     if (watched == graphTitle_ && event->type() == QEvent::MouseButtonDblClick && state_) {
         auto* s = state_.data();
         s->_openFontDialog("Graph Title", s->textStyles.graphTitle, [s](const ChartFontStyle& chosen) {
@@ -616,11 +622,12 @@ void RFGraphScreen::rebuild() {
         auto series = seriesCache_;
         chart_->setData(s->_buildCartesianChart(series));
 
-        graphTitle_->setVisible(s->showGraphTitle && !s->graphTitle.isEmpty());
+        area_->refresh(series);
+        graphTitle_->setVisible(!smith && s->showGraphTitle && !s->graphTitle.isEmpty());
         graphTitle_->setText(s->graphTitle);
         graphTitle_->setFont(fontOf(s->textStyles.graphTitle));
 
-        freqRangeLabel_->setVisible(s->showFreqRangeLabel);
+        freqRangeLabel_->setVisible(!smith && s->showFreqRangeLabel);
         freqRangeLabel_->setText(rangeEndText(s->freqView.start) + " ~ " + rangeEndText(s->freqView.end));
 
         // Floating buttons: the mode buttons are dimmed on the Smith chart, the Y-scale ones absent.

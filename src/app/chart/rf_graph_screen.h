@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace korvex {
 
 class DeembedPanel;
+class ChartArea;
 class LineChartView;
 
 // The chart screen: title bar, top control row, optional header, the main area (drop zone, chart,
@@ -30,6 +31,7 @@ class RFGraphScreen : public QWidget {
 
     RFGraphScreenState* state() const { return state_; }
     LineChartView* chartView() const { return chart_; }
+    ChartArea* chartArea() const { return area_; }
 
     // Applies the state now instead of on the next turn of the event loop.
     void rebuildNow();
@@ -68,6 +70,7 @@ class RFGraphScreen : public QWidget {
     QLabel* graphTitle_ = nullptr;
     QWidget* chartStack_ = nullptr;
     LineChartView* chart_ = nullptr;
+    ChartArea* area_ = nullptr;
     QLabel* freqRangeLabel_ = nullptr;
     std::vector<QToolButton*> viewButtons_;  // the five mode buttons, then the four Y-scale buttons
     QWidget* markerPanel_ = nullptr;

@@ -246,6 +246,8 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     void setDragOver(bool over);
     void resetFitView();
     void setFreqRangeFromSetup(double startGhz, double stopGhz);
+    // Puts a picture of the chart on the clipboard (the screen's chart area does the work).
+    void _copyChartToClipboard() { emit copyChartRequested(); }
 
     // ---- markers
     int maxTuneMarkers() const;
@@ -265,6 +267,7 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     void freqRangeNotified(korvex::ViewRange range);
     void markersNotified(const std::vector<double>& ghz);
     void smithFormatNotified(const QString& name);
+    void copyChartRequested();
 
   private:
     // Data sets.

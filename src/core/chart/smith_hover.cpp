@@ -9,10 +9,8 @@ namespace korvex {
 namespace {
 
 const std::vector<TouchstonePoint>& pointsOf(const RFFile& set, const SmithHoverQuery& q) {
-    if (q.deembedded) {
-        const std::string& key = set.path ? *set.path : set.name;
-        auto it = q.deembedded->find(key);
-        if (it != q.deembedded->end()) return it->second;
+    if (q.shownPointsFor) {
+        if (const auto* shown = q.shownPointsFor(set)) return *shown;
     }
     return set.s2pData;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -34,8 +36,8 @@ struct SmithHoverQuery {
     ViewRange xView, yView, freqView;
     std::span<const RFFilePtr> files;
     const std::vector<bool>* paramVisible = nullptr;
-    // The de-embedded point lists by set key (path, else name), or null while they are not in use.
-    const std::map<std::string, std::vector<TouchstonePoint>>* deembedded = nullptr;
+    // The points shown for a set in place of its own (its de-embedded points), or null for its own.
+    std::function<const std::vector<TouchstonePoint>*(const RFFile&)> shownPointsFor;
     std::span<const std::uint32_t> palette;
     int loadedPortCount = 2;
     SmithDataFormat format = SmithDataFormat::resistReact50;

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <optional>
+#include <vector>
+
+#include "chart/chart_pointer_math.h"
+
+class QTimer;
+class QWidget;
+class QMouseEvent;
+class QWheelEvent;
+class QNativeGestureEvent;
+
+namespace korvex {
+
+class HoverReadoutLayer;
+class LineChartView;
+class RangeOverlay;
+class RFGraphScreenState;
+class SmithChartFrame;
+struct LineSeries;
+
+// What the chart screen lays over its chart and how the chart answers the pointer: the Smith
+// frame in place of the rectangular chart, the hover crosshair and read-out, the range-zoom and
+// reference-line overlays, and the wheel, drag, pinch, tap and long-press gestures.
+class ChartArea : public QObject {
+    Q_OBJECT
+  public:
+    // `stack` holds `chart` in a layout with 20 px of padding at its right.
+    ChartArea(RFGraphScreenState* state, QWidget* stack, LineChartView* chart);
+    ~ChartArea() override;
+
+    // Shows what the state holds; `series` are the traces built for this rebuild.
+    void refresh(const std::vector<LineSeries>& series);
+    // Lays the overlays over the stack after its size changed.
+    void place();
+
+    SmithChartFrame* smithFrame() const { return smith_; }
+    HoverReadoutLayer* hoverLayer() const { return hover_; }
+    // The chart's own widget under the pointer: the Smith view or the rectangular chart.
+    QWidget* pointerTarget() const;
+
+    // Puts a picture of the chart shown on the clipboard.
+    void copyChartToClipboard();
+
+    // ---- gestures, in the chart's pixels (public for the pointer layer and for tests)
+    void handleMouseWheel(QPointF pos, double dy, double w, double h);
+    void handleScaleStart();
+    void handleScaleUpdate(QPointF focal, const PinchStep& step, double scale, double w, double h);
+    void handleScaleEnd();
+    void handleTapUp(QPointF pos, double w, double h);
+    void startLongPressTimer(QPointF pos, bool onSmith, double w, double h);
+    void cancelLongPressTimer();
+    bool longPressPending() const;
+    std::optional<QPointF> longPressOrigin() const { return longPressOrigin_; }
+    void handleChartLongPress();
+    void updateHoverPosition(QPointF p, double chartWidth);
+    void clearHover();
+
+    static constexpr int kLongPressMs = 800;
+    static constexpr double kLongPressSlop = 10.0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    void connectSmith();
+    void refreshSmith(const std::vector<LineSeries>& series);
+    void refreshOverlays();
+    void onSmithHover(QPointF pos, double w, double h);
+    // Handler width and height of the current chart.
+    double handlerWidth() const;
+    double areaHeight() const;
+    bool onSmith() const;
+    bool pointerEvent(QObject* watched, QEvent* e);
+    void wheel(QWheelEvent* e);
+    void updateFontZoneHint(QPointF pos);
+    void nativeGesture(QNativeGestureEvent* e);
+
+    QPointer<RFGraphScreenState> state_;
+    QWidget* stack_;
+    LineChartView* chart_;
+    SmithChartFrame* smith_ = nullptr;
+    HoverReadoutLayer* hover_ = nullptr;
+    std::vector<RangeOverlay*> overlays_;  // frequency zoom, horizontal line, vertical line, Y zoom
+
+    // Pointer tracking of one press.
+    std::optional<QPointF> pressPos_;
+    QPointF lastDragPos_;
+    bool dragging_ = false;
+    double pinchScale_ = 1.0;
+
+    // Long press.
+    QTimer* longPressTimer_ = nullptr;
+    std::optional<QPointF> longPressOrigin_;
+    double longPressWidth_ = 0.0;
+    double longPressHeight_ = 0.0;
+    bool longPressOnSmith_ = false;
+};
+
+}  // namespace korvex

@@ -1,0 +1,211 @@
+#include "chart/chart_pointer_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+// Moves (s, e) inside [lo, hi] keeping its span where it fits.
+void keepInside(double& s, double& e, double lo, double hi) {
+    if (s < lo) {
+        e += lo - s;
+        s = lo;
+    }
+    if (e > hi) {
+        s -= e - hi;
+        e = hi;
+    }
+}
+
+}  // namespace
+
+void wheelZoomCartesian(ViewRange& freqView, ViewRange& yView, double x, double y, double k, double w,
+                        double h, ViewRange dataRange, bool freqLocked) {
+    const double px = std::clamp(x / w, 0.0, 1.0);
+    const double py = std::clamp(y / h, 0.0, 1.0);
+    if (!freqLocked) {
+        const double span = freqView.span();
+        const double dataSpan = dataRange.span();
+        // A data range narrower than the minimum span keeps the view at the data's width.
+        const double n = std::clamp(span / k, std::min(0.001, dataSpan), std::max(0.001, dataSpan));
+        const double a = freqView.start + span * px;
+        double s = a - px * n;
+        double e = a + (1 - px) * n;
+        keepInside(s, e, dataRange.start, dataRange.end);
+        s = std::clamp(s, dataRange.start, std::max(dataRange.start, dataRange.end));
+        e = std::clamp(e, std::min(s + 0.001, dataRange.end), dataRange.end);
+        if (s < e) freqView = {s, e};
+    }
+    const double span = yView.span();
+    const double n = std::clamp(span / k, 0.5, 500.0);
+    const double a = yView.end - span * py;
+    yView = {a - (1 - py) * n, a + py * n};
+}
+
+void wheelZoomSmith(ViewRange& xView, ViewRange& yView, double x, double y, double k, double w, double h) {
+    const double nx = std::clamp(xView.span() / k, 0.05, 2.5);
+    const double ny = std::clamp(yView.span() / k, 0.05, 2.5);
+    const double px = std::clamp(x / w, 0.0, 1.0);
+    const double py = std::clamp(y / h, 0.0, 1.0);
+    const double a = xView.start + xView.span() * px;
+    const double b = yView.end - yView.span() * py;
+    xView = {a - px * nx, a + (1 - px) * nx};
+    yView = {b - (1 - py) * ny, b + py * ny};
+}
+
+void pinchZoomSmith(ViewRange& xView, ViewRange& yView, const PinchStep& step, double w, double h) {
+    const double p = xView.span(), q = yView.span();
+    const double np = std::min(p / step.r, 2.5);
+    const double nq = std::min(q / step.r, 2.5);
+    const double cx = std::clamp((xView.start + xView.end) / 2 - step.dx * p / w, -1.5, 1.5);
+    const double cy = std::clamp((yView.start + yView.end) / 2 + step.dy * q / h, -1.5, 1.5);
+    xView = {cx - np / 2, cx + np / 2};
+    yView = {cy - nq / 2, cy + nq / 2};
+}
+
+void pinchZoomCartesian(ViewRange& freqView, ViewRange& yView, const PinchStep& step, double w, double h,
+                        ViewRange dataRange, bool freqLocked) {
+    const double a = std::abs(step.hScale - 1), b = std::abs(step.vScale - 1);
+    const bool changeX = !(b > a + 0.15);
+    const bool changeY = !(a > b + 0.15);
+    if (changeX && !freqLocked) {
+        const double span = freqView.span();
+        const double c = (freqView.start + freqView.end) / 2;
+        const double half = span / step.r / 2;
+        const double shift = -step.dx * span / w;
+        double s = c - half + shift, e = c + half + shift;
+        if (e - s >= dataRange.span()) {
+            s = dataRange.start;
+            e = dataRange.end;
+        } else {
+            keepInside(s, e, dataRange.start, dataRange.end);
+            s = std::max(s, dataRange.start);
+        }
+        if (s < e) freqView = {s, e};
+    }
+    if (changeY) {
+        const double span = yView.span();
+        const double c = (yView.start + yView.end) / 2;
+        const double half = span / step.r / 2;
+        const double shift = step.dy * span / h;
+        const double s = c - half + shift, e = c + half + shift;
+        if (s < e) yView = {s, e};
+    }
+}
+
+double frequencyAtPixel(double x, double w, double left, ViewRange freqView) {
+    const double plot = w - left;
+    if (!(plot > 0)) return freqView.start;
+    const double t = std::clamp(x - left, 0.0, plot);
+    return freqView.start + t / plot * freqView.span();
+}
+
+double yValueAtPixel(double y, double h, ViewRange yView) {
+    if (!(h > 0)) return yView.start;
+    const double u = std::clamp(y / h, 0.0, 1.0);
+    return yView.end - u * yView.span();
+}
+
+std::optional<double> seriesYAtFreq(const std::vector<TouchstonePoint>& points, std::size_t j, double f,
+                                    ChartType type) {
+    if (points.empty() || f < points.front().freq || f > points.back().freq) return std::nullopt;
+    // The last point at or below f, then the one after it.
+    auto above = std::upper_bound(points.begin(), points.end(), f,
+                                  [](double v, const TouchstonePoint& p) { return v < p.freq; });
+    if (above == points.end() || above == points.begin()) return std::nullopt;
+    const auto& r = *(above - 1);
+    const auto& s = *above;
+    if (j >= r.sParams.size() || j >= s.sParams.size()) return std::nullopt;
+    const double df = s.freq - r.freq;
+    const double t = df > 0 ? (f - r.freq) / df : 0.0;
+    const Complex a = r.sParams[j], b = s.sParams[j];
+    switch (type) {
+        case ChartType::magnitudeDB: {
+            const double da = magnitudeDb(a), db = magnitudeDb(b);
+            return da + t * (db - da);
+        }
+        case ChartType::phase: {
+            const double pa = std::atan2(a.im, a.re), pb = std::atan2(b.im, b.re);
+            return (pa + t * (pb - pa)) * 180.0 / std::numbers::pi;
+        }
+        case ChartType::vswr: {
+            const double m = a.abs() + t * (b.abs() - a.abs());
+            return (1 + m) / std::clamp(1 - m, 1e-12, 2.0);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string soloParamName(std::size_t i, std::optional<std::size_t> valueCount) {
+    std::string out = "S";
+    if (!valueCount) return out += std::to_string(i + 1);
+    const std::size_t c =
+        *valueCount == 1
+            ? 1
+            : static_cast<std::size_t>(std::llround(std::sqrt(static_cast<double>(*valueCount))));
+    if (c <= 1) return "S11";
+    if (c == 2) return out += std::to_string(i % 2 + 1) + std::to_string(i / 2 + 1);
+    return out += std::to_string(i / c + 1) + std::to_string(i % c + 1);
+}
+
+std::string hoverFreqText(double ghz) {
+    if (ghz >= 1) return toFixed(ghz, 4) + " GHz";
+    return toFixed(ghz * 1000, 2) + " MHz";
+}
+
+std::string hoverUnit(ChartType type) {
+    if (type == ChartType::vswr) return "";
+    if (type == ChartType::phase) return "\u00B0";
+    return "dB";
+}
+
+std::optional<double> hoverValueAt(const std::vector<TouchstonePoint>& points, std::size_t k, double f,
+                                   ChartType type) {
+    if (points.empty()) return std::nullopt;
+    const TouchstonePoint* best = &points.front();
+    double bestD = std::abs(best->freq - f);
+    for (const auto& p : points) {
+        const double d = std::abs(p.freq - f);
+        if (d < bestD) {
+            bestD = d;
+            best = &p;
+        }
+    }
+    if (k >= best->sParams.size()) return std::nullopt;
+    const Complex s = best->sParams[k];
+    if (type == ChartType::vswr) {
+        const double m = std::clamp(s.abs(), 0.0, 0.9999);
+        return (1 + m) / (1 - m);
+    }
+    if (type == ChartType::phase) return std::atan2(s.im, s.re) * 180.0 / std::numbers::pi;
+    return magnitudeDb(s);
+}
+
+std::string hoverParamName(std::size_t k, std::size_t paramVisibleCount, int portCount) {
+    static const char* const twoPort[] = {"S11", "S21", "S12", "S22"};
+    if (paramVisibleCount == 4 && k < 4) return twoPort[k];
+    const std::size_t n = static_cast<std::size_t>(std::clamp(portCount, 1, 16));
+    std::string out = "S";
+    return out += std::to_string(k / n + 1) + std::to_string(k % n + 1);
+}
+
+double hoverBoxMaxWidth(std::size_t rowCount) {
+    return rowCount < 5 ? 185.0 : 210.0;
+}
+
+ChartPoint hoverBoxTopLeft(double x, double y, std::size_t rowCount, double chartWidth) {
+    const double maxW = hoverBoxMaxWidth(rowCount);
+    double left = x + 14;
+    if (left + maxW > chartWidth) left = x - maxW - 10;
+    double top = y - (static_cast<double>(rowCount) * 17 + 22 + 8) - 6;
+    if (top < 0) top = y + 10;
+    return {left, top};
+}
+
+}  // namespace korvex

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chart/trace_math.h"
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// ---- zoom and pan of the chart views
+
+// Wheel zoom of the rectangular chart by `k` (> 1 zooms in) about the pointer at (x, y) of a
+// w by h area. The frequency view stays inside the data's range and at least 1 MHz wide (unless
+// `freqLocked`); the Y span stays within [0.5, 500].
+void wheelZoomCartesian(ViewRange& freqView, ViewRange& yView, double x, double y, double k, double w,
+                        double h, ViewRange dataRange, bool freqLocked);
+
+// Wheel zoom of the Smith chart: both spans within [0.05, 2.5], the pointed Γ stays put.
+void wheelZoomSmith(ViewRange& xView, ViewRange& yView, double x, double y, double k, double w, double h);
+
+// One update of a drag or pinch: `r` is the scale relative to the previous update, (dx, dy) the
+// focal point's movement in pixels, `hScale` and `vScale` the scales along each axis.
+struct PinchStep {
+    double r = 1.0;
+    double dx = 0.0, dy = 0.0;
+    double hScale = 1.0, vScale = 1.0;
+};
+
+// Pinch and pan of the Smith chart: the spans never widen past 2.5 and the centres stay in [-1.5, 1.5].
+void pinchZoomSmith(ViewRange& xView, ViewRange& yView, const PinchStep& step, double w, double h);
+
+// Pinch and pan of the rectangular chart. A mostly horizontal pinch changes only the frequency
+// view, a mostly vertical one only the Y view, anything else (a drag) both. The frequency view
+// keeps inside the data's range.
+void pinchZoomCartesian(ViewRange& freqView, ViewRange& yView, const PinchStep& step, double w, double h,
+                        ViewRange dataRange, bool freqLocked);
+
+// ---- values under the pointer
+
+// The frequency under pixel x of a chart of width w whose plot starts at `left`, clamped to the
+// plot (the view's start when the plot has no width).
+double frequencyAtPixel(double x, double w, double left, ViewRange freqView);
+// The Y value under pixel y of an area of height h, clamped to the area.
+double yValueAtPixel(double y, double h, ViewRange yView);
+
+// The plotted value of value j at f, interpolated linearly between the neighbouring points, for
+// the magnitude, phase and VSWR charts; none outside the data or for any other chart type.
+std::optional<double> seriesYAtFreq(const std::vector<TouchstonePoint>& points, std::size_t j, double f,
+                                    ChartType type);
+
+// The name a trace is announced by after a long press: S11 for a one-port, the stored two-port
+// order S11, S21, S12, S22, row-major for more ports. `valueCount` is the number of values of the
+// first visible set's first point, none without such a set.
+std::string soloParamName(std::size_t i, std::optional<std::size_t> valueCount);
+
+// ---- hover read-out of the rectangular chart
+
+// "900.00 MHz" below 1 GHz, "1.0000 GHz" from there.
+std::string hoverFreqText(double ghz);
+// The unit of the read-out's values: "" for VSWR, "°" for phase, "dB" otherwise.
+std::string hoverUnit(ChartType type);
+// The value of value k at the point nearest to f (no interpolation): VSWR with |S| held below
+// 0.9999, phase in degrees, otherwise the magnitude in dB.
+std::optional<double> hoverValueAt(const std::vector<TouchstonePoint>& points, std::size_t k, double f,
+                                   ChartType type);
+// "S11" ... "S22" in stored order for four visible entries, else row-major over `portCount` ports.
+std::string hoverParamName(std::size_t k, std::size_t paramVisibleCount, int portCount);
+
+struct HoverRow {
+    std::string label;
+    std::uint32_t color = 0;
+    std::string value;
+};
+
+// Top-left corner of the read-out box for a pointer at (x, y): right of and above it unless that
+// leaves the chart of width `chartWidth` or goes above the top.
+ChartPoint hoverBoxTopLeft(double x, double y, std::size_t rowCount, double chartWidth);
+// The read-out box's maximum width for a number of rows.
+double hoverBoxMaxWidth(std::size_t rowCount);
+
+}  // namespace korvex

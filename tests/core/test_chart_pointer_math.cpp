@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "chart/chart_pointer_math.h"
+
+using namespace korvex;
+
+namespace {
+
+std::vector<TouchstonePoint> twoPoints(Complex a, Complex b) {
+    TouchstonePoint p{1.0, {}}, q{2.0, {}};
+    p.sParams.push_back(a);
+    q.sParams.push_back(b);
+    return {p, q};
+}
+
+}  // namespace
+
+TEST(WheelZoomCartesian, ZoomsAboutThePointerAndStaysInsideTheData) {
+    ViewRange f{1, 3}, y{-40, 0};
+    // Pointer at the middle: 2 GHz and -20 dB stay put.
+    wheelZoomCartesian(f, y, 50, 50, 1.1, 100, 100, {1, 3}, false);
+    EXPECT_NEAR(f.start, 2 - 1 / 1.1, 1e-12);
+    EXPECT_NEAR(f.end, 2 + 1 / 1.1, 1e-12);
+    EXPECT_NEAR(y.start, -20 - 20 / 1.1, 1e-12);
+    EXPECT_NEAR(y.end, -20 + 20 / 1.1, 1e-12);
+    // Zooming out never passes the data's span.
+    for (int i = 0; i < 60; ++i) wheelZoomCartesian(f, y, 90, 50, 0.9, 100, 100, {1, 3}, false);
+    EXPECT_NEAR(f.start, 1, 1e-12);
+    EXPECT_NEAR(f.end, 3, 1e-12);
+    EXPECT_NEAR(y.span(), 500, 1e-9);
+    // Zooming in stops at 1 MHz and 0.5 of Y.
+    for (int i = 0; i < 200; ++i) wheelZoomCartesian(f, y, 10, 50, 1.1, 100, 100, {1, 3}, false);
+    EXPECT_NEAR(f.span(), 0.001, 1e-9);
+    EXPECT_NEAR(y.span(), 0.5, 1e-9);
+}
+
+TEST(WheelZoomCartesian, LockedFrequencyOnlyZoomsY) {
+    ViewRange f{1, 3}, y{-40, 0};
+    wheelZoomCartesian(f, y, 50, 50, 1.1, 100, 100, {1, 3}, true);
+    EXPECT_EQ(f, (ViewRange{1, 3}));
+    EXPECT_LT(y.span(), 40);
+}
+
+TEST(WheelZoomSmith, SpansStayWithinLimits) {
+    ViewRange x{-1.03, 1.03}, y{-1.03, 1.03};
+    for (int i = 0; i < 100; ++i) wheelZoomSmith(x, y, 100, 100, 1.1, 200, 200);
+    EXPECT_NEAR(x.span(), 0.05, 1e-12);
+    EXPECT_NEAR((x.start + x.end) / 2, 0, 1e-9);  // the centre was pointed at
+    for (int i = 0; i < 100; ++i) wheelZoomSmith(x, y, 0, 0, 0.9, 200, 200);
+    EXPECT_NEAR(y.span(), 2.5, 1e-12);
+}
+
+TEST(PinchZoom, SmithNeverWidensPastLimitsAndCentreStaysIn) {
+    ViewRange x{-1, 1}, y{-1, 1};
+    pinchZoomSmith(x, y, {.r = 0.1}, 200, 200);
+    EXPECT_NEAR(x.span(), 2.5, 1e-12);
+    pinchZoomSmith(x, y, {.r = 100, .dx = -100000, .dy = -100000}, 200, 200);
+    EXPECT_NEAR(x.span(), 0.025, 1e-12);
+    EXPECT_NEAR((x.start + x.end) / 2, 1.5, 1e-12);
+    EXPECT_NEAR((y.start + y.end) / 2, -1.5, 1e-12);
+}
+
+TEST(PinchZoom, AxisChoiceAndPanLimits) {
+    ViewRange f{1.5, 2.5}, y{-40, 0};
+    // A horizontal pinch changes only the frequency view.
+    pinchZoomCartesian(f, y, {.r = 1.4, .hScale = 1.4, .vScale = 1.0}, 100, 100, {1, 3}, false);
+    EXPECT_NEAR(f.span(), 1 / 1.4, 1e-12);
+    EXPECT_EQ(y, (ViewRange{-40, 0}));
+    // A drag to the right pans both; the frequency view stops at the data's start, keeping its span.
+    const double span = f.span();
+    pinchZoomCartesian(f, y, {.r = 1, .dx = 1000, .dy = 10}, 100, 100, {1, 3}, false);
+    EXPECT_NEAR(f.start, 1, 1e-12);
+    EXPECT_NEAR(f.span(), span, 1e-12);
+    EXPECT_NEAR(y.start, -36, 1e-12);
+}
+
+TEST(SeriesYAtFreq, InterpolatesPerChartType) {
+    const auto pts = twoPoints({0.1, 0}, {0, 0.5});
+    EXPECT_NEAR(*seriesYAtFreq(pts, 0, 1.5, ChartType::magnitudeDB), (-20 + 20 * std::log10(0.5)) / 2, 1e-12);
+    EXPECT_NEAR(*seriesYAtFreq(pts, 0, 1.5, ChartType::phase), 45, 1e-12);
+    EXPECT_NEAR(*seriesYAtFreq(pts, 0, 1.5, ChartType::vswr), 1.3 / 0.7, 1e-12);
+    EXPECT_FALSE(seriesYAtFreq(pts, 0, 1.5, ChartType::groupDelay));
+    EXPECT_FALSE(seriesYAtFreq(pts, 0, 2.0, ChartType::magnitudeDB));  // no point above the last
+    EXPECT_FALSE(seriesYAtFreq(pts, 0, 0.5, ChartType::magnitudeDB));
+    EXPECT_FALSE(seriesYAtFreq(pts, 1, 1.5, ChartType::magnitudeDB));
+}
+
+TEST(ParamNames, SoloAndHoverNames) {
+    EXPECT_EQ(soloParamName(0, 1), "S11");
+    EXPECT_EQ(soloParamName(1, 4), "S21");
+    EXPECT_EQ(soloParamName(2, 4), "S12");
+    EXPECT_EQ(soloParamName(1, 9), "S12");
+    EXPECT_EQ(soloParamName(3, std::nullopt), "S4");
+    EXPECT_EQ(hoverParamName(1, 4, 2), "S21");
+    EXPECT_EQ(hoverParamName(5, 9, 3), "S23");
+}
+
+TEST(HoverReadout, TextsValuesAndPlacement) {
+    EXPECT_EQ(hoverFreqText(0.9), "900.00 MHz");
+    EXPECT_EQ(hoverFreqText(1.0), "1.0000 GHz");
+    EXPECT_EQ(hoverUnit(ChartType::vswr), "");
+    EXPECT_EQ(hoverUnit(ChartType::groupDelay), "dB");
+    const auto pts = twoPoints({1, 0}, {0, 0});
+    EXPECT_NEAR(*hoverValueAt(pts, 0, 1.2, ChartType::vswr), 19999, 1e-6);
+    EXPECT_NEAR(*hoverValueAt(pts, 0, 1.6, ChartType::magnitudeDB), -100, 1e-12);
+    EXPECT_NEAR(*hoverValueAt(pts, 0, 1.5, ChartType::magnitudeDB), 0, 1e-12);  // the earlier of equals
+    EXPECT_FALSE(hoverValueAt(pts, 1, 1.5, ChartType::magnitudeDB));
+    // Near the right edge the box flips left; near the top it goes below the pointer.
+    EXPECT_NEAR(hoverBoxTopLeft(100, 200, 2, 600).x, 114, 1e-12);
+    EXPECT_NEAR(hoverBoxTopLeft(500, 200, 2, 600).x, 500 - 185 - 10, 1e-12);
+    EXPECT_NEAR(hoverBoxTopLeft(100, 20, 2, 600).y, 30, 1e-12);
+    EXPECT_NEAR(hoverBoxMaxWidth(5), 210, 1e-12);
+}
