@@ -254,6 +254,7 @@ void RFGraphScreen::showEvent(QShowEvent* e) {
 
 void RFGraphScreen::buildTopControlRow(QVBoxLayout* top) {
     auto* row = new TopControlRow(state_);
+    connect(row, &TopControlRow::copyImageRequested, state_, &RFGraphScreenState::_copyChartToClipboard);
     row->setObjectName("topControlRow");
     topRow_ = row;
     openButton_ = row->button("openSnpButton");
