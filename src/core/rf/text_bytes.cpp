@@ -7,7 +7,10 @@
 #include <memory>
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #define KORVEX_HAVE_MADVISE 1
 #endif
 
@@ -125,6 +128,59 @@ void adviseHugePages(void* data, std::size_t bytes) {
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+FileBytes::FileBytes(const std::string& path) {
+#ifdef KORVEX_HAVE_MADVISE
+    // Read into fresh anonymous memory backed by huge pages where the system allows: first-touch
+    // page faults otherwise dominate reading a large file. The file is copied, never mapped, so a
+    // program that truncates it meanwhile cannot crash this one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error("cannot open " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > (1 << 20)) {
+        const auto want = static_cast<std::size_t>(st.st_size);
+        void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) {
+            adviseHugePages(m, want);
+            data_ = static_cast<char*>(m);
+            capacity_ = want;
+            while (size_ < capacity_) {
+                const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    const std::string cause = std::strerror(errno);
+                    ::close(fd);
+                    ::munmap(data_, capacity_);
+                    data_ = nullptr;
+                    throw Error("cannot read " + path + ": " + cause);
+                }
+                if (n == 0) break;  // the file shrank while it was read: take what is there
+                size_ += static_cast<std::size_t>(n);
+            }
+            // A file that grew meanwhile is read again whole, the simple way.
+            char probe = 0;
+            if (size_ == capacity_ && ::read(fd, &probe, 1) == 1) {
+                ::munmap(data_, capacity_);
+                data_ = nullptr;
+                size_ = capacity_ = 0;
+            } else {
+                ::close(fd);
+                return;
+            }
+        }
+    }
+    ::close(fd);
+#endif
+    fallback_ = readFileBytes(path);
+    data_ = fallback_.data();
+    size_ = fallback_.size();
+}
+
+FileBytes::~FileBytes() {
+#ifdef KORVEX_HAVE_MADVISE
+    if (capacity_ > 0) ::munmap(data_, capacity_);
 #endif
 }
 

@@ -27,12 +27,18 @@ void adviseHugePages(void* data, std::size_t bytes);
 // Throws korvex::Error with the cause when the file cannot be read.
 class FileBytes {
   public:
-    explicit FileBytes(const std::string& path) : copy_(readFileBytes(path)) {}
+    explicit FileBytes(const std::string& path);
+    ~FileBytes();
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
 
-    std::string_view bytes() const { return copy_; }
+    std::string_view bytes() const { return {data_, size_}; }
 
   private:
-    std::string copy_;
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::string fallback_;
 };
 
 }  // namespace korvex
