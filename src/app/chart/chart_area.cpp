@@ -1,5 +1,7 @@
 #include "chart/chart_area.h"
 
+#include "chart/smith_matching_trace_view.h"
+
 #include <QLayout>
 #include <QMouseEvent>
 #include <QTimer>
@@ -175,6 +177,8 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
         t.dash = ls.dash;
         d.traces.push_back(std::move(t));
     }
+    // In the Simulator tab the chart also shows how the circuit's blocks move the device's reflection.
+    setSmithMatchingTrace(d, s->_buildSmithMatchingTrace());
     smith_->setChartData(std::move(d));
     s->smithPlotSize = smith_->plotSize();
     if (!s->showHoverInfo) smith_->setHover({});
