@@ -36,7 +36,8 @@ TEST(BridgeProtocol, RunawayLineIsDroppedAndTheNextOneStillReads) {
     BridgeLineBuffer buffer(16);
     EXPECT_TRUE(buffer.append(std::string(40, 'x')).empty());
     EXPECT_LE(buffer.pendingBytes(), 16u);
-    auto lines = buffer.append(std::string(10, 'x') + "\n{\"ok\":true}\n");
+    const std::string tail = std::string(10, 'x').append("\n{\"ok\":true}\n");
+    auto lines = buffer.append(tail);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "{\"ok\":true}");
     EXPECT_EQ(buffer.droppedLines(), 1u);

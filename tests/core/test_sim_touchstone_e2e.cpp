@@ -99,7 +99,8 @@ TEST(SimTouchstoneEndToEnd, AmplifierReadSweptWrittenAndReadBack) {
 }
 
 TEST(SimTouchstoneEndToEnd, MeasuredFilterFromFile) {
-    const auto filter = korvex::parseTouchstoneFilePath(std::string(KORVEX_TEST_DATA) + "/bpf_2g4.s2p");
+    const std::string path = KORVEX_TEST_DATA "/bpf_2g4.s2p";
+    const auto filter = korvex::parseTouchstoneFilePath(path);
     ASSERT_TRUE(filter.has_value());
     ASSERT_GT(filter->s2pData.size(), 10u);
     roundTrip(*filter);
