@@ -500,39 +500,43 @@ void RFGraphScreenState::_toggleYZoomMode() {
     emit changed();
 }
 
-void RFGraphScreenState::_hLineTap() {
-    if (!hLineMode)
-        hLineMode = true;
-    else if (hLineLive) {
-        hLines.push_back(*hLineLive);
-        hLineLive.reset();
+namespace {
+// A tap arms line placement, places the line being shown, or disarms; a long press clears them all.
+template <class T>
+void referenceLineTap(bool& mode, std::optional<T>& live, std::vector<T>& lines) {
+    if (!mode)
+        mode = true;
+    else if (live) {
+        lines.push_back(*live);
+        live.reset();
     } else
-        hLineMode = false;
+        mode = false;
+}
+template <class T>
+void referenceLineClear(bool& mode, std::optional<T>& live, std::vector<T>& lines) {
+    lines.clear();
+    live.reset();
+    mode = false;
+}
+}  // namespace
+
+void RFGraphScreenState::_hLineTap() {
+    referenceLineTap(hLineMode, hLineLive, hLines);
     emit changed();
 }
 
 void RFGraphScreenState::_hLineLongPress() {
-    hLines.clear();
-    hLineLive.reset();
-    hLineMode = false;
+    referenceLineClear(hLineMode, hLineLive, hLines);
     emit changed();
 }
 
 void RFGraphScreenState::_vLineTap() {
-    if (!vLineMode)
-        vLineMode = true;
-    else if (vLineLive) {
-        vLines.push_back(*vLineLive);
-        vLineLive.reset();
-    } else
-        vLineMode = false;
+    referenceLineTap(vLineMode, vLineLive, vLines);
     emit changed();
 }
 
 void RFGraphScreenState::_vLineLongPress() {
-    vLines.clear();
-    vLineLive.reset();
-    vLineMode = false;
+    referenceLineClear(vLineMode, vLineLive, vLines);
     emit changed();
 }
 

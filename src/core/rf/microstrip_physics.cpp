@@ -40,19 +40,18 @@ double MicrostripPhysics::calcEeffStatic(double u, double er) {
     return (er + 1.0) / 2.0 + (er - 1.0) / 2.0 * std::pow(1.0 + 10.0 / u, -a * b);
 }
 
+MicrostripPhysics::ThickStrip MicrostripPhysics::thicknessCorrectedRatios(double u, double th, double er) {
+    if (th == 0.0) return {u, u};
+    const double coth = 1.0 / std::tanh(std::sqrt(6.517 * u));
+    const double du1 = th / kPi * std::log(1.0 + 4.0 * std::numbers::e / (th * coth * coth));
+    const double dur = 0.5 * (1.0 + 1.0 / std::cosh(std::sqrt(er - 1.0))) * du1;
+    return {u + du1, u + dur};
+}
+
 MsResult MicrostripPhysics::analyze(double er, double f, double h, double rho, double t, double tand,
                                     double w, double rough) {
     const double u = w / h;
-    double du1 = 0.0;
-    double dur = 0.0;
-    if (t > 0.0) {
-        const double th = t / h;
-        const double coth = 1.0 / std::tanh(std::sqrt(6.517 * u));
-        du1 = th / kPi * std::log(1.0 + 4.0 * std::numbers::e / (th * coth * coth));
-        dur = 0.5 * (1.0 + 1.0 / std::cosh(std::sqrt(er - 1.0))) * du1;
-    }
-    const double u1 = u + du1;
-    const double ur = u + dur;
+    const auto [u1, ur] = MicrostripPhysics::thicknessCorrectedRatios(u, t > 0.0 ? t / h : 0.0, er);
 
     const double ee = calcEeffStatic(ur, er);
     const double zr = z01(ur);

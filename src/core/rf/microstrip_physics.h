@@ -35,6 +35,14 @@ class MicrostripPhysics {
                             double rough = 0.0);
 
     // Static effective permittivity of a strip of normalised width u = w/h (Hammerstad-Jensen).
+    // Width-to-height ratios widened for a strip of finite thickness (Hammerstad-Jensen): the one
+    // used for the impedance (u1) and the one used for the permittivity (ur).
+    struct ThickStrip {
+        double u1;
+        double ur;
+    };
+    static ThickStrip thicknessCorrectedRatios(double u, double tOverH, double er);
+
     static double calcEeffStatic(double u, double er);
 
     static MteeResult calcHammerstadMTEE(double er, double eeffS, double eeffM, double f, double h, double wS,

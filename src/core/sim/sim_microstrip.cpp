@@ -59,16 +59,7 @@ MicrostripAnalysis analyze(double W, double h, double t, double erIn, double f, 
                                                             o.highFreqForTanD, o.lowFreqForTanD, o.tand);
     tanDOut = tanD;
     const double u = W / h;
-    double du1 = 0.0;
-    double dur = 0.0;
-    if (t > 0.0) {
-        const double th = t / h;
-        const double coth = 1.0 / std::tanh(std::sqrt(6.517 * u));
-        du1 = th / kPi * std::log(1.0 + 4.0 * std::numbers::e / (th * coth * coth));
-        dur = 0.5 * (1.0 + 1.0 / std::cosh(std::sqrt(er - 1.0))) * du1;
-    }
-    const double u1 = u + du1;
-    const double ur = u + dur;
+    const auto [u1, ur] = MicrostripPhysics::thicknessCorrectedRatios(u, t > 0.0 ? t / h : 0.0, er);
     const double ee0 = MicrostripPhysics::calcEeffStatic(ur, er);
     const double zr = z01(ur);
     const double ee = ee0 * sq(z01(u1) / zr);
