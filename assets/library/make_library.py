@@ -75,10 +75,14 @@ def capacitor_code(text):
     return digits[:2] + str(len(digits) - 2)
 
 
+# Each model is a dict of its values; UNITS gives the unit that the "! Model:" line writes after each.
+UNITS = {"L": "H", "Rdc": "ohm", "Fskin": "Hz", "Cp": "F", "C": "F", "ESL": "H", "Rs0": "ohm", "Rs1": "ohm",
+         "tand": ""}
+
+
 def inductor_model(nh):
-    L = nh * 1e-9
     return {
-        "L": L,
+        "L": nh * 1e-9,
         "Rdc": 0.08 + 0.06 * nh,
         "Fskin": 50e6,
         # Winding capacitance grows slowly with the number of turns.
@@ -90,8 +94,8 @@ def capacitor_model(pf):
     return {
         "C": pf * 1e-12,
         "ESL": (0.25 + 0.002 * pf) * 1e-9,
-        "Rs0": 0.08,     # ohm, contact resistance
-        "Rs1": 0.12,     # ohm at 1 GHz, electrode loss growing with sqrt(f)
+        "Rs0": 0.08,     # contact resistance
+        "Rs1": 0.12,     # electrode loss at 1 GHz, growing with sqrt(f)
         "tand": 5e-4,    # C0G dielectric
     }
 
@@ -140,35 +144,33 @@ def write_part(path, title, model_line, srf, z_of, mounting):
         out.write("\n".join(lines) + "\n")
 
 
+# type letter, folder, series, values, value exponent, unit, code, model, impedance, resonating pair,
+# description, file-name suffix before the mounting
+KINDS = (
+    ("L", "inductors", "KML0201", INDUCTOR_NH, "e-9", "nH", inductor_code, inductor_model, inductor_z, ("L", "Cp"),
+     "chip inductor (0201)", ""),
+    ("C", "capacitors", "KMC0201", CAPACITOR_PF, "e-12", "pF", capacitor_code, capacitor_model, capacitor_z,
+     ("C", "ESL"), "C0G chip capacitor (0201)", "_DC0V_25degC"),
+)
+
+
 def main():
     index = []
-    for folder in ("inductors", "capacitors"):
+    for (letter, folder, series, values, exponent, unit, code, model_of, z_of, pair, description,
+         suffix) in KINDS:
         shutil.rmtree(os.path.join(HERE, folder), ignore_errors=True)
         os.makedirs(os.path.join(HERE, folder))
-
-    for text in INDUCTOR_NH:
-        nh = float(text)
-        pn = "KML0201-" + inductor_code(text)
-        m = inductor_model(nh)
-        model = (f"Model: L={m['L']:.6g} H, Rdc={m['Rdc']:.6g} ohm, Fskin={m['Fskin']:.6g} Hz, "
-                 f"Cp={m['Cp']:.6g} F")
-        srf = srf_ghz(m["L"], m["Cp"])
-        for mounting, suffix in (("in series", "_series.s2p"), ("in shunt", "_shunt.s2p")):
-            write_part(os.path.join(HERE, "inductors", pn + suffix), f"{pn}  {text} nH chip inductor (0201)",
-                       model, srf, lambda f, m=m: inductor_z(m, f), mounting)
-        index.append({"pn": pn, "val": float(text + "e-9"), "type": "L", "vendor": VENDOR, "series": "KML0201"})
-
-    for text in CAPACITOR_PF:
-        pf = float(text)
-        pn = "KMC0201-" + capacitor_code(text)
-        m = capacitor_model(pf)
-        model = (f"Model: C={m['C']:.6g} F, ESL={m['ESL']:.6g} H, Rs0={m['Rs0']:.6g} ohm, "
-                 f"Rs1={m['Rs1']:.6g} ohm, tand={m['tand']:.6g}")
-        srf = srf_ghz(m["C"], m["ESL"])
-        for mounting, suffix in (("in series", "_DC0V_25degC_series.s2p"), ("in shunt", "_DC0V_25degC_shunt.s2p")):
-            write_part(os.path.join(HERE, "capacitors", pn + suffix), f"{pn}  {text} pF C0G chip capacitor (0201)",
-                       model, srf, lambda f, m=m: capacitor_z(m, f), mounting)
-        index.append({"pn": pn, "val": float(text + "e-12"), "type": "C", "vendor": VENDOR, "series": "KMC0201"})
+        for text in values:
+            pn = f"{series}-{code(text)}"
+            m = model_of(float(text))
+            model_line = "Model: " + ", ".join(f"{k}={v:.6g} {UNITS[k]}".rstrip() for k, v in m.items())
+            srf = srf_ghz(m[pair[0]], m[pair[1]])
+            for mounting in ("series", "shunt"):
+                write_part(os.path.join(HERE, folder, f"{pn}{suffix}_{mounting}.s2p"),
+                           f"{pn}  {text} {unit} {description}", model_line, srf,
+                           lambda f, m=m: z_of(m, f), "in " + mounting)
+            index.append({"pn": pn, "val": float(text + exponent), "type": letter, "vendor": VENDOR,
+                          "series": series})
 
     pns = [p["pn"] for p in index]
     assert len(set(pns)) == len(pns), "part numbers must be unique"

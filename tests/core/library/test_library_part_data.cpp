@@ -16,9 +16,8 @@ namespace {
 
 constexpr double kTol = 1e-12;
 
-void expectComplex(const Complex& got, double re, double im, const std::string& where) {
-    EXPECT_NEAR(got.re, re, kTol) << where;
-    EXPECT_NEAR(got.im, im, kTol) << where;
+double distance(const Complex& a, const Complex& b) {
+    return std::hypot(a.re - b.re, a.im - b.im);
 }
 
 Complex polar(double mag, double deg) {
@@ -53,7 +52,7 @@ TEST(LibraryPartParser, UnitsAndFormats) {
         ASSERT_EQ(f.s2pData.size(), 1u) << c.what;
         EXPECT_NEAR(f.s2pData[0].freq, c.freqGHz, kTol) << c.what;
         ASSERT_EQ(f.s2pData[0].sParams.size(), 4u) << c.what;
-        expectComplex(f.s2pData[0].sParams[1], c.s21.re, c.s21.im, c.what);
+        EXPECT_LT(distance(f.s2pData[0].sParams[1], c.s21), kTol) << c.what;
     }
 }
 
@@ -73,11 +72,11 @@ TEST(LibraryPartParser, TolerantRecordReading) {
     EXPECT_TRUE(f.s2pHeader.empty());
     ASSERT_EQ(f.s2pData.size(), 2u);
     EXPECT_DOUBLE_EQ(f.s2pData[0].freq, 1.0);
-    expectComplex(f.s2pData[0].sParams[1], 0.9, 0.0, "S21");
-    expectComplex(f.s2pData[0].sParams[2], 0.8, 0.0, "S12");
-    expectComplex(f.s2pData[0].sParams[3], 0.2, 0.0, "S22");
-    expectComplex(f.s2pData[1].sParams[0], 0.0, 0.5, "non-number counts as 0");
-    expectComplex(f.s2pData[1].sParams[3], 0.3, 0.4, "CR line end");
+    EXPECT_LT(distance(f.s2pData[0].sParams[1], Complex(0.9, 0.0)), kTol) << "S21";
+    EXPECT_LT(distance(f.s2pData[0].sParams[2], Complex(0.8, 0.0)), kTol) << "S12";
+    EXPECT_LT(distance(f.s2pData[0].sParams[3], Complex(0.2, 0.0)), kTol) << "S22";
+    EXPECT_LT(distance(f.s2pData[1].sParams[0], Complex(0.0, 0.5)), kTol) << "non-number counts as 0";
+    EXPECT_LT(distance(f.s2pData[1].sParams[3], Complex(0.3, 0.4)), kTol) << "CR line end";
 
     EXPECT_TRUE(parseLibraryPartText("x.s2p", "! nothing\n# GHz S RI R 50\n1 2 3\n").s2pData.empty());
     EXPECT_TRUE(parseLibraryPartText("x.s2p", std::string("\0\xff\xfe\x01garbage", 12)).s2pData.empty());
@@ -106,10 +105,10 @@ TEST(LibraryPartData, IdealStandInAndInterpolation) {
             const Complex s21 = Complex(100, 0) / Complex(100, x);
             const auto& s = f.s2pData[i].sParams;
             ASSERT_EQ(s.size(), 4u);
-            expectComplex(s[0], 0, 0, c.part.pn + " S11");
-            expectComplex(s[1], s21.re, s21.im, c.part.pn + " S21");
-            expectComplex(s[2], s21.re, s21.im, c.part.pn + " S12");
-            expectComplex(s[3], 0, 0, c.part.pn + " S22");
+            EXPECT_LT(distance(s[0], Complex(0, 0)), kTol) << c.part.pn + " S11";
+            EXPECT_LT(distance(s[1], s21), kTol) << c.part.pn + " S21";
+            EXPECT_LT(distance(s[2], s21), kTol) << c.part.pn + " S12";
+            EXPECT_LT(distance(s[3], Complex(0, 0)), kTol) << c.part.pn + " S22";
             EXPECT_TRUE(std::isfinite(s[1].re) && std::isfinite(s[1].im)) << c.part.pn;
         }
     }
@@ -121,7 +120,7 @@ TEST(LibraryPartData, IdealStandInAndInterpolation) {
     EXPECT_DOUBLE_EQ(above.freq, 2.0);
     const TouchstonePoint mid = interpolatePartData(data.s2pData, 1.25);
     EXPECT_DOUBLE_EQ(mid.freq, 1.25);
-    expectComplex(mid.sParams[1], 0.7, 0.05, "interpolated S21");
+    EXPECT_LT(distance(mid.sParams[1], Complex(0.7, 0.05)), kTol) << "interpolated S21";
     const TouchstonePoint none = interpolatePartData({}, 1.5);
     EXPECT_DOUBLE_EQ(none.freq, 1.5);
     EXPECT_TRUE(none.sParams.empty());
@@ -179,7 +178,7 @@ TEST_F(LibraryPartCacheTest, MissingFilesAreReportedAndStandInsUsed) {
     EXPECT_TRUE(data[2]->s2pData.empty());
     EXPECT_EQ(data[4]->name, "OPEN");
     EXPECT_TRUE(data[4]->s2pData.empty());
-    expectComplex(data[3]->s2pData[0].sParams[1], 0.25, 0, "C1 from its file");
+    EXPECT_LT(distance(data[3]->s2pData[0].sParams[1], Complex(0.25, 0)), kTol) << "C1 from its file";
 
     // Missing, unreadable, unsafe and unknown parts: their ideal stand-ins at the port frequencies.
     for (const std::size_t i : {1u, 5u, 6u, 7u}) {
@@ -187,7 +186,7 @@ TEST_F(LibraryPartCacheTest, MissingFilesAreReportedAndStandInsUsed) {
         ASSERT_EQ(data[i]->s2pData.size(), 2u) << combo[i].pn;
         EXPECT_EQ(data[i]->name, combo[i].pn + "_series");
         const Complex s21 = data[i]->s2pData[1].sParams[1];
-        expectComplex(s21, ideal.s2pData[1].sParams[1].re, ideal.s2pData[1].sParams[1].im, combo[i].pn);
+        EXPECT_LT(distance(s21, ideal.s2pData[1].sParams[1]), kTol) << combo[i].pn;
     }
     EXPECT_EQ(cache.missingParts(), (std::vector<std::string>{"L3", "L4", "../evil", "L9"}));
     EXPECT_EQ(log_.size(), 4u);
