@@ -71,6 +71,7 @@ TEST(InstalledExamples, ReadWithTheSharedReader) {
         const auto chart = _parseSnpContent(c.file, text, [](std::string_view) {});
         ASSERT_TRUE(chart) << c.file;
         EXPECT_EQ(chart->s2pData.size(), c.points) << c.file;
+        EXPECT_EQ(chart->portCount(), c.ports) << c.file;
         for (const auto& p : f.s2pData) {
             for (const Complex& s : p.sParams)
                 ASSERT_LE(std::hypot(s.re, s.im), 1.0 + 1e-6) << c.file << " is passive";
