@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "desktop/chart_font_dialog.h"
-#include "shell/message_bar.h"
+#include "common/chart_font_dialog.h"
+#include "common/message_bar.h"
 
 namespace korvex {
 

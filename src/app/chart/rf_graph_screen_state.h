@@ -18,11 +18,11 @@
 #include "chart/marker_model.h"
 #include "chart/smith_matching_trace.h"
 #include "chart/trace_math.h"
+#include "common/message_bar.h"
 #include "common/tab_state.h"
 #include "config/chart_text_styles.h"
 #include "rf/circuit_block.h"
 #include "rf/rf_file.h"
-#include "shell/message_bar.h"
 
 class QTimer;
 

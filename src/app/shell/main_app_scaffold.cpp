@@ -13,11 +13,11 @@
 
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
 #include "converter/converter_tab.h"
 #include "desktop/desktop_side_panel.h"
 #include "others/others_tab.h"
 #include "shell/home_tab.h"
-#include "shell/message_bar.h"
 #include "simulator/tools_tab.h"
 #include "utils/utils_tab.h"
 
