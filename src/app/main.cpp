@@ -1,7 +1,7 @@
 #include <QApplication>
 
+#include "common/theme.h"
 #include "shell/main_window.h"
-#include "shell/theme.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -4,7 +4,7 @@
 #include "chart/chart_series.h"
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
-#include "desktop/chart_font_dialog.h"
+#include "common/chart_font_dialog.h"
 #include "rf/number_text.h"
 
 namespace korvex {

@@ -14,7 +14,7 @@
 #include "chart/smith_chart_frame.h"
 #include "chart/smith_hover.h"
 #include "chart/smith_math.h"
-#include "desktop/chart_font_dialog.h"
+#include "common/chart_font_dialog.h"
 #include "platform/chart_image_copy.h"
 #include "rf/number_text.h"
 

@@ -9,8 +9,8 @@
 
 #include "chart/chart_screen_access.h"
 #include "chart/state_view.h"
-#include "platform/compact_controls.h"
-#include "shell/theme.h"
+#include "common/compact_controls.h"
+#include "common/theme.h"
 
 namespace korvex {
 

@@ -17,7 +17,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
-#include "desktop/explorer_drag_data.h"
+#include "common/explorer_drag_data.h"
 #include "platform/dialog_recentring.h"
 
 namespace korvex {

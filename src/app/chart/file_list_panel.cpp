@@ -14,7 +14,7 @@
 #include "chart/line_style_dialog.h"
 #include "chart/line_style_widgets.h"
 #include "chart/state_view.h"
-#include "platform/compact_controls.h"
+#include "common/compact_controls.h"
 
 namespace korvex {
 

@@ -12,7 +12,7 @@
 #include "chart/chart_screen_access.h"
 #include "chart/freq_zoom.h"
 #include "chart/state_view.h"
-#include "platform/compact_controls.h"
+#include "common/compact_controls.h"
 #include "platform/range_slider.h"
 #include "rf/number_text.h"
 

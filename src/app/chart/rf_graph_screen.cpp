@@ -17,19 +17,19 @@
 #include <cstdint>
 #include <functional>
 
+#include "chart/chart_area.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
 #include "chart/deembed_panel.h"
 #include "chart/file_list_panel.h"
 #include "chart/freq_range_row.h"
-#include "chart/chart_area.h"
 #include "chart/line_chart_view.h"
 #include "chart/top_control_row.h"
 #include "chart/trace_visibility_bar.h"
-#include "desktop/chart_font_dialog.h"
+#include "common/chart_font_dialog.h"
+#include "common/theme.h"
 #include "rf/number_text.h"
-#include "shell/theme.h"
 
 namespace korvex {
 

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "desktop/chart_font_dialog.h"
-#include "shell/message_bar.h"
+#include "common/chart_font_dialog.h"
+#include "common/message_bar.h"
 
 namespace korvex {
 
@@ -25,7 +25,7 @@ bool startsWith(const std::string& s, std::string_view prefix) {
 }  // namespace
 
 RFGraphScreenState::RFGraphScreenState(RFGraphScreenConfig config, QObject* parent)
-    : QObject(parent), config_(std::move(config)) {
+    : TabState(parent), config_(std::move(config)) {
     deembedState_->setHost(
         {[this]() -> const std::vector<RFFilePtr>& { return files; }, [this] { return attached_; },
          [this](const QString& text, std::uint32_t background, int ms) { showMessage(text, background, ms); },

@@ -18,10 +18,11 @@
 #include "chart/marker_model.h"
 #include "chart/smith_matching_trace.h"
 #include "chart/trace_math.h"
+#include "common/message_bar.h"
+#include "common/tab_state.h"
 #include "config/chart_text_styles.h"
 #include "rf/circuit_block.h"
 #include "rf/rf_file.h"
-#include "shell/message_bar.h"
 
 class QTimer;
 
@@ -71,7 +72,7 @@ struct RFGraphScreenConfig {
 // Everything a chart screen shows: the loaded data sets, the visible S-parameters, the chart type,
 // the views, the markers, the overlays and the text styles. The view (RFGraphScreen) reads it and
 // redraws on changed(); other tabs call its operations.
-class RFGraphScreenState : public QObject, protected MarkerSet {
+class RFGraphScreenState : public TabState, protected MarkerSet {
     Q_OBJECT
     friend class RFGraphScreen;
     friend class ChartArea;
@@ -262,8 +263,6 @@ class RFGraphScreenState : public QObject, protected MarkerSet {
     static std::uint32_t paletteColor(std::size_t i) { return palette[i % palette.size()]; }
 
   signals:
-    // Everything a redraw needs: emitted once per operation.
-    void changed();
     void freqRangeNotified(korvex::ViewRange range);
     void markersNotified(const std::vector<double>& ghz);
     void smithFormatNotified(const QString& name);

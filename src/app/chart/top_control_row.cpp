@@ -10,8 +10,8 @@
 
 #include "chart/chart_screen_access.h"
 #include "chart/data_views.h"
-#include "platform/compact_controls.h"
-#include "shell/theme.h"
+#include "common/compact_controls.h"
+#include "common/theme.h"
 
 namespace korvex {
 

@@ -10,7 +10,7 @@
 
 #include "chart/chart_screen_access.h"
 #include "chart/data_views.h"
-#include "platform/compact_controls.h"
+#include "common/compact_controls.h"
 
 namespace korvex {
 

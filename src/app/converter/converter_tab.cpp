@@ -10,6 +10,12 @@ void ConverterTabState::_onBackToToolHome() {
     emit changed();
 }
 
+bool ConverterTabState::stepBack() {
+    if (toolHome) return false;
+    _onBackToToolHome();
+    return true;
+}
+
 void ConverterTabState::receiveFilesFromPlot(const std::vector<RFFilePtr>& files) {
     if (files.empty()) return;
     inputs.insert(inputs.end(), files.begin(), files.end());

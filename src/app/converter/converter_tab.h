@@ -5,16 +5,17 @@
 #include <functional>
 #include <vector>
 
+#include "common/tab_state.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
 
 // The converter's state as the main window and the hand-offs use it; the converter's tools come
 // with their own screens.
-class ConverterTabState : public QObject {
+class ConverterTabState : public TabState {
     Q_OBJECT
   public:
-    using QObject::QObject;
+    using TabState::TabState;
 
     // True while the grid of tools is shown, false while one tool is open.
     bool toolHome = true;
@@ -24,9 +25,8 @@ class ConverterTabState : public QObject {
     void _onBackToToolHome();
     void receiveFilesFromPlot(const std::vector<RFFilePtr>& files);
     void runDuplexerSummaryExample();
-
-  signals:
-    void changed();
+    // Closes the open tool and returns to the grid of tools.
+    bool stepBack() override;
 };
 
 class ConverterTab : public QWidget {

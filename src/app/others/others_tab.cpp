@@ -17,6 +17,12 @@ void OthersTabState::goBack() {
     emit changed();
 }
 
+bool OthersTabState::stepBack() {
+    if (!examplesVisible && !videoClipsVisible) return false;
+    goBack();
+    return true;
+}
+
 OthersTab::OthersTab(OthersTabState* state, OthersTabCallbacks cb, QWidget* parent)
     : QWidget(parent), callbacks(std::move(cb)), state_(state) {
     setObjectName("othersTab");

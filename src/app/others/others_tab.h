@@ -4,24 +4,24 @@
 #include <QWidget>
 #include <functional>
 
+#include "common/tab_state.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
 
 // The Others tab's state: which of its screens is shown.
-class OthersTabState : public QObject {
+class OthersTabState : public TabState {
     Q_OBJECT
   public:
-    using QObject::QObject;
+    using TabState::TabState;
 
     bool examplesVisible = false;
     bool videoClipsVisible = false;
 
     void showVideoClips();
     void goBack();
-
-  signals:
-    void changed();
+    // Leaves the examples or the video clips for the tab's own page.
+    bool stepBack() override;
 };
 
 // The example runners the Others tab hands to its examples screen.

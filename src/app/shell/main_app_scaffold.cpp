@@ -13,11 +13,11 @@
 
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
 #include "converter/converter_tab.h"
 #include "desktop/desktop_side_panel.h"
 #include "others/others_tab.h"
 #include "shell/home_tab.h"
-#include "shell/message_bar.h"
 #include "simulator/tools_tab.h"
 #include "utils/utils_tab.h"
 
@@ -53,47 +53,62 @@ class Divider : public QWidget {
     double lastX_ = 0;
 };
 
-QIcon tabIcon(int index) {
+// How a tab shows in the bottom navigation bar: its label and the line drawing of its icon on a
+// 24 x 24 grid.
+struct TabLook {
+    const char* label;
+    void (*drawIcon)(QPainter& p);
+};
+
+constexpr std::array<TabLook, MainAppScaffold::kTabCount> kTabLooks{{
+    {"Home",  // house
+     [](QPainter& p) {
+         p.drawPolyline(QPolygonF({QPointF(4, 12), QPointF(12, 4), QPointF(20, 12)}));
+         p.drawPolyline(QPolygonF({QPointF(6, 11), QPointF(6, 20), QPointF(18, 20), QPointF(18, 11)}));
+     }},
+    {"Plot",  // rising line chart
+     [](QPainter& p) {
+         p.drawPolyline(QPolygonF({QPointF(3, 3), QPointF(3, 21), QPointF(21, 21)}));
+         p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(11, 11), QPointF(14, 14), QPointF(20, 6)}));
+     }},
+    {"Converter",  // two opposed arrows
+     [](QPainter& p) {
+         p.drawLine(QPointF(4, 8), QPointF(20, 8)), p.drawLine(QPointF(16, 4), QPointF(20, 8));
+         p.drawLine(QPointF(16, 12), QPointF(20, 8));
+         p.drawLine(QPointF(4, 16), QPointF(20, 16)), p.drawLine(QPointF(8, 12), QPointF(4, 16));
+         p.drawLine(QPointF(8, 20), QPointF(4, 16));
+     }},
+    {"Simulator",  // graphic equaliser
+     [](QPainter& p) {
+         for (int i = 0; i < 4; ++i) {
+             const double x = 5 + i * 4.7;
+             p.drawLine(QPointF(x, 4), QPointF(x, 20));
+             const double knob = 7 + (i * 5) % 11;
+             p.drawLine(QPointF(x - 2, knob), QPointF(x + 2, knob));
+         }
+     }},
+    {"Utils",  // calculator
+     [](QPainter& p) {
+         p.drawRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
+         p.drawLine(QPointF(8, 7), QPointF(16, 7));
+         for (int r = 0; r < 2; ++r)
+             for (int c = 0; c < 3; ++c) p.drawPoint(QPointF(8.5 + c * 3.5, 12 + r * 4));
+     }},
+    {"Others",  // three dots
+     [](QPainter& p) {
+         p.setBrush(QColor(0x42, 0x42, 0x42));
+         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(5 + i * 7, 12), 1.5, 1.5);
+     }},
+}};
+
+QIcon tabIcon(const TabLook& look) {
     QPixmap pm(48, 48);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(2, 2);
     p.setPen(QPen(QColor(0x42, 0x42, 0x42), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    switch (index) {
-        case 0:  // house
-            p.drawPolyline(QPolygonF({QPointF(4, 12), QPointF(12, 4), QPointF(20, 12)}));
-            p.drawPolyline(QPolygonF({QPointF(6, 11), QPointF(6, 20), QPointF(18, 20), QPointF(18, 11)}));
-            break;
-        case 1:  // rising line chart
-            p.drawPolyline(QPolygonF({QPointF(3, 3), QPointF(3, 21), QPointF(21, 21)}));
-            p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(11, 11), QPointF(14, 14), QPointF(20, 6)}));
-            break;
-        case 2:  // two opposed arrows
-            p.drawLine(QPointF(4, 8), QPointF(20, 8)), p.drawLine(QPointF(16, 4), QPointF(20, 8));
-            p.drawLine(QPointF(16, 12), QPointF(20, 8));
-            p.drawLine(QPointF(4, 16), QPointF(20, 16)), p.drawLine(QPointF(8, 12), QPointF(4, 16));
-            p.drawLine(QPointF(8, 20), QPointF(4, 16));
-            break;
-        case 3:  // graphic equaliser
-            for (int i = 0; i < 4; ++i) {
-                const double x = 5 + i * 4.7;
-                p.drawLine(QPointF(x, 4), QPointF(x, 20));
-                const double knob = 7 + (i * 5) % 11;
-                p.drawLine(QPointF(x - 2, knob), QPointF(x + 2, knob));
-            }
-            break;
-        case 4:  // calculator
-            p.drawRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
-            p.drawLine(QPointF(8, 7), QPointF(16, 7));
-            for (int r = 0; r < 2; ++r)
-                for (int c = 0; c < 3; ++c) p.drawPoint(QPointF(8.5 + c * 3.5, 12 + r * 4));
-            break;
-        default:  // three dots
-            p.setBrush(QColor(0x42, 0x42, 0x42));
-            for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(5 + i * 7, 12), 1.5, 1.5);
-            break;
-    }
+    look.drawIcon(p);
     return QIcon(pm);
 }
 
@@ -106,7 +121,7 @@ MainAppScaffold::MainAppScaffold(QWidget* parent) : QWidget(parent) {
     split->setSpacing(0);
 
     sidePanel_ = new DesktopSidePanel([this](const QStringList& paths) {
-        selectTab(1);
+        selectTab(plotTab);
         afterNextFrame([this, paths] {
             if (graphState_) graphState_->handleSharedPaths(paths);
         });
@@ -136,12 +151,11 @@ MainAppScaffold::MainAppScaffold(QWidget* parent) : QWidget(parent) {
     navRow->setContentsMargins(8, 4, 8, 4);
     navGroup_ = new QButtonGroup(this);
     navGroup_->setExclusive(true);
-    const char* labels[kTabCount] = {"Home", "Plot", "Converter", "Simulator", "Utils", "Others"};
     for (int i = 0; i < kTabCount; ++i) {
         auto* b = new QToolButton;
         b->setObjectName(QString("navItem%1").arg(i));
-        b->setText(labels[i]);
-        b->setIcon(tabIcon(i));
+        b->setText(kTabLooks[i].label);
+        b->setIcon(tabIcon(kTabLooks[i]));
         b->setIconSize(QSize(24, 24));
         b->setCheckable(true);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -154,14 +168,15 @@ MainAppScaffold::MainAppScaffold(QWidget* parent) : QWidget(parent) {
     col->addWidget(nav);
     split->addWidget(main, 1);
 
-    tabs_[0] = new HomeTab([this](int i) { selectTab(i); },
-                           [this] {
-                               selectTab(5);
-                               afterNextFrame([this] {
-                                   if (othersState_) othersState_->showVideoClips();
-                               });
-                           });
-    body_->addWidget(tabs_[0]);
+    registerTab(homeTab,
+                new HomeTab([this](int i) { selectTab(i); },
+                            [this] {
+                                selectTab(othersTab);
+                                afterNextFrame([this] {
+                                    if (othersState_) othersState_->showVideoClips();
+                                });
+                            }),
+                nullptr);
 
     messageBar_ = new MessageBar(this);
 
@@ -172,6 +187,11 @@ MainAppScaffold::MainAppScaffold(QWidget* parent) : QWidget(parent) {
 
 void MainAppScaffold::afterNextFrame(std::function<void()> fn) {
     QTimer::singleShot(0, this, std::move(fn));
+}
+
+void MainAppScaffold::registerTab(Tab tab, QWidget* view, TabState* state) {
+    tabs_[tab] = {view, state};
+    body_->addWidget(view);
 }
 
 void MainAppScaffold::completeFirstFrame() {
@@ -185,11 +205,11 @@ void MainAppScaffold::completeFirstFrame() {
     plot.toolsMode = false;
     plot.onLoadToSimulator = [this](RFFilePtr file) {
         if (toolsState_) toolsState_->loadSnpFileFromPlot(file);
-        selectTab(3);
+        selectTab(simulatorTab);
     };
     plot.onSendToConverter = [this](std::vector<RFFilePtr> files) {
         if (converterState_) converterState_->receiveFilesFromPlot(files);
-        selectTab(2);
+        selectTab(converterTab);
     };
     graphState_ = new RFGraphScreenState(plot, this);
     graphState_->setMessageBar(messageBar_);
@@ -199,45 +219,51 @@ void MainAppScaffold::completeFirstFrame() {
     utilsState_ = new UtilsTabState(this);
     othersState_ = new OthersTabState(this);
 
-    tabs_[1] = new RFGraphScreen(graphState_);
-    tabs_[2] = new ConverterTab(converterState_, [this](std::vector<RFFilePtr> files) {
-        if (!graphState_) return;
-        for (auto& f : files) graphState_->addFile(f);
-        selectTab(1);
-    });
-    tabs_[3] = new ToolsTab(toolsState_, [this](RFFilePtr file, bool replaceAll) {
-        if (!graphState_ || !file) return;
-        graphState_->loadSimulationData(file->s2pData, replaceAll, file->s2pHeader, file->name);
-        selectTab(1);
-        afterNextFrame([this] {
-            if (graphState_) graphState_->resetFitView();
-        });
-    });
-    tabs_[4] = new UtilsTab(utilsState_);
+    registerTab(plotTab, new RFGraphScreen(graphState_), graphState_);
+    registerTab(converterTab,
+                new ConverterTab(converterState_,
+                                 [this](std::vector<RFFilePtr> files) {
+                                     if (!graphState_) return;
+                                     for (auto& f : files) graphState_->addFile(f);
+                                     selectTab(plotTab);
+                                 }),
+                converterState_);
+    registerTab(simulatorTab,
+                new ToolsTab(toolsState_,
+                             [this](RFFilePtr file, bool replaceAll) {
+                                 if (!graphState_ || !file) return;
+                                 graphState_->loadSimulationData(file->s2pData, replaceAll, file->s2pHeader,
+                                                                 file->name);
+                                 selectTab(plotTab);
+                                 afterNextFrame([this] {
+                                     if (graphState_) graphState_->resetFitView();
+                                 });
+                             }),
+                toolsState_);
+    registerTab(utilsTab, new UtilsTab(utilsState_), utilsState_);
     OthersTabCallbacks cb;
     cb.onPlot = [this](RFFilePtr file) {
         if (graphState_) {
             graphState_->setMagnitudeDbMode();
             graphState_->addFile(file);
         }
-        selectTab(1);
+        selectTab(plotTab);
     };
     auto simExample = [this](RFFilePtr) {
         if (graphState_) graphState_->setMagnitudeDbMode();
-        selectTab(3);
+        selectTab(simulatorTab);
     };
     cb.onSimIdeal = simExample;
     cb.onSimWifiBpf = simExample;
     cb.onSimS1pLb = simExample;
-    cb.onSimZ2pe = [this] { selectTab(3); };
+    cb.onSimZ2pe = [this] { selectTab(simulatorTab); };
     cb.onDuplexerSummary = [this] {
-        selectTab(2);
+        selectTab(converterTab);
         afterNextFrame([this] {
             if (converterState_) converterState_->runDuplexerSummaryExample();
         });
     };
-    tabs_[5] = new OthersTab(othersState_, cb);
-    for (int i = 1; i < kTabCount; ++i) body_->addWidget(tabs_[i]);
+    registerTab(othersTab, new OthersTab(othersState_, cb), othersState_);
     refresh();
 }
 
@@ -258,16 +284,9 @@ void MainAppScaffold::dragDivider(double dx) {
 }
 
 bool MainAppScaffold::handleBackRequest() {
-    if (currentTab_ == 0) return true;
-    if (currentTab_ == 2 && converterState_ && !converterState_->toolHome)
-        converterState_->_onBackToToolHome();
-    else if (currentTab_ == 4 && utilsState_ && utilsState_->openCalculator)
-        utilsState_->_goBack();
-    else if (currentTab_ == 5 && othersState_ &&
-             (othersState_->examplesVisible || othersState_->videoClipsVisible))
-        othersState_->goBack();
-    else
-        selectTab(0);
+    if (currentTab_ == homeTab) return true;
+    TabState* state = tabs_[currentTab_].state;
+    if (!state || !state->stepBack()) selectTab(homeTab);
     return false;
 }
 
@@ -291,7 +310,8 @@ void MainAppScaffold::refresh() {
     sidePanel_->setFixedWidth(static_cast<int>(std::lround(sidePanelWidth_)));
     sidePanel_->setCurrentTab(currentTab_);
     // Until the first frame only the Home tab exists, whatever tab was chosen.
-    QWidget* shown = firstFrameDone_ && tabs_[currentTab_] ? tabs_[currentTab_] : tabs_[0];
+    QWidget* shown =
+        firstFrameDone_ && tabs_[currentTab_].view ? tabs_[currentTab_].view : tabs_[homeTab].view;
     body_->setCurrentWidget(shown);
     if (auto* b = navGroup_->button(currentTab_)) b->setChecked(true);
 }

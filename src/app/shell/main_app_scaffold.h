@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "rf/rf_file.h"
 
@@ -18,6 +19,7 @@ class MessageBar;
 class OthersTabState;
 class RFGraphScreen;
 class RFGraphScreenState;
+class TabState;
 class ToolsTabState;
 class UtilsTabState;
 
@@ -27,7 +29,8 @@ class UtilsTabState;
 class MainAppScaffold : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kTabCount = 6;
+    // The tabs in the order of the bottom navigation bar.
+    enum Tab : int { homeTab, plotTab, converterTab, simulatorTab, utilsTab, othersTab, kTabCount };
     static constexpr double kSidePanelMin = 220, kSidePanelMax = 650, kSidePanelStart = 390;
 
     explicit MainAppScaffold(QWidget* parent = nullptr);
@@ -63,6 +66,14 @@ class MainAppScaffold : public QWidget {
     void mousePressEvent(QMouseEvent* e) override;
 
   private:
+    // One row of the tab table: the page shown and the state that takes its back requests (none
+    // for the Home tab).
+    struct TabSlot {
+        QWidget* view = nullptr;
+        TabState* state = nullptr;
+    };
+
+    void registerTab(Tab tab, QWidget* view, TabState* state);
     void refresh();
     void afterNextFrame(std::function<void()> fn);
 
@@ -80,7 +91,7 @@ class MainAppScaffold : public QWidget {
     DesktopSidePanel* sidePanel_ = nullptr;
     QWidget* divider_ = nullptr;
     QStackedWidget* body_ = nullptr;
-    std::array<QWidget*, kTabCount> tabs_{};
+    std::array<TabSlot, kTabCount> tabs_{};
     QButtonGroup* navGroup_ = nullptr;
     MessageBar* messageBar_ = nullptr;
 };

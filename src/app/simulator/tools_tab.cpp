@@ -21,7 +21,7 @@ RFGraphScreenConfig toolsChartConfig() {
 }  // namespace
 
 ToolsTabState::ToolsTabState(QObject* parent)
-    : QObject(parent), chart_(new RFGraphScreenState(toolsChartConfig(), this)) {}
+    : TabState(parent), chart_(new RFGraphScreenState(toolsChartConfig(), this)) {}
 
 void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool) {
     if (!file) return;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "common/tab_state.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -12,7 +13,7 @@ class RFGraphScreenState;
 
 // The Simulator tab's state as the main window and the hand-offs use it: it owns the second chart
 // screen, in tools mode; the circuit editor comes with its own screens.
-class ToolsTabState : public QObject {
+class ToolsTabState : public TabState {
     Q_OBJECT
   public:
     explicit ToolsTabState(QObject* parent = nullptr);

@@ -10,6 +10,12 @@ void UtilsTabState::_goBack() {
     emit changed();
 }
 
+bool UtilsTabState::stepBack() {
+    if (!openCalculator) return false;
+    _goBack();
+    return true;
+}
+
 UtilsTab::UtilsTab(UtilsTabState* state, QWidget* parent) : QWidget(parent), state_(state) {
     setObjectName("utilsTab");
     auto* l = new QVBoxLayout(this);

@@ -5,21 +5,22 @@
 #include <QWidget>
 #include <optional>
 
+#include "common/tab_state.h"
+
 namespace korvex {
 
 // The calculators' state as the main window's back handling reads it.
-class UtilsTabState : public QObject {
+class UtilsTabState : public TabState {
     Q_OBJECT
   public:
-    using QObject::QObject;
+    using TabState::TabState;
 
     // The calculator shown, or none while the list of calculators is shown.
     std::optional<QString> openCalculator;
 
     void _goBack();
-
-  signals:
-    void changed();
+    // Closes the open calculator and returns to the list.
+    bool stepBack() override;
 };
 
 class UtilsTab : public QWidget {

@@ -24,11 +24,11 @@
 #include "chart/rf_graph_screen_state.h"
 #include "chart/top_control_row.h"
 #include "chart/trace_visibility_bar.h"
-#include "platform/compact_controls.h"
+#include "common/compact_controls.h"
+#include "common/message_bar.h"
 #include "platform/file_dialogs.h"
 #include "platform/range_slider.h"
 #include "rf/touchstone_reader.h"
-#include "shell/message_bar.h"
 
 using namespace korvex;
 

@@ -12,7 +12,7 @@
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/smith_chart_frame.h"
-#include "shell/message_bar.h"
+#include "common/message_bar.h"
 
 namespace korvex {
 

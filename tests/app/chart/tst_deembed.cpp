@@ -17,7 +17,7 @@
 #include "chart/chart_deembed_state.h"
 #include "chart/deembed_panel.h"
 #include "chart/rf_graph_screen.h"
-#include "desktop/explorer_drag_data.h"
+#include "common/explorer_drag_data.h"
 #include "rf/deembed.h"
 
 using namespace korvex;

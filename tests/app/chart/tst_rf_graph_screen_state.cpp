@@ -8,7 +8,7 @@
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
 #include "chart/smith_matching_trace_view.h"
-#include "shell/message_bar.h"
+#include "common/message_bar.h"
 
 namespace korvex {
 

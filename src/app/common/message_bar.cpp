@@ -1,4 +1,4 @@
-#include "shell/message_bar.h"
+#include "common/message_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

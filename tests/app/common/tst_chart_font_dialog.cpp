@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "desktop/chart_font_dialog.h"
+#include "common/chart_font_dialog.h"
 
 using namespace korvex;
 

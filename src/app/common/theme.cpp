@@ -1,4 +1,4 @@
-#include "shell/theme.h"
+#include "common/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "desktop/explorer_drag_data.h"
+#include "common/explorer_drag_data.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "platform/compact_controls.h"
+#include "common/compact_controls.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "shell/theme.h"
+#include "common/theme.h"
 
 namespace korvex {
 

@@ -1,4 +1,4 @@
-#include "desktop/chart_font_dialog.h"
+#include "common/chart_font_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
