@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/cartesian_chart.h"
+
+#include "chart/chart_layout.h"
 #include "chart/chart_series.h"
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
@@ -28,59 +31,29 @@ QString intersectionLabel(double x, double y) {
 
 }  // namespace
 
-double RFGraphScreenState::_yTicksReservedSize() const {
-    return std::clamp(textStyles.yAxisTicks.size * 4.5, 22.0, 100.0);
-}
-double RFGraphScreenState::_yTitleNameSize() const {
-    return std::clamp(textStyles.yAxisTitle.size + 10, 18.0, 50.0);
-}
-double RFGraphScreenState::_xTitleNameSize() const {
-    return std::clamp(textStyles.xAxisTitle.size + 8, 14.0, 40.0);
-}
-double RFGraphScreenState::_xTicksReservedSize() const {
-    return std::clamp(textStyles.xAxisTicks.size * 2.4, 18.0, 50.0);
-}
-double RFGraphScreenState::_leftAxisWidth() const {
-    return _yTicksReservedSize() + _yTitleNameSize();
-}
-
-std::vector<Intersection> RFGraphScreenState::_findVLineIntersections(const std::vector<LineSeries>& series,
-                                                                      double x) {
+std::vector<Intersection> findVLineIntersections(const std::vector<LineSeries>& series, double x) {
     std::vector<Intersection> out;
-    for (const auto& s : series) {
-        if (s.points.size() < 2) continue;
-        for (std::size_t i = 0; i + 1 < s.points.size(); ++i) {
-            const auto& a = s.points[i];
-            const auto& b = s.points[i + 1];
-            if (std::abs(b.x - a.x) < 1e-12) continue;
-            if (a.x <= x && x <= b.x) {
-                const double y = a.y + (x - a.x) / (b.x - a.x) * (b.y - a.y);
-                out.push_back({intersectionLabel(x, y), {x, y}});
-                break;
-            }
-        }
-    }
+    for (const auto& s : series)
+        if (const auto spot = verticalLineCrossing(s.points, x))
+            out.push_back({intersectionLabel(x, spot->y), *spot});
     return out;
 }
 
-std::vector<Intersection> RFGraphScreenState::_findHLineIntersections(const std::vector<LineSeries>& series,
-                                                                      double y) {
+std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& series, double y) {
     std::vector<Intersection> out;
-    for (const auto& s : series) {
-        if (s.points.size() < 2) continue;
-        for (std::size_t i = 0; i + 1 < s.points.size(); ++i) {
-            const auto& a = s.points[i];
-            const auto& b = s.points[i + 1];
-            if ((a.y - y) * (b.y - y) > 0 || std::abs(b.y - a.y) < 1e-12) continue;
-            const double x = a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x);
-            out.push_back({intersectionLabel(x, y), {x, y}});
-        }
-    }
+    for (const auto& s : series)
+        for (const auto& spot : horizontalLineCrossings(s.points, y))
+            out.push_back({intersectionLabel(spot.x, y), spot});
     return out;
 }
 
-LineChartData RFGraphScreenState::_buildCartesianChart(std::vector<LineSeries>& series) const {
+LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<LineSeries>& series) {
     LineChartData d;
+    const ViewRange freqView = st.freqView(), yView = st.yView();
+    const ChartTextStyles& textStyles = st.textStyles();
+    const AxisSizes axes = axisSizesOf(textStyles);
+    const ChartType chartType = st.chartType();
+    const MarkerSet& marks = st.markerSet();
     d.xRange = freqView;
     d.yRange = yView;
     const double xInterval = freqView.span() / 10 > 0 ? freqView.span() / 10 : 1.0;
@@ -91,8 +64,8 @@ LineChartData RFGraphScreenState::_buildCartesianChart(std::vector<LineSeries>& 
     d.clipTop = false;
 
     // Axes.
-    d.left.titleSize = _yTitleNameSize();
-    d.left.ticksSize = _yTicksReservedSize();
+    d.left.titleSize = axes.yTitle;
+    d.left.ticksSize = axes.yTicks;
     d.left.interval = yInterval;
     d.left.ticksHint = "Double-click to set Y axis tick font";
     QString yTitle = "Mag(dB)";
@@ -108,8 +81,8 @@ LineChartData RFGraphScreenState::_buildCartesianChart(std::vector<LineSeries>& 
         if (v <= r.start + 0.001 || v >= r.end - 0.001) return std::nullopt;
         return AxisText{fixed(v, yInterval >= 1 ? 0 : 2), yTickFont, Qt::black};
     };
-    d.bottom.titleSize = _xTitleNameSize();
-    d.bottom.ticksSize = _xTicksReservedSize();
+    d.bottom.titleSize = axes.xTitle;
+    d.bottom.ticksSize = axes.xTicks;
     d.bottom.interval = xInterval;
     d.bottom.ticksHint = "Double-click to set X axis tick font";
     d.bottom.title = AxisText{"Frequency (GHz)", fontOf(textStyles.xAxisTitle), QColor::fromRgba(0xDD000000)};
@@ -120,12 +93,12 @@ LineChartData RFGraphScreenState::_buildCartesianChart(std::vector<LineSeries>& 
     };
 
     // Marker lines.
-    for (int i = 0; i < count(); ++i) {
-        const bool tune = _isTuneMarker(i);
+    for (int i = 0; i < marks.count(); ++i) {
+        const bool tune = st._isTuneMarker(i);
         QColor line, bg;
-        if (i == bwEditMarker) {
-            line = bg = QColor::fromRgba(blinkOn ? 0xFFFF9800 : 0xFFF44336);
-        } else if (i == selectedMarker) {
+        if (i == marks.bwEditMarker) {
+            line = bg = QColor::fromRgba(st.blinkOn() ? 0xFFFF9800 : 0xFFF44336);
+        } else if (i == marks.selectedMarker) {
             line = bg = QColor::fromRgba(tune ? 0xFF00C853 : 0xFF4CAF50);
         } else if (tune) {
             line = bg = QColor::fromRgba(0xFF2E7D32);
@@ -134,13 +107,13 @@ LineChartData RFGraphScreenState::_buildCartesianChart(std::vector<LineSeries>& 
             bg = QColor::fromRgba(0x73000000);
         }
         ExtraLine l;
-        l.value = markers[static_cast<std::size_t>(i)];
+        l.value = marks.markers[static_cast<std::size_t>(i)];
         l.color = line;
-        const bool selected = i == selectedMarker;
+        const bool selected = i == marks.selectedMarker;
         l.width = selected ? 2 : 1;
         if (!selected) l.dash = {4, 4};
         l.label.show = true;
-        l.label.text = _getMarkerLabel(i);
+        l.label.text = st._getMarkerLabel(i);
         l.label.font = boldPixelFont(11);
         l.label.textColor = Qt::white;
         l.label.background = bg;
@@ -149,10 +122,10 @@ LineChartData RFGraphScreenState::_buildCartesianChart(std::vector<LineSeries>& 
     }
 
     // Bandwidth lines of the edited marker, and the preview of a marker drag.
-    if (bwEditMarker != -1 && isValidIndex(bwEditMarker)) {
-        const double f = markers[static_cast<std::size_t>(bwEditMarker)];
-        auto it = markerBWs.find(bwEditMarker);
-        const double bw = it != markerBWs.end() ? it->second : kDefaultBandwidthGhz;
+    if (marks.bwEditMarker != -1 && marks.isValidIndex(marks.bwEditMarker)) {
+        const double f = marks.markers[static_cast<std::size_t>(marks.bwEditMarker)];
+        auto it = marks.markerBWs.find(marks.bwEditMarker);
+        const double bw = it != marks.markerBWs.end() ? it->second : MarkerSet::kDefaultBandwidthGhz;
         for (int side : {-1, 1}) {
             ExtraLine l;
             l.value = f + side * bw / 2;
@@ -167,14 +140,14 @@ LineChartData RFGraphScreenState::_buildCartesianChart(std::vector<LineSeries>& 
             d.verticalLines.push_back(l);
         }
     }
-    if (markerDragFreq && selectedMarker != -1 && bwEditMarker == -1) {
+    if (marks.markerDragFreq && marks.selectedMarker != -1 && marks.bwEditMarker == -1) {
         ExtraLine l;
-        l.value = *markerDragFreq;
+        l.value = *marks.markerDragFreq;
         l.color = QColor::fromRgba(0xFFF44336);
         l.width = 1;
         l.dash = {4, 4};
         l.label.show = true;
-        l.label.text = fixed(*markerDragFreq, 3);
+        l.label.text = fixed(*marks.markerDragFreq, 3);
         l.label.font = boldPixelFont(10);
         l.label.textColor = QColor::fromRgba(0xFFF44336);
         l.label.padding = 0;
@@ -203,17 +176,17 @@ LineChartData RFGraphScreenState::_buildCartesianChart(std::vector<LineSeries>& 
             series.push_back(std::move(s));
         }
     };
-    std::vector<double> hs = hLines;
-    if (hLineMode && hLineLive) hs.push_back(*hLineLive);
+    std::vector<double> hs = st.hLines();
+    if (st.hLineMode() && st.hLineLive()) hs.push_back(*st.hLineLive());
     for (double y : hs) {
         d.horizontalLines.push_back(refLine(y));
-        addDots(_findHLineIntersections(traces, y), true);
+        addDots(findHLineIntersections(traces, y), true);
     }
-    std::vector<double> vs = vLines;
-    if (vLineMode && vLineLive) vs.push_back(*vLineLive);
+    std::vector<double> vs = st.vLines();
+    if (st.vLineMode() && st.vLineLive()) vs.push_back(*st.vLineLive());
     for (double x : vs) {
         d.verticalLines.push_back(refLine(x));
-        addDots(_findVLineIntersections(traces, x), false);
+        addDots(findVLineIntersections(traces, x), false);
     }
 
     d.series = series;

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "chart/chart_file_actions.h"
+#include "chart/chart_layout.h"
 #include "chart/chart_overlays.h"
 #include "chart/hover_readout.h"
 #include "chart/line_chart_view.h"
@@ -51,11 +53,15 @@ ChartArea::ChartArea(RFGraphScreenState* state, QWidget* stack, LineChartView* c
 ChartArea::~ChartArea() = default;
 
 bool ChartArea::onSmith() const {
-    return state_ && state_->chartType == ChartType::smithChart;
+    return state_ && state_->chartType() == ChartType::smithChart;
 }
 
 QWidget* ChartArea::pointerTarget() const {
     return onSmith() ? static_cast<QWidget*>(smith_->chartView()) : chart_;
+}
+
+double ChartArea::leftAxisWidth() const {
+    return state_ ? axisSizesOf(state_->textStyles()).leftWidth() : 0.0;
 }
 
 double ChartArea::handlerWidth() const {
@@ -74,38 +80,19 @@ void ChartArea::connectSmith() {
     connect(smith_, &SmithChartFrame::hovered, this, &ChartArea::onSmithHover);
     connect(smith_, &SmithChartFrame::hoverLeft, this, &ChartArea::clearHover);
     connect(smith_, &SmithChartFrame::plotSizeChanged, this, [this](double side) {
-        if (state_) state_->smithPlotSize = side;
+        if (state_) state_->setSmithPlotSize(side);
     });
     connect(smith_, &SmithChartFrame::controlsChanged, this, [this](const SmithControls& c) {
-        if (!state_) return;
-        auto* s = state_.data();
-        s->showSmithTrace = c.showSmithTrace;
-        s->showSmithMarkers = c.showSmithMarkers;
-        s->showSmithMarkerValues = c.showSmithMarkerValues;
-        s->showQCircles = c.showQCircles;
-        s->showQSlider = c.showQSlider;
-        s->qCircleValue = c.qCircleValue;
-        emit s->changed();
+        if (state_) state_->setSmithControls(c);
     });
     connect(smith_, &SmithChartFrame::formatChosen, this, [this](SmithDataFormat f) {
-        if (!state_) return;
-        state_->smithFormat = f;
-        emit state_->changed();
-        state_->publishSmithFormat(QString::fromStdString(std::string(name(f))));
+        if (state_) state_->setSmithFormat(f);
     });
     connect(smith_, &SmithChartFrame::messageRequested, this, [this](const QString& text, int ms) {
         if (state_) state_->showMessage(text, 0xFF323232, ms);
     });
     auto fontDialog = [this](const QString& title, ChartFontStyle ChartTextStyles::*member) {
-        return [this, title, member] {
-            if (!state_) return;
-            auto* s = state_.data();
-            s->_openFontDialog(title, s->textStyles.*member, [s, member](const ChartFontStyle& chosen) {
-                ChartTextStyles next = s->textStyles;
-                next.*member = chosen;
-                s->setTextStyles(next);
-            });
-        };
+        return [this, title, member] { chooseChartFont(state_.data(), title, member); };
     };
     connect(smith_, &SmithChartFrame::titleDoubleClicked, this,
             fontDialog("Graph Title", &ChartTextStyles::graphTitle));
@@ -131,41 +118,41 @@ void ChartArea::refresh(const std::vector<LineSeries>& series) {
 void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
     auto* s = state_.data();
     SmithFrameData fd;
-    fd.showGraphTitle = s->showGraphTitle;
-    fd.graphTitle = s->graphTitle;
-    fd.titleFont = fontOf(s->textStyles.graphTitle);
-    fd.showFreqRangeLabel = s->showFreqRangeLabel;
-    fd.freqView = s->freqView;
-    fd.freqRangeFont = fontOf(s->textStyles.smithFreqRange);
-    fd.isCapturingImage = s->isCapturingImage;
-    fd.showHoverInfo = s->showHoverInfo;
-    fd.format = s->smithFormat;
+    fd.showGraphTitle = s->showGraphTitle();
+    fd.graphTitle = s->graphTitle();
+    fd.titleFont = fontOf(s->textStyles().graphTitle);
+    fd.showFreqRangeLabel = s->showFreqRangeLabel();
+    fd.freqView = s->freqView();
+    fd.freqRangeFont = fontOf(s->textStyles().smithFreqRange);
+    fd.isCapturingImage = s->isCapturingImage();
+    fd.showHoverInfo = s->showHoverInfo();
+    fd.format = s->smithFormat();
     const auto& cfg = s->config();
-    fd.controls.traceAvailable = !s->markers.empty() && !cfg.smithTraces.empty();
-    fd.controls.showSmithTrace = s->showSmithTrace;
-    fd.controls.showSmithMarkers = s->showSmithMarkers;
-    fd.controls.showSmithMarkerValues = s->showSmithMarkerValues;
-    fd.controls.showQCircles = s->showQCircles;
-    fd.controls.showQSlider = s->showQSlider;
-    fd.controls.qCircleValue = s->qCircleValue;
+    fd.controls.traceAvailable = !s->markers().empty() && !cfg.smithTraces.empty();
+    fd.controls.showSmithTrace = s->showSmithTrace();
+    fd.controls.showSmithMarkers = s->showSmithMarkers();
+    fd.controls.showSmithMarkerValues = s->showSmithMarkerValues();
+    fd.controls.showQCircles = s->showQCircles();
+    fd.controls.showQSlider = s->showQSlider();
+    fd.controls.qCircleValue = s->qCircleValue();
     smith_->setFrameData(fd);
 
     SmithChartData d;
-    d.xView = s->smithXView;
-    d.yView = s->smithYView;
-    d.showQCircles = s->showQCircles;
-    d.qCircleValue = s->qCircleValue;
-    if (s->showSmithMarkers) {
+    d.xView = s->smithXView();
+    d.yView = s->smithYView();
+    d.showQCircles = s->showQCircles();
+    d.qCircleValue = s->qCircleValue();
+    if (s->showSmithMarkers()) {
         std::vector<std::string> labels;
-        for (int i = 0; i < static_cast<int>(s->markers.size()); ++i)
+        for (int i = 0; i < static_cast<int>(s->markers().size()); ++i)
             labels.push_back(s->_getMarkerLabel(i).toStdString());
         SmithMarkerDotInput in;
-        in.files = s->files;
-        in.paramVisible = &s->paramVisible;
-        in.markers = s->markers;
+        in.files = s->files();
+        in.paramVisible = &s->paramVisible();
+        in.markers = s->markers();
         in.markerLabels = labels;
-        in.showValues = s->showSmithMarkerValues;
-        in.format = s->smithFormat;
+        in.showValues = s->showSmithMarkerValues();
+        in.format = s->smithFormat();
         d.markerDots = buildSmithMarkerDots(in);
     }
     for (const auto& ls : series) {
@@ -180,28 +167,28 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
     // In the Simulator tab the chart also shows how the circuit's blocks move the device's reflection.
     setSmithMatchingTrace(d, s->_buildSmithMatchingTrace());
     smith_->setChartData(std::move(d));
-    s->smithPlotSize = smith_->plotSize();
-    if (!s->showHoverInfo) smith_->setHover({});
+    s->setSmithPlotSize(smith_->plotSize());
+    if (!s->showHoverInfo()) smith_->setHover({});
 }
 
 void ChartArea::onSmithHover(QPointF pos, double w, double h) {
-    if (!state_ || state_->files.empty()) return;
+    if (!state_ || state_->files().empty()) return;
     auto* s = state_.data();
     SmithHoverQuery q;
     q.px = pos.x();
     q.py = pos.y();
     q.width = w;
     q.height = h;
-    q.plotSize = s->smithPlotSize;
-    q.xView = s->smithXView;
-    q.yView = s->smithYView;
-    q.freqView = s->freqView;
-    q.files = s->files;
-    q.paramVisible = &s->paramVisible;
-    q.shownPointsFor = [s](const RFFile& set) { return s->deembedState_->shownPointsFor(set); };
+    q.plotSize = s->smithPlotSize();
+    q.xView = s->smithXView();
+    q.yView = s->smithYView();
+    q.freqView = s->freqView();
+    q.files = s->files();
+    q.paramVisible = &s->paramVisible();
+    q.shownPointsFor = [s](const RFFile& set) { return s->deembedState()->shownPointsFor(set); };
     q.palette = RFGraphScreenState::palette;
     q.loadedPortCount = s->loadedFilePortCount();
-    q.format = s->smithFormat;
+    q.format = s->smithFormat();
     const auto u = updateSmithHover(q);
     if (u.action == SmithHoverUpdate::Action::set)
         smith_->setHover({pos, u.freqGhz, u.rows, u.dots});
@@ -212,64 +199,58 @@ void ChartArea::onSmithHover(QPointF pos, double w, double h) {
 void ChartArea::updateHoverPosition(QPointF p, double chartWidth) {
     if (!state_ || !state_->isAttached()) return;
     auto* s = state_.data();
-    const double L = s->_leftAxisWidth();
+    const double L = leftAxisWidth();
     const double plot = chartWidth - L;
     if (!(plot > 0)) return;
     const double dx = p.x() - L;
-    if (dx >= 0 && dx <= plot) {
-        s->hoverFreqGhz = s->freqView.start + dx / plot * s->freqView.span();
-        s->hoverPos = p;
-    } else {
-        if (!s->hoverPos) return;
-        s->hoverPos.reset();
-    }
-    emit s->changed();
+    if (dx >= 0 && dx <= plot)
+        s->setHover(p, frequencyAtPixel(p.x(), chartWidth, L, s->freqView()));
+    else
+        s->clearHover();
 }
 
 void ChartArea::clearHover() {
     if (!state_) return;
     auto* s = state_.data();
     smith_->setHover({});
-    if (!s->hoverPos) return;
-    s->hoverPos.reset();
-    emit s->changed();
+    s->clearHover();
 }
 
 void ChartArea::refreshOverlays() {
     auto* s = state_.data();
-    const bool modes[] = {s->xZoomMode, s->hLineMode, s->vLineMode, s->yZoomMode};
+    const bool modes[] = {s->xZoomMode(), s->hLineMode(), s->vLineMode(), s->yZoomMode()};
     for (std::size_t i = 0; i < overlays_.size(); ++i) {
         overlays_[i]->setVisible(modes[i]);
-        overlays_[i]->setLeft(s->_leftAxisWidth());
+        overlays_[i]->setLeft(leftAxisWidth());
         overlays_[i]->update();
     }
 
     HoverReadoutLayer::Content c;
-    c.pos = s->hoverPos;
-    c.left = s->_leftAxisWidth();
+    c.pos = s->hoverPos();
+    c.left = leftAxisWidth();
     c.right = stack_->width() - 20.0;
-    c.showBox = s->showHoverInfo && s->hoverPos && s->hoverFreqGhz;
+    c.showBox = s->showHoverInfo() && s->hoverPos() && s->hoverFreqGhz();
     if (c.showBox) {
-        const double f = *s->hoverFreqGhz;
-        const std::string unit = hoverUnit(s->chartType);
+        const double f = *s->hoverFreqGhz();
+        const std::string unit = hoverUnit(s->chartType());
         std::vector<std::size_t> visible;
-        for (std::size_t k = 0; k < s->paramVisible.size(); ++k)
-            if (s->paramVisible[k]) visible.push_back(k);
+        for (std::size_t k = 0; k < s->paramVisible().size(); ++k)
+            if (s->paramVisible()[k]) visible.push_back(k);
         std::string header = hoverFreqText(f);
         if (!visible.empty()) header += "  [" + unit + "]";
         c.header = QString::fromStdString(header);
         const int ports = s->loadedFilePortCount();
-        for (std::size_t d = 0; d < s->files.size(); ++d) {
-            const auto& file = *s->files[d];
+        for (std::size_t d = 0; d < s->files().size(); ++d) {
+            const auto& file = *s->files()[d];
             if (!file.isVisible) continue;
             const QColor color =
                 QColor::fromRgba(file.lineColor ? *file.lineColor : RFGraphScreenState::paletteColor(d));
             // The values come from the data itself, never from the thinned trace.
             const auto& points = s->dataShownFor(file);
             for (std::size_t k : visible) {
-                const auto v = hoverValueAt(points, k, f, s->chartType);
+                const auto v = hoverValueAt(points, k, f, s->chartType());
                 if (!v) continue;
-                c.rows.push_back({QString::fromStdString(hoverParamName(k, s->paramVisible.size(), ports) +
+                c.rows.push_back({QString::fromStdString(hoverParamName(k, s->paramVisible().size(), ports) +
                                                          " [D" + std::to_string(d + 1) + "]"),
                                   color, QString::fromStdString(toFixed(*v, 2) + " " + unit)});
             }
@@ -297,15 +278,14 @@ void ChartArea::copyChartToClipboard() {
     ChartImageCopy::Request r;
     r.boundary = [s, rect, smith]() -> QWidget* {
         if (!s) return nullptr;
-        if (s->chartType == ChartType::smithChart) return smith.data();
+        if (s->chartType() == ChartType::smithChart) return smith.data();
         return rect.data();
     };
-    r.smithPlotSize = [s] { return s && s->chartType == ChartType::smithChart ? s->smithPlotSize : 0.0; };
-    r.isCapturing = [s] { return s && s->isCapturingImage; };
+    r.smithPlotSize = [s] { return s && s->chartType() == ChartType::smithChart ? s->smithPlotSize() : 0.0; };
+    r.isCapturing = [s] { return s && s->isCapturingImage(); };
     r.setCapturing = [s](bool on) {
         if (!s) return;
-        s->isCapturingImage = on;
-        emit s->changed();
+        s->setCapturingImage(on);
     };
     r.report = [s](const QString& text, bool failed) {
         if (s) s->showMessage(text, failed ? 0xFFF44336 : 0xFF323232, 2000);

@@ -74,6 +74,8 @@ class ChartArea : public QObject {
     // Handler width and height of the current chart.
     double handlerWidth() const;
     double areaHeight() const;
+    // Where the rectangular chart's plot starts, from the left edge of the chart.
+    double leftAxisWidth() const;
     bool onSmith() const;
     bool pointerEvent(QObject* watched, QEvent* e);
     void wheel(QWheelEvent* e);

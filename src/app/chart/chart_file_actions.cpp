@@ -1,18 +1,28 @@
-// The chart screen's CSV opening and Touchstone saving.
+// The chart screen's file work: opening Touchstone, zip and CSV files and saving Touchstone files.
+#include "chart/chart_file_actions.h"
+
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <cmath>
 
 #include "chart/rf_graph_screen_state.h"
+#include "common/chart_font_dialog.h"
 #include "instrument/local_file.h"
+#include "platform/dialog_recentring.h"
 #include "platform/file_dialogs.h"
 #include "rf/circuit_comment_block.h"
 #include "rf/csv_import.h"
 #include "rf/number_text.h"
 #include "rf/snp_save_names.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "rf/zip_reader.h"
 
 namespace korvex {
 
@@ -27,48 +37,68 @@ void writeOrThrow(const QString& path, const std::string& text) {
     if (!error.empty()) throw Error(error);
 }
 
+QString extensionOf(const QString& name) {
+    const int dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+QByteArray readWhole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw Error("cannot read " + path.toStdString());
+    return f.readAll();
+}
+
+void logDiagnostic(std::string_view line) {
+    qDebug().noquote() << QString::fromUtf8(line.data(), line.size());
+}
+
+int portCountOfSet(const RFFile& f) {
+    return f.s2pData.empty() ? 0 : portCountOf(f.s2pData.front().sParams.size());
+}
+
 }  // namespace
 
-std::pair<std::string, std::string> RFGraphScreenState::_buildSnPContent(const RFFile& file) const {
+std::pair<std::string, std::string> ChartFileActions::_buildSnPContent(const RFFile& file) const {
     std::string description;
-    if (config_.toolsMode && (contains(file.name, "Sim_Result") || contains(file.name, "Tools_Sim"))) {
-        if (config_.simResultComments) description = config_.simResultComments();
-        if (description.empty()) description = _buildCircuitMatchingCommentBlock(config_.circuitBlocks);
-    } else if (config_.toolsMode) {
-        description = _buildCircuitMatchingCommentBlock(config_.circuitBlocks);
+    if (state_->config().toolsMode &&
+        (contains(file.name, "Sim_Result") || contains(file.name, "Tools_Sim"))) {
+        if (state_->config().simResultComments) description = state_->config().simResultComments();
+        if (description.empty())
+            description = _buildCircuitMatchingCommentBlock(state_->config().circuitBlocks);
+    } else if (state_->config().toolsMode) {
+        description = _buildCircuitMatchingCommentBlock(state_->config().circuitBlocks);
     }
     return korvex::_buildSnPContent(file, description);
 }
 
-void RFGraphScreenState::_saveToSnP(const RFFilePtr& file) {
-    if (!file || file->s2pData.empty()) return;
-    QPointer<RFGraphScreenState> guard(this);
+void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
+    if (!state_ || !file || file->s2pData.empty()) return;
     try {
         const auto [text, extension] = _buildSnPContent(*file);
         const QString ext = QString::fromStdString(extension);
         const QString suggestion = QString::fromStdString(suggestedSnpFileName(file->name, extension));
-        const QString path =
-            FileDialogs::saveFile(dialogParent_, "Save Result", suggestion, ext.mid(1) + " (*" + ext + ")");
-        if (!guard || path.isEmpty()) return;
+        const QString path = FileDialogs::saveFile(state_->dialogParent(), "Save Result", suggestion,
+                                                   ext.mid(1) + " (*" + ext + ")");
+        if (!state_ || path.isEmpty()) return;
         writeOrThrow(path, text);
-        showMessage("Saved to " + path, 0xFF323232, 2000);
+        state_->showMessage("Saved to " + path, 0xFF323232, 2000);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Save Error: " << e.what();
-        if (guard) showMessage(QString("Error saving file: ") + e.what(), 0xFF323232, 2000);
+        if (state_) state_->showMessage(QString("Error saving file: ") + e.what(), 0xFF323232, 2000);
     }
 }
 
-void RFGraphScreenState::_saveAllCheckedToSnP() {
+void ChartFileActions::_saveAllCheckedToSnP() {
+    if (!state_) return;
     std::vector<RFFilePtr> checked;
-    for (const auto& f : files)
+    for (const auto& f : state_->files())
         if (f->isVisible && !f->s2pData.empty()) checked.push_back(f);
     if (checked.empty()) {
-        showMessage("No files to save. Check the checkboxes.", 0xFF323232, 2000);
+        state_->showMessage("No files to save. Check the checkboxes.", 0xFF323232, 2000);
         return;
     }
-    QPointer<RFGraphScreenState> guard(this);
-    const QString folder = FileDialogs::folder(dialogParent_, "Select Save Folder");
-    if (!guard || folder.isEmpty()) return;
+    const QString folder = FileDialogs::folder(state_->dialogParent(), "Select Save Folder");
+    if (!state_ || folder.isEmpty()) return;
 
     // Texts first, so that the names of one save are numbered over the sets that can be written.
     struct Pending {
@@ -98,11 +128,11 @@ void RFGraphScreenState::_saveAllCheckedToSnP() {
     if (!existing.isEmpty()) {
         const QString list =
             existing.size() > 8 ? existing.mid(0, 8).join("\n") + "\n..." : existing.join("\n");
-        replace = FileDialogs::confirm(dialogParent_, "Replace files?",
+        replace = FileDialogs::confirm(state_->dialogParent(), "Replace files?",
                                        QString("%1 file(s) already exist in %2:\n%3\n\nReplace them?")
                                            .arg(existing.size())
                                            .arg(folder, list));
-        if (!guard) return;
+        if (!state_) return;
     }
     int count = 0;
     for (const auto& p : pending) {
@@ -114,17 +144,15 @@ void RFGraphScreenState::_saveAllCheckedToSnP() {
             qDebug().noquote() << QString::fromStdString("Save error for " + p.setName + ": ") << e.what();
         }
     }
-    showMessage(QString("Saved %1 file(s) to %2").arg(count).arg(folder), 0xFF323232, 3000);
+    state_->showMessage(QString("Saved %1 file(s) to %2").arg(count).arg(folder), 0xFF323232, 3000);
 }
 
-void RFGraphScreenState::_loadCsvFile() {
-    if (isLoading) return;
-    isLoading = true;
-    emit changed();
-    QPointer<RFGraphScreenState> guard(this);
+void ChartFileActions::_loadCsvFile() {
+    if (!state_ || state_->isLoading()) return;
+    state_->setLoading(true);
     try {
-        const QString path = FileDialogs::openFile(dialogParent_, "Open CSV", {"CSV (*.csv)"});
-        if (!guard) return;
+        const QString path = FileDialogs::openFile(state_->dialogParent(), "Open CSV", {"CSV (*.csv)"});
+        if (!state_) return;
         if (!path.isEmpty()) {
             // Instrument exports that are not UTF-8 are read as Latin-1 rather than refused.
             const std::string text = textFromFileBytes(readFileBytes(path.toStdString()));
@@ -132,27 +160,153 @@ void RFGraphScreenState::_loadCsvFile() {
             auto set = _parseCsvToRfFile(text, name);
             if (!set || set->s2pData.empty()) set = _parseSpreadSheetCsvToRfFile(text, name);
             if (!set) {
-                showMessage("Failed to open CSV.", 0xFF323232, 2000);
+                state_->showMessage("Failed to open CSV.", 0xFF323232, 2000);
             } else {
                 auto file = makeRFFile(std::move(*set));
-                files.push_back(file);
-                if (file->tableHeaders) chartType = ChartType::table;
-                _updateGlobalState(true);
-                _applyYScale();
-                zoomMarkers.clear();
-                savedFreqView.reset();
-                emit changed();
-                showMessage("Loaded CSV: " + QString::fromStdString(file->name), 0xFF323232, 2000);
+                state_->addCsvFile(file);
+                state_->showMessage("Loaded CSV: " + QString::fromStdString(file->name), 0xFF323232, 2000);
             }
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "Open CSV Error: " << e.what();
-        if (guard) showMessage(QString("Open CSV failed: ") + e.what(), 0xFF323232, 2000);
+        if (state_) state_->showMessage(QString("Open CSV failed: ") + e.what(), 0xFF323232, 2000);
     }
-    if (guard && attached_) {
-        isLoading = false;
-        emit changed();
+    if (state_ && state_->isAttached()) state_->setLoading(false);
+}
+
+std::optional<RFFile> ChartFileActions::_parseSnpFile(const QString& path) {
+    const QString base = QFileInfo(path).fileName();
+    if (base.toLower().endsWith(".zip")) return std::nullopt;
+    // Instrument files often carry a bare Latin-1 "°" or "µ": decode those instead of failing.
+    const std::string text = textFromFileBytes(readFileBytes(path.toStdString()));
+    return _parseSnpContent(base.toStdString(), text, logDiagnostic);
+}
+
+std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path) {
+    const QByteArray bytes = readWhole(path);
+    std::vector<RFFile> out;
+    for (const auto& [name, text] :
+         extractAllSnpFromZipBytes(std::string_view(bytes.constData(), bytes.size()))) {
+        auto f = _parseSnpContent(name, text, logDiagnostic);
+        if (f && !f->s2pData.empty()) out.push_back(std::move(*f));
     }
+    return out;
+}
+
+void ChartFileActions::_loadFile() {
+    if (!state_ || state_->isLoading()) return;
+    state_->setLoading(true);
+    const QString path = withResizedDialog([this] {
+        QFileDialog dlg(state_->dialogParent(), "Open", QString(),
+                        "Touchstone (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.txt *.zip)");
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setNameFilters({"S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.txt *.zip)",
+                            "s1p (*.s1p)", "s2p (*.s2p)", "s3p (*.s3p)", "s4p (*.s4p)", "s5p (*.s5p)",
+                            "s6p (*.s6p)", "txt (*.txt)", "zip (*.zip)"});
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
+                                                                                 : QString();
+    });
+    if (!state_) return;
+    if (!path.isEmpty()) _loadPickedFile(path);
+    if (state_->isAttached()) state_->setLoading(false);
+}
+
+void ChartFileActions::_loadPickedFile(const QString& path) {
+    if (!state_) return;
+    try {
+        const QString base = QFileInfo(path).fileName();
+        const QString selected = extensionOf(base);
+
+        // The first loaded set that is not a simulation result decides what may follow.
+        const RFFile* reference = nullptr;
+        for (const auto& f : state_->files()) {
+            if (f->name.find("Sim_Result") == std::string::npos &&
+                f->name.find("Matched_Sim") == std::string::npos) {
+                reference = f.get();
+                break;
+            }
+        }
+        const QString loaded = reference ? extensionOf(QString::fromStdString(reference->name)) : QString();
+        if (reference && selected != "zip" && selected != "txt" && loaded != "csv" && loaded != selected) {
+            state_->showMessage(
+                "Same file type required! (Opened: ." + loaded + ", Selected: ." + selected + ")", 0xFFF44336,
+                2000);
+            return;
+        }
+
+        if (base.toLower().endsWith(".zip")) {
+            auto sets = _parseSnpFilesFromZip(path);
+            if (sets.empty()) {
+                state_->showMessage("No S-parameter files in zip.", 0xFF323232, 2000);
+                return;
+            }
+            // Zip entries keep no path: there is no file of their own to restore them from.
+            for (auto& s : sets) state_->addFile(makeRFFile(std::move(s)));
+            if (state_->config().onFileLoaded) state_->config().onFileLoaded();
+            state_->showMessage(QString("Loaded %1 file(s) from zip.").arg(sets.size()), 0xFF323232, 2000);
+            return;
+        }
+
+        auto set = _parseSnpFile(path);
+        if (!set) return;
+        if (reference && loaded == "csv" && !reference->s2pData.empty() && !set->s2pData.empty()) {
+            const int refPorts = portCountOfSet(*reference), newPorts = portCountOfSet(*set);
+            if (refPorts != newPorts) {
+                state_->showMessage(
+                    QString("Same port count required! (Opened CSV: %1-port, Selected: %2-port)")
+                        .arg(refPorts)
+                        .arg(newPorts),
+                    0xFFF44336, 2000);
+                return;
+            }
+        }
+        // The full path lets a saved configuration open the same file again.
+        set->path = path.toStdString();
+        state_->addFile(makeRFFile(std::move(*set)));
+        if (state_->config().onFileLoaded) state_->config().onFileLoaded();
+    } catch (const std::exception& e) {
+        const QString text = QString("Error loading file: ") + e.what();
+        qDebug().noquote() << text;
+        state_->showMessage(text, 0xFF323232, 2000);
+    }
+}
+
+void ChartFileActions::_loadFileFromPath(const QString& path) {
+    if (!state_) return;
+    const QString ext = extensionOf(path);
+    static const QRegularExpression numbered("^s([1-9]|10)p$");
+    if (ext != "snp" && ext != "zip" && ext != "txt" && !numbered.match(ext).hasMatch()) return;
+    if (ext == "zip") {
+        auto sets = _parseSnpFilesFromZip(path);
+        for (auto& s : sets) state_->addFile(makeRFFile(std::move(s)));
+        if (!sets.empty())
+            state_->showMessage(QString("Loaded %1 file(s) from zip.").arg(sets.size()), 0xFF323232, 2000);
+        return;
+    }
+    auto set = _parseSnpFile(path);
+    if (!set) return;
+    set->path = path.toStdString();
+    state_->addFile(makeRFFile(std::move(*set)));
+}
+
+void ChartFileActions::handleSharedPaths(const QStringList& paths) {
+    try {
+        for (const QString& p : paths) _loadFileFromPath(p);
+    } catch (const std::exception& e) {
+        // A path that cannot be read ends the run; the paths after it are not loaded.
+        qDebug().noquote() << "Error loading file: " << e.what();
+    }
+}
+
+void chooseChartFont(RFGraphScreenState* state, const QString& title, ChartFontStyle ChartTextStyles::*role) {
+    if (!state || !state->isAttached()) return;
+    QPointer<RFGraphScreenState> guard(state);
+    auto chosen = showChartFontDialog(state->dialogParent(), state->textStyles().*role, title);
+    if (!chosen || !guard || !guard->isAttached()) return;
+    ChartTextStyles next = guard->textStyles();
+    next.*role = *chosen;
+    guard->setTextStyles(next);
 }
 
 }  // namespace korvex

@@ -6,7 +6,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "chart/chart_area.h"
 #include "chart/line_chart_view.h"
@@ -148,98 +147,43 @@ void ChartArea::nativeGesture(QNativeGestureEvent* e) {
 void ChartArea::handleMouseWheel(QPointF pos, double dy, double w, double h) {
     if (!state_) return;
     auto* s = state_.data();
-    if (s->selectedMarker != -1 || s->bwEditMarker != -1 || !(w > 0) || !(h > 0) || dy == 0) return;
-    const double k = dy > 0 ? 0.9 : 1.1;
-    if (onSmith())
-        wheelZoomSmith(s->smithXView, s->smithYView, pos.x(), pos.y(), k, w, h);
-    else
-        wheelZoomCartesian(s->freqView, s->yView, pos.x(), pos.y(), k, w, h,
-                           {s->dataFreqMinGhz, s->dataFreqMaxGhz}, s->freqRangeLocked);
-    emit s->changed();
+    if (s->selectedMarker() != -1 || s->bwEditMarker() != -1 || !(w > 0) || !(h > 0) || dy == 0) return;
+    s->wheelZoom(onSmith(), pos.x(), pos.y(), dy > 0 ? 0.9 : 1.1, w, h);
 }
 
 void ChartArea::handleScaleStart() {
-    if (state_) state_->lastScale = 1.0;
+    if (state_) state_->beginPinch();
 }
 
-void ChartArea::handleScaleUpdate(QPointF focal, const PinchStep& stepIn, double scale, double w, double h) {
+void ChartArea::handleScaleUpdate(QPointF focal, const PinchStep& step, double scale, double w, double h) {
     if (!state_) return;
     auto* s = state_.data();
     const bool smith = onSmith();
-    const double L = s->_leftAxisWidth();
-    auto freqAt = [&](double x) { return s->freqView.start + (x - L) / (w - L) * s->freqView.span(); };
-    if (s->selectedMarker != -1 && s->bwEditMarker == -1 && !smith) {
+    const double L = leftAxisWidth();
+    if (s->selectedMarker() != -1 && s->bwEditMarker() == -1 && !smith) {
         if (!(w - L > 0)) return;
-        const double f = freqAt(focal.x());
-        s->markerDragFreq = f;
-        if (s->selectedMarker >= 0 && s->selectedMarker < static_cast<int>(s->markers.size())) {
-            s->markers[static_cast<std::size_t>(s->selectedMarker)] = f;
-            if (s->config().onMarkersChanged) s->config().onMarkersChanged(s->markers);
-        }
-        emit s->changed();
+        s->dragSelectedMarkerTo(frequencyAtPixelUnclamped(focal.x(), w, L, s->freqView()));
         return;
     }
-    if (s->bwEditMarker == -1 || smith) {
-        if (s->selectedMarker != -1 || s->bwEditMarker != -1 || !(w > 0) || !(h > 0)) return;
-        PinchStep step = stepIn;
-        step.r = s->lastScale == 0 ? scale : scale / s->lastScale;
-        s->lastScale = scale;
-        if (smith)
-            pinchZoomSmith(s->smithXView, s->smithYView, step, w, h);
-        else
-            pinchZoomCartesian(s->freqView, s->yView, step, w, h, {s->dataFreqMinGhz, s->dataFreqMaxGhz},
-                               s->freqRangeLocked);
-        emit s->changed();
+    if (s->bwEditMarker() == -1 || smith) {
+        if (s->selectedMarker() != -1 || s->bwEditMarker() != -1 || !(w > 0) || !(h > 0)) return;
+        s->pinchZoom(smith, step, scale, w, h);
         return;
     }
     if (!(w - L > 0)) return;
-    const int m = s->bwEditMarker;
-    if (m < 0 || m >= static_cast<int>(s->markers.size())) return;
-    const double f = freqAt(focal.x());
-    s->markerBWs[m] = std::max(2 * std::abs(f - s->markers[static_cast<std::size_t>(m)]), 0.001);
-    s->markerDragFreq.reset();
-    emit s->changed();
+    s->dragMarkerBandwidthTo(frequencyAtPixelUnclamped(focal.x(), w, L, s->freqView()));
 }
 
 void ChartArea::handleScaleEnd() {
-    if (!state_) return;
-    auto* s = state_.data();
-    if (s->markerDragFreq && s->selectedMarker >= 0 && s->_isTuneMarker(s->selectedMarker))
-        s->showMessage("Changing " + s->_getMarkerLabel(s->selectedMarker) +
-                           " will update the Tuning frequency and Microstrip W/L calculation.",
-                       0xFFF44336, 3000);
-    s->lastScale = 1.0;
-    s->markerDragFreq.reset();
-    emit s->changed();
-    if (!s->markers.empty()) s->publishMarkers();
+    if (state_) state_->endMarkerGesture();
 }
 
 void ChartArea::handleTapUp(QPointF pos, double w, double h) {
     if (!state_ || onSmith()) return;
     auto* s = state_.data();
-    const double L = s->_leftAxisWidth();
+    const double L = leftAxisWidth();
     if (!(w - L > 0) || pos.y() < h - 90) return;
-    const double f = s->freqView.start + (pos.x() - L) / (w - L) * s->freqView.span();
-    int best = -1;
-    double bestD = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < s->markers.size(); ++i) {
-        const double d = std::abs(f - s->markers[i]);
-        if (d < bestD) {
-            bestD = d;
-            best = static_cast<int>(i);
-        }
-    }
-    if (best < 0 || bestD > 0.1 * s->freqView.span()) return;
-    if (best == s->selectedMarker) {
-        s->selectedMarker = -1;
-        s->bwEditMarker = -1;
-    } else {
-        s->selectedMarker = best;
-        s->bwEditMarker = -1;
-        if (s->config().onMarkerSelected) s->config().onMarkerSelected();
-    }
-    emit s->changed();
-    if (s->selectedMarker == -1) s->publishMarkers();
+    s->tapMarkerNear(frequencyAtPixelUnclamped(pos.x(), w, L, s->freqView()));
 }
 
 void ChartArea::startLongPressTimer(QPointF pos, bool smith, double w, double h) {
@@ -264,73 +208,20 @@ void ChartArea::handleChartLongPress() {
     if (!longPressOrigin_ || !state_) return;
     auto* s = state_.data();
     const QPointF o = *longPressOrigin_;
-    std::optional<std::size_t> found;
-    double best = std::numeric_limits<double>::infinity();
-    if (longPressOnSmith_) {
+    TracePick pick;
+    pick.smith = longPressOnSmith_;
+    if (pick.smith) {
+        // The Smith plot is square: one width maps both axes.
         const double ws = longPressWidth_;
         if (!(ws > 0)) return;
-        const double gx = s->smithXView.start + o.x() / ws * s->smithXView.span();
-        const double gy = s->smithYView.end - o.y() / ws * s->smithYView.span();
-        for (const auto& fp : s->files) {
-            if (!fp->isVisible || fp->s2pData.empty()) continue;
-            const std::size_t n = fp->s2pData.front().sParams.size();
-            s->_ensureSeriesVisibility(n);
-            for (std::size_t j = 0; j < n && j < s->paramVisible.size(); ++j) {
-                if (!s->paramVisible[j]) continue;
-                for (const auto& pt : fp->s2pData) {
-                    if (pt.sParams.size() <= j) continue;
-                    const double dx = pt.sParams[j].re - gx, dy = pt.sParams[j].im - gy;
-                    const double d = dx * dx + dy * dy;
-                    if (d < best) {
-                        best = d;
-                        found = j;
-                    }
-                }
-            }
-        }
+        pick.x = s->smithXView().start + o.x() / ws * s->smithXView().span();
+        pick.y = s->smithYView().end - o.y() / ws * s->smithYView().span();
     } else {
-        const double L = s->_leftAxisWidth();
-        const double f = frequencyAtPixel(o.x(), longPressWidth_, L, s->freqView);
-        const double v = yValueAtPixel(o.y(), longPressHeight_, s->yView);
-        for (const auto& fp : s->files) {
-            if (!fp->isVisible || fp->s2pData.empty()) continue;
-            const std::size_t n = fp->s2pData.front().sParams.size();
-            s->_ensureSeriesVisibility(n);
-            for (std::size_t j = 0; j < n && j < s->paramVisible.size(); ++j) {
-                if (!s->paramVisible[j]) continue;
-                const auto y = seriesYAtFreq(s->dataShownFor(*fp), j, f, s->chartType);
-                if (!y) continue;
-                const double d = std::abs(*y - v);
-                if (d < best) {
-                    best = d;
-                    found = j;
-                }
-            }
-        }
+        pick.x = frequencyAtPixel(o.x(), longPressWidth_, leftAxisWidth(), s->freqView());
+        pick.y = yValueAtPixel(o.y(), longPressHeight_, s->yView());
+        pick.type = s->chartType();
     }
-    if (!found) return;
-    const std::size_t j = *found;
-    const bool restore = !s->paramVisible.empty() &&
-                         std::count(s->paramVisible.begin(), s->paramVisible.end(), true) == 1 &&
-                         s->paramVisible[j];
-    if (restore) {
-        std::fill(s->paramVisible.begin(), s->paramVisible.end(), true);
-    } else {
-        for (std::size_t k = 0; k < s->paramVisible.size(); ++k) s->paramVisible[k] = k == j;
-    }
-    s->_autoScaleYAxis();
-    emit s->changed();
-
-    std::optional<std::size_t> valueCount;
-    for (const auto& fp : s->files)
-        if (fp->isVisible && !fp->s2pData.empty()) {
-            valueCount = fp->s2pData.front().sParams.size();
-            break;
-        }
-    const QString text = restore ? QString("All plots restored")
-                                 : QString::fromStdString(soloParamName(j, valueCount)) +
-                                       QString::fromUtf8(" solo \u2013 long-press again to restore");
-    s->showMessage(text, 0xFF323232, 2000);
+    s->soloTraceAt(pick);
 }
 
 }  // namespace korvex

@@ -81,25 +81,25 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
     std::vector<LineSeries> out;
     // Drift runs first, so that every ordinary trace lies over them.
     std::vector<std::size_t> order, others;
-    for (std::size_t d = 0; d < files.size(); ++d) (isDrift(*files[d]) ? order : others).push_back(d);
+    for (std::size_t d = 0; d < files_.size(); ++d) (isDrift(*files_[d]) ? order : others).push_back(d);
     order.insert(order.end(), others.begin(), others.end());
 
     std::vector<TouchstonePoint> storage;
     for (std::size_t d : order) {
-        const RFFile& f = *files[d];
+        const RFFile& f = *files_[d];
         if (!f.isVisible) continue;
         // The full-resolution points in view: group delay is taken between neighbouring samples of
         // the data, and only the drawn line is thinned afterwards.
-        auto inView = pointsInView(dataShownFor(f), freqView, storage);
+        auto inView = pointsInView(dataShownFor(f), freqView_, storage);
         if (inView.empty()) continue;
         const std::size_t n = inView.front().sParams.size();
         _ensureSeriesVisibility(n);
-        const bool oneParam = std::count(paramVisible.begin(), paramVisible.end(), true) == 1;
+        const bool oneParam = std::count(paramVisible_.begin(), paramVisible_.end(), true) == 1;
         const bool drift = isDrift(f);
 
         QColor baseColor;
         for (std::size_t j = 0; j < n; ++j) {
-            if (!paramVisible[j]) continue;
+            if (!paramVisible_[j]) continue;
             LineSeries s;
             if (type == ChartType::smithChart && !f.isSpreadsheet) {
                 auto thinned = downsampleData(inView);
@@ -116,7 +116,7 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
                 argb = 0xFF9E9E9E;
             else if (f.lineColor)
                 argb = *f.lineColor;
-            else if (oneParam || monoColors)
+            else if (oneParam || monoColors_)
                 argb = paletteColor(d);
             else
                 argb = paletteColor(j);
@@ -124,7 +124,7 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
             baseColor.setAlphaF(drift ? 0.4f : 1.0f);
             s.color = baseColor;
             s.width = drift ? 2.5 : 1.5;
-            if (!drift && !monoColors) {
+            if (!drift && !monoColors_) {
                 if (f.dashPattern)
                     s.dash.assign(f.dashPattern->begin(), f.dashPattern->end());
                 else if (!oneParam && d != 0)
@@ -135,7 +135,7 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
         }
     }
 
-    if (showPeaks && type != ChartType::smithChart) {
+    if (showPeaks_ && type != ChartType::smithChart) {
         auto peakSeries = [](const ChartPoint& pt, bool isMax) {
             LineSeries s;
             s.points = {pt};
@@ -146,8 +146,8 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
             s.dotPainter = [painter](const ChartPoint&, int) { return painter; };
             return s;
         };
-        if (maxPeak) out.push_back(peakSeries(*maxPeak, true));
-        if (minPeak) out.push_back(peakSeries(*minPeak, false));
+        if (maxPeak_) out.push_back(peakSeries(*maxPeak_, true));
+        if (minPeak_) out.push_back(peakSeries(*minPeak_, false));
     }
     return out;
 }

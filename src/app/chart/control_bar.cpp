@@ -7,7 +7,6 @@
 #include <QScrollArea>
 #include <QStyle>
 
-#include "chart/chart_screen_access.h"
 #include "chart/state_view.h"
 #include "common/compact_controls.h"
 #include "common/theme.h"
@@ -89,17 +88,17 @@ QPushButton* ControlBar::button(const QString& label) const {
 void ControlBar::refresh() {
     auto* s = state();
     const auto& cfg = s->config();
-    setVisible(!s->files.empty());
+    setVisible(!s->files().empty());
     while (QLayoutItem* item = left_->takeAt(0)) {
         discardWidget(item->widget());
         delete item;
     }
-    const bool selected = s->selectedMarker != -1;
+    const bool selected = s->selectedMarker() != -1;
     QString addLabel;
     if (selected)
         addLabel = "Done";
     else if (cfg.toolsMode)
-        addLabel = static_cast<int>(s->markers.size()) < s->maxTuneMarkers() ? "Tune Freq" : "Single Mkr";
+        addLabel = static_cast<int>(s->markers().size()) < s->maxTuneMarkers() ? "Tune Freq" : "Single Mkr";
     else
         addLabel = cfg.markerButtonLabel;
     QPointer<RFGraphScreenState> guard(s);
@@ -115,24 +114,21 @@ void ControlBar::refresh() {
     connect(add, &QPushButton::clicked, this, [guard, selected] {
         if (!guard) return;
         if (selected) {
-            guard->selectedMarker = -1;
-            guard->bwEditMarker = -1;
-            guard->markerDragFreq.reset();
-            emit guard->changed();
+            guard->deselectMarker();
             if (guard->config().onMarkerSelectionDone) guard->config().onMarkerSelectionDone();
         } else {
-            ChartScreenAccess::addNewMarker(*guard);
+            guard->_addNewMarker();
         }
     });
     left_->addWidget(add);
     left_->addSpacing(3);
 
     if (!selected && !cfg.hideMarkerTableButtons) {
-        auto toggle = [guard](bool RFGraphScreenState::*field) {
-            return [guard, field] {
-                if (!guard) return;
-                guard.data()->*field = !(guard.data()->*field);
-                emit guard->changed();
+        // A toggle of the bar: the state's setter given the opposite of its getter.
+        auto toggle = [guard](bool (RFGraphScreenState::*get)() const,
+                              void (RFGraphScreenState::*set)(bool)) {
+            return [guard, get, set] {
+                if (guard) (guard.data()->*set)(!(guard.data()->*get)());
             };
         };
         auto* fn = new QPushButton("Mkr FN");
@@ -142,7 +138,7 @@ void ControlBar::refresh() {
         fn->setStyleSheet(
             "QPushButton { background: white; border: 0.5px solid #9E9E9E; border-radius: 4px; "
             "padding: 0 8px; font-weight: 700; font-size: 11px; } QPushButton:disabled { color: #BDBDBD; }");
-        fn->setEnabled(!s->files.empty());
+        fn->setEnabled(!s->files().empty());
         withAmberOverlay(fn);
         connect(fn, &QPushButton::clicked, this, [this, fn, guard] {
             if (!guard) return;
@@ -159,38 +155,32 @@ void ControlBar::refresh() {
             entry("Open Mkr", "open", style()->standardIcon(QStyle::SP_DirOpenIcon));
             entry("Save Mkr", "save", style()->standardIcon(QStyle::SP_DialogSaveButton));
             menu.addSeparator();
-            QAction* mx = entry("Max.", "max",
-                                triangleIcon(true, guard->maxPeak ? QColor(0xFFF44336) : QColor(0xFF9E9E9E)));
-            QAction* mn = entry(
-                "Min.", "min", triangleIcon(false, guard->minPeak ? QColor(0xFF2196F3) : QColor(0xFF9E9E9E)));
+            QAction* mx =
+                entry("Max.", "max",
+                      triangleIcon(true, guard->maxPeak() ? QColor(0xFFF44336) : QColor(0xFF9E9E9E)));
+            QAction* mn =
+                entry("Min.", "min",
+                      triangleIcon(false, guard->minPeak() ? QColor(0xFF2196F3) : QColor(0xFF9E9E9E)));
             QFont bold = menu.font();
             bold.setBold(true);
-            if (guard->maxPeak) mx->setFont(bold);
-            if (guard->minPeak) mn->setFont(bold);
+            if (guard->maxPeak()) mx->setFont(bold);
+            if (guard->minPeak()) mn->setFont(bold);
             QAction* chosen = menu.exec(fn->mapToGlobal(QPoint(0, fn->height())));
             if (!chosen || !guard) return;
             const QString v = chosen->data().toString();
             if (v == "max" || v == "min") {
-                auto& peak = v == "max" ? guard->maxPeak : guard->minPeak;
-                if (!peak)
-                    guard->findPeakMarkers(v == "max");
-                else
-                    peak.reset();
-                emit guard->changed();
+                guard->togglePeak(v == "max");
             } else {
                 emit markerFunctionRequested(v);
             }
         });
         left_->addWidget(fn);
 
-        const bool tableOn = s->markerTableMode;
+        const bool tableOn = s->markerTableMode();
         auto* table = ctrlBtn(
             "Table", tableOn ? QColor(0xFF3F51B5) : QColor(Qt::white), tableOn ? QColor(Qt::white) : kDark,
             [guard] {
-                if (!guard) return;
-                guard->markerTableMode = !guard->markerTableMode;
-                if (!guard->markerTableMode) guard->deltaMode = false;
-                emit guard->changed();
+                if (guard) guard->toggleMarkerTableMode();
             },
             40, Qt::black,
             tableOn ? "Hide marker data table" : "Show marker data table (S-param values at each marker)");
@@ -198,18 +188,9 @@ void ControlBar::refresh() {
         left_->addSpacing(3);
         if (tableOn) {
             auto* delta = ctrlBtn(
-                "Delta", s->deltaMode ? QColor(0xFFFFF9C4) : QColor(Qt::white), kDark,
+                "Delta", s->deltaMode() ? QColor(0xFFFFF9C4) : QColor(Qt::white), kDark,
                 [guard] {
-                    if (!guard) return;
-                    guard->deltaMode = !guard->deltaMode;
-                    if (guard->deltaMode) {
-                        for (std::size_t k = 0; k < guard->paramVisible.size(); ++k)
-                            guard->paramVisible[k] = (k == 0);
-                        emit guard->changed();
-                        ChartScreenAccess::autoScaleYAxis(*guard);
-                    } else {
-                        emit guard->changed();
-                    }
+                    if (guard) guard->toggleDeltaMode();
                 },
                 40);
             left_->addWidget(delta);
@@ -221,40 +202,49 @@ void ControlBar::refresh() {
         left_->addWidget(csv);
         left_->addSpacing(3);
 
-        const bool shown = s->showMarkerTable;
-        auto* eye = ctrlBtn("", shown ? QColor(Qt::white) : QColor(0xFFEEEEEE), kDark,
-                            toggle(&RFGraphScreenState::showMarkerTable), 28, kGreyBorder,
-                            shown ? "Hide marker display" : "Show marker display");
+        const bool shown = s->showMarkerTable();
+        auto* eye =
+            ctrlBtn("", shown ? QColor(Qt::white) : QColor(0xFFEEEEEE), kDark,
+                    toggle(&RFGraphScreenState::showMarkerTable, &RFGraphScreenState::setShowMarkerTable), 28,
+                    kGreyBorder, shown ? "Hide marker display" : "Show marker display");
         eye->setObjectName("markerDisplayButton");
         eye->setIcon(eyeIcon(shown));
         eye->setIconSize(QSize(16, 16));
         left_->addWidget(eye);
         left_->addSpacing(4);
 
-        auto* legend = ctrlBtn("Legend", Qt::white, kDark, toggle(&RFGraphScreenState::showLegend), 46,
-                               kGreyBorder, s->showLegend ? "Hide legend on graph" : "Show legend on graph");
-        toggleLook(legend, s->showLegend, 0xFFE0F2F1, 0xFF009688);
+        auto* legend =
+            ctrlBtn("Legend", Qt::white, kDark,
+                    toggle(&RFGraphScreenState::showLegend, &RFGraphScreenState::setShowLegend), 46,
+                    kGreyBorder, s->showLegend() ? "Hide legend on graph" : "Show legend on graph");
+        toggleLook(legend, s->showLegend(), 0xFFE0F2F1, 0xFF009688);
         left_->addWidget(legend);
         left_->addSpacing(3);
-        auto* box =
-            ctrlBtn("Mkr Box", Qt::white, kDark, toggle(&RFGraphScreenState::showMarkerBox), 52, kGreyBorder,
-                    s->showMarkerBox ? "Hide marker box on graph" : "Show marker box on graph");
-        toggleLook(box, s->showMarkerBox, 0xFFF3E5F5, 0xFF9C27B0);
+        auto* box = ctrlBtn("Mkr Box", Qt::white, kDark,
+                            toggle(&RFGraphScreenState::showMarkerBox, &RFGraphScreenState::setShowMarkerBox),
+                            52, kGreyBorder,
+                            s->showMarkerBox() ? "Hide marker box on graph" : "Show marker box on graph");
+        toggleLook(box, s->showMarkerBox(), 0xFFF3E5F5, 0xFF9C27B0);
         left_->addWidget(box);
         left_->addSpacing(3);
-        const bool names = s->markerBoxUseFileNames;
-        auto* dn = ctrlBtn(names ? "Name" : "Dn", Qt::white, kDark,
-                           toggle(&RFGraphScreenState::markerBoxUseFileNames), 38, kGreyBorder,
-                           names ? "Mkr Box: showing file name\nClick to switch to D1/D2 labels"
-                                 : "Mkr Box: showing D1/D2 labels\nClick to switch to file name");
+        const bool names = s->markerBoxUseFileNames();
+        auto* dn = ctrlBtn(
+            names ? "Name" : "Dn", Qt::white, kDark,
+            toggle(&RFGraphScreenState::markerBoxUseFileNames, &RFGraphScreenState::setMarkerBoxUseFileNames),
+            38, kGreyBorder,
+            names ? "Mkr Box: showing file name\nClick to switch to D1/D2 labels"
+                  : "Mkr Box: showing D1/D2 labels\nClick to switch to file name");
         styleCtrlBtn(dn, QColor::fromRgba(names ? 0xFFE8EAF6 : 0xFFFFF8E1), kDark,
                      QColor::fromRgba(names ? 0xFF3F51B5 : 0xFFFFC107));
         left_->addWidget(dn);
         left_->addSpacing(3);
-        auto* hover = ctrlBtn(
-            "Hover", Qt::white, kDark, toggle(&RFGraphScreenState::showHoverInfo), 42, kGreyBorder,
-            s->showHoverInfo ? "Hide cursor hover crosshair & value" : "Show cursor hover crosshair & value");
-        toggleLook(hover, s->showHoverInfo, 0xFFE3F2FD, 0xFF2196F3);
+        auto* hover =
+            ctrlBtn("Hover", Qt::white, kDark,
+                    toggle(&RFGraphScreenState::showHoverInfo, &RFGraphScreenState::setShowHoverInfo), 42,
+                    kGreyBorder,
+                    s->showHoverInfo() ? "Hide cursor hover crosshair & value"
+                                       : "Show cursor hover crosshair & value");
+        toggleLook(hover, s->showHoverInfo(), 0xFFE3F2FD, 0xFF2196F3);
         left_->addWidget(hover);
     }
     left_->addStretch(1);

@@ -72,7 +72,7 @@ DataTextView::DataTextView(RFGraphScreenState* screenState, QWidget* parent)
 void DataTextView::refresh() {
     // A hidden view waits for its next show: listing a long sweep on every change would be wasted.
     if (!isVisible()) return;
-    const std::string text = textViewContent(state()->files, state()->freqView);
+    const std::string text = textViewContent(state()->files(), state()->freqView());
     if (trim(text).empty()) {
         pages_->setCurrentWidget(empty_);
         text_->clear();
@@ -132,7 +132,7 @@ bool DataTableView::showsEmptyMessage() const {
 
 void DataTableView::refresh() {
     if (!isVisible()) return;
-    const auto& files = state()->files;
+    const auto& files = state()->files();
     const int index = tableViewSetIndex(files);
     if (index < 0) {
         pages_->setCurrentWidget(empty_);

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "chart/chart_screen_access.h"
+#include "chart/chart_file_actions.h"
 #include "chart/file_list_model.h"
 #include "chart/line_style_dialog.h"
 #include "chart/line_style_widgets.h"
@@ -75,14 +75,14 @@ FileListPanel::FileListPanel(RFGraphScreenState* screenState, QWidget* parent)
 
 void FileListPanel::refresh() {
     auto* s = state();
-    setVisible(!s->files.empty());
+    setVisible(!s->files().empty());
     const int scroll = area_->verticalScrollBar()->value();
     while (QLayoutItem* item = rows_->takeAt(0)) {
         discardWidget(item->widget());
         delete item;
     }
-    const auto rows = fileListRows(s->files);
-    const bool many = s->files.size() >= 3;
+    const auto rows = fileListRows(s->files());
+    const bool many = s->files().size() >= 3;
     for (const auto& r : rows)
         rows_->addWidget(r.group ? _buildMcGroupRow(r.members) : _buildSingleFileRow(r.index, many));
     rows_->addStretch(1);
@@ -94,7 +94,7 @@ void FileListPanel::refresh() {
 
 QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
     auto* s = state();
-    const auto& f = s->files[static_cast<std::size_t>(index)];
+    const auto& f = s->files()[static_cast<std::size_t>(index)];
     const QColor paletteColor =
         QColor::fromRgba(RFGraphScreenState::paletteColor(static_cast<std::size_t>(index)));
     auto* row = new QWidget;
@@ -110,10 +110,7 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
     box->setChecked(f->isVisible);
     const RFFilePtr file = f;
     connect(box, &CompactCheckBox::clicked, this, [this, file](bool on) {
-        if (!state()) return;
-        file->isVisible = on;
-        emit state()->changed();
-        ChartScreenAccess::autoScaleYAxis(*state());
+        if (state()) state()->setFilesVisible({file}, on);
     });
     h->addWidget(box);
 
@@ -132,12 +129,12 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
         save->setIconSize(QSize(16, 16));
         save->setToolTip("Save Sim_Result as SnP");
         connect(save, &QToolButton::clicked, this, [this, file] {
-            if (state()) ChartScreenAccess::saveToSnP(*state(), file);
+            if (state()) ChartFileActions(state())._saveToSnP(file);
         });
         h->addWidget(save);
     }
     const bool canUp = f->isVisible && index > 0;
-    const bool canDown = f->isVisible && index + 1 < static_cast<int>(s->files.size());
+    const bool canDown = f->isVisible && index + 1 < static_cast<int>(s->files().size());
     auto* up = glyphButton(QString::fromUtf8("\u2191"), 14, canUp ? nearBlack : grey, "moveUp");
     auto* down = glyphButton(QString::fromUtf8("\u2193"), 14, canDown ? nearBlack : grey, "moveDown");
     up->setProperty("active", canUp);
@@ -157,13 +154,13 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
     fl->setContentsMargins(0, 0, 0, 0);
     auto* preview = new LineSampleWidget(true);
     preview->setObjectName("linePreview");
-    if (s->monoColors)
+    if (s->monoColors())
         preview->setStyle(paletteColor, {});
     else
         preview->setStyle(f->lineColor ? QColor::fromRgba(*f->lineColor) : paletteColor,
                           f->dashPattern
                               ? *f->dashPattern
-                              : defaultDashPattern(static_cast<std::size_t>(index), s->paramVisible));
+                              : defaultDashPattern(static_cast<std::size_t>(index), s->paramVisible()));
     preview->setToolTip("Line style preview\nDouble-tap to change color & style");
     connect(preview, &LineSampleWidget::doubleClicked, this, [this, index] { _showLineStyleDialog(index); });
     fl->addWidget(preview);
@@ -188,18 +185,15 @@ QWidget* FileListPanel::_buildMcGroupRow(const std::vector<int>& indices) {
     box->setObjectName("visibleBox");
     box->setColor(QColor(0xFF757575));
     box->setChecked(std::any_of(indices.begin(), indices.end(),
-                                [s](int i) { return s->files[static_cast<std::size_t>(i)]->isVisible; }));
+                                [s](int i) { return s->files()[static_cast<std::size_t>(i)]->isVisible; }));
     std::vector<RFFilePtr> runs;
-    for (int i : indices) runs.push_back(s->files[static_cast<std::size_t>(i)]);
+    for (int i : indices) runs.push_back(s->files()[static_cast<std::size_t>(i)]);
     connect(box, &CompactCheckBox::clicked, this, [this, runs](bool on) {
-        if (!state()) return;
-        for (const auto& f : runs) f->isVisible = on;
-        emit state()->changed();
-        ChartScreenAccess::autoScaleYAxis(*state());
+        if (state()) state()->setFilesVisible(runs, on);
     });
     h->addWidget(box);
-    auto* label =
-        new ElidedLabel(QString::fromStdString(driftGroupLabel(s->files, indices, s->monteCarloTotalRuns)));
+    auto* label = new ElidedLabel(
+        QString::fromStdString(driftGroupLabel(s->files(), indices, s->monteCarloTotalRuns())));
     label->setObjectName("fileLabel");
     label->setStyleSheet("font-size: 10px;");
     h->addWidget(label, 1);
@@ -215,49 +209,21 @@ QWidget* FileListPanel::_buildMcGroupRow(const std::vector<int>& indices) {
 }
 
 void FileListPanel::moveSet(int index, int delta) {
-    auto* s = state();
-    const int other = index + delta;
-    if (!s || other < 0 || other >= static_cast<int>(s->files.size())) return;
-    std::swap(s->files[static_cast<std::size_t>(index)], s->files[static_cast<std::size_t>(other)]);
-    ChartScreenAccess::updateGlobalState(*s);
-    emit s->changed();
-    ChartScreenAccess::autoScaleYAxis(*s);
+    if (state()) state()->moveFile(index, delta);
 }
 
 void FileListPanel::removeSet(int index) {
-    auto* s = state();
-    if (!s || index < 0 || index >= static_cast<int>(s->files.size())) return;
-    const std::string name = s->files[static_cast<std::size_t>(index)]->name;
-    s->files.erase(s->files.begin() + index);
-    afterRemoval(true, name);
+    if (state()) state()->removeFileAt(index);
 }
 
 void FileListPanel::removeDriftRuns(const std::vector<int>& indices) {
-    auto* s = state();
-    if (!s) return;
-    std::vector<int> sorted = indices;
-    std::sort(sorted.rbegin(), sorted.rend());
-    for (int i : sorted)
-        if (i >= 0 && i < static_cast<int>(s->files.size())) s->files.erase(s->files.begin() + i);
-    afterRemoval(false, {});
-}
-
-void FileListPanel::afterRemoval(bool callFileRemoved, const std::string& name) {
-    auto* s = state();
-    ChartScreenAccess::updateGlobalState(*s);
-    if (s->files.empty()) {
-        s->markers.clear();
-        s->selectedMarker = -1;
-        if (s->config().onMarkerCountChanged) s->config().onMarkerCountChanged(0);
-    }
-    ChartScreenAccess::autoScaleYAxis(*s);
-    if (callFileRemoved && s->config().onFileRemoved) s->config().onFileRemoved(name);
+    if (state()) state()->removeFilesAt(indices);
 }
 
 LineStyleDialog* FileListPanel::_showLineStyleDialog(int index) {
     auto* s = state();
-    if (!s || index < 0 || index >= static_cast<int>(s->files.size())) return nullptr;
-    const RFFilePtr file = s->files[static_cast<std::size_t>(index)];
+    if (!s || index < 0 || index >= static_cast<int>(s->files().size())) return nullptr;
+    const RFFilePtr file = s->files()[static_cast<std::size_t>(index)];
     const QColor paletteColor =
         QColor::fromRgba(RFGraphScreenState::paletteColor(static_cast<std::size_t>(index)));
     auto* dlg = new LineStyleDialog(index, paletteColor,
@@ -266,9 +232,7 @@ LineStyleDialog* FileListPanel::_showLineStyleDialog(int index) {
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<RFGraphScreenState> guard(s);
     connect(dlg, &QDialog::accepted, this, [dlg, file, guard] {
-        file->lineColor = dlg->color().rgba();
-        file->dashPattern = dlg->pattern();
-        if (guard) emit guard->changed();
+        if (guard) guard->setFileLineStyle(file, dlg->color().rgba(), dlg->pattern());
     });
     dlg->setModal(true);
     dlg->open();

@@ -30,7 +30,6 @@ class FileListPanel : public StateView {
     QWidget* _buildMcGroupRow(const std::vector<int>& indices);
     void removeSet(int index);
     void removeDriftRuns(const std::vector<int>& indices);
-    void afterRemoval(bool callFileRemoved, const std::string& name);
     void moveSet(int index, int delta);
 
     QScrollArea* area_ = nullptr;

@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "chart/chart_screen_access.h"
 #include "chart/freq_zoom.h"
 #include "chart/state_view.h"
 #include "common/compact_controls.h"
@@ -78,9 +77,7 @@ FreqRangeRow::FreqRangeRow(RFGraphScreenState* screenState, QWidget* parent)
     fixed_ = new CompactCheckBox(24);
     fixed_->setObjectName("freqFixedBox");
     connect(fixed_, &CompactCheckBox::clicked, this, [this](bool on) {
-        if (!state()) return;
-        state()->freqRangeLocked = on;
-        emit state()->changed();
+        if (state()) state()->setFreqRangeLocked(on);
     });
     row->addWidget(fixed_);
     row->addSpacing(8);
@@ -94,10 +91,7 @@ FreqRangeRow::FreqRangeRow(RFGraphScreenState* screenState, QWidget* parent)
     slider_->setObjectName("freqRangeSlider");
     slider_->setDivisions(100);
     connect(slider_, &RangeSlider::valuesChanged, this, [this](double a, double b) {
-        if (!state()) return;
-        // The slider moves the view only: no Y rescaling and nothing pushed to other tabs.
-        state()->freqView = {a, b};
-        emit state()->changed();
+        if (state()) state()->setFreqViewFromSlider(a, b);
     });
     col->addWidget(slider_);
     refreshNow();
@@ -105,11 +99,11 @@ FreqRangeRow::FreqRangeRow(RFGraphScreenState* screenState, QWidget* parent)
 
 void FreqRangeRow::refresh() {
     auto* s = state();
-    setVisible(!s->files.empty());
-    start_->setText(ghzText(s->freqView.start));
-    end_->setText(ghzText(s->freqView.end));
+    setVisible(!s->files().empty());
+    start_->setText(ghzText(s->freqView().start));
+    end_->setText(ghzText(s->freqView().end));
 
-    const int n = static_cast<int>(s->markers.size());
+    const int n = static_cast<int>(s->markers().size());
     if (static_cast<int>(markerBoxes_.size()) != n) {
         // The strip is made anew whenever the number of markers changes.
         while (QLayoutItem* item = stripRow_->takeAt(0)) {
@@ -133,44 +127,25 @@ void FreqRangeRow::refresh() {
         stripRow_->addStretch(1);
     }
     for (int i = 0; i < n; ++i) {
-        markerLabels_[static_cast<std::size_t>(i)]->setText(ChartScreenAccess::markerLabel(*s, i));
-        markerBoxes_[static_cast<std::size_t>(i)]->setChecked(s->zoomMarkers.count(i) > 0);
+        markerLabels_[static_cast<std::size_t>(i)]->setText(s->_getMarkerLabel(i));
+        markerBoxes_[static_cast<std::size_t>(i)]->setChecked(s->zoomMarkers().count(i) > 0);
     }
-    const std::string spacing = markerSpacingText(s->markers, s->zoomMarkers);
+    const std::string spacing = markerSpacingText(s->markers(), s->zoomMarkers());
     spacing_->setVisible(!spacing.empty());
     spacing_->setText(QString::fromStdString(spacing));
-    fixed_->setChecked(s->freqRangeLocked);
+    fixed_->setChecked(s->freqRangeLocked());
 
-    slider_->setBounds(s->dataFreqMinGhz, s->dataFreqMaxGhz);
-    slider_->setValues(s->freqView.start, s->freqView.end);
+    slider_->setBounds(s->dataFreqMinGhz(), s->dataFreqMaxGhz());
+    slider_->setValues(s->freqView().start, s->freqView().end);
 }
 
 void FreqRangeRow::tickMarker(int index, bool ticked) {
-    auto* s = state();
-    if (!s) return;
-    if (ticked)
-        s->zoomMarkers.insert(index);
-    else
-        s->zoomMarkers.erase(index);
-    _updateFreqZoomRange();
-}
-
-void FreqRangeRow::_updateFreqZoomRange() {
-    auto* s = state();
-    if (s->zoomMarkers.empty()) {
-        s->freqView = s->savedFreqView.value_or(ViewRange{s->dataFreqMinGhz, s->dataFreqMaxGhz});
-        s->savedFreqView.reset();
-    } else {
-        if (!s->savedFreqView) s->savedFreqView = s->freqView;
-        if (auto v = markerZoomView(s->markers, s->zoomMarkers, s->dataFreqMinGhz, s->dataFreqMaxGhz))
-            s->freqView = *v;
-    }
-    ChartScreenAccess::autoScaleYAxis(*s);
+    if (state()) state()->setZoomMarker(index, ticked);
 }
 
 QDialog* FreqRangeRow::_showFreqRangeDialog(bool isStart) {
     auto* s = state();
-    if (!s || s->files.empty()) return nullptr;
+    if (!s || s->files().empty()) return nullptr;
     auto* dlg = new QDialog(window());
     dlg->setObjectName("freqRangeDialog");
     dlg->setAttribute(Qt::WA_DeleteOnClose);
@@ -180,7 +155,7 @@ QDialog* FreqRangeRow::_showFreqRangeDialog(bool isStart) {
     title->setStyleSheet("font-size: 16px; font-weight: 600;");
     col->addWidget(title);
     auto* field =
-        new QLineEdit(QString::fromStdString(toFixed(isStart ? s->freqView.start : s->freqView.end, 3)));
+        new QLineEdit(QString::fromStdString(toFixed(isStart ? s->freqView().start : s->freqView().end, 3)));
     field->setObjectName("freqRangeField");
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     col->addWidget(field);
@@ -200,13 +175,11 @@ QDialog* FreqRangeRow::_showFreqRangeDialog(bool isStart) {
     QPointer<RFGraphScreenState> guard(s);
     connect(apply, &QPushButton::clicked, dlg, [dlg, field, guard, isStart] {
         if (guard) {
-            const FreqEntryResult r = freqRangeEntry(field->text().toStdString(), isStart, guard->freqView);
+            const FreqEntryResult r = freqRangeEntry(field->text().toStdString(), isStart, guard->freqView());
             if (r.view) {
-                guard->freqView = *r.view;
-                emit guard->changed();
-                ChartScreenAccess::publishFreqRange(*guard);
+                guard->setFreqViewFromDialog(*r.view);
             } else if (!r.refusal.empty()) {
-                ChartScreenAccess::showMessage(*guard, QString::fromStdString(r.refusal), 0xFFF44336, 2000);
+                guard->showMessage(QString::fromStdString(r.refusal), 0xFFF44336, 2000);
             }
         }
         dlg->accept();

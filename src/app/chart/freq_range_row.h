@@ -38,7 +38,6 @@ class FreqRangeRow : public StateView {
 
   private:
     void tickMarker(int index, bool ticked);
-    void _updateFreqZoomRange();
 
     QPushButton* start_ = nullptr;
     QPushButton* end_ = nullptr;

@@ -17,7 +17,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "chart/cartesian_chart.h"
 #include "chart/chart_area.h"
+#include "chart/chart_file_actions.h"
+#include "chart/chart_layout.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
@@ -113,21 +116,21 @@ std::vector<double> seriesKeyOf(const RFGraphScreenState& s, ChartType type) {
         }
     };
     k.push_back(static_cast<double>(type));
-    k.push_back(s.freqView.start);
-    k.push_back(s.freqView.end);
-    k.push_back(s.monoColors);
-    k.push_back(s.showPeaks);
-    for (const auto& peak : {s.maxPeak, s.minPeak}) {
+    k.push_back(s.freqView().start);
+    k.push_back(s.freqView().end);
+    k.push_back(s.monoColors());
+    k.push_back(s.showPeaks());
+    for (const auto& peak : {s.maxPeak(), s.minPeak()}) {
         k.push_back(peak.has_value());
         if (peak) k.push_back(peak->x), k.push_back(peak->y);
     }
-    for (bool v : s.paramVisible) k.push_back(v);
+    for (bool v : s.paramVisible()) k.push_back(v);
     k.push_back(-1);
-    const bool deembedded = s.deembedEnabled && s.deembedApplied;
+    const bool deembedded = s.deembedEnabled() && s.deembedApplied();
     k.push_back(deembedded);
     if (deembedded)
-        for (const auto& [name, pts] : s.deembeddedData) addPoints(pts);
-    for (const auto& f : s.files) {
+        for (const auto& [name, pts] : s.deembeddedData()) addPoints(pts);
+    for (const auto& f : s.files()) {
         addPtr(f.get());
         addPoints(f->s2pData);
         k.push_back(f->isVisible);
@@ -274,10 +277,10 @@ void RFGraphScreen::buildTopControlRow(QVBoxLayout* top) {
         panel.onClear = [this] {
             if (state_) state_->_clearDeembed();
         };
-        panel.initialInputPath = state_->deembedInputPath;
-        panel.initialOutputPath = state_->deembedOutputPath;
-        panel.initialFlipInput = state_->deembedFlipInput;
-        panel.initialFlipOutput = state_->deembedFlipOutput;
+        panel.initialInputPath = state_->deembedInputPath();
+        panel.initialOutputPath = state_->deembedOutputPath();
+        panel.initialFlipInput = state_->deembedFlipInput();
+        panel.initialFlipOutput = state_->deembedFlipOutput();
         panel.showMessage = [this](const QString& text, const QColor& background, int ms) {
             if (state_) state_->showMessage(text, background.rgba(), ms);
         };
@@ -343,16 +346,8 @@ QWidget* RFGraphScreen::buildChartArea() {
     chartStack_->installEventFilter(this);
     area_ = new ChartArea(state_, chartStack_, chart_);
 
-    auto font = [this](auto member, const QString& title) {
-        return [this, member, title] {
-            if (!state_) return;
-            auto* s = state_.data();
-            s->_openFontDialog(title, s->textStyles.*member, [s, member](const ChartFontStyle& chosen) {
-                ChartTextStyles next = s->textStyles;
-                next.*member = chosen;
-                s->setTextStyles(next);
-            });
-        };
+    auto font = [this](ChartFontStyle ChartTextStyles::*member, const QString& title) {
+        return [this, member, title] { chooseChartFont(state_.data(), title, member); };
     };
     connect(chart_, &LineChartView::leftTicksDoubleClicked, this,
             font(&ChartTextStyles::yAxisTicks, "Y Axis Ticks"));
@@ -499,26 +494,19 @@ QWidget* RFGraphScreen::buildChartArea() {
     pl->addWidget(cancelBox_);
     connect(bwBox_, &QPushButton::clicked, this, [this] {
         if (!state_ || state_->config().hasZ2peBlock) return;
-        auto* s = state_.data();
-        s->bwEditMarker = (s->bwEditMarker == s->selectedMarker) ? -1 : s->selectedMarker;
-        emit s->changed();
+        state_->toggleBandwidthEdit();
     });
     connect(portMenu_, &QComboBox::activated, this, [this](int index) {
-        if (!state_ || index < 0 || state_->selectedMarker < 0) return;
-        state_->markerOutPorts[state_->selectedMarker] = portMenu_->itemData(index).toInt();
-        emit state_->changed();
+        if (!state_ || index < 0 || state_->selectedMarker() < 0) return;
+        state_->setMarkerOutPort(state_->selectedMarker(), portMenu_->itemData(index).toInt());
     });
     connect(cancelBox_, &QPushButton::clicked, this, [this] {
         if (!state_) return;
         auto* s = state_.data();
-        if (!s->markers.empty() && s->selectedMarker >= 0 && s->selectedMarker < s->count()) {
-            s->_deleteMarker(s->selectedMarker);
-        } else {
-            s->selectedMarker = -1;
-            s->bwEditMarker = -1;
-            s->markerDragFreq.reset();
-            emit s->changed();
-        }
+        if (!s->markers().empty() && s->selectedMarker() >= 0 && s->selectedMarker() < s->markerCount())
+            s->_deleteMarker(s->selectedMarker());
+        else
+            s->deselectMarker();
     });
     return area;
 }
@@ -529,10 +517,7 @@ bool RFGraphScreen::eventFilter(QObject* watched, QEvent* event) {
         placeOverlays();
     }
     if (watched == graphTitle_ && event->type() == QEvent::MouseButtonDblClick && state_) {
-        auto* s = state_.data();
-        s->_openFontDialog("Graph Title", s->textStyles.graphTitle, [s](const ChartFontStyle& chosen) {
-            s->setTextStyles(s->textStyles.copyWith({.graphTitle = chosen}));
-        });
+        chooseChartFont(state_.data(), "Graph Title", &ChartTextStyles::graphTitle);
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -555,22 +540,22 @@ void RFGraphScreen::rebuild() {
     if (!state_) return;
     auto* s = state_.data();
     const auto& cfg = s->config();
-    const bool hasData = !s->files.empty();
+    const bool hasData = !s->files().empty();
 
-    if (openButton_) openButton_->setEnabled(!s->isLoading);
-    if (clearButton_) clearButton_->setEnabled(!s->isLoading);
+    if (openButton_) openButton_->setEnabled(!s->isLoading());
+    if (clearButton_) clearButton_->setEnabled(!s->isLoading());
     for (int i = 0; i < chartTypeBox_->count(); ++i)
-        if (chartTypeBox_->itemData(i).toInt() == static_cast<int>(s->chartType))
+        if (chartTypeBox_->itemData(i).toInt() == static_cast<int>(s->chartType()))
             chartTypeBox_->setCurrentIndex(i);
     divider_->setVisible(cfg.toolsMode);
     if (deembedPanel_) {
-        deembedPanel_->setInitialValues(s->deembedInputPath, s->deembedOutputPath, s->deembedFlipInput,
-                                        s->deembedFlipOutput);
-        deembedPanel_->setVisible(s->deembedPanelOpen);
+        deembedPanel_->setInitialValues(s->deembedInputPath(), s->deembedOutputPath(), s->deembedFlipInput(),
+                                        s->deembedFlipOutput());
+        deembedPanel_->setVisible(s->deembedPanelOpen());
     }
 
     // Drop zone look follows the drag state.
-    const bool over = s->dragOver;
+    const bool over = s->dragOver();
     dropZone_->findChild<QWidget*>("dropZoneBox")
         ->setStyleSheet(
             over ? "#dropZoneBox { background: rgba(33,150,243,13); border: 2px solid #2196F3; "
@@ -594,45 +579,45 @@ void RFGraphScreen::rebuild() {
         ->setStyleSheet(QString("font-size: 12px; color: %1;").arg(over ? "#64B5F6" : "#BDBDBD"));
 
     // Main area: the first rule that applies.
-    const bool tableData = anyTableData(s->files);
+    const bool tableData = anyTableData(s->files());
     QWidget* page;
     if (!hasData)
         page = cfg.toolsMode ? static_cast<QWidget*>(createCircuitHint_) : dropZone_;
-    else if (s->chartType == ChartType::table && tableData)
+    else if (s->chartType() == ChartType::table && tableData)
         page = tableView_;
-    else if (s->chartType == ChartType::text)
+    else if (s->chartType() == ChartType::text)
         page = textView_;
     else
         page = chartArea_;
     mainArea_->setCurrentWidget(page);
 
     controlBar_->setVisible(hasData);
-    markerDisplay_->setVisible(!s->markers.empty() && s->showMarkerTable);
+    markerDisplay_->setVisible(!s->markers().empty() && s->showMarkerTable());
     traceBar_->setVisible(hasData);
     freqRow_->setVisible(hasData);
 
     if (page == chartArea_) {
-        ChartType seriesType = s->chartType;
+        ChartType seriesType = s->chartType();
         if (seriesType == ChartType::table) seriesType = ChartType::magnitudeDB;
-        const bool smith = s->chartType == ChartType::smithChart;
+        const bool smith = s->chartType() == ChartType::smithChart;
         std::vector<double> key = seriesKeyOf(*s, seriesType);
         if (key != seriesKey_) {
             seriesCache_ = s->_buildChartSeries(seriesType);
             seriesKey_ = std::move(key);
         }
         auto series = seriesCache_;
-        chart_->setData(s->_buildCartesianChart(series));
+        chart_->setData(buildCartesianChart(*s, series));
 
         area_->refresh(series);
-        graphTitle_->setVisible(!smith && s->showGraphTitle && !s->graphTitle.isEmpty());
-        graphTitle_->setText(s->graphTitle);
-        graphTitle_->setFont(fontOf(s->textStyles.graphTitle));
+        graphTitle_->setVisible(!smith && s->showGraphTitle() && !s->graphTitle().isEmpty());
+        graphTitle_->setText(s->graphTitle());
+        graphTitle_->setFont(fontOf(s->textStyles().graphTitle));
 
-        freqRangeLabel_->setVisible(!smith && s->showFreqRangeLabel);
-        freqRangeLabel_->setText(rangeEndText(s->freqView.start) + " ~ " + rangeEndText(s->freqView.end));
+        freqRangeLabel_->setVisible(!smith && s->showFreqRangeLabel());
+        freqRangeLabel_->setText(rangeEndText(s->freqView().start) + " ~ " + rangeEndText(s->freqView().end));
 
         // Floating buttons: the mode buttons are dimmed on the Smith chart, the Y-scale ones absent.
-        const bool capture = s->isCapturingImage;
+        const bool capture = s->isCapturingImage();
         const QColor blue(0xFF2196F3), green(0xFF4CAF50), orange(0xFFFF9800), purple(0xFF9C27B0);
         for (std::size_t i = 0; i < viewButtons_.size(); ++i) {
             auto* b = viewButtons_[i];
@@ -640,25 +625,25 @@ void RFGraphScreen::rebuild() {
             b->setEnabled(!(smith && i >= 1 && i <= 4));
         }
         styleRoundButton(viewButtons_[0], blue, false);
-        styleRoundButton(viewButtons_[1], blue, s->xZoomMode, smith ? 0.4 : 1);
-        styleRoundButton(viewButtons_[2], green, s->yZoomMode, smith ? 0.4 : 1);
-        styleRoundButton(viewButtons_[3], orange, s->hLineMode || !s->hLines.empty(), smith ? 0.4 : 1);
-        styleRoundButton(viewButtons_[4], purple, s->vLineMode || !s->vLines.empty(), smith ? 0.4 : 1);
+        styleRoundButton(viewButtons_[1], blue, s->xZoomMode(), smith ? 0.4 : 1);
+        styleRoundButton(viewButtons_[2], green, s->yZoomMode(), smith ? 0.4 : 1);
+        styleRoundButton(viewButtons_[3], orange, s->hLineMode() || !s->hLines().empty(), smith ? 0.4 : 1);
+        styleRoundButton(viewButtons_[4], purple, s->vLineMode() || !s->vLines().empty(), smith ? 0.4 : 1);
         for (std::size_t i = 5; i < viewButtons_.size(); ++i) styleRoundButton(viewButtons_[i], blue, false);
 
         // Selected-marker panel.
-        const bool selected = s->selectedMarker != -1;
+        const bool selected = s->selectedMarker() != -1;
         markerPanel_->setVisible(selected && !capture);
         if (selected) {
             int ports = s->loadedFilePortCount();
             if (cfg.toolsMode && ports == 0) ports = 2;
             const int n = ports > 0 ? ports : 2;
-            const bool tuning = cfg.toolsMode && s->selectedMarker < s->maxTuneMarkers();
-            auto bwIt = s->markerBWs.find(s->selectedMarker);
-            const double bw = bwIt != s->markerBWs.end() ? bwIt->second : 0.0;
-            auto portIt = s->markerOutPorts.find(s->selectedMarker);
-            const int port = portIt != s->markerOutPorts.end() ? portIt->second : 2;
-            const bool editing = s->bwEditMarker == s->selectedMarker;
+            const bool tuning = cfg.toolsMode && s->selectedMarker() < s->maxTuneMarkers();
+            auto bwIt = s->markerBWs().find(s->selectedMarker());
+            const double bw = bwIt != s->markerBWs().end() ? bwIt->second : 0.0;
+            auto portIt = s->markerOutPorts().find(s->selectedMarker());
+            const int port = portIt != s->markerOutPorts().end() ? portIt->second : 2;
+            const bool editing = s->bwEditMarker() == s->selectedMarker();
             bwBox_->setVisible(tuning);
             portMenu_->setVisible(tuning);
             bwBox_->setText("BW: " + fixed(bw * 1000, 0));
@@ -687,15 +672,13 @@ void RFGraphScreen::rebuild() {
                 "border-radius: 8px; padding: 0; }");
             connect(b, &QPushButton::clicked, this, [this, horizontal, index] {
                 if (!state_) return;
-                auto& list = horizontal ? state_->hLines : state_->vLines;
-                if (index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-                emit state_->changed();
+                state_->removeReferenceLine(horizontal, index);
             });
             b->show();
             lineDeleteButtons_.push_back(b);
         };
-        for (std::size_t i = 0; i < s->hLines.size(); ++i) addDelete(true, i);
-        for (std::size_t i = 0; i < s->vLines.size(); ++i) addDelete(false, i);
+        for (std::size_t i = 0; i < s->hLines().size(); ++i) addDelete(true, i);
+        for (std::size_t i = 0; i < s->vLines().size(); ++i) addDelete(false, i);
         placeOverlays();
     }
 }
@@ -711,9 +694,10 @@ void RFGraphScreen::placeOverlays() {
     markerPanel_->move(6, h - 6 - markerPanel_->height());
     markerPanel_->raise();
 
-    const double L = s->_leftAxisWidth();
+    const AxisSizes axes = axisSizesOf(s->textStyles());
+    const double L = axes.leftWidth();
     const double cw = w - 20;  // the chart's own width inside its padding
-    const double plotBottom = h - (s->_xTicksReservedSize() + s->_xTitleNameSize());
+    const double plotBottom = h - axes.bottomHeight();
     freqRangeLabel_->adjustSize();
     const double centre = (L + (w - 20)) / 2;
     freqRangeLabel_->move(static_cast<int>(centre - freqRangeLabel_->width() / 2.0),
@@ -724,17 +708,17 @@ void RFGraphScreen::placeOverlays() {
         const bool horizontal = b->property("horizontal").toBool();
         const auto index = static_cast<std::size_t>(b->property("index").toInt());
         if (horizontal) {
-            if (index >= s->hLines.size()) continue;
-            const double v = s->hLines[index];
-            const double span = s->yView.span();
-            const double t = span == 0 ? 0.5 : 1 - (v - s->yView.start) / span;
+            if (index >= s->hLines().size()) continue;
+            const double v = s->hLines()[index];
+            const double span = s->yView().span();
+            const double t = span == 0 ? 0.5 : 1 - (v - s->yView().start) / span;
             const double y = std::clamp(t * h, 0.0, std::max(0.0, h - 16.0));
             b->move(static_cast<int>(L + 2), static_cast<int>(y - 8));
         } else {
-            if (index >= s->vLines.size()) continue;
-            const double v = s->vLines[index];
-            const double span = s->freqView.span();
-            const double t = span == 0 ? 0.5 : (v - s->freqView.start) / span;
+            if (index >= s->vLines().size()) continue;
+            const double v = s->vLines()[index];
+            const double span = s->freqView().span();
+            const double t = span == 0 ? 0.5 : (v - s->freqView().start) / span;
             const double x = std::clamp(L + t * (cw - L), L, std::max(L, cw - 16));
             b->move(static_cast<int>(x - 8), 2);
         }

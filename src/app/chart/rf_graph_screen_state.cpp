@@ -6,7 +6,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "common/chart_font_dialog.h"
+#include "chart/freq_zoom.h"
+#include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
 
 namespace korvex {
@@ -27,7 +28,7 @@ bool startsWith(const std::string& s, std::string_view prefix) {
 RFGraphScreenState::RFGraphScreenState(RFGraphScreenConfig config, QObject* parent)
     : TabState(parent), config_(std::move(config)) {
     deembedState_->setHost(
-        {[this]() -> const std::vector<RFFilePtr>& { return files; }, [this] { return attached_; },
+        {[this]() -> const std::vector<RFFilePtr>& { return files_; }, [this] { return attached_; },
          [this](const QString& text, std::uint32_t background, int ms) { showMessage(text, background, ms); },
          [this] { _autoScaleYAxis(); }});
     connect(deembedState_, &ChartDeembedState::changed, this, &RFGraphScreenState::changed);
@@ -40,7 +41,7 @@ RFGraphScreenState::~RFGraphScreenState() = default;
 void RFGraphScreenState::setConfig(RFGraphScreenConfig config) {
     config_ = std::move(config);
     // Without matching paths there is nothing for the trace check box to draw.
-    if (config_.smithTraces.empty() && showSmithTrace) showSmithTrace = false;
+    if (config_.smithTraces.empty() && showSmithTrace_) showSmithTrace_ = false;
     emit changed();
 }
 
@@ -48,15 +49,15 @@ void RFGraphScreenState::attach() {
     attached_ = true;
     if (!notifiersMade_) {
         notifiersMade_ = true;
-        freqRangeValue_ = freqView;
-        markersValue_ = markers;
+        freqRangeValue_ = freqView_;
+        markersValue_ = marks_.markers;
         smithFormatName_ = "resistReact50";
     }
     if (!blinkTimer_) {
         blinkTimer_ = new QTimer(this);
         connect(blinkTimer_, &QTimer::timeout, this, [this] {
-            if (!attached_ || bwEditMarker == -1) return;
-            blinkOn = !blinkOn;
+            if (!attached_ || marks_.bwEditMarker == -1) return;
+            blinkOn_ = !blinkOn_;
             emit changed();
         });
     }
@@ -76,12 +77,12 @@ void RFGraphScreenState::showMessage(const QString& text, std::uint32_t backgrou
 }
 
 void RFGraphScreenState::publishFreqRange() {
-    freqRangeValue_ = freqView;
+    freqRangeValue_ = freqView_;
     emit freqRangeNotified(freqRangeValue_);
 }
 
 void RFGraphScreenState::publishMarkers() {
-    markersValue_ = markers;
+    markersValue_ = marks_.markers;
     emit markersNotified(markersValue_);
 }
 
@@ -94,20 +95,20 @@ void RFGraphScreenState::publishSmithFormat(const QString& name) {
 
 void RFGraphScreenState::addFile(RFFilePtr file) {
     if (!file) return;
-    files.push_back(file);
+    files_.push_back(file);
     if (file->format) {
         const std::string f = upper(*file->format);
         if (f == "RI")
-            smithFormat = SmithDataFormat::realImage;
+            smithFormat_ = SmithDataFormat::realImage;
         else if (f == "MA")
-            smithFormat = SmithDataFormat::magPhase;
+            smithFormat_ = SmithDataFormat::magPhase;
         else if (f == "DB")
-            smithFormat = SmithDataFormat::logPhase;
+            smithFormat_ = SmithDataFormat::logPhase;
     }
     _updateGlobalState(true);
     _applyYScale();
-    zoomMarkers.clear();
-    savedFreqView.reset();
+    marks_.zoomMarkers.clear();
+    savedFreqView_.reset();
     // A running apply counts as applied: it would otherwise finish over a set it never saw.
     const bool wasApplied = deembedState_->resetForNewFile();
     emit changed();
@@ -118,19 +119,30 @@ void RFGraphScreenState::addFile(RFFilePtr file) {
             0xFFE65100, 4000);
 }
 
+void RFGraphScreenState::addCsvFile(RFFilePtr file) {
+    if (!file) return;
+    files_.push_back(file);
+    if (file->tableHeaders) chartType_ = ChartType::table;
+    _updateGlobalState(true);
+    _applyYScale();
+    marks_.zoomMarkers.clear();
+    savedFreqView_.reset();
+    emit changed();
+}
+
 void RFGraphScreenState::loadSimulationData(std::vector<TouchstonePoint> points, bool clearAll,
                                             const std::string& headerComments, const std::string& name,
                                             bool reflectionOnlyFor2Port) {
     if (!attached_) return;
     const bool existed =
-        std::any_of(files.begin(), files.end(), [&](const RFFilePtr& f) { return f->name == name; });
+        std::any_of(files_.begin(), files_.end(), [&](const RFFilePtr& f) { return f->name == name; });
     std::optional<std::vector<bool>> saved;
-    if (existed && !paramVisible.empty()) saved = paramVisible;
+    if (existed && !paramVisible_.empty()) saved = paramVisible_;
 
     if (clearAll)
-        files.clear();
+        files_.clear();
     else
-        std::erase_if(files, [&](const RFFilePtr& f) { return f->name == name; });
+        std::erase_if(files_, [&](const RFFilePtr& f) { return f->name == name; });
 
     const bool hasPoints = !points.empty();
     std::size_t n = 0;
@@ -138,17 +150,17 @@ void RFGraphScreenState::loadSimulationData(std::vector<TouchstonePoint> points,
         n = points.front().sParams.size();
         auto f = makeRFFile(name, std::move(points));
         f->s2pHeader = headerComments;
-        files.push_back(f);
+        files_.push_back(f);
         _ensureSeriesVisibility(n);
     }
     _updateGlobalState();
-    reflectionOnly = reflectionOnlyFor2Port && hasPoints;
-    if (hasPoints && saved && !paramVisible.empty()) {
-        const std::size_t m = std::min({n, saved->size(), paramVisible.size()});
-        for (std::size_t k = 0; k < m; ++k) paramVisible[k] = (*saved)[k];
-        if (reflectionOnlyFor2Port && n == 4 && paramVisible.size() >= 3) {
-            paramVisible[1] = false;
-            paramVisible[2] = false;
+    reflectionOnly_ = reflectionOnlyFor2Port && hasPoints;
+    if (hasPoints && saved && !paramVisible_.empty()) {
+        const std::size_t m = std::min({n, saved->size(), paramVisible_.size()});
+        for (std::size_t k = 0; k < m; ++k) paramVisible_[k] = (*saved)[k];
+        if (reflectionOnlyFor2Port && n == 4 && paramVisible_.size() >= 3) {
+            paramVisible_[1] = false;
+            paramVisible_[2] = false;
         }
     }
     _applyYScale();
@@ -157,69 +169,69 @@ void RFGraphScreenState::loadSimulationData(std::vector<TouchstonePoint> points,
 }
 
 void RFGraphScreenState::addOrReplaceNamedData(const std::string& name, std::vector<TouchstonePoint> points) {
-    std::erase_if(files, [&](const RFFilePtr& f) { return f->name == name; });
-    if (!points.empty()) files.push_back(makeRFFile(name, std::move(points)));
+    std::erase_if(files_, [&](const RFFilePtr& f) { return f->name == name; });
+    if (!points.empty()) files_.push_back(makeRFFile(name, std::move(points)));
     _updateGlobalState();
     emit changed();
 }
 
 void RFGraphScreenState::removeFilesByPrefix() {
-    std::erase_if(files, [](const RFFilePtr& f) { return startsWith(f->name, "Drift MC #"); });
+    std::erase_if(files_, [](const RFFilePtr& f) { return startsWith(f->name, "Drift MC #"); });
     _updateGlobalState();
     emit changed();
 }
 
 void RFGraphScreenState::setMonteCarloMeta(int totalRuns) {
-    monteCarloTotalRuns = totalRuns;
+    monteCarloTotalRuns_ = totalRuns;
     emit changed();
 }
 
 void RFGraphScreenState::clearFiles() {
-    files.clear();
-    MarkerSet::clear();
-    externalFreqLock = false;
+    files_.clear();
+    marks_.clear();
+    externalFreqLock_ = false;
     _updateGlobalState();
     emit changed();
 }
 
 int RFGraphScreenState::loadedFilePortCount() const {
     std::size_t m = 0;
-    for (const auto& f : files)
+    for (const auto& f : files_)
         if (!f->s2pData.empty()) m = std::max(m, f->s2pData.front().sParams.size());
     return m == 0 ? 0 : portCountOf(m);
 }
 
 std::vector<std::string> RFGraphScreenState::currentFilePaths() const {
     std::vector<std::string> out;
-    for (const auto& f : files)
+    for (const auto& f : files_)
         if (f->path && !f->path->empty()) out.push_back(*f->path);
     return out;
 }
 
 void RFGraphScreenState::_ensureSeriesVisibility(std::size_t n) {
-    if (paramVisible.size() >= n) return;
-    paramVisible.resize(n, true);
+    if (paramVisible_.size() >= n) return;
+    paramVisible_.resize(n, true);
 }
 
 void RFGraphScreenState::_setAllVisibility() {
-    if (files.empty()) return;
+    if (files_.empty()) return;
     const auto n = static_cast<std::size_t>(loadedFilePortCount());
     _ensureSeriesVisibility(n * n);
-    std::fill(paramVisible.begin(), paramVisible.end(), true);
+    std::fill(paramVisible_.begin(), paramVisible_.end(), true);
 }
 
 void RFGraphScreenState::_setReflectionOnlyVisibility() {
-    if (files.empty()) return;
+    if (files_.empty()) return;
     const auto n = static_cast<std::size_t>(loadedFilePortCount());
     _ensureSeriesVisibility(n * n);
     for (std::size_t k = 0; k < n * n; ++k)
-        paramVisible[k] = (n * n == 4) ? (k == 0 || k == 3) : (k % n == k / n);
+        paramVisible_[k] = (n * n == 4) ? (k == 0 || k == 3) : (k % n == k / n);
 }
 
 void RFGraphScreenState::showSingleParam(int i, int j) {
-    if (paramVisible.empty()) return;
+    if (paramVisible_.empty()) return;
     int index = -1;
-    if (paramVisible.size() == 4) {
+    if (paramVisible_.size() == 4) {
         const std::pair<int, int> order[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
         for (int k = 0; k < 4; ++k)
             if (order[k] == std::make_pair(i, j)) index = k;
@@ -227,8 +239,8 @@ void RFGraphScreenState::showSingleParam(int i, int j) {
         const int n = std::clamp(loadedFilePortCount(), 1, 16);
         if (i >= 1 && i <= n && j >= 1 && j <= n) index = n * (i - 1) + (j - 1);
     }
-    if (index < 0 || static_cast<std::size_t>(index) >= paramVisible.size()) return;
-    for (std::size_t k = 0; k < paramVisible.size(); ++k) paramVisible[k] = (static_cast<int>(k) == index);
+    if (index < 0 || static_cast<std::size_t>(index) >= paramVisible_.size()) return;
+    for (std::size_t k = 0; k < paramVisible_.size(); ++k) paramVisible_[k] = (static_cast<int>(k) == index);
     emit changed();
 }
 
@@ -240,22 +252,22 @@ const std::vector<TouchstonePoint>& RFGraphScreenState::dataShownFor(const RFFil
 }
 
 void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
-    if (files.empty()) {
-        dataFreqMinGhz = 0.0;
-        dataFreqMaxGhz = 1.0;
-        freqView = {0.0, 1.0};
-        paramVisible.clear();
+    if (files_.empty()) {
+        dataFreqMinGhz_ = 0.0;
+        dataFreqMaxGhz_ = 1.0;
+        freqView_ = {0.0, 1.0};
+        paramVisible_.clear();
         return;
     }
-    const DataExtent e = dataExtentOf(files);
+    const DataExtent e = dataExtentOf(files_);
     if (e.anyPoints) {
-        dataFreqMinGhz = e.lo;
-        dataFreqMaxGhz = e.hi;
-        if (viewFollowsData(freqView, e.lo, e.hi, freqRangeLocked || externalFreqLock, forceFullRange))
-            freqView = {e.lo, e.hi};
+        dataFreqMinGhz_ = e.lo;
+        dataFreqMaxGhz_ = e.hi;
+        if (viewFollowsData(freqView_, e.lo, e.hi, freqRangeLocked_ || externalFreqLock_, forceFullRange))
+            freqView_ = {e.lo, e.hi};
     }
-    if (files.size() == 1)
-        paramVisible.assign(e.maxValues, true);
+    if (files_.size() == 1)
+        paramVisible_.assign(e.maxValues, true);
     else
         _ensureSeriesVisibility(e.maxValues);
     QTimer::singleShot(0, this, [this] {
@@ -264,22 +276,22 @@ void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
 }
 
 void RFGraphScreenState::_applyYScale() {
-    if (files.empty() || chartType == ChartType::smithChart || chartType == ChartType::text) return;
+    if (files_.empty() || chartType_ == ChartType::smithChart || chartType_ == ChartType::text) return;
     ValueExtent extent;
     std::vector<TouchstonePoint> storage;
-    for (const auto& f : files) {
+    for (const auto& f : files_) {
         if (!f->isVisible || f->s2pData.empty()) continue;
-        auto inView = pointsInView(dataShownFor(*f), freqView, storage);
+        auto inView = pointsInView(dataShownFor(*f), freqView_, storage);
         if (inView.empty()) continue;
         _ensureSeriesVisibility(inView.front().sParams.size());
-        accumulateYExtent(extent, chartType, inView, paramVisible);
+        accumulateYExtent(extent, chartType_, inView, paramVisible_);
     }
-    const ViewRange r = autoYRange(extent, chartType);
-    autoYMin = r.start;
-    autoYMax = r.end;
-    yView = r;
-    if (maxPeak) findPeakMarkers(true);
-    if (minPeak) findPeakMarkers(false);
+    const ViewRange r = autoYRange(extent, chartType_);
+    autoYMin_ = r.start;
+    autoYMax_ = r.end;
+    yView_ = r;
+    if (maxPeak_) findPeakMarkers(true);
+    if (minPeak_) findPeakMarkers(false);
 }
 
 void RFGraphScreenState::_autoScaleYAxis() {
@@ -289,115 +301,115 @@ void RFGraphScreenState::_autoScaleYAxis() {
 }
 
 void RFGraphScreenState::findPeakMarkers(bool findMax) {
-    if (files.empty() || chartType == ChartType::smithChart) return;
+    if (files_.empty() || chartType_ == ChartType::smithChart) return;
     std::optional<PeakResult> best;
     std::vector<TouchstonePoint> storage;
-    for (const auto& f : files) {
+    for (const auto& f : files_) {
         if (!f->isVisible || f->s2pData.empty()) continue;
-        auto inView = pointsInView(dataShownFor(*f), freqView, storage);
+        auto inView = pointsInView(dataShownFor(*f), freqView_, storage);
         if (inView.empty()) continue;
         _ensureSeriesVisibility(inView.front().sParams.size());
-        scanPeak(best, findMax, chartType, inView, paramVisible);
+        scanPeak(best, findMax, chartType_, inView, paramVisible_);
     }
     if (!best) return;
-    showPeaks = true;
-    (findMax ? maxPeak : minPeak) = ChartPoint{best->freq, best->value};
+    showPeaks_ = true;
+    (findMax ? maxPeak_ : minPeak_) = ChartPoint{best->freq, best->value};
     emit changed();
 }
 
 // ---------------------------------------------------------------- chart settings
 
 QPointF RFGraphScreenState::markerBoxOffsetState() const {
-    return markerBoxOffset[chartType == ChartType::smithChart ? 1 : 0];
+    return markerBoxOffset_[chartType_ == ChartType::smithChart ? 1 : 0];
 }
 
 QPointF RFGraphScreenState::legendOffsetState() const {
-    return legendOffset[chartType == ChartType::smithChart ? 1 : 0];
+    return legendOffset_[chartType_ == ChartType::smithChart ? 1 : 0];
 }
 
 void RFGraphScreenState::setMarkerBoxOffset(double dx, double dy) {
-    markerBoxOffset[chartType == ChartType::smithChart ? 1 : 0] = QPointF(dx, dy);
+    markerBoxOffset_[chartType_ == ChartType::smithChart ? 1 : 0] = QPointF(dx, dy);
     emit changed();
 }
 
 void RFGraphScreenState::setLegendOffset(double dx, double dy) {
-    legendOffset[chartType == ChartType::smithChart ? 1 : 0] = QPointF(dx, dy);
+    legendOffset_[chartType_ == ChartType::smithChart ? 1 : 0] = QPointF(dx, dy);
     emit changed();
 }
 
 void RFGraphScreenState::setTextStyles(const ChartTextStyles& styles) {
-    textStyles = styles;
+    textStyles_ = styles;
     emit changed();
 }
 
 void RFGraphScreenState::setSmithFormatByName(const QString& name) {
     if (name == "realImage")
-        smithFormat = SmithDataFormat::realImage;
+        smithFormat_ = SmithDataFormat::realImage;
     else if (name == "magPhase")
-        smithFormat = SmithDataFormat::magPhase;
+        smithFormat_ = SmithDataFormat::magPhase;
     else if (name == "logPhase")
-        smithFormat = SmithDataFormat::logPhase;
+        smithFormat_ = SmithDataFormat::logPhase;
     else
-        smithFormat = SmithDataFormat::resistReact50;
+        smithFormat_ = SmithDataFormat::resistReact50;
     emit changed();
     publishSmithFormat(name);
 }
 
 void RFGraphScreenState::setShowFreqRangeLabel(bool on) {
-    showFreqRangeLabel = on;
+    showFreqRangeLabel_ = on;
     emit changed();
 }
 void RFGraphScreenState::setShowLegend(bool on) {
-    showLegend = on;
+    showLegend_ = on;
     emit changed();
 }
 void RFGraphScreenState::setGraphTitle(const QString& title) {
-    graphTitle = title;
+    graphTitle_ = title;
     emit changed();
 }
 void RFGraphScreenState::setShowGraphTitle(bool on) {
-    showGraphTitle = on;
+    showGraphTitle_ = on;
     emit changed();
 }
 void RFGraphScreenState::setShowMarkerTable(bool on) {
-    showMarkerTable = on;
+    showMarkerTable_ = on;
     emit changed();
 }
 void RFGraphScreenState::setShowHoverInfo(bool on) {
-    showHoverInfo = on;
+    showHoverInfo_ = on;
     emit changed();
 }
 void RFGraphScreenState::setShowMarkerBox(bool on) {
-    showMarkerBox = on;
+    showMarkerBox_ = on;
     emit changed();
 }
 
 void RFGraphScreenState::setChartTypeByName(const QString& name) {
     if (name == "smithChart")
-        chartType = ChartType::smithChart;
+        chartType_ = ChartType::smithChart;
     else if (name == "phase")
-        chartType = ChartType::phase;
+        chartType_ = ChartType::phase;
     else if (name == "vswr")
-        chartType = ChartType::vswr;
+        chartType_ = ChartType::vswr;
     else if (name == "groupDelay")
-        chartType = ChartType::groupDelay;
+        chartType_ = ChartType::groupDelay;
     else
-        chartType = ChartType::magnitudeDB;
+        chartType_ = ChartType::magnitudeDB;
     emit changed();
     _autoScaleYAxis();
 }
 
 void RFGraphScreenState::unlockFreqRange() {
-    externalFreqLock = false;
+    externalFreqLock_ = false;
     emit changed();
 }
 
 void RFGraphScreenState::setFreqRangeGhz(double start, double stop, bool lock) {
     if (!(start < stop)) return;
-    freqView = {start, stop};
-    dataFreqMinGhz = std::min(dataFreqMinGhz, start);
-    dataFreqMaxGhz = std::max(dataFreqMaxGhz, stop);
-    if (lock) externalFreqLock = true;
+    freqView_ = {start, stop};
+    dataFreqMinGhz_ = std::min(dataFreqMinGhz_, start);
+    dataFreqMaxGhz_ = std::max(dataFreqMaxGhz_, stop);
+    if (lock) externalFreqLock_ = true;
     emit changed();
     publishFreqRange();
     _autoScaleYAxis();
@@ -405,20 +417,20 @@ void RFGraphScreenState::setFreqRangeGhz(double start, double stop, bool lock) {
 
 void RFGraphScreenState::setYFromRefSpan(double ref, double span) {
     if (!(span > 0)) return;
-    yView = {ref - span, ref};
+    yView_ = {ref - span, ref};
     emit changed();
 }
 
 void RFGraphScreenState::setYRange(double min, double max) {
     if (!(min < max)) return;
-    yView = {min, max};
+    yView_ = {min, max};
     emit changed();
 }
 
 void RFGraphScreenState::setMagnitudeDbMode() {
     if (!attached_) return;
-    chartType = ChartType::magnitudeDB;
-    if (reflectionOnly && loadedFilePortCount() == 2)
+    chartType_ = ChartType::magnitudeDB;
+    if (reflectionOnly_ && loadedFilePortCount() == 2)
         _setReflectionOnlyVisibility();
     else
         _setAllVisibility();
@@ -427,76 +439,220 @@ void RFGraphScreenState::setMagnitudeDbMode() {
 }
 
 void RFGraphScreenState::setDragOver(bool over) {
-    if (over == dragOver || !attached_) return;
-    dragOver = over;
+    if (over == dragOver_ || !attached_) return;
+    dragOver_ = over;
     emit changed();
 }
 
 void RFGraphScreenState::resetFitView() {
-    if (chartType == ChartType::smithChart) {
-        smithXView = smithYView = {-1.03, 1.03};
+    if (chartType_ == ChartType::smithChart) {
+        smithXView_ = smithYView_ = {-1.03, 1.03};
     } else {
         _updateGlobalState(true);
         _applyYScale();
-        zoomMarkers.clear();
-        savedFreqView.reset();
+        marks_.zoomMarkers.clear();
+        savedFreqView_.reset();
     }
     emit changed();
 }
 
 void RFGraphScreenState::setFreqRangeFromSetup(double startGhz, double stopGhz) {
     if (!(startGhz < stopGhz)) return;
-    freqView = {startGhz, stopGhz};
-    if (startGhz < dataFreqMinGhz || stopGhz > dataFreqMaxGhz) {
-        dataFreqMinGhz = std::min(dataFreqMinGhz, startGhz);
-        dataFreqMaxGhz = std::max(dataFreqMaxGhz, stopGhz);
+    freqView_ = {startGhz, stopGhz};
+    if (startGhz < dataFreqMinGhz_ || stopGhz > dataFreqMaxGhz_) {
+        dataFreqMinGhz_ = std::min(dataFreqMinGhz_, startGhz);
+        dataFreqMaxGhz_ = std::max(dataFreqMaxGhz_, stopGhz);
     }
+    emit changed();
+}
+
+void RFGraphScreenState::setSmithFormat(SmithDataFormat format) {
+    smithFormat_ = format;
+    emit changed();
+    publishSmithFormat(QString::fromStdString(std::string(name(format))));
+}
+
+void RFGraphScreenState::setSmithControls(const SmithControls& c) {
+    showSmithTrace_ = c.showSmithTrace;
+    showSmithMarkers_ = c.showSmithMarkers;
+    showSmithMarkerValues_ = c.showSmithMarkerValues;
+    showQCircles_ = c.showQCircles;
+    showQSlider_ = c.showQSlider;
+    qCircleValue_ = c.qCircleValue;
+    emit changed();
+}
+
+void RFGraphScreenState::setMarkerBoxUseFileNames(bool on) {
+    markerBoxUseFileNames_ = on;
+    emit changed();
+}
+
+void RFGraphScreenState::toggleMonoColors() {
+    monoColors_ = !monoColors_;
+    emit changed();
+}
+
+void RFGraphScreenState::toggleMarkerTableMode() {
+    markerTableMode_ = !markerTableMode_;
+    if (!markerTableMode_) deltaMode_ = false;
+    emit changed();
+}
+
+void RFGraphScreenState::toggleDeltaMode() {
+    deltaMode_ = !deltaMode_;
+    if (!deltaMode_) {
+        emit changed();
+        return;
+    }
+    // Delta rows compare one S-parameter: the first one alone stays visible.
+    for (std::size_t k = 0; k < paramVisible_.size(); ++k) paramVisible_[k] = (k == 0);
+    emit changed();
+    _autoScaleYAxis();
+}
+
+void RFGraphScreenState::setCapturingImage(bool on) {
+    isCapturingImage_ = on;
+    emit changed();
+}
+
+// ---------------------------------------------------------------- frequency range row
+
+void RFGraphScreenState::setFreqRangeLocked(bool on) {
+    freqRangeLocked_ = on;
+    emit changed();
+}
+
+void RFGraphScreenState::setFreqViewFromSlider(double startGhz, double stopGhz) {
+    freqView_ = {startGhz, stopGhz};
+    emit changed();
+}
+
+void RFGraphScreenState::setFreqViewFromDialog(ViewRange view) {
+    freqView_ = view;
+    emit changed();
+    publishFreqRange();
+}
+
+void RFGraphScreenState::setZoomMarker(int index, bool ticked) {
+    if (ticked)
+        marks_.zoomMarkers.insert(index);
+    else
+        marks_.zoomMarkers.erase(index);
+    _updateFreqZoomRange();
+}
+
+void RFGraphScreenState::_updateFreqZoomRange() {
+    if (marks_.zoomMarkers.empty()) {
+        freqView_ = savedFreqView_.value_or(ViewRange{dataFreqMinGhz_, dataFreqMaxGhz_});
+        savedFreqView_.reset();
+    } else {
+        if (!savedFreqView_) savedFreqView_ = freqView_;
+        if (auto v = markerZoomView(marks_.markers, marks_.zoomMarkers, dataFreqMinGhz_, dataFreqMaxGhz_))
+            freqView_ = *v;
+    }
+    _autoScaleYAxis();
+}
+
+// ---------------------------------------------------------------- range-zoom and reference-line overlays
+
+void RFGraphScreenState::setRangeZoomPointer(bool frequency, double value, bool start) {
+    auto& a = frequency ? xZoomStart_ : yZoomStart_;
+    auto& b = frequency ? xZoomEnd_ : yZoomEnd_;
+    if (start) a = value;
+    b = value;
+    emit changed();
+}
+
+void RFGraphScreenState::setReferenceLineLive(bool horizontal, double value) {
+    (horizontal ? hLineLive_ : vLineLive_) = value;
+    emit changed();
+}
+
+void RFGraphScreenState::finishRangeZoom(bool frequency) {
+    auto& a = frequency ? xZoomStart_ : yZoomStart_;
+    auto& b = frequency ? xZoomEnd_ : yZoomEnd_;
+    const double minSpan = frequency ? 1e-4 : 1e-10;
+    const ViewRange bounds =
+        frequency ? ViewRange{dataFreqMinGhz_, dataFreqMaxGhz_} : ViewRange{autoYMin_, autoYMax_};
+    if (a && b) {
+        double lo = std::min(*a, *b), hi = std::max(*a, *b);
+        if (hi - lo >= minSpan) {
+            lo = std::clamp(lo, bounds.start, std::max(bounds.start, bounds.end));
+            hi = std::clamp(hi, bounds.start, std::max(bounds.start, bounds.end));
+            if (hi - lo >= minSpan) {
+                if (frequency) {
+                    freqView_ = {lo, hi};
+                    xZoomMode_ = false;
+                } else {
+                    yView_ = {lo, hi};
+                    yZoomMode_ = false;
+                }
+            }
+        }
+    }
+    a.reset();
+    b.reset();
+    emit changed();
+}
+
+void RFGraphScreenState::removeReferenceLine(bool horizontal, std::size_t index) {
+    auto& list = horizontal ? hLines_ : vLines_;
+    if (index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    emit changed();
+}
+
+void RFGraphScreenState::togglePeak(bool findMax) {
+    auto& peak = findMax ? maxPeak_ : minPeak_;
+    if (!peak)
+        findPeakMarkers(findMax);
+    else
+        peak.reset();
     emit changed();
 }
 
 // ---------------------------------------------------------------- view buttons
 
 void RFGraphScreenState::_resetView() {
-    if (chartType == ChartType::smithChart) {
-        smithXView = smithYView = {-1.03, 1.03};
+    if (chartType_ == ChartType::smithChart) {
+        smithXView_ = smithYView_ = {-1.03, 1.03};
         emit changed();
         return;
     }
-    externalFreqLock = false;
+    externalFreqLock_ = false;
     _updateGlobalState();
-    freqView = {dataFreqMinGhz, dataFreqMaxGhz};
+    freqView_ = {dataFreqMinGhz_, dataFreqMaxGhz_};
     publishFreqRange();
     _applyYScale();
-    yView = {autoYMin, autoYMax};
-    zoomMarkers.clear();
-    savedFreqView.reset();
-    yZoomMode = false;
-    yZoomStart.reset();
-    yZoomEnd.reset();
+    yView_ = {autoYMin_, autoYMax_};
+    marks_.zoomMarkers.clear();
+    savedFreqView_.reset();
+    yZoomMode_ = false;
+    yZoomStart_.reset();
+    yZoomEnd_.reset();
     emit changed();
     publishFreqRange();
 }
 
 void RFGraphScreenState::_yZoom(double factor) {
-    const double c = (yView.start + yView.end) / 2, h = (yView.end - yView.start) / 2;
-    yView = {c - h * factor, c + h * factor};
+    const double c = (yView_.start + yView_.end) / 2, h = (yView_.end - yView_.start) / 2;
+    yView_ = {c - h * factor, c + h * factor};
     emit changed();
 }
 
 void RFGraphScreenState::_yReset() {
-    yView = {autoYMin, autoYMax};
+    yView_ = {autoYMin_, autoYMax_};
     emit changed();
 }
 
 void RFGraphScreenState::_toggleXZoomMode() {
-    xZoomMode = !xZoomMode;
-    if (!xZoomMode) xZoomStart.reset(), xZoomEnd.reset();
+    xZoomMode_ = !xZoomMode_;
+    if (!xZoomMode_) xZoomStart_.reset(), xZoomEnd_.reset();
     emit changed();
 }
 
 void RFGraphScreenState::_toggleYZoomMode() {
-    yZoomMode = !yZoomMode;
-    if (!yZoomMode) yZoomStart.reset(), yZoomEnd.reset();
+    yZoomMode_ = !yZoomMode_;
+    if (!yZoomMode_) yZoomStart_.reset(), yZoomEnd_.reset();
     emit changed();
 }
 
@@ -521,35 +677,35 @@ void referenceLineClear(bool& mode, std::optional<T>& live, std::vector<T>& line
 }  // namespace
 
 void RFGraphScreenState::_hLineTap() {
-    referenceLineTap(hLineMode, hLineLive, hLines);
+    referenceLineTap(hLineMode_, hLineLive_, hLines_);
     emit changed();
 }
 
 void RFGraphScreenState::_hLineLongPress() {
-    referenceLineClear(hLineMode, hLineLive, hLines);
+    referenceLineClear(hLineMode_, hLineLive_, hLines_);
     emit changed();
 }
 
 void RFGraphScreenState::_vLineTap() {
-    referenceLineTap(vLineMode, vLineLive, vLines);
+    referenceLineTap(vLineMode_, vLineLive_, vLines_);
     emit changed();
 }
 
 void RFGraphScreenState::_vLineLongPress() {
-    referenceLineClear(vLineMode, vLineLive, vLines);
+    referenceLineClear(vLineMode_, vLineLive_, vLines_);
     emit changed();
 }
 
 void RFGraphScreenState::_chooseChartType(ChartType type) {
-    chartType = type;
+    chartType_ = type;
     if (type == ChartType::smithChart || type == ChartType::vswr) {
         _setReflectionOnlyVisibility();
-        xZoomMode = yZoomMode = false;
-        xZoomStart.reset(), xZoomEnd.reset(), yZoomStart.reset(), yZoomEnd.reset();
-        hLineMode = vLineMode = false;
-        hLineLive.reset(), vLineLive.reset();
-        hLines.clear(), vLines.clear();
-    } else if (reflectionOnly && loadedFilePortCount() == 2) {
+        xZoomMode_ = yZoomMode_ = false;
+        xZoomStart_.reset(), xZoomEnd_.reset(), yZoomStart_.reset(), yZoomEnd_.reset();
+        hLineMode_ = vLineMode_ = false;
+        hLineLive_.reset(), vLineLive_.reset();
+        hLines_.clear(), vLines_.clear();
+    } else if (reflectionOnly_ && loadedFilePortCount() == 2) {
         _setReflectionOnlyVisibility();
     } else {
         _setAllVisibility();
@@ -558,41 +714,33 @@ void RFGraphScreenState::_chooseChartType(ChartType type) {
     _autoScaleYAxis();
 }
 
-void RFGraphScreenState::_openFontDialog(const QString& title, const ChartFontStyle& current,
-                                         const std::function<void(const ChartFontStyle&)>& onChosen) {
-    if (!attached_) return;
-    QPointer<RFGraphScreenState> guard(this);
-    auto chosen = showChartFontDialog(dialogParent_, current, title);
-    if (chosen && guard && attached_) onChosen(*chosen);
-}
-
 // ---------------------------------------------------------------- markers
 
 int RFGraphScreenState::maxTuneMarkers() const {
-    return korvex::maxTuneMarkers(config_.toolsMode, count(), loadedFilePortCount());
+    return korvex::maxTuneMarkers(config_.toolsMode, marks_.count(), loadedFilePortCount());
 }
 
 std::vector<double> RFGraphScreenState::tuningFrequencies() const {
-    return korvex::tuningFrequencies(*this, config_.toolsMode, maxTuneMarkers());
+    return korvex::tuningFrequencies(marks_, config_.toolsMode, maxTuneMarkers());
 }
 
 std::map<int, double> RFGraphScreenState::tuningMarkerBWs() const {
-    return korvex::tuningBandwidths(*this, config_.toolsMode, maxTuneMarkers());
+    return korvex::tuningBandwidths(marks_, config_.toolsMode, maxTuneMarkers());
 }
 
 std::map<int, int> RFGraphScreenState::tuningMarkerOutPorts() const {
-    return korvex::tuningOutPorts(*this, config_.toolsMode, maxTuneMarkers(), loadedFilePortCount());
+    return korvex::tuningOutPorts(marks_, config_.toolsMode, maxTuneMarkers(), loadedFilePortCount());
 }
 
 void RFGraphScreenState::restoreMarkersFromCkt(const std::vector<double>& ghz,
                                                const std::map<int, double>& bws,
                                                const std::map<int, int>& ports) {
-    MarkerSet::restore(ghz, bws, ports);
+    marks_.restore(ghz, bws, ports);
     emit changed();
 }
 
 void RFGraphScreenState::replaceMarkersGhz(const std::vector<double>& ghz) {
-    MarkerSet::replace(ghz);
+    marks_.replace(ghz);
     emit changed();
     publishMarkers();
 }
@@ -606,41 +754,41 @@ bool RFGraphScreenState::_isTuneMarker(int index) const {
 }
 
 void RFGraphScreenState::_addNewMarker() {
-    if (files.empty()) return;
+    if (files_.empty()) return;
     const int ports = loadedFilePortCount();
     const int p = ports < 1 ? 2 : ports;
-    const int before = count();
-    MarkerSet::add((freqView.start + freqView.end) / 2, defaultOutPort(config_.toolsMode, ports), true);
-    if (config_.onMarkersChanged) config_.onMarkersChanged(markers);
+    const int before = marks_.count();
+    marks_.add((freqView_.start + freqView_.end) / 2, defaultOutPort(config_.toolsMode, ports), true);
+    notifyMarkersChanged();
     emit changed();
     publishMarkers();
-    if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(count());
+    if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(marks_.count());
     _showLongPressNoticeIfNeeded();
     if (config_.toolsMode && p >= 3 && before == 0)
         showMessage("Please map T1 and T2 to the correct ports.", 0xFF323232, 2000);
 }
 
 void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
-    if (files.empty() || ghz < dataFreqMinGhz || ghz > dataFreqMaxGhz) return;
+    if (files_.empty() || ghz < dataFreqMinGhz_ || ghz > dataFreqMaxGhz_) return;
     const int ports = loadedFilePortCount();
     const int p = ports < 1 ? 2 : ports;
-    const int before = count();
-    MarkerSet::add(ghz, defaultOutPort(config_.toolsMode, ports), false);
-    if (config_.onMarkersChanged) config_.onMarkersChanged(markers);
+    const int before = marks_.count();
+    marks_.add(ghz, defaultOutPort(config_.toolsMode, ports), false);
+    notifyMarkersChanged();
     emit changed();
-    if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(count());
+    if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(marks_.count());
     if (config_.toolsMode && p >= 3 && before == 0)
         showMessage("Please map T1 and T2 to the correct ports.", 0xFF323232, 2000);
 }
 
 void RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {
-    if (!attached_ || !isValidIndex(index)) return;
-    const double step = markerStepGhz(freqView.span(), dataFreqMaxGhz - dataFreqMinGhz);
-    const double f = markers[static_cast<std::size_t>(index)] + (up ? step : -step) * multiplier;
-    markers[static_cast<std::size_t>(index)] = std::clamp(f, dataFreqMinGhz, dataFreqMaxGhz);
-    selectedMarker = index;
-    bwEditMarker = -1;
-    if (config_.onMarkersChanged) config_.onMarkersChanged(markers);
+    if (!attached_ || !marks_.isValidIndex(index)) return;
+    const double step = markerStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_);
+    const double f = marks_.markers[static_cast<std::size_t>(index)] + (up ? step : -step) * multiplier;
+    marks_.markers[static_cast<std::size_t>(index)] = std::clamp(f, dataFreqMinGhz_, dataFreqMaxGhz_);
+    marks_.selectedMarker = index;
+    marks_.bwEditMarker = -1;
+    notifyMarkersChanged();
     emit changed();
 }
 
@@ -666,21 +814,244 @@ void RFGraphScreenState::_stopContinuousMove() {
 }
 
 void RFGraphScreenState::_deleteMarker(int index) {
-    if (!isValidIndex(index)) return;
-    MarkerSet::remove(index);
-    if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(count());
-    if (config_.onMarkersChanged) config_.onMarkersChanged(markers);
+    if (!marks_.isValidIndex(index)) return;
+    marks_.remove(index);
+    if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(marks_.count());
+    notifyMarkersChanged();
     emit changed();
     publishMarkers();
 }
 
 void RFGraphScreenState::_showLongPressNoticeIfNeeded() {
-    if (files.size() < 3) return;
+    if (files_.size() < 3) return;
     if (messageBar_ && attached_) messageBar_->hideCurrent();
     showMessage("Notice: Long press marker box to view all file values.", 0xFF323232, 2000);
 }
 
+void RFGraphScreenState::notifyMarkersChanged() {
+    if (config_.onMarkersChanged) config_.onMarkersChanged(marks_.markers);
+}
+
+void RFGraphScreenState::deselectMarker() {
+    marks_.selectedMarker = -1;
+    marks_.bwEditMarker = -1;
+    marks_.markerDragFreq.reset();
+    emit changed();
+}
+
+void RFGraphScreenState::toggleBandwidthEdit() {
+    marks_.bwEditMarker = (marks_.bwEditMarker == marks_.selectedMarker) ? -1 : marks_.selectedMarker;
+    emit changed();
+}
+
+void RFGraphScreenState::setMarkerOutPort(int index, int port) {
+    if (index < 0) return;
+    marks_.markerOutPorts[index] = port;
+    emit changed();
+}
+
+// ---------------------------------------------------------------- pointer gestures
+
+void RFGraphScreenState::wheelZoom(bool smith, double x, double y, double k, double w, double h) {
+    if (smith)
+        wheelZoomSmith(smithXView_, smithYView_, x, y, k, w, h);
+    else
+        wheelZoomCartesian(freqView_, yView_, x, y, k, w, h, {dataFreqMinGhz_, dataFreqMaxGhz_},
+                           freqRangeLocked_);
+    emit changed();
+}
+
+void RFGraphScreenState::pinchZoom(bool smith, PinchStep step, double scale, double w, double h) {
+    step.r = lastScale_ == 0 ? scale : scale / lastScale_;
+    lastScale_ = scale;
+    if (smith)
+        pinchZoomSmith(smithXView_, smithYView_, step, w, h);
+    else
+        pinchZoomCartesian(freqView_, yView_, step, w, h, {dataFreqMinGhz_, dataFreqMaxGhz_},
+                           freqRangeLocked_);
+    emit changed();
+}
+
+void RFGraphScreenState::dragSelectedMarkerTo(double ghz) {
+    marks_.markerDragFreq = ghz;
+    if (marks_.isValidIndex(marks_.selectedMarker)) {
+        marks_.markers[static_cast<std::size_t>(marks_.selectedMarker)] = ghz;
+        notifyMarkersChanged();
+    }
+    emit changed();
+}
+
+void RFGraphScreenState::dragMarkerBandwidthTo(double ghz) {
+    const int m = marks_.bwEditMarker;
+    if (!marks_.isValidIndex(m)) return;
+    marks_.markerBWs[m] = std::max(2 * std::abs(ghz - marks_.markers[static_cast<std::size_t>(m)]), 0.001);
+    marks_.markerDragFreq.reset();
+    emit changed();
+}
+
+void RFGraphScreenState::endMarkerGesture() {
+    if (marks_.markerDragFreq && marks_.selectedMarker >= 0 && _isTuneMarker(marks_.selectedMarker))
+        showMessage("Changing " + _getMarkerLabel(marks_.selectedMarker) +
+                        " will update the Tuning frequency and Microstrip W/L calculation.",
+                    0xFFF44336, 3000);
+    lastScale_ = 1.0;
+    marks_.markerDragFreq.reset();
+    emit changed();
+    if (!marks_.markers.empty()) publishMarkers();
+}
+
+void RFGraphScreenState::tapMarkerNear(double ghz) {
+    const auto best = nearestValueIndex(marks_.markers, ghz);
+    if (!best || std::abs(ghz - marks_.markers[*best]) > 0.1 * freqView_.span()) return;
+    const int index = static_cast<int>(*best);
+    marks_.bwEditMarker = -1;
+    if (index == marks_.selectedMarker) {
+        marks_.selectedMarker = -1;
+    } else {
+        marks_.selectedMarker = index;
+        if (config_.onMarkerSelected) config_.onMarkerSelected();
+    }
+    emit changed();
+    if (marks_.selectedMarker == -1) publishMarkers();
+}
+
+void RFGraphScreenState::setHover(QPointF pos, double ghz) {
+    hoverFreqGhz_ = ghz;
+    hoverPos_ = pos;
+    emit changed();
+}
+
+void RFGraphScreenState::clearHover() {
+    if (!hoverPos_) return;
+    hoverPos_.reset();
+    emit changed();
+}
+
+void RFGraphScreenState::soloTraceAt(const TracePick& pick) {
+    for (const auto& f : files_)
+        if (f->isVisible && !f->s2pData.empty()) _ensureSeriesVisibility(f->s2pData.front().sParams.size());
+    const auto found = nearestTraceIndex(
+        files_, paramVisible_,
+        [this](const RFFile& f) -> const std::vector<TouchstonePoint>& { return dataShownFor(f); }, pick);
+    if (found) toggleSoloTrace(*found);
+}
+
+void RFGraphScreenState::toggleSoloTrace(std::size_t j) {
+    const bool restore = !paramVisible_.empty() &&
+                         std::count(paramVisible_.begin(), paramVisible_.end(), true) == 1 &&
+                         j < paramVisible_.size() && paramVisible_[j];
+    if (restore) {
+        std::fill(paramVisible_.begin(), paramVisible_.end(), true);
+    } else {
+        for (std::size_t k = 0; k < paramVisible_.size(); ++k) paramVisible_[k] = k == j;
+    }
+    _autoScaleYAxis();
+    emit changed();
+
+    std::optional<std::size_t> valueCount;
+    for (const auto& fp : files_)
+        if (fp->isVisible && !fp->s2pData.empty()) {
+            valueCount = fp->s2pData.front().sParams.size();
+            break;
+        }
+    const QString text = restore ? QString("All plots restored")
+                                 : QString::fromStdString(soloParamName(j, valueCount)) +
+                                       QString::fromUtf8(" solo \u2013 long-press again to restore");
+    showMessage(text, 0xFF323232, 2000);
+}
+
+// ---------------------------------------------------------------- visible S-parameters and file list
+
+void RFGraphScreenState::setParamVisible(std::vector<bool> visible) {
+    paramVisible_ = std::move(visible);
+    emit changed();
+}
+
+void RFGraphScreenState::toggleParamChip(std::size_t i) {
+    if (i >= paramVisible_.size()) return;
+    if (deltaMode_) {
+        for (std::size_t k = 0; k < paramVisible_.size(); ++k) paramVisible_[k] = (k == i);
+    } else {
+        paramVisible_[i] = !paramVisible_[i];
+    }
+    emit changed();
+    _autoScaleYAxis();
+}
+
+void RFGraphScreenState::toggleAllParams() {
+    const bool allOn = std::all_of(paramVisible_.begin(), paramVisible_.end(), [](bool v) { return v; });
+    std::fill(paramVisible_.begin(), paramVisible_.end(), !allOn);
+    emit changed();
+    _autoScaleYAxis();
+}
+
+void RFGraphScreenState::setFilesVisible(const std::vector<RFFilePtr>& sets, bool visible) {
+    for (const auto& f : sets)
+        if (f) f->isVisible = visible;
+    emit changed();
+    _autoScaleYAxis();
+}
+
+void RFGraphScreenState::moveFile(int index, int delta) {
+    const int other = index + delta;
+    const int n = static_cast<int>(files_.size());
+    if (index < 0 || index >= n || other < 0 || other >= n) return;
+    std::swap(files_[static_cast<std::size_t>(index)], files_[static_cast<std::size_t>(other)]);
+    _updateGlobalState();
+    emit changed();
+    _autoScaleYAxis();
+}
+
+void RFGraphScreenState::removeFileAt(int index) {
+    if (index < 0 || index >= static_cast<int>(files_.size())) return;
+    const std::string name = files_[static_cast<std::size_t>(index)]->name;
+    files_.erase(files_.begin() + index);
+    afterRemoval(true, name);
+}
+
+void RFGraphScreenState::removeFilesAt(std::vector<int> indices) {
+    std::sort(indices.rbegin(), indices.rend());
+    for (int i : indices)
+        if (i >= 0 && i < static_cast<int>(files_.size())) files_.erase(files_.begin() + i);
+    afterRemoval(false, {});
+}
+
+void RFGraphScreenState::afterRemoval(bool callFileRemoved, const std::string& name) {
+    _updateGlobalState();
+    if (files_.empty()) {
+        marks_.markers.clear();
+        marks_.selectedMarker = -1;
+        if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(0);
+    }
+    _autoScaleYAxis();
+    if (callFileRemoved && config_.onFileRemoved) config_.onFileRemoved(name);
+}
+
+void RFGraphScreenState::setFileLineStyle(const RFFilePtr& set, std::uint32_t color,
+                                          std::optional<std::vector<int>> dash) {
+    if (!set) return;
+    set->lineColor = color;
+    set->dashPattern = std::move(dash);
+    emit changed();
+}
+
+void RFGraphScreenState::setLoading(bool on) {
+    isLoading_ = on;
+    emit changed();
+}
+
 // ---------------------------------------------------------------- de-embedding
+
+void RFGraphScreenState::setDeembedEnabled(bool on) {
+    deembedState_->setDeembedEnabled(on);
+}
+
+void RFGraphScreenState::toggleDeembedPanel() {
+    deembedPanelOpen_ = !deembedPanelOpen_;
+    emit changed();
+}
+
+// ---------------------------------------------------------------- de-embedding operations
 
 void RFGraphScreenState::_applyDeembed(const std::optional<QString>& inputPath,
                                        const std::optional<QString>& outputPath, bool flipInput,
@@ -710,21 +1081,21 @@ void RFGraphScreenState::restoreDeembedState(bool enabled, bool flipInput, bool 
 // ---------------------------------------------------------------- Smith matching trace
 
 double RFGraphScreenState::_getTraceFreqGHz() const {
-    return smithTraceFreqGhz(markers, files);
+    return smithTraceFreqGhz(marks_.markers, files_);
 }
 
 std::vector<SmithTraceLayer> RFGraphScreenState::_buildSmithMatchingTrace() const {
-    if (!showSmithTrace) return {};
+    if (!showSmithTrace_) return {};
     SmithMatchingTraceInput in;
     in.circuitBlocks = &config_.circuitBlocks;
     in.smithTraces = &config_.smithTraces;
     in.smithTracePoints = &config_.smithTracePoints;
     in.palette = palette;
-    in.paramVisible = &paramVisible;
+    in.paramVisible = &paramVisible_;
     in.freqGhz = _getTraceFreqGHz();
     in.substrate = {config_.substrateEr,  config_.substrateHeightMm, config_.conductorThicknessMm,
                     config_.conductivity, config_.lossTangent,       config_.lineWidthMm};
-    in.files = files;
+    in.files = files_;
     return buildSmithMatchingTrace(in);
 }
 

@@ -11,10 +11,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "chart/chart_deembed_state.h"
+#include "chart/chart_pointer_math.h"
 #include "chart/marker_model.h"
 #include "chart/smith_matching_trace.h"
 #include "chart/trace_math.h"
@@ -30,12 +32,6 @@ namespace korvex {
 
 struct LineSeries;
 struct LineChartData;
-
-// Where a reference line crosses a trace.
-struct Intersection {
-    QString label;
-    ChartPoint spot;
-};
 
 // The configuration a chart screen is built with; the Plot tab and the Simulator tab differ here.
 struct RFGraphScreenConfig {
@@ -69,19 +65,16 @@ struct RFGraphScreenConfig {
     std::vector<CircuitBlock> circuitBlocks;
 };
 
-// Everything a chart screen shows: the loaded data sets, the visible S-parameters, the chart type,
-// the views, the markers, the overlays and the text styles. The view (RFGraphScreen) reads it and
-// redraws on changed(); other tabs call its operations.
-class RFGraphScreenState : public TabState, protected MarkerSet {
-    Q_OBJECT
-    friend class RFGraphScreen;
-    friend class ChartArea;
-    friend class TestRFGraphScreenState;
-    friend class TestRFGraphScreen;
-    friend struct ChartScreenAccess;
+struct SmithControls;
 
-    // Owns the de-embedding fields and results; declared first so that the field references
-    // below can be bound to it.
+// Everything a chart screen shows: the loaded data sets, the visible S-parameters, the chart type,
+// the views, the markers, the overlays and the text styles. The view (RFGraphScreen) reads it through
+// the const accessors and redraws on changed(); the view's parts, the file actions and other tabs
+// change it only through its operations, each of which emits changed() once.
+class RFGraphScreenState : public TabState {
+    Q_OBJECT
+
+    // Owns the de-embedding fields and results.
     ChartDeembedState* const deembedState_ = new ChartDeembedState(this);
 
   public:
@@ -98,98 +91,114 @@ class RFGraphScreenState : public TabState, protected MarkerSet {
     void detach();
     bool isAttached() const { return attached_; }
     void setMessageBar(MessageBar* bar) { messageBar_ = bar; }
+    MessageBar* messageBar() const { return messageBar_; }
     // The widget dialogs are centred on.
     void setDialogParent(QWidget* w) { dialogParent_ = w; }
+    QWidget* dialogParent() const { return dialogParent_; }
+    // A transient message at the bottom of the window, while the state is attached.
+    void showMessage(const QString& text, std::uint32_t background, int ms,
+                     std::uint32_t textColor = 0xFFFFFFFF);
 
     // ---- observable values
     ViewRange freqRangeValue() const { return freqRangeValue_; }
     std::vector<double> markersValue() const { return markersValue_; }
     QString smithFormatName() const { return smithFormatName_; }
 
-    // ---- fields (read directly by the other tabs and the side panel)
-    std::vector<RFFilePtr> files;
-    bool isLoading = false;
-    bool showSmithTrace = false;
-    bool dragOver = false;
-    bool showPeaks = false;
-    std::optional<ChartPoint> maxPeak;
-    std::optional<ChartPoint> minPeak;
-    ChartType chartType = ChartType::magnitudeDB;
-    SmithDataFormat smithFormat = SmithDataFormat::resistReact50;
-    std::vector<bool> paramVisible;
-    bool reflectionOnly = false;
+    // ---- what the state holds (read by the views, the other tabs and the side panel)
+    const std::vector<RFFilePtr>& files() const { return files_; }
+    bool isLoading() const { return isLoading_; }
+    bool showSmithTrace() const { return showSmithTrace_; }
+    bool dragOver() const { return dragOver_; }
+    bool showPeaks() const { return showPeaks_; }
+    const std::optional<ChartPoint>& maxPeak() const { return maxPeak_; }
+    const std::optional<ChartPoint>& minPeak() const { return minPeak_; }
+    ChartType chartType() const { return chartType_; }
+    SmithDataFormat smithFormat() const { return smithFormat_; }
+    const std::vector<bool>& paramVisible() const { return paramVisible_; }
+    bool reflectionOnly() const { return reflectionOnly_; }
     static constexpr std::array<std::uint32_t, 8> palette{0xFF2196F3, 0xFFF44336, 0xFF4CAF50, 0xFFFF9800,
                                                           0xFF9C27B0, 0xFF009688, 0xFF795548, 0xFFE91E63};
-    double dataFreqMinGhz = 0.0;
-    double dataFreqMaxGhz = 1.0;
-    ViewRange freqView{0.0, 1.0};
-    double autoYMin = -100.0;
-    double autoYMax = 0.0;
-    ViewRange yView{-100.0, 0.0};
-    ViewRange smithXView{-1.03, 1.03};
-    ViewRange smithYView{-1.03, 1.03};
-    using MarkerSet::bwEditMarker;
-    using MarkerSet::markerBWs;
-    using MarkerSet::markerDragFreq;
-    using MarkerSet::markerOutPorts;
-    using MarkerSet::markers;
-    using MarkerSet::selectedMarker;
-    using MarkerSet::zoomMarkers;
-    bool freqRangeLocked = false;
-    bool externalFreqLock = false;
-    bool showSmithMarkers = true;
-    bool showSmithMarkerValues = false;
-    bool showQCircles = false;
-    double qCircleValue = 1.0;
-    bool showQSlider = false;
-    bool showMarkerTable = false;
-    bool markerTableMode = false;
-    bool deltaMode = false;
-    std::optional<int> tableSortColumn;
-    bool tableSortAscending = true;
-    std::array<double, 4> tableColumnWidths{48, 110, 40, 60};
-    double lastScale = 1.0;
-    bool blinkOn = false;
-    std::optional<QPointF> hoverPos;
-    std::optional<double> hoverFreqGhz;
-    bool showHoverInfo = true;
-    double smithPlotSize = 0.0;
-    bool isCapturingImage = false;
-    bool showLegend = true;
-    bool monoColors = false;
-    bool showMarkerBox = true;
-    bool markerBoxUseFileNames = false;
-    std::array<QPointF, 2> legendOffset{QPointF(9999, 8), QPointF(9999, 8)};           // rectangular, Smith
-    std::array<QPointF, 2> markerBoxOffset{QPointF(9999, 9999), QPointF(9999, 9999)};  // rectangular, Smith
-    bool showGraphTitle = false;
-    QString graphTitle;
-    bool showFreqRangeLabel = false;
-    ChartTextStyles textStyles;
-    bool deembedPanelOpen = false;
-    bool& deembedEnabled = deembedState_->deembedEnabled;
-    bool& deembedApplied = deembedState_->deembedApplied;
-    bool& deembedResetWarning = deembedState_->deembedResetWarning;
-    QString& deembedInputPath = deembedState_->deembedInputPath;
-    QString& deembedOutputPath = deembedState_->deembedOutputPath;
-    bool& deembedFlipInput = deembedState_->deembedFlipInput;
-    bool& deembedFlipOutput = deembedState_->deembedFlipOutput;
+    double dataFreqMinGhz() const { return dataFreqMinGhz_; }
+    double dataFreqMaxGhz() const { return dataFreqMaxGhz_; }
+    ViewRange freqView() const { return freqView_; }
+    double autoYMin() const { return autoYMin_; }
+    double autoYMax() const { return autoYMax_; }
+    ViewRange yView() const { return yView_; }
+    ViewRange smithXView() const { return smithXView_; }
+    ViewRange smithYView() const { return smithYView_; }
+    const MarkerSet& markerSet() const { return marks_; }
+    const std::vector<double>& markers() const { return marks_.markers; }
+    int markerCount() const { return marks_.count(); }
+    int selectedMarker() const { return marks_.selectedMarker; }
+    const std::map<int, double>& markerBWs() const { return marks_.markerBWs; }
+    int bwEditMarker() const { return marks_.bwEditMarker; }
+    const std::map<int, int>& markerOutPorts() const { return marks_.markerOutPorts; }
+    const std::set<int>& zoomMarkers() const { return marks_.zoomMarkers; }
+    std::optional<double> markerDragFreq() const { return marks_.markerDragFreq; }
+    bool freqRangeLocked() const { return freqRangeLocked_; }
+    bool externalFreqLock() const { return externalFreqLock_; }
+    bool showSmithMarkers() const { return showSmithMarkers_; }
+    bool showSmithMarkerValues() const { return showSmithMarkerValues_; }
+    bool showQCircles() const { return showQCircles_; }
+    double qCircleValue() const { return qCircleValue_; }
+    bool showQSlider() const { return showQSlider_; }
+    bool showMarkerTable() const { return showMarkerTable_; }
+    bool markerTableMode() const { return markerTableMode_; }
+    bool deltaMode() const { return deltaMode_; }
+    std::optional<int> tableSortColumn() const { return tableSortColumn_; }
+    bool tableSortAscending() const { return tableSortAscending_; }
+    const std::array<double, 4>& tableColumnWidths() const { return tableColumnWidths_; }
+    double lastScale() const { return lastScale_; }
+    bool blinkOn() const { return blinkOn_; }
+    std::optional<QPointF> hoverPos() const { return hoverPos_; }
+    std::optional<double> hoverFreqGhz() const { return hoverFreqGhz_; }
+    bool showHoverInfo() const { return showHoverInfo_; }
+    double smithPlotSize() const { return smithPlotSize_; }
+    bool isCapturingImage() const { return isCapturingImage_; }
+    bool showLegend() const { return showLegend_; }
+    bool monoColors() const { return monoColors_; }
+    bool showMarkerBox() const { return showMarkerBox_; }
+    bool markerBoxUseFileNames() const { return markerBoxUseFileNames_; }
+    const std::array<QPointF, 2>& legendOffset() const { return legendOffset_; }        // rectangular, Smith
+    const std::array<QPointF, 2>& markerBoxOffset() const { return markerBoxOffset_; }  // rectangular, Smith
+    bool showGraphTitle() const { return showGraphTitle_; }
+    const QString& graphTitle() const { return graphTitle_; }
+    bool showFreqRangeLabel() const { return showFreqRangeLabel_; }
+    const ChartTextStyles& textStyles() const { return textStyles_; }
+    bool deembedPanelOpen() const { return deembedPanelOpen_; }
+    bool deembedEnabled() const { return deembedState_->deembedEnabled; }
+    bool deembedApplied() const { return deembedState_->deembedApplied; }
+    bool deembedResetWarning() const { return deembedState_->deembedResetWarning; }
+    const QString& deembedInputPath() const { return deembedState_->deembedInputPath; }
+    const QString& deembedOutputPath() const { return deembedState_->deembedOutputPath; }
+    bool deembedFlipInput() const { return deembedState_->deembedFlipInput; }
+    bool deembedFlipOutput() const { return deembedState_->deembedFlipOutput; }
     // Per data set record, never per name or path (see ChartDeembedState).
-    const std::vector<ChartDeembedState::SetResult>& deembeddedData = deembedState_->results();
-    std::optional<int> monteCarloTotalRuns;
-    std::optional<ViewRange> savedFreqView;
-    bool xZoomMode = false;
-    std::optional<double> xZoomStart, xZoomEnd;
-    bool yZoomMode = false;
-    std::optional<double> yZoomStart, yZoomEnd;
-    bool hLineMode = false;
-    std::optional<double> hLineLive;
-    std::vector<double> hLines;
-    bool vLineMode = false;
-    std::optional<double> vLineLive;
-    std::vector<double> vLines;
+    const std::vector<ChartDeembedState::SetResult>& deembeddedData() const {
+        return deembedState_->results();
+    }
+    std::optional<int> monteCarloTotalRuns() const { return monteCarloTotalRuns_; }
+    std::optional<ViewRange> savedFreqView() const { return savedFreqView_; }
+    bool xZoomMode() const { return xZoomMode_; }
+    std::optional<double> xZoomStart() const { return xZoomStart_; }
+    std::optional<double> xZoomEnd() const { return xZoomEnd_; }
+    bool yZoomMode() const { return yZoomMode_; }
+    std::optional<double> yZoomStart() const { return yZoomStart_; }
+    std::optional<double> yZoomEnd() const { return yZoomEnd_; }
+    bool hLineMode() const { return hLineMode_; }
+    std::optional<double> hLineLive() const { return hLineLive_; }
+    const std::vector<double>& hLines() const { return hLines_; }
+    bool vLineMode() const { return vLineMode_; }
+    std::optional<double> vLineLive() const { return vLineLive_; }
+    const std::vector<double>& vLines() const { return vLines_; }
+
+    // The points a set is drawn and scaled from: its de-embedded points while they apply.
+    const std::vector<TouchstonePoint>& dataShownFor(const RFFile& f) const;
 
     // ---- data set operations
     void addFile(RFFilePtr file);
+    // A CSV data set: as addFile, and a set with table headers switches the chart to the table.
+    void addCsvFile(RFFilePtr file);
     void loadSimulationData(std::vector<TouchstonePoint> points, bool clearAll = false,
                             const std::string& headerComments = "", const std::string& name = "Sim_Result",
                             bool reflectionOnlyFor2Port = false);
@@ -200,11 +209,32 @@ class RFGraphScreenState : public TabState, protected MarkerSet {
     int loadedFilePortCount() const;
     std::vector<std::string> currentFilePaths() const;
     void showSingleParam(int i, int j);
-    // Loads each Touchstone or zip path in turn (dropped files, the explorer, configurations).
-    void handleSharedPaths(const QStringList& paths);
+    // The file list's edits: visibility of one set or a group, order, removal and line style.
+    void setFilesVisible(const std::vector<RFFilePtr>& sets, bool visible);
+    void moveFile(int index, int delta);
+    void removeFileAt(int index);
+    void removeFilesAt(std::vector<int> indices);
+    void setFileLineStyle(const RFFilePtr& set, std::uint32_t color, std::optional<std::vector<int>> dash);
+    // The open buttons' busy mark, held while their dialog is up.
+    void setLoading(bool on);
+
+    // ---- visible S-parameters
+    // Which S-parameters are shown, by index; no rescaling.
+    void setParamVisible(std::vector<bool> visible);
+    void toggleParamChip(std::size_t i);
+    void toggleAllParams();
+    // The long press on a trace: shows it alone, or restores every trace when it already is.
+    void toggleSoloTrace(std::size_t j);
+    // The long press itself: the trace nearest to where it points, searched in the points drawn.
+    void soloTraceAt(const TracePick& pick);
 
     // ---- trace maths
     void findPeakMarkers(bool findMax);
+    // The peak menu: searches the peak when none is shown, hides it otherwise.
+    void togglePeak(bool findMax);
+    void _autoScaleYAxis();
+    // Chart series (Part of the chart screen's build).
+    std::vector<LineSeries> _buildChartSeries(ChartType type);
 
     // ---- de-embedding (results are kept per data set record; see ChartDeembedState)
     ChartDeembedState* deembedState() const { return deembedState_; }
@@ -217,6 +247,8 @@ class RFGraphScreenState : public TabState, protected MarkerSet {
     void reapplyDeembed(ChartDeembedState::Done done = {});
     void restoreDeembedState(bool enabled, bool flipInput, bool flipOutput, const QString& inputPath,
                              const QString& outputPath);
+    void setDeembedEnabled(bool on);
+    void toggleDeembedPanel();
 
     // ---- Smith matching trace
     // The layers the Smith chart draws after its marker dots and before the data, while the trace
@@ -231,6 +263,9 @@ class RFGraphScreenState : public TabState, protected MarkerSet {
     void setLegendOffset(double dx, double dy);
     void setTextStyles(const ChartTextStyles& styles);
     void setSmithFormatByName(const QString& name);
+    // The Smith format selector.
+    void setSmithFormat(SmithDataFormat format);
+    void setSmithControls(const SmithControls& controls);
     void setShowFreqRangeLabel(bool on);
     void setShowLegend(bool on);
     void setGraphTitle(const QString& title);
@@ -238,7 +273,12 @@ class RFGraphScreenState : public TabState, protected MarkerSet {
     void setShowMarkerTable(bool on);
     void setShowHoverInfo(bool on);
     void setShowMarkerBox(bool on);
+    void setMarkerBoxUseFileNames(bool on);
+    void toggleMonoColors();
+    void toggleMarkerTableMode();
+    void toggleDeltaMode();
     void setChartTypeByName(const QString& name);
+    void _chooseChartType(ChartType type);
     void unlockFreqRange();
     void setFreqRangeGhz(double start, double stop, bool lock = false);
     void setYFromRefSpan(double ref, double span);
@@ -249,6 +289,47 @@ class RFGraphScreenState : public TabState, protected MarkerSet {
     void setFreqRangeFromSetup(double startGhz, double stopGhz);
     // Puts a picture of the chart on the clipboard (the screen's chart area does the work).
     void _copyChartToClipboard() { emit copyChartRequested(); }
+    void setCapturingImage(bool on);
+    // The side of the square Smith plot as last laid out; no redraw.
+    void setSmithPlotSize(double side) { smithPlotSize_ = side; }
+
+    // ---- frequency range row
+    void setFreqRangeLocked(bool on);
+    // The slider moves the view only: no Y rescaling and nothing pushed to other tabs.
+    void setFreqViewFromSlider(double startGhz, double stopGhz);
+    // The start or end dialog's accepted view; pushed to other tabs.
+    void setFreqViewFromDialog(ViewRange view);
+    void setZoomMarker(int index, bool ticked);
+
+    // ---- view buttons
+    void _resetView();
+    void _yZoom(double factor);
+    void _yReset();
+    void _toggleXZoomMode();
+    void _toggleYZoomMode();
+    void _hLineTap();
+    void _hLineLongPress();
+    void _vLineTap();
+    void _vLineLongPress();
+    void removeReferenceLine(bool horizontal, std::size_t index);
+
+    // ---- range-zoom and reference-line overlays
+    void setRangeZoomPointer(bool frequency, double value, bool start);
+    void finishRangeZoom(bool frequency);
+    void setReferenceLineLive(bool horizontal, double value);
+
+    // ---- pointer gestures, in chart values (the chart area turns pixels into values)
+    void wheelZoom(bool smith, double x, double y, double k, double w, double h);
+    void beginPinch() { lastScale_ = 1.0; }
+    void pinchZoom(bool smith, PinchStep step, double scale, double w, double h);
+    void dragSelectedMarkerTo(double ghz);
+    void dragMarkerBandwidthTo(double ghz);
+    void endMarkerGesture();
+    // A tap near the bottom of the chart at frequency `ghz`: selects the nearest marker within a
+    // tenth of the view, or deselects it when it already is.
+    void tapMarkerNear(double ghz);
+    void setHover(QPointF pos, double ghz);
+    void clearHover();
 
     // ---- markers
     int maxTuneMarkers() const;
@@ -258,6 +339,18 @@ class RFGraphScreenState : public TabState, protected MarkerSet {
     void restoreMarkersFromCkt(const std::vector<double>& ghz, const std::map<int, double>& bws,
                                const std::map<int, int>& ports);
     void replaceMarkersGhz(const std::vector<double>& ghz);
+    void _addNewMarker();
+    void _addMarkerAtGHz(double ghz);
+    void _stepMarkerFrequency(int index, bool up, int multiplier = 1);
+    void _startContinuousMove(int index, bool up);
+    void _stopContinuousMove();
+    void _deleteMarker(int index);
+    // Ends the selection, the bandwidth edit and any drag.
+    void deselectMarker();
+    void toggleBandwidthEdit();
+    void setMarkerOutPort(int index, int port);
+    QString _getMarkerLabel(int index) const;
+    bool _isTuneMarker(int index) const;
 
     // The colour of a trace palette entry.
     static std::uint32_t paletteColor(std::size_t i) { return palette[i % palette.size()]; }
@@ -273,60 +366,14 @@ class RFGraphScreenState : public TabState, protected MarkerSet {
     void _ensureSeriesVisibility(std::size_t n);
     void _setAllVisibility();
     void _setReflectionOnlyVisibility();
-    // Opening files.
-    void _loadFile();
-    void _loadPickedFile(const QString& path);
-    void _loadFileFromPath(const QString& path);
-    std::optional<RFFile> _parseSnpFile(const QString& path);
-    std::vector<RFFile> _parseSnpFilesFromZip(const QString& path);
-    // Opening CSV files and saving Touchstone files.
-    void _loadCsvFile();
-    void _saveToSnP(const RFFilePtr& file);
-    void _saveAllCheckedToSnP();
-    std::pair<std::string, std::string> _buildSnPContent(const RFFile& file) const;
+    void afterRemoval(bool callFileRemoved, const std::string& name);
     // Trace maths.
     void _updateGlobalState(bool forceFullRange = false);
     void _applyYScale();
-    void _autoScaleYAxis();
-    // The points a set is drawn and scaled from: its de-embedded points while they apply.
-    const std::vector<TouchstonePoint>& dataShownFor(const RFFile& f) const;
-    // Chart series (Part of the chart screen's build).
-    std::vector<LineSeries> _buildChartSeries(ChartType type);
-    // Rectangular chart.
-    LineChartData _buildCartesianChart(std::vector<LineSeries>& series) const;
-    static std::vector<Intersection> _findVLineIntersections(const std::vector<LineSeries>& series, double x);
-    static std::vector<Intersection> _findHLineIntersections(const std::vector<LineSeries>& series, double y);
-    double _yTicksReservedSize() const;
-    double _yTitleNameSize() const;
-    double _xTitleNameSize() const;
-    double _xTicksReservedSize() const;
-    double _leftAxisWidth() const;
-    // Markers.
-    void _addMarkerAtGHz(double ghz);
-    void _addNewMarker();
-    void _stepMarkerFrequency(int index, bool up, int multiplier = 1);
-    void _startContinuousMove(int index, bool up);
-    void _stopContinuousMove();
-    void _deleteMarker(int index);
+    void _updateFreqZoomRange();
     void _showLongPressNoticeIfNeeded();
-    QString _getMarkerLabel(int index) const;
-    bool _isTuneMarker(int index) const;
-    // View buttons.
-    void _resetView();
-    void _yZoom(double factor);
-    void _yReset();
-    void _toggleXZoomMode();
-    void _toggleYZoomMode();
-    void _hLineTap();
-    void _hLineLongPress();
-    void _vLineTap();
-    void _vLineLongPress();
-    void _chooseChartType(ChartType type);
-    void _openFontDialog(const QString& title, const ChartFontStyle& current,
-                         const std::function<void(const ChartFontStyle&)>& onChosen);
+    void notifyMarkersChanged();
 
-    void showMessage(const QString& text, std::uint32_t background, int ms,
-                     std::uint32_t textColor = 0xFFFFFFFF);
     void publishFreqRange();
     void publishMarkers();
     void publishSmithFormat(const QString& name);
@@ -341,6 +388,70 @@ class RFGraphScreenState : public TabState, protected MarkerSet {
     ViewRange freqRangeValue_{0.0, 1.0};
     std::vector<double> markersValue_;
     QString smithFormatName_ = "resistReact50";
+
+    std::vector<RFFilePtr> files_;
+    bool isLoading_ = false;
+    bool showSmithTrace_ = false;
+    bool dragOver_ = false;
+    bool showPeaks_ = false;
+    std::optional<ChartPoint> maxPeak_;
+    std::optional<ChartPoint> minPeak_;
+    ChartType chartType_ = ChartType::magnitudeDB;
+    SmithDataFormat smithFormat_ = SmithDataFormat::resistReact50;
+    std::vector<bool> paramVisible_;
+    bool reflectionOnly_ = false;
+    double dataFreqMinGhz_ = 0.0;
+    double dataFreqMaxGhz_ = 1.0;
+    ViewRange freqView_{0.0, 1.0};
+    double autoYMin_ = -100.0;
+    double autoYMax_ = 0.0;
+    ViewRange yView_{-100.0, 0.0};
+    ViewRange smithXView_{-1.03, 1.03};
+    ViewRange smithYView_{-1.03, 1.03};
+    MarkerSet marks_;
+    bool freqRangeLocked_ = false;
+    bool externalFreqLock_ = false;
+    bool showSmithMarkers_ = true;
+    bool showSmithMarkerValues_ = false;
+    bool showQCircles_ = false;
+    double qCircleValue_ = 1.0;
+    bool showQSlider_ = false;
+    bool showMarkerTable_ = false;
+    bool markerTableMode_ = false;
+    bool deltaMode_ = false;
+    std::optional<int> tableSortColumn_;
+    bool tableSortAscending_ = true;
+    std::array<double, 4> tableColumnWidths_{48, 110, 40, 60};
+    double lastScale_ = 1.0;
+    bool blinkOn_ = false;
+    std::optional<QPointF> hoverPos_;
+    std::optional<double> hoverFreqGhz_;
+    bool showHoverInfo_ = true;
+    double smithPlotSize_ = 0.0;
+    bool isCapturingImage_ = false;
+    bool showLegend_ = true;
+    bool monoColors_ = false;
+    bool showMarkerBox_ = true;
+    bool markerBoxUseFileNames_ = false;
+    std::array<QPointF, 2> legendOffset_{QPointF(9999, 8), QPointF(9999, 8)};
+    std::array<QPointF, 2> markerBoxOffset_{QPointF(9999, 9999), QPointF(9999, 9999)};
+    bool showGraphTitle_ = false;
+    QString graphTitle_;
+    bool showFreqRangeLabel_ = false;
+    ChartTextStyles textStyles_;
+    bool deembedPanelOpen_ = false;
+    std::optional<int> monteCarloTotalRuns_;
+    std::optional<ViewRange> savedFreqView_;
+    bool xZoomMode_ = false;
+    std::optional<double> xZoomStart_, xZoomEnd_;
+    bool yZoomMode_ = false;
+    std::optional<double> yZoomStart_, yZoomEnd_;
+    bool hLineMode_ = false;
+    std::optional<double> hLineLive_;
+    std::vector<double> hLines_;
+    bool vLineMode_ = false;
+    std::optional<double> vLineLive_;
+    std::vector<double> vLines_;
 };
 
 }  // namespace korvex

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "chart/chart_screen_access.h"
+#include "chart/chart_file_actions.h"
 #include "chart/data_views.h"
 #include "common/compact_controls.h"
 #include "common/theme.h"
@@ -66,7 +66,7 @@ TopControlRow::TopControlRow(RFGraphScreenState* screenState, QWidget* parent)
     if (!cfg.toolsMode) {
         openSnp_ = rowButton("Open SNP", "openSnpButton");
         connect(openSnp_, &QPushButton::clicked, this, [guard] {
-            if (guard) ChartScreenAccess::loadFile(*guard);
+            if (guard) ChartFileActions(guard)._loadFile();
         });
         row->addWidget(openSnp_);
     }
@@ -74,7 +74,7 @@ TopControlRow::TopControlRow(RFGraphScreenState* screenState, QWidget* parent)
         openCsv_ = rowButton("Open CSV", "openCsvButton");
         clear_ = rowButton("Clear", "clearButton");
         connect(openCsv_, &QPushButton::clicked, this, [guard] {
-            if (guard) ChartScreenAccess::loadCsvFile(*guard);
+            if (guard) ChartFileActions(guard)._loadCsvFile();
         });
         connect(clear_, &QPushButton::clicked, this, [guard] {
             if (guard) guard->clearFiles();
@@ -86,7 +86,7 @@ TopControlRow::TopControlRow(RFGraphScreenState* screenState, QWidget* parent)
         if (!cfg.toolsMode) {
             save_ = rowButton("Save SNP", "saveSnpButton");
             connect(save_, &QPushButton::clicked, this, [guard] {
-                if (guard) ChartScreenAccess::saveAllCheckedToSnP(*guard);
+                if (guard) ChartFileActions(guard)._saveAllCheckedToSnP();
             });
             row->addSpacing(6);
             row->addWidget(save_);
@@ -126,21 +126,12 @@ TopControlRow::TopControlRow(RFGraphScreenState* screenState, QWidget* parent)
         g->setSpacing(2);
         deembedBox_ = new CompactCheckBox(18);
         deembedBox_->setObjectName("deembedCheckBox");
-        connect(deembedBox_, &CompactCheckBox::clicked, this, [this, guard](bool on) {
-            if (!guard) return;
-            guard->deembedEnabled = on;
-            emit guard->changed();
-            if (!guard->deembedApplied) return;
-            // The traces change with the switch; rescale once they are drawn.
-            QTimer::singleShot(0, this, [guard] {
-                if (guard && guard->isAttached()) ChartScreenAccess::autoScaleYAxis(*guard);
-            });
+        connect(deembedBox_, &CompactCheckBox::clicked, this, [guard](bool on) {
+            if (guard) guard->setDeembedEnabled(on);
         });
         deembed_ = rowButton("De-embed", "deembedButton");
         connect(deembed_, &QPushButton::clicked, this, [guard] {
-            if (!guard) return;
-            guard->deembedPanelOpen = !guard->deembedPanelOpen;
-            emit guard->changed();
+            if (guard) guard->toggleDeembedPanel();
         });
         g->addWidget(deembedBox_);
         g->addWidget(deembed_);
@@ -165,8 +156,7 @@ TopControlRow::TopControlRow(RFGraphScreenState* screenState, QWidget* parent)
     selector_->setObjectName("chartTypeSelector");
     connect(selector_, &QComboBox::activated, this, [this, guard](int index) {
         if (!guard || index < 0) return;
-        ChartScreenAccess::chooseChartType(*guard,
-                                           static_cast<ChartType>(selector_->itemData(index).toInt()));
+        guard->_chooseChartType(static_cast<ChartType>(selector_->itemData(index).toInt()));
     });
     right->addWidget(selector_);
     rightArea_->setWidget(content);
@@ -187,31 +177,31 @@ void TopControlRow::resizeEvent(QResizeEvent* e) {
 
 void TopControlRow::refresh() {
     auto* s = state();
-    const bool hasData = !s->files.empty();
+    const bool hasData = !s->files().empty();
     for (QPushButton* b : {openSnp_, openCsv_, clear_, save_})
-        if (b) b->setEnabled(!s->isLoading);
+        if (b) b->setEnabled(!s->isLoading());
     if (save_) save_->setVisible(hasData);
     if (send_) send_->setVisible(hasData);
     copy_->setVisible(hasData);
 
     if (deembed_) {
-        deembedBox_->setChecked(s->deembedEnabled);
+        deembedBox_->setChecked(s->deembedEnabled());
         QString label = "De-embed", hint = "Click to open De-embedding panel", border = "1px solid #9E9E9E";
         QString text = "black";
-        if (s->deembedResetWarning) {
+        if (s->deembedResetWarning()) {
             label = QString::fromUtf8("De-embed \u26A0");
             hint = "De-embedding was reset. Open panel and press Apply again.";
             border = "1.5px solid #FF9800";
             text = "#E65100";
-        } else if (s->deembedEnabled && s->deembedApplied) {
+        } else if (s->deembedEnabled() && s->deembedApplied()) {
             label = QString::fromUtf8("De-embed \u2713");
             hint = QString::fromUtf8("De-embedding applied \u2014 click to toggle panel");
             border = "1.5px solid #3F51B5";
         }
-        const QString fill = s->deembedResetWarning ? "#FFE0B2"
-                             : s->deembedPanelOpen  ? "#C5CAE9"
-                             : s->deembedApplied    ? "#E8EAF6"
-                                                    : "white";
+        const QString fill = s->deembedResetWarning() ? "#FFE0B2"
+                             : s->deembedPanelOpen()  ? "#C5CAE9"
+                             : s->deembedApplied()    ? "#E8EAF6"
+                                                      : "white";
         deembed_->setText(label);
         deembed_->setToolTip(hint);
         deembed_->setStyleSheet(
@@ -221,7 +211,7 @@ void TopControlRow::refresh() {
     }
 
     // Entries: "Table" only while a set carries table data; "dB" shown while the table has none.
-    const bool table = anyTableData(s->files);
+    const bool table = anyTableData(s->files());
     const QSignalBlocker block(selector_);
     const int wanted = table ? 7 : 6;
     if (selector_->count() != wanted) {
@@ -230,7 +220,7 @@ void TopControlRow::refresh() {
             selector_->addItem(kEntries[i].label, static_cast<int>(kEntries[i].type));
     }
     const ChartType shown =
-        (s->chartType == ChartType::table && !table) ? ChartType::magnitudeDB : s->chartType;
+        (s->chartType() == ChartType::table && !table) ? ChartType::magnitudeDB : s->chartType();
     selector_->setCurrentIndex(selector_->findData(static_cast<int>(shown)));
 }
 
@@ -238,16 +228,16 @@ void TopControlRow::sendToConverter() {
     auto* s = state();
     if (!s || !s->config().onSendToConverter) return;
     std::vector<RFFilePtr> checked;
-    for (const auto& f : s->files)
+    for (const auto& f : s->files())
         if (f->isVisible && !f->s2pData.empty()) checked.push_back(f);
     if (!checked.empty()) s->config().onSendToConverter(checked);
 }
 
 void TopControlRow::loadToSimulator() {
     auto* s = state();
-    if (!s || s->files.empty() || !s->config().onLoadToSimulator) return;
-    RFFilePtr chosen = s->files.back();
-    for (auto it = s->files.rbegin(); it != s->files.rend(); ++it) {
+    if (!s || s->files().empty() || !s->config().onLoadToSimulator) return;
+    RFFilePtr chosen = s->files().back();
+    for (auto it = s->files().rbegin(); it != s->files().rend(); ++it) {
         if (!(*it)->isSimResult()) {
             chosen = *it;
             break;

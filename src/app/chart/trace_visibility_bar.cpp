@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-#include "chart/chart_screen_access.h"
 #include "chart/data_views.h"
 #include "common/compact_controls.h"
 
@@ -73,9 +72,7 @@ TraceVisibilityBar::TraceVisibilityBar(RFGraphScreenState* screenState, QWidget*
     mono_ = ctrlBtn(
         "Mono", Qt::white, kNearBlack,
         [this] {
-            if (!state()) return;
-            state()->monoColors = !state()->monoColors;
-            emit state()->changed();
+            if (state()) state()->toggleMonoColors();
         },
         40);
     mono_->setObjectName("monoButton");
@@ -111,19 +108,19 @@ TraceVisibilityBar::TraceVisibilityBar(RFGraphScreenState* screenState, QWidget*
 
 void TraceVisibilityBar::refresh() {
     auto* s = state();
-    setVisible(!s->files.empty());
-    if (s->files.empty()) return;
+    setVisible(!s->files().empty());
+    if (s->files().empty()) return;
 
-    const bool mono = s->monoColors;
+    const bool mono = s->monoColors();
     styleCtrlBtn(mono_, mono ? QColor(0xFFBDBDBD) : QColor(Qt::white), mono ? QColor(Qt::white) : kNearBlack,
                  mono ? QColor(0xFF757575) : QColor(0xFF9E9E9E));
     mono_->setToolTip(mono ? "Mono ON: per-file solid color (all Sij solid)\nClick to disable"
                            : "Mono OFF: per-param color with dash rule\nClick to enable");
-    all_->setVisible(!s->deltaMode);
+    all_->setVisible(!s->deltaMode());
 
     const int n = s->loadedFilePortCount();
     const std::size_t count =
-        std::min(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), s->paramVisible.size());
+        std::min(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), s->paramVisible().size());
     while (chips_.size() > count) {
         discardWidget(chips_.back());
         chips_.pop_back();
@@ -142,7 +139,7 @@ void TraceVisibilityBar::refresh() {
     }
     for (std::size_t i = 0; i < chips_.size(); ++i) {
         const QString c = rgb(RFGraphScreenState::paletteColor(i));
-        const bool on = s->paramVisible[i];
+        const bool on = s->paramVisible()[i];
         chips_[i]->setText(QString::fromStdString(sParamName(n, i)));
         chips_[i]->setProperty("visibleParam", on);
         chips_[i]->setStyleSheet(
@@ -154,24 +151,11 @@ void TraceVisibilityBar::refresh() {
 }
 
 void TraceVisibilityBar::tapChip(std::size_t i) {
-    auto* s = state();
-    if (!s || i >= s->paramVisible.size()) return;
-    if (s->deltaMode) {
-        for (std::size_t k = 0; k < s->paramVisible.size(); ++k) s->paramVisible[k] = (k == i);
-    } else {
-        s->paramVisible[i] = !s->paramVisible[i];
-    }
-    emit s->changed();
-    ChartScreenAccess::autoScaleYAxis(*s);
+    if (state()) state()->toggleParamChip(i);
 }
 
 void TraceVisibilityBar::tapAll() {
-    auto* s = state();
-    if (!s) return;
-    const bool allOn = std::all_of(s->paramVisible.begin(), s->paramVisible.end(), [](bool v) { return v; });
-    std::fill(s->paramVisible.begin(), s->paramVisible.end(), !allOn);
-    emit s->changed();
-    ChartScreenAccess::autoScaleYAxis(*s);
+    if (state()) state()->toggleAllParams();
 }
 
 void TraceVisibilityBar::scrollBy(int dx) {

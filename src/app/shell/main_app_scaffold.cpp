@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
@@ -123,7 +124,7 @@ MainAppScaffold::MainAppScaffold(QWidget* parent) : QWidget(parent) {
     sidePanel_ = new DesktopSidePanel([this](const QStringList& paths) {
         selectTab(plotTab);
         afterNextFrame([this, paths] {
-            if (graphState_) graphState_->handleSharedPaths(paths);
+            if (graphState_) ChartFileActions(graphState_).handleSharedPaths(paths);
         });
     });
     split->addWidget(sidePanel_);

@@ -98,6 +98,40 @@ void pinchZoomCartesian(ViewRange& freqView, ViewRange& yView, const PinchStep& 
     }
 }
 
+std::optional<std::size_t> nearestValueIndex(const std::vector<double>& values, double x) {
+    return nearestIndex(values.size(), [&](std::size_t i) { return std::abs(values[i] - x); });
+}
+
+std::optional<std::size_t> nearestTraceIndex(const std::vector<RFFilePtr>& files,
+                                             const std::vector<bool>& paramVisible, const PointsOf& pointsOf,
+                                             const TracePick& pick) {
+    std::optional<std::size_t> found;
+    double best = std::numeric_limits<double>::infinity();
+    for (const auto& set : files) {
+        if (!set || !set->isVisible || set->s2pData.empty()) continue;
+        const auto& points = pointsOf(*set);
+        const std::size_t n = set->s2pData.front().sParams.size();
+        for (std::size_t j = 0; j < n && j < paramVisible.size(); ++j) {
+            if (!paramVisible[j]) continue;
+            double d = std::numeric_limits<double>::infinity();
+            if (pick.smith) {
+                for (const auto& pt : points) {
+                    if (pt.sParams.size() <= j) continue;
+                    const double dx = pt.sParams[j].re - pick.x, dy = pt.sParams[j].im - pick.y;
+                    d = std::min(d, dx * dx + dy * dy);
+                }
+            } else if (const auto y = seriesYAtFreq(points, j, pick.x, pick.type)) {
+                d = std::abs(*y - pick.y);
+            }
+            if (d < best) {
+                best = d;
+                found = j;
+            }
+        }
+    }
+    return found;
+}
+
 double frequencyAtPixel(double x, double w, double left, ViewRange freqView) {
     const double plot = w - left;
     if (!(plot > 0)) return freqView.start;
@@ -105,10 +139,23 @@ double frequencyAtPixel(double x, double w, double left, ViewRange freqView) {
     return freqView.start + t / plot * freqView.span();
 }
 
+double frequencyAtPixelUnclamped(double x, double w, double left, ViewRange freqView) {
+    return freqView.start + (x - left) / (w - left) * freqView.span();
+}
+
 double yValueAtPixel(double y, double h, ViewRange yView) {
     if (!(h > 0)) return yView.start;
     const double u = std::clamp(y / h, 0.0, 1.0);
     return yView.end - u * yView.span();
+}
+
+double pixelAtFrequency(double ghz, double w, double left, ViewRange freqView) {
+    if (!(w - left > 0) || freqView.span() == 0) return left;
+    return left + (ghz - freqView.start) / freqView.span() * (w - left);
+}
+
+double pixelAtYValue(double y, double h, ViewRange yView) {
+    return yView.span() == 0 ? 0.0 : h * (1 - (y - yView.start) / yView.span());
 }
 
 std::optional<double> seriesYAtFreq(const std::vector<TouchstonePoint>& points, std::size_t j, double f,
@@ -168,15 +215,9 @@ std::string hoverUnit(ChartType type) {
 std::optional<double> hoverValueAt(const std::vector<TouchstonePoint>& points, std::size_t k, double f,
                                    ChartType type) {
     if (points.empty()) return std::nullopt;
-    const TouchstonePoint* best = &points.front();
-    double bestD = std::abs(best->freq - f);
-    for (const auto& p : points) {
-        const double d = std::abs(p.freq - f);
-        if (d < bestD) {
-            bestD = d;
-            best = &p;
-        }
-    }
+    const TouchstonePoint* best = &points[nearestIndex(points.size(), [&](std::size_t i) {
+                                              return std::abs(points[i].freq - f);
+                                          }).value_or(0)];
     if (k >= best->sParams.size()) return std::nullopt;
     const Complex s = best->sParams[k];
     if (type == ChartType::vswr) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,13 +41,57 @@ void pinchZoomSmith(ViewRange& xView, ViewRange& yView, const PinchStep& step, d
 void pinchZoomCartesian(ViewRange& freqView, ViewRange& yView, const PinchStep& step, double w, double h,
                         ViewRange dataRange, bool freqLocked);
 
+// ---- nearest-point search
+
+// The index of the element with the smallest distance, the first of equal ones; none when there
+// are no elements or no distance is below infinity.
+template <class Distance>
+std::optional<std::size_t> nearestIndex(std::size_t count, Distance&& distance) {
+    std::optional<std::size_t> best;
+    double bestD = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double d = distance(i);
+        if (d < bestD) {
+            bestD = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// The index of the value nearest to x.
+std::optional<std::size_t> nearestValueIndex(const std::vector<double>& values, double x);
+
+// Where a long press points into a chart: a reflection coefficient (x + jy) on the Smith chart,
+// otherwise a frequency x in GHz and a plotted value y of the chart type.
+struct TracePick {
+    bool smith = false;
+    double x = 0.0, y = 0.0;
+    ChartType type = ChartType::magnitudeDB;
+};
+
+// The value index of the visible trace nearest to the pick, over the visible sets with points and
+// the visible values: on the Smith chart the trace with a point nearest to the pointed reflection
+// coefficient, otherwise the trace whose interpolated value at the frequency is nearest. `pointsOf`
+// gives the points a set is drawn from.
+using PointsOf = std::function<const std::vector<TouchstonePoint>&(const RFFile&)>;
+std::optional<std::size_t> nearestTraceIndex(const std::vector<RFFilePtr>& files,
+                                             const std::vector<bool>& paramVisible, const PointsOf& pointsOf,
+                                             const TracePick& pick);
+
 // ---- values under the pointer
 
 // The frequency under pixel x of a chart of width w whose plot starts at `left`, clamped to the
 // plot (the view's start when the plot has no width).
 double frequencyAtPixel(double x, double w, double left, ViewRange freqView);
+// The same map without the clamp, for a marker dragged past the plot's edge; w must exceed left.
+double frequencyAtPixelUnclamped(double x, double w, double left, ViewRange freqView);
 // The Y value under pixel y of an area of height h, clamped to the area.
 double yValueAtPixel(double y, double h, ViewRange yView);
+// The other way: the pixel of a frequency (the plot's left edge when the plot or the view has no
+// width) and the pixel of a Y value (the top when the view has no height); neither is clamped.
+double pixelAtFrequency(double ghz, double w, double left, ViewRange freqView);
+double pixelAtYValue(double y, double h, ViewRange yView);
 
 // The plotted value of value j at f, interpolated linearly between the neighbouring points, for
 // the magnitude, phase and VSWR charts; none outside the data or for any other chart type.

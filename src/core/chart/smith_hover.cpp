@@ -1,5 +1,7 @@
 #include "chart/smith_hover.h"
 
+#include "chart/chart_pointer_math.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -102,11 +104,10 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
         const auto& points = pointsOf(*set, q);
         if (points.empty()) continue;
         for (std::size_t j : hoverIndices(*q.paramVisible, points.front().sParams.size())) {
-            const TouchstonePoint* nearest = &points.front();
-            for (const auto& p : points) {
-                if (std::abs(p.freq - *bestFreq) < std::abs(nearest->freq - *bestFreq)) nearest = &p;
-            }
-            out.dots.push_back({paletteAt(q.palette, i), valueAt(*nearest, j)});
+            const std::size_t nearest = nearestIndex(points.size(), [&](std::size_t k) {
+                                            return std::abs(points[k].freq - *bestFreq);
+                                        }).value_or(0);
+            out.dots.push_back({paletteAt(q.palette, i), valueAt(points[nearest], j)});
         }
     }
     return out;

@@ -13,7 +13,7 @@
 #include <QtTest>
 #include <cmath>
 
-#include "chart/chart_screen_access.h"
+#include "chart/chart_file_actions.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
 #include "chart/file_list_panel.h"
@@ -102,7 +102,7 @@ class TestChartControls : public QObject {
         fx.state.clearFiles();
         auto table = makeRFFile("t.csv", std::vector<TouchstonePoint>{});
         table->tableHeaders = std::vector<std::string>{"a"};
-        fx.state.files.push_back(table);
+        fx.state.addFile(table);
         bar.refreshNow();
         QVERIFY(bar.chips().empty());
         QVERIFY(!bar.monoButton()->isHidden());
@@ -114,31 +114,30 @@ class TestChartControls : public QObject {
         fx.state.addFile(twoPort("a.s2p"));
         bar.refreshNow();
         bar.chips()[1]->click();
-        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{true, false, true, true}));
+        QCOMPARE(fx.state.paramVisible(), (std::vector<bool>{true, false, true, true}));
         bar.refreshNow();
         QCOMPARE(bar.chips()[1]->property("visibleParam").toBool(), false);
 
         bar.allButton()->click();
-        QCOMPARE(fx.state.paramVisible, (std::vector<bool>(4, true)));
+        QCOMPARE(fx.state.paramVisible(), (std::vector<bool>(4, true)));
         bar.allButton()->click();
-        QCOMPARE(fx.state.paramVisible, (std::vector<bool>(4, false)));
+        QCOMPARE(fx.state.paramVisible(), (std::vector<bool>(4, false)));
 
-        fx.state.deltaMode = true;
-        emit fx.state.changed();
+        fx.state.toggleDeltaMode();
         bar.refreshNow();
         QVERIFY(bar.allButton()->isHidden());
         bar.chips()[2]->click();
-        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{false, false, true, false}));
+        QCOMPARE(fx.state.paramVisible(), (std::vector<bool>{false, false, true, false}));
         bar.chips()[2]->click();
-        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{false, false, true, false}));
+        QCOMPARE(fx.state.paramVisible(), (std::vector<bool>{false, false, true, false}));
 
         // "All" acts beyond the chips shown too.
-        fx.state.deltaMode = false;
-        fx.state.paramVisible.assign(9, true);
+        fx.state.toggleDeltaMode();
+        fx.state.setParamVisible(std::vector<bool>(9, true));
         bar.refreshNow();
         QCOMPARE(bar.chips().size(), std::size_t(4));
         bar.allButton()->click();
-        QCOMPARE(fx.state.paramVisible, (std::vector<bool>(9, false)));
+        QCOMPARE(fx.state.paramVisible(), (std::vector<bool>(9, false)));
     }
 
     void monoTogglesAndNamesWhatATapDoes() {
@@ -147,10 +146,10 @@ class TestChartControls : public QObject {
         fx.state.addFile(twoPort("a.s2p"));
         bar.refreshNow();
         QVERIFY(bar.monoButton()->toolTip().startsWith("Mono OFF"));
-        const auto yBefore = fx.state.yView;
+        const auto yBefore = fx.state.yView();
         bar.monoButton()->click();
-        QVERIFY(fx.state.monoColors);
-        QCOMPARE(fx.state.yView, yBefore);
+        QVERIFY(fx.state.monoColors());
+        QCOMPARE(fx.state.yView(), yBefore);
         bar.refreshNow();
         QVERIFY(bar.monoButton()->toolTip().startsWith("Mono ON"));
         QVERIFY(bar.monoButton()->styleSheet().contains("rgba(189,189,189"));
@@ -173,7 +172,7 @@ class TestChartControls : public QObject {
 
         fx.state.addFile(twoPort("filter.s2p"));
         fx.state.addFile(twoPort("Sim_Result"));
-        fx.state.isLoading = true;
+        fx.state.setLoading(true);
         row.refreshNow();
         QVERIFY(!row.button("saveSnpButton")->isHidden());
         QVERIFY(!row.button("copyImageButton")->isHidden());
@@ -185,12 +184,12 @@ class TestChartControls : public QObject {
 
         row.button("loadToSimulatorButton")->click();
         QCOMPARE(toSim->name, std::string("filter.s2p"));
-        fx.state.files[0]->isVisible = false;
+        fx.state.files()[0]->isVisible = false;
         row.button("sendToConverterButton")->click();
         QCOMPARE(sent.size(), std::size_t(1));
         QCOMPARE(sent[0]->name, std::string("Sim_Result"));
         sent.clear();
-        fx.state.files[1]->isVisible = false;
+        fx.state.files()[1]->isVisible = false;
         row.button("sendToConverterButton")->click();
         QVERIFY(sent.empty());
     }
@@ -211,23 +210,25 @@ class TestChartControls : public QObject {
         Fixture fx;
         TopControlRow row(&fx.state);
         fx.state.addFile(twoPort("a.s2p"));
-        fx.state.hLines = {-3};
+        fx.state._hLineTap();
+        fx.state.setReferenceLineLive(true, -3);
+        fx.state._hLineTap();
         row.refreshNow();
         auto* sel = row.chartTypeSelector();
         QCOMPARE(sel->findText("Table"), -1);
         sel->setCurrentIndex(sel->findText("VSWR"));
         emit sel->activated(sel->currentIndex());
-        QCOMPARE(fx.state.chartType, ChartType::vswr);
-        QVERIFY(fx.state.hLines.empty());
-        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{true, false, false, true}));
+        QCOMPARE(fx.state.chartType(), ChartType::vswr);
+        QVERIFY(fx.state.hLines().empty());
+        QCOMPARE(fx.state.paramVisible(), (std::vector<bool>{true, false, false, true}));
 
-        fx.state.chartType = ChartType::table;
+        fx.state._chooseChartType(ChartType::table);
         row.refreshNow();
         QCOMPARE(sel->currentText(), QString("dB"));
         auto table = makeRFFile("t.csv", std::vector<TouchstonePoint>{});
         table->tableHeaders = std::vector<std::string>{"a"};
         table->tableRows = std::vector<std::vector<std::string>>{{"1"}};
-        fx.state.files.push_back(table);
+        fx.state.addFile(table);
         row.refreshNow();
         QCOMPARE(sel->currentText(), QString("Table"));
     }
@@ -237,17 +238,17 @@ class TestChartControls : public QObject {
         TopControlRow row(&fx.state);
         auto* b = row.button("deembedButton");
         QCOMPARE(b->text(), QString("De-embed"));
-        fx.state.deembedEnabled = fx.state.deembedApplied = true;
+        fx.state.deembedState()->deembedEnabled = fx.state.deembedState()->deembedApplied = true;
         row.refreshNow();
         QCOMPARE(b->text(), QString::fromUtf8("De-embed \u2713"));
-        fx.state.deembedResetWarning = true;
+        fx.state.deembedState()->deembedResetWarning = true;
         row.refreshNow();
         QCOMPARE(b->text(), QString::fromUtf8("De-embed \u26A0"));
         QVERIFY(b->styleSheet().contains("#FF9800"));
         b->click();
-        QVERIFY(fx.state.deembedPanelOpen);
+        QVERIFY(fx.state.deembedPanelOpen());
         row.deembedBox()->click();
-        QVERIFY(!fx.state.deembedEnabled);
+        QVERIFY(!fx.state.deembedEnabled());
     }
 
     // ---- control bar
@@ -262,13 +263,13 @@ class TestChartControls : public QObject {
         QVERIFY(bar.button("Single Mkr"));
         QVERIFY(bar.button("Legend"));
         bar.button("Single Mkr")->click();
-        QCOMPARE(fx.state.markers.size(), std::size_t(1));
-        QCOMPARE(fx.state.selectedMarker, 0);
+        QCOMPARE(fx.state.markers().size(), std::size_t(1));
+        QCOMPARE(fx.state.selectedMarker(), 0);
         bar.refreshNow();
         QVERIFY(bar.button("Done"));
         QVERIFY(!bar.button("Legend"));
         bar.button("Done")->click();
-        QCOMPARE(fx.state.selectedMarker, -1);
+        QCOMPARE(fx.state.selectedMarker(), -1);
         QVERIFY(done);
     }
 
@@ -281,26 +282,26 @@ class TestChartControls : public QObject {
         bar.button("Table")->click();
         bar.refreshNow();
         bar.button("Delta")->click();
-        QVERIFY(fx.state.deltaMode);
-        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{true, false, false, false}));
+        QVERIFY(fx.state.deltaMode());
+        QCOMPARE(fx.state.paramVisible(), (std::vector<bool>{true, false, false, false}));
         bar.refreshNow();
         bar.button("Delta")->click();
-        QCOMPARE(fx.state.paramVisible, (std::vector<bool>{true, false, false, false}));
+        QCOMPARE(fx.state.paramVisible(), (std::vector<bool>{true, false, false, false}));
         bar.refreshNow();
         bar.button("Delta")->click();
         bar.refreshNow();
         bar.button("Table")->click();
-        QVERIFY(!fx.state.markerTableMode && !fx.state.deltaMode);
+        QVERIFY(!fx.state.markerTableMode() && !fx.state.deltaMode());
 
-        QVERIFY(fx.state.showLegend);
+        QVERIFY(fx.state.showLegend());
         QVERIFY(bar.button("Legend")->styleSheet().contains("rgba(0,150,136"));
         QCOMPARE(bar.button("Legend")->toolTip(), QString("Hide legend on graph"));
         bar.button("Legend")->click();
-        QVERIFY(!fx.state.showLegend);
+        QVERIFY(!fx.state.showLegend());
         bar.refreshNow();
         QCOMPARE(bar.button("Legend")->toolTip(), QString("Show legend on graph"));
         bar.button("Dn")->click();
-        QVERIFY(fx.state.markerBoxUseFileNames);
+        QVERIFY(fx.state.markerBoxUseFileNames());
         bar.refreshNow();
         QVERIFY(bar.button("Name"));
     }
@@ -328,17 +329,17 @@ class TestChartControls : public QObject {
         QCOMPARE(row.markerBoxes().size(), std::size_t(2));
         row.markerBoxes()[0]->click();
         row.markerBoxes()[1]->click();
-        QVERIFY(std::abs(fx.state.freqView.start - 0.99) < 1e-12);
-        QVERIFY(std::abs(fx.state.freqView.end - 2.01) < 1e-12);
+        QVERIFY(std::abs(fx.state.freqView().start - 0.99) < 1e-12);
+        QVERIFY(std::abs(fx.state.freqView().end - 2.01) < 1e-12);
         row.refreshNow();
         QCOMPARE(row.spacingLabel()->text(), QString::fromUtf8("\u0394 1.0000 "));
         QVERIFY(!row.spacingLabel()->isHidden());
 
-        fx.state.freqView = {1.5, 1.8};  // changed in between: the first view still comes back
+        fx.state.freqView() = {1.5, 1.8};  // changed in between: the first view still comes back
         row.markerBoxes()[0]->click();
         row.markerBoxes()[1]->click();
-        QCOMPARE(fx.state.freqView, (ViewRange{0.5, 3.0}));
-        QVERIFY(!fx.state.savedFreqView);
+        QCOMPARE(fx.state.freqView(), (ViewRange{0.5, 3.0}));
+        QVERIFY(!fx.state.savedFreqView());
     }
 
     void freqDialogAppliesRefusesAndNeverNarrowsToZero() {
@@ -351,7 +352,7 @@ class TestChartControls : public QObject {
                 [&](ViewRange r) { pushed.push_back(r); });
         settle();
         pushed.clear();
-        const auto yBefore = fx.state.yView;
+        const auto yBefore = fx.state.yView();
 
         QDialog* dlg = row._showFreqRangeDialog(true);
         QVERIFY(dlg);
@@ -360,21 +361,21 @@ class TestChartControls : public QObject {
         QCOMPARE(field->text(), QString("1.000"));
         field->setText("1.5");
         dlg->findChild<QPushButton*>("freqRangeApply")->click();
-        QCOMPARE(fx.state.freqView, (ViewRange{1.5, 3.0}));
+        QCOMPARE(fx.state.freqView(), (ViewRange{1.5, 3.0}));
         QCOMPARE(pushed.size(), std::size_t(1));
-        QCOMPARE(fx.state.yView, yBefore);
+        QCOMPARE(fx.state.yView(), yBefore);
 
         dlg = row._showFreqRangeDialog(true);
         dlg->findChild<QLineEdit*>("freqRangeField")->setText("3");
         dlg->findChild<QPushButton*>("freqRangeApply")->click();
-        QCOMPARE(fx.state.freqView, (ViewRange{1.5, 3.0}));
+        QCOMPARE(fx.state.freqView(), (ViewRange{1.5, 3.0}));
         QVERIFY(fx.bar->currentText().startsWith("Start must be below the end"));
         QCOMPARE(fx.bar->currentBackground(), QColor(0xFFF44336));
 
         dlg = row._showFreqRangeDialog(false);
         dlg->findChild<QLineEdit*>("freqRangeField")->setText("x");
         dlg->findChild<QPushButton*>("freqRangeApply")->click();
-        QCOMPARE(fx.state.freqView, (ViewRange{1.5, 3.0}));
+        QCOMPARE(fx.state.freqView(), (ViewRange{1.5, 3.0}));
         settle();
         QVERIFY(!row.findChild<QDialog*>("freqRangeDialog"));
     }
@@ -383,7 +384,7 @@ class TestChartControls : public QObject {
         Fixture fx;
         FreqRangeRow row(&fx.state);
         fx.state.addFile(twoPort("a.s2p", 1.0, 2.0));
-        fx.state.freqRangeLocked = true;
+        fx.state.setFreqRangeLocked(true);
         row.resize(500, 46);
         row.show();
         row.refreshNow();
@@ -392,22 +393,22 @@ class TestChartControls : public QObject {
         connect(&fx.state, &RFGraphScreenState::freqRangeNotified, this, [&] { ++pushes; });
         auto* slider = row.slider();
         QCOMPARE(slider->divisions(), 100);
-        const auto yBefore = fx.state.yView;
+        const auto yBefore = fx.state.yView();
         const int y = slider->height() / 2;
         QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(7, y));
         QTest::mouseMove(slider, QPoint(slider->width() * 3 / 4, y));
         QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, y));
-        QVERIFY(fx.state.freqView.start > 1.5);
+        QVERIFY(fx.state.freqView().start > 1.5);
         // Snapped to hundredths of the data range.
-        const double steps = (fx.state.freqView.start - 1.0) / 0.01;
+        const double steps = (fx.state.freqView().start - 1.0) / 0.01;
         QVERIFY(std::abs(steps - std::round(steps)) < 1e-9);
-        QCOMPARE(fx.state.yView, yBefore);
+        QCOMPARE(fx.state.yView(), yBefore);
         QCOMPARE(pushes, 0);
         // Dragging the start past the end leaves one division between them.
         QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, y));
         QTest::mouseMove(slider, QPoint(slider->width() - 1, y));
         QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, y));
-        QVERIFY(fx.state.freqView.end - fx.state.freqView.start > 0.009);
+        QVERIFY(fx.state.freqView().end - fx.state.freqView().start > 0.009);
     }
 
     // ---- file list
@@ -419,7 +420,7 @@ class TestChartControls : public QObject {
         list.refreshNow();
         QCOMPARE(list.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         fx.state.addFile(twoPort("c.s2p"));
-        fx.state.files[1]->isVisible = false;
+        fx.state.files()[1]->isVisible = false;
         list.refreshNow();
         QCOMPARE(list.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(list.scrollArea()->height(), 66);
@@ -429,12 +430,12 @@ class TestChartControls : public QObject {
         auto* row0 = list.findChild<QWidget*>("fileRow0");
         QCOMPARE(row0->findChild<QToolButton*>("moveUp")->property("active").toBool(), false);
         row0->findChild<QToolButton*>("moveDown")->click();
-        QCOMPARE(fx.state.files[0]->name, std::string("b.s2p"));
-        QCOMPARE(fx.state.files[1]->name, std::string("a.s2p"));
+        QCOMPARE(fx.state.files()[0]->name, std::string("b.s2p"));
+        QCOMPARE(fx.state.files()[1]->name, std::string("a.s2p"));
 
         list.refreshNow();
         list.findChild<QWidget*>("fileRow0")->findChild<CompactCheckBox*>("visibleBox")->click();
-        QVERIFY(fx.state.files[0]->isVisible);
+        QVERIFY(fx.state.files()[0]->isVisible);
     }
 
     void removingTheLastSetEmptiesMarkersThenReportsTheName() {
@@ -450,8 +451,8 @@ class TestChartControls : public QObject {
         fx.state.replaceMarkersGhz({1.5});
         list.refreshNow();
         list.findChild<QWidget*>("fileRow0")->findChild<QToolButton*>("removeSet")->click();
-        QVERIFY(fx.state.files.empty());
-        QVERIFY(fx.state.markers.empty());
+        QVERIFY(fx.state.files().empty());
+        QVERIFY(fx.state.markers().empty());
         QCOMPARE(calls, (QStringList{"count 0", "removed a.s2p"}));
     }
 
@@ -467,11 +468,11 @@ class TestChartControls : public QObject {
         QVERIFY(group);
         QCOMPARE(group->findChild<ElidedLabel*>("fileLabel")->text(), QString("Drift MC  (3/5 runs)"));
         group->findChild<CompactCheckBox*>("visibleBox")->click();
-        QVERIFY(!fx.state.files[2]->isVisible && !fx.state.files[4]->isVisible);
-        QVERIFY(fx.state.files[0]->isVisible && fx.state.files[1]->isVisible);
+        QVERIFY(!fx.state.files()[2]->isVisible && !fx.state.files()[4]->isVisible);
+        QVERIFY(fx.state.files()[0]->isVisible && fx.state.files()[1]->isVisible);
         list.refreshNow();
         list.findChild<QWidget*>("driftGroupRow")->findChild<QToolButton*>("removeSet")->click();
-        QCOMPARE(fx.state.files.size(), std::size_t(2));
+        QCOMPARE(fx.state.files().size(), std::size_t(2));
     }
 
     void lineStyleDialogWorksOnCopies() {
@@ -493,27 +494,27 @@ class TestChartControls : public QObject {
         dlg->styleMarks()[3]->click();
         QVERIFY(dlg->swatches()[2]->property("chosen").toBool());
         dlg->findChild<QPushButton*>("lineStyleCancel")->click();
-        QVERIFY(!fx.state.files[1]->lineColor && !fx.state.files[1]->dashPattern);
+        QVERIFY(!fx.state.files()[1]->lineColor && !fx.state.files()[1]->dashPattern);
 
         dlg = list._showLineStyleDialog(1);
         dlg->swatches()[2]->click();
         dlg->styleMarks()[3]->click();
         dlg->findChild<QPushButton*>("lineStyleApply")->click();
-        QCOMPARE(*fx.state.files[1]->lineColor, 0xFF09C212u);
-        QCOMPARE(*fx.state.files[1]->dashPattern, (std::vector<int>{8, 3, 2, 3}));
+        QCOMPARE(*fx.state.files()[1]->lineColor, 0xFF09C212u);
+        QCOMPARE(*fx.state.files()[1]->dashPattern, (std::vector<int>{8, 3, 2, 3}));
 
         // "Solid" stores no pattern: the default rule dashes the second set again.
         dlg = list._showLineStyleDialog(1);
         dlg->findChild<QPushButton*>("resetLineStyle")->click();
         dlg->findChild<QPushButton*>("lineStyleApply")->click();
-        QCOMPARE(*fx.state.files[1]->lineColor, 0xFFF44336u);
-        QVERIFY(!fx.state.files[1]->dashPattern);
+        QCOMPARE(*fx.state.files()[1]->lineColor, 0xFFF44336u);
+        QVERIFY(!fx.state.files()[1]->dashPattern);
         list.refreshNow();
         preview = list.findChild<QWidget*>("fileRow1")->findChild<LineSampleWidget*>("linePreview");
         QCOMPARE(preview->pattern(), (std::vector<int>{4, 4}));
 
-        fx.state.files[1]->dashPattern = std::vector<int>{8, 4};
-        fx.state.monoColors = true;
+        fx.state.files()[1]->dashPattern = std::vector<int>{8, 4};
+        fx.state.toggleMonoColors();
         list.refreshNow();
         preview = list.findChild<QWidget*>("fileRow1")->findChild<LineSampleWidget*>("linePreview");
         QVERIFY(preview->pattern().empty());
@@ -546,7 +547,7 @@ class TestChartControls : public QObject {
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old");
         }
-        ChartScreenAccess::saveAllCheckedToSnP(fx.state);
+        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
         QCOMPARE(asked, 1);
         QCOMPARE(fx.bar->currentText(), QString("Saved 2 file(s) to %1").arg(dir.path()));
         QFile kept(dir.filePath("filter_2.s2p"));
@@ -558,7 +559,7 @@ class TestChartControls : public QObject {
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary file left behind
 
         replace = true;
-        ChartScreenAccess::saveAllCheckedToSnP(fx.state);
+        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
         QCOMPARE(asked, 2);
         QCOMPARE(fx.bar->currentText(), QString("Saved 3 file(s) to %1").arg(dir.path()));
         const auto second = parseTouchstoneFilePath(dir.filePath("filter_2.s2p").toStdString());
@@ -578,12 +579,12 @@ class TestChartControls : public QObject {
         auto f = twoPort("a.s2p");
         f->isVisible = false;
         fx.state.addFile(f);
-        ChartScreenAccess::saveAllCheckedToSnP(fx.state);
+        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
         QCOMPARE(fx.bar->currentText(), QString("No files to save. Check the checkboxes."));
         QCOMPARE(folderAsked, 0);
         f->isVisible = true;
         fx.bar->hideCurrent();
-        ChartScreenAccess::saveAllCheckedToSnP(fx.state);
+        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
         QCOMPARE(folderAsked, 1);
         QVERIFY(!fx.bar->isShowing());
     }
@@ -602,8 +603,8 @@ class TestChartControls : public QObject {
         cfg.simResultComments = [] { return std::string("! Circuit: shunt C\n"); };
         Fixture fx(cfg);
         auto sim = twoPort("Sim_Result_3");
-        fx.state.files.push_back(sim);
-        ChartScreenAccess::saveToSnP(fx.state, sim);
+        fx.state.addFile(sim);
+        ChartFileActions(&fx.state)._saveToSnP(sim);
         QCOMPARE(suggested, QString("Sim_result.s2p"));
         QCOMPARE(fx.bar->currentText(), "Saved to " + dir.filePath("Sim_result.s2p"));
         QFile saved(dir.filePath("Sim_result.s2p"));
@@ -614,7 +615,7 @@ class TestChartControls : public QObject {
 
         // A path in a folder that does not exist fails with a message; nothing is written.
         answers.saveFile = [&](const QString&, const QString&) { return dir.filePath("missing/x.s2p"); };
-        ChartScreenAccess::saveToSnP(fx.state, sim);
+        ChartFileActions(&fx.state)._saveToSnP(sim);
         QVERIFY(fx.bar->currentText().startsWith("Error saving file: "));
     }
 
@@ -658,20 +659,20 @@ class TestChartControls : public QObject {
                 "2.0 0.01 -0.02 0.03 0.04 -0.05 0.06 0.07 -0.08\n");
         }
         Fixture fx;
-        fx.state.handleSharedPaths({source});
-        QCOMPARE(fx.state.files.size(), std::size_t(1));
+        ChartFileActions(&fx.state).handleSharedPaths({source});
+        QCOMPARE(fx.state.files().size(), std::size_t(1));
         const QString out = dir.filePath("out");
         QVERIFY(QDir().mkpath(out));
         FileDialogs::Answers answers;
         answers.folder = [&](const QString&) { return out; };
         FileDialogs::setAnswers(&answers);
-        ChartScreenAccess::saveAllCheckedToSnP(fx.state);
+        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
 
         Fixture again;
-        again.state.handleSharedPaths({out + "/amp.s2p"});
-        QCOMPARE(again.state.files.size(), std::size_t(1));
-        const auto& a = fx.state.files[0]->s2pData;
-        const auto& b = again.state.files[0]->s2pData;
+        ChartFileActions(&again.state).handleSharedPaths({out + "/amp.s2p"});
+        QCOMPARE(again.state.files().size(), std::size_t(1));
+        const auto& a = fx.state.files()[0]->s2pData;
+        const auto& b = again.state.files()[0]->s2pData;
         QCOMPARE(b.size(), a.size());
         for (std::size_t i = 0; i < a.size(); ++i) {
             QVERIFY(std::abs(a[i].freq - b[i].freq) < 1e-12);
@@ -692,11 +693,11 @@ class TestChartControls : public QObject {
         Fixture fx;
 
         picked = csvFixture("amp_long_reIm.csv");
-        ChartScreenAccess::loadCsvFile(fx.state);
-        QVERIFY(!fx.state.isLoading);
+        ChartFileActions(&fx.state)._loadCsvFile();
+        QVERIFY(!fx.state.isLoading());
         QCOMPARE(fx.bar->currentText(), QString("Loaded CSV: amp_long_reIm.csv"));
-        QCOMPARE(fx.state.chartType, ChartType::magnitudeDB);
-        const auto& longPts = fx.state.files.back()->s2pData;
+        QCOMPARE(fx.state.chartType(), ChartType::magnitudeDB);
+        const auto& longPts = fx.state.files().back()->s2pData;
         QCOMPARE(longPts.size(), std::size_t(2));
         QVERIFY(std::abs(longPts[1].freq - 2.0) < 1e-12);
         // Held order S11, S21, S12, S22; the fixture's value of Sij is 0.ij (+ 0.0ij j) at 1 GHz.
@@ -708,8 +709,8 @@ class TestChartControls : public QObject {
         QVERIFY(std::abs(longPts[1].sParams[1].re - 0.41) < 1e-12);
 
         picked = csvFixture("amp_wide_dbPhase.csv");
-        ChartScreenAccess::loadCsvFile(fx.state);
-        const auto& wide = fx.state.files.back();
+        ChartFileActions(&fx.state)._loadCsvFile();
+        const auto& wide = fx.state.files().back();
         QCOMPARE(*wide->format, std::string("DB"));
         const Complex s21 = wide->s2pData[0].sParams[1], s12 = wide->s2pData[0].sParams[2];
         QVERIFY(std::abs(s21.abs() - std::pow(10.0, -1.0 / 20)) < 1e-12);
@@ -718,8 +719,8 @@ class TestChartControls : public QObject {
         QVERIFY(std::abs(wide->s2pData[0].sParams[0].abs() - 0.1) < 1e-12);
 
         picked = csvFixture("amp_long_magPhase_3port.csv");
-        ChartScreenAccess::loadCsvFile(fx.state);
-        const auto& three = fx.state.files.back()->s2pData[0].sParams;
+        ChartFileActions(&fx.state)._loadCsvFile();
+        const auto& three = fx.state.files().back()->s2pData[0].sParams;
         QCOMPARE(three.size(), std::size_t(9));
         for (std::size_t p = 0; p < 9; ++p)
             QVERIFY(std::abs(three[p].re - (0.1 * static_cast<double>(p / 3 + 1) +
@@ -733,14 +734,14 @@ class TestChartControls : public QObject {
         FileDialogs::setAnswers(&answers);
         Fixture fx;
         picked = csvFixture("sensor_latin1.csv");
-        ChartScreenAccess::loadCsvFile(fx.state);
-        QCOMPARE(fx.state.chartType, ChartType::table);
-        const auto& f = fx.state.files.back();
+        ChartFileActions(&fx.state)._loadCsvFile();
+        QCOMPARE(fx.state.chartType(), ChartType::table);
+        const auto& f = fx.state.files().back();
         QVERIFY(f->isSpreadsheet);
         QCOMPARE(QString::fromStdString((*f->tableHeaders)[1]), QString::fromUtf8("Temp (\u00B0C)"));
 
         picked = csvFixture("parts_sheet.csv");
-        ChartScreenAccess::loadCsvFile(fx.state);
+        ChartFileActions(&fx.state)._loadCsvFile();
         DataTableView view(&fx.state);
         view.resize(600, 300);
         view.show();
@@ -748,7 +749,7 @@ class TestChartControls : public QObject {
         // The first visible table set is the sensor sheet.
         QCOMPARE(view.firstColumn()->item(0, 0)->text(), QString("A"));
         QCOMPARE(view.grid()->item(1, 0)->text(), QString("22.25"));
-        fx.state.files[0]->isVisible = false;
+        fx.state.files()[0]->isVisible = false;
         view.refreshNow();
         QCOMPARE(view.grid()->horizontalHeaderItem(0)->text(), QString("Value, nominal"));
         QCOMPARE(view.grid()->item(0, 0)->text(), QString("1.23"));
@@ -758,13 +759,13 @@ class TestChartControls : public QObject {
         QCOMPARE(view.grid()->item(2, 1)->text(), QString(""));  // a short row gets empty cells
 
         picked = csvFixture("one_line.csv");
-        ChartScreenAccess::loadCsvFile(fx.state);
+        ChartFileActions(&fx.state)._loadCsvFile();
         QCOMPARE(fx.bar->currentText(), QString("Failed to open CSV."));
         picked = csvFixture("does_not_exist.csv");
-        ChartScreenAccess::loadCsvFile(fx.state);
+        ChartFileActions(&fx.state)._loadCsvFile();
         QVERIFY(fx.bar->currentText().startsWith("Open CSV failed: "));
-        QCOMPARE(fx.state.files.size(), std::size_t(2));
-        QVERIFY(!fx.state.isLoading);
+        QCOMPARE(fx.state.files().size(), std::size_t(2));
+        QVERIFY(!fx.state.isLoading());
     }
 
     // ---- text and table views
@@ -776,7 +777,7 @@ class TestChartControls : public QObject {
         fx.state.addFile(twoPort("a.s2p"));
         view.refreshNow();
         QVERIFY(view.shownText().startsWith("--- a.s2p ---\nComments: (none)\n# GHz S RI R 50\n"));
-        fx.state.files[0]->isVisible = false;
+        fx.state.files()[0]->isVisible = false;
         view.refreshNow();
         QVERIFY(view.showsEmptyMessage());
         QCOMPARE(view.shownText(), QString("No visible data in current frequency range."));
@@ -819,8 +820,7 @@ class TestChartControls : public QObject {
         QVERIFY(list->isVisible() && chips->isVisible());
         QVERIFY(!screen.findChild<QPushButton*>("saveSnpButton")->isHidden());
 
-        state.chartType = ChartType::text;
-        emit state.changed();
+        state._chooseChartType(ChartType::text);
         settle();
         auto* text = screen.findChild<DataTextView*>();
         QVERIFY(text->isVisible());

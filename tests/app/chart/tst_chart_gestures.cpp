@@ -58,11 +58,11 @@ struct Screen {
     // The handlers' width on the rectangular chart.
     double handlerWidth() const { return chart()->parentWidget()->width() - 2.0; }
     double xOf(double ghz) const {
-        const auto v = state.freqView;
+        const auto v = state.freqView();
         return left() + (ghz - v.start) / v.span() * (handlerWidth() - left());
     }
     double yOf(double value) const {
-        const auto v = state.yView;
+        const auto v = state.yView();
         return (v.end - value) / v.span() * chart()->height();
     }
     void settle() {
@@ -91,18 +91,19 @@ class TestChartGestures : public QObject {
     void wheelZoomsAboutThePointerInQtsSign() {
         Screen s;
         QVERIFY(QTest::qWaitForWindowExposed(&s.view));
-        const ViewRange before = s.state.freqView;
+        const ViewRange before = s.state.freqView();
         const QPointF mid(s.xOf(2.0), s.chart()->height() / 2.0);
         // Turning the wheel away from the user zooms in.
         wheel(s.chart(), mid, QPoint(0, 120));
-        QVERIFY(std::abs(s.state.freqView.span() - before.span() / 1.1) < 1e-9);
+        QVERIFY(std::abs(s.state.freqView().span() - before.span() / 1.1) < 1e-9);
         // A horizontal scroll does nothing.
-        const ViewRange zoomed = s.state.freqView;
+        const ViewRange zoomed = s.state.freqView();
         wheel(s.chart(), mid, QPoint(120, 0));
-        QCOMPARE(s.state.freqView, zoomed);
+        QCOMPARE(s.state.freqView(), zoomed);
         // Towards the user zooms out, never past the data.
         for (int i = 0; i < 10; ++i) wheel(s.chart(), mid, QPoint(0, -120));
-        QVERIFY(std::abs(s.state.freqView.start - 1.0) < 1e-9 && std::abs(s.state.freqView.end - 3.0) < 1e-9);
+        QVERIFY(std::abs(s.state.freqView().start - 1.0) < 1e-9 &&
+                std::abs(s.state.freqView().end - 3.0) < 1e-9);
     }
 
     void dragPansAndPinchZooms() {
@@ -111,24 +112,24 @@ class TestChartGestures : public QObject {
         wheel(s.chart(), QPointF(s.xOf(2.0), 100), QPoint(0, 120));
         wheel(s.chart(), QPointF(s.xOf(2.0), 100), QPoint(0, 120));
         s.settle();
-        const ViewRange f0 = s.state.freqView, y0 = s.state.yView;
+        const ViewRange f0 = s.state.freqView(), y0 = s.state.yView();
         const double w = s.handlerWidth();
         QTest::mousePress(s.chart(), Qt::LeftButton, {}, QPoint(400, 200));
         QTest::mouseMove(s.chart(), QPoint(450, 220));
         QTest::mouseRelease(s.chart(), Qt::LeftButton, {}, QPoint(450, 220));
         // Dragging right shows lower frequencies; dragging down shows higher values.
-        QVERIFY(std::abs(s.state.freqView.start - (f0.start - 50 * f0.span() / w)) < 1e-9);
-        QVERIFY(std::abs(s.state.freqView.span() - f0.span()) < 1e-9);
-        QVERIFY(std::abs(s.state.yView.start - (y0.start + 20 * y0.span() / s.chart()->height())) < 1e-9);
+        QVERIFY(std::abs(s.state.freqView().start - (f0.start - 50 * f0.span() / w)) < 1e-9);
+        QVERIFY(std::abs(s.state.freqView().span() - f0.span()) < 1e-9);
+        QVERIFY(std::abs(s.state.yView().start - (y0.start + 20 * y0.span() / s.chart()->height())) < 1e-9);
 
         // A touchpad pinch of two steps of +25 % zooms both views by 1.5625 in all.
-        const ViewRange f1 = s.state.freqView;
+        const ViewRange f1 = s.state.freqView();
         pinch(s.chart(), Qt::BeginNativeGesture, QPointF(300, 200), 0);
         pinch(s.chart(), Qt::ZoomNativeGesture, QPointF(300, 200), 0.25);
         pinch(s.chart(), Qt::ZoomNativeGesture, QPointF(300, 200), 0.25);
         pinch(s.chart(), Qt::EndNativeGesture, QPointF(300, 200), 0);
-        QVERIFY(std::abs(s.state.freqView.span() - f1.span() / 1.5625) < 1e-9);
-        QCOMPARE(s.state.lastScale, 1.0);
+        QVERIFY(std::abs(s.state.freqView().span() - f1.span() / 1.5625) < 1e-9);
+        QCOMPARE(s.state.lastScale(), 1.0);
     }
 
     void tapSelectsAndDragMovesTheMarker() {
@@ -139,45 +140,46 @@ class TestChartGestures : public QObject {
         const int h = s.chart()->height();
         // 91 px above the bottom is outside the marker band.
         QTest::mouseClick(s.chart(), Qt::LeftButton, {}, QPoint(int(s.xOf(1.5)), h - 91));
-        QCOMPARE(s.state.selectedMarker, -1);
+        QCOMPARE(s.state.selectedMarker(), -1);
         QTest::mouseClick(s.chart(), Qt::LeftButton, {}, QPoint(int(s.xOf(2.52)), h - 40));
-        QCOMPARE(s.state.selectedMarker, 1);
+        QCOMPARE(s.state.selectedMarker(), 1);
 
         // Dragging the selected marker follows the pointer and reports every step.
         s.settle();
-        const ViewRange before = s.state.freqView;
+        const ViewRange before = s.state.freqView();
         QTest::mousePress(s.chart(), Qt::LeftButton, {}, QPoint(int(s.xOf(2.5)), 200));
         QTest::mouseMove(s.chart(), QPoint(int(s.xOf(2.0)), 200));
-        QVERIFY(s.state.markerDragFreq.has_value());
+        QVERIFY(s.state.markerDragFreq().has_value());
         QTest::mouseMove(s.chart(), QPoint(int(s.xOf(1.8)), 210));
         QTest::mouseRelease(s.chart(), Qt::LeftButton, {}, QPoint(int(s.xOf(1.8)), 210));
-        QVERIFY(std::abs(s.state.markers[1] - 1.8) < 0.01);
-        QCOMPARE(s.state.freqView, before);  // no pan while a marker is dragged
+        QVERIFY(std::abs(s.state.markers()[1] - 1.8) < 0.01);
+        QCOMPARE(s.state.freqView(), before);  // no pan while a marker is dragged
         QCOMPARE(s.changedMarkers.size(), std::size_t(2));
-        QVERIFY(!s.state.markerDragFreq.has_value());
+        QVERIFY(!s.state.markerDragFreq().has_value());
         QCOMPARE(s.state.markersValue().size(), std::size_t(2));
-        QVERIFY(std::abs(s.state.markersValue()[1] - s.state.markers[1]) < 1e-12);
+        QVERIFY(std::abs(s.state.markersValue()[1] - s.state.markers()[1]) < 1e-12);
 
         // The wheel does nothing while a marker is selected; a second tap deselects.
         wheel(s.chart(), QPointF(300, 200), QPoint(0, 120));
-        QCOMPARE(s.state.freqView, before);
+        QCOMPARE(s.state.freqView(), before);
         QTest::mouseClick(s.chart(), Qt::LeftButton, {}, QPoint(int(s.xOf(1.8)), h - 40));
-        QCOMPARE(s.state.selectedMarker, -1);
+        QCOMPARE(s.state.selectedMarker(), -1);
     }
 
     void bandwidthDragFollowsThePointerSymmetrically() {
         Screen s;
         QVERIFY(QTest::qWaitForWindowExposed(&s.view));
         s.state.replaceMarkersGhz({2.0});
-        s.state.bwEditMarker = 0;
+        s.state.tapMarkerNear(2.0);
+        s.state.toggleBandwidthEdit();
         s.settle();
         const QPointF at2(s.xOf(2.0), 200);
         s.area()->handleScaleStart();
         s.area()->handleScaleUpdate(at2, {}, 1.0, s.handlerWidth(), s.chart()->height());
-        QVERIFY(std::abs(s.state.markerBWs.at(0) - 0.001) < 1e-12);  // never 0
+        QVERIFY(std::abs(s.state.markerBWs().at(0) - 0.001) < 1e-12);  // never 0
         s.area()->handleScaleUpdate(QPointF(s.xOf(2.1), 200), {}, 1.0, s.handlerWidth(), s.chart()->height());
-        QVERIFY(std::abs(s.state.markerBWs.at(0) - 0.2) < 1e-9);
-        QCOMPARE(s.state.markers[0], 2.0);
+        QVERIFY(std::abs(s.state.markerBWs().at(0) - 0.2) < 1e-9);
+        QCOMPARE(s.state.markers()[0], 2.0);
     }
 
     void longPressShowsOneTraceAloneAndRestores() {
@@ -187,7 +189,7 @@ class TestChartGestures : public QObject {
         QTest::mousePress(s.chart(), Qt::LeftButton, {}, onS12);
         QTRY_VERIFY_WITH_TIMEOUT(!s.area()->longPressPending(), 2000);
         QTest::mouseRelease(s.chart(), Qt::LeftButton, {}, onS12);
-        QCOMPARE(s.state.paramVisible, (std::vector<bool>{false, false, true, false}));
+        QCOMPARE(s.state.paramVisible(), (std::vector<bool>{false, false, true, false}));
         QVERIFY(s.bar.currentText().startsWith("S12 solo"));
 
         s.settle();
@@ -195,7 +197,7 @@ class TestChartGestures : public QObject {
         QTest::mousePress(s.chart(), Qt::LeftButton, {}, again);
         QTest::qWait(900);
         QTest::mouseRelease(s.chart(), Qt::LeftButton, {}, again);
-        QCOMPARE(s.state.paramVisible, (std::vector<bool>(4, true)));
+        QCOMPARE(s.state.paramVisible(), (std::vector<bool>(4, true)));
         QCOMPARE(s.bar.currentText(), QString("All plots restored"));
 
         // Moving more than 10 px cancels the press; exactly 10 keeps it.
@@ -215,9 +217,9 @@ class TestChartGestures : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&s.view));
         QTest::mouseMove(s.chart(), QPoint(int(s.xOf(2.0)) + 1, 300));
         s.settle();
-        QVERIFY(s.state.hoverPos.has_value());
+        QVERIFY(s.state.hoverPos().has_value());
         // The read-out maps across the chart's own width, a little narrower than the handlers'.
-        QVERIFY(std::abs(*s.state.hoverFreqGhz - 2.0) < 0.05);
+        QVERIFY(std::abs(*s.state.hoverFreqGhz() - 2.0) < 0.05);
         const auto& c = s.area()->hoverLayer()->content();
         QVERIFY(c.header.endsWith(" GHz  [dB]"));
         QCOMPARE(c.rows.size(), std::size_t(4));
@@ -226,14 +228,14 @@ class TestChartGestures : public QObject {
         QVERIFY(!s.area()->hoverLayer()->boxRect().isEmpty());
         // Over the Y labels the crosshair goes and the font hint names the Y ticks.
         QTest::mouseMove(s.chart(), QPoint(int(s.left()) - 5, 300));
-        QVERIFY(!s.state.hoverPos.has_value());
+        QVERIFY(!s.state.hoverPos().has_value());
         QCOMPARE(s.chart()->toolTip(), QString("Double-click to set Y axis tick font"));
     }
 
     void rangeZoomAndReferenceLines() {
         Screen s;
         QVERIFY(QTest::qWaitForWindowExposed(&s.view));
-        s.state.xZoomMode = true;
+        s.state._toggleXZoomMode();
         s.settle();
         auto overlays = s.view.findChildren<RangeOverlay*>();
         RangeOverlay* fz = nullptr;
@@ -241,24 +243,25 @@ class TestChartGestures : public QObject {
             if (o->kind() == RangeOverlay::Kind::freqZoom) fz = o;
         QVERIFY(fz && fz->isVisible());
         const double L = s.left(), W = fz->width();
-        const ViewRange v = s.state.freqView;
+        const ViewRange v = s.state.freqView();
         auto xAt = [&](double f) { return int(std::round(L + (f - v.start) / v.span() * (W - L))); };
         QTest::mousePress(fz, Qt::LeftButton, {}, QPoint(xAt(1.5), 100));
         QTest::mouseMove(fz, QPoint(xAt(2.0), 100));
-        QVERIFY(s.state.xZoomEnd.has_value());
+        QVERIFY(s.state.xZoomEnd().has_value());
         QTest::mouseRelease(fz, Qt::LeftButton, {}, QPoint(xAt(2.0), 100));
-        QVERIFY(std::abs(s.state.freqView.start - 1.5) < 0.01 && std::abs(s.state.freqView.end - 2.0) < 0.01);
-        QVERIFY(!s.state.xZoomMode);
+        QVERIFY(std::abs(s.state.freqView().start - 1.5) < 0.01 &&
+                std::abs(s.state.freqView().end - 2.0) < 0.01);
+        QVERIFY(!s.state.xZoomMode());
 
         // A vertical line follows the pointer until the button commits it.
-        s.state.vLineMode = true;
+        s.state._vLineTap();
         s.settle();
         RangeOverlay* vl = nullptr;
         for (auto* o : overlays)
             if (o->kind() == RangeOverlay::Kind::vLine) vl = o;
         QVERIFY(vl->isVisible());
         QTest::mouseClick(vl, Qt::LeftButton, {}, QPoint(int(L + (W - L) / 2), 100));
-        QVERIFY(std::abs(*s.state.vLineLive - 1.75) < 0.01);
+        QVERIFY(std::abs(*s.state.vLineLive() - 1.75) < 0.01);
     }
 
     void smithChartShowsInTheScreenWithItsHover() {
@@ -270,7 +273,7 @@ class TestChartGestures : public QObject {
         QVERIFY(frame->isVisible());
         QVERIFY(!s.chart()->isVisible());
         QCOMPARE(frame->chartView()->data().traces.size(), std::size_t(4));
-        QVERIFY(s.state.smithPlotSize > 0);
+        QVERIFY(s.state.smithPlotSize() > 0);
 
         // Hover over S12 (Γ = 0.5).
         auto vp = frame->chartView()->viewport();
@@ -279,9 +282,9 @@ class TestChartGestures : public QObject {
         QTRY_VERIFY(!frame->hoverLayer()->boxRect().isEmpty());
 
         // The wheel zooms the Smith view about the pointer.
-        const ViewRange x0 = s.state.smithXView;
+        const ViewRange x0 = s.state.smithXView();
         wheel(frame->chartView(), QPointF(px.x, px.y), QPoint(0, 120));
-        QVERIFY(std::abs(s.state.smithXView.span() - x0.span() / 1.1) < 1e-9);
+        QVERIFY(std::abs(s.state.smithXView().span() - x0.span() / 1.1) < 1e-9);
 
         // A long press on the S12 trace (its own points) shows it alone.
         vp = frame->chartView()->viewport();
@@ -289,21 +292,21 @@ class TestChartGestures : public QObject {
         QTest::mousePress(frame->chartView(), Qt::LeftButton, {}, QPoint(int(on12.x), int(on12.y)));
         QTRY_VERIFY_WITH_TIMEOUT(!s.area()->longPressPending(), 2000);
         QTest::mouseRelease(frame->chartView(), Qt::LeftButton, {}, QPoint(int(on12.x), int(on12.y)));
-        QCOMPARE(s.state.paramVisible, (std::vector<bool>{false, false, true, false}));
+        QCOMPARE(s.state.paramVisible(), (std::vector<bool>{false, false, true, false}));
 
         // A drag pans the Smith view.
         s.settle();
-        const ViewRange x1 = s.state.smithXView;
+        const ViewRange x1 = s.state.smithXView();
         QTest::mousePress(frame->chartView(), Qt::LeftButton, {}, QPoint(200, 200));
         QTest::mouseMove(frame->chartView(), QPoint(240, 200));
         QTest::mouseRelease(frame->chartView(), Qt::LeftButton, {}, QPoint(240, 200));
-        QVERIFY(s.state.smithXView.start < x1.start);
-        QVERIFY(std::abs(s.state.smithXView.span() - x1.span()) < 1e-9);
+        QVERIFY(s.state.smithXView().start < x1.start);
+        QVERIFY(std::abs(s.state.smithXView().span() - x1.span()) < 1e-9);
 
         // Choosing a format from the selector reaches the state and its observable name.
         QSignalSpy names(&s.state, &RFGraphScreenState::smithFormatNotified);
         emit frame->formatChosen(SmithDataFormat::magPhase);
-        QCOMPARE(s.state.smithFormat, SmithDataFormat::magPhase);
+        QCOMPARE(s.state.smithFormat(), SmithDataFormat::magPhase);
         QCOMPARE(names.takeLast().at(0).toString(), QString("magPhase"));
     }
 
@@ -315,7 +318,7 @@ class TestChartGestures : public QObject {
         s.state._copyChartToClipboard();
         QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->image().isNull(), 5000);
         QCOMPARE(QGuiApplication::clipboard()->image().size(), area * 3);
-        QTRY_VERIFY(!s.state.isCapturingImage);
+        QTRY_VERIFY(!s.state.isCapturingImage());
     }
 };
 

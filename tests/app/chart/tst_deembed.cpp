@@ -587,15 +587,15 @@ class TestDeembed : public QObject {
         auto* panel = screen.findChild<DeembedPanel*>("deembedPanel");
         QVERIFY(panel);
         QVERIFY(!panel->isVisibleTo(&screen));
-        state.deembedPanelOpen = true;
+        state.toggleDeembedPanel();
         screen.rebuildNow();
         QVERIFY(panel->isVisibleTo(&screen));
 
         // Rows survive closing and reopening; a restored configuration makes them anew.
         panel->rows(true).front()->enableBox->click();
-        state.deembedPanelOpen = false;
+        state.toggleDeembedPanel();
         screen.rebuildNow();
-        state.deembedPanelOpen = true;
+        state.toggleDeembedPanel();
         screen.rebuildNow();
         QVERIFY(panel->inputs()[0].enabled);
         state.restoreDeembedState(true, false, true, "/cfg/in.s2p", "");

@@ -79,16 +79,16 @@ class TestRFGraphScreen : public QObject {
         QCOMPARE(s.button(0)->x(), s.button(0)->parentWidget()->width() - 8 - 28);
 
         // Table without table data draws the dB chart; text shows the text view without buttons.
-        s.state.chartType = ChartType::table;
+        s.state._chooseChartType(ChartType::table);
         s.apply();
         QCOMPARE(s.page()->objectName(), QString("chartArea"));
-        s.state.chartType = ChartType::text;
+        s.state._chooseChartType(ChartType::text);
         s.apply();
         QCOMPARE(s.page()->objectName(), QString("textView"));
-        s.state.files.front()->isSpreadsheet = true;
-        s.state.files.front()->tableHeaders = std::vector<std::string>{"a"};
-        s.state.files.front()->tableRows = std::vector<std::vector<std::string>>{{"1"}};
-        s.state.chartType = ChartType::table;
+        s.state.files().front()->isSpreadsheet = true;
+        s.state.files().front()->tableHeaders = std::vector<std::string>{"a"};
+        s.state.files().front()->tableRows = std::vector<std::vector<std::string>>{{"1"}};
+        s.state._chooseChartType(ChartType::table);
         s.apply();
         QCOMPARE(s.page()->objectName(), QString("tableView"));
     }
@@ -96,7 +96,7 @@ class TestRFGraphScreen : public QObject {
     void smithChartDimsTheModeButtonsAndDropsTheYButtons() {
         Screen s;
         s.state.addFile(twoPort("a.s2p"));
-        s.state.chartType = ChartType::smithChart;
+        s.state._chooseChartType(ChartType::smithChart);
         s.apply();
         QVERIFY(s.button(0)->isEnabled());
         for (int i = 1; i <= 4; ++i) QVERIFY(s.button(i)->isVisibleTo(&s.view) && !s.button(i)->isEnabled());
@@ -109,7 +109,7 @@ class TestRFGraphScreen : public QObject {
         s.state._addNewMarker();
         s.apply();
         QVERIFY(s.shown("selectedMarkerPanel"));
-        s.state.isCapturingImage = true;
+        s.state.setCapturingImage(true);
         s.apply();
         QVERIFY(!s.shown("selectedMarkerPanel"));
         for (int i = 0; i < 9; ++i) QVERIFY(!s.button(i)->isVisibleTo(&s.view));
@@ -124,7 +124,7 @@ class TestRFGraphScreen : public QObject {
         QVERIFY(!plot.shown("bandwidthBox"));
         QVERIFY(!plot.shown("portMenu"));
         plot.view.findChild<QPushButton*>("cancelMarkerBox")->click();
-        QVERIFY(plot.state.markers.empty());
+        QVERIFY(plot.state.markers().empty());
 
         RFGraphScreenConfig c;
         c.toolsMode = true;
@@ -133,14 +133,14 @@ class TestRFGraphScreen : public QObject {
         for (int i = 0; i < 5; ++i) pts.emplace_back(1.0 + i, SParamList(1, Complex{0.3, 0}));
         tools.state.addFile(makeRFFile("ant.s1p", pts));
         tools.state._addNewMarker();
-        tools.state.markerOutPorts[0] = 2;
+        tools.state.setMarkerOutPort(0, 2);
         tools.apply();
         QVERIFY(tools.shown("bandwidthBox"));
         QCOMPARE(tools.view.findChild<QPushButton*>("bandwidthBox")->text(), QString("BW: 20"));
         auto* ports = tools.view.findChild<QComboBox*>("portMenu");
         QCOMPARE(ports->count(), 1);  // a one-port offers port 1 only, shown though 2 is stored
         QCOMPARE(ports->currentText(), QString("Port 1"));
-        QCOMPARE(tools.state.markerOutPorts.at(0), 2);
+        QCOMPARE(tools.state.markerOutPorts().at(0), 2);
         tools.state._addNewMarker();  // M1: not a tuning marker
         tools.apply();
         QVERIFY(!tools.shown("bandwidthBox"));
@@ -154,8 +154,8 @@ class TestRFGraphScreen : public QObject {
         QVERIFY(vswr >= 0);
         box->setCurrentIndex(vswr);
         emit box->activated(vswr);
-        QCOMPARE(s.state.chartType, ChartType::vswr);
-        QCOMPARE(s.state.paramVisible, (std::vector<bool>{true, false, false, true}));
+        QCOMPARE(s.state.chartType(), ChartType::vswr);
+        QCOMPARE(s.state.paramVisible(), (std::vector<bool>{true, false, false, true}));
     }
 
     void seriesFollowEveryDataChange() {
@@ -175,7 +175,7 @@ class TestRFGraphScreen : public QObject {
         // Same name, same length: the new run may even sit where the old one was freed.
         s.state.addOrReplaceNamedData("Drift MC #01", pts(0.01));
         QVERIFY(std::abs(firstY() + 40) < 1e-9);
-        s.state.files.front()->isVisible = false;  // shared records change in place
+        s.state.files().front()->isVisible = false;  // shared records change in place
         QCOMPARE(firstY(), 1e9);
     }
 
@@ -187,7 +187,7 @@ class TestRFGraphScreen : public QObject {
         }
         QVERIFY(!state.isAttached());
         state.loadSimulationData({TouchstonePoint(1.0, SParamList(4))});
-        QVERIFY(state.files.empty());  // not attached: nothing changes
+        QVERIFY(state.files().empty());  // not attached: nothing changes
     }
 };
 

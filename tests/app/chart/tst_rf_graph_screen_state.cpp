@@ -5,8 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "chart/cartesian_chart.h"
+#include "chart/chart_file_actions.h"
+#include "chart/chart_layout.h"
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
+#include "chart/smith_chart_frame.h"
 #include "chart/smith_matching_trace_view.h"
 #include "common/message_bar.h"
 
@@ -50,15 +54,15 @@ class TestRFGraphScreenState : public QObject {
   private slots:
     void freshStateShowsNothing() {
         RFGraphScreenState s;
-        QCOMPARE(s.freqView, (ViewRange{0, 1}));
-        QCOMPARE(s.yView, (ViewRange{-100, 0}));
-        QCOMPARE(s.smithXView, (ViewRange{-1.03, 1.03}));
-        QCOMPARE(s.chartType, ChartType::magnitudeDB);
-        QCOMPARE(s.smithFormat, SmithDataFormat::resistReact50);
-        QVERIFY(s.markers.empty());
-        QVERIFY(s.showHoverInfo && s.showLegend && s.showMarkerBox);
-        QVERIFY(!s.showGraphTitle && !s.showFreqRangeLabel);
-        QCOMPARE(s.textStyles.graphTitle.size, 16.0);
+        QCOMPARE(s.freqView(), (ViewRange{0, 1}));
+        QCOMPARE(s.yView(), (ViewRange{-100, 0}));
+        QCOMPARE(s.smithXView(), (ViewRange{-1.03, 1.03}));
+        QCOMPARE(s.chartType(), ChartType::magnitudeDB);
+        QCOMPARE(s.smithFormat(), SmithDataFormat::resistReact50);
+        QVERIFY(s.markers().empty());
+        QVERIFY(s.showHoverInfo() && s.showLegend() && s.showMarkerBox());
+        QVERIFY(!s.showGraphTitle() && !s.showFreqRangeLabel());
+        QCOMPARE(s.textStyles().graphTitle.size, 16.0);
         QCOMPARE(s.loadedFilePortCount(), 0);
     }
 
@@ -70,49 +74,49 @@ class TestRFGraphScreenState : public QObject {
         QSignalSpy changed(&s, &RFGraphScreenState::changed);
         s.addFile(f);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(s.smithFormat, SmithDataFormat::realImage);
+        QCOMPARE(s.smithFormat(), SmithDataFormat::realImage);
         QCOMPARE(s.smithFormatName(), QString("resistReact50"));  // the observable is not touched
-        QCOMPARE(s.files.size(), std::size_t(1));
-        QVERIFY(s.files.front() == f);  // the record itself, not a copy
-        QCOMPARE(s.freqView, (ViewRange{1.0, 3.0}));
-        QCOMPARE(s.paramVisible, std::vector<bool>(4, true));
+        QCOMPARE(s.files().size(), std::size_t(1));
+        QVERIFY(s.files().front() == f);  // the record itself, not a copy
+        QCOMPARE(s.freqView(), (ViewRange{1.0, 3.0}));
+        QCOMPARE(s.paramVisible(), std::vector<bool>(4, true));
         // A constant -20 dB trace: -21 .. -19 widened by 10 %.
-        QVERIFY(near(s.yView.start, -21.2) && near(s.yView.end, -18.8));
-        QVERIFY(near(s.autoYMin, -21.2));
+        QVERIFY(near(s.yView().start, -21.2) && near(s.yView().end, -18.8));
+        QVERIFY(near(s.autoYMin(), -21.2));
 
         auto g = setOf("b.s2p", 0.5, 2.0, 2);
         s.addFile(g);  // no format: keeps realImage
-        QCOMPARE(s.smithFormat, SmithDataFormat::realImage);
-        QCOMPARE(s.freqView, (ViewRange{0.5, 3.0}));
-        QCOMPARE(s.dataFreqMinGhz, 0.5);
+        QCOMPARE(s.smithFormat(), SmithDataFormat::realImage);
+        QCOMPARE(s.freqView(), (ViewRange{0.5, 3.0}));
+        QCOMPARE(s.dataFreqMinGhz(), 0.5);
         QVERIFY(!a.bar.isShowing());
     }
 
     void lockedViewSurvivesAddingUnlessStillInitial() {
         Attached a;
         auto& s = a.state;
-        s.freqRangeLocked = true;
+        s.setFreqRangeLocked(true);
         s.addFile(setOf("a.s2p", 0.5, 3.0, 2));  // the initial 0..1 view gives way despite the lock
-        QCOMPARE(s.freqView, (ViewRange{0.5, 3.0}));
-        s.freqView = {1, 2};
+        QCOMPARE(s.freqView(), (ViewRange{0.5, 3.0}));
+        s.setFreqViewFromSlider(1, 2);
         s.addFile(setOf("b.s2p", 0.5, 3.0, 2));
-        QCOMPARE(s.freqView, (ViewRange{1, 2}));
-        s.freqRangeLocked = false;
+        QCOMPARE(s.freqView(), (ViewRange{1, 2}));
+        s.setFreqRangeLocked(false);
         s.setFreqRangeGhz(1, 2, true);  // an external lock holds it too
         s.addFile(setOf("c.s2p", 0.5, 3.0, 2));
-        QCOMPARE(s.freqView, (ViewRange{1, 2}));
+        QCOMPARE(s.freqView(), (ViewRange{1, 2}));
         s.unlockFreqRange();
         s.addFile(setOf("d.s2p", 0.5, 3.0, 2));
-        QCOMPARE(s.freqView, (ViewRange{0.5, 3.0}));
+        QCOMPARE(s.freqView(), (ViewRange{0.5, 3.0}));
     }
 
     void addFileResetsAnAppliedDeembedding() {
         Attached a;
         auto& s = a.state;
-        s.deembedApplied = true;
+        s.deembedState()->deembedApplied = true;
         s.addFile(setOf("a.s2p", 1, 2, 2));
-        QVERIFY(!s.deembedApplied);
-        QVERIFY(s.deembedResetWarning);
+        QVERIFY(!s.deembedApplied());
+        QVERIFY(s.deembedResetWarning());
         QCOMPARE(s.deembedState()->resultCount(), std::size_t(0));
         QVERIFY(a.bar.currentText().startsWith(
             QString::fromUtf8("De-embedding was reset \u2014 a new file was added.\n")));
@@ -123,29 +127,29 @@ class TestRFGraphScreenState : public QObject {
         Attached a;
         auto& s = a.state;
         s.loadSimulationData(flatSweep(1, 2, 5, 2, {0.3, 0}));
-        QCOMPARE(s.files.size(), std::size_t(1));
-        QCOMPARE(s.files.front()->name, std::string("Sim_Result"));
-        s.paramVisible = {true, false, true, true};
+        QCOMPARE(s.files().size(), std::size_t(1));
+        QCOMPARE(s.files().front()->name, std::string("Sim_Result"));
+        s.setParamVisible({true, false, true, true});
         s.loadSimulationData(flatSweep(1, 2, 5, 2, {0.2, 0}));  // a re-run keeps the chosen visibility
-        QCOMPARE(s.files.size(), std::size_t(1));
-        QCOMPARE(s.paramVisible, (std::vector<bool>{true, false, true, true}));
-        s.paramVisible = {true, true, true, true};
+        QCOMPARE(s.files().size(), std::size_t(1));
+        QCOMPARE(s.paramVisible(), (std::vector<bool>{true, false, true, true}));
+        s.setParamVisible({true, true, true, true});
         s.loadSimulationData(flatSweep(1, 2, 5, 2, {0.2, 0}), false, "", "Sim_Result", true);
-        QCOMPARE(s.paramVisible, (std::vector<bool>{true, false, false, true}));
-        QVERIFY(s.reflectionOnly);
+        QCOMPARE(s.paramVisible(), (std::vector<bool>{true, false, false, true}));
+        QVERIFY(s.reflectionOnly());
         // Back to dB after a reflection-only two-port result: S11 and S22 only.
-        s.paramVisible = {true, true, true, true};
+        s.setParamVisible({true, true, true, true});
         s.setMagnitudeDbMode();
-        QCOMPARE(s.paramVisible, (std::vector<bool>{true, false, false, true}));
+        QCOMPARE(s.paramVisible(), (std::vector<bool>{true, false, false, true}));
 
         s.loadSimulationData({});  // an empty list removes the result
-        QVERIFY(s.files.empty());
-        QVERIFY(!s.reflectionOnly);
-        QCOMPARE(s.freqView, (ViewRange{0, 1}));
+        QVERIFY(s.files().empty());
+        QVERIFY(!s.reflectionOnly());
+        QCOMPARE(s.freqView(), (ViewRange{0, 1}));
 
         RFGraphScreenState detached;
         detached.loadSimulationData(flatSweep(1, 2, 5, 2, {0.2, 0}));
-        QVERIFY(detached.files.empty());
+        QVERIFY(detached.files().empty());
     }
 
     void namedDataPrefixesAndClear() {
@@ -153,28 +157,28 @@ class TestRFGraphScreenState : public QObject {
         auto& s = a.state;
         s.addFile(setOf("filter.s2p", 1, 2, 2));
         s.addOrReplaceNamedData("Z2P_E", flatSweep(1, 2, 3, 2, {}));
-        const ViewRange y = s.yView;
+        const ViewRange y = s.yView();
         s.addFile(setOf("other.s2p", 1, 2, 2));
         s.addOrReplaceNamedData("Z2P_E", flatSweep(1, 2, 3, 2, {0.1, 0}));
-        QCOMPARE(s.files.back()->name, std::string("Z2P_E"));  // the replacement goes to the end
-        QCOMPARE(s.files.size(), std::size_t(3));
-        s.yView = y;
+        QCOMPARE(s.files().back()->name, std::string("Z2P_E"));  // the replacement goes to the end
+        QCOMPARE(s.files().size(), std::size_t(3));
+        s.setYRange(y.start, y.end);
         s.addOrReplaceNamedData("Drift MC #01", flatSweep(1, 2, 3, 2, {}));
-        QCOMPARE(s.yView, y);  // not rescaled
+        QCOMPARE(s.yView(), y);  // not rescaled
         s.addOrReplaceNamedData("Drift", flatSweep(1, 2, 3, 2, {}));
         s.addOrReplaceNamedData("Drift MC 2", flatSweep(1, 2, 3, 2, {}));
         s.removeFilesByPrefix();
-        QCOMPARE(s.files.size(), std::size_t(5));
+        QCOMPARE(s.files().size(), std::size_t(5));
         s.setMonteCarloMeta(12);
-        QCOMPARE(*s.monteCarloTotalRuns, 12);
+        QCOMPARE(*s.monteCarloTotalRuns(), 12);
 
         s.replaceMarkersGhz({1.2, 1.5});
-        s.externalFreqLock = true;
+        s.setFreqRangeGhz(s.freqView().start, s.freqView().end, true);
         s.clearFiles();
-        QVERIFY(s.files.empty() && s.markers.empty() && s.paramVisible.empty());
-        QCOMPARE(s.selectedMarker, -1);
-        QVERIFY(!s.externalFreqLock);
-        QCOMPARE(s.freqView, (ViewRange{0, 1}));
+        QVERIFY(s.files().empty() && s.markers().empty() && s.paramVisible().empty());
+        QCOMPARE(s.selectedMarker(), -1);
+        QVERIFY(!s.externalFreqLock());
+        QCOMPARE(s.freqView(), (ViewRange{0, 1}));
         QCOMPARE(s.markersValue(), (std::vector<double>{1.2, 1.5}));  // the observable is left as it was
     }
 
@@ -191,56 +195,58 @@ class TestRFGraphScreenState : public QObject {
         s.addFile(setOf("b.s3p", 1, 2, 3));
         QCOMPARE(s.loadedFilePortCount(), 3);
         QCOMPARE(s.currentFilePaths(), std::vector<std::string>{"/data/a.s2p"});
-        QCOMPARE(s.paramVisible.size(), std::size_t(9));
+        QCOMPARE(s.paramVisible().size(), std::size_t(9));
         s.showSingleParam(2, 1);  // three ports, row by row: S21 is index 3
-        QCOMPARE(s.paramVisible,
+        QCOMPARE(s.paramVisible(),
                  (std::vector<bool>{false, false, false, true, false, false, false, false, false}));
         s.showSingleParam(4, 1);  // out of range: ignored
-        QVERIFY(s.paramVisible[3]);
+        QVERIFY(s.paramVisible()[3]);
 
         Attached b;
         b.state.addFile(setOf("a.s2p", 1, 2, 2));
         b.state.showSingleParam(2, 1);
-        QCOMPARE(b.state.paramVisible, (std::vector<bool>{false, true, false, false}));
+        QCOMPARE(b.state.paramVisible(), (std::vector<bool>{false, true, false, false}));
         b.state.showSingleParam(3, 1);
-        QCOMPARE(b.state.paramVisible, (std::vector<bool>{false, true, false, false}));
+        QCOMPARE(b.state.paramVisible(), (std::vector<bool>{false, true, false, false}));
     }
 
     void chartTypeSelectionSetsVisibility() {
         Attached a;
         auto& s = a.state;
         s.addFile(setOf("a.s3p", 1, 2, 3));
-        s.hLines = {-3};
-        s.xZoomMode = true;
+        s._hLineTap();
+        s.setReferenceLineLive(true, -3);
+        s._hLineTap();
+        s._toggleXZoomMode();
         s._chooseChartType(ChartType::vswr);
-        QCOMPARE(s.paramVisible,
+        QCOMPARE(s.paramVisible(),
                  (std::vector<bool>{true, false, false, false, true, false, false, false, true}));
-        QVERIFY(s.hLines.empty() && !s.xZoomMode);
+        QVERIFY(s.hLines().empty() && !s.xZoomMode());
         s._chooseChartType(ChartType::magnitudeDB);
-        QCOMPARE(s.paramVisible, std::vector<bool>(9, true));
+        QCOMPARE(s.paramVisible(), std::vector<bool>(9, true));
 
         Attached one;
         one.state.addFile(setOf("a.s1p", 1, 2, 1));
         one.state._chooseChartType(ChartType::smithChart);
-        QCOMPARE(one.state.paramVisible, std::vector<bool>{true});
+        QCOMPARE(one.state.paramVisible(), std::vector<bool>{true});
     }
 
     void automaticYScale() {
         Attached a;
         auto& s = a.state;
         s.addFile(setOf("a.s2p", 1, 2, 2, Complex::fromPolar(std::pow(10.0, -3.0 / 20), 0.3)));
-        QVERIFY(near(s.yView.start, -4.2, 1e-9) && near(s.yView.end, -1.8, 1e-9));
-        s.paramVisible.assign(4, false);
+        QVERIFY(near(s.yView().start, -4.2, 1e-9) && near(s.yView().end, -1.8, 1e-9));
+        s.setParamVisible(std::vector<bool>(4, false));
         s.setChartTypeByName("phase");
-        QVERIFY(near(s.yView.start, -1.2) && near(s.yView.end, 1.2));
-        s.paramVisible.assign(4, true);
+        QVERIFY(near(s.yView().start, -1.2) && near(s.yView().end, 1.2));
+        s.setParamVisible(std::vector<bool>(4, true));
 
         Attached v;
         auto pts = flatSweep(1, 2, 2, 1, {0.2, 0});
         pts[1].sParams[0] = {0.5, 0};  // VSWR 1.5 .. 3
         v.state.addFile(makeRFFile("a.s1p", pts));
         v.state.setChartTypeByName("vswr");
-        QVERIFY(near(v.state.yView.start, 0.95 - 0.205) && near(v.state.yView.end, 3.0 + 0.205));
+        QVERIFY(near(v.state.yView().start, 0.95 - 0.205) && near(v.state.yView().end, 3.0 + 0.205));
     }
 
     void groupDelayAndPeaksUseEveryPoint() {
@@ -256,11 +262,11 @@ class TestRFGraphScreenState : public QObject {
         }
         s.addFile(makeRFFile("line.s1p", pts));
         s.findPeakMarkers(true);
-        QVERIFY(s.showPeaks);
-        QVERIFY(near(s.maxPeak->x, 1.0 + 2.0 * 12345 / (n - 1)));
+        QVERIFY(s.showPeaks());
+        QVERIFY(near(s.maxPeak()->x, 1.0 + 2.0 * 12345 / (n - 1)));
         s.setChartTypeByName("groupDelay");
-        QVERIFY(std::abs(s.yView.start - 5.0) < 0.2 && std::abs(s.yView.end - 5.0) < 0.2);
-        QVERIFY(near(s.maxPeak->y, 5.0, 1e-6));  // the active peak follows the new chart type
+        QVERIFY(std::abs(s.yView().start - 5.0) < 0.2 && std::abs(s.yView().end - 5.0) < 0.2);
+        QVERIFY(near(s.maxPeak()->y, 5.0, 1e-6));  // the active peak follows the new chart type
         auto series = s._buildChartSeries(ChartType::groupDelay);
         QVERIFY(!series.empty());
         for (const auto& pt : series.front().points) QVERIFY(std::abs(pt.y - 5.0) < 1e-6);
@@ -272,51 +278,51 @@ class TestRFGraphScreenState : public QObject {
         auto& s = a.state;
         s.addFile(setOf("a.s2p", 1, 3, 2));
         s.setChartTypeByName("table");
-        QCOMPARE(s.chartType, ChartType::magnitudeDB);
+        QCOMPARE(s.chartType(), ChartType::magnitudeDB);
         QSignalSpy fmt(&s, &RFGraphScreenState::smithFormatNotified);
         s.setSmithFormatByName("magPhas");
-        QCOMPARE(s.smithFormat, SmithDataFormat::resistReact50);
+        QCOMPARE(s.smithFormat(), SmithDataFormat::resistReact50);
         QCOMPARE(fmt.count(), 1);
         QCOMPARE(s.smithFormatName(), QString("magPhas"));
 
         QSignalSpy freq(&s, &RFGraphScreenState::freqRangeNotified);
         s.setFreqRangeGhz(2, 1);
         QCOMPARE(freq.count(), 0);
-        QCOMPARE(s.freqView, (ViewRange{1, 3}));
+        QCOMPARE(s.freqView(), (ViewRange{1, 3}));
         s.setFreqRangeGhz(0.5, 6);
-        QCOMPARE(s.dataFreqMinGhz, 0.5);
-        QCOMPARE(s.dataFreqMaxGhz, 6.0);
+        QCOMPARE(s.dataFreqMinGhz(), 0.5);
+        QCOMPARE(s.dataFreqMaxGhz(), 6.0);
         QVERIFY(freq.count() >= 1);
         QCOMPARE(s.freqRangeValue(), (ViewRange{0.5, 6}));
 
-        const ViewRange y = s.yView;
+        const ViewRange y = s.yView();
         s.setYFromRefSpan(0, 0);
         s.setYRange(5, 5);
-        QCOMPARE(s.yView, y);
+        QCOMPARE(s.yView(), y);
         s.setYFromRefSpan(10, 40);
-        QCOMPARE(s.yView, (ViewRange{-30, 10}));
+        QCOMPARE(s.yView(), (ViewRange{-30, 10}));
 
         s.setMarkerBoxOffset(10, 20);
-        s.chartType = ChartType::smithChart;
+        s.setChartTypeByName("smithChart");
         QCOMPARE(s.markerBoxOffsetState(), QPointF(9999, 9999));
         s.setMarkerBoxOffset(1, 2);
-        s.chartType = ChartType::magnitudeDB;
+        s.setChartTypeByName("magnitudeDB");
         QCOMPARE(s.markerBoxOffsetState(), QPointF(10, 20));
 
         // Fit on the Smith chart touches only its views; on the rectangular chart a lock keeps
         // the frequency view while Y is rescaled.
-        s.chartType = ChartType::smithChart;
-        s.smithXView = {0, 1};
-        const ViewRange f = s.freqView;
+        s.setChartTypeByName("smithChart");
+        s.wheelZoom(true, 10, 10, 1.1, 100, 100);
+        const ViewRange f = s.freqView();
         s.resetFitView();
-        QCOMPARE(s.smithXView, (ViewRange{-1.03, 1.03}));
-        QCOMPARE(s.freqView, f);
-        s.chartType = ChartType::magnitudeDB;
+        QCOMPARE(s.smithXView(), (ViewRange{-1.03, 1.03}));
+        QCOMPARE(s.freqView(), f);
+        s.setChartTypeByName("magnitudeDB");
         s.setFreqRangeGhz(1.5, 2.5, true);
-        s.yView = {-1, 1};
+        s.setYRange(-1, 1);
         s.resetFitView();
-        QCOMPARE(s.freqView, (ViewRange{1.5, 2.5}));
-        QVERIFY(s.yView != (ViewRange{-1, 1}));
+        QCOMPARE(s.freqView(), (ViewRange{1.5, 2.5}));
+        QVERIFY(s.yView() != (ViewRange{-1, 1}));
 
         QSignalSpy changed(&s, &RFGraphScreenState::changed);
         s.setDragOver(true);
@@ -328,53 +334,53 @@ class TestRFGraphScreenState : public QObject {
         Attached a;
         auto& s = a.state;
         s.addFile(setOf("a.s2p", 1, 3, 2));
-        s.yView = {-10, 10};
+        s.setYRange(-10, 10);
         s._yZoom(0.7);
         s._yZoom(1.5);
-        QVERIFY(near(s.yView.start, -10.5) && near(s.yView.end, 10.5));
+        QVERIFY(near(s.yView().start, -10.5) && near(s.yView().end, 10.5));
         s.setFreqRangeGhz(1.5, 2, true);
         s._resetView();
-        QCOMPARE(s.freqView, (ViewRange{1, 3}));
-        QVERIFY(!s.externalFreqLock);
-        QCOMPARE(s.yView, (ViewRange{s.autoYMin, s.autoYMax}));
+        QCOMPARE(s.freqView(), (ViewRange{1, 3}));
+        QVERIFY(!s.externalFreqLock());
+        QCOMPARE(s.yView(), (ViewRange{s.autoYMin(), s.autoYMax()}));
 
         RFGraphScreenState fresh;
         fresh._yReset();
-        QCOMPARE(fresh.yView, (ViewRange{-100, 0}));
+        QCOMPARE(fresh.yView(), (ViewRange{-100, 0}));
 
         // Tap, place, tap, tap: on, commit (still placing), off.
         s._hLineTap();
-        QVERIFY(s.hLineMode);
-        s.hLineLive = -3;
+        QVERIFY(s.hLineMode());
+        s.setReferenceLineLive(true, -3);
         s._hLineTap();
-        QCOMPARE(s.hLines, std::vector<double>{-3});
-        QVERIFY(s.hLineMode);
+        QCOMPARE(s.hLines(), std::vector<double>{-3});
+        QVERIFY(s.hLineMode());
         s._hLineTap();
-        QVERIFY(!s.hLineMode);
+        QVERIFY(!s.hLineMode());
         s._hLineLongPress();
-        QVERIFY(s.hLines.empty());
+        QVERIFY(s.hLines().empty());
     }
 
     void markerOperations() {
         Attached a;
         auto& s = a.state;
         s._addNewMarker();  // nothing loaded: ignored
-        QVERIFY(s.markers.empty());
+        QVERIFY(s.markers().empty());
         s.addFile(setOf("a.s2p", 1, 3, 2));
         QSignalSpy published(&s, &RFGraphScreenState::markersNotified);
         s._addNewMarker();
-        QCOMPARE(s.markers, std::vector<double>{2.0});
-        QCOMPARE(s.selectedMarker, 0);
-        QCOMPARE(s.markerBWs.at(0), 0.02);
-        QCOMPARE(s.markerOutPorts.at(0), 1);
+        QCOMPARE(s.markers(), std::vector<double>{2.0});
+        QCOMPARE(s.selectedMarker(), 0);
+        QCOMPARE(s.markerBWs().at(0), 0.02);
+        QCOMPARE(s.markerOutPorts().at(0), 1);
         QCOMPARE(published.count(), 1);
         QCOMPARE(s._getMarkerLabel(0), QString("M1"));
         s._stepMarkerFrequency(0, true);
-        QVERIFY(near(s.markers[0], 2.001));
+        QVERIFY(near(s.markers()[0], 2.001));
         QCOMPARE(published.count(), 1);  // stepping does not publish
         s._deleteMarker(0);
-        QVERIFY(s.markers.empty());
-        QCOMPARE(s.selectedMarker, -1);
+        QVERIFY(s.markers().empty());
+        QCOMPARE(s.selectedMarker(), -1);
         QCOMPARE(published.count(), 2);
 
         int counted = -1;
@@ -386,7 +392,7 @@ class TestRFGraphScreenState : public QObject {
         t.state._addNewMarker();
         QCOMPARE(counted, 1);
         QCOMPARE(t.bar.currentText(), QString("Please map T1 and T2 to the correct ports."));
-        QCOMPARE(t.state.markerOutPorts.at(0), 2);
+        QCOMPARE(t.state.markerOutPorts().at(0), 2);
         t.state._addNewMarker();
         t.state._addNewMarker();
         QCOMPARE(t.state._getMarkerLabel(1), QString("T2"));
@@ -400,7 +406,7 @@ class TestRFGraphScreenState : public QObject {
         s.addFile(setOf("a.s2p", 1, 2, 2));
         s.addFile(setOf("b.s2p", 1, 2, 2));
         s.addOrReplaceNamedData("Drift MC #01", flatSweep(1, 2, 11, 2, {0.2, 0}));
-        s.paramVisible = {true, true, true, true};
+        s.setParamVisible({true, true, true, true});
         auto series = s._buildChartSeries(ChartType::magnitudeDB);
         QCOMPARE(series.size(), std::size_t(12));
         QCOMPARE(series[0].color.rgb(), QColor::fromRgba(0xFF9E9E9E).rgb());  // drift first, grey
@@ -420,14 +426,13 @@ class TestRFGraphScreenState : public QObject {
         QCOMPARE(series[2].color, QColor::fromRgba(0xFFF44336));
         QVERIFY(series[2].dash.empty());
 
-        s.monoColors = true;
-        s.files[1]->dashPattern = std::vector<int>{2, 2};
-        s.paramVisible.assign(4, true);
+        s.toggleMonoColors();
+        s.files()[1]->dashPattern = std::vector<int>{2, 2};
+        s.setParamVisible(std::vector<bool>(4, true));
         series = s._buildChartSeries(ChartType::magnitudeDB);
         for (const auto& x : series) QVERIFY(x.dash.empty());
 
-        s.showPeaks = true;
-        s.maxPeak = ChartPoint{1.5, -6.02};
+        s.findPeakMarkers(true);
         series = s._buildChartSeries(ChartType::magnitudeDB);
         QVERIFY(series.back().dotPainter);
         QVERIFY(s._buildChartSeries(ChartType::smithChart).back().dotPainter == nullptr);
@@ -454,22 +459,23 @@ class TestRFGraphScreenState : public QObject {
         s.addFile(makeRFFile("a.s2p", through(0.1)));
         s.addFile(makeRFFile("a.s2p", through(0.01)));
         s.showSingleParam(2, 1);
-        s.deembedEnabled = true;
+        s.setDeembedEnabled(true);
         s._applyDeembed(fixture, std::nullopt, false, false);
-        QTRY_VERIFY(s.deembedApplied);
+        QTRY_VERIFY(s.deembedApplied());
         auto series = s._buildChartSeries(ChartType::magnitudeDB);
         QCOMPARE(series.size(), std::size_t(2));
         QVERIFY(near(series[0].points.front().y, 0.0));
         QVERIFY(near(series[1].points.front().y, -20.0));
-        QVERIFY(near(s.yView.end, 2.0) && near(s.yView.start, -22.0));  // rescaled to the de-embedded traces
+        QVERIFY(near(s.yView().end, 2.0) &&
+                near(s.yView().start, -22.0));  // rescaled to the de-embedded traces
         // Switched off: the sets' own points.
-        s.deembedEnabled = false;
+        s.setDeembedEnabled(false);
         QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, -20.0));
         // A set replaced under the same name shows its own points.
-        s.deembedEnabled = true;
+        s.setDeembedEnabled(true);
         s.addOrReplaceNamedData("a.s2p", through(0.1));
         s.showSingleParam(2, 1);
-        QVERIFY(s.deembedApplied);
+        QVERIFY(s.deembedApplied());
         QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, -20.0));
     }
 
@@ -491,7 +497,9 @@ class TestRFGraphScreenState : public QObject {
         auto& s = a.state;
         s.addFile(dut);
         QVERIFY(s._buildSmithMatchingTrace().empty());  // the check box is off
-        s.showSmithTrace = true;
+        SmithControls trace;
+        trace.showSmithTrace = true;
+        s.setSmithControls(trace);
         QCOMPARE(s._getTraceFreqGHz(), 1.0);  // no marker: the middle of the first set
         auto layers = s._buildSmithMatchingTrace();
         QCOMPARE(layers.size(), std::size_t(2));
@@ -515,7 +523,9 @@ class TestRFGraphScreenState : public QObject {
             img.pixelColor(static_cast<int>(std::lround(sq.x)), static_cast<int>(std::lround(sq.y))).value() <
             160);
         // Only the input side while S22 is hidden.
-        s.paramVisible[3] = false;
+        auto visible = s.paramVisible();
+        visible[3] = false;
+        s.setParamVisible(visible);
         QCOMPARE(s._buildSmithMatchingTrace().size(), std::size_t(1));
     }
 
@@ -527,29 +537,30 @@ class TestRFGraphScreenState : public QObject {
         RFGraphScreenConfig c;
         c.onFileLoaded = [&] { ++loadedCalls; };
         s.setConfig(c);
-        s._loadPickedFile(data + "/bpf_2g4.s2p");
-        QCOMPARE(s.files.size(), std::size_t(1));
-        QCOMPARE(s.files[0]->name, std::string("bpf_2g4.s2p"));
-        QCOMPARE(*s.files[0]->path, (data + "/bpf_2g4.s2p").toStdString());
-        QCOMPARE(s.files[0]->s2pData.size(), std::size_t(601));
-        QCOMPARE(s.smithFormat, SmithDataFormat::logPhase);  // "DB" in the option line
+        ChartFileActions(&s)._loadPickedFile(data + "/bpf_2g4.s2p");
+        QCOMPARE(s.files().size(), std::size_t(1));
+        QCOMPARE(s.files()[0]->name, std::string("bpf_2g4.s2p"));
+        QCOMPARE(*s.files()[0]->path, (data + "/bpf_2g4.s2p").toStdString());
+        QCOMPARE(s.files()[0]->s2pData.size(), std::size_t(601));
+        QCOMPARE(s.smithFormat(), SmithDataFormat::logPhase);  // "DB" in the option line
         QCOMPARE(loadedCalls, 1);
 
-        s._loadPickedFile(data + "/hybrid_2g.s4p");
-        QCOMPARE(s.files.size(), std::size_t(1));
+        ChartFileActions(&s)._loadPickedFile(data + "/hybrid_2g.s4p");
+        QCOMPARE(s.files().size(), std::size_t(1));
         QCOMPARE(a.bar.currentText(), QString("Same file type required! (Opened: .s2p, Selected: .s4p)"));
         QCOMPARE(a.bar.currentBackground(), QColor::fromRgba(0xFFF44336));
 
         QTemporaryDir dir;
         const QString upper = dir.filePath("COPY.S2P");
         QVERIFY(QFile::copy(data + "/bpf_2g4.s2p", upper));
-        s._loadPickedFile(upper);  // the comparison ignores letter case
-        QCOMPARE(s.files.size(), std::size_t(2));
+        ChartFileActions(&s)._loadPickedFile(upper);  // the comparison ignores letter case
+        QCOMPARE(s.files().size(), std::size_t(2));
 
-        s._loadPickedFile(data + "/filter_bank.zip");  // zip entries are not compared and keep no path
-        QCOMPARE(s.files.size(), std::size_t(5));
-        QCOMPARE(s.files[4]->name, std::string("bpf_2g8.s2p"));
-        QVERIFY(!s.files[4]->path);
+        ChartFileActions(&s)._loadPickedFile(
+            data + "/filter_bank.zip");  // zip entries are not compared and keep no path
+        QCOMPARE(s.files().size(), std::size_t(5));
+        QCOMPARE(s.files()[4]->name, std::string("bpf_2g8.s2p"));
+        QVERIFY(!s.files()[4]->path);
         QCOMPARE(a.bar.currentText(), QString("Loaded 3 file(s) from zip."));
         QCOMPARE(loadedCalls, 3);
 
@@ -558,60 +569,59 @@ class TestRFGraphScreenState : public QObject {
         QVERIFY(z.open(QIODevice::WriteOnly));
         z.write("PK\x05\x06" + QByteArray(18, '\0'));
         z.close();
-        s._loadPickedFile(emptyZip);
+        ChartFileActions(&s)._loadPickedFile(emptyZip);
         QCOMPARE(a.bar.currentText(), QString("No S-parameter files in zip."));
-        QCOMPARE(s.files.size(), std::size_t(5));
+        QCOMPARE(s.files().size(), std::size_t(5));
 
         // After a CSV set the port count decides instead of the extension.
         Attached b;
         b.state.addFile(makeRFFile("sweep.csv", flatSweep(1, 2, 3, 2, {})));
-        b.state._loadPickedFile(data + "/hybrid_2g.s4p");
+        ChartFileActions(&b.state)._loadPickedFile(data + "/hybrid_2g.s4p");
         QCOMPARE(b.bar.currentText(),
                  QString("Same port count required! (Opened CSV: 2-port, Selected: 4-port)"));
-        b.state._loadPickedFile(data + "/bpf_2g4.s2p");
-        QCOMPARE(b.state.files.size(), std::size_t(2));
+        ChartFileActions(&b.state)._loadPickedFile(data + "/bpf_2g4.s2p");
+        QCOMPARE(b.state.files().size(), std::size_t(2));
 
         // Simulation results are never the reference.
         Attached c2;
         c2.state.loadSimulationData(flatSweep(1, 2, 3, 2, {}));
-        c2.state._loadPickedFile(data + "/antenna_900m.s1p");
-        QCOMPARE(c2.state.files.size(), std::size_t(2));
+        ChartFileActions(&c2.state)._loadPickedFile(data + "/antenna_900m.s1p");
+        QCOMPARE(c2.state.files().size(), std::size_t(2));
 
         // A file that cannot be read is reported, not thrown.
-        c2.state._loadPickedFile(dir.filePath("missing.s1p"));
+        ChartFileActions(&c2.state)._loadPickedFile(dir.filePath("missing.s1p"));
         QVERIFY(c2.bar.currentText().startsWith("Error loading file: "));
     }
 
     void referenceLineIntersections() {
         LineSeries tr;
         tr.points = {{1, 0}, {2, -10}, {3, 0}};
-        auto h = RFGraphScreenState::_findHLineIntersections({tr}, -5);
+        auto h = findHLineIntersections({tr}, -5);
         QCOMPARE(h.size(), std::size_t(2));
         QVERIFY(near(h[0].spot.x, 1.5));
         QCOMPARE(h[0].label, QString("(-5.000, 1.500G)"));
-        auto v = RFGraphScreenState::_findVLineIntersections({tr}, 0.5);
+        auto v = findVLineIntersections({tr}, 0.5);
         QVERIFY(v.empty());
-        v = RFGraphScreenState::_findVLineIntersections({tr}, 3);
+        v = findVLineIntersections({tr}, 3);
         QCOMPARE(v.size(), std::size_t(1));
-        auto through = RFGraphScreenState::_findHLineIntersections({tr}, -10);
+        auto through = findHLineIntersections({tr}, -10);
         QCOMPARE(through.size(), std::size_t(2));  // both segments meeting at the point
-        auto m = RFGraphScreenState::_findVLineIntersections({tr}, 2.5);
+        auto m = findVLineIntersections({tr}, 2.5);
         QCOMPARE(m.front().label, QString("(-5.000, 2.500G)"));
         LineSeries low;
         low.points = {{0.5, 1}, {0.9, 1}};
-        QCOMPARE(RFGraphScreenState::_findVLineIntersections({low}, 0.8).front().label,
-                 QString("(1.000, 800.0M)"));
+        QCOMPARE(findVLineIntersections({low}, 0.8).front().label, QString("(1.000, 800.0M)"));
     }
 
     void axisSizesFollowTheFonts() {
         RFGraphScreenState s;
-        QVERIFY(near(s._leftAxisWidth(), 77));
-        QVERIFY(near(s._xTicksReservedSize(), 28.8));
-        QVERIFY(near(s._xTitleNameSize(), 22));
-        auto styles = s.textStyles;
+        QVERIFY(near(axisSizesOf(s.textStyles()).leftWidth(), 77));
+        QVERIFY(near(axisSizesOf(s.textStyles()).xTicks, 28.8));
+        QVERIFY(near(axisSizesOf(s.textStyles()).xTitle, 22));
+        auto styles = s.textStyles();
         styles.yAxisTicks.size = 40;
         s.setTextStyles(styles);
-        QVERIFY(near(s._yTicksReservedSize(), 100));
+        QVERIFY(near(axisSizesOf(s.textStyles()).yTicks, 100));
     }
 };
 

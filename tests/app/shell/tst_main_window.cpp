@@ -84,7 +84,7 @@ class TestMainWindow : public QObject {
         s.graphState()->addFile(makeRFFile("a.s2p", std::vector<TouchstonePoint>{{1.0, SParamList(4)}}));
         s.selectTab(2);
         s.selectTab(1);
-        QCOMPARE(s.graphState()->files.size(), std::size_t(1));
+        QCOMPARE(s.graphState()->files().size(), std::size_t(1));
     }
 
     void dialogRecentring() {

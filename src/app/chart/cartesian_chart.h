@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "chart/line_chart_view.h"
+
+namespace korvex {
+
+class RFGraphScreenState;
+
+// Where a reference line crosses a trace, with the label its dot shows.
+struct Intersection {
+    QString label;
+    ChartPoint spot;
+};
+
+std::vector<Intersection> findVLineIntersections(const std::vector<LineSeries>& series, double x);
+std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& series, double y);
+
+// The rectangular chart of the state: axes, marker and reference lines over `series`, to which the
+// dots of the reference-line crossings are added.
+LineChartData buildCartesianChart(const RFGraphScreenState& state, std::vector<LineSeries>& series);
+
+}  // namespace korvex
