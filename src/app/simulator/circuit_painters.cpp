@@ -13,7 +13,7 @@ namespace {
 QPen stroke(const QColor& c, double width) {
     QPen pen(c, width);
     pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setJoinStyle(Qt::RoundJoin);
     return pen;
 }
 
