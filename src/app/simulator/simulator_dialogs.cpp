@@ -2,25 +2,46 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace korvex {
 
+namespace {
+
+void addTitle(QVBoxLayout* col, const QString& text) {
+    auto* title = new QLabel(text);
+    title->setStyleSheet("font-weight: 700; font-size: 14px;");
+    col->addWidget(title);
+}
+
+// "Cancel" and the dialog's default action, at the right.
+void addButtonRow(QDialog* d, QVBoxLayout* col, const QString& action, const QString& actionName) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton("Cancel");
+    auto* ok = new QPushButton(action);
+    ok->setObjectName(actionName);
+    ok->setDefault(true);
+    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    col->addLayout(buttons);
+}
+
+}  // namespace
+
 ValueEditDialog::ValueEditDialog(const ValueEditSpec& spec, QWidget* parent) : QDialog(parent) {
     setObjectName("valueEditDialog");
     setWindowTitle(QString::fromStdString(spec.title));
     auto* col = new QVBoxLayout(this);
-    auto* title = new QLabel(QString::fromStdString(spec.title));
-    title->setStyleSheet("font-weight: 700; font-size: 14px;");
-    col->addWidget(title);
+    addTitle(col, QString::fromStdString(spec.title));
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Value"));
     field_ = new QLineEdit(QString::fromStdString(spec.text));
@@ -43,9 +64,7 @@ LineEditDialog::LineEditDialog(const LineEditSpec& spec, QWidget* parent) : QDia
     setObjectName("lineEditDialog");
     setWindowTitle(QString::fromStdString(spec.title));
     auto* col = new QVBoxLayout(this);
-    auto* title = new QLabel(QString::fromStdString(spec.title));
-    title->setStyleSheet("font-weight: 700; font-size: 14px;");
-    col->addWidget(title);
+    addTitle(col, QString::fromStdString(spec.title));
     auto* form = new QFormLayout;
     for (std::size_t i = 0; i < spec.labels.size(); ++i) {
         auto* f = new QLineEdit(QString::fromStdString(spec.texts[i]));
@@ -63,17 +82,7 @@ LineEditDialog::LineEditDialog(const LineEditSpec& spec, QWidget* parent) : QDia
         sub->setStyleSheet("color: #757575; font-size: 11px; margin-left: 22px;");
         col->addWidget(sub);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton("Cancel");
-    auto* apply = new QPushButton("Apply");
-    apply->setObjectName("applyButton");
-    apply->setDefault(true);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(apply, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(apply);
-    col->addLayout(buttons);
+    addButtonRow(this, col, "Apply", "applyButton");
 }
 
 QStringList LineEditDialog::texts() const {
@@ -91,9 +100,7 @@ std::optional<int> showPortSelectDialog(QWidget* parent, int ports, int inputPor
     d.setObjectName("portSelectDialog");
     d.setWindowTitle("Select Input Port");
     auto* col = new QVBoxLayout(&d);
-    auto* title = new QLabel("Select Input Port");
-    title->setStyleSheet("font-weight: 700; font-size: 14px;");
-    col->addWidget(title);
+    addTitle(col, "Select Input Port");
     std::optional<int> chosen;
     for (int p = 1; p <= ports; ++p) {
         auto* entry = new QPushButton;
@@ -130,9 +137,7 @@ SendToPlotDialog::SendToPlotDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("sendToPlotDialog");
     setWindowTitle("Send to Plot Tab");
     auto* col = new QVBoxLayout(this);
-    auto* title = new QLabel("Send to Plot Tab");
-    title->setStyleSheet("font-weight: 700; font-size: 14px;");
-    col->addWidget(title);
+    addTitle(col, "Send to Plot Tab");
     auto* form = new QFormLayout;
     name_ = new QLineEdit("Sim_Result");
     name_->setObjectName("fileNameField");
@@ -148,17 +153,7 @@ SendToPlotDialog::SendToPlotDialog(QWidget* parent) : QDialog(parent) {
     group->addButton(replace_);
     col->addWidget(keep);
     col->addWidget(replace_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton("Cancel");
-    auto* send = new QPushButton("Send");
-    send->setObjectName("sendButton");
-    send->setDefault(true);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(send, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(send);
-    col->addLayout(buttons);
+    addButtonRow(this, col, "Send", "sendButton");
 }
 
 QString SendToPlotDialog::name() const {

@@ -87,6 +87,18 @@ int portCountOfFile(const RFFile& f) {
     return f.s2pData.empty() ? 2 : std::max(1, portCountOf(f.s2pData.front().sParams.size()));
 }
 
+// A typed or stepped value makes the element ideal; a single element also drops its part data.
+void setIdealValue(CircuitBlock& b, bool first, double v) {
+    if (first) {
+        b.value = v;
+        b.isReal = false;
+        if (!b.isComposite()) b.s2pFile = nullptr;
+    } else {
+        b.value2 = v;
+        b.isReal2 = false;
+    }
+}
+
 CircuitBlock* findIn(std::vector<CircuitBlock>& chain, const std::string& id) {
     const auto it =
         std::find_if(chain.begin(), chain.end(), [&](const CircuitBlock& b) { return b.id == id; });
@@ -400,14 +412,12 @@ void SimulatorModel::insertNextToSelection(CircuitBlock block) {
     shown.push_back(std::move(block));
 }
 
-void SimulatorModel::_handlePaletteClick(BlockType kind) {
-    if (kind == BlockType::port) return;
-    if (isPortTileId(selectedBlockId) && selectedBlockId != kInputTile) return;
-    if (fnMode) {
-        _handleAddComposite(kind);
-    } else {
-        _addBlock(kind);
-    }
+CompositeOutcome SimulatorModel::_handlePaletteClick(BlockType kind) {
+    if (kind == BlockType::port) return {};
+    if (isPortTileId(selectedBlockId) && selectedBlockId != kInputTile) return {};
+    if (fnMode) return _handleAddComposite(kind);
+    _addBlock(kind);
+    return {};
 }
 
 void SimulatorModel::_addBlock(BlockType kind) {
@@ -583,14 +593,7 @@ bool SimulatorModel::applyValueEdit(const std::string& text) {
     const double v = letter == 'L' ? *parsed * 1e-9 : letter == 'C' ? *parsed * 1e-12 : *parsed;
     _saveState();
     b = _getBlockById(selectedBlockId);
-    if (first) {
-        b->value = v;
-        b->isReal = false;
-        if (!b->isComposite()) b->s2pFile = nullptr;
-    } else {
-        b->value2 = v;
-        b->isReal2 = false;
-    }
+    setIdealValue(*b, first, v);
     _runSimulation();
     return true;
 }
@@ -705,14 +708,7 @@ void SimulatorModel::_stepValue(bool up, int multiplier, bool takeSnapshot) {
     }
     const double step = letter == 'R' ? 0.5 : letter == 'L' ? 1e-10 : 5e-14;
     const double v = std::max(0.0, c + sign * multiplier * step);
-    if (first) {
-        b->value = v;
-        b->isReal = false;
-        if (!b->isComposite()) b->s2pFile = nullptr;
-    } else {
-        b->value2 = v;
-        b->isReal2 = false;
-    }
+    setIdealValue(*b, first, v);
     _runSimulation();
 }
 

@@ -141,7 +141,8 @@ class SimulatorModel : public SimCircuit {
     // The block that `id` names in the shown path; nullptr when there is none.
     CircuitBlock* _getBlockById(const std::string& id);
     const CircuitBlock* _getBlockById(const std::string& id) const;
-    void _handlePaletteClick(BlockType kind);
+    // An L, C or R button: a new block, or in FN mode a composite (whose refusal may carry a message).
+    CompositeOutcome _handlePaletteClick(BlockType kind);
     void _addBlock(BlockType kind);
     CompositeOutcome _handleAddComposite(BlockType kind);
     void _replaceBlockInLists(const std::string& id, const CircuitBlock& block);
