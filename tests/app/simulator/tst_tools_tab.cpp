@@ -331,6 +331,30 @@ class TestToolsTab : public QObject {
         QCOMPARE(said.last().at(0).toString(), QString("'Sim_Result.s2p' sent to Plot Tab"));
     }
 
+    void aFileOpenedIntoTheChartBecomesTheDevice() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));
+        QTest::qWait(150);
+        t.state.addBlock(BlockType::seriesL);
+        RFGraphScreenState* chart = t.state.chartState();
+        // The chart's own open dialog appends a file and reports it.
+        const RFFilePtr opened = readData("bpf_2g4.s2p");
+        chart->addFile(opened);
+        chart->config().onFileLoaded();
+        QTest::qWait(150);
+        QCOMPARE(t.m().dutBlock->s2pFile.get(), opened.get());
+        QVERIFY(t.m().outputBranches.at(2).empty());
+        QCOMPARE(t.m().selectedBlockId, std::string("DUT_SNP"));
+        QVERIFY(!t.state.portBlinking());
+        QCOMPARE(chart->files.front().get(), opened.get());
+        QCOMPARE(chart->files.back()->name, std::string("Sim_Result"));
+        QCOMPARE(chart->files.size(), 2u);
+        // With the simulation result newest, a report changes nothing.
+        chart->config().onFileLoaded();
+        QTest::qWait(100);
+        QCOMPARE(t.m().dutBlock->s2pFile.get(), opened.get());
+    }
+
     void examplesReportAMissingFile() {
         Tab t;
         QSignalSpy said(&t.state, &ToolsTabState::message);
