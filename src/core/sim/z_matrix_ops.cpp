@@ -17,9 +17,7 @@ void ZWorkspace::ensure(int n) {
     if (aug_.size() < need) aug_.resize(need);
 }
 
-void ZWorkspace::invertInPlace(ComplexMatrix& m) {
-    ComplexMatrix::inverseInto(m, m, aug_);
-}
+void ZWorkspace::invertInPlace(ComplexMatrix& m) { ComplexMatrix::inverseInto(m, m, aug_); }
 
 void ZWorkspace::sToZ(const Complex* values, int n, ComplexMatrix& z) {
     ensure(n);
