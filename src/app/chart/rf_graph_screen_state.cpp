@@ -194,6 +194,22 @@ void RFGraphScreenState::clearFiles() {
     emit changed();
 }
 
+void RFGraphScreenState::keepOnlyFile(const RFFilePtr& file) {
+    std::erase_if(files, [&](const RFFilePtr& f) { return f != file; });
+    _updateGlobalState();
+    emit changed();
+}
+
+void RFGraphScreenState::placeBeforeSimResult(RFFilePtr file) {
+    if (!file) return;
+    std::erase_if(files, [&](const RFFilePtr& f) { return f->name == file->name; });
+    const auto at =
+        std::find_if(files.begin(), files.end(), [](const RFFilePtr& f) { return f->isSimResult(); });
+    files.insert(at, std::move(file));
+    _updateGlobalState();
+    emit changed();
+}
+
 int RFGraphScreenState::loadedFilePortCount() const {
     std::size_t m = 0;
     for (const auto& f : files_)

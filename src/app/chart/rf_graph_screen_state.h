@@ -206,6 +206,13 @@ class RFGraphScreenState : public TabState {
     void removeFilesByPrefix();
     void setMonteCarloMeta(int totalRuns);
     void clearFiles();
+    // In one update keeps `file` as the only data set (a device opened into the simulator's chart).
+    void keepOnlyFile(const RFFilePtr& file);
+    // In one update removes the data sets named like `file` and puts it before the first simulation
+    // result, or last when there is none (a device file picked in the simulator).
+    void placeBeforeSimResult(RFFilePtr file);
+    // Recomputes the Y view for the loaded data and publishes the frequency view.
+    void autoScaleYAxis() { _autoScaleYAxis(); }
     int loadedFilePortCount() const;
     std::vector<std::string> currentFilePaths() const;
     void showSingleParam(int i, int j);
