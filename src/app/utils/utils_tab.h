@@ -1,34 +1,43 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <QWidget>
-#include <optional>
+
+#include "utils/utils_tab_state.h"
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
 
 namespace korvex {
 
-// The calculators' state as the main window's back handling reads it.
-class UtilsTabState : public QObject {
-    Q_OBJECT
-  public:
-    using QObject::QObject;
+class CalcPage;
+class MessageBar;
 
-    // The calculator shown, or none while the list of calculators is shown.
-    std::optional<QString> openCalculator;
-
-    void _goBack();
-
-  signals:
-    void changed();
-};
-
+// The Utils tab: the list of calculators, or the open calculator under its title bar.
 class UtilsTab : public QWidget {
     Q_OBJECT
   public:
     explicit UtilsTab(UtilsTabState* state, QWidget* parent = nullptr);
 
+  signals:
+    // The product icon of the title bar: the main window opens the demo title slide.
+    void demoSlideRequested();
+    // The "Menu" action: the main window opens its end drawer.
+    void menuRequested();
+
   private:
+    QWidget* _buildMenuList();
+    QWidget* _buildSubmenuTitleBar(const QString& title);
+    QWidget* _buildSelectedContent(const QString& title);
+    void onChanged();
+    void showMessage(const QString& text, const QColor& background);
+
     UtilsTabState* state_;
+    QStackedWidget* body_;
+    QWidget* calculator_ = nullptr;  // title bar and content of the open calculator
+    CalcPage* page_ = nullptr;
+    std::optional<QString> shown_;
+    MessageBar* ownBar_ = nullptr;
 };
 
 }  // namespace korvex
