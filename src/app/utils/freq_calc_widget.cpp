@@ -59,6 +59,13 @@ CalcCard* channelCard(const QString& kind, const LowMidHighResult& r) {
                      {12, 10, 10, 10});
 }
 
+// Takes a replaced part off the screen now; it is deleted once the signal that replaced it is done.
+void retire(QWidget* w) {
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
 }  // namespace
 
 FreqCalcWidget::FreqCalcWidget(QWidget* parent) : QWidget(parent), _debounce(new QTimer(this)) {
@@ -157,7 +164,7 @@ QComboBox* FreqCalcWidget::combo(const QString& name, const QString& hint, const
 
 void FreqCalcWidget::rebuildInputs() {
     while (QLayoutItem* item = inputs_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) retire(w);
         delete item;
     }
     const auto techIndex = [&](const auto& list) {
@@ -235,7 +242,7 @@ void FreqCalcWidget::rebuildInputs() {
 void FreqCalcWidget::rebuildResults() {
     if (results_) {
         col_->removeWidget(results_);
-        results_->deleteLater();
+        retire(results_);
     }
     results_ = new QWidget;
     results_->setObjectName("freqResults");

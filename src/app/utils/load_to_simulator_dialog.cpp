@@ -29,7 +29,7 @@ LoadToSimulatorDialog::LoadToSimulatorDialog(QWidget* parent) : QDialog(parent) 
         col->addWidget(b);
         return b;
     };
-    auto* replace = option("1. Clear & Replace All", QStyle::SP_TrashIcon, SimulatorInsertionMode::replace,
+    auto* replace = option("1. Clear && Replace All", QStyle::SP_TrashIcon, SimulatorInsertionMode::replace,
                            "optionReplace");
     // The destructive choice carries a red icon.
     QPixmap red = style()->standardIcon(QStyle::SP_TrashIcon).pixmap(20, 20);

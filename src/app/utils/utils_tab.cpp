@@ -191,7 +191,10 @@ void UtilsTab::onChanged() {
     }
     shown_ = state_->openCalculator;
     if (calculator_) {
+        // The Back button inside it may be the caller: delete it once that click is done.
         body_->removeWidget(calculator_);
+        calculator_->hide();
+        calculator_->setParent(nullptr);
         calculator_->deleteLater();
         calculator_ = nullptr;
         page_ = nullptr;
