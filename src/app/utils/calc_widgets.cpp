@@ -14,13 +14,15 @@ CalcCard::CalcCard(const QString& title, QWidget* action, QWidget* parent) : QFr
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(14, 10, 14, 12);
     col->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    auto* t = new QLabel(title);
-    t->setObjectName("cardTitle");
-    t->setStyleSheet("font-weight: 700; font-size: 11pt;");
-    head->addWidget(t, 1);
-    if (action) head->addWidget(action);
-    col->addLayout(head);
+    if (!title.isEmpty() || action) {
+        auto* head = new QHBoxLayout;
+        auto* t = new QLabel(title);
+        t->setObjectName("cardTitle");
+        t->setStyleSheet("font-weight: 700; font-size: 11pt;");
+        head->addWidget(t, 1);
+        if (action) head->addWidget(action);
+        col->addLayout(head);
+    }
     body_ = new QVBoxLayout;
     body_->setSpacing(8);
     col->addLayout(body_);
@@ -113,7 +115,7 @@ ChipRow::ChipRow(const QStringList& labels, std::function<void(int)> onChosen, Q
         c->setStyleSheet(
             "QPushButton { border: 1px solid #BDBDBD; border-radius: 14px; padding: 4px 12px; background: "
             "white; }"
-            "QPushButton:checked { background: #C5CAE9; border-color: #3F51B5; font-weight: 600; }");
+            "QPushButton:checked { background: #C5CAE9; border-color: #3F51B5; }");
         group_->addButton(c, i);
         row->addWidget(c);
     }

@@ -9,6 +9,7 @@
 #include "calc/calc_fields.h"
 #include "shell/message_bar.h"
 #include "utils/calc_widgets.h"
+#include "utils/filter_page.h"
 #include "utils/freq_calc_widget.h"
 #include "utils/load_to_simulator_dialog.h"
 #include "utils/utils_tab.h"
@@ -282,6 +283,35 @@ class TestUtilsTab : public QObject {
         state._calcZ_to_S11();
         QVERIFY(QString::fromStdString(state.s11Info).contains(QString::fromUtf8("|\u0393| \u2192 \u221E")));
         QVERIFY(state.s11Mag != "-100.00");
+    }
+
+    void filterScreenAndItsLimits() {
+        UtilsTabState state;
+        UtilsTab tab(&state);
+        tab.show();
+        state._selectMenu("Filter Design");
+        auto* ripple = tab.findChild<CalcField*>("calcField_Ripple");
+        auto* bw = tab.findChild<CalcField*>("calcField_BW");
+        QVERIFY(!ripple->isVisibleTo(&tab) && bw->isVisibleTo(&tab));
+        auto* approx = tab.findChild<QComboBox*>("approximation");
+        approx->setCurrentIndex(1);
+        emit approx->activated(1);
+        tab.findChild<QPushButton*>("chip_Notch")->click();
+        QCOMPARE(state.filter.approximation, std::string("Chebyshev"));
+        QVERIFY(ripple->isVisibleTo(&tab) && !bw->isVisibleTo(&tab));
+        QVERIFY(state.filter.output.empty());  // choices alone synthesise nothing
+
+        RangeConfigDialog dlg(calc::ComponentLimits{});
+        QCOMPARE(dlg.findChild<QLineEdit*>("Series L Max")->text(), QString("2200.0"));
+        QCOMPARE(dlg.findChild<QLineEdit*>("Shunt C Min")->text(), QString("0.0"));
+        dlg.findChild<QLineEdit*>("Series L Min")->setText("x");
+        dlg.findChild<QLineEdit*>("Shunt C Max")->setText("");
+        dlg.findChild<QLineEdit*>("Shunt L Max")->setText("47");
+        const calc::ComponentLimits l = dlg.limits();
+        QCOMPARE(l.seriesLMin, 0.1);
+        QCOMPARE(l.shuntCMax, 100.0);
+        QCOMPARE(l.shuntLMax, 47.0);
+        QCOMPARE(l.seriesCMax, 1000.0);
     }
 
     void messagesShowOnlyWhileTheTabIsInTheWindow() {
