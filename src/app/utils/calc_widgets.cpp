@@ -142,4 +142,23 @@ QLabel* resultLabel() {
     return l;
 }
 
+QWidget* labelled(const QString& label, QWidget* control) {
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(1);
+    auto* l = new QLabel(label);
+    l->setStyleSheet("color: #616161; font-size: 8pt;");
+    col->addWidget(l);
+    col->addWidget(control);
+    return w;
+}
+
+QVBoxLayout* pageColumn(QWidget* page) {
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(12);
+    return col;
+}
+
 }  // namespace korvex

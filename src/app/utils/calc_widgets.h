@@ -75,4 +75,10 @@ class ChipRow : public QWidget {
 // A read-only multi-line result text.
 QLabel* resultLabel();
 
+// A control with a small grey label above it.
+QWidget* labelled(const QString& label, QWidget* control);
+
+// The scrolling column of a calculator screen.
+QVBoxLayout* pageColumn(QWidget* page);
+
 }  // namespace korvex

@@ -26,18 +26,6 @@ QLabel* heading(const QString& text) {
     return l;
 }
 
-QWidget* labelled(const QString& label, QWidget* control) {
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(1);
-    auto* l = new QLabel(label);
-    l->setStyleSheet("color: #616161; font-size: 8pt;");
-    col->addWidget(l);
-    col->addWidget(control);
-    return w;
-}
-
 }  // namespace
 
 RangeConfigDialog::RangeConfigDialog(const calc::ComponentLimits& lim, QWidget* parent) : QDialog(parent) {
@@ -86,9 +74,7 @@ calc::ComponentLimits RangeConfigDialog::limits() const {
 
 FilterPage::FilterPage(UtilsTabState* s, QWidget* parent) : CalcPage(parent), state_(s) {
     setObjectName("filterSynthTab");
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(12, 12, 12, 12);
-    col->setSpacing(12);
+    auto* col = pageColumn(this);
     calc::FilterForm& f = s->filter;
 
     auto* config = new QToolButton;

@@ -73,9 +73,7 @@ FreqCalcWidget::FreqCalcWidget(QWidget* parent) : QWidget(parent), _debounce(new
     _debounce->setSingleShot(true);
     _debounce->setInterval(300);
     connect(_debounce, &QTimer::timeout, this, &FreqCalcWidget::rebuildResults);
-    col_ = new QVBoxLayout(this);
-    col_->setContentsMargins(12, 12, 12, 12);
-    col_->setSpacing(10);
+    col_ = pageColumn(this);
     auto* mode =
         new ChipRow({"Low/mid/high CH", "DL CH -> Freq"}, [this](int i) { setLowMidHighMode(i == 0); });
     mode->setObjectName("modeChips");
@@ -150,15 +148,7 @@ QComboBox* FreqCalcWidget::combo(const QString& name, const QString& hint, const
     c->addItems(items);
     c->setCurrentIndex(current);
     c->setMaxVisibleItems(15);
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(1);
-    auto* l = new QLabel(name);
-    l->setStyleSheet("color: #616161; font-size: 8pt;");
-    col->addWidget(l);
-    col->addWidget(c);
-    inputs_->addWidget(box);
+    inputs_->addWidget(labelled(name, c));
     return c;
 }
 
@@ -228,15 +218,7 @@ void FreqCalcWidget::rebuildInputs() {
     edit->setPlaceholderText("DL CH");
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(edit, &QLineEdit::textEdited, this, &FreqCalcWidget::setDlChannelText);
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(1);
-    auto* l = new QLabel("DL CH");
-    l->setStyleSheet("color: #616161; font-size: 8pt;");
-    col->addWidget(l);
-    col->addWidget(edit);
-    inputs_->addWidget(box);
+    inputs_->addWidget(labelled("DL CH", edit));
 }
 
 void FreqCalcWidget::rebuildResults() {

@@ -37,9 +37,7 @@ QWidget* arrowPair(QToolButton* right, QToolButton* left) {
 
 MicrostripPage::MicrostripPage(UtilsTabState* s, QWidget* parent) : CalcPage(parent), state_(s) {
     setObjectName("microstripTab");
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(12, 12, 12, 12);
-    col->setSpacing(12);
+    auto* col = pageColumn(this);
     calc::MicrostripForm& m = s->microstrip;
 
     unit_ = new QToolButton;

@@ -12,13 +12,6 @@ namespace korvex {
 
 namespace {
 
-QVBoxLayout* pageColumn(QWidget* page) {
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(12, 12, 12, 12);
-    col->setSpacing(12);
-    return col;
-}
-
 QString text(const std::string& s) {
     return QString::fromStdString(s);
 }

@@ -18,9 +18,9 @@ inline constexpr double kPico = 1e-12;
 // an empty text included. No range check: each calculator guards its own inputs.
 double readField(std::string_view text, double fallback = 0.0);
 
-// A whole number: an optional sign, then decimal digits or "0x" and hexadecimal digits. Nothing for
-// any other text ("3.0" included) or a value beyond 64 bits.
-std::optional<long long> parseInteger(std::string_view text);
+// A whole number (blanks at both ends ignored): an optional sign, then decimal digits or "0x" and
+// hexadecimal digits. Nothing for any other text ("3.0" included) or a value beyond 64 bits.
+std::optional<long long> readInteger(std::string_view text);
 
 // A block with the calculators' defaults (design frequency 2.4 GHz, ports 1 and 2, ideal) and a
 // fresh id, so that ids follow the order in which a calculator makes its blocks.

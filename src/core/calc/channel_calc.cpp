@@ -1,6 +1,7 @@
 #include "calc/channel_calc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 #include "calc/calc_fields.h"
@@ -93,7 +94,7 @@ std::optional<WifiTable> wifiChannelTable(const BandDef& band) {
     for (const BandSegment& s : band.segments) {
         std::string digits = s.name;
         for (auto p = digits.find("ch"); p != std::string::npos; p = digits.find("ch")) digits.erase(p, 2);
-        const long long ch = parseInteger(digits).value_or(0);
+        const long long ch = readInteger(digits).value_or(0);
         std::vector<std::string> row{std::to_string(ch), toFixed(s.range.low, 0),
                                      toFixed((s.range.low + s.range.high) / 2.0, 0),
                                      toFixed(s.range.high, 0)};
@@ -106,7 +107,7 @@ std::optional<WifiTable> wifiChannelTable(const BandDef& band) {
 }
 
 std::optional<long long> readDlChannel(const std::string& text) {
-    return parseInteger(text);
+    return readInteger(text);
 }
 
 std::vector<DlChResult> dlChannelResults(std::optional<RadioTech> tech, const BandDef* band,
@@ -122,19 +123,10 @@ std::vector<DlChResult> dlChannelResults(std::optional<RadioTech> tech, const Ba
 }
 
 std::string techLabel(RadioTech tech) {
-    switch (tech) {
-        case RadioTech::lte:
-            return "LTE";
-        case RadioTech::nr:
-            return "NR";
-        case RadioTech::umts:
-            return "UMTS";
-        case RadioTech::gsm:
-            return "GSM";
-        case RadioTech::wifi:
-            return "WiFi";
-    }
-    return "";
+    if (tech == RadioTech::wifi) return "WiFi";
+    std::string label(name(tech));
+    for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return label;
 }
 
 }  // namespace korvex::calc

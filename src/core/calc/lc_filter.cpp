@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -69,6 +70,29 @@ SynthOutcome refused(std::string message) {
     return {{}, std::move(message), 0};
 }
 
+// One kind of low- or high-pass element: its label, block, display unit and limits.
+struct LadderElement {
+    const char* label;
+    BlockType type;
+    double unit;  // 1e-9 for nH, 1e-12 for pF
+    double lo, hi;
+};
+
+// A ladder of single elements, each checked against the limits of its kind.
+SynthOutcome ladder(const std::vector<double>& g, bool pi, const LadderElement& series,
+                    const std::function<double(double)>& seriesValue, const LadderElement& shunt,
+                    const std::function<double(double)>& shuntValue) {
+    SynthOutcome out;
+    for (int k = 1; k <= static_cast<int>(g.size()); ++k) {
+        const bool ser = isSeriesPosition(k, pi);
+        const LadderElement& e = ser ? series : shunt;
+        const double v = ser ? seriesValue(g[k - 1]) : shuntValue(g[k - 1]);
+        if (auto err = checkElement(e.label, v / e.unit, e.lo, e.hi)) return refused(*err);
+        out.blocks.push_back(makeBlock(e.type, v));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<double> butterworthG(int n) {
@@ -94,43 +118,21 @@ std::vector<double> chebyshevG(int n, double rippleDb) {
 SynthOutcome synthLPF(const std::vector<double>& g, bool pi, double z0, double fcGHz,
                       const ComponentLimits& lim) {
     const double w = 2.0 * kPi * fcGHz * 1e9;
-    SynthOutcome out;
-    for (int k = 1; k <= static_cast<int>(g.size()); ++k) {
-        const double gk = g[k - 1];
-        if (isSeriesPosition(k, pi)) {
-            const double l = gk * z0 / w;
-            if (auto e = checkElement("Series L (nH)", l / kNano, lim.seriesLMin, lim.seriesLMax))
-                return refused(*e);
-            out.blocks.push_back(makeBlock(BlockType::seriesL, l));
-        } else {
-            const double c = gk / (z0 * w);
-            if (auto e = checkElement("Shunt C (pF)", c / kPico, lim.shuntCMin, lim.shuntCMax))
-                return refused(*e);
-            out.blocks.push_back(makeBlock(BlockType::shuntC, c));
-        }
-    }
-    return out;
+    return ladder(
+        g, pi, {"Series L (nH)", BlockType::seriesL, kNano, lim.seriesLMin, lim.seriesLMax},
+        [&](double gk) { return gk * z0 / w; },
+        {"Shunt C (pF)", BlockType::shuntC, kPico, lim.shuntCMin, lim.shuntCMax},
+        [&](double gk) { return gk / (z0 * w); });
 }
 
 SynthOutcome synthHPF(const std::vector<double>& g, bool pi, double z0, double fcGHz,
                       const ComponentLimits& lim) {
     const double w = 2.0 * kPi * fcGHz * 1e9;
-    SynthOutcome out;
-    for (int k = 1; k <= static_cast<int>(g.size()); ++k) {
-        const double gk = g[k - 1];
-        if (isSeriesPosition(k, pi)) {
-            const double c = 1.0 / (z0 * w * gk);
-            if (auto e = checkElement("Series C (pF)", c / kPico, lim.seriesCMin, lim.seriesCMax))
-                return refused(*e);
-            out.blocks.push_back(makeBlock(BlockType::seriesC, c));
-        } else {
-            const double l = z0 / (gk * w);
-            if (auto e = checkElement("Shunt L (nH)", l / kNano, lim.shuntLMin, lim.shuntLMax))
-                return refused(*e);
-            out.blocks.push_back(makeBlock(BlockType::shuntL, l));
-        }
-    }
-    return out;
+    return ladder(
+        g, pi, {"Series C (pF)", BlockType::seriesC, kPico, lim.seriesCMin, lim.seriesCMax},
+        [&](double gk) { return 1.0 / (z0 * w * gk); },
+        {"Shunt L (nH)", BlockType::shuntL, kNano, lim.shuntLMin, lim.shuntLMax},
+        [&](double gk) { return z0 / (gk * w); });
 }
 
 SynthOutcome synthBPF(const std::vector<double>& g, bool pi, double z0, double f0GHz, double bwMHz,
@@ -193,7 +195,7 @@ std::optional<LC> adjustLC(double lNh, double cPf, double omega0, double lMin, d
 }
 
 int readOrder(const std::string& text) {
-    const auto n = parseInteger(text);
+    const auto n = readInteger(text);
     if (!n) return 3;
     return static_cast<int>(std::clamp<long long>(*n, 1, 15));
 }

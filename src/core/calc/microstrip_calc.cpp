@@ -30,6 +30,19 @@ double delayPs(double lengthM, double eeff) {
     return lengthM / (kCDelay / std::sqrt(eeff)) * 1e12;
 }
 
+// The results of one conversion; width and length in the unit, the delay from delayEeff.
+void setResults(MicrostripForm& f, double z0, double width, double length, double elecLen, const MsLine& r,
+                double lengthM, double delayEeff) {
+    f.resZ0 = z0;
+    f.resWidth = width;
+    f.resLength = length;
+    f.resElecLen = elecLen;
+    f.resEeff = r.eeff;
+    f.resLambdaG = fromMetres(f, r.lambdaG);
+    f.resDelayPs = delayPs(lengthM, delayEeff);
+    f.resLossDb = r.lossDb;
+}
+
 }  // namespace
 
 Substrate readSubstrate(const MicrostripForm& form) {
@@ -93,14 +106,7 @@ void calcWToZ0(MicrostripForm& form) {
     const double el = lenM / r.lambdaG * 360.0;
     form.z0 = toFixed(r.z0, 2);
     form.elecLen = toFixed(el, 2);
-    form.resZ0 = r.z0;
-    form.resWidth = w;
-    form.resLength = len;
-    form.resElecLen = el;
-    form.resEeff = r.eeff;
-    form.resLambdaG = fromMetres(form, r.lambdaG);
-    form.resDelayPs = delayPs(lenM, r.eeff);
-    form.resLossDb = r.lossDb;
+    setResults(form, r.z0, w, len, el, r, lenM, r.eeff);
 }
 
 void calcLToEL(MicrostripForm& form) {
@@ -117,14 +123,7 @@ void calcELToL(MicrostripForm& form) {
     const MsLine r2 = analyzeLine(s, wM, lenM);
     form.length = toFixed(fromMetres(form, lenM), 3);
     form.z0 = toFixed(r2.z0, 2);
-    form.resZ0 = r2.z0;
-    form.resWidth = w;
-    form.resLength = fromMetres(form, lenM);
-    form.resElecLen = el;
-    form.resEeff = r2.eeff;
-    form.resLambdaG = fromMetres(form, r2.lambdaG);
-    form.resDelayPs = delayPs(lenM, r1.eeff);
-    form.resLossDb = r2.lossDb;
+    setResults(form, r2.z0, w, fromMetres(form, lenM), el, r2, lenM, r1.eeff);
 }
 
 std::optional<std::string> calcZ0ToW(MicrostripForm& form) {
@@ -137,14 +136,7 @@ std::optional<std::string> calcZ0ToW(MicrostripForm& form) {
     const double el = lenM / r.lambdaG * 360.0;
     form.width = toFixed(fromMetres(form, ws.widthM), 4);
     form.elecLen = toFixed(el, 2);
-    form.resZ0 = target;
-    form.resWidth = fromMetres(form, ws.widthM);
-    form.resLength = len;
-    form.resElecLen = el;
-    form.resEeff = r.eeff;
-    form.resLambdaG = fromMetres(form, r.lambdaG);
-    form.resDelayPs = delayPs(lenM, r.eeff);
-    form.resLossDb = r.lossDb;
+    setResults(form, target, fromMetres(form, ws.widthM), len, el, r, lenM, r.eeff);
     if (ws.reached) return std::nullopt;
     // No width gives the target: show what the nearest width really gives rather than the target.
     form.resZ0 = r.z0;

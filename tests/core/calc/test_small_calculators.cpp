@@ -35,11 +35,11 @@ TEST(CalcFields, ReadsNumbersAndFallsBackOnAnythingElse) {
 }
 
 TEST(CalcFields, IntegersTakeSignDigitsOrHexOnly) {
-    EXPECT_EQ(parseInteger("+5"), 5);
-    EXPECT_EQ(parseInteger(" -12 "), -12);
-    EXPECT_EQ(parseInteger("0x1F"), 31);
+    EXPECT_EQ(readInteger("+5"), 5);
+    EXPECT_EQ(readInteger(" -12 "), -12);
+    EXPECT_EQ(readInteger("0x1F"), 31);
     for (const char* bad : {"", "  ", "abc", "3.0", "1e3", "+-3", "0x", "99999999999999999999"})
-        EXPECT_FALSE(parseInteger(bad)) << bad;
+        EXPECT_FALSE(readInteger(bad)) << bad;
 }
 
 TEST(CalcFields, BlocksCarryTheCalculatorDefaultsWithIncreasingIds) {
