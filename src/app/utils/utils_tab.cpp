@@ -34,7 +34,7 @@ QLabel* badge(const UtilsMenuEntry* e, int size) {
         QString("background: %1; color: %2; border-radius: %3px; font-size: %4px; font-weight: 700;")
             .arg(QColor(c.red(), c.green(), c.blue(), 40).name(QColor::HexArgb), c.name())
             .arg(size / 2)
-            .arg(size * 2 / 5));
+            .arg(l->text().size() > 1 ? size / 4 : size * 2 / 5));  // glyph pairs and triples fit too
     return l;
 }
 
@@ -107,6 +107,11 @@ UtilsTab::UtilsTab(UtilsTabState* state, QWidget* parent) : QWidget(parent), sta
     connect(state_, &TabState::changed, this, &UtilsTab::onChanged);
     connect(state_, &UtilsTabState::message, this, &UtilsTab::showMessage);
     onChanged();
+}
+
+UtilsTab::~UtilsTab() {
+    // The state outlives its views: it must not open a dialog on a view that is gone.
+    if (state_) state_->askInsertionMode = nullptr;
 }
 
 QWidget* UtilsTab::_buildMenuList() {

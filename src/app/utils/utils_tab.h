@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "utils/utils_tab_state.h"
@@ -18,6 +19,7 @@ class UtilsTab : public QWidget {
     Q_OBJECT
   public:
     explicit UtilsTab(UtilsTabState* state, QWidget* parent = nullptr);
+    ~UtilsTab() override;
 
   signals:
     // The product icon of the title bar: the main window opens the demo title slide.
@@ -32,7 +34,7 @@ class UtilsTab : public QWidget {
     void onChanged();
     void showMessage(const QString& text, const QColor& background);
 
-    UtilsTabState* state_;
+    QPointer<UtilsTabState> state_;
     QStackedWidget* body_;
     QWidget* calculator_ = nullptr;  // title bar and content of the open calculator
     CalcPage* page_ = nullptr;
