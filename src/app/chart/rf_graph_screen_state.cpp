@@ -195,17 +195,17 @@ void RFGraphScreenState::clearFiles() {
 }
 
 void RFGraphScreenState::keepOnlyFile(const RFFilePtr& file) {
-    std::erase_if(files, [&](const RFFilePtr& f) { return f != file; });
+    std::erase_if(files_, [&](const RFFilePtr& f) { return f != file; });
     _updateGlobalState();
     emit changed();
 }
 
 void RFGraphScreenState::placeBeforeSimResult(RFFilePtr file) {
     if (!file) return;
-    std::erase_if(files, [&](const RFFilePtr& f) { return f->name == file->name; });
+    std::erase_if(files_, [&](const RFFilePtr& f) { return f->name == file->name; });
     const auto at =
-        std::find_if(files.begin(), files.end(), [](const RFFilePtr& f) { return f->isSimResult(); });
-    files.insert(at, std::move(file));
+        std::find_if(files_.begin(), files_.end(), [](const RFFilePtr& f) { return f->isSimResult(); });
+    files_.insert(at, std::move(file));
     _updateGlobalState();
     emit changed();
 }

@@ -160,8 +160,8 @@ void ToolsTabState::onMarkersChanged(const std::vector<double>& ghz) {
 }
 
 void ToolsTabState::onMarkerSelectionDone() {
-    if (!chart_->markers.empty()) {
-        model_.tuneFreq = chart_->markers.front();
+    if (!chart_->markers().empty()) {
+        model_.tuneFreq = chart_->markers().front();
         const auto [length, width] = model_._recalcMicrostripDimensions();
         model_._updateIdealTLineDesignFreqs(model_.tuneFreq);
         model_._updateRealTLineDimensions(width, length);
@@ -239,8 +239,8 @@ void ToolsTabState::loadDroppedPaths(const QStringList& paths) {
 }
 
 void ToolsTabState::_onFileLoaded() {
-    if (chart_->files.empty()) return;
-    const RFFilePtr newest = chart_->files.back();
+    if (chart_->files().empty()) return;
+    const RFFilePtr newest = chart_->files().back();
     if (newest->isSimResult()) return;
     // Called from inside the chart's open operation: the chart is changed once it has returned.
     QTimer::singleShot(0, this, [this, newest] {

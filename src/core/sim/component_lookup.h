@@ -5,17 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "library/component_def.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
-
-// One part of the component library: its part number, its value in henries or farads, and its
-// type letter "L" or "C".
-struct ComponentDef {
-    std::string pn;
-    double val = 0.0;
-    std::string type;
-};
 
 // What the simulator asks of the component library. Look-ups are per type letter ('L' or 'C');
 // parts are ordered by value, and of equal distances the lower value wins.

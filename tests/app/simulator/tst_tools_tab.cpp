@@ -161,7 +161,7 @@ class TestToolsTab : public QObject {
         QVERIFY(t.m().undoStack.empty());
         QVERIFY(!t.view.findChild<QWidget*>("paletteUndo")->isEnabled());
         QCOMPARE(t.state.displayBlocks().size(), 2u);
-        QVERIFY(t.state.chartState()->files.empty());
+        QVERIFY(t.state.chartState()->files().empty());
     }
 
     void tapsDoubleTapsAndTheShownPort() {
@@ -206,7 +206,7 @@ class TestToolsTab : public QObject {
         QVERIFY(!t.state.portBlinking());
         QCOMPARE(t.m().simPoints.front().sParams.size(), 4u);
         // The picked file sits before the simulation result in the chart.
-        const auto& files = t.state.chartState()->files;
+        const auto& files = t.state.chartState()->files();
         QVERIFY(files.size() >= 2);
         QCOMPARE(files.back()->name, std::string("Sim_Result"));
         QCOMPARE(files[files.size() - 2]->name, std::string("bpf_2g4.s2p"));
@@ -287,7 +287,7 @@ class TestToolsTab : public QObject {
         };
         t.state.loadSnpFileFromPlot(device);
         QTest::qWait(150);
-        QCOMPARE(t.state.chartState()->files.front().get(), device.get());
+        QCOMPARE(t.state.chartState()->files().front().get(), device.get());
 
         // SE L of 3.3 nH through its value dialog, then SH C of 1.2 pF.
         t.click("palette_SE_L");
@@ -310,7 +310,7 @@ class TestToolsTab : public QObject {
             {{2,
               {{.type = BlockType::seriesL, .value = 3.3e-9},
                {.type = BlockType::shuntC, .value = 1.2e-12}}}});
-        const auto& files = t.state.chartState()->files;
+        const auto& files = t.state.chartState()->files();
         QCOMPARE(files.back()->name, std::string("Sim_Result"));
         const auto& got = files.back()->s2pData;
         QCOMPARE(got.size(), expected.size());
@@ -325,9 +325,9 @@ class TestToolsTab : public QObject {
         t.answer = [](QDialog&) {};
         t.click("sendToPlotButton");
         QCOMPARE(t.dialogs.back(), QString("sendToPlotDialog"));
-        QCOMPARE(plot.files.size(), 2u);
-        QCOMPARE(plot.files.back()->name, std::string("Sim_Result.s2p"));
-        QVERIFY(plot.files.back()->s2pHeader.find("seriesL: 3.30n") != std::string::npos);
+        QCOMPARE(plot.files().size(), 2u);
+        QCOMPARE(plot.files().back()->name, std::string("Sim_Result.s2p"));
+        QVERIFY(plot.files().back()->s2pHeader.find("seriesL: 3.30n") != std::string::npos);
         QCOMPARE(said.last().at(0).toString(), QString("'Sim_Result.s2p' sent to Plot Tab"));
     }
 
@@ -346,9 +346,9 @@ class TestToolsTab : public QObject {
         QVERIFY(t.m().outputBranches.at(2).empty());
         QCOMPARE(t.m().selectedBlockId, std::string("DUT_SNP"));
         QVERIFY(!t.state.portBlinking());
-        QCOMPARE(chart->files.front().get(), opened.get());
-        QCOMPARE(chart->files.back()->name, std::string("Sim_Result"));
-        QCOMPARE(chart->files.size(), 2u);
+        QCOMPARE(chart->files().front().get(), opened.get());
+        QCOMPARE(chart->files().back()->name, std::string("Sim_Result"));
+        QCOMPARE(chart->files().size(), 2u);
         // With the simulation result newest, a report changes nothing.
         chart->config().onFileLoaded();
         QTest::qWait(100);
@@ -368,7 +368,7 @@ class TestToolsTab : public QObject {
         t.state.loadExample2PortMatching(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p");
         QTest::qWait(450);
         QVERIFY(matched);
-        QCOMPARE(t.state.chartState()->markers, std::vector<double>{2.15});
+        QCOMPARE(t.state.chartState()->markers(), std::vector<double>{2.15});
         QCOMPARE(t.m().targetBWs, std::vector<double>{1000});
     }
 };
