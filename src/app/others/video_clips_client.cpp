@@ -47,7 +47,7 @@ std::shared_ptr<Exchange> watch(QNetworkReply* reply, int timeoutMs, bool keepBo
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, reply,
-                     [cut, timeoutMs] { cut(QString("no answer within %1 s").arg(timeoutMs / 1000)); });
+                     [cut, timeoutMs] { cut(QString("no answer within %1 s").arg(timeoutMs / 1000.0)); });
     timer->start(timeoutMs);
     return ex;
 }
@@ -85,6 +85,11 @@ bool hasControlCharacters(const QString& s) {
 VideoClipsClient::VideoClipsClient(QObject* parent)
     : QObject(parent), nam_(new QNetworkAccessManager(this)) {}
 
+void VideoClipsClient::setTimeouts(int downloadMs, int uploadMs) {
+    downloadTimeoutMs_ = downloadMs;
+    uploadTimeoutMs_ = uploadMs;
+}
+
 QUrl VideoClipsClient::endpointFor(const QString& base) {
     const auto endpoint = videoClipsEndpoint(base.toStdString());
     if (!endpoint) return {};
@@ -114,7 +119,7 @@ void VideoClipsClient::fetch(const QString& base, std::function<void(Download)> 
     // A download carries no credentials, so a redirect may be followed, but never to plain http.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = nam_->get(req);
-    auto ex = watch(reply, kDownloadTimeoutMs, true);
+    auto ex = watch(reply, downloadTimeoutMs_, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply, ex, done] {
         reply->deleteLater();
         const QString failure = failureOf(reply, *ex);
@@ -147,7 +152,7 @@ void VideoClipsClient::upload(const QString& base, const VideoClipList& list, co
     req.setRawHeader("Content-Type", "application/json");
     req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QNetworkReply* reply = nam_->post(req, QByteArray::fromStdString(encodeVideoClipList(list)));
-    auto ex = watch(reply, kUploadTimeoutMs, false);
+    auto ex = watch(reply, uploadTimeoutMs_, false);
     connect(reply, &QNetworkReply::finished, this, [reply, ex, done] {
         reply->deleteLater();
         const QString failure = failureOf(reply, *ex);

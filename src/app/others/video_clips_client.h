@@ -33,6 +33,9 @@ class VideoClipsClient : public QObject {
 
     explicit VideoClipsClient(QObject* parent = nullptr);
 
+    // Shorter limits for tests; the program keeps the defaults.
+    void setTimeouts(int downloadMs, int uploadMs);
+
     void fetch(const QString& base, std::function<void(Download)> done);
     void upload(const QString& base, const VideoClipList& list, const QString& token,
                 std::function<void(Upload)> done);
@@ -44,6 +47,8 @@ class VideoClipsClient : public QObject {
 
   private:
     QNetworkAccessManager* nam_;
+    int downloadTimeoutMs_ = kDownloadTimeoutMs;
+    int uploadTimeoutMs_ = kUploadTimeoutMs;
 };
 
 }  // namespace korvex
