@@ -259,8 +259,37 @@ class SectionHeader : public QWidget {
     QColor color_;
 };
 
+// The large icon on a white tile 260 by 260 with soft corners and a shadow. The shadow is painted
+// here: a graphics effect would not draw inside the reveal's opacity effect.
+class IconTile : public QWidget {
+  public:
+    explicit IconTile(const QPixmap& pm) : pm_(pm) { setFixedSize(260 + 2 * kPad, 260 + 2 * kPad); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF tile(kPad, kPad - 6, 260, 260);
+        for (int i = kPad; i > 0; i -= 2) {
+            p.setBrush(QColor(0, 0, 0, 3));
+            p.drawRoundedRect(tile.adjusted(-i, -i + 8, i, i + 8), 36 + i, 36 + i);
+        }
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(tile, 36, 36);
+        const QSizeF size = pm_.deviceIndependentSize();
+        p.drawPixmap(QPointF(tile.center().x() - size.width() / 2, tile.center().y() - size.height() / 2),
+                     pm_);
+    }
+
+  private:
+    static constexpr int kPad = 20;
+    QPixmap pm_;
+};
+
 QWidget* badge(InfoIcon icon, const QString& label, const QColor& fill, const QColor& border) {
-    auto* w = new QLabel;
+    auto* w = new QFrame;
+    w->setObjectName("badge");
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(10, 4, 12, 4);
     row->setSpacing(6);
@@ -271,7 +300,7 @@ QWidget* badge(InfoIcon icon, const QString& label, const QColor& fill, const QC
     row->addWidget(
         text(label, "color: white; font-size: 12px; font-weight: 600; background: transparent; border: none;",
              false));
-    w->setStyleSheet(QString("QLabel { background: %1; border: 1px solid %2; border-radius: 14px; }")
+    w->setStyleSheet(QString("#badge { background: %1; border: 1px solid %2; border-radius: 14px; }")
                          .arg(rgba(fill), rgba(border)));
     return w;
 }
@@ -322,7 +351,6 @@ QWidget* column(std::initializer_list<QWidget*> widgets, int spacing = 10) {
 // A page body centred at a readable width, scrolling vertically when the window is too low.
 QWidget* pageFrame(QVBoxLayout*& content, bool scrolls) {
     auto* inner = new QWidget;
-    inner->setStyleSheet("background: white;");
     auto* outer = new QHBoxLayout(inner);
     outer->setContentsMargins(24, 24, 24, 96);  // room for the bottom bar
     auto* body = new QWidget;
@@ -575,20 +603,12 @@ QWidget* AboutKorvexScreen::buildPage4() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(20);
 
-    auto* big = new QLabel;
-    big->setObjectName("largeAppIcon");
-    big->setFixedSize(260, 260);
-    big->setAlignment(Qt::AlignCenter);
     QPixmap pm = appIconPixmap("korvex_ico_512.png");
     if (pm.isNull()) pm = appIconPixmap("korvex_ico.png");
-    big->setPixmap(pm.isNull() ? infoIconPixmap(InfoIcon::radio, kBlue, 160)
-                               : pm.scaled(220, 220, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    big->setStyleSheet("background: white; border-radius: 36px;");
-    auto* shadow = new QGraphicsDropShadowEffect(big);
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 50));
-    big->setGraphicsEffect(shadow);
+    auto* big =
+        new IconTile(pm.isNull() ? infoIconPixmap(InfoIcon::radio, kBlue, 160)
+                                 : pm.scaled(220, 220, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    big->setObjectName("largeAppIcon");
     col->addWidget(big, 0, Qt::AlignHCenter);
 
     auto* links = new QWidget;

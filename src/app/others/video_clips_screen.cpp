@@ -174,6 +174,7 @@ VideoClipsScreen::VideoClipsScreen(std::function<void()> onClose, VideoClipsServ
     adminBadge_->setStyleSheet(
         "background: #FFE0B2; color: #E65100; font-size: 11px; font-weight: 700; padding: 2px 8px;"
         "border-radius: 8px;");
+    adminBadge_->setFixedHeight(20);
     adminBadge_->hide();
     auto* menu = makeMenuButton();
     connect(menu, &QToolButton::clicked, this, [this] {
