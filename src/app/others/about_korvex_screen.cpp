@@ -528,69 +528,57 @@ QWidget* AboutKorvexScreen::buildPage1() {
 }
 
 QWidget* AboutKorvexScreen::buildPage2() {
-    QVBoxLayout* content = nullptr;
-    QWidget* page = pageFrame(content, true);
-    content->addWidget(reveal(1, 0, new SectionHeader(InfoIcon::people, kOrange, "Who is it for?")));
-    struct Row {
-        InfoIcon icon;
-        QColor color;
-        const char* title;
-        const char* description;
-    } rows[] = {
-        {InfoIcon::chip, QColor(0x1E, 0x88, 0xE5), "RF & Microwave Engineers",
-         "Inspect filters, amplifiers and matching networks in one place"},
-        {InfoIcon::circuit, QColor(0x43, 0xA0, 0x47), "Hardware & PCB Designers",
-         "Check traces, connectors and matching before the next board spin"},
-        {InfoIcon::antenna, QColor(0x8E, 0x24, 0xAA), "Antenna Engineers",
-         "Visualize resonance, bandwidth, return loss and VSWR"},
-        {InfoIcon::lab, QColor(0x00, 0x89, 0x7B), "R&D Labs",
-         "Turn analyser measurements into reports and summary tables"},
-        {InfoIcon::school, QColor(0xF4, 0x51, 0x1E), "Students & Researchers",
-         "Learn S-parameters, Smith charts and matching hands-on"},
-        {InfoIcon::instrument, QColor(0x39, 0x49, 0xAB), "VNA Users",
-         "Save traces and screenshots straight from the instrument"},
-    };
-    int k = 1;
-    for (const Row& r : rows)
-        content->addWidget(
-            reveal(1, k++, infoRow(r.icon, r.color, r.title, QString::fromUtf8(r.description), false)));
-    content->addStretch(1);
-    return page;
+    return buildRowsPage(1, new SectionHeader(InfoIcon::people, kOrange, "Who is it for?"), false,
+                         {
+                             {InfoIcon::chip, QColor(0x1E, 0x88, 0xE5), "RF & Microwave Engineers",
+                              "Inspect filters, amplifiers and matching networks in one place"},
+                             {InfoIcon::circuit, QColor(0x43, 0xA0, 0x47), "Hardware & PCB Designers",
+                              "Check traces, connectors and matching before the next board spin"},
+                             {InfoIcon::antenna, QColor(0x8E, 0x24, 0xAA), "Antenna Engineers",
+                              "Visualize resonance, bandwidth, return loss and VSWR"},
+                             {InfoIcon::lab, QColor(0x00, 0x89, 0x7B), "R&D Labs",
+                              "Turn analyser measurements into reports and summary tables"},
+                             {InfoIcon::school, QColor(0xF4, 0x51, 0x1E), "Students & Researchers",
+                              "Learn S-parameters, Smith charts and matching hands-on"},
+                             {InfoIcon::instrument, QColor(0x39, 0x49, 0xAB), "VNA Users",
+                              "Save traces and screenshots straight from the instrument"},
+                         });
 }
 
 QWidget* AboutKorvexScreen::buildPage3() {
+    return buildRowsPage(2, new SectionHeader(InfoIcon::star, kBlue, "Key Features"), true,
+                         {
+                             {InfoIcon::chart, QColor(0x1E, 0x88, 0xE5), "S-Parameter Plot",
+                              "dB, phase, VSWR, group delay, Smith chart, text and table views,\n"
+                              "markers, band-channel presets, zoom and fixture de-embedding."},
+                             {InfoIcon::circuit, QColor(0x43, 0xA0, 0x47), "Circuit Simulator",
+                              "Series and shunt R, L, C, lines, stubs and LC pairs around a device,\n"
+                              "ideal or real library parts, undo and redo, circuit files."},
+                             {InfoIcon::tune, QColor(0x8E, 0x24, 0xAA), "Impedance Matching",
+                              "L, Pi, T and stub networks searched over a band,\n"
+                              "with ideal values or real parts, ranked by return loss."},
+                             {InfoIcon::convert, QColor(0xFB, 0x8C, 0x00), "SNP Converter & Batch",
+                              "Touchstone variants, port slices, port mapping and resampling,\n"
+                              "CSV layouts and insertion-loss summary tables per band."},
+                             {InfoIcon::calculator, QColor(0x00, 0x89, 0x7B), "RF Utilities",
+                              "Filter synthesis, microstrip calculator, S11 \u2194 Z converter,\n"
+                              "band-frequency table, Q / Loss helpers."},
+                             {InfoIcon::instrument, QColor(0xE5, 0x39, 0x35), "VNA Direct Control",
+                              "Connect to the network analyser and save its S-parameters\n"
+                              "and screenshots straight into your working folder."},
+                         });
+}
+
+QWidget* AboutKorvexScreen::buildRowsPage(int pageIndex, QWidget* header, bool gradientTiles,
+                                          std::initializer_list<InfoRowText> rows) {
     QVBoxLayout* content = nullptr;
     QWidget* page = pageFrame(content, true);
-    content->addWidget(reveal(2, 0, new SectionHeader(InfoIcon::star, kBlue, "Key Features")));
-    struct Row {
-        InfoIcon icon;
-        QColor color;
-        const char* title;
-        const char* description;
-    } rows[] = {
-        {InfoIcon::chart, QColor(0x1E, 0x88, 0xE5), "S-Parameter Plot",
-         "dB, phase, VSWR, group delay, Smith chart, text and table views,\n"
-         "markers, band-channel presets, zoom and fixture de-embedding."},
-        {InfoIcon::circuit, QColor(0x43, 0xA0, 0x47), "Circuit Simulator",
-         "Series and shunt R, L, C, lines, stubs and LC pairs around a device,\n"
-         "ideal or real library parts, undo and redo, circuit files."},
-        {InfoIcon::tune, QColor(0x8E, 0x24, 0xAA), "Impedance Matching",
-         "L, Pi, T and stub networks searched over a band,\n"
-         "with ideal values or real parts, ranked by return loss."},
-        {InfoIcon::convert, QColor(0xFB, 0x8C, 0x00), "SNP Converter & Batch",
-         "Touchstone variants, port slices, port mapping and resampling,\n"
-         "CSV layouts and insertion-loss summary tables per band."},
-        {InfoIcon::calculator, QColor(0x00, 0x89, 0x7B), "RF Utilities",
-         "Filter synthesis, microstrip calculator, S11 \u2194 Z converter,\n"
-         "band-frequency table, Q / Loss helpers."},
-        {InfoIcon::instrument, QColor(0xE5, 0x39, 0x35), "VNA Direct Control",
-         "Connect to the network analyser and save its S-parameters\n"
-         "and screenshots straight into your working folder."},
-    };
+    content->addWidget(reveal(pageIndex, 0, header));
     int k = 1;
-    for (const Row& r : rows)
+    for (const InfoRowText& r : rows)
         content->addWidget(
-            reveal(2, k++, infoRow(r.icon, r.color, r.title, QString::fromUtf8(r.description), true)));
+            reveal(pageIndex, k++,
+                   infoRow(r.icon, r.color, r.title, QString::fromUtf8(r.description), gradientTiles)));
     content->addStretch(1);
     return page;
 }

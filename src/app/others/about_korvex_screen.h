@@ -3,15 +3,25 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "info/about_steps.h"
+#include "others/others_icons.h"
 #include "others/screen_parts.h"
 
 class QLabel;
 class QPushButton;
 
 namespace korvex {
+
+// An audience or feature row's icon, colour, title and description.
+struct InfoRowText {
+    InfoIcon icon;
+    QColor color;
+    const char* title;
+    const char* description;
+};
 
 class PageDots;
 class PageSlider;
@@ -44,6 +54,9 @@ class AboutKorvexScreen : public FullWindowScreen {
     QWidget* buildPage2();
     QWidget* buildPage3();
     QWidget* buildPage4();
+    // A section header and a row per entry, revealed one after the other.
+    QWidget* buildRowsPage(int pageIndex, QWidget* header, bool gradientTiles,
+                           std::initializer_list<InfoRowText> rows);
     QWidget* buildBottomBar();
     RevealItem* reveal(int page, int k, QWidget* content);
     void launch(const QUrl& url);
