@@ -436,8 +436,9 @@ void AboutKorvexScreen::back() {
 }
 
 void AboutKorvexScreen::apply(bool animate) {
-    // All pages read the one step index; the previous page keeps what it showed while it slides out.
-    for (RevealItem* r : reveals_[steps_.pageIndex()]) r->setShown(steps_.isShown(r->index()), animate);
+    // All pages read the one step index, the page sliding out as well as the one coming in.
+    for (const auto& page : reveals_)
+        for (RevealItem* r : page) r->setShown(steps_.isShown(r->index()), animate);
     dots_->setCurrent(steps_.pageIndex());
     counter_->setText(QString::fromStdString(steps_.counterText()));
     main_->setText(QString::fromStdString(steps_.mainButtonLabel()));
