@@ -123,7 +123,8 @@ class TestVideoClips : public QObject {
             dir_.filePath(QString("s%1.ini").arg(QRandomGenerator::global()->generate())));
         store_ = std::make_shared<VideoClipsStore>(settings_);
         client_ = std::make_unique<VideoClipsClient>();
-        client_->setTimeouts(400, 400);
+        // Generous limits, so that a busy machine does not fail the tests; the time-out tests set short ones.
+        client_->setTimeouts(3000, 3000);
         messages_.clear();
         opened_.clear();
     }
@@ -195,7 +196,7 @@ class TestVideoClips : public QObject {
             r.body = "[" + QByteArray(VideoClipsClient::kMaxReplyBytes, ' ') + "]";
             return r;
         });
-        client_->setTimeouts(hang ? 300 : 5000, 400);
+        client_->setTimeouts(hang ? 300 : 5000, 3000);
         const Download d = fetchNow(*client_, server.base());
         QVERIFY(!d.list);
         QVERIFY2(d.error.contains(hang ? "no answer" : "larger than 4 MiB"), qPrintable(d.error));
@@ -270,6 +271,7 @@ class TestVideoClips : public QObject {
             r.neverAnswer = true;
             return r;
         });
+        client_->setTimeouts(3000, 300);
         const Upload u = uploadNow(*client_, server.base(), kLocal, "t");
         QVERIFY(!u.ok);
         QVERIFY(u.error.contains("no answer"));
