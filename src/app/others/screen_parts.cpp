@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -106,6 +107,16 @@ void FullWindowScreen::closeScreen() {
 bool FullWindowScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+void FullWindowScreen::keyPressEvent(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Back)) return closeScreen();
+    QWidget::keyPressEvent(e);
+}
+
+void FullWindowScreen::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::BackButton) return closeScreen();
+    QWidget::mousePressEvent(e);
 }
 
 void FullWindowScreen::paintEvent(QPaintEvent*) {

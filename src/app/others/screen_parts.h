@@ -38,8 +38,9 @@ QToolButton* makeMenuButton();
 // A bottom bar with a thin top border and a right-aligned "Back" button with a back arrow.
 QWidget* makeBackBar(std::function<void()> onBack);
 
-// A screen that covers the whole window above everything else and closes itself. It follows the
-// window's size and is deleted once closed.
+// A screen that covers the whole window above everything else and closes itself, also on the
+// window's back request (the Back key or the mouse's back button). It follows the window's size and
+// is deleted once closed.
 class FullWindowScreen : public QWidget {
     Q_OBJECT
   public:
@@ -53,6 +54,8 @@ class FullWindowScreen : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
   private:
     bool closing_ = false;

@@ -191,6 +191,10 @@ class TestOthersTab : public QObject {
             QVERIFY(body->textInteractionFlags() & Qt::TextSelectableByMouse);
         notes->findChild<QPushButton*>("backButton")->click();
         QTRY_VERIFY(!notes);
+        // The window's back request closes a pushed screen as well.
+        notes = NewReleaseScreen::open(&host);
+        QTest::mouseClick(notes->findChild<QWidget*>("releaseList"), Qt::BackButton);
+        QTRY_VERIFY(!notes);
     }
 };
 
