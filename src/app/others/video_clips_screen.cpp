@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -220,8 +221,13 @@ VideoClipsScreen::VideoClipsScreen(std::function<void()> onClose, VideoClipsServ
     cards_ = new QVBoxLayout(listHost);
     cards_->setContentsMargins(16, 4, 16, 80);
     cards_->setSpacing(8);
+    cards_->addStretch(1);
     scroll->setWidget(listHost);
     area_->addWidget(scroll);
+    // Cards are made a batch at a time as the list scrolls, so that a long list shows at once.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, scroll](int value) {
+        if (value >= scroll->verticalScrollBar()->maximum() - scroll->viewport()->height()) appendCards();
+    });
     col->addWidget(area_, 1);
 
     col->addWidget(makeBackBar([this] { _close(); }));
@@ -260,8 +266,7 @@ void VideoClipsScreen::_load() {
 void VideoClipsScreen::_refreshFromServer() {
     const QString base = services_.store->serverBase();
     if (base.isEmpty() || !services_.client) {
-        _loading = false;
-        rebuild();
+        if (std::exchange(_loading, false)) rebuild();
         return;
     }
     const int changesAtStart = changeCount_;
@@ -502,10 +507,13 @@ void VideoClipsScreen::rebuild() {
     adminBadge_->setVisible(_adminMode);
     addButton_->setVisible(_adminMode);
     addButton_->raise();
-    while (QLayoutItem* item = cards_->takeAt(0)) {
+    // Everything but the trailing stretch goes.
+    while (cards_->count() > 1) {
+        QLayoutItem* item = cards_->takeAt(0);
         if (item->widget()) item->widget()->deleteLater();
         delete item;
     }
+    cardCount_ = 0;
     if (_loading) {
         area_->setCurrentIndex(0);
         return;
@@ -515,9 +523,13 @@ void VideoClipsScreen::rebuild() {
         area_->setCurrentIndex(1);
         return;
     }
-    for (int i = 0; i < static_cast<int>(_items.size()); ++i) cards_->addWidget(makeCard(i));
-    cards_->addStretch(1);
+    appendCards();
     area_->setCurrentIndex(2);
+}
+
+void VideoClipsScreen::appendCards() {
+    const int end = std::min(cardCount_ + kCardBatch, static_cast<int>(_items.size()));
+    for (; cardCount_ < end; ++cardCount_) cards_->insertWidget(cardCount_, makeCard(cardCount_));
 }
 
 QWidget* VideoClipsScreen::makeCard(int index) {

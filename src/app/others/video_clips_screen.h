@@ -71,6 +71,7 @@ class VideoClipsScreen : public QWidget {
     void showMessage(const QString& text, const QColor& background = QColor(0x32, 0x32, 0x32));
     void rebuild();
     QWidget* makeCard(int index);
+    void appendCards();
 
     std::function<void()> onClose_;
     VideoClipsServices services_;
@@ -87,6 +88,8 @@ class VideoClipsScreen : public QWidget {
     QStackedWidget* area_ = nullptr;
     QLabel* emptyText_ = nullptr;
     QVBoxLayout* cards_ = nullptr;
+    static constexpr int kCardBatch = 100;
+    int cardCount_ = 0;  // cards made so far, from the top of the list
     QToolButton* addButton_ = nullptr;
     QPointer<MessageBar> messageBar_;
 };

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -546,6 +548,27 @@ class TestVideoClips : public QObject {
         QCOMPARE(store_->loadVideoClipsLocal(), screen->items());
         QVERIFY(messages_.isEmpty());
         QVERIFY(!store_->hasPendingChanges());
+    }
+
+    void longListsGrowAsTheyScroll() {
+        VideoClipList many;
+        for (int i = 0; i < 250; ++i)
+            many.push_back({"Clip " + std::to_string(i), "https://c.test/" + std::to_string(i),
+                            VideoClipLinkType::video});
+        store_->saveVideoClips(many);
+        auto screen = makeScreen();
+        auto cards = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return screen->findChildren<QFrame*>("clipCard").size();
+        };
+        QCOMPARE(cards(), 100);
+        auto* bar = screen->findChild<QScrollArea*>()->verticalScrollBar();
+        for (int i = 0; i < 10 && cards() < 250; ++i) {
+            QApplication::processEvents();
+            bar->setValue(bar->maximum());
+        }
+        QCOMPARE(cards(), 250);
+        QCOMPARE(screen->findChildren<QLabel*>("clipTitle").last()->text(), QString("Clip 249"));
     }
 };
 
