@@ -93,18 +93,37 @@ QPushButton* dialogButton(const QString& text, const QString& style = QString())
     return b;
 }
 
+// Starts a dialog of this screen: its name, its title and the bold heading that repeats it.
+QVBoxLayout* startDialog(QDialog* dlg, const QString& name, const QString& title) {
+    dlg->setObjectName(name);
+    dlg->setWindowTitle(title);
+    auto* col = new QVBoxLayout(dlg);
+    auto* heading = new QLabel(title);
+    heading->setStyleSheet("font-size: 16px; font-weight: 700;");
+    col->addWidget(heading);
+    return col;
+}
+
+// "Cancel" and the accepting button, at the right under the dialog's content.
+std::pair<QPushButton*, QPushButton*> addDialogButtons(QVBoxLayout* col, const QString& acceptText,
+                                                       const QString& acceptStyle = QString()) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = dialogButton("Cancel");
+    auto* ok = dialogButton(acceptText, acceptStyle);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    col->addLayout(row);
+    return {cancel, ok};
+}
+
 // The add and edit dialog. Its button does nothing while the title or the URL is blank.
 class LinkDialog : public QDialog {
   public:
     LinkDialog(QWidget* parent, const QString& title, const QString& acceptText, const VideoClipItem& start)
         : QDialog(parent) {
-        setObjectName("linkDialog");
-        setWindowTitle(title);
         setMinimumWidth(420);
-        auto* col = new QVBoxLayout(this);
-        auto* heading = new QLabel(title);
-        heading->setStyleSheet("font-size: 16px; font-weight: 700;");
-        col->addWidget(heading);
+        QVBoxLayout* col = startDialog(this, "linkDialog", title);
         col->addWidget(new QLabel("Type"));
         type_ = new QComboBox;
         type_->setObjectName("typeChoice");
@@ -121,14 +140,8 @@ class LinkDialog : public QDialog {
         url_->setObjectName("urlField");
         url_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
         col->addWidget(url_);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto* cancel = dialogButton("Cancel");
-        auto* ok = dialogButton(acceptText);
+        auto [cancel, ok] = addDialogButtons(col, acceptText);
         ok->setDefault(true);
-        buttons->addWidget(cancel);
-        buttons->addWidget(ok);
-        col->addLayout(buttons);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(ok, &QPushButton::clicked, this, [this] {
             if (entry()) accept();
@@ -369,27 +382,16 @@ void VideoClipsScreen::_onTitleTap() {
 
 void VideoClipsScreen::_showAdminPasswordDialog(std::function<void(std::optional<QString>)> done) {
     auto* dlg = new QDialog(this);
-    dlg->setObjectName("adminPasswordDialog");
-    dlg->setWindowTitle("Admin mode");
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setMinimumWidth(360);
-    auto* col = new QVBoxLayout(dlg);
-    auto* heading = new QLabel("Admin mode");
-    heading->setStyleSheet("font-size: 16px; font-weight: 700;");
-    col->addWidget(heading);
+    QVBoxLayout* col = startDialog(dlg, "adminPasswordDialog", "Admin mode");
     col->addWidget(new QLabel("Enter password to manage video link list."));
     col->addWidget(new QLabel("Password"));
     auto* field = new QLineEdit;
     field->setObjectName("passwordField");
     field->setEchoMode(QLineEdit::Password);
     col->addWidget(field);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = dialogButton("Cancel");
-    auto* ok = dialogButton("OK");
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    col->addLayout(row);
+    auto [cancel, ok] = addDialogButtons(col, "OK");
 
     auto submitted = std::make_shared<std::optional<bool>>();
     auto submit = [this, dlg, field, submitted] {
@@ -450,24 +452,14 @@ void VideoClipsScreen::_confirmRemove(int index) {
     if (!_adminMode || index < 0 || index >= static_cast<int>(_items.size())) return;
     const VideoClipItem original = _items[index];
     auto* dlg = new QDialog(this);
-    dlg->setObjectName("removeDialog");
-    dlg->setWindowTitle("Remove link");
     dlg->setAttribute(Qt::WA_DeleteOnClose);
-    auto* col = new QVBoxLayout(dlg);
-    auto* heading = new QLabel("Remove link");
-    heading->setStyleSheet("font-size: 16px; font-weight: 700;");
-    col->addWidget(heading);
+    QVBoxLayout* col = startDialog(dlg, "removeDialog", "Remove link");
     auto* text = new QLabel("Remove \"" + QString::fromStdString(original.title) + "\"?");
     text->setObjectName("removeText");
     text->setTextFormat(Qt::PlainText);
     col->addWidget(text);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = dialogButton("Cancel");
-    auto* remove = dialogButton("Remove", "QPushButton { color: #D32F2F; font-weight: 700; }");
-    row->addWidget(cancel);
-    row->addWidget(remove);
-    col->addLayout(row);
+    auto [cancel, remove] =
+        addDialogButtons(col, "Remove", "QPushButton { color: #D32F2F; font-weight: 700; }");
     connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
     connect(remove, &QPushButton::clicked, dlg, &QDialog::accept);
     connect(dlg, &QDialog::accepted, this, [this, index, original] {
