@@ -1,27 +1,10 @@
 #include <QtTest>
 
-#include <fstream>
-
 #include "instrument/visa_worker.h"
 #include "test_support.h"
 
 using namespace korvex;
 using namespace korvex::test;
-
-namespace {
-
-QStringList toList(const std::vector<std::string>& items) {
-    QStringList list;
-    for (const std::string& item : items) list << QString::fromStdString(item);
-    return list;
-}
-
-std::string readFile(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-}  // namespace
 
 class TestVisaWorker : public QObject {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "sim_analyser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace korvex::test {
@@ -97,8 +99,16 @@ void SimAnalyser::handle(const std::string& c, bool& accepted) {
     const auto storeCheck = [&] {
         if (!config_.storeError.empty()) errors_.push_back(config_.storeError);
     };
+    const bool dataQuery = startsWith(c, ":MMEM:TRAN? ") || startsWith(c, ":MMEM:DATA? ") ||
+                           c == ":HCOP:SDUM:DATA?" || startsWith(c, ":CALC:DATA:SNP:PORT? ");
+    if (dataQuery && config_.errorAsData) {
+        output_ = "-256,\"File name not found\"\n";
+        return;
+    }
     if (c == "*IDN?") {
         output_ = config_.idn + "\n";
+    } else if (c == "*CLS") {
+        errors_.clear();
     } else if (c == "*OPC?") {
         output_ = "1\n";
     } else if (c == "SYST:ERR?") {
@@ -122,10 +132,12 @@ void SimAnalyser::handle(const std::string& c, bool& accepted) {
         files_[file] = touchstone(portsOfExtension(extensionOf(file)));
     } else if (startsWith(c, ":MMEM:STOR:IMAG ")) {
         const std::string file = quotedArgument(c);
+        const bool png = extensionOf(file) == "png";
         if (!folderAccepts(file)) return refuse("-256,\"File name not found\"");
+        if (png && !config_.pngFiles) return refuse("-257,\"File name error\"");
         storeCheck();
         if (config_.storeError.empty())
-            files_[file] = image(extensionOf(file) == "png" ? "PNG" : "BMP", config_.imageBytes);
+            files_[file] = image(png ? "PNG" : "BMP", config_.imageBytes, config_.bmpBits);
     } else if (startsWith(c, ":MMEM:TRAN? ") || (startsWith(c, ":MMEM:DATA? ") && config_.memoryData)) {
         const auto found = files_.find(quotedArgument(c));
         if (found == files_.end()) return refuse("-256,\"File name not found\"");
@@ -136,7 +148,7 @@ void SimAnalyser::handle(const std::string& c, bool& accepted) {
         dumpFormat_ = c.substr(c.rfind(' ') + 1);
     } else if (c == ":HCOP:SDUM:DATA?" && config_.screenDump) {
         if (config_.screenDumpFormats.count(dumpFormat_)) {
-            output_ = block(image(dumpFormat_, config_.imageBytes), config_.shortBlock);
+            output_ = block(image(dumpFormat_, config_.imageBytes, config_.bmpBits), config_.shortBlock);
         } else {
             output_ = "#10\n";
         }
@@ -145,7 +157,7 @@ void SimAnalyser::handle(const std::string& c, bool& accepted) {
     } else if (c == ":HCOP:IMME" && config_.hardcopyFile) {
         if (!folderAccepts(hardcopyTarget_)) return refuse("-256,\"File name not found\"");
         storeCheck();
-        files_[hardcopyTarget_] = image("BMP", config_.imageBytes);
+        files_[hardcopyTarget_] = image("BMP", config_.imageBytes, config_.bmpBits);
     } else if (startsWith(c, ":CALC:DATA:SNP:PORT? ")) {
         const std::string argument = c.substr(std::string(":CALC:DATA:SNP:PORT? ").size());
         const bool quoted = argument.front() == '"';
@@ -241,10 +253,46 @@ std::string SimAnalyser::touchstone(int numPorts) {
     return text;
 }
 
-std::string SimAnalyser::image(const std::string& format, std::size_t bytes) {
-    std::string data = format == "PNG" ? std::string("\x89PNG\r\n\x1a\n", 8) : std::string("BM");
-    while (data.size() < bytes) data += static_cast<char>('a' + data.size() % 26);
-    data.resize(bytes);
+std::string SimAnalyser::image(const std::string& format, std::size_t bytes, int bmpBits) {
+    if (format == "PNG") {
+        std::string data("\x89PNG\r\n\x1a\n", 8);
+        while (data.size() < bytes) data += static_cast<char>('a' + data.size() % 26);
+        data.resize(bytes);
+        return data;
+    }
+    // A bottom-up BMP, 8 pixels wide, with a grey palette at 8 bits; as many rows as fit.
+    const std::uint32_t width = 8;
+    const std::uint32_t paletteBytes = bmpBits == 8 ? 256 * 4 : 0;
+    const std::uint32_t stride = (width * bmpBits / 8 + 3) / 4 * 4;
+    const std::uint32_t offset = 54 + paletteBytes;
+    const std::uint32_t height =
+        bytes > offset + stride ? static_cast<std::uint32_t>((bytes - offset) / stride) : 1;
+    std::string data(std::max<std::size_t>(bytes, offset + stride * height), '\0');
+    const auto put = [&data](std::size_t at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) data[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    data[0] = 'B';
+    data[1] = 'M';
+    put(2, static_cast<std::uint32_t>(data.size()), 4);
+    put(10, offset, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, static_cast<std::uint32_t>(bmpBits), 2);
+    for (std::uint32_t i = 0; i < paletteBytes / 4; ++i) put(54 + 4 * i, i * 0x010101u, 4);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::size_t at = offset + y * stride + x * bmpBits / 8;
+            const std::uint32_t level = (x * 31 + y * 7) & 0xFF;
+            if (bmpBits == 8) {
+                put(at, level, 1);
+            } else {
+                put(at, level | ((255 - level) << 8) | ((y * 13 & 0xFF) << 16) | 0xFF000000u, bmpBits / 8);
+            }
+        }
+    }
+    data.resize(bytes < offset + stride ? data.size() : bytes);
     return data;
 }
 

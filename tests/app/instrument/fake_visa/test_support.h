@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <QLibrary>
 #include <QString>
+#include <QStringList>
 
 #include "instrument/vna_clock.h"
 #include "sim_analyser.h"
@@ -53,6 +57,17 @@ inline void setFakeVisaAddress(long gpib) {
     static QLibrary library(KORVEX_FAKE_VISA);
     using Fn = void (*)(long);
     reinterpret_cast<Fn>(library.resolve("korvexFakeVisaSetAddress"))(gpib);
+}
+
+inline QStringList toList(const std::vector<std::string>& items) {
+    QStringList list;
+    for (const std::string& item : items) list << QString::fromStdString(item);
+    return list;
+}
+
+inline std::string readFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace korvex::test
