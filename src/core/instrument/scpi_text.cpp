@@ -93,5 +93,4 @@ std::optional<std::string> systemErrorFromReply(const std::optional<std::string>
     return std::string(text);
 }
 
-
 }  // namespace korvex

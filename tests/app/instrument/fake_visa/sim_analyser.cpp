@@ -94,7 +94,7 @@ bool SimAnalyser::write(const std::string& message) {
 void SimAnalyser::handle(const std::string& c, bool& accepted) {
     const auto refuse = [&](const std::string& error) {
         errors_.push_back(error);
-        accepted = false;
+        accepted = config_.refusalsQueuedOnly;
     };
     const auto storeCheck = [&] {
         if (!config_.storeError.empty()) errors_.push_back(config_.storeError);

@@ -26,13 +26,14 @@ struct SimConfig {
     int bmpBits = 24;               // colour depth of its BMP images: 8, 24 or 32
     bool pngFiles = true;           // :MMEM:STOR:IMAG accepts ".png" files
     // Faults.
-    bool silent = false;       // never answers a query
-    bool errorStatus = false;  // every bus call fails
-    bool shortBlock = false;   // blocks declare twice the bytes they carry
-    int replyDelayMs = 0;      // each reply comes this late
-    int silentTimeoutMs = 0;   // how long a read without a reply takes to time out
-    std::string storeError;    // left in the error queue by every store command
-    bool errorAsData = false;  // answers every data query with an error text instead of data
+    bool silent = false;              // never answers a query
+    bool errorStatus = false;         // every bus call fails
+    bool shortBlock = false;          // blocks declare twice the bytes they carry
+    int replyDelayMs = 0;             // each reply comes this late
+    int silentTimeoutMs = 0;          // how long a read without a reply takes to time out
+    std::string storeError;           // left in the error queue by every store command
+    bool errorAsData = false;         // answers every data query with an error text instead of data
+    bool refusalsQueuedOnly = false;  // a refused command succeeds on the bus; only SYST:ERR? tells
 
     static SimConfig ena();
     static SimConfig pna();
