@@ -49,6 +49,11 @@ PNA_MARKS = ("N522", "N524", "N525", "N523", "N526", "N527", "E836", "PNA", "N52
              "N5244", "N5245", "N5247", "N5264", "N5267")
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
+# Held while a local file is written, so that quitting never cuts a write in half.
+WRITE_LOCK = threading.Lock()
+# Set while a request is under way.
+BUSY = threading.Event()
+
 
 def log(text):
     sys.stderr.write(text + "\n")
@@ -273,6 +278,11 @@ def write_local_file(path, data, create_folder):
         mode = stat.S_IMODE(os.stat(path).st_mode)
     except FileNotFoundError:
         mode = 0o666 & ~_current_umask()
+    with WRITE_LOCK:
+        _write_through_temporary(path, folder, mode, data)
+
+
+def _write_through_temporary(path, folder, mode, data):
     handle, temporary = tempfile.mkstemp(prefix=os.path.basename(path) + ".", suffix=".part", dir=folder)
     try:
         with os.fdopen(handle, "wb") as out:
@@ -828,6 +838,11 @@ def read_requests(lines, closed):
         lines.put(line)
     closed.set()
     lines.put(None)
+    if BUSY.is_set():
+        # The program has gone while a chain was under way: nobody waits for its answer, so it
+        # ends now rather than after the analyser's next time-out, though never mid-write.
+        with WRITE_LOCK:
+            os._exit(0)
 
 
 def parse_arguments(argv):
@@ -876,6 +891,7 @@ def main(argv=None):
             answer({"ok": False, "error": "Unknown command: %s" % (request.get("cmd") if isinstance(request, dict) else request)})
             continue
         clock.start()
+        BUSY.set()
         try:
             answer(handlers[request["cmd"]](request))
         except Abandoned:
@@ -890,6 +906,7 @@ def main(argv=None):
         except Exception as error:  # one failed request must not end the bridge
             answer({"ok": False, "error": "%s: %s" % (type(error).__name__, error)})
         finally:
+            BUSY.clear()
             clock.deadline = None
     # Standard input closed: the program has gone.
     bridge.close()

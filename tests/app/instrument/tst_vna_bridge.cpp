@@ -353,6 +353,47 @@ sys.stdin.readline()
         QVERIFY(settle(service->disconnect()));
     }
 
+    void bridgeEndsAtOnceWhenTheProgramGoes() {
+        // Run as the program runs it, at full time: a silent analyser holds each read for 10 s.
+        QProcess bridge;
+        bridge.start(pythonWithPyvisa_, {"-I", KORVEX_SOURCE_DIR "/assets/scripts/vna_bridge.py",
+                                         "--loopback-port", QString::number(server_.port())});
+        QVERIFY(bridge.waitForStarted(5000));
+        bridge.write(encodeBridgeRequest(bridgeConnectRequest(17)).c_str());
+        QVERIFY(QTest::qWaitFor([&] { return bridge.canReadLine(); }, 10000));
+        QVERIFY(bridge.readLine().contains("\"ok\": true"));
+        SimConfig silent = SimConfig::pna();
+        silent.silent = true;
+        server_.sim.configure(silent);
+        bridge.write(
+            encodeBridgeRequest(bridgeImageRequest(dir_.filePath("gone.png").toStdString())).c_str());
+        QTest::qWait(300);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        bridge.closeWriteChannel();
+        QVERIFY(bridge.waitForFinished(5000));
+        QVERIFY(elapsed.elapsed() < 3000);
+        QVERIFY(!QFile::exists(dir_.filePath("gone.png")));
+    }
+
+    void replacedFileKeepsItsPermissions() {
+        auto service = makeService();
+        QVERIFY(settle(service->connect("17")));
+        const QString path = dir_.filePath("shared.png");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        const QFileDevice::Permissions chosen = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+        QVERIFY(QFile::setPermissions(path, chosen));
+        auto image = service->getImage(path);
+        QVERIFY(settle(image));
+        QVERIFY2(!image.result().error, qPrintable(image.result().error.value_or("")));
+        QCOMPARE(readFile(path), SimAnalyser::image("PNG", 5000));
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), chosen);
+        QVERIFY(settle(service->disconnect()));
+    }
+
     void interpreterChoice_data() {
         QTest::addColumn<QString>("python");
         QTest::addColumn<QString>("python3");
