@@ -507,6 +507,17 @@ def text_of(data, limit=60):
 # ---------------------------------------------------------------------------------------------
 # The command chains.
 
+def store_refusal(io_, command, await_completion):
+    """Why the analyser refused a store command, or None. A store into a folder the analyser
+    lacks is often refused through its error queue only, so the queue is emptied first."""
+    io_.clear_errors()
+    if not io_.write(command):
+        return "write refused"
+    if await_completion:
+        io_.query("*OPC?")
+    return io_.system_error()
+
+
 def save_snp_ena(io_, num_ports, ports, path):
     kind = "S%dP" % num_ports
     port_list = ",".join(str(p) for p in ports)
@@ -518,13 +529,7 @@ def save_snp_ena(io_, num_ports, ports, path):
         io_.write(":MMEM:STOR:SNP:FORM RI")
         io_.write(":MMEM:STOR:SNP:TYPE:%s %s" % (kind, port_list))
         io_.query(":MMEM:STOR:SNP:TYPE:%s?" % kind)
-        # A store into a folder the analyser lacks is refused through its error queue only.
-        io_.clear_errors()
-        if not io_.write(':MMEM:STOR:SNP "%s"' % target):
-            store_error = "write refused for " + target
-            continue
-        io_.query("*OPC?")
-        error = io_.system_error()
+        error = store_refusal(io_, ':MMEM:STOR:SNP "%s"' % target, True)
         if error is not None:
             store_error = "%s: %s" % (target, error)
             continue
@@ -618,11 +623,7 @@ def get_image_ena(io_, path):
     image = None
     for target in ("D:\\korvex_cap.png", "C:\\TEMP\\korvex_cap.png", "E:\\korvex_cap.png",
                    "D:\\korvex_cap.bmp", "C:\\TEMP\\korvex_cap.bmp", "E:\\korvex_cap.bmp", "C:\\korvex_cap.bmp"):
-        io_.clear_errors()
-        if not io_.write(":MMEM:STOR:IMAG '%s'" % target):
-            last_error = "STOR:IMAG failed for " + target
-            continue
-        error = io_.system_error()
+        error = store_refusal(io_, ":MMEM:STOR:IMAG '%s'" % target, False)
         if error is not None:
             last_error = "STOR:IMAG failed for %s: %s" % (target, error)
             continue
@@ -767,6 +768,9 @@ class Bridge:
         if self.manager is None:
             return {"ok": False, "unusable": True,
                     "error": "no VISA backend for pyvisa in %s (%s)" % (sys.executable, "; ".join(causes))}
+        # Loading the backend is local work that a busy machine may make slow; the request's
+        # limit is for the analyser.
+        self.clock.start()
         try:
             self.instrument = Instrument(self.manager, name, self.clock, self.loopback_port is not None)
             idn = self.instrument.query("*IDN?")

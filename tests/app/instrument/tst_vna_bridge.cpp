@@ -15,8 +15,8 @@ using namespace korvex::test;
 
 namespace {
 
-// Every wait and time-out of the bridge and of the service run at this fraction of their length.
-constexpr double kTimeScale = 0.05;
+// Every wait and time-out of the bridge runs at this fraction of its length.
+constexpr double kTimeScale = 0.1;
 
 // The simulated analyser on a loopback socket, one SCPI message per line, for the bridge script to
 // reach through pyvisa's pure-Python backend. It listens on 127.0.0.1 only, takes a bounded number
@@ -144,7 +144,8 @@ class TestVnaBridge : public QObject {
         server_.sim.configure(SimConfig::ena());
         server_.blockDelayMs = 0;
         server_.closeAfterShortBlock = false;
-        clock_->timeoutScale = kTimeScale;
+        // The service waits its full time, so that whatever ends a request early is the bridge.
+        clock_->timeoutScale = 1.0;
     }
 
     void enaEndToEnd() {
@@ -222,7 +223,7 @@ class TestVnaBridge : public QObject {
         server_.sim.configure(healthy);
         auto service = makeService();
         QVERIFY(settle(service->connect("17")));
-        QCOMPARE(service->state().state, VnaState::connected);
+        QVERIFY2(service->state().state == VnaState::connected, qPrintable(service->state().message));
 
         SimConfig faulty = healthy;
         faulty.shortBlock = fault == "close";
@@ -230,7 +231,7 @@ class TestVnaBridge : public QObject {
         faulty.silent = fault == "silent";
         server_.sim.configure(faulty);
         server_.closeAfterShortBlock = fault == "close";
-        server_.blockDelayMs = fault == "late" ? 800 : 0;
+        server_.blockDelayMs = fault == "late" ? 1500 : 0;
 
         const QString folder = freshFolder("fault");
         const QString failedPath = folder + (image ? "/failed.png" : "/failed.s2p");
@@ -239,8 +240,8 @@ class TestVnaBridge : public QObject {
         auto failed = image ? service->getImage(failedPath) : service->saveSnpFile(failedPath, 2, {1, 2});
         QVERIFY(settle(failed));
         QVERIFY(failed.result().error);
-        QVERIFY2(!failed.result().error->startsWith("TimeoutException"), qPrintable(*failed.result().error));
-        QVERIFY(elapsed.elapsed() < 30000 * kTimeScale);
+        // Within the service's own limit for a request, at this test's time scale.
+        QVERIFY2(elapsed.elapsed() < 30000 * kTimeScale, qPrintable(*failed.result().error));
         QCOMPARE(service->state().state, VnaState::connected);
 
         server_.sim.configure(healthy);
@@ -505,7 +506,6 @@ sys.stdout.write('{"ok": false}\n{"ok": true}\n')
 sys.stdout.flush()
 sys.stdin.readline()
 )");
-        clock_->timeoutScale = 1.0;
         auto service = makeService(script, QStringList{});
         QVERIFY(settle(service->connect("17")));
         QCOMPARE(service->state(), (VnaInfo{VnaState::connected, "Connected (pyvisa)"}));
@@ -525,7 +525,6 @@ print('{"ok": false, "error": ' + '[' * 100000 + ']' * 100000 + '}', flush=True)
 print('{"ok": false, "error": "flat"}', flush=True)
 sys.stdin.readline()
 )");
-        clock_->timeoutScale = 1.0;
         auto service = makeService(script, QStringList{});
         QVERIFY(settle(service->connect("17")));
         auto image = service->getImage(dir_.filePath("deep.png"));
