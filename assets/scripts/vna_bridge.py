@@ -335,11 +335,12 @@ class Instrument:
         self.open()
 
     def open(self):
-        self.inst = self.manager.open_resource(self.name, open_timeout=int(OPEN_TIMEOUT_MS * self.clock.scale) or 1)
-        self.inst.timeout = self.clock.io_timeout_ms()
-        self.inst.write_termination = ""
+        resource = self.manager.open_resource(self.name, open_timeout=int(OPEN_TIMEOUT_MS * self.clock.scale) or 1)
+        resource.timeout = self.clock.io_timeout_ms()
+        resource.write_termination = ""
         if self.loopback:
-            self.inst.read_termination = "\n"
+            resource.read_termination = "\n"
+        self.inst = resource
         self.out_of_step = False
 
     def close(self):
@@ -350,47 +351,52 @@ class Instrument:
                 log("close failed: %s" % error)
         self.inst = None
 
-    def _resync(self):
-        """Brings an out-of-step session back to a clean start, in bounded time."""
-        if self.loopback:
+    def _reopen(self):
+        self.close()
+        try:
+            self.open()
+        except (OutOfTime, Abandoned):
+            raise
+        except Exception as error:
+            raise BridgeError("connection to the VNA lost (%s); reconnect" % error)
+
+    def _ready(self):
+        """Brings an out-of-step session back to a clean start, in bounded time, before the next
+        command."""
+        self.clock.check()
+        if self.inst is None or (self.out_of_step and self.loopback):
             # A socket session is reopened: the old connection takes any late bytes with it (and
             # the socket backend's own clear never ends once the peer has closed).
-            self.close()
-            try:
-                self.open()
-            except Exception as error:
-                raise BridgeError("connection to the VNA lost (%s); reconnect" % error)
+            self._reopen()
+            return
+        if not self.out_of_step:
             return
         done = threading.Event()
         failure = []
+        resource = self.inst
 
         def clear():
             try:
-                self.inst.clear()
+                resource.clear()
             except Exception as error:
                 failure.append(error)
             done.set()
 
         threading.Thread(target=clear, daemon=True).start()
         if not done.wait(self.clock.io_timeout_ms() / 1000.0):
-            self.close()
-            raise BridgeError("the VNA session could not be cleared; reconnect")
+            # Left to the stuck clear; the next command opens the session anew.
+            self.inst = None
+            raise BridgeError("the VNA session could not be cleared; try again or reconnect")
         if failure:
             log("clear failed: %s" % failure[0])
         self.out_of_step = False
 
-    def _require_open(self):
-        if self.inst is None:
-            raise BridgeError("VNA connection lost; reconnect")
-
     def write(self, command):
-        self.clock.check()
-        self._require_open()
-        if self.out_of_step:
-            self._resync()
+        self._ready()
         self.last_command = command
+        timeout = self.clock.io_timeout_ms()
         try:
-            self.inst.timeout = self.clock.io_timeout_ms()
+            self.inst.timeout = timeout
             self.inst.write_raw(command.encode("latin-1", "replace") + b"\n")
             return True
         except Exception as error:
@@ -403,10 +409,11 @@ class Instrument:
     def _read(self, reader, nominal_ms=IO_TIMEOUT_MS):
         """One read through pyvisa; None when nothing (or not all) came, and the session is then
         out of step."""
-        self.clock.check()
-        self._require_open()
+        if self.inst is None:
+            return None
+        timeout = self.clock.io_timeout_ms(nominal_ms)
         try:
-            self.inst.timeout = self.clock.io_timeout_ms(nominal_ms)
+            self.inst.timeout = timeout
             return reader()
         except Exception as error:
             self.out_of_step = True
@@ -414,8 +421,8 @@ class Instrument:
             log("read after %r failed: %s" % (self.last_command, error))
             return None
 
-    def _read_bytes(self, count):
-        return self._read(lambda: self.inst.read_bytes(count))
+    def _read_bytes(self, count, nominal_ms=IO_TIMEOUT_MS):
+        return self._read(lambda: self.inst.read_bytes(count), nominal_ms)
 
     def _rest_of_message(self):
         rest = self._read(self.inst.read_raw)
@@ -440,16 +447,9 @@ class Instrument:
         self.write("*CLS")
 
     def _skip_terminator(self):
-        # The line feed after a block; a bus that ends the block by its end signal sends none.
-        previous = self.inst.timeout
-        try:
-            self.inst.timeout = self.clock.io_timeout_ms(200)
-            self.inst.read_bytes(1)
-        except Exception:
-            pass
-        finally:
-            if self.inst is not None:
-                self.inst.timeout = previous
+        # The line feed after a block. Where none comes (a bus may end the block by its end
+        # signal alone) the session is cleared before the next command, in case it comes late.
+        self._read_bytes(1, 200)
 
     def read_block(self):
         """One reply as an IEEE 488.2 block: (data, fault). Data are None when nothing came."""

@@ -263,16 +263,22 @@ class TestVnaBridge : public QObject {
     void bmpFromTheAnalyserIsWrittenAsPng_data() {
         QTest::addColumn<bool>("pna");
         QTest::addColumn<int>("bits");
-        QTest::newRow("ENA, 24 bits") << false << 24;
-        QTest::newRow("ENA, 8-bit palette") << false << 8;
-        QTest::newRow("PNA, 32 bits") << true << 32;
+        QTest::addColumn<bool>("topDown");
+        QTest::newRow("ENA, 24 bits") << false << 24 << false;
+        QTest::newRow("ENA, 8-bit palette") << false << 8 << false;
+        QTest::newRow("ENA, 4-bit palette, top-down") << false << 4 << true;
+        QTest::newRow("PNA, 1-bit palette") << true << 1 << false;
+        QTest::newRow("PNA, 16 bits") << true << 16 << false;
+        QTest::newRow("PNA, 32 bits, top-down") << true << 32 << true;
     }
     void bmpFromTheAnalyserIsWrittenAsPng() {
         QFETCH(bool, pna);
         QFETCH(int, bits);
+        QFETCH(bool, topDown);
         SimConfig config = pna ? SimConfig::pna() : SimConfig::ena();
         config.pngFiles = false;  // the ENA chain reaches its BMP files
         config.bmpBits = bits;
+        config.bmpTopDown = topDown;
         server_.sim.configure(config);
         auto service = makeService();
         QVERIFY(settle(service->connect("17")));
@@ -280,15 +286,27 @@ class TestVnaBridge : public QObject {
         auto saved = service->getImage(path);
         QVERIFY(settle(saved));
         QVERIFY2(!saved.result().error, qPrintable(saved.result().error.value_or("")));
-        const std::string bytes = readFile(path);
-        QVERIFY(bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0);
-        const std::string bmp = SimAnalyser::image("BMP", 5000, bits);
-        const QImage expected = QImage::fromData(QByteArray::fromStdString(bmp), "BMP");
-        const QImage written(path, "PNG");
+        QVERIFY(readFile(path).rfind("\x89PNG\r\n\x1a\n", 0) == 0);
+        const std::string bmp = SimAnalyser::image("BMP", 5000, bits, topDown);
+        const QImage expected =
+            QImage::fromData(QByteArray::fromStdString(bmp), "BMP").convertToFormat(QImage::Format_RGB32);
+        const QImage written = QImage(path, "PNG").convertToFormat(QImage::Format_RGB32);
         QVERIFY(!expected.isNull());
         QCOMPARE(written.size(), expected.size());
-        QCOMPARE(written.convertToFormat(QImage::Format_RGB32),
-                 expected.convertToFormat(QImage::Format_RGB32));
+        // A five-bit channel may be widened to eight bits by a shift or to full scale: up to 7 apart.
+        const int tolerance = bits == 16 ? 7 : 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb a = written.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                QVERIFY2(
+                    std::abs(qRed(a) - qRed(b)) <= tolerance &&
+                        std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+                        std::abs(qBlue(a) - qBlue(b)) <= tolerance,
+                    qPrintable(
+                        QString("pixel %1,%2: %3 against %4").arg(x).arg(y).arg(a, 0, 16).arg(b, 0, 16)));
+            }
+        }
         QVERIFY(settle(service->disconnect()));
     }
 

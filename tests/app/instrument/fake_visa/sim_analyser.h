@@ -23,7 +23,8 @@ struct SimConfig {
     bool memoryData = false;        // answers :MMEM:DATA?
     bool hardcopyFile = false;      // :HCOP:FILE and :HCOP:IMME
     std::size_t imageBytes = 5000;  // size of every image it makes
-    int bmpBits = 24;               // colour depth of its BMP images: 8, 24 or 32
+    int bmpBits = 24;               // colour depth of its BMP images: 1, 4, 8, 16, 24 or 32
+    bool bmpTopDown = false;        // its BMP rows run from the top
     bool pngFiles = true;           // :MMEM:STOR:IMAG accepts ".png" files
     // Faults.
     bool silent = false;              // never answers a query
@@ -74,7 +75,8 @@ class SimAnalyser {
     static std::string touchstone(int numPorts);
     // A PNG-signed image, or a real uncompressed BMP of the given depth, of exactly `bytes` bytes
     // (a BMP is padded after its pixels).
-    static std::string image(const std::string& format, std::size_t bytes, int bmpBits = 24);
+    static std::string image(const std::string& format, std::size_t bytes, int bmpBits = 24,
+                             bool topDown = false);
     static std::string block(const std::string& data, bool shortBlock = false);
 
   private:
