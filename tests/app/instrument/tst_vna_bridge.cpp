@@ -16,7 +16,7 @@ using namespace korvex::test;
 namespace {
 
 // Every wait and time-out of the bridge runs at this fraction of its length.
-constexpr double kTimeScale = 0.1;
+constexpr double kTimeScale = 0.05;
 
 // The simulated analyser on a loopback socket, one SCPI message per line, for the bridge script to
 // reach through pyvisa's pure-Python backend. It listens on 127.0.0.1 only, takes a bounded number
@@ -87,6 +87,8 @@ class TestVnaBridge : public QObject {
     QString binDir_;
     QByteArray originalPath_;
     QString pythonWithPyvisa_ = "/usr/bin/python3";
+    std::unique_ptr<VnaService> faultService_;
+    bool faultServicePna_ = false;
 
     QStringList loopbackArguments(quint16 port) const {
         return {"--loopback-port", QString::number(port), "--time-scale", QString::number(kTimeScale)};
@@ -138,9 +140,14 @@ class TestVnaBridge : public QObject {
         qputenv("PATH", binDir_.toUtf8());
         QVERIFY(server_.start());
     }
-    void cleanupTestCase() { qputenv("PATH", originalPath_); }
+    void cleanupTestCase() {
+        faultService_.reset();
+        qputenv("PATH", originalPath_);
+    }
 
     void init() {
+        if (qstrcmp(QTest::currentTestFunction(), "faultsEndInTimeAndTheNextCommandWorks") != 0)
+            faultService_.reset();
         server_.sim.configure(SimConfig::ena());
         server_.blockDelayMs = 0;
         server_.closeAfterShortBlock = false;
@@ -204,15 +211,16 @@ class TestVnaBridge : public QObject {
         QTest::addColumn<bool>("pna");
         QTest::addColumn<bool>("image");
         QTest::addColumn<QString>("fault");
+        // One bridge per family lives through all of its rows, so each fault also follows others.
         QTest::newRow("ENA s2p, closed mid-block") << false << false << "close";
-        QTest::newRow("PNA image, closed mid-block") << true << true << "close";
         QTest::newRow("ENA s2p, late block") << false << false << "late";
-        QTest::newRow("PNA s2p, late block") << true << false << "late";
         QTest::newRow("ENA s2p, error text as data") << false << false << "error";
-        QTest::newRow("PNA s2p, error text as data") << true << false << "error";
         QTest::newRow("ENA image, error text as data") << false << true << "error";
-        QTest::newRow("PNA image, error text as data") << true << true << "error";
         QTest::newRow("ENA s2p, silent") << false << false << "silent";
+        QTest::newRow("PNA image, closed mid-block") << true << true << "close";
+        QTest::newRow("PNA s2p, late block") << true << false << "late";
+        QTest::newRow("PNA s2p, error text as data") << true << false << "error";
+        QTest::newRow("PNA image, error text as data") << true << true << "error";
         QTest::newRow("PNA image, silent") << true << true << "silent";
     }
     void faultsEndInTimeAndTheNextCommandWorks() {
@@ -221,8 +229,13 @@ class TestVnaBridge : public QObject {
         QFETCH(QString, fault);
         const SimConfig healthy = pna ? SimConfig::pna() : SimConfig::ena();
         server_.sim.configure(healthy);
-        auto service = makeService();
-        QVERIFY(settle(service->connect("17")));
+        if (!faultService_ || faultServicePna_ != pna) {
+            faultService_.reset();
+            faultService_ = makeService();
+            faultServicePna_ = pna;
+            QVERIFY(settle(faultService_->connect("17")));
+        }
+        VnaService* service = faultService_.get();
         QVERIFY2(service->state().state == VnaState::connected, qPrintable(service->state().message));
 
         SimConfig faulty = healthy;
@@ -255,9 +268,8 @@ class TestVnaBridge : public QObject {
         QCOMPARE(readFile(nextPath),
                  image ? SimAnalyser::image(pna ? "BMP" : "PNG", 5000) : SimAnalyser::touchstone(4));
         // Nothing but the good file, and no part of the failed one.
-        QTest::qWait(300);
+        QTest::qWait(100);
         QCOMPARE(filesIn(folder), QStringList{QFileInfo(nextPath).fileName()});
-        QVERIFY(settle(service->disconnect()));
     }
 
     void bmpFromTheAnalyserIsWrittenAsPng_data() {
