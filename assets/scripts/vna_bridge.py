@@ -17,7 +17,16 @@ interpreter lacks what the bridge needs, so the program may try another one.
 
 Every request ends within REQUEST_LIMIT_S (the program gives up after 30 s), and once a reply was
 missed or cut short the session is cleared or reopened before the next command, so that late bytes
-never reach a later command. A file is only written when its bytes are what its name claims.
+never reach a later command. A file is only written when its bytes are what its name claims: an
+S-parameter file holds Touchstone text, an image is PNG or BMP, and a BMP bound for a ".png" name is
+converted to PNG here (no imaging package is needed).
+
+Run isolated ("python -I"), the bridge sees only the interpreter's own site packages: pyvisa must be
+installed there, not in a user's site folder or on PYTHONPATH.
+
+Options, for the program's tests only:
+  --loopback-port PORT  reach a simulated analyser speaking raw SCPI on 127.0.0.1:PORT
+  --time-scale F        run every wait and time-out at the fraction F (0 < F <= 1)
 """
 
 import argparse
