@@ -103,10 +103,6 @@ class TestVnaBridge : public QObject {
         options.clock = clock_;
         return std::make_unique<VnaService>(options);
     }
-    template <typename T>
-    static bool settle(const QFuture<T>& future, int ms = 20000) {
-        return QTest::qWaitFor([&] { return future.isFinished(); }, ms);
-    }
     QString writeScript(const QString& name, const QString& body, bool executable = false) {
         const QString path = dir_.filePath(name);
         QFile file(path);

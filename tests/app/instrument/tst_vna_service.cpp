@@ -22,10 +22,6 @@ class TestVnaService : public QObject {
     SimAnalyser& sim() { return fakeVisaAnalyser(); }
     int count(const QString& call) { return toList(sim().calls()).count(call); }
 
-    template <typename T>
-    static bool settle(const QFuture<T>& future) {
-        return QTest::qWaitFor([&] { return future.isFinished(); }, 5000);
-    }
     void connected(VnaService& service) {
         QVERIFY(settle(service.connect("17")));
         QCOMPARE(service.state().state, VnaState::connected);
