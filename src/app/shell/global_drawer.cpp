@@ -231,13 +231,13 @@ QWidget* GlobalEndDrawer::_menuItem(ShellIcon icon, std::function<void()> action
     });
     row->setObjectName("menuItem:" + text);
     auto* r = new QHBoxLayout(row);
-    r->setContentsMargins(14, 10, 10, 10);
-    r->setSpacing(12);
+    r->setContentsMargins(12, 10, 6, 10);
+    r->setSpacing(8);
     r->addWidget(iconLabel(icon, 18, kNearBlack));
     auto* label = new ElidedLabel(text);
     label->setStyleSheet("font-size: 13px; font-weight: 600; color: rgba(0,0,0,222);");
     r->addWidget(label, 1);
-    r->addWidget(iconLabel(ShellIcon::chevronRight, 16, QColor(0xBD, 0xBD, 0xBD)));
+    r->addWidget(iconLabel(ShellIcon::chevronRight, 14, QColor(0xBD, 0xBD, 0xBD)));
     return row;
 }
 

@@ -77,7 +77,14 @@ void LiveTabTargets::loadSnpFileFromPlot(RFFilePtr file) {
 }
 
 void LiveTabTargets::loadSimExample(SimExample example, RFFilePtr file) {
-    if (tools_ && pending.loadSimExample) pending.loadSimExample(*tools_, example, std::move(file));
+    if (!tools_) return;
+    if (pending.loadSimExample) {
+        pending.loadSimExample(*tools_, example, std::move(file));
+    } else if (file) {
+        // Until the simulator offers its examples, the device at least arrives, in dB as they show it.
+        tools_->chartState()->setMagnitudeDbMode();
+        tools_->loadSnpFileFromPlot(std::move(file));
+    }
 }
 
 void LiveTabTargets::loadCircuitFromUtils(std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
