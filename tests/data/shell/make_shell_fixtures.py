@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Writes the window tests' stand-in for the installed band-71 duplexer example.
+"""Writes the window tests' fixtures.
 
 assets/examples/B71_Dux_B.S3P is a small three-port duplexer model (port 1 antenna, port 2 the
 uplink 663-698 MHz, port 3 the downlink 617-652 MHz) with 1.5 dB of pass-band loss and 55 dB of
-isolation. It is a model, not a measurement, and only as large as the tests need. Run it from any
-folder (standard library only); the output is deterministic.
+isolation. It is a model, not a measurement, and only as large as the tests need.
+
+set.zip holds a text file, a one-port in a folder and a two-port, in that order; docs.zip holds no
+Touchstone file. Run it from any folder (standard library only); the output is deterministic.
 """
 import cmath
 import math
 import os
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -46,6 +49,21 @@ def main():
     out = os.path.join(HERE, "assets", "examples", "B71_Dux_B.S3P")
     with open(out, "w", newline="\n") as fh:
         fh.write("\n".join(lines) + "\n")
+
+    write_zip("set.zip", [
+        ("notes.txt", "calibration notes\n"),
+        ("sub/lna.s1p", "# GHz S RI R 50\n1 0.5 0\n2 0.4 0.1\n"),
+        ("pa.s2p", "# MHz S DB R 50\n1000 -10 0 -1 0 -1 0 -12 0\n"),
+    ])
+    write_zip("docs.zip", [("readme.md", "hello\n")])
+
+
+def write_zip(name, entries):
+    with zipfile.ZipFile(os.path.join(HERE, name), "w", zipfile.ZIP_DEFLATED) as z:
+        for entry, text in entries:
+            info = zipfile.ZipInfo(entry, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, text)
 
 
 if __name__ == "__main__":
