@@ -14,7 +14,7 @@ namespace korvex::test {
 // One log that both fakes write to, so that a test reads the order of calls and tab switches.
 using CallLog = QStringList;
 
-QString namesOf(const std::vector<RFFilePtr>& files) {
+inline QString namesOf(const std::vector<RFFilePtr>& files) {
     QStringList n;
     for (const auto& f : files) n << QString::fromStdString(f ? f->name : "-");
     return n.join(",");
