@@ -1,7 +1,5 @@
 #include "rf/touchstone_text_check.h"
 
-#include <charconv>
-
 namespace korvex {
 
 namespace {
@@ -10,13 +8,41 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool isNumber(std::string_view token) {
-    if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-    // Out-of-range values are still numbers; the readers decide what to make of them.
-    return !token.empty() && end == token.data() + token.size() &&
-           (ec == std::errc() || ec == std::errc::result_out_of_range);
+bool equalsNoCase(std::string_view token, std::string_view word) {
+    if (token.size() != word.size()) return false;
+    for (std::size_t i = 0; i < token.size(); ++i)
+        if ((token[i] | 0x20) != word[i]) return false;
+    return true;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The decimal number grammar of the readers, checked without converting: a big file is scanned at
+// memory speed before the reader converts it.
+bool isNumber(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i < t.size() && !isDigit(t[i]) && t[i] != '.') {
+        const std::string_view word = t.substr(i);
+        return equalsNoCase(word, "nan") || equalsNoCase(word, "inf") || equalsNoCase(word, "infinity");
+    }
+    std::size_t digits = 0;
+    while (i < t.size() && isDigit(t[i])) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && isDigit(t[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        const std::size_t start = i;
+        while (i < t.size() && isDigit(t[i])) ++i;
+        if (i == start) return false;
+    }
+    return i == t.size();
 }
 
 std::string quoted(std::string_view word) {
