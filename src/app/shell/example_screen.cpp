@@ -195,6 +195,7 @@ void ExampleScreen::rebuildRows() {
     // The tapped row may be the one being replaced: it goes once its click has been handled.
     while (QLayoutItem* item = rows_->takeAt(0)) {
         item->widget()->hide();
+        item->widget()->setObjectName(QString());
         item->widget()->deleteLater();
         delete item;
     }

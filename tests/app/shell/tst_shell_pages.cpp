@@ -162,8 +162,13 @@ class TestShellPages : public QObject {
         screen.show();
         tap(screen.findChild<QAbstractButton*>("exampleRow:plot"));
         QVERIFY(screen.isLoading());
+        int rows = 0;
         for (auto* r : screen.findChildren<QAbstractButton*>())
-            if (r->objectName().startsWith("exampleRow:") && r->isVisible()) QVERIFY(!r->isEnabled());
+            if (r->objectName().startsWith("exampleRow:")) {
+                QVERIFY(!r->isEnabled());
+                ++rows;
+            }
+        QCOMPARE(rows, 6);
         screen._loadExample(example_assets::kB71Duplexer, "plot");  // the second tap
         QTRY_VERIFY(!screen.isLoading());
         QVERIFY(screen.errorText() && screen.errorText()->startsWith("Load failed: cannot open "));
