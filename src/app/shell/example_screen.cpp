@@ -1,7 +1,6 @@
 #include "shell/example_screen.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -15,7 +14,7 @@
 
 #include "common/theme.h"
 #include "shell/example_files.h"
-#include "shell/global_drawer.h"
+#include "shell/page_frame.h"
 #include "shell/shell_icons.h"
 
 namespace korvex {
@@ -130,33 +129,11 @@ ExampleScreen::ExampleScreen(OthersTabCallbacks cb, std::function<void()> close,
                              QWidget* parent)
     : QWidget(parent), callbacks(std::move(cb)), onClose(std::move(close)), assets_(assets) {
     setObjectName("exampleScreen");
-    markAsPage(this);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-
-    auto* bar = new QWidget;
-    bar->setFixedHeight(56);
-    auto* br = new QHBoxLayout(bar);
-    br->setContentsMargins(8, 4, 8, 4);
     auto* icon = new QLabel;
-    const QPixmap programIcon(QCoreApplication::applicationDirPath() + "/assets/icon/korvex_ico.png");
-    icon->setPixmap(programIcon.isNull()
-                        ? shellIconPixmap(ShellIcon::house, 28, kIndigo)
-                        : programIcon.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setPixmap(programIconPixmap(28, ShellIcon::house, kIndigo));
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    br->addWidget(icon);
-    auto* title = new QLabel("Example");
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet("font-size: 18px; font-weight: 700; color: black;");
-    br->addWidget(title, 1);
-    br->addWidget(getGlobalAppBarActions());
-    col->addWidget(bar);
+    QVBoxLayout* col = buildPageWithAppBar(this, icon, "Example");
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(16, 8, 16, 16);

@@ -300,20 +300,25 @@ QToolButton* getGlobalAppBarActions() {
     return b;
 }
 
+namespace {
+
+template <class Overlay>
+Overlay* showOverlay(QWidget* page) {
+    auto* overlay = new Overlay(page);
+    overlay->show();
+    overlay->raise();
+    overlay->setFocus();
+    return overlay;
+}
+
+}  // namespace
+
 GlobalEndDrawer* buildGlobalEndDrawer(QWidget* page) {
-    auto* d = new GlobalEndDrawer(page);
-    d->show();
-    d->raise();
-    d->setFocus();
-    return d;
+    return showOverlay<GlobalEndDrawer>(page);
 }
 
 AboutDialog* showAboutDialog(QWidget* page) {
-    auto* d = new AboutDialog(page);
-    d->show();
-    d->raise();
-    d->setFocus();
-    return d;
+    return showOverlay<AboutDialog>(page);
 }
 
 }  // namespace korvex

@@ -1,7 +1,6 @@
 #include "shell/home_tab.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/theme.h"
-#include "shell/global_drawer.h"
+#include "shell/page_frame.h"
 #include "shell/shell_icons.h"
 
 namespace korvex {
@@ -169,21 +168,6 @@ QLabel* heading(const QString& text) {
 
 HomeTab::HomeTab(HomeTabActions a, QWidget* parent) : QWidget(parent), actions(std::move(a)) {
     setObjectName("homeTab");
-    markAsPage(this);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-
-    // App bar: the program's icon, "Home" centred, the menu at the right.
-    auto* bar = new QWidget;
-    bar->setObjectName("homeAppBar");
-    bar->setFixedHeight(56);
-    auto* br = new QHBoxLayout(bar);
-    br->setContentsMargins(8, 4, 8, 4);
     auto* icon = new QToolButton;
     icon->setObjectName("homeProgramIcon");
     icon->setToolTip(QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
@@ -191,19 +175,11 @@ HomeTab::HomeTab(HomeTabActions a, QWidget* parent) : QWidget(parent), actions(s
     icon->setIconSize(QSize(32, 32));
     icon->setStyleSheet(
         "QToolButton { border: none; } QToolButton:pressed { background: rgba(255,193,7,115); }");
-    const QPixmap programIcon(QCoreApplication::applicationDirPath() + "/assets/icon/korvex_ico.png");
-    icon->setIcon(programIcon.isNull() ? shellIcon(ShellIcon::radio, 32, kIndigo) : QIcon(programIcon));
+    icon->setIcon(QIcon(programIconPixmap(32, ShellIcon::radio, kIndigo)));
     connect(icon, &QToolButton::clicked, this, [this] {
         if (actions.onDemoTopic) actions.onDemoTopic(this);
     });
-    br->addWidget(icon);
-    auto* title = new QLabel("Home");
-    title->setObjectName("homeTitle");
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet("font-size: 18px; font-weight: 700; color: black;");
-    br->addWidget(title, 1);
-    br->addWidget(getGlobalAppBarActions());
-    col->addWidget(bar);
+    QVBoxLayout* col = buildPageWithAppBar(this, icon, "Home");
 
     auto* body = new QWidget;
     body->setObjectName("homeBody");
