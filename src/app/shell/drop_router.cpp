@@ -28,6 +28,10 @@ QString failureLine(const QString& path, const QString& cause) {
 
 }  // namespace
 
+bool DropRouter::_isSnpOrZipPath(const QString& path) {
+    return pc::isSnpOrZip(path);
+}
+
 DropRouter::DropRouter(ShellHost& host, TabTargets& targets) : host_(host), targets_(targets) {}
 
 void DropRouter::osDragEntered() {
@@ -42,7 +46,7 @@ void DropRouter::osDropped(const QStringList& paths) {
     osDragExited();
     if (paths.isEmpty() || routeConfigurations(paths)) return;
     if (host_.currentTab() == simulatorTab) {
-        const QStringList snp = filtered(paths, pc::isSnpOrZip);
+        const QStringList snp = filtered(paths, _isSnpOrZipPath);
         host_.afterNextFrame([this, snp] { loadIntoSimulator(snp); });
         return;
     }
@@ -64,7 +68,7 @@ void DropRouter::explorerDragLeft() {
 
 bool DropRouter::explorerAccepts(const QStringList& paths) {
     for (const QString& p : paths)
-        if (pc::isSnpOrZip(p) || pc::isPlotConfig(p) || pc::isSimConfig(p)) return true;
+        if (_isSnpOrZipPath(p) || pc::isPlotConfig(p) || pc::isSimConfig(p)) return true;
     return false;
 }
 
@@ -73,7 +77,7 @@ void DropRouter::explorerDropped(const QStringList& paths) {
     if (targets_.hasChart()) targets_.setDragOver(false);
     if (routeConfigurations(paths)) return;
     // Only Touchstone and zip paths: a txt file dragged from the explorer is never opened.
-    const QStringList snp = filtered(paths, pc::isSnpOrZip);
+    const QStringList snp = filtered(paths, _isSnpOrZipPath);
     if (snp.isEmpty()) return;
     if (host_.currentTab() == simulatorTab) {
         host_.afterNextFrame([this, snp] { loadIntoSimulator(snp); });

@@ -31,6 +31,9 @@ class DropRouter {
     // Call only for an accepted drop.
     void explorerDropped(const QStringList& paths);
 
+    // The part after the last "." is "snp", "zip" or "s1p" to "s10p" (a path without "." whole).
+    static bool _isSnpOrZipPath(const QString& path);
+
     // Loads one Touchstone or zip path as the simulator's device. Answers why it failed, or nothing
     // when it was loaded (or the simulator has no state yet).
     std::optional<QString> _loadSnpToSimulator(const QString& path);

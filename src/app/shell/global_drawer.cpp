@@ -18,7 +18,6 @@ namespace korvex {
 
 namespace {
 
-const QColor kIndigo(0x3F, 0x51, 0xB5);
 const QColor kNearBlack(0, 0, 0, 222);
 constexpr const char* kPageProperty = "korvexPage";
 

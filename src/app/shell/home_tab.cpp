@@ -18,12 +18,7 @@ namespace korvex {
 
 namespace {
 
-const QColor kIndigo(0x3F, 0x51, 0xB5);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kBlue(0x21, 0x96, 0xF3);
-const QColor kDeepPurple(0x67, 0x3A, 0xB7);
-const QColor kPurple(0x9C, 0x27, 0xB0);
+using namespace shell_colors;
 const QColor kAmberPress(0xFF, 0xC1, 0x07, 115);
 
 QFont themeFont(int px, int weight) {

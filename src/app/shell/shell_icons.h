@@ -29,6 +29,16 @@ enum class ShellIcon {
     close,
 };
 
+// The colours the window's own pages give their icons.
+namespace shell_colors {
+inline const QColor kIndigo{0x3F, 0x51, 0xB5};
+inline const QColor kOrange{0xFF, 0x98, 0x00};
+inline const QColor kRed{0xF4, 0x43, 0x36};
+inline const QColor kBlue{0x21, 0x96, 0xF3};
+inline const QColor kDeepPurple{0x67, 0x3A, 0xB7};
+inline const QColor kPurple{0x9C, 0x27, 0xB0};
+}  // namespace shell_colors
+
 // Paints the icon into the square (x, y, size) with the colour.
 void paintShellIcon(QPainter& p, ShellIcon icon, const QRectF& square, const QColor& color);
 QPixmap shellIconPixmap(ShellIcon icon, int size, const QColor& color);

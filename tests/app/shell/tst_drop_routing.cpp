@@ -50,7 +50,7 @@ class TestDropRouting : public QObject {
         QFETCH(bool, chartLoadable);
         QFETCH(bool, plotConfig);
         QFETCH(bool, simConfig);
-        QCOMPARE(path_classes::isSnpOrZip(path), snpOrZip);
+        QCOMPARE(DropRouter::_isSnpOrZipPath(path), snpOrZip);
         QCOMPARE(path_classes::isChartLoadable(path), chartLoadable);
         QCOMPARE(path_classes::isPlotConfig(path), plotConfig);
         QCOMPARE(path_classes::isSimConfig(path), simConfig);
