@@ -26,7 +26,37 @@ QString failureLine(const QString& path, const QString& cause) {
     return pc::baseName(path) + " (" + cause + ")";
 }
 
+const QString kNotLoaded = "Not loaded: ";
+
 }  // namespace
+
+void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths) {
+    if (!targets.hasChart()) return;
+    QStringList failures;
+    for (const QString& p : paths) {
+        // The chart opens its own kinds and passes over the rest without a word.
+        if (!pc::isChartLoadable(p)) continue;
+        if (!pc::isZip(p)) {
+            try {
+                if (auto why = whyNotTouchstoneText(textFromFileBytes(readFileBytes(p.toStdString())))) {
+                    failures.push_back(
+                        failureLine(p, "not a Touchstone file: " + QString::fromStdString(*why)));
+                    continue;
+                }
+            } catch (const std::exception& e) {
+                failures.push_back(failureLine(p, QString::fromUtf8(e.what())));
+                continue;
+            }
+        }
+        // One path per call: a path the chart cannot open ends its run, never the others'.
+        const int before = targets.chartFileCount();
+        targets.handleSharedPaths({p});
+        if (targets.chartFileCount() == before)
+            failures.push_back(failureLine(
+                p, pc::isZip(p) ? "no Touchstone file in the archive" : "no complete data record"));
+    }
+    if (!failures.isEmpty()) host.showFailure(kNotLoaded + failures.join("; "));
+}
 
 bool DropRouter::_isSnpOrZipPath(const QString& path) {
     return pc::isSnpOrZip(path);
@@ -51,7 +81,7 @@ void DropRouter::osDropped(const QStringList& paths) {
         return;
     }
     host_.selectTab(plotTab);
-    host_.afterNextFrame([this, paths] { loadIntoPlot(paths); });
+    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths); });
 }
 
 void DropRouter::explorerDragMoved() {
@@ -84,7 +114,7 @@ void DropRouter::explorerDropped(const QStringList& paths) {
         return;
     }
     host_.selectTab(plotTab);
-    host_.afterNextFrame([this, snp] { loadIntoPlot(snp); });
+    host_.afterNextFrame([this, snp] { openPathsInChart(host_, targets_, snp); });
 }
 
 bool DropRouter::routeConfigurations(const QStringList& paths) {
@@ -147,36 +177,8 @@ void DropRouter::loadIntoSimulator(const QStringList& paths) {
     reportFailures(failures);
 }
 
-void DropRouter::loadIntoPlot(const QStringList& paths) {
-    if (!targets_.hasChart()) return;
-    QStringList failures;
-    for (const QString& p : paths) {
-        // The chart opens its own kinds and passes over the rest without a word.
-        if (!pc::isChartLoadable(p)) continue;
-        if (!pc::isZip(p)) {
-            try {
-                if (auto why = whyNotTouchstoneText(textFromFileBytes(readFileBytes(p.toStdString())))) {
-                    failures.push_back(
-                        failureLine(p, "not a Touchstone file: " + QString::fromStdString(*why)));
-                    continue;
-                }
-            } catch (const std::exception& e) {
-                failures.push_back(failureLine(p, QString::fromUtf8(e.what())));
-                continue;
-            }
-        }
-        // One path per call: a path the chart cannot open ends its run, never the drop's.
-        const int before = targets_.chartFileCount();
-        targets_.handleSharedPaths({p});
-        if (targets_.chartFileCount() == before)
-            failures.push_back(failureLine(
-                p, pc::isZip(p) ? "no Touchstone file in the archive" : "no complete data record"));
-    }
-    reportFailures(failures);
-}
-
 void DropRouter::reportFailures(const QStringList& failures) {
-    if (!failures.isEmpty()) host_.showFailure("Not loaded: " + failures.join("; "));
+    if (!failures.isEmpty()) host_.showFailure(kNotLoaded + failures.join("; "));
 }
 
 }  // namespace korvex

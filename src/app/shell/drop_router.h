@@ -8,6 +8,11 @@
 
 namespace korvex {
 
+// Opens paths in the Plot tab's chart one at a time, so that a path the chart cannot open never
+// stops the rest. Text that is not Touchstone is refused before the chart reads it; paths the chart
+// does not open (by extension) are passed over; one message names every path that did not load.
+void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths);
+
 // Where dropped files go, decided from their names: configuration files restore a whole simulator
 // or plot configuration through the side panel; Touchstone files and zip archives go to the
 // simulator while its tab is shown and to the Plot tab's chart otherwise. The tab switch happens at
@@ -43,7 +48,6 @@ class DropRouter {
     bool routeConfigurations(const QStringList& paths);
     void restoreFirstLoadable(QStringList paths, bool simulator);
     void loadIntoSimulator(const QStringList& paths);
-    void loadIntoPlot(const QStringList& paths);
     void reportFailures(const QStringList& failures);
 
     ShellHost& host_;

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <exception>
 
+#include "shell/drop_router.h"
 #include "shell/example_files.h"
 
 namespace korvex {
@@ -56,9 +57,7 @@ void HandOffs::onSendToSimulator(std::vector<CircuitBlock> blocks, SimulatorInse
 
 void HandOffs::onOpenPaths(const QStringList& paths) {
     host_.selectTab(plotTab);
-    host_.afterNextFrame([this, paths] {
-        if (targets_.hasChart()) targets_.handleSharedPaths(paths);
-    });
+    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths); });
 }
 
 void HandOffs::onPlot(RFFilePtr file) {

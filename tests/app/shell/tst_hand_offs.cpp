@@ -23,6 +23,14 @@ struct Bench {
     HandOffs handOffs{host, targets, assets};
 };
 
+// A Touchstone file the explorer could hand over, made once per run.
+QTemporaryDir tempDir;
+QString explorerFile() {
+    const QString path = tempDir.path() + "/x.s2p";
+    if (!QFile::exists(path)) writeFile(path, twoPortText());
+    return path;
+}
+
 }  // namespace
 
 class TestHandOffs : public QObject {
@@ -62,7 +70,7 @@ class TestHandOffs : public QObject {
             << F([](HandOffs& h) { h.onSendToSimulator({CircuitBlock{}}); })
             << QStringList{"select 3", "frame",
                            "sim.loadCircuitFromUtils(1 blocks,SimulatorInsertionMode.replace,none)"};
-        QTest::newRow("explorer paths") << F([](HandOffs& h) { h.onOpenPaths({"/d/x.s2p"}); })
+        QTest::newRow("explorer paths") << F([](HandOffs& h) { h.onOpenPaths({explorerFile()}); })
                                         << QStringList{"select 1", "frame", "chart.handleSharedPaths(x.s2p)"};
         QTest::newRow("video clips") << F([](HandOffs& h) { h.onShowVideoClips(); })
                                      << QStringList{"select 5", "frame", "others.showVideoClips"};
@@ -124,14 +132,26 @@ class TestHandOffs : public QObject {
         QCOMPARE(b.log, (QStringList{"select 3", "frame", "sim.example.z2pe(-)"}));
     }
 
+    // The explorer's files go through the same checks as a drop: a note is refused and named.
+    void explorerPathsAreCheckedLikeADrop() {
+        const QString notes = tempDir.path() + "/notes.s2p";
+        writeFile(notes, "Cable 3 of 4 is damaged\n");
+        Bench b;
+        b.handOffs.onOpenPaths({notes, explorerFile()});
+        b.host.runFrame();
+        QCOMPARE(b.log, (QStringList{"select 1", "frame", "chart.handleSharedPaths(x.s2p)"}));
+        QCOMPARE(b.host.failures.size(), 1);
+        QVERIFY(b.host.failures.front().startsWith("Not loaded: notes.s2p (not a Touchstone file"));
+    }
+
     void deferredCallsOfOneFrameRunInOrder() {
         Bench b;
         b.handOffs.onDuplexerSummary();
         b.handOffs.onShowVideoClips();
-        b.handOffs.onOpenPaths({"p.s1p"});
+        b.handOffs.onOpenPaths({explorerFile()});
         b.host.runFrame();
         QCOMPARE(b.log, (QStringList{"select 2", "select 5", "select 1", "frame", "converter.duplexerSummary",
-                                     "others.showVideoClips", "chart.handleSharedPaths(p.s1p)"}));
+                                     "others.showVideoClips", "chart.handleSharedPaths(x.s2p)"}));
     }
 
     // Records travel by reference: the receiver holds the sender's object.
