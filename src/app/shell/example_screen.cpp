@@ -72,14 +72,7 @@ class ExampleRowButton : public QAbstractButton {
             p.fillRect(rect(), QColor(0xFF, 0xC1, 0x07, 115));
         else if (isEnabled() && underMouse())
             p.fillRect(rect(), QColor(0, 0, 0, 10));
-        const QColor color = this->color();
-        QColor tint = color;
-        tint.setAlphaF(0.12);
-        const QPointF c(16 + 20, height() / 2.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tint);
-        p.drawEllipse(c, 20, 20);
-        paintShellIcon(p, icon(), QRectF(c.x() - 11, c.y() - 11, 22, 22), color);
+        paintIconBadge(p, icon(), QPointF(16 + 20, height() / 2.0), 20, 22, color(), 0.12);
 
         const double left = 16 + 40 + 16, right = width() - 16 - 24;
         QFont tf(themeFontFamily()), sf(themeFontFamily());

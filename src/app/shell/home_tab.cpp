@@ -78,13 +78,7 @@ class FeatureCard : public TapCard {
         p.setPen(QPen(color_, 1));
         p.drawPath(shape);
 
-        QColor tint = color_;
-        tint.setAlphaF(0.1);
-        const QPointF c(12 + 18, height() / 2.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tint);
-        p.drawEllipse(c, 18, 18);
-        paintShellIcon(p, icon_, QRectF(c.x() - 12, c.y() - 12, 24, 24), color_);
+        paintIconBadge(p, icon_, QPointF(12 + 18, height() / 2.0), 18, 24, color_, 0.1);
 
         // Title over subtitle, each on one line, scaled as a whole into a height of 36.
         const double left = 12 + 36 + 14, right = width() - 12 - 20 - 8;

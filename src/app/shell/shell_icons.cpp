@@ -115,6 +115,20 @@ void paintShellIcon(QPainter& p, ShellIcon icon, const QRectF& square, const QCo
     p.restore();
 }
 
+void paintIconBadge(QPainter& p, ShellIcon icon, const QPointF& centre, double radius, double iconSize,
+                    const QColor& color, double tint) {
+    QColor fill = color;
+    fill.setAlphaF(tint);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(centre, radius, radius);
+    p.restore();
+    const double h = iconSize / 2;
+    paintShellIcon(p, icon, QRectF(centre.x() - h, centre.y() - h, iconSize, iconSize), color);
+}
+
 QPixmap shellIconPixmap(ShellIcon icon, int size, const QColor& color) {
     const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     QPixmap pm(QSize(size, size) * dpr);

@@ -41,6 +41,9 @@ inline const QColor kPurple{0x9C, 0x27, 0xB0};
 
 // Paints the icon into the square (x, y, size) with the colour.
 void paintShellIcon(QPainter& p, ShellIcon icon, const QRectF& square, const QColor& color);
+// The icon in the colour, centred on a circle of the colour at `tint` opacity.
+void paintIconBadge(QPainter& p, ShellIcon icon, const QPointF& centre, double radius, double iconSize,
+                    const QColor& color, double tint);
 QPixmap shellIconPixmap(ShellIcon icon, int size, const QColor& color);
 QIcon shellIcon(ShellIcon icon, int size, const QColor& color);
 
