@@ -61,11 +61,8 @@ int main(int argc, char** argv) {
         } else {
             const auto slash = path.find_last_of("/\\");
             const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-            if (korvex::isValidUtf8(bytes.bytes())) {
-                file = korvex::_parseContent(name, bytes.bytes());
-            } else {
-                file = korvex::_parseContent(name, korvex::latin1ToUtf8(bytes.bytes()));
-            }
+            // The reader takes raw bytes: numbers are ASCII, comment lines are decoded one by one.
+            file = korvex::_parseContent(name, bytes.bytes());
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -85,7 +85,58 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::optional<std::string> decodeUtf16Text(std::string_view bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    const auto b1 = static_cast<unsigned char>(bytes[1]);
+    bool little = false;
+    if (b0 == 0xFF && b1 == 0xFE) {
+        little = true;
+    } else if (!(b0 == 0xFE && b1 == 0xFF)) {
+        return std::nullopt;
+    }
+    if (bytes.size() % 2 != 0) throw Error("the UTF-16 text ends in the middle of a character");
+    const auto unit = [&](std::size_t i) {
+        const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+        const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+        return static_cast<std::uint32_t>(hi) << 8 | lo;
+    };
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i < bytes.size(); i += 2) {
+        std::uint32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            const std::uint32_t low = i + 3 < bytes.size() ? unit(i + 2) : 0;
+            if (c > 0xDBFF || low < 0xDC00 || low > 0xDFFF)
+                throw Error("the UTF-16 text holds a broken character at byte " + std::to_string(i));
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string lineAsUtf8(std::string_view line) {
+    return isValidUtf8(line) ? std::string(line) : latin1ToUtf8(line);
+}
+
 std::string textFromFileBytes(std::string bytes) {
+    if (auto decoded = decodeUtf16Text(bytes)) return std::move(*decoded);
     if (!isValidUtf8(bytes)) return latin1ToUtf8(bytes);
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     return bytes;
@@ -144,6 +195,11 @@ FileBytes::FileBytes(const std::string& path) {
         void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m != MAP_FAILED) {
             adviseHugePages(m, want);
+#ifdef MADV_POPULATE_WRITE
+            // Back the whole buffer in one call rather than one fault per page as read() fills it;
+            // an older kernel refuses the advice and the faults happen as before.
+            ::madvise(m, want, MADV_POPULATE_WRITE);
+#endif
             data_ = static_cast<char*>(m);
             capacity_ = want;
             while (size_ < capacity_) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <new>
+
+#include "rf/number_text.h"
 
 #include "rf/text_bytes.h"
 
@@ -28,57 +31,78 @@ std::string baseNameOf(const char* entryName) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+std::string sizeText(std::uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
 // Reads every Touchstone entry in archive order and hands it to `take`; stops when `take` returns
-// false or at the first failure.
-template <class Take>
-void scanArchive(std::string_view bytes, Take take) {
+// false, and at the first failure, whose cause it returns.
+std::optional<std::string> scanArchive(std::string_view bytes,
+                                       const std::function<bool(std::string, std::string)>& take) {
     // Shorter than a local header signature plus anything at all: not an archive.
-    if (bytes.size() < 8 || bytes[0] != 'P' || bytes[1] != 'K') return;
+    if (bytes.size() < 8 || bytes[0] != 'P' || bytes[1] != 'K') return std::nullopt;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!source) {
         zip_error_fini(&error);
-        return;
+        return "the archive cannot be opened";
     }
     std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    std::string openError = zip_error_strerror(&error);
     zip_error_fini(&error);
     if (!archive) {
         zip_source_free(source);
-        return;
+        return "the archive cannot be opened: " + openError;
     }
+    std::uint64_t total = 0;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), index, 0, &st) != 0) return;
-        if (!(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) return;
+        if (zip_stat_index(archive.get(), index, 0, &st) != 0)
+            return "entry " + std::to_string(i + 1) + " is damaged";
+        if (!(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
+            return "entry " + std::to_string(i + 1) + " is damaged";
         const std::string_view rawName(st.name);
         if (rawName.empty() || rawName.back() == '/' || rawName.back() == '\\') continue;  // a folder
         std::string name = baseNameOf(st.name);
         if (!isTouchstoneEntryName(name)) continue;
         if (st.size == 0) continue;
-        if (st.size > kMaxZipEntryBytes) return;
+        if (st.size > kMaxZipEntryBytes)
+            return name + " declares " + sizeText(st.size) + ", more than the " +
+                   sizeText(kMaxZipEntryBytes) + " an entry may hold";
         std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive.get(), index, 0));
-        if (!file) return;
-        // The declared size is only believed as far as the compressed data could inflate to it
-        // (deflate stays below about 1:1032), so a lying header cannot make us reserve a gigabyte.
+        if (!file) return name + " cannot be read: " + zip_strerror(archive.get());
+        // The buffer grows with what has actually inflated, never from the size the archive
+        // declares: a header may claim a gigabyte that the data never hold.
         std::string content;
-        zip_uint64_t hint = st.size;
-        if (st.valid & ZIP_STAT_COMP_SIZE) hint = std::min<zip_uint64_t>(hint, st.comp_size * 1100 + 65536);
-        content.reserve(static_cast<std::size_t>(hint));
-        char buf[1 << 16];
-        for (;;) {
-            const zip_int64_t n = zip_fread(file.get(), buf, sizeof buf);
-            if (n < 0) return;  // damaged data or a failed checksum
-            if (n == 0) break;
-            if (content.size() + static_cast<std::size_t>(n) > st.size) return;  // more than declared
-            content.append(buf, static_cast<std::size_t>(n));
+        try {
+            char buf[1 << 16];
+            for (;;) {
+                const zip_int64_t n = zip_fread(file.get(), buf, sizeof buf);
+                if (n < 0) return name + " is damaged: " + zip_file_strerror(file.get());
+                if (n == 0) break;
+                const auto got = static_cast<std::size_t>(n);
+                if (content.size() + got > st.size) return name + " holds more data than it declares";
+                if (total + got > kMaxZipTotalBytes)
+                    return "the archive inflates to more than " + sizeText(kMaxZipTotalBytes) + "; " + name +
+                           " and the entries after it were not read";
+                total += got;
+                content.append(buf, got);
+            }
+            if (content.size() != st.size) return name + " holds less data than it declares";
+            file.reset();
+            std::string text = textFromFileBytes(std::move(content));
+            if (!take(std::move(name), std::move(text))) return std::nullopt;
+        } catch (const std::bad_alloc&) {
+            return "not enough memory to read " + name;
+        } catch (const Error& e) {
+            return name + ": " + e.what();
         }
-        if (content.size() != st.size) return;
-        if (!take(ZipTextEntry{std::move(name), textFromFileBytes(std::move(content))})) return;
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -99,8 +123,8 @@ bool isTouchstoneEntryName(std::string_view name) {
 
 std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes) {
     std::vector<ZipTextEntry> out;
-    scanArchive(bytes, [&](ZipTextEntry&& e) {
-        out.push_back(std::move(e));
+    scanArchive(bytes, [&](std::string name, std::string text) {
+        out.emplace_back(std::move(name), std::move(text));
         return true;
     });
     return out;
@@ -108,11 +132,16 @@ std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes) {
 
 std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes) {
     std::optional<ZipTextEntry> first;
-    scanArchive(bytes, [&](ZipTextEntry&& e) {
-        first = std::move(e);
+    scanArchive(bytes, [&](std::string name, std::string text) {
+        first.emplace(std::move(name), std::move(text));
         return false;
     });
     return first;
+}
+
+std::optional<std::string> forEachSnpEntry(
+    std::string_view bytes, const std::function<bool(std::string name, std::string text)>& take) {
+    return scanArchive(bytes, take);
 }
 
 }  // namespace korvex
