@@ -102,7 +102,8 @@ std::optional<double> numberCell(std::string_view cell) {
 double valueCell(std::string_view cell, const Line& line) {
     double v = 0;
     if (!parseNumberToken(cell, v))
-        throw Error("line " + std::to_string(line.number) + ": \"" + std::string(cell) + "\" is not a number");
+        throw Error("line " + std::to_string(line.number) + ": \"" + std::string(cell) +
+                    "\" is not a number");
     return v;
 }
 
@@ -112,7 +113,8 @@ void checkFrequency(double ghz, std::string_view cell, const Line& line) {
         throw Error("line " + std::to_string(line.number) + ": the frequency \"" + std::string(cell) +
                     "\" is not a finite number");
     if (ghz < 0)
-        throw Error("line " + std::to_string(line.number) + ": the frequency \"" + std::string(cell) + "\" is negative");
+        throw Error("line " + std::to_string(line.number) + ": the frequency \"" + std::string(cell) +
+                    "\" is negative");
 }
 
 // Cells cut at every comma and trimmed; quotes have no meaning here.
@@ -202,8 +204,8 @@ RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> poin
     return file;
 }
 
-std::optional<RFFile> parseLong(const std::vector<Line>& lines,
-                                const std::vector<std::string_view>& header, const std::string& name) {
+std::optional<RFFile> parseLong(const std::vector<Line>& lines, const std::vector<std::string_view>& header,
+                                const std::string& name) {
     const std::string unit = frequencyUnit(header[0]);
     const int fromCol = findColumn(header, "PORTFROM");
     const int toCol = findColumn(header, "PORTTO");
@@ -283,8 +285,8 @@ std::optional<RFFile> parseLong(const std::vector<Line>& lines,
     const auto size = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
     const std::uint64_t fullest = *std::max_element(groupRows.begin(), groupRows.end());
     if (size > fullest)
-        throw Error("CSV names port " + std::to_string(n) + ", but no frequency has the " + std::to_string(size) +
-                    " lines that " + std::to_string(n) + " ports need");
+        throw Error("CSV names port " + std::to_string(n) + ", but no frequency has the " +
+                    std::to_string(size) + " lines that " + std::to_string(n) + " ports need");
     if (size * groupFreq.size() > kMaxCsvValues) throw Error("CSV holds too many values to load");
 
     std::vector<TouchstonePoint> points(groupFreq.size());
@@ -304,8 +306,8 @@ std::optional<RFFile> parseLong(const std::vector<Line>& lines,
     return makeSParamFile(name, std::move(points), "! Opened from CSV (Long)\n", format);
 }
 
-std::optional<RFFile> parseWide(const std::vector<Line>& lines,
-                                const std::vector<std::string_view>& header, const std::string& name) {
+std::optional<RFFile> parseWide(const std::vector<Line>& lines, const std::vector<std::string_view>& header,
+                                const std::string& name) {
     const auto pairs = static_cast<std::uint64_t>((header.size() - 1) / 2);
     const long long n = exactSquareRoot(pairs);
     if (n < 0) return std::nullopt;
@@ -335,8 +337,8 @@ std::optional<RFFile> parseWide(const std::vector<Line>& lines,
         // Points follow the lines, so a frequency below the one before would be drawn and
         // interpolated out of place.
         if (!points.empty() && p.freq < points.back().freq)
-            throw Error("line " + std::to_string(lines[li].number) + ": the frequency \"" + std::string(cells[0]) +
-                        "\" is below the one before it");
+            throw Error("line " + std::to_string(lines[li].number) + ": the frequency \"" +
+                        std::string(cells[0]) + "\" is below the one before it");
         p.sParams.resize(pairs);
         for (std::size_t k = 0; k < pairs; ++k) {
             const double v = valueCell(cells[2 * k + 1], lines[li]);

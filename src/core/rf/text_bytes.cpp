@@ -182,6 +182,18 @@ void adviseHugePages(void* data, std::size_t bytes) {
 #endif
 }
 
+void prefaultForWriting(void* data, std::size_t bytes) {
+    adviseHugePages(data, bytes);
+#if defined(KORVEX_HAVE_MADVISE) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    const auto a = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t lo = (a + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t hi = (a + bytes) & ~(kPage - 1);
+    // An older kernel refuses the advice; the pages are then faulted in as they are written.
+    if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
+#endif
+}
+
 FileBytes::FileBytes(const std::string& path) {
 #ifdef KORVEX_HAVE_MADVISE
     // Read into fresh anonymous memory backed by huge pages where the system allows: first-touch
@@ -194,12 +206,7 @@ FileBytes::FileBytes(const std::string& path) {
         const auto want = static_cast<std::size_t>(st.st_size);
         void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m != MAP_FAILED) {
-            adviseHugePages(m, want);
-#ifdef MADV_POPULATE_WRITE
-            // Back the whole buffer in one call rather than one fault per page as read() fills it;
-            // an older kernel refuses the advice and the faults happen as before.
-            ::madvise(m, want, MADV_POPULATE_WRITE);
-#endif
+            prefaultForWriting(m, want);
             data_ = static_cast<char*>(m);
             capacity_ = want;
             while (size_ < capacity_) {

@@ -34,6 +34,11 @@ std::string readFileBytes(const std::string& path);
 // memory otherwise spends much of its time in first-touch page faults.
 void adviseHugePages(void* data, std::size_t bytes);
 
+// Backs a range of fresh memory that is about to be written, in one call: huge pages where the
+// system has them, faulted in ahead of the writes. In a virtual machine one fault per 4 KiB page
+// can cost more than the work done on the page. Does nothing where the system cannot.
+void prefaultForWriting(void* data, std::size_t bytes);
+
 // The whole content of a file, read into memory. The file is copied rather than mapped: a mapping
 // would crash the program if an instrument or another program truncated the file while it is read.
 // Throws korvex::Error with the cause when the file cannot be read.

@@ -134,18 +134,30 @@ struct Chunk {
 
 struct ChunkSink {
     Chunk& c;
+    std::uint64_t capacity;
+    std::uint64_t backed = 0;  // tokens whose memory has been faulted in ahead
     bool line(LineKind kind, std::string_view text) {
         c.events.push_back({kind, c.count, text});
         return true;
     }
     bool dataLine(const char*) { return true; }
-    bool number(double v, const char*) {
+    void push(double v) {
+        if (c.count == backed) {
+            // Fault the buffer in a step ahead of the writes, never further than the text needs.
+            constexpr std::uint64_t kStep = (std::uint64_t{4} << 20) / sizeof(double);
+            const std::uint64_t to = std::min(capacity, backed + kStep);
+            prefaultForWriting(c.tokens.get() + backed, (to - backed) * sizeof(double));
+            backed = to;
+        }
         c.tokens[c.count++] = v;
+    }
+    bool number(double v, const char*) {
+        push(v);
         return true;
     }
     bool bad(std::string_view token) {
         c.events.push_back({LineKind::badToken, c.count, token});
-        c.tokens[c.count++] = kNaN;
+        push(kNaN);
         return true;
     }
 };
@@ -155,8 +167,7 @@ void tokenizeChunk(Chunk& c) {
     // that no token reaches are never touched.
     const std::size_t capacity = c.text.size() / 2 + 1;
     c.tokens.reset(new double[capacity]);
-    adviseHugePages(c.tokens.get(), capacity * sizeof(double));
-    ChunkSink sink{c};
+    ChunkSink sink{c, capacity};
     tokenize(c.text.data(), c.text.data() + c.text.size(), sink);
 }
 
@@ -785,10 +796,10 @@ Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
     SParamArena* arena = nullptr;
     if (values > SParamList::kInline && records > 0) {
         arena = SParamArena::create(records * values, static_cast<std::int64_t>(records) + 1);
-        adviseHugePages(arena->values(), records * values * sizeof(Complex));
+        prefaultForWriting(arena->values(), records * values * sizeof(Complex));
     }
     out.points.reserve(records);
-    adviseHugePages(out.points.data(), records * sizeof(TouchstonePoint));
+    prefaultForWriting(out.points.data(), records * sizeof(TouchstonePoint));
     out.points.resize(records);
     BuildJob job{data, out.points, n, scale, swapMiddle, arena};
     const std::size_t parts =
@@ -953,7 +964,7 @@ std::optional<RFFile> _parseSnpContent(std::string_view name, std::string_view t
 
 ZipTouchstoneRead readChartTouchstoneZip(std::string_view bytes) {
     ZipTouchstoneRead out;
-    const auto stop = forEachSnpEntry(bytes, [&](std::string name, std::string text) {
+    const auto stop = forEachSnpEntry(bytes, [&](std::string name, std::string_view text) {
         try {
             TouchstoneRead read = readChartTouchstone(name, text);
             if (!read.file.s2pData.empty()) out.files.push_back(std::move(read.file));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -31,6 +32,40 @@ std::string baseNameOf(const char* entryName) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// The text of one entry as it inflates. Its memory is faulted in ahead of the writes a step at a
+// time, and kept from one entry to the next.
+class InflateBuffer {
+  public:
+    // Room for n more bytes after what the buffer holds.
+    char* room(std::size_t n) {
+        constexpr std::size_t kAhead = std::size_t{8} << 20;
+        if (size_ + n > capacity_) {
+            const std::size_t capacity = std::max(capacity_ * 2, size_ + n);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            backed_ = std::min(capacity, size_ + std::max(n, kAhead));
+            prefaultForWriting(grown.get(), backed_);
+            if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+            data_ = std::move(grown);
+            capacity_ = capacity;
+        } else if (size_ + n > backed_) {
+            const std::size_t to = std::min(capacity_, std::max(size_ + n, backed_ + kAhead));
+            prefaultForWriting(data_.get() + backed_, to - backed_);
+            backed_ = to;
+        }
+        return data_.get() + size_;
+    }
+    void added(std::size_t n) { size_ += n; }
+    void clear() { size_ = 0; }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t backed_ = 0;
+};
+
 std::string sizeText(std::uint64_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
 }
@@ -38,7 +73,7 @@ std::string sizeText(std::uint64_t bytes) {
 // Reads every Touchstone entry in archive order and hands it to `take`; stops when `take` returns
 // false, and at the first failure, whose cause it returns.
 std::optional<std::string> scanArchive(std::string_view bytes,
-                                       const std::function<bool(std::string, std::string)>& take) {
+                                       const std::function<bool(std::string, std::string_view)>& take) {
     // Shorter than a local header signature plus anything at all: not an archive.
     if (bytes.size() < 8 || bytes[0] != 'P' || bytes[1] != 'K') return std::nullopt;
     zip_error_t error;
@@ -56,6 +91,8 @@ std::optional<std::string> scanArchive(std::string_view bytes,
         return "the archive cannot be opened: " + openError;
     }
     std::uint64_t total = 0;
+    // One buffer serves every entry in turn: its memory is faulted in once, not once per entry.
+    InflateBuffer content;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -77,25 +114,36 @@ std::optional<std::string> scanArchive(std::string_view bytes,
         if (!file) return name + " cannot be read: " + zip_strerror(archive.get());
         // The buffer grows with what has actually inflated, never from the size the archive
         // declares: a header may claim a gigabyte that the data never hold.
-        std::string content;
+        content.clear();
         try {
-            char buf[1 << 16];
+            constexpr std::size_t kStep = std::size_t{1} << 20;
             for (;;) {
-                const zip_int64_t n = zip_fread(file.get(), buf, sizeof buf);
+                // Inflate straight into the text, a step at a time past what has arrived.
+                const zip_int64_t n = zip_fread(file.get(), content.room(kStep), kStep);
                 if (n < 0) return name + " is damaged: " + zip_file_strerror(file.get());
-                if (n == 0) break;
                 const auto got = static_cast<std::size_t>(n);
-                if (content.size() + got > st.size) return name + " holds more data than it declares";
+                if (got == 0) break;
+                content.added(got);
+                if (content.size() > st.size) return name + " holds more data than it declares";
                 if (total + got > kMaxZipTotalBytes)
                     return "the archive inflates to more than " + sizeText(kMaxZipTotalBytes) + "; " + name +
                            " and the entries after it were not read";
                 total += got;
-                content.append(buf, got);
             }
             if (content.size() != st.size) return name + " holds less data than it declares";
             file.reset();
-            std::string text = textFromFileBytes(std::move(content));
-            if (!take(std::move(name), std::move(text))) return std::nullopt;
+            std::string_view text = content.view();
+            std::string decoded;
+            if (auto utf16 = decodeUtf16Text(text)) {
+                decoded = std::move(*utf16);
+                text = decoded;
+            } else if (!isValidUtf8(text)) {
+                decoded = latin1ToUtf8(text);
+                text = decoded;
+            } else if (text.starts_with("\xEF\xBB\xBF")) {
+                text.remove_prefix(3);
+            }
+            if (!take(std::string(name), text)) return std::nullopt;
         } catch (const std::bad_alloc&) {
             return "not enough memory to read " + name;
         } catch (const Error& e) {
@@ -123,8 +171,8 @@ bool isTouchstoneEntryName(std::string_view name) {
 
 std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes) {
     std::vector<ZipTextEntry> out;
-    scanArchive(bytes, [&](std::string name, std::string text) {
-        out.emplace_back(std::move(name), std::move(text));
+    scanArchive(bytes, [&](std::string name, std::string_view text) {
+        out.emplace_back(std::move(name), std::string(text));
         return true;
     });
     return out;
@@ -132,15 +180,15 @@ std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes) {
 
 std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes) {
     std::optional<ZipTextEntry> first;
-    scanArchive(bytes, [&](std::string name, std::string text) {
-        first.emplace(std::move(name), std::move(text));
+    scanArchive(bytes, [&](std::string name, std::string_view text) {
+        first.emplace(std::move(name), std::string(text));
         return false;
     });
     return first;
 }
 
 std::optional<std::string> forEachSnpEntry(
-    std::string_view bytes, const std::function<bool(std::string name, std::string text)>& take) {
+    std::string_view bytes, const std::function<bool(std::string name, std::string_view text)>& take) {
     return scanArchive(bytes, take);
 }
 

@@ -34,10 +34,11 @@ std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes);
 std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes);
 
 // The same entries handed over one at a time, so that only one is held in memory: `take` gets each
-// entry's base name and UTF-8 text, and returns false to stop. Returns why the scan ended before
-// the archive's end (a damaged archive or entry, more than kMaxZipTotalBytes, memory running out),
-// or nothing when it read to the end or `take` stopped it. Entries handed over before stay valid.
+// entry's base name and UTF-8 text (valid only during the call), and returns false to stop. Returns why the
+// scan ended before the archive's end (a damaged archive or entry, more than kMaxZipTotalBytes, memory
+// running out), or nothing when it read to the end or `take` stopped it. Entries handed over before stay
+// valid.
 std::optional<std::string> forEachSnpEntry(
-    std::string_view bytes, const std::function<bool(std::string name, std::string text)>& take);
+    std::string_view bytes, const std::function<bool(std::string name, std::string_view text)>& take);
 
 }  // namespace korvex

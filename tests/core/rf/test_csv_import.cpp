@@ -120,7 +120,8 @@ TEST(CsvLong, PointsArePaddedToTheFinalPortCount) {
     std::string full = text;
     for (int to = 1; to <= 3; ++to)
         for (int from = 1; from <= 3; ++from)
-            full += "3," + std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(to * 10 + from) + ",0\n";
+            full += "3," + std::to_string(from) + "," + std::to_string(to) + "," +
+                    std::to_string(to * 10 + from) + ",0\n";
     const auto f = _parseCsvToRfFile(full, "p.csv");
     ASSERT_TRUE(f);
     ASSERT_EQ(f->s2pData.size(), 3u);
@@ -229,7 +230,8 @@ TEST(CsvLong, Refusals) {
     // Port 99 itself is allowed when a frequency has its lines.
     std::string full = "Freq(GHz),PortFrom,PortTo,Re,Im\n";
     for (int to = 1; to <= 99; ++to)
-        for (int from = 1; from <= 99; ++from) full += "1," + std::to_string(from) + "," + std::to_string(to) + ",1,0\n";
+        for (int from = 1; from <= 99; ++from)
+            full += "1," + std::to_string(from) + "," + std::to_string(to) + ",1,0\n";
     const auto f = _parseCsvToRfFile(full, "ok.csv");
     ASSERT_TRUE(f);
     EXPECT_EQ(f->s2pData[0].sParams.size(), 99u * 99u);
