@@ -1,10 +1,13 @@
 #include "rf/text_bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
@@ -206,25 +209,53 @@ FileBytes::FileBytes(const std::string& path) {
         const auto want = static_cast<std::size_t>(st.st_size);
         void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m != MAP_FAILED) {
-            prefaultForWriting(m, want);
             data_ = static_cast<char*>(m);
             capacity_ = want;
-            while (size_ < capacity_) {
-                const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
-                    const std::string cause = std::strerror(errno);
+            // A large file is read in pieces side by side: copying from the page cache and backing
+            // the buffer with memory both go faster on several cores than on one.
+            const std::size_t parts = std::clamp<std::size_t>(want >> 23, 1, 8);
+            std::vector<std::size_t> got(parts, 0);
+            std::vector<int> failure(parts, 0);
+            const auto readPart = [&](std::size_t i) {
+                const std::size_t from = want * i / parts;
+                const std::size_t to = want * (i + 1) / parts;
+                prefaultForWriting(data_ + from, to - from);
+                std::size_t done = 0;
+                while (from + done < to) {
+                    const ssize_t n =
+                        ::pread(fd, data_ + from + done, to - from - done, static_cast<off_t>(from + done));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n < 0) {
+                        failure[i] = errno;
+                        break;
+                    }
+                    if (n == 0) break;  // the file shrank while it was read
+                    done += static_cast<std::size_t>(n);
+                }
+                got[i] = done;
+            };
+            std::vector<std::thread> threads;
+            for (std::size_t i = 1; i < parts; ++i) threads.emplace_back(readPart, i);
+            readPart(0);
+            for (auto& t : threads) t.join();
+            for (std::size_t i = 0; i < parts; ++i) {
+                if (failure[i] != 0) {
+                    const std::string cause = std::strerror(failure[i]);
                     ::close(fd);
                     ::munmap(data_, capacity_);
                     data_ = nullptr;
                     throw Error("cannot read " + path + ": " + cause);
                 }
-                if (n == 0) break;  // the file shrank while it was read: take what is there
-                size_ += static_cast<std::size_t>(n);
+            }
+            // Take the pieces up to the first one that came up short: a file that shrank while it
+            // was read keeps what is contiguous.
+            for (std::size_t i = 0; i < parts; ++i) {
+                size_ += got[i];
+                if (got[i] != want * (i + 1) / parts - want * i / parts) break;
             }
             // A file that grew meanwhile is read again whole, the simple way.
             char probe = 0;
-            if (size_ == capacity_ && ::read(fd, &probe, 1) == 1) {
+            if (size_ == capacity_ && ::pread(fd, &probe, 1, static_cast<off_t>(size_)) == 1) {
                 ::munmap(data_, capacity_);
                 data_ = nullptr;
                 size_ = capacity_ = 0;

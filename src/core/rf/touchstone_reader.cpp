@@ -135,6 +135,7 @@ struct Chunk {
 struct ChunkSink {
     Chunk& c;
     std::uint64_t capacity;
+    std::uint64_t step;        // tokens faulted in at a time
     std::uint64_t backed = 0;  // tokens whose memory has been faulted in ahead
     bool line(LineKind kind, std::string_view text) {
         c.events.push_back({kind, c.count, text});
@@ -144,8 +145,7 @@ struct ChunkSink {
     void push(double v) {
         if (c.count == backed) {
             // Fault the buffer in a step ahead of the writes, never further than the text needs.
-            constexpr std::uint64_t kStep = (std::uint64_t{4} << 20) / sizeof(double);
-            const std::uint64_t to = std::min(capacity, backed + kStep);
+            const std::uint64_t to = std::min(capacity, backed + step);
             prefaultForWriting(c.tokens.get() + backed, (to - backed) * sizeof(double));
             backed = to;
         }
@@ -167,7 +167,9 @@ void tokenizeChunk(Chunk& c) {
     // that no token reaches are never touched.
     const std::size_t capacity = c.text.size() / 2 + 1;
     c.tokens.reset(new double[capacity]);
-    ChunkSink sink{c, capacity};
+    // Numbers of instruments take ten bytes and more with their blank, so a step of one double per
+    // eight bytes of text usually backs the whole chunk at once without backing much more.
+    ChunkSink sink{c, capacity, std::max<std::uint64_t>(c.text.size() / 8, 8192)};
     tokenize(c.text.data(), c.text.data() + c.text.size(), sink);
 }
 
@@ -610,7 +612,8 @@ inline Complex toComplex(double p, double q) {
     if constexpr (F == ValueFormat::ri) {
         return {p, q};
     } else {
-        const double m = F == ValueFormat::ma ? p : std::pow(10.0, p / 20.0);
+        constexpr double kLn10Over20 = 0.11512925464970229;  // 10^(p/20) = e^(p ln 10 / 20)
+        const double m = F == ValueFormat::ma ? p : std::exp(p * kLn10Over20);
         const double theta = q * kPi / 180.0;
         return {m * std::cos(theta), m * std::sin(theta)};
     }
@@ -802,8 +805,10 @@ Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
     prefaultForWriting(out.points.data(), records * sizeof(TouchstonePoint));
     out.points.resize(records);
     BuildJob job{data, out.points, n, scale, swapMiddle, arena};
+    // Polar formats cost a power and a sine and cosine per value: smaller parts are worth a thread.
+    const std::uint64_t perPart = out.format == ValueFormat::ri ? 200000 : 40000;
     const std::size_t parts =
-        std::clamp<std::size_t>(static_cast<std::size_t>(records * recordSize / 200000), 1, workerCount());
+        std::clamp<std::size_t>(static_cast<std::size_t>(records * recordSize / perPart), 1, workerCount());
     std::vector<PartResult> results(parts);
     runParts(parts, [&](std::size_t i) {
         const std::uint64_t first = records * i / parts;
