@@ -174,8 +174,9 @@ void tokenizeChunk(Chunk& c) {
 }
 
 unsigned workerCount() {
-    const unsigned hw = std::thread::hardware_concurrency();
-    return std::clamp(hw, 1u, 16u);
+    // Asked once: the library reads it from the system on every call.
+    static const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    return count;
 }
 
 // Runs fn(0) .. fn(parts - 1), the first on this thread and the others on threads of their own.
