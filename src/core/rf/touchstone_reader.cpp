@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -14,7 +13,6 @@
 #include "rf/number_text.h"
 #include "rf/number_token.h"
 #include "rf/text_bytes.h"
-#include "rf/zip_reader.h"
 
 namespace korvex {
 
@@ -909,19 +907,6 @@ TouchstoneRead readTouchstone(std::string_view name, std::string_view text, Flav
     return out;
 }
 
-void writeLog(const DiagnosticLog& log, const std::string& line) {
-    if (log) {
-        log(line);
-    } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
-}
-
-std::string_view lastPathSegment(std::string_view path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::optional<int> inferTouchstoneNumPortsFromTokenCount(
@@ -940,6 +925,14 @@ std::optional<int> inferTouchstoneNumPortsFromTokens(std::span<const double> tok
     return inferTouchstoneNumPortsFromTokenCount(tokens.size(), [&](int n) {
         return recordFrequenciesRise(tokens.size(), n, [&](std::uint64_t i) { return tokens[i]; });
     });
+}
+
+void writeDiagnostic(const DiagnosticLog& log, const std::string& line) {
+    if (log) {
+        log(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }
 
 TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text) {
@@ -963,54 +956,15 @@ std::optional<RFFile> _parseSnpContent(std::string_view name, std::string_view t
         if (read.file.s2pData.empty()) return std::nullopt;
         return std::move(read.file);
     } catch (const std::exception& e) {
-        writeLog(log, std::string("Parse Error: ") + e.what());
+        writeDiagnostic(log, std::string("Parse Error: ") + e.what());
         return std::nullopt;
     }
-}
-
-ZipTouchstoneRead readChartTouchstoneZip(std::string_view bytes) {
-    ZipTouchstoneRead out;
-    const auto stop = forEachSnpEntry(bytes, [&](std::string name, std::string_view text) {
-        try {
-            TouchstoneRead read = readChartTouchstone(name, text);
-            if (!read.file.s2pData.empty()) out.files.push_back(std::move(read.file));
-        } catch (const std::bad_alloc&) {
-            out.problems.push_back(name + ": not enough memory to read it");
-            return false;
-        } catch (const std::exception& e) {
-            out.problems.push_back(name + ": " + e.what());
-        }
-        return true;
-    });
-    if (stop) out.problems.push_back(*stop);
-    return out;
 }
 
 FixtureRead readFixtureTouchstone(std::string_view text) {
     if (auto decoded = decodeUtf16Text(text)) return readFixtureTouchstone(*decoded);
     Parsed parsed = parseText({}, text, Flavor::fixture);
     return {std::move(parsed.points), parsed.ports};
-}
-
-std::optional<RFFile> parseTouchstoneFilePath(const std::string& path, const DiagnosticLog& log) {
-    try {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return std::nullopt;
-        const std::string_view name = lastPathSegment(path);
-        const FileBytes file(path);
-        const std::string_view bytes = file.bytes();
-        if (name.size() >= 4 && iequals(name.substr(name.size() - 4), ".zip")) {
-            auto entry = extractSnpFromZipBytes(bytes);
-            if (!entry) return std::nullopt;
-            return _parseContent(entry->first, entry->second);
-        }
-        // The reader takes the bytes as they are: numbers are ASCII, and the comment lines it keeps
-        // are decoded one by one (UTF-8, else Latin-1).
-        return _parseContent(name, bytes);
-    } catch (const std::exception& e) {
-        writeLog(log, std::string("Parse Error(parseTouchstoneFilePath): ") + e.what());
-        return std::nullopt;
-    }
 }
 
 }  // namespace korvex

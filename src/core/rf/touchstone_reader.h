@@ -16,6 +16,7 @@ namespace korvex {
 // Where a reader that must not throw reports what went wrong (the application's debug log).
 // An empty function writes the line to standard error.
 using DiagnosticLog = std::function<void(std::string_view)>;
+void writeDiagnostic(const DiagnosticLog& log, const std::string& line);
 
 // Touchstone port counts above this are refused: no instrument writes them, and the record size
 // grows with the square of the count.
