@@ -213,7 +213,7 @@ FileBytes::FileBytes(const std::string& path) {
             capacity_ = want;
             // A large file is read in pieces side by side: copying from the page cache and backing
             // the buffer with memory both go faster on several cores than on one.
-            const std::size_t parts = std::clamp<std::size_t>(want >> 23, 1, 8);
+            const std::size_t parts = std::clamp<std::size_t>(want >> 21, 1, 8);
             std::vector<std::size_t> got(parts, 0);
             std::vector<int> failure(parts, 0);
             const auto readPart = [&](std::size_t i) {

@@ -1,6 +1,7 @@
 #include "rf/touchstone_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -40,14 +41,23 @@ std::string formatName(ValueFormat f) {
 // fixture reader follows the chart reader with two ports fixed.
 enum class Flavor { chart, shared, fixture };
 
+// What each byte is to the tokeniser, looked up once per byte in the hot loop.
+enum : std::uint8_t { kSpace = 1, kBreak = 2, kBang = 4 };
+constexpr auto kByteClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (const unsigned char c : {' ', '\t', '\v', '\f'}) t[c] = kSpace;
+    t['\n'] = t['\r'] = kBreak;
+    t['!'] = kBang;
+    return t;
+}();
 inline bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+    return kByteClass[static_cast<unsigned char>(c)] == kSpace;
 }
 inline bool isBreak(char c) {
-    return c == '\n' || c == '\r';
+    return kByteClass[static_cast<unsigned char>(c)] == kBreak;
 }
 inline bool endsToken(char c) {
-    return isSpace(c) || isBreak(c) || c == '!';
+    return kByteClass[static_cast<unsigned char>(c)] != 0;
 }
 inline bool isDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
@@ -796,12 +806,26 @@ Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
 
     // Values of three ports and more share one block; the lists take one reference each.
     SParamArena* arena = nullptr;
-    if (values > SParamList::kInline && records > 0) {
+    if (values > SParamList::kInline && records > 0)
         arena = SParamArena::create(records * values, static_cast<std::int64_t>(records) + 1);
-        prefaultForWriting(arena->values(), records * values * sizeof(Complex));
-    }
     out.points.reserve(records);
-    prefaultForWriting(out.points.data(), records * sizeof(TouchstonePoint));
+    {
+        // Fresh memory is backed on every core at once: zeroing pages is most of its cost.
+        const std::size_t pointBytes = records * sizeof(TouchstonePoint);
+        const std::size_t valueBytes = arena ? records * values * sizeof(Complex) : 0;
+        const std::size_t backers =
+            std::clamp<std::size_t>((pointBytes + valueBytes) >> 21, 1, workerCount());
+        runParts(backers, [&](std::size_t i) {
+            auto* p = reinterpret_cast<char*>(out.points.data());
+            prefaultForWriting(p + pointBytes * i / backers,
+                               pointBytes * (i + 1) / backers - pointBytes * i / backers);
+            if (arena) {
+                auto* v = reinterpret_cast<char*>(arena->values());
+                prefaultForWriting(v + valueBytes * i / backers,
+                                   valueBytes * (i + 1) / backers - valueBytes * i / backers);
+            }
+        });
+    }
     out.points.resize(records);
     BuildJob job{data, out.points, n, scale, swapMiddle, arena};
     // Polar formats cost a power and a sine and cosine per value: smaller parts are worth a thread.
