@@ -210,7 +210,9 @@ std::vector<Chunk> tokenizeText(std::string_view text) {
     for (std::size_t i = 1; i <= parts && from < text.size(); ++i) {
         std::size_t to = i == parts ? text.size() : std::max(from, text.size() * i / parts);
         while (to < text.size() && !isBreak(text[to])) ++to;
-        while (to < text.size() && isBreak(text[to])) ++to;
+        // Past one line end only: a run of blank lines must not pull the whole rest into this piece.
+        if (to < text.size())
+            to += (text[to] == '\r' && to + 1 < text.size() && text[to + 1] == '\n') ? 2 : 1;
         chunks.emplace_back().text = text.substr(from, to - from);
         from = to;
     }

@@ -36,11 +36,16 @@ std::string baseNameOf(const char* entryName) {
 // time, and kept from one entry to the next.
 class InflateBuffer {
   public:
-    // Room for n more bytes after what the buffer holds.
-    char* room(std::size_t n) {
+    // Room for n more bytes after what the buffer holds. The buffer doubles as the data arrive; once
+    // doubling would pass the size the entry declares, it grows to that size (and a little, to see
+    // data beyond it) and no further, so an entry is copied at most once at its full size.
+    char* room(std::size_t n, std::uint64_t declared) {
         constexpr std::size_t kAhead = std::size_t{8} << 20;
+        constexpr std::size_t kSlack = 4096;
         if (size_ + n > capacity_) {
-            const std::size_t capacity = std::max(capacity_ * 2, size_ + n);
+            std::size_t capacity =
+                capacity_ * 2 >= declared ? static_cast<std::size_t>(declared) + kSlack : capacity_ * 2;
+            capacity = std::max(capacity, size_ + n);
             std::unique_ptr<char[]> grown(new char[capacity]);
             backed_ = std::min(capacity, size_ + std::max(n, kAhead));
             prefaultForWriting(grown.get(), backed_);
@@ -119,7 +124,9 @@ std::optional<std::string> scanArchive(std::string_view bytes,
             constexpr std::size_t kStep = std::size_t{1} << 20;
             for (;;) {
                 // Inflate straight into the text, a step at a time past what has arrived.
-                const zip_int64_t n = zip_fread(file.get(), content.room(kStep), kStep);
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
+                    kStep, st.size - std::min<std::uint64_t>(st.size, content.size()) + 1));
+                const zip_int64_t n = zip_fread(file.get(), content.room(want, st.size), want);
                 if (n < 0) return name + " is damaged: " + zip_file_strerror(file.get());
                 const auto got = static_cast<std::size_t>(n);
                 if (got == 0) break;
