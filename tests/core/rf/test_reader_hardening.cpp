@@ -70,6 +70,13 @@ std::string chartLog(const std::string& name, const std::string& text) {
     return log;
 }
 
+// The fixture refused with the same cause by the shared reader (thrown) and the chart reader (logged).
+void expectRefusedByBoth(const std::string& name, const std::string& cause) {
+    const std::string text = fixture(name);
+    EXPECT_EQ(sharedError(name, text), cause);
+    EXPECT_EQ(chartLog(name, text), "Parse Error: " + cause);
+}
+
 }  // namespace
 
 TEST(ReaderHardening, KeywordLayoutIsReadNeverTakenAsData) {
@@ -106,11 +113,7 @@ TEST(ReaderHardening, LayoutsThatCannotBeReadAreRefusedByKeyword) {
         {"mixed_mode.s4p", "[Mixed-Mode Order] cannot be read: mixed-mode data are not supported"},
         {"count_mismatch.s1p", "[Number of Frequencies] is 3 but the network data hold 2"},
     };
-    for (const auto& [name, cause] : cases) {
-        const std::string text = fixture(name);
-        EXPECT_EQ(sharedError(name, text), cause);
-        EXPECT_EQ(chartLog(name, text), std::string("Parse Error: ") + cause);
-    }
+    for (const auto& [name, cause] : cases) expectRefusedByBoth(name, cause);
 }
 
 TEST(ReaderHardening, LoneCarriageReturnsEndLinesLikeLineFeeds) {
@@ -178,9 +181,7 @@ TEST(ReaderHardening, FrequenciesNoSweepCanHoldAreRefusedNamingTheRecord) {
         {"freq_nan.s2p", "record 2 (line 3): the frequency \"nan\" is not a finite number"},
     };
     for (const auto& [name, cause] : cases) {
-        const std::string text = fixture(name);
-        EXPECT_EQ(sharedError(name, text), cause);
-        EXPECT_EQ(chartLog(name, text), std::string("Parse Error: ") + cause);
+        expectRefusedByBoth(name, cause);
         const std::string path = fixturePath(name);
         try {
             (void)DeembedService::_loadFixture(path);
