@@ -299,3 +299,61 @@ TEST(ReaderHardening, LongCsvGroupsByValueAndBoundsThePortCount) {
         }
     }
 }
+
+TEST(ReaderHardening, LargeTextsReadInPiecesJoinTheirTokensInOrder) {
+    // Several MiB, so the text is cut into pieces read side by side; records spread over lines
+    // cross the cuts. Each value names its record and place, so a token joined out of order shows.
+    const int ports = 3;
+    const int records = 40000;
+    std::string text = "! big\n# MHz S RI R 50\n";
+    for (int r = 0; r < records; ++r) {
+        text += std::to_string(100 + r);
+        for (int k = 0; k < ports * ports; ++k) {
+            text += (k % 3 == 0) ? "\r\n " : " ";  // line ends of both kinds mid-record
+            text += std::to_string(r) + "." + std::to_string(k + 10) + " -" + std::to_string(k);
+        }
+        text += "\n";
+        if (r == records / 2) text += "! a comment in the middle\n";
+    }
+    ASSERT_GT(text.size(), std::size_t{4} << 20);
+    const auto check = [&](const std::vector<TouchstonePoint>& pts, const std::string& what) {
+        ASSERT_EQ(pts.size(), static_cast<std::size_t>(records)) << what;
+        for (const int r : {0, 1, records / 3, records / 2, records / 2 + 1, records - 1}) {
+            EXPECT_DOUBLE_EQ(pts[r].freq, (100 + r) / 1e3) << what << " " << r;
+            for (int k = 0; k < ports * ports; ++k) {
+                EXPECT_DOUBLE_EQ(pts[r].sParams[k].re,
+                                 std::stod(std::to_string(r) + "." + std::to_string(k + 10)))
+                    << what << " " << r << "/" << k;
+                EXPECT_DOUBLE_EQ(pts[r].sParams[k].im, -k) << what;
+            }
+        }
+    };
+    const RFFile shared = _parseContent("big.s3p", text);
+    check(shared.s2pData, "shared");
+    EXPECT_EQ(shared.s2pHeader, "! big\n! a comment in the middle\n");
+    const auto chart = _parseSnpContent("big.s3p", text);
+    ASSERT_TRUE(chart);
+    check(chart->s2pData, "chart");
+
+    // A word deep in the text: the chart reader reads 0 in its place, the shared reader names its line.
+    std::string worded = text;
+    const std::string target = " 30000.12 -2";
+    const auto at = worded.find(target);
+    ASSERT_NE(at, std::string::npos);
+    worded.replace(at, target.size(), " oops -2");
+    const auto zeroed = _parseSnpContent("big.s3p", worded);
+    ASSERT_TRUE(zeroed);
+    EXPECT_EQ(zeroed->s2pData[30000].sParams[2].re, 0.0);
+    EXPECT_DOUBLE_EQ(zeroed->s2pData[30000].sParams[3].re, 30000.13);
+    const auto line =
+        3 + 30000 * 4 + 1 + 1;  // records of four lines from line 3, the comment, its second line
+    EXPECT_EQ(sharedError("big.s3p", worded), "line " + std::to_string(line) + ": \"oops\" is not a number");
+
+    // A frequency going back deep in the text is named by its record and line.
+    std::string back = text;
+    const auto rec = back.find("\n35000\r\n");  // the frequency of record 34900 (from 0)
+    ASSERT_NE(rec, std::string::npos);
+    back.replace(rec, 6, "\n99");
+    EXPECT_EQ(sharedError("big.s3p", back), "record 34901 (line " + std::to_string(3 + 34900 * 4 + 1) +
+                                                "): the frequency \"99\" is below that of record 34900");
+}
