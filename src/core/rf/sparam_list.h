@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rf/complex.h"
+#include "rf/large_memory.h"
 
 namespace korvex {
 

@@ -17,6 +17,7 @@
 #define KORVEX_HAVE_MADVISE 1
 #endif
 
+#include "rf/large_memory.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -207,9 +208,13 @@ FileBytes::FileBytes(const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > (1 << 20)) {
         const auto want = static_cast<std::size_t>(st.st_size);
-        void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m != MAP_FAILED) {
-            data_ = static_cast<char*>(m);
+        {
+            try {
+                data_ = static_cast<char*>(allocateLarge(want));
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
             capacity_ = want;
             // A large file is read in pieces side by side: copying from the page cache and backing
             // the buffer with memory both go faster on several cores than on one.
@@ -242,8 +247,9 @@ FileBytes::FileBytes(const std::string& path) {
                 if (failure[i] != 0) {
                     const std::string cause = std::strerror(failure[i]);
                     ::close(fd);
-                    ::munmap(data_, capacity_);
+                    freeLarge(data_, capacity_);
                     data_ = nullptr;
+                    capacity_ = 0;
                     throw Error("cannot read " + path + ": " + cause);
                 }
             }
@@ -256,7 +262,7 @@ FileBytes::FileBytes(const std::string& path) {
             // A file that grew meanwhile is read again whole, the simple way.
             char probe = 0;
             if (size_ == capacity_ && ::pread(fd, &probe, 1, static_cast<off_t>(size_)) == 1) {
-                ::munmap(data_, capacity_);
+                freeLarge(data_, capacity_);
                 data_ = nullptr;
                 size_ = capacity_ = 0;
             } else {
@@ -273,9 +279,7 @@ FileBytes::FileBytes(const std::string& path) {
 }
 
 FileBytes::~FileBytes() {
-#ifdef KORVEX_HAVE_MADVISE
-    if (capacity_ > 0) ::munmap(data_, capacity_);
-#endif
+    if (capacity_ > 0) freeLarge(data_, capacity_);
 }
 
 }  // namespace korvex

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "rf/large_memory.h"
 #include "rf/number_text.h"
 #include "rf/number_token.h"
 #include "rf/text_bytes.h"
@@ -135,7 +136,7 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
 struct Chunk {
     std::string_view text;
     std::uint64_t base = 0;  // data tokens in the chunks before this one
-    std::unique_ptr<double[]> tokens;
+    LargeArray<double> tokens;
     std::uint64_t count = 0;
     std::vector<Event> events;
 };
@@ -174,7 +175,7 @@ void tokenizeChunk(Chunk& c) {
     // A token takes at least one byte and one separator: the buffer can never overflow, and pages
     // that no token reaches are never touched.
     const std::size_t capacity = c.text.size() / 2 + 1;
-    c.tokens.reset(new double[capacity]);
+    c.tokens = LargeArray<double>(capacity);
     // Numbers of instruments take ten bytes and more with their blank, so a step of one double per
     // eight bytes of text usually backs the whole chunk at once without backing much more.
     ChunkSink sink{c, capacity, std::max<std::uint64_t>(c.text.size() / 8, 8192)};

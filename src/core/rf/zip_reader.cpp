@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "rf/large_memory.h"
 #include "rf/number_text.h"
 
 #include "rf/text_bytes.h"
@@ -46,7 +47,7 @@ class InflateBuffer {
             std::size_t capacity =
                 capacity_ * 2 >= declared ? static_cast<std::size_t>(declared) + kSlack : capacity_ * 2;
             capacity = std::max(capacity, size_ + n);
-            std::unique_ptr<char[]> grown(new char[capacity]);
+            LargeArray<char> grown(capacity);
             backed_ = std::min(capacity, size_ + std::max(n, kAhead));
             prefaultForWriting(grown.get(), backed_);
             if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
@@ -65,7 +66,7 @@ class InflateBuffer {
     std::string_view view() const { return {data_.get(), size_}; }
 
   private:
-    std::unique_ptr<char[]> data_;
+    LargeArray<char> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::size_t backed_ = 0;
