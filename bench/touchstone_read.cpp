@@ -1,6 +1,7 @@
-// Reads one Touchstone file (or the first Touchstone entry of a zip) with the shared reader and prints
-// its port and point counts and the reading speed, or with --json a few samples at full precision, so
-// that the reader can be checked and timed side by side with other Touchstone tools.
+// Reads one Touchstone file with the shared reader and prints its port and point counts and the
+// reading speed, or with --json a few samples at full precision, so that the reader can be checked
+// and timed side by side with other Touchstone tools. Zip archives are left to the program: without
+// them this tool carries no zip library, whose loading would cost more than reading most files.
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -12,7 +13,6 @@
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
-#include "rf/zip_reader.h"
 
 namespace {
 
@@ -21,13 +21,6 @@ std::string number17(double v) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
     return std::string(buf, r.ptr);
-}
-
-bool endsWithZip(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".zip";
 }
 
 }  // namespace
@@ -54,19 +47,10 @@ int main(int argc, char** argv) {
         const korvex::FileBytes bytes(path);
         const double megabytes = static_cast<double>(bytes.bytes().size()) / 1e6;
         korvex::RFFile file;
-        if (endsWithZip(path)) {
-            auto entry = korvex::extractSnpFromZipBytes(bytes.bytes());
-            if (!entry) throw korvex::Error("no Touchstone entry in " + path);
-            file = korvex::_parseContent(entry->first, entry->second);
-        } else {
-            const auto slash = path.find_last_of("/\\");
-            const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-            if (korvex::isValidUtf8(bytes.bytes())) {
-                file = korvex::_parseContent(name, bytes.bytes());
-            } else {
-                file = korvex::_parseContent(name, korvex::latin1ToUtf8(bytes.bytes()));
-            }
-        }
+        const auto slash = path.find_last_of("/\\");
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        // The reader takes raw bytes: numbers are ASCII, comment lines are decoded one by one.
+        file = korvex::_parseContent(name, bytes.bytes());
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::size_t points = file.s2pData.size();

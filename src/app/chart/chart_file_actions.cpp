@@ -184,13 +184,10 @@ std::optional<RFFile> ChartFileActions::_parseSnpFile(const QString& path) {
 
 std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path) {
     const QByteArray bytes = readWhole(path);
-    std::vector<RFFile> out;
-    for (const auto& [name, text] :
-         extractAllSnpFromZipBytes(std::string_view(bytes.constData(), bytes.size()))) {
-        auto f = _parseSnpContent(name, text, logDiagnostic);
-        if (f && !f->s2pData.empty()) out.push_back(std::move(*f));
-    }
-    return out;
+    // Entries are inflated and read one at a time; the ones read before a failure are kept.
+    ZipTouchstoneRead read = readChartTouchstoneZip(std::string_view(bytes.constData(), bytes.size()));
+    for (const auto& problem : read.problems) logDiagnostic("Parse Error: " + problem);
+    return std::move(read.files);
 }
 
 void ChartFileActions::_loadFile() {

@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "rf/number_text.h"
+#include "rf/number_token.h"
+#include "rf/text_bytes.h"
 
 namespace korvex {
 
@@ -66,20 +68,53 @@ bool equalsNoCase(std::string_view a, std::string_view upperB) {
     return true;
 }
 
+// One non-empty line and its 1-based number in the file, for messages.
+struct Line {
+    std::string_view text;
+    std::size_t number;
+};
+
 // Non-empty trimmed lines, a leading byte order mark removed; lines end at LF, CRLF or a lone CR.
-std::vector<std::string_view> contentLines(std::string_view text) {
+std::vector<Line> contentLines(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::vector<std::string_view> lines;
+    std::vector<Line> lines;
     std::size_t i = 0;
+    std::size_t number = 0;
     while (i < text.size()) {
         std::size_t j = text.find_first_of("\r\n", i);
         if (j == std::string_view::npos) j = text.size();
+        ++number;
         const auto line = trim(text.substr(i, j - i));
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty()) lines.push_back({line, number});
         if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
         i = j + 1;
     }
     return lines;
+}
+
+std::optional<double> numberCell(std::string_view cell) {
+    double v = 0;
+    if (!parseNumberToken(cell, v)) return std::nullopt;
+    return v;
+}
+
+// A value cell: a number, or an error for its line; a silent 0 would pass for a measured value.
+double valueCell(std::string_view cell, const Line& line) {
+    double v = 0;
+    if (!parseNumberToken(cell, v))
+        throw Error("line " + std::to_string(line.number) + ": \"" + std::string(cell) +
+                    "\" is not a number");
+    return v;
+}
+
+// A frequency that a sweep can hold: finite and not negative.
+void checkFrequency(double ghz, std::string_view cell, const Line& line) {
+    if (!std::isfinite(ghz))
+        throw Error("line " + std::to_string(line.number) + ": the frequency \"" + std::string(cell) +
+                    "\" is not a finite number");
+    if (ghz < 0)
+        throw Error("line " + std::to_string(line.number) + ": the frequency \"" + std::string(cell) +
+                    "\" is negative");
 }
 
 // Cells cut at every comma and trimmed; quotes have no meaning here.
@@ -169,8 +204,8 @@ RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> poin
     return file;
 }
 
-std::optional<RFFile> parseLong(const std::vector<std::string_view>& lines,
-                                const std::vector<std::string_view>& header, const std::string& name) {
+std::optional<RFFile> parseLong(const std::vector<Line>& lines, const std::vector<std::string_view>& header,
+                                const std::string& name) {
     const std::string unit = frequencyUnit(header[0]);
     const int fromCol = findColumn(header, "PORTFROM");
     const int toCol = findColumn(header, "PORTTO");
@@ -209,14 +244,16 @@ std::optional<RFFile> parseLong(const std::vector<std::string_view>& lines,
     };
     std::vector<Entry> entries;
     std::vector<double> groupFreq;
-    std::unordered_map<std::string_view, std::uint32_t> groupOf;
+    std::vector<std::uint64_t> groupRows;
+    // "1" and "1.0" are one frequency: lines are grouped by the value they name, not by their text.
+    std::unordered_map<double, std::uint32_t> groupOf;
     int n = 0;
 
     std::vector<std::string_view> cells;
     for (std::size_t li = 1; li < lines.size(); ++li) {
-        splitCells(lines[li], cells);
+        splitCells(lines[li].text, cells);
         if (cells.size() < needed) continue;
-        const auto freq = parseDouble(cells[0]);
+        const auto freq = numberCell(cells[0]);
         if (!freq) continue;
         const int from = portNumber(cells[static_cast<std::size_t>(fromCol)]);
         const int to = portNumber(cells[static_cast<std::size_t>(toCol)]);
@@ -227,17 +264,29 @@ std::optional<RFFile> parseLong(const std::vector<std::string_view>& lines,
             throw Error("A CSV data line has no \"" +
                         std::string(header[static_cast<std::size_t>(firstCol)]) + "\" value");
 
-        const double v = parseDouble(cells[static_cast<std::size_t>(firstCol)]).value_or(0.0);
-        const double w = parseDouble(cells[static_cast<std::size_t>(secondCol)]).value_or(0.0);
-        const auto [it, added] = groupOf.try_emplace(cells[0], static_cast<std::uint32_t>(groupFreq.size()));
-        if (added) groupFreq.push_back(toGHz(*freq, unit));
+        const double v = valueCell(cells[static_cast<std::size_t>(firstCol)], lines[li]);
+        const double w = valueCell(cells[static_cast<std::size_t>(secondCol)], lines[li]);
+        const double ghz = toGHz(*freq, unit);
+        checkFrequency(ghz, cells[0], lines[li]);
+        const auto [it, added] = groupOf.try_emplace(ghz + 0.0, static_cast<std::uint32_t>(groupFreq.size()));
+        if (added) {
+            groupFreq.push_back(ghz);
+            groupRows.push_back(0);
+        }
+        ++groupRows[it->second];
         n = std::max({n, from, to});
         entries.push_back({it->second, static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from),
                            toValue(format, v, w)});
     }
     if (entries.empty()) return std::nullopt;
 
+    // Every point is padded to n x n values: a port number that no frequency has the rows to fill
+    // would only make a file of a few lines take gigabytes.
     const auto size = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    const std::uint64_t fullest = *std::max_element(groupRows.begin(), groupRows.end());
+    if (size > fullest)
+        throw Error("CSV names port " + std::to_string(n) + ", but no frequency has the " +
+                    std::to_string(size) + " lines that " + std::to_string(n) + " ports need");
     if (size * groupFreq.size() > kMaxCsvValues) throw Error("CSV holds too many values to load");
 
     std::vector<TouchstonePoint> points(groupFreq.size());
@@ -252,24 +301,20 @@ std::optional<RFFile> parseLong(const std::vector<std::string_view>& lines,
                    : static_cast<std::size_t>(e.to - 1) * static_cast<std::size_t>(n) + (e.from - 1);
         points[e.group].sParams[at] = e.value;
     }
-    // Not-a-number frequencies sort last, so the order stays a strict weak ordering.
-    std::stable_sort(points.begin(), points.end(), [](const TouchstonePoint& a, const TouchstonePoint& b) {
-        if (std::isnan(a.freq)) return false;
-        if (std::isnan(b.freq)) return true;
-        return a.freq < b.freq;
-    });
+    std::stable_sort(points.begin(), points.end(),
+                     [](const TouchstonePoint& a, const TouchstonePoint& b) { return a.freq < b.freq; });
     return makeSParamFile(name, std::move(points), "! Opened from CSV (Long)\n", format);
 }
 
-std::optional<RFFile> parseWide(const std::vector<std::string_view>& lines,
-                                const std::vector<std::string_view>& header, const std::string& name) {
+std::optional<RFFile> parseWide(const std::vector<Line>& lines, const std::vector<std::string_view>& header,
+                                const std::string& name) {
     const auto pairs = static_cast<std::uint64_t>((header.size() - 1) / 2);
     const long long n = exactSquareRoot(pairs);
     if (n < 0) return std::nullopt;
     if (n > kMaxCsvPorts) throw Error("CSV has more than " + std::to_string(kMaxCsvPorts) + " ports");
 
     const std::string unit = frequencyUnit(header[0]);
-    const std::string headerUpper = toUpper(lines[0]);
+    const std::string headerUpper = toUpper(lines[0].text);
     const auto has = [&](const char* s) { return headerUpper.find(s) != std::string::npos; };
     ValueFormat format = ValueFormat::RI;
     if (has("_DB") && has("PHASE"))
@@ -282,16 +327,22 @@ std::optional<RFFile> parseWide(const std::vector<std::string_view>& lines,
     std::vector<TouchstonePoint> points;
     std::vector<std::string_view> cells;
     for (std::size_t li = 1; li < lines.size(); ++li) {
-        splitCells(lines[li], cells);
+        splitCells(lines[li].text, cells);
         if (cells.size() < header.size()) continue;
-        const auto freq = parseDouble(cells[0]);
+        const auto freq = numberCell(cells[0]);
         if (!freq) continue;
         TouchstonePoint p;
         p.freq = toGHz(*freq, unit);
+        checkFrequency(p.freq, cells[0], lines[li]);
+        // Points follow the lines, so a frequency below the one before would be drawn and
+        // interpolated out of place.
+        if (!points.empty() && p.freq < points.back().freq)
+            throw Error("line " + std::to_string(lines[li].number) + ": the frequency \"" +
+                        std::string(cells[0]) + "\" is below the one before it");
         p.sParams.resize(pairs);
         for (std::size_t k = 0; k < pairs; ++k) {
-            const double v = parseDouble(cells[2 * k + 1]).value_or(0.0);
-            const double w = parseDouble(cells[2 * k + 2]).value_or(0.0);
+            const double v = valueCell(cells[2 * k + 1], lines[li]);
+            const double w = valueCell(cells[2 * k + 2], lines[li]);
             p.sParams[k] = toValue(format, v, w);
         }
         points.push_back(std::move(p));
@@ -303,16 +354,18 @@ std::optional<RFFile> parseWide(const std::vector<std::string_view>& lines,
 }  // namespace
 
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name) {
+    if (auto decoded = decodeUtf16Text(text)) return _parseCsvToRfFile(*decoded, name);
     const auto lines = contentLines(text);
     if (lines.empty()) return std::nullopt;
     std::vector<std::string_view> header;
-    splitCells(lines[0], header);
+    splitCells(lines[0].text, header);
     if (isLongHeader(header)) return parseLong(lines, header, name);
     if (isWideHeader(header)) return parseWide(lines, header, name);
     return std::nullopt;
 }
 
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name) {
+    if (auto decoded = decodeUtf16Text(text)) return _parseSpreadSheetCsvToRfFile(*decoded, name);
     const auto lines = contentLines(text);
     if (lines.size() < 2) return std::nullopt;
     RFFile file;
@@ -320,10 +373,10 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     file.isVisible = true;
     file.s2pHeader = "! Opened from Spreadsheet CSV\n";
     file.isSpreadsheet = true;
-    file.tableHeaders = _parseCsvLine(lines[0]);
+    file.tableHeaders = _parseCsvLine(lines[0].text);
     std::vector<std::vector<std::string>> rows;
     rows.reserve(lines.size() - 1);
-    for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(_parseCsvLine(lines[i]));
+    for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(_parseCsvLine(lines[i].text));
     file.tableRows = std::move(rows);
     return file;
 }

@@ -2,22 +2,18 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <utility>
 
 #include "rf/number_text.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
 
 namespace korvex {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr const char* kDutNotTwoPort = "DUT file must be 2-port S2P (requires 4 S-parameters).";
-constexpr const char* kKorvexMarker = "by Korvex App";
-// Port counts looked for in a fixture's data, up to the program's port limit.
-constexpr std::size_t kMaxDataPorts = 99;
 
 const Complex& c0() {
     static const Complex v{0.0, 0.0};
@@ -30,116 +26,6 @@ const Complex& c1() {
 
 deembed::Mat2 identity2() {
     return {c1(), c0(), c0(), c1()};
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string toUpper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-enum class ValueFormat { RI, MA, DB };
-
-// The data tokens of a Touchstone text (a token that is not a number reads 0) with the unit and
-// value format in force at its end.
-struct TokenScan {
-    std::vector<double> tokens;
-    double unitFactor = 1e9;
-    ValueFormat format = ValueFormat::RI;
-    bool writtenByKorvex = false;
-};
-
-TokenScan scanTokens(std::string_view text) {
-    TokenScan scan;
-    scan.writtenByKorvex = text.find(kKorvexMarker) != std::string_view::npos;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = trim(text.substr(start, end - start));
-        start = end + 1;
-        if (line.empty() || line.front() == '!') continue;
-        if (const auto bang = line.find('!'); bang != std::string_view::npos) line = line.substr(0, bang);
-        if (line.front() == '#') {
-            const std::string opt = toUpper(line);
-            if (opt.find(" MHZ") != std::string::npos)
-                scan.unitFactor = 1e6;
-            else if (opt.find(" KHZ") != std::string::npos)
-                scan.unitFactor = 1e3;
-            else if (opt.find(" HZ") != std::string::npos)
-                scan.unitFactor = 1.0;
-            else if (opt.find(" GHZ") != std::string::npos)
-                scan.unitFactor = 1e9;
-            if (opt.find("RI") != std::string::npos)
-                scan.format = ValueFormat::RI;
-            else if (opt.find("MA") != std::string::npos)
-                scan.format = ValueFormat::MA;
-            else if (opt.find("DB") != std::string::npos)
-                scan.format = ValueFormat::DB;
-            else  // an option line that names no format means MA, the Touchstone default
-                scan.format = ValueFormat::MA;
-            continue;
-        }
-        std::size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && isBlank(line[i])) ++i;
-            const std::size_t tokenStart = i;
-            while (i < line.size() && !isBlank(line[i])) ++i;
-            if (i > tokenStart)
-                scan.tokens.push_back(parseDouble(line.substr(tokenStart, i - tokenStart)).value_or(0.0));
-        }
-    }
-    return scan;
-}
-
-Complex pairValue(ValueFormat f, double p, double q) {
-    switch (f) {
-        case ValueFormat::MA:
-            return Complex::fromPolar(p, q * kPi / 180.0);
-        case ValueFormat::DB:
-            return Complex::fromPolar(std::pow(10.0, p / 20.0), q * kPi / 180.0);
-        case ValueFormat::RI:
-            break;
-    }
-    return {p, q};
-}
-
-std::vector<TouchstonePoint> twoPortPoints(const TokenScan& scan) {
-    constexpr std::size_t kRecord = 9;
-    const auto& t = scan.tokens;
-    std::vector<TouchstonePoint> points;
-    points.reserve(t.size() / kRecord);
-    for (std::size_t r = 0; r + kRecord <= t.size(); r += kRecord) {
-        TouchstonePoint p;
-        p.freq = t[r] * scan.unitFactor / 1e9;
-        p.sParams.resize(4);
-        for (std::size_t k = 0; k < 4; ++k)
-            p.sParams[k] = pairValue(scan.format, t[r + 1 + 2 * k], t[r + 2 + 2 * k]);
-        // Files written by this program list a two-port as S11, S12, S21, S22.
-        if (scan.writtenByKorvex) std::swap(p.sParams[1], p.sParams[2]);
-        points.push_back(std::move(p));
-    }
-    return points;
-}
-
-// The port count that the data itself shows: the smallest N whose records of 1 + 2N² tokens take
-// up every token and whose record frequencies strictly increase. Data that shows none is read as
-// the two-port that a fixture is meant to be.
-int dataPortCount(const std::vector<double>& tokens) {
-    for (std::size_t n = 1; n <= kMaxDataPorts; ++n) {
-        const std::size_t record = 2 * n * n + 1;
-        if (tokens.size() < record || tokens.size() % record != 0) continue;
-        bool increasing = true;
-        for (std::size_t r = record; r < tokens.size() && increasing; r += record)
-            increasing = tokens[r - record] < tokens[r];
-        if (increasing) return static_cast<int>(n);
-    }
-    return 2;
 }
 
 std::string notTwoPort(const std::string& path) {
@@ -209,16 +95,21 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
 DeembedFixture DeembedService::_loadFixture(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) throw Error("File not found: " + path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("Cannot read file: " + path);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return fixtureFromText(text, path);
+    const FileBytes bytes(path);
+    return fixtureFromText(bytes.bytes(), path);
 }
 
 DeembedFixture DeembedService::fixtureFromText(std::string_view text, const std::string& path) {
-    const TokenScan scan = scanTokens(text);
-    if (!scan.tokens.empty() && dataPortCount(scan.tokens) != 2) throw Error(notTwoPort(path));
-    DeembedFixture fixture{path, twoPortPoints(scan)};
+    FixtureRead read;
+    try {
+        read = readFixtureTouchstone(text);
+    } catch (const Error& e) {
+        // Data that cannot be a sweep (a frequency that is not finite, negative or decreasing, a
+        // layout this reader cannot take) would make the interpolation read the wrong points.
+        throw Error(path + ": " + e.what());
+    }
+    if (read.dataPorts != 2) throw Error(notTwoPort(path));
+    DeembedFixture fixture{path, std::move(read.points)};
     if (fixture.points.empty()) throw Error("Failed to read S2P data: " + path);
     return fixture;
 }
@@ -226,7 +117,7 @@ DeembedFixture DeembedService::fixtureFromText(std::string_view text, const std:
 namespace deembed {
 
 std::vector<TouchstonePoint> _parseS2P(std::string_view text) {
-    return twoPortPoints(scanTokens(text));
+    return readFixtureTouchstone(text).points;
 }
 
 S2 _interpS(const std::vector<TouchstonePoint>& fixture, double f) {
@@ -240,7 +131,7 @@ S2 _interpS(const std::vector<TouchstonePoint>& fixture, double f) {
         const auto& hi = fixture[i + 1];
         if (lo.freq <= f && f <= hi.freq) {
             const double span = hi.freq - lo.freq;
-            // After a frequency that is not a number, two equal frequencies can be the first pair that
+            // Equal neighbours (the repeated edge of a segmented sweep) can be the first pair that
             // holds f; the first of them stands rather than a division of zero by zero.
             const double w = span > 0.0 ? (f - lo.freq) / span : 0.0;
             S2 out;

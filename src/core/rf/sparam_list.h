@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -8,20 +9,50 @@
 #include <vector>
 
 #include "rf/complex.h"
+#include "rf/large_memory.h"
 
 namespace korvex {
+
+// One block of values shared by the value lists of many points, so that a reader can fill a whole
+// sweep of three ports or more with a single allocation. Freed when the last list lets go of it.
+class SParamArena {
+  public:
+    // A block of `values` values; the caller holds `refs` references to it.
+    static SParamArena* create(std::size_t values, std::int64_t refs) {
+        void* raw = ::operator new(sizeof(SParamArena) + values * sizeof(Complex));
+        return new (raw) SParamArena(refs);
+    }
+    Complex* values() { return reinterpret_cast<Complex*>(this + 1); }
+    void release(std::int64_t n = 1) {
+        if (n > 0 && refs_.fetch_sub(n, std::memory_order_acq_rel) == n) {
+            this->~SParamArena();
+            ::operator delete(static_cast<void*>(this));
+        }
+    }
+
+  private:
+    explicit SParamArena(std::int64_t refs) : refs_(refs) {}
+    alignas(Complex) std::atomic<std::int64_t> refs_;
+};
 
 // The N x N values of one frequency point. One- and two-port points (by far the most common, and
 // the ones with a million points) keep their values inline, so a large sweep costs one block of
 // memory instead of one heap allocation per point.
 class SParamList {
-public:
+  public:
     static constexpr std::uint32_t kInline = 4;
 
     SParamList() = default;
     explicit SParamList(std::size_t n, const Complex& v = {}) { assign(n, v); }
     SParamList(std::initializer_list<Complex> init) { assign(init.begin(), init.end()); }
     SParamList(const std::vector<Complex>& v) { assign(v.begin(), v.end()); }  // NOLINT: implicit by design
+    // The `n` values at `values` inside `arena`, taking over one reference that the caller holds.
+    // Only for more than kInline values; the list copies itself out of the arena before it grows.
+    SParamList(SParamArena* arena, Complex* values, std::size_t n)
+        : size_(static_cast<std::uint32_t>(n)), cap_(static_cast<std::uint32_t>(n)) {
+        ext_.heap = values;
+        ext_.arena = arena;
+    }
     SParamList(const SParamList& o) { assign(o.begin(), o.end()); }
     SParamList(SParamList&& o) noexcept { moveFrom(o); }
     SParamList& operator=(const SParamList& o) {
@@ -39,8 +70,8 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    Complex* data() { return cap_ > kInline ? heap_ : inline_; }
-    const Complex* data() const { return cap_ > kInline ? heap_ : inline_; }
+    Complex* data() { return cap_ > kInline ? ext_.heap : inline_; }
+    const Complex* data() const { return cap_ > kInline ? ext_.heap : inline_; }
     Complex* begin() { return data(); }
     Complex* end() { return data() + size_; }
     const Complex* begin() const { return data(); }
@@ -59,7 +90,8 @@ public:
         const std::uint32_t kept = size_;
         release();
         size_ = kept;
-        heap_ = p;
+        ext_.heap = p;
+        ext_.arena = nullptr;
         cap_ = static_cast<std::uint32_t>(n);
     }
     void push_back(const Complex& v) {
@@ -90,9 +122,15 @@ public:
 
     bool operator==(const SParamList& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
-private:
+  private:
     void release() {
-        if (cap_ > kInline) ::operator delete(heap_);
+        if (cap_ > kInline) {
+            if (ext_.arena) {
+                ext_.arena->release();
+            } else {
+                ::operator delete(ext_.heap);
+            }
+        }
         cap_ = kInline;
         size_ = 0;
     }
@@ -100,7 +138,7 @@ private:
         size_ = o.size_;
         cap_ = o.cap_;
         if (o.cap_ > kInline) {
-            heap_ = o.heap_;
+            ext_ = o.ext_;
         } else {
             std::copy(o.inline_, o.inline_ + kInline, inline_);  // fixed size: inline storage is never larger
         }
@@ -112,7 +150,10 @@ private:
     std::uint32_t cap_ = kInline;
     union {
         Complex inline_[kInline]{};
-        Complex* heap_;
+        struct {
+            Complex* heap;
+            SParamArena* arena;  // null when the list owns `heap` alone
+        } ext_;
     };
 };
 

@@ -1,10 +1,13 @@
 #include "rf/text_bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
@@ -14,6 +17,7 @@
 #define KORVEX_HAVE_MADVISE 1
 #endif
 
+#include "rf/large_memory.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -85,7 +89,58 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::optional<std::string> decodeUtf16Text(std::string_view bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    const auto b1 = static_cast<unsigned char>(bytes[1]);
+    bool little = false;
+    if (b0 == 0xFF && b1 == 0xFE) {
+        little = true;
+    } else if (!(b0 == 0xFE && b1 == 0xFF)) {
+        return std::nullopt;
+    }
+    if (bytes.size() % 2 != 0) throw Error("the UTF-16 text ends in the middle of a character");
+    const auto unit = [&](std::size_t i) {
+        const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+        const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+        return static_cast<std::uint32_t>(hi) << 8 | lo;
+    };
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i < bytes.size(); i += 2) {
+        std::uint32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            const std::uint32_t low = i + 3 < bytes.size() ? unit(i + 2) : 0;
+            if (c > 0xDBFF || low < 0xDC00 || low > 0xDFFF)
+                throw Error("the UTF-16 text holds a broken character at byte " + std::to_string(i));
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string lineAsUtf8(std::string_view line) {
+    return isValidUtf8(line) ? std::string(line) : latin1ToUtf8(line);
+}
+
 std::string textFromFileBytes(std::string bytes) {
+    if (auto decoded = decodeUtf16Text(bytes)) return std::move(*decoded);
     if (!isValidUtf8(bytes)) return latin1ToUtf8(bytes);
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     return bytes;
@@ -131,6 +186,18 @@ void adviseHugePages(void* data, std::size_t bytes) {
 #endif
 }
 
+void prefaultForWriting(void* data, std::size_t bytes) {
+    adviseHugePages(data, bytes);
+#if defined(KORVEX_HAVE_MADVISE) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    const auto a = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t lo = (a + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t hi = (a + bytes) & ~(kPage - 1);
+    // An older kernel refuses the advice; the pages are then faulted in as they are written.
+    if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
+#endif
+}
+
 FileBytes::FileBytes(const std::string& path) {
 #ifdef KORVEX_HAVE_MADVISE
     // Read into fresh anonymous memory backed by huge pages where the system allows: first-touch
@@ -141,28 +208,61 @@ FileBytes::FileBytes(const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > (1 << 20)) {
         const auto want = static_cast<std::size_t>(st.st_size);
-        void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m != MAP_FAILED) {
-            adviseHugePages(m, want);
-            data_ = static_cast<char*>(m);
+        {
+            try {
+                data_ = static_cast<char*>(allocateLarge(want));
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
             capacity_ = want;
-            while (size_ < capacity_) {
-                const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
-                    const std::string cause = std::strerror(errno);
+            // A large file is read in pieces side by side: copying from the page cache and backing
+            // the buffer with memory both go faster on several cores than on one.
+            const std::size_t parts = std::clamp<std::size_t>(want >> 21, 1, 8);
+            std::vector<std::size_t> got(parts, 0);
+            std::vector<int> failure(parts, 0);
+            const auto readPart = [&](std::size_t i) {
+                const std::size_t from = want * i / parts;
+                const std::size_t to = want * (i + 1) / parts;
+                prefaultForWriting(data_ + from, to - from);
+                std::size_t done = 0;
+                while (from + done < to) {
+                    const ssize_t n =
+                        ::pread(fd, data_ + from + done, to - from - done, static_cast<off_t>(from + done));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n < 0) {
+                        failure[i] = errno;
+                        break;
+                    }
+                    if (n == 0) break;  // the file shrank while it was read
+                    done += static_cast<std::size_t>(n);
+                }
+                got[i] = done;
+            };
+            std::vector<std::thread> threads;
+            for (std::size_t i = 1; i < parts; ++i) threads.emplace_back(readPart, i);
+            readPart(0);
+            for (auto& t : threads) t.join();
+            for (std::size_t i = 0; i < parts; ++i) {
+                if (failure[i] != 0) {
+                    const std::string cause = std::strerror(failure[i]);
                     ::close(fd);
-                    ::munmap(data_, capacity_);
+                    freeLarge(data_, capacity_);
                     data_ = nullptr;
+                    capacity_ = 0;
                     throw Error("cannot read " + path + ": " + cause);
                 }
-                if (n == 0) break;  // the file shrank while it was read: take what is there
-                size_ += static_cast<std::size_t>(n);
+            }
+            // Take the pieces up to the first one that came up short: a file that shrank while it
+            // was read keeps what is contiguous.
+            for (std::size_t i = 0; i < parts; ++i) {
+                size_ += got[i];
+                if (got[i] != want * (i + 1) / parts - want * i / parts) break;
             }
             // A file that grew meanwhile is read again whole, the simple way.
             char probe = 0;
-            if (size_ == capacity_ && ::read(fd, &probe, 1) == 1) {
-                ::munmap(data_, capacity_);
+            if (size_ == capacity_ && ::pread(fd, &probe, 1, static_cast<off_t>(size_)) == 1) {
+                freeLarge(data_, capacity_);
                 data_ = nullptr;
                 size_ = capacity_ = 0;
             } else {
@@ -179,9 +279,7 @@ FileBytes::FileBytes(const std::string& path) {
 }
 
 FileBytes::~FileBytes() {
-#ifdef KORVEX_HAVE_MADVISE
-    if (capacity_ > 0) ::munmap(data_, capacity_);
-#endif
+    if (capacity_ > 0) freeLarge(data_, capacity_);
 }
 
 }  // namespace korvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +13,18 @@ std::string latin1ToUtf8(std::string_view bytes);
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
-// File bytes as UTF-8 text: valid UTF-8 is kept (a leading byte-order mark dropped); anything else is
-// read as Latin-1, because instrument files often carry a bare "°" or "µ" byte.
+// Bytes that begin with a UTF-16 byte-order mark (either byte order) decoded to UTF-8 without the
+// mark; nothing for any other bytes. Throws korvex::Error for UTF-16 that is cut inside a
+// character or holds an unpaired surrogate.
+std::optional<std::string> decodeUtf16Text(std::string_view bytes);
+
+// One line of a file as UTF-8: kept when it is valid UTF-8, otherwise read as Latin-1. Readers
+// take their numbers from the raw bytes and decode only the lines they keep as text.
+std::string lineAsUtf8(std::string_view line);
+
+// File bytes as UTF-8 text: UTF-16 with a byte-order mark is decoded; valid UTF-8 is kept (a
+// leading byte-order mark dropped); anything else is read as Latin-1, because instrument files
+// often carry a bare "°" or "µ" byte. Throws korvex::Error for damaged UTF-16.
 std::string textFromFileBytes(std::string bytes);
 
 // The whole file at `path`. Throws korvex::Error with the cause when it cannot be read.
@@ -21,6 +33,11 @@ std::string readFileBytes(const std::string& path);
 // Asks the system to back a large buffer with huge pages where it can. Reading a big file into fresh
 // memory otherwise spends much of its time in first-touch page faults.
 void adviseHugePages(void* data, std::size_t bytes);
+
+// Backs a range of fresh memory that is about to be written, in one call: huge pages where the
+// system has them, faulted in ahead of the writes. In a virtual machine one fault per 4 KiB page
+// can cost more than the work done on the page. Does nothing where the system cannot.
+void prefaultForWriting(void* data, std::size_t bytes);
 
 // The whole content of a file, read into memory. The file is copied rather than mapped: a mapping
 // would crash the program if an instrument or another program truncated the file while it is read.

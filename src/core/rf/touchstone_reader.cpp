@@ -1,17 +1,20 @@
 #include "rf/touchstone_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include "rf/large_memory.h"
 #include "rf/number_text.h"
+#include "rf/number_token.h"
 #include "rf/text_bytes.h"
-#include "rf/zip_reader.h"
 
 namespace korvex {
 
@@ -19,6 +22,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr std::string_view kMarker = "by Korvex App";
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 enum class ValueFormat { ri, ma, db };
 
@@ -34,16 +38,27 @@ std::string formatName(ValueFormat f) {
     return "RI";
 }
 
-// The chart reader and the shared reader read the same layout but differ in a few rules.
-enum class Flavor { chart, shared };
+// The chart reader and the shared reader read the same layout but differ in a few rules; the
+// fixture reader follows the chart reader with two ports fixed.
+enum class Flavor { chart, shared, fixture };
 
-constexpr auto kBlank = [] {
-    std::array<bool, 256> t{};
-    for (const unsigned char c : {' ', '\t', '\r', '\n', '\v', '\f'}) t[c] = true;
+// What each byte is to the tokeniser, looked up once per byte in the hot loop.
+enum : std::uint8_t { kSpace = 1, kBreak = 2, kBang = 4 };
+constexpr auto kByteClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (const unsigned char c : {' ', '\t', '\v', '\f'}) t[c] = kSpace;
+    t['\n'] = t['\r'] = kBreak;
+    t['!'] = kBang;
     return t;
 }();
-inline bool isBlank(char c) {
-    return kBlank[static_cast<unsigned char>(c)];
+inline bool isSpace(char c) {
+    return kByteClass[static_cast<unsigned char>(c)] == kSpace;
+}
+inline bool isBreak(char c) {
+    return kByteClass[static_cast<unsigned char>(c)] == kBreak;
+}
+inline bool endsToken(char c) {
+    return kByteClass[static_cast<unsigned char>(c)] != 0;
 }
 inline bool isDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
@@ -51,139 +66,292 @@ inline bool isDigit(char c) {
 inline char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
-
-// A decimal number filling the whole token. The common plain forms go straight to from_chars; a sign
-// "+", "Infinity", "NaN" and out-of-range exponents take the general path.
-inline bool parseNumber(const char* b, const char* e, double& v) {
-    const char* p = b + (*b == '-');
-    if (p < e && (isDigit(*p) || *p == '.')) {
-        const auto r = std::from_chars(b, e, v);
-        if (r.ec == std::errc() && r.ptr == e) return true;
-    }
-    const auto o = parseDouble(std::string_view(b, static_cast<std::size_t>(e - b)));
-    if (!o) return false;
-    v = *o;
-    return true;
+inline char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Whether a token can possibly be a number; cheap, used only to size buffers.
-inline bool mayBeNumber(char c) {
-    return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'I' || c == 'N';
-}
+enum class LineKind : std::uint8_t { comment, option, keyword, badToken };
 
-// The lines of a Touchstone text, trimmed, blank ones skipped: onComment(line) for those beginning
-// with "!", onOption(line) for those beginning with "#", and onData(begin, end) for every other line,
-// cut at its first "!". onData returns false to stop the walk.
-template <class OnComment, class OnOption, class OnData>
-void walkLines(std::string_view text, OnComment&& onComment, OnOption&& onOption, OnData&& onData) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* lineEnd = nl ? nl : end;
-        const char* b = p;
-        p = nl ? nl + 1 : end;
-        while (b < lineEnd && isBlank(*b)) ++b;
-        if (b == lineEnd) continue;
-        if (*b == '!' || *b == '#') {
-            const char* e = lineEnd;
-            while (e > b && isBlank(e[-1])) --e;
-            const std::string_view line(b, static_cast<std::size_t>(e - b));
-            if (*b == '!') {
-                onComment(line);
-            } else {
-                onOption(line);
-            }
-            continue;
-        }
-        const char* bang =
-            static_cast<const char*>(std::memchr(b, '!', static_cast<std::size_t>(lineEnd - b)));
-        if (!onData(b, bang ? bang : lineEnd)) return;
-    }
-}
-
-template <class OnData>
-void walkDataLines(std::string_view text, OnData&& onData) {
-    walkLines(
-        text, [](std::string_view) {}, [](std::string_view) {}, onData);
-}
-
-// onToken(begin, end) for every token of [t, e); false when onToken stopped the walk.
-template <class OnToken>
-bool tokensOf(const char* t, const char* e, OnToken&& onToken) {
-    while (t < e && isBlank(*t)) ++t;
-    while (t < e) {
-        const char* s = t;
-        while (t < e && !isBlank(*t)) ++t;
-        if (!onToken(s, t)) return false;
-        while (t < e && isBlank(*t)) ++t;
-    }
-    return true;
-}
-
-// onToken(begin, end) for every data token of the text; onToken returns false to stop.
-template <class OnToken>
-void walkTokens(std::string_view text, OnToken&& onToken) {
-    walkDataLines(text, [&](const char* b, const char* e) { return tokensOf(b, e, onToken); });
-}
-
-// Like walkTokens, but reads each token as a number on the way: onToken(isNumber, value, end). A plain
-// number is read in one step by from_chars, which also finds where the token ends.
-template <class OnToken>
-void walkNumbers(std::string_view text, OnToken&& onToken) {
-    walkDataLines(text, [&](const char* t, const char* e) {
-        while (t < e) {
-            double v = 0;
-            const char* s = t + (*t == '-');
-            bool isNumber = false;
-            if (s < e && (isDigit(*s) || *s == '.')) {
-                const auto r = std::from_chars(t, e, v);
-                if (r.ec == std::errc() && (r.ptr == e || isBlank(*r.ptr))) {
-                    isNumber = true;
-                    t = r.ptr;
-                }
-            }
-            if (!isNumber) {
-                s = t;
-                while (t < e && !isBlank(*t)) ++t;
-                isNumber = parseNumber(s, t, v);
-            }
-            if (!onToken(isNumber, v, t)) return false;
-            while (t < e && isBlank(*t)) ++t;
-        }
-        return true;
-    });
-}
-
-// What the line pass collects besides the values.
-struct Layout {
-    std::string header;
-    bool optionSeen = false;
-    std::optional<double> unitFactor;  // named by an option line
-    std::optional<ValueFormat> namedFormat;
-    std::uint64_t dataLines = 0;
-    // Tokens of the first data lines, to size the point list without a full pass.
-    std::uint64_t sampledLines = 0;
-    std::uint64_t sampledTokens = 0;
-    std::uint64_t sampledNumberLike = 0;
+// A line or token that is not a number of the data, in text order. `token` counts the data tokens
+// before it: within its chunk while tokenising, within the whole text once the chunks are joined.
+struct Event {
+    LineKind kind;
+    std::uint64_t token;
+    std::string_view text;
 };
 
-constexpr std::uint64_t kSampleLines = 1024;
+// The one walk over the text. Lines end at LF, CRLF or a lone CR; blank lines are skipped; a line
+// beginning with "!" is a comment, with "#" an option line, with "[" a keyword line (each trimmed);
+// on any other line everything from "!" on is a comment and the rest is cut at blanks into tokens:
+// sink.number(value) for a number, sink.bad(token) for anything else. sink.dataLine(start) marks the
+// start of each data line. A sink stops the walk by returning false.
+template <class Sink>
+void tokenize(const char* p, const char* const end, Sink& sink) {
+    while (p < end) {
+        while (p < end && (isSpace(*p) || isBreak(*p))) ++p;
+        if (p == end) return;
+        const char c = *p;
+        if (c == '!' || c == '#' || c == '[') {
+            const char* b = p;
+            while (p < end && !isBreak(*p)) ++p;
+            const char* e = p;
+            while (e > b && isSpace(e[-1])) --e;
+            const LineKind kind = c == '!'   ? LineKind::comment
+                                  : c == '#' ? LineKind::option
+                                             : LineKind::keyword;
+            if (!sink.line(kind, std::string_view(b, static_cast<std::size_t>(e - b)))) return;
+            continue;
+        }
+        if (!sink.dataLine(p)) return;
+        for (;;) {
+            while (p < end && isSpace(*p)) ++p;
+            if (p == end || isBreak(*p)) break;
+            if (*p == '!') {
+                while (p < end && !isBreak(*p)) ++p;
+                break;
+            }
+            const char* s = p;
+            double v = 0;
+            // Plain numbers in one step: from_chars also finds where the token ends.
+            const char* q = s + (*s == '-');
+            if (q < end && (isDigit(*q) || *q == '.')) {
+                const auto r = std::from_chars(s, end, v);
+                if (r.ec == std::errc() && (r.ptr == end || endsToken(*r.ptr))) {
+                    p = r.ptr;
+                    if (!sink.number(v, s)) return;
+                    continue;
+                }
+            }
+            while (p < end && !endsToken(*p)) ++p;
+            if (parseNumberToken(s, p, v)) {
+                if (!sink.number(v, s)) return;
+            } else if (!sink.bad(std::string_view(s, static_cast<std::size_t>(p - s)))) {
+                return;
+            }
+        }
+    }
+}
 
-void readOptionLine(std::string_view line, Flavor flavor, Layout& layout) {
+// One piece of the text, cut at a line end, with what tokenising it gave.
+struct Chunk {
+    std::string_view text;
+    std::uint64_t base = 0;  // data tokens in the chunks before this one
+    LargeArray<double> tokens;
+    std::uint64_t count = 0;
+    std::vector<Event> events;
+};
+
+struct ChunkSink {
+    Chunk& c;
+    std::uint64_t capacity;
+    std::uint64_t step;        // tokens faulted in at a time
+    std::uint64_t backed = 0;  // tokens whose memory has been faulted in ahead
+    bool line(LineKind kind, std::string_view text) {
+        c.events.push_back({kind, c.count, text});
+        return true;
+    }
+    bool dataLine(const char*) { return true; }
+    void push(double v) {
+        if (c.count == backed) {
+            // Fault the buffer in a step ahead of the writes, never further than the text needs.
+            const std::uint64_t to = std::min(capacity, backed + step);
+            prefaultForWriting(c.tokens.get() + backed, (to - backed) * sizeof(double));
+            backed = to;
+        }
+        c.tokens[c.count++] = v;
+    }
+    bool number(double v, const char*) {
+        push(v);
+        return true;
+    }
+    bool bad(std::string_view token) {
+        c.events.push_back({LineKind::badToken, c.count, token});
+        push(kNaN);
+        return true;
+    }
+};
+
+void tokenizeChunk(Chunk& c) {
+    // A token takes at least one byte and one separator: the buffer can never overflow, and pages
+    // that no token reaches are never touched.
+    const std::size_t capacity = c.text.size() / 2 + 1;
+    c.tokens = LargeArray<double>(capacity);
+    // Numbers of instruments take ten bytes and more with their blank, so a step of one double per
+    // eight bytes of text usually backs the whole chunk at once without backing much more.
+    ChunkSink sink{c, capacity, std::max<std::uint64_t>(c.text.size() / 8, 8192)};
+    tokenize(c.text.data(), c.text.data() + c.text.size(), sink);
+}
+
+unsigned workerCount() {
+    // Asked once: the library reads it from the system on every call.
+    static const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    return count;
+}
+
+// Runs fn(0) .. fn(parts - 1), the first on this thread and the others on threads of their own.
+template <class Fn>
+void runParts(std::size_t parts, Fn&& fn) {
+    if (parts <= 1) {
+        fn(std::size_t{0});
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(parts - 1);
+    for (std::size_t i = 1; i < parts; ++i) threads.emplace_back([&fn, i] { fn(i); });
+    fn(std::size_t{0});
+    for (auto& t : threads) t.join();
+}
+
+// The text cut into pieces at line ends, tokenised side by side: a large file is read on every core.
+std::vector<Chunk> tokenizeText(std::string_view text) {
+    constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+    const std::size_t parts = std::clamp<std::size_t>(text.size() / kChunkBytes, 1, workerCount());
+    std::vector<Chunk> chunks;
+    std::size_t from = 0;
+    for (std::size_t i = 1; i <= parts && from < text.size(); ++i) {
+        std::size_t to = i == parts ? text.size() : std::max(from, text.size() * i / parts);
+        while (to < text.size() && !isBreak(text[to])) ++to;
+        // Past one line end only: a run of blank lines must not pull the whole rest into this piece.
+        if (to < text.size())
+            to += (text[to] == '\r' && to + 1 < text.size() && text[to + 1] == '\n') ? 2 : 1;
+        chunks.emplace_back().text = text.substr(from, to - from);
+        from = to;
+    }
+    if (chunks.empty()) chunks.emplace_back().text = text;
+    runParts(chunks.size(), [&](std::size_t i) { tokenizeChunk(chunks[i]); });
+    std::uint64_t base = 0;
+    for (auto& c : chunks) {
+        c.base = base;
+        base += c.count;
+    }
+    return chunks;
+}
+
+// Finds where data tokens stand in the text, for messages and for telling noise lines apart. Walks
+// forward from where the last search stopped, so a run of searches costs one pass at most.
+class TokenLocator {
+  public:
+    explicit TokenLocator(const std::vector<Chunk>& chunks) : chunks_(chunks) {}
+
+    // The start of the data token with this index among all tokens of the text.
+    const char* find(std::uint64_t token) {
+        std::size_t k = 0;
+        while (k + 1 < chunks_.size() && chunks_[k + 1].base <= token) ++k;
+        if (k != chunk_ || !resume_ || token < resumeIndex_) {
+            chunk_ = k;
+            resume_ = chunks_[k].text.data();
+            resumeIndex_ = chunks_[k].base;
+        }
+        struct Sink {
+            std::uint64_t index, target;
+            const char* lineStart = nullptr;
+            std::uint64_t lineIndex = 0;
+            const char* found = nullptr;
+            bool line(LineKind, std::string_view) { return true; }
+            bool dataLine(const char* p) {
+                lineStart = p;
+                lineIndex = index;
+                return true;
+            }
+            bool number(double, const char* s) { return step(s); }
+            bool bad(std::string_view t) { return step(t.data()); }
+            bool step(const char* s) {
+                if (index++ == target) {
+                    found = s;
+                    return false;
+                }
+                return true;
+            }
+        } sink{resumeIndex_, token};
+        const auto& c = chunks_[k];
+        tokenize(resume_, c.text.data() + c.text.size(), sink);
+        if (sink.lineStart) {
+            resume_ = sink.lineStart;
+            resumeIndex_ = sink.lineIndex;
+        }
+        return sink.found ? sink.found : c.text.data() + c.text.size();
+    }
+
+  private:
+    const std::vector<Chunk>& chunks_;
+    std::size_t chunk_ = 0;
+    const char* resume_ = nullptr;
+    std::uint64_t resumeIndex_ = 0;
+};
+
+std::string_view tokenAt(const char* p, const char* end) {
+    const char* e = p;
+    while (e < end && !endsToken(*e)) ++e;
+    return {p, static_cast<std::size_t>(e - p)};
+}
+
+// 1-based number of the line holding `p` (LF, CRLF and a lone CR each end one line).
+std::uint64_t lineNumber(std::string_view text, const char* p) {
+    std::uint64_t line = 1;
+    const char* s = text.data();
+    for (; s < p; ++s) {
+        if (*s == '\n') {
+            ++line;
+        } else if (*s == '\r' && !(s + 1 < p && s[1] == '\n')) {
+            ++line;
+        }
+    }
+    return line;
+}
+
+// Whether the token at `p` opens a line that holds exactly five numbers, as a noise-parameter line
+// does (frequency, minimum noise figure, |Gamma opt|, angle of Gamma opt, Rn/50).
+bool opensNoiseLine(std::string_view text, const char* p) {
+    const char* b = p;
+    while (b > text.data() && isSpace(b[-1])) --b;
+    if (b > text.data() && !isBreak(b[-1])) return false;
+    const char* end = text.data() + text.size();
+    int count = 0;
+    const char* s = p;
+    for (;;) {
+        while (s < end && isSpace(*s)) ++s;
+        if (s == end || isBreak(*s) || *s == '!') break;
+        const char* t = s;
+        while (s < end && !endsToken(*s)) ++s;
+        double v = 0;
+        if (!parseNumberToken(t, s, v)) return false;
+        ++count;
+    }
+    return count == 5;
+}
+
+// What the lines other than data give.
+struct Meta {
+    std::string header;
+    bool optionSeen = false;
+    std::optional<double> unitFactor;
+    std::optional<ValueFormat> namedFormat;
+    bool version2 = false;
+    std::optional<int> ports;
+    std::optional<std::uint64_t> frequencies;
+    std::optional<bool> order12_21;
+    std::vector<double> references;
+    bool referenceGiven = false;
+    // Token ranges [first, last) that hold network data, and those that continue "[Reference]".
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> data;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> referenceTokens;
+    // Words met among the network data, by token index.
+    std::vector<Event> bad;
+};
+
+void readOptionLine(std::string_view line, Flavor flavor, Meta& meta) {
     // Whatever follows "!" is a comment, not a unit or a format.
     const auto bang = line.find('!');
     if (bang != std::string_view::npos) line = line.substr(0, bang);
     std::string up(line);
     for (char& c : up) c = upper(c);
-    layout.optionSeen = true;
+    meta.optionSeen = true;
     if (up.find("RI") != std::string::npos) {
-        layout.namedFormat = ValueFormat::ri;
+        meta.namedFormat = ValueFormat::ri;
     } else if (up.find("MA") != std::string::npos) {
-        layout.namedFormat = ValueFormat::ma;
+        meta.namedFormat = ValueFormat::ma;
     } else if (up.find("DB") != std::string::npos) {
-        layout.namedFormat = ValueFormat::db;
+        meta.namedFormat = ValueFormat::db;
     }
     struct Unit {
         const char* word;
@@ -191,76 +359,216 @@ void readOptionLine(std::string_view line, Flavor flavor, Layout& layout) {
     };
     static constexpr Unit chartUnits[] = {{" MHZ", 1e6}, {" KHZ", 1e3}, {" HZ", 1.0}, {" GHZ", 1e9}};
     static constexpr Unit sharedUnits[] = {{"GHZ", 1e9}, {"MHZ", 1e6}, {"KHZ", 1e3}, {"HZ", 1.0}};
-    for (const Unit& u : flavor == Flavor::chart ? chartUnits : sharedUnits) {
+    for (const Unit& u : flavor == Flavor::shared ? sharedUnits : chartUnits) {
         if (up.find(u.word) != std::string::npos) {
-            layout.unitFactor = u.factor;
+            meta.unitFactor = u.factor;
             break;
         }
     }
 }
 
-// The line pass: header, option lines and the number of data lines, without reading the values.
-Layout scanLayout(std::string_view text, Flavor flavor) {
-    Layout layout;
-    walkLines(
-        text,
-        [&](std::string_view line) {
-            layout.header.append(line);
-            layout.header.push_back('\n');
-        },
-        [&](std::string_view line) { readOptionLine(line, flavor, layout); },
-        [&](const char* b, const char* e) {
-            ++layout.dataLines;
-            if (layout.sampledLines < kSampleLines) {
-                ++layout.sampledLines;
-                tokensOf(b, e, [&](const char* t, const char*) {
-                    ++layout.sampledTokens;
-                    layout.sampledNumberLike += mayBeNumber(*t);
-                    return true;
-                });
-            }
-            return true;
-        });
-    return layout;
-}
-
-std::uint64_t countTokens(std::string_view text) {
-    std::uint64_t n = 0;
-    walkTokens(text, [&](const char*, const char*) {
-        ++n;
-        return true;
-    });
-    return n;
-}
-
-std::uint64_t countNumbers(std::string_view text) {
-    std::uint64_t n = 0;
-    walkNumbers(text, [&](bool isNumber, double, const char*) {
-        n += isNumber;
-        return true;
-    });
-    return n;
-}
-
-// Whether the first value of every record of n ports is a number and they strictly increase.
-bool recordFrequenciesIncrease(std::string_view text, Flavor flavor, int n) {
-    const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    std::uint64_t pos = 0;
-    double previous = -std::numeric_limits<double>::infinity();
-    bool ok = true;
-    walkNumbers(text, [&](bool isNumber, double v, const char*) {
-        if (flavor == Flavor::shared && !isNumber) return true;  // the shared reader drops it
-        if (pos == 0) {
-            if (!isNumber || std::isnan(v) || !(v > previous)) {
-                ok = false;
-                return false;
-            }
-            previous = v;
+std::string lowerWords(std::string_view s) {
+    std::string out;
+    for (const char c : s) {
+        if (isSpace(c)) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += lower(c);
         }
-        if (++pos == recordSize) pos = 0;
-        return true;
-    });
-    return ok;
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::uint64_t keywordCount(std::string_view keyword, std::string_view arg, std::uint64_t max) {
+    std::uint64_t v = 0;
+    const auto r = std::from_chars(arg.data(), arg.data() + arg.size(), v);
+    if (arg.empty() || r.ec != std::errc() || r.ptr != arg.data() + arg.size() || v > max)
+        throw Error(std::string(keyword) + " \"" + std::string(arg) + "\" is not a valid count");
+    return v;
+}
+
+enum class Region { data, preamble, reference, noise, information, ended };
+
+// Joins the chunks' lines in text order: header, option lines, keywords and where the network
+// data stand among the tokens.
+Meta readLines(const std::vector<Chunk>& chunks, Flavor flavor) {
+    Meta meta;
+    Region region = Region::data;
+    Region beforeInformation = Region::data;
+    std::uint64_t start = 0;
+    const auto enter = [&](Region r, std::uint64_t at) {
+        if (at > start) {
+            if (region == Region::data) meta.data.emplace_back(start, at);
+            if (region == Region::reference) meta.referenceTokens.emplace_back(start, at);
+        }
+        region = r;
+        start = at;
+    };
+    for (const Chunk& c : chunks) {
+        for (const Event& e : c.events) {
+            const std::uint64_t at = c.base + e.token;
+            switch (e.kind) {
+                case LineKind::comment:
+                    if (flavor != Flavor::fixture) {
+                        meta.header += lineAsUtf8(e.text);
+                        meta.header += '\n';
+                    }
+                    break;
+                case LineKind::option:
+                    readOptionLine(e.text, flavor, meta);
+                    break;
+                case LineKind::badToken:
+                    if (region == Region::data) meta.bad.push_back({e.kind, at, e.text});
+                    break;
+                case LineKind::keyword: {
+                    std::string_view line = e.text;
+                    if (const auto bang = line.find('!'); bang != std::string_view::npos)
+                        line = line.substr(0, bang);
+                    const auto close = line.find(']');
+                    if (close == std::string_view::npos) break;  // not a keyword: skipped, never data
+                    const std::string name = lowerWords(line.substr(1, close - 1));
+                    const std::string_view keyword = line.substr(0, close + 1);
+                    const std::string_view arg = trim(line.substr(close + 1));
+                    if (region == Region::information && name != "end information") break;
+                    if (name == "version") {
+                        meta.version2 = true;
+                        enter(Region::preamble, at);
+                    } else if (name == "number of ports") {
+                        meta.ports = static_cast<int>(keywordCount(keyword, arg, kMaxTouchstonePorts));
+                        if (*meta.ports < 1) throw Error(std::string(keyword) + " must be at least 1");
+                    } else if (name == "two-port data order") {
+                        if (arg == "12_21") {
+                            meta.order12_21 = true;
+                        } else if (arg == "21_12") {
+                            meta.order12_21 = false;
+                        } else {
+                            throw Error(std::string(keyword) + " must be 12_21 or 21_12, not \"" +
+                                        std::string(arg) + "\"");
+                        }
+                    } else if (name == "number of frequencies") {
+                        meta.frequencies =
+                            keywordCount(keyword, arg, std::numeric_limits<std::uint64_t>::max());
+                    } else if (name == "reference") {
+                        meta.referenceGiven = true;
+                        std::size_t i = 0;
+                        while (i < arg.size()) {
+                            while (i < arg.size() && isSpace(arg[i])) ++i;
+                            const std::size_t b = i;
+                            while (i < arg.size() && !isSpace(arg[i])) ++i;
+                            if (i == b) break;
+                            double v = 0;
+                            if (!parseNumberToken(arg.data() + b, arg.data() + i, v))
+                                throw Error(std::string(keyword) + " value \"" +
+                                            std::string(arg.substr(b, i - b)) + "\" is not a number");
+                            meta.references.push_back(v);
+                        }
+                        enter(Region::reference, at);
+                    } else if (name == "matrix format") {
+                        const std::string form = lowerWords(arg);
+                        if (form != "full")
+                            throw Error(std::string(keyword) + " " + std::string(arg) +
+                                        " cannot be read: only full matrices are supported");
+                    } else if (name == "mixed-mode order") {
+                        throw Error(std::string(keyword) +
+                                    " cannot be read: mixed-mode data are not supported");
+                    } else if (name == "network data") {
+                        enter(Region::data, at);
+                    } else if (name == "noise data") {
+                        enter(Region::noise, at);
+                    } else if (name == "end") {
+                        enter(Region::ended, at);
+                    } else if (name == "begin information") {
+                        beforeInformation = region == Region::reference ? Region::preamble : region;
+                        enter(Region::information, at);
+                    } else if (name == "end information") {
+                        if (region == Region::information) enter(beforeInformation, at);
+                    }
+                    // Any other keyword ends the values that continue a "[Reference]" line.
+                    if (region == Region::reference && name != "reference") enter(Region::preamble, at);
+                    break;
+                }
+            }
+        }
+    }
+    enter(Region::ended, chunks.empty() ? 0 : chunks.back().base + chunks.back().count);
+    return meta;
+}
+
+// The network data tokens as one sequence, wherever the chunks and keyword lines cut them.
+class DataView {
+  public:
+    struct Segment {
+        std::uint64_t first;  // index of its first token in the sequence
+        std::uint64_t token;  // index of its first token among all tokens of the text
+        double* values;
+        std::uint64_t count;
+    };
+
+    DataView(std::vector<Chunk>& chunks, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
+        for (const auto& [b, e] : ranges) {
+            for (auto& c : chunks) {
+                const std::uint64_t lo = std::max(b, c.base);
+                const std::uint64_t hi = std::min(e, c.base + c.count);
+                if (lo >= hi) continue;
+                segments_.push_back({size_, lo, c.tokens.get() + (lo - c.base), hi - lo});
+                size_ += hi - lo;
+            }
+        }
+    }
+
+    std::uint64_t size() const { return size_; }
+    std::size_t segmentOf(std::uint64_t i) const {
+        const auto it = std::upper_bound(segments_.begin(), segments_.end(), i,
+                                         [](std::uint64_t v, const Segment& s) { return v < s.first; });
+        return static_cast<std::size_t>(it - segments_.begin()) - 1;
+    }
+    double& at(std::uint64_t i) {
+        const Segment& s = segments_[segmentOf(i)];
+        return s.values[i - s.first];
+    }
+    // Index of the sequence's token i among all tokens of the text.
+    std::uint64_t textToken(std::uint64_t i) const {
+        const Segment& s = segments_[segmentOf(i)];
+        return s.token + (i - s.first);
+    }
+    // Index in the sequence of the text's token t, or nothing when t is not network data.
+    std::optional<std::uint64_t> dataIndex(std::uint64_t t) const {
+        for (const Segment& s : segments_)
+            if (t >= s.token && t < s.token + s.count) return s.first + (t - s.token);
+        return std::nullopt;
+    }
+
+    // Reads n tokens from index i: a pointer into the text's tokens when they lie in one segment,
+    // else a copy in `scratch`. `hint` keeps the segment of the last call.
+    const double* read(std::uint64_t i, std::size_t n, double* scratch, std::size_t& hint) const {
+        if (hint >= segments_.size() || i < segments_[hint].first ||
+            i >= segments_[hint].first + segments_[hint].count)
+            hint = segmentOf(i);
+        const Segment& s = segments_[hint];
+        if (i + n <= s.first + s.count) return s.values + (i - s.first);
+        for (std::size_t k = 0; k < n; ++k) {
+            std::size_t h = segmentOf(i + k);
+            scratch[k] = segments_[h].values[i + k - segments_[h].first];
+        }
+        return scratch;
+    }
+
+  private:
+    std::vector<Segment> segments_;
+    std::uint64_t size_ = 0;
+};
+
+// Record frequencies usable as a sweep: finite, not negative, none below the one before it.
+bool recordFrequenciesRise(std::uint64_t count, int n, const std::function<double(std::uint64_t)>& token) {
+    const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    double previous = 0;
+    for (std::uint64_t i = 0; i + recordSize <= count; i += recordSize) {
+        const double f = token(i);
+        if (!std::isfinite(f) || f < 0 || f < previous) return false;
+        previous = f;
+    }
+    return true;
 }
 
 // Port count from the digits of ".s<digits>p"; refuses what cannot be a real port count.
@@ -311,161 +619,319 @@ int sharedPortCountFromName(std::string_view name) {
     return portCountFromDigits(middle);
 }
 
-Complex toComplex(double p, double q, ValueFormat f) {
-    switch (f) {
-        case ValueFormat::ri:
-            return {p, q};
-        case ValueFormat::ma: {
-            const double theta = q * kPi / 180.0;
-            return {p * std::cos(theta), p * std::sin(theta)};
-        }
-        case ValueFormat::db: {
-            const double m = std::pow(10.0, p / 20.0);
-            const double theta = q * kPi / 180.0;
-            return {m * std::cos(theta), m * std::sin(theta)};
-        }
+template <ValueFormat F>
+inline Complex toComplex(double p, double q) {
+    if constexpr (F == ValueFormat::ri) {
+        return {p, q};
+    } else {
+        constexpr double kLn10Over20 = 0.11512925464970229;  // 10^(p/20) = e^(p ln 10 / 20)
+        const double m = F == ValueFormat::ma ? p : std::exp(p * kLn10Over20);
+        const double theta = q * kPi / 180.0;
+        return {m * std::cos(theta), m * std::sin(theta)};
     }
-    return {p, q};
 }
 
-struct Parsed {
-    std::vector<TouchstonePoint> points;
-    bool badFrequency = false;  // a record's frequency was not a number
+// How the frequency token of a record becomes GHz.
+struct FrequencyScale {
+    std::optional<double> factor;  // none: the shared reader judges each value by its size
+    double operator()(double f) const {
+        if (factor) return f * *factor / 1e9;
+        if (f >= 1e3 && f <= 1e6) return f / 1e3;
+        if (f > 1e6) return f / 1e9;
+        return f;
+    }
+};
+
+// The first record of a part whose frequency cannot stand where it is.
+struct Issue {
+    std::uint64_t record = std::numeric_limits<std::uint64_t>::max();
+    bool decreasing = false;  // finite and not negative, but below the record before it
+};
+
+struct BuildJob {
+    DataView& data;
+    std::vector<TouchstonePoint>& points;
+    int ports;
+    FrequencyScale scale;
+    bool swapMiddle;  // a two-port listed as S11, S12, S21, S22
+    SParamArena* arena;
+};
+
+struct PartResult {
+    Issue issue;
+    std::vector<std::uint64_t> equalRecords;  // two-port records that repeat the frequency before them
+    std::uint64_t built = 0;
 };
 
 template <ValueFormat F>
-Parsed readRecords(std::string_view text, Flavor flavor, int n, std::uint64_t recordEstimate,
-                   const std::optional<double>& unitFactor) {
-    const std::size_t valueCount = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    const std::size_t recordSize = 1 + 2 * valueCount;
-    Parsed out;
-    out.points.reserve(static_cast<std::size_t>(recordEstimate));
-    adviseHugePages(out.points.data(), out.points.capacity() * sizeof(TouchstonePoint));
-    std::vector<double> record(recordSize);
-    std::size_t pos = 0;
-    walkNumbers(text, [&](bool isNumber, double v, const char* e) {
-        if (!isNumber) {
-            if (flavor == Flavor::shared) return true;
-            // The chart reader keeps the place: a value reads as 0, a frequency ends the parse.
-            v = pos == 0 ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+PartResult buildPart(BuildJob& job, std::uint64_t first, std::uint64_t last) {
+    PartResult out;
+    const std::size_t values = static_cast<std::size_t>(job.ports) * static_cast<std::size_t>(job.ports);
+    const std::size_t recordSize = 1 + 2 * values;
+    std::vector<double> scratch(recordSize);
+    std::size_t hint = 0;
+    double previous = first == 0 ? -std::numeric_limits<double>::infinity()
+                                 : job.scale(job.data.at((first - 1) * recordSize));
+    for (std::uint64_t r = first; r < last; ++r) {
+        const double* t = job.data.read(r * recordSize, recordSize, scratch.data(), hint);
+        const double f = job.scale(t[0]);
+        if (!std::isfinite(f) || t[0] < 0 || f < previous) {
+            out.issue = {r, std::isfinite(f) && t[0] >= 0};
+            return out;
         }
-        record[pos] = v;
-        if (++pos < recordSize) return true;
-        pos = 0;
-        const double f = record[0];
-        if (std::isnan(f)) {
-            out.badFrequency = true;
-            return false;
-        }
-        if (out.points.size() == out.points.capacity()) {
-            // The estimate fell short: grow by what the rest of the text should hold, not by doubling.
-            const auto done = static_cast<double>(e - text.data());
-            const double expected =
-                static_cast<double>(out.points.size() + 1) * static_cast<double>(text.size()) / done;
-            out.points.reserve(static_cast<std::size_t>(expected * 1.05) + 16);
-            adviseHugePages(out.points.data(), out.points.capacity() * sizeof(TouchstonePoint));
-        }
-        TouchstonePoint& pt = out.points.emplace_back();
-        if (unitFactor) {
-            pt.freq = f * *unitFactor / 1e9;
-        } else if (f >= 1e3 && f <= 1e6) {
-            pt.freq = f / 1e3;
-        } else if (f > 1e6) {
-            pt.freq = f / 1e9;
+        if (f == previous && job.ports == 2) out.equalRecords.push_back(r);
+        previous = f;
+        TouchstonePoint& pt = job.points[r];
+        pt.freq = f;
+        Complex* dst = nullptr;
+        if (job.arena) {
+            dst = job.arena->values() + r * values;
+            pt.sParams = SParamList(job.arena, dst, values);
         } else {
-            pt.freq = f;
+            pt.sParams.resize(values);
+            dst = pt.sParams.data();
         }
-        pt.sParams.resize(valueCount);
-        Complex* dst = pt.sParams.data();
-        const double* src = record.data() + 1;
-        for (std::size_t k = 0; k < valueCount; ++k) dst[k] = toComplex(src[2 * k], src[2 * k + 1], F);
-        return true;
-    });
+        ++out.built;
+        for (std::size_t k = 0; k < values; ++k) dst[k] = toComplex<F>(t[1 + 2 * k], t[2 + 2 * k]);
+        if (job.swapMiddle) std::swap(dst[1], dst[2]);
+    }
     return out;
 }
 
-// Both readers: header, unit, format and tokens first, then the records with the values in force.
-RFFile readTouchstone(std::string_view name, std::string_view text, Flavor flavor) {
-    int n = flavor == Flavor::chart ? chartPortCountFromName(name) : sharedPortCountFromName(name);
-    Layout layout = scanLayout(text, flavor);
+// Values to a reference of `refs[i]` ohms at port i, renormalised to 50 ohms at every port:
+// S' = K (S - G)(I - G S)^-1 K^-1 with G = diag((50 - Z)/(50 + Z)), K = diag((Z + 50)/(2 sqrt(50 Z))).
+void renormaliseTo50(std::vector<TouchstonePoint>& points, const std::vector<double>& refs,
+                     bool twoPortOrder) {
+    const int n = static_cast<int>(refs.size());
+    std::vector<double> g(refs.size()), k(refs.size());
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        g[i] = (50.0 - refs[i]) / (50.0 + refs[i]);
+        k[i] = (refs[i] + 50.0) / (2.0 * std::sqrt(50.0 * refs[i]));
+    }
+    // Index of S(row, col) in a point: a two-port is held column by column, the others row by row.
+    const auto at = [&](int row, int col) {
+        return static_cast<std::size_t>(twoPortOrder ? col * n + row : row * n + col);
+    };
+    ComplexMatrix a(n, n), b(n, n), inv(n, n);
+    std::vector<Complex> scratch;
+    for (auto& p : points) {
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) {
+                const Complex v = p.sParams[at(r, c)];
+                a.set(r, c, v - (r == c ? Complex(g[r]) : Complex()));
+                b.set(r, c, (r == c ? Complex(1.0) : Complex()) - v * g[r]);
+            }
+        }
+        ComplexMatrix::inverseInto(b, inv, scratch);
+        const ComplexMatrix m = a * inv;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) p.sParams[at(r, c)] = m.get(r, c) * (k[r] / k[c]);
+    }
+}
 
-    bool infer = false;
-    std::uint64_t inferCount = 0;
-    if (n == 2) {
-        if (flavor == Flavor::chart && name.size() >= 4 && iequals(name.substr(name.size() - 4), ".txt")) {
-            infer = true;
-            inferCount = countTokens(text);
-        } else if (flavor == Flavor::shared && iequals(extensionOf(name), "snp")) {
-            infer = true;
-            inferCount = countNumbers(text);
+struct Parsed {
+    Meta meta;
+    std::vector<TouchstonePoint> points;
+    std::vector<std::string> warnings;
+    ValueFormat format = ValueFormat::ri;
+    int ports = 2;
+};
+
+std::string recordText(std::uint64_t record, std::uint64_t line) {
+    return "record " + std::to_string(record + 1) + " (line " + std::to_string(line) + ")";
+}
+
+Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::vector<Chunk> chunks = tokenizeText(text);
+    Parsed out;
+    Meta& meta = out.meta;
+    meta = readLines(chunks, flavor);
+    DataView data(chunks, meta.data);
+    TokenLocator locator(chunks);
+    const auto textEnd = text.data() + text.size();
+
+    // Port count: the name (or two for a fixture), a keyword over it, the data for a name without one.
+    int n = flavor == Flavor::chart    ? chartPortCountFromName(name)
+            : flavor == Flavor::shared ? sharedPortCountFromName(name)
+                                       : 2;
+    if (meta.ports) n = *meta.ports;
+    const auto token = [&](std::uint64_t i) { return data.at(i); };
+    if (!meta.ports && n == 2) {
+        const bool infer =
+            (flavor == Flavor::chart && name.size() >= 4 && iequals(name.substr(name.size() - 4), ".txt")) ||
+            (flavor == Flavor::shared && iequals(extensionOf(name), "snp"));
+        if (infer) {
+            const auto inferred = inferTouchstoneNumPortsFromTokenCount(
+                data.size(), [&](int c) { return recordFrequenciesRise(data.size(), c, token); });
+            if (inferred) n = *inferred;
         }
     }
-    if (infer) {
-        const auto inferred = inferTouchstoneNumPortsFromTokenCount(
-            inferCount, [&](int candidate) { return recordFrequenciesIncrease(text, flavor, candidate); });
-        if (inferred) n = *inferred;
+    if (flavor == Flavor::fixture && !meta.ports) {
+        // A fixture must be a two-port; larger data would otherwise be read in records of nine.
+        for (int c = 1; c <= kMaxTouchstonePorts; ++c) {
+            const std::uint64_t size = 1 + 2 * static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(c);
+            if (data.size() < size || data.size() % size != 0) continue;
+            if (recordFrequenciesRise(data.size(), c, token)) {
+                n = c;
+                break;
+            }
+        }
+    }
+    out.ports = n;
+    if (flavor == Flavor::fixture && n != 2) return out;
+
+    const std::uint64_t values = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    const std::uint64_t recordSize = 1 + 2 * values;
+    std::uint64_t records = data.size() / recordSize;
+
+    // A word among the numbers: the shared reader refuses it, the others read a value as 0 in its
+    // place; a word in place of a frequency is refused below with the record.
+    for (const Event& e : meta.bad) {
+        const auto d = data.dataIndex(e.token);
+        if (!d) continue;
+        if (flavor == Flavor::shared)
+            throw Error("line " + std::to_string(lineNumber(text, e.text.data())) + ": \"" +
+                        std::string(e.text) + "\" is not a number");
+        if (*d % recordSize != 0) data.at(*d) = 0.0;
     }
 
-    const ValueFormat defaultFormat = flavor == Flavor::chart ? ValueFormat::ri : ValueFormat::db;
     // An option line that names no format means MA, the format's own default.
-    const ValueFormat format =
-        layout.namedFormat ? *layout.namedFormat : (layout.optionSeen ? ValueFormat::ma : defaultFormat);
-    std::optional<double> unit = layout.unitFactor;
-    if (!unit && (flavor == Flavor::chart || layout.optionSeen)) unit = 1e9;
+    const ValueFormat defaultFormat = flavor == Flavor::shared ? ValueFormat::db : ValueFormat::ri;
+    out.format = meta.namedFormat ? *meta.namedFormat : (meta.optionSeen ? ValueFormat::ma : defaultFormat);
+    FrequencyScale scale{meta.unitFactor};
+    if (!scale.factor && (flavor != Flavor::shared || meta.optionSeen)) scale.factor = 1e9;
 
-    // Size the point list from the sampled lines so that it never has to double; reserved pages
-    // that are never written cost no memory.
-    const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    const std::uint64_t sampled = flavor == Flavor::chart ? layout.sampledTokens : layout.sampledNumberLike;
-    std::uint64_t estimate = 0;
-    if (layout.sampledLines > 0) {
-        const double tokensPerLine = static_cast<double>(sampled) / static_cast<double>(layout.sampledLines);
-        const double records =
-            static_cast<double>(layout.dataLines) * tokensPerLine / static_cast<double>(recordSize);
-        estimate = layout.sampledLines == layout.dataLines ? sampled / recordSize
-                                                           : static_cast<std::uint64_t>(records * 1.02) + 16;
-    }
-    estimate = std::min<std::uint64_t>(estimate, text.size() / 2 / recordSize + 1);
-
-    Parsed parsed;
-    switch (format) {
-        case ValueFormat::ri:
-            parsed = readRecords<ValueFormat::ri>(text, flavor, n, estimate, unit);
-            break;
-        case ValueFormat::ma:
-            parsed = readRecords<ValueFormat::ma>(text, flavor, n, estimate, unit);
-            break;
-        case ValueFormat::db:
-            parsed = readRecords<ValueFormat::db>(text, flavor, n, estimate, unit);
-            break;
+    bool swapMiddle = false;
+    if (n == 2) {
+        swapMiddle = meta.order12_21 ? *meta.order12_21 : text.find(kMarker) != std::string_view::npos;
     }
 
-    RFFile file;
-    file.name = std::string(name);
-    file.isVisible = true;
-    file.isSpreadsheet = false;
-    file.format = formatName(format);
-    file.s2pHeader = std::move(layout.header);
-    if (parsed.badFrequency) return file;  // a prose text must not become a data set of zeros
-    file.s2pData = std::move(parsed.points);
-    if (n == 2 && text.find(kMarker) != std::string_view::npos) {
-        // Our own writer lists a two-port as S11, S12, S21, S22.
-        for (TouchstonePoint& p : file.s2pData) std::swap(p.sParams[1], p.sParams[2]);
+    // Values of three ports and more share one block; the lists take one reference each.
+    SParamArena* arena = nullptr;
+    if (values > SParamList::kInline && records > 0)
+        arena = SParamArena::create(records * values, static_cast<std::int64_t>(records) + 1);
+    out.points.reserve(records);
+    {
+        // Fresh memory is backed on every core at once: zeroing pages is most of its cost.
+        const std::size_t pointBytes = records * sizeof(TouchstonePoint);
+        const std::size_t valueBytes = arena ? records * values * sizeof(Complex) : 0;
+        const std::size_t backers =
+            std::clamp<std::size_t>((pointBytes + valueBytes) >> 21, 1, workerCount());
+        runParts(backers, [&](std::size_t i) {
+            auto* p = reinterpret_cast<char*>(out.points.data());
+            prefaultForWriting(p + pointBytes * i / backers,
+                               pointBytes * (i + 1) / backers - pointBytes * i / backers);
+            if (arena) {
+                auto* v = reinterpret_cast<char*>(arena->values());
+                prefaultForWriting(v + valueBytes * i / backers,
+                                   valueBytes * (i + 1) / backers - valueBytes * i / backers);
+            }
+        });
     }
-    return file;
+    out.points.resize(records);
+    BuildJob job{data, out.points, n, scale, swapMiddle, arena};
+    // Polar formats cost a power and a sine and cosine per value: smaller parts are worth a thread.
+    const std::uint64_t perPart = out.format == ValueFormat::ri ? 200000 : 40000;
+    const std::size_t parts =
+        std::clamp<std::size_t>(static_cast<std::size_t>(records * recordSize / perPart), 1, workerCount());
+    std::vector<PartResult> results(parts);
+    runParts(parts, [&](std::size_t i) {
+        const std::uint64_t first = records * i / parts;
+        const std::uint64_t last = records * (i + 1) / parts;
+        switch (out.format) {
+            case ValueFormat::ri:
+                results[i] = buildPart<ValueFormat::ri>(job, first, last);
+                break;
+            case ValueFormat::ma:
+                results[i] = buildPart<ValueFormat::ma>(job, first, last);
+                break;
+            case ValueFormat::db:
+                results[i] = buildPart<ValueFormat::db>(job, first, last);
+                break;
+        }
+    });
+    if (arena) {
+        std::uint64_t built = 0;
+        for (const auto& r : results) built += r.built;
+        arena->release(static_cast<std::int64_t>(records - built) + 1);
+    }
+
+    // The first record that cannot stand: the start of a two-port's noise parameters ends the S
+    // data, anything else refuses the file.
+    std::uint64_t end = records;
+    for (const auto& part : results) {
+        bool done = false;
+        for (const std::uint64_t r : part.equalRecords) {
+            if (opensNoiseLine(text, locator.find(data.textToken(r * recordSize)))) {
+                end = r;
+                done = true;
+                break;
+            }
+        }
+        if (done) break;
+        const Issue& issue = part.issue;
+        if (issue.record == std::numeric_limits<std::uint64_t>::max()) continue;
+        const char* at = locator.find(data.textToken(issue.record * recordSize));
+        if (issue.decreasing && n == 2 && opensNoiseLine(text, at)) {
+            end = issue.record;
+            break;
+        }
+        const std::string where = recordText(issue.record, lineNumber(text, at));
+        const std::string word(tokenAt(at, textEnd));
+        double v = 0;
+        if (!parseNumberToken(word, v))
+            throw Error(where + ": the frequency \"" + word + "\" is not a number");
+        if (!std::isfinite(v) || !std::isfinite(scale(v)))
+            throw Error(where + ": the frequency \"" + word + "\" is not a finite number");
+        if (v < 0) throw Error(where + ": the frequency \"" + word + "\" is negative");
+        throw Error(where + ": the frequency \"" + word + "\" is below that of record " +
+                    std::to_string(issue.record));
+    }
+    if (end < records) {
+        out.points.resize(end);
+    } else if (data.size() % recordSize != 0) {
+        out.warnings.push_back("the last record is incomplete: " + std::to_string(data.size() % recordSize) +
+                               " value(s) left over");
+    }
+    if (meta.frequencies && *meta.frequencies != out.points.size())
+        throw Error("[Number of Frequencies] is " + std::to_string(*meta.frequencies) +
+                    " but the network data hold " + std::to_string(out.points.size()));
+
+    if (meta.referenceGiven) {
+        for (const auto& [b, e] : meta.referenceTokens) {
+            for (std::uint64_t t = b; t < e; ++t) {
+                std::size_t k = 0;
+                while (k + 1 < chunks.size() && chunks[k + 1].base <= t) ++k;
+                meta.references.push_back(chunks[k].tokens[t - chunks[k].base]);
+            }
+        }
+        if (meta.references.size() != static_cast<std::size_t>(n))
+            throw Error("[Reference] gives " + std::to_string(meta.references.size()) + " value(s) for " +
+                        std::to_string(n) + " port(s)");
+        bool all50 = true;
+        for (const double z : meta.references) {
+            if (!std::isfinite(z) || z <= 0)
+                throw Error("[Reference] holds an impedance that is not above 0");
+            all50 = all50 && z == 50.0;
+        }
+        if (!all50) renormaliseTo50(out.points, meta.references, n == 2);
+    }
+    return out;
 }
 
-void writeLog(const DiagnosticLog& log, const std::string& line) {
-    if (log) {
-        log(line);
-    } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
-}
-
-std::string_view lastPathSegment(std::string_view path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+TouchstoneRead readTouchstone(std::string_view name, std::string_view text, Flavor flavor) {
+    if (auto decoded = decodeUtf16Text(text)) return readTouchstone(name, *decoded, flavor);
+    Parsed parsed = parseText(name, text, flavor);
+    TouchstoneRead out;
+    out.file.name = std::string(name);
+    out.file.isVisible = true;
+    out.file.isSpreadsheet = false;
+    out.file.format = formatName(parsed.format);
+    out.file.s2pHeader = std::move(parsed.meta.header);
+    out.file.s2pData = std::move(parsed.points);
+    out.warnings = std::move(parsed.warnings);
+    return out;
 }
 
 }  // namespace
@@ -484,52 +950,48 @@ std::optional<int> inferTouchstoneNumPortsFromTokenCount(
 
 std::optional<int> inferTouchstoneNumPortsFromTokens(std::span<const double> tokens) {
     return inferTouchstoneNumPortsFromTokenCount(tokens.size(), [&](int n) {
-        const std::size_t recordSize = 1 + 2 * static_cast<std::size_t>(n * n);
-        double previous = -std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i < tokens.size(); i += recordSize) {
-            if (std::isnan(tokens[i]) || !(tokens[i] > previous)) return false;
-            previous = tokens[i];
-        }
-        return true;
+        return recordFrequenciesRise(tokens.size(), n, [&](std::uint64_t i) { return tokens[i]; });
     });
 }
 
-RFFile _parseContent(std::string_view name, std::string_view text) {
+void writeDiagnostic(const DiagnosticLog& log, const std::string& line) {
+    if (log) {
+        log(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text) {
     return readTouchstone(name, text, Flavor::shared);
+}
+
+RFFile _parseContent(std::string_view name, std::string_view text) {
+    return readSharedTouchstone(name, text).file;
+}
+
+TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text) {
+    TouchstoneRead read = readTouchstone(name, text, Flavor::chart);
+    read.file.s2pHeader = std::string(trim(read.file.s2pHeader));
+    return read;
 }
 
 std::optional<RFFile> _parseSnpContent(std::string_view name, std::string_view text,
                                        const DiagnosticLog& log) {
     try {
-        RFFile file = readTouchstone(name, text, Flavor::chart);
-        if (file.s2pData.empty()) return std::nullopt;
-        file.s2pHeader = std::string(trim(file.s2pHeader));
-        return file;
+        TouchstoneRead read = readChartTouchstone(name, text);
+        if (read.file.s2pData.empty()) return std::nullopt;
+        return std::move(read.file);
     } catch (const std::exception& e) {
-        writeLog(log, std::string("Parse Error: ") + e.what());
+        writeDiagnostic(log, std::string("Parse Error: ") + e.what());
         return std::nullopt;
     }
 }
 
-std::optional<RFFile> parseTouchstoneFilePath(const std::string& path, const DiagnosticLog& log) {
-    try {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return std::nullopt;
-        const std::string_view name = lastPathSegment(path);
-        const FileBytes file(path);
-        const std::string_view bytes = file.bytes();
-        if (name.size() >= 4 && iequals(name.substr(name.size() - 4), ".zip")) {
-            auto entry = extractSnpFromZipBytes(bytes);
-            if (!entry) return std::nullopt;
-            return _parseContent(entry->first, entry->second);
-        }
-        // Valid UTF-8 is read in place; the readers skip a byte-order mark themselves.
-        if (isValidUtf8(bytes)) return _parseContent(name, bytes);
-        return _parseContent(name, latin1ToUtf8(bytes));
-    } catch (const std::exception& e) {
-        writeLog(log, std::string("Parse Error(parseTouchstoneFilePath): ") + e.what());
-        return std::nullopt;
-    }
+FixtureRead readFixtureTouchstone(std::string_view text) {
+    if (auto decoded = decodeUtf16Text(text)) return readFixtureTouchstone(*decoded);
+    Parsed parsed = parseText({}, text, Flavor::fixture);
+    return {std::move(parsed.points), parsed.ports};
 }
 
 }  // namespace korvex

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rf/number_text.h"
 #include "rf/rf_file.h"
@@ -15,6 +16,7 @@ namespace korvex {
 // Where a reader that must not throw reports what went wrong (the application's debug log).
 // An empty function writes the line to standard error.
 using DiagnosticLog = std::function<void(std::string_view)>;
+void writeDiagnostic(const DiagnosticLog& log, const std::string& line);
 
 // Touchstone port counts above this are refused: no instrument writes them, and the record size
 // grows with the square of the count.
@@ -30,25 +32,64 @@ std::optional<int> inferTouchstoneNumPortsFromTokenCount(
     std::uint64_t count, const std::function<bool(int)>& frequenciesIncrease = {});
 
 // The same with the check done on the given token values: a candidate holds when the first value of
-// every record is a number (not NaN) and the values strictly increase from record to record.
+// every record is a finite number, not negative, and no record's is below the one before it.
 std::optional<int> inferTouchstoneNumPortsFromTokens(std::span<const double> tokens);
 
+// A data set as read, with what the user should hear about even though the read went through
+// (for example "the last record is incomplete: 3 value(s) left over").
+struct TouchstoneRead {
+    RFFile file;
+    std::vector<std::string> warnings;
+};
+
+// Both readers take the same text (lines ending in LF, CRLF or a lone CR; UTF-8, Latin-1 or UTF-16
+// with a byte-order mark) and refuse, with an Error naming the record and its line, data whose
+// frequencies are not finite, are negative or decrease (equal neighbours are kept). The later
+// layout's keyword lines are read, never taken as data: "[Number of Ports]", "[Two-Port Data
+// Order]", "[Reference]" (values renormalised to 50 ohms), "[Number of Frequencies]" (checked),
+// "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper matrices and mixed-mode data
+// are refused naming their keyword. The noise parameters after a two-port's S data (lines of five
+// numbers starting at or below the last S frequency) end the S data.
+
 // The shared reader. Port count from the name's extension (".s<N>p"; inferred from the data for
-// ".snp"; otherwise 2). Always returns a data set; it has no points when the text holds no complete
-// record or when a record's frequency is not a number. Throws korvex::Error for a port count that
-// cannot be read (above kMaxTouchstonePorts or below 1).
+// ".snp"; otherwise 2). Returns a data set, without points when the text holds no complete record.
+// Throws korvex::Error for refused data, a port count that cannot be read, and a word among the
+// numbers (it would move every later value to the wrong place).
 RFFile _parseContent(std::string_view name, std::string_view text);
+TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text);
 
 // The chart reader. Port count from the first ".s<N>p" anywhere in the name, inferred from the data
-// for a ".txt" name that gives two ports. Returns nothing when no complete record was found, when a
-// record's frequency is not a number, and on any failure; failures go to `log` as "Parse Error: ...".
+// for a ".txt" name that gives two ports; a word among the values reads as 0 in its place. Returns
+// nothing when no complete record was found and on any failure; failures go to `log` as
+// "Parse Error: ...". readChartTouchstone is the same reader with the failure thrown as an Error
+// and the file left without points when no complete record was found.
 std::optional<RFFile> _parseSnpContent(std::string_view name, std::string_view text,
                                        const DiagnosticLog& log = {});
+TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text);
+
+// The chart's way into a zip archive: each Touchstone entry read with the chart reader as soon as it
+// has inflated, so that one entry's text is held at a time. `files` are the entries that gave
+// points, in archive order; `problems` name each entry that was refused and why the archive was
+// not read to its end (damage, the size cap, memory), each with its cause.
+struct ZipTouchstoneRead {
+    std::vector<RFFile> files;
+    std::vector<std::string> problems;
+};
+ZipTouchstoneRead readChartTouchstoneZip(std::string_view bytes);
+
+// A de-embedding fixture: the chart reader's rules, two ports whatever the name. `dataPorts` is the
+// port count that the file declares or that its data show (the smallest count whose records take up
+// every token with rising frequencies; 2 when none does); the points are read only when it is 2.
+struct FixtureRead {
+    std::vector<TouchstonePoint> points;
+    int dataPorts = 2;
+};
+FixtureRead readFixtureTouchstone(std::string_view text);
 
 // Reads the Touchstone file at `path` with the shared reader, named by the last segment of the path;
 // for a ".zip" path, the first Touchstone entry of the archive, named by the entry. Nothing when the
 // file does not exist, when a zip holds no Touchstone entry, and on any failure, which goes to `log`
-// as "Parse Error(parseTouchstoneFilePath): ...". Text that is not UTF-8 is read as Latin-1.
+// as "Parse Error(parseTouchstoneFilePath): ...".
 std::optional<RFFile> parseTouchstoneFilePath(const std::string& path, const DiagnosticLog& log = {});
 
 }  // namespace korvex

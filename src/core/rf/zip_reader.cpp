@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
+#include <new>
+
+#include "rf/large_memory.h"
+#include "rf/number_text.h"
 
 #include "rf/text_bytes.h"
 
@@ -28,57 +33,132 @@ std::string baseNameOf(const char* entryName) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// The text of one entry as it inflates. Its memory is faulted in ahead of the writes a step at a
+// time, and kept from one entry to the next.
+class InflateBuffer {
+  public:
+    // Room for n more bytes after what the buffer holds. The buffer doubles as the data arrive; once
+    // doubling would pass the size the entry declares, it grows to that size (and a little, to see
+    // data beyond it) and no further, so an entry is copied at most once at its full size.
+    char* room(std::size_t n, std::uint64_t declared) {
+        constexpr std::size_t kAhead = std::size_t{8} << 20;
+        constexpr std::size_t kSlack = 4096;
+        if (size_ + n > capacity_) {
+            std::size_t capacity =
+                capacity_ * 2 >= declared ? static_cast<std::size_t>(declared) + kSlack : capacity_ * 2;
+            capacity = std::max(capacity, size_ + n);
+            LargeArray<char> grown(capacity);
+            backed_ = std::min(capacity, size_ + std::max(n, kAhead));
+            prefaultForWriting(grown.get(), backed_);
+            if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+            data_ = std::move(grown);
+            capacity_ = capacity;
+        } else if (size_ + n > backed_) {
+            const std::size_t to = std::min(capacity_, std::max(size_ + n, backed_ + kAhead));
+            prefaultForWriting(data_.get() + backed_, to - backed_);
+            backed_ = to;
+        }
+        return data_.get() + size_;
+    }
+    void added(std::size_t n) { size_ += n; }
+    void clear() { size_ = 0; }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+  private:
+    LargeArray<char> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t backed_ = 0;
+};
+
+std::string sizeText(std::uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
 // Reads every Touchstone entry in archive order and hands it to `take`; stops when `take` returns
-// false or at the first failure.
-template <class Take>
-void scanArchive(std::string_view bytes, Take take) {
+// false, and at the first failure, whose cause it returns.
+std::optional<std::string> scanArchive(std::string_view bytes,
+                                       const std::function<bool(std::string, std::string_view)>& take) {
     // Shorter than a local header signature plus anything at all: not an archive.
-    if (bytes.size() < 8 || bytes[0] != 'P' || bytes[1] != 'K') return;
+    if (bytes.size() < 8 || bytes[0] != 'P' || bytes[1] != 'K') return std::nullopt;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!source) {
         zip_error_fini(&error);
-        return;
+        return "the archive cannot be opened";
     }
     std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    std::string openError = zip_error_strerror(&error);
     zip_error_fini(&error);
     if (!archive) {
         zip_source_free(source);
-        return;
+        return "the archive cannot be opened: " + openError;
     }
+    std::uint64_t total = 0;
+    // One buffer serves every entry in turn: its memory is faulted in once, not once per entry.
+    InflateBuffer content;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), index, 0, &st) != 0) return;
-        if (!(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) return;
+        if (zip_stat_index(archive.get(), index, 0, &st) != 0)
+            return "entry " + std::to_string(i + 1) + " is damaged";
+        if (!(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
+            return "entry " + std::to_string(i + 1) + " is damaged";
         const std::string_view rawName(st.name);
         if (rawName.empty() || rawName.back() == '/' || rawName.back() == '\\') continue;  // a folder
         std::string name = baseNameOf(st.name);
         if (!isTouchstoneEntryName(name)) continue;
         if (st.size == 0) continue;
-        if (st.size > kMaxZipEntryBytes) return;
+        if (st.size > kMaxZipEntryBytes)
+            return name + " declares " + sizeText(st.size) + ", more than the " +
+                   sizeText(kMaxZipEntryBytes) + " an entry may hold";
         std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive.get(), index, 0));
-        if (!file) return;
-        // The declared size is only believed as far as the compressed data could inflate to it
-        // (deflate stays below about 1:1032), so a lying header cannot make us reserve a gigabyte.
-        std::string content;
-        zip_uint64_t hint = st.size;
-        if (st.valid & ZIP_STAT_COMP_SIZE) hint = std::min<zip_uint64_t>(hint, st.comp_size * 1100 + 65536);
-        content.reserve(static_cast<std::size_t>(hint));
-        char buf[1 << 16];
-        for (;;) {
-            const zip_int64_t n = zip_fread(file.get(), buf, sizeof buf);
-            if (n < 0) return;  // damaged data or a failed checksum
-            if (n == 0) break;
-            if (content.size() + static_cast<std::size_t>(n) > st.size) return;  // more than declared
-            content.append(buf, static_cast<std::size_t>(n));
+        if (!file) return name + " cannot be read: " + zip_strerror(archive.get());
+        // The buffer grows with what has actually inflated, never from the size the archive
+        // declares: a header may claim a gigabyte that the data never hold.
+        content.clear();
+        try {
+            constexpr std::size_t kStep = std::size_t{1} << 20;
+            for (;;) {
+                // Inflate straight into the text, a step at a time past what has arrived.
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
+                    kStep, st.size - std::min<std::uint64_t>(st.size, content.size()) + 1));
+                const zip_int64_t n = zip_fread(file.get(), content.room(want, st.size), want);
+                if (n < 0) return name + " is damaged: " + zip_file_strerror(file.get());
+                const auto got = static_cast<std::size_t>(n);
+                if (got == 0) break;
+                content.added(got);
+                if (content.size() > st.size) return name + " holds more data than it declares";
+                if (total + got > kMaxZipTotalBytes)
+                    return "the archive inflates to more than " + sizeText(kMaxZipTotalBytes) + "; " + name +
+                           " and the entries after it were not read";
+                total += got;
+            }
+            if (content.size() != st.size) return name + " holds less data than it declares";
+            file.reset();
+            std::string_view text = content.view();
+            std::string decoded;
+            if (auto utf16 = decodeUtf16Text(text)) {
+                decoded = std::move(*utf16);
+                text = decoded;
+            } else if (!isValidUtf8(text)) {
+                decoded = latin1ToUtf8(text);
+                text = decoded;
+            } else if (text.starts_with("\xEF\xBB\xBF")) {
+                text.remove_prefix(3);
+            }
+            if (!take(std::string(name), text)) return std::nullopt;
+        } catch (const std::bad_alloc&) {
+            return "not enough memory to read " + name;
+        } catch (const Error& e) {
+            return name + ": " + e.what();
         }
-        if (content.size() != st.size) return;
-        if (!take(ZipTextEntry{std::move(name), textFromFileBytes(std::move(content))})) return;
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -99,8 +179,8 @@ bool isTouchstoneEntryName(std::string_view name) {
 
 std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes) {
     std::vector<ZipTextEntry> out;
-    scanArchive(bytes, [&](ZipTextEntry&& e) {
-        out.push_back(std::move(e));
+    scanArchive(bytes, [&](std::string name, std::string_view text) {
+        out.emplace_back(std::move(name), std::string(text));
         return true;
     });
     return out;
@@ -108,11 +188,16 @@ std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes) {
 
 std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes) {
     std::optional<ZipTextEntry> first;
-    scanArchive(bytes, [&](ZipTextEntry&& e) {
-        first = std::move(e);
+    scanArchive(bytes, [&](std::string name, std::string_view text) {
+        first.emplace(std::move(name), std::string(text));
         return false;
     });
     return first;
+}
+
+std::optional<std::string> forEachSnpEntry(
+    std::string_view bytes, const std::function<bool(std::string name, std::string_view text)>& take) {
+    return scanArchive(bytes, take);
 }
 
 }  // namespace korvex

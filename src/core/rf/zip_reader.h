@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ using ZipTextEntry = std::pair<std::string, std::string>;
 
 // An entry that declares more than this is refused: a small archive must not make us allocate gigabytes.
 inline constexpr std::uint64_t kMaxZipEntryBytes = std::uint64_t{1} << 30;
+// What all the entries read from one archive may inflate to together. Entries that share one
+// compressed stream count each time they are read.
+inline constexpr std::uint64_t kMaxZipTotalBytes = std::uint64_t{1} << 30;
 
 // True when a base name ends, in any letter case, with ".s<digits>p".
 bool isTouchstoneEntryName(std::string_view baseName);
@@ -21,11 +25,20 @@ bool isTouchstoneEntryName(std::string_view baseName);
 // The Touchstone entries of a zip archive held in memory, in archive order: every file entry whose
 // base name (the part after the last "/" once backslashes are slashes) ends with ".s<digits>p" and
 // whose content is not empty. Text that is not UTF-8 is read as Latin-1. Bytes that are too short
-// or do not begin with "PK" give an empty list; a damaged archive, or an entry that declares more
-// than kMaxZipEntryBytes, ends the scan and the entries found before it are returned.
+// or do not begin with "PK" give an empty list; a damaged archive, an entry that declares more
+// than kMaxZipEntryBytes, or entries that inflate to more than kMaxZipTotalBytes together end the
+// scan, and the entries found before it are returned.
 std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes);
 
 // The first such entry, or nothing.
 std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes);
+
+// The same entries handed over one at a time, so that only one is held in memory: `take` gets each
+// entry's base name and UTF-8 text (valid only during the call), and returns false to stop. Returns why the
+// scan ended before the archive's end (a damaged archive or entry, more than kMaxZipTotalBytes, memory
+// running out), or nothing when it read to the end or `take` stopped it. Entries handed over before stay
+// valid.
+std::optional<std::string> forEachSnpEntry(
+    std::string_view bytes, const std::function<bool(std::string name, std::string_view text)>& take);
 
 }  // namespace korvex

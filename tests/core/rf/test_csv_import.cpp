@@ -90,26 +90,22 @@ TEST(CsvLong, ConverterOutputReadsBackInPlace) {
                                 "n=" + std::to_string(n) + " S" + std::to_string(i) + std::to_string(j));
         }
     }
-    // A three-port's line from port 1 to port 3 is S31, row by row at position 6.
-    const auto f = _parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,Re,Im\n1,1,3,0.5,0.25\n1,3,3,0,0\n", "t.csv");
-    ASSERT_TRUE(f);
-    expectValue(f->s2pData[0].sParams[6], {0.5, 0.25});
 }
 
-TEST(CsvLong, GroupsByFrequencyTextAndSortsByValue) {
+TEST(CsvLong, GroupsByFrequencyValueAndSortsByValue) {
     const std::string text =
         "Freq(GHz),PortFrom,PortTo,Re,Im\n"
         "2,1,1,2,0\n"
         "1.0,1,1,1,0\n"
-        "1.00,1,1,3,0\n"
+        "1.00,1,1,3,0\n"  // the same frequency as 1.0: replaces its value
         "0.5,1,1,4,0\n"
-        "1.0,1,1,5,0\n";  // replaces the first 1.0 line
+        "1,1,1,5,0\n";  // and again
     const auto f = _parseCsvToRfFile(text, "g.csv");
     ASSERT_TRUE(f);
-    ASSERT_EQ(f->s2pData.size(), 4u);
-    const double freqs[] = {0.5, 1.0, 1.0, 2.0};
-    const double values[] = {4, 5, 3, 2};  // equal frequencies keep the order they first appeared in
-    for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(f->s2pData.size(), 3u);
+    const double freqs[] = {0.5, 1.0, 2.0};
+    const double values[] = {4, 5, 2};
+    for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(f->s2pData[i].freq, freqs[i], kTol);
         ASSERT_EQ(f->s2pData[i].sParams.size(), 1u);
         expectValue(f->s2pData[i].sParams[0], {values[i], 0});
@@ -120,17 +116,28 @@ TEST(CsvLong, PointsArePaddedToTheFinalPortCount) {
     const std::string text =
         "Freq(GHz),PortFrom,PortTo,Re,Im\n"
         "1,1,1,0.5,0\n"
-        "2,1,1,0.6,0\n"
-        "2,2,2,0.7,0\n"
-        "3,3,1,0.8,0\n";  // the count grows to three on the last line
-    const auto f = _parseCsvToRfFile(text, "p.csv");
+        "2,2,2,0.7,0\n";
+    std::string full = text;
+    for (int to = 1; to <= 3; ++to)
+        for (int from = 1; from <= 3; ++from)
+            full += "3," + std::to_string(from) + "," + std::to_string(to) + "," +
+                    std::to_string(to * 10 + from) + ",0\n";
+    const auto f = _parseCsvToRfFile(full, "p.csv");
     ASSERT_TRUE(f);
     ASSERT_EQ(f->s2pData.size(), 3u);
     for (const auto& pt : f->s2pData) ASSERT_EQ(pt.sParams.size(), 9u);
     expectValue(f->s2pData[0].sParams[0], {0.5, 0});
     expectValue(f->s2pData[0].sParams[4], {0, 0});
     expectValue(f->s2pData[1].sParams[4], {0.7, 0});
-    expectValue(f->s2pData[2].sParams[2], {0.8, 0});  // S13
+    expectValue(f->s2pData[2].sParams[2], {13, 0});  // S31 held row by row
+
+    // A port count that no frequency has the lines to fill is refused.
+    try {
+        (void)_parseCsvToRfFile(text, "p.csv");
+        ADD_FAILURE() << "two lines cannot fill a two-port";
+    } catch (const korvex::Error& e) {
+        EXPECT_STREQ(e.what(), "CSV names port 2, but no frequency has the 4 lines that 2 ports need");
+    }
 }
 
 TEST(CsvLong, SkipsLinesThatCannotBeUsed) {
@@ -142,12 +149,25 @@ TEST(CsvLong, SkipsLinesThatCannotBeUsed) {
         "1,1,x,9,9\n"
         "f,1,1,9,9\n"  // frequency not a number
         "1,1,1,9\n"    // too few cells
-        "1,+1,1,0.25,abc\n";
+        "1,+1,1,0.25,-0.5\n";
     const auto f = _parseCsvToRfFile(text, "s.csv");
     ASSERT_TRUE(f);
     ASSERT_EQ(f->s2pData.size(), 1u);
     ASSERT_EQ(f->s2pData[0].sParams.size(), 1u);
-    expectValue(f->s2pData[0].sParams[0], {0.25, 0});  // a cell that is not a number reads 0
+    expectValue(f->s2pData[0].sParams[0], {0.25, -0.5});
+}
+
+TEST(CsvLong, AValueThatIsNotANumberIsAnErrorForItsLine) {
+    // Read as 0 it would pass for a measured reflection of nothing.
+    for (const char* cell : {"abc", "", "1.5.2"}) {
+        const std::string text = "Freq(GHz),PortFrom,PortTo,Re,Im\n\n1,1,1,0.25," + std::string(cell) + "\n";
+        try {
+            (void)_parseCsvToRfFile(text, "s.csv");
+            ADD_FAILURE() << cell;
+        } catch (const korvex::Error& e) {
+            EXPECT_EQ(std::string(e.what()), "line 3: \"" + std::string(cell) + "\" is not a number");
+        }
+    }
 }
 
 TEST(CsvLong, ValueColumnsByHeader) {
@@ -207,8 +227,12 @@ TEST(CsvLong, Refusals) {
     std::string sparse = "Freq(GHz),PortFrom,PortTo,Re,Im\n";
     for (int i = 0; i < 7000; ++i) sparse += std::to_string(i) + ",99,99,1,0\n";
     EXPECT_THROW(_parseCsvToRfFile(sparse, "e.csv"), korvex::Error);
-    // Port 99 itself is allowed.
-    const auto f = _parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,Re,Im\n1,99,1,1,0\n", "ok.csv");
+    // Port 99 itself is allowed when a frequency has its lines.
+    std::string full = "Freq(GHz),PortFrom,PortTo,Re,Im\n";
+    for (int to = 1; to <= 99; ++to)
+        for (int from = 1; from <= 99; ++from)
+            full += "1," + std::to_string(from) + "," + std::to_string(to) + ",1,0\n";
+    const auto f = _parseCsvToRfFile(full, "ok.csv");
     ASSERT_TRUE(f);
     EXPECT_EQ(f->s2pData[0].sParams.size(), 99u * 99u);
     // A long header with no usable line gives nothing.
@@ -217,18 +241,18 @@ TEST(CsvLong, Refusals) {
 
 TEST(CsvWide, PairsInColumnOrder) {
     const auto one =
-        _parseCsvToRfFile("Freq(GHz),S11_Re,S11_Im\n2,0.1,0.2\n1,0.3,-0.4\nbad,1,1\n3,1\n", "o.csv");
+        _parseCsvToRfFile("Freq(GHz),S11_Re,S11_Im\n1,0.1,0.2\n2,0.3,-0.4\nbad,1,1\n3,1\n", "o.csv");
     ASSERT_TRUE(one);
     EXPECT_EQ(one->s2pHeader, "! Opened from CSV (Wide)\n");
     EXPECT_EQ(one->format, "RI");
-    ASSERT_EQ(one->s2pData.size(), 2u);  // line order, not sorted; short and non-numeric lines skipped
-    EXPECT_NEAR(one->s2pData[0].freq, 2.0, kTol);
+    ASSERT_EQ(one->s2pData.size(), 2u);  // short and non-numeric lines skipped
+    EXPECT_NEAR(one->s2pData[0].freq, 1.0, kTol);
     expectValue(one->s2pData[0].sParams[0], {0.1, 0.2});
     expectValue(one->s2pData[1].sParams[0], {0.3, -0.4});
 
     const std::string two =
         "Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,S12_PhaseDeg,S22_dB,S22_PhaseDeg\n"
-        "1,-20,0,0,90,,0,-40,180,extra\n";
+        "1,-20,0,0,90,0,0,-40,180,extra\n";
     const auto t = _parseCsvToRfFile(two, "t.csv");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->format, "DB");
@@ -236,7 +260,7 @@ TEST(CsvWide, PairsInColumnOrder) {
     ASSERT_EQ(s.size(), 4u);
     expectValue(s[0], {0.1, 0});
     expectValue(s[1], {0, 1});
-    expectValue(s[2], {1, 0});  // an empty dB cell reads 0 dB
+    expectValue(s[2], {1, 0});
     expectValue(s[3], {-0.01, 0});
 
     const auto ma = _parseCsvToRfFile("Freq(GHz),S11_Mag,S11_PhaseDeg\n1,2,-90\n", "m.csv");

@@ -156,16 +156,19 @@ TEST(TouchstoneReader, LaterOptionLinesChangeOnlyWhatTheyName) {
 }
 
 TEST(TouchstoneReader, DefaultsWithoutOptionLine) {
-    const std::string text = "500 0 0\n1000 0 0\n1000000 0 0\n2.4e9 6 90\n";
-    const RFFile shared = _parseContent("n.s1p", text);
-    ASSERT_EQ(shared.s2pData.size(), 4u);
-    EXPECT_EQ(shared.format, "DB");
-    const double want[] = {500.0, 1.0, 1000.0, 2.4};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(shared.s2pData[i].freq, want[i], 1e-12) << i;
-    EXPECT_NEAR(shared.s2pData[0].sParams[0].re, 1.0, 1e-12);  // 0 dB
-    EXPECT_NEAR(shared.s2pData[3].sParams[0].im, std::pow(10.0, 0.3), 1e-12);
+    // Without an option line the shared reader judges each frequency by its size.
+    const std::pair<const char*, double> cases[] = {
+        {"500", 500.0}, {"1000", 1.0}, {"1000000", 1000.0}, {"2.4e9", 2.4}};
+    for (const auto& [token, ghz] : cases) {
+        const RFFile shared = _parseContent("n.s1p", std::string(token) + " 0 0\n");
+        ASSERT_EQ(shared.s2pData.size(), 1u) << token;
+        EXPECT_EQ(shared.format, "DB");
+        EXPECT_NEAR(shared.s2pData[0].freq, ghz, 1e-12) << token;
+        EXPECT_NEAR(shared.s2pData[0].sParams[0].re, 1.0, 1e-12);  // 0 dB
+    }
+    EXPECT_NEAR(_parseContent("n.s1p", "1 6 90\n").s2pData[0].sParams[0].im, std::pow(10.0, 0.3), 1e-12);
 
-    const RFFile chart = chartRead("n.s1p", text);
+    const RFFile chart = chartRead("n.s1p", "500 0 0\n1000 0 0\n1000000 0 0\n2.4e9 6 90\n");
     ASSERT_EQ(chart.s2pData.size(), 4u);
     EXPECT_EQ(chart.format, "RI");
     EXPECT_NEAR(chart.s2pData[1].freq, 1000.0, 1e-9);
@@ -173,26 +176,30 @@ TEST(TouchstoneReader, DefaultsWithoutOptionLine) {
 }
 
 TEST(TouchstoneReader, WordsAmongNumbers) {
-    const std::string text = "# GHz S RI\n1 0.1 abc 0.2 2 0.3 0.4\n";
+    const std::string text = "# GHz S RI\n1 0.1 abc 2 0.3 0.4\n";
     const RFFile chart = chartRead("w.s1p", text);
     ASSERT_EQ(chart.s2pData.size(), 2u);
     expectComplex(chart.s2pData[0].sParams[0], 0.1, 0.0, "the word reads as 0 in its place");
-    EXPECT_NEAR(chart.s2pData[1].freq, 0.2, kTol);
-    const RFFile shared = _parseContent("w.s1p", text);
-    ASSERT_EQ(shared.s2pData.size(), 2u);
-    expectComplex(shared.s2pData[0].sParams[0], 0.1, 0.2, "the word is dropped");
-    EXPECT_NEAR(shared.s2pData[1].freq, 2.0, kTol);
+    EXPECT_NEAR(chart.s2pData[1].freq, 2.0, kTol);
+    // Dropping the word would move every later value one place: the shared reader refuses it.
+    try {
+        (void)_parseContent("w.s1p", text);
+        ADD_FAILURE() << "a word among the numbers was accepted";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "line 2: \"abc\" is not a number");
+    }
 }
 
 TEST(TouchstoneReader, NonNumberFrequencyGivesNoDataSet) {
     std::vector<std::string> logged;
     EXPECT_FALSE(_parseSnpContent("w.s1p", "# GHz S RI\nfreq 0.1 0.2\n2 0.3 0.4\n",
                                   [&](std::string_view l) { logged.emplace_back(l); }));
-    EXPECT_TRUE(logged.empty());  // not a failure, just no data
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "Parse Error: record 1 (line 2): the frequency \"freq\" is not a number");
     EXPECT_FALSE(_parseSnpContent("notes.txt",
                                   "This is a note about the measurement of the\nfilter we made\n",
                                   [](std::string_view) {}));
-    EXPECT_TRUE(_parseContent("w.s1p", "# GHz S RI\nNaN 0.1 0.2\n2 0.3 0.4\n").s2pData.empty());
+    EXPECT_THROW(_parseContent("w.s1p", "# GHz S RI\nNaN 0.1 0.2\n2 0.3 0.4\n"), Error);
     // A non-number among the values still reads as 0, and leftovers are not records.
     EXPECT_EQ(chartRead("w.s1p", "# GHz S RI\n1 x y\n2 0.3 0.4\nEND\n").s2pData.size(), 2u);
 }
@@ -210,7 +217,7 @@ TEST(TouchstoneReader, CommentHeader) {
 
 TEST(TouchstoneReader, PortCountFromName) {
     std::string eight = "# GHz S RI\n1";
-    for (int i = 0; i < 64; ++i) eight += " 0.5 0";
+    for (int i = 0; i < 64; ++i) eight += " 1.5 1.5";
     eight += "\n";
     EXPECT_EQ(_parseContent("big.S8P", eight).portCount(), 8);
     EXPECT_EQ(chartRead("big.S8P", eight).portCount(), 8);
@@ -248,9 +255,10 @@ TEST(TouchstoneReader, InferenceOnSnpAndTxtNames) {
     // The shared reader does not infer for ".txt".
     EXPECT_EQ(_parseContent("data.txt", one).portCount(), 2);
 
-    // The shared reader counts numbers only; the chart reader counts every token.
-    const std::string worded = "# GHz S RI\n1 0.9 0.1 x\n2 0.9 0.1\n3 0.9 0.1\n";
-    EXPECT_EQ(_parseContent("d.snp", worded).s2pData.size(), 3u);
+    // The chart reader counts every token, a word too.
+    const std::string worded =
+        "# GHz S RI\n1 0.9 0.1 x 0.2 0.3 0.4 0.5 0.6\n2 0.9 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n";
+    EXPECT_EQ(chartRead("d.txt", worded).portCount(), 2);
 }
 
 TEST(TouchstoneInference, CountAndFrequencies) {

@@ -42,7 +42,12 @@ std::string randomBytes(std::mt19937& rng) {
 // Every reader on one input: no crash, and whatever comes back is well formed.
 void readAll(std::string_view text) {
     for (const char* name : kNames) {
-        const RFFile shared = _parseContent(name, text);
+        RFFile shared;
+        try {
+            shared = _parseContent(name, text);
+        } catch (const Error&) {
+            // Refused with a cause: what the shared reader does with data it cannot place.
+        }
         for (const auto& p : shared.s2pData) {
             ASSERT_EQ(p.sParams.size(), shared.s2pData.front().sParams.size());
             ASSERT_GT(p.sParams.size(), 0u);

@@ -1,0 +1,359 @@
+// Inputs that instruments, other tools and crafted archives produce, through every reader that
+// feeds the chart, the simulator and de-embedding. Fixtures come from tests/data/bad_input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "rf/csv_import.h"
+#include "rf/deembed.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
+#include "rf/zip_reader.h"
+#include "sim/point_interpolation.h"
+
+using namespace korvex;
+
+namespace {
+
+std::string fixturePath(const std::string& name) {
+    return std::string(KORVEX_TEST_DATA) + "/bad_input/" + name;
+}
+
+std::string fixture(const std::string& name) {
+    return readFileBytes(fixturePath(name));
+}
+
+// The three Touchstone readers on one file: the shared one, the chart one (given the file's text as
+// the application decodes it) and the de-embedding fixture reader.
+struct ThreeReads {
+    RFFile shared;
+    std::optional<RFFile> chart;
+    std::vector<TouchstonePoint> fixture;
+};
+
+ThreeReads readAll(const std::string& name) {
+    const std::string bytes = fixture(name);
+    return {_parseContent(name, bytes),
+            _parseSnpContent(name, textFromFileBytes(bytes), [](std::string_view) {}),
+            DeembedService::fixtureFromText(bytes, name).points};
+}
+
+void expectSame(const std::vector<TouchstonePoint>& got, const std::vector<TouchstonePoint>& want,
+                const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_DOUBLE_EQ(got[i].freq, want[i].freq) << what << " point " << i;
+        ASSERT_EQ(got[i].sParams.size(), want[i].sParams.size()) << what;
+        for (std::size_t k = 0; k < got[i].sParams.size(); ++k) {
+            EXPECT_NEAR(got[i].sParams[k].re, want[i].sParams[k].re, 1e-12) << what << " " << i << "/" << k;
+            EXPECT_NEAR(got[i].sParams[k].im, want[i].sParams[k].im, 1e-12) << what << " " << i << "/" << k;
+        }
+    }
+}
+
+std::string sharedError(const std::string& name, const std::string& text) {
+    try {
+        (void)_parseContent(name, text);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+std::string chartLog(const std::string& name, const std::string& text) {
+    std::string log;
+    EXPECT_FALSE(_parseSnpContent(name, text, [&](std::string_view l) { log = l; })) << name;
+    return log;
+}
+
+// The fixture refused with the same cause by the shared reader (thrown) and the chart reader (logged).
+void expectRefusedByBoth(const std::string& name, const std::string& cause) {
+    const std::string text = fixture(name);
+    EXPECT_EQ(sharedError(name, text), cause);
+    EXPECT_EQ(chartLog(name, text), "Parse Error: " + cause);
+}
+
+}  // namespace
+
+TEST(ReaderHardening, KeywordLayoutIsReadNeverTakenAsData) {
+    const ThreeReads r = readAll("amp_v2.s2p");
+    // "[Two-Port Data Order] 12_21" lists S11, S12, S21, S22; points hold S11, S21, S12, S22.
+    const std::vector<TouchstonePoint> want = {
+        {1.0, {{0.1, 0.2}, {0.5, 0.6}, {0.3, 0.4}, {0.7, 0.8}}},
+        {2.0, {{0.11, 0.21}, {0.51, 0.61}, {0.31, 0.41}, {0.71, 0.81}}},
+    };
+    expectSame(r.shared.s2pData, want, "shared");
+    ASSERT_TRUE(r.chart);
+    expectSame(r.chart->s2pData, want, "chart");
+    expectSame(r.fixture, want, "fixture");
+    EXPECT_EQ(r.shared.s2pHeader, "! amplifier, keyword layout\n");
+}
+
+TEST(ReaderHardening, ReferenceImpedancesAreRenormalisedTo50Ohms) {
+    // A 50-ohm series resistor: 0.25 and 0.75 to 75 ohms are 1/3 and 2/3 to 50 ohms.
+    const ThreeReads r = readAll("series_r_75.s2p");
+    for (const auto* points : {&r.shared.s2pData, &r.chart->s2pData, &r.fixture}) {
+        ASSERT_EQ(points->size(), 1u);
+        const auto& s = points->front().sParams;
+        EXPECT_NEAR(s[0].re, 1.0 / 3, 1e-12);
+        EXPECT_NEAR(s[1].re, 2.0 / 3, 1e-12);
+        EXPECT_NEAR(s[2].re, 2.0 / 3, 1e-12);
+        EXPECT_NEAR(s[3].re, 1.0 / 3, 1e-12);
+        EXPECT_NEAR(s[0].im, 0.0, 1e-12);
+    }
+}
+
+TEST(ReaderHardening, LayoutsThatCannotBeReadAreRefusedByKeyword) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"lower_matrix.s3p", "[Matrix Format] Lower cannot be read: only full matrices are supported"},
+        {"mixed_mode.s4p", "[Mixed-Mode Order] cannot be read: mixed-mode data are not supported"},
+        {"count_mismatch.s1p", "[Number of Frequencies] is 3 but the network data hold 2"},
+    };
+    for (const auto& [name, cause] : cases) expectRefusedByBoth(name, cause);
+}
+
+TEST(ReaderHardening, LoneCarriageReturnsEndLinesLikeLineFeeds) {
+    const ThreeReads lf = readAll("sweep_lf.s2p");
+    ASSERT_EQ(lf.shared.s2pData.size(), 3u);
+    for (const char* name : {"sweep_cr.s2p", "sweep_crlf.s2p"}) {
+        const ThreeReads r = readAll(name);
+        expectSame(r.shared.s2pData, lf.shared.s2pData, name);
+        ASSERT_TRUE(r.chart) << name;
+        expectSame(r.chart->s2pData, lf.chart->s2pData, name);
+        expectSame(r.fixture, lf.fixture, name);
+        EXPECT_EQ(r.shared.s2pHeader, "! swept filter\n");
+    }
+    // CSV too: a wide file with lone carriage returns.
+    const auto csv = _parseCsvToRfFile("Freq(GHz),S11_Re,S11_Im\r1,0.1,0.2\r2,0.3,0.4\r", "cr.csv");
+    ASSERT_TRUE(csv);
+    EXPECT_EQ(csv->s2pData.size(), 2u);
+}
+
+TEST(ReaderHardening, NotANumberAndInfinityWordsKeepTheirPlace) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const ThreeReads r = readAll("nan_inf.s2p");
+    for (const auto* points : {&r.shared.s2pData, &r.chart->s2pData, &r.fixture}) {
+        ASSERT_EQ(points->size(), 2u);
+        const auto& a = (*points)[0];
+        const auto& b = (*points)[1];
+        EXPECT_TRUE(std::isnan(a.sParams[0].re));
+        EXPECT_EQ(a.sParams[1].re, -inf);
+        EXPECT_EQ(a.sParams[2].re, inf);
+        EXPECT_EQ(a.sParams[3].im, 0.5);
+        EXPECT_EQ(b.freq, 2.0);  // nothing shifted into the next record
+        EXPECT_TRUE(std::isnan(b.sParams[0].re));
+        EXPECT_EQ(b.sParams[0].im, inf);
+        EXPECT_EQ(b.sParams[1].im, -inf);
+        EXPECT_EQ(b.sParams[3].im, 0.5);
+    }
+    const auto csv = _parseCsvToRfFile("Freq(GHz),S11_Re,S11_Im\n1,nan,-Inf\n2,0.5,0.5\n", "w.csv");
+    ASSERT_TRUE(csv);
+    EXPECT_TRUE(std::isnan(csv->s2pData[0].sParams[0].re));
+    EXPECT_EQ(csv->s2pData[0].sParams[0].im, -inf);
+}
+
+TEST(ReaderHardening, NoiseParametersEndTheSData) {
+    const ThreeReads r = readAll("amp_noise.s2p");
+    for (const auto* points : {&r.shared.s2pData, &r.chart->s2pData, &r.fixture}) {
+        ASSERT_EQ(points->size(), 3u);
+        EXPECT_EQ(points->back().freq, 3.0);
+    }
+    // Repeated segment edges are kept; a noise line at the last S frequency still ends the S data.
+    const ThreeReads seg = readAll("segments_noise_at_edge.s2p");
+    for (const auto* points : {&seg.shared.s2pData, &seg.chart->s2pData, &seg.fixture}) {
+        ASSERT_EQ(points->size(), 4u);
+        EXPECT_EQ((*points)[1].freq, 2.0);
+        EXPECT_EQ((*points)[2].freq, 2.0);
+        EXPECT_NEAR((*points)[2].sParams[0].re, 0.15, 1e-15);
+        EXPECT_NEAR((*points)[3].sParams[0].re, 0.1, 1e-15);
+    }
+}
+
+TEST(ReaderHardening, FrequenciesNoSweepCanHoldAreRefusedNamingTheRecord) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"freq_negative.s2p", "record 2 (line 3): the frequency \"-2\" is negative"},
+        {"freq_decreasing.s2p", "record 2 (line 3): the frequency \"0.5\" is below that of record 1"},
+        {"freq_overflow.s2p", "record 2 (line 3): the frequency \"1e400\" is not a finite number"},
+        {"freq_nan.s2p", "record 2 (line 3): the frequency \"nan\" is not a finite number"},
+    };
+    for (const auto& [name, cause] : cases) {
+        expectRefusedByBoth(name, cause);
+        const std::string path = fixturePath(name);
+        try {
+            (void)DeembedService::_loadFixture(path);
+            ADD_FAILURE() << name;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), path + ": " + cause);
+        }
+    }
+    // The path reader logs the cause and gives nothing.
+    std::string log;
+    EXPECT_FALSE(
+        parseTouchstoneFilePath(fixturePath("freq_negative.s2p"), [&](std::string_view l) { log = l; }));
+    EXPECT_EQ(log, std::string("Parse Error(parseTouchstoneFilePath): ") + cases[0].second);
+}
+
+TEST(ReaderHardening, Utf16WithByteOrderMarkIsDecoded) {
+    const RFFile lf = _parseContent("sweep.s2p", fixture("sweep_lf.s2p"));
+    for (const char* name : {"sweep_utf16le.s2p", "sweep_utf16be.s2p"}) {
+        const auto read = parseTouchstoneFilePath(fixturePath(name));
+        ASSERT_TRUE(read) << name;
+        expectSame(read->s2pData, lf.s2pData, name);
+        EXPECT_EQ(read->s2pHeader, "! swept filter\n");
+        const auto chart = _parseSnpContent(name, textFromFileBytes(fixture(name)));
+        ASSERT_TRUE(chart) << name;
+        expectSame(chart->s2pData, lf.s2pData, name);
+        expectSame(DeembedService::_loadFixture(fixturePath(name)).points, lf.s2pData, name);
+    }
+    std::string log;
+    EXPECT_FALSE(
+        parseTouchstoneFilePath(fixturePath("sweep_utf16_cut.s2p"), [&](std::string_view l) { log = l; }));
+    EXPECT_EQ(log, "Parse Error(parseTouchstoneFilePath): the UTF-16 text ends in the middle of a character");
+    EXPECT_THROW(textFromFileBytes(fixture("sweep_utf16_cut.s2p")), Error);
+
+    std::string csv = "\xFF\xFE";
+    for (const char c : std::string("Freq(GHz),S11_Re,S11_Im\r\n1,0.5,0\r\n")) csv += std::string{c, '\0'};
+    const auto wide = _parseCsvToRfFile(csv, "u.csv");
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->s2pData.size(), 1u);
+}
+
+TEST(ReaderHardening, InterpolationOverEqualNeighbours) {
+    // A segmented sweep repeats its edge frequency with a new value.
+    const std::vector<TouchstonePoint> pts = {
+        {1.0, {{1, 0}, {1, 0}, {1, 0}, {1, 0}}},
+        {2.0, {{2, 0}, {2, 0}, {2, 0}, {2, 0}}},
+        {2.0, {{3, 0}, {3, 0}, {3, 0}, {3, 0}}},
+        {3.0, {{4, 0}, {4, 0}, {4, 0}, {4, 0}}},
+    };
+    const std::pair<double, double> cases[] = {{1.5, 1.5}, {2.0, 2.0}, {2.5, 3.5}, {3.0, 4.0}};
+    const PointInterpolator interp(&pts);
+    for (const auto& [f, want] : cases) {
+        EXPECT_DOUBLE_EQ(interp.at(f).sParams[0].re, want) << f;
+        EXPECT_DOUBLE_EQ(deembed::_interpS(pts, f)[0].re, want) << f;
+    }
+}
+
+TEST(ReaderHardening, ZipTotalIsCappedAcrossEntriesSharingOneStream) {
+    // Sixteen records over one 256 MiB stream: four fill the cap, the fifth is refused.
+    const std::string bytes = fixture("overlap_bomb.zip");
+    std::vector<std::string> names;
+    const auto stop = forEachSnpEntry(bytes, [&](std::string name, std::string_view) {
+        names.push_back(std::move(name));
+        return true;
+    });
+    EXPECT_EQ(names.size(), 4u);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(*stop,
+              "the archive inflates to more than 1024 MiB; e04.s2p and the entries after it were not read");
+}
+
+TEST(ReaderHardening, ZipEntriesAreCheckedAgainstWhatTheyHold) {
+    // A header that claims 1 GiB for twenty bytes.
+    const auto liar =
+        forEachSnpEntry(fixture("declared_1gib.zip"), [](std::string, std::string_view) { return true; });
+    ASSERT_TRUE(liar);
+    EXPECT_EQ(*liar, "liar.s1p holds less data than it declares");
+
+    // The good entry before a damaged one is kept, and the damage is named.
+    const ZipTouchstoneRead read = readChartTouchstoneZip(fixture("good_then_damaged.zip"));
+    ASSERT_EQ(read.files.size(), 1u);
+    EXPECT_EQ(read.files[0].name, "good.s2p");
+    EXPECT_EQ(read.files[0].s2pData.size(), 3u);
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_TRUE(read.problems[0].starts_with("bad.s2p is damaged")) << read.problems[0];
+
+    // Memory running out while an entry is taken ends the scan with a clear cause.
+    int taken = 0;
+    const auto oom =
+        forEachSnpEntry(fixture("good_then_damaged.zip"), [&](std::string, std::string_view) -> bool {
+            if (++taken == 1) throw std::bad_alloc();
+            return true;
+        });
+    ASSERT_TRUE(oom);
+    EXPECT_EQ(*oom, "not enough memory to read good.s2p");
+}
+
+TEST(ReaderHardening, LongCsvGroupsByValueAndBoundsThePortCount) {
+    const auto same = _parseCsvToRfFile(fixture("long_same_frequency.csv"), "s.csv");
+    ASSERT_TRUE(same);
+    ASSERT_EQ(same->s2pData.size(), 1u);  // 1, 1.0, 1.00 and 1e0 are one frequency
+    EXPECT_EQ(same->s2pData[0].sParams.size(), 4u);
+    EXPECT_DOUBLE_EQ(same->s2pData[0].sParams[3].re, 0.4);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"long_bad_cell.csv", "line 3: \"n/a\" is not a number"},
+        {"long_port99.csv", "CSV names port 99, but no frequency has the 9801 lines that 99 ports need"},
+        {"wide_decreasing.csv", "line 4: the frequency \"200\" is below the one before it"},
+    };
+    for (const auto& [name, cause] : refused) {
+        try {
+            (void)_parseCsvToRfFile(fixture(name), name);
+            ADD_FAILURE() << name;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), cause);
+        }
+    }
+}
+
+TEST(ReaderHardening, LargeTextsReadInPiecesJoinTheirTokensInOrder) {
+    // Several MiB, so the text is cut into pieces read side by side; records spread over lines
+    // cross the cuts. Each value names its record and place, so a token joined out of order shows.
+    const int ports = 3;
+    const int records = 40000;
+    std::string text = "! big\n# MHz S RI R 50\n";
+    for (int r = 0; r < records; ++r) {
+        text += std::to_string(100 + r);
+        for (int k = 0; k < ports * ports; ++k) {
+            text += (k % 3 == 0) ? "\r\n " : " ";  // line ends of both kinds mid-record
+            text += std::to_string(r) + "." + std::to_string(k + 10) + " -" + std::to_string(k);
+        }
+        text += "\n";
+        if (r == records / 2) text += "! a comment in the middle\n";
+    }
+    ASSERT_GT(text.size(), std::size_t{4} << 20);
+    const auto check = [&](const std::vector<TouchstonePoint>& pts, const std::string& what) {
+        ASSERT_EQ(pts.size(), static_cast<std::size_t>(records)) << what;
+        for (const int r : {0, 1, records / 3, records / 2, records / 2 + 1, records - 1}) {
+            EXPECT_DOUBLE_EQ(pts[r].freq, (100 + r) / 1e3) << what << " " << r;
+            for (int k = 0; k < ports * ports; ++k) {
+                EXPECT_DOUBLE_EQ(pts[r].sParams[k].re,
+                                 std::stod(std::to_string(r) + "." + std::to_string(k + 10)))
+                    << what << " " << r << "/" << k;
+                EXPECT_DOUBLE_EQ(pts[r].sParams[k].im, -k) << what;
+            }
+        }
+    };
+    const RFFile shared = _parseContent("big.s3p", text);
+    check(shared.s2pData, "shared");
+    EXPECT_EQ(shared.s2pHeader, "! big\n! a comment in the middle\n");
+    const auto chart = _parseSnpContent("big.s3p", text);
+    ASSERT_TRUE(chart);
+    check(chart->s2pData, "chart");
+
+    // A word deep in the text: the chart reader reads 0 in its place, the shared reader names its line.
+    std::string worded = text;
+    const std::string target = " 30000.12 -2";
+    const auto at = worded.find(target);
+    ASSERT_NE(at, std::string::npos);
+    worded.replace(at, target.size(), " oops -2");
+    const auto zeroed = _parseSnpContent("big.s3p", worded);
+    ASSERT_TRUE(zeroed);
+    EXPECT_EQ(zeroed->s2pData[30000].sParams[2].re, 0.0);
+    EXPECT_DOUBLE_EQ(zeroed->s2pData[30000].sParams[3].re, 30000.13);
+    const auto line =
+        3 + 30000 * 4 + 1 + 1;  // records of four lines from line 3, the comment, its second line
+    EXPECT_EQ(sharedError("big.s3p", worded), "line " + std::to_string(line) + ": \"oops\" is not a number");
+
+    // A frequency going back deep in the text is named by its record and line.
+    std::string back = text;
+    const auto rec = back.find("\n35000\r\n");  // the frequency of record 34900 (from 0)
+    ASSERT_NE(rec, std::string::npos);
+    back.replace(rec, 6, "\n99");
+    EXPECT_EQ(sharedError("big.s3p", back), "record 34901 (line " + std::to_string(3 + 34900 * 4 + 1) +
+                                                "): the frequency \"99\" is below that of record 34900");
+}
