@@ -127,8 +127,7 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
     fd.isCapturingImage = s->isCapturingImage();
     fd.showHoverInfo = s->showHoverInfo();
     fd.format = s->smithFormat();
-    const auto& cfg = s->config();
-    fd.controls.traceAvailable = !s->markers().empty() && !cfg.smithTraces.empty();
+    fd.controls.traceAvailable = !s->markers().empty() && !s->circuit().smithTraces.empty();
     fd.controls.showSmithTrace = s->showSmithTrace();
     fd.controls.showSmithMarkers = s->showSmithMarkers();
     fd.controls.showSmithMarkerValues = s->showSmithMarkerValues();

@@ -64,9 +64,9 @@ std::pair<std::string, std::string> ChartFileActions::_buildSnPContent(const RFF
         (contains(file.name, "Sim_Result") || contains(file.name, "Tools_Sim"))) {
         if (state_->config().simResultComments) description = state_->config().simResultComments();
         if (description.empty())
-            description = _buildCircuitMatchingCommentBlock(state_->config().circuitBlocks);
+            description = _buildCircuitMatchingCommentBlock(state_->circuit().circuitBlocks);
     } else if (state_->config().toolsMode) {
-        description = _buildCircuitMatchingCommentBlock(state_->config().circuitBlocks);
+        description = _buildCircuitMatchingCommentBlock(state_->circuit().circuitBlocks);
     }
     return korvex::_buildSnPContent(file, description);
 }

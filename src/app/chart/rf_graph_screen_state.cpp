@@ -40,8 +40,13 @@ RFGraphScreenState::~RFGraphScreenState() = default;
 
 void RFGraphScreenState::setConfig(RFGraphScreenConfig config) {
     config_ = std::move(config);
+    emit changed();
+}
+
+void RFGraphScreenState::setCircuit(ChartCircuit circuit) {
+    circuit_ = std::move(circuit);
     // Without matching paths there is nothing for the trace check box to draw.
-    if (config_.smithTraces.empty() && showSmithTrace_) showSmithTrace_ = false;
+    if (circuit_.smithTraces.empty()) showSmithTrace_ = false;
     emit changed();
 }
 
@@ -190,6 +195,22 @@ void RFGraphScreenState::clearFiles() {
     files_.clear();
     marks_.clear();
     externalFreqLock_ = false;
+    _updateGlobalState();
+    emit changed();
+}
+
+void RFGraphScreenState::keepOnlyFile(const RFFilePtr& file) {
+    std::erase_if(files_, [&](const RFFilePtr& f) { return f != file; });
+    _updateGlobalState();
+    emit changed();
+}
+
+void RFGraphScreenState::placeBeforeSimResult(RFFilePtr file) {
+    if (!file) return;
+    std::erase_if(files_, [&](const RFFilePtr& f) { return f->name == file->name; });
+    const auto at =
+        std::find_if(files_.begin(), files_.end(), [](const RFFilePtr& f) { return f->isSimResult(); });
+    files_.insert(at, std::move(file));
     _updateGlobalState();
     emit changed();
 }
@@ -1087,14 +1108,13 @@ double RFGraphScreenState::_getTraceFreqGHz() const {
 std::vector<SmithTraceLayer> RFGraphScreenState::_buildSmithMatchingTrace() const {
     if (!showSmithTrace_) return {};
     SmithMatchingTraceInput in;
-    in.circuitBlocks = &config_.circuitBlocks;
-    in.smithTraces = &config_.smithTraces;
-    in.smithTracePoints = &config_.smithTracePoints;
+    in.circuitBlocks = &circuit_.circuitBlocks;
+    in.smithTraces = &circuit_.smithTraces;
+    in.smithTracePoints = &circuit_.smithTracePoints;
     in.palette = palette;
     in.paramVisible = &paramVisible_;
     in.freqGhz = _getTraceFreqGHz();
-    in.substrate = {config_.substrateEr,  config_.substrateHeightMm, config_.conductorThicknessMm,
-                    config_.conductivity, config_.lossTangent,       config_.lineWidthMm};
+    in.substrate = circuit_.substrate;
     in.files = files_;
     return buildSmithMatchingTrace(in);
 }
