@@ -1,5 +1,7 @@
 #include "chart/smith_matching_trace.h"
 
+#include "rf/rf_conversions.h"
+
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -60,8 +62,9 @@ std::optional<std::size_t> firstDeviceIndex(const std::vector<CircuitBlock>& blo
     return std::nullopt;
 }
 
+// An exact zero sum (z = −50 ohm) gives 0, the value of a division by zero elsewhere.
 Complex gammaOf(const Complex& z) {
-    return (z - Complex(kZ0)) / (z + Complex(kZ0));
+    return gammaFromZ(z, Complex(kZ0), {});
 }
 
 std::uint32_t withOpacity(std::uint32_t argb, double opacity) {
@@ -328,7 +331,7 @@ Complex SmithTraceWalker::compositeShuntY(const CircuitBlock& b, double f) const
 // ------------------------------------------------------------------ free functions
 
 Complex _zFromGamma(const Complex& gamma) {
-    return Complex(kZ0) * (Complex(1.0) + gamma) / (Complex(1.0) - gamma);
+    return zFromGamma(gamma, kZ0, {});
 }
 
 std::vector<ChartPoint> toSpots(const std::vector<Complex>& zList) {

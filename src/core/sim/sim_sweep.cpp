@@ -1,8 +1,10 @@
 #include <algorithm>
+
 #include <cctype>
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include "rf/rf_conversions.h"
 
 #include "rf/microstrip_physics.h"
 #include "sim/sim_circuit.h"
@@ -105,9 +107,7 @@ Complex SimCircuit::_cCosh(const Complex& z) {
     return (_cExp(z) + _cExp(-z)) * 0.5;
 }
 Complex SimCircuit::_cTanh(const Complex& z) {
-    const Complex c = _cCosh(z);
-    if (c.abs() == 0.0) return {};
-    return _cSinh(z) / c;
+    return complexTanh(z, {});
 }
 
 // ---------------------------------------------------------------------------------------------
