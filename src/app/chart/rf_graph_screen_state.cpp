@@ -364,14 +364,7 @@ void RFGraphScreenState::setTextStyles(const ChartTextStyles& styles) {
 }
 
 void RFGraphScreenState::setSmithFormatByName(const QString& name) {
-    if (name == "realImage")
-        smithFormat_ = SmithDataFormat::realImage;
-    else if (name == "magPhase")
-        smithFormat_ = SmithDataFormat::magPhase;
-    else if (name == "logPhase")
-        smithFormat_ = SmithDataFormat::logPhase;
-    else
-        smithFormat_ = SmithDataFormat::resistReact50;
+    smithFormat_ = smithDataFormatFromName(name.toStdString()).value_or(SmithDataFormat::resistReact50);
     emit changed();
     publishSmithFormat(name);
 }
@@ -406,16 +399,10 @@ void RFGraphScreenState::setShowMarkerBox(bool on) {
 }
 
 void RFGraphScreenState::setChartTypeByName(const QString& name) {
-    if (name == "smithChart")
-        chartType_ = ChartType::smithChart;
-    else if (name == "phase")
-        chartType_ = ChartType::phase;
-    else if (name == "vswr")
-        chartType_ = ChartType::vswr;
-    else if (name == "groupDelay")
-        chartType_ = ChartType::groupDelay;
-    else
-        chartType_ = ChartType::magnitudeDB;
+    // Only the charts of a configuration are set by name; the text and table views are not.
+    const auto type = chartTypeFromName(name.toStdString());
+    chartType_ =
+        type && *type != ChartType::text && *type != ChartType::table ? *type : ChartType::magnitudeDB;
     emit changed();
     _autoScaleYAxis();
 }
