@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "chart/chart_file_actions.h"
+#include "chart/chart_font_choice.h"
 #include "chart/chart_layout.h"
 #include "chart/chart_overlays.h"
 #include "chart/hover_readout.h"

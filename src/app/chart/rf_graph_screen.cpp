@@ -19,7 +19,7 @@
 
 #include "chart/cartesian_chart.h"
 #include "chart/chart_area.h"
-#include "chart/chart_file_actions.h"
+#include "chart/chart_font_choice.h"
 #include "chart/chart_layout.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
