@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/sim_circuit.h"
+#include "sim/simulator_model.h"
 
 using korvex::BlockType;
 using korvex::CircuitBlock;
@@ -83,5 +84,25 @@ void BM_Drift100Runs(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Drift100Runs)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One step of a tuning-marker drag, the work the tab does at most once per frame: the device of
+// 10,001 points loaded as the tab loads it (the sweep takes its range and at most 1601 points),
+// twenty blocks around it, the tune frequency moved, the lines kept in step and the circuit swept
+// with its Smith paths and result comments.
+void BM_TuneMarkerDragStep(benchmark::State& state) {
+    const SimCircuit base = benchCircuit();
+    korvex::SimulatorModel m;
+    m.installDevice(base.dutBlock->s2pFile);
+    m.inputBlocks = base.inputBlocks;
+    m.outputBranches[2] = base.outputBranches.at(2);
+    m.tuneFreq = 2.4;
+    int step = 0;
+    for (auto _ : state) {
+        const double f = 2.0 + 0.001 * (step++ % 1000);
+        benchmark::DoNotOptimize(m._onTuneFreqChanged(f));
+    }
+    state.counters["sweepPoints"] = m.numPoints;
+}
+BENCHMARK(BM_TuneMarkerDragStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,34 +1,67 @@
 #!/usr/bin/env python3
 """Korvex VNA bridge.
 
-Korvex starts this script when no VISA library can be loaded by the program itself. It reads one
-JSON request per line on standard input and answers each with one JSON object line on standard
-output; diagnostics go to standard error only. The instrument is reached through pyvisa (its
-pure-Python backend when no VISA library is installed) and driven with the same SCPI command
-chains as the program's own VISA path.
+Korvex starts this script, in the interpreter's isolated mode, when no VISA library can be loaded
+by the program itself. It reads one JSON request per line on standard input and answers each with
+one JSON object line on standard output; diagnostics go to standard error only. The instrument is
+reached through pyvisa (its pure-Python backend when no VISA library is installed) and driven with
+the same SCPI command chains as the program's own VISA path.
 
 Requests:
   {"cmd":"connect","gpib":17}                      -> {"ok":true,"idn":"..."}
   {"cmd":"save_snp_file","path":...,"num_ports":2,"ports":[1,2]} -> {"ok":true}
   {"cmd":"get_image","path":...}                   -> {"ok":true}
   {"cmd":"disconnect"}                             -> {"ok":true}
-Failures answer {"ok":false,"error":"..."}.
+Failures answer {"ok":false,"error":"..."}. A connect answered with "unusable" true means that this
+interpreter lacks what the bridge needs, so the program may try another one.
+
+Every request ends within REQUEST_LIMIT_S (the program gives up after 30 s), and once a reply was
+missed or cut short the session is cleared or reopened before the next command, so that late bytes
+never reach a later command. A file is only written when its bytes are what its name claims: an
+S-parameter file holds Touchstone text, an image is PNG or BMP, and a BMP bound for a ".png" name is
+converted to PNG here (no imaging package is needed).
+
+Run isolated ("python -I"), the bridge sees only the interpreter's own site packages: pyvisa must be
+installed there, not in a user's site folder or on PYTHONPATH.
+
+Options, for the program's tests only:
+  --loopback-port PORT  reach a simulated analyser speaking raw SCPI on 127.0.0.1:PORT
+  --time-scale F        run every wait and time-out at the fraction F (0 < F <= 1)
 """
 
-import io
+import argparse
 import json
 import os
+import queue
+import stat
+import struct
 import sys
 import tempfile
+import threading
 import time
+import zlib
 
-# Test seam only: the program's tests point the bridge at a simulated analyser on a loopback port.
-TEST_PORT_VARIABLE = "KORVEX_VNA_BRIDGE_TEST_PORT"
+try:
+    import pyvisa
+    PYVISA_ERROR = None
+except Exception as _error:  # the program tries its next interpreter when this one lacks pyvisa
+    pyvisa = None
+    PYVISA_ERROR = "%s: %s" % (type(_error).__name__, _error)
 
 MAX_BLOCK_BYTES = 256 * 1024 * 1024
+MAX_REQUEST_BYTES = 1 << 20
 IO_TIMEOUT_MS = 10000
+OPEN_TIMEOUT_MS = 5000
+# Below the program's own 30 s limit, so that the answer arrives before it gives up.
+REQUEST_LIMIT_S = 25.0
 PNA_MARKS = ("N522", "N524", "N525", "N523", "N526", "N527", "E836", "PNA", "N5241", "N5242",
              "N5244", "N5245", "N5247", "N5264", "N5267")
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+# Held while a local file is written, so that quitting never cuts a write in half.
+WRITE_LOCK = threading.Lock()
+# Set while a request is under way.
+BUSY = threading.Event()
 
 
 def log(text):
@@ -40,15 +73,232 @@ class BridgeError(Exception):
     pass
 
 
+class OutOfTime(BridgeError):
+    pass
+
+
+class Abandoned(Exception):
+    """The program closed our input: nothing more may be written for it."""
+
+
+class Clock:
+    """Every wait and time-out of one request, bounded by the request's limit."""
+
+    def __init__(self, scale, closed):
+        self.scale = scale
+        self.closed = closed
+        self.deadline = None
+        self.limit = REQUEST_LIMIT_S * scale
+
+    def start(self):
+        self.deadline = time.monotonic() + self.limit
+
+    def remaining(self):
+        if self.deadline is None:
+            return self.limit
+        return self.deadline - time.monotonic()
+
+    def check(self):
+        if self.closed.is_set():
+            raise Abandoned()
+        if self.remaining() <= 0:
+            raise OutOfTime("no result from the VNA within %g s" % self.limit)
+
+    def wait(self, seconds):
+        self.check()
+        if self.closed.wait(max(0.0, min(seconds * self.scale, self.remaining()))):
+            raise Abandoned()
+        self.check()
+
+    def io_timeout_ms(self, nominal_ms=IO_TIMEOUT_MS):
+        self.check()
+        return max(1, int(min(nominal_ms * self.scale, self.remaining() * 1000.0)))
+
+
+# ---------------------------------------------------------------------------------------------
+# What a written file must hold.
+
+def _is_number(token):
+    try:
+        float(token)
+        return True
+    except ValueError:
+        return False
+
+
+def is_touchstone(data, num_ports):
+    """An option line, or numeric rows of 1 + 2n^2 values, and nothing but numbers besides."""
+    try:
+        text = data.decode("latin-1")
+    except Exception:
+        return False
+    has_option = False
+    values = 0
+    for raw in text.splitlines():
+        line = raw.split("!", 1)[0].strip()
+        if not line:
+            continue
+        if line.startswith("#"):
+            has_option = True
+            continue
+        if line.startswith("["):  # version 2 keywords
+            continue
+        tokens = line.split()
+        if not all(_is_number(t) for t in tokens):
+            return False
+        values += len(tokens)
+    if values == 0:
+        return False
+    return has_option or values % (1 + 2 * num_ports * num_ports) == 0
+
+
+def bmp_layout(data):
+    """(width, height, bits, top_down, pixel offset, palette) of an uncompressed BMP, else None."""
+    if len(data) < 26 or data[:2] != b"BM":
+        return None
+    offset, header_size = struct.unpack_from("<II", data, 10)
+    if header_size == 12:
+        width, height, _planes, bits = struct.unpack_from("<HHHH", data, 18)
+        compression, colours, entry = 0, 0, 3
+    elif header_size >= 40 and len(data) >= 14 + 40:
+        width, height, _planes, bits, compression = struct.unpack_from("<iiHHI", data, 18)
+        colours = struct.unpack_from("<I", data, 46)[0]
+        entry = 4
+    else:
+        return None
+    top_down = height < 0
+    height = abs(height)
+    masks = None
+    if compression == 3 and bits in (16, 32):  # bit fields
+        if header_size >= 52:
+            masks = struct.unpack_from("<III", data, 54)
+        elif len(data) >= 14 + header_size + 12:
+            masks = struct.unpack_from("<III", data, 14 + header_size)
+        else:
+            return None
+    elif compression != 0:
+        return None
+    if bits not in (1, 4, 8, 16, 24, 32) or width <= 0 or height <= 0 or width * height > 100000000:
+        return None
+    palette = []
+    if bits <= 8:
+        count = colours or (1 << bits)
+        start = 14 + header_size
+        for i in range(min(count, 1 << bits)):
+            at = start + i * entry
+            if at + 3 > len(data):
+                return None
+            palette.append((data[at + 2], data[at + 1], data[at]))
+        palette += [(0, 0, 0)] * ((1 << bits) - len(palette))
+    stride = ((width * bits + 31) // 32) * 4
+    if offset + stride * height > len(data):
+        return None
+    return width, height, bits, top_down, offset, palette, stride, masks
+
+
+def is_image(data):
+    return data[:8] == PNG_SIGNATURE or bmp_layout(data) is not None
+
+
+def _mask_channel(mask):
+    shift = 0
+    if mask == 0:
+        return 0, 0
+    while not (mask >> shift) & 1:
+        shift += 1
+    return shift, (mask >> shift)
+
+
+def _row_rgb(row, width, bits, palette, masks):
+    out = bytearray(width * 3)
+    if bits == 24:
+        out[0::3] = row[2:width * 3:3]
+        out[1::3] = row[1:width * 3:3]
+        out[2::3] = row[0:width * 3:3]
+    elif bits == 32 and masks is None:
+        out[0::3] = row[2:width * 4:4]
+        out[1::3] = row[1:width * 4:4]
+        out[2::3] = row[0:width * 4:4]
+    elif bits in (16, 32):
+        masks = masks or (0x7C00, 0x03E0, 0x001F)
+        channels = [_mask_channel(m) for m in masks]
+        size = bits // 8
+        for x in range(width):
+            value = int.from_bytes(row[x * size:x * size + size], "little")
+            for c, (shift, top) in enumerate(channels):
+                out[x * 3 + c] = ((value >> shift) & top) * 255 // top if top else 0
+    else:
+        per_byte = 8 // bits
+        indexes = bytearray(width)
+        for part in range(per_byte):
+            shift = 8 - bits * (part + 1)
+            table = bytes(((b >> shift) & ((1 << bits) - 1)) for b in range(256))
+            picked = row.translate(table)
+            indexes[part::per_byte] = picked[:len(indexes[part::per_byte])]
+        for c in range(3):
+            table = bytes(palette[i][c] for i in range(len(palette))) + bytes(256 - len(palette))
+            out[c::3] = bytes(indexes).translate(table)
+    return out
+
+
+def bmp_to_png(data):
+    """The BMP as an 8-bit RGB PNG; raises BridgeError for a BMP this cannot read."""
+    layout = bmp_layout(data)
+    if layout is None:
+        raise BridgeError("unsupported BMP image")
+    width, height, bits, top_down, offset, palette, stride, masks = layout
+    raw = bytearray()
+    for y in range(height):
+        source_row = y if top_down else height - 1 - y
+        start = offset + source_row * stride
+        raw.append(0)
+        raw += _row_rgb(bytes(data[start:start + stride]), width, bits, palette, masks)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return PNG_SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 6)) + chunk(b"IEND", b"")
+
+
+def image_for_path(path, data):
+    """The bytes to write under `path`: a BMP bound for a ".png" name becomes a PNG."""
+    if path.lower().endswith(".png") and data[:8] != PNG_SIGNATURE:
+        return bmp_to_png(data)
+    return data
+
+
+# ---------------------------------------------------------------------------------------------
+# Local files.
+
+def _current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
 def write_local_file(path, data, create_folder):
-    """Writes beside the target and renames over it, so a failed save leaves no partial file."""
+    """Writes beside the target, flushes to disk and renames over it, so a failed save leaves no
+    partial file; an existing target keeps its permissions."""
     folder = os.path.dirname(os.path.abspath(path))
     if create_folder:
         os.makedirs(folder, exist_ok=True)
+    try:
+        mode = stat.S_IMODE(os.stat(path).st_mode)
+    except FileNotFoundError:
+        mode = 0o666 & ~_current_umask()
+    with WRITE_LOCK:
+        _write_through_temporary(path, folder, mode, data)
+
+
+def _write_through_temporary(path, folder, mode, data):
     handle, temporary = tempfile.mkstemp(prefix=os.path.basename(path) + ".", suffix=".part", dir=folder)
     try:
         with os.fdopen(handle, "wb") as out:
             out.write(data)
+            out.flush()
+            os.fsync(out.fileno())
+        os.chmod(temporary, mode)
         os.replace(temporary, path)
     except BaseException:
         try:
@@ -56,39 +306,142 @@ def write_local_file(path, data, create_folder):
         except OSError:
             pass
         raise
+    try:
+        directory = os.open(folder, os.O_RDONLY)
+        try:
+            os.fsync(directory)
+        finally:
+            os.close(directory)
+    except OSError:  # not every file system can sync a folder; the file itself is on disk
+        pass
 
 
 def try_write(path, data, create_folder):
     try:
         write_local_file(path, data, create_folder)
         return None
-    except OSError as error:
+    except (OSError, BridgeError) as error:
         return str(error)
 
 
+# ---------------------------------------------------------------------------------------------
+# The instrument session.
+
 class Instrument:
-    """The SCPI primitives of the command chains over one pyvisa resource."""
+    """The SCPI primitives of the command chains over one pyvisa resource. A reply that was
+    missed or cut short leaves the session out of step: the next command clears or reopens it
+    first, so that no late byte is taken for its reply."""
 
-    def __init__(self, resource):
-        import pyvisa
+    def __init__(self, manager, name, clock, loopback):
+        self.manager = manager
+        self.name = name
+        self.clock = clock
+        self.loopback = loopback
+        self.inst = None
+        self.out_of_step = False
+        self.last_command = ""
+        self.connection_error = None  # why the connection itself failed, as opposed to a refusal
+        self.open()
 
-        self.errors = pyvisa.errors
+    def open(self):
+        resource = self.manager.open_resource(self.name, open_timeout=int(OPEN_TIMEOUT_MS * self.clock.scale) or 1)
+        resource.timeout = self.clock.io_timeout_ms()
+        resource.write_termination = ""
+        if self.loopback:
+            resource.read_termination = "\n"
         self.inst = resource
+        self.out_of_step = False
+
+    def close(self):
+        if self.inst is not None:
+            try:
+                self.inst.close()
+            except Exception as error:  # closing must never stop the bridge
+                log("close failed: %s" % error)
+        self.inst = None
+
+    def _reopen(self):
+        self.close()
+        try:
+            self.open()
+        except (OutOfTime, Abandoned):
+            raise
+        except Exception as error:
+            raise BridgeError("connection to the VNA lost (%s); reconnect" % error)
+
+    def _ready(self):
+        """Brings an out-of-step session back to a clean start, in bounded time, before the next
+        command."""
+        self.clock.check()
+        if self.inst is None or (self.out_of_step and self.loopback):
+            # A socket session is reopened: the old connection takes any late bytes with it (and
+            # the socket backend's own clear never ends once the peer has closed).
+            self._reopen()
+            return
+        if not self.out_of_step:
+            return
+        done = threading.Event()
+        failure = []
+        resource = self.inst
+
+        def clear():
+            try:
+                resource.clear()
+            except Exception as error:
+                failure.append(error)
+            done.set()
+
+        threading.Thread(target=clear, daemon=True).start()
+        if not done.wait(self.clock.io_timeout_ms() / 1000.0):
+            # Left to the stuck clear; the next command opens the session anew.
+            self.inst = None
+            raise BridgeError("the VNA session could not be cleared; try again or reconnect")
+        if failure:
+            log("clear failed: %s" % failure[0])
+        self.out_of_step = False
 
     def write(self, command):
+        self._ready()
+        self.last_command = command
+        timeout = self.clock.io_timeout_ms()
         try:
-            self.inst.write(command)
+            self.inst.timeout = timeout
+            self.inst.write_raw(command.encode("latin-1", "replace") + b"\n")
             return True
-        except self.errors.VisaIOError:
+        except Exception as error:
+            self.out_of_step = True
+            if isinstance(error, OSError):
+                self.connection_error = error
+            log("write %r failed: %s" % (command, error))
             return False
+
+    def _read(self, reader, nominal_ms=IO_TIMEOUT_MS):
+        """One read through pyvisa; None when nothing (or not all) came, and the session is then
+        out of step."""
+        if self.inst is None:
+            return None
+        timeout = self.clock.io_timeout_ms(nominal_ms)
+        try:
+            self.inst.timeout = timeout
+            return reader()
+        except Exception as error:
+            self.out_of_step = True
+            self.clock.check()
+            log("read after %r failed: %s" % (self.last_command, error))
+            return None
+
+    def _read_bytes(self, count, nominal_ms=IO_TIMEOUT_MS):
+        return self._read(lambda: self.inst.read_bytes(count), nominal_ms)
+
+    def _rest_of_message(self):
+        rest = self._read(self.inst.read_raw)
+        return b"" if rest is None else rest
 
     def query(self, command):
         if not self.write(command):
             return None
-        try:
-            return self.inst.read()
-        except self.errors.VisaIOError:
-            return None
+        reply = self._read(self.inst.read_raw)
+        return None if reply is None else reply.decode("latin-1")
 
     def system_error(self):
         reply = self.query("SYST:ERR?")
@@ -99,62 +452,44 @@ class Instrument:
             return None
         return text
 
-    def _rest_of_message(self):
-        try:
-            return self.inst.read_raw()
-        except self.errors.VisaIOError:
-            return b""
+    def clear_errors(self):
+        self.write("*CLS")
 
     def _skip_terminator(self):
-        previous = self.inst.timeout
-        self.inst.timeout = 500
-        try:
-            self.inst.read_bytes(1)
-        except self.errors.VisaIOError:
-            pass
-        finally:
-            self.inst.timeout = previous
+        # The line feed after a block. Where none comes (a bus may end the block by its end
+        # signal alone) the session is cleared before the next command, in case it comes late.
+        self._read_bytes(1, 200)
 
     def read_block(self):
         """One reply as an IEEE 488.2 block: (data, fault). Data are None when nothing came."""
-        try:
-            first = self.inst.read_bytes(1)
-        except self.errors.VisaIOError:
+        first = self._read_bytes(1)
+        if first is None:
             return None, None
         if first == b"\n":
             return b"", None
         if first != b"#":
-            return (first + self._rest_of_message()).rstrip(b"\n"), None
-        try:
-            size_byte = self.inst.read_bytes(1)
-        except self.errors.VisaIOError:
-            return first, None
+            return (first + self._rest_of_message()).rstrip(b"\r\n"), None
+        size_byte = self._read_bytes(1)
+        if size_byte is None:
+            return None, "block header cut short"
         digits_count = size_byte[0] - 48
         if digits_count < 1 or digits_count > 9:
-            return (first + size_byte + self._rest_of_message()).rstrip(b"\n"), None
-        try:
-            digits = self.inst.read_bytes(digits_count)
-        except self.errors.VisaIOError:
+            return (first + size_byte + self._rest_of_message()).rstrip(b"\r\n"), None
+        digits = self._read_bytes(digits_count)
+        if digits is None:
             return None, "block header cut short"
         if not digits.isdigit():
-            return self._rest_of_message().rstrip(b"\n"), None
+            return self._rest_of_message().rstrip(b"\r\n"), None
         length = int(digits)
         if length > MAX_BLOCK_BYTES:
-            self._clear()
+            self.out_of_step = True
             return None, "block of more than %d bytes refused" % MAX_BLOCK_BYTES
-        try:
-            data = self.inst.read_bytes(length) if length else b""
-        except self.errors.VisaIOError:
-            self._clear()
+        data = self._read_bytes(length) if length else b""
+        if data is None or len(data) < length:
+            self.out_of_step = True
             return None, "block shorter than its header declares"
         self._skip_terminator()
         return data, None
-
-    def _clear(self):
-        try:
-            self.inst.clear()
-        except Exception:  # not every backend can clear; the next command starts afresh anyway
-            pass
 
     def read_binary(self, command):
         """The query's block data of at least 10 bytes: (data or None, fault or None)."""
@@ -165,82 +500,131 @@ class Instrument:
         return data, None
 
     def wait(self, seconds):
-        time.sleep(seconds)
+        self.clock.wait(seconds)
 
 
 def block_mark(fault):
     return "(BLOCK_ERR:%s)" % fault
 
 
+def text_of(data, limit=60):
+    """A short printable form of unexpected reply bytes, for error texts."""
+    text = data[:limit].decode("latin-1").strip()
+    return "".join(c if " " <= c <= "~" else "?" for c in text)
+
+
+# ---------------------------------------------------------------------------------------------
+# The command chains.
+
+def store_refusal(io_, command, await_completion):
+    """Why the analyser refused a store command, or None. A store into a folder the analyser
+    lacks is often refused through its error queue only, so the queue is emptied first."""
+    io_.clear_errors()
+    if not io_.write(command):
+        return "write refused"
+    if await_completion:
+        io_.query("*OPC?")
+    return io_.system_error()
+
+
 def save_snp_ena(io_, num_ports, ports, path):
     kind = "S%dP" % num_ports
     port_list = ",".join(str(p) for p in ports)
     ext = ".s%dp" % num_ports
-    stored = None
+    store_error = ""
+    transfer_error = None
     for folder in ("D:", "C:\\TEMP", "E:", "C:"):
         target = folder + "\\korvex_snp" + ext
         io_.write(":MMEM:STOR:SNP:FORM RI")
         io_.write(":MMEM:STOR:SNP:TYPE:%s %s" % (kind, port_list))
         io_.query(":MMEM:STOR:SNP:TYPE:%s?" % kind)
-        if io_.write(':MMEM:STOR:SNP "%s"' % target):
+        error = store_refusal(io_, ':MMEM:STOR:SNP "%s"' % target, True)
+        if error is not None:
+            store_error = "%s: %s" % (target, error)
+            continue
+        io_.wait(1.0)
+        io_.write(':MMEM:TRAN? "%s"' % target)
+        data, fault = io_.read_block()
+        io_.write(':MMEM:DEL "%s"' % target)
+        if fault:
+            transfer_error = fault
+        elif not data:
+            transfer_error = "no data from " + target
+        elif not is_touchstone(data, num_ports):
+            transfer_error = "not Touchstone data from %s: %s" % (target, text_of(data))
+        else:
+            error = try_write(path, data, False)
+            if error:
+                return {"ok": False, "error": "File write error: " + error}
+            return {"ok": True}
+    if transfer_error is None:
+        return {"ok": False, "error": "SNP store failed" + (" (%s)" % store_error if store_error else "")}
+    return {"ok": False, "error": "SNP data transfer failed: " + transfer_error}
+
+
+def save_snp_pna(io_, num_ports, ports, path):
+    port_list = ",".join(str(p) for p in ports)
+    ext = ".s%dp" % num_ports
+    tags = []
+
+    def deliver(data, fault):
+        """True when the data are Touchstone; else the tag says why they were not taken."""
+        if fault:
+            tags[-1] += block_mark(fault)
+        elif data is not None and len(data) > 10 and not is_touchstone(data, num_ports):
+            tags[-1] += "(NOT_TOUCHSTONE:%s)" % text_of(data, 30)
+        else:
+            return data is not None and len(data) > 10
+        return False
+
+    tags.append('CALC:DATA:SNP:PORT?("%s")' % port_list)
+    data, fault = io_.read_binary(':CALC:DATA:SNP:PORT? "%s"' % port_list)
+    if data is not None and len(data) > 10 and data[0:1] == b"#" and 1 <= data[1] - 48 and len(data) > data[1] - 48 + 2:
+        data = data[data[1] - 48 + 2:]  # a block inside the block: its header is skipped
+    if deliver(data, fault):
+        data = data.decode("latin-1").encode("utf-8")
+    else:
+        data = None
+    if data is None:
+        for tag, target, transfer in (
+                ("MMEM:STOR:SNP+TRAN?(D:)", "D:\\korvex_snp" + ext, ":MMEM:TRAN?"),
+                ("MMEM:STOR:SNP+TRAN?(E:)", "E:\\korvex_snp" + ext, ":MMEM:TRAN?"),
+                ("MMEM:STOR:SNP+TRAN?(C:\\TEMP)", "C:\\TEMP\\korvex_snp" + ext, ":MMEM:TRAN?"),
+                ("MMEM:STOR:SNP+DATA?(D:)", "D:\\korvex_snp2" + ext, ":MMEM:DATA?")):
+            tags.append(tag)
+            if not io_.write(':MMEM:STOR:SNP "%s"' % target):
+                continue
             io_.query("*OPC?")
-            io_.wait(1.0)
-            stored = target
-            break
-    if stored is None:
-        return {"ok": False, "error": "SNP store failed"}
-    io_.write(':MMEM:TRAN? "%s"' % stored)
-    data, fault = io_.read_block()
-    io_.write(':MMEM:DEL "%s"' % stored)
-    if fault:
-        return {"ok": False, "error": "SNP data transfer failed: " + fault}
-    if not data:
-        return {"ok": False, "error": "SNP data transfer failed"}
+            io_.wait(3.0)
+            data, fault = io_.read_binary('%s "%s"' % (transfer, target))
+            io_.write(':MMEM:DEL "%s"' % target)
+            if deliver(data, fault):
+                break
+            data = None
+    if data is None:
+        tags.append("CALC:DATA:SNP:PORT?(unquoted)")
+        data, fault = io_.read_binary(":CALC:DATA:SNP:PORT? " + port_list)
+        if not deliver(data, fault):
+            data = None
+    if data is None:
+        return {"ok": False, "error": "PNA SNP: all 6 options failed \u2192 " + " | ".join(tags)}
+    # The data are what the file claims; a local failure is the user's to see, not a reason to
+    # drive the analyser through more options.
     error = try_write(path, data, False)
     if error:
         return {"ok": False, "error": "File write error: " + error}
     return {"ok": True}
 
 
-def save_snp_pna(io_, num_ports, ports, path):
-    port_list = ",".join(str(p) for p in ports)
-    ext = ".s%dp" % num_ports
-    tags = ['CALC:DATA:SNP:PORT?("%s")' % port_list]
-    data, fault = io_.read_binary(':CALC:DATA:SNP:PORT? "%s"' % port_list)
-    if fault:
-        tags[-1] += block_mark(fault)
-    if data is not None and len(data) > 10:
-        skip = 0
-        if len(data) >= 2 and data[0:1] == b"#" and data[1] - 48 >= 1 and len(data) > data[1] - 48 + 2:
-            skip = data[1] - 48 + 2
-        text = data[skip:].decode("latin-1")
-        if text.strip() and try_write(path, text.encode("utf-8"), False) is None:
-            return {"ok": True}
-        if try_write(path, data, False) is None:
-            return {"ok": True}
-    for tag, target, transfer in (
-            ("MMEM:STOR:SNP+TRAN?(D:)", "D:\\korvex_snp" + ext, ":MMEM:TRAN?"),
-            ("MMEM:STOR:SNP+TRAN?(E:)", "E:\\korvex_snp" + ext, ":MMEM:TRAN?"),
-            ("MMEM:STOR:SNP+TRAN?(C:\\TEMP)", "C:\\TEMP\\korvex_snp" + ext, ":MMEM:TRAN?"),
-            ("MMEM:STOR:SNP+DATA?(D:)", "D:\\korvex_snp2" + ext, ":MMEM:DATA?")):
-        tags.append(tag)
-        if not io_.write(':MMEM:STOR:SNP "%s"' % target):
-            continue
-        io_.query("*OPC?")
-        io_.wait(3.0)
-        data, fault = io_.read_binary('%s "%s"' % (transfer, target))
-        io_.write(':MMEM:DEL "%s"' % target)
-        if fault:
-            tags[-1] += block_mark(fault)
-        if data is not None and try_write(path, data, False) is None:
-            return {"ok": True}
-    tags.append("CALC:DATA:SNP:PORT?(unquoted)")
-    data, fault = io_.read_binary(":CALC:DATA:SNP:PORT? " + port_list)
-    if fault:
-        tags[-1] += block_mark(fault)
-    if data is not None and len(data) > 10 and try_write(path, data, False) is None:
-        return {"ok": True}
-    return {"ok": False, "error": "PNA SNP: all 6 options failed \u2192 " + " | ".join(tags)}
+def write_image(path, data, prefix):
+    try:
+        data = image_for_path(path, data)
+    except BridgeError as error:
+        return {"ok": False, "error": "%s%s" % (prefix, error)}
+    error = try_write(path, data, True)
+    if error:
+        return {"ok": False, "error": prefix + error}
+    return {"ok": True}
 
 
 def get_image_ena(io_, path):
@@ -248,8 +632,9 @@ def get_image_ena(io_, path):
     image = None
     for target in ("D:\\korvex_cap.png", "C:\\TEMP\\korvex_cap.png", "E:\\korvex_cap.png",
                    "D:\\korvex_cap.bmp", "C:\\TEMP\\korvex_cap.bmp", "E:\\korvex_cap.bmp", "C:\\korvex_cap.bmp"):
-        if not io_.write(":MMEM:STOR:IMAG '%s'" % target):
-            last_error = "STOR:IMAG failed for " + target
+        error = store_refusal(io_, ":MMEM:STOR:IMAG '%s'" % target, False)
+        if error is not None:
+            last_error = "STOR:IMAG failed for %s: %s" % (target, error)
             continue
         io_.wait(2.0)
         io_.write(":MMEM:TRAN? '%s'" % target)
@@ -260,16 +645,17 @@ def get_image_ena(io_, path):
         if not data:
             last_error = "Read failed (no data)"
             continue
-        if len(data) > 100:
-            image = data
-            break
-        last_error = "Empty image from " + target
+        if len(data) <= 100:
+            last_error = "Empty image from " + target
+            continue
+        if not is_image(data):
+            last_error = "Not an image from %s: %s" % (target, text_of(data))
+            continue
+        image = data
+        break
     if image is None:
         return {"ok": False, "error": "Image transfer failed: " + last_error}
-    error = try_write(path, image, True)
-    if error:
-        return {"ok": False, "error": "File write error: " + error}
-    return {"ok": True}
+    return write_image(path, image, "File write error: ")
 
 
 def get_image_pna(io_, path):
@@ -286,11 +672,15 @@ def get_image_pna(io_, path):
 
     def read_into(command, empty_mark):
         data, fault = io_.read_binary(command)
-        state["data"] = data
+        state["data"] = None
         if fault:
             tags[-1] += block_mark(fault)
         elif data is None:
             tags[-1] += empty_mark
+        elif not is_image(data):
+            tags[-1] += "(NOT_IMAGE:%s)" % text_of(data, 30)
+        else:
+            state["data"] = data
 
     io_.write(":DISP:UPD")
     io_.wait(0.5)
@@ -333,10 +723,7 @@ def get_image_pna(io_, path):
         read_into(":HCOP:SDUM:DATA?", "(EMPTY)")
     if state["data"] is None:
         return {"ok": False, "error": "PNA image failed: " + " | ".join(tags)}
-    error = try_write(path, state["data"], True)
-    if error:
-        return {"ok": False, "error": "write: " + error}
-    return {"ok": True}
+    return write_image(path, state["data"], "write: ")
 
 
 def is_pna(idn):
@@ -344,62 +731,69 @@ def is_pna(idn):
     return any(mark in upper for mark in PNA_MARKS)
 
 
+# ---------------------------------------------------------------------------------------------
+# Requests.
+
 class Bridge:
-    def __init__(self):
+    def __init__(self, clock, loopback_port):
+        self.clock = clock
+        self.loopback_port = loopback_port
         self.manager = None
-        self.resource = None
         self.instrument = None
         self.idn = ""
 
     def close(self):
-        for closable in (self.resource, self.manager):
-            if closable is not None:
-                try:
-                    closable.close()
-                except Exception as error:  # closing must never stop the bridge
-                    log("close failed: %s" % error)
+        if self.instrument is not None:
+            self.instrument.close()
+        if self.manager is not None:
+            try:
+                self.manager.close()
+            except Exception as error:  # closing must never stop the bridge
+                log("close failed: %s" % error)
         self.manager = None
-        self.resource = None
         self.instrument = None
-
-    def _resource_name(self, gpib):
-        port = os.environ.get(TEST_PORT_VARIABLE)
-        if not port:
-            return "GPIB0::%d::INSTR" % gpib, False
-        if not port.isdigit() or not 0 < int(port) < 65536:
-            raise BridgeError("bad %s value" % TEST_PORT_VARIABLE)
-        return "TCPIP0::127.0.0.1::%d::SOCKET" % int(port), True
 
     def connect(self, request):
         gpib = request.get("gpib", 17)
         if not isinstance(gpib, int) or isinstance(gpib, bool):
             raise BridgeError("gpib must be an integer")
-        try:
-            import pyvisa
-        except ImportError as error:
-            raise BridgeError("pyvisa is not installed for %s: %s" % (sys.executable, error))
+        if pyvisa is None:
+            return {"ok": False, "unusable": True,
+                    "error": "pyvisa is not installed for %s (%s)" % (sys.executable, PYVISA_ERROR)}
         self.close()
-        name, loopback = self._resource_name(gpib)
-        if loopback:
-            self.manager = pyvisa.ResourceManager("@py")
+        if self.loopback_port is not None:
+            name = "TCPIP0::127.0.0.1::%d::SOCKET" % self.loopback_port
+            backends = ("@py",)
         else:
+            name = "GPIB0::%d::INSTR" % gpib
+            backends = ("", "@py")  # the system's VISA library, else the pure-Python backend
+        causes = []
+        for backend in backends:
             try:
-                self.manager = pyvisa.ResourceManager()
-            except Exception:  # no VISA library here either: the pure-Python backend
-                self.manager = pyvisa.ResourceManager("@py")
+                self.manager = pyvisa.ResourceManager(backend) if backend else pyvisa.ResourceManager()
+                break
+            except Exception as error:
+                causes.append("%s: %s" % (backend or "default", error))
+        if self.manager is None:
+            return {"ok": False, "unusable": True,
+                    "error": "no VISA backend for pyvisa in %s (%s)" % (sys.executable, "; ".join(causes))}
+        # Loading the backend is local work that a busy machine may make slow; the request's
+        # limit is for the analyser.
+        self.clock.start()
         try:
-            self.resource = self.manager.open_resource(name)
-            self.resource.timeout = IO_TIMEOUT_MS
-            self.resource.write_termination = "\n"
-            if loopback:
-                self.resource.read_termination = "\n"
-            self.instrument = Instrument(self.resource)
+            self.instrument = Instrument(self.manager, name, self.clock, self.loopback_port is not None)
             idn = self.instrument.query("*IDN?")
+        except (Abandoned, OutOfTime):
+            self.close()
+            raise
         except Exception as error:
             self.close()
             return {"ok": False, "error": "Cannot open %s: %s" % (name, error)}
         if idn is None:
+            cause = self.instrument.connection_error
             self.close()
+            if cause is not None:
+                return {"ok": False, "error": "Cannot open %s: %s" % (name, cause)}
             return {"ok": False, "error": "*IDN? failed \u2014 please check the device connection"}
         self.idn = idn.strip()
         return {"ok": True, "idn": self.idn}
@@ -441,33 +835,92 @@ def answer(reply):
     sys.stdout.flush()
 
 
-def main():
-    bridge = Bridge()
+def read_requests(lines, closed):
+    """Feeds request lines to the main loop and notes when the program closes our input, so that
+    a chain under way stops at its next step."""
+    source = sys.stdin.buffer
+    while True:
+        line = source.readline(MAX_REQUEST_BYTES + 1)
+        if not line:
+            break
+        if len(line) > MAX_REQUEST_BYTES and not line.endswith(b"\n"):
+            while line and not line.endswith(b"\n"):
+                line = source.readline(MAX_REQUEST_BYTES)
+            lines.put(b"")
+            continue
+        lines.put(line)
+    closed.set()
+    lines.put(None)
+    if BUSY.is_set():
+        # The program has gone while a chain was under way: nobody waits for its answer, so it
+        # ends now rather than after the analyser's next time-out, though never mid-write.
+        with WRITE_LOCK:
+            os._exit(0)
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(description="Korvex VNA bridge")
+    # Test seams only: the program's tests reach a simulated analyser speaking raw SCPI on a
+    # loopback port, and shorten every wait and time-out.
+    parser.add_argument("--loopback-port", type=int, default=None)
+    parser.add_argument("--time-scale", type=float, default=1.0)
+    arguments = parser.parse_args(argv)
+    if arguments.loopback_port is not None and not 0 < arguments.loopback_port < 65536:
+        parser.error("--loopback-port must be a TCP port")
+    if not 0.0 < arguments.time_scale <= 1.0:
+        parser.error("--time-scale must be in (0, 1]")
+    return arguments
+
+
+def main(argv=None):
+    arguments = parse_arguments(sys.argv[1:] if argv is None else argv)
+    closed = threading.Event()
+    lines = queue.Queue()
+    threading.Thread(target=read_requests, args=(lines, closed), daemon=True).start()
+    clock = Clock(arguments.time_scale, closed)
+    bridge = Bridge(clock, arguments.loopback_port)
     handlers = {
         "connect": bridge.connect,
         "save_snp_file": bridge.save_snp_file,
         "get_image": bridge.get_image,
         "disconnect": bridge.disconnect,
     }
-    requests = io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", errors="replace")
-    for line in requests:
-        line = line.strip()
+    while True:
+        raw = lines.get()
+        if raw is None:
+            break
+        if raw == b"":
+            answer({"ok": False, "error": "request too long"})
+            continue
+        line = raw.decode("utf-8", "replace").strip()
         if not line:
             continue
         try:
             request = json.loads(line)
-        except ValueError:
+        except Exception:  # malformed or absurdly nested
             answer({"ok": False, "error": "request is not JSON"})
             continue
         if not isinstance(request, dict) or request.get("cmd") not in handlers:
             answer({"ok": False, "error": "Unknown command: %s" % (request.get("cmd") if isinstance(request, dict) else request)})
             continue
+        clock.start()
+        BUSY.set()
         try:
             answer(handlers[request["cmd"]](request))
+        except Abandoned:
+            break
+        except OutOfTime as error:
+            last = bridge.instrument.last_command if bridge.instrument is not None else ""
+            if bridge.instrument is not None:
+                bridge.instrument.out_of_step = True
+            answer({"ok": False, "error": "%s (last command: %s)" % (error, last)})
         except BridgeError as error:
             answer({"ok": False, "error": str(error)})
         except Exception as error:  # one failed request must not end the bridge
             answer({"ok": False, "error": "%s: %s" % (type(error).__name__, error)})
+        finally:
+            BUSY.clear()
+            clock.deadline = None
     # Standard input closed: the program has gone.
     bridge.close()
 

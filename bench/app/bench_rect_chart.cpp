@@ -13,6 +13,7 @@
 #include <string>
 
 #include "chart/line_chart_view.h"
+#include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen.h"
 
 using namespace korvex;
@@ -105,12 +106,12 @@ void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
         layOut(*screen);
         state.ResumeTiming();
 
-        chart->handleSharedPaths({path});
+        ChartFileActions(chart.get()).handleSharedPaths({path});
         screen->rebuildNow();
         screen->chartView()->repaint();
 
         state.PauseTiming();
-        if (chart->files.size() != 1 || chart->files.front()->s2pData.size() != 1'000'000)
+        if (chart->files().size() != 1 || chart->files().front()->s2pData.size() != 1'000'000)
             state.SkipWithError("the file did not load");
         screen.reset();
         chart.reset();

@@ -8,8 +8,15 @@
 
 namespace korvex {
 
-BridgeClient::BridgeClient(std::shared_ptr<VnaClock> clock, QStringList interpreters, QObject* parent)
-    : QObject(parent), clock_(std::move(clock)), interpreters_(std::move(interpreters)) {}
+namespace {
+
+// A killed process is gone within milliseconds; this only bounds a stuck kernel.
+constexpr int kKillWaitMs = 2000;
+
+}  // namespace
+
+BridgeClient::BridgeClient(std::shared_ptr<VnaClock> clock, QObject* parent)
+    : QObject(parent), clock_(std::move(clock)) {}
 
 BridgeClient::~BridgeClient() {
     stop();
@@ -30,22 +37,14 @@ QString BridgeClient::findInterpreter(const QString& name) const {
     return QStandardPaths::findExecutable(name, folders);
 }
 
-void BridgeClient::start(const QString& scriptPath, std::function<void(QString)> done) {
+void BridgeClient::start(const QString& interpreter, const QStringList& arguments,
+                         std::function<void(QString)> done) {
     stop();
     lines_.clear();
-    tryStart(scriptPath, 0, {}, std::move(done));
-}
-
-void BridgeClient::tryStart(const QString& scriptPath, int index, QString lastError,
-                            std::function<void(QString)> done) {
-    if (index >= interpreters_.size()) {
-        done("Cannot start " + interpreters_.join(" or ") + (lastError.isEmpty() ? "" : ": " + lastError));
-        return;
-    }
-    const QString name = interpreters_[index];
-    const QString program = findInterpreter(name);
+    lastErrorLine_.clear();
+    const QString program = findInterpreter(interpreter);
     if (program.isEmpty()) {
-        tryStart(scriptPath, index + 1, name + " not found on the PATH", std::move(done));
+        done("not found on the PATH");
         return;
     }
     auto* process = new QProcess(this);
@@ -57,18 +56,22 @@ void BridgeClient::tryStart(const QString& scriptPath, int index, QString lastEr
         done({});
     });
     QObject::connect(process, &QProcess::errorOccurred, this,
-                     [this, process, settled, scriptPath, index, done](QProcess::ProcessError error) {
+                     [this, process, settled, done](QProcess::ProcessError error) {
                          if (process != process_) return;
                          if (error == QProcess::FailedToStart && !*settled) {
                              *settled = true;
                              const QString why = process->errorString();
                              process_ = nullptr;
                              process->deleteLater();
-                             tryStart(scriptPath, index + 1, why, done);
+                             done(why);
                              return;
                          }
                          if (error == QProcess::ReadError || error == QProcess::WriteError) {
-                             finishPending({std::nullopt, process->errorString()});
+                             // A broken pipe almost always means the bridge has quit: its exit,
+                             // with its code and error output, tells more than the pipe does.
+                             const QString why = process->errorString();
+                             if (process->waitForFinished(500)) return;
+                             finishPending({std::nullopt, why});
                          }
                      });
     QObject::connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
@@ -76,33 +79,47 @@ void BridgeClient::tryStart(const QString& scriptPath, int index, QString lastEr
     });
     QObject::connect(process, &QProcess::readyReadStandardError, this, [this, process] {
         if (process != process_) return;
-        const QString text = QString::fromUtf8(process->readAllStandardError());
-        qDebug().noquote() << "[vna_bridge stderr]" << text.trimmed();
+        const QString text = QString::fromUtf8(process->readAllStandardError()).trimmed();
+        if (text.isEmpty()) return;
+        lastErrorLine_ = text.section('\n', -1).trimmed().left(300);
+        qDebug().noquote() << "[vna_bridge stderr]" << text;
     });
     QObject::connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus) {
         if (process != process_) return;
+        // Error output that came with the exit has not been read yet.
+        const QString rest = QString::fromUtf8(process->readAllStandardError()).trimmed();
+        if (!rest.isEmpty()) lastErrorLine_ = rest.section('\n', -1).trimmed().left(300);
         // No reply can come any more: the request in flight ends now rather than at its time-out.
-        finishPending({std::nullopt, QString("Bridge process exited (code %1)").arg(exitCode)});
+        BridgeOutcome outcome{std::nullopt, QString("Bridge process exited (code %1)").arg(exitCode)};
+        outcome.exited = true;
+        finishPending(std::move(outcome));
         if (process == process_) emit exited(exitCode);
     });
     // An argument list, never a shell line: the script path is passed through untouched.
-    process->start(program, {scriptPath});
+    process->start(program, QStringList{"-I"} + arguments);
 }
 
-void BridgeClient::stop() {
+void BridgeClient::endProcess(bool waitForExit) {
     QProcess* process = process_;
     process_ = nullptr;
-    staleReplies_ = 0;
     lines_.clear();
-    if (pending_) finishPending({std::nullopt, "Bridge process stopped"});
     if (!process) return;
     QObject::disconnect(process, nullptr, this, nullptr);
     if (process->state() == QProcess::NotRunning) {
         process->deleteLater();
         return;
     }
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->kill();
+    if (waitForExit && process->waitForFinished(kKillWaitMs)) {
+        process->deleteLater();
+        return;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+}
+
+void BridgeClient::stop() {
+    if (pending_) finishPending({std::nullopt, "Bridge process stopped"});
+    endProcess(false);
 }
 
 void BridgeClient::send(const nlohmann::ordered_json& request, std::chrono::milliseconds nominalTimeout,
@@ -124,10 +141,14 @@ void BridgeClient::send(const nlohmann::ordered_json& request, std::chrono::mill
     }
     QTimer::singleShot(clock_->timeout(nominalTimeout), this, [this, serial] {
         if (!pending_ || pending_->serial != serial) return;
-        // Its reply may still come; it must not answer the next request.
-        ++staleReplies_;
-        finishPending({std::nullopt, QString::fromStdString("TimeoutException: Python bridge timeout: " +
-                                                            pending_->description)});
+        // The bridge may still be driving the analyser or writing the file: it is ended, and has
+        // exited, before the failure is reported, so no file can appear after the report.
+        BridgeOutcome outcome{
+            std::nullopt,
+            QString::fromStdString("TimeoutException: Python bridge timeout: " + pending_->description)};
+        outcome.timedOut = true;
+        endProcess(true);
+        finishPending(std::move(outcome));
     });
 }
 
@@ -153,12 +174,11 @@ void BridgeClient::onLine(const std::string& line) {
     BridgeLine decoded = decodeBridgeLine(text);
     if (decoded.kind == BridgeLine::Kind::blank) return;
     if (decoded.kind == BridgeLine::Kind::notJson) {
-        qDebug().noquote() << "[vna_bridge] non-JSON line:" << QString::fromStdString(text);
+        qDebug().noquote() << "[vna_bridge] non-JSON line:" << QString::fromStdString(text).left(200);
         return;
     }
-    if (staleReplies_ > 0) {
-        --staleReplies_;
-        qDebug().noquote() << "[vna_bridge] late reply dropped:" << QString::fromStdString(text);
+    if (decoded.kind == BridgeLine::Kind::tooDeep) {
+        qDebug().noquote() << "[vna_bridge] reply nested too deeply, refused";
         return;
     }
     if (!pending_) {

@@ -22,6 +22,8 @@ namespace korvex {
 struct BridgeOutcome {
     std::optional<nlohmann::json> reply;
     QString failure;
+    bool exited = false;    // the process ended before it answered
+    bool timedOut = false;  // no answer in time: the process has been ended
 };
 
 // Runs the bridge script in a child Python process and exchanges one JSON line per request with
@@ -29,16 +31,18 @@ struct BridgeOutcome {
 class BridgeClient : public QObject {
     Q_OBJECT
   public:
-    // `interpreters` are tried in order until one starts.
-    BridgeClient(std::shared_ptr<VnaClock> clock, QStringList interpreters, QObject* parent = nullptr);
+    explicit BridgeClient(std::shared_ptr<VnaClock> clock, QObject* parent = nullptr);
     ~BridgeClient() override;
 
-    // Stops any running bridge and starts the script; `done` gets an empty text once the process
-    // runs, else the description of why no interpreter could start.
-    void start(const QString& scriptPath, std::function<void(QString)> done);
+    // Stops any running bridge and starts `interpreter` (a name looked up on the absolute folders
+    // of PATH) in isolated mode, so that no module beside the script or on a user-set path stands
+    // in for a standard one, with `arguments` (the script first). `done` gets an empty text once
+    // the process runs, else why it could not start.
+    void start(const QString& interpreter, const QStringList& arguments, std::function<void(QString)> done);
 
     // Sends one request and hands its reply, or the failure, to `done`. The wait is `nominalTimeout`
-    // on the service's clock. A reply that comes after its request timed out is dropped.
+    // on the service's clock; when it passes, the process is ended before `done` hears of it, so
+    // that nothing the bridge still does can follow a reported failure.
     void send(const nlohmann::ordered_json& request, std::chrono::milliseconds nominalTimeout,
               std::function<void(BridgeOutcome)> done);
 
@@ -48,8 +52,8 @@ class BridgeClient : public QObject {
     bool hasProcess() const { return process_ != nullptr; }
     bool isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
     bool isBusy() const { return pending_.has_value(); }
-    // Replies still owed to requests that timed out; that many replies are dropped when they come.
-    int staleReplies() const { return staleReplies_; }
+    // The last line the bridge wrote to its error output; tells why an interpreter was unusable.
+    QString lastErrorLine() const { return lastErrorLine_; }
 
   signals:
     // The running bridge exited by itself.
@@ -62,19 +66,19 @@ class BridgeClient : public QObject {
         std::function<void(BridgeOutcome)> done;
     };
 
-    void tryStart(const QString& scriptPath, int index, QString lastError, std::function<void(QString)> done);
     void onStdout();
     void onLine(const std::string& line);
     void finishPending(BridgeOutcome outcome);
     QString findInterpreter(const QString& name) const;
 
+    void endProcess(bool waitForExit);
+
     std::shared_ptr<VnaClock> clock_;
-    QStringList interpreters_;
     QPointer<QProcess> process_;
     BridgeLineBuffer lines_;
     std::optional<Pending> pending_;
     quint64 nextSerial_ = 1;
-    int staleReplies_ = 0;
+    QString lastErrorLine_;  // the bridge's last line of error output, for start-up failures
 };
 
 }  // namespace korvex

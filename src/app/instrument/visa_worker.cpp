@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QBuffer>
+#include <QImage>
 #include <QThread>
 
 #include "instrument/local_file.h"
@@ -59,6 +61,16 @@ class VisaTransport : public ScpiTransport {
     visa::Session vi_;
     const VisaRunContext& context_;
 };
+
+std::string bmpToPng(std::string_view bmp) {
+    QImage image;
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(bmp.data()), static_cast<int>(bmp.size()), "BMP"))
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+    return png.toStdString();
+}
 
 VisaReply fail(const QString& error) {
     VisaReply reply;
@@ -148,7 +160,8 @@ VisaReply visaIsolateCommand(const VisaCommand& command, const VisaRunContext& c
         return fromChain(command.cmd == "save_snp" ? saveSnpEna(session, command.numPorts, ports, path)
                                                    : saveSnpPna(session, command.numPorts, ports, path));
     }
-    return fromChain(command.cmd == "get_image" ? getImageEna(session, path) : getImagePna(session, path));
+    return fromChain(command.cmd == "get_image" ? getImageEna(session, path, bmpToPng)
+                                                : getImagePna(session, path, bmpToPng));
 }
 
 void VisaWorker::run(quint64 id, const VisaCommand& command) {

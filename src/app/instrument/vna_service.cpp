@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QRegularExpression>
 
 #include "instrument/bridge_client.h"
 #include "instrument/bridge_protocol.h"
@@ -71,8 +74,11 @@ VnaService::VnaService(Options options, QObject* parent) : QObject(parent), opti
     qRegisterMetaType<VnaInfo>();
     if (!options_.clock) options_.clock = std::make_shared<SystemVnaClock>();
 
-    bridge_ = new BridgeClient(options_.clock, options_.interpreters, this);
+    bridge_ = new BridgeClient(options_.clock, this);
     QObject::connect(bridge_, &BridgeClient::exited, this, [this](int exitCode) {
+        // An interpreter that quits at once is unusable and gives way to the next one; the
+        // connect reports the causes when none works.
+        if (tryingInterpreters_) return;
         if (state_.state != VnaState::disconnected) {
             setState(VnaState::error, QString("Bridge process exited (code %1)").arg(exitCode));
         }
@@ -222,12 +228,19 @@ QFuture<VnaResult> VnaService::save(VisaCommand command, nlohmann::ordered_json 
             return;
         }
         if (!bridge_->isRunning()) return finish({QString("VNA not connected"), std::nullopt});
-        bridge_->send(bridgeRequest, kBridgeRequestTimeout, [finish](const BridgeOutcome& outcome) {
-            if (!outcome.reply) return finish({outcome.failure, std::nullopt});
-            if (replyOk(*outcome.reply)) return finish({std::nullopt, QString("python-bridge")});
-            const QString error = replyText(*outcome.reply, "error");
-            finish({error.isEmpty() ? QString("unknown error") : error, std::nullopt});
-        });
+        const QString path = command.path;
+        bridge_->send(
+            bridgeRequest, kBridgeRequestTimeout, [this, finish, path](const BridgeOutcome& outcome) {
+                if (outcome.timedOut) {
+                    onBridgeTimedOut(path);
+                    return finish(
+                        {outcome.failure + "; the bridge was stopped, reconnect to the VNA", std::nullopt});
+                }
+                if (!outcome.reply) return finish({outcome.failure, std::nullopt});
+                if (replyOk(*outcome.reply)) return finish({std::nullopt, QString("python-bridge")});
+                const QString error = replyText(*outcome.reply, "error");
+                finish({error.isEmpty() ? QString("unknown error") : error, std::nullopt});
+            });
     });
     return promise->future();
 }
@@ -275,26 +288,67 @@ void VnaService::connectPython(qint64 gpib, Done done) {
         done();
         return;
     }
+    tryingInterpreters_ = true;
+    tryInterpreter(script, gpib, 0, {}, std::move(done));
+}
+
+void VnaService::tryInterpreter(const QString& script, qint64 gpib, int index, QStringList causes,
+                                Done done) {
     const auto fail = [this, done](const QString& message) {
+        tryingInterpreters_ = false;
         setState(VnaState::error, message);
         bridge_->stop();
         done();
     };
-    bridge_->start(script, [this, gpib, done, fail](const QString& startError) {
-        if (!startError.isEmpty()) return fail("Python bridge: " + startError);
-        bridge_->send(bridgeConnectRequest(gpib), kBridgeRequestTimeout,
-                      [this, done, fail](const BridgeOutcome& outcome) {
-                          if (!outcome.reply) return fail("Python bridge: " + outcome.failure);
-                          if (!replyOk(*outcome.reply)) {
-                              const QString error = replyText(*outcome.reply, "error");
-                              return fail(error.isEmpty() ? QString("Python bridge error") : error);
-                          }
-                          const QString idn = replyText(*outcome.reply, "idn");
-                          setState(VnaState::connected,
-                                   (idn.isEmpty() ? QString("Connected") : idn) + " (pyvisa)");
-                          done();
-                      });
-    });
+    if (index >= options_.interpreters.size()) {
+        return fail("Python bridge: " +
+                    (causes.isEmpty() ? QString("no interpreter to try") : causes.join("; ")));
+    }
+    const QString name = options_.interpreters[index];
+    // This interpreter is unusable: note why and go on with the next.
+    const auto next = [this, script, gpib, index, causes, done, name](const QString& cause) {
+        bridge_->stop();
+        tryInterpreter(script, gpib, index + 1, causes + QStringList{name + ": " + cause}, done);
+    };
+    bridge_->start(
+        name, QStringList{script} + options_.bridgeArguments,
+        [this, gpib, done, fail, next](const QString& startError) {
+            if (!startError.isEmpty()) return next(startError);
+            bridge_->send(bridgeConnectRequest(gpib), kBridgeRequestTimeout,
+                          [this, done, fail, next](const BridgeOutcome& outcome) {
+                              if (outcome.exited) {
+                                  const QString why = bridge_->lastErrorLine();
+                                  return next(why.isEmpty() ? outcome.failure : outcome.failure + ": " + why);
+                              }
+                              if (!outcome.reply) return fail("Python bridge: " + outcome.failure);
+                              if (!replyOk(*outcome.reply)) {
+                                  const QString error = replyText(*outcome.reply, "error");
+                                  const auto unusable = outcome.reply->find("unusable");
+                                  if (unusable != outcome.reply->end() && *unusable == true)
+                                      return next(error);
+                                  return fail(error.isEmpty() ? QString("Python bridge error") : error);
+                              }
+                              tryingInterpreters_ = false;
+                              const QString idn = replyText(*outcome.reply, "idn");
+                              setState(VnaState::connected,
+                                       (idn.isEmpty() ? QString("Connected") : idn) + " (pyvisa)");
+                              done();
+                          });
+        });
+}
+
+void VnaService::onBridgeTimedOut(const QString& savedPath) {
+    // The bridge was ended mid-request: the instrument session is gone with it.
+    setState(VnaState::error, "Python bridge stopped after a timeout; reconnect to the VNA");
+    // A file it was writing when it was ended leaves its temporary part beside the target.
+    const QFileInfo target(savedPath);
+    const QRegularExpression part("^" + QRegularExpression::escape(target.fileName()) +
+                                  "\\.[A-Za-z0-9_]{8}\\.part$");
+    const QDir folder = target.absoluteDir();
+    for (const QString& name :
+         folder.entryList({target.fileName() + ".*.part"}, QDir::Files | QDir::Hidden)) {
+        if (part.match(name).hasMatch()) QFile::remove(folder.filePath(name));
+    }
 }
 
 void VnaService::disconnectPython(Done done) {

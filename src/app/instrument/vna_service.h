@@ -57,7 +57,11 @@ class VnaStateError : public std::runtime_error {
 struct VnaServiceOptions {
     QStringList visaLibraries = VisaLibrary::systemCandidates();
     QString bridgeScript;  // empty: the installed "assets/scripts/vna_bridge.py"
+    // Tried in order; one that does not start, or starts but lacks what the bridge needs, gives
+    // way to the next.
     QStringList interpreters{"python", "python3"};
+    // Passed to the bridge script after its path; tests point it at a simulated analyser here.
+    QStringList bridgeArguments;
     std::shared_ptr<VnaClock> clock;  // none: the system clock
 };
 
@@ -116,6 +120,8 @@ class VnaService : public QObject {
     void runVisa(const VisaCommand& command, std::function<void(const VisaReply&)> done);
     void onVisaFinished(quint64 id, const VisaReply& reply);
     void connectPython(qint64 gpib, Done done);
+    void tryInterpreter(const QString& script, qint64 gpib, int index, QStringList causes, Done done);
+    void onBridgeTimedOut(const QString& savedPath);
     void disconnectPython(Done done);
     QFuture<VnaResult> save(VisaCommand command, nlohmann::ordered_json bridgeRequest);
 
@@ -135,6 +141,7 @@ class VnaService : public QObject {
     bool busy_ = false;
     bool disconnecting_ = false;
     bool shuttingDown_ = false;
+    bool tryingInterpreters_ = false;
     QFuture<void> disconnectFuture_;
 };
 

@@ -20,6 +20,8 @@
 #include "others/others_tab.h"
 #include "shell/home_tab.h"
 #include "simulator/tools_tab.h"
+#include "simulator/tools_tab_state.h"
+#include "utils/simulator_link.h"
 #include "utils/utils_tab.h"
 
 namespace korvex {
@@ -217,7 +219,19 @@ void MainAppScaffold::completeFirstFrame() {
     converterState_ = new ConverterTabState(this);
     toolsState_ = new ToolsTabState(this);
     toolsState_->chartState()->setMessageBar(messageBar_);
+    connect(toolsState_, &ToolsTabState::message, messageBar_,
+            [this](const QString& text, const QColor& background, int ms) {
+                messageBar_->showMessage(text, background, ms);
+            });
     utilsState_ = new UtilsTabState(this);
+    // A calculated circuit goes to the Simulator after the switch, once its tab has been laid out.
+    utilsState_->onSendToSimulator = [this](std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
+                                            std::optional<calc::SubstrateData> substrate) {
+        selectTab(simulatorTab);
+        afterNextFrame([this, blocks = std::move(blocks), mode, substrate = std::move(substrate)] {
+            if (toolsState_) toolsState_->loadCircuitFromUtils(blocks, mode, substrate);
+        });
+    };
     othersState_ = new OthersTabState(this);
 
     registerTab(plotTab, new RFGraphScreen(graphState_), graphState_);

@@ -1,32 +1,21 @@
 #pragma once
 
-#include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
-#include "common/tab_state.h"
 #include "rf/rf_file.h"
+#include "simulator/tools_tab_state.h"
+
+class QDialog;
 
 namespace korvex {
 
-class RFGraphScreenState;
+class CircuitEditor;
+class RFGraphScreen;
 
-// The Simulator tab's state as the main window and the hand-offs use it: it owns the second chart
-// screen, in tools mode; the circuit editor comes with its own screens.
-class ToolsTabState : public TabState {
-    Q_OBJECT
-  public:
-    explicit ToolsTabState(QObject* parent = nullptr);
-
-    RFGraphScreenState* chartState() const { return chart_; }
-
-    // Shows the given record (not a copy) as the device on the simulator's chart.
-    void loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode = false);
-
-  private:
-    RFGraphScreenState* chart_;
-};
-
+// The Simulator tab: a chart screen in tools mode with the circuit editor as its header, the
+// circuit file buttons in its top row and the "send to Plot" icon at the right of that row.
 class ToolsTab : public QWidget {
     Q_OBJECT
   public:
@@ -35,8 +24,25 @@ class ToolsTab : public QWidget {
 
     std::function<void(RFFilePtr, bool)> onSendSimToPlot;
 
+    // Buttons whose screens come with other parts of the tab; empty until those arrive.
+    std::function<void()> onOpenCircuit, onSaveCircuit, onLibrarySelector, onZ2peDialog;
+    // Runs a modal dialog and returns its result (tests answer in place of a user).
+    std::function<int(QDialog&)> execDialog;
+
+    CircuitEditor* editor() const { return editor_; }
+    RFGraphScreen* screen() const { return screen_; }
+
+    // The tile gestures' dialogs, also reached from the tests.
+    void openTileDialog(TileDialog dialog);
+    void showTransferToPlotDialog();
+
   private:
+    void showPortSelect();
+    void pickFileForSelection();
+
     ToolsTabState* state_;
+    CircuitEditor* editor_;
+    RFGraphScreen* screen_;
 };
 
 }  // namespace korvex

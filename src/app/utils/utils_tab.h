@@ -1,35 +1,45 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include <QPointer>
 #include <QWidget>
-#include <optional>
 
-#include "common/tab_state.h"
+#include "utils/utils_tab_state.h"
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
 
 namespace korvex {
 
-// The calculators' state as the main window's back handling reads it.
-class UtilsTabState : public TabState {
-    Q_OBJECT
-  public:
-    using TabState::TabState;
+class CalcPage;
+class MessageBar;
 
-    // The calculator shown, or none while the list of calculators is shown.
-    std::optional<QString> openCalculator;
-
-    void _goBack();
-    // Closes the open calculator and returns to the list.
-    bool stepBack() override;
-};
-
+// The Utils tab: the list of calculators, or the open calculator under its title bar.
 class UtilsTab : public QWidget {
     Q_OBJECT
   public:
     explicit UtilsTab(UtilsTabState* state, QWidget* parent = nullptr);
+    ~UtilsTab() override;
+
+  signals:
+    // The product icon of the title bar: the main window opens the demo title slide.
+    void demoSlideRequested();
+    // The "Menu" action: the main window opens its end drawer.
+    void menuRequested();
 
   private:
-    UtilsTabState* state_;
+    QWidget* _buildMenuList();
+    QWidget* _buildSubmenuTitleBar(const QString& title);
+    QWidget* _buildSelectedContent(const QString& title);
+    void onChanged();
+    void showMessage(const QString& text, const QColor& background);
+
+    QPointer<UtilsTabState> state_;
+    QStackedWidget* body_;
+    QWidget* calculator_ = nullptr;  // title bar and content of the open calculator
+    CalcPage* page_ = nullptr;
+    std::optional<QString> shown_;
+    MessageBar* ownBar_ = nullptr;
 };
 
 }  // namespace korvex

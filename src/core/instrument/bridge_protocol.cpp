@@ -1,5 +1,7 @@
 #include "instrument/bridge_protocol.h"
 
+#include <algorithm>
+
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -96,10 +98,41 @@ std::vector<std::string> BridgeLineBuffer::append(std::string_view piece) {
     return lines;
 }
 
+std::size_t jsonNestingDepth(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 BridgeLine decodeBridgeLine(std::string_view line) {
     BridgeLine result;
     const std::string_view text = trim(line);
     if (text.empty()) return result;
+    if (jsonNestingDepth(text) > kMaxBridgeReplyDepth) {
+        result.kind = BridgeLine::Kind::tooDeep;
+        return result;
+    }
     result.kind = BridgeLine::Kind::notJson;
     nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded() || !value.is_object()) return result;

@@ -46,13 +46,21 @@ class BridgeLineBuffer {
     std::size_t dropped_ = 0;
 };
 
+// The deepest nesting of arrays and objects accepted in a reply. Turning a value into text
+// recurses once per level, so deeper replies are refused before they are decoded.
+inline constexpr std::size_t kMaxBridgeReplyDepth = 64;
+
+// How deeply the arrays and objects of a JSON text nest (brackets inside strings do not count).
+std::size_t jsonNestingDepth(std::string_view text);
+
 // What one line of the bridge's output is.
 struct BridgeLine {
-    enum class Kind { blank, notJson, reply } kind = Kind::blank;
+    enum class Kind { blank, notJson, tooDeep, reply } kind = Kind::blank;
     nlohmann::json reply;  // a JSON object when kind is reply
 };
 
-// Trims the line (a closing carriage return included) and decodes it as one JSON object.
+// Trims the line (a closing carriage return included) and decodes it as one JSON object; a line
+// nested deeper than kMaxBridgeReplyDepth is refused undecoded.
 BridgeLine decodeBridgeLine(std::string_view line);
 
 }  // namespace korvex

@@ -7,38 +7,8 @@
 
 namespace korvex {
 
-namespace {
-
-std::optional<std::int64_t> parseSignedInteger(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
-    // Parse the magnitude unsigned so that the most negative 64-bit value still reads.
-    std::uint64_t magnitude = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    constexpr std::uint64_t maxPositive = static_cast<std::uint64_t>(INT64_MAX);
-    if (!negative) {
-        if (magnitude > maxPositive) return std::nullopt;
-        return static_cast<std::int64_t>(magnitude);
-    }
-    if (magnitude > maxPositive + 1) return std::nullopt;
-    if (magnitude == maxPositive + 1) return INT64_MIN;
-    return -static_cast<std::int64_t>(magnitude);
-}
-
-}  // namespace
-
 std::int64_t gpibAddressFromText(std::string_view text) {
-    return parseSignedInteger(trim(text)).value_or(kDefaultGpibAddress);
+    return parseInteger(trim(text)).value_or(kDefaultGpibAddress);
 }
 
 bool isPnaIdentification(std::string_view idn) {
@@ -92,6 +62,5 @@ std::optional<std::string> systemErrorFromReply(const std::optional<std::string>
     if (text.starts_with("+0,") || text.starts_with("0,") || text == "+0" || text == "0") return std::nullopt;
     return std::string(text);
 }
-
 
 }  // namespace korvex

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "instrument/file_content.h"
 #include "instrument/local_file.h"
 #include "instrument/scpi_block.h"
 #include "instrument/scpi_text.h"
@@ -47,11 +48,33 @@ std::string joinTags(const std::vector<std::string>& tags) {
     return text;
 }
 
+// A short printable form of unexpected reply bytes, for marks and error texts.
+std::string shown(std::string_view bytes, std::size_t limit) {
+    std::string text;
+    for (const char c : trim(bytes.substr(0, limit))) text += (c >= ' ' && c <= '~') ? c : '?';
+    return text;
+}
+
 ChainReply success(std::optional<std::string> option = std::nullopt) {
     return {true, {}, std::move(option)};
 }
 ChainReply failure(std::string error) {
     return {false, std::move(error), std::nullopt};
+}
+
+// Writes an image under `path`; a BMP bound for a ".png" name is converted rather than written
+// under a name that claims another format.
+ChainReply writeImage(const std::filesystem::path& path, std::string_view image, const BmpToPng& toPng,
+                      const std::string& prefix, std::optional<std::string> option) {
+    std::string converted;
+    if (imageKind(image) == ImageKind::bmp && namesPng(path.filename().string())) {
+        if (toPng) converted = toPng(image);
+        if (converted.empty())
+            return failure(prefix + "the analyser's BMP image could not be converted to PNG");
+        image = converted;
+    }
+    if (std::string error = writeLocalFile(path, image, true); !error.empty()) return failure(prefix + error);
+    return success(std::move(option));
 }
 
 }  // namespace
@@ -63,30 +86,44 @@ ChainReply saveSnpEna(ScpiSession& session, int numPorts, const std::vector<int>
     const std::string ext = snpExtension(numPorts);
     static constexpr std::array<std::string_view, 4> kFolders = {"D:", "C:\\TEMP", "E:", "C:"};
 
-    std::optional<std::string> stored;
+    std::string storeError;
+    std::optional<std::string> transferError;
     for (std::string_view folder : kFolders) {
         const std::string file = std::string(folder) + "\\korvex_snp" + ext;
         session.write(":MMEM:STOR:SNP:FORM RI");
         session.write(":MMEM:STOR:SNP:TYPE:" + type + " " + portList);
         session.query(":MMEM:STOR:SNP:TYPE:" + type + "?");
-        if (session.write(":MMEM:STOR:SNP " + inQuotes(file))) {
-            session.query("*OPC?");
-            session.wait(1000ms);
-            stored = file;
-            break;
+        // A store into a folder the analyser lacks is often refused only through its error queue,
+        // so the queue is emptied first and read after the store.
+        session.write("*CLS");
+        if (!session.write(":MMEM:STOR:SNP " + inQuotes(file))) continue;
+        session.query("*OPC?");
+        if (const std::optional<std::string> error = session.systemError()) {
+            storeError = file + ": " + *error;
+            continue;
+        }
+        session.wait(1000ms);
+
+        session.transport().write(":MMEM:TRAN? " + inQuotes(file) + "\n");
+        const BlockRead block = session.readBlock(kEnaSnpTransferBytes);
+        session.write(":MMEM:DEL " + inQuotes(file));
+        if (!block.fault.empty()) {
+            transferError = block.fault;
+        } else if (block.data.empty()) {
+            transferError = "";
+        } else if (!isTouchstoneText(asText(block.data), numPorts)) {
+            transferError = "not Touchstone data from " + file + ": " + shown(asText(block.data), 60);
+        } else {
+            if (std::string error = writeLocalFile(path, asText(block.data), false); !error.empty()) {
+                return failure("File write error: " + error);
+            }
+            return success();
         }
     }
-    if (!stored) return failure("SNP store failed");
-
-    session.transport().write(":MMEM:TRAN? " + inQuotes(*stored) + "\n");
-    const BlockRead block = session.readBlock(kEnaSnpTransferBytes);
-    session.write(":MMEM:DEL " + inQuotes(*stored));
-    if (!block.fault.empty()) return failure("SNP data transfer failed: " + block.fault);
-    if (block.data.empty()) return failure("SNP data transfer failed");
-    if (std::string error = writeLocalFile(path, asText(block.data), false); !error.empty()) {
-        return failure("File write error: " + error);
-    }
-    return success();
+    if (!transferError)
+        return failure(storeError.empty() ? "SNP store failed" : "SNP store failed (" + storeError + ")");
+    if (transferError->empty()) return failure("SNP data transfer failed");
+    return failure("SNP data transfer failed: " + *transferError);
 }
 
 ChainReply saveSnpPna(ScpiSession& session, int numPorts, const std::vector<int>& ports,
@@ -96,15 +133,35 @@ ChainReply saveSnpPna(ScpiSession& session, int numPorts, const std::vector<int>
     std::vector<std::string> tags;
     std::string fault;
 
+    // Data that are not Touchstone move the chain on, with a mark that tells why.
+    const auto touchstone = [&](const std::optional<std::vector<std::uint8_t>>& data, std::string_view text) {
+        if (!fault.empty()) {
+            tags.back() += blockMark(fault);
+            return false;
+        }
+        if (!data || data->size() <= 10) return false;
+        if (isTouchstoneText(text, numPorts)) return true;
+        tags.back() += "(NOT_TOUCHSTONE:" + shown(text, 30) + ")";
+        return false;
+    };
+    // Once the data are right, a local write failure is the user's to see: driving the analyser
+    // through more options cannot mend it.
+    const auto save = [&](std::string_view bytes) {
+        if (std::string error = writeLocalFile(path, bytes, false); !error.empty()) {
+            return failure("File write error: " + error);
+        }
+        return success();
+    };
+
     // The port data straight from the measurement, as a block that usually holds Touchstone text.
     tags.push_back("CALC:DATA:SNP:PORT?(" + inQuotes(portList) + ")");
     auto data = session.readBinary(":CALC:DATA:SNP:PORT? " + inQuotes(portList), kPnaPortDataBytes, &fault);
-    if (!fault.empty()) tags.back() += blockMark(fault);
-    if (data && data->size() > 10) {
+    if (data) {
         const BlockLayout inner = inspectBlock(*data);
         const std::string_view text = asText(*data).substr(inner.hasHeader ? inner.dataOffset : 0);
-        if (!trim(text).empty() && writeLocalFile(path, latin1ToUtf8(text), false).empty()) return success();
-        if (writeLocalFile(path, asText(*data), false).empty()) return success();
+        if (touchstone(data, text)) return save(latin1ToUtf8(text));
+    } else if (!fault.empty()) {
+        tags.back() += blockMark(fault);
     }
 
     struct StoreOption {
@@ -126,19 +183,17 @@ ChainReply saveSnpPna(ScpiSession& session, int numPorts, const std::vector<int>
         data = session.readBinary(std::string(option.transfer) + inQuotes(option.file), kPnaFileTransferBytes,
                                   &fault);
         session.write(":MMEM:DEL " + inQuotes(option.file));
-        if (!fault.empty()) tags.back() += blockMark(fault);
-        if (data && writeLocalFile(path, asText(*data), false).empty()) return success();
+        if (touchstone(data, data ? asText(*data) : std::string_view())) return save(asText(*data));
     }
 
     tags.push_back("CALC:DATA:SNP:PORT?(unquoted)");
     data = session.readBinary(":CALC:DATA:SNP:PORT? " + portList, kPnaPortDataBytes, &fault);
-    if (!fault.empty()) tags.back() += blockMark(fault);
-    if (data && data->size() > 10 && writeLocalFile(path, asText(*data), false).empty()) return success();
+    if (touchstone(data, data ? asText(*data) : std::string_view())) return save(asText(*data));
 
     return failure("PNA SNP: all 6 options failed → " + joinTags(tags));
 }
 
-ChainReply getImageEna(ScpiSession& session, const std::filesystem::path& path) {
+ChainReply getImageEna(ScpiSession& session, const std::filesystem::path& path, const BmpToPng& toPng) {
     static constexpr std::array<std::string_view, 7> kFiles = {
         "D:\\korvex_cap.png",       "C:\\TEMP\\korvex_cap.png", "E:\\korvex_cap.png", "D:\\korvex_cap.bmp",
         "C:\\TEMP\\korvex_cap.bmp", "E:\\korvex_cap.bmp",       "C:\\korvex_cap.bmp"};
@@ -161,20 +216,22 @@ ChainReply getImageEna(ScpiSession& session, const std::filesystem::path& path) 
             lastError = "Bad block from " + file + ": " + block.fault;
             continue;
         }
-        if (block.data.size() > 100) {
-            image = std::move(block.data);
-            break;
+        if (block.data.size() <= 100) {
+            lastError = "Empty image from " + file;
+            continue;
         }
-        lastError = "Empty image from " + file;
+        if (imageKind(asText(block.data)) == ImageKind::none) {
+            lastError = "Not an image from " + file + ": " + shown(asText(block.data), 60);
+            continue;
+        }
+        image = std::move(block.data);
+        break;
     }
     if (!image) return failure("Image transfer failed: " + lastError);
-    if (std::string error = writeLocalFile(path, asText(*image), true); !error.empty()) {
-        return failure("File write error: " + error);
-    }
-    return success();
+    return writeImage(path, asText(*image), toPng, "File write error: ", std::nullopt);
 }
 
-ChainReply getImagePna(ScpiSession& session, const std::filesystem::path& path) {
+ChainReply getImagePna(ScpiSession& session, const std::filesystem::path& path, const BmpToPng& toPng) {
     std::vector<std::string> tags;
     std::optional<std::vector<std::uint8_t>> data;
     std::string fault;
@@ -193,6 +250,9 @@ ChainReply getImagePna(ScpiSession& session, const std::filesystem::path& path) 
             tags.back() += blockMark(fault);
         } else if (!data) {
             tags.back() += emptyMark;
+        } else if (imageKind(asText(*data)) == ImageKind::none) {
+            tags.back() += "(NOT_IMAGE:" + shown(asText(*data), 30) + ")";
+            data.reset();
         }
     };
 
@@ -257,10 +317,7 @@ ChainReply getImagePna(ScpiSession& session, const std::filesystem::path& path) 
     }
 
     if (!data) return failure("PNA image failed: " + joinTags(tags));
-    if (std::string error = writeLocalFile(path, asText(*data), true); !error.empty()) {
-        return failure("write: " + error);
-    }
-    return success(tags.back());
+    return writeImage(path, asText(*data), toPng, "write: ", tags.back());
 }
 
 }  // namespace korvex

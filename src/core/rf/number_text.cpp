@@ -10,7 +10,9 @@ namespace korvex {
 
 namespace {
 
-std::string infText(double x) { return x < 0 ? "-Infinity" : "Infinity"; }
+std::string infText(double x) {
+    return x < 0 ? "-Infinity" : "Infinity";
+}
 
 // True when |x| * 10^digits lies exactly halfway between two integers.
 bool isExactTie(double x, int digits) {
@@ -115,7 +117,8 @@ std::optional<double> parseDouble(std::string_view s) {
         s.remove_prefix(1);
     }
     if (s.empty()) return std::nullopt;
-    if (s == "Infinity") return neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (s == "Infinity")
+        return neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
     if (!(s[0] >= '0' && s[0] <= '9') && s[0] != '.') return std::nullopt;
     if (s[0] == '+' || s[0] == '-') return std::nullopt;
@@ -131,6 +134,32 @@ std::optional<double> parseDouble(std::string_view s) {
         return std::nullopt;
     }
     return neg ? -v : v;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
+    // Parse the magnitude unsigned so that the most negative 64-bit value still reads.
+    std::uint64_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    constexpr std::uint64_t maxPositive = static_cast<std::uint64_t>(INT64_MAX);
+    if (!negative) {
+        if (magnitude > maxPositive) return std::nullopt;
+        return static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > maxPositive + 1) return std::nullopt;
+    if (magnitude == maxPositive + 1) return INT64_MIN;
+    return -static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace korvex

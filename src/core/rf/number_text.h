@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,7 +10,7 @@ namespace korvex {
 
 // The one error type of the core: a short English cause that the screen appends to its message.
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -26,6 +27,10 @@ std::string toIntString(double x);
 // A decimal number, locale-free: optional surrounding blanks and sign, digits, point, exponent,
 // or "Infinity"/"NaN". Anything else gives nothing.
 std::optional<double> parseDouble(std::string_view s);
+
+// A whole 64-bit number: an optional sign, then decimal digits or "0x" and hexadecimal digits, and
+// nothing else (no blanks). Nothing for any other text or a value out of range.
+std::optional<std::int64_t> parseInteger(std::string_view s);
 
 // Blank characters trimmed from both ends (space, tab, CR, LF, VT, FF).
 std::string_view trim(std::string_view s);

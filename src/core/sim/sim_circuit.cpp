@@ -31,68 +31,10 @@ CircuitState SimCircuit::snapshot() const {
     return s;
 }
 
-void SimCircuit::_saveState() {
-    undoStack.push_back(snapshot());
-    if (undoStack.size() > kMaxUndo) undoStack.erase(undoStack.begin());
-    redoStack.clear();
-}
-
-bool SimCircuit::_undo() {
-    if (undoStack.empty()) return false;
-    redoStack.push_back(snapshot());
-    CircuitState state = std::move(undoStack.back());
-    undoStack.pop_back();
-    _restoreState(std::move(state));
-    return true;
-}
-
-bool SimCircuit::_redo() {
-    if (redoStack.empty()) return false;
-    undoStack.push_back(snapshot());
-    CircuitState state = std::move(redoStack.back());
-    redoStack.pop_back();
-    _restoreState(std::move(state));
-    return true;
-}
-
-void SimCircuit::_restoreState(CircuitState state) {
-    inputBlocks = std::move(state.inputBlocks);
-    outputBranches = std::move(state.outputBranches);
-    dutBlock = std::move(state.dutBlock);
-    activeOutputPort = state.activeOutputPort;
-    inputPortIndex = state.inputPortIndex;
-    selectedBlockId.clear();
-    selectedIndex = -1;
-    selectedPart = 0;
-    fnMode = false;
-    _runSimulation();
-}
-
 void SimCircuit::_resetSetup() {
     startFreq = 0.4;
     endFreq = 8.0;
     numPoints = 801;
-}
-
-void SimCircuit::_resetCircuit(bool saveUndo, ResetOptions options) {
-    if (saveUndo) _saveState();
-    inputBlocks.clear();
-    dutBlock.reset();
-    outputBranches.clear();
-    outputBranches[2] = {};
-    activeOutputPort = 2;
-    inputPortIndex = 1;
-    selectedBlockId.clear();
-    selectedIndex = -1;
-    selectedPart = 0;
-    if (!options.keepFnMode) fnMode = false;
-    lastMatchCenterGHz.reset();
-    lastMatchBwMHz.reset();
-    z2peMlinMatched = false;
-    z2peLcMatched = false;
-    isRealMode = false;
-    if (!options.keepSetup) _resetSetup();
-    if (!options.keepMatchPorts) selectedMatchOutputPorts.clear();
 }
 
 }  // namespace korvex

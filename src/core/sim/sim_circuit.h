@@ -69,12 +69,6 @@ struct SimulationOutput {
     bool reflectionOnlyFor2Port = false;
 };
 
-struct ResetOptions {
-    bool keepFnMode = false;
-    bool keepMatchPorts = false;
-    bool keepSetup = false;
-};
-
 // Uniform draws in [0, 1) for the drift runs.
 using UniformSource = std::function<double()>;
 // The drift analysis's generator: seeded with the current time in milliseconds.
@@ -88,36 +82,13 @@ struct DriftRun {
     std::vector<TouchstonePoint> points;
 };
 
-// The Simulator tab's circuit model and simulation engine, free of the window toolkit: the
-// circuit around its measured device, the sweep set-up, substrate and line calculator, the last
-// run's results, the drift settings and the undo lists. The tab's state owns one and forwards to
-// it; the engine reports no errors (every singular step has a fixed replacement).
+// The simulation engine, free of the window toolkit: the circuit around its measured device, the
+// sweep set-up, substrate and line calculator it computes from, the last run's results and the
+// drift settings. Selection, undo and the matching settings belong to the editor's model
+// (SimulatorModel), which builds on this. The engine reports no errors (every singular step has a
+// fixed replacement).
 class SimCircuit {
   public:
-    // ---- Auto-matching ranges and targets (read by the matching engine) ----
-    double minSeL = 0.6, maxSeL = 56;
-    double minShL = 0.6, maxShL = 56;
-    double minSeC = 0.5, maxSeC = 56;
-    double minShC = 0.2, maxShC = 5;
-    double minStub = 0, maxStub = 70;
-    double minTL = 0, maxTL = 70;
-    double inputTargetRL = -20;
-    std::map<int, double> outputTargetRLMap;
-    std::string matchComponentType = "L/C";
-    bool isAutoTopology = true;
-    bool isAutoCircuitCfg = true;
-    double inputTargetZReal = 50;
-    double inputTargetZImag = 0;
-    std::vector<int> selectedMatchOutputPorts;
-    std::map<int, double> outZRealMap;
-    std::map<int, double> outZImagMap;
-    std::vector<double> targetBWs;
-    std::optional<double> lastMatchCenterGHz;
-    std::optional<double> lastMatchBwMHz;
-    bool z2peMlinMatched = false;
-    bool z2peLcMatched = false;
-    bool isMatching = false;
-
     // ---- Smith paths of the last run ----
     std::vector<std::vector<Complex>> smithTraces;
     std::vector<std::vector<Complex>> smithTracePoints;
@@ -158,23 +129,13 @@ class SimCircuit {
     int activeOutputPort = 2;
     int inputPortIndex = 1;
 
-    // ---- Strip selection and modes ----
-    std::string selectedBlockId;
-    int selectedPart = 0;
-    int selectedIndex = -1;
+    // ---- Last run ----
     std::vector<TouchstonePoint> simPoints;
-    bool isRealMode = false;
-    bool fnMode = false;
-    std::string lineUnit = "mm";
 
     // ---- Drift analysis settings ----
     bool driftUseR = true, driftUseL = true, driftUseC = true, driftUseW = true, driftUseLen = true;
     double driftTolR = 10, driftTolL = 10, driftTolC = 10, driftTolW = 10, driftTolLen = 10;
     int driftRuns = 30;
-
-    // ---- Undo ----
-    std::vector<CircuitState> undoStack;  // oldest first, at most 50 after a save
-    std::vector<CircuitState> redoStack;
 
     // Called with the result of every _runSimulation; the tab hands it to its chart.
     std::function<void(const SimulationOutput&)> onSimulated;
@@ -255,19 +216,10 @@ class SimCircuit {
     // "Drift MC #07".
     static std::string driftRunName(int run);
 
-    // ================= Circuit model and undo =================
+    // ================= Circuit copies and set-up =================
+    // A deep copy of the circuit: blocks cloned (same ids), data sets shared.
     CircuitState snapshot() const;
-    void _saveState();
-    // Both return whether a snapshot was restored (and the circuit re-simulated).
-    bool _undo();
-    bool _redo();
-    void _restoreState(CircuitState state);
-    // Clears the circuit. The caller runs _runSimulation 100 ms later, and clears the last
-    // matching result, which belongs to the matching engine.
-    void _resetCircuit(bool saveUndo, ResetOptions options = {});
     void _resetSetup();
-
-    static constexpr std::size_t kMaxUndo = 50;
 
   private:
     struct PreparedBlock;

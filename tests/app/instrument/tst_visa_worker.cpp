@@ -1,27 +1,12 @@
 #include <QtTest>
 
-#include <fstream>
+#include <QImage>
 
 #include "instrument/visa_worker.h"
 #include "test_support.h"
 
 using namespace korvex;
 using namespace korvex::test;
-
-namespace {
-
-QStringList toList(const std::vector<std::string>& items) {
-    QStringList list;
-    for (const std::string& item : items) list << QString::fromStdString(item);
-    return list;
-}
-
-std::string readFile(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-}  // namespace
 
 class TestVisaWorker : public QObject {
     Q_OBJECT
@@ -184,25 +169,39 @@ class TestVisaWorker : public QObject {
         const VisaReply reply = run(save("save_snp", path));
         QVERIFY2(reply.ok, qPrintable(reply.error));
         QVERIFY(!reply.option);
-        QCOMPARE(commands(),
-                 QStringList({":MMEM:STOR:SNP:FORM RI", ":MMEM:STOR:SNP:TYPE:S2P 1,2",
-                              ":MMEM:STOR:SNP:TYPE:S2P?", ":MMEM:STOR:SNP \"D:\\korvex_snp.s2p\"", "*OPC?",
-                              ":MMEM:TRAN? \"D:\\korvex_snp.s2p\"", ":MMEM:DEL \"D:\\korvex_snp.s2p\""}));
+        QCOMPARE(
+            commands(),
+            QStringList({":MMEM:STOR:SNP:FORM RI", ":MMEM:STOR:SNP:TYPE:S2P 1,2", ":MMEM:STOR:SNP:TYPE:S2P?",
+                         "*CLS", ":MMEM:STOR:SNP \"D:\\korvex_snp.s2p\"", "*OPC?", "SYST:ERR?",
+                         ":MMEM:TRAN? \"D:\\korvex_snp.s2p\"", ":MMEM:DEL \"D:\\korvex_snp.s2p\""}));
         QCOMPARE(clock_->sleeps(), std::vector<int>{1000});
         QVERIFY(toList(sim().calls()).contains("viRead 2097152"));
         QCOMPARE(readFile(path), SimAnalyser::touchstone(2));
         QVERIFY(sim().files().empty());
     }
 
-    void enaSnpWithoutDriveDRepeatsTheSetUp() {
+    // Whether the analyser refuses the store on the bus or only through its error queue, the next
+    // folder gets the same set-up again and the file comes from there.
+    void enaSnpWithoutDriveDGoesOnToTheNextFolder_data() {
+        QTest::addColumn<bool>("queuedOnly");
+        QTest::newRow("refused on the bus") << false;
+        QTest::newRow("refused through the error queue") << true;
+    }
+    void enaSnpWithoutDriveDGoesOnToTheNextFolder() {
+        QFETCH(bool, queuedOnly);
         SimConfig config = SimConfig::ena();
         config.folders.erase("D:");
+        config.refusalsQueuedOnly = queuedOnly;
         sim().configure(config);
-        QVERIFY(run(save("save_snp", dir_.filePath("c.s4p"), 4, {1, 2, 3, 4})).ok);
+        const QString path = dir_.filePath("c.s4p");
+        QVERIFY(run(save("save_snp", path, 4, {1, 2, 3, 4})).ok);
+        QCOMPARE(readFile(path), SimAnalyser::touchstone(4));
         const QStringList setUp = {":MMEM:STOR:SNP:FORM RI", ":MMEM:STOR:SNP:TYPE:S4P 1,2,3,4",
-                                   ":MMEM:STOR:SNP:TYPE:S4P?"};
-        QCOMPARE(commands().mid(0, 8), setUp + QStringList{":MMEM:STOR:SNP \"D:\\korvex_snp.s4p\""} + setUp +
-                                           QStringList{":MMEM:STOR:SNP \"C:\\TEMP\\korvex_snp.s4p\""});
+                                   ":MMEM:STOR:SNP:TYPE:S4P?", "*CLS"};
+        const QStringList check = queuedOnly ? QStringList{"*OPC?", "SYST:ERR?"} : QStringList{};
+        QCOMPARE(commands().mid(0, queuedOnly ? 12 : 10),
+                 setUp + QStringList{":MMEM:STOR:SNP \"D:\\korvex_snp.s4p\""} + check + setUp +
+                     QStringList{":MMEM:STOR:SNP \"C:\\TEMP\\korvex_snp.s4p\""});
     }
 
     void enaSnpFailures_data() {
@@ -210,12 +209,15 @@ class TestVisaWorker : public QObject {
         QTest::addColumn<QString>("error");
         QTest::newRow("no folder") << "folders"
                                    << "SNP store failed";
-        QTest::newRow("silent transfer") << "silent"
-                                         << "SNP data transfer failed";
+        QTest::newRow("silent") << "silent"
+                                << "SNP store failed (C:\\korvex_snp.s2p: SYST:ERR? timeout)";
         QTest::newRow("short block") << "short"
                                      << "SNP data transfer failed: block shorter than its header declares";
+        QTest::newRow("error text as data") << "error"
+                                            << "SNP data transfer failed: not Touchstone data from "
+                                               "C:\\korvex_snp.s2p: -256,\"File name not found\"";
         QTest::newRow("local folder missing") << "local"
-                                              << "File write error: Cannot open file";
+                                              << "File write error: Cannot write file";
     }
     void enaSnpFailures() {
         QFETCH(QString, fault);
@@ -224,14 +226,17 @@ class TestVisaWorker : public QObject {
         if (fault == "folders") config.folders.clear();
         config.silent = fault == "silent";
         config.shortBlock = fault == "short";
+        config.errorAsData = fault == "error";
         sim().configure(config);
         const QString path = fault == "local" ? dir_.filePath("missing/x.s2p") : dir_.filePath("fail.s2p");
         const VisaReply reply = run(save("save_snp", path));
         QVERIFY(!reply.ok);
         QVERIFY2(reply.error.startsWith(error), qPrintable(reply.error));
         QVERIFY(!QFile::exists(path));
-        if (fault == "silent" || fault == "short") {
-            QCOMPARE(commands().last(), QString(":MMEM:DEL \"D:\\korvex_snp.s2p\""));
+        if (fault == "short" || fault == "error") {
+            // Each folder was tried in turn, and each file deleted after its transfer.
+            QCOMPARE(commands().filter(":MMEM:DEL").size(), 4);
+            QVERIFY(sim().files().empty());
         }
     }
 
@@ -273,6 +278,40 @@ class TestVisaWorker : public QObject {
                                    "MMEM:STOR:SNP+TRAN?(C:\\TEMP) | MMEM:STOR:SNP+DATA?(D:) | "
                                    "CALC:DATA:SNP:PORT?(unquoted)"));
         QVERIFY(!QFile::exists(dir_.filePath("none.s2p")));
+    }
+
+    // Bytes that are not what the file claims are never written, in any chain.
+    void errorTextInPlaceOfDataIsNeverWritten_data() {
+        QTest::addColumn<QString>("cmd");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("PNA s2p")
+            << "save_snp_pna"
+            << "PNA SNP: all 6 options failed → "
+               "CALC:DATA:SNP:PORT?(\"1,2\")(NOT_TOUCHSTONE:-256,\"File name not found\") | "
+               "MMEM:STOR:SNP+TRAN?(D:)(NOT_TOUCHSTONE:-256,";
+        QTest::newRow("PNA image") << "get_image_pna"
+                                   << "PNA image failed: opt1:HCOP:SDUM:DATA?(BMP)(NOT_IMAGE:-256,";
+    }
+    void errorTextInPlaceOfDataIsNeverWritten() {
+        QFETCH(QString, cmd);
+        QFETCH(QString, error);
+        SimConfig config = SimConfig::pna();
+        config.errorAsData = true;
+        sim().configure(config);
+        const QString path = dir_.filePath(cmd.startsWith("save") ? "error.s2p" : "error.png");
+        const VisaReply reply = run(save(cmd, path));
+        QVERIFY(!reply.ok);
+        QVERIFY2(reply.error.startsWith(error), qPrintable(reply.error));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void pnaSnpLocalWriteFailureEndsTheChain() {
+        sim().configure(SimConfig::pna());
+        const VisaReply reply = run(save("save_snp_pna", dir_.filePath("missing/folder/x.s2p")));
+        QVERIFY(!reply.ok);
+        QVERIFY2(reply.error.startsWith("File write error: Cannot write file"), qPrintable(reply.error));
+        QVERIFY(reply.error.contains("No such file"));
+        QCOMPARE(commands(), QStringList({":CALC:DATA:SNP:PORT? \"1,2\""}));
     }
 
     void enaImageFirstFile() {
@@ -318,7 +357,17 @@ class TestVisaWorker : public QObject {
         QCOMPARE(reply.option, std::optional<QString>("opt1:HCOP:SDUM:DATA?(BMP)"));
         QCOMPARE(commands(), QStringList({":DISP:UPD", ":HCOP:SDUM:DATA:FORM BMP", ":HCOP:SDUM:DATA?"}));
         QCOMPARE(clock_->sleeps(), (std::vector<int>{500, 300}));
-        QCOMPARE(readFile(path), SimAnalyser::image("BMP", 5000));
+        // The BMP it delivered is written as the PNG the name asks for, pixel for pixel.
+        QVERIFY(readFile(path).rfind("\x89PNG\r\n\x1a\n", 0) == 0);
+        const QImage bmp =
+            QImage::fromData(QByteArray::fromStdString(SimAnalyser::image("BMP", 5000)), "BMP");
+        QVERIFY(!bmp.isNull());
+        QCOMPARE(QImage(path, "PNG").convertToFormat(QImage::Format_RGB32),
+                 bmp.convertToFormat(QImage::Format_RGB32));
+        // Under a ".bmp" name the BMP stays as it came.
+        const QString bmpPath = dir_.filePath("pna.bmp");
+        QVERIFY(run(save("get_image_pna", bmpPath)).ok);
+        QCOMPARE(readFile(bmpPath), SimAnalyser::image("BMP", 5000));
     }
 
     void pnaImageThroughDriveE() {

@@ -1,9 +1,9 @@
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
-
-#include <fstream>
 
 #include "instrument/bridge_client.h"
 #include "instrument/vna_service.h"
@@ -15,31 +15,33 @@ using namespace korvex::test;
 
 namespace {
 
-std::string readFile(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+// Every wait and time-out of the bridge runs at this fraction of its length.
+constexpr double kTimeScale = 0.05;
 
 // The simulated analyser on a loopback socket, one SCPI message per line, for the bridge script to
-// reach through pyvisa's pure-Python backend. It listens on 127.0.0.1 only, takes a few
-// connections with bounded input, and closes itself after two minutes.
+// reach through pyvisa's pure-Python backend. It listens on 127.0.0.1 only, takes a bounded number
+// of connections with bounded input, and closes itself after five minutes. Besides the analyser's
+// own faults it can fail as a connection does: a block reply may come late, or the connection may
+// close right after a block that declares more bytes than it carries.
 class SimServer : public QObject {
   public:
     SimAnalyser sim;
-    int replyDelayMs = 0;
+    int blockDelayMs = 0;
+    bool closeAfterShortBlock = false;
 
     bool start() {
         if (!server_.listen(QHostAddress::LocalHost, 0)) return false;
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
-        QTimer::singleShot(120000, this, [this] { server_.close(); });
+        QTimer::singleShot(300000, this, [this] { server_.close(); });
         return true;
     }
     quint16 port() const { return server_.serverPort(); }
+    int connections() const { return connections_; }
 
   private:
     void accept() {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            if (++connections_ > 16) {
+            if (++connections_ > 400) {
                 socket->abort();
                 socket->deleteLater();
                 continue;
@@ -54,14 +56,20 @@ class SimServer : public QObject {
                     buffer->remove(0, feed + 1);
                     sim.write(line);
                     if (!sim.hasOutput()) continue;
-                    const QByteArray reply = QByteArray::fromStdString(sim.takeOutput());
-                    QPointer<QTcpSocket> target(socket);
-                    QTimer::singleShot(replyDelayMs, this, [target, reply] {
-                        if (target) target->write(reply);
-                    });
+                    reply(socket, QByteArray::fromStdString(sim.takeOutput()));
                 }
             });
         }
+    }
+    void reply(QTcpSocket* socket, const QByteArray& bytes) {
+        const bool block = bytes.startsWith('#');
+        const bool close = block && closeAfterShortBlock;
+        QPointer<QTcpSocket> target(socket);
+        QTimer::singleShot(block ? blockDelayMs : 0, this, [target, bytes, close] {
+            if (!target) return;
+            target->write(bytes);
+            if (close) target->disconnectFromHost();
+        });
     }
 
     QTcpServer server_;
@@ -78,49 +86,68 @@ class TestVnaBridge : public QObject {
     QTemporaryDir dir_;
     QString binDir_;
     QByteArray originalPath_;
+    QString pythonWithPyvisa_ = "/usr/bin/python3";
+    std::unique_ptr<VnaService> faultService_;
+    bool faultServicePna_ = false;
 
+    QStringList loopbackArguments(quint16 port) const {
+        return {"--loopback-port", QString::number(port), "--time-scale", QString::number(kTimeScale)};
+    }
     std::unique_ptr<VnaService> makeService(const QString& script = KORVEX_SOURCE_DIR
-                                            "/assets/scripts/vna_bridge.py") {
+                                            "/assets/scripts/vna_bridge.py",
+                                            std::optional<QStringList> arguments = std::nullopt) {
         VnaServiceOptions options;
         options.visaLibraries = {"/nonexistent/libkorvex_no_visa.so"};
         options.bridgeScript = script;
+        options.bridgeArguments = arguments.value_or(loopbackArguments(server_.port()));
         options.clock = clock_;
         return std::make_unique<VnaService>(options);
     }
-    template <typename T>
-    static bool settle(const QFuture<T>& future, int ms = 20000) {
-        return QTest::qWaitFor([&] { return future.isFinished(); }, ms);
-    }
-    QString writeScript(const QString& name, const QString& body) {
+    QString writeScript(const QString& name, const QString& body, bool executable = false) {
         const QString path = dir_.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly)) return {};
         file.write(body.toUtf8());
+        if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
         return path;
+    }
+    // A folder of its own for one test's files, so that leftovers are easy to see.
+    QString freshFolder(const QString& name) {
+        const QString path = dir_.filePath(name);
+        QDir(path).removeRecursively();
+        return QDir().mkpath(path) ? path : QString();
+    }
+    static QStringList filesIn(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
     }
 
   private slots:
     void initTestCase() {
         // The interpreter with pyvisa, reached only as "python3" so that the start falls back from
         // "python" as it does on machines without that name.
-        const QString interpreter = "/usr/bin/python3";
         QProcess probe;
-        probe.start(interpreter, {"-c", "import pyvisa, pyvisa_py"});
+        probe.start(pythonWithPyvisa_, {"-I", "-c", "import pyvisa, pyvisa_py"});
         if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
             QSKIP("python3 with pyvisa and pyvisa-py is missing");
         binDir_ = dir_.filePath("bin");
         QVERIFY(QDir().mkpath(binDir_));
-        QVERIFY(QFile::link(interpreter, binDir_ + "/python3"));
+        QVERIFY(QFile::link(pythonWithPyvisa_, binDir_ + "/python3"));
         originalPath_ = qgetenv("PATH");
         qputenv("PATH", binDir_.toUtf8());
         QVERIFY(server_.start());
-        qputenv("KORVEX_VNA_BRIDGE_TEST_PORT", QByteArray::number(server_.port()));
     }
-    void cleanupTestCase() { qputenv("PATH", originalPath_); }
+    void cleanupTestCase() {
+        faultService_.reset();
+        qputenv("PATH", originalPath_);
+    }
 
     void init() {
+        if (qstrcmp(QTest::currentTestFunction(), "faultsEndInTimeAndTheNextCommandWorks") != 0)
+            faultService_.reset();
         server_.sim.configure(SimConfig::ena());
-        server_.replyDelayMs = 0;
+        server_.blockDelayMs = 0;
+        server_.closeAfterShortBlock = false;
+        // The service waits its full time, so that whatever ends a request early is the bridge.
         clock_->timeoutScale = 1.0;
     }
 
@@ -174,28 +201,273 @@ class TestVnaBridge : public QObject {
         QVERIFY(settle(service->disconnect()));
     }
 
-    void lateReplyNeverAnswersTheNextRequest() {
-        auto service = makeService();
-        QVERIFY(settle(service->connect("17")));
-        server_.replyDelayMs = 1500;
-        clock_->timeoutScale = 0.01;  // the 30 s request time-out becomes 300 ms
-        const QString snpPath = dir_.filePath("late.s2p");
-        auto snp = service->saveSnpFile(snpPath, 2, {1, 2});
-        QVERIFY(settle(snp));
-        QCOMPARE(
-            snp.result().error,
-            std::optional<QString>("TimeoutException: Python bridge timeout: {cmd: save_snp_file, path: " +
-                                   snpPath + ", num_ports: 2, ports: [1, 2]}"));
+    // Each fault ends its request within the time limit with ok false and no file, the bridge
+    // answering by itself; the next command, with the analyser well again, gets its own data.
+    void faultsEndInTimeAndTheNextCommandWorks_data() {
+        QTest::addColumn<bool>("pna");
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QString>("fault");
+        // One bridge per family lives through all of its rows, so each fault also follows others.
+        QTest::newRow("ENA s2p, closed mid-block") << false << false << "close";
+        QTest::newRow("ENA s2p, late block") << false << false << "late";
+        QTest::newRow("ENA s2p, error text as data") << false << false << "error";
+        QTest::newRow("ENA image, error text as data") << false << true << "error";
+        QTest::newRow("ENA s2p, silent") << false << false << "silent";
+        QTest::newRow("PNA image, closed mid-block") << true << true << "close";
+        QTest::newRow("PNA s2p, late block") << true << false << "late";
+        QTest::newRow("PNA s2p, error text as data") << true << false << "error";
+        QTest::newRow("PNA image, error text as data") << true << true << "error";
+        QTest::newRow("PNA image, silent") << true << true << "silent";
+    }
+    void faultsEndInTimeAndTheNextCommandWorks() {
+        QFETCH(bool, pna);
+        QFETCH(bool, image);
+        QFETCH(QString, fault);
+        const SimConfig healthy = pna ? SimConfig::pna() : SimConfig::ena();
+        server_.sim.configure(healthy);
+        if (!faultService_ || faultServicePna_ != pna) {
+            faultService_.reset();
+            faultService_ = makeService();
+            faultServicePna_ = pna;
+            QVERIFY(settle(faultService_->connect("17")));
+        }
+        VnaService* service = faultService_.get();
+        QVERIFY2(service->state().state == VnaState::connected, qPrintable(service->state().message));
+
+        SimConfig faulty = healthy;
+        faulty.shortBlock = fault == "close";
+        faulty.errorAsData = fault == "error";
+        faulty.silent = fault == "silent";
+        server_.sim.configure(faulty);
+        server_.closeAfterShortBlock = fault == "close";
+        server_.blockDelayMs = fault == "late" ? 1500 : 0;
+
+        const QString folder = freshFolder("fault");
+        const QString failedPath = folder + (image ? "/failed.png" : "/failed.s2p");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        auto failed = image ? service->getImage(failedPath) : service->saveSnpFile(failedPath, 2, {1, 2});
+        QVERIFY(settle(failed));
+        QVERIFY(failed.result().error);
+        // Within the service's own limit for a request, at this test's time scale.
+        QVERIFY2(elapsed.elapsed() < 30000 * kTimeScale, qPrintable(*failed.result().error));
         QCOMPARE(service->state().state, VnaState::connected);
 
-        server_.replyDelayMs = 0;
-        clock_->timeoutScale = 1.0;
-        const QString imagePath = dir_.filePath("after_late.png");
-        auto image = service->getImage(imagePath);
+        server_.sim.configure(healthy);
+        server_.closeAfterShortBlock = false;
+        server_.blockDelayMs = 0;
+        // A different port count than the failed request, so that its late data would show.
+        const QString nextPath = folder + (image ? "/next.bmp" : "/next.s4p");
+        auto next = image ? service->getImage(nextPath) : service->saveSnpFile(nextPath, 4, {1, 2, 3, 4});
+        QVERIFY(settle(next));
+        QVERIFY2(!next.result().error, qPrintable(next.result().error.value_or("")));
+        QCOMPARE(readFile(nextPath),
+                 image ? SimAnalyser::image(pna ? "BMP" : "PNG", 5000) : SimAnalyser::touchstone(4));
+        // Nothing but the good file, and no part of the failed one.
+        QTest::qWait(100);
+        QCOMPARE(filesIn(folder), QStringList{QFileInfo(nextPath).fileName()});
+    }
+
+    void bmpFromTheAnalyserIsWrittenAsPng_data() {
+        QTest::addColumn<bool>("pna");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("topDown");
+        QTest::newRow("ENA, 24 bits") << false << 24 << false;
+        QTest::newRow("ENA, 8-bit palette") << false << 8 << false;
+        QTest::newRow("ENA, 4-bit palette, top-down") << false << 4 << true;
+        QTest::newRow("PNA, 1-bit palette") << true << 1 << false;
+        QTest::newRow("PNA, 16 bits") << true << 16 << false;
+        QTest::newRow("PNA, 32 bits, top-down") << true << 32 << true;
+    }
+    void bmpFromTheAnalyserIsWrittenAsPng() {
+        QFETCH(bool, pna);
+        QFETCH(int, bits);
+        QFETCH(bool, topDown);
+        SimConfig config = pna ? SimConfig::pna() : SimConfig::ena();
+        config.pngFiles = false;  // the ENA chain reaches its BMP files
+        config.bmpBits = bits;
+        config.bmpTopDown = topDown;
+        server_.sim.configure(config);
+        auto service = makeService();
+        QVERIFY(settle(service->connect("17")));
+        const QString path = dir_.filePath(QString("converted_%1_%2.png").arg(pna).arg(bits));
+        auto saved = service->getImage(path);
+        QVERIFY(settle(saved));
+        QVERIFY2(!saved.result().error, qPrintable(saved.result().error.value_or("")));
+        QVERIFY(readFile(path).rfind("\x89PNG\r\n\x1a\n", 0) == 0);
+        const std::string bmp = SimAnalyser::image("BMP", 5000, bits, topDown);
+        const QImage expected =
+            QImage::fromData(QByteArray::fromStdString(bmp), "BMP").convertToFormat(QImage::Format_RGB32);
+        const QImage written = QImage(path, "PNG").convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!expected.isNull());
+        QCOMPARE(written.size(), expected.size());
+        // A five-bit channel may be widened to eight bits by a shift or to full scale: up to 7 apart.
+        const int tolerance = bits == 16 ? 7 : 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb a = written.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                QVERIFY2(
+                    std::abs(qRed(a) - qRed(b)) <= tolerance &&
+                        std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+                        std::abs(qBlue(a) - qBlue(b)) <= tolerance,
+                    qPrintable(
+                        QString("pixel %1,%2: %3 against %4").arg(x).arg(y).arg(a, 0, 16).arg(b, 0, 16)));
+            }
+        }
+        QVERIFY(settle(service->disconnect()));
+    }
+
+    void enaStoreFallsBackThroughItsFolders() {
+        SimConfig config = SimConfig::ena();
+        config.folders = {"E:"};
+        server_.sim.configure(config);
+        auto service = makeService();
+        QVERIFY(settle(service->connect("17")));
+        const QString path = dir_.filePath("from_e.s2p");
+        auto snp = service->saveSnpFile(path, 2, {1, 2});
+        QVERIFY(settle(snp));
+        QVERIFY2(!snp.result().error, qPrintable(snp.result().error.value_or("")));
+        QCOMPARE(readFile(path), SimAnalyser::touchstone(2));
+        const QStringList stores = toList(server_.sim.commands()).filter(":MMEM:STOR:SNP \"");
+        QCOMPARE(stores, QStringList({":MMEM:STOR:SNP \"D:\\korvex_snp.s2p\"",
+                                      ":MMEM:STOR:SNP \"C:\\TEMP\\korvex_snp.s2p\"",
+                                      ":MMEM:STOR:SNP \"E:\\korvex_snp.s2p\""}));
+        QVERIFY(settle(service->disconnect()));
+    }
+
+    void pnaLocalWriteFailureEndsTheChain() {
+        server_.sim.configure(SimConfig::pna());
+        auto service = makeService();
+        QVERIFY(settle(service->connect("17")));
+        server_.sim.clearLogs();
+        auto snp = service->saveSnpFile(dir_.filePath("missing/folder/x.s2p"), 2, {1, 2});
+        QVERIFY(settle(snp));
+        QVERIFY2(snp.result().error && snp.result().error->startsWith("File write error: "),
+                 qPrintable(snp.result().error.value_or("")));
+        QVERIFY(snp.result().error->contains("No such file"));
+        QCOMPARE(toList(server_.sim.commands()), QStringList({":CALC:DATA:SNP:PORT? \"1,2\""}));
+        QVERIFY(settle(service->disconnect()));
+    }
+
+    void timeoutEndsTheBridgeAndNoFileFollows() {
+        const QString script = writeScript("slow.py", R"(import json, os, sys, time
+sys.stdin.readline()
+print('{"ok": true}', flush=True)
+request = json.loads(sys.stdin.readline())
+path = request["path"]
+open(path + ".abcd1234.part", "w").close()
+time.sleep(1.0)
+open(path, "w").write("late")
+print('{"ok": true}', flush=True)
+sys.stdin.readline()
+)");
+        auto service = makeService(script, QStringList{});
+        QVERIFY(settle(service->connect("17")));
+        clock_->timeoutScale = 0.01;  // the 30 s request limit becomes 300 ms
+        const QString folder = freshFolder("timeout");
+        const QString path = folder + "/slow.png";
+        auto image = service->getImage(path);
         QVERIFY(settle(image));
-        // Had the save's late reply answered it, the image would not have been written yet.
-        QCOMPARE(image.result().option, std::optional<QString>("python-bridge"));
-        QCOMPARE(readFile(imagePath), SimAnalyser::image("PNG", 5000));
+        QCOMPARE(image.result().error,
+                 std::optional<QString>("TimeoutException: Python bridge timeout: {cmd: get_image, path: " +
+                                        path + "}; the bridge was stopped, reconnect to the VNA"));
+        QCOMPARE(service->state(),
+                 (VnaInfo{VnaState::error, "Python bridge stopped after a timeout; reconnect to the VNA"}));
+        QTest::qWait(1500);
+        QCOMPARE(filesIn(folder), QStringList());
+        QVERIFY_THROWS_EXCEPTION(VnaStateError, service->getImage(path));
+        QVERIFY(settle(service->disconnect()));
+    }
+
+    void bridgeEndsAtOnceWhenTheProgramGoes() {
+        // Run as the program runs it, at full time: a silent analyser holds each read for 10 s.
+        QProcess bridge;
+        bridge.start(pythonWithPyvisa_, {"-I", KORVEX_SOURCE_DIR "/assets/scripts/vna_bridge.py",
+                                         "--loopback-port", QString::number(server_.port())});
+        QVERIFY(bridge.waitForStarted(5000));
+        bridge.write(encodeBridgeRequest(bridgeConnectRequest(17)).c_str());
+        QVERIFY(QTest::qWaitFor([&] { return bridge.canReadLine(); }, 10000));
+        QVERIFY(bridge.readLine().contains("\"ok\": true"));
+        SimConfig silent = SimConfig::pna();
+        silent.silent = true;
+        server_.sim.configure(silent);
+        bridge.write(
+            encodeBridgeRequest(bridgeImageRequest(dir_.filePath("gone.png").toStdString())).c_str());
+        QTest::qWait(300);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        bridge.closeWriteChannel();
+        QVERIFY(bridge.waitForFinished(5000));
+        QVERIFY(elapsed.elapsed() < 3000);
+        QVERIFY(!QFile::exists(dir_.filePath("gone.png")));
+    }
+
+    void replacedFileKeepsItsPermissions() {
+        auto service = makeService();
+        QVERIFY(settle(service->connect("17")));
+        const QString path = dir_.filePath("shared.png");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        const QFileDevice::Permissions chosen = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+        QVERIFY(QFile::setPermissions(path, chosen));
+        auto image = service->getImage(path);
+        QVERIFY(settle(image));
+        QVERIFY2(!image.result().error, qPrintable(image.result().error.value_or("")));
+        QCOMPARE(readFile(path), SimAnalyser::image("PNG", 5000));
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), chosen);
+        QVERIFY(settle(service->disconnect()));
+    }
+
+    void interpreterChoice_data() {
+        QTest::addColumn<QString>("python");
+        QTest::addColumn<QString>("python3");
+        QTest::addColumn<QString>("message");
+        const QString lacking =
+            "#!/bin/sh\necho \"$@\" >> \"$0.args\"\nexec " + pythonWithPyvisa_ + " -S \"$@\"\n";
+        const QString quits =
+            "#!/bin/sh\necho \"$@\" >> \"$0.args\"\necho 'Unknown option: -I' >&2\nexit 2\n";
+        QTest::newRow("python lacks pyvisa") << lacking << QString() << QString();
+        QTest::newRow("python quits at once") << quits << QString() << QString();
+        QTest::newRow("neither has pyvisa") << lacking << lacking
+                                            << "^Python bridge: python: pyvisa is not installed for .+; "
+                                               "python3: pyvisa is not installed for .+$";
+    }
+    void interpreterChoice() {
+        QFETCH(QString, python);
+        QFETCH(QString, python3);
+        QFETCH(QString, message);
+        const QString bin = freshFolder("choice_bin");
+        QVERIFY(QFile::copy(writeScript("python.sh", python), bin + "/python"));
+        QFile(bin + "/python").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (python3.isEmpty()) {
+            QVERIFY(QFile::link(pythonWithPyvisa_, bin + "/python3"));
+        } else {
+            QVERIFY(QFile::copy(writeScript("python3.sh", python3), bin + "/python3"));
+            QFile(bin + "/python3").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", bin.toUtf8());
+        auto service = makeService();
+        QSignalSpy spy(service.get(), &VnaService::stateChanged);
+        const bool settled = settle(service->connect("17"));
+        qputenv("PATH", binDir_.toUtf8());
+        QVERIFY(settled);
+        // The interpreter runs isolated, with the script and the test's own flags.
+        const QString arguments = QString::fromStdString(readFile(bin + "/python.args")).trimmed();
+        QCOMPARE(arguments, "-I " KORVEX_SOURCE_DIR "/assets/scripts/vna_bridge.py " +
+                                loopbackArguments(server_.port()).join(' '));
+        if (message.isEmpty()) {
+            QCOMPARE(service->state(), (VnaInfo{VnaState::connected,
+                                                QString::fromStdString(SimConfig::ena().idn) + " (pyvisa)"}));
+            // The unusable interpreter was never announced as an error on the way.
+            QCOMPARE(spy.count(), 2);
+        } else {
+            QCOMPARE(service->state().state, VnaState::error);
+            const QString shown = service->state().message;
+            QVERIFY2(QRegularExpression(message).match(shown).hasMatch(), qPrintable(shown));
+        }
         QVERIFY(settle(service->disconnect()));
     }
 
@@ -204,16 +476,26 @@ class TestVnaBridge : public QObject {
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const quint16 port = closed.serverPort();
         closed.close();
-        qputenv("KORVEX_VNA_BRIDGE_TEST_PORT", QByteArray::number(port));
-        auto service = makeService();
+        auto service =
+            makeService(KORVEX_SOURCE_DIR "/assets/scripts/vna_bridge.py", loopbackArguments(port));
         QVERIFY(settle(service->connect("17")));
-        qputenv("KORVEX_VNA_BRIDGE_TEST_PORT", QByteArray::number(server_.port()));
         QCOMPARE(service->state().state, VnaState::error);
         const QString message = service->state().message;
         QVERIFY2(message.startsWith(QString("Cannot open TCPIP0::127.0.0.1::%1::SOCKET").arg(port)),
                  qPrintable(message));
         QTest::qWait(300);
         QCOMPARE(service->state().message, message);
+    }
+
+    void testSeamIsNeverTakenFromTheEnvironment() {
+        // A variable the bridge once read must not send a user's bridge to a loopback port.
+        qputenv("KORVEX_VNA_BRIDGE_TEST_PORT", QByteArray::number(server_.port()));
+        auto service = makeService(KORVEX_SOURCE_DIR "/assets/scripts/vna_bridge.py", QStringList{});
+        const bool settled = settle(service->connect("17"));
+        qunsetenv("KORVEX_VNA_BRIDGE_TEST_PORT");
+        QVERIFY(settled);
+        QCOMPARE(service->state().state, VnaState::error);
+        QVERIFY2(service->state().message.contains("GPIB0::17::INSTR"), qPrintable(service->state().message));
     }
 
     void scriptOnlyFromItsInstalledPlace() {
@@ -234,7 +516,7 @@ class TestVnaBridge : public QObject {
         qputenv("PATH", binDir_.toUtf8());
         QCOMPARE(service->state(),
                  (VnaInfo{VnaState::error,
-                          "Python bridge: Cannot start python or python3: python3 not found on the PATH"}));
+                          "Python bridge: python: not found on the PATH; python3: not found on the PATH"}));
     }
 
     void repliesInPiecesAndNoise() {
@@ -250,7 +532,7 @@ sys.stdout.write('{"ok": false}\n{"ok": true}\n')
 sys.stdout.flush()
 sys.stdin.readline()
 )");
-        auto service = makeService(script);
+        auto service = makeService(script, QStringList{});
         QVERIFY(settle(service->connect("17")));
         QCOMPARE(service->state(), (VnaInfo{VnaState::connected, "Connected (pyvisa)"}));
         auto snp = service->saveSnpFile(dir_.filePath("x.s2p"), 2, {1, 2});
@@ -260,14 +542,31 @@ sys.stdin.readline()
         QCOMPARE(service->state(), (VnaInfo{VnaState::disconnected, ""}));
     }
 
+    void deepReplyIsRefusedAndTheRequestWaits() {
+        const QString script = writeScript("deep.py", R"(import sys
+sys.stdin.readline()
+print('{"ok": true}', flush=True)
+sys.stdin.readline()
+print('{"ok": false, "error": ' + '[' * 100000 + ']' * 100000 + '}', flush=True)
+print('{"ok": false, "error": "flat"}', flush=True)
+sys.stdin.readline()
+)");
+        auto service = makeService(script, QStringList{});
+        QVERIFY(settle(service->connect("17")));
+        auto image = service->getImage(dir_.filePath("deep.png"));
+        QVERIFY(settle(image));
+        QCOMPARE(image.result().error, std::optional<QString>("flat"));
+        QVERIFY(settle(service->disconnect()));
+    }
+
     void clientServesOneRequestAtATime() {
         const QString script = writeScript("echo.py", R"(import sys
 for line in sys.stdin:
     print('{"ok": true}', flush=True)
 )");
-        BridgeClient client(clock_, {"python", "python3"});
+        BridgeClient client(clock_);
         QString startError = "pending";
-        client.start(script, [&](const QString& error) { startError = error; });
+        client.start("python3", {script}, [&](const QString& error) { startError = error; });
         QTRY_COMPARE(startError, QString());
         std::optional<BridgeOutcome> first;
         std::optional<BridgeOutcome> second;
@@ -290,7 +589,7 @@ print('{"ok": true, "idn": "X,Y,1,2"}', flush=True)
 sys.stdin.readline()
 sys.exit(3)
 )");
-        auto service = makeService(script);
+        auto service = makeService(script, QStringList{});
         QVERIFY(settle(service->connect("17")));
         QCOMPARE(service->state().message, QString("X,Y,1,2 (pyvisa)"));
         auto image = service->getImage(dir_.filePath("exit.png"));

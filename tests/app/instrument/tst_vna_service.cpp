@@ -1,27 +1,10 @@
 #include <QtTest>
 
-#include <fstream>
-
 #include "instrument/vna_service.h"
 #include "test_support.h"
 
 using namespace korvex;
 using namespace korvex::test;
-
-namespace {
-
-QStringList toList(const std::vector<std::string>& items) {
-    QStringList list;
-    for (const std::string& item : items) list << QString::fromStdString(item);
-    return list;
-}
-
-std::string readFile(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-}  // namespace
 
 class TestVnaService : public QObject {
     Q_OBJECT
@@ -39,10 +22,6 @@ class TestVnaService : public QObject {
     SimAnalyser& sim() { return fakeVisaAnalyser(); }
     int count(const QString& call) { return toList(sim().calls()).count(call); }
 
-    template <typename T>
-    static bool settle(const QFuture<T>& future) {
-        return QTest::qWaitFor([&] { return future.isFinished(); }, 5000);
-    }
     void connected(VnaService& service) {
         QVERIFY(settle(service.connect("17")));
         QCOMPARE(service.state().state, VnaState::connected);

@@ -54,5 +54,21 @@ TEST(BridgeProtocol, LineKinds) {
     EXPECT_EQ(bridgeValueText(nlohmann::json("text")), "text");
 }
 
+std::string nested(std::size_t depth) {
+    // {"error": [[...]]} with `depth` levels in all.
+    return "{\"ok\":false,\"error\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+TEST(BridgeProtocol, NestingDepthIsLimited) {
+    const BridgeLine deepest = decodeBridgeLine(nested(kMaxBridgeReplyDepth));
+    ASSERT_EQ(deepest.kind, BridgeLine::Kind::reply);
+    EXPECT_FALSE(bridgeValueText(deepest.reply.at("error")).empty());
+    EXPECT_EQ(decodeBridgeLine(nested(kMaxBridgeReplyDepth + 1)).kind, BridgeLine::Kind::tooDeep);
+    // Deep enough to overflow the stack when turned into text, had it been decoded.
+    EXPECT_EQ(decodeBridgeLine(nested(100000)).kind, BridgeLine::Kind::tooDeep);
+    // Brackets inside strings, escaped quotes included, are text, not nesting.
+    EXPECT_EQ(jsonNestingDepth(R"({"e":"[[[{\"[[[","f":[1]})"), 2u);
+}
+
 }  // namespace
 }  // namespace korvex

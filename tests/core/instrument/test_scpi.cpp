@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 
+#include <sys/stat.h>
+
 #include "instrument/local_file.h"
 #include "instrument/scpi_block.h"
 #include "instrument/scpi_session.h"
@@ -190,6 +192,27 @@ TEST(LocalFile, FailedWriteKeepsTheOldFileAndLeavesNoPart) {
     std::size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder / "sub")) entries += e.exists();
     EXPECT_EQ(entries, 2u);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LocalFile, ReplacedFileKeepsItsPermissions) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("korvex_local_mode_test_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    const auto target = folder / "shared.s2p";
+    ASSERT_EQ(writeLocalFile(target, "first", false), "");
+    using std::filesystem::perms;
+    const perms chosen = perms::owner_read | perms::owner_write | perms::group_read | perms::group_write;
+    std::filesystem::permissions(target, chosen);
+    ASSERT_EQ(writeLocalFile(target, "second", false), "");
+    EXPECT_EQ(std::filesystem::status(target).permissions(), chosen);
+    // A new file gets the usual mode for new files, not the private mode of a temporary file.
+    const mode_t previous = ::umask(022);
+    const auto fresh = folder / "fresh.s2p";
+    ASSERT_EQ(writeLocalFile(fresh, "x", false), "");
+    ::umask(previous);
+    EXPECT_EQ(std::filesystem::status(fresh).permissions(),
+              perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
     std::filesystem::remove_all(folder);
 }
 

@@ -6,12 +6,14 @@
 
 #include "rf/microstrip_physics.h"
 #include "sim/sim_circuit.h"
+#include "sim/simulator_model.h"
 
 using korvex::BlockType;
 using korvex::CircuitBlock;
 using korvex::Complex;
 using korvex::RFFilePtr;
 using korvex::SimCircuit;
+using korvex::SimulatorModel;
 using korvex::SParamList;
 using korvex::TouchstonePoint;
 
@@ -402,7 +404,7 @@ TEST(SimDrift, DialogValues) {
 // Circuit model and undo/redo
 
 TEST(SimModel, DefaultsAndReset) {
-    SimCircuit c;
+    SimulatorModel c;
     EXPECT_EQ(c.outputBranches.size(), 1u);
     EXPECT_TRUE(c.outputBranches.at(2).empty());
     EXPECT_EQ(c.activeOutputPort, 2);
@@ -448,7 +450,7 @@ TEST(SimModel, DefaultsAndReset) {
 }
 
 TEST(SimModel, UndoRedoSequences) {
-    SimCircuit c;
+    SimulatorModel c;
     int sims = 0;
     c.onSimulated = [&](const korvex::SimulationOutput&) { ++sims; };
     EXPECT_FALSE(c._undo());
@@ -502,7 +504,7 @@ TEST(SimModel, UndoRedoSequences) {
 }
 
 TEST(SimModel, UndoHoldsAtMostFiftyAndResetCanBeUndone) {
-    SimCircuit c;
+    SimulatorModel c;
     for (int i = 0; i < 51; ++i) {
         c._saveState();
         c.inputBlocks.push_back({.id = std::string("b").append(std::to_string(i)),
@@ -518,7 +520,7 @@ TEST(SimModel, UndoHoldsAtMostFiftyAndResetCanBeUndone) {
     EXPECT_EQ(c.inputBlocks.size(), 1u);
     EXPECT_EQ(c.undoStack.size() + c.redoStack.size(), 50u);
 
-    SimCircuit r;
+    SimulatorModel r;
     r.inputBlocks = {{.id = "keep", .type = BlockType::seriesL, .value = 1e-9}};
     r.outputBranches = {{2, {}}, {3, {{.id = "b3", .type = BlockType::shuntC}}}};
     r.inputPortIndex = 3;

@@ -1,5 +1,7 @@
 #include "sim_analyser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace korvex::test {
@@ -92,13 +94,21 @@ bool SimAnalyser::write(const std::string& message) {
 void SimAnalyser::handle(const std::string& c, bool& accepted) {
     const auto refuse = [&](const std::string& error) {
         errors_.push_back(error);
-        accepted = false;
+        accepted = config_.refusalsQueuedOnly;
     };
     const auto storeCheck = [&] {
         if (!config_.storeError.empty()) errors_.push_back(config_.storeError);
     };
+    const bool dataQuery = startsWith(c, ":MMEM:TRAN? ") || startsWith(c, ":MMEM:DATA? ") ||
+                           c == ":HCOP:SDUM:DATA?" || startsWith(c, ":CALC:DATA:SNP:PORT? ");
+    if (dataQuery && config_.errorAsData) {
+        output_ = "-256,\"File name not found\"\n";
+        return;
+    }
     if (c == "*IDN?") {
         output_ = config_.idn + "\n";
+    } else if (c == "*CLS") {
+        errors_.clear();
     } else if (c == "*OPC?") {
         output_ = "1\n";
     } else if (c == "SYST:ERR?") {
@@ -122,10 +132,13 @@ void SimAnalyser::handle(const std::string& c, bool& accepted) {
         files_[file] = touchstone(portsOfExtension(extensionOf(file)));
     } else if (startsWith(c, ":MMEM:STOR:IMAG ")) {
         const std::string file = quotedArgument(c);
+        const bool png = extensionOf(file) == "png";
         if (!folderAccepts(file)) return refuse("-256,\"File name not found\"");
+        if (png && !config_.pngFiles) return refuse("-257,\"File name error\"");
         storeCheck();
         if (config_.storeError.empty())
-            files_[file] = image(extensionOf(file) == "png" ? "PNG" : "BMP", config_.imageBytes);
+            files_[file] =
+                image(png ? "PNG" : "BMP", config_.imageBytes, config_.bmpBits, config_.bmpTopDown);
     } else if (startsWith(c, ":MMEM:TRAN? ") || (startsWith(c, ":MMEM:DATA? ") && config_.memoryData)) {
         const auto found = files_.find(quotedArgument(c));
         if (found == files_.end()) return refuse("-256,\"File name not found\"");
@@ -136,7 +149,8 @@ void SimAnalyser::handle(const std::string& c, bool& accepted) {
         dumpFormat_ = c.substr(c.rfind(' ') + 1);
     } else if (c == ":HCOP:SDUM:DATA?" && config_.screenDump) {
         if (config_.screenDumpFormats.count(dumpFormat_)) {
-            output_ = block(image(dumpFormat_, config_.imageBytes), config_.shortBlock);
+            output_ = block(image(dumpFormat_, config_.imageBytes, config_.bmpBits, config_.bmpTopDown),
+                            config_.shortBlock);
         } else {
             output_ = "#10\n";
         }
@@ -145,7 +159,7 @@ void SimAnalyser::handle(const std::string& c, bool& accepted) {
     } else if (c == ":HCOP:IMME" && config_.hardcopyFile) {
         if (!folderAccepts(hardcopyTarget_)) return refuse("-256,\"File name not found\"");
         storeCheck();
-        files_[hardcopyTarget_] = image("BMP", config_.imageBytes);
+        files_[hardcopyTarget_] = image("BMP", config_.imageBytes, config_.bmpBits, config_.bmpTopDown);
     } else if (startsWith(c, ":CALC:DATA:SNP:PORT? ")) {
         const std::string argument = c.substr(std::string(":CALC:DATA:SNP:PORT? ").size());
         const bool quoted = argument.front() == '"';
@@ -241,10 +255,51 @@ std::string SimAnalyser::touchstone(int numPorts) {
     return text;
 }
 
-std::string SimAnalyser::image(const std::string& format, std::size_t bytes) {
-    std::string data = format == "PNG" ? std::string("\x89PNG\r\n\x1a\n", 8) : std::string("BM");
-    while (data.size() < bytes) data += static_cast<char>('a' + data.size() % 26);
-    data.resize(bytes);
+std::string SimAnalyser::image(const std::string& format, std::size_t bytes, int bmpBits, bool topDown) {
+    if (format == "PNG") {
+        std::string data("\x89PNG\r\n\x1a\n", 8);
+        while (data.size() < bytes) data += static_cast<char>('a' + data.size() % 26);
+        data.resize(bytes);
+        return data;
+    }
+    // An uncompressed BMP, 8 pixels wide, with a grey palette up to 8 bits; as many rows as fit.
+    const std::uint32_t bits = static_cast<std::uint32_t>(bmpBits);
+    const std::uint32_t width = 8;
+    const std::uint32_t colours = bits <= 8 ? 1u << bits : 0;
+    const std::uint32_t stride = (width * bits + 31) / 32 * 4;
+    const std::uint32_t offset = 54 + colours * 4;
+    const std::uint32_t height =
+        bytes > offset + stride ? static_cast<std::uint32_t>((bytes - offset) / stride) : 1;
+    std::string data(std::max<std::size_t>(bytes, offset + stride * height), '\0');
+    const auto put = [&data](std::size_t at, std::uint32_t value, std::uint32_t size) {
+        for (std::uint32_t i = 0; i < size; ++i) data[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    data[0] = 'B';
+    data[1] = 'M';
+    put(2, static_cast<std::uint32_t>(data.size()), 4);
+    put(10, offset, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, topDown ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(height)) : height, 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    for (std::uint32_t i = 0; i < colours; ++i) put(54 + 4 * i, i * 255 / (colours - 1) * 0x010101u, 4);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t level = (x * 31 + y * 7) & 0xFF;
+            const std::size_t at = offset + y * stride + x * bits / 8;
+            if (bits < 8) {
+                data[at] = static_cast<char>(data[at] | ((level >> (8 - bits)) << (8 - bits - x * bits % 8)));
+            } else if (bits == 8) {
+                put(at, level, 1);
+            } else if (bits == 16) {
+                put(at, (level >> 3) << 10 | ((255 - level) >> 3) << 5 | (y * 13 & 0xFF) >> 3, 2);
+            } else {
+                put(at, level | ((255 - level) << 8) | ((y * 13 & 0xFF) << 16) | 0xFF000000u, bits / 8);
+            }
+        }
+    }
+    data.resize(bytes < offset + stride ? data.size() : bytes);
     return data;
 }
 

@@ -23,13 +23,18 @@ struct SimConfig {
     bool memoryData = false;        // answers :MMEM:DATA?
     bool hardcopyFile = false;      // :HCOP:FILE and :HCOP:IMME
     std::size_t imageBytes = 5000;  // size of every image it makes
+    int bmpBits = 24;               // colour depth of its BMP images: 1, 4, 8, 16, 24 or 32
+    bool bmpTopDown = false;        // its BMP rows run from the top
+    bool pngFiles = true;           // :MMEM:STOR:IMAG accepts ".png" files
     // Faults.
-    bool silent = false;       // never answers a query
-    bool errorStatus = false;  // every bus call fails
-    bool shortBlock = false;   // blocks declare twice the bytes they carry
-    int replyDelayMs = 0;      // each reply comes this late
-    int silentTimeoutMs = 0;   // how long a read without a reply takes to time out
-    std::string storeError;    // left in the error queue by every store command
+    bool silent = false;              // never answers a query
+    bool errorStatus = false;         // every bus call fails
+    bool shortBlock = false;          // blocks declare twice the bytes they carry
+    int replyDelayMs = 0;             // each reply comes this late
+    int silentTimeoutMs = 0;          // how long a read without a reply takes to time out
+    std::string storeError;           // left in the error queue by every store command
+    bool errorAsData = false;         // answers every data query with an error text instead of data
+    bool refusalsQueuedOnly = false;  // a refused command succeeds on the bus; only SYST:ERR? tells
 
     static SimConfig ena();
     static SimConfig pna();
@@ -68,7 +73,10 @@ class SimAnalyser {
     void clearLogs();
 
     static std::string touchstone(int numPorts);
-    static std::string image(const std::string& format, std::size_t bytes);
+    // A PNG-signed image, or a real uncompressed BMP of the given depth, of exactly `bytes` bytes
+    // (a BMP is padded after its pixels).
+    static std::string image(const std::string& format, std::size_t bytes, int bmpBits = 24,
+                             bool topDown = false);
     static std::string block(const std::string& data, bool shortBlock = false);
 
   private:

@@ -2,11 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include <QFuture>
 #include <QLibrary>
 #include <QString>
+#include <QStringList>
+#include <QTest>
 
 #include "instrument/vna_clock.h"
 #include "sim_analyser.h"
@@ -53,6 +59,23 @@ inline void setFakeVisaAddress(long gpib) {
     static QLibrary library(KORVEX_FAKE_VISA);
     using Fn = void (*)(long);
     reinterpret_cast<Fn>(library.resolve("korvexFakeVisaSetAddress"))(gpib);
+}
+
+// Runs the event loop until the operation has finished, for at most `ms`; false when it has not.
+template <typename T>
+bool settle(const QFuture<T>& future, int ms = 20000) {
+    return QTest::qWaitFor([&] { return future.isFinished(); }, ms);
+}
+
+inline QStringList toList(const std::vector<std::string>& items) {
+    QStringList list;
+    for (const std::string& item : items) list << QString::fromStdString(item);
+    return list;
+}
+
+inline std::string readFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace korvex::test

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QLabel>
+#include <QLayout>
+#include <QList>
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+class QToolButton;
+
+namespace korvex {
+
+// A label that reports presses, for titles and icons that act when tapped.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+  public:
+    using QLabel::QLabel;
+
+  signals:
+    void clicked();
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+// The information screens' title bar: white and flat, `leading` at the left, the title centred in
+// bold, `trailing` at the right. The title label is named "screenTitle".
+QWidget* makeTitleBar(QWidget* leading, QLabel* title, const QList<QWidget*>& trailing);
+QLabel* makeScreenTitle(const QString& text);
+
+// The program's icon as a title-bar button, with a home icon in indigo when the picture is missing.
+QToolButton* makeAppIconButton(const QString& tooltip);
+
+// The application's "Menu" action of a title bar.
+QToolButton* makeMenuButton();
+
+// A bottom bar with a thin top border and a right-aligned "Back" button with a back arrow.
+QWidget* makeBackBar(std::function<void()> onBack);
+
+// A screen that covers the whole window above everything else and closes itself, also on the
+// window's back request (the Back key or the mouse's back button). It follows the window's size and
+// is deleted once closed.
+class FullWindowScreen : public QWidget {
+    Q_OBJECT
+  public:
+    // `anyWidgetInWindow` picks the window to cover.
+    explicit FullWindowScreen(QWidget* anyWidgetInWindow);
+    void closeScreen();
+
+  signals:
+    void closed();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+  private:
+    bool closing_ = false;
+};
+
+// Lays its items out left to right and starts a new row when the width runs out.
+class FlowLayout : public QLayout {
+  public:
+    explicit FlowLayout(int spacing, QWidget* parent = nullptr);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int i) const override;
+    QLayoutItem* takeAt(int i) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+  private:
+    int arrange(const QRect& rect, bool apply) const;
+    QList<QLayoutItem*> items_;
+    int gap_;
+};
+
+}  // namespace korvex

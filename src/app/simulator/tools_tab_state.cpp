@@ -1,0 +1,526 @@
+#include "simulator/tools_tab_state.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+
+#include "chart/rf_graph_screen_state.h"
+#include "rf/number_text.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
+#include "sim/sim_touchstone.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr int kFrameMs = 16;
+
+RFGraphScreenConfig baseChartConfig() {
+    RFGraphScreenConfig c;
+    c.title = "RF Circuit Simulator";
+    c.markerButtonLabel = "Tune Freq";
+    c.showFileButtons = false;
+    c.toolsMode = true;
+    return c;
+}
+
+double mmOf(double v, const std::string& unit) {
+    return unit == "mil" ? v * 0.0254 : v;
+}
+
+bool isTouchstoneOrZip(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == "zip" || ext == "snp" || ext == "txt") return true;
+    if (ext.size() >= 3 && ext.startsWith('s') && ext.endsWith('p')) {
+        bool ok = false;
+        const int n = ext.mid(1, ext.size() - 2).toInt(&ok);
+        return ok && n >= 1 && n <= 10;
+    }
+    return false;
+}
+
+}  // namespace
+
+ToolsTabState::ToolsTabState(QObject* parent)
+    : TabState(parent), chart_(new RFGraphScreenState(baseChartConfig(), this)) {
+    model_.onSimulated = [this](const SimulationOutput& out) {
+        if (chart_->isAttached())
+            chart_->loadSimulationData(out.points, false, out.headerComments, "Sim_Result",
+                                       out.reflectionOnlyFor2Port);
+        scheduleChartConfig();
+        emit changed();
+    };
+    model_.onChartCleared = [this] { chart_->clearFiles(); };
+    model_.debugLog = [](const std::string& line) { qDebug().noquote() << QString::fromStdString(line); };
+    pushChartConfig();
+
+    // The first frame: the line calculator's sizes, then an empty circuit simulated 100 ms later.
+    QTimer::singleShot(0, this, [this] {
+        model_._calculatePhysical();
+        // A device or circuit handed over before this frame is kept.
+        if (model_.dutBlock || !model_.inputBlocks.empty()) return;
+        model_._resetCircuit(false);
+        emit changed();
+        simulateAfter(100);
+    });
+}
+
+ToolsTabState::~ToolsTabState() {
+    _stopContinuousStep();
+    stopPortBlinking();
+}
+
+void ToolsTabState::say(const QString& text, const QColor& background, int ms) {
+    emit message(text, background, ms);
+}
+
+// ---------------------------------------------------------------- the chart
+
+void ToolsTabState::setChrome(const Chrome& chrome) {
+    chrome_ = chrome;
+    pushChartConfig();
+}
+
+void ToolsTabState::pushChartConfig() {
+    configPending_ = false;
+    RFGraphScreenConfig c = baseChartConfig();
+    c.headerWidget = chrome_.header;
+    c.topButtons = chrome_.topButtons;
+    c.extraTopRowWidgets = chrome_.extraTopRowWidgets;
+    c.actionButtons = chrome_.actionButtons;
+    c.hideMarkerTableButtons = model_.matchMenuExpanded;
+    c.simResultComments = [this] { return model_._buildSimResultSaveComments(); };
+    c.onFileRemoved = [this](const std::string& name) {
+        if (name.find("Sim_Result") == std::string::npos) return;
+        model_._resetSetup();
+        emit changed();
+    };
+    c.onMarkersChanged = [this](const std::vector<double>& ghz) { onMarkersChanged(ghz); };
+    c.onFileLoaded = [this] { _onFileLoaded(); };
+    c.onMarkerCountChanged = [this](int) { emit changed(); };
+    c.onMarkerSelectionDone = [this] { onMarkerSelectionDone(); };
+    c.onMarkerSelected = [] {};
+    chart_->setConfig(std::move(c));
+
+    ChartCircuit circuit;
+    circuit.circuitBlocks = model_._getDisplayBlocks();
+    circuit.smithTraces = model_.smithTraces;
+    circuit.smithTracePoints = model_.smithTracePoints;
+    circuit.substrate = {.substrateEr = model_.er,
+                         .substrateHeightMm = mmOf(model_.h, model_.hUnit),
+                         .conductorThicknessMm = mmOf(model_.t, model_.tUnit),
+                         .conductivity = model_.cond,
+                         .lossTangent = model_.tand,
+                         .lineWidthMm = mmOf(model_.calcW, model_.calcWUnit)};
+    circuit.hasZ2peBlock = model_._circuitHasZ2PE();
+    chart_->setCircuit(std::move(circuit));
+}
+
+// The chart calls back from inside its own operations, which still read its configuration: a
+// new configuration is handed over after the call has returned.
+void ToolsTabState::scheduleChartConfig() {
+    if (configPending_) return;
+    configPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (configPending_) pushChartConfig();
+    });
+}
+
+void ToolsTabState::afterEdit() {
+    scheduleChartConfig();
+    emit changed();
+}
+
+void ToolsTabState::runSimulation() {
+    model_._runSimulation();
+}
+
+void ToolsTabState::simulateAfter(int ms, std::function<void()> then) {
+    QTimer::singleShot(ms, this, [this, then = std::move(then)] {
+        model_._runSimulation();
+        if (then) then();
+    });
+}
+
+void ToolsTabState::onMarkersChanged(const std::vector<double>& ghz) {
+    if (ghz.empty()) return;
+    // A drag reports every movement; the sweep follows at most once per frame, with the latest.
+    pendingTuneFreq_ = ghz.front();
+    if (!tuneTimer_) {
+        tuneTimer_ = new QTimer(this);
+        tuneTimer_->setSingleShot(true);
+        connect(tuneTimer_, &QTimer::timeout, this, [this] {
+            if (!pendingTuneFreq_) return;
+            const double f = *pendingTuneFreq_;
+            pendingTuneFreq_.reset();
+            if (model_._onTuneFreqChanged(f)) afterEdit();
+        });
+    }
+    if (!tuneTimer_->isActive()) tuneTimer_->start(kFrameMs);
+}
+
+void ToolsTabState::onMarkerSelectionDone() {
+    if (!chart_->markers().empty()) {
+        model_.tuneFreq = chart_->markers().front();
+        const auto [length, width] = model_._recalcMicrostripDimensions();
+        model_._updateIdealTLineDesignFreqs(model_.tuneFreq);
+        model_._updateRealTLineDimensions(width, length);
+    }
+    afterEdit();
+}
+
+// ---------------------------------------------------------------- port blink
+
+void ToolsTabState::startPortBlinking() {
+    stopPortBlinking();
+    portBlinking_ = true;
+    portBlinkTimer_ = new QTimer(this);
+    connect(portBlinkTimer_, &QTimer::timeout, this, [this] {
+        portBlinkOn_ = !portBlinkOn_;
+        emit changed();
+    });
+    portBlinkTimer_->start(500);
+    emit changed();
+}
+
+void ToolsTabState::stopPortBlinking() {
+    if (portBlinkTimer_) {
+        portBlinkTimer_->stop();
+        portBlinkTimer_->deleteLater();
+        portBlinkTimer_ = nullptr;
+    }
+    if (portBlinking_) {
+        portBlinking_ = false;
+        portBlinkOn_ = false;
+        emit changed();
+    }
+}
+
+void ToolsTabState::updateBlinkForDevice() {
+    if (model_.devicePortCount() >= 3)
+        startPortBlinking();
+    else
+        stopPortBlinking();
+}
+
+// ---------------------------------------------------------------- loads
+
+void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode) {
+    if (!file) return;
+    model_.simPoints.clear();
+    stopPortBlinking();
+    model_._resetCircuit(false, {.keepFnMode = keepFnMode});
+    chart_->clearFiles();
+    chart_->addFile(file);
+    model_.installDevice(file);
+    updateBlinkForDevice();
+    afterEdit();
+    const QString name = QString::fromStdString(file->name);
+    simulateAfter(100, [this, name] {
+        if (!model_.simPoints.empty()) chart_->autoScaleYAxis();
+        say("Loaded from Plot: " + name);
+    });
+}
+
+void ToolsTabState::loadDroppedPaths(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (!isTouchstoneOrZip(path)) continue;
+        const auto file = parseTouchstoneFilePath(path.toStdString(), [](std::string_view line) {
+            qDebug().noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        });
+        if (!file || file->s2pData.empty()) {
+            say("No S-parameter data in " + QFileInfo(path).fileName(), QColor(0xFFF44336));
+            continue;
+        }
+        auto record = makeRFFile(*file);
+        record->path = path.toStdString();
+        loadSnpFileFromPlot(record);
+    }
+}
+
+void ToolsTabState::_onFileLoaded() {
+    if (chart_->files().empty()) return;
+    const RFFilePtr newest = chart_->files().back();
+    if (newest->isSimResult()) return;
+    // Called from inside the chart's open operation: the chart is changed once it has returned.
+    QTimer::singleShot(0, this, [this, newest] {
+        chart_->keepOnlyFile(newest);
+        model_.adoptOpenedDevice(newest);
+        updateBlinkForDevice();
+        afterEdit();
+        simulateAfter(50);
+    });
+}
+
+void ToolsTabState::loadCircuitFromUtils(std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
+                                         std::optional<std::map<std::string, double>> substrateData) {
+    model_.loadCircuitFromUtils(std::move(blocks), mode, substrateData);
+    afterEdit();
+    simulateAfter(100, [this, mode] {
+        chart_->autoScaleYAxis();
+        if (mode == SimulatorInsertionMode::replace)
+            say("Setup Reset: 0.4G-8 G (801 pts). Simulation started.");
+        else
+            say(QString("Circuit loaded (Mode: %1)")
+                    .arg(mode == SimulatorInsertionMode::addToPort1 ? "addToPort1" : "addToPort2"));
+    });
+}
+
+void ToolsTabState::loadExample(const QString& path, const std::function<void()>& settings,
+                                std::vector<double> markers, std::map<int, double> bws,
+                                std::map<int, int> ports, std::vector<double> targetBWs) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        say("Example file not found: " + path, QColor(0xFFF44336));
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    auto file = makeRFFile(_parseContent(QFileInfo(path).fileName().toStdString(),
+                                         textFromFileBytes(std::string(bytes.constData(), bytes.size()))));
+    if (file->s2pData.empty()) {
+        say("No S-parameter data in " + QFileInfo(path).fileName(), QColor(0xFFF44336));
+        return;
+    }
+    chart_->setMagnitudeDbMode();
+    loadSnpFileFromPlot(file);
+    settings();
+    afterEdit();
+    QTimer::singleShot(350, this, [this, markers, bws, ports, targetBWs] {
+        chart_->restoreMarkersFromCkt(markers, bws, ports);
+        model_.targetBWs = targetBWs;
+        emit changed();
+        if (runIdealMatch) runIdealMatch();
+    });
+}
+
+void ToolsTabState::loadExampleLBAntennaS1P(const QString& path) {
+    loadExample(path,
+                [this] {
+                    model_.matchMenuExpanded = true;
+                    model_.matchComponentType = "L/C";
+                    model_.isAutoCircuitCfg = model_.isAutoTopology = true;
+                },
+                {0.845}, {{0, 0.02}}, {{0, 1}}, {20});
+}
+
+void ToolsTabState::loadExample2PortMatching(const QString& path) {
+    loadExample(path,
+                [this] {
+                    model_.matchComponentType = "L/C";
+                    model_.isAutoCircuitCfg = model_.isAutoTopology = true;
+                },
+                {2.15}, {{0, 1.0}}, {{0, 2}}, {1000});
+}
+
+void ToolsTabState::loadExampleWiFiBPF(const QString& path) {
+    loadExample(path,
+                [this] {
+                    model_.matchMenuExpanded = true;
+                    model_.matchComponentType = "MLIN";
+                    model_.isAutoCircuitCfg = model_.isAutoTopology = true;
+                    model_.circuitCfg = model_.inputCircuitCfg = model_.outputCircuitCfg =
+                        CircuitConfig::transmissionLine;
+                },
+                {2.442, 2.412, 2.472}, {{0, 0.04}}, {{0, 2}}, {40});
+}
+
+void ToolsTabState::loadExample2PortMatchingZ2PE() {
+    const Complex zs(3.54, -14.86), zl(9.44, 11.68);
+    auto gamma = [](const Complex& z) {
+        const Complex den = z + Complex(50);
+        return den.re == 0.0 && den.im == 0.0 ? Complex(1) : (z - Complex(50)) / den;
+    };
+    std::vector<TouchstonePoint> pts;
+    for (double f : {3.5, 4.0, 4.5})
+        pts.emplace_back(f, SParamList{gamma(zs), Complex(), Complex(), gamma(zl)});
+    auto file = makeRFFile("Z2P_E", std::move(pts));
+    auto imp = [](const Complex& z) { return toShortString(z.re) + "+j" + toShortString(z.im); };
+    file->s2pHeader = "! Generated by Z2P_E (Freq=" + toFixed(4000, 3) + " MHz)\n! Z11(Zsource)=" + imp(zs) +
+                      "\n! Z22(Zload)=" + imp(zl) + "\n";
+    model_.fnMode = true;
+    loadSnpFileFromPlot(file, true);
+    model_.matchMenuExpanded = true;
+    model_.matchComponentType = "MLIN";
+    model_.isAutoCircuitCfg = model_.isAutoTopology = true;
+    model_.tuneFreq = 4;
+    model_.startFreq = 3.5;
+    model_.endFreq = 4.5;
+    model_.numPoints = 801;
+    model_._updateIdealTLineDesignFreqs(4);
+    model_._recalcMicrostripDimensions();
+    afterEdit();
+    QTimer::singleShot(350, this, [this] {
+        chart_->restoreMarkersFromCkt({4.0}, {{0, 0.02}}, {{0, 2}});
+        model_.targetBWs = {20};
+        emit changed();
+        if (runIdealMatch) runIdealMatch();
+    });
+}
+
+// ---------------------------------------------------------------- the strip
+
+void ToolsTabState::tapTile(int position, double y) {
+    const bool cycled = model_.tapTile(position, y);
+    if (cycled) updateBlinkForDevice();
+    afterEdit();
+}
+
+TileDialog ToolsTabState::doubleTapTile(int position, double y) {
+    const TileDialog d = model_.doubleTapTile(position, y);
+    afterEdit();
+    return d;
+}
+
+void ToolsTabState::clearSelectionFromStrip() {
+    if (model_.selectedBlockId.empty() && model_.selectedIndex == -1) return;
+    model_.clearSelection();
+    afterEdit();
+}
+
+void ToolsTabState::changePort(int port) {
+    model_._changePort(port);
+    afterEdit();
+}
+
+// ---------------------------------------------------------------- the palette
+
+void ToolsTabState::paletteClick(BlockType kind) {
+    const CompositeOutcome out = model_._handlePaletteClick(kind);
+    if (!out.message.empty()) say(QString::fromStdString(out.message));
+    afterEdit();
+}
+
+void ToolsTabState::addBlock(BlockType kind) {
+    model_._addBlock(kind);
+    afterEdit();
+}
+
+void ToolsTabState::removeSelectedBlock() {
+    model_._removeSelectedBlock();
+    afterEdit();
+}
+
+void ToolsTabState::clearAllBlocks() {
+    stopPortBlinking();
+    model_._clearAllBlocks();
+    afterEdit();
+    simulateAfter(100);
+}
+
+void ToolsTabState::toggleFnMode() {
+    model_.toggleFnMode();
+    afterEdit();
+}
+
+void ToolsTabState::toggleLineUnit() {
+    model_.toggleLineUnit();
+    afterEdit();
+}
+
+void ToolsTabState::chooseIdealReal(bool real) {
+    const std::string& sel = model_.selectedBlockId;
+    if (!model_.fnMode && (sel.empty() || sel.find("FIXED") != std::string::npos || sel == "DUT_SNP")) {
+        say("Please select a component first.");
+        return;
+    }
+    model_.isRealMode = real;
+    if (model_.fnMode) model_.fnMode = false;
+    afterEdit();
+}
+
+void ToolsTabState::undo() {
+    if (model_._undo()) afterEdit();
+}
+
+void ToolsTabState::redo() {
+    if (model_._redo()) afterEdit();
+}
+
+bool ToolsTabState::applyValueEdit(const QString& text) {
+    const bool done = model_.applyValueEdit(text.toStdString());
+    if (done) afterEdit();
+    return done;
+}
+
+bool ToolsTabState::applyLineEdit(const std::string& id, const QStringList& texts, bool tJunction) {
+    std::vector<std::string> t;
+    for (const QString& s : texts) t.push_back(s.toStdString());
+    const bool done = model_.applyLineEdit(id, t, tJunction);
+    if (done) afterEdit();
+    return done;
+}
+
+// ---------------------------------------------------------------- tune stepping
+
+void ToolsTabState::_tryTuneStep(bool up) {
+    if (!model_._isTuneTargetSelected()) return;
+    model_._stepValue(up, 1, stepTimer_ == nullptr);
+    afterEdit();
+}
+
+void ToolsTabState::_tryStartContinuousTuneStep(bool up) {
+    if (!model_._isTuneTargetSelected()) return;
+    _stopContinuousStep();
+    model_._saveState();
+    stepTicks_ = 0;
+    stepTimer_ = new QTimer(this);
+    connect(stepTimer_, &QTimer::timeout, this, [this, up] {
+        ++stepTicks_;
+        model_._stepValue(up, std::min(20, stepTicks_ / 5 + 1), false);
+        afterEdit();
+    });
+    stepTimer_->start(100);
+    model_._stepValue(up, 1, false);
+    afterEdit();
+}
+
+void ToolsTabState::_stopContinuousStep() {
+    if (stepTimer_) {
+        stepTimer_->stop();
+        stepTimer_->deleteLater();
+        stepTimer_ = nullptr;
+    }
+    stepTicks_ = 0;
+}
+
+// ---------------------------------------------------------------- picked files
+
+void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileName,
+                                     const QByteArray& bytes) {
+    const RFFilePtr file = _parseSnpFileLocal(
+        fileName.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!file) {
+        say("No S-parameter data in " + fileName, QColor(0xFFF44336));
+        return;
+    }
+    if (chart_->isAttached()) {
+        chart_->placeBeforeSimResult(file);
+        chart_->resetFitView();
+        QTimer::singleShot(50, this, [this] { chart_->autoScaleYAxis(); });
+    }
+    model_.applyPickedFile(id, file);
+    updateBlinkForDevice();
+    afterEdit();
+    QTimer::singleShot(60, this, [this] {
+        if (chart_->isAttached()) chart_->resetFitView();
+    });
+    say("Loaded: " + QString::fromStdString(file->name));
+}
+
+// ---------------------------------------------------------------- results
+
+RFFilePtr ToolsTabState::resultForPlot(const QString& name) const {
+    return model_.buildResultForPlot(name.toStdString());
+}
+
+void ToolsTabState::sendToPlot(const QString& name, bool replaceAll) {
+    const RFFilePtr file = resultForPlot(name);
+    if (!file) return;
+    if (onSendSimToPlot) onSendSimToPlot(file, replaceAll);
+    say("'" + QString::fromStdString(file->name) + "' sent to Plot Tab");
+}
+
+}  // namespace korvex

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/tab_state.h"
+#include "rf/rf_file.h"
+#include "sim/simulator_model.h"
+
+class QTimer;
+class QWidget;
+
+namespace korvex {
+
+class RFGraphScreenState;
+
+// The Simulator tab's state: it owns the circuit model and the tab's own chart screen state (tools
+// mode), runs the tab's timers and hands every simulation result to the chart through the chart's
+// operations. The view (ToolsTab) opens the dialogs and calls the operations here.
+class ToolsTabState : public TabState {
+    Q_OBJECT
+  public:
+    explicit ToolsTabState(QObject* parent = nullptr);
+    ~ToolsTabState() override;
+
+    RFGraphScreenState* chartState() const { return chart_; }
+    SimulatorModel& model() { return model_; }
+    const SimulatorModel& model() const { return model_; }
+    // The component library real parts come from (none until one is installed).
+    void setLibrary(const ComponentLookup* library) { model_.library = library; }
+
+    // The widgets the chart screen shows around its chart; set by the view before it builds the screen.
+    struct Chrome {
+        QPointer<QWidget> header;
+        QPointer<QWidget> topButtons;
+        std::vector<QPointer<QWidget>> extraTopRowWidgets;
+        QPointer<QWidget> actionButtons;
+    };
+    void setChrome(const Chrome& chrome);
+
+    // ---- loads from the other tabs (the main window calls these)
+    void loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode = false);
+    // Touchstone or zip files dropped on the tab or chosen in the explorer: each readable path is
+    // loaded as the device in turn; a file that yields no data is named in a message.
+    void loadDroppedPaths(const QStringList& paths);
+    void loadCircuitFromUtils(std::vector<CircuitBlock> blocks,
+                              SimulatorInsertionMode mode = SimulatorInsertionMode::replace,
+                              std::optional<std::map<std::string, double>> substrateData = std::nullopt);
+    // The examples read their device from the installed example file at `path`; a missing or
+    // unreadable file is reported and changes nothing.
+    void loadExampleLBAntennaS1P(const QString& path);
+    void loadExample2PortMatching(const QString& path);
+    void loadExampleWiFiBPF(const QString& path);
+    void loadExample2PortMatchingZ2PE();
+    // The ideal auto-matching that the examples start; empty until the matching arrives.
+    std::function<void()> runIdealMatch;
+
+    // ---- the strip
+    std::vector<CircuitBlock> displayBlocks() const { return model_._getDisplayBlocks(); }
+    void tapTile(int position, double y);
+    TileDialog doubleTapTile(int position, double y);
+    void clearSelectionFromStrip();
+    void changePort(int port);
+    bool portBlinking() const { return portBlinking_; }
+    bool portBlinkOn() const { return portBlinkOn_; }
+
+    // ---- the palette
+    void paletteClick(BlockType kind);
+    void addBlock(BlockType kind);
+    void removeSelectedBlock();
+    void clearAllBlocks();
+    void toggleFnMode();
+    void toggleLineUnit();
+    // The Ideal/Real switch. The conversions come with the component library; until then a request
+    // without a selection (outside FN mode) is refused with its message and others set the mode.
+    void chooseIdealReal(bool real);
+    void undo();
+    void redo();
+    bool applyValueEdit(const QString& text);
+    bool applyLineEdit(const std::string& id, const QStringList& texts, bool tJunction);
+
+    // ---- tune stepping
+    void _tryTuneStep(bool up);
+    void _tryStartContinuousTuneStep(bool up);
+    void _stopContinuousStep();
+    bool isStepping() const { return stepTimer_ != nullptr; }
+
+    // ---- a file picked for the S-parameter block `id`: the file's name and bytes
+    void pickFileForBlock(const std::string& id, const QString& fileName, const QByteArray& bytes);
+
+    // ---- results
+    void runSimulation();
+    // The data set "Send to Plot" hands over, or nullptr when nothing was simulated.
+    RFFilePtr resultForPlot(const QString& name) const;
+    void sendToPlot(const QString& name, bool replaceAll);
+    // Hands a result to the Plot tab; set by the view from the main window's callback.
+    std::function<void(RFFilePtr, bool)> onSendSimToPlot;
+
+  signals:
+    // A transient message for the window's message bar.
+    void message(const QString& text, const QColor& background, int durationMs);
+
+  private:
+    void pushChartConfig();
+    void scheduleChartConfig();
+    void afterEdit();
+    void simulateAfter(int ms, std::function<void()> then = {});
+    void startPortBlinking();
+    void stopPortBlinking();
+    void updateBlinkForDevice();
+    void onMarkersChanged(const std::vector<double>& ghz);
+    void onMarkerSelectionDone();
+    void _onFileLoaded();
+    void loadExample(const QString& path, const std::function<void()>& settings, std::vector<double> markers,
+                     std::map<int, double> bws, std::map<int, int> ports, std::vector<double> targetBWs);
+    void say(const QString& text, const QColor& background = QColor(0xFF323232), int ms = 2000);
+
+    SimulatorModel model_;
+    RFGraphScreenState* chart_;
+    Chrome chrome_;
+    bool configPending_ = false;
+    QTimer* stepTimer_ = nullptr;
+    int stepTicks_ = 0;
+    QTimer* portBlinkTimer_ = nullptr;
+    bool portBlinking_ = false;
+    bool portBlinkOn_ = false;
+    QTimer* tuneTimer_ = nullptr;
+    std::optional<double> pendingTuneFreq_;
+};
+
+}  // namespace korvex

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "library/component_def.h"
+#include "library/library_manager.h"
+#include "rf/rf_file.h"
+#include "rf/touchstone_reader.h"
+
+namespace korvex {
+
+using PartData = std::shared_ptr<const RFFile>;
+
+// The two pseudo parts of the real-part search: "0 Ohm" (a series element replaced by a short) and
+// "OPEN" (a shunt element left out). They have no file and their data set has no points.
+bool isSpecialPart(const ComponentDef& part);
+
+// Reads a library part file: the tolerant two-port subset of Touchstone. Lines are trimmed; blank
+// lines and "!" comments are skipped, and whatever follows a "!" inside a line is a comment too. The
+// last option line ("#") decides the unit (" MHZ", " KHZ", " HZ", " GHZ", first found; GHz without
+// one) and the format ("RI", "MA", "DB", first found; RI without one). All other tokens form one
+// sequence, so a record may span lines; every 9 tokens are a frequency and S11, S21, S12, S22 in
+// file order (never exchanged), a token that is not a number counts as 0, and tokens left over at the
+// end are dropped. A text without a record gives a set without points; the header stays empty.
+RFFile parseLibraryPartText(std::string_view name, std::string_view text);
+
+// The part file at `path` read with parseLibraryPartText and named by the path's last "/" segment.
+// Nothing when the file cannot be read; the cause goes to `log`.
+std::optional<RFFile> loadAndParseAsset(const std::string& path, const DiagnosticLog& log = {});
+
+// The ideal stand-in for a part without data, at the frequencies of `portData`: S21 = S12 =
+// 100 / (100 + jX) of the element in series between 50-ohm ports, S11 = S22 = 0; X = omega * val for
+// an inductor, -1 / (omega * val) otherwise (-1e12 for a capacitor of no value or at 0 Hz). Named
+// pn + "_series", without a header.
+RFFile generateIdealS2P(const ComponentDef& part, const std::vector<TouchstonePoint>& portData);
+
+// A part's data at `f` GHz: a point without values for an empty set, the first (last) point as stored
+// at or beyond the first (last) frequency, otherwise the enclosing points interpolated linearly.
+TouchstonePoint interpolatePartData(const std::vector<TouchstonePoint>& points, double f);
+
+// The part data of one real-part search run: every part file is read at most once, and a file that
+// failed is not tried again. Belongs to the thread that runs the search.
+class LibraryPartCache {
+  public:
+    explicit LibraryPartCache(const LibraryManager& library, DiagnosticLog log = {});
+
+    // One data set per element of `combo`, in its order: a special part's empty set, a part's file,
+    // or, for a part whose file is missing or unreadable, its ideal stand-in at the frequencies of
+    // `portData` (made anew on each call).
+    std::vector<PartData> loadComboFiles(const std::vector<TouchstonePoint>& portData,
+                                         const std::vector<ComponentDef>& combo);
+
+    // The part's file data, or nothing when it has none: not a part of the index, a part number that
+    // cannot name a file, or a file that cannot be read.
+    PartData partData(const ComponentDef& part);
+
+    // Part numbers whose data could not be read, in the order they were first needed.
+    const std::vector<std::string>& missingParts() const { return missing_; }
+
+  private:
+    const LibraryManager& library_;
+    DiagnosticLog log_;
+    // Every part tried so far, by file path; no data when it failed.
+    std::unordered_map<std::string, PartData> tried_;
+    std::vector<std::string> missing_;
+};
+
+}  // namespace korvex

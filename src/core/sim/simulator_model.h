@@ -1,0 +1,190 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/matching_types.h"
+#include "sim/component_lookup.h"
+#include "sim/sim_circuit.h"
+
+namespace korvex {
+
+struct ResetOptions {
+    bool keepFnMode = false;
+    bool keepMatchPorts = false;
+    bool keepSetup = false;
+};
+
+// What a double tap on a strip tile asks the view to open.
+enum class TileDialog { none, portSelect, z2pe, pickFile, librarySelector, valueEdit, lineEdit };
+
+// The value dialog of a lumped element: "Edit Value (<letter>)", its field text and unit.
+struct ValueEditSpec {
+    std::string title;
+    std::string text;
+    std::string unit;  // "nH", "pF" or "Ω"
+};
+
+// The line dialog of a line or open stub: texts of its fields as shown when it opens.
+struct LineEditSpec {
+    std::string title;      // "Edit Microstrip" or "Edit Open Stub"
+    bool physical = false;  // width and length, else Z0, electrical length and design frequency
+    bool isStub = false;
+    std::vector<std::string> labels;
+    std::vector<std::string> texts;
+    bool tJunction = false;
+};
+
+// What removing the selection did: the view clears the chart's data sets when the device went.
+enum class RemoveOutcome { nothing, blockRemoved, deviceRemoved };
+
+// What a composite request did; `message` is shown to the user when not empty.
+struct CompositeOutcome {
+    bool made = false;
+    std::string message;
+};
+
+// The Simulator tab's model, free of the window toolkit: the engine's circuit and set-up plus
+// what the editor adds on top (strip selection, modes, undo and redo, matching settings).
+// Every edit takes its undo snapshot, changes the circuit and re-runs the sweep, which reports
+// through onSimulated.
+class SimulatorModel : public SimCircuit {
+  public:
+    // ---- Auto-matching settings (read and written by the matching runs) ----
+    double minSeL = 0.6, maxSeL = 56;
+    double minShL = 0.6, maxShL = 56;
+    double minSeC = 0.5, maxSeC = 56;
+    double minShC = 0.2, maxShC = 5;
+    double minStub = 0, maxStub = 70;
+    double minTL = 0, maxTL = 70;
+    double inputTargetRL = -20;
+    std::map<int, double> outputTargetRLMap;
+    TargetMode targetMode = TargetMode::targetReturnLoss;
+    std::string matchComponentType = "L/C";
+    bool matchMenuExpanded = false;
+    bool isAutoTopology = true;
+    bool isAutoCircuitCfg = true;
+    CircuitConfig circuitCfg = CircuitConfig::seriesL;
+    CircuitConfig inputCircuitCfg = CircuitConfig::seriesL;
+    CircuitConfig outputCircuitCfg = CircuitConfig::seriesL;
+    MatchTopology inputTopology = MatchTopology::l_sh_port;
+    double inputTargetZReal = 50;
+    double inputTargetZImag = 0;
+    TuneMode tuneMode = TuneMode::minimizeLoss;
+    std::vector<int> selectedMatchOutputPorts;
+    std::map<int, double> outZRealMap;
+    std::map<int, double> outZImagMap;
+    std::vector<double> targetBWs;
+    std::map<int, MatchTopology> outputTopologies;
+    std::optional<MatchingResult> lastMatchResult;
+    std::optional<double> lastMatchCenterGHz;
+    std::optional<double> lastMatchBwMHz;
+    bool z2peMlinMatched = false;
+    bool z2peLcMatched = false;
+    bool isMatching = false;
+
+    // ---- Strip selection and modes ----
+    std::string selectedBlockId;
+    int selectedPart = 0;
+    int selectedIndex = -1;
+    bool isRealMode = false;
+    bool fnMode = false;
+    std::string lineUnit = "mm";
+
+    // ---- Undo ----
+    std::vector<CircuitState> undoStack;  // oldest first, at most 50 after a save
+    std::vector<CircuitState> redoStack;
+    static constexpr std::size_t kMaxUndo = 50;
+
+    // The component library real parts come from; none means no real parts are found.
+    const ComponentLookup* library = nullptr;
+    // Where failures that the user is not told about go (the debug log).
+    std::function<void(const std::string&)> debugLog;
+    // Called where an edit leaves the tab's chart without data sets and markers (the device
+    // removed, the circuit cleared or replaced), before the sweep runs.
+    std::function<void()> onChartCleared;
+
+    // ================= Undo and reset =================
+    void _saveState();
+    // Both return whether a snapshot was restored (and the circuit re-simulated).
+    bool _undo();
+    bool _redo();
+    void _restoreState(CircuitState state);
+    // Clears the circuit. The caller runs _runSimulation 100 ms later.
+    void _resetCircuit(bool saveUndo, ResetOptions options = {});
+
+    // ================= The strip =================
+    // Port count of the device the sweep uses; 2 without one or without points.
+    int devicePortCount() const;
+    // The output port the strip shows (the active one, unless it is the input port).
+    int shownOutputPort() const;
+    // Input port tile, input chain, device, shown chain, output port tile.
+    std::vector<CircuitBlock> _getDisplayBlocks() const;
+    bool isTileSelected(const CircuitBlock& tile, int position) const;
+    // A tap at `y` pixels below the tile's top. Returns whether the view must run the sweep
+    // (cycling the output port does).
+    bool tapTile(int position, double y);
+    // A double tap: selects an unselected tile first, then says which dialog opens.
+    TileDialog doubleTapTile(int position, double y);
+    void clearSelection();
+    // Makes `port` the input port. Takes a snapshot when the chain it drops holds blocks.
+    void _changePort(int port);
+    // Returns whether the output port moved.
+    bool _cycleOutputPort();
+    // Brings both port numbers into range for the device, creates the chains they need and
+    // writes them into the device block.
+    void clampPorts();
+
+    // ================= Editing =================
+    // The block that `id` names in the shown path; nullptr when there is none.
+    CircuitBlock* _getBlockById(const std::string& id);
+    const CircuitBlock* _getBlockById(const std::string& id) const;
+    // An L, C or R button: a new block, or in FN mode a composite (whose refusal may carry a message).
+    CompositeOutcome _handlePaletteClick(BlockType kind);
+    void _addBlock(BlockType kind);
+    CompositeOutcome _handleAddComposite(BlockType kind);
+    void _replaceBlockInLists(const std::string& id, const CircuitBlock& block);
+    RemoveOutcome _removeSelectedBlock();
+    // Empties the circuit and both undo lists; the caller clears the chart and runs the sweep later.
+    void _clearAllBlocks();
+    std::optional<ValueEditSpec> valueEditSpec() const;
+    // The value dialog's "Apply": false (and nothing changed) when the text is not a number.
+    bool applyValueEdit(const std::string& text);
+    std::optional<LineEditSpec> lineEditSpec(const std::string& id) const;
+    bool applyLineEdit(const std::string& id, const std::vector<std::string>& texts, bool tJunction);
+    bool _isTuneTargetSelected() const;
+    // One tune step. `takeSnapshot` is false while a held button repeats.
+    void _stepValue(bool up, int multiplier = 1, bool takeSnapshot = true);
+    void toggleFnMode() { fnMode = !fnMode; }
+    void toggleLineUnit() { lineUnit = lineUnit == "mm" ? "mil" : "mm"; }
+    // Whether the palette button of `kind` takes input now.
+    bool paletteEnabled(BlockType kind) const;
+
+    // ================= Devices and circuits =================
+    // The sweep range of a data set: its first and last frequency and its point count (clamped).
+    void _applySimRangeFromSnpFile(const RFFile& file);
+    // A new device replaces the circuit (loads from the Plot tab, drops, examples). The caller has
+    // reset the circuit; selects the device tile.
+    void installDevice(const RFFilePtr& file);
+    // The chart's own open dialog brought `file`: it becomes the device; blocks are dropped.
+    void adoptOpenedDevice(const RFFilePtr& file);
+    void loadCircuitFromUtils(std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
+                              const std::optional<std::map<std::string, double>>& substrateData);
+    // Returns whether the block was placed.
+    bool _addS2pBlockFromRfFile(const RFFilePtr& file);
+    // A file picked for the S-parameter block (or device) `id`.
+    void applyPickedFile(const std::string& id, const RFFilePtr& file);
+    // The data set that "Send to Plot" hands over; nullptr when nothing was simulated.
+    RFFilePtr buildResultForPlot(const std::string& typedName) const;
+
+  private:
+    std::vector<CircuitBlock>* shownChain(bool create);
+    std::vector<CircuitBlock>& chainOf(int port) { return outputBranches[port]; }
+    RFFilePtr loadPart(char letter, double value, const char* failure) const;
+    void insertNextToSelection(CircuitBlock block);
+    void log(const std::string& line) const;
+};
+
+}  // namespace korvex

@@ -1,0 +1,379 @@
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+#include <cmath>
+
+#include "chart/rf_graph_screen.h"
+#include "chart/rf_graph_screen_state.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
+#include "sim/sim_circuit.h"
+#include "simulator/circuit_editor.h"
+#include "simulator/circuit_painters.h"
+#include "simulator/simulator_dialogs.h"
+#include "simulator/tools_tab.h"
+
+namespace korvex {
+
+namespace {
+
+RFFilePtr readData(const char* file) {
+    const std::string path = std::string(KORVEX_TEST_DATA) + "/" + file;
+    return makeRFFile(_parseContent(file, textFromFileBytes(readFileBytes(path))));
+}
+
+QByteArray bytesOf(const char* file) {
+    QFile f(QString(KORVEX_TEST_DATA) + "/" + file);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+std::vector<BlockType> kinds(const std::vector<CircuitBlock>& chain) {
+    std::vector<BlockType> out;
+    for (const auto& b : chain) out.push_back(b.type);
+    return out;
+}
+
+// The darkest pixel's alpha-weighted ink in a small square around (x, y) of an image painted white.
+bool inked(const QImage& img, double x, double y) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint p(static_cast<int>(std::floor(x)) + dx, static_cast<int>(std::floor(y)) + dy);
+            if (img.rect().contains(p) && qGray(img.pixel(p)) < 128) return true;
+        }
+    return false;
+}
+
+// Paints on a white image whose origin is offset by (ox, oy), so drawings beyond the canvas show.
+QImage paintOn(const SchematicPainter& painter, QSizeF canvas, int ox = 10, int oy = 10,
+               bool quarterTurn = false) {
+    QImage img(static_cast<int>(canvas.width()) + 2 * ox, static_cast<int>(canvas.height()) + 2 * oy,
+               QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.translate(ox, oy);
+    if (quarterTurn) {
+        p.translate(canvas.width(), 0);
+        p.rotate(90);
+    }
+    painter.paint(p, canvas);
+    return img;
+}
+
+}  // namespace
+
+class TestToolsTab : public QObject {
+    Q_OBJECT
+
+    struct Tab {
+        ToolsTabState state;
+        std::vector<std::pair<RFFilePtr, bool>> sent;
+        ToolsTab view{&state, [this](RFFilePtr f, bool all) { sent.emplace_back(f, all); }};
+        std::vector<QString> dialogs;
+        std::function<void(QDialog&)> answer;
+        int sims = 0;
+        Tab() {
+            view.resize(1200, 900);
+            view.show();
+            view.execDialog = [this](QDialog& d) {
+                dialogs.push_back(d.objectName());
+                if (!answer) return int(QDialog::Rejected);
+                answer(d);
+                return int(QDialog::Accepted);
+            };
+            auto previous = state.model().onSimulated;
+            state.model().onSimulated = [this, previous](const SimulationOutput& o) {
+                ++sims;
+                previous(o);
+            };
+            QTest::qWait(150);  // the first frame's reset and its delayed sweep
+        }
+        SimulatorModel& m() { return state.model(); }
+        void click(const char* name) {
+            auto* w = view.findChild<QWidget*>(name);
+            QVERIFY2(w, name);
+            QVERIFY2(w->isEnabled(), name);
+            QTest::mouseClick(w, Qt::LeftButton);
+        }
+        CircuitStrip* strip() { return view.editor()->strip(); }
+        int tileOf(const std::string& id) {
+            const auto tiles = state.displayBlocks();
+            for (std::size_t i = 0; i < tiles.size(); ++i)
+                if (tiles[i].id == id) return static_cast<int>(i);
+            return -1;
+        }
+        void tap(const std::string& id, int y = 28) {
+            const QRect r = strip()->tileRect(tileOf(id));
+            QTest::mouseClick(strip(), Qt::LeftButton, {}, QPoint(r.center().x(), r.top() + y));
+        }
+        void doubleTap(const std::string& id, int y = 28) {
+            const QRect r = strip()->tileRect(tileOf(id));
+            QTest::mouseDClick(strip(), Qt::LeftButton, {}, QPoint(r.center().x(), r.top() + y));
+        }
+    };
+
+  private slots:
+    void paletteBuildsAndEditsTheCircuit() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(readData("bpf_2g4.s2p"));
+        QTest::qWait(150);
+        QCOMPARE(t.m().selectedBlockId, std::string("DUT_SNP"));
+        // The device is selected: a new block goes first in the shown output chain, then after the selection.
+        t.click("palette_SE_L");
+        t.click("palette_SH_C");
+        t.click("palette_TL");
+        t.click("palette_TO");
+        QCOMPARE(kinds(t.m().outputBranches.at(2)),
+                 (std::vector<BlockType>{BlockType::seriesL, BlockType::shuntC, BlockType::seriesLine,
+                                         BlockType::shuntStubOpen}));
+        QCOMPARE(t.m().outputBranches.at(2)[0].value, 6e-10);
+        QCOMPARE(t.m().outputBranches.at(2)[1].value, 3e-13);
+
+        // FN mode on the series L: SH C makes a parallel LC; the L stays first.
+        const std::string lId = t.m().outputBranches.at(2)[0].id;
+        t.tap(lId);
+        QCOMPARE(t.m().selectedBlockId, lId);
+        t.click("paletteFn");
+        QVERIFY(!t.view.findChild<QWidget*>("palette_SE_C")->isEnabled());
+        QVERIFY(!t.view.findChild<QWidget*>("palette_TL")->isEnabled());
+        QVERIFY(t.view.findChild<QWidget*>("palette_Drift"));
+        t.click("palette_SH_C");
+        const CircuitBlock& pair = t.m().outputBranches.at(2)[0];
+        QCOMPARE(pair.type, BlockType::seriesParaLC);
+        QCOMPARE(pair.id, lId);
+        QCOMPARE(pair.value2, 3e-13);
+        QVERIFY(!t.m().fnMode);
+
+        // Delete the stub, undo it, redo it, then clear everything.
+        const std::string stubId = t.m().outputBranches.at(2)[3].id;
+        t.tap(stubId);
+        t.click("paletteDel");
+        QCOMPARE(t.m().outputBranches.at(2).size(), 3u);
+        t.click("paletteUndo");
+        QCOMPARE(t.m().outputBranches.at(2).size(), 4u);
+        QCOMPARE(t.m().outputBranches.at(2)[3].id, stubId);
+        t.click("paletteRedo");
+        QCOMPARE(t.m().outputBranches.at(2).size(), 3u);
+        t.click("clearCircuitButton");
+        QTest::qWait(150);
+        QVERIFY(t.m().undoStack.empty());
+        QVERIFY(!t.view.findChild<QWidget*>("paletteUndo")->isEnabled());
+        QCOMPARE(t.state.displayBlocks().size(), 2u);
+        QVERIFY(t.state.chartState()->files().empty());
+    }
+
+    void tapsDoubleTapsAndTheShownPort() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));
+        QTest::qWait(150);
+        QVERIFY(t.state.portBlinking());
+        t.m().outputBranches[3] = {{.id = "on3", .type = BlockType::seriesR, .value = 10}};
+        t.m().outputBranches[2] = {{.id = "on2", .type = BlockType::shuntL, .value = 1e-9}};
+        t.state.runSimulation();
+        // The strip shows the active output's chain and its port tile.
+        QCOMPARE(t.tileOf("on2"), 2);
+        QCOMPARE(t.tileOf("on3"), -1);
+        QCOMPARE(t.state.displayBlocks().back().id, std::string("P2_FIXED"));
+        t.tap("P2_FIXED");
+        QCOMPARE(t.m().activeOutputPort, 3);
+        QCOMPARE(t.tileOf("on3"), 2);
+
+        // A double tap on an unselected tile selects it, then opens its value dialog.
+        t.m().clearSelection();
+        t.answer = [](QDialog& d) { static_cast<ValueEditDialog&>(d).field()->setText("22"); };
+        t.doubleTap("on3");
+        QCOMPARE(t.dialogs.back(), QString("valueEditDialog"));
+        QCOMPARE(t.m().selectedBlockId, std::string("on3"));
+        QCOMPARE(t.m().outputBranches.at(3)[0].value, 22.0);
+
+        // A tap on empty strip clears the selection.
+        QTest::mouseClick(t.strip(), Qt::LeftButton, {}, QPoint(t.strip()->width() - 2, 5));
+        QCOMPARE(t.m().selectedBlockId, std::string());
+    }
+
+    void portsAreClampedWhenAFourPortIsReplaced() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));
+        QTest::qWait(150);
+        t.state.changePort(3);
+        t.m().activeOutputPort = 4;
+        t.m().selectedBlockId = "DUT_SNP";
+        t.state.pickFileForBlock("DUT_SNP", "bpf_2g4.s2p", bytesOf("bpf_2g4.s2p"));
+        QCOMPARE(t.m().inputPortIndex, 1);
+        QCOMPARE(t.m().activeOutputPort, 2);
+        QVERIFY(!t.state.portBlinking());
+        QCOMPARE(t.m().simPoints.front().sParams.size(), 4u);
+        // The picked file sits before the simulation result in the chart.
+        const auto& files = t.state.chartState()->files();
+        QVERIFY(files.size() >= 2);
+        QCOMPARE(files.back()->name, std::string("Sim_Result"));
+        QCOMPARE(files[files.size() - 2]->name, std::string("bpf_2g4.s2p"));
+        QVERIFY(t.m()._undo());
+        QCOMPARE(t.m().devicePortCount(), 4);
+    }
+
+    void heldStepLeavesOneSnapshotAndDragIsCoalesced() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(readData("bpf_2g4.s2p"));
+        QTest::qWait(150);
+        t.state.addBlock(BlockType::seriesR);
+        const std::size_t before = t.m().undoStack.size();
+        t.state._tryStartContinuousTuneStep(true);
+        QTRY_VERIFY_WITH_TIMEOUT(t.m().outputBranches.at(2)[0].value > 50.5, 3000);
+        t.state._stopContinuousStep();
+        QVERIFY(!t.state.isStepping());
+        QCOMPARE(t.m().undoStack.size(), before + 1);
+        t.state.undo();
+        QCOMPARE(t.m().outputBranches.at(2)[0].value, 50.0);
+
+        // Many marker moves within one frame give one sweep at the last frequency.
+        const int sims = t.sims;
+        for (int i = 1; i <= 50; ++i) t.state.chartState()->config().onMarkersChanged({2.0 + i * 0.001});
+        QTRY_COMPARE_WITH_TIMEOUT(t.sims, sims + 1, 2000);
+        QTest::qWait(50);
+        QCOMPARE(t.sims, sims + 1);
+        QCOMPARE(t.m().tuneFreq, 2.05);
+    }
+
+    void painterGeometry() {
+        // Inductor on the palette canvas: three loops from x 2.8 to 11.2 reaching down to y 11.2.
+        const QImage ind = paintOn(SchematicInductorPainter(Qt::black), {14, 14});
+        QVERIFY(inked(ind, 10 + 4.2, 10 + 11.0));
+        QVERIFY(!inked(ind, 10 + 4.2, 10 + 13.5));
+        QVERIFY(!inked(ind, 10 + 4.2, 10 + 3.0));
+        // A quarter turn clockwise: the loops point to the left.
+        const QImage turned = paintOn(SchematicInductorPainter(Qt::black), {14, 14}, 10, 10, true);
+        QVERIFY(inked(turned, 10 + 3.0, 10 + 4.2));
+        QVERIFY(!inked(turned, 10 + 11.0, 10 + 4.2));
+
+        // The stub in strip form ends at 19.2 below the top; its T-junction square reaches above the canvas.
+        const QImage stub = paintOn(SchematicStubPainter(Qt::black, true, false), {36, 60});
+        QVERIFY(inked(stub, 10 + 18, 10 + 18));
+        QVERIFY(!inked(stub, 10 + 18, 10 + 22));
+        QVERIFY(inked(stub, 10 + 15.5, 10 - 0.5));
+        QVERIFY(!inked(stub, 10 + 23, 10 + 2));
+
+        // Shunt composite: the ground's lowest bar at y 52, below its 44 by 50 canvas, is drawn.
+        const QImage shunt = paintOn(SchematicCompositePainter(BlockType::shuntSerLC, 1), {44, 50});
+        QVERIFY(inked(shunt, 10 + 22, 10 + 52));
+        QVERIFY(!inked(shunt, 10 + 22 + 4, 10 + 52));
+        // The second box (next to ground) is outlined in red.
+        const QRgb edge = shunt.pixel(10 + 22, 10 + 34 + 8);
+        QVERIFY(qRed(edge) > 200 && qGreen(edge) < 80);
+        const QRgb firstEdge = shunt.pixel(10 + 22, 10 + 14 + 8);
+        QVERIFY(qRed(firstEdge) < 160);
+
+        // Series composite: rails at 3 and 27; leads reach 3 beyond both sides.
+        const QImage series = paintOn(SchematicCompositePainter(BlockType::seriesParaLC, -1), {44, 30});
+        QVERIFY(inked(series, 10 + 8, 10 + 3));
+        QVERIFY(inked(series, 10 + 8, 10 + 27));
+        QVERIFY(inked(series, 10 - 2.5, 10 + 15));
+        QVERIFY(inked(series, 10 + 46.5, 10 + 15));
+    }
+
+    void sentFromPlotSimulatedAndSentBack() {
+        // The Plot tab's chart, attached as the main window keeps it.
+        QWidget plotHost;
+        RFGraphScreenState plot;
+        plot.attach();
+        const RFFilePtr device = readData("bpf_2g4.s2p");
+        plot.addFile(device);
+
+        Tab t;
+        t.state.onSendSimToPlot = [&](RFFilePtr f, bool replaceAll) {
+            plot.loadSimulationData(f->s2pData, replaceAll, f->s2pHeader, f->name);
+        };
+        t.state.loadSnpFileFromPlot(device);
+        QTest::qWait(150);
+        QCOMPARE(t.state.chartState()->files().front().get(), device.get());
+
+        // SE L of 3.3 nH through its value dialog, then SH C of 1.2 pF.
+        t.click("palette_SE_L");
+        const std::string lId = t.m().selectedBlockId;
+        t.answer = [](QDialog& d) { static_cast<ValueEditDialog&>(d).field()->setText("3.3"); };
+        t.doubleTap(lId);
+        t.answer = [](QDialog& d) { static_cast<ValueEditDialog&>(d).field()->setText("1.2"); };
+        t.click("palette_SH_C");
+        t.doubleTap(t.m().selectedBlockId);
+        QCOMPARE(t.dialogs.size(), 2u);
+        QCOMPARE(t.m().outputBranches.at(2)[0].value, 3.3e-9);
+        QCOMPARE(t.m().outputBranches.at(2)[1].value, 1.2e-12);
+
+        SimCircuit engine;
+        engine.startFreq = device->s2pData.front().freq;
+        engine.endFreq = device->s2pData.back().freq;
+        engine.numPoints = static_cast<int>(device->s2pData.size());
+        const auto expected = engine._simulateCircuitOnce(
+            CircuitBlock{.id = "DUT_SNP", .type = BlockType::s2p, .s2pFile = device}, {},
+            {{2,
+              {{.type = BlockType::seriesL, .value = 3.3e-9},
+               {.type = BlockType::shuntC, .value = 1.2e-12}}}});
+        const auto& files = t.state.chartState()->files();
+        QCOMPARE(files.back()->name, std::string("Sim_Result"));
+        const auto& got = files.back()->s2pData;
+        QCOMPARE(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); i += 37)
+            for (std::size_t k = 0; k < 4; ++k) {
+                QVERIFY(std::abs(got[i].sParams[k].re - expected[i].sParams[k].re) < 1e-12);
+                QVERIFY(std::abs(got[i].sParams[k].im - expected[i].sParams[k].im) < 1e-12);
+            }
+
+        // "Send to Plot" with the default name adds "Sim_Result.s2p" beside the Plot tab's file.
+        QSignalSpy said(&t.state, &ToolsTabState::message);
+        t.answer = [](QDialog&) {};
+        t.click("sendToPlotButton");
+        QCOMPARE(t.dialogs.back(), QString("sendToPlotDialog"));
+        QCOMPARE(plot.files().size(), 2u);
+        QCOMPARE(plot.files().back()->name, std::string("Sim_Result.s2p"));
+        QVERIFY(plot.files().back()->s2pHeader.find("seriesL: 3.30n") != std::string::npos);
+        QCOMPARE(said.last().at(0).toString(), QString("'Sim_Result.s2p' sent to Plot Tab"));
+    }
+
+    void aFileOpenedIntoTheChartBecomesTheDevice() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));
+        QTest::qWait(150);
+        t.state.addBlock(BlockType::seriesL);
+        RFGraphScreenState* chart = t.state.chartState();
+        // The chart's own open dialog appends a file and reports it.
+        const RFFilePtr opened = readData("bpf_2g4.s2p");
+        chart->addFile(opened);
+        chart->config().onFileLoaded();
+        QTest::qWait(150);
+        QCOMPARE(t.m().dutBlock->s2pFile.get(), opened.get());
+        QVERIFY(t.m().outputBranches.at(2).empty());
+        QCOMPARE(t.m().selectedBlockId, std::string("DUT_SNP"));
+        QVERIFY(!t.state.portBlinking());
+        QCOMPARE(chart->files().front().get(), opened.get());
+        QCOMPARE(chart->files().back()->name, std::string("Sim_Result"));
+        QCOMPARE(chart->files().size(), 2u);
+        // With the simulation result newest, a report changes nothing.
+        chart->config().onFileLoaded();
+        QTest::qWait(100);
+        QCOMPARE(t.m().dutBlock->s2pFile.get(), opened.get());
+    }
+
+    void examplesReportAMissingFile() {
+        Tab t;
+        QSignalSpy said(&t.state, &ToolsTabState::message);
+        t.state.loadExample2PortMatching("/nonexistent/1610_2690.S2P");
+        QCOMPARE(said.size(), 1);
+        QVERIFY(said.first().at(0).toString().contains("1610_2690.S2P"));
+        QVERIFY(!t.m().dutBlock);
+
+        bool matched = false;
+        t.state.runIdealMatch = [&] { matched = true; };
+        t.state.loadExample2PortMatching(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p");
+        QTest::qWait(450);
+        QVERIFY(matched);
+        QCOMPARE(t.state.chartState()->markers(), std::vector<double>{2.15});
+        QCOMPARE(t.m().targetBWs, std::vector<double>{1000});
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestToolsTab)
+#include "tst_tools_tab.moc"
