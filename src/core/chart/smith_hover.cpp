@@ -1,10 +1,10 @@
 #include "chart/smith_hover.h"
 
-#include "chart/chart_pointer_math.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "chart/chart_pointer_math.h"
 
 namespace korvex {
 

@@ -1,12 +1,11 @@
 #include "chart/smith_matching_trace.h"
 
-#include "rf/rf_conversions.h"
-
 #include <cmath>
 #include <numbers>
 #include <string_view>
 
 #include "rf/microstrip_physics.h"
+#include "rf/rf_conversions.h"
 #include "sim/point_interpolation.h"
 #include "sim/sim_circuit.h"
 

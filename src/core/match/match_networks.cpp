@@ -1,11 +1,10 @@
 #include <algorithm>
-
 #include <cmath>
 #include <numbers>
-#include "rf/rf_conversions.h"
 
 #include "match/matching_calculator.h"
 #include "rf/number_text.h"
+#include "rf/rf_conversions.h"
 
 namespace korvex {
 

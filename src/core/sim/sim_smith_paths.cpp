@@ -1,10 +1,9 @@
 #include <algorithm>
-
 #include <cmath>
 #include <numbers>
 #include <string_view>
-#include "rf/rf_conversions.h"
 
+#include "rf/rf_conversions.h"
 #include "sim/sim_circuit.h"
 
 namespace korvex {

@@ -1,12 +1,11 @@
 #include <algorithm>
-
 #include <cctype>
 #include <cmath>
 #include <numbers>
 #include <string_view>
-#include "rf/rf_conversions.h"
 
 #include "rf/microstrip_physics.h"
+#include "rf/rf_conversions.h"
 #include "sim/sim_circuit.h"
 #include "sim/z_matrix_ops.h"
 
