@@ -173,13 +173,13 @@ class RFGraphScreenState : public TabState {
     bool showFreqRangeLabel() const { return showFreqRangeLabel_; }
     const ChartTextStyles& textStyles() const { return textStyles_; }
     bool deembedPanelOpen() const { return deembedPanelOpen_; }
-    bool deembedEnabled() const { return deembedState_->deembedEnabled; }
-    bool deembedApplied() const { return deembedState_->deembedApplied; }
-    bool deembedResetWarning() const { return deembedState_->deembedResetWarning; }
-    const QString& deembedInputPath() const { return deembedState_->deembedInputPath; }
-    const QString& deembedOutputPath() const { return deembedState_->deembedOutputPath; }
-    bool deembedFlipInput() const { return deembedState_->deembedFlipInput; }
-    bool deembedFlipOutput() const { return deembedState_->deembedFlipOutput; }
+    bool deembedEnabled() const { return deembedState_->deembedEnabled(); }
+    bool deembedApplied() const { return deembedState_->deembedApplied(); }
+    bool deembedResetWarning() const { return deembedState_->deembedResetWarning(); }
+    const QString& deembedInputPath() const { return deembedState_->deembedInputPath(); }
+    const QString& deembedOutputPath() const { return deembedState_->deembedOutputPath(); }
+    bool deembedFlipInput() const { return deembedState_->deembedFlipInput(); }
+    bool deembedFlipOutput() const { return deembedState_->deembedFlipOutput(); }
     // Per data set record, never per name or path (see ChartDeembedState).
     const std::vector<ChartDeembedState::SetResult>& deembeddedData() const {
         return deembedState_->results();

@@ -113,7 +113,9 @@ class TestRFGraphScreenState : public QObject {
     void addFileResetsAnAppliedDeembedding() {
         Attached a;
         auto& s = a.state;
-        s.deembedState()->deembedApplied = true;
+        s.addFile(setOf("dut.s2p", 1, 2, 2));
+        s._applyDeembed(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p", std::nullopt, false, false);
+        QTRY_VERIFY(s.deembedApplied());
         s.addFile(setOf("a.s2p", 1, 2, 2));
         QVERIFY(!s.deembedApplied());
         QVERIFY(s.deembedResetWarning());
