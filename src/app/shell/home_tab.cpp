@@ -1,24 +1,244 @@
 #include "shell/home_tab.h"
 
+#include <QAbstractButton>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include "common/theme.h"
+#include "shell/page_frame.h"
+#include "shell/shell_icons.h"
 
 namespace korvex {
 
-HomeTab::HomeTab(std::function<void(int)> select, std::function<void()> clips, QWidget* parent)
-    : QWidget(parent), onSelectTab(std::move(select)), onShowVideoClips(std::move(clips)) {
+namespace {
+
+using namespace shell_colors;
+const QColor kAmberPress(0xFF, 0xC1, 0x07, 115);
+
+QFont themeFont(int px, int weight) {
+    QFont f(themeFontFamily());
+    f.setPixelSize(px);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+// A whole card or tile that reacts to a tap and shows amber while held down.
+class TapCard : public QAbstractButton {
+  public:
+    explicit TapCard(std::function<void()> action) {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+            if (action) action();
+        });
+    }
+
+  protected:
+    void paintPressOverlay(QPainter& p, const QPainterPath& shape) {
+        if (isDown())
+            p.fillPath(shape, kAmberPress);
+        else if (underMouse())
+            p.fillPath(shape, QColor(0, 0, 0, 10));
+    }
+};
+
+// A module card: the icon in a tinted circle, the title over the subtitle, a chevron at the right.
+class FeatureCard : public TapCard {
+  public:
+    FeatureCard(QColor color, QString title, QString subtitle, ShellIcon icon, std::function<void()> action)
+        : TapCard(std::move(action)),
+          color_(color),
+          title_(std::move(title)),
+          subtitle_(std::move(subtitle)),
+          icon_(icon) {
+        setFixedHeight(58);
+        setText(title_);
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(6);
+        shadow->setOffset(0, 1);
+        shadow->setColor(QColor(0, 0, 0, 30));
+        setGraphicsEffect(shadow);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(r, 10, 10);
+        p.fillPath(shape, QColor(0xF8, 0xF8, 0xF8));
+        paintPressOverlay(p, shape);
+        p.setPen(QPen(color_, 1));
+        p.drawPath(shape);
+
+        paintIconBadge(p, icon_, QPointF(12 + 18, height() / 2.0), 18, 24, color_, 0.1);
+
+        // Title over subtitle, each on one line, scaled as a whole into a height of 36.
+        const double left = 12 + 36 + 14, right = width() - 12 - 20 - 8;
+        const QFont tf = themeFont(16, 700), sf = themeFont(13, 400);
+        const double natural = QFontMetricsF(tf).height() + QFontMetricsF(sf).height();
+        const double scale = std::min(1.0, 36.0 / natural);
+        const double textWidth = std::max(0.0, (right - left) / scale);
+        p.save();
+        p.translate(left, (height() - natural * scale) / 2);
+        p.scale(scale, scale);
+        p.setFont(tf);
+        p.setPen(color_);
+        const QFontMetricsF tm(tf);
+        p.drawText(QPointF(0, tm.ascent()), tm.elidedText(title_, Qt::ElideRight, textWidth));
+        p.setFont(sf);
+        p.setPen(QColor(0x66, 0x66, 0x66));
+        const QFontMetricsF sm(sf);
+        p.drawText(QPointF(0, tm.height() + sm.ascent()),
+                   sm.elidedText(subtitle_, Qt::ElideRight, textWidth));
+        p.restore();
+        paintShellIcon(p, ShellIcon::chevronRight, QRectF(width() - 12 - 20, height() / 2.0 - 10, 20, 20),
+                       QColor(0x9E, 0x9E, 0x9E));
+    }
+
+  private:
+    QColor color_;
+    QString title_, subtitle_;
+    ShellIcon icon_;
+};
+
+// A compact tile of the news and example lists: icon, text and a small forward arrow.
+class UtilityTile : public TapCard {
+  public:
+    UtilityTile(QString text, ShellIcon icon, QColor color, std::function<void()> action)
+        : TapCard(std::move(action)), color_(color), icon_(icon) {
+        setText(std::move(text));
+        setFixedHeight(44);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        p.fillPath(shape, QColor(0xF5, 0xF5, 0xF5));
+        paintPressOverlay(p, shape);
+        QColor border = color_;
+        border.setAlphaF(0.4);
+        p.setPen(QPen(border, 1));
+        p.drawPath(shape);
+        paintShellIcon(p, icon_, QRectF(14, height() / 2.0 - 10, 20, 20), color_);
+        const QFont f = themeFont(13, 600);
+        p.setFont(f);
+        p.setPen(QColor(0x42, 0x42, 0x42));
+        const QFontMetricsF m(f);
+        const double left = 14 + 20 + 16, right = width() - 14 - 16 - 8;
+        p.drawText(QPointF(left, (height() - m.height()) / 2 + m.ascent()),
+                   m.elidedText(text(), Qt::ElideRight, std::max(0.0, right - left)));
+        paintShellIcon(p, ShellIcon::arrowForward, QRectF(width() - 14 - 16, height() / 2.0 - 8, 16, 16),
+                       QColor(0x75, 0x75, 0x75));
+    }
+
+  private:
+    QColor color_;
+    ShellIcon icon_;
+};
+
+QLabel* heading(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setStyleSheet("font-size: 16px; font-weight: 700; color: rgba(0,0,0,222); padding-top: 10px;");
+    return l;
+}
+
+}  // namespace
+
+HomeTab::HomeTab(HomeTabActions a, QWidget* parent) : QWidget(parent), actions(std::move(a)) {
     setObjectName("homeTab");
-    auto* l = new QVBoxLayout(this);
-    l->addStretch(1);
-    auto* title = new QLabel("Korvex");
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet("font-size: 28pt; font-weight: 700; color: #1A237E;");
-    auto* sub = new QLabel("S-parameter plotting, conversion and circuit simulation for RF engineers");
-    sub->setAlignment(Qt::AlignCenter);
-    sub->setStyleSheet("font-size: 14px; color: #616161;");
-    l->addWidget(title);
-    l->addWidget(sub);
-    l->addStretch(2);
+    auto* icon = new QToolButton;
+    icon->setObjectName("homeProgramIcon");
+    icon->setToolTip(QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
+    icon->setAutoRaise(true);
+    icon->setIconSize(QSize(32, 32));
+    icon->setStyleSheet(
+        "QToolButton { border: none; } QToolButton:pressed { background: rgba(255,193,7,115); }");
+    icon->setIcon(QIcon(programIconPixmap(32, ShellIcon::radio, kIndigo)));
+    connect(icon, &QToolButton::clicked, this, [this] {
+        if (actions.onDemoTopic) actions.onDemoTopic(this);
+    });
+    QVBoxLayout* col = buildPageWithAppBar(this, icon, "Home");
+
+    auto* body = new QWidget;
+    body->setObjectName("homeBody");
+    body->setStyleSheet("#homeBody { background: white; }");
+    auto* list = new QVBoxLayout(body);
+    list->setContentsMargins(16, 4, 16, 16);
+    list->setSpacing(8);
+    list->addWidget(heading("Main Modules"));
+    list->addWidget(_buildFeatureCard(QColor(0x45, 0x9D, 0xDA), "View SNP files, Smith chart & dB plots",
+                                      ShellIcon::risingChart, 1, "S-Parameter Plot"));
+    list->addWidget(_buildFeatureCard(QColor(0x9B, 0x59, 0xB6), "SNP file conversion and batch processing",
+                                      ShellIcon::twoArrows, 2, "SNP Converter & Batch"));
+    list->addWidget(_buildFeatureCard(QColor(0x8E, 0x44, 0xAD), "Build & simulate RF circuits",
+                                      ShellIcon::equaliser, 3, "Circuit Simulator"));
+    list->addWidget(_buildFeatureCard(QColor(0xE6, 0x7E, 0x22),
+                                      "Filter synthesis, Microstrip calc, S11 convert", ShellIcon::calculator,
+                                      4, "RF Utilities"));
+    list->addWidget(heading("News"));
+    list->addWidget(_buildUtilityTile("Release Note  (Android 1.0.2 / Desktop 1.0.1)", ShellIcon::newReleases,
+                                      kOrange, [this] { _openNewRelease(); }));
+    list->addWidget(_buildUtilityTile("Video Clips & URL", ShellIcon::playCircle, kRed, [this] {
+        if (actions.onShowVideoClips) actions.onShowVideoClips();
+    }));
+    list->addWidget(heading("Examples"));
+    // The runners are not awaited: the tile only starts them.
+    auto run = [this](std::function<void()> HomeTabActions::*runner) {
+        return [this, runner] {
+            if (actions.*runner) (actions.*runner)();
+        };
+    };
+    list->addWidget(_buildUtilityTile(" B71 duplexer S3P plot and markers", ShellIcon::risingChart, kBlue,
+                                      run(&HomeTabActions::onB71DuplexerPlot)));
+    list->addWidget(_buildUtilityTile(" Duplexer data table creation", ShellIcon::twoArrows, kDeepPurple,
+                                      run(&HomeTabActions::onDuplexerSummary)));
+    list->addWidget(_buildUtilityTile(" LB Antenna matching (S1P)", ShellIcon::equaliser, kPurple,
+                                      run(&HomeTabActions::onAntennaMatching)));
+    list->addWidget(_buildUtilityTile(" 50 ohm matching for RF line (S2P)", ShellIcon::equaliser, kPurple,
+                                      run(&HomeTabActions::on2PortMatching)));
+    list->addWidget(_buildUtilityTile(" GaN HEMT matching (Z2P_E)", ShellIcon::equaliser, kPurple,
+                                      run(&HomeTabActions::onZ2peMatching)));
+    list->addWidget(_buildUtilityTile("2.4GHz WiFi BPF matching (S2P)", ShellIcon::equaliser, kPurple,
+                                      run(&HomeTabActions::onBandPassMatching)));
+    list->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("homeScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    col->addWidget(scroll, 1);
+}
+
+QWidget* HomeTab::_buildFeatureCard(const QColor& color, const QString& subtitle, ShellIcon icon, int tab,
+                                    const QString& title) {
+    auto* card = new FeatureCard(color, title, subtitle, icon, [this, tab] {
+        if (actions.onSelectTab) actions.onSelectTab(tab);
+    });
+    card->setObjectName("featureCard" + QString::number(tab));
+    return card;
+}
+
+QWidget* HomeTab::_buildUtilityTile(const QString& text, ShellIcon icon, const QColor& color,
+                                    std::function<void()> action) {
+    auto* tile = new UtilityTile(text, icon, color, std::move(action));
+    tile->setObjectName("utilityTile");
+    return tile;
+}
+
+void HomeTab::_openNewRelease() {
+    if (actions.onOpenNewRelease) actions.onOpenNewRelease(this);
 }
 
 }  // namespace korvex

@@ -1,24 +1,32 @@
 #include "shell/main_app_scaffold.h"
 
 #include <QButtonGroup>
+#include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
+#include "common/explorer_drag_data.h"
 #include "common/message_bar.h"
 #include "converter/converter_tab.h"
 #include "desktop/desktop_side_panel.h"
+#include "others/new_release_screen.h"
 #include "others/others_tab.h"
+#include "shell/example_screen.h"
+#include "shell/global_drawer.h"
 #include "shell/home_tab.h"
+#include "shell/shell_icons.h"
 #include "simulator/tools_tab.h"
 #include "simulator/tools_tab_state.h"
 #include "utils/simulator_link.h"
@@ -56,85 +64,83 @@ class Divider : public QWidget {
     double lastX_ = 0;
 };
 
-// How a tab shows in the bottom navigation bar: its label and the line drawing of its icon on a
-// 24 x 24 grid.
-struct TabLook {
-    const char* label;
-    void (*drawIcon)(QPainter& p);
+// The main area: the tab area and its bottom bar. Only drags out of the side panel's explorer are
+// its own; drags from other programs pass on to the window.
+class MainArea : public QWidget {
+  public:
+    explicit MainArea(DropRouter& router) : router_(router) {
+        setObjectName("mainArea");
+        setAcceptDrops(true);
+    }
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        const auto payload = ExplorerDragData::fromMimeData(e->mimeData());
+        if (!payload) return e->ignore();
+        // Taken to follow every move and the leave; the moves decide whether a drop is allowed.
+        router_.explorerDragMoved();
+        e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        const auto payload = ExplorerDragData::fromMimeData(e->mimeData());
+        if (!payload) return e->ignore();
+        router_.explorerDragMoved();
+        e->setAccepted(DropRouter::explorerAccepts(payload->paths));
+    }
+    void dragLeaveEvent(QDragLeaveEvent*) override { router_.explorerDragLeft(); }
+    void dropEvent(QDropEvent* e) override {
+        const auto payload = ExplorerDragData::fromMimeData(e->mimeData());
+        if (!payload || !DropRouter::explorerAccepts(payload->paths)) {
+            router_.explorerDragLeft();
+            return e->ignore();
+        }
+        e->acceptProposedAction();
+        router_.explorerDropped(payload->paths);
+    }
+
+  private:
+    DropRouter& router_;
 };
 
-constexpr std::array<TabLook, MainAppScaffold::kTabCount> kTabLooks{{
-    {"Home",  // house
-     [](QPainter& p) {
-         p.drawPolyline(QPolygonF({QPointF(4, 12), QPointF(12, 4), QPointF(20, 12)}));
-         p.drawPolyline(QPolygonF({QPointF(6, 11), QPointF(6, 20), QPointF(18, 20), QPointF(18, 11)}));
-     }},
-    {"Plot",  // rising line chart
-     [](QPainter& p) {
-         p.drawPolyline(QPolygonF({QPointF(3, 3), QPointF(3, 21), QPointF(21, 21)}));
-         p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(11, 11), QPointF(14, 14), QPointF(20, 6)}));
-     }},
-    {"Converter",  // two opposed arrows
-     [](QPainter& p) {
-         p.drawLine(QPointF(4, 8), QPointF(20, 8)), p.drawLine(QPointF(16, 4), QPointF(20, 8));
-         p.drawLine(QPointF(16, 12), QPointF(20, 8));
-         p.drawLine(QPointF(4, 16), QPointF(20, 16)), p.drawLine(QPointF(8, 12), QPointF(4, 16));
-         p.drawLine(QPointF(8, 20), QPointF(4, 16));
-     }},
-    {"Simulator",  // graphic equaliser
-     [](QPainter& p) {
-         for (int i = 0; i < 4; ++i) {
-             const double x = 5 + i * 4.7;
-             p.drawLine(QPointF(x, 4), QPointF(x, 20));
-             const double knob = 7 + (i * 5) % 11;
-             p.drawLine(QPointF(x - 2, knob), QPointF(x + 2, knob));
-         }
-     }},
-    {"Utils",  // calculator
-     [](QPainter& p) {
-         p.drawRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
-         p.drawLine(QPointF(8, 7), QPointF(16, 7));
-         for (int r = 0; r < 2; ++r)
-             for (int c = 0; c < 3; ++c) p.drawPoint(QPointF(8.5 + c * 3.5, 12 + r * 4));
-     }},
-    {"Others",  // three dots
-     [](QPainter& p) {
-         p.setBrush(QColor(0x42, 0x42, 0x42));
-         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(5 + i * 7, 12), 1.5, 1.5);
-     }},
+struct TabLook {
+    const char* label;
+    ShellIcon icon;
+};
+
+constexpr std::array<TabLook, kTabCount> kTabLooks{{
+    {"Home", ShellIcon::house},
+    {"Plot", ShellIcon::risingChart},
+    {"Converter", ShellIcon::twoArrows},
+    {"Simulator", ShellIcon::equaliser},
+    {"Utils", ShellIcon::calculator},
+    {"Others", ShellIcon::threeDots},
 }};
 
-QIcon tabIcon(const TabLook& look) {
-    QPixmap pm(48, 48);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(2, 2);
-    p.setPen(QPen(QColor(0x42, 0x42, 0x42), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    look.drawIcon(p);
-    return QIcon(pm);
+QStringList localPaths(const QMimeData* mime) {
+    QStringList paths;
+    if (!mime) return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile());
+    return paths;
 }
 
 }  // namespace
 
-MainAppScaffold::MainAppScaffold(QWidget* parent) : QWidget(parent) {
+MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
+    : QWidget(parent), assets_(assetRoot), handOffs_(*this, targets_, assets_), dropRouter_(*this, targets_) {
     setObjectName("mainAppScaffold");
+    setAcceptDrops(true);
     auto* split = new QHBoxLayout(this);
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);
 
-    sidePanel_ = new DesktopSidePanel([this](const QStringList& paths) {
-        selectTab(plotTab);
-        afterNextFrame([this, paths] {
-            if (graphState_) ChartFileActions(graphState_).handleSharedPaths(paths);
-        });
-    });
+    sidePanel_ = new DesktopSidePanel([this](const QStringList& paths) { handOffs_.onOpenPaths(paths); });
+    targets_.setSidePanel(sidePanel_);
     split->addWidget(sidePanel_);
     divider_ = new Divider(this);
     split->addWidget(divider_);
 
-    auto* main = new QWidget;
-    main->setObjectName("mainArea");
+    auto* main = new MainArea(dropRouter_);
     auto* col = new QVBoxLayout(main);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -158,7 +164,7 @@ MainAppScaffold::MainAppScaffold(QWidget* parent) : QWidget(parent) {
         auto* b = new QToolButton;
         b->setObjectName(QString("navItem%1").arg(i));
         b->setText(kTabLooks[i].label);
-        b->setIcon(tabIcon(kTabLooks[i]));
+        b->setIcon(shellIcon(kTabLooks[i].icon, 24, QColor(0x42, 0x42, 0x42)));
         b->setIconSize(QSize(24, 24));
         b->setCheckable(true);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -171,15 +177,21 @@ MainAppScaffold::MainAppScaffold(QWidget* parent) : QWidget(parent) {
     col->addWidget(nav);
     split->addWidget(main, 1);
 
-    registerTab(homeTab,
-                new HomeTab([this](int i) { selectTab(i); },
-                            [this] {
-                                selectTab(othersTab);
-                                afterNextFrame([this] {
-                                    if (othersState_) othersState_->showVideoClips();
-                                });
-                            }),
-                nullptr);
+    HomeTabActions home;
+    home.onSelectTab = [this](int i) { handOffs_.onSelectTab(i); };
+    home.onB71DuplexerPlot = [this] { handOffs_._runExampleB7Dux(); };
+    home.on2PortMatching = [this] { handOffs_._runExample2PortMatching(); };
+    home.onAntennaMatching = [this] { handOffs_._runExampleLBAntennaS1P(); };
+    home.onZ2peMatching = [this] { handOffs_._runExample2PortMatchingZ2PE(); };
+    home.onBandPassMatching = [this] { handOffs_._runExampleWiFiBPF(); };
+    home.onDuplexerSummary = [this] { handOffs_._runExampleDuplexerSummary(); };
+    home.onShowVideoClips = [this] { handOffs_.onShowVideoClips(); };
+    home.onOpenNewRelease = [](QWidget* page) { NewReleaseScreen::open(page); };
+    home.onDemoTopic = [this](QWidget* page) {
+        if (openDemoTopicDialog) openDemoTopicDialog(page);
+    };
+    home_ = new HomeTab(std::move(home));
+    registerTab(homeTab, home_, nullptr);
 
     messageBar_ = new MessageBar(this);
 
@@ -188,11 +200,32 @@ MainAppScaffold::MainAppScaffold(QWidget* parent) : QWidget(parent) {
     refresh();
 }
 
+MainAppScaffold::~MainAppScaffold() = default;
+
 void MainAppScaffold::afterNextFrame(std::function<void()> fn) {
-    QTimer::singleShot(0, this, std::move(fn));
+    frameQueue_.push_back(std::move(fn));
+    if (frameFlushScheduled_) return;
+    frameFlushScheduled_ = true;
+    // One flush for everything registered in this frame, in registration order; what those calls
+    // register waits for the frame after.
+    QTimer::singleShot(0, this, [this] {
+        frameFlushScheduled_ = false;
+        auto due = std::move(frameQueue_);
+        frameQueue_.clear();
+        for (auto& f : due) f();
+    });
 }
 
-void MainAppScaffold::registerTab(Tab tab, QWidget* view, TabState* state) {
+void MainAppScaffold::showFailure(const QString& text) {
+    messageBar_->showMessage(text, MessageBar::kRed, 4000);
+}
+
+ExampleScreen* MainAppScaffold::makeExampleScreen(const OthersTabCallbacks& callbacks,
+                                                  std::function<void()> onClose) {
+    return new ExampleScreen(callbacks, std::move(onClose), assets_);
+}
+
+void MainAppScaffold::registerTab(ShellTab tab, QWidget* view, TabState* state) {
     tabs_[tab] = {view, state};
     body_->addWidget(view);
 }
@@ -206,14 +239,16 @@ void MainAppScaffold::completeFirstFrame() {
     plot.markerButtonLabel = "Single Mkr";
     plot.showFileButtons = true;
     plot.toolsMode = false;
-    plot.onLoadToSimulator = [this](RFFilePtr file) {
-        if (toolsState_) toolsState_->loadSnpFileFromPlot(file);
-        selectTab(simulatorTab);
-    };
-    plot.onSendToConverter = [this](std::vector<RFFilePtr> files) {
-        if (converterState_) converterState_->receiveFilesFromPlot(files);
-        selectTab(converterTab);
-    };
+    plot.hideMarkerTableButtons = false;
+    plot.hasZ2peBlock = false;
+    plot.substrateEr = 4.4;
+    plot.substrateHeightMm = 0.5;
+    plot.conductorThicknessMm = 0.035;
+    plot.conductivity = 5.8e7;
+    plot.lossTangent = 0.02;
+    plot.lineWidthMm = 1.0;
+    plot.onLoadToSimulator = [this](RFFilePtr file) { handOffs_.onLoadToSimulator(std::move(file)); };
+    plot.onSendToConverter = [this](std::vector<RFFilePtr> files) { handOffs_.onSendToConverter(files); };
     graphState_ = new RFGraphScreenState(plot, this);
     graphState_->setMessageBar(messageBar_);
     converterState_ = new ConverterTabState(this);
@@ -224,61 +259,41 @@ void MainAppScaffold::completeFirstFrame() {
                 messageBar_->showMessage(text, background, ms);
             });
     utilsState_ = new UtilsTabState(this);
-    // A calculated circuit goes to the Simulator after the switch, once its tab has been laid out.
     utilsState_->onSendToSimulator = [this](std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
                                             std::optional<calc::SubstrateData> substrate) {
-        selectTab(simulatorTab);
-        afterNextFrame([this, blocks = std::move(blocks), mode, substrate = std::move(substrate)] {
-            if (toolsState_) toolsState_->loadCircuitFromUtils(blocks, mode, substrate);
-        });
+        handOffs_.onSendToSimulator(std::move(blocks), mode, std::move(substrate));
     };
     othersState_ = new OthersTabState(this);
+    targets_.setStates(graphState_, toolsState_, converterState_, othersState_);
 
     registerTab(plotTab, new RFGraphScreen(graphState_), graphState_);
     registerTab(converterTab,
                 new ConverterTab(converterState_,
-                                 [this](std::vector<RFFilePtr> files) {
-                                     if (!graphState_) return;
-                                     for (auto& f : files) graphState_->addFile(f);
-                                     selectTab(plotTab);
-                                 }),
+                                 [this](std::vector<RFFilePtr> files) { handOffs_.onSendToPlot(files); }),
                 converterState_);
     registerTab(simulatorTab,
                 new ToolsTab(toolsState_,
                              [this](RFFilePtr file, bool replaceAll) {
-                                 if (!graphState_ || !file) return;
-                                 graphState_->loadSimulationData(file->s2pData, replaceAll, file->s2pHeader,
-                                                                 file->name);
-                                 selectTab(plotTab);
-                                 afterNextFrame([this] {
-                                     if (graphState_) graphState_->resetFitView();
-                                 });
+                                 handOffs_.onSendSimToPlot(std::move(file), replaceAll);
                              }),
                 toolsState_);
-    registerTab(utilsTab, new UtilsTab(utilsState_), utilsState_);
+    auto* utils = new UtilsTab(utilsState_);
+    connect(utils, &UtilsTab::menuRequested, this, [utils] { buildGlobalEndDrawer(utils); });
+    registerTab(utilsTab, utils, utilsState_);
     OthersTabCallbacks cb;
-    cb.onPlot = [this](RFFilePtr file) {
-        if (graphState_) {
-            graphState_->setMagnitudeDbMode();
-            graphState_->addFile(file);
-        }
-        selectTab(plotTab);
+    cb.onPlot = [this](RFFilePtr f) { handOffs_.onPlot(std::move(f)); };
+    cb.onSimIdeal = [this](RFFilePtr f) { handOffs_.onSimIdeal(std::move(f)); };
+    cb.onSimZ2pe = [this] { handOffs_.onSimZ2pe(); };
+    cb.onSimWifiBpf = [this](RFFilePtr f) { handOffs_.onSimWifiBpf(std::move(f)); };
+    cb.onSimS1pLb = [this](RFFilePtr f) { handOffs_.onSimS1pLb(std::move(f)); };
+    cb.onDuplexerSummary = [this] { handOffs_.onDuplexerSummary(); };
+    auto* others = new OthersTab(othersState_, cb);
+    others->onOpenMenu = [](QWidget* page) { buildGlobalEndDrawer(page); };
+    others->examplesScreenFactory = [this](const OthersTabCallbacks& callbacks,
+                                           std::function<void()> onClose) -> QWidget* {
+        return makeExampleScreen(callbacks, std::move(onClose));
     };
-    auto simExample = [this](RFFilePtr) {
-        if (graphState_) graphState_->setMagnitudeDbMode();
-        selectTab(simulatorTab);
-    };
-    cb.onSimIdeal = simExample;
-    cb.onSimWifiBpf = simExample;
-    cb.onSimS1pLb = simExample;
-    cb.onSimZ2pe = [this] { selectTab(simulatorTab); };
-    cb.onDuplexerSummary = [this] {
-        selectTab(converterTab);
-        afterNextFrame([this] {
-            if (converterState_) converterState_->runDuplexerSummaryExample();
-        });
-    };
-    registerTab(othersTab, new OthersTab(othersState_, cb), othersState_);
+    registerTab(othersTab, others, othersState_);
     refresh();
 }
 
@@ -319,6 +334,23 @@ void MainAppScaffold::mousePressEvent(QMouseEvent* e) {
         return;
     }
     QWidget::mousePressEvent(e);
+}
+
+void MainAppScaffold::dragEnterEvent(QDragEnterEvent* e) {
+    // Drags inside the program are the explorer's, taken by the tab area alone.
+    if (ExplorerDragData::fromMimeData(e->mimeData()) || !e->mimeData()->hasUrls()) return e->ignore();
+    e->acceptProposedAction();
+    dropRouter_.osDragEntered();
+}
+
+void MainAppScaffold::dragLeaveEvent(QDragLeaveEvent*) {
+    dropRouter_.osDragExited();
+}
+
+void MainAppScaffold::dropEvent(QDropEvent* e) {
+    if (ExplorerDragData::fromMimeData(e->mimeData())) return e->ignore();
+    e->acceptProposedAction();
+    dropRouter_.osDropped(localPaths(e->mimeData()));
 }
 
 void MainAppScaffold::refresh() {

@@ -269,19 +269,12 @@ void ToolsTabState::loadCircuitFromUtils(std::vector<CircuitBlock> blocks, Simul
     });
 }
 
-void ToolsTabState::loadExample(const QString& path, const std::function<void()>& settings,
+void ToolsTabState::loadExample(RFFilePtr file, const std::function<void()>& settings,
                                 std::vector<double> markers, std::map<int, double> bws,
                                 std::map<int, int> ports, std::vector<double> targetBWs) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        say("Example file not found: " + path, QColor(0xFFF44336));
-        return;
-    }
-    const QByteArray bytes = f.readAll();
-    auto file = makeRFFile(_parseContent(QFileInfo(path).fileName().toStdString(),
-                                         textFromFileBytes(std::string(bytes.constData(), bytes.size()))));
-    if (file->s2pData.empty()) {
-        say("No S-parameter data in " + QFileInfo(path).fileName(), QColor(0xFFF44336));
+    if (!file || file->s2pData.empty()) {
+        say("No S-parameter data in " + QString::fromStdString(file ? file->name : std::string("the example")),
+            QColor(0xFFF44336));
         return;
     }
     chart_->setMagnitudeDbMode();
@@ -296,8 +289,8 @@ void ToolsTabState::loadExample(const QString& path, const std::function<void()>
     });
 }
 
-void ToolsTabState::loadExampleLBAntennaS1P(const QString& path) {
-    loadExample(path,
+void ToolsTabState::loadExampleLBAntennaS1P(RFFilePtr file) {
+    loadExample(std::move(file),
                 [this] {
                     model_.matchMenuExpanded = true;
                     model_.matchComponentType = "L/C";
@@ -306,8 +299,8 @@ void ToolsTabState::loadExampleLBAntennaS1P(const QString& path) {
                 {0.845}, {{0, 0.02}}, {{0, 1}}, {20});
 }
 
-void ToolsTabState::loadExample2PortMatching(const QString& path) {
-    loadExample(path,
+void ToolsTabState::loadExample2PortMatching(RFFilePtr file) {
+    loadExample(std::move(file),
                 [this] {
                     model_.matchComponentType = "L/C";
                     model_.isAutoCircuitCfg = model_.isAutoTopology = true;
@@ -315,8 +308,8 @@ void ToolsTabState::loadExample2PortMatching(const QString& path) {
                 {2.15}, {{0, 1.0}}, {{0, 2}}, {1000});
 }
 
-void ToolsTabState::loadExampleWiFiBPF(const QString& path) {
-    loadExample(path,
+void ToolsTabState::loadExampleWiFiBPF(RFFilePtr file) {
+    loadExample(std::move(file),
                 [this] {
                     model_.matchMenuExpanded = true;
                     model_.matchComponentType = "MLIN";

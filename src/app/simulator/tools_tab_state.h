@@ -53,11 +53,11 @@ class ToolsTabState : public TabState {
     void loadCircuitFromUtils(std::vector<CircuitBlock> blocks,
                               SimulatorInsertionMode mode = SimulatorInsertionMode::replace,
                               std::optional<std::map<std::string, double>> substrateData = std::nullopt);
-    // The examples read their device from the installed example file at `path`; a missing or
-    // unreadable file is reported and changes nothing.
-    void loadExampleLBAntennaS1P(const QString& path);
-    void loadExample2PortMatching(const QString& path);
-    void loadExampleWiFiBPF(const QString& path);
+    // The examples take the device the window read from the installed example file; a record
+    // without data is reported and changes nothing.
+    void loadExampleLBAntennaS1P(RFFilePtr file);
+    void loadExample2PortMatching(RFFilePtr file);
+    void loadExampleWiFiBPF(RFFilePtr file);
     void loadExample2PortMatchingZ2PE();
     // The ideal auto-matching that the examples start; empty until the matching arrives.
     std::function<void()> runIdealMatch;
@@ -118,7 +118,7 @@ class ToolsTabState : public TabState {
     void onMarkersChanged(const std::vector<double>& ghz);
     void onMarkerSelectionDone();
     void _onFileLoaded();
-    void loadExample(const QString& path, const std::function<void()>& settings, std::vector<double> markers,
+    void loadExample(RFFilePtr file, const std::function<void()>& settings, std::vector<double> markers,
                      std::map<int, double> bws, std::map<int, int> ports, std::vector<double> targetBWs);
     void say(const QString& text, const QColor& background = QColor(0xFF323232), int ms = 2000);
 

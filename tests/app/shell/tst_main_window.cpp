@@ -1,17 +1,52 @@
+#include <QAbstractButton>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 #include <QtTest>
 
 #include "chart/rf_graph_screen_state.h"
+#include "common/explorer_drag_data.h"
+#include "common/message_bar.h"
 #include "converter/converter_tab.h"
 #include "desktop/desktop_side_panel.h"
 #include "others/others_tab.h"
 #include "platform/dialog_recentring.h"
+#include "shell/home_tab.h"
 #include "shell/main_app_scaffold.h"
 #include "shell/main_window.h"
+#include "shell_fakes.h"
+#include "simulator/tools_tab.h"
 #include "utils/utils_tab.h"
 
 using namespace korvex;
+using namespace korvex::test;
+
+namespace {
+
+const QString kFixtureRoot = QString(KORVEX_TEST_DATA) + "/shell";
+const QString kSourceRoot = QString(KORVEX_TEST_DATA) + "/../..";
+
+QAbstractButton* homeTile(MainAppScaffold& s, const QString& text) {
+    for (auto* b : s.homeView()->findChildren<QAbstractButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// Delivers a drag that enters, moves and drops on the widget, as the window system would.
+void dragAndDrop(QWidget* target, QMimeData* mime) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+}  // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -85,6 +120,86 @@ class TestMainWindow : public QObject {
         s.selectTab(2);
         s.selectTab(1);
         QCOMPARE(s.graphState()->files().size(), std::size_t(1));
+    }
+
+    // A drop from the operating system loads the Touchstone files into the Plot tab's chart and
+    // names the one that is not Touchstone; the highlight is on while the drag is over the window.
+    void operatingSystemDropOnTheWindow() {
+        QTemporaryDir dir;
+        const QString good = dir.path() + "/filter.s2p", notes = dir.path() + "/notes.txt";
+        writeFile(good, twoPortText());
+        writeFile(notes, "Bench notes: 3 boards, 2 cables\n");
+        MainAppScaffold s;
+        s.completeFirstFrame();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(good), QUrl::fromLocalFile(notes)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&s, &enter);
+        QVERIFY(enter.isAccepted());
+        QVERIFY(s.graphState()->dragOver());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&s, &drop);
+        QVERIFY(!s.graphState()->dragOver());
+        QCOMPARE(s.currentTab(), 1);
+        QTRY_COMPARE(s.graphState()->files().size(), std::size_t(1));
+        QCOMPARE(s.graphState()->files().front()->name, std::string("filter.s2p"));
+        QVERIFY(s.messageBar()->currentText().startsWith("Not loaded: notes.txt (not a Touchstone file"));
+    }
+
+    // The explorer's payload is the tab area's: on the Simulator tab its Touchstone path becomes
+    // the simulator's device; the window itself does not take it.
+    void explorerDropOnTheTabArea() {
+        QTemporaryDir dir;
+        const QString good = dir.path() + "/amp.s2p";
+        writeFile(good, twoPortText());
+        MainAppScaffold s;
+        s.completeFirstFrame();
+        s.selectTab(3);
+        auto* mime = ExplorerDragData{{good, dir.path() + "/readme.txt"}, dir.path()}.toMimeData();
+        QDragEnterEvent onWindow(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&s, &onWindow);
+        QVERIFY(!onWindow.isAccepted());
+        dragAndDrop(s.findChild<QWidget*>("mainArea"), mime);
+        QCOMPARE(s.currentTab(), 3);
+        QTRY_COMPARE(s.toolsState()->chartState()->files().size(), std::size_t(1));
+        QCOMPARE(s.toolsState()->chartState()->files().front()->name, std::string("amp.s2p"));
+        QVERIFY(!s.dropRouter().isDragOver());
+        delete mime;
+    }
+
+    // A tile tapped in the very first frame switches the tab at once; the tab shows once the first
+    // frame has been drawn, and the deferred step runs on the state made by then.
+    void homeExampleInTheFirstFrame() {
+        MainAppScaffold s(nullptr, kFixtureRoot);
+        int presets = 0;
+        s.pendingTargetOps().applyB71MultiMarkerAndEnableTable = [&](RFGraphScreenState&) { ++presets; };
+        QVERIFY(!s.firstFrameDone());
+        homeTile(s, " B71 duplexer S3P plot and markers")->click();
+        QCOMPARE(s.currentTab(), 1);
+        QCOMPARE(s.shownTab()->objectName(), QString("homeTab"));
+        QTRY_COMPARE(presets, 1);
+        QCOMPARE(s.shownTab()->objectName(), QString("rfGraphScreen"));
+    }
+
+    void homeExamplesOpenIntoTheirTabs() {
+        MainAppScaffold s(nullptr, kFixtureRoot);
+        s.completeFirstFrame();
+        std::vector<RFGraphScreenState*> presetOn;
+        s.pendingTargetOps().applyB71MultiMarkerAndEnableTable = [&](RFGraphScreenState& c) {
+            presetOn.push_back(&c);
+        };
+        homeTile(s, " B71 duplexer S3P plot and markers")->click();
+        QCOMPARE(s.currentTab(), 1);
+        QCOMPARE(s.graphState()->files().size(), std::size_t(1));
+        QCOMPARE(s.graphState()->files().front()->name, std::string("B71_Dux_B.S3P"));
+        QTRY_COMPARE(presetOn, std::vector<RFGraphScreenState*>{s.graphState()});
+
+        MainAppScaffold sim(nullptr, kSourceRoot);
+        sim.completeFirstFrame();
+        homeTile(sim, " LB Antenna matching (S1P)")->click();
+        QCOMPARE(sim.currentTab(), 3);
+        QTRY_COMPARE(sim.toolsState()->chartState()->files().size(), std::size_t(1));
+        QCOMPARE(sim.toolsState()->chartState()->files().front()->name, std::string("ANT_858_928.S1P"));
     }
 
     void dialogRecentring() {

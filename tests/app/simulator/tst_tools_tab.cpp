@@ -355,17 +355,21 @@ class TestToolsTab : public QObject {
         QCOMPARE(t.m().dutBlock->s2pFile.get(), opened.get());
     }
 
-    void examplesReportAMissingFile() {
+    void examplesReportADeviceWithoutData() {
         Tab t;
         QSignalSpy said(&t.state, &ToolsTabState::message);
-        t.state.loadExample2PortMatching("/nonexistent/1610_2690.S2P");
+        t.state.loadExample2PortMatching(makeRFFile("1610_2690.S2P", std::vector<TouchstonePoint>{}));
         QCOMPARE(said.size(), 1);
         QVERIFY(said.first().at(0).toString().contains("1610_2690.S2P"));
         QVERIFY(!t.m().dutBlock);
 
         bool matched = false;
         t.state.runIdealMatch = [&] { matched = true; };
-        t.state.loadExample2PortMatching(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p");
+        QFile f(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        t.state.loadExample2PortMatching(
+            makeRFFile(_parseContent("bpf_2g4.s2p", std::string(bytes.constData(), bytes.size()))));
         QTest::qWait(450);
         QVERIFY(matched);
         QCOMPARE(t.state.chartState()->markers(), std::vector<double>{2.15});

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "shell/tab_targets.h"
+
+namespace korvex {
+
+// Opens paths in the Plot tab's chart one at a time, so that a path the chart cannot open never
+// stops the rest. Text that is not Touchstone is refused before the chart reads it; paths the chart
+// does not open (by extension) are passed over; one message names every path that did not load.
+void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths);
+
+// Where dropped files go, decided from their names: configuration files restore a whole simulator
+// or plot configuration through the side panel; Touchstone files and zip archives go to the
+// simulator while its tab is shown and to the Plot tab's chart otherwise. The tab switch happens at
+// once and the loading after the next frame, when the target tab is the visible one. One file that
+// cannot be read never stops the others: the readable ones load, and one message names the rest.
+class DropRouter {
+  public:
+    DropRouter(ShellHost& host, TabTargets& targets);
+
+    // ---- drags from the operating system, anywhere on the window
+    void osDragEntered();
+    void osDragExited();
+    void osDropped(const QStringList& paths);
+
+    // ---- drags out of the side panel's file explorer, onto the tab area
+    bool isDragOver() const { return isDragOver_; }
+    void explorerDragMoved();
+    void explorerDragLeft();
+    // A drop is taken when one of its paths is Touchstone, zip or a configuration.
+    static bool explorerAccepts(const QStringList& paths);
+    // Call only for an accepted drop.
+    void explorerDropped(const QStringList& paths);
+
+    // The part after the last "." is "snp", "zip" or "s1p" to "s10p" (a path without "." whole).
+    static bool _isSnpOrZipPath(const QString& path);
+
+    // Loads one Touchstone or zip path as the simulator's device. Answers why it failed, or nothing
+    // when it was loaded (or the simulator has no state yet).
+    std::optional<QString> _loadSnpToSimulator(const QString& path);
+
+  private:
+    // The configuration steps, shared by both kinds of drop; false when the drop held none.
+    bool routeConfigurations(const QStringList& paths);
+    void restoreFirstLoadable(QStringList paths, bool simulator);
+    void loadIntoSimulator(const QStringList& paths);
+    void reportFailures(const QStringList& failures);
+
+    ShellHost& host_;
+    TabTargets& targets_;
+    bool isDragOver_ = false;
+};
+
+}  // namespace korvex

@@ -1,0 +1,33 @@
+#include "shell/example_files.h"
+
+#include <QCoreApplication>
+
+#include "rf/number_text.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
+#include "rf/touchstone_text_check.h"
+
+namespace korvex {
+
+AssetStore::AssetStore(QString root)
+    : root_(root.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(root)) {}
+
+const std::string& AssetStore::text(const QString& assetPath) {
+    auto it = texts_.find(assetPath);
+    if (it == texts_.end())
+        it = texts_.insert(assetPath,
+                           textFromFileBytes(readFileBytes((root_ + "/" + assetPath).toStdString())));
+    return it.value();
+}
+
+RFFilePtr loadExampleFile(AssetStore& assets, const QString& assetPath) {
+    const std::string name = assetPath.mid(assetPath.lastIndexOf('/') + 1).toStdString();
+    const std::string& text = assets.text(assetPath);
+    if (auto why = whyNotTouchstoneText(text)) throw Error(name + " is not a Touchstone file: " + *why);
+    RFFile file = _parseContent(name, text);
+    if (file.s2pData.empty()) throw Error(name + " holds no complete data record");
+    file.name = name;
+    return makeRFFile(std::move(file));
+}
+
+}  // namespace korvex

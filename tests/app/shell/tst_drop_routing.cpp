@@ -1,0 +1,210 @@
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "shell/drop_router.h"
+#include "shell/path_classes.h"
+#include "shell_fakes.h"
+
+using namespace korvex;
+using namespace korvex::test;
+
+namespace {
+
+struct Bench {
+    Bench() : host(log), targets(log) {}
+    CallLog log;
+    FakeHost host;
+    FakeTargets targets;
+    DropRouter router{host, targets};
+};
+
+const QString kFixtures = QString(KORVEX_TEST_DATA) + "/shell";
+
+}  // namespace
+
+class TestDropRouting : public QObject {
+    Q_OBJECT
+  private slots:
+    void pathClasses_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("snpOrZip");
+        QTest::addColumn<bool>("chartLoadable");
+        QTest::addColumn<bool>("plotConfig");
+        QTest::addColumn<bool>("simConfig");
+        QTest::newRow("s1p") << "/d/a.s1p" << true << true << false << false;
+        QTest::newRow("S10P upper case") << "/d/A.S10P" << true << true << false << false;
+        QTest::newRow("s0p") << "/d/a.s0p" << false << false << false << false;
+        QTest::newRow("s11p") << "/d/a.s11p" << false << false << false << false;
+        QTest::newRow("s12p") << "/d/a.s12p" << false << false << false << false;
+        QTest::newRow("snp") << "/d/a.SNP" << true << true << false << false;
+        QTest::newRow("zip") << "/d/a.Zip" << true << true << false << false;
+        QTest::newRow("txt") << "/d/notes.txt" << false << true << false << false;
+        QTest::newRow("pcf") << "/d/a.PCF" << false << false << true << false;
+        QTest::newRow("pcfs is no pcf") << "/d/a.pcfs" << false << false << false << true;
+        QTest::newRow("dot only in a folder") << "C:\\my.dir\\readme" << false << false << false << false;
+        QTest::newRow("no dot") << "s2p" << true << true << false << false;
+    }
+    void pathClasses() {
+        QFETCH(QString, path);
+        QFETCH(bool, snpOrZip);
+        QFETCH(bool, chartLoadable);
+        QFETCH(bool, plotConfig);
+        QFETCH(bool, simConfig);
+        QCOMPARE(DropRouter::_isSnpOrZipPath(path), snpOrZip);
+        QCOMPARE(path_classes::isChartLoadable(path), chartLoadable);
+        QCOMPARE(path_classes::isPlotConfig(path), plotConfig);
+        QCOMPARE(path_classes::isSimConfig(path), simConfig);
+    }
+
+    // Simulator configurations before plot configurations before the Simulator tab before the
+    // Plot tab; the switch is immediate, the loading after the frame.
+    void operatingSystemDropPrecedence_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("loadable");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("pcf and pcfs: the simulator's wins")
+            << QStringList{"/c/a.pcf", "/c/b.pcfs", "/c/x.s2p"} << 0 << QStringList{"a.pcf", "b.pcfs"}
+            << QStringList{"chart.dragOver(0)", "select 3", "frame", "side.loadSimConfigFile(b.pcfs)"};
+        QTest::newRow("two pcf: the second only when the first fails")
+            << QStringList{"/c/a.pcf", "/c/b.pcf"} << 3 << QStringList{"b.pcf"}
+            << QStringList{"chart.dragOver(0)", "select 1", "frame", "side.loadConfigFile(a.pcf)",
+                           "side.loadConfigFile(b.pcf)"};
+        QTest::newRow("two pcf: the first loads")
+            << QStringList{"/c/a.pcf", "/c/b.pcf"} << 0 << QStringList{"a.pcf"}
+            << QStringList{"chart.dragOver(0)", "select 1", "frame", "side.loadConfigFile(a.pcf)"};
+        QTest::newRow("a configuration that fails still switches")
+            << QStringList{"/c/a.pcfs"} << 1 << QStringList{}
+            << QStringList{"chart.dragOver(0)", "select 3", "frame", "side.loadSimConfigFile(a.pcfs)"};
+        QTest::newRow("nothing dropped")
+            << QStringList{} << 2 << QStringList{} << QStringList{"chart.dragOver(0)", "frame"};
+        QTest::newRow("s11p on the Simulator tab: nothing")
+            << QStringList{"/c/data.s11p"} << 3 << QStringList{} << QStringList{"chart.dragOver(0)", "frame"};
+    }
+    void operatingSystemDropPrecedence() {
+        QFETCH(QStringList, paths);
+        QFETCH(int, tab);
+        QFETCH(QStringList, loadable);
+        QFETCH(QStringList, expected);
+        Bench b;
+        b.host.tab = tab;
+        for (const QString& l : loadable) b.targets.loadableConfigs.insert(l);
+        b.router.osDropped(paths);
+        b.host.runFrame();
+        QCOMPARE(b.log, expected);
+        QVERIFY(b.host.failures.isEmpty());
+    }
+
+    // From the operating system a txt file goes to the chart with the rest; from the explorer
+    // only Touchstone and zip paths are handed on, and a drop of neither is refused.
+    void explorerHandsOnOnlyTouchstoneAndZip() {
+        QTemporaryDir dir;
+        const QString s2p = dir.path() + "/filter.S2P", txt = dir.path() + "/notes.txt";
+        writeFile(s2p, twoPortText());
+        writeFile(txt, twoPortText());
+
+        Bench os;
+        os.router.osDropped({s2p, txt});
+        os.host.runFrame();
+        QCOMPARE(os.log,
+                 (QStringList{"chart.dragOver(0)", "select 1", "frame", "chart.handleSharedPaths(filter.S2P)",
+                              "chart.handleSharedPaths(notes.txt)"}));
+
+        Bench ex;
+        QVERIFY(DropRouter::explorerAccepts({s2p, txt}));
+        QVERIFY(!DropRouter::explorerAccepts({txt, dir.path() + "/x.s11p"}));
+        QVERIFY(DropRouter::explorerAccepts({dir.path() + "/a.pcfs"}));
+        ex.router.explorerDragMoved();
+        ex.router.explorerDropped({s2p, txt});
+        ex.host.runFrame();
+        QCOMPARE(ex.log, (QStringList{"chart.dragOver(1)", "chart.dragOver(0)", "select 1", "frame",
+                                      "chart.handleSharedPaths(filter.S2P)"}));
+        QVERIFY(!ex.router.isDragOver());
+    }
+
+    void highlightFollowsTheDrag() {
+        Bench b;
+        b.router.osDragEntered();
+        b.router.osDragExited();
+        b.router.explorerDragMoved();
+        b.router.explorerDragMoved();
+        QVERIFY(b.router.isDragOver());
+        b.router.explorerDragLeft();
+        b.router.explorerDragLeft();
+        QCOMPARE(b.log, (QStringList{"chart.dragOver(1)", "chart.dragOver(0)", "chart.dragOver(1)",
+                                     "chart.dragOver(0)"}));
+    }
+
+    // One bad path never stops the others; one message names every path that did not load.
+    void mixedDropOnTheSimulatorTab() {
+        QTemporaryDir dir;
+        const QString good = dir.path() + "/amp.s2p", gone = dir.path() + "/gone.s2p";
+        const QString prose = dir.path() + "/notes.s2p", last = dir.path() + "/dir.with.dots/ant.s1p";
+        writeFile(good, twoPortText());
+        writeFile(prose, "Meeting notes: bring 3 boards and 2 cables\n");
+        writeFile(last, "# GHz S RI R 50\n1 0.1 0.2\n2 0.3 0.4\n");
+        Bench b;
+        b.host.tab = simulatorTab;
+        b.router.osDropped({good, gone, prose, last});
+        b.host.runFrame();
+        QCOMPARE(b.log, (QStringList{"chart.dragOver(0)", "frame", "sim.loadSnpFileFromPlot(amp.s2p)",
+                                     "sim.loadSnpFileFromPlot(ant.s1p)"}));
+        // The last readable path is the device; records carry their full path.
+        QCOMPARE(b.targets.received.back()->portCount(), 1);
+        QCOMPARE(QString::fromStdString(*b.targets.received.back()->path), last);
+        QCOMPARE(b.host.failures.size(), 1);
+        const QString message = b.host.failures.front();
+        QVERIFY2(message.startsWith("Not loaded: gone.s2p (") &&
+                     message.contains("notes.s2p (not a Touchstone file"),
+                 qPrintable(message));
+        QVERIFY(!message.contains("amp.s2p") && !message.contains("ant.s1p"));
+    }
+
+    void mixedDropOnThePlotTab() {
+        QTemporaryDir dir;
+        const QString good = dir.path() + "/a.s2p", prose = dir.path() + "/readme.txt";
+        const QString empty = dir.path() + "/empty.s2p", other = dir.path() + "/photo.png";
+        writeFile(good, twoPortText());
+        writeFile(prose, "Calibrated on 12 March with kit 85052D\n");
+        writeFile(empty, "! header only\n");
+        Bench b;
+        b.router.osDropped({prose, good, empty, dir.path() + "/gone.s1p", other});
+        b.host.runFrame();
+        // The chart never sees the text that is not Touchstone, nor a file it does not open.
+        QCOMPARE(b.log,
+                 (QStringList{"chart.dragOver(0)", "select 1", "frame", "chart.handleSharedPaths(a.s2p)"}));
+        QCOMPARE(b.host.failures.size(), 1);
+        const QString message = b.host.failures.front();
+        QVERIFY2(message.contains("readme.txt (not a Touchstone file: line 1 holds \"Calibrated\"") &&
+                     message.contains("empty.s2p (not a Touchstone file: it holds no S-parameter data)") &&
+                     message.contains("gone.s1p ("),
+                 qPrintable(message));
+        QVERIFY(!message.contains("photo.png") && !message.contains("a.s2p"));
+    }
+
+    // A path the chart takes but adds nothing for is named too (a zip without Touchstone entries).
+    void chartThatAddsNothingIsReported() {
+        const QString zip = kFixtures + "/docs.zip";
+        Bench b;
+        b.targets.chartOpens = [](const QString&) { return false; };
+        b.router.osDropped({zip});
+        b.host.runFrame();
+        QCOMPARE(b.host.failures, QStringList{"Not loaded: docs.zip (no Touchstone file in the archive)"});
+    }
+
+    // On the Simulator route a zip yields its first Touchstone entry, read and named as that entry.
+    void zipOnTheSimulatorRoute() {
+        const QString zip = kFixtures + "/set.zip";
+        Bench b;
+        QCOMPARE(b.router._loadSnpToSimulator(zip), std::nullopt);
+        QCOMPARE(b.log, QStringList{"sim.loadSnpFileFromPlot(lna.s1p)"});
+        QCOMPARE(b.targets.received.front()->portCount(), 1);
+        QCOMPARE(QString::fromStdString(*b.targets.received.front()->path), zip);
+
+        QCOMPARE(b.router._loadSnpToSimulator(kFixtures + "/docs.zip"),
+                 QString("no Touchstone file in the archive"));
+    }
+};
+
+QTEST_MAIN(TestDropRouting)
+#include "tst_drop_routing.moc"

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "rf/touchstone_text_check.h"
+
+using namespace korvex;
+
+TEST(TouchstoneTextCheck, AcceptsTouchstoneLayouts) {
+    const char* accepted[] = {
+        "! comment\n# GHz S MA R 50\n1 0.5 90 0.1 0 0.1 0 0.5 -90\n",
+        // no option line, CRLF ends, a trailing comment, signs, exponents and nan/inf words
+        "1e9 +0.1 -2.5E-3 ! first\r\n2e9 NaN -Infinity\r\n3. .5 7e+2\n",
+        // the later layout's keyword lines, one of them holding words
+        "[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 1\n[Two-Port Data Order] 12_21\n"
+        "[Network Data]\n1000 0.1 0.2\n[End]\n",
+        // a record spread over lines, indented
+        "# MHz S DB\n  100 -1 2\n\t-3 4 -5 6\n  -7 8\n",
+    };
+    for (const char* text : accepted) EXPECT_EQ(whyNotTouchstoneText(text), std::nullopt) << text;
+}
+
+TEST(TouchstoneTextCheck, RefusesTextThatIsNotData) {
+    struct Case {
+        const char* text;
+        const char* cause;
+    };
+    const Case refused[] = {
+        {"Meeting notes\n3 5 2024 at 10\n", "line 1 holds \"Meeting\" where a number belongs"},
+        {"# GHz S RI\n1 0.1 0.2\n2 0.1 abc\n", "line 3 holds \"abc\" where a number belongs"},
+        {"1,0.1,0.2\n", "line 1 holds \"1,0.1,0.2\" where a number belongs"},
+        {"", "it holds no S-parameter data"},
+        {"! only a comment\n# GHz S RI R 50\n", "it holds no S-parameter data"},
+        {"1 2\n", "it holds no S-parameter data"},
+        {"1 2 3e\n", "line 1 holds \"3e\" where a number belongs"},
+        {"1 . 3\n", "line 1 holds \".\" where a number belongs"},
+        {"1 2 0x1p3\n", "line 1 holds \"0x1p3\" where a number belongs"},
+        {"1 2 -nanx\n", "line 1 holds \"-nanx\" where a number belongs"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(whyNotTouchstoneText(c.text), std::string(c.cause)) << c.text;
+}
+
+TEST(TouchstoneTextCheck, QuotesLongWordsShortened) {
+    const std::string word(100, 'x');
+    const auto cause = whyNotTouchstoneText(word + " 1 2 3");
+    ASSERT_TRUE(cause);
+    EXPECT_EQ(*cause, "line 1 holds \"" + std::string(24, 'x') + "...\" where a number belongs");
+}
