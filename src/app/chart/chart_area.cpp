@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "chart/chart_file_actions.h"
+#include "chart/chart_font_choice.h"
 #include "chart/chart_layout.h"
 #include "chart/chart_overlays.h"
 #include "chart/hover_readout.h"
@@ -127,8 +127,7 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
     fd.isCapturingImage = s->isCapturingImage();
     fd.showHoverInfo = s->showHoverInfo();
     fd.format = s->smithFormat();
-    const auto& cfg = s->config();
-    fd.controls.traceAvailable = !s->markers().empty() && !cfg.smithTraces.empty();
+    fd.controls.traceAvailable = !s->markers().empty() && !s->circuit().smithTraces.empty();
     fd.controls.showSmithTrace = s->showSmithTrace();
     fd.controls.showSmithMarkers = s->showSmithMarkers();
     fd.controls.showSmithMarkerValues = s->showSmithMarkerValues();

@@ -67,7 +67,7 @@ const std::vector<TouchstonePoint>* ChartDeembedState::resultFor(const RFFile& s
 }
 
 const std::vector<TouchstonePoint>* ChartDeembedState::shownPointsFor(const RFFile& set) const {
-    if (!deembedEnabled || !deembedApplied) return nullptr;
+    if (!deembedEnabled_ || !deembedApplied_) return nullptr;
     return resultFor(set);
 }
 
@@ -143,12 +143,12 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                     results_.clear();
                     for (std::size_t i = 0; i < o.results.size(); ++i)
                         results_.push_back({owners[i], std::move(o.results[i])});
-                    deembedApplied = true;
-                    deembedResetWarning = false;
-                    deembedInputPath = inputPath.value_or(QString());
-                    deembedOutputPath = outputPath.value_or(QString());
-                    deembedFlipInput = flipInput;
-                    deembedFlipOutput = flipOutput;
+                    deembedApplied_ = true;
+                    deembedResetWarning_ = false;
+                    deembedInputPath_ = inputPath.value_or(QString());
+                    deembedOutputPath_ = outputPath.value_or(QString());
+                    deembedFlipInput_ = flipInput;
+                    deembedFlipOutput_ = flipOutput;
                     emit changed();
                     autoScale();
                     message(QString("De-embedding applied (%1 file(s) processed).").arg(results_.size()),
@@ -177,17 +177,17 @@ void ChartDeembedState::_applyDeembedMulti(const std::vector<DeembedPortEntry>& 
 
 void ChartDeembedState::_clearDeembed() {
     nextGeneration();
-    deembedApplied = false;
-    deembedResetWarning = false;
-    deembedInputPath.clear();
-    deembedOutputPath.clear();
+    deembedApplied_ = false;
+    deembedResetWarning_ = false;
+    deembedInputPath_.clear();
+    deembedOutputPath_.clear();
     results_.clear();
     emit changed();
     autoScale();
 }
 
 void ChartDeembedState::reapplyDeembed(Done done) {
-    if (!deembedEnabled || (deembedInputPath.isEmpty() && deembedOutputPath.isEmpty())) {
+    if (!deembedEnabled_ || (deembedInputPath_.isEmpty() && deembedOutputPath_.isEmpty())) {
         if (done) done();
         return;
     }
@@ -195,39 +195,39 @@ void ChartDeembedState::reapplyDeembed(Done done) {
         if (p.isEmpty()) return std::nullopt;
         return p;
     };
-    _applyDeembed(orNone(deembedInputPath), orNone(deembedOutputPath), deembedFlipInput, deembedFlipOutput,
-                  std::move(done));
+    _applyDeembed(orNone(deembedInputPath_), orNone(deembedOutputPath_), deembedFlipInput_,
+                  deembedFlipOutput_, std::move(done));
 }
 
 void ChartDeembedState::restoreDeembedState(bool enabled, bool flipInput, bool flipOutput,
                                             const QString& inputPath, const QString& outputPath) {
     nextGeneration();
-    deembedEnabled = enabled;
-    deembedInputPath = inputPath;
-    deembedOutputPath = outputPath;
-    deembedFlipInput = flipInput;
-    deembedFlipOutput = flipOutput;
-    deembedApplied = false;
-    deembedResetWarning = false;
+    deembedEnabled_ = enabled;
+    deembedInputPath_ = inputPath;
+    deembedOutputPath_ = outputPath;
+    deembedFlipInput_ = flipInput;
+    deembedFlipOutput_ = flipOutput;
+    deembedApplied_ = false;
+    deembedResetWarning_ = false;
     results_.clear();
     emit changed();
 }
 
 void ChartDeembedState::setDeembedEnabled(bool on) {
-    deembedEnabled = on;
+    deembedEnabled_ = on;
     emit changed();
-    if (!deembedApplied) return;
+    if (!deembedApplied_) return;
     QTimer::singleShot(0, this, [this] {
         if (attached()) autoScale();
     });
 }
 
 bool ChartDeembedState::resetForNewFile() {
-    if (!deembedApplied && !isApplying()) return false;
+    if (!deembedApplied_ && !isApplying()) return false;
     nextGeneration();
     running_.reset();
-    deembedApplied = false;
-    deembedResetWarning = true;
+    deembedApplied_ = false;
+    deembedResetWarning_ = true;
     results_.clear();
     return true;
 }

@@ -46,14 +46,14 @@ class ChartDeembedState : public QObject {
 
     void setHost(Host host) { host_ = std::move(host); }
 
-    // ---- fields read by the top control row, the panel and the configuration snapshot
-    bool deembedEnabled = false;
-    bool deembedApplied = false;
-    bool deembedResetWarning = false;
-    QString deembedInputPath;
-    QString deembedOutputPath;
-    bool deembedFlipInput = true;
-    bool deembedFlipOutput = true;
+    // ---- what the top control row, the panel and the configuration snapshot read
+    bool deembedEnabled() const { return deembedEnabled_; }
+    bool deembedApplied() const { return deembedApplied_; }
+    bool deembedResetWarning() const { return deembedResetWarning_; }
+    const QString& deembedInputPath() const { return deembedInputPath_; }
+    const QString& deembedOutputPath() const { return deembedOutputPath_; }
+    bool deembedFlipInput() const { return deembedFlipInput_; }
+    bool deembedFlipOutput() const { return deembedFlipOutput_; }
 
     // The stored results: one entry per set that took part in the last apply.
     struct SetResult {
@@ -100,6 +100,13 @@ class ChartDeembedState : public QObject {
     void autoScale() const;
 
     Host host_;
+    bool deembedEnabled_ = false;
+    bool deembedApplied_ = false;
+    bool deembedResetWarning_ = false;
+    QString deembedInputPath_;
+    QString deembedOutputPath_;
+    bool deembedFlipInput_ = true;
+    bool deembedFlipOutput_ = true;
     std::uint64_t generation_ = 0;
     // Read by running workers to notice that their generation is out of date.
     std::shared_ptr<std::atomic<std::uint64_t>> current_ = std::make_shared<std::atomic<std::uint64_t>>(0);

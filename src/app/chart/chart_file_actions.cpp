@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "chart/rf_graph_screen_state.h"
-#include "common/chart_font_dialog.h"
 #include "instrument/local_file.h"
 #include "platform/dialog_recentring.h"
 #include "platform/file_dialogs.h"
@@ -64,9 +63,9 @@ std::pair<std::string, std::string> ChartFileActions::_buildSnPContent(const RFF
         (contains(file.name, "Sim_Result") || contains(file.name, "Tools_Sim"))) {
         if (state_->config().simResultComments) description = state_->config().simResultComments();
         if (description.empty())
-            description = _buildCircuitMatchingCommentBlock(state_->config().circuitBlocks);
+            description = _buildCircuitMatchingCommentBlock(state_->circuit().circuitBlocks);
     } else if (state_->config().toolsMode) {
-        description = _buildCircuitMatchingCommentBlock(state_->config().circuitBlocks);
+        description = _buildCircuitMatchingCommentBlock(state_->circuit().circuitBlocks);
     }
     return korvex::_buildSnPContent(file, description);
 }
@@ -294,16 +293,6 @@ void ChartFileActions::handleSharedPaths(const QStringList& paths) {
         // A path that cannot be read ends the run; the paths after it are not loaded.
         qDebug().noquote() << "Error loading file: " << e.what();
     }
-}
-
-void chooseChartFont(RFGraphScreenState* state, const QString& title, ChartFontStyle ChartTextStyles::*role) {
-    if (!state || !state->isAttached()) return;
-    QPointer<RFGraphScreenState> guard(state);
-    auto chosen = showChartFontDialog(state->dialogParent(), state->textStyles().*role, title);
-    if (!chosen || !guard || !guard->isAttached()) return;
-    ChartTextStyles next = guard->textStyles();
-    next.*role = *chosen;
-    guard->setTextStyles(next);
 }
 
 }  // namespace korvex

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "config/chart_text_styles.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -41,8 +40,5 @@ class ChartFileActions {
 
     QPointer<RFGraphScreenState> state_;
 };
-
-// The chart's one way to the font dialog: the chosen font replaces one text role's style.
-void chooseChartFont(RFGraphScreenState* state, const QString& title, ChartFontStyle ChartTextStyles::*role);
 
 }  // namespace korvex

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "chart/rf_graph_screen_state.h"
+#include "chart/trace_series.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -19,10 +20,6 @@ QFont boldFont(double pixelSize) {
     f.setPixelSize(static_cast<int>(pixelSize));
     f.setBold(true);
     return f;
-}
-
-bool isDrift(const RFFile& f) {
-    return f.name.rfind("Drift", 0) == 0;
 }
 
 }  // namespace
@@ -78,61 +75,25 @@ void LineIntersectDotPainter::draw(QPainter& p, QPointF c, const QRectF& area) c
 }
 
 std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
+    TraceSeriesInput in;
+    in.files = &files_;
+    in.paramVisible = &paramVisible_;
+    in.ensureVisible = [this](std::size_t n) { _ensureSeriesVisibility(n); };
+    in.pointsOf = [this](const RFFile& f) -> const std::vector<TouchstonePoint>& { return dataShownFor(f); };
+    in.freqView = freqView_;
+    in.type = type;
+    in.monoColors = monoColors_;
+    in.palette = palette;
     std::vector<LineSeries> out;
-    // Drift runs first, so that every ordinary trace lies over them.
-    std::vector<std::size_t> order, others;
-    for (std::size_t d = 0; d < files_.size(); ++d) (isDrift(*files_[d]) ? order : others).push_back(d);
-    order.insert(order.end(), others.begin(), others.end());
-
-    std::vector<TouchstonePoint> storage;
-    for (std::size_t d : order) {
-        const RFFile& f = *files_[d];
-        if (!f.isVisible) continue;
-        // The full-resolution points in view: group delay is taken between neighbouring samples of
-        // the data, and only the drawn line is thinned afterwards.
-        auto inView = pointsInView(dataShownFor(f), freqView_, storage);
-        if (inView.empty()) continue;
-        const std::size_t n = inView.front().sParams.size();
-        _ensureSeriesVisibility(n);
-        const bool oneParam = std::count(paramVisible_.begin(), paramVisible_.end(), true) == 1;
-        const bool drift = isDrift(f);
-
-        QColor baseColor;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (!paramVisible_[j]) continue;
-            LineSeries s;
-            if (type == ChartType::smithChart && !f.isSpreadsheet) {
-                auto thinned = downsampleData(inView);
-                for (const auto& pt : thinned) {
-                    const Complex v = j < pt.sParams.size() ? pt.sParams[j] : Complex{};
-                    s.points.push_back({v.re, v.im});
-                }
-            } else {
-                const auto y = traceValues(inView, j, type, f.isSpreadsheet);
-                s.points = thinSeries(inView, y);
-            }
-            std::uint32_t argb;
-            if (drift)
-                argb = 0xFF9E9E9E;
-            else if (f.lineColor)
-                argb = *f.lineColor;
-            else if (oneParam || monoColors_)
-                argb = paletteColor(d);
-            else
-                argb = paletteColor(j);
-            baseColor = QColor::fromRgba(argb);
-            baseColor.setAlphaF(drift ? 0.4f : 1.0f);
-            s.color = baseColor;
-            s.width = drift ? 2.5 : 1.5;
-            if (!drift && !monoColors_) {
-                if (f.dashPattern)
-                    s.dash.assign(f.dashPattern->begin(), f.dashPattern->end());
-                else if (!oneParam && d != 0)
-                    s.dash = {4, 4};
-            }
-            s.curved = type == ChartType::smithChart && !f.isSpreadsheet;
-            out.push_back(std::move(s));
-        }
+    for (auto& t : buildTraceSeries(in)) {
+        LineSeries s;
+        s.points = std::move(t.points);
+        s.color = QColor::fromRgba(t.argb);
+        s.color.setAlphaF(static_cast<float>(t.opacity));
+        s.width = t.width;
+        s.dash = std::move(t.dash);
+        s.curved = t.curved;
+        out.push_back(std::move(s));
     }
 
     if (showPeaks_ && type != ChartType::smithChart) {

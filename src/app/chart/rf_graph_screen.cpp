@@ -19,7 +19,7 @@
 
 #include "chart/cartesian_chart.h"
 #include "chart/chart_area.h"
-#include "chart/chart_file_actions.h"
+#include "chart/chart_font_choice.h"
 #include "chart/chart_layout.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
@@ -493,7 +493,7 @@ QWidget* RFGraphScreen::buildChartArea() {
     pl->addWidget(portMenu_);
     pl->addWidget(cancelBox_);
     connect(bwBox_, &QPushButton::clicked, this, [this] {
-        if (!state_ || state_->config().hasZ2peBlock) return;
+        if (!state_ || state_->circuit().hasZ2peBlock) return;
         state_->toggleBandwidthEdit();
     });
     connect(portMenu_, &QComboBox::activated, this, [this](int index) {
@@ -647,11 +647,11 @@ void RFGraphScreen::rebuild() {
             bwBox_->setVisible(tuning);
             portMenu_->setVisible(tuning);
             bwBox_->setText("BW: " + fixed(bw * 1000, 0));
-            const QString fill = cfg.hasZ2peBlock ? "#E0E0E0" : (editing ? "#FF9800" : "#FFF9C4");
+            const QString fill = s->circuit().hasZ2peBlock ? "#E0E0E0" : (editing ? "#FF9800" : "#FFF9C4");
             bwBox_->setStyleSheet(
                 QString("QPushButton { background: %1; color: %2; font-weight: 700; font-size: 9pt; "
                         "border: 1px solid #BDBDBD; border-radius: 4px; }")
-                    .arg(fill, cfg.hasZ2peBlock ? "#9E9E9E" : "black"));
+                    .arg(fill, s->circuit().hasZ2peBlock ? "#9E9E9E" : "black"));
             const QSignalBlocker block(portMenu_);
             portMenu_->clear();
             for (int p = 1; p <= n; ++p) portMenu_->addItem(QString("Port %1").arg(p), p);

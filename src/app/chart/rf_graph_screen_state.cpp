@@ -40,8 +40,13 @@ RFGraphScreenState::~RFGraphScreenState() = default;
 
 void RFGraphScreenState::setConfig(RFGraphScreenConfig config) {
     config_ = std::move(config);
+    emit changed();
+}
+
+void RFGraphScreenState::setCircuit(ChartCircuit circuit) {
+    circuit_ = std::move(circuit);
     // Without matching paths there is nothing for the trace check box to draw.
-    if (config_.smithTraces.empty() && showSmithTrace_) showSmithTrace_ = false;
+    if (circuit_.smithTraces.empty()) showSmithTrace_ = false;
     emit changed();
 }
 
@@ -359,14 +364,7 @@ void RFGraphScreenState::setTextStyles(const ChartTextStyles& styles) {
 }
 
 void RFGraphScreenState::setSmithFormatByName(const QString& name) {
-    if (name == "realImage")
-        smithFormat_ = SmithDataFormat::realImage;
-    else if (name == "magPhase")
-        smithFormat_ = SmithDataFormat::magPhase;
-    else if (name == "logPhase")
-        smithFormat_ = SmithDataFormat::logPhase;
-    else
-        smithFormat_ = SmithDataFormat::resistReact50;
+    smithFormat_ = smithDataFormatFromName(name.toStdString()).value_or(SmithDataFormat::resistReact50);
     emit changed();
     publishSmithFormat(name);
 }
@@ -401,16 +399,10 @@ void RFGraphScreenState::setShowMarkerBox(bool on) {
 }
 
 void RFGraphScreenState::setChartTypeByName(const QString& name) {
-    if (name == "smithChart")
-        chartType_ = ChartType::smithChart;
-    else if (name == "phase")
-        chartType_ = ChartType::phase;
-    else if (name == "vswr")
-        chartType_ = ChartType::vswr;
-    else if (name == "groupDelay")
-        chartType_ = ChartType::groupDelay;
-    else
-        chartType_ = ChartType::magnitudeDB;
+    // Only the charts of a configuration are set by name; the text and table views are not.
+    const auto type = chartTypeFromName(name.toStdString());
+    chartType_ =
+        type && *type != ChartType::text && *type != ChartType::table ? *type : ChartType::magnitudeDB;
     emit changed();
     _autoScaleYAxis();
 }
@@ -1103,14 +1095,13 @@ double RFGraphScreenState::_getTraceFreqGHz() const {
 std::vector<SmithTraceLayer> RFGraphScreenState::_buildSmithMatchingTrace() const {
     if (!showSmithTrace_) return {};
     SmithMatchingTraceInput in;
-    in.circuitBlocks = &config_.circuitBlocks;
-    in.smithTraces = &config_.smithTraces;
-    in.smithTracePoints = &config_.smithTracePoints;
+    in.circuitBlocks = &circuit_.circuitBlocks;
+    in.smithTraces = &circuit_.smithTraces;
+    in.smithTracePoints = &circuit_.smithTracePoints;
     in.palette = palette;
     in.paramVisible = &paramVisible_;
     in.freqGhz = _getTraceFreqGHz();
-    in.substrate = {config_.substrateEr,  config_.substrateHeightMm, config_.conductorThicknessMm,
-                    config_.conductivity, config_.lossTangent,       config_.lineWidthMm};
+    in.substrate = circuit_.substrate;
     in.files = files_;
     return buildSmithMatchingTrace(in);
 }

@@ -48,21 +48,25 @@ struct RFGraphScreenConfig {
     std::function<void()> onMarkerSelected;
     QString markerButtonLabel = "Single Mkr";
     bool hideMarkerTableButtons = false;
-    double substrateEr = 4.4;
-    double substrateHeightMm = 0.5;
-    double conductorThicknessMm = 0.035;
-    double conductivity = 5.8e7;
-    double lossTangent = 0.02;
-    double lineWidthMm = 1.0;
     QPointer<QWidget> actionButtons;
     std::vector<QPointer<QWidget>> extraTopRowWidgets;
     bool showFileButtons = true;
     bool toolsMode = false;
+    std::function<std::string()> simResultComments;
+};
+
+// What the Simulator tab hands its chart screen after every change of its circuit: the block
+// strip around the device, the substrate of its microstrip lines and the matching paths of the
+// last run. The Smith matching trace and the comment block of saved results are drawn from it;
+// the Plot tab's chart keeps the empty default.
+struct ChartCircuit {
+    std::vector<CircuitBlock> circuitBlocks;
+    // Precomputed matching paths (input side, output side) and their block-boundary points.
     std::vector<std::vector<Complex>> smithTraces;
     std::vector<std::vector<Complex>> smithTracePoints;
-    std::function<std::string()> simResultComments;
+    SmithTraceSubstrate substrate;
+    // The circuit holds a Z2P_E block: the tuning marker's bandwidth cannot be edited.
     bool hasZ2peBlock = false;
-    std::vector<CircuitBlock> circuitBlocks;
 };
 
 struct SmithControls;
@@ -85,6 +89,9 @@ class RFGraphScreenState : public TabState {
     const RFGraphScreenConfig& config() const { return config_; }
     // The parent rebuilt the screen with a new configuration.
     void setConfig(RFGraphScreenConfig config);
+    // The simulator's circuit changed; without matching paths the trace check box goes off.
+    void setCircuit(ChartCircuit circuit);
+    const ChartCircuit& circuit() const { return circuit_; }
     // First insertion into the window: makes the observable values and starts the blink timer.
     void attach();
     // Removal from the window: timers stop; later ticks and deferred pushes do nothing.
@@ -166,13 +173,13 @@ class RFGraphScreenState : public TabState {
     bool showFreqRangeLabel() const { return showFreqRangeLabel_; }
     const ChartTextStyles& textStyles() const { return textStyles_; }
     bool deembedPanelOpen() const { return deembedPanelOpen_; }
-    bool deembedEnabled() const { return deembedState_->deembedEnabled; }
-    bool deembedApplied() const { return deembedState_->deembedApplied; }
-    bool deembedResetWarning() const { return deembedState_->deembedResetWarning; }
-    const QString& deembedInputPath() const { return deembedState_->deembedInputPath; }
-    const QString& deembedOutputPath() const { return deembedState_->deembedOutputPath; }
-    bool deembedFlipInput() const { return deembedState_->deembedFlipInput; }
-    bool deembedFlipOutput() const { return deembedState_->deembedFlipOutput; }
+    bool deembedEnabled() const { return deembedState_->deembedEnabled(); }
+    bool deembedApplied() const { return deembedState_->deembedApplied(); }
+    bool deembedResetWarning() const { return deembedState_->deembedResetWarning(); }
+    const QString& deembedInputPath() const { return deembedState_->deembedInputPath(); }
+    const QString& deembedOutputPath() const { return deembedState_->deembedOutputPath(); }
+    bool deembedFlipInput() const { return deembedState_->deembedFlipInput(); }
+    bool deembedFlipOutput() const { return deembedState_->deembedFlipOutput(); }
     // Per data set record, never per name or path (see ChartDeembedState).
     const std::vector<ChartDeembedState::SetResult>& deembeddedData() const {
         return deembedState_->results();
@@ -211,8 +218,6 @@ class RFGraphScreenState : public TabState {
     // In one update removes the data sets named like `file` and puts it before the first simulation
     // result, or last when there is none (a device file picked in the simulator).
     void placeBeforeSimResult(RFFilePtr file);
-    // Recomputes the Y view for the loaded data and publishes the frequency view.
-    void autoScaleYAxis() { _autoScaleYAxis(); }
     int loadedFilePortCount() const;
     std::vector<std::string> currentFilePaths() const;
     void showSingleParam(int i, int j);
@@ -240,6 +245,8 @@ class RFGraphScreenState : public TabState {
     // The peak menu: searches the peak when none is shown, hides it otherwise.
     void togglePeak(bool findMax);
     void _autoScaleYAxis();
+    // Recomputes the Y view for the loaded data and publishes the frequency view.
+    void autoScaleYAxis() { _autoScaleYAxis(); }
     // Chart series (Part of the chart screen's build).
     std::vector<LineSeries> _buildChartSeries(ChartType type);
 
@@ -386,6 +393,7 @@ class RFGraphScreenState : public TabState {
     void publishSmithFormat(const QString& name);
 
     RFGraphScreenConfig config_;
+    ChartCircuit circuit_;
     bool attached_ = false;
     bool notifiersMade_ = false;
     QPointer<MessageBar> messageBar_;

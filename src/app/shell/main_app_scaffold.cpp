@@ -240,13 +240,8 @@ void MainAppScaffold::completeFirstFrame() {
     plot.showFileButtons = true;
     plot.toolsMode = false;
     plot.hideMarkerTableButtons = false;
-    plot.hasZ2peBlock = false;
-    plot.substrateEr = 4.4;
-    plot.substrateHeightMm = 0.5;
-    plot.conductorThicknessMm = 0.035;
-    plot.conductivity = 5.8e7;
-    plot.lossTangent = 0.02;
-    plot.lineWidthMm = 1.0;
+    // The Plot tab's chart keeps the default circuit: no blocks, no Z2P_E block, and the substrate
+    // 4.4 / 0.5 mm / 0.035 mm / 5.8e7 S/m / 0.02 / 1 mm that its matching trace never uses.
     plot.onLoadToSimulator = [this](RFFilePtr file) { handOffs_.onLoadToSimulator(std::move(file)); };
     plot.onSendToConverter = [this](std::vector<RFFilePtr> files) { handOffs_.onSendToConverter(files); };
     graphState_ = new RFGraphScreenState(plot, this);

@@ -91,17 +91,7 @@ void ToolsTabState::pushChartConfig() {
     c.topButtons = chrome_.topButtons;
     c.extraTopRowWidgets = chrome_.extraTopRowWidgets;
     c.actionButtons = chrome_.actionButtons;
-    c.circuitBlocks = model_._getDisplayBlocks();
-    c.smithTraces = model_.smithTraces;
-    c.smithTracePoints = model_.smithTracePoints;
     c.hideMarkerTableButtons = model_.matchMenuExpanded;
-    c.substrateEr = model_.er;
-    c.substrateHeightMm = mmOf(model_.h, model_.hUnit);
-    c.conductorThicknessMm = mmOf(model_.t, model_.tUnit);
-    c.conductivity = model_.cond;
-    c.lossTangent = model_.tand;
-    c.lineWidthMm = mmOf(model_.calcW, model_.calcWUnit);
-    c.hasZ2peBlock = model_._circuitHasZ2PE();
     c.simResultComments = [this] { return model_._buildSimResultSaveComments(); };
     c.onFileRemoved = [this](const std::string& name) {
         if (name.find("Sim_Result") == std::string::npos) return;
@@ -114,6 +104,19 @@ void ToolsTabState::pushChartConfig() {
     c.onMarkerSelectionDone = [this] { onMarkerSelectionDone(); };
     c.onMarkerSelected = [] {};
     chart_->setConfig(std::move(c));
+
+    ChartCircuit circuit;
+    circuit.circuitBlocks = model_._getDisplayBlocks();
+    circuit.smithTraces = model_.smithTraces;
+    circuit.smithTracePoints = model_.smithTracePoints;
+    circuit.substrate = {.substrateEr = model_.er,
+                         .substrateHeightMm = mmOf(model_.h, model_.hUnit),
+                         .conductorThicknessMm = mmOf(model_.t, model_.tUnit),
+                         .conductivity = model_.cond,
+                         .lossTangent = model_.tand,
+                         .lineWidthMm = mmOf(model_.calcW, model_.calcWUnit)};
+    circuit.hasZ2peBlock = model_._circuitHasZ2PE();
+    chart_->setCircuit(std::move(circuit));
 }
 
 // The chart calls back from inside its own operations, which still read its configuration: a

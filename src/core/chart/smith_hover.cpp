@@ -1,10 +1,10 @@
 #include "chart/smith_hover.h"
 
-#include "chart/chart_pointer_math.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "chart/chart_pointer_math.h"
 
 namespace korvex {
 
@@ -66,18 +66,18 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
         const auto& points = pointsOf(*set, q);
         if (points.empty()) continue;
         for (std::size_t j : hoverIndices(*q.paramVisible, points.front().sParams.size())) {
-            const TouchstonePoint* nearest = nullptr;
-            double nearestD2 = std::numeric_limits<double>::infinity();
-            for (const auto& p : points) {
-                if (!(p.freq >= q.freqView.start && p.freq <= q.freqView.end)) continue;
+            // Points outside the frequency view are never the nearest.
+            auto distance2 = [&](std::size_t k) {
+                const auto& p = points[k];
+                if (!(p.freq >= q.freqView.start && p.freq <= q.freqView.end))
+                    return std::numeric_limits<double>::infinity();
                 const Complex v = valueAt(p, j);
-                const double d2 = (v.re - gx) * (v.re - gx) + (v.im - gy) * (v.im - gy);
-                if (!nearest || d2 < nearestD2) {
-                    nearest = &p;
-                    nearestD2 = d2;
-                }
-            }
-            if (!nearest) continue;
+                return (v.re - gx) * (v.re - gx) + (v.im - gy) * (v.im - gy);
+            };
+            const auto k = nearestIndex(points.size(), distance2);
+            if (!k) continue;
+            const TouchstonePoint* nearest = &points[*k];
+            const double nearestD2 = distance2(*k);
             if (nearestD2 < best) {
                 best = nearestD2;
                 bestFreq = nearest->freq;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "rf/microstrip_physics.h"
+#include "rf/rf_conversions.h"
 #include "sim/point_interpolation.h"
 #include "sim/sim_circuit.h"
 
@@ -60,8 +61,9 @@ std::optional<std::size_t> firstDeviceIndex(const std::vector<CircuitBlock>& blo
     return std::nullopt;
 }
 
+// An exact zero sum (z = −50 ohm) gives 0, the value of a division by zero elsewhere.
 Complex gammaOf(const Complex& z) {
-    return (z - Complex(kZ0)) / (z + Complex(kZ0));
+    return gammaFromZ(z, Complex(kZ0), {});
 }
 
 std::uint32_t withOpacity(std::uint32_t argb, double opacity) {
@@ -328,7 +330,7 @@ Complex SmithTraceWalker::compositeShuntY(const CircuitBlock& b, double f) const
 // ------------------------------------------------------------------ free functions
 
 Complex _zFromGamma(const Complex& gamma) {
-    return Complex(kZ0) * (Complex(1.0) + gamma) / (Complex(1.0) - gamma);
+    return zFromGamma(gamma, kZ0, {});
 }
 
 std::vector<ChartPoint> toSpots(const std::vector<Complex>& zList) {

@@ -4,6 +4,7 @@
 
 #include "match/match_internal.h"
 #include "match/matching_calculator.h"
+#include "rf/rf_conversions.h"
 
 namespace korvex {
 
@@ -38,9 +39,7 @@ Layout layoutOf(CircuitConfig family, MatchTopology topology) {
 }
 
 Complex gammaOf(const Complex& z, const Complex& ref) {
-    const Complex sum = z + ref;
-    if (sum.abs() < 1e-15) return {1.0, 0.0};
-    return (z - ref) / sum;
+    return gammaFromZ(z, ref, {1e-15, Complex(1.0)});
 }
 
 SmithPath smithPath(const Complex& zDut, const std::vector<double>& values, CircuitConfig family,

@@ -4,6 +4,7 @@
 
 #include "match/matching_calculator.h"
 #include "rf/number_text.h"
+#include "rf/rf_conversions.h"
 
 namespace korvex {
 
@@ -23,9 +24,7 @@ Complex entryOr0(const SParamList& s, std::size_t i) {
 }  // namespace
 
 Complex MatchingCalculator::sToZ(const Complex& gamma) {
-    const Complex d = Complex(1.0) - gamma;
-    if (std::abs(d.re) < 1e-9 && std::abs(d.im) < 1e-9) return {5000.0, 0.0};
-    return ((Complex(1.0) + gamma) / d) * Z0;
+    return zFromGamma(gamma, Z0, {1e-9, Complex(5000.0)});
 }
 
 ComplexMatrix MatchingCalculator::sToZMatrix(const SParamList& s, int n) {
@@ -33,18 +32,18 @@ ComplexMatrix MatchingCalculator::sToZMatrix(const SParamList& s, int n) {
     ComplexMatrix sm(n, n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) sm.set(i, j, entryOr0(s, static_cast<std::size_t>(n * i + j)));
-    const ComplexMatrix id = ComplexMatrix::identity(n);
-    return (id + sm) * (id - sm).inverse() * Complex(50.0);
+    ConversionScratch scratch;
+    ComplexMatrix z(n, n);
+    zFromS(sm.data().data(), n, z, scratch);
+    return z;
 }
 
 SParamList MatchingCalculator::zToSMatrix(const ComplexMatrix& z, int n) {
     if (n < 0 || z.rows() != n || z.cols() != n)
         throw Error("impedance matrix does not match the port count");
-    const ComplexMatrix ref = ComplexMatrix::identity(n) * Complex(50.0);
-    const ComplexMatrix s = (z - ref) * (z + ref).inverse();
-    SParamList out(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) out[static_cast<std::size_t>(n * i + j)] = s.get(i, j);
+    ConversionScratch scratch;
+    SParamList out;
+    sFromZ(z, out, scratch);
     return out;
 }
 
@@ -59,9 +58,7 @@ Complex MatchingCalculator::_complexSinh(const Complex& x) {
 }
 
 Complex MatchingCalculator::_complexTanh(const Complex& x) {
-    const Complex c = _complexCosh(x);
-    if (c.abs() < 1e-12) return {1e12, 0.0};
-    return _complexSinh(x) / c;
+    return complexTanh(x, {1e-12, Complex(1e12)});
 }
 
 CMatrix MatchingCalculator::getSeriesABCD(bool isInductor, double value, double omega) {

@@ -6,6 +6,7 @@
 
 #include "match/matching_calculator.h"
 #include "rf/microstrip_physics.h"
+#include "rf/rf_conversions.h"
 
 namespace korvex {
 
@@ -16,9 +17,7 @@ constexpr double kLightSpeed = 299792458.0;
 constexpr double kTwoPi = 6.283185307179586;
 
 Complex reflection50(const Complex& z) {
-    const Complex sum = z + Complex(50.0);
-    if (sum.abs() < 1e-15) return {1.0, 0.0};
-    return (z - Complex(50.0)) / sum;
+    return gammaFromZ(z, Complex(50.0), {1e-15, Complex(1.0)});
 }
 
 // Rounds to 0.01 nH or 0.01 pF.

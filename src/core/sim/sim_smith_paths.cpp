@@ -3,6 +3,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "rf/rf_conversions.h"
 #include "sim/sim_circuit.h"
 
 namespace korvex {
@@ -33,15 +34,11 @@ Complex reflectionAt(const SParamList& values, int p) {
 }  // namespace
 
 Complex SimCircuit::_zToGamma(const Complex& z) {
-    const Complex den = z + Complex(50.0);
-    if (den.abs() == 0.0) return Complex(1.0);
-    return (z - Complex(50.0)) / den;
+    return gammaFromZ(z, Complex(50.0), {.value = Complex(1.0)});
 }
 
 Complex SimCircuit::_gammaToZ(const Complex& gamma) {
-    const Complex den = Complex(1.0) - gamma;
-    if (den.abs() == 0.0) return Complex(kOpen);
-    return (Complex(1.0) + gamma) * 50.0 / den;
+    return zFromGamma(gamma, 50.0, {.value = Complex(kOpen)});
 }
 
 Complex SimCircuit::_calculateNextZ(const CircuitBlock& block, const Complex& z, double omega, double f,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "rf/microstrip_physics.h"
+#include "rf/rf_conversions.h"
 #include "sim/sim_circuit.h"
 #include "sim/z_matrix_ops.h"
 
@@ -105,9 +106,7 @@ Complex SimCircuit::_cCosh(const Complex& z) {
     return (_cExp(z) + _cExp(-z)) * 0.5;
 }
 Complex SimCircuit::_cTanh(const Complex& z) {
-    const Complex c = _cCosh(z);
-    if (c.abs() == 0.0) return {};
-    return _cSinh(z) / c;
+    return complexTanh(z, {});
 }
 
 // ---------------------------------------------------------------------------------------------

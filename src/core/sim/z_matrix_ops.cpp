@@ -4,59 +4,16 @@
 
 namespace korvex::sim {
 
-namespace {
-constexpr double kZ0 = 50.0;
+void ZWorkspace::invertInPlace(ComplexMatrix& m) {
+    ComplexMatrix::inverseInto(m, m, scratch_.augmented);
 }
-
-void ZWorkspace::ensure(int n) {
-    if (a_.rows() != n) {
-        a_ = ComplexMatrix(n, n);
-        b_ = ComplexMatrix(n, n);
-    }
-    const auto need = static_cast<std::size_t>(n) * static_cast<std::size_t>(2 * n);
-    if (aug_.size() < need) aug_.resize(need);
-}
-
-void ZWorkspace::invertInPlace(ComplexMatrix& m) { ComplexMatrix::inverseInto(m, m, aug_); }
 
 void ZWorkspace::sToZ(const Complex* values, int n, ComplexMatrix& z) {
-    ensure(n);
-    if (z.rows() != n) z = ComplexMatrix(n, n);
-    // a_ = I - S (inverted below), b_ = I + S.
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const Complex s = values[static_cast<std::size_t>(i) * n + j];
-            const Complex one(i == j ? 1.0 : 0.0, 0.0);
-            a_.at(i, j) = one - s;
-            b_.at(i, j) = one + s;
-        }
-    ComplexMatrix& inv = a_;
-    invertInPlace(inv);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            Complex sum;
-            for (int k = 0; k < n; ++k) sum = sum + b_.get(i, k) * kZ0 * inv.get(k, j);
-            z.at(i, j) = sum;
-        }
+    zFromS(values, n, z, scratch_);
 }
 
 void ZWorkspace::zToS(const ComplexMatrix& z, SParamList& out) {
-    const int n = z.rows();
-    ensure(n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const Complex d(i == j ? kZ0 : 0.0, 0.0);
-            a_.at(i, j) = z.get(i, j) + d;
-            b_.at(i, j) = z.get(i, j) - d;
-        }
-    invertInPlace(a_);
-    out.resize(static_cast<std::size_t>(n) * n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            Complex sum;
-            for (int k = 0; k < n; ++k) sum = sum + b_.get(i, k) * a_.get(k, j);
-            out[static_cast<std::size_t>(i) * n + j] = sum;
-        }
+    sFromZ(z, out, scratch_);
 }
 
 void ZWorkspace::shuntUpdate(ComplexMatrix& z, int k, const Complex& y) {
@@ -75,8 +32,8 @@ void ZWorkspace::shuntUpdate(ComplexMatrix& z, int k, const Complex& y) {
     }
     const int n = z.rows();
     const Complex g = y / den;
-    ensure(n);
-    Complex* col = aug_.data();
+    if (scratch_.augmented.size() < static_cast<std::size_t>(2 * n)) scratch_.augmented.resize(2 * n);
+    Complex* col = scratch_.augmented.data();
     Complex* row = col + n;
     for (int i = 0; i < n; ++i) {
         col[i] = z.get(i, k) * g;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "rf/complex.h"
+#include "rf/rf_conversions.h"
 #include "rf/sparam_list.h"
 
 namespace korvex::sim {
@@ -26,10 +27,7 @@ class ZWorkspace {
     void shuntUpdate(ComplexMatrix& z, int k, const Complex& y);
 
   private:
-    void ensure(int n);
-    std::vector<Complex> aug_;
-    ComplexMatrix a_;
-    ComplexMatrix b_;
+    ConversionScratch scratch_;
 };
 
 }  // namespace korvex::sim

@@ -238,10 +238,13 @@ class TestChartControls : public QObject {
         TopControlRow row(&fx.state);
         auto* b = row.button("deembedButton");
         QCOMPARE(b->text(), QString("De-embed"));
-        fx.state.deembedState()->deembedEnabled = fx.state.deembedState()->deembedApplied = true;
+        fx.state.addFile(twoPort("dut.s2p"));
+        fx.state.setDeembedEnabled(true);
+        fx.state._applyDeembed(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p", std::nullopt, false, false);
+        QTRY_VERIFY(fx.state.deembedApplied());
         row.refreshNow();
         QCOMPARE(b->text(), QString::fromUtf8("De-embed \u2713"));
-        fx.state.deembedState()->deembedResetWarning = true;
+        fx.state.addFile(twoPort("other.s2p"));  // a new set resets the applied de-embedding
         row.refreshNow();
         QCOMPARE(b->text(), QString::fromUtf8("De-embed \u26A0"));
         QVERIFY(b->styleSheet().contains("#FF9800"));

@@ -52,7 +52,7 @@ struct Host {
 
 // Whether "De-embed ✓" would be shown now over a set whose results are missing.
 bool checkShownOverRaw(const ChartDeembedState& s, const std::vector<RFFilePtr>& files) {
-    if (!(s.deembedEnabled && s.deembedApplied)) return false;
+    if (!(s.deembedEnabled() && s.deembedApplied())) return false;
     for (const auto& f : files)
         if (f->s2pData.front().sParams.size() == 4 && !s.resultFor(*f)) return true;
     return false;
@@ -100,9 +100,9 @@ class TestDeembed : public QObject {
         bool done = false;
         s._applyDeembed(fx, std::nullopt, false, false, [&] { done = true; });
         QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-        QVERIFY(s.deembedApplied);
-        QCOMPARE(s.deembedInputPath, fx);
-        QCOMPARE(s.deembedOutputPath, QString());
+        QVERIFY(s.deembedApplied());
+        QCOMPARE(s.deembedInputPath(), fx);
+        QCOMPARE(s.deembedOutputPath(), QString());
         QCOMPARE(h.messages.last(), QString("De-embedding applied (2 file(s) processed)."));
         QCOMPARE(h.colours.back(), 0xFF3F51B5u);
         QCOMPARE(h.rescales, 1);
@@ -137,7 +137,7 @@ class TestDeembed : public QObject {
         Host h;
         h.files = {makeRFFile("a", throughPoints(0.5, 2000)), makeRFFile("a", throughPoints(0.5, 2000))};
         h.wire(s);
-        s.deembedEnabled = true;
+        s.setDeembedEnabled(true);
         const QString slow = attenuator("slow.s2p", 0.5);
         const QString fast = attenuator("fast.s2p", 0.25);
         bool shownOverRaw = false;
@@ -162,16 +162,16 @@ class TestDeembed : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return dones == 2; }, 10000));
         QVERIFY(!shownOverRaw);
         if (second == "apply") {
-            QVERIFY(s.deembedApplied);
-            QCOMPARE(s.deembedInputPath, fast);
+            QVERIFY(s.deembedApplied());
+            QCOMPARE(s.deembedInputPath(), fast);
             // 0.5 through 0.25 fixture: 2.
             QVERIFY(std::fabs(s.resultFor(*h.files[0])->front().sParams[1].re - 2.0) < 1e-12);
             QCOMPARE(h.messages.count("De-embedding applied (2 file(s) processed)."), 1);
         } else {
-            QVERIFY(!s.deembedApplied);
+            QVERIFY(!s.deembedApplied());
             QCOMPARE(s.resultCount(), std::size_t{0});
             QVERIFY(h.messages.isEmpty());
-            QCOMPARE(s.deembedResetWarning, second == "reset");
+            QCOMPARE(s.deembedResetWarning(), second == "reset");
         }
     }
 
@@ -203,10 +203,10 @@ class TestDeembed : public QObject {
             QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
             QCOMPARE(h.messages.last(), "De-embedding error [bpf]: " + c.cause);
             QCOMPARE(h.colours.back(), 0xFFF44336u);
-            QVERIFY(s.deembedApplied);
-            QCOMPARE(s.deembedInputPath, good);
-            QCOMPARE(s.deembedOutputPath, QString());
-            QVERIFY(s.deembedFlipInput && s.deembedFlipOutput);
+            QVERIFY(s.deembedApplied());
+            QCOMPARE(s.deembedInputPath(), good);
+            QCOMPARE(s.deembedOutputPath(), QString());
+            QVERIFY(s.deembedFlipInput() && s.deembedFlipOutput());
             QCOMPARE(s.resultFor(*h.files[0]), before);
         }
     }
@@ -228,7 +228,7 @@ class TestDeembed : public QObject {
         QCOMPARE(h.messages, QStringList{"No 2-port S2P files loaded (require 4 S-parameters)."});
         QCOMPARE(h.colours.back(), 0xFFFF9800u);
         QCOMPARE(s.generation(), gen);
-        QVERIFY(!s.deembedApplied);
+        QVERIFY(!s.deembedApplied());
     }
 
     void multiRowsPickTheFirstUsableRow() {
@@ -242,17 +242,17 @@ class TestDeembed : public QObject {
         s._applyDeembedMulti({{b, true, false}, {a, false, true}, {b, true, true}}, {{"", true, true}},
                              [&] { done = true; });
         QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-        QCOMPARE(s.deembedInputPath, a);
-        QCOMPARE(s.deembedFlipInput, false);
-        QCOMPARE(s.deembedOutputPath, QString());
-        QCOMPARE(s.deembedFlipOutput, true);  // the stand-in row flips
+        QCOMPARE(s.deembedInputPath(), a);
+        QCOMPARE(s.deembedFlipInput(), false);
+        QCOMPARE(s.deembedOutputPath(), QString());
+        QCOMPARE(s.deembedFlipOutput(), true);  // the stand-in row flips
 
         // No usable row: the sets are "de-embedded" from nothing and keep their own values.
         done = false;
         s._applyDeembedMulti({{a, false, false}}, {}, [&] { done = true; });
         QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-        QVERIFY(s.deembedApplied);
-        QCOMPARE(s.deembedInputPath, QString());
+        QVERIFY(s.deembedApplied());
+        QCOMPARE(s.deembedInputPath(), QString());
         QVERIFY(std::fabs(s.resultFor(*h.files[0])->front().sParams[1].re - 0.5) < 1e-12);
     }
 
@@ -263,8 +263,8 @@ class TestDeembed : public QObject {
         h.wire(s);
         const QString a = attenuator("r.s2p", 0.5);
         s.restoreDeembedState(false, true, false, a, "");
-        QCOMPARE(s.deembedInputPath, a);
-        QVERIFY(!s.deembedApplied);
+        QCOMPARE(s.deembedInputPath(), a);
+        QVERIFY(!s.deembedApplied());
         bool done = false;
         s.reapplyDeembed([&] { done = true; });
         QVERIFY(done);  // switch off: nothing runs
@@ -277,13 +277,13 @@ class TestDeembed : public QObject {
         QVERIFY(!s.shownPointsFor(*h.files[0]));  // own points until the reapply completes
         QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
         QVERIFY(s.shownPointsFor(*h.files[0]));
-        QCOMPARE(s.deembedFlipInput, true);
-        QCOMPARE(s.deembedFlipOutput, false);
+        QCOMPARE(s.deembedFlipInput(), true);
+        QCOMPARE(s.deembedFlipOutput(), false);
 
         // Clearing keeps the switch and the flips.
         s._clearDeembed();
-        QVERIFY(s.deembedEnabled && !s.deembedApplied && s.deembedInputPath.isEmpty());
-        QCOMPARE(s.deembedFlipInput, true);
+        QVERIFY(s.deembedEnabled() && !s.deembedApplied() && s.deembedInputPath().isEmpty());
+        QCOMPARE(s.deembedFlipInput(), true);
     }
 
     void detachedStateDropsResults() {
@@ -295,7 +295,7 @@ class TestDeembed : public QObject {
         s._applyDeembed(attenuator("d.s2p", 0.5), std::nullopt, false, false, [&] { done = true; });
         h.attached = false;
         QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-        QVERIFY(!s.deembedApplied);
+        QVERIFY(!s.deembedApplied());
         QVERIFY(h.messages.isEmpty());
     }
 
@@ -534,16 +534,16 @@ class TestDeembed : public QObject {
         cfg.onClear = [&] { s._clearDeembed(); };
         DeembedPanel panel(cfg);
         connect(&s, &ChartDeembedState::changed, &panel, [&] {
-            panel.setInitialValues(s.deembedInputPath, s.deembedOutputPath, s.deembedFlipInput,
-                                   s.deembedFlipOutput);
+            panel.setInitialValues(s.deembedInputPath(), s.deembedOutputPath(), s.deembedFlipInput(),
+                                   s.deembedFlipOutput());
         });
         auto* in = panel.rows(true).front();
         in->enableBox->click();
         QTest::keyClicks(in->pathField, a);
         // Switching on the empty output row applies the input row; the output row stays on.
         panel.rows(false).front()->enableBox->click();
-        QTRY_VERIFY(s.deembedApplied);
-        QCOMPARE(s.deembedInputPath, a);
+        QTRY_VERIFY(s.deembedApplied());
+        QCOMPARE(s.deembedInputPath(), a);
         QVERIFY(panel.outputs()[0].enabled);
         QVERIFY(panel.rows(false).front()->enableBox->isChecked());
 

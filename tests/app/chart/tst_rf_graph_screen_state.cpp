@@ -113,7 +113,9 @@ class TestRFGraphScreenState : public QObject {
     void addFileResetsAnAppliedDeembedding() {
         Attached a;
         auto& s = a.state;
-        s.deembedState()->deembedApplied = true;
+        s.addFile(setOf("dut.s2p", 1, 2, 2));
+        s._applyDeembed(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p", std::nullopt, false, false);
+        QTRY_VERIFY(s.deembedApplied());
         s.addFile(setOf("a.s2p", 1, 2, 2));
         QVERIFY(!s.deembedApplied());
         QVERIFY(s.deembedResetWarning());
@@ -487,14 +489,17 @@ class TestRFGraphScreenState : public QObject {
             std::vector<TouchstonePoint>{
                 {0.5, SParamList{Complex(0.2, 0.1), Complex(0.5), Complex(0.5), Complex(-0.3, 0.2)}},
                 {1.5, SParamList{Complex(0.2, 0.1), Complex(0.5), Complex(0.5), Complex(-0.3, 0.2)}}});
-        cfg.circuitBlocks = std::vector<CircuitBlock>{CircuitBlock{.type = BlockType::port},
-                                                      CircuitBlock{.type = BlockType::seriesL, .value = 5e-9},
-                                                      CircuitBlock{.type = BlockType::shuntC, .value = 2e-12},
-                                                      CircuitBlock{.type = BlockType::s2p, .s2pFile = dut},
-                                                      CircuitBlock{.type = BlockType::shuntL, .value = 10e-9},
-                                                      CircuitBlock{.type = BlockType::port}};
+        ChartCircuit circuit;
+        circuit.circuitBlocks =
+            std::vector<CircuitBlock>{CircuitBlock{.type = BlockType::port},
+                                      CircuitBlock{.type = BlockType::seriesL, .value = 5e-9},
+                                      CircuitBlock{.type = BlockType::shuntC, .value = 2e-12},
+                                      CircuitBlock{.type = BlockType::s2p, .s2pFile = dut},
+                                      CircuitBlock{.type = BlockType::shuntL, .value = 10e-9},
+                                      CircuitBlock{.type = BlockType::port}};
         Attached a(cfg);
         auto& s = a.state;
+        s.setCircuit(circuit);
         s.addFile(dut);
         QVERIFY(s._buildSmithMatchingTrace().empty());  // the check box is off
         SmithControls trace;
@@ -527,6 +532,14 @@ class TestRFGraphScreenState : public QObject {
         visible[3] = false;
         s.setParamVisible(visible);
         QCOMPARE(s._buildSmithMatchingTrace().size(), std::size_t(1));
+
+        // A new circuit without matching paths turns the trace off; one with paths leaves it.
+        circuit.smithTraces = {{Complex(0.1), Complex(0.2)}};
+        s.setCircuit(circuit);
+        QVERIFY(s.showSmithTrace());
+        circuit.smithTraces.clear();
+        s.setCircuit(circuit);
+        QVERIFY(!s.showSmithTrace());
     }
 
     void openingFilesChecksTypeAndPorts() {

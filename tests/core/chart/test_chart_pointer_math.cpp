@@ -113,3 +113,60 @@ TEST(HoverReadout, TextsValuesAndPlacement) {
     EXPECT_NEAR(hoverBoxTopLeft(100, 20, 2, 600).y, 30, 1e-12);
     EXPECT_NEAR(hoverBoxMaxWidth(5), 210, 1e-12);
 }
+
+TEST(PixelMaps, FrequencyAndYRoundTripAndDegenerateViews) {
+    const ViewRange f{1, 3}, y{-40, 0};
+    for (double x : {40.0, 77.5, 120.0, 240.0}) {
+        EXPECT_NEAR(pixelAtFrequency(frequencyAtPixel(x, 240, 40, f), 240, 40, f), x, 1e-9);
+        EXPECT_NEAR(frequencyAtPixelUnclamped(x, 240, 40, f), frequencyAtPixel(x, 240, 40, f), 1e-12);
+    }
+    // Past the plot only the unclamped map leaves the view (a marker dragged off the edge).
+    EXPECT_EQ(frequencyAtPixel(300, 240, 40, f), 3.0);
+    EXPECT_NEAR(frequencyAtPixelUnclamped(300, 240, 40, f), 3.6, 1e-12);
+    EXPECT_NEAR(pixelAtYValue(yValueAtPixel(30, 200, y), 200, y), 30, 1e-9);
+    EXPECT_EQ(pixelAtFrequency(2, 40, 40, f), 40.0);
+    EXPECT_EQ(pixelAtFrequency(2, 240, 40, {2, 2}), 40.0);
+    EXPECT_EQ(pixelAtYValue(-3, 200, {-3, -3}), 0.0);
+}
+
+TEST(NearestIndex, FirstOfEqualsAndNoneWhenEmpty) {
+    EXPECT_EQ(nearestValueIndex({}, 1.0), std::nullopt);
+    EXPECT_EQ(nearestValueIndex({1.0, 3.0, 1.0}, 1.2), std::size_t(0));
+    EXPECT_EQ(nearestValueIndex({1.0, 3.0, 2.0}, 2.4), std::size_t(2));
+    EXPECT_EQ(nearestValueIndex({1.0, 3.0}, 2.0), std::size_t(0));  // a tie keeps the first
+    const double nan = std::nan("");
+    EXPECT_EQ(nearestIndex(2, [&](std::size_t) { return nan; }), std::nullopt);
+}
+
+TEST(NearestTraceIndex, SearchesThePointsGivenForEachSet) {
+    // A two-port whose S11 sits at 0.5 and S22 at -0.5 in its own points; the points drawn
+    // (de-embedded) swap them.
+    auto raw = makeRFFile("dut.s2p",
+                          std::vector<TouchstonePoint>{
+                              {1.0, SParamList{Complex(0.5), Complex(0.1), Complex(0.1), Complex(-0.5)}},
+                              {2.0, SParamList{Complex(0.5), Complex(0.1), Complex(0.1), Complex(-0.5)}}});
+    std::vector<TouchstonePoint> shown = raw->s2pData;
+    for (auto& p : shown) std::swap(p.sParams[0], p.sParams[3]);
+    const PointsOf own = [](const RFFile& f) -> const std::vector<TouchstonePoint>& { return f.s2pData; };
+    const PointsOf drawn = [&](const RFFile&) -> const std::vector<TouchstonePoint>& { return shown; };
+    const std::vector<bool> all(4, true), reflections{true, false, false, true};
+
+    TracePick smith{.smith = true, .x = 0.45, .y = 0.0};
+    EXPECT_EQ(nearestTraceIndex({raw}, reflections, own, smith), std::size_t(0));
+    EXPECT_EQ(nearestTraceIndex({raw}, reflections, drawn, smith), std::size_t(3));
+    // Hidden values, hidden sets and values past paramVisible are passed over.
+    EXPECT_EQ(nearestTraceIndex({raw}, {false, false, false, true}, own, smith), std::size_t(3));
+    EXPECT_EQ(nearestTraceIndex({raw}, {true}, own, {.smith = true, .x = -0.5}), std::size_t(0));
+    raw->isVisible = false;
+    EXPECT_EQ(nearestTraceIndex({raw}, all, own, smith), std::nullopt);
+    raw->isVisible = true;
+
+    // Rectangular: the interpolated value nearest to the pointed one; none outside the data.
+    const double s11Db = 20 * std::log10(0.5), s21Db = 20 * std::log10(0.1);
+    TracePick rect{.x = 1.5, .y = s21Db + 1, .type = ChartType::magnitudeDB};
+    EXPECT_EQ(nearestTraceIndex({raw}, all, own, rect), std::size_t(1));
+    rect.y = s11Db - 0.5;
+    EXPECT_EQ(nearestTraceIndex({raw}, all, own, rect), std::size_t(0));
+    rect.x = 5.0;
+    EXPECT_EQ(nearestTraceIndex({raw}, all, own, rect), std::nullopt);
+}

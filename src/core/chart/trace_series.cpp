@@ -1,0 +1,75 @@
+#include "chart/trace_series.h"
+
+#include <algorithm>
+
+namespace korvex {
+
+namespace {
+
+bool isDrift(const RFFile& f) {
+    return f.name.rfind("Drift", 0) == 0;
+}
+
+}  // namespace
+
+std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
+    std::vector<TraceSeries> out;
+    if (!in.files || !in.paramVisible) return out;
+    const auto& files = *in.files;
+    const auto& visible = *in.paramVisible;
+    auto paletteAt = [&](std::size_t i) {
+        return in.palette.empty() ? 0u : in.palette[i % in.palette.size()];
+    };
+
+    std::vector<std::size_t> order, others;
+    for (std::size_t d = 0; d < files.size(); ++d) (isDrift(*files[d]) ? order : others).push_back(d);
+    order.insert(order.end(), others.begin(), others.end());
+
+    std::vector<TouchstonePoint> storage;
+    for (std::size_t d : order) {
+        const RFFile& f = *files[d];
+        if (!f.isVisible) continue;
+        // The full-resolution points in view: group delay is taken between neighbouring samples of
+        // the data, and only the drawn line is thinned afterwards.
+        auto inView = pointsInView(in.pointsOf(f), in.freqView, storage);
+        if (inView.empty()) continue;
+        const std::size_t n = inView.front().sParams.size();
+        if (in.ensureVisible) in.ensureVisible(n);
+        const bool oneParam = std::count(visible.begin(), visible.end(), true) == 1;
+        const bool drift = isDrift(f);
+        const bool smith = in.type == ChartType::smithChart && !f.isSpreadsheet;
+
+        for (std::size_t j = 0; j < n && j < visible.size(); ++j) {
+            if (!visible[j]) continue;
+            TraceSeries s;
+            if (smith) {
+                for (const auto& pt : downsampleData(inView)) {
+                    const Complex v = j < pt.sParams.size() ? pt.sParams[j] : Complex{};
+                    s.points.push_back({v.re, v.im});
+                }
+            } else {
+                const auto y = traceValues(inView, j, in.type, f.isSpreadsheet);
+                s.points = thinSeries(inView, y);
+            }
+            if (drift)
+                s.argb = 0xFF9E9E9E;
+            else if (f.lineColor)
+                s.argb = *f.lineColor;
+            else
+                s.argb = paletteAt(oneParam || in.monoColors ? d : j);
+            s.opacity = drift ? 0.4 : 1.0;
+            s.width = drift ? 2.5 : 1.5;
+            if (!drift && !in.monoColors) {
+                if (f.dashPattern)
+                    s.dash.assign(f.dashPattern->begin(), f.dashPattern->end());
+                else if (!oneParam && d != 0)
+                    s.dash = {4, 4};
+            }
+            s.curved = smith;
+            out.push_back(std::move(s));
+        }
+    }
+    return out;
+}
+
+}  // namespace korvex

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "chart/chart_pointer_math.h"
+#include "chart/trace_math.h"
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// One trace as a chart draws it, before any toolkit: its points (x and y of the rectangular chart,
+// or Re and Im of the reflection on the Smith chart), colour, width and dash.
+struct TraceSeries {
+    std::vector<ChartPoint> points;
+    std::uint32_t argb = 0;  // the colour; its alpha is replaced by `opacity`
+    double opacity = 1.0;
+    double width = 1.5;
+    std::vector<double> dash;  // drawn and skipped lengths; empty is solid
+    bool curved = false;
+};
+
+// What the chart's traces are built from. `ensureVisible(n)` grows the visibility list to n
+// values (new entries on) before a set with n values is drawn; `paramVisible` is read after it.
+struct TraceSeriesInput {
+    const std::vector<RFFilePtr>* files = nullptr;
+    const std::vector<bool>* paramVisible = nullptr;
+    std::function<void(std::size_t)> ensureVisible;
+    PointsOf pointsOf;
+    ViewRange freqView;
+    ChartType type = ChartType::magnitudeDB;
+    bool monoColors = false;
+    std::span<const std::uint32_t> palette;
+};
+
+// The traces of every visible set and S-parameter inside the frequency view: drift runs first (grey,
+// 40 %, wider) so that the other traces lie over them; a colour per S-parameter, or per set while
+// one S-parameter is shown or "Mono" is on; sets after the first dashed unless they carry a dash of
+// their own or "Mono" is on. The Smith chart's traces are curved through the downsampled points.
+std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in);
+
+}  // namespace korvex
