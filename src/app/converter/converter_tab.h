@@ -61,7 +61,7 @@ class ConverterTabState : public TabState {
     ToolType _tool = ToolType::snpToCsv;
     bool _showToolHome = true;
     // The main window reads this name to learn whether a tool is open.
-    const bool& toolHome = _showToolHome;
+    bool& toolHome = _showToolHome;
     CsvLayout _csvLayout = CsvLayout::wide;
     ValueFormat _csvValueFormat = ValueFormat::dbPhase;
     FreqUnit _csvFreqUnit = FreqUnit::ghz;
