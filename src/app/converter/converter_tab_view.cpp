@@ -221,7 +221,7 @@ class ConverterScreen : public QWidget {
             if (!s_->_folders.empty()) {
                 topLayout_->addWidget(small(QString("Folders (%1)").arg(s_->_folders.size()), "#424242"));
                 for (const auto& f : s_->_folders) {
-                    auto* l = small(QString::fromUtf8("\U0001F4C1 ") + f, "#424242");
+                    auto* l = small(QString::fromUtf8("\u25B8 ") + f, "#424242");
                     l->setStyleSheet("font-family: monospace; font-size: 8pt;");
                     topLayout_->addWidget(l);
                 }
@@ -389,7 +389,7 @@ class ConverterScreen : public QWidget {
         auto* run = button(QString::fromUtf8("\u25B6 Run"), "runButton", 36);
         run->setEnabled(!busy);
         connect(run, &QPushButton::clicked, s_, [s = s_] { s->_run(); });
-        auto* exp = button(QString::fromUtf8("\U0001F4BE Export File"), "exportButton", 36);
+        auto* exp = button(QString::fromUtf8("\u2193 Export File"), "exportButton", 36);
         exp->setEnabled(can);
         connect(exp, &QPushButton::clicked, s_, [s = s_] { s->_exportFiles(); });
         auto* share = button(QString::fromUtf8("\u21AA Share File"), "shareButton", 36);
@@ -400,7 +400,7 @@ class ConverterScreen : public QWidget {
         actions->addWidget(share, 1);
         v->addLayout(actions);
         if (s_->_tool != ToolType::snpSummaryTable) {
-            auto* send = button(QString::fromUtf8("\U0001F4C8 Send to Plot Tab"), "sendToPlotButton", 36);
+            auto* send = button(QString::fromUtf8("\u2197 Send to Plot Tab"), "sendToPlotButton", 36);
             send->setEnabled(can);
             connect(send, &QPushButton::clicked, s_, [s = s_] { s->_sendToPlotTab(); });
             v->addWidget(send);
