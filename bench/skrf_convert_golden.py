@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Writes the scikit-rf readings that the converter's tests compare against.
 
 Run from the repository root with Debian's python3-scikit-rf (tests never need scikit-rf):
