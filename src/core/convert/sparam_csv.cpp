@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "rf/number_text.h"
@@ -144,7 +146,7 @@ std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit) {
     const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     std::string out = _csvHeaderWide(n, format, unit);
     out += '\n';
-    out.reserve(out.size() + file.s2pData.size() * (24 + count * 44));
+    reserveText(out, out.size() + file.s2pData.size() * (24 + count * 44));
     for (const auto& p : file.s2pData) {
         appendNumber(out, _freqOut(unit, p.freq));
         for (std::size_t k = 0; k < count; ++k) {
@@ -156,30 +158,98 @@ std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit) {
     return out;
 }
 
+namespace {
+
+// The two numbers of one value written at `p`, computed as the Touchstone pair is.
+char* writePair(char* p, const Complex& z, ValueFormat f) {
+    switch (f) {
+        case ValueFormat::dbPhase:
+            p = writeNumber(p, dbOfMagnitude(magnitudeOf(z)));
+            *p++ = ',';
+            return writeNumber(p, angleDeg(z));
+        case ValueFormat::reIm:
+            p = writeNumber(p, z.re);
+            *p++ = ',';
+            return writeNumber(p, z.im);
+        case ValueFormat::magPhase:
+            p = writeNumber(p, magnitudeOf(z));
+            *p++ = ',';
+            return writeNumber(p, angleDeg(z));
+    }
+    return p;
+}
+
+char* writeSmallInt(char* p, int v) {
+    return std::to_chars(p, p + 12, v).ptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of points [first, last) appended to `out`.
+void longLines(const RFFile& file, int n, ValueFormat format, FreqUnit unit, std::size_t first,
+               std::size_t last, std::string& out) {
+    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    reserveText(out, out.size() + (last - first) * count * 56);
+    // One point's lines are built in a local buffer and appended at once: two million small appends
+    // to the string would cost more than the numbers themselves.
+    constexpr std::size_t kLineMax = 32 + 1 + 12 + 1 + 12 + 1 + 32 + 1 + 32 + 1;
+    std::vector<char> block(count * kLineMax);
+    char freqText[40];
+    for (std::size_t i = first; i < last; ++i) {
+        const auto& pt = file.s2pData[i];
+        const auto freqLen =
+            static_cast<std::size_t>(writeNumber(freqText, _freqOut(unit, pt.freq)) - freqText);
+        char* p = block.data();
+        for (int j = 1; j <= n; ++j) {
+            for (int k = 1; k <= n; ++k) {
+                std::memcpy(p, freqText, freqLen);
+                p += freqLen;
+                *p++ = ',';
+                p = writeSmallInt(p, k);
+                *p++ = ',';
+                p = writeSmallInt(p, j);
+                *p++ = ',';
+                p = writePair(p, valueAt(pt, static_cast<std::size_t>(valuePosition(n, j, k))), format);
+                *p++ = '\n';
+            }
+        }
+        out.append(block.data(), static_cast<std::size_t>(p - block.data()));
+    }
+}
+
+}  // namespace
+
 std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit) {
     const int n = _portCount(file);
     if (n <= 0) return {};
     std::string out = freqHeader(unit);
     out += longHeaderTail(format);
     out += '\n';
-    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    out.reserve(out.size() + file.s2pData.size() * count * 72);
-    std::string freqText;
-    for (const auto& p : file.s2pData) {
-        freqText.clear();
-        appendNumber(freqText, _freqOut(unit, p.freq));
-        for (int j = 1; j <= n; ++j) {
-            for (int k = 1; k <= n; ++k) {
-                out += freqText;
-                out += ',';
-                appendInt(out, k);
-                out += ',';
-                appendInt(out, j);
-                out += ',';
-                appendPair(out, valueAt(p, static_cast<std::size_t>(valuePosition(n, j, k))), format);
-                out += '\n';
-            }
-        }
+    const std::size_t points = file.s2pData.size();
+    const std::size_t lines = points * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    // A large file is written in slices of points on several cores; every line depends on its
+    // point alone, so the slices joined in order give the same text.
+    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const std::size_t slices = lines < 200'000 ? 1 : std::min<std::size_t>(cores, points);
+    if (slices <= 1) {
+        longLines(file, n, format, unit, 0, points, out);
+        return out;
+    }
+    std::vector<std::string> parts(slices);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < slices; ++t)
+        threads.emplace_back([&, t] {
+            longLines(file, n, format, unit, points * t / slices, points * (t + 1) / slices, parts[t]);
+        });
+    for (auto& th : threads) th.join();
+    std::size_t total = out.size();
+    for (const auto& part : parts) total += part.size();
+    reserveText(out, total);
+    for (auto& part : parts) {
+        out += part;
+        std::string().swap(part);
     }
     return out;
 }

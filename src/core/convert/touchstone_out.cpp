@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "rf/number_text.h"
+#include "rf/text_bytes.h"
 
 namespace korvex {
 
@@ -61,38 +62,44 @@ double _freqOut(FreqUnit unit, double ghz) {
     return unit == FreqUnit::ghz ? ghz : ghz * freqFactor(unit);
 }
 
-void appendNumber(std::string& out, double x) {
-    if (std::isnan(x)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(x)) {
-        out += x < 0 ? "-Infinity" : "Infinity";
-        return;
-    }
-    if (x == 0.0) {
-        out += std::signbit(x) ? "-0.0" : "0.0";
-        return;
-    }
-    char buf[64];
+char* writeNumber(char* p, double x) {
+    const auto put = [&p](const char* t) {
+        while (*t) *p++ = *t++;
+        return p;
+    };
+    if (std::isnan(x)) return put("NaN");
+    if (std::isinf(x)) return put(x < 0 ? "-Infinity" : "Infinity");
+    if (x == 0.0) return put(std::signbit(x) ? "-0.0" : "0.0");
     const double ax = std::fabs(x);
     if (ax >= 1e-6 && ax < 1e21) {
-        const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-        out.append(buf, static_cast<std::size_t>(r.ptr - buf));
-        if (!std::memchr(buf, '.', static_cast<std::size_t>(r.ptr - buf))) out += ".0";
-        return;
+        char* const start = p;
+        p = std::to_chars(p, p + 32, x, std::chars_format::fixed).ptr;
+        if (!std::memchr(start, '.', static_cast<std::size_t>(p - start))) p = put(".0");
+        return p;
     }
+    char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
     // to_chars writes "1e-07"; the exponent is written without leading zeros.
     const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(r.ptr - buf)));
+    const char* q = buf;
     if (!e) {
-        out.append(buf, static_cast<std::size_t>(r.ptr - buf));
-        return;
+        while (q < r.ptr) *p++ = *q++;
+        return p;
     }
-    out.append(buf, static_cast<std::size_t>(e + 2 - buf));  // mantissa, "e" and the sign
-    const char* d = e + 2;
-    while (d + 1 < r.ptr && *d == '0') ++d;
-    out.append(d, static_cast<std::size_t>(r.ptr - d));
+    while (q < e + 2) *p++ = *q++;  // mantissa, "e" and the sign
+    while (q + 1 < r.ptr && *q == '0') ++q;
+    while (q < r.ptr) *p++ = *q++;
+    return p;
+}
+
+void appendNumber(std::string& out, double x) {
+    char buf[40];
+    out.append(buf, static_cast<std::size_t>(writeNumber(buf, x) - buf));
+}
+
+void reserveText(std::string& out, std::size_t bytes) {
+    out.reserve(bytes);
+    adviseHugePages(out.data(), out.capacity());
 }
 
 void appendInt(std::string& out, long long v) {
@@ -224,7 +231,7 @@ std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, Fr
     out += _touchstoneHeader(format, unit, carry);
     out += '\n';
     const std::size_t count = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0;
-    out.reserve(out.size() + file.s2pData.size() * (24 + count * 44));
+    reserveText(out, out.size() + file.s2pData.size() * (24 + count * 44));
     for (const auto& p : file.s2pData) {
         appendNumber(out, _freqOut(unit, p.freq));
         for (std::size_t k = 0; k < count; ++k) {

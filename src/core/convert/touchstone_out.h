@@ -28,7 +28,13 @@ double _freqOut(FreqUnit unit, double ghz);
 // outside ("1e-7", "1.5e+21"); "-0.0", "NaN", "Infinity", "-Infinity". Same text as toShortString,
 // without building a string per number, since a long CSV writes millions of them.
 void appendNumber(std::string& out, double x);
+// The same text written at `p` (room for 32 characters); returns the end.
+char* writeNumber(char* p, double x);
 void appendInt(std::string& out, long long v);
+
+// Reserves room for a large text and asks for huge pages behind it: filling a fresh buffer of a
+// hundred megabytes otherwise spends most of its time in first-touch page faults.
+void reserveText(std::string& out, std::size_t bytes);
 
 // The angle in degrees: atan2(im, re) * 180 / pi, the multiplication first.
 inline double angleDeg(const Complex& z) {
