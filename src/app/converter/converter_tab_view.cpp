@@ -578,6 +578,9 @@ class ConverterScreen : public QWidget {
         style.ownScrollStrip = true;
         auto* g = new PreviewGrid(style);
         g->setObjectName("summaryPreviewTable");
+        QFont small = font();
+        small.setPointSizeF(9);
+        g->setFont(small);
         g->setFixedHeight(234);
         g->setStyleSheet("PreviewGrid { border: 1px solid #E0E0E0; border-radius: 6px; }");
         g->setContent(header, cells);

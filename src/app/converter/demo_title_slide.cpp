@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +17,30 @@
 namespace korvex {
 
 namespace {
+
 QString assetPath(const char* name) {
     return QCoreApplication::applicationDirPath() + "/assets/icon/" + name;
 }
+
+// A small blue radio, drawn, for when the program icon cannot be loaded.
+QPixmap radioIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(0x15, 0x65, 0xC0);
+    p.setPen(QPen(blue, 2));
+    p.drawLine(8, 11, 22, 4);
+    p.setBrush(blue);
+    p.drawRoundedRect(QRectF(3, 11, 26, 17), 3, 3);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(11, 19.5), 5, 5);
+    p.drawRect(QRectF(19, 15, 7, 2));
+    p.drawRect(QRectF(19, 20, 7, 2));
+    return pm;
+}
+
 }  // namespace
 
 double DemoTitleSlide::titleFontSize(double width) {
@@ -35,6 +57,13 @@ DemoTitleSlide::DemoTitleSlide(QString topic, QWidget* parent) : QWidget(parent)
         "font-weight: bold; }");
     connect(next, &QPushButton::clicked, this, &QWidget::close);
     next_ = next;
+    if (parent) parent->installEventFilter(this);
+}
+
+bool DemoTitleSlide::eventFilter(QObject* watched, QEvent* event) {
+    // The slide covers the whole window and follows it when it changes size.
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 void DemoTitleSlide::resizeEvent(QResizeEvent*) {
@@ -94,10 +123,8 @@ void showDemoTopicDialog(QWidget* window) {
     const QPixmap pm(assetPath("korvex_ico.png"));
     if (!pm.isNull())
         icon->setPixmap(pm.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else {
-        icon->setText(QString::fromUtf8("\U0001F4FB"));
-        icon->setStyleSheet("color: #1565C0; font-size: 18pt;");
-    }
+    else
+        icon->setPixmap(radioIcon());
     head->addWidget(icon);
     auto* title = new QLabel("Demo Slide Topic");
     title->setStyleSheet("font-weight: bold; font-size: 12pt;");

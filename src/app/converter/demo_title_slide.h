@@ -16,6 +16,7 @@ class DemoTitleSlide : public QWidget {
     static double titleFontSize(double width);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 

@@ -117,3 +117,22 @@ TEST(SParamCsv, LongTextNamingTooManyPortsIsRefused) {
     EXPECT_THROW(_parseCsvToRfFileForPlot("Freq(GHz),PortFrom,PortTo,Re,Im\n1,60,1,0,0\n1,1,1,0,0\n", "big"),
                  Error);
 }
+
+TEST(SParamCsv, LargeLongTextWrittenInSlicesKeepsPointOrder) {
+    // 2001 points of a ten-port make 200,100 lines: enough to be written in slices on several cores.
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < 2001; ++i) {
+        SParamList v(100);
+        for (int k = 0; k < 100; ++k) v[static_cast<std::size_t>(k)] = Complex(i * 1e-4, k * 1e-3);
+        pts.emplace_back(1.0 + i * 0.001, v);
+    }
+    const RFFile ten("ten.s10p", std::move(pts));
+    const std::string text = _csvLong(ten, ValueFormat::reIm, FreqUnit::ghz);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 200'101);
+    const auto back = _parseCsvToRfFileForPlot(text, "ten.csv");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->s2pData.size(), 2001u);
+    for (std::size_t i = 0; i < 2001; i += 250)
+        for (std::size_t k = 0; k < 100; k += 7)
+            EXPECT_EQ(back->s2pData[i].sParams[k], ten.s2pData[i].sParams[k]);
+}
