@@ -182,6 +182,7 @@ class ConverterTabState : public TabState {
     void _refreshSxpPorts();
     void _refreshMapPorts();
     void _refreshInputFormats();
+    void setAlignSource(bool fileA, const std::optional<std::string>& key);
     void startFrame(bool twoPanes, const QString& workingText);
     void applyOutcome(const EngineOutcome& o, ToolType tool);
     void _runSnpSummaryTable();

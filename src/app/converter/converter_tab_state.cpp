@@ -626,29 +626,25 @@ QString rangeInfo(const char* which, const std::optional<LoadedInput>& l) {
 }  // namespace
 
 void ConverterTabState::setAlignA(const std::optional<std::string>& key) {
-    sel.alignA = key;
-    if (!key) _alignAInfo.clear();
-    emit changed();
-    if (!key) return;
-    const auto item = itemCopy(_inputs, key);
-    background<QString>([item] { return rangeInfo("A", quietLoad(item)); },
-                        [this, key](QString info) {
-                            if (sel.alignA != key) return;
-                            _alignAInfo = info;
-                            emit changed();
-                        });
+    setAlignSource(true, key);
+}
+void ConverterTabState::setAlignB(const std::optional<std::string>& key) {
+    setAlignSource(false, key);
 }
 
-void ConverterTabState::setAlignB(const std::optional<std::string>& key) {
-    sel.alignB = key;
-    if (!key) _alignBInfo.clear();
+void ConverterTabState::setAlignSource(bool fileA, const std::optional<std::string>& key) {
+    auto& source = fileA ? sel.alignA : sel.alignB;
+    QString& info = fileA ? _alignAInfo : _alignBInfo;
+    source = key;
+    if (!key) info.clear();
     emit changed();
     if (!key) return;
     const auto item = itemCopy(_inputs, key);
-    background<QString>([item] { return rangeInfo("B", quietLoad(item)); },
-                        [this, key](QString info) {
-                            if (sel.alignB != key) return;
-                            _alignBInfo = info;
+    const char* which = fileA ? "A" : "B";
+    background<QString>([item, which] { return rangeInfo(which, quietLoad(item)); },
+                        [this, key, fileA](QString text) {
+                            if ((fileA ? sel.alignA : sel.alignB) != key) return;
+                            (fileA ? _alignAInfo : _alignBInfo) = text;
                             emit changed();
                         });
 }

@@ -203,8 +203,7 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
         if (firstIn && firstBack) {
             o.inputFormatLabel = _touchstoneFormatLabelFromTag(firstIn->format);
             const int c = previewPort(_portCount(*firstIn));
-            std::string tag(name(format));
-            for (char& ch : tag) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            const std::string tag = toUpperAscii(name(format));
             o.asIsText = _formatPreview(*firstIn, firstIn->format, 1, c);
             o.toBeText = _formatPreview(*firstBack, tag, 1, c);
         }

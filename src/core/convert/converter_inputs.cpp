@@ -116,14 +116,9 @@ std::string _dirOf(std::string_view key) {
 std::optional<std::string> _detectTouchstoneFormatFromHead(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trim(text.substr(pos, end - pos));
-        pos = end + 1;
+        const std::string_view line = nextTrimmedLine(text, pos);
         if (line.empty() || line.front() != '#') continue;
-        std::string u(line);
-        for (char& c : u)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        const std::string u = toUpperAscii(line);
         if (u.find("RI") != std::string::npos) return "RI";
         if (u.find("MA") != std::string::npos) return "MA";
         if (u.find("DB") != std::string::npos) return "DB";
@@ -146,9 +141,7 @@ std::optional<std::string> _detectTouchstoneFormatFromInputItem(const InputItem&
 }
 
 std::string _touchstoneFormatLabelFromTag(const std::optional<std::string>& tag) {
-    std::string t = tag.value_or("");
-    for (char& c : t)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string t = toUpperAscii(tag.value_or(""));
     if (t == "DB") return "dB/Phase(dB)";
     if (t == "RI") return "Re/Im(RI)";
     if (t == "MA") return "Mag/Phase(MA)";

@@ -8,9 +8,7 @@ namespace korvex {
 std::string _formatPreview(const RFFile& file, std::optional<std::string_view> format, int a, int b) {
     const int n = _portCount(file);
     if (n < 1 || a < 1 || b < 1 || a > n || b > n) return {};
-    std::string tag = format ? std::string(*format) : "DB";
-    for (char& c : tag)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string tag = toUpperAscii(format.value_or("DB"));
     std::string out = "S" + std::to_string(b) + std::to_string(a);
     if (tag == "RI")
         out += "  (Re/Im)   Freq(GHz), Re, Im\n";

@@ -437,8 +437,7 @@ std::optional<RFFile> _parseCsvToRfFileForPlot(std::string_view text, const std:
     std::string unit = "GHz";
     if (const auto close = header.find(')', 5); close != std::string_view::npos && close > 5)
         unit = std::string(header.substr(5, close - 5));
-    for (char& c : unit)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    unit = toUpperAscii(unit);
     const double toGhz = unit == "MHZ" ? 1e3 : unit == "HZ" ? 1e9 : 1.0;
     lines.front() = header;
     const bool isLong =

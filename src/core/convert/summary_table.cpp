@@ -187,6 +187,22 @@ std::optional<Lmh> channelsOf(const BandDef& band, const BandSegment& seg, std::
     return Lmh{c->low.freqMhz / 1000.0, c->mid.freqMhz / 1000.0, c->high.freqMhz / 1000.0};
 }
 
+// One side of a row: the best insertion loss and the frequency of each channel that is on.
+void fillSide(SummaryRow& row, bool txSide, const Lmh& c, const RFFile& file, int n, const bool on[3]) {
+    std::optional<double>* db[3] = {&row.txLowDb, &row.txMidDb, &row.txHighDb};
+    std::optional<double>* ghz[3] = {&row.txLowGhz, &row.txMidGhz, &row.txHighGhz};
+    if (!txSide) {
+        db[0] = &row.rxLowDb, db[1] = &row.rxMidDb, db[2] = &row.rxHighDb;
+        ghz[0] = &row.rxLowGhz, ghz[1] = &row.rxMidGhz, ghz[2] = &row.rxHighGhz;
+    }
+    const double f[3] = {c.low, c.mid, c.high};
+    for (int k = 0; k < 3; ++k) {
+        if (!on[k]) continue;
+        *db[k] = bestInsertionDbAt(file, n, f[k]);
+        *ghz[k] = f[k];
+    }
+}
+
 bool transmissionOk(const RFFile& file, int n, const SummarySettings& s, const std::vector<double>& freqs,
                     bool txWaived, bool rxWaived) {
     const auto any = [&](double t) {
@@ -263,24 +279,9 @@ void listedBands(const RFFile& file, int n, const std::string& name, const Summa
         row.file = name;
         row.band = b->name;
         row.atSweepEnds = atEnds;
-        if (s.showLow) {
-            row.txLowDb = bestInsertionDbAt(file, n, tx->low);
-            row.rxLowDb = bestInsertionDbAt(file, n, rx->low);
-            row.txLowGhz = tx->low;
-            row.rxLowGhz = rx->low;
-        }
-        if (s.showMid) {
-            row.txMidDb = bestInsertionDbAt(file, n, tx->mid);
-            row.rxMidDb = bestInsertionDbAt(file, n, rx->mid);
-            row.txMidGhz = tx->mid;
-            row.rxMidGhz = rx->mid;
-        }
-        if (s.showHigh) {
-            row.txHighDb = bestInsertionDbAt(file, n, tx->high);
-            row.rxHighDb = bestInsertionDbAt(file, n, rx->high);
-            row.txHighGhz = tx->high;
-            row.rxHighGhz = rx->high;
-        }
+        const bool on[3] = {s.showLow, s.showMid, s.showHigh};
+        fillSide(row, true, *tx, file, n, on);
+        fillSide(row, false, *rx, file, n, on);
         if (passesDisplay(s, row)) rows.push_back(std::move(row));
     }
 }
@@ -416,22 +417,9 @@ void detectedBand(const RFFile& file, int n, const std::string& name, const Summ
     SummaryRow row;
     row.file = name;
     row.band = bandText;
-    if (tx) {
-        row.txLowDb = bestInsertionDbAt(file, n, tx->low);
-        row.txMidDb = bestInsertionDbAt(file, n, tx->mid);
-        row.txHighDb = bestInsertionDbAt(file, n, tx->high);
-        row.txLowGhz = tx->low;
-        row.txMidGhz = tx->mid;
-        row.txHighGhz = tx->high;
-    }
-    if (rx) {
-        row.rxLowDb = bestInsertionDbAt(file, n, rx->low);
-        row.rxMidDb = bestInsertionDbAt(file, n, rx->mid);
-        row.rxHighDb = bestInsertionDbAt(file, n, rx->high);
-        row.rxLowGhz = rx->low;
-        row.rxMidGhz = rx->mid;
-        row.rxHighGhz = rx->high;
-    }
+    const bool all[3] = {true, true, true};
+    if (tx) fillSide(row, true, *tx, file, n, all);
+    if (rx) fillSide(row, false, *rx, file, n, all);
     if (passesDisplay(s, row)) rows.push_back(std::move(row));
 }
 

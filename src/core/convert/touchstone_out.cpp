@@ -108,25 +108,26 @@ void appendInt(std::string& out, long long v) {
     out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-namespace {
+std::string_view nextTrimmedLine(std::string_view text, std::size_t& pos) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    return line;
+}
 
-std::string upper(std::string_view s) {
+std::string toUpperAscii(std::string_view s) {
     std::string u(s);
     for (char& c : u)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return u;
 }
 
-}  // namespace
-
 OptionCarry optionCarryFromText(std::string_view text) {
     OptionCarry carry;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trim(text.substr(pos, end - pos));
-        pos = end + 1;
+        const std::string_view line = nextTrimmedLine(text, pos);
         if (line.empty() || line.front() == '!') continue;
         if (line.front() != '#') {
             // Data came before any option line: the defaults hold.
@@ -140,7 +141,7 @@ OptionCarry optionCarryFromText(std::string_view text) {
             while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\t')) ++p;
             std::size_t q = p;
             while (q < rest.size() && rest[q] != ' ' && rest[q] != '\t') ++q;
-            if (q > p) tokens.push_back(upper(rest.substr(p, q - p)));
+            if (q > p) tokens.push_back(toUpperAscii(rest.substr(p, q - p)));
             p = q;
         }
         for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -160,11 +161,11 @@ OptionCarry optionCarryFromText(std::string_view text) {
 
 std::string _touchstoneHeader(TouchstoneOutFormat format, FreqUnit unit, const OptionCarry& carry) {
     std::string s = "# ";
-    s += upper(_freqLabel(unit));
+    s += toUpperAscii(_freqLabel(unit));
     s += ' ';
     s += carry.parameter;
     s += ' ';
-    s += upper(name(format));
+    s += toUpperAscii(name(format));
     s += " R ";
     s += carry.reference;
     return s;

@@ -18,6 +18,11 @@ enum class FreqUnit { ghz, mhz, hz };
 std::string_view name(TouchstoneOutFormat f);  // "ri", "ma", "db"
 std::string_view name(FreqUnit u);             // "ghz", "mhz", "hz"
 
+// The line of `text` that starts at `pos`, without its line end and with blanks trimmed; `pos`
+// moves past it.
+std::string_view nextTrimmedLine(std::string_view text, std::size_t& pos);
+std::string toUpperAscii(std::string_view s);
+
 // "GHz", "MHz", "Hz".
 std::string_view _freqLabel(FreqUnit unit);
 double freqFactor(FreqUnit unit);  // from GHz: 1, 1e3, 1e9

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../../support/converter_tab_fixture.h"
 #include "convert/sparam_csv.h"
 #include "converter/converter_tab.h"
 #include "converter/preview_grid.h"
@@ -12,59 +13,8 @@
 
 using namespace korvex;
 
-namespace {
-
-QString data(const char* name) {
-    return QString(KORVEX_TEST_DATA) + "/" + name;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-// A tab on screen with its dialogs answered by the test.
-struct Fixture {
-    ConverterTabState state;
-    std::vector<std::vector<RFFilePtr>> sent;
-    ConverterTab tab{&state, [this](std::vector<RFFilePtr> f) { sent.push_back(std::move(f)); }};
-    QString folderAnswer;
-    QString saveAnswer;
-    int folderAsked = 0;
-    QStringList confirmTexts;
-    bool confirmAnswer = true;
-
-    Fixture() {
-        state.folderDialog = [this](const QString&) {
-            ++folderAsked;
-            return folderAnswer;
-        };
-        state.saveDialog = [this](const QString&, const QString&) { return saveAnswer; };
-        state.confirmReplace = [this](const QString& t) {
-            confirmTexts << t;
-            return confirmAnswer;
-        };
-        state.shareSheet = [](const QStringList&, const QString&) {};
-        tab.resize(900, 1000);
-        tab.show();
-    }
-
-    void settle() { QTRY_VERIFY(!state._busy); }
-    void add(const QStringList& paths) {
-        const auto before = state._inputs.size();
-        state.addFiles(paths);
-        QTRY_VERIFY(state._inputs.size() > before);
-    }
-    template <class T>
-    T* find(const QString& name) {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        return tab.findChild<T*>(name);
-    }
-};
-
-}  // namespace
+using namespace korvex::test;
+using Fixture = ConverterFixture;
 
 class TestConverterTab : public QObject {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "../../support/converter_tab_fixture.h"
 #include "converter/converter_panels.h"
 #include "converter/converter_tab.h"
 #include "converter/demo_title_slide.h"
@@ -16,36 +17,10 @@
 
 using namespace korvex;
 
+using namespace korvex::test;
+using Fixture = ConverterFixture;
+
 namespace {
-
-QString data(const char* name) {
-    return QString(KORVEX_TEST_DATA) + "/" + name;
-}
-QString examples() {
-    return QString(KORVEX_TEST_DATA) + "/../../assets/examples";
-}
-
-struct Fixture {
-    ConverterTabState state;
-    ConverterTab tab{&state, [](std::vector<RFFilePtr>) {}};
-    Fixture() {
-        state.examplesFolder = examples();
-        tab.resize(900, 1000);
-        tab.show();
-    }
-    void settle() { QTRY_VERIFY(!state._busy); }
-    void add(const QStringList& paths) {
-        const auto before = state._inputs.size();
-        state.addFiles(paths);
-        QTRY_VERIFY(state._inputs.size() > before);
-    }
-    template <class T>
-    T* find(const QString& name) {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        return tab.findChild<T*>(name);
-    }
-};
 
 // Runs `act` on the next modal dialog that opens, then lets the caller's exec() return.
 void onDialog(std::function<void(QDialog*)> act) {
