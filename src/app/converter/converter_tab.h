@@ -183,6 +183,9 @@ class ConverterTabState : public TabState {
     void _refreshMapPorts();
     void _refreshInputFormats();
     void setAlignSource(bool fileA, const std::optional<std::string>& key);
+    // Loads the port count of a source away from the interface thread and applies it while that
+    // source is still the chosen one.
+    void loadPortCount(std::optional<std::string> SourceSelections::*source, std::function<void(int)> apply);
     void startFrame(bool twoPanes, const QString& workingText);
     void applyOutcome(const EngineOutcome& o, ToolType tool);
     void _runSnpSummaryTable();

@@ -506,28 +506,36 @@ void ConverterTabState::_sanitizeSelectionsAsync() {
     if (_tool == ToolType::portMapping && sel.mapSource) _refreshMapPorts();
 }
 
-void ConverterTabState::_refreshSxpPorts() {
-    if (!sel.sliceSource) {
-        sel.slicePortCount = 0;
-        emit changed();
-        return;
-    }
-    const auto key = sel.sliceSource;
+void ConverterTabState::loadPortCount(std::optional<std::string> SourceSelections::*source,
+                                      std::function<void(int)> apply) {
+    const auto key = sel.*source;
     const auto item = itemCopy(_inputs, key);
     background<int>(
         [item] {
             const auto l = quietLoad(item);
             return l ? _portCount(l->file) : 0;
         },
-        [this, key](int n) {
-            if (sel.sliceSource != key) return;
-            sel.slicePortCount = n;
-            if (n > 0) {
-                sel.slicePortA = 1;
-                sel.slicePortB = std::min(std::max(n, 1), 2);
-            }
+        [this, key, source, apply = std::move(apply)](int n) {
+            // A later choice of source makes this answer stale.
+            if (sel.*source != key) return;
+            apply(n);
             emit changed();
         });
+}
+
+void ConverterTabState::_refreshSxpPorts() {
+    if (!sel.sliceSource) {
+        sel.slicePortCount = 0;
+        emit changed();
+        return;
+    }
+    loadPortCount(&SourceSelections::sliceSource, [this](int n) {
+        sel.slicePortCount = n;
+        if (n > 0) {
+            sel.slicePortA = 1;
+            sel.slicePortB = std::min(std::max(n, 1), 2);
+        }
+    });
 }
 
 void ConverterTabState::_refreshMapPorts() {
@@ -537,24 +545,15 @@ void ConverterTabState::_refreshMapPorts() {
         emit changed();
         return;
     }
-    const auto key = sel.mapSource;
-    const auto item = itemCopy(_inputs, key);
-    background<int>(
-        [item] {
-            const auto l = quietLoad(item);
-            return l ? _portCount(l->file) : 0;
-        },
-        [this, key](int n) {
-            if (sel.mapSource != key) return;
-            sel.mapPortCount = n;
-            sel.mapOldToNew.clear();
-            if (n > 0) {
-                for (int k = 1; k <= n; ++k) sel.mapOldToNew.push_back(k);
-                sel.mapPreviewFrom = 1;
-                sel.mapPreviewTo = std::min(std::max(n, 1), 2);
-            }
-            emit changed();
-        });
+    loadPortCount(&SourceSelections::mapSource, [this](int n) {
+        sel.mapPortCount = n;
+        sel.mapOldToNew.clear();
+        if (n > 0) {
+            for (int k = 1; k <= n; ++k) sel.mapOldToNew.push_back(k);
+            sel.mapPreviewFrom = 1;
+            sel.mapPreviewTo = std::min(std::max(n, 1), 2);
+        }
+    });
 }
 
 void ConverterTabState::_refreshInputFormats() {

@@ -214,14 +214,23 @@ bool transmissionOk(const RFFile& file, int n, const SummarySettings& s, const s
     return tx && rx;
 }
 
+// The passbands of a file that has an operating region at all (nothing when it has none), the
+// passbands of a two-port merged into one.
+std::optional<std::vector<Region>> gatedPassbands(const RFFile& file, int n, const SummarySettings& s) {
+    if (_findOperatingRegionsByIlRl(file, s.rxIlOn, s.txOn(), s.rlDb, s.minBwMhz, s.rxIlDb, s.txDb()).empty())
+        return std::nullopt;
+    auto passbands = _findIlPassbandRegions(file, s.minBwMhz, passbandThreshold(s));
+    if (n == 2 && passbands.size() >= 2) passbands = {{passbands.front().lowGHz, passbands.back().highGHz}};
+    return passbands;
+}
+
 void listedBands(const RFFile& file, int n, const std::string& name, const SummarySettings& s,
                  const std::vector<const BandDef*>& listed, std::vector<SummaryRow>& rows) {
     const double fFirst = file.s2pData.front().freq;
     const double fLast = file.s2pData.back().freq;
-    if (_findOperatingRegionsByIlRl(file, s.rxIlOn, s.txOn(), s.rlDb, s.minBwMhz, s.rxIlDb, s.txDb()).empty())
-        return;
-    auto passbands = _findIlPassbandRegions(file, s.minBwMhz, passbandThreshold(s));
-    if (n == 2 && passbands.size() >= 2) passbands = {{passbands.front().lowGHz, passbands.back().highGHz}};
+    const auto gated = gatedPassbands(file, n, s);
+    if (!gated) return;
+    const auto& passbands = *gated;
 
     for (const BandDef* b : listed) {
         std::vector<const BandSegment*> ul;
@@ -290,10 +299,9 @@ void detectedBand(const RFFile& file, int n, const std::string& name, const Summ
                   std::vector<SummaryRow>& rows) {
     const double fFirst = file.s2pData.front().freq;
     const double fLast = file.s2pData.back().freq;
-    if (_findOperatingRegionsByIlRl(file, s.rxIlOn, s.txOn(), s.rlDb, s.minBwMhz, s.rxIlDb, s.txDb()).empty())
-        return;
-    auto passbands = _findIlPassbandRegions(file, s.minBwMhz, passbandThreshold(s));
-    if (n == 2 && passbands.size() >= 2) passbands = {{passbands.front().lowGHz, passbands.back().highGHz}};
+    const auto gated = gatedPassbands(file, n, s);
+    if (!gated) return;
+    const auto& passbands = *gated;
     if (passbands.empty()) return;
 
     std::string lower = name;
