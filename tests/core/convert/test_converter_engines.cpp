@@ -194,6 +194,12 @@ TEST(ConverterEngines, FormatRewriteAlignAndRangeOutputs) {
     EXPECT_EQ(fr.asIsText.substr(0, 16), "S21  (dB/Phase) ");
     EXPECT_EQ(fr.toBeText.substr(0, 14), "S21  (Re/Im)  ");
 
+    // A source that is not 50-ohm S-parameters keeps its parameter and reference: relabelling
+    // Z-parameters as S-parameters would silently change what the numbers mean.
+    const auto z = held("z", "z.s1p", "# GHz Z RI R 75\n1 50 0\n");
+    EXPECT_EQ(_runFormatConvert({z}, TouchstoneOutFormat::ma, FreqUnit::ghz).exports[0].content,
+              "# GHZ Z MA R 75\n1.0 50.0 0.0\n");
+
     // Align B onto A's grid: both get A's points; A's values are untouched.
     const auto b = held("b", "b.s2p", "# GHz S RI R 50\n0.5 1 0 1 0 1 0 1 0\n3 3 0 3 0 3 0 3 0\n");
     const auto al =
