@@ -4,12 +4,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -433,19 +433,25 @@ class ConverterScreen : public QWidget {
         return w;
     }
 
-    QPlainTextEdit* pane(const QString& text, int offset, bool isAsIs) {
-        auto* e = new QPlainTextEdit(text);
+    QTextEdit* pane(const QString& text, int offset, bool isAsIs) {
+        // Pixel offsets, as the panes' linked scrolling compares them; a plain-text view would count lines.
+        auto* e = new QTextEdit;
+        e->setAcceptRichText(false);
+        e->setPlainText(text);
         e->setObjectName(isAsIs ? "asIsPane" : "toBePane");
         e->setReadOnly(true);
-        e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        e->setLineWrapMode(QTextEdit::WidgetWidth);
+        e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         QFont f("monospace");
         f.setStyleHint(QFont::Monospace);
         f.setPointSizeF(11);
         e->setFont(f);
         e->setFrameShape(QFrame::NoFrame);
-        e->setStyleSheet("QPlainTextEdit { background: #F5F5F5; }");
+        e->setStyleSheet("QTextEdit { background: #F5F5F5; }");
         QTimer::singleShot(0, e, [e, offset] { e->verticalScrollBar()->setValue(offset); });
-        connect(e->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, isAsIs](int value) {
+        connect(e->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, e, isAsIs](int value) {
+            // A pane that a rebuild has replaced no longer speaks for the state.
+            if (e != (isAsIs ? asIs_ : toBe_)) return;
             (isAsIs ? s_->_asIsScroll : s_->_toBeScroll) = value;
             syncScroll(isAsIs, value);
         });
@@ -455,7 +461,7 @@ class ConverterScreen : public QWidget {
     // The other pane follows the moved one, up to its own end.
     void syncScroll(bool fromAsIs, int value) {
         if (s_->_syncingScroll || !asIs_ || !toBe_) return;
-        QPlainTextEdit* other = fromAsIs ? toBe_ : asIs_;
+        QTextEdit* other = fromAsIs ? toBe_ : asIs_;
         QScrollBar* bar = other->verticalScrollBar();
         const int target = std::clamp(value, 0, bar->maximum());
         if (std::abs(bar->value() - target) < 0.5) return;
@@ -464,7 +470,7 @@ class ConverterScreen : public QWidget {
         s_->_syncingScroll = false;
     }
 
-    QWidget* titledPane(const QString& title, QPlainTextEdit* e) {
+    QWidget* titledPane(const QString& title, QTextEdit* e) {
         auto* box = new QFrame;
         box->setStyleSheet("QFrame { background: #F5F5F5; border-radius: 6px; }");
         auto* l = new QVBoxLayout(box);
@@ -610,8 +616,8 @@ class ConverterScreen : public QWidget {
     QWidget* top_ = nullptr;
     QVBoxLayout* topLayout_ = nullptr;
     QScrollArea* scroll_ = nullptr;
-    QPointer<QPlainTextEdit> asIs_;
-    QPointer<QPlainTextEdit> toBe_;
+    QPointer<QTextEdit> asIs_;
+    QPointer<QTextEdit> toBe_;
     QPointer<PreviewGrid> grid_;
     std::vector<double> summaryWidths_;
     bool summaryShown_ = false;

@@ -1,8 +1,11 @@
 #include <QCheckBox>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
 
 #include "../../support/converter_tab_fixture.h"
@@ -47,10 +50,9 @@ class TestConverterTab : public QObject {
         f.settle();
         QCOMPARE(*f.state._status, QString("Done: 3 success / 0 failed"));
         QCOMPARE(f.state._pendingExports.size(), std::size_t{3});
-        QVERIFY(f.find<QPlainTextEdit>("asIsPane"));
-        QVERIFY(f.find<QPlainTextEdit>("toBePane")
-                    ->toPlainText()
-                    .startsWith("Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB"));
+        QVERIFY(f.find<QTextEdit>("asIsPane"));
+        QVERIFY(
+            f.find<QTextEdit>("toBePane")->toPlainText().startsWith("Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB"));
 
         QTemporaryDir out;
         f.folderAnswer = out.path();
@@ -189,6 +191,84 @@ class TestConverterTab : public QObject {
         f.state.scanFolder(dir.filePath("missing"));
         f.settle();
         QCOMPARE(*f.state._status, QString("Folder does not exist: ") + dir.filePath("missing"));
+    }
+
+    void busyRunDisablesActionsButNotTicksOrBack() {
+        Fixture f;
+        f.add({data("filter_bank.zip")});
+        f.state.openTool(ToolType::snpToCsv);
+        // The screen as it stands while an operation holds the busy flag.
+        f.state.update([](ConverterTabState& s) { s._busy = true; });
+        QVERIFY(f.find<QProgressBar>("busyBar"));
+        QVERIFY(!f.find<QPushButton>("runButton")->isEnabled());
+        QVERIFY(!f.find<QPushButton>("selectFilesButton")->isEnabled());
+        QVERIFY(!f.find<QToolButton>("removeInput0")->isEnabled());
+        QVERIFY(f.find<QCheckBox>("inputCheck0")->isEnabled());
+        QVERIFY(f.find<QPushButton>("backButton")->isEnabled());
+        f.state.update([](ConverterTabState& s) { s._busy = false; });
+        QVERIFY(f.find<QPushButton>("runButton")->isEnabled());
+        QVERIFY(!f.find<QProgressBar>("busyBar"));
+    }
+
+    void panesScrollTogetherAndStackPerTool() {
+        Fixture f;
+        f.add({data("bpf_2g4.s2p")});
+        f.state.openTool(ToolType::snpToCsv);
+        f.state._run();
+        f.settle();
+        QTest::qWait(100);
+        auto* asIs = f.find<QTextEdit>("asIsPane");
+        auto* toBe = f.find<QTextEdit>("toBePane");
+        QTRY_VERIFY(asIs->verticalScrollBar()->maximum() > 0);
+        // One pane takes the other to its offset, or to the other's own end when that is shorter.
+        asIs->verticalScrollBar()->setValue(40);
+        QCOMPARE(toBe->verticalScrollBar()->value(), 40);
+        QCOMPARE(f.state._toBeScroll, 40);
+        QScrollBar* longer = asIs->verticalScrollBar()->maximum() > toBe->verticalScrollBar()->maximum()
+                                 ? asIs->verticalScrollBar()
+                                 : toBe->verticalScrollBar();
+        QScrollBar* shorter =
+            longer == asIs->verticalScrollBar() ? toBe->verticalScrollBar() : asIs->verticalScrollBar();
+        longer->setValue(longer->maximum());
+        QCOMPARE(shorter->value(), shorter->maximum());
+
+        f.find<QCheckBox>("sideBySideSwitch")->click();
+        QVERIFY(!f.state._csvSideBySide);
+        QVERIFY(f.state._fmtSideBySide && f.state._mapSideBySide);
+        QTRY_VERIFY(f.find<QTextEdit>("asIsPane")->y() != 0 ||
+                    f.find<QTextEdit>("asIsPane")->parentWidget()->y() !=
+                        f.find<QTextEdit>("toBePane")->parentWidget()->y());
+    }
+
+    void previewTableHandlesClampAndKeepWidths() {
+        Fixture f;
+        f.add({data("hybrid_2g.s4p")});
+        f.state.openTool(ToolType::freqRangeModify);
+        f.state.setRangeSource(f.state._inputs[0].path);
+        f.state._run();
+        f.settle();
+        // A fourteen-column text: widths start at 90, the first handle stops the column at 400.
+        f.state.update([](ConverterTabState& s) {
+            QString text;
+            for (int r = 0; r < 3; ++r) {
+                QStringList cells;
+                for (int c = 0; c < 14; ++c) cells << QString("c%1").arg(c);
+                text += cells.join(",") + "\n";
+            }
+            s._asIsText = text;
+        });
+        auto* grid = f.find<PreviewGrid>("csvPreviewTable");
+        QVERIFY(grid);
+        QCOMPARE(grid->columnWidths(), std::vector<double>(14, 90.0));
+        QWidget* vp = grid->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(92, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(592, 10), QPointF(592, 10), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QCoreApplication::sendEvent(vp, &move);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(592, 10));
+        QCOMPARE(f.state._csvColumnWidths.front(), 400.0);
+        f.state.update([](ConverterTabState& s) { s._asIsText = s._asIsText + "x,y\n"; });
+        QCOMPARE(f.find<PreviewGrid>("csvPreviewTable")->columnWidths().front(), 400.0);
     }
 };
 
