@@ -441,7 +441,7 @@ class ConverterScreen : public QWidget {
         e->setObjectName(isAsIs ? "asIsPane" : "toBePane");
         e->setReadOnly(true);
         e->setLineWrapMode(QTextEdit::WidgetWidth);
-        e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        e->setWordWrapMode(QTextOption::WrapAnywhere);
         QFont f("monospace");
         f.setStyleHint(QFont::Monospace);
         f.setPointSizeF(11);
