@@ -173,6 +173,9 @@ class ConverterScreen : public QWidget {
     }
 
     void rebuildTop() {
+        // The input list keeps its position: ticking a row further down must not send it to the top.
+        if (auto* old = top_->findChild<QScrollArea*>("inputList"))
+            inputListY_ = old->verticalScrollBar()->value();
         while (auto* item = topLayout_->takeAt(0)) {
             discard(item->widget());
             delete item;
@@ -268,6 +271,8 @@ class ConverterScreen : public QWidget {
             lv->addStretch(1);
             listArea->setWidget(list);
             topLayout_->addWidget(listArea);
+            const int y = inputListY_;
+            QTimer::singleShot(0, listArea, [listArea, y] { listArea->verticalScrollBar()->setValue(y); });
         }
         if (busy) {
             auto* bar = new QProgressBar;
@@ -622,6 +627,7 @@ class ConverterScreen : public QWidget {
     std::vector<double> summaryWidths_;
     bool summaryShown_ = false;
     int summaryH_ = 0;
+    int inputListY_ = 0;
     bool pending_ = false;
 };
 

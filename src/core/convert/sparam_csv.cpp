@@ -90,27 +90,6 @@ const char* longHeaderTail(ValueFormat f) {
     return ",PortFrom,PortTo,dB,PhaseDeg";
 }
 
-// The two numbers of one value, computed as the Touchstone pair is.
-void appendPair(std::string& out, const Complex& z, ValueFormat f) {
-    switch (f) {
-        case ValueFormat::dbPhase:
-            appendNumber(out, dbOfMagnitude(magnitudeOf(z)));
-            out += ',';
-            appendNumber(out, angleDeg(z));
-            return;
-        case ValueFormat::reIm:
-            appendNumber(out, z.re);
-            out += ',';
-            appendNumber(out, z.im);
-            return;
-        case ValueFormat::magPhase:
-            appendNumber(out, magnitudeOf(z));
-            out += ',';
-            appendNumber(out, angleDeg(z));
-            return;
-    }
-}
-
 std::string freqHeader(FreqUnit unit) {
     std::string s = "Freq(";
     s += _freqLabel(unit);
@@ -138,24 +117,6 @@ std::string _csvHeaderWide(int n, ValueFormat format, FreqUnit unit) {
         s += suf.second;
     }
     return s;
-}
-
-std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit) {
-    const int n = _portCount(file);
-    if (n <= 0) return {};
-    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    std::string out = _csvHeaderWide(n, format, unit);
-    out += '\n';
-    reserveText(out, out.size() + file.s2pData.size() * (24 + count * 44));
-    for (const auto& p : file.s2pData) {
-        appendNumber(out, _freqOut(unit, p.freq));
-        for (std::size_t k = 0; k < count; ++k) {
-            out += ',';
-            appendPair(out, valueAt(p, k), format);
-        }
-        out += '\n';
-    }
-    return out;
 }
 
 namespace {
@@ -221,27 +182,47 @@ void longLines(const RFFile& file, int n, ValueFormat format, FreqUnit unit, std
 
 }  // namespace
 
-std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit) {
-    const int n = _portCount(file);
-    if (n <= 0) return {};
-    std::string out = freqHeader(unit);
-    out += longHeaderTail(format);
-    out += '\n';
+namespace {
+
+// The wide lines of points [first, last) appended to `out`.
+void wideLines(const RFFile& file, int n, ValueFormat format, FreqUnit unit, std::size_t first,
+               std::size_t last, std::string& out) {
+    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    reserveText(out, out.size() + (last - first) * (24 + count * 44));
+    std::vector<char> line(32 + count * (2 * 32 + 2) + 1);
+    for (std::size_t i = first; i < last; ++i) {
+        const auto& pt = file.s2pData[i];
+        char* p = writeNumber(line.data(), _freqOut(unit, pt.freq));
+        for (std::size_t k = 0; k < count; ++k) {
+            *p++ = ',';
+            p = writePair(p, valueAt(pt, k), format);
+        }
+        *p++ = '\n';
+        out.append(line.data(), static_cast<std::size_t>(p - line.data()));
+    }
+}
+
+using LineWriter = void (*)(const RFFile&, int, ValueFormat, FreqUnit, std::size_t, std::size_t,
+                            std::string&);
+
+// The lines of every point after `out`'s header. A large file is written in slices of points on
+// several cores; every line depends on its point alone, so the slices joined in order give the
+// same text.
+std::string allLines(std::string out, const RFFile& file, int n, ValueFormat format, FreqUnit unit,
+                     LineWriter write) {
     const std::size_t points = file.s2pData.size();
-    const std::size_t lines = points * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    // A large file is written in slices of points on several cores; every line depends on its
-    // point alone, so the slices joined in order give the same text.
+    const std::size_t values = points * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    const std::size_t slices = lines < 200'000 ? 1 : std::min<std::size_t>(cores, points);
+    const std::size_t slices = values < 200'000 ? 1 : std::min<std::size_t>(cores, points);
     if (slices <= 1) {
-        longLines(file, n, format, unit, 0, points, out);
+        write(file, n, format, unit, 0, points, out);
         return out;
     }
     std::vector<std::string> parts(slices);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < slices; ++t)
         threads.emplace_back([&, t] {
-            longLines(file, n, format, unit, points * t / slices, points * (t + 1) / slices, parts[t]);
+            write(file, n, format, unit, points * t / slices, points * (t + 1) / slices, parts[t]);
         });
     for (auto& th : threads) th.join();
     std::size_t total = out.size();
@@ -252,6 +233,23 @@ std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit) {
         std::string().swap(part);
     }
     return out;
+}
+
+}  // namespace
+
+std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit) {
+    const int n = _portCount(file);
+    if (n <= 0) return {};
+    return allLines(_csvHeaderWide(n, format, unit) + "\n", file, n, format, unit, wideLines);
+}
+
+std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit) {
+    const int n = _portCount(file);
+    if (n <= 0) return {};
+    std::string header = freqHeader(unit);
+    header += longHeaderTail(format);
+    header += '\n';
+    return allLines(std::move(header), file, n, format, unit, longLines);
 }
 
 namespace {

@@ -118,7 +118,7 @@ TEST(SParamCsv, LongTextNamingTooManyPortsIsRefused) {
                  Error);
 }
 
-TEST(SParamCsv, LargeLongTextWrittenInSlicesKeepsPointOrder) {
+TEST(SParamCsv, LargeTextsWrittenInSlicesKeepPointOrder) {
     // 2001 points of a ten-port make 200,100 lines: enough to be written in slices on several cores.
     std::vector<TouchstonePoint> pts;
     for (int i = 0; i < 2001; ++i) {
