@@ -55,10 +55,16 @@ def skrf_pandas_s(path, out):
 
 def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else "build-bench/bench/korvex_bench"
+    rounds = 3
     with tempfile.TemporaryDirectory() as folder:
-        ours = korvex_ms(binary, folder) / 1000.0
+        # The two run in turns and the fastest round of each counts: on a shared machine the load
+        # changes from second to second, and the fastest round is the one least disturbed by it.
+        ours, theirs = [], []
         src = os.path.join(folder, "ten_port.s10p")
-        theirs = skrf_pandas_s(src, os.path.join(folder, "pandas_long.csv"))
+        for _ in range(rounds):
+            ours.append(korvex_ms(binary, folder) / 1000.0)
+            theirs.append(skrf_pandas_s(src, os.path.join(folder, "pandas_long.csv")))
+        ours, theirs = min(ours), min(theirs)
         a = pd.read_csv(os.path.join(folder, "ten_port_long_dbPhase.csv"))
         b = pd.read_csv(os.path.join(folder, "pandas_long.csv"))
         assert list(a.columns) == list(b.columns) and len(a) == len(b), "the two CSVs differ in shape"
