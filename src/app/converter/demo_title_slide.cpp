@@ -115,8 +115,12 @@ void DemoTitleSlide::paintEvent(QPaintEvent*) {
 void showDemoTopicDialog(QWidget* window) {
     QPointer<QWidget> caller = window;
     QDialog dialog(window);
-    dialog.setObjectName("demoTopicDialog");
     dialog.setWindowTitle("Demo Slide Topic");
+    // A popup closes, without a topic, when the user presses anywhere outside it.
+    dialog.setWindowFlags(Qt::Popup);
+    dialog.setObjectName("demoTopicDialog");
+    dialog.setStyleSheet(
+        "#demoTopicDialog { background: white; border: 1px solid #BDBDBD; border-radius: 8px; }");
     auto* v = new QVBoxLayout(&dialog);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel;
@@ -161,7 +165,8 @@ void showDemoTopicDialog(QWidget* window) {
     QObject::connect(create, &QPushButton::clicked, &dialog, accept);
     QObject::connect(field, &QLineEdit::returnPressed, &dialog, accept);
     field->setFocus();
-    if (dialog.exec() != QDialog::Accepted || topic.isEmpty() || !caller) return;
+    const int answer = dialog.exec();
+    if (answer != QDialog::Accepted || topic.isEmpty() || !caller) return;
     auto* slide = new DemoTitleSlide(topic, caller->window());
     slide->setGeometry(caller->window()->rect());
     slide->show();
