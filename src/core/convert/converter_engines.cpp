@@ -356,7 +356,13 @@ std::vector<std::string> uniqueExportNames(const std::vector<std::string>& names
     std::set<std::string> taken;
     std::vector<std::string> out;
     out.reserve(names.size());
-    for (const auto& n : names) {
+    for (const auto& raw : names) {
+        // An output is named after its source, and a handed-over data set may carry any name: a
+        // separator would place the file outside the chosen folder.
+        std::string n = raw;
+        for (char& c : n)
+            if (c == '/' || c == '\\' || c == ':' || c == '\0') c = '_';
+        if (n.empty() || n == "." || n == "..") n = "_" + n;
         std::string candidate = n;
         if (taken.count(candidate)) {
             const auto dot = n.rfind('.');

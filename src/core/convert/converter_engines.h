@@ -83,8 +83,8 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
 // through the shared reader, anything else nothing.
 std::optional<RFFile> _rfFromPendingExport(const PendingExportFile& e);
 
-// Output names made unique within one export: a repeated name gets "_2", "_3", ... before its
-// extension, skipping names already taken.
+// Output names made safe and unique within one export: path separators become "_", and a repeated
+// name gets "_2", "_3", ... before its extension, skipping names already taken.
 std::vector<std::string> uniqueExportNames(const std::vector<std::string>& names);
 
 }  // namespace korvex

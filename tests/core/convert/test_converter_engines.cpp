@@ -235,4 +235,6 @@ TEST(ConverterEngines, PreviewTextsAndPendingReadBack) {
     EXPECT_FALSE(_rfFromPendingExport({"notes.txt", ten}));
     EXPECT_EQ(uniqueExportNames({"a.s2p", "a.s2p", "a_2.s2p", "a.s2p", "b"}),
               (std::vector<std::string>{"a.s2p", "a_2.s2p", "a_2_2.s2p", "a_3.s2p", "b"}));
+    EXPECT_EQ(uniqueExportNames({"../../etc/x.csv", "a\\b.s2p", ".."}),
+              (std::vector<std::string>{".._.._etc_x.csv", "a_b.s2p", "_.."}));
 }
