@@ -111,12 +111,7 @@ void ConverterTabState::runDuplexerSummaryExample() {
     _tool = ToolType::snpSummaryTable;
     _showToolHome = false;
     _summaryTech = RadioTech::nr;
-    _resultText.clear();
-    _asIsText.clear();
-    _toBeText.clear();
-    _pendingExports.clear();
-    _statusBadge.reset();
-    _status.reset();
+    clearResults();
     _busy = false;
     _sanitizeSelectionsInState();
     emit changed();

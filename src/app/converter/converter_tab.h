@@ -20,16 +20,6 @@
 
 namespace korvex {
 
-using _ToolType = ToolType;
-using _CsvLayout = CsvLayout;
-using _ValueFormat = ValueFormat;
-using _TouchstoneOutFormat = TouchstoneOutFormat;
-using _FreqUnit = FreqUnit;
-using _AlignGrid = AlignGrid;
-using _InputItem = InputItem;
-using _PendingExportFile = PendingExportFile;
-using _SummaryRow = SummaryRow;
-
 // One row of the tool table.
 struct ToolMeta {
     ToolType tool;
@@ -178,6 +168,8 @@ class ConverterTabState : public TabState {
 
   private:
     void _sanitizeSelectionsInState();
+    // Empties the results, pending outputs, status and badge, as opening a tool or the tool home does.
+    void clearResults();
     void _sanitizeSelectionsAsync();
     void _refreshSxpPorts();
     void _refreshMapPorts();

@@ -143,16 +143,20 @@ bool ConverterTabState::_sideBySideOfTool() const {
 
 // ---------------------------------------------------------------- tools
 
-void ConverterTabState::openTool(ToolType tool) {
-    if (_busy) return;
-    _tool = tool;
-    _showToolHome = false;
+void ConverterTabState::clearResults() {
     _resultText.clear();
     _asIsText.clear();
     _toBeText.clear();
     _pendingExports.clear();
     _status.reset();
     _statusBadge.reset();
+}
+
+void ConverterTabState::openTool(ToolType tool) {
+    if (_busy) return;
+    _tool = tool;
+    _showToolHome = false;
+    clearResults();
     _sanitizeSelectionsInState();
     emit changed();
     _sanitizeSelectionsAsync();
@@ -160,12 +164,7 @@ void ConverterTabState::openTool(ToolType tool) {
 
 void ConverterTabState::_onBackToToolHome() {
     _showToolHome = true;
-    _resultText.clear();
-    _asIsText.clear();
-    _toBeText.clear();
-    _pendingExports.clear();
-    _status.reset();
-    _statusBadge.reset();
+    clearResults();
     emit changed();
 }
 
