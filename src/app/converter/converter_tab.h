@@ -1,34 +1,199 @@
 #pragma once
 
-#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "bands/band_tables.h"
 #include "common/tab_state.h"
+#include "convert/converter_engines.h"
+#include "convert/port_ops.h"
+#include "convert/summary_table.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
 
-// The converter's state as the main window and the hand-offs use it; the converter's tools come
-// with their own screens.
+// One row of the tool table.
+struct ToolMeta {
+    ToolType tool;
+    QString title;
+    QString subtitle;
+    QString icon;    // a short glyph drawn in the card's circle
+    unsigned color;  // 0xAARRGGBB
+};
+const std::vector<ToolMeta>& _toolMeta();
+const ToolMeta* _getToolMeta(ToolType tool);
+
+// The Converter tab's state: its inputs, the settings of its seven tools, the outputs of the last
+// run and what the screen shows of them. Every operation changes the fields and emits changed()
+// once; the view rebuilds from the fields. Runs and file loads work away from the interface
+// thread on copies of what they need, and their results are applied when they come back.
 class ConverterTabState : public TabState {
     Q_OBJECT
   public:
-    using TabState::TabState;
+    explicit ConverterTabState(QObject* parent = nullptr);
+    ~ConverterTabState() override;
 
-    // True while the grid of tools is shown, false while one tool is open.
-    bool toolHome = true;
-    // Files handed over by the Plot tab, in the order received.
-    std::vector<RFFilePtr> inputs;
+    // ---- fields (defaults as the tab starts) ----
+    std::vector<InputItem> _inputs;
+    std::vector<PendingExportFile> _pendingExports;
+    bool _busy = false;
+    std::optional<QString> _status;
+    std::optional<QString> _statusBadge;
+    std::optional<QString> _outputDir;
+    ToolType _tool = ToolType::snpToCsv;
+    bool _showToolHome = true;
+    // The main window reads this name to learn whether a tool is open.
+    bool& toolHome = _showToolHome;
+    CsvLayout _csvLayout = CsvLayout::wide;
+    ValueFormat _csvValueFormat = ValueFormat::dbPhase;
+    FreqUnit _csvFreqUnit = FreqUnit::ghz;
+    bool _csvSideBySide = true;
+    std::optional<QString> _csvInputFormatLabel;
+    SourceSelections sel;  // slice, mapping, range and align sources and their ports
+    bool _mapTranspose = false;
+    bool _mapSideBySide = true;
+    TouchstoneOutFormat _fmtOutFormat = TouchstoneOutFormat::ri;
+    FreqUnit _fmtOutUnit = FreqUnit::ghz;
+    bool _fmtSideBySide = true;
+    std::optional<QString> _fmtInputFormatLabel;
+    QString _rangeStartGhz = "0";
+    QString _rangeStopGhz = "6";
+    bool _rangeUsePoints = true;
+    QString _rangePoints = "601";
+    QString _rangeStepGhz = "0.01";
+    AlignGrid _alignGrid = AlignGrid::useA;
+    QString _alignAInfo;
+    QString _alignBInfo;
+    bool _alignSideBySide = true;
+    std::vector<SummaryRow> _summaryRows;
+    std::optional<RadioTech> _summaryTech;
+    QString _summaryBandsText =
+        "n5,n8,n12,n13,n14,n20,B21,B32,n26,n28,n71\n"
+        "n1,n2,n3,n4,n25,n66,n7,n34,n38,n39,n40,n41,n42,n43,n48,n49,n70,n77,n78,n79\n"
+        "U1,U2,U4,U5,U8";
+    QString _summaryGsmBandsText = "GSM850,EGSM900,DCS1800,PCS1900";
+    double _summaryChannelBwMhz = 10;
+    bool _summaryShowLow = true, _summaryShowMid = true, _summaryShowHigh = true;
+    double _summaryRlDb = -3;
+    bool _summaryTxIl1On = true;
+    double _summaryTxIl1Db = -4;
+    bool _summaryTxIl2On = true;
+    double _summaryTxIl2Db = -4;
+    bool _summaryRxIlOn = true;
+    double _summaryRxIlDb = -4;
+    double _summaryMinBwMhz = 10;
+    QString _summaryDefaultSort = "band";
+    std::optional<QString> _summarySortColumn;
+    bool _summarySortAscending = true;
+    std::vector<QString> _folders;
+    QString _resultText;
+    QString _asIsText;
+    QString _toBeText;
+    // Preview positions; the view restores them after each rebuild. A run sets them back to 0.
+    int _csvPreviewScroll = 0;
+    int _summaryScroll = 0;
+    std::vector<double> _csvColumnWidths;
+    int _asIsScroll = 0;
+    int _toBeScroll = 0;
+    bool _syncingScroll = false;
 
+    // ---- derived values ----
+    std::vector<InputItem> _selectedInputs() const { return selectedInputs(_inputs); }
+    bool _hasExport() const { return !_pendingExports.empty(); }
+    bool _sideBySideOfTool() const;
+
+    // ---- the main window and the other tabs ----
+    void receiveFilesFromPlot(const std::vector<RFFilePtr>& records);
     void _onBackToToolHome();
-    void receiveFilesFromPlot(const std::vector<RFFilePtr>& files);
-    void runDuplexerSummaryExample();
-    // Closes the open tool and returns to the grid of tools.
     bool stepBack() override;
+    void runDuplexerSummaryExample();
+    // Set by the view: hands data sets to the Plot tab.
+    std::function<void(std::vector<RFFilePtr>)> sendToPlot;
+
+    // ---- tools ----
+    void openTool(ToolType tool);
+    void _run();
+
+    // ---- inputs ----
+    void _pickFiles();
+    void addFiles(const QStringList& paths);
+    void _pickFolder();
+    void scanFolder(QString path);
+    void _clearInputs();
+    void removeInput(int row);
+    void setInputSelected(int row, bool selected);
+
+    // ---- outputs ----
+    void _exportFiles();
+    void _shareFiles();
+    void _sendToPlotTab();
+    void _pickOutputDir();
+    std::vector<QString> _sourcePathsForCurrentTool() const;
+
+    // ---- option panels ----
+    void setSliceSource(const std::optional<std::string>& key);
+    void setMapSource(const std::optional<std::string>& key);
+    void setRangeSource(const std::optional<std::string>& key);
+    void setAlignA(const std::optional<std::string>& key);
+    void setAlignB(const std::optional<std::string>& key);
+    void _setOldToNew(int sourcePort, int newPort);
+    void _setPreviewSideBySide(bool value);
+    void sortSummaryBy(const QString& key);
+    std::vector<SummaryRow> _sortedSummaryRows() const;
+    // Applies one change of plain settings and tells the view.
+    void update(const std::function<void(ConverterTabState&)>& change);
+
+    // ---- platform seams; tests replace them ----
+    std::function<QStringList()> openFilesDialog;
+    std::function<QString(const QString& title)> folderDialog;
+    std::function<QString(const QString& title, const QString& suggestedName)> saveDialog;
+    std::function<bool(const QString& text)> confirmReplace;
+    std::function<void(const QStringList& paths, const QString& subject)> shareSheet;
+    // Folder of the example assets ("<program>/assets/examples" when empty).
+    QString examplesFolder;
+    // Widget that dialogs open over.
+    QPointer<QWidget> dialogParent;
+
+  signals:
+    // Asks the view to bring the preview panes back to their tops.
+    void previewsToTop();
+
+  private:
+    void _sanitizeSelectionsInState();
+    // Empties the results, pending outputs, status and badge, as opening a tool or the tool home does.
+    void clearResults();
+    void _sanitizeSelectionsAsync();
+    void _refreshSxpPorts();
+    void _refreshMapPorts();
+    void _refreshInputFormats();
+    void setAlignSource(bool fileA, const std::optional<std::string>& key);
+    // Loads the port count of a source away from the interface thread and applies it while that
+    // source is still the chosen one.
+    void loadPortCount(std::optional<std::string> SourceSelections::*source, std::function<void(int)> apply);
+    void startFrame(bool twoPanes, const QString& workingText);
+    void applyOutcome(const EngineOutcome& o, ToolType tool);
+    void _runSnpSummaryTable();
+    QString privateFolder();
+    // Runs `work` away from the interface thread and `done` with its value on it, unless the state is gone.
+    template <class T>
+    void background(std::function<T()> work, std::function<void(T)> done);
+
+    std::unique_ptr<QTemporaryDir> tempDir_;
+    int handedOverCount_ = 0;
+    // Each single-source loader takes a ticket; a later choice makes an earlier load's answer stale.
+    int loadTicket_ = 0;
 };
 
+// The Converter tab's screen.
+class ConverterTabView;
 class ConverterTab : public QWidget {
     Q_OBJECT
   public:
@@ -36,6 +201,7 @@ class ConverterTab : public QWidget {
                  QWidget* parent = nullptr);
 
     std::function<void(std::vector<RFFilePtr>)> onSendToPlot;
+    ConverterTabState* state() const { return state_; }
 
   private:
     ConverterTabState* state_;

@@ -1,0 +1,121 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "converter/background_run.h"
+#include "converter/converter_tab.h"
+#include "rf/number_text.h"
+
+namespace korvex {
+
+std::vector<SummaryRow> ConverterTabState::_sortedSummaryRows() const {
+    std::optional<std::string> column;
+    if (_summarySortColumn) column = _summarySortColumn->toStdString();
+    return sortSummaryRows(_summaryRows, _summaryDefaultSort.toStdString(), column, _summarySortAscending);
+}
+
+void ConverterTabState::sortSummaryBy(const QString& key) {
+    if (_summarySortColumn == key) {
+        _summarySortAscending = !_summarySortAscending;
+    } else {
+        _summarySortColumn = key;
+        _summarySortAscending = true;
+    }
+    emit changed();
+}
+
+void ConverterTabState::_runSnpSummaryTable() {
+    std::vector<std::string> folders;
+    for (const auto& f : _folders) folders.push_back(f.toStdString());
+    const auto keys = summarySourceKeys(_inputs, folders);
+    if (keys.empty()) {
+        _status = "No file selected (check files or select folder).";
+        emit changed();
+        return;
+    }
+    SummarySettings s;
+    s.tech = _summaryTech;
+    s.bandsText = _summaryBandsText.toStdString();
+    s.gsmBandsText = _summaryGsmBandsText.toStdString();
+    s.channelBwMhz = _summaryChannelBwMhz;
+    s.showLow = _summaryShowLow;
+    s.showMid = _summaryShowMid;
+    s.showHigh = _summaryShowHigh;
+    s.rlDb = _summaryRlDb;
+    s.txIl1On = _summaryTxIl1On;
+    s.txIl1Db = _summaryTxIl1Db;
+    s.txIl2On = _summaryTxIl2On;
+    s.txIl2Db = _summaryTxIl2Db;
+    s.rxIlOn = _summaryRxIlOn;
+    s.rxIlDb = _summaryRxIlDb;
+    s.minBwMhz = _summaryMinBwMhz;
+    s.defaultSort = _summaryDefaultSort.toStdString();
+    const auto inputs = _inputs;
+    _busy = true;
+    _status = "Analyzing SNP files...";
+    _summaryRows.clear();
+    _resultText.clear();
+    _asIsText.clear();
+    emit changed();
+    background<SummaryOutcome>([inputs, keys, s] { return runSummaryTable(inputs, keys, s); },
+                               [this](SummaryOutcome o) {
+                                   _busy = false;
+                                   if (o.error) {
+                                       _status = QString("Failed: ") + QString::fromStdString(*o.error);
+                                       emit changed();
+                                       return;
+                                   }
+                                   _summaryRows = std::move(o.rows);
+                                   _status = QString("Done. %1 file(s) analyzed.").arg(o.analyzed);
+                                   _resultText = "Summary Table (Tx/Rx = best S-param dB at LMH)";
+                                   _pendingExports = {PendingExportFile{"summary.csv", std::move(o.csv)}};
+                                   _csvPreviewScroll = _summaryScroll = 0;
+                                   emit changed();
+                                   emit previewsToTop();
+                               });
+}
+
+void ConverterTabState::runDuplexerSummaryExample() {
+    _busy = true;
+    _status = "Loading example S3P files...";
+    emit changed();
+    static const char* kExamples[] = {"B71_Dux_P.s3p", "B71_Dux_B.S3P", "B7_Dux_um.s3p", "B21_Dux_A.S3P"};
+    const QString folder = examplesFolder.isEmpty()
+                               ? QCoreApplication::applicationDirPath() + "/assets/examples"
+                               : examplesFolder;
+    std::vector<InputItem> items;
+    try {
+        // The copies go into this tab's own temporary folder, never a fixed name in the shared one.
+        const QDir dir(privateFolder());
+        for (const char* name : kExamples) {
+            QFile in(folder + "/" + name);
+            if (!in.open(QIODevice::ReadOnly))
+                throw Error(QString("%1: %2").arg(name, in.errorString()).toStdString());
+            const QByteArray bytes = in.readAll();
+            const QString target = dir.filePath(name);
+            QSaveFile out(target);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+                throw Error(QString("%1: %2").arg(name, out.errorString()).toStdString());
+            items.push_back({target.toStdString(), name, std::nullopt, true});
+        }
+    } catch (const std::exception& e) {
+        _busy = false;
+        _status = QString("Example load failed: ") + e.what();
+        emit changed();
+        return;
+    }
+    _inputs = std::move(items);
+    _folders.clear();
+    _tool = ToolType::snpSummaryTable;
+    _showToolHome = false;
+    _summaryTech = RadioTech::nr;
+    clearResults();
+    _busy = false;
+    _sanitizeSelectionsInState();
+    emit changed();
+    _runSnpSummaryTable();
+}
+
+}  // namespace korvex

@@ -1,0 +1,841 @@
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtConcurrent>
+#include <algorithm>
+
+#include "converter/background_run.h"
+#include "converter/converter_tab.h"
+#include "platform/dialog_recentring.h"
+#include "platform/file_dialogs.h"
+#include "rf/number_text.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_writer.h"
+#include "rf/zip_reader.h"
+
+namespace korvex {
+
+namespace {
+
+std::string str(const QString& s) {
+    return s.toStdString();
+}
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// All Touchstone entries of the archives added in one go, uncompressed, stop here: the entries
+// are held in memory for as long as they are listed.
+constexpr std::uint64_t kMaxZipTotalBytes = std::uint64_t{4} << 30;
+
+// Writes the whole text or nothing: a failed write never leaves a half-written file in place of an
+// old one.
+void _writeTextFile(const QString& path, const std::string& text) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw Error(str(f.errorString()));
+    if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+        throw Error(str(f.errorString()));
+    if (!f.commit()) throw Error(str(f.errorString()));
+}
+
+std::optional<InputItem> itemCopy(const std::vector<InputItem>& inputs,
+                                  const std::optional<std::string>& key) {
+    if (!key) return std::nullopt;
+    if (const InputItem* i = inputItemByPath(inputs, *key)) return *i;
+    return std::nullopt;
+}
+
+// Loads an input for a panel; a held text that does not parse counts as not loaded.
+std::optional<LoadedInput> quietLoad(const std::optional<InputItem>& item) {
+    if (!item) return std::nullopt;
+    try {
+        return loadInputItem(*item);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+const std::vector<ToolMeta>& _toolMeta() {
+    static const std::vector<ToolMeta> meta = {
+        {ToolType::snpSummaryTable, QString::fromUtf8("SNP \u25BA Table"), "Data Summary Table (NR/LTE)",
+         QString::fromUtf8("\u2637"), 0xFF3F51B5},
+        {ToolType::snpToCsv, QString::fromUtf8("SNP \u25BA CSV"), "Wide/Long export",
+         QString::fromUtf8("\u25A6"), 0xFF3F51B5},
+        {ToolType::sxpToS2p, QString::fromUtf8("SxP \u25BA S2P"), "Port select slice",
+         QString::fromUtf8("\u21C4"), 0xFF2196F3},
+        {ToolType::portMapping, "Port Change", "Port mapping & transpose", QString::fromUtf8("\u25CE"),
+         0xFF673AB7},
+        {ToolType::formatConvert, QString::fromUtf8("dB \u25C4\u25BA Re/Im"), "Format rewrite",
+         QString::fromUtf8("\u21BB"), 0xFF009688},
+        {ToolType::freqRangeModify, "Freq. Change", "Range & resample", QString::fromUtf8("\u223F"),
+         0xFFFF9800},
+        {ToolType::alignTwoSnp, "Align 2 SNPs", "Same freq & points", QString::fromUtf8("\u21C6"),
+         0xFF4CAF50},
+    };
+    return meta;
+}
+
+const ToolMeta* _getToolMeta(ToolType tool) {
+    for (const auto& m : _toolMeta())
+        if (m.tool == tool) return &m;
+    return nullptr;
+}
+
+ConverterTabState::ConverterTabState(QObject* parent) : TabState(parent) {
+    openFilesDialog = [this] {
+        return withResizedDialog([this] {
+            return QFileDialog::getOpenFileNames(
+                dialogParent, "Select Files", QString(),
+                "S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.snp "
+                "*.zip *.S1P *.S2P *.S3P *.S4P *.S5P *.S6P *.SNP *.ZIP)");
+        });
+    };
+    folderDialog = [this](const QString& title) { return FileDialogs::folder(dialogParent, title); };
+    saveDialog = [this](const QString& title, const QString& suggested) {
+        return FileDialogs::saveFile(dialogParent, title, suggested, QString());
+    };
+    confirmReplace = [this](const QString& text) {
+        return FileDialogs::confirm(dialogParent, "Replace files?", text);
+    };
+    // The desktop has no share sheet: the folder holding the written files opens in the file
+    // manager, from where the user drags or mails them.
+    shareSheet = [](const QStringList& paths, const QString&) {
+        if (!paths.isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath()));
+    };
+}
+
+ConverterTabState::~ConverterTabState() = default;
+
+void ConverterTabState::update(const std::function<void(ConverterTabState&)>& change) {
+    change(*this);
+    emit changed();
+}
+
+QString ConverterTabState::privateFolder() {
+    if (!tempDir_ || !tempDir_->isValid()) tempDir_ = std::make_unique<QTemporaryDir>();
+    if (!tempDir_->isValid()) throw Error("cannot create a private temporary folder");
+    return tempDir_->path();
+}
+
+bool ConverterTabState::_sideBySideOfTool() const {
+    switch (_tool) {
+        case ToolType::snpToCsv:
+            return _csvSideBySide;
+        case ToolType::portMapping:
+            return _mapSideBySide;
+        case ToolType::formatConvert:
+            return _fmtSideBySide;
+        case ToolType::alignTwoSnp:
+            return _alignSideBySide;
+        default:
+            return true;
+    }
+}
+
+// ---------------------------------------------------------------- tools
+
+void ConverterTabState::clearResults() {
+    _resultText.clear();
+    _asIsText.clear();
+    _toBeText.clear();
+    _pendingExports.clear();
+    _status.reset();
+    _statusBadge.reset();
+}
+
+void ConverterTabState::openTool(ToolType tool) {
+    if (_busy) return;
+    _tool = tool;
+    _showToolHome = false;
+    clearResults();
+    _sanitizeSelectionsInState();
+    emit changed();
+    _sanitizeSelectionsAsync();
+}
+
+void ConverterTabState::_onBackToToolHome() {
+    _showToolHome = true;
+    clearResults();
+    emit changed();
+}
+
+bool ConverterTabState::stepBack() {
+    if (_showToolHome) return false;
+    _onBackToToolHome();
+    return true;
+}
+
+void ConverterTabState::startFrame(bool twoPanes, const QString& workingText) {
+    _busy = true;
+    _status = workingText;
+    _resultText.clear();
+    _asIsText.clear();
+    if (twoPanes) _toBeText.clear();
+    _pendingExports.clear();
+    emit changed();
+}
+
+void ConverterTabState::applyOutcome(const EngineOutcome& o, ToolType tool) {
+    _busy = false;
+    _status = qs(o.status);
+    if (o.started) {
+        _pendingExports = o.exports;
+        _resultText = qs(o.resultText);
+        _asIsText = qs(o.asIsText);
+        _toBeText = qs(o.toBeText);
+        if (o.inputFormatLabel) {
+            if (tool == ToolType::snpToCsv) _csvInputFormatLabel = qs(*o.inputFormatLabel);
+            if (tool == ToolType::formatConvert) _fmtInputFormatLabel = qs(*o.inputFormatLabel);
+        }
+        if (o.resetColumnWidths) _csvColumnWidths.clear();
+        if (o.success) {
+            _asIsScroll = _toBeScroll = _csvPreviewScroll = 0;
+        }
+    }
+    emit changed();
+    if (o.success) emit previewsToTop();
+}
+
+void ConverterTabState::_run() {
+    const ToolType tool = _tool;
+    const auto refuse = [this](const EngineOutcome& r) {
+        _status = qs(r.status);
+        emit changed();
+    };
+    const auto apply = [this, tool](EngineOutcome o) { applyOutcome(o, tool); };
+    const auto format = _fmtOutFormat;
+    const auto unit = _fmtOutUnit;
+    switch (tool) {
+        case ToolType::snpToCsv: {
+            const auto inputs = _selectedInputs();
+            if (auto r = precheckSnpToCsv(inputs)) return refuse(*r);
+            const auto layout = _csvLayout;
+            const auto vf = _csvValueFormat;
+            const auto cu = _csvFreqUnit;
+            startFrame(true, QString::fromUtf8("SNP\u2192CSV conversion (Preview)..."));
+            background<EngineOutcome>([=] { return _runSnpToCsv(inputs, layout, vf, cu); }, apply);
+            return;
+        }
+        case ToolType::snpSummaryTable:
+            _runSnpSummaryTable();
+            return;
+        case ToolType::sxpToS2p: {
+            if (auto r = precheckSxpToS2p(sel.sliceSource)) return refuse(*r);
+            const auto item = itemCopy(_inputs, sel.sliceSource);
+            const int a = sel.slicePortA;
+            const int b = sel.slicePortB;
+            // The source is read before the frame starts: a source that does not load leaves the
+            // previous outputs in place, so nothing is cleared until the answer is back.
+            _busy = true;
+            _status = QString::fromUtf8("SxP\u2192S2P conversion (Preview)...");
+            emit changed();
+            background<EngineOutcome>([=] { return _runSxpToS2p(item, a, b, format, unit); }, apply);
+            return;
+        }
+        case ToolType::portMapping: {
+            if (auto r = precheckPortMapping(sel.mapSource)) return refuse(*r);
+            const std::string key = *sel.mapSource;
+            const auto item = itemCopy(_inputs, sel.mapSource);
+            const bool transpose = _mapTranspose;
+            const auto oldToNew = sel.mapOldToNew;
+            const int from = sel.mapPreviewFrom;
+            const int to = sel.mapPreviewTo;
+            startFrame(true, "Port Mapping conversion (Preview)...");
+            background<EngineOutcome>(
+                [=] { return _runPortMapping(key, item, transpose, oldToNew, from, to, format, unit); },
+                apply);
+            return;
+        }
+        case ToolType::formatConvert: {
+            const auto inputs = _selectedInputs();
+            if (auto r = precheckFormatConvert(inputs)) return refuse(*r);
+            startFrame(true, "Format conversion (Preview)...");
+            background<EngineOutcome>([=] { return _runFormatConvert(inputs, format, unit); }, apply);
+            return;
+        }
+        case ToolType::freqRangeModify: {
+            const RangeFields fields{str(_rangeStartGhz), str(_rangeStopGhz), _rangeUsePoints,
+                                     str(_rangePoints), str(_rangeStepGhz)};
+            auto check = precheckFreqRange(sel.rangeSource, fields);
+            if (check.refused) return refuse(*check.refused);
+            const std::string key = *sel.rangeSource;
+            const auto item = itemCopy(_inputs, sel.rangeSource);
+            startFrame(false, "Frequency range modification (Preview)...");
+            background<EngineOutcome>(
+                [=, grid = std::move(check.grid)] {
+                    return _runFreqRangeModify(key, item, grid, format, unit);
+                },
+                apply);
+            return;
+        }
+        case ToolType::alignTwoSnp: {
+            if (auto r = precheckAlign(sel.alignA, sel.alignB)) return refuse(*r);
+            const std::string ka = *sel.alignA;
+            const std::string kb = *sel.alignB;
+            const auto a = itemCopy(_inputs, sel.alignA);
+            const auto b = itemCopy(_inputs, sel.alignB);
+            const auto grid = _alignGrid;
+            startFrame(true, "Align two SNP files (Preview)...");
+            background<EngineOutcome>([=] { return _runAlignTwoSnp(ka, a, kb, b, grid, format, unit); },
+                                      apply);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- inputs
+
+void ConverterTabState::receiveFilesFromPlot(const std::vector<RFFilePtr>& records) {
+    if (records.empty()) return;
+    for (const auto& r : records) {
+        if (!r) continue;
+        InputItem item;
+        // A key of our own: unique in the list and never mistaken for a zip entry.
+        do {
+            item.path = "plot:" + std::to_string(++handedOverCount_) + ":" + r->name;
+        } while (inputItemByPath(_inputs, item.path));
+        item.name = handedOverName(*r);
+        item.content = snpContentFromRFFile(*r);
+        item.selected = true;
+        _inputs.push_back(std::move(item));
+    }
+    emit changed();
+}
+
+void ConverterTabState::_pickFiles() {
+    if (_busy || !openFilesDialog) return;
+    const QStringList paths = openFilesDialog();
+    if (paths.isEmpty()) return;
+    addFiles(paths);
+}
+
+namespace {
+
+struct AddedFiles {
+    std::vector<InputItem> items;
+    bool capped = false;
+};
+
+AddedFiles readChosenFiles(const QStringList& paths) {
+    AddedFiles out;
+    std::uint64_t total = 0;
+    for (const QString& p : paths) {
+        const QFileInfo info(p);
+        const std::string path = str(info.absoluteFilePath());
+        const std::string name = str(info.fileName());
+        if (!info.fileName().toLower().endsWith(".zip")) {
+            out.items.push_back({path, name, std::nullopt, true});
+            continue;
+        }
+        std::vector<ZipTextEntry> entries;
+        try {
+            entries = extractAllSnpFromZipBytes(readFileBytes(path));
+        } catch (const std::exception&) {
+            entries.clear();
+        }
+        if (entries.empty()) {
+            out.items.push_back({path, name, std::nullopt, true});
+            continue;
+        }
+        for (auto& [entryName, text] : entries) {
+            if (total + text.size() > kMaxZipTotalBytes) {
+                out.capped = true;
+                break;
+            }
+            total += text.size();
+            // The entry's base name only: an inner path is never joined onto anything.
+            out.items.push_back({"zip:" + path + "::" + entryName, entryName, std::move(text), true});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void ConverterTabState::addFiles(const QStringList& paths) {
+    background<AddedFiles>([paths] { return readChosenFiles(paths); },
+                           [this](AddedFiles added) {
+                               const auto n = added.items.size();
+                               for (auto& i : added.items) _inputs.push_back(std::move(i));
+                               _sanitizeSelectionsInState();
+                               _status = QString("%1 file(s) added").arg(n);
+                               if (added.capped)
+                                   *_status += " (archive entries beyond 4 GiB in total were left out)";
+                               emit changed();
+                               _sanitizeSelectionsAsync();
+                               _refreshInputFormats();
+                           });
+}
+
+void ConverterTabState::_pickFolder() {
+    if (_busy || !folderDialog) return;
+    const QString path = folderDialog("Select Folder");
+    if (path.trimmed().isEmpty()) return;
+    scanFolder(path);
+}
+
+namespace {
+
+struct FolderScan {
+    bool exists = true;
+    std::vector<InputItem> items;
+    std::optional<std::string> error;
+};
+
+FolderScan scan(const QString& folder) {
+    FolderScan out;
+    if (!QFileInfo(folder).isDir()) {
+        out.exists = false;
+        return out;
+    }
+    try {
+        // Links are never followed: a link to a parent folder would loop, one to elsewhere would
+        // pull in files the user did not choose.
+        QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        QStringList found;
+        while (it.hasNext()) {
+            const QString p = it.next();
+            const QString lower = p.toLower();
+            for (const char* ext : {".s1p", ".s2p", ".s3p", ".s4p", ".zip"}) {
+                if (lower.endsWith(QLatin1String(ext))) {
+                    found << p;
+                    break;
+                }
+            }
+        }
+        found.sort();
+        for (const QString& p : found)
+            out.items.push_back({str(p), str(QFileInfo(p).fileName()), std::nullopt, true});
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+}  // namespace
+
+void ConverterTabState::scanFolder(QString path) {
+    _busy = true;
+    _status = "Scanning folder...";
+    emit changed();
+    if (path.size() > 1 && (path.endsWith('\\') || path.endsWith('/'))) path.chop(1);
+    background<FolderScan>([path] { return scan(path); },
+                           [this, path](FolderScan r) {
+                               _busy = false;
+                               if (!r.exists) {
+                                   _status = "Folder does not exist: " + path;
+                               } else if (r.error) {
+                                   _status = "Folder load failed: " + qs(*r.error);
+                                   qDebug().noquote() << "_pickFolder error:" << qs(*r.error);
+                               } else {
+                                   const auto n = r.items.size();
+                                   for (auto& i : r.items) _inputs.push_back(std::move(i));
+                                   if (std::find(_folders.begin(), _folders.end(), path) == _folders.end())
+                                       _folders.push_back(path);
+                                   _sanitizeSelectionsInState();
+                                   _status = n ? QString("Loaded %1 from folder").arg(n)
+                                               : QString("No .s1p/.s2p/.s3p/.s4p/.zip files in folder");
+                               }
+                               emit changed();
+                               if (r.exists && !r.error) {
+                                   _sanitizeSelectionsAsync();
+                                   _refreshInputFormats();
+                               }
+                           });
+}
+
+void ConverterTabState::_clearInputs() {
+    if (_busy) return;
+    _inputs.clear();
+    _folders.clear();
+    _summaryRows.clear();
+    _pendingExports.clear();
+    _status = "Input list cleared";
+    _resultText.clear();
+    _asIsText.clear();
+    _toBeText.clear();
+    sel.sliceSource.reset();
+    sel.mapSource.reset();
+    sel.slicePortCount = 0;
+    sel.mapPortCount = 0;
+    sel.slicePortA = 1;
+    sel.slicePortB = 2;
+    sel.mapOldToNew.clear();
+    sel.mapPreviewFrom = 1;
+    sel.mapPreviewTo = 2;
+    _csvInputFormatLabel.reset();
+    _fmtInputFormatLabel.reset();
+    emit changed();
+}
+
+void ConverterTabState::removeInput(int row) {
+    if (_busy || row < 0 || row >= static_cast<int>(_inputs.size())) return;
+    _inputs.erase(_inputs.begin() + row);
+    _sanitizeSelectionsInState();
+    emit changed();
+    _sanitizeSelectionsAsync();
+    _refreshInputFormats();
+}
+
+void ConverterTabState::setInputSelected(int row, bool selected) {
+    if (row < 0 || row >= static_cast<int>(_inputs.size())) return;
+    _inputs[static_cast<std::size_t>(row)].selected = selected;
+    _sanitizeSelectionsInState();
+    emit changed();
+    _sanitizeSelectionsAsync();
+    _refreshInputFormats();
+}
+
+void ConverterTabState::_sanitizeSelectionsInState() {
+    sel.tool = _tool;
+    sanitizeSelections(sel, _inputs);
+}
+
+void ConverterTabState::_sanitizeSelectionsAsync() {
+    if (_tool == ToolType::sxpToS2p && sel.sliceSource) _refreshSxpPorts();
+    if (_tool == ToolType::portMapping && sel.mapSource) _refreshMapPorts();
+}
+
+void ConverterTabState::loadPortCount(std::optional<std::string> SourceSelections::*source,
+                                      std::function<void(int)> apply) {
+    const auto key = sel.*source;
+    const auto item = itemCopy(_inputs, key);
+    background<int>(
+        [item] {
+            const auto l = quietLoad(item);
+            return l ? _portCount(l->file) : 0;
+        },
+        [this, key, source, apply = std::move(apply)](int n) {
+            // A later choice of source makes this answer stale.
+            if (sel.*source != key) return;
+            apply(n);
+            emit changed();
+        });
+}
+
+void ConverterTabState::_refreshSxpPorts() {
+    if (!sel.sliceSource) {
+        sel.slicePortCount = 0;
+        emit changed();
+        return;
+    }
+    loadPortCount(&SourceSelections::sliceSource, [this](int n) {
+        sel.slicePortCount = n;
+        if (n > 0) {
+            sel.slicePortA = 1;
+            sel.slicePortB = std::min(std::max(n, 1), 2);
+        }
+    });
+}
+
+void ConverterTabState::_refreshMapPorts() {
+    if (!sel.mapSource) {
+        sel.mapPortCount = 0;
+        sel.mapOldToNew.clear();
+        emit changed();
+        return;
+    }
+    loadPortCount(&SourceSelections::mapSource, [this](int n) {
+        sel.mapPortCount = n;
+        sel.mapOldToNew.clear();
+        if (n > 0) {
+            for (int k = 1; k <= n; ++k) sel.mapOldToNew.push_back(k);
+            sel.mapPreviewFrom = 1;
+            sel.mapPreviewTo = std::min(std::max(n, 1), 2);
+        }
+    });
+}
+
+void ConverterTabState::_refreshInputFormats() {
+    const auto selected = _selectedInputs();
+    if (selected.empty()) {
+        _csvInputFormatLabel.reset();
+        _fmtInputFormatLabel.reset();
+        emit changed();
+        return;
+    }
+    const InputItem first = selected.front();
+    background<std::string>(
+        [first] { return _touchstoneFormatLabelFromTag(_detectTouchstoneFormatFromInputItem(first)); },
+        [this](std::string label) {
+            _csvInputFormatLabel = qs(label);
+            _fmtInputFormatLabel = qs(label);
+            emit changed();
+        });
+}
+
+// ---------------------------------------------------------------- option panels
+
+void ConverterTabState::setSliceSource(const std::optional<std::string>& key) {
+    sel.sliceSource = key;
+    emit changed();
+    _refreshSxpPorts();
+}
+
+void ConverterTabState::setMapSource(const std::optional<std::string>& key) {
+    sel.mapSource = key;
+    sel.mapPortCount = 0;
+    sel.mapOldToNew.clear();
+    emit changed();
+    _refreshMapPorts();
+}
+
+void ConverterTabState::setRangeSource(const std::optional<std::string>& key) {
+    sel.rangeSource = key;
+    emit changed();
+    if (!key) return;
+    const auto item = itemCopy(_inputs, key);
+    const int ticket = ++loadTicket_;
+    background<std::optional<std::pair<double, double>>>(
+        [item]() -> std::optional<std::pair<double, double>> {
+            const auto l = quietLoad(item);
+            if (!l) return std::nullopt;
+            return std::pair{l->file.s2pData.front().freq, l->file.s2pData.back().freq};
+        },
+        [this, ticket](std::optional<std::pair<double, double>> range) {
+            if (ticket != loadTicket_ || !range) return;
+            _rangeStartGhz = QString::number(range->first, 'f', 6);
+            _rangeStopGhz = QString::number(range->second, 'f', 6);
+            emit changed();
+        });
+}
+
+namespace {
+
+QString rangeInfo(const char* which, const std::optional<LoadedInput>& l) {
+    if (!l) return {};
+    const auto& d = l->file.s2pData;
+    return QString("File %1: Start=%2 GHz, Stop=%3 GHz, Points=%4")
+        .arg(which)
+        .arg(d.front().freq, 0, 'f', 6)
+        .arg(d.back().freq, 0, 'f', 6)
+        .arg(d.size());
+}
+
+}  // namespace
+
+void ConverterTabState::setAlignA(const std::optional<std::string>& key) {
+    setAlignSource(true, key);
+}
+void ConverterTabState::setAlignB(const std::optional<std::string>& key) {
+    setAlignSource(false, key);
+}
+
+void ConverterTabState::setAlignSource(bool fileA, const std::optional<std::string>& key) {
+    auto& source = fileA ? sel.alignA : sel.alignB;
+    QString& info = fileA ? _alignAInfo : _alignBInfo;
+    source = key;
+    if (!key) info.clear();
+    emit changed();
+    if (!key) return;
+    const auto item = itemCopy(_inputs, key);
+    const char* which = fileA ? "A" : "B";
+    background<QString>([item, which] { return rangeInfo(which, quietLoad(item)); },
+                        [this, key, fileA](QString text) {
+                            if ((fileA ? sel.alignA : sel.alignB) != key) return;
+                            (fileA ? _alignAInfo : _alignBInfo) = text;
+                            emit changed();
+                        });
+}
+
+void ConverterTabState::_setOldToNew(int sourcePort, int newPort) {
+    if (setOldToNew(sel.mapOldToNew, sourcePort, newPort)) emit changed();
+}
+
+void ConverterTabState::_setPreviewSideBySide(bool value) {
+    switch (_tool) {
+        case ToolType::snpToCsv:
+            _csvSideBySide = value;
+            break;
+        case ToolType::portMapping:
+            _mapSideBySide = value;
+            break;
+        case ToolType::formatConvert:
+            _fmtSideBySide = value;
+            break;
+        case ToolType::alignTwoSnp:
+            _alignSideBySide = value;
+            break;
+        default:
+            return;
+    }
+    emit changed();
+}
+
+// ---------------------------------------------------------------- outputs
+
+std::vector<QString> ConverterTabState::_sourcePathsForCurrentTool() const {
+    std::vector<QString> keys;
+    const auto add = [&](const std::optional<std::string>& k) {
+        if (k) keys.push_back(qs(*k));
+    };
+    switch (_tool) {
+        case ToolType::snpToCsv:
+        case ToolType::snpSummaryTable:
+        case ToolType::formatConvert:
+            for (const auto& i : _inputs)
+                if (i.selected) keys.push_back(qs(i.path));
+            break;
+        case ToolType::sxpToS2p:
+            add(sel.sliceSource);
+            break;
+        case ToolType::portMapping:
+            add(sel.mapSource);
+            break;
+        case ToolType::freqRangeModify:
+            add(sel.rangeSource);
+            break;
+        case ToolType::alignTwoSnp:
+            add(sel.alignA);
+            add(sel.alignB);
+            break;
+    }
+    return keys;
+}
+
+void ConverterTabState::_exportFiles() {
+    if (_busy) return;
+    if (_pendingExports.empty()) {
+        _status = "No data to export. Run first.";
+        emit changed();
+        return;
+    }
+    _busy = true;
+    _status = "Exporting...";
+    _statusBadge.reset();
+    emit changed();
+    const auto finish = [this] {
+        _busy = false;
+        emit changed();
+    };
+    try {
+        if (_pendingExports.size() >= 2) {
+            QString folder = _outputDir.value_or(QString());
+            if (folder.trimmed().isEmpty() && folderDialog) folder = folderDialog("Select output folder");
+            if (folder.trimmed().isEmpty()) {
+                _status = "Export cancelled";
+                return finish();
+            }
+            std::vector<std::string> names;
+            for (const auto& e : _pendingExports) names.push_back(e.name);
+            names = uniqueExportNames(names);
+            const QDir dir(folder);
+            QStringList existing;
+            for (const auto& n : names)
+                if (QFileInfo::exists(dir.filePath(qs(n)))) existing << qs(n);
+            if (!existing.isEmpty() &&
+                !(confirmReplace &&
+                  confirmReplace(QString("These files exist in %1 and will be replaced:\n%2")
+                                     .arg(folder, existing.join("\n"))))) {
+                _status = "Export cancelled";
+                return finish();
+            }
+            for (std::size_t i = 0; i < names.size(); ++i)
+                _writeTextFile(dir.filePath(qs(names[i])), _pendingExports[i].content);
+            _outputDir = folder;
+            if (existing.isEmpty())
+                _status.reset();
+            else
+                _status = "Replaced: " + existing.join(", ");
+            _statusBadge = "Saved";
+            return finish();
+        }
+        const auto& only = _pendingExports.front();
+        std::string text = only.content;
+        if (_tool == ToolType::snpSummaryTable && !_summaryRows.empty())
+            text = _summaryTableToCsv(_sortedSummaryRows());
+        const QString path = saveDialog ? saveDialog("Save CSV", qs(only.name)) : QString();
+        if (path.trimmed().isEmpty()) {
+            _status = "Export cancelled";
+            return finish();
+        }
+        _writeTextFile(path, text);
+        _status.reset();
+        _statusBadge = "Saved";
+    } catch (const std::exception& e) {
+        _status = QString("Export failed: ") + e.what();
+    }
+    finish();
+}
+
+void ConverterTabState::_shareFiles() {
+    if (_pendingExports.empty()) return;
+    try {
+        const QDir dir(privateFolder());
+        std::vector<std::string> names;
+        for (const auto& e : _pendingExports) names.push_back(e.name);
+        names = uniqueExportNames(names);
+        QStringList paths;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QString p = dir.filePath(qs(names[i]));
+            _writeTextFile(p, _pendingExports[i].content);
+            paths << p;
+        }
+        if (shareSheet)
+            shareSheet(paths, paths.size() == 1 ? qs(names.front()) : QString("Korvex Export Files"));
+    } catch (const std::exception&) {
+        // Sharing reports nothing; the outputs stay ready for export.
+    }
+}
+
+void ConverterTabState::_sendToPlotTab() {
+    if (_busy || _pendingExports.empty()) return;
+    _busy = true;
+    _status = "Sending to Plot Tab...";
+    emit changed();
+    std::vector<std::optional<InputItem>> sources;
+    if (_tool == ToolType::snpToCsv || _tool == ToolType::formatConvert)
+        for (const auto& key : _sourcePathsForCurrentTool()) sources.push_back(itemCopy(_inputs, str(key)));
+    const auto pending = _pendingExports;
+    struct Sent {
+        std::vector<RFFilePtr> records;
+        std::optional<std::string> error;
+    };
+    background<Sent>(
+        [sources, pending] {
+            Sent s;
+            try {
+                for (const auto& item : sources)
+                    if (auto l = quietLoad(item)) s.records.push_back(makeRFFile(std::move(l->file)));
+                for (const auto& e : pending)
+                    if (auto r = _rfFromPendingExport(e); r && !r->s2pData.empty())
+                        s.records.push_back(makeRFFile(std::move(*r)));
+            } catch (const std::exception& e) {
+                s.error = e.what();
+            }
+            return s;
+        },
+        [this](Sent s) {
+            _busy = false;
+            if (s.error) {
+                _status = "Failed: " + qs(*s.error);
+            } else if (s.records.empty()) {
+                _status = "Nothing to send.";
+            } else if (!sendToPlot) {
+                _status = "Failed: the Plot tab is not available";
+            } else {
+                sendToPlot(s.records);
+                _status = "Sent to Plot Tab.";
+            }
+            emit changed();
+        });
+}
+
+void ConverterTabState::_pickOutputDir() {
+    if (_busy || !folderDialog) return;
+    const QString p = folderDialog("Select output folder");
+    if (p.trimmed().isEmpty()) return;
+    _outputDir = p;
+    emit changed();
+}
+
+}  // namespace korvex

@@ -1,0 +1,382 @@
+#include "convert/converter_engines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <set>
+
+#include "convert/port_ops.h"
+#include "convert/preview.h"
+#include "convert/resample.h"
+#include "rf/number_text.h"
+#include "rf/touchstone_reader.h"
+
+namespace korvex {
+
+EngineOutcome refusal(std::string status) {
+    EngineOutcome o;
+    o.started = false;
+    o.status = std::move(status);
+    return o;
+}
+
+EngineOutcome failedAfterStart(std::string status, bool twoPanes) {
+    EngineOutcome o;
+    o.status = std::move(status);
+    o.twoPanes = twoPanes;
+    return o;
+}
+
+namespace {
+
+// An error raised while a run works ends it with "Failed: <error>" and no outputs.
+template <class F>
+EngineOutcome guarded(bool twoPanes, F&& work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        return failedAfterStart(std::string("Failed: ") + e.what(), twoPanes);
+    }
+}
+
+std::optional<LoadedInput> load(const std::optional<InputItem>& item) {
+    if (!item) return std::nullopt;
+    return loadInputItem(*item);
+}
+
+int previewPort(int n) {
+    return std::min(std::max(n, 1), 2);
+}
+
+std::string doneCount(int ok, int failed) {
+    return "Done: " + std::to_string(ok) + " success / " + std::to_string(failed) + " failed";
+}
+
+}  // namespace
+
+std::optional<EngineOutcome> precheckSnpToCsv(const std::vector<InputItem>& selected) {
+    if (selected.empty()) return refusal("No input file selected.");
+    return std::nullopt;
+}
+
+EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout layout, ValueFormat format,
+                           FreqUnit unit) {
+    return guarded(true, [&] {
+        EngineOutcome o;
+        o.twoPanes = true;
+        int ok = 0;
+        int failed = 0;
+        std::optional<RFFile> kept;
+        std::string keptCsv;
+        std::vector<std::string> names;
+        for (const auto& item : selected) {
+            auto loaded = loadInputItem(item);
+            if (!loaded) {
+                ++failed;
+                continue;
+            }
+            std::string csv = layout == CsvLayout::wide ? _csvWide(loaded->file, format, unit)
+                                                        : _csvLong(loaded->file, format, unit);
+            std::string nm = _baseName(item.name) + "_" + std::string(name(layout)) + "_" +
+                             std::string(name(format)) + ".csv";
+            if (keptCsv.empty() && !csv.empty()) keptCsv = csv;
+            if (!kept) kept = std::move(loaded->file);
+            names.push_back(nm);
+            o.exports.push_back({std::move(nm), std::move(csv)});
+            ++ok;
+        }
+        o.success = true;
+        o.status = doneCount(ok, failed);
+        o.resultText = exportListText("As-Is vs To-Be (" + std::string(pairLabel(format)) + ")\n", names);
+        if (kept) {
+            const int n = _portCount(*kept);
+            o.inputFormatLabel = _touchstoneFormatLabelFromTag(kept->format);
+            o.asIsText = _dbPhasePreview(*kept, 1, previewPort(n));
+            o.toBeText = _truncateLines(keptCsv, 200);
+            o.resetColumnWidths = true;
+        }
+        return o;
+    });
+}
+
+std::optional<EngineOutcome> precheckSxpToS2p(const std::optional<std::string>& sourceKey) {
+    if (!sourceKey) return refusal("Please select an input file.");
+    return std::nullopt;
+}
+
+EngineOutcome _runSxpToS2p(const std::optional<InputItem>& source, int a, int b, TouchstoneOutFormat format,
+                           FreqUnit unit) {
+    std::optional<LoadedInput> loaded;
+    try {
+        loaded = load(source);
+    } catch (const std::exception& e) {
+        return failedAfterStart(std::string("Failed: ") + e.what(), false);
+    }
+    if (!loaded) return refusal("Failed to load file.");
+    return guarded(false, [&] {
+        const int n = _portCount(loaded->file);
+        if (n < 2) return failedAfterStart("Port count is less than 2.", false);
+        if (a == b || a < 1 || b < 1 || a > n || b > n)
+            return failedAfterStart("Invalid port selection.", false);
+        const RFFile slice = _sliceToS2p(loaded->file, a, b);
+        const std::string text = _formatTouchstone(slice, format, unit, 2, loaded->carry);
+        EngineOutcome o;
+        o.success = true;
+        o.status = "Done (Preview)";
+        o.exports.push_back({slice.name, text});
+        o.resultText = "Export ready: " + slice.name;
+        o.asIsText = _truncateLines(text, 80);
+        return o;
+    });
+}
+
+std::optional<EngineOutcome> precheckPortMapping(const std::optional<std::string>& sourceKey) {
+    if (!sourceKey) return refusal("Please select an input file.");
+    return std::nullopt;
+}
+
+EngineOutcome _runPortMapping(const std::string& sourceKey, const std::optional<InputItem>& source,
+                              bool transpose, const std::vector<int>& oldToNew, int previewFrom,
+                              int previewTo, TouchstoneOutFormat format, FreqUnit unit) {
+    return guarded(true, [&] {
+        const auto loaded = load(source);
+        if (!loaded) return failedAfterStart("Parse failed: " + sourceKey, true);
+        const int n = _portCount(loaded->file);
+        RFFile result;
+        if (transpose) {
+            result = _transpose(loaded->file);
+        } else {
+            if (static_cast<int>(oldToNew.size()) != n)
+                return failedAfterStart("Mapping port count mismatch. Please reselect file.", true);
+            result = _applyMapping(loaded->file, _newToOldFromOldToNew(oldToNew));
+        }
+        const std::string text = _formatTouchstone(result, format, unit, n, loaded->carry);
+        EngineOutcome o;
+        o.twoPanes = true;
+        o.success = true;
+        o.status = "Done (Preview)";
+        o.exports.push_back({result.name, text});
+        o.resultText = "As-Is vs To-Be (dB/Phase)\nExport ready: " + result.name;
+        const int top = std::max(n, 1);
+        const int from = std::clamp(previewFrom, 1, top);
+        const int to = std::clamp(previewTo, 1, top);
+        o.asIsText = _dbPhasePreview(loaded->file, from, to);
+        o.toBeText = _dbPhasePreview(result, from, to);
+        return o;
+    });
+}
+
+std::optional<EngineOutcome> precheckFormatConvert(const std::vector<InputItem>& selected) {
+    if (selected.empty()) return refusal("No input file selected.");
+    return std::nullopt;
+}
+
+EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, TouchstoneOutFormat format,
+                                FreqUnit unit) {
+    return guarded(true, [&] {
+        EngineOutcome o;
+        o.twoPanes = true;
+        int ok = 0;
+        int failed = 0;
+        std::optional<RFFile> firstIn;
+        std::optional<RFFile> firstBack;
+        std::vector<std::string> names;
+        for (const auto& item : selected) {
+            auto loaded = loadInputItem(item);
+            if (!loaded) {
+                ++failed;
+                continue;
+            }
+            const int n = _portCount(loaded->file);
+            std::string nm = _baseName(item.name) + "_" + std::string(name(format)) + "." + _extForPorts(n);
+            std::string text = _formatTouchstone(loaded->file, format, unit, n, loaded->carry);
+            RFFile back = _parseContent(nm, text);
+            if (!firstIn) firstIn = std::move(loaded->file);
+            if (!firstBack && !back.s2pData.empty()) firstBack = std::move(back);
+            names.push_back(nm);
+            o.exports.push_back({std::move(nm), std::move(text)});
+            ++ok;
+        }
+        o.success = true;
+        o.status = doneCount(ok, failed);
+        o.resultText = exportListText("As-Is vs To-Be (dB/Phase)\n", names);
+        if (firstIn && firstBack) {
+            o.inputFormatLabel = _touchstoneFormatLabelFromTag(firstIn->format);
+            const int c = previewPort(_portCount(*firstIn));
+            const std::string tag = toUpperAscii(name(format));
+            o.asIsText = _formatPreview(*firstIn, firstIn->format, 1, c);
+            o.toBeText = _formatPreview(*firstBack, tag, 1, c);
+        }
+        return o;
+    });
+}
+
+RangeCheck precheckFreqRange(const std::optional<std::string>& sourceKey, const RangeFields& f) {
+    RangeCheck rc;
+    if (!sourceKey) {
+        rc.refused = refusal("Select an input file.");
+        return rc;
+    }
+    const auto start = parseDouble(f.start);
+    const auto stop = parseDouble(f.stop);
+    if (!start || !stop || !(*start < *stop) || !std::isfinite(*start) || !std::isfinite(*stop)) {
+        rc.refused = refusal("Invalid start/stop frequency (GHz).");
+        return rc;
+    }
+    // A grid beyond this many points is no resampling an instrument file needs, and would exhaust memory.
+    constexpr long long kMaxGridPoints = 10'000'000;
+    const std::string tooMany = "Too many points (at most " + std::to_string(kMaxGridPoints) + ").";
+    if (f.usePoints) {
+        const auto n = parseDouble(f.points);
+        long long count = 0;
+        if (n && *n == std::floor(*n) && std::isfinite(*n))
+            count = static_cast<long long>(std::max(-1.0, std::min(*n, 1e12)));
+        if (count < 2) {
+            rc.refused = refusal("Number of points must be >= 2.");
+            return rc;
+        }
+        if (count > kMaxGridPoints) {
+            rc.refused = refusal(tooMany);
+            return rc;
+        }
+        rc.grid = gridByPoints(*start, *stop, static_cast<int>(count));
+        return rc;
+    }
+    const auto step = parseDouble(f.step);
+    if (!step || !(*step > 0.0) || !std::isfinite(*step)) {
+        rc.refused = refusal("Step (GHz) must be positive.");
+        return rc;
+    }
+    auto grid = gridByStep(*start, *stop, *step, kMaxGridPoints);
+    if (!grid) {
+        rc.refused = refusal(tooMany);
+        return rc;
+    }
+    rc.grid = std::move(*grid);
+    return rc;
+}
+
+EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optional<InputItem>& source,
+                                  const std::vector<double>& grid, TouchstoneOutFormat format,
+                                  FreqUnit unit) {
+    return guarded(false, [&] {
+        const auto loaded = load(source);
+        if (!loaded) return failedAfterStart("Parse failed: " + sourceKey, false);
+        RFFile result = _resampleToGrid(loaded->file, grid);
+        const int n = _portCount(result);
+        result.name = _baseName(loaded->file.name) + "_freqRange." + _extForPorts(n);
+        const std::string text = _formatTouchstone(result, format, unit, n, loaded->carry);
+        EngineOutcome o;
+        o.success = true;
+        o.status = "Done (Preview)";
+        o.exports.push_back({result.name, text});
+        o.resultText = "Export ready: " + result.name + "\nPoints: " + std::to_string(result.s2pData.size());
+        o.asIsText = _truncateLines(text, 80);
+        return o;
+    });
+}
+
+std::optional<EngineOutcome> precheckAlign(const std::optional<std::string>& keyA,
+                                           const std::optional<std::string>& keyB) {
+    if (!keyA || !keyB || *keyA == *keyB)
+        return refusal("Select two different input files (File A and File B).");
+    return std::nullopt;
+}
+
+EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<InputItem>& a,
+                              const std::string& keyB, const std::optional<InputItem>& b,
+                              AlignGrid gridChoice, TouchstoneOutFormat format, FreqUnit unit) {
+    return guarded(true, [&] {
+        const auto la = load(a);
+        if (!la) return failedAfterStart("Parse failed: " + keyA, true);
+        const auto lb = load(b);
+        if (!lb) return failedAfterStart("Parse failed: " + keyB, true);
+        const int nA = _portCount(la->file);
+        const int nB = _portCount(lb->file);
+        if (nA != nB)
+            return failedAfterStart("Port count mismatch: File A has " + std::to_string(nA) +
+                                        " ports, File B has " + std::to_string(nB) +
+                                        ". Align only same port count.",
+                                    true);
+        std::vector<double> grid;
+        RFFile outA;
+        RFFile outB;
+        if (gridChoice == AlignGrid::useA) {
+            for (const auto& p : la->file.s2pData) grid.push_back(p.freq);
+            outA.s2pHeader = la->file.s2pHeader;
+            outA.s2pData = la->file.s2pData;
+            outB = _resampleToGrid(lb->file, grid);
+        } else {
+            for (const auto& p : lb->file.s2pData) grid.push_back(p.freq);
+            outA = _resampleToGrid(la->file, grid);
+            outB.s2pHeader = lb->file.s2pHeader;
+            outB.s2pData = lb->file.s2pData;
+        }
+        outA.name = _baseName(la->file.name) + "_align." + _extForPorts(_portCount(outA));
+        outB.name = _baseName(lb->file.name) + "_align." + _extForPorts(_portCount(outB));
+        EngineOutcome o;
+        o.twoPanes = true;
+        o.success = true;
+        const std::string count = std::to_string(grid.size());
+        o.status = "Done (Preview). Both files have " + count + " points.";
+        o.exports.push_back({outA.name, _formatTouchstone(outA, format, unit, nA, la->carry)});
+        o.exports.push_back({outB.name, _formatTouchstone(outB, format, unit, nB, lb->carry)});
+        o.resultText =
+            "As-Is vs To-Be (dB/Phase)\nExport ready: " + outA.name + ", " + outB.name + "\nPoints: " + count;
+        const int c = previewPort(nA);
+        o.asIsText = _dbPhasePreview(outA, 1, c);
+        o.toBeText = _dbPhasePreview(outB, 1, c);
+        return o;
+    });
+}
+
+std::optional<RFFile> _rfFromPendingExport(const PendingExportFile& e) {
+    std::string lower = e.name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    const auto endsWith = [&](std::string_view s) {
+        return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
+    };
+    if (endsWith(".csv")) return _parseCsvToRfFileForPlot(e.content, e.name);
+    bool touchstone = endsWith(".snp");
+    if (!touchstone) {
+        // ".s<digits>p"
+        const auto dot = lower.rfind('.');
+        if (dot != std::string::npos && lower.size() - dot >= 4 && lower[dot + 1] == 's' &&
+            lower.back() == 'p') {
+            touchstone = std::all_of(lower.begin() + static_cast<long>(dot) + 2, lower.end() - 1,
+                                     [](char c) { return c >= '0' && c <= '9'; });
+        }
+    }
+    if (!touchstone) return std::nullopt;
+    return _parseContent(e.name, e.content);
+}
+
+std::vector<std::string> uniqueExportNames(const std::vector<std::string>& names) {
+    std::set<std::string> taken;
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (const auto& raw : names) {
+        // An output is named after its source, and a handed-over data set may carry any name: a
+        // separator would place the file outside the chosen folder.
+        std::string n = raw;
+        for (char& c : n)
+            if (c == '/' || c == '\\' || c == ':' || c == '\0') c = '_';
+        if (n.empty() || n == "." || n == "..") n = "_" + n;
+        std::string candidate = n;
+        if (taken.count(candidate)) {
+            const auto dot = n.rfind('.');
+            const std::string stem = dot == std::string::npos || dot == 0 ? n : n.substr(0, dot);
+            const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : n.substr(dot);
+            for (int k = 2;; ++k) {
+                candidate = stem + "_" + std::to_string(k) + ext;
+                if (!taken.count(candidate)) break;
+            }
+        }
+        taken.insert(candidate);
+        out.push_back(std::move(candidate));
+    }
+    return out;
+}
+
+}  // namespace korvex

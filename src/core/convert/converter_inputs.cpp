@@ -1,0 +1,161 @@
+#include "convert/converter_inputs.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "rf/number_text.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
+
+namespace korvex {
+
+std::vector<InputItem> selectedInputs(const std::vector<InputItem>& inputs) {
+    std::vector<InputItem> out;
+    for (const auto& i : inputs)
+        if (i.selected) out.push_back(i);
+    return out;
+}
+
+std::vector<std::string> selectedKeys(const std::vector<InputItem>& inputs) {
+    std::vector<std::string> keys;
+    for (const auto& i : inputs)
+        if (i.selected && std::find(keys.begin(), keys.end(), i.path) == keys.end()) keys.push_back(i.path);
+    return keys;
+}
+
+const InputItem* inputItemByPath(const std::vector<InputItem>& inputs, std::string_view key) {
+    for (const auto& i : inputs)
+        if (i.path == key) return &i;
+    return nullptr;
+}
+
+void sanitizeSelections(SourceSelections& s, const std::vector<InputItem>& inputs) {
+    const auto keys = selectedKeys(inputs);
+    const auto has = [&](const std::optional<std::string>& k) {
+        return k && std::find(keys.begin(), keys.end(), *k) != keys.end();
+    };
+    if (s.sliceSource && !has(s.sliceSource)) {
+        s.sliceSource.reset();
+        s.slicePortCount = 0;
+        s.slicePortA = 1;
+        s.slicePortB = 2;
+    }
+    if (s.tool == ToolType::sxpToS2p && !s.sliceSource && !keys.empty()) {
+        s.sliceSource = keys.front();
+        s.slicePortCount = 0;
+    }
+    if (s.mapSource && !has(s.mapSource)) {
+        s.mapSource.reset();
+        s.mapPortCount = 0;
+        s.mapOldToNew.clear();
+        s.mapPreviewFrom = 1;
+        s.mapPreviewTo = 2;
+    }
+    if (s.tool == ToolType::portMapping && !s.mapSource && !keys.empty()) s.mapSource = keys.front();
+    if (s.rangeSource && !has(s.rangeSource)) s.rangeSource.reset();
+    if (s.tool == ToolType::freqRangeModify && !s.rangeSource && !keys.empty()) s.rangeSource = keys.front();
+    if (s.alignA && !has(s.alignA)) s.alignA.reset();
+    if (s.alignB && !has(s.alignB)) s.alignB.reset();
+    if (s.tool == ToolType::alignTwoSnp) {
+        if (keys.size() >= 2) {
+            if (!s.alignA) s.alignA = keys[0];
+            if (!s.alignB) s.alignB = keys[1];
+            if (s.alignA == s.alignB) s.alignB = keys.size() >= 3 ? keys[2] : keys[0];
+        } else if (keys.size() == 1) {
+            if (!s.alignA) s.alignA = keys[0];
+            s.alignB.reset();
+        }
+    }
+}
+
+namespace {
+
+constexpr std::size_t kSniffBytes = 8192;
+
+bool isZipEntryKey(std::string_view key) {
+    return key.substr(0, 4) == "zip:" && key.find("::") != std::string_view::npos;
+}
+
+std::string fileHead(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string head(kSniffBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return latin1ToUtf8(head);
+}
+
+}  // namespace
+
+std::optional<LoadedInput> loadInputItem(const InputItem& item) {
+    if (item.content) {
+        LoadedInput l{_parseContent(item.name, *item.content), optionCarryFromText(*item.content)};
+        if (l.file.s2pData.empty()) return std::nullopt;
+        return l;
+    }
+    // The shared reader reports its failures to the debug log only; the engine counts them.
+    auto f = parseTouchstoneFilePath(item.path, [](std::string_view) {});
+    if (!f || f->s2pData.empty()) return std::nullopt;
+    LoadedInput l{std::move(*f), {}};
+    std::string lower = item.path;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (lower.size() < 4 || lower.substr(lower.size() - 4) != ".zip")
+        l.carry = optionCarryFromText(fileHead(item.path));
+    return l;
+}
+
+std::string _dirOf(std::string_view key) {
+    std::string_view p = key;
+    if (isZipEntryKey(key)) p = key.substr(4, key.find("::") - 4);
+    std::filesystem::path parent = std::filesystem::path(std::string(p)).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+std::optional<std::string> _detectTouchstoneFormatFromHead(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::string_view line = nextTrimmedLine(text, pos);
+        if (line.empty() || line.front() != '#') continue;
+        const std::string u = toUpperAscii(line);
+        if (u.find("RI") != std::string::npos) return "RI";
+        if (u.find("MA") != std::string::npos) return "MA";
+        if (u.find("DB") != std::string::npos) return "DB";
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> _detectTouchstoneFormatTagFromFile(const std::string& path) {
+    if (isZipEntryKey(path)) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    return _detectTouchstoneFormatFromHead(fileHead(path));
+}
+
+std::optional<std::string> _detectTouchstoneFormatFromInputItem(const InputItem& item) {
+    if (item.content)
+        return _detectTouchstoneFormatFromHead(std::string_view(*item.content).substr(0, kSniffBytes));
+    return _detectTouchstoneFormatTagFromFile(item.path);
+}
+
+std::string _touchstoneFormatLabelFromTag(const std::optional<std::string>& tag) {
+    const std::string t = toUpperAscii(tag.value_or(""));
+    if (t == "DB") return "dB/Phase(dB)";
+    if (t == "RI") return "Re/Im(RI)";
+    if (t == "MA") return "Mag/Phase(MA)";
+    return "-";
+}
+
+std::string handedOverName(const RFFile& file) {
+    const int n = file.s2pData.empty() ? 2 : file.portCount();
+    const std::string ext = "." + _extForPorts(n);
+    std::string lower = file.name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (lower.size() >= ext.size() && lower.substr(lower.size() - ext.size()) == ext) return file.name;
+    return file.name + ext;
+}
+
+}  // namespace korvex

@@ -1,0 +1,446 @@
+#include "convert/sparam_csv.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+std::string_view name(CsvLayout l) {
+    return l == CsvLayout::wide ? "wide" : "long";
+}
+
+std::string_view name(ValueFormat f) {
+    switch (f) {
+        case ValueFormat::dbPhase:
+            return "dbPhase";
+        case ValueFormat::reIm:
+            return "reIm";
+        case ValueFormat::magPhase:
+            return "magPhase";
+    }
+    return "dbPhase";
+}
+
+std::string_view pairLabel(ValueFormat f) {
+    switch (f) {
+        case ValueFormat::dbPhase:
+            return "dB/Phase";
+        case ValueFormat::reIm:
+            return "Re/Im";
+        case ValueFormat::magPhase:
+            return "Mag/Phase";
+    }
+    return "dB/Phase";
+}
+
+std::pair<int, int> sParamPorts(int n, int position) {
+    if (n == 2) {
+        static constexpr int kI[] = {1, 2, 1, 2};
+        static constexpr int kJ[] = {1, 1, 2, 2};
+        return {kI[position & 3], kJ[position & 3]};
+    }
+    return {position / n + 1, position % n + 1};
+}
+
+int valuePosition(int n, int i, int j) {
+    if (n == 2) return (j - 1) * 2 + (i - 1);
+    return (i - 1) * n + (j - 1);
+}
+
+std::string sParamName(int n, int position) {
+    const auto [i, j] = sParamPorts(n, position);
+    return "S" + std::to_string(i) + std::to_string(j);
+}
+
+namespace {
+
+struct Suffixes {
+    const char* first;
+    const char* second;
+};
+
+Suffixes wideSuffixes(ValueFormat f) {
+    switch (f) {
+        case ValueFormat::dbPhase:
+            return {"_dB", "_PhaseDeg"};
+        case ValueFormat::reIm:
+            return {"_Re", "_Im"};
+        case ValueFormat::magPhase:
+            return {"_Mag", "_PhaseDeg"};
+    }
+    return {"_dB", "_PhaseDeg"};
+}
+
+const char* longHeaderTail(ValueFormat f) {
+    switch (f) {
+        case ValueFormat::dbPhase:
+            return ",PortFrom,PortTo,dB,PhaseDeg";
+        case ValueFormat::reIm:
+            return ",PortFrom,PortTo,Re,Im";
+        case ValueFormat::magPhase:
+            return ",PortFrom,PortTo,Mag,PhaseDeg";
+    }
+    return ",PortFrom,PortTo,dB,PhaseDeg";
+}
+
+std::string freqHeader(FreqUnit unit) {
+    std::string s = "Freq(";
+    s += _freqLabel(unit);
+    s += ')';
+    return s;
+}
+
+const Complex& valueAt(const TouchstonePoint& p, std::size_t k) {
+    static const Complex kZero{};
+    return k < p.sParams.size() ? p.sParams[k] : kZero;
+}
+
+}  // namespace
+
+std::string _csvHeaderWide(int n, ValueFormat format, FreqUnit unit) {
+    std::string s = freqHeader(unit);
+    const auto suf = wideSuffixes(format);
+    for (int p = 0; p < n * n; ++p) {
+        const std::string nm = sParamName(n, p);
+        s += ',';
+        s += nm;
+        s += suf.first;
+        s += ',';
+        s += nm;
+        s += suf.second;
+    }
+    return s;
+}
+
+namespace {
+
+// The two numbers of one value written at `p`, computed as the Touchstone pair is.
+char* writePair(char* p, const Complex& z, ValueFormat f) {
+    switch (f) {
+        case ValueFormat::dbPhase:
+            p = writeNumber(p, dbOfMagnitude(magnitudeOf(z)));
+            *p++ = ',';
+            return writeNumber(p, angleDeg(z));
+        case ValueFormat::reIm:
+            p = writeNumber(p, z.re);
+            *p++ = ',';
+            return writeNumber(p, z.im);
+        case ValueFormat::magPhase:
+            p = writeNumber(p, magnitudeOf(z));
+            *p++ = ',';
+            return writeNumber(p, angleDeg(z));
+    }
+    return p;
+}
+
+char* writeSmallInt(char* p, int v) {
+    return std::to_chars(p, p + 12, v).ptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of points [first, last) appended to `out`.
+void longLines(const RFFile& file, int n, ValueFormat format, FreqUnit unit, std::size_t first,
+               std::size_t last, std::string& out) {
+    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    reserveText(out, out.size() + (last - first) * count * 56);
+    // One point's lines are built in a local buffer and appended at once: two million small appends
+    // to the string would cost more than the numbers themselves.
+    constexpr std::size_t kLineMax = 32 + 1 + 12 + 1 + 12 + 1 + 32 + 1 + 32 + 1;
+    std::vector<char> block(count * kLineMax);
+    char freqText[40];
+    for (std::size_t i = first; i < last; ++i) {
+        const auto& pt = file.s2pData[i];
+        const auto freqLen =
+            static_cast<std::size_t>(writeNumber(freqText, _freqOut(unit, pt.freq)) - freqText);
+        char* p = block.data();
+        for (int j = 1; j <= n; ++j) {
+            for (int k = 1; k <= n; ++k) {
+                std::memcpy(p, freqText, freqLen);
+                p += freqLen;
+                *p++ = ',';
+                p = writeSmallInt(p, k);
+                *p++ = ',';
+                p = writeSmallInt(p, j);
+                *p++ = ',';
+                p = writePair(p, valueAt(pt, static_cast<std::size_t>(valuePosition(n, j, k))), format);
+                *p++ = '\n';
+            }
+        }
+        out.append(block.data(), static_cast<std::size_t>(p - block.data()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The wide lines of points [first, last) appended to `out`.
+void wideLines(const RFFile& file, int n, ValueFormat format, FreqUnit unit, std::size_t first,
+               std::size_t last, std::string& out) {
+    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    reserveText(out, out.size() + (last - first) * (24 + count * 44));
+    std::vector<char> line(32 + count * (2 * 32 + 2) + 1);
+    for (std::size_t i = first; i < last; ++i) {
+        const auto& pt = file.s2pData[i];
+        char* p = writeNumber(line.data(), _freqOut(unit, pt.freq));
+        for (std::size_t k = 0; k < count; ++k) {
+            *p++ = ',';
+            p = writePair(p, valueAt(pt, k), format);
+        }
+        *p++ = '\n';
+        out.append(line.data(), static_cast<std::size_t>(p - line.data()));
+    }
+}
+
+using LineWriter = void (*)(const RFFile&, int, ValueFormat, FreqUnit, std::size_t, std::size_t,
+                            std::string&);
+
+// The lines of every point after `out`'s header. A large file is written in slices of points on
+// several cores; every line depends on its point alone, so the slices joined in order give the
+// same text.
+std::string allLines(std::string out, const RFFile& file, int n, ValueFormat format, FreqUnit unit,
+                     LineWriter write) {
+    const std::size_t points = file.s2pData.size();
+    const std::size_t values = points * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const std::size_t slices = values < 200'000 ? 1 : std::min<std::size_t>(cores, points);
+    if (slices <= 1) {
+        write(file, n, format, unit, 0, points, out);
+        return out;
+    }
+    std::vector<std::string> parts(slices);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < slices; ++t)
+        threads.emplace_back([&, t] {
+            write(file, n, format, unit, points * t / slices, points * (t + 1) / slices, parts[t]);
+        });
+    for (auto& th : threads) th.join();
+    std::size_t total = out.size();
+    for (const auto& part : parts) total += part.size();
+    reserveText(out, total);
+    for (auto& part : parts) {
+        out += part;
+        std::string().swap(part);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit) {
+    const int n = _portCount(file);
+    if (n <= 0) return {};
+    return allLines(_csvHeaderWide(n, format, unit) + "\n", file, n, format, unit, wideLines);
+}
+
+std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit) {
+    const int n = _portCount(file);
+    if (n <= 0) return {};
+    std::string header = freqHeader(unit);
+    header += longHeaderTail(format);
+    header += '\n';
+    return allLines(std::move(header), file, n, format, unit, longLines);
+}
+
+namespace {
+
+enum class Tag { ri, ma, db };
+
+std::vector<std::string_view> splitTrimmed(std::string_view line) {
+    std::vector<std::string_view> f;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t c = line.find(',', pos);
+        if (c == std::string_view::npos) {
+            f.push_back(trim(line.substr(pos)));
+            break;
+        }
+        f.push_back(trim(line.substr(pos, c - pos)));
+        pos = c + 1;
+    }
+    return f;
+}
+
+std::optional<long long> parseInteger(std::string_view s) {
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    long long v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
+}
+
+Complex toValue(Tag tag, std::optional<double> a, std::optional<double> b, double unreadableDb) {
+    switch (tag) {
+        case Tag::ri:
+            return {a.value_or(0.0), b.value_or(0.0)};
+        case Tag::ma: {
+            const double rad = b.value_or(0.0) * M_PI / 180.0;
+            const double mag = a.value_or(0.0);
+            return {mag * std::cos(rad), mag * std::sin(rad)};
+        }
+        case Tag::db: {
+            const double rad = b.value_or(0.0) * M_PI / 180.0;
+            const double mag = std::pow(10.0, a.value_or(unreadableDb) / 20.0);
+            return {mag * std::cos(rad), mag * std::sin(rad)};
+        }
+    }
+    return {};
+}
+
+std::string_view tagText(Tag t) {
+    return t == Tag::ri ? "RI" : t == Tag::ma ? "MA" : "DB";
+}
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+bool contains(const std::vector<std::string_view>& v, std::string_view x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+std::optional<RFFile> readLong(const std::vector<std::string_view>& lines, double toGhz,
+                               const std::string& name) {
+    const auto header = splitTrimmed(lines.front());
+    Tag tag;
+    if (contains(header, "Re") && contains(header, "Im"))
+        tag = Tag::ri;
+    else if (contains(header, "Mag") && contains(header, "PhaseDeg"))
+        tag = Tag::ma;
+    else if (contains(header, "dB") && contains(header, "PhaseDeg"))
+        tag = Tag::db;
+    else
+        return std::nullopt;
+
+    struct Row {
+        double freq;
+        long long from;
+        long long to;
+        Complex value;
+    };
+    std::vector<Row> rows;
+    long long n = 0;
+    for (std::size_t li = 1; li < lines.size(); ++li) {
+        const auto f = splitTrimmed(lines[li]);
+        if (f.size() < 5) continue;
+        const auto freq = parseDouble(f[0]);
+        const auto from = parseInteger(f[1]);
+        const auto to = parseInteger(f[2]);
+        if (!freq || std::isnan(*freq) || !from || !to) continue;
+        rows.push_back({*freq, *from, *to, toValue(tag, parseDouble(f[3]), parseDouble(f[4]), -100.0)});
+        n = std::max({n, *from, *to});
+    }
+    if (rows.empty() || n < 1) return std::nullopt;
+    if (n > kMaxLongCsvPorts)
+        throw Error("the CSV names port " + std::to_string(n) + "; at most " +
+                    std::to_string(kMaxLongCsvPorts) + " ports are read");
+
+    // Group by frequency value; a stable sort keeps a later line after an earlier one of the same
+    // frequency, so that the later one wins below.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.freq < b.freq; });
+    std::size_t largestGroup = 0;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j < rows.size() && rows[j].freq == rows[i].freq) ++j;
+        largestGroup = std::max(largestGroup, j - i);
+        i = j;
+    }
+    const auto count = static_cast<std::size_t>(n * n);
+    if (count > largestGroup)
+        throw Error("the CSV names " + std::to_string(n) + " ports but holds at most " +
+                    std::to_string(largestGroup) + " rows per frequency");
+
+    const int ni = static_cast<int>(n);
+    std::vector<TouchstonePoint> points;
+    for (std::size_t i = 0; i < rows.size();) {
+        SParamList values(count);
+        std::size_t j = i;
+        for (; j < rows.size() && rows[j].freq == rows[i].freq; ++j) {
+            const Row& r = rows[j];
+            if (r.from < 1 || r.to < 1) continue;
+            const long long pos = valuePosition(ni, static_cast<int>(r.to), static_cast<int>(r.from));
+            if (pos < 0 || pos >= static_cast<long long>(count)) continue;
+            values[static_cast<std::size_t>(pos)] = r.value;
+        }
+        points.emplace_back(rows[i].freq / toGhz, std::move(values));
+        i = j;
+    }
+    RFFile out(name, std::move(points));
+    out.s2pHeader = "! Opened from CSV (Long)\n";
+    out.format = std::string(tagText(tag));
+    return out;
+}
+
+std::optional<RFFile> readWide(const std::vector<std::string_view>& lines, double toGhz,
+                               const std::string& name) {
+    const auto header = splitTrimmed(lines.front());
+    if (header.size() < 3) return std::nullopt;
+    const std::size_t pairs = (header.size() - 1) / 2;
+    const auto root = static_cast<std::size_t>(std::llround(std::sqrt(static_cast<double>(pairs))));
+    if (root * root != pairs) return std::nullopt;
+    Tag tag;
+    if (endsWith(header[1], "_Re"))
+        tag = Tag::ri;
+    else if (endsWith(header[1], "_Mag"))
+        tag = Tag::ma;
+    else if (endsWith(header[1], "_dB"))
+        tag = Tag::db;
+    else
+        return std::nullopt;
+
+    std::vector<TouchstonePoint> points;
+    for (std::size_t li = 1; li < lines.size(); ++li) {
+        const auto f = splitTrimmed(lines[li]);
+        if (f.size() < 2 * pairs + 1) continue;
+        const auto freq = parseDouble(f[0]);
+        if (!freq) continue;
+        SParamList values(pairs);
+        for (std::size_t k = 0; k < pairs; ++k)
+            values[k] = toValue(tag, parseDouble(f[2 * k + 1]), parseDouble(f[2 * k + 2]), 0.0);
+        points.emplace_back(*freq / toGhz, std::move(values));
+    }
+    if (points.empty()) return std::nullopt;
+    RFFile out(name, std::move(points));
+    out.s2pHeader = "! Opened from CSV (Wide)\n";
+    out.format = std::string(tagText(tag));
+    return out;
+}
+
+}  // namespace
+
+std::optional<RFFile> _parseCsvToRfFileForPlot(std::string_view text, const std::string& name) {
+    std::vector<std::string_view> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        if (!trim(line).empty()) lines.push_back(line);
+        pos = end + 1;
+    }
+    if (lines.empty()) return std::nullopt;
+    const std::string_view header = trim(lines.front());
+    if (header.substr(0, 5) != "Freq(") return std::nullopt;
+    std::string unit = "GHz";
+    if (const auto close = header.find(')', 5); close != std::string_view::npos && close > 5)
+        unit = std::string(header.substr(5, close - 5));
+    unit = toUpperAscii(unit);
+    const double toGhz = unit == "MHZ" ? 1e3 : unit == "HZ" ? 1e9 : 1.0;
+    lines.front() = header;
+    const bool isLong =
+        header.find("PortFrom") != std::string_view::npos && header.find("PortTo") != std::string_view::npos;
+    return isLong ? readLong(lines, toGhz, name) : readWide(lines, toGhz, name);
+}
+
+}  // namespace korvex

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert/touchstone_out.h"
+#include "rf/rf_file.h"
+
+// The long and wide S-parameter CSV layouts: the converter's writers and its reader of its own
+// outputs. Both layouts start with "Freq(<unit>)"; the long one holds one line per frequency and
+// port pair, the wide one one line per frequency with a column pair per value position.
+namespace korvex {
+
+enum class CsvLayout { wide, long_ };
+enum class ValueFormat { dbPhase, reIm, magPhase };
+
+std::string_view name(CsvLayout l);    // "wide", "long"
+std::string_view name(ValueFormat f);  // "dbPhase", "reIm", "magPhase"
+// "dB/Phase", "Re/Im", "Mag/Phase".
+std::string_view pairLabel(ValueFormat f);
+
+// Long layouts name at most this many ports; beyond it a text is refused.
+inline constexpr int kMaxLongCsvPorts = 99;
+
+// "S<i><j>" of the value at position p of an n-port (a two-port's positions are S11, S21, S12, S22).
+std::string sParamName(int n, int position);
+// (i, j) of position p of an n-port, counted from 1.
+std::pair<int, int> sParamPorts(int n, int position);
+// The position of S(i,j) in an n-port.
+int valuePosition(int n, int i, int j);
+
+std::string _csvHeaderWide(int n, ValueFormat format, FreqUnit unit);
+std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit);
+std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit);
+
+// The converter's reader of both layouts. Nothing for text that fits neither. Throws Error for a
+// long text whose port count is above kMaxLongCsvPorts or whose N*N values per frequency exceed the
+// rows of its largest frequency group: such a text would make us hold far more than it carries.
+std::optional<RFFile> _parseCsvToRfFileForPlot(std::string_view text, const std::string& name);
+
+}  // namespace korvex

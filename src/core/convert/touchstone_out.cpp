@@ -1,0 +1,263 @@
+#include "convert/touchstone_out.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "rf/number_text.h"
+#include "rf/text_bytes.h"
+
+namespace korvex {
+
+std::string_view name(TouchstoneOutFormat f) {
+    switch (f) {
+        case TouchstoneOutFormat::ri:
+            return "ri";
+        case TouchstoneOutFormat::ma:
+            return "ma";
+        case TouchstoneOutFormat::db:
+            return "db";
+    }
+    return "ri";
+}
+
+std::string_view name(FreqUnit u) {
+    switch (u) {
+        case FreqUnit::ghz:
+            return "ghz";
+        case FreqUnit::mhz:
+            return "mhz";
+        case FreqUnit::hz:
+            return "hz";
+    }
+    return "ghz";
+}
+
+std::string_view _freqLabel(FreqUnit unit) {
+    switch (unit) {
+        case FreqUnit::ghz:
+            return "GHz";
+        case FreqUnit::mhz:
+            return "MHz";
+        case FreqUnit::hz:
+            return "Hz";
+    }
+    return "GHz";
+}
+
+double freqFactor(FreqUnit unit) {
+    switch (unit) {
+        case FreqUnit::ghz:
+            return 1.0;
+        case FreqUnit::mhz:
+            return 1e3;
+        case FreqUnit::hz:
+            return 1e9;
+    }
+    return 1.0;
+}
+
+double _freqOut(FreqUnit unit, double ghz) {
+    // GHz is written as held: multiplying by 1 would still be exact, but the rule is "nothing".
+    return unit == FreqUnit::ghz ? ghz : ghz * freqFactor(unit);
+}
+
+char* writeNumber(char* p, double x) {
+    const auto put = [&p](const char* t) {
+        while (*t) *p++ = *t++;
+        return p;
+    };
+    if (std::isnan(x)) return put("NaN");
+    if (std::isinf(x)) return put(x < 0 ? "-Infinity" : "Infinity");
+    if (x == 0.0) return put(std::signbit(x) ? "-0.0" : "0.0");
+    const double ax = std::fabs(x);
+    if (ax >= 1e-6 && ax < 1e21) {
+        char* const start = p;
+        p = std::to_chars(p, p + 32, x, std::chars_format::fixed).ptr;
+        if (!std::memchr(start, '.', static_cast<std::size_t>(p - start))) p = put(".0");
+        return p;
+    }
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    // to_chars writes "1e-07"; the exponent is written without leading zeros.
+    const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(r.ptr - buf)));
+    const char* q = buf;
+    if (!e) {
+        while (q < r.ptr) *p++ = *q++;
+        return p;
+    }
+    while (q < e + 2) *p++ = *q++;  // mantissa, "e" and the sign
+    while (q + 1 < r.ptr && *q == '0') ++q;
+    while (q < r.ptr) *p++ = *q++;
+    return p;
+}
+
+void appendNumber(std::string& out, double x) {
+    char buf[40];
+    out.append(buf, static_cast<std::size_t>(writeNumber(buf, x) - buf));
+}
+
+void reserveText(std::string& out, std::size_t bytes) {
+    out.reserve(bytes);
+    adviseHugePages(out.data(), out.capacity());
+}
+
+void appendInt(std::string& out, long long v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+std::string_view nextTrimmedLine(std::string_view text, std::size_t& pos) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    return line;
+}
+
+std::string toUpperAscii(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+OptionCarry optionCarryFromText(std::string_view text) {
+    OptionCarry carry;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::string_view line = nextTrimmedLine(text, pos);
+        if (line.empty() || line.front() == '!') continue;
+        if (line.front() != '#') {
+            // Data came before any option line: the defaults hold.
+            return carry;
+        }
+        std::string_view rest = line.substr(1);
+        if (const auto bang = rest.find('!'); bang != std::string_view::npos) rest = rest.substr(0, bang);
+        std::vector<std::string> tokens;
+        std::size_t p = 0;
+        while (p < rest.size()) {
+            while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\t')) ++p;
+            std::size_t q = p;
+            while (q < rest.size() && rest[q] != ' ' && rest[q] != '\t') ++q;
+            if (q > p) tokens.push_back(toUpperAscii(rest.substr(p, q - p)));
+            p = q;
+        }
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const std::string& t = tokens[i];
+            if (t == "S" || t == "Y" || t == "Z" || t == "H" || t == "G") {
+                carry.parameter = t;
+            } else if (t == "R" && i + 1 < tokens.size()) {
+                const auto r = parseDouble(tokens[i + 1]);
+                if (r && std::isfinite(*r) && *r > 0.0) carry.reference = tokens[i + 1];
+                ++i;
+            }
+        }
+        return carry;
+    }
+    return carry;
+}
+
+std::string _touchstoneHeader(TouchstoneOutFormat format, FreqUnit unit, const OptionCarry& carry) {
+    std::string s = "# ";
+    s += toUpperAscii(_freqLabel(unit));
+    s += ' ';
+    s += carry.parameter;
+    s += ' ';
+    s += toUpperAscii(name(format));
+    s += " R ";
+    s += carry.reference;
+    return s;
+}
+
+void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutFormat format) {
+    switch (format) {
+        case TouchstoneOutFormat::ri:
+            appendNumber(out, value.re);
+            out += ' ';
+            appendNumber(out, value.im);
+            return;
+        case TouchstoneOutFormat::ma:
+            appendNumber(out, magnitudeOf(value));
+            out += ' ';
+            appendNumber(out, angleDeg(value));
+            return;
+        case TouchstoneOutFormat::db:
+            appendNumber(out, dbOfMagnitude(magnitudeOf(value)));
+            out += ' ';
+            appendNumber(out, angleDeg(value));
+            return;
+    }
+}
+
+std::string _complexToOut(const Complex& value, TouchstoneOutFormat format) {
+    std::string s;
+    appendComplexOut(s, value, format);
+    return s;
+}
+
+namespace {
+
+// The comment block without the program's marker line; trimmed, and empty when nothing remains.
+std::string carriedComments(std::string_view header) {
+    std::string kept;
+    std::size_t pos = 0;
+    bool first = true;
+    while (pos <= header.size()) {
+        std::size_t end = header.find('\n', pos);
+        if (end == std::string_view::npos) end = header.size();
+        const std::string_view line = header.substr(pos, end - pos);
+        if (line.find("by Korvex App") == std::string_view::npos) {
+            if (!first) kept += '\n';
+            kept += line;
+            first = false;
+        }
+        if (end == header.size()) break;
+        pos = end + 1;
+    }
+    return std::string(trim(kept));
+}
+
+}  // namespace
+
+std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit, int n,
+                              const OptionCarry& carry) {
+    std::string out;
+    const std::string comments = carriedComments(file.s2pHeader);
+    if (!comments.empty()) {
+        out += comments;
+        out += '\n';
+    }
+    out += _touchstoneHeader(format, unit, carry);
+    out += '\n';
+    const std::size_t count = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0;
+    reserveText(out, out.size() + file.s2pData.size() * (24 + count * 44));
+    for (const auto& p : file.s2pData) {
+        appendNumber(out, _freqOut(unit, p.freq));
+        for (std::size_t k = 0; k < count; ++k) {
+            out += ' ';
+            // A point with fewer values than the port count claims is written as zeros rather than
+            // read past its end.
+            appendComplexOut(out, k < p.sParams.size() ? p.sParams[k] : Complex{}, format);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+int _portCount(const RFFile& file) {
+    return file.portCount();
+}
+
+std::string _baseName(std::string_view n) {
+    const auto dot = n.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == n.size()) return std::string(n);
+    return std::string(n.substr(0, dot));
+}
+
+std::string _extForPorts(int n) {
+    return "s" + std::to_string(n) + "p";
+}
+
+}  // namespace korvex

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rf/complex.h"
+#include "rf/rf_file.h"
+
+// The converter's Touchstone writer and the small rules that every converter output shares: how a
+// number is written, how an output is named after its source, and how a data set's port count is
+// taken. Pure functions, safe on any thread.
+namespace korvex {
+
+enum class TouchstoneOutFormat { ri, ma, db };
+enum class FreqUnit { ghz, mhz, hz };
+
+std::string_view name(TouchstoneOutFormat f);  // "ri", "ma", "db"
+std::string_view name(FreqUnit u);             // "ghz", "mhz", "hz"
+
+// The line of `text` that starts at `pos`, without its line end and with blanks trimmed; `pos`
+// moves past it.
+std::string_view nextTrimmedLine(std::string_view text, std::size_t& pos);
+std::string toUpperAscii(std::string_view s);
+
+// "GHz", "MHz", "Hz".
+std::string_view _freqLabel(FreqUnit unit);
+double freqFactor(FreqUnit unit);  // from GHz: 1, 1e3, 1e9
+double _freqOut(FreqUnit unit, double ghz);
+
+// Appends the shortest text that reads back to the same double: decimal notation for magnitudes
+// from 1e-6 up to 1e21 with ".0" kept on integral values, exponent notation with a signed exponent
+// outside ("1e-7", "1.5e+21"); "-0.0", "NaN", "Infinity", "-Infinity". Same text as toShortString,
+// without building a string per number, since a long CSV writes millions of them.
+void appendNumber(std::string& out, double x);
+// The same text written at `p` (room for 32 characters); returns the end.
+char* writeNumber(char* p, double x);
+void appendInt(std::string& out, long long v);
+
+// Reserves room for a large text and asks for huge pages behind it: filling a fresh buffer of a
+// hundred megabytes otherwise spends most of its time in first-touch page faults.
+void reserveText(std::string& out, std::size_t bytes);
+
+// The angle in degrees: atan2(im, re) * 180 / pi, the multiplication first.
+inline double angleDeg(const Complex& z) {
+    return std::atan2(z.im, z.re) * 180.0 / M_PI;
+}
+inline double magnitudeOf(const Complex& z) {
+    return std::sqrt(z.re * z.re + z.im * z.im);
+}
+// 20 log10 |z| computed as ln|z| / ln 10 * 20; -100 for a magnitude not above zero.
+inline double dbOfMagnitude(double mag) {
+    if (mag <= 0.0) return -100.0;
+    return std::log(mag) / std::log(10.0) * 20.0;
+}
+
+// What a source's option line said beyond unit and format. The converter keeps a parameter other
+// than S, and a reference other than 50 ohms, in what it writes, rather than relabelling the values.
+struct OptionCarry {
+    std::string parameter = "S";   // S, Y, Z, H or G
+    std::string reference = "50";  // the reference impedance as a number text
+    bool operator==(const OptionCarry&) const = default;
+};
+
+// The parameter and reference of the first option line ("#") of a Touchstone text; the defaults
+// when there is none or it names neither. Only the head of a file is looked at.
+OptionCarry optionCarryFromText(std::string_view text);
+
+// "# GHZ S RI R 50", the unit and format in upper case, without line end.
+std::string _touchstoneHeader(TouchstoneOutFormat format, FreqUnit unit, const OptionCarry& carry = {});
+
+// One value as the two numbers of a Touchstone pair separated by one blank.
+std::string _complexToOut(const Complex& value, TouchstoneOutFormat format);
+void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutFormat format);
+
+// The Touchstone text of `file` with `n` ports: the source's comment block without the program's
+// own marker line, the option line, one line per point with all n*n pairs in held order.
+std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit, int n,
+                              const OptionCarry& carry = {});
+
+// Nearest integer to the square root of the first point's value count; 0 without points.
+int _portCount(const RFFile& file);
+
+// The name with its last extension removed ("dut.b.s4p" -> "dut.b"); a name without a dot, or
+// ending in one, is returned whole.
+std::string _baseName(std::string_view name);
+
+// "s2p", "s12p".
+std::string _extForPorts(int n);
+
+}  // namespace korvex

@@ -1,0 +1,276 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include "../../support/converter_tab_fixture.h"
+#include "convert/sparam_csv.h"
+#include "converter/converter_tab.h"
+#include "converter/preview_grid.h"
+#include "rf/touchstone_reader.h"
+
+using namespace korvex;
+
+using namespace korvex::test;
+using Fixture = ConverterFixture;
+
+class TestConverterTab : public QObject {
+    Q_OBJECT
+  private slots:
+    void freshTabShowsTheToolHome() {
+        Fixture f;
+        QVERIFY(f.state._showToolHome);
+        QCOMPARE(f.state._tool, ToolType::snpToCsv);
+        QVERIFY(!f.state._status);
+        QVERIFY(f.find<QLabel>("emptyInputsLabel"));
+        QCOMPARE(f.find<QLabel>("emptyInputsLabel")->text(), QString("Select file(s)."));
+        QVERIFY(!f.state.stepBack());
+        f.find<QPushButton>("toolCard_2")->click();
+        QTRY_VERIFY(!f.state._showToolHome);
+        QCOMPARE(f.state._tool, ToolType::sxpToS2p);
+        QVERIFY(f.state.stepBack());
+        QVERIFY(f.state.toolHome);
+    }
+
+    void zipRunExportAndUniqueNames() {
+        Fixture f;
+        f.add({data("filter_bank.zip")});
+        QCOMPARE(*f.state._status, QString("3 file(s) added"));
+        QCOMPARE(f.state._inputs.size(), std::size_t{3});
+        QCOMPARE(QString::fromStdString(f.state._inputs[0].name), QString("bpf_2g2.s2p"));
+        QVERIFY(f.state._inputs[0].path.rfind("zip:", 0) == 0);
+
+        f.state.openTool(ToolType::snpToCsv);
+        f.find<QPushButton>("runButton")->click();
+        f.settle();
+        QCOMPARE(*f.state._status, QString("Done: 3 success / 0 failed"));
+        QCOMPARE(f.state._pendingExports.size(), std::size_t{3});
+        QVERIFY(f.find<QTextEdit>("asIsPane"));
+        QVERIFY(
+            f.find<QTextEdit>("toBePane")->toPlainText().startsWith("Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB"));
+
+        QTemporaryDir out;
+        f.folderAnswer = out.path();
+        f.find<QPushButton>("exportButton")->click();
+        f.settle();
+        QCOMPARE(f.folderAsked, 1);
+        QCOMPARE(f.state._statusBadge, std::optional<QString>("Saved"));
+        for (const auto& e : f.state._pendingExports)
+            QCOMPARE(readAll(out.filePath(QString::fromStdString(e.name))),
+                     QByteArray::fromStdString(e.content));
+        QVERIFY(f.find<QLabel>("outputDirLabel")->text().contains(QFileInfo(out.path()).fileName()));
+
+        // The same outputs again: the folder is reused, and replacing needs the user's yes.
+        f.confirmAnswer = false;
+        f.state._exportFiles();
+        QCOMPARE(f.folderAsked, 1);
+        QCOMPARE(*f.state._status, QString("Export cancelled"));
+        QCOMPARE(f.confirmTexts.size(), 1);
+        f.confirmAnswer = true;
+        f.state._exportFiles();
+        QVERIFY(f.state._status->startsWith("Replaced: bpf_2g2_wide_dbPhase.csv"));
+
+        // The same archive twice gives outputs of equal names; the export keeps them apart.
+        f.add({data("filter_bank.zip")});
+        f.state._run();
+        f.settle();
+        QCOMPARE(f.state._pendingExports.size(), std::size_t{6});
+        QTemporaryDir out2;
+        f.state._outputDir.reset();
+        f.folderAnswer = out2.path();
+        f.state._exportFiles();
+        QCOMPARE(QDir(out2.path()).entryList(QDir::Files).size(), 6);
+        QCOMPARE(readAll(out2.filePath("bpf_2g2_wide_dbPhase_2.csv")),
+                 QByteArray::fromStdString(f.state._pendingExports[3].content));
+    }
+
+    void refusalKeepsThePreviousOutputs() {
+        Fixture f;
+        f.add({data("bpf_2g4.s2p")});
+        f.state.openTool(ToolType::formatConvert);
+        f.state._run();
+        f.settle();
+        QCOMPARE(f.state._pendingExports.size(), std::size_t{1});
+        const QString asIs = f.state._asIsText;
+        f.state._exportFiles();  // cancelled: no save answer
+        QCOMPARE(*f.state._status, QString("Export cancelled"));
+        f.find<QCheckBox>("inputCheck0")->click();
+        QTRY_VERIFY(!f.state._inputs[0].selected);
+        f.state._run();
+        QCOMPARE(*f.state._status, QString("No input file selected."));
+        QCOMPARE(f.state._pendingExports.size(), std::size_t{1});
+        QCOMPARE(f.state._asIsText, asIs);
+        QVERIFY(f.find<QPushButton>("exportButton")->isEnabled());
+    }
+
+    void singleOutputSavesThroughTheSaveDialog() {
+        Fixture f;
+        f.add({data("hybrid_2g.s4p")});
+        f.state.openTool(ToolType::sxpToS2p);
+        QTRY_COMPARE(f.state.sel.slicePortCount, 4);
+        f.state.sel.slicePortB = 3;
+        f.state._run();
+        f.settle();
+        QCOMPARE(*f.state._status, QString("Done (Preview)"));
+        QVERIFY(f.find<PreviewGrid>("csvPreviewTable"));
+        QTemporaryDir out;
+        f.saveAnswer = out.filePath("slice.s2p");
+        f.state._exportFiles();
+        QCOMPARE(f.state._statusBadge, std::optional<QString>("Saved"));
+        QVERIFY(!f.state._outputDir);
+        QCOMPARE(readAll(f.saveAnswer), QByteArray::fromStdString(f.state._pendingExports[0].content));
+        f.state._run();
+        f.settle();
+        QCOMPARE(f.state._statusBadge, std::optional<QString>("Saved"));  // a run leaves the badge
+        f.state.openTool(ToolType::portMapping);
+        QVERIFY(!f.state._statusBadge);
+        QVERIFY(f.state._pendingExports.empty());
+    }
+
+    void sendToPlotHandsSourcesThenOutputs() {
+        Fixture f;
+        f.add({data("bpf_2g4.s2p"), data("antenna_900m.s1p")});
+        f.state.openTool(ToolType::snpToCsv);
+        f.state._csvLayout = CsvLayout::long_;
+        f.state._run();
+        f.settle();
+        f.find<QPushButton>("sendToPlotButton")->click();
+        f.settle();
+        QCOMPARE(*f.state._status, QString("Sent to Plot Tab."));
+        QCOMPARE(f.sent.size(), std::size_t{1});
+        const auto& recs = f.sent[0];
+        QCOMPARE(recs.size(), std::size_t{4});
+        QCOMPARE(QString::fromStdString(recs[0]->name), QString("bpf_2g4.s2p"));
+        QCOMPARE(QString::fromStdString(recs[2]->name), QString("bpf_2g4_long_dbPhase.csv"));
+        // The CSV read back holds the source's S21 in its place.
+        const auto& a = recs[0]->s2pData[100].sParams[1];
+        const auto& b = recs[2]->s2pData[100].sParams[1];
+        QVERIFY(std::abs(a.re - b.re) < 1e-12 && std::abs(a.im - b.im) < 1e-12);
+    }
+
+    void handedOverSetsAndTheirKeys() {
+        Fixture f;
+        RFFile r("Chart A", {TouchstonePoint(1.0, SParamList{{0.1, 0}, {0.2, 0}, {0.3, 0}, {0.4, 0}}),
+                             TouchstonePoint(2.0, SParamList{{0.1, 0}, {0.2, 0}, {0.3, 0}, {0.4, 0}})});
+        f.state.receiveFilesFromPlot({makeRFFile(r), makeRFFile(r)});
+        QCOMPARE(f.state._inputs.size(), std::size_t{2});
+        QCOMPARE(QString::fromStdString(f.state._inputs[0].name), QString("Chart A.s2p"));
+        QVERIFY(f.state._inputs[0].path != f.state._inputs[1].path);
+        QVERIFY(f.state._inputs[0].path.rfind("zip:", 0) != 0);
+        f.state.openTool(ToolType::sxpToS2p);
+        QTRY_COMPARE(f.state.sel.slicePortCount, 2);
+        QCOMPARE(f.state.sel.sliceSource, std::optional<std::string>(f.state._inputs[0].path));
+        f.state._run();
+        f.settle();
+        // S21 and S12 come out as the chart held them.
+        const auto back = _parseContent("x.s2p", f.state._pendingExports[0].content);
+        QCOMPARE(back.s2pData[0].sParams[1].re, 0.2);
+        QCOMPARE(back.s2pData[0].sParams[2].re, 0.3);
+    }
+
+    void folderScanSkipsLinksAndOtherExtensions() {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("sub");
+        for (const char* name : {"a.s2p", "sub/b.S4P", "c.s5p", "d.snp", "e.zip", "f.txt"}) {
+            QFile x(dir.filePath(name));
+            x.open(QIODevice::WriteOnly);
+        }
+        QFile::link(dir.path(), dir.filePath("sub/loop"));
+        QFile::link(dir.filePath("a.s2p"), dir.filePath("link.s2p"));
+        Fixture f;
+        f.state.scanFolder(dir.path() + "/");
+        f.settle();
+        QCOMPARE(*f.state._status, QString("Loaded 3 from folder"));
+        QCOMPARE(f.state._folders.size(), std::size_t{1});
+        QCOMPARE(f.state._folders[0], dir.path());
+        f.state.scanFolder(dir.filePath("missing"));
+        f.settle();
+        QCOMPARE(*f.state._status, QString("Folder does not exist: ") + dir.filePath("missing"));
+    }
+
+    void busyRunDisablesActionsButNotTicksOrBack() {
+        Fixture f;
+        f.add({data("filter_bank.zip")});
+        f.state.openTool(ToolType::snpToCsv);
+        // The screen as it stands while an operation holds the busy flag.
+        f.state.update([](ConverterTabState& s) { s._busy = true; });
+        QVERIFY(f.find<QProgressBar>("busyBar"));
+        QVERIFY(!f.find<QPushButton>("runButton")->isEnabled());
+        QVERIFY(!f.find<QPushButton>("selectFilesButton")->isEnabled());
+        QVERIFY(!f.find<QToolButton>("removeInput0")->isEnabled());
+        QVERIFY(f.find<QCheckBox>("inputCheck0")->isEnabled());
+        QVERIFY(f.find<QPushButton>("backButton")->isEnabled());
+        f.state.update([](ConverterTabState& s) { s._busy = false; });
+        QVERIFY(f.find<QPushButton>("runButton")->isEnabled());
+        QVERIFY(!f.find<QProgressBar>("busyBar"));
+    }
+
+    void panesScrollTogetherAndStackPerTool() {
+        Fixture f;
+        f.add({data("bpf_2g4.s2p")});
+        f.state.openTool(ToolType::snpToCsv);
+        f.state._run();
+        f.settle();
+        QTest::qWait(100);
+        auto* asIs = f.find<QTextEdit>("asIsPane");
+        auto* toBe = f.find<QTextEdit>("toBePane");
+        QTRY_VERIFY(asIs->verticalScrollBar()->maximum() > 0);
+        // One pane takes the other to its offset, or to the other's own end when that is shorter.
+        asIs->verticalScrollBar()->setValue(40);
+        QCOMPARE(toBe->verticalScrollBar()->value(), 40);
+        QCOMPARE(f.state._toBeScroll, 40);
+        QScrollBar* longer = asIs->verticalScrollBar()->maximum() > toBe->verticalScrollBar()->maximum()
+                                 ? asIs->verticalScrollBar()
+                                 : toBe->verticalScrollBar();
+        QScrollBar* shorter =
+            longer == asIs->verticalScrollBar() ? toBe->verticalScrollBar() : asIs->verticalScrollBar();
+        longer->setValue(longer->maximum());
+        QCOMPARE(shorter->value(), shorter->maximum());
+
+        f.find<QCheckBox>("sideBySideSwitch")->click();
+        QVERIFY(!f.state._csvSideBySide);
+        QVERIFY(f.state._fmtSideBySide && f.state._mapSideBySide);
+        QTRY_VERIFY(f.find<QTextEdit>("asIsPane")->y() != 0 ||
+                    f.find<QTextEdit>("asIsPane")->parentWidget()->y() !=
+                        f.find<QTextEdit>("toBePane")->parentWidget()->y());
+    }
+
+    void previewTableHandlesClampAndKeepWidths() {
+        Fixture f;
+        f.add({data("hybrid_2g.s4p")});
+        f.state.openTool(ToolType::freqRangeModify);
+        f.state.setRangeSource(f.state._inputs[0].path);
+        f.state._run();
+        f.settle();
+        // A fourteen-column text: widths start at 90, the first handle stops the column at 400.
+        f.state.update([](ConverterTabState& s) {
+            QString text;
+            for (int r = 0; r < 3; ++r) {
+                QStringList cells;
+                for (int c = 0; c < 14; ++c) cells << QString("c%1").arg(c);
+                text += cells.join(",") + "\n";
+            }
+            s._asIsText = text;
+        });
+        auto* grid = f.find<PreviewGrid>("csvPreviewTable");
+        QVERIFY(grid);
+        QCOMPARE(grid->columnWidths(), std::vector<double>(14, 90.0));
+        QWidget* vp = grid->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(92, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(592, 10), QPointF(592, 10), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QCoreApplication::sendEvent(vp, &move);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(592, 10));
+        QCOMPARE(f.state._csvColumnWidths.front(), 400.0);
+        f.state.update([](ConverterTabState& s) { s._asIsText = s._asIsText + "x,y\n"; });
+        QCOMPARE(f.find<PreviewGrid>("csvPreviewTable")->columnWidths().front(), 400.0);
+    }
+};
+
+QTEST_MAIN(TestConverterTab)
+#include "tst_converter_tab.moc"

@@ -1,0 +1,206 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include "../../support/converter_tab_fixture.h"
+#include "converter/converter_panels.h"
+#include "converter/converter_tab.h"
+#include "converter/demo_title_slide.h"
+#include "converter/preview_grid.h"
+
+using namespace korvex;
+
+using namespace korvex::test;
+using Fixture = ConverterFixture;
+
+namespace {
+
+// Runs `act` on the next modal dialog that opens, then lets the caller's exec() return.
+void onDialog(std::function<void(QDialog*)> act) {
+    QTimer::singleShot(50, [act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) return act(d);
+    });
+}
+
+}  // namespace
+
+class TestConverterTools : public QObject {
+    Q_OBJECT
+  private slots:
+    void duplexerExampleEndToEnd() {
+        Fixture f;
+        f.state.runDuplexerSummaryExample();
+        f.settle();
+        QStringList names;
+        for (const auto& i : f.state._inputs) names << QString::fromStdString(i.name);
+        QCOMPARE(names, QStringList({"B71_Dux_P.s3p", "B71_Dux_B.S3P", "B7_Dux_um.s3p", "B21_Dux_A.S3P"}));
+        QVERIFY(!f.state._showToolHome);
+        QCOMPARE(f.state._tool, ToolType::snpSummaryTable);
+        QCOMPARE(f.state._summaryTech, std::optional<RadioTech>(RadioTech::nr));
+        QCOMPARE(*f.state._status, QString("Done. 4 file(s) analyzed."));
+        QCOMPARE(f.state._summaryRows.size(), std::size_t{4});
+        QFile golden(QString(KORVEX_TEST_DATA) + "/convert/duplexer_summary_golden.csv");
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        QCOMPARE(QByteArray::fromStdString(f.state._pendingExports[0].content), golden.readAll());
+        QCOMPARE(QString::fromStdString(f.state._pendingExports[0].name), QString("summary.csv"));
+        QVERIFY(f.find<PreviewGrid>("summaryPreviewTable"));
+        QVERIFY(!f.find<QPushButton>("sendToPlotButton"));
+
+        // Export after sorting by Tx L (dB): the file follows the preview's order.
+        f.state.sortSummaryBy("txL");
+        QTemporaryDir out;
+        f.state.saveDialog = [&](const QString&, const QString& suggested) {
+            return suggested == "summary.csv" ? out.filePath("s.csv") : QString();
+        };
+        f.state._exportFiles();
+        QFile written(out.filePath("s.csv"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = written.readAll().split('\n');
+        QVERIFY(lines[1].startsWith("B71_Dux_B.S3P,n71,-2.67"));
+        QVERIFY(lines[4].startsWith("B71_Dux_P.s3p,n71,-1.80"));
+    }
+
+    void summaryRefusesWithNothingSelected() {
+        Fixture f;
+        f.state.openTool(ToolType::snpSummaryTable);
+        f.state._run();
+        QCOMPARE(*f.state._status, QString("No file selected (check files or select folder)."));
+        QVERIFY(!f.state._busy);
+    }
+
+    void setupDialogDefaultsPresetsAndRefusals() {
+        Fixture f;
+        f.state.openTool(ToolType::snpSummaryTable);
+        auto* setup = f.find<QToolButton>("summarySetupButton");
+        QVERIFY(setup);
+        // Defaults as shown, then a Min BW of 0 is refused silently and the dialog stays open.
+        onDialog([](QDialog* d) {
+            QCOMPARE(d->findChild<QLineEdit*>("RL threshold (-dB)")->text(), QString("-3.0"));
+            QVERIFY(d->findChild<QLineEdit*>("Tx IL #1 (dB)")->isEnabled());
+            QVERIFY(!d->findChild<QLineEdit*>("Tx IL #2 (dB)")->isEnabled());
+            QCOMPARE(d->findChild<QLineEdit*>("Min BW (MHz)")->text(), QString("10.0"));
+            QCOMPARE(d->findChild<QComboBox*>("bandwidthList")->currentText(), QString("10"));
+            QVERIFY(d->findChild<QCheckBox*>("presetFilter")->isChecked());
+            d->findChild<QLineEdit*>("Min BW (MHz)")->setText("0");
+            d->findChild<QPushButton*>("applyButton")->click();
+            QVERIFY(d->isVisible());
+            d->findChild<QLineEdit*>("Min BW (MHz)")->setText("5");
+            d->findChild<QLineEdit*>("RL threshold (-dB)")->setText("6");
+            d->findChild<QCheckBox*>("presetAmp")->click();
+            d->findChild<QRadioButton*>("txChoice2")->click();
+            d->findChild<QPushButton*>("applyButton")->click();
+        });
+        _showSummaryTableSetupDialog(&f.state, &f.tab);
+        QCOMPARE(f.state._summaryRlDb, -6.0);
+        QCOMPARE(f.state._summaryMinBwMhz, 5.0);
+        QVERIFY(!f.state._summaryTxIl1On);
+        QVERIFY(f.state._summaryTxIl2On);
+        QCOMPARE(f.state._summaryTxIl2Db, 33.0);
+        QCOMPARE(f.state._summaryRxIlDb, 12.0);
+        // Reopened, the preset reads Amp; Cancel changes nothing.
+        onDialog([](QDialog* d) {
+            QVERIFY(d->findChild<QCheckBox*>("presetAmp")->isChecked());
+            d->reject();
+        });
+        _showSummaryTableSetupDialog(&f.state, &f.tab);
+        QCOMPARE(f.state._summaryTxIl1Db, 20.0);
+    }
+
+    void mappingPanelKeepsAPermutation() {
+        Fixture f;
+        f.add({data("hybrid_2g.s4p")});
+        f.state.openTool(ToolType::portMapping);
+        QTRY_COMPARE(f.state.sel.mapPortCount, 4);
+        QCOMPARE(f.state.sel.mapOldToNew, (std::vector<int>{1, 2, 3, 4}));
+        auto* port1 = f.find<QComboBox>("mapPort1");
+        QVERIFY(port1);
+        port1->setCurrentIndex(2);
+        emit port1->activated(2);
+        QCOMPARE(f.state.sel.mapOldToNew, (std::vector<int>{3, 2, 1, 4}));
+        f.state.update([](auto& s) { s._mapTranspose = true; });
+        QTRY_VERIFY(!f.find<QComboBox>("mapPort1"));
+        f.state.update([](auto& s) { s._mapTranspose = false; });
+        QTRY_VERIFY(f.find<QComboBox>("mapPort1"));
+        QCOMPARE(f.state.sel.mapOldToNew, (std::vector<int>{3, 2, 1, 4}));
+        f.state._run();
+        f.settle();
+        QCOMPARE(QString::fromStdString(f.state._pendingExports[0].name), QString("hybrid_2g_mapped.s4p"));
+    }
+
+    void rangeAndAlignSourcesFillTheirFields() {
+        Fixture f;
+        f.add({data("bpf_2g4.s2p"), data("hybrid_2g.s4p")});
+        f.state.openTool(ToolType::freqRangeModify);
+        f.state.setRangeSource(f.state._inputs[0].path);
+        QTRY_COMPARE(f.state._rangeStartGhz, QString("1.800000"));
+        QCOMPARE(f.state._rangeStopGhz, QString("3.000000"));
+        QCOMPARE(f.state._rangePoints, QString("601"));
+        f.state.openTool(ToolType::alignTwoSnp);
+        QCOMPARE(f.state.sel.alignA, std::optional<std::string>(f.state._inputs[0].path));
+        QCOMPARE(f.state.sel.alignB, std::optional<std::string>(f.state._inputs[1].path));
+        f.state.setAlignA(f.state._inputs[0].path);
+        QTRY_VERIFY(f.state._alignAInfo.startsWith("File A: Start=1.800000 GHz, Stop=3.000000 GHz, Points="));
+        f.state._run();
+        f.settle();
+        QCOMPARE(
+            *f.state._status,
+            QString("Port count mismatch: File A has 2 ports, File B has 4. Align only same port count."));
+        // A format chosen in the align panel is the one the next slice writes.
+        f.state._fmtOutFormat = TouchstoneOutFormat::ma;
+        f.state.openTool(ToolType::sxpToS2p);
+        QTRY_COMPARE(f.state.sel.slicePortCount, 2);
+        f.state._run();
+        f.settle();
+        QVERIFY(f.state._pendingExports[0].content.find("# GHZ S MA R 50") != std::string::npos);
+    }
+
+    void demoSlideSizesAndTopicDialog() {
+        QCOMPARE(DemoTitleSlide::titleFontSize(400), 32.0);
+        QCOMPARE(DemoTitleSlide::titleFontSize(800), 44.0);
+        QCOMPARE(DemoTitleSlide::titleFontSize(1200), 56.0);
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        onDialog([](QDialog* d) {
+            auto* field = d->findChild<QLineEdit*>("demoTopicField");
+            field->setText("   ");
+            d->findChild<QPushButton*>("createSlideButton")->click();
+            QVERIFY(d->isVisible());  // a blank topic keeps the dialog open
+            field->setText("  De-embedding in 5 minutes ");
+            d->findChild<QPushButton*>("createSlideButton")->click();
+            QTimer::singleShot(50, [] {
+                for (QWidget* w : QApplication::allWidgets())
+                    if (auto* s = qobject_cast<DemoTitleSlide*>(w)) {
+                        QCOMPARE(s->topic(), QString("De-embedding in 5 minutes"));
+                        s->findChild<QPushButton*>("demoNextButton")->click();
+                    }
+            });
+        });
+        showDemoTopicDialog(&window);
+        QVERIFY(window.findChildren<DemoTitleSlide*>().isEmpty() ||
+                !window.findChildren<DemoTitleSlide*>().front()->isVisible());
+    }
+
+    void summaryStripGeometry() {
+        // Width 500, extent 500: track 444, thumb half of it; at the far end the thumb sits at the end.
+        auto g = PreviewGrid::stripGeometry(500, 500, 0);
+        QCOMPARE(g.track, 444.0);
+        QCOMPARE(g.thumb, 222.0);
+        QCOMPARE(g.start, 0.0);
+        g = PreviewGrid::stripGeometry(500, 500, 500);
+        QCOMPARE(g.start, 222.0);
+        g = PreviewGrid::stripGeometry(100, 100000, 0);
+        QCOMPARE(g.thumb, 32.0);  // never thinner than 32
+    }
+};
+
+QTEST_MAIN(TestConverterTools)
+#include "tst_converter_tools.moc"

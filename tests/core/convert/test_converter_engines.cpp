@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "convert/converter_engines.h"
+#include "convert/preview.h"
+#include "rf/touchstone_writer.h"
+
+using namespace korvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+InputItem held(const std::string& key, const std::string& name, const std::string& text,
+               bool selected = true) {
+    return InputItem{key, name, text, selected};
+}
+
+const char* kTwoPortDb =
+    "! meas\n# MHz S DB R 50\n1000 -1 0 -20 90 -20 -90 -2 0\n2000 -3 10 -10 45 -10 -45 -4 0\n";
+const char* kOnePort = "# GHz S RI R 50\n1 0.5 0\n";
+const char* kThreePort = "# GHz S RI R 50\n1 1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0\n";
+
+fs::path tempFile(const std::string& name, const std::string& text) {
+    const fs::path dir = fs::temp_directory_path() / ("korvex_convert_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+}
+
+}  // namespace
+
+TEST(ConverterInputs, SanitizeSelectionsTable) {
+    const std::vector<InputItem> three = {held("a", "a.s2p", ""), held("b", "b.s2p", ""),
+                                          held("c", "c.s2p", "")};
+    const std::vector<InputItem> two = {held("a", "a.s2p", ""), held("b", "b.s2p", "")};
+    const std::vector<InputItem> one = {held("a", "a.s2p", ""), held("b", "b.s2p", "", false)};
+
+    {  // An unticked slice source is dropped with its ports; the open slice tool picks the first key.
+        SourceSelections s;
+        s.tool = ToolType::sxpToS2p;
+        s.sliceSource = "b";
+        s.slicePortA = 3;
+        s.slicePortB = 4;
+        s.slicePortCount = 4;
+        sanitizeSelections(s, one);
+        EXPECT_EQ(s.sliceSource, "a");
+        EXPECT_EQ(s.slicePortA, 1);
+        EXPECT_EQ(s.slicePortB, 2);
+        EXPECT_EQ(s.slicePortCount, 0);
+    }
+    {  // A stale mapping source resets the mapping; another tool open leaves it empty.
+        SourceSelections s;
+        s.mapSource = "zz";
+        s.mapOldToNew = {2, 1};
+        s.mapPreviewFrom = 2;
+        sanitizeSelections(s, two);
+        EXPECT_FALSE(s.mapSource);
+        EXPECT_TRUE(s.mapOldToNew.empty());
+        EXPECT_EQ(s.mapPreviewFrom, 1);
+    }
+    struct AlignCase {
+        std::vector<InputItem> inputs;
+        std::optional<std::string> a, b;
+        std::optional<std::string> wantA, wantB;
+    };
+    const AlignCase cases[] = {
+        {two, {}, {}, "a", "b"},   {three, "b", "b", "b", "c"},
+        {two, "b", "b", "b", "a"}, {two, "a", "a", "a", "a"},  // left equal: the run refuses
+        {one, {}, "a", "a", {}},   {{}, "a", "b", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SourceSelections s;
+        s.tool = ToolType::alignTwoSnp;
+        s.alignA = c.a;
+        s.alignB = c.b;
+        sanitizeSelections(s, c.inputs);
+        EXPECT_EQ(s.alignA, c.wantA);
+        EXPECT_EQ(s.alignB, c.wantB);
+    }
+}
+
+TEST(ConverterInputs, DirOfSniffAndLabels) {
+    EXPECT_EQ(_dirOf("/data/x/f.s2p"), "/data/x");
+    EXPECT_EQ(_dirOf("zip:/data/y/a.zip::f.s2p"), "/data/y");
+    EXPECT_EQ(_dirOf("bare.s2p"), ".");
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("! c\n\r\n# ghz s ma r 50\r\n"), "MA");
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("1 2 3\n"), std::nullopt);
+    EXPECT_EQ(_touchstoneFormatLabelFromTag("ma"), "Mag/Phase(MA)");
+    EXPECT_EQ(_touchstoneFormatLabelFromTag(std::nullopt), "-");
+    EXPECT_EQ(_detectTouchstoneFormatTagFromFile(tempFile("s.s2p", kTwoPortDb).string()), "DB");
+    EXPECT_EQ(_detectTouchstoneFormatTagFromFile("/no/such/file.s2p"), std::nullopt);
+    EXPECT_EQ(_detectTouchstoneFormatTagFromFile("zip:/a.zip::b.s2p"), std::nullopt);
+}
+
+TEST(ConverterInputs, HandedOverSetKeepsItsValuesInPlace) {
+    RFFile f("Chart", {TouchstonePoint(1.0, SParamList{{0.1, 0}, {0.2, 0}, {0.3, 0}, {0.4, 0}})});
+    EXPECT_EQ(handedOverName(f), "Chart.s2p");
+    f.name = "done.S2P";
+    EXPECT_EQ(handedOverName(f), "done.S2P");
+    const auto loaded = loadInputItem(held("plot:1", "x.s2p", snpContentFromRFFile(f)));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->file.s2pData[0].sParams[1].re, 0.2);  // S21 stays S21
+    EXPECT_EQ(loaded->file.s2pData[0].sParams[2].re, 0.3);
+}
+
+TEST(ConverterEngines, SnpToCsvCountsAndPreviews) {
+    std::vector<InputItem> in;
+    for (int i = 0; i < 7; ++i)
+        in.push_back(held("k" + std::to_string(i), "f" + std::to_string(i) + ".s2p", kTwoPortDb));
+    auto all = _runSnpToCsv(in, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz);
+    EXPECT_EQ(all.status, "Done: 7 success / 0 failed");
+    EXPECT_EQ(all.exports[0].name, "f0_wide_dbPhase.csv");
+    EXPECT_EQ(all.resultText,
+              "As-Is vs To-Be (dB/Phase)\nExport ready: 7 file(s)\nf0_wide_dbPhase.csv\nf1_wide_dbPhase.csv\n"
+              "f2_wide_dbPhase.csv\nf3_wide_dbPhase.csv\nf4_wide_dbPhase.csv\n...");
+    EXPECT_EQ(all.inputFormatLabel, "dB/Phase(dB)");
+    EXPECT_EQ(all.asIsText.substr(0, 3), "S21");
+
+    in[2].content = "";
+    in[5].path = "/no/such.s2p";
+    in[5].content.reset();
+    auto some = _runSnpToCsv(in, CsvLayout::long_, ValueFormat::reIm, FreqUnit::mhz);
+    EXPECT_EQ(some.status, "Done: 5 success / 2 failed");
+    EXPECT_EQ(some.resultText.find("..."), std::string::npos);
+    EXPECT_EQ(some.exports[0].name, "f0_long_reIm.csv");
+    EXPECT_EQ(precheckSnpToCsv({})->status, "No input file selected.");
+}
+
+TEST(ConverterEngines, RefusalsAndFailuresTable) {
+    const auto one = held("one", "one.s1p", kOnePort);
+    const auto three = held("three", "dut.s3p", kThreePort);
+    const auto two = held("two", "two.s2p", kTwoPortDb);
+    EXPECT_EQ(precheckSxpToS2p(std::nullopt)->status, "Please select an input file.");
+    EXPECT_FALSE(_runSxpToS2p(std::nullopt, 1, 2, TouchstoneOutFormat::ri, FreqUnit::ghz).started);
+    EXPECT_EQ(_runSxpToS2p(std::nullopt, 1, 2, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Failed to load file.");
+    EXPECT_EQ(_runSxpToS2p(one, 1, 2, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Port count is less than 2.");
+    EXPECT_EQ(_runSxpToS2p(three, 2, 2, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Invalid port selection.");
+    EXPECT_EQ(_runSxpToS2p(three, 1, 4, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Invalid port selection.");
+    const auto ok = _runSxpToS2p(three, 1, 3, TouchstoneOutFormat::ri, FreqUnit::ghz);
+    EXPECT_EQ(ok.status, "Done (Preview)");
+    EXPECT_EQ(ok.resultText, "Export ready: dut_p13.s2p");
+    EXPECT_EQ(ok.exports[0].content, "# GHZ S RI R 50\n1.0 1.0 0.0 7.0 0.0 3.0 0.0 9.0 0.0\n");
+
+    EXPECT_EQ(
+        _runPortMapping("gone", std::nullopt, false, {}, 1, 2, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+        "Parse failed: gone");
+    EXPECT_EQ(
+        _runPortMapping("three", three, false, {1, 2}, 1, 2, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+        "Mapping port count mismatch. Please reselect file.");
+    // Preview ports are clamped to the port count: From 3 on a two-port shows S12.
+    const auto m = _runPortMapping("two", two, true, {}, 3, 1, TouchstoneOutFormat::ri, FreqUnit::ghz);
+    EXPECT_EQ(m.exports[0].name, "two_transpose.s2p");
+    EXPECT_EQ(m.asIsText.substr(0, 3), "S12");
+
+    EXPECT_EQ(precheckAlign("a", "a")->status, "Select two different input files (File A and File B).");
+    EXPECT_EQ(
+        _runAlignTwoSnp("two", two, "three", three, AlignGrid::useA, TouchstoneOutFormat::ri, FreqUnit::ghz)
+            .status,
+        "Port count mismatch: File A has 2 ports, File B has 3. Align only same port count.");
+
+    struct RangeCase {
+        RangeFields f;
+        const char* status;
+    };
+    const RangeCase rc[] = {
+        {{"2", "2", true, "601", "0.01"}, "Invalid start/stop frequency (GHz)."},
+        {{"x", "6", true, "601", "0.01"}, "Invalid start/stop frequency (GHz)."},
+        {{"0", "6", true, "1", "0.01"}, "Number of points must be >= 2."},
+        {{"0", "6", true, "abc", "0.01"}, "Number of points must be >= 2."},
+        {{"0", "6", false, "601", "-1"}, "Step (GHz) must be positive."},
+        {{"0", "6", true, "100000000000", "0.01"}, "Too many points (at most 10000000)."},
+    };
+    for (const auto& c : rc) EXPECT_EQ(precheckFreqRange("k", c.f).refused->status, c.status);
+    EXPECT_EQ(precheckFreqRange(std::nullopt, {}).refused->status, "Select an input file.");
+    const auto grid = precheckFreqRange("k", {" 0 ", "6", true, "601", ""});
+    EXPECT_FALSE(grid.refused);
+    EXPECT_EQ(grid.grid.size(), 601u);
+}
+
+TEST(ConverterEngines, FormatRewriteAlignAndRangeOutputs) {
+    const auto two = held("two", "two.s2p", kTwoPortDb);
+    auto fr = _runFormatConvert({two, held("e", "e.s2p", ""), two}, TouchstoneOutFormat::ri, FreqUnit::mhz);
+    EXPECT_EQ(fr.status, "Done: 2 success / 1 failed");
+    ASSERT_EQ(fr.exports.size(), 2u);
+    EXPECT_EQ(fr.exports[0].name, "two_ri.s2p");
+    EXPECT_EQ(fr.exports[0].content.substr(0, 23), "! meas\n# MHZ S RI R 50\n");
+    EXPECT_EQ(fr.asIsText.substr(0, 16), "S21  (dB/Phase) ");
+    EXPECT_EQ(fr.toBeText.substr(0, 14), "S21  (Re/Im)  ");
+
+    // A source that is not 50-ohm S-parameters keeps its parameter and reference: relabelling
+    // Z-parameters as S-parameters would silently change what the numbers mean.
+    const auto z = held("z", "z.s1p", "# GHz Z RI R 75\n1 50 0\n");
+    EXPECT_EQ(_runFormatConvert({z}, TouchstoneOutFormat::ma, FreqUnit::ghz).exports[0].content,
+              "# GHZ Z MA R 75\n1.0 50.0 0.0\n");
+
+    // Align B onto A's grid: both get A's points; A's values are untouched.
+    const auto b = held("b", "b.s2p", "# GHz S RI R 50\n0.5 1 0 1 0 1 0 1 0\n3 3 0 3 0 3 0 3 0\n");
+    const auto al =
+        _runAlignTwoSnp("two", two, "b", b, AlignGrid::useA, TouchstoneOutFormat::ri, FreqUnit::ghz);
+    EXPECT_EQ(al.status, "Done (Preview). Both files have 2 points.");
+    EXPECT_EQ(al.exports[1].name, "b_align.s2p");
+    EXPECT_EQ(al.exports[1].content,
+              "# GHZ S RI R 50\n1.0 1.4 0.0 1.4 0.0 1.4 0.0 1.4 0.0\n2.0 2.2 0.0 2.2 0.0 2.2 0.0 2.2 0.0\n");
+
+    const auto rg = _runFreqRangeModify("b", b, {0.0, 1.75, 4.0}, TouchstoneOutFormat::ri, FreqUnit::ghz);
+    EXPECT_EQ(rg.resultText, "Export ready: b_freqRange.s2p\nPoints: 3");
+    EXPECT_EQ(rg.asIsText,
+              "# GHZ S RI R 50\n0.0 1.0 0.0 1.0 0.0 1.0 0.0 1.0 0.0\n1.75 2.0 0.0 2.0 0.0 2.0 0.0 2.0 0.0\n"
+              "4.0 3.0 0.0 3.0 0.0 3.0 0.0 3.0 0.0\n");
+}
+
+TEST(ConverterEngines, PreviewTextsAndPendingReadBack) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < 250; ++i) pts.emplace_back(i, SParamList{{0, 0}, {0.1, 0}, {0.2, 0}, {0, 0}});
+    const RFFile big("b.s2p", pts);
+    const std::string p = _formatPreview(big, "ri", 1, 2);
+    EXPECT_EQ(p.substr(0, p.find('\n')), "S21  (Re/Im)   Freq(GHz), Re, Im");
+    EXPECT_NE(p.find("\n0.0, 0.1, 0.0\n"), std::string::npos);
+    EXPECT_EQ(p.substr(p.size() - 15), "\n... (50 more)\n");
+    EXPECT_EQ(_formatPreview(RFFile("o", {TouchstonePoint(1, SParamList{{1, 0}})}), std::nullopt, 1, 2), "");
+    EXPECT_EQ(_truncateLines("a\nb\nc\n", 80), "a\nb\nc\n");
+    EXPECT_EQ(_truncateLines("a\nb\nc\n", 3), "a\nb\nc");
+
+    SParamList v(100, Complex(0.5, 0));
+    const std::string ten =
+        _formatTouchstone(RFFile("t", {TouchstonePoint(1, v)}), TouchstoneOutFormat::ri, FreqUnit::ghz, 10);
+    EXPECT_EQ(_rfFromPendingExport({"dut_ri.s10p", ten})->portCount(), 10);
+    EXPECT_FALSE(_rfFromPendingExport({"notes.txt", ten}));
+    EXPECT_EQ(uniqueExportNames({"a.s2p", "a.s2p", "a_2.s2p", "a.s2p", "b"}),
+              (std::vector<std::string>{"a.s2p", "a_2.s2p", "a_2_2.s2p", "a_3.s2p", "b"}));
+    EXPECT_EQ(uniqueExportNames({"../../etc/x.csv", "a\\b.s2p", ".."}),
+              (std::vector<std::string>{".._.._etc_x.csv", "a_b.s2p", "_.."}));
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "convert/sparam_csv.h"
+#include "rf/number_text.h"
+
+using namespace korvex;
+
+namespace {
+
+RFFile nPort(int n, int points) {
+    std::vector<TouchstonePoint> data;
+    for (int i = 0; i < points; ++i) {
+        SParamList v(static_cast<std::size_t>(n * n));
+        for (int k = 0; k < n * n; ++k)
+            v[static_cast<std::size_t>(k)] = Complex(0.01 * (k + 1) + 0.1 * i, -0.02 * (k + 1));
+        data.emplace_back(1.0 + 0.5 * i, v);
+    }
+    return RFFile("dut.s" + std::to_string(n) + "p", std::move(data));
+}
+
+}  // namespace
+
+TEST(SParamCsv, WideAndLongTextsByteExact) {
+    RFFile two("d.s2p", {TouchstonePoint(2.4, SParamList{{0.5, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.25, 0.0}})});
+    EXPECT_EQ(_csvWide(two, ValueFormat::reIm, FreqUnit::mhz),
+              "Freq(MHz),S11_Re,S11_Im,S21_Re,S21_Im,S12_Re,S12_Im,S22_Re,S22_Im\n"
+              "2400.0,0.5,0.0,0.0,1.0,-1.0,0.0,0.25,0.0\n");
+    // Long: PortTo outer, PortFrom inner; the second line (from 2, to 1) is S12 at position 2.
+    EXPECT_EQ(_csvLong(two, ValueFormat::magPhase, FreqUnit::ghz),
+              "Freq(GHz),PortFrom,PortTo,Mag,PhaseDeg\n"
+              "2.4,1,1,0.5,0.0\n2.4,2,1,1.0,180.0\n2.4,1,2,1.0,90.0\n2.4,2,2,0.25,0.0\n");
+    RFFile one("o.s1p", {TouchstonePoint(1.0, SParamList{{0.0, 0.0}})});
+    EXPECT_EQ(_csvWide(one, ValueFormat::dbPhase, FreqUnit::ghz),
+              "Freq(GHz),S11_dB,S11_PhaseDeg\n1.0,-100.0,0.0\n");
+    EXPECT_EQ(_csvHeaderWide(3, ValueFormat::dbPhase, FreqUnit::hz).substr(0, 40),
+              "Freq(Hz),S11_dB,S11_PhaseDeg,S12_dB,S12_");
+    EXPECT_NE(_csvHeaderWide(12, ValueFormat::reIm, FreqUnit::ghz).find(",S1012_Re,"), std::string::npos);
+    EXPECT_EQ(_csvWide(RFFile(), ValueFormat::reIm, FreqUnit::ghz), "");
+}
+
+TEST(SParamCsv, RoundTripsEveryLayoutPairAndUnit) {
+    for (int n : {1, 2, 3, 4}) {
+        const RFFile src = nPort(n, 3);
+        for (auto layout : {CsvLayout::wide, CsvLayout::long_}) {
+            for (auto f : {ValueFormat::reIm, ValueFormat::dbPhase, ValueFormat::magPhase}) {
+                for (auto u : {FreqUnit::ghz, FreqUnit::mhz, FreqUnit::hz}) {
+                    const std::string text =
+                        layout == CsvLayout::wide ? _csvWide(src, f, u) : _csvLong(src, f, u);
+                    const auto back = _parseCsvToRfFileForPlot(text, "x.csv");
+                    ASSERT_TRUE(back) << n;
+                    ASSERT_EQ(back->s2pData.size(), src.s2pData.size());
+                    ASSERT_EQ(back->portCount(), n);
+                    const bool exact = f == ValueFormat::reIm && u == FreqUnit::ghz;
+                    for (std::size_t i = 0; i < src.s2pData.size(); ++i) {
+                        const auto& a = src.s2pData[i];
+                        const auto& b = back->s2pData[i];
+                        if (exact) {
+                            EXPECT_EQ(a.freq, b.freq);
+                        }
+                        EXPECT_NEAR(a.freq, b.freq, 1e-12);
+                        for (std::size_t k = 0; k < a.sParams.size(); ++k) {
+                            if (exact) {
+                                EXPECT_EQ(a.sParams[k], b.sParams[k]);
+                            } else {
+                                EXPECT_NEAR(a.sParams[k].re, b.sParams[k].re, 1e-12);
+                                EXPECT_NEAR(a.sParams[k].im, b.sParams[k].im, 1e-12);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(SParamCsv, ReaderCases) {
+    // Three-port long: PortFrom 1, PortTo 3 is S31 at position 6.
+    std::string three = "Freq(GHz),PortFrom,PortTo,Re,Im\r\n";
+    for (int to = 1; to <= 3; ++to)
+        for (int from = 1; from <= 3; ++from)
+            three += "1," + std::to_string(from) + "," + std::to_string(to) + "," +
+                     std::to_string(from * 10 + to) + ",0\r\n";
+    auto r = _parseCsvToRfFileForPlot(three, "t.csv");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->s2pData[0].sParams[6].re, 13.0);
+    EXPECT_EQ(r->s2pHeader, "! Opened from CSV (Long)\n");
+    EXPECT_EQ(r->format, "RI");
+
+    // Units: MHz divides, an unknown unit is taken as GHz.
+    EXPECT_DOUBLE_EQ(_parseCsvToRfFileForPlot("Freq(MHz),S11_Re,S11_Im\n2400,1,0\n", "a")->s2pData[0].freq,
+                     2.4);
+    EXPECT_DOUBLE_EQ(_parseCsvToRfFileForPlot("Freq(kHz),S11_Re,S11_Im\n2400,1,0\n", "a")->s2pData[0].freq,
+                     2400.0);
+    EXPECT_FALSE(_parseCsvToRfFileForPlot("freq(GHz),S11_Re,S11_Im\n1,1,0\n", "a"));
+    EXPECT_FALSE(
+        _parseCsvToRfFileForPlot("Freq(GHz),S11_Re,S11_Im,S21_Re,S21_Im\n1,1,0,1,0\n", "a"));  // 2 pairs
+
+    // Long rows: later row of a pair wins, rows come back sorted, only port 1 gives a one-port,
+    // an empty dB field reads as -100 dB.
+    auto l = _parseCsvToRfFileForPlot(
+        "Freq(GHz),PortFrom,PortTo,dB,PhaseDeg\n2,1,1,0,0\n1,1,1,-20,0\n1,1,1,,0\n", "l");
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->s2pData.size(), 2u);
+    EXPECT_EQ(l->s2pData[0].freq, 1.0);
+    EXPECT_NEAR(l->s2pData[0].sParams[0].re, 1e-5, 1e-18);
+    EXPECT_EQ(l->portCount(), 1);
+    // Wide rows stay in file order; an empty dB field reads as 0 dB.
+    auto w = _parseCsvToRfFileForPlot("Freq(GHz),S11_dB,S11_PhaseDeg\n2,,0\n1,-20,0\n", "w");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->s2pData[0].freq, 2.0);
+    EXPECT_NEAR(w->s2pData[0].sParams[0].re, 1.0, 1e-15);
+}
+
+TEST(SParamCsv, LongTextNamingTooManyPortsIsRefused) {
+    EXPECT_THROW(_parseCsvToRfFileForPlot("Freq(GHz),PortFrom,PortTo,Re,Im\n1,100,1,0,0\n", "big"), Error);
+    // Port 60 named by two rows would make 3600 values per frequency out of two lines.
+    EXPECT_THROW(_parseCsvToRfFileForPlot("Freq(GHz),PortFrom,PortTo,Re,Im\n1,60,1,0,0\n1,1,1,0,0\n", "big"),
+                 Error);
+}
+
+TEST(SParamCsv, LargeTextsWrittenInSlicesKeepPointOrder) {
+    // 2001 points of a ten-port make 200,100 lines: enough to be written in slices on several cores.
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < 2001; ++i) {
+        SParamList v(100);
+        for (int k = 0; k < 100; ++k) v[static_cast<std::size_t>(k)] = Complex(i * 1e-4, k * 1e-3);
+        pts.emplace_back(1.0 + i * 0.001, v);
+    }
+    const RFFile ten("ten.s10p", std::move(pts));
+    const std::string text = _csvLong(ten, ValueFormat::reIm, FreqUnit::ghz);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 200'101);
+    const auto back = _parseCsvToRfFileForPlot(text, "ten.csv");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->s2pData.size(), 2001u);
+    for (std::size_t i = 0; i < 2001; i += 250)
+        for (std::size_t k = 0; k < 100; k += 7)
+            EXPECT_EQ(back->s2pData[i].sParams[k], ten.s2pData[i].sParams[k]);
+}
