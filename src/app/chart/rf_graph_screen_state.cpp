@@ -190,6 +190,7 @@ void RFGraphScreenState::clearFiles() {
     files_.clear();
     marks_.clear();
     externalFreqLock_ = false;
+    deembedState_->resetForNoData();
     _updateGlobalState();
     emit changed();
 }
