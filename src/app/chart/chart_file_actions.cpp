@@ -28,6 +28,8 @@ namespace korvex {
 
 namespace {
 
+constexpr std::uint32_t kOrange = 0xFFFF9800;
+
 bool contains(const std::string& s, std::string_view part) {
     return s.find(part) != std::string::npos;
 }
@@ -143,6 +145,12 @@ void ChartFileActions::_saveAllCheckedToSnP() {
         } catch (const std::exception& e) {
             qDebug().noquote() << QString::fromStdString("Save error for " + p.setName + ": ") << e.what();
         }
+    }
+    if (count == 0) {
+        // A count of nothing saved reads as success; say plainly that no file was written.
+        const QString why = replace ? "the files could not be written" : "existing files were kept";
+        state_->showMessage(QString("Nothing saved to %1: %2.").arg(folder, why), kOrange, 3000);
+        return;
     }
     state_->showMessage(QString("Saved %1 file(s) to %2").arg(count).arg(folder), 0xFF323232, 3000);
 }

@@ -565,6 +565,13 @@ class TestChartControls : public QObject {
         const auto second = parseTouchstoneFilePath(dir.filePath("filter_2.s2p").toStdString());
         QVERIFY(second);
         QCOMPARE(second->s2pData.front().freq, 2.0);
+
+        // Keeping every existing file writes nothing, and the message says so.
+        replace = false;
+        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        QCOMPARE(asked, 3);
+        QCOMPARE(fx.bar->currentText(),
+                 QString("Nothing saved to %1: existing files were kept.").arg(dir.path()));
     }
 
     void folderSaveWithNothingCheckedOrCancelled() {
