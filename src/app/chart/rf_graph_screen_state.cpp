@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "chart/data_views.h"
 #include "chart/freq_zoom.h"
 #include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
@@ -269,6 +270,9 @@ const std::vector<TouchstonePoint>& RFGraphScreenState::dataShownFor(const RFFil
 }
 
 void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
+    // The table is only a choice while a spreadsheet set is loaded; a table choice left behind would
+    // scale every later trace as if it had no values.
+    if (chartType_ == ChartType::table && !anyTableData(files_)) chartType_ = ChartType::magnitudeDB;
     if (files_.empty()) {
         dataFreqMinGhz_ = 0.0;
         dataFreqMaxGhz_ = 1.0;
