@@ -487,7 +487,8 @@ class TestChartControls : public QObject {
 
         LineStyleDialog* dlg = list._showLineStyleDialog(1);
         QCOMPARE(dlg->windowTitle(), QString::fromUtf8("Edit Line Style  \u2013  D2"));
-        QVERIFY(dlg->styleMarks()[0]->property("chosen").toBool());  // "Solid": no pattern
+        // Drawn with the default dashes: no style claims it, least of all "Solid".
+        for (auto* mark : dlg->styleMarks()) QVERIFY(!mark->property("chosen").toBool());
         for (auto* sw : dlg->swatches())
             QVERIFY(!sw->property("chosen").toBool());  // the palette red is no swatch
         dlg->swatches()[2]->click();
@@ -503,7 +504,7 @@ class TestChartControls : public QObject {
         QCOMPARE(*fx.state.files()[1]->lineColor, 0xFF09C212u);
         QCOMPARE(*fx.state.files()[1]->dashPattern, (std::vector<int>{8, 3, 2, 3}));
 
-        // "Solid" stores no pattern: the default rule dashes the second set again.
+        // "Reset to default" stores no pattern: the default rule dashes the second set again.
         dlg = list._showLineStyleDialog(1);
         dlg->findChild<QPushButton*>("resetLineStyle")->click();
         dlg->findChild<QPushButton*>("lineStyleApply")->click();
