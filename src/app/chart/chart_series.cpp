@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "chart/data_views.h"
+#include "chart/file_list_model.h"
 #include "chart/rf_graph_screen_state.h"
 #include "rf/number_text.h"
 
@@ -77,6 +79,32 @@ void LineIntersectDotPainter::draw(QPainter& p, QPointF c, const QRectF& area) c
     p.drawText(QPointF(x, y + fm.ascent()), label);
 }
 
+std::vector<bool> RFGraphScreenState::visibleValuesFor(std::size_t valueCount) const {
+    return visibleValuesOf(valueCount, paramVisible_, loadedFilePortCount());
+}
+
+bool RFGraphScreenState::oneParamVisible() const {
+    return std::count(paramVisible_.begin(), paramVisible_.end(), true) == 1;
+}
+
+QColor RFGraphScreenState::traceColor(std::size_t d, std::size_t chip) const {
+    if (d >= files_.size()) return QColor::fromRgba(paletteColor(d));
+    const RFFile& f = *files_[d];
+    if (isDrift(f)) {
+        QColor c = QColor::fromRgba(0xFF9E9E9E);
+        c.setAlphaF(0.4f);
+        return c;
+    }
+    if (f.lineColor) return QColor::fromRgba(*f.lineColor);
+    return QColor::fromRgba(oneParamVisible() || monoColors_ ? paletteColor(d) : paletteColor(chip));
+}
+
+std::vector<int> RFGraphScreenState::traceDash(std::size_t d) const {
+    if (d >= files_.size() || monoColors_ || isDrift(*files_[d])) return {};
+    if (files_[d]->dashPattern) return *files_[d]->dashPattern;
+    return defaultDashPattern(d, paramVisible_);
+}
+
 std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
     std::vector<LineSeries> out;
     // Drift runs first, so that every ordinary trace lies over them.
@@ -94,12 +122,11 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
         if (inView.empty()) continue;
         const std::size_t n = inView.front().sParams.size();
         _ensureSeriesVisibility(n);
-        const bool oneParam = std::count(paramVisible_.begin(), paramVisible_.end(), true) == 1;
+        const std::vector<bool> shown = visibleValuesFor(n);
         const bool drift = isDrift(f);
 
-        QColor baseColor;
         for (std::size_t j = 0; j < n; ++j) {
-            if (!paramVisible_[j]) continue;
+            if (!shown[j]) continue;
             LineSeries s;
             if (type == ChartType::smithChart && !f.isSpreadsheet) {
                 auto thinned = downsampleData(inView);
@@ -111,25 +138,10 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
                 const auto y = traceValues(inView, j, type, f.isSpreadsheet);
                 s.points = thinSeries(inView, y);
             }
-            std::uint32_t argb;
-            if (drift)
-                argb = 0xFF9E9E9E;
-            else if (f.lineColor)
-                argb = *f.lineColor;
-            else if (oneParam || monoColors_)
-                argb = paletteColor(d);
-            else
-                argb = paletteColor(j);
-            baseColor = QColor::fromRgba(argb);
-            baseColor.setAlphaF(drift ? 0.4f : 1.0f);
-            s.color = baseColor;
+            s.color = traceColor(d, chipIndexOf(n, j, loadedFilePortCount()).value_or(j));
             s.width = drift ? 2.5 : 1.5;
-            if (!drift && !monoColors_) {
-                if (f.dashPattern)
-                    s.dash.assign(f.dashPattern->begin(), f.dashPattern->end());
-                else if (!oneParam && d != 0)
-                    s.dash = {4, 4};
-            }
+            const auto dash = traceDash(d);
+            s.dash.assign(dash.begin(), dash.end());
             s.curved = type == ChartType::smithChart && !f.isSpreadsheet;
             out.push_back(std::move(s));
         }

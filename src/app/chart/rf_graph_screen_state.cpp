@@ -305,7 +305,7 @@ void RFGraphScreenState::_applyYScale() {
         auto inView = pointsInView(dataShownFor(*f), freqView_, storage);
         if (inView.empty()) continue;
         _ensureSeriesVisibility(inView.front().sParams.size());
-        accumulateYExtent(extent, chartType_, inView, paramVisible_);
+        accumulateYExtent(extent, chartType_, inView, visibleValuesFor(inView.front().sParams.size()));
     }
     const ViewRange r = autoYRange(extent, chartType_);
     autoYMin_ = r.start;
@@ -330,7 +330,7 @@ void RFGraphScreenState::findPeakMarkers(bool findMax) {
         auto inView = pointsInView(dataShownFor(*f), freqView_, storage);
         if (inView.empty()) continue;
         _ensureSeriesVisibility(inView.front().sParams.size());
-        scanPeak(best, findMax, chartType_, inView, paramVisible_);
+        scanPeak(best, findMax, chartType_, inView, visibleValuesFor(inView.front().sParams.size()));
     }
     if (!best) return;
     showPeaks_ = true;
