@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +17,13 @@ namespace {
 
 QString fixed(double v, int digits) {
     return QString::fromStdString(toFixed(v, digits));
+}
+
+// A tick whose value rounds to zero reads "0", never "-0" or "-0.00".
+QString tickText(double v, int digits) {
+    QString t = fixed(v, digits);
+    if (t.startsWith('-') && t.indexOf(QRegularExpression("[1-9]")) < 0) t.remove(0, 1);
+    return t;
 }
 
 QFont boldPixelFont(int px) {
@@ -79,7 +87,7 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
     const QFont yTickFont = fontOf(textStyles.yAxisTicks);
     d.left.tickLabel = [yTickFont, yInterval](double v, ViewRange r) -> std::optional<AxisText> {
         if (v <= r.start + 0.001 || v >= r.end - 0.001) return std::nullopt;
-        return AxisText{fixed(v, yInterval >= 1 ? 0 : 2), yTickFont, Qt::black};
+        return AxisText{tickText(v, yInterval >= 1 ? 0 : 2), yTickFont, Qt::black};
     };
     d.bottom.titleSize = axes.xTitle;
     d.bottom.ticksSize = axes.xTicks;
@@ -89,7 +97,7 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
     const QFont xTickFont = fontOf(textStyles.xAxisTicks);
     d.bottom.tickLabel = [xTickFont](double v, ViewRange r) -> std::optional<AxisText> {
         if (v <= r.start + 0.001 || v >= r.end - 0.001) return std::nullopt;
-        return AxisText{fixed(v, 2), xTickFont, Qt::black};
+        return AxisText{tickText(v, 2), xTickFont, Qt::black};
     };
 
     // Marker lines.

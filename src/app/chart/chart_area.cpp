@@ -10,6 +10,7 @@
 #include "chart/chart_font_choice.h"
 #include "chart/chart_layout.h"
 #include "chart/chart_overlays.h"
+#include "chart/data_views.h"
 #include "chart/hover_readout.h"
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
@@ -238,20 +239,26 @@ void ChartArea::refreshOverlays() {
         std::string header = hoverFreqText(f);
         if (!visible.empty()) header += "  [" + unit + "]";
         c.header = QString::fromStdString(header);
-        const int ports = s->loadedFilePortCount();
+        const int ports = std::max(1, s->loadedFilePortCount());
         for (std::size_t d = 0; d < s->files().size(); ++d) {
             const auto& file = *s->files()[d];
             if (!file.isVisible) continue;
-            const QColor color =
-                QColor::fromRgba(file.lineColor ? *file.lineColor : RFGraphScreenState::paletteColor(d));
             // The values come from the data itself, never from the thinned trace.
             const auto& points = s->dataShownFor(file);
-            for (std::size_t k : visible) {
-                const auto v = hoverValueAt(points, k, f, s->chartType());
+            // A set that was not measured at this frequency has nothing to say about it.
+            if (points.empty() || f < points.front().freq || f > points.back().freq) continue;
+            const std::size_t n = points.front().sParams.size();
+            const std::vector<bool> shown = s->visibleValuesFor(n);
+            for (std::size_t p = 0; p < n; ++p) {
+                if (!shown[p]) continue;
+                const auto v = hoverValueAt(points, p, f, s->chartType());
                 if (!v) continue;
-                c.rows.push_back({QString::fromStdString(hoverParamName(k, s->paramVisible().size(), ports) +
-                                                         " [D" + std::to_string(d + 1) + "]"),
-                                  color, QString::fromStdString(toFixed(*v, 2) + " " + unit)});
+                const std::size_t chip = chipIndexOf(n, p, ports).value_or(p);
+                QColor color = s->traceColor(d, chip);
+                color.setAlphaF(1.0f);
+                c.rows.push_back(
+                    {QString::fromStdString(sParamName(ports, chip) + " [D" + std::to_string(d + 1) + "]"),
+                     color, QString::fromStdString(toFixed(*v, 2) + " " + unit)});
             }
         }
     }

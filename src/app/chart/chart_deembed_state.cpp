@@ -136,6 +136,15 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                 if (running_ == gen) running_.reset();
                 const bool current = gen == generation_ && !o.superseded;
                 if (current && o.failedSet) {
+                    // The earlier results were made with other fixtures than the ones asked for now:
+                    // showing them under "applied" would pass them off as this request's answer.
+                    const bool hadResults = deembedApplied || !results_.empty();
+                    results_.clear();
+                    deembedApplied = false;
+                    if (hadResults) {
+                        emit changed();
+                        autoScale();
+                    }
                     message(QString("De-embedding error [%1]: %2")
                                 .arg(names[*o.failedSet], QString::fromStdString(o.error)),
                             kRed, 3000);
@@ -230,6 +239,15 @@ bool ChartDeembedState::resetForNewFile() {
     deembedResetWarning_ = true;
     results_.clear();
     return true;
+}
+
+void ChartDeembedState::resetForNoData() {
+    nextGeneration();
+    running_.reset();
+    deembedEnabled = false;
+    deembedApplied = false;
+    deembedResetWarning = false;
+    results_.clear();
 }
 
 }  // namespace korvex

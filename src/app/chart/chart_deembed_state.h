@@ -87,6 +87,10 @@ class ChartDeembedState : public QObject {
     // A data set was added: applied results, and an apply still running, are dropped. Returns
     // whether anything was reset (the caller then warns the user). The caller redraws.
     bool resetForNewFile();
+    // Every data set was removed: results, an apply still running and the display switch are
+    // dropped, so that nothing de-embedded is offered over the next sets. The fixture paths stay for
+    // the panel. The caller redraws.
+    void resetForNoData();
 
   signals:
     void changed();

@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "chart/rf_graph_screen_state.h"
+#include "chart/snp_record_check.h"
+#include "common/chart_font_dialog.h"
 #include "instrument/local_file.h"
 #include "platform/dialog_recentring.h"
 #include "platform/file_dialogs.h"
@@ -26,6 +28,9 @@
 namespace korvex {
 
 namespace {
+
+constexpr std::uint32_t kOrange = 0xFFFF9800;
+constexpr std::uint32_t kRed = 0xFFF44336;
 
 bool contains(const std::string& s, std::string_view part) {
     return s.find(part) != std::string::npos;
@@ -143,6 +148,12 @@ void ChartFileActions::_saveAllCheckedToSnP() {
             qDebug().noquote() << QString::fromStdString("Save error for " + p.setName + ": ") << e.what();
         }
     }
+    if (count == 0) {
+        // A count of nothing saved reads as success; say plainly that no file was written.
+        const QString why = replace ? "the files could not be written" : "existing files were kept";
+        state_->showMessage(QString("Nothing saved to %1: %2.").arg(folder, why), kOrange, 3000);
+        return;
+    }
     state_->showMessage(QString("Saved %1 file(s) to %2").arg(count).arg(folder), 0xFF323232, 3000);
 }
 
@@ -178,7 +189,40 @@ std::optional<RFFile> ChartFileActions::_parseSnpFile(const QString& path) {
     if (base.toLower().endsWith(".zip")) return std::nullopt;
     // Instrument files often carry a bare Latin-1 "°" or "µ": decode those instead of failing.
     const std::string text = textFromFileBytes(readFileBytes(path.toStdString()));
-    return _parseSnpContent(base.toStdString(), text, logDiagnostic);
+    std::string failure;
+    auto set = _parseSnpContent(base.toStdString(), text, [&failure](std::string_view line) {
+        logDiagnostic(line);
+        failure = std::string(line);
+    });
+    if (!set) {
+        constexpr std::string_view prefix = "Parse Error: ";
+        if (failure.rfind(prefix, 0) == 0) failure.erase(0, prefix.size());
+        if (failure.empty()) failure = "it holds no complete S-parameter record.";
+        if (state_)
+            state_->showMessage("Could not read " + base + ": " + QString::fromStdString(failure), kOrange,
+                                2000);
+        return std::nullopt;
+    }
+    const SnpRecordCheck check = checkSnpRecords(text, set->portCount());
+    if (check.leftover != 0) {
+        // Values left over after the last record: either the records are of another port count than
+        // the name gives, which would plot values under wrong names, or the file was cut off.
+        if (check.dataPorts && *check.dataPorts != set->portCount()) {
+            if (state_)
+                state_->showMessage(QString("%1 holds %2-port data, not %3-port data: not loaded.")
+                                        .arg(base)
+                                        .arg(*check.dataPorts)
+                                        .arg(set->portCount()),
+                                    kRed, 2000);
+            return std::nullopt;
+        }
+        logDiagnostic("Parse Error: " + base.toStdString() + ": the last record is incomplete: " +
+                      std::to_string(check.leftover) + " value(s) left over");
+        if (state_)
+            state_->showMessage("Loaded " + base + " without its last record, which was incomplete.", kOrange,
+                                2000);
+    }
+    return set;
 }
 
 std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path) {

@@ -35,7 +35,10 @@ class ChartFileActions {
 
   private:
     void _loadFileFromPath(const QString& path);
-    static std::optional<RFFile> _parseSnpFile(const QString& path);
+    // The chart reader on one picked or dropped file. A file that cannot be read, or whose records
+    // are not of the port count its name gives, yields nothing; either way, and for a cut-off last
+    // record, the message bar names the file.
+    std::optional<RFFile> _parseSnpFile(const QString& path);
     static std::vector<RFFile> _parseSnpFilesFromZip(const QString& path);
 
     QPointer<RFGraphScreenState> state_;

@@ -67,6 +67,9 @@ bool ChartArea::pointerEvent(QObject*, QEvent* e) {
             step.dy = pos.y() - lastDragPos_.y();
             lastDragPos_ = pos;
             handleScaleUpdate(pos, step, 1.0, handlerWidth(), areaHeight());
+            // The view moved under the pointer: the read-out follows, or it would keep naming the
+            // frequency where the drag began.
+            if (!onSmith()) updateHoverPosition(pos, stack_->width() - 20.0);
             return false;
         }
         case QEvent::MouseButtonRelease: {
@@ -116,6 +119,8 @@ void ChartArea::wheel(QWheelEvent* e) {
     double dy = -e->angleDelta().y();
     if (dy == 0 && !e->pixelDelta().isNull()) dy = -e->pixelDelta().y();
     handleMouseWheel(e->position(), dy, handlerWidth(), areaHeight());
+    if (!onSmith() && state_ && state_->hoverPos())
+        updateHoverPosition(e->position(), stack_->width() - 20.0);
     e->accept();
 }
 

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "chart/data_views.h"
+#include "chart/file_list_model.h"
 #include "chart/rf_graph_screen_state.h"
 #include "chart/trace_series.h"
 #include "rf/number_text.h"
@@ -74,6 +76,32 @@ void LineIntersectDotPainter::draw(QPainter& p, QPointF c, const QRectF& area) c
     p.drawText(QPointF(x, y + fm.ascent()), label);
 }
 
+std::vector<bool> RFGraphScreenState::visibleValuesFor(std::size_t valueCount) const {
+    return visibleValuesOf(valueCount, paramVisible_, loadedFilePortCount());
+}
+
+bool RFGraphScreenState::oneParamVisible() const {
+    return std::count(paramVisible_.begin(), paramVisible_.end(), true) == 1;
+}
+
+QColor RFGraphScreenState::traceColor(std::size_t d, std::size_t chip) const {
+    if (d >= files_.size()) return QColor::fromRgba(paletteColor(d));
+    const RFFile& f = *files_[d];
+    if (isDrift(f)) {
+        QColor c = QColor::fromRgba(0xFF9E9E9E);
+        c.setAlphaF(0.4f);
+        return c;
+    }
+    if (f.lineColor) return QColor::fromRgba(*f.lineColor);
+    return QColor::fromRgba(oneParamVisible() || monoColors_ ? paletteColor(d) : paletteColor(chip));
+}
+
+std::vector<int> RFGraphScreenState::traceDash(std::size_t d) const {
+    if (d >= files_.size() || monoColors_ || isDrift(*files_[d])) return {};
+    if (files_[d]->dashPattern) return *files_[d]->dashPattern;
+    return defaultDashPattern(d, paramVisible_);
+}
+
 std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
     TraceSeriesInput in;
     in.files = &files_;
@@ -84,6 +112,10 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
     in.type = type;
     in.monoColors = monoColors_;
     in.palette = palette;
+    in.visibleFor = [this](std::size_t n) { return visibleValuesFor(n); };
+    in.chipOf = [this](std::size_t n, std::size_t j) {
+        return chipIndexOf(n, j, loadedFilePortCount()).value_or(j);
+    };
     std::vector<LineSeries> out;
     for (auto& t : buildTraceSeries(in)) {
         LineSeries s;

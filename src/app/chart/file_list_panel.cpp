@@ -154,8 +154,8 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
     fl->setContentsMargins(0, 0, 0, 0);
     auto* preview = new LineSampleWidget(true);
     preview->setObjectName("linePreview");
-    if (s->monoColors())
-        preview->setStyle(paletteColor, {});
+    if (s->monoColors())  // one solid colour per set: its own colour when it has one, as the trace shows
+        preview->setStyle(f->lineColor ? QColor::fromRgba(*f->lineColor) : paletteColor, {});
     else
         preview->setStyle(f->lineColor ? QColor::fromRgba(*f->lineColor) : paletteColor,
                           f->dashPattern
@@ -226,9 +226,9 @@ LineStyleDialog* FileListPanel::_showLineStyleDialog(int index) {
     const RFFilePtr file = s->files()[static_cast<std::size_t>(index)];
     const QColor paletteColor =
         QColor::fromRgba(RFGraphScreenState::paletteColor(static_cast<std::size_t>(index)));
-    auto* dlg = new LineStyleDialog(index, paletteColor,
-                                    file->lineColor ? QColor::fromRgba(*file->lineColor) : paletteColor,
-                                    file->dashPattern, window());
+    auto* dlg = new LineStyleDialog(
+        index, paletteColor, file->lineColor ? QColor::fromRgba(*file->lineColor) : paletteColor,
+        file->dashPattern, defaultDashPattern(static_cast<std::size_t>(index), s->paramVisible()), window());
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<RFGraphScreenState> guard(s);
     connect(dlg, &QDialog::accepted, this, [dlg, file, guard] {

@@ -54,7 +54,10 @@ QRectF HoverReadoutLayer::boxRect() const {
     if (!content_.showBox || !content_.pos) return {};
     const auto tl =
         hoverBoxTopLeft(content_.pos->x(), content_.pos->y(), content_.rows.size(), content_.right);
-    return {QPointF(tl.x, tl.y), boxSize()};
+    const QSizeF size = boxSize();
+    // A box taller than the room below or above the pointer would run off the chart: keep it inside.
+    const double top = std::max(0.0, std::min(tl.y, height() - size.height()));
+    return {QPointF(tl.x, top), size};
 }
 
 void HoverReadoutLayer::paintEvent(QPaintEvent*) {

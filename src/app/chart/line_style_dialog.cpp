@@ -12,8 +12,13 @@
 namespace korvex {
 
 LineStyleDialog::LineStyleDialog(int index, QColor paletteColor, QColor color,
-                                 std::optional<std::vector<int>> pattern, QWidget* parent)
-    : QDialog(parent), paletteColor_(paletteColor), color_(color), pattern_(std::move(pattern)) {
+                                 std::optional<std::vector<int>> pattern, std::vector<int> defaultPattern,
+                                 QWidget* parent)
+    : QDialog(parent),
+      paletteColor_(paletteColor),
+      color_(color),
+      pattern_(std::move(pattern)),
+      defaultPattern_(std::move(defaultPattern)) {
     setObjectName("lineStyleDialog");
     const QString title = QString::fromUtf8("Edit Line Style  \u2013  D%1").arg(index + 1);
     setWindowTitle(title);
@@ -116,7 +121,7 @@ void LineStyleDialog::refresh() {
     }
     const auto& choices = lineStyleChoices();
     for (std::size_t i = 0; i < marks_.size(); ++i) {
-        const bool chosen = _dashEqual(choices[i].pattern, pattern_);
+        const bool chosen = _dashEqual(choices[i].pattern, pattern_.value_or(defaultPattern_));
         marks_[i]->setProperty("chosen", chosen);
         marks_[i]->setText(chosen ? QString::fromUtf8("\u2713") : QString());
         marks_[i]->setStyleSheet(

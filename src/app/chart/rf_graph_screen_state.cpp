@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "chart/data_views.h"
 #include "chart/freq_zoom.h"
 #include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
@@ -195,6 +196,7 @@ void RFGraphScreenState::clearFiles() {
     files_.clear();
     marks_.clear();
     externalFreqLock_ = false;
+    deembedState_->resetForNoData();
     _updateGlobalState();
     emit changed();
 }
@@ -273,6 +275,9 @@ const std::vector<TouchstonePoint>& RFGraphScreenState::dataShownFor(const RFFil
 }
 
 void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
+    // The table is only a choice while a spreadsheet set is loaded; a table choice left behind would
+    // scale every later trace as if it had no values.
+    if (chartType_ == ChartType::table && !anyTableData(files_)) chartType_ = ChartType::magnitudeDB;
     if (files_.empty()) {
         dataFreqMinGhz_ = 0.0;
         dataFreqMaxGhz_ = 1.0;
@@ -305,7 +310,7 @@ void RFGraphScreenState::_applyYScale() {
         auto inView = pointsInView(dataShownFor(*f), freqView_, storage);
         if (inView.empty()) continue;
         _ensureSeriesVisibility(inView.front().sParams.size());
-        accumulateYExtent(extent, chartType_, inView, paramVisible_);
+        accumulateYExtent(extent, chartType_, inView, visibleValuesFor(inView.front().sParams.size()));
     }
     const ViewRange r = autoYRange(extent, chartType_);
     autoYMin_ = r.start;
@@ -330,7 +335,7 @@ void RFGraphScreenState::findPeakMarkers(bool findMax) {
         auto inView = pointsInView(dataShownFor(*f), freqView_, storage);
         if (inView.empty()) continue;
         _ensureSeriesVisibility(inView.front().sParams.size());
-        scanPeak(best, findMax, chartType_, inView, paramVisible_);
+        scanPeak(best, findMax, chartType_, inView, visibleValuesFor(inView.front().sParams.size()));
     }
     if (!best) return;
     showPeaks_ = true;

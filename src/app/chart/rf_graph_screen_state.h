@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -201,6 +202,14 @@ class RFGraphScreenState : public TabState {
 
     // The points a set is drawn and scaled from: its de-embedded points while they apply.
     const std::vector<TouchstonePoint>& dataShownFor(const RFFile& f) const;
+    // Which values of a point with `valueCount` values are shown: each by the chip of its own name,
+    // whatever the port counts of the other sets.
+    std::vector<bool> visibleValuesFor(std::size_t valueCount) const;
+    bool oneParamVisible() const;
+    // How the trace of the set at `d` whose name has chip `chip` is drawn: its colour (also the
+    // colour of its read-out dots and of its file-list preview) and its dash pattern (empty: solid).
+    QColor traceColor(std::size_t d, std::size_t chip) const;
+    std::vector<int> traceDash(std::size_t d) const;
 
     // ---- data set operations
     void addFile(RFFilePtr file);

@@ -44,6 +44,29 @@ std::string sParamName(int ports, std::size_t position) {
     return "S" + std::to_string(i) + std::to_string(j);
 }
 
+std::optional<std::size_t> chipIndexOf(std::size_t valueCount, std::size_t position, int chipPorts) {
+    const int n = portCountOf(valueCount);
+    if (chipPorts < 1 || n < 1 || static_cast<std::size_t>(n) * static_cast<std::size_t>(n) != valueCount ||
+        n == chipPorts)
+        return position;
+    if (position >= valueCount) return std::nullopt;
+    const auto [i, j] = portsOf(n, position);
+    if (i > chipPorts || j > chipPorts) return std::nullopt;
+    if (chipPorts == 2) return static_cast<std::size_t>((i - 1) + 2 * (j - 1));
+    return static_cast<std::size_t>(chipPorts) * static_cast<std::size_t>(i - 1) +
+           static_cast<std::size_t>(j - 1);
+}
+
+std::vector<bool> visibleValuesOf(std::size_t valueCount, const std::vector<bool>& paramVisible,
+                                  int chipPorts) {
+    std::vector<bool> out(valueCount, false);
+    for (std::size_t p = 0; p < valueCount; ++p) {
+        const auto k = chipIndexOf(valueCount, p, chipPorts);
+        out[p] = k && *k < paramVisible.size() && paramVisible[*k];
+    }
+    return out;
+}
+
 std::string textViewContent(const std::vector<RFFilePtr>& files, ViewRange view) {
     std::string out;
     for (const auto& f : files) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,18 @@ namespace korvex {
 // two-port holds S11, S21, S12, S22; every other port count holds its values row by row. Port
 // numbers are written as plain decimals next to each other ("S1012").
 std::string sParamName(int ports, std::size_t position);
+
+// The chip (an index of the shared visibility list, laid out for `chipPorts` ports as sParamName
+// names them) that stands for value `position` of a point with `valueCount` values: the chip of the
+// same S-parameter name, so that a two-port loaded beside a three-port is never shown under the
+// three-port's names. None when the chips hold no such name; a value count that is no square keeps
+// its position.
+std::optional<std::size_t> chipIndexOf(std::size_t valueCount, std::size_t position, int chipPorts);
+
+// For a point with `valueCount` values, whether each value is shown: value p is shown when the chip
+// of its name is on.
+std::vector<bool> visibleValuesOf(std::size_t valueCount, const std::vector<bool>& paramVisible,
+                                  int chipPorts);
 
 // The plain-text listing of every visible data set with points: per set a title line, its comments,
 // an option line, a column header and one line per point inside `view` (both ends included), in the

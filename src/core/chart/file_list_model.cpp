@@ -86,7 +86,7 @@ bool _dashEqual(const std::optional<std::vector<int>>& a, const std::optional<st
 }
 
 const std::vector<LineStyleChoice>& lineStyleChoices() {
-    static const std::vector<LineStyleChoice> kChoices{{"Solid", std::nullopt},
+    static const std::vector<LineStyleChoice> kChoices{{"Solid", std::vector<int>{}},
                                                        {"Dash", std::vector<int>{8, 4}},
                                                        {"Dot", std::vector<int>{2, 3}},
                                                        {"Dash-Dot", std::vector<int>{8, 3, 2, 3}}};

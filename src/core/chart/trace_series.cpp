@@ -39,8 +39,11 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
         const bool drift = isDrift(f);
         const bool smith = in.type == ChartType::smithChart && !f.isSpreadsheet;
 
-        for (std::size_t j = 0; j < n && j < visible.size(); ++j) {
-            if (!visible[j]) continue;
+        const std::vector<bool> shown =
+            in.visibleFor ? in.visibleFor(n)
+                          : std::vector<bool>(visible.begin(), visible.begin() + std::min(n, visible.size()));
+        for (std::size_t j = 0; j < n && j < shown.size(); ++j) {
+            if (!shown[j]) continue;
             TraceSeries s;
             if (smith) {
                 for (const auto& pt : downsampleData(inView)) {
@@ -56,7 +59,7 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
             else if (f.lineColor)
                 s.argb = *f.lineColor;
             else
-                s.argb = paletteAt(oneParam || in.monoColors ? d : j);
+                s.argb = paletteAt(oneParam || in.monoColors ? d : in.chipOf ? in.chipOf(n, j) : j);
             s.opacity = drift ? 0.4 : 1.0;
             s.width = drift ? 2.5 : 1.5;
             if (!drift && !in.monoColors) {

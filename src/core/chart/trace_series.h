@@ -33,6 +33,10 @@ struct TraceSeriesInput {
     ChartType type = ChartType::magnitudeDB;
     bool monoColors = false;
     std::span<const std::uint32_t> palette;
+    // Sets of different port counts share the chips by parameter name: which of a set's n values
+    // are drawn, and the chip (colour slot) of its value j. Without them, both go by index.
+    std::function<std::vector<bool>(std::size_t n)> visibleFor;
+    std::function<std::size_t(std::size_t n, std::size_t j)> chipOf;
 };
 
 // The traces of every visible set and S-parameter inside the frequency view: drift runs first (grey,

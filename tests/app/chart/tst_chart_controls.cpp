@@ -490,7 +490,8 @@ class TestChartControls : public QObject {
 
         LineStyleDialog* dlg = list._showLineStyleDialog(1);
         QCOMPARE(dlg->windowTitle(), QString::fromUtf8("Edit Line Style  \u2013  D2"));
-        QVERIFY(dlg->styleMarks()[0]->property("chosen").toBool());  // "Solid": no pattern
+        // Drawn with the default dashes: no style claims it, least of all "Solid".
+        for (auto* mark : dlg->styleMarks()) QVERIFY(!mark->property("chosen").toBool());
         for (auto* sw : dlg->swatches())
             QVERIFY(!sw->property("chosen").toBool());  // the palette red is no swatch
         dlg->swatches()[2]->click();
@@ -506,7 +507,7 @@ class TestChartControls : public QObject {
         QCOMPARE(*fx.state.files()[1]->lineColor, 0xFF09C212u);
         QCOMPARE(*fx.state.files()[1]->dashPattern, (std::vector<int>{8, 3, 2, 3}));
 
-        // "Solid" stores no pattern: the default rule dashes the second set again.
+        // "Reset to default" stores no pattern: the default rule dashes the second set again.
         dlg = list._showLineStyleDialog(1);
         dlg->findChild<QPushButton*>("resetLineStyle")->click();
         dlg->findChild<QPushButton*>("lineStyleApply")->click();
@@ -521,6 +522,55 @@ class TestChartControls : public QObject {
         list.refreshNow();
         preview = list.findChild<QWidget*>("fileRow1")->findChild<LineSampleWidget*>("linePreview");
         QVERIFY(preview->pattern().empty());
+    }
+
+    void filesThatCannotBeReadAreNamed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("points");  // -1: nothing added
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QRgb>("colour");
+        const QByteArray values = " 0.1 0 0.5 0 0.5 0 0.1 0\n";
+        QByteArray onePort = "# GHz S RI R 50\n";
+        for (int f = 1; f <= 4; ++f) onePort += QByteArray::number(f) + " 0.1 0.2\n";
+        QByteArray binary;
+        for (int i = 0; i < 600; ++i) binary += char((i * 37) % 256);
+        QTest::newRow("words") << "garbage.s2p" << QByteArray("hello world\nthis is no data\n") << -1
+                               << "Could not read garbage.s2p: it holds no complete S-parameter record."
+                               << 0xFFFF9800u;
+        QTest::newRow("empty") << "empty.s2p" << QByteArray() << -1
+                               << "Could not read empty.s2p: it holds no complete S-parameter record."
+                               << 0xFFFF9800u;
+        QTest::newRow("binary") << "binary.s2p" << binary << -1 << "Could not read binary.s2p" << 0xFFFF9800u;
+        QTest::newRow("cut off") << "cut.s2p"
+                                 << "# GHz S RI R 50\n1" + values + "2" + values + "3 0.1 0 0.5\n"
+                                 << 2 << "Loaded cut.s2p without its last record, which was incomplete."
+                                 << 0xFFFF9800u;
+        QTest::newRow("one-port data") << "one.s2p" << onePort << -1
+                                       << "one.s2p holds 1-port data, not 2-port data: not loaded."
+                                       << 0xFFF44336u;
+    }
+    void filesThatCannotBeReadAreNamed() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, points);
+        QFETCH(QString, message);
+        QFETCH(QRgb, colour);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        Fixture fx;
+        ChartFileActions(&fx.state)._loadPickedFile(f.fileName());
+        QVERIFY2(fx.bar->currentText().startsWith(message), qPrintable(fx.bar->currentText()));
+        QCOMPARE(fx.bar->currentBackground().rgba(), colour);
+        if (points < 0) {
+            QVERIFY(fx.state.files().empty());
+        } else {
+            QCOMPARE(fx.state.files().size(), std::size_t(1));
+            QCOMPARE(fx.state.files()[0]->s2pData.size(), std::size_t(points));
+        }
     }
 
     // ---- saving
@@ -568,6 +618,13 @@ class TestChartControls : public QObject {
         const auto second = parseTouchstoneFilePath(dir.filePath("filter_2.s2p").toStdString());
         QVERIFY(second);
         QCOMPARE(second->s2pData.front().freq, 2.0);
+
+        // Keeping every existing file writes nothing, and the message says so.
+        replace = false;
+        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        QCOMPARE(asked, 3);
+        QCOMPARE(fx.bar->currentText(),
+                 QString("Nothing saved to %1: existing files were kept.").arg(dir.path()));
     }
 
     void folderSaveWithNothingCheckedOrCancelled() {

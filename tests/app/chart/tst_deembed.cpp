@@ -17,6 +17,7 @@
 #include "chart/chart_deembed_state.h"
 #include "chart/deembed_panel.h"
 #include "chart/rf_graph_screen.h"
+#include "common/compact_controls.h"
 #include "common/explorer_drag_data.h"
 #include "rf/deembed.h"
 
@@ -175,7 +176,7 @@ class TestDeembed : public QObject {
         }
     }
 
-    void failureKeepsThePreviousState() {
+    void failureLeavesNothingShownAsApplied() {
         ChartDeembedState s;
         Host h;
         h.files = {makeRFFile("bpf", throughPoints(0.5))};
@@ -184,8 +185,7 @@ class TestDeembed : public QObject {
         bool done = false;
         s._applyDeembed(good, std::nullopt, true, true, [&] { done = true; });
         QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-        const auto* before = s.resultFor(*h.files[0]);
-        QVERIFY(before);
+        QVERIFY(s.resultFor(*h.files[0]));
 
         // A one-record three-port: not a two-port, whatever its name.
         QByteArray three = "# GHz S RI R 50\n1";
@@ -203,12 +203,33 @@ class TestDeembed : public QObject {
             QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
             QCOMPARE(h.messages.last(), "De-embedding error [bpf]: " + c.cause);
             QCOMPARE(h.colours.back(), 0xFFF44336u);
-            QVERIFY(s.deembedApplied());
+            // The earlier results answer another request: none of them stays on show as applied.
+            QVERIFY(!s.deembedApplied());
+            QVERIFY(!s.resultFor(*h.files[0]));
+            QVERIFY(!s.shownPointsFor(*h.files[0]));
             QCOMPARE(s.deembedInputPath(), good);
             QCOMPARE(s.deembedOutputPath(), QString());
             QVERIFY(s.deembedFlipInput() && s.deembedFlipOutput());
-            QCOMPARE(s.resultFor(*h.files[0]), before);
         }
+    }
+
+    void clearTurnsTheDisplayOff() {
+        RFGraphScreenState state;
+        state.attach();
+        RFGraphScreen screen(&state);
+        state.addFile(makeRFFile("bpf.s2p", throughPoints(0.5)));
+        state.setDeembedEnabled(true);
+        bool done = false;
+        state._applyDeembed(attenuator("pad.s2p", 0.5), std::nullopt, false, false, [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QVERIFY(state.deembedApplied() && !state.deembeddedData().empty());
+
+        state.clearFiles();
+        QCoreApplication::processEvents();
+        QVERIFY(!state.deembedEnabled() && !state.deembedApplied());
+        QVERIFY(state.deembeddedData().empty());
+        QVERIFY(!screen.findChild<CompactCheckBox*>("deembedCheckBox")->isChecked());
+        QCOMPARE(screen.findChild<QPushButton*>("deembedButton")->text(), QString("De-embed"));
     }
 
     void noTwoPortSetIsRefused() {

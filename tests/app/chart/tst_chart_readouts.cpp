@@ -1,0 +1,243 @@
+// What the chart shows after the steps a new user takes: axes, trace names, read-outs and styles
+// must describe the data that is loaded now, under the names of the parameters each set has.
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QtTest>
+
+#include "chart/cartesian_chart.h"
+#include "chart/file_list_panel.h"
+#include "chart/hover_readout.h"
+#include "chart/line_chart_view.h"
+#include "chart/line_style_dialog.h"
+#include "chart/line_style_widgets.h"
+#include "chart/rf_graph_screen.h"
+#include "chart/rf_graph_screen_state.h"
+#include "chart/trace_visibility_bar.h"
+#include "rf/csv_import.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
+
+using namespace korvex;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QString(KORVEX_TEST_DATA) + "/" + name;
+}
+
+// A two-port whose four values differ: |S11| 0.1, |S21| 0.2, |S12| 0.3, |S22| 0.4 from f0 to f1 GHz.
+RFFilePtr distinctTwoPort(const std::string& name, double f0 = 1.0, double f1 = 3.0) {
+    std::vector<TouchstonePoint> pts;
+    for (int k = 0; k <= 20; ++k)
+        pts.emplace_back(f0 + (f1 - f0) * k / 20, SParamList{{0.1, 0}, {0.2, 0}, {0.3, 0}, {0.4, 0}});
+    return makeRFFile(name, std::move(pts));
+}
+
+// A three-port whose value at row-major position p has magnitude 0.05 * (p + 1).
+RFFilePtr threePort(const std::string& name, double f0, double f1) {
+    SParamList s;
+    for (int p = 0; p < 9; ++p) s.push_back({0.05 * (p + 1), 0.0});
+    std::vector<TouchstonePoint> pts;
+    for (int k = 0; k <= 10; ++k) pts.emplace_back(f0 + (f1 - f0) * k / 10, s);
+    return makeRFFile(name, std::move(pts));
+}
+
+struct Screen {
+    RFGraphScreenState state;
+    RFGraphScreen view;
+    Screen() : view(&state) {
+        state.attach();
+        view.resize(1200, 800);
+        view.show();
+    }
+    void apply() { view.rebuildNow(); }
+    HoverReadoutLayer* hover() const { return view.findChild<HoverReadoutLayer*>("hoverReadout"); }
+    LineChartView* chart() const { return view.findChild<LineChartView*>(); }
+    // The read-out rows at `ghz`, label -> (value text, dot colour).
+    std::map<QString, std::pair<QString, QRgb>> rowsAt(double ghz) {
+        state.setHover(QPointF(400, 300), ghz);
+        apply();
+        std::map<QString, std::pair<QString, QRgb>> out;
+        for (const auto& r : hover()->content().rows) out[r.label] = {r.value, r.color.rgba()};
+        return out;
+    }
+};
+
+}  // namespace
+
+class TestChartReadouts : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void clearLeavesNoTableScaleBehind() {
+        Screen s;
+        const std::string text =
+            textFromFileBytes(readFileBytes(fixture("csv/parts_sheet.csv").toStdString()));
+        auto sheet = _parseSpreadSheetCsvToRfFile(text, "parts_sheet.csv");
+        QVERIFY(sheet && sheet->tableHeaders);
+        s.state.addCsvFile(makeRFFile(std::move(*sheet)));
+        QCOMPARE(s.state.chartType(), ChartType::table);
+        s.state.clearFiles();
+        auto bpf = parseTouchstoneFilePath(fixture("bpf_2g4.s2p").toStdString());
+        QVERIFY(bpf);
+        s.state.addFile(makeRFFile(std::move(*bpf)));
+        s.apply();
+        QCOMPARE(s.state.chartType(), ChartType::magnitudeDB);
+        // A band-pass filter's stop band lies tens of dB down; a ±1 dB axis would hide every trace.
+        QVERIFY2(s.state.yView().start < -20, qPrintable(QString::number(s.state.yView().start)));
+        s.state._resetView();
+        QVERIFY(s.state.yView().start < -20);
+    }
+
+    void mixedPortCountsKeepEachSetsNames() {
+        Screen s;
+        s.state.addFile(distinctTwoPort("bpf.s2p"));
+        s.state.addFile(threePort("amp.csv", 1.0, 2.0));
+        s.apply();
+        const auto rows = s.rowsAt(1.5);
+        // The two-port keeps its own four names and values; it has no S13 or S33.
+        const std::pair<const char*, const char*> twoPort[] = {{"S11 [D1]", "-20.00 dB"},
+                                                               {"S21 [D1]", "-13.98 dB"},
+                                                               {"S12 [D1]", "-10.46 dB"},
+                                                               {"S22 [D1]", "-7.96 dB"}};
+        for (const auto& [label, value] : twoPort) {
+            QVERIFY2(rows.count(label), label);
+            QCOMPARE(rows.at(label).first, QString(value));
+        }
+        for (const char* absent : {"S13 [D1]", "S31 [D1]", "S33 [D1]"}) QVERIFY2(!rows.count(absent), absent);
+        QCOMPARE(rows.at("S23 [D2]").first, QString("-10.46 dB"));  // 0.05 * 6
+        // Each dot takes its trace's colour: the colour of the chip with the same name.
+        const auto* chips = s.view.findChild<TraceVisibilityBar*>();
+        QVERIFY(chips);
+        QCOMPARE(rows.at("S21 [D1]").second, RFGraphScreenState::paletteColor(3));  // S21 is chip 3 of 3x3
+        QCOMPARE(rows.at("S21 [D2]").second, RFGraphScreenState::paletteColor(3));
+        QCOMPARE(rows.at("S12 [D1]").second, RFGraphScreenState::paletteColor(1));
+
+        // Hiding the S12 chip hides the two-port's S12, not the value stored at the same position.
+        s.state.toggleParamChip(1);
+        const auto hidden = s.rowsAt(1.5);
+        QVERIFY(!hidden.count("S12 [D1]") && !hidden.count("S12 [D2]"));
+        QVERIFY(hidden.count("S21 [D1]"));
+        // The three-port was measured up to 2 GHz only: it has nothing to say at 2.5 GHz.
+        const auto beyond = s.rowsAt(2.5);
+        QVERIFY(!beyond.empty());
+        for (const auto& [label, row] : beyond) QVERIFY2(label.endsWith("[D1]"), qPrintable(label));
+    }
+
+    void mixedPortCountsScaleFromTheRightTraces() {
+        Screen s;
+        s.state.addFile(distinctTwoPort("bpf.s2p"));
+        s.state.addFile(threePort("amp.csv", 1.0, 2.0));
+        s.state.setParamVisible(std::vector<bool>(9, false));
+        s.state.toggleParamChip(
+            4);  // S22 alone: -7.96 dB for the two-port, 0.25 (-12.04 dB) for the three-port
+        const auto y = s.state.yView();
+        QVERIFY2(y.start < -12.04 && y.start > -13 && y.end > -7.96 && y.end < -7,
+                 qPrintable(QString("%1 .. %2").arg(y.start).arg(y.end)));
+    }
+
+    void singleSetTracesAreColouredPerParameter() {
+        Screen s;
+        s.state.addFile(distinctTwoPort("bpf.s2p"));
+        const auto rows = s.rowsAt(2.0);
+        QCOMPARE(rows.size(), std::size_t(4));
+        const char* order[] = {"S11 [D1]", "S21 [D1]", "S12 [D1]", "S22 [D1]"};
+        for (std::size_t k = 0; k < 4; ++k)
+            QCOMPARE(rows.at(order[k]).second, RFGraphScreenState::paletteColor(k));
+    }
+
+    void readoutFollowsADragAndStaysInsideTheChart() {
+        Screen s;
+        for (int d = 0; d < 6; ++d) s.state.addFile(distinctTwoPort("set" + std::to_string(d) + ".s2p"));
+        s.apply();
+        auto* chart = s.chart();
+        QVERIFY(chart);
+        const QPointF start(500, 200), end(300, 200);
+        auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, chart->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(chart, &e);
+        };
+        send(QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
+        const double before = *s.state.hoverFreqGhz();
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        for (int x = 490; x >= 300; x -= 10)
+            send(QEvent::MouseMove, QPointF(x, 200), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(s.state.hoverPos()->x(), end.x());
+        QVERIFY(std::abs(*s.state.hoverFreqGhz() - before) > 1e-6);
+
+        // Twenty-four rows near the bottom edge: the box is kept inside the chart.
+        s.state.setHover(QPointF(400, s.hover()->height() - 30), 2.0);
+        s.apply();
+        QCOMPARE(s.hover()->content().rows.size(), std::size_t(24));
+        const QRectF box = s.hover()->boxRect();
+        QVERIFY(!box.isEmpty());
+        QVERIFY2(
+            box.top() >= 0 && box.bottom() <= s.hover()->height(),
+            qPrintable(QString("%1 .. %2 in %3").arg(box.top()).arg(box.bottom()).arg(s.hover()->height())));
+    }
+
+    void tickLabelsNeverReadMinusZero_data() {
+        QTest::addColumn<double>("yMin");
+        QTest::addColumn<double>("yMax");
+        QTest::addColumn<QString>("zero");
+        QTest::newRow("whole dB") << -50.0 << 50.0 << "0";
+        QTest::newRow("two decimals") << -1.0 << 1.0 << "0.00";
+    }
+    void tickLabelsNeverReadMinusZero() {
+        QFETCH(double, yMin);
+        QFETCH(double, yMax);
+        QFETCH(QString, zero);
+        Screen s;
+        s.state.addFile(distinctTwoPort("bpf.s2p"));
+        s.state.setYRange(yMin, yMax);
+        std::vector<LineSeries> series;
+        const LineChartData d = buildCartesianChart(s.state, series);
+        QCOMPARE(d.left.tickLabel(-1e-9, d.yRange)->text, zero);
+        QCOMPARE(d.left.tickLabel(-0.004, d.yRange)->text, zero);
+        QCOMPARE(d.bottom.tickLabel(-0.001, ViewRange{-1, 1})->text, QString("0.00"));
+        QCOMPARE(d.bottom.tickLabel(-0.25, ViewRange{-1, 1})->text, QString("-0.25"));
+    }
+
+    void lineStylesShowWhatIsDrawn() {
+        Screen s;
+        s.state.addFile(distinctTwoPort("a.s2p"));
+        s.state.addFile(distinctTwoPort("b.s2p"));
+        auto* list = s.view.findChild<FileListPanel*>();
+        QVERIFY(list);
+        const auto marks = [](LineStyleDialog* dlg) {
+            QStringList chosen;
+            for (auto* m : dlg->styleMarks())
+                if (m->property("chosen").toBool()) chosen << m->objectName();
+            dlg->close();
+            return chosen;
+        };
+        QCOMPARE(marks(list->_showLineStyleDialog(0)), QStringList{"styleMark_Solid"});
+        QCOMPARE(marks(list->_showLineStyleDialog(1)), QStringList{});  // default dashes
+
+        // "Solid" applied to the second set draws it solid, and its dialog then opens on "Solid".
+        auto* dlg = list->_showLineStyleDialog(1);
+        dlg->styleMarks()[0]->click();
+        dlg->findChild<QPushButton*>("lineStyleApply")->click();
+        for (const auto& series : s.state._buildChartSeries(ChartType::magnitudeDB))
+            QVERIFY(series.dash.empty());
+        QCOMPARE(marks(list->_showLineStyleDialog(1)), QStringList{"styleMark_Solid"});
+        s.state.files()[1]->dashPattern = std::vector<int>{8, 4};
+        QCOMPARE(marks(list->_showLineStyleDialog(1)), QStringList{"styleMark_Dash"});
+
+        // In mono mode the preview shows the colour the trace is drawn in.
+        s.state.setFileLineStyle(s.state.files()[1], 0xFF9C27B0, std::nullopt);
+        s.state.toggleMonoColors();
+        s.apply();
+        list->refreshNow();
+        auto* preview = list->findChild<QWidget*>("fileRow1")->findChild<LineSampleWidget*>("linePreview");
+        QCOMPARE(preview->color().rgba(), 0xFF9C27B0u);
+        bool drawn = false;
+        for (const auto& series : s.state._buildChartSeries(ChartType::magnitudeDB))
+            drawn = drawn || series.color.rgba() == 0xFF9C27B0u;
+        QVERIFY(drawn);
+    }
+};
+
+QTEST_MAIN(TestChartReadouts)
+#include "tst_chart_readouts.moc"
