@@ -6,6 +6,7 @@
 #include <set>
 
 #include "rf/number_text.h"
+#include "sim/real_parts.h"
 
 namespace korvex {
 
@@ -121,21 +122,6 @@ template <class E>
 E clampedIndex(long long index, int last, E above, const char* key) {
     if (index < 0) fail(std::string("\"") + key + "\" is negative");
     return index > last ? above : static_cast<E>(index);
-}
-
-char elementLetter(BlockType type, bool first) {
-    const std::string_view n = name(type);
-    auto ends = [&](std::string_view s) { return n.size() >= 2 && n.substr(n.size() - 2) == s; };
-    if (CircuitBlock{.id = "", .type = type}.isComposite()) {
-        if (ends("LC")) return first ? 'L' : 'C';
-        if (ends("LR")) return first ? 'L' : 'R';
-        if (ends("RC")) return first ? 'R' : 'C';
-        return 0;
-    }
-    if (!first) return 0;
-    for (char c : {'L', 'C', 'R'})
-        if (n.find(c) != std::string_view::npos) return c;
-    return 0;
 }
 
 bool hasPoints(const RFFilePtr& f) {
@@ -447,7 +433,7 @@ int reloadLibraryFiles(const SimulatorModel& m, std::vector<CircuitBlock>& block
     int missing = 0;
     auto load = [&](const CircuitBlock& b, bool first, double value, RFFilePtr& slot) {
         if (hasPoints(slot)) return;
-        const char letter = elementLetter(b.type, first);
+        const char letter = partLetter(b.type, first);
         slot = nullptr;
         if (letter != 'L' && letter != 'C') return;
         if (m.library) {
