@@ -46,7 +46,8 @@ void ToolsTabState::chooseIdealReal(bool real) {
     }
     model_._runSimulation();
     model_._recalcMicrostripDimensions();
-    if (missing > 0) say(QString("No library data for %1 real part%2.").arg(missing).arg(missing == 1 ? "" : "s"));
+    if (missing > 0)
+        say(QString("No library data for %1 real part%2.").arg(missing).arg(missing == 1 ? "" : "s"));
     afterEdit();
 }
 
@@ -67,8 +68,7 @@ QByteArray ToolsTabState::circuitFileBytes(QString* error) const {
         markers.markerBWs = chart_->markerBWs();
         markers.markerOutPorts = chart_->markerOutPorts();
     }
-    const std::string stamp =
-        QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
+    const std::string stamp = QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
     try {
         return QByteArray::fromStdString(encodeCircuitFile(model_, markers, stamp));
     } catch (const std::exception& e) {
@@ -97,7 +97,8 @@ bool ToolsTabState::saveCircuitTo(const QString& path) {
 bool ToolsTabState::openCircuitBytes(const QByteArray& bytes) {
     LoadedCircuit loaded;
     try {
-        loaded = decodeCircuitFile(model_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        loaded = decodeCircuitFile(
+            model_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& e) {
         qDebug().noquote() << "Open Error:" << e.what();
         say(QString("Failed to load: ") + e.what());

@@ -83,7 +83,8 @@ void convertBlockToIdeal(const SimulatorModel& m, CircuitBlock& b) {
         const double hM = SimCircuit::_convertToMeters(m.h, m.hUnit);
         const double tM = SimCircuit::_convertToMeters(m.t, m.tUnit);
         const double f = m.tuneFreq > 0.0 && std::isfinite(m.tuneFreq) ? m.tuneFreq : 1.0;
-        const MicrostripAnalysis a = SimCircuit::_analyzeMicrostrip(b.value, hM, tM, m.er, f, m.substrateOptions());
+        const MicrostripAnalysis a =
+            SimCircuit::_analyzeMicrostrip(b.value, hM, tM, m.er, f, m.substrateOptions());
         const double length = b.value2;
         b.value = a.z0;
         b.value2 = length / (kC / (f * 1e9 * std::sqrt(a.eeff))) * 360.0;
