@@ -471,7 +471,9 @@ void renewCollidingIds(SimCircuit& c) {
             b.id.clear();
     };
     auto renew = [&](CircuitBlock& b) {
-        while (b.id.empty() || !seen.insert(b.id).second) b.id = CircuitBlock::nextId();
+        if (!b.id.empty()) return;
+        do b.id = CircuitBlock::nextId();
+        while (!seen.insert(b.id).second);
     };
     for (CircuitBlock& b : c.inputBlocks) visit(b);
     for (auto& [port, blocks] : c.outputBranches)
