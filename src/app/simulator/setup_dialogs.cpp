@@ -217,7 +217,7 @@ SimulationSetupDialog::SimulationSetupDialog(SimulatorModel& m, QWidget* parent)
     scroll->setWidget(sub);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    pages_->addTab(scroll, "Substrate & Calc");
+    pages_->addTab(scroll, "Substrate && Calc");
     col->addWidget(pages_);
 
     QPushButton* apply = addDialogActions(this, col, "Apply", "applyButton");
@@ -228,10 +228,10 @@ SimulationSetupDialog::SimulationSetupDialog(SimulatorModel& m, QWidget* parent)
     attachSynthesis(true);
 }
 
-QLineEdit* SimulationSetupDialog::addField(const QString& label, const QString& text, const QString& hint) {
+QWidget* SimulationSetupDialog::addField(const QString& label, const QString& text, const QString& hint) {
     auto* f = new QLineEdit(text);
     f->setObjectName(label);
-    f->setPlaceholderText(hint.isEmpty() ? label : hint);
+    f->setPlaceholderText(hint);
     f->setToolTip(label);
     f->setFixedHeight(34);
     fields_[label] = f;
@@ -244,17 +244,16 @@ QLineEdit* SimulationSetupDialog::addField(const QString& label, const QString& 
     caption->setStyleSheet("color: #555; font-size: 11px;");
     l->addWidget(caption);
     l->addWidget(f);
-    f->setProperty("row", QVariant::fromValue<QObject*>(box));
-    return f;
+    return box;
 }
 
 QWidget* SimulationSetupDialog::unitRow(const QString& label, const QString& text, std::string& unit,
                                         bool synthesizes) {
-    QLineEdit* f = addField(label, text);
+    QWidget* field = addField(label, text);
     auto* w = new QWidget;
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(qobject_cast<QWidget*>(f->property("row").value<QObject*>()), 1);
+    l->addWidget(field, 1);
     auto* box = new QComboBox;
     box->setObjectName(label + " unit");
     box->addItems({"mil", "mm"});

@@ -55,7 +55,8 @@ class SimulationSetupDialog : public QDialog {
     void applyToModel();
 
   private:
-    QLineEdit* addField(const QString& label, const QString& text, const QString& hint = {});
+    // The labelled field (the label above it); the field itself is kept under its label.
+    QWidget* addField(const QString& label, const QString& text, const QString& hint = {});
     QWidget* unitRow(const QString& label, const QString& text, std::string& unit, bool synthesizes);
     double read(const QString& label, double fallback) const;
     std::optional<double> readOptional(const QString& label) const;

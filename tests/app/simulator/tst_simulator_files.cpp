@@ -173,12 +173,6 @@ class TestSimulatorFiles : public QObject {
         QCOMPARE(t.messages.last(), QString("Monte-Carlo 30 runs completed."));
         // A second, shorter analysis leaves only its own runs.
         t.answer = [](QDialog& d) {
-            qobject_cast<DriftSetupDialog*>(&d)->runs()->setText("250x");
-            qobject_cast<DriftSetupDialog*>(&d)->storeValues();
-            return true;
-        };
-        t.m().driftRuns = 5;
-        t.answer = [](QDialog& d) {
             auto* dd = qobject_cast<DriftSetupDialog*>(&d);
             dd->runs()->setText("5");
             dd->storeValues();
