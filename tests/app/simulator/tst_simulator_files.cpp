@@ -162,23 +162,20 @@ class TestSimulatorFiles : public QObject {
         QTest::qWait(150);
         t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2e-9}};
         t.m().outputBranches[2] = {{.type = BlockType::shuntC, .value = 1e-12}};
-        t.answer = [](QDialog& d) {
-            auto* dd = qobject_cast<DriftSetupDialog*>(&d);
-            dd->runs()->setText("30");
-            dd->storeValues();
-            return true;
+        auto runDrift = [&t](const QString& runs) {
+            t.answer = [runs](QDialog& d) {
+                auto* dd = qobject_cast<DriftSetupDialog*>(&d);
+                dd->runs()->setText(runs);
+                dd->storeValues();
+                return true;
+            };
+            t.view.showDriftDialog();
         };
-        t.view.showDriftDialog();
+        runDrift("30");
         QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 30);
         QCOMPARE(t.messages.last(), QString("Monte-Carlo 30 runs completed."));
         // A second, shorter analysis leaves only its own runs.
-        t.answer = [](QDialog& d) {
-            auto* dd = qobject_cast<DriftSetupDialog*>(&d);
-            dd->runs()->setText("5");
-            dd->storeValues();
-            return true;
-        };
-        t.view.showDriftDialog();
+        runDrift("5");
         QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 5);
 
         // An ideal line refuses the analysis: no dialog opens.
