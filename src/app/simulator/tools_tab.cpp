@@ -199,13 +199,14 @@ void ToolsTab::showTransferToPlotDialog() {
 // ---------------------------------------------------------------- circuit files and dialogs
 
 void ToolsTab::saveCircuit() {
-    const QString path = FileDialogs::saveFile(this, "Save Circuit (.json)", "my_circuit.json", "json");
+    const QString path =
+        FileDialogs::saveFile(this, "Save Circuit (.json)", "my_circuit.json", "JSON (*.json)");
     if (path.isEmpty()) return;
     state_->saveCircuitTo(path);
 }
 
 void ToolsTab::openCircuit() {
-    const QString path = FileDialogs::openFile(this, "Open Circuit", {"Circuit (*.json)"});
+    const QString path = FileDialogs::openFile(this, "Open Circuit", {"JSON (*.json)"});
     if (path.isEmpty()) return;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {

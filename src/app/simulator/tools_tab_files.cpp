@@ -33,21 +33,19 @@ void ToolsTabState::chooseIdealReal(bool real) {
         say("Please select a component first.");
         return;
     }
-    int missing = 0;
+    // A real part without library data stays real and simulates with its ideal value.
     if (model_.fnMode) {
         if (real)
-            missing = applyRealToAllIdealLCAndTLines(model_);
+            applyRealToAllIdealLCAndTLines(model_);
         else
             applyIdealToAllRealLCAndTLines(model_);
     } else if (real) {
-        missing = applyRealToSelectedBlock(model_);
+        applyRealToSelectedBlock(model_);
     } else {
         applyIdealToSelectedBlock(model_);
     }
     model_._runSimulation();
     model_._recalcMicrostripDimensions();
-    if (missing > 0)
-        say(QString("No library data for %1 real part%2.").arg(missing).arg(missing == 1 ? "" : "s"));
     afterEdit();
 }
 
