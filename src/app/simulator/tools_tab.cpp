@@ -10,9 +10,15 @@
 
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
+#include "library/library_lookup.h"
+#include "library/library_manager.h"
 #include "platform/file_dialogs.h"
+#include "sim/real_parts.h"
 #include "simulator/circuit_editor.h"
+#include "simulator/setup_dialogs.h"
 #include "simulator/simulator_dialogs.h"
+
+#include <QCoreApplication>
 
 namespace korvex {
 
@@ -55,7 +61,26 @@ ToolsTab::ToolsTab(ToolsTabState* state, std::function<void(RFFilePtr, bool)> on
         if (onSendSimToPlot) onSendSimToPlot(std::move(file), replaceAll);
     };
 
+    // The installed library, read once per process; look-ups see it as soon as it has loaded.
+    LibraryManager& library = LibraryManager::instance();
+    if (!library.loaded())
+        library.loadIndex(
+            (QCoreApplication::applicationDirPath() + "/assets/library/index.json").toStdString());
+    static const LibraryLookup lookup(library);
+    state_->setLibrary(&lookup);
+
+    onOpenCircuit = [this] { openCircuit(); };
+    onSaveCircuit = [this] { saveCircuit(); };
+    onLibrarySelector = [this] { showLibrarySelector(); };
+    onZ2peDialog = [this] {
+        const CircuitBlock* b = state_->model()._getBlockById(state_->model().selectedBlockId);
+        showZ2peDialog(b && b->type == BlockType::s2p ? b : nullptr);
+    };
+
     editor_ = new CircuitEditor(state_);
+    editor_->palette()->onSetup = [this] { showSetupDialog(); };
+    editor_->palette()->onDrift = [this] { showDriftDialog(); };
+    editor_->palette()->onZ2pe = [this] { showZ2peDialog(nullptr); };
     editor_->strip()->onDoubleTap = [this](int position, double y) {
         openTileDialog(state_->doubleTapTile(position, y));
     };
@@ -169,6 +194,64 @@ void ToolsTab::showTransferToPlotDialog() {
     SendToPlotDialog d(this);
     if (execDialog(d) != QDialog::Accepted) return;
     state_->sendToPlot(d.name(), d.replaceAll());
+}
+
+// ---------------------------------------------------------------- circuit files and dialogs
+
+void ToolsTab::saveCircuit() {
+    const QString path =
+        FileDialogs::saveFile(this, "Save Circuit (.json)", "my_circuit.json", "JSON (*.json)");
+    if (path.isEmpty()) return;
+    state_->saveCircuitTo(path);
+}
+
+void ToolsTab::openCircuit() {
+    const QString path = FileDialogs::openFile(this, "Open Circuit", {"JSON (*.json)"});
+    if (path.isEmpty()) return;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        emit state_->message("Failed to load: " + f.errorString(), QColor(0xFF323232), 2000);
+        return;
+    }
+    state_->openCircuitBytes(f.readAll());
+}
+
+void ToolsTab::showLibrarySelector() {
+    SimulatorModel& m = state_->model();
+    const std::string id = m.selectedBlockId;
+    const CircuitBlock* b = m._getBlockById(id);
+    if (!b) return;
+    const bool second = b->isComposite() && m.selectedPart == 1;
+    const bool inductors = partLetter(b->type, !second) == 'L';
+    const LibraryManager& library = LibraryManager::instance();
+    std::vector<ComponentDef> parts = library.partsOfType(inductors ? "L" : "C");
+    if (parts.empty()) {
+        emit state_->message("No library data available.", QColor(0xFF323232), 2000);
+        return;
+    }
+    LibrarySelectorDialog d(QString::fromStdString(library.vendorLabel()), inductors, std::move(parts),
+                            second ? b->value2 : b->value, this);
+    if (execDialog(d) != QDialog::Accepted || !d.chosen()) return;
+    state_->choosePart(id, second, *d.chosen());
+}
+
+void ToolsTab::showSetupDialog() {
+    SimulatorModel& m = state_->model();
+    if (!state_->chartState()->markers().empty()) m.tuneFreq = state_->chartState()->markers().front();
+    m._calculatePhysical();
+    SimulationSetupDialog d(m, this);
+    if (execDialog(d) == QDialog::Accepted) state_->applySetup();
+}
+
+void ToolsTab::showDriftDialog() {
+    if (state_->driftRefusal()) return;
+    DriftSetupDialog d(state_->model(), this);
+    if (execDialog(d) == QDialog::Accepted) state_->runDriftAnalysis();
+}
+
+void ToolsTab::showZ2peDialog(const CircuitBlock* editing) {
+    Z2peDialog d(state_, editing, this);
+    execDialog(d);
 }
 
 }  // namespace korvex

@@ -36,6 +36,14 @@ class ToolsTab : public QWidget {
     void openTileDialog(TileDialog dialog);
     void showTransferToPlotDialog();
 
+    void saveCircuit();
+    void openCircuit();
+    void showLibrarySelector();
+    void showSetupDialog();
+    void showDriftDialog();
+    // Edits `editing` when it is a Z2P_E block, else builds a new device.
+    void showZ2peDialog(const CircuitBlock* editing);
+
   private:
     void showPortSelect();
     void pickFileForSelection();

@@ -14,6 +14,8 @@
 #include "rf/rf_file.h"
 #include "sim/simulator_model.h"
 
+#include <nlohmann/json.hpp>
+
 class QTimer;
 class QWidget;
 
@@ -78,9 +80,11 @@ class ToolsTabState : public TabState {
     void clearAllBlocks();
     void toggleFnMode();
     void toggleLineUnit();
-    // The Ideal/Real switch. The conversions come with the component library; until then a request
-    // without a selection (outside FN mode) is refused with its message and others set the mode.
+    // The Ideal/Real switch: the whole circuit in FN mode, else the selected block (a request
+    // without a convertible selection is refused with its message).
     void chooseIdealReal(bool real);
+    // The part chosen in the part selector for the selected element.
+    void choosePart(const std::string& blockId, bool second, const ComponentDef& part);
     void undo();
     void redo();
     bool applyValueEdit(const QString& text);
@@ -102,6 +106,29 @@ class ToolsTabState : public TabState {
     void sendToPlot(const QString& name, bool replaceAll);
     // Hands a result to the Plot tab; set by the view from the main window's callback.
     std::function<void(RFFilePtr, bool)> onSendSimToPlot;
+
+    // ---- circuit files and the simulator snapshot
+    // The circuit file text of the whole state; empty with `error` set when it cannot be written.
+    QByteArray circuitFileBytes(QString* error) const;
+    // Writes the circuit file to `path` (atomically: a failed write leaves any old file intact).
+    bool saveCircuitTo(const QString& path);
+    // Replaces the tab's state by the file's, or changes nothing and says why ("Failed to load: ...").
+    bool openCircuitBytes(const QByteArray& bytes);
+    nlohmann::ordered_json getSimulatorSnapshot() const;
+    // Throws korvex::Error before anything changes when a value has the wrong type.
+    void applySimulatorSnapshot(const nlohmann::json& snapshot);
+
+    // ---- set-up, drift and the Z2P_E device
+    // After the set-up dialog's Apply stored its values: lines brought up to date, sweep re-run and
+    // the chart's frequency view set.
+    void applySetup();
+    // The Drift button: the refusal shown, or nothing when the dialog may open.
+    std::optional<QString> driftRefusal();
+    void runDriftAnalysis();
+    // A Z2P_E device at `freqMHz` with source and load impedances; `editingId` names the block
+    // whose data set is replaced, empty for a new device.
+    void applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId);
+    void showMessage(const QString& text, int ms = 2000) { say(text, QColor(0xFF323232), ms); }
 
   signals:
     // A transient message for the window's message bar.

@@ -204,6 +204,9 @@ std::pair<double, double> SimCircuit::_synthesizeMicrostrip(double z0, double el
 }
 
 std::pair<double, double> SimCircuit::_recalcMicrostripDimensions() {
+    // A tune frequency that is not a positive number would give an infinite length.
+    if (!(tuneFreq > 0.0 && std::isfinite(tuneFreq)))
+        return {_convertToMeters(calcL, calcLUnit), _convertToMeters(calcW, calcWUnit)};
     const auto [length, width] = synthesize(calcZ0, calcEL, tuneFreq * 1e9, 20, substrateOptions());
     calcW = _convertFromMeters(calcWUnit, width);
     calcL = _convertFromMeters(calcLUnit, length);
@@ -211,6 +214,7 @@ std::pair<double, double> SimCircuit::_recalcMicrostripDimensions() {
 }
 
 void SimCircuit::_calculatePhysical() {
+    if (!(tuneFreq > 0.0 && std::isfinite(tuneFreq))) return;
     const auto [length, width] = synthesize(calcZ0, calcEL, tuneFreq * 1e9, 50, MicrostripOptions{});
     calcW = _convertFromMeters(calcWUnit, width);
     calcL = _convertFromMeters(calcLUnit, length);

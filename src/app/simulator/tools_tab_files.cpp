@@ -1,0 +1,198 @@
+// The Simulator tab's circuit files, snapshot, real parts, set-up, drift and Z2P_E operations.
+#include <QDateTime>
+#include <QDebug>
+#include <QSaveFile>
+#include <QTimer>
+
+#include "chart/rf_graph_screen_state.h"
+#include "rf/number_text.h"
+#include "sim/circuit_file.h"
+#include "sim/real_parts.h"
+#include "sim/z2pe.h"
+#include "simulator/tools_tab_state.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr int kFrameMs = 16;
+const QColor kNeutral(0xFF323232);
+const QColor kRed(0xFFF44336);
+
+QString missingNote(int missing) {
+    if (missing <= 0) return {};
+    return QString(" (%1 real part%2 without library data)").arg(missing).arg(missing == 1 ? "" : "s");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- real parts
+
+void ToolsTabState::chooseIdealReal(bool real) {
+    if (!model_.fnMode && !selectedBlockConvertible(model_)) {
+        say("Please select a component first.");
+        return;
+    }
+    // A real part without library data stays real and simulates with its ideal value.
+    if (model_.fnMode) {
+        if (real)
+            applyRealToAllIdealLCAndTLines(model_);
+        else
+            applyIdealToAllRealLCAndTLines(model_);
+    } else if (real) {
+        applyRealToSelectedBlock(model_);
+    } else {
+        applyIdealToSelectedBlock(model_);
+    }
+    model_._runSimulation();
+    model_._recalcMicrostripDimensions();
+    afterEdit();
+}
+
+void ToolsTabState::choosePart(const std::string& blockId, bool second, const ComponentDef& part) {
+    std::string error;
+    if (!applyChosenPart(model_, blockId, second, part, &error)) return;
+    if (!error.empty()) qDebug().noquote() << "Failed to load real S2P:" << QString::fromStdString(error);
+    model_._runSimulation();
+    afterEdit();
+}
+
+// ---------------------------------------------------------------- circuit files
+
+QByteArray ToolsTabState::circuitFileBytes(QString* error) const {
+    CircuitMarkers markers;
+    if (chart_) {
+        markers.markers = chart_->markers();
+        markers.markerBWs = chart_->markerBWs();
+        markers.markerOutPorts = chart_->markerOutPorts();
+    }
+    const std::string stamp = QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
+    try {
+        return QByteArray::fromStdString(encodeCircuitFile(model_, markers, stamp));
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromStdString(e.what());
+        return {};
+    }
+}
+
+bool ToolsTabState::saveCircuitTo(const QString& path) {
+    QString error;
+    const QByteArray bytes = circuitFileBytes(&error);
+    if (error.isEmpty()) {
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            error = f.errorString();
+    }
+    if (!error.isEmpty()) {
+        qDebug().noquote() << "Save Error Details:" << error;
+        say("Failed to save: " + error);
+        return false;
+    }
+    say("Circuit full state saved to: " + path);
+    return true;
+}
+
+bool ToolsTabState::openCircuitBytes(const QByteArray& bytes) {
+    LoadedCircuit loaded;
+    try {
+        loaded = decodeCircuitFile(
+            model_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Open Error:" << e.what();
+        say(QString("Failed to load: ") + e.what());
+        return false;
+    }
+    stopPortBlinking();
+    model_ = std::move(loaded.model);
+    chart_->clearFiles();
+    if (model_.dutBlock && model_.dutBlock->s2pFile && !model_.dutBlock->s2pFile->s2pData.empty()) {
+        const RFFilePtr d = model_.dutBlock->s2pFile;
+        auto shown = makeRFFile(d->name, d->s2pData);
+        shown->s2pHeader = d->s2pHeader;
+        shown->isVisible = true;
+        chart_->addFile(shown);
+    }
+    if (loaded.markers)
+        chart_->restoreMarkersFromCkt(loaded.markers->markers, loaded.markers->markerBWs,
+                                      loaded.markers->markerOutPorts);
+    model_._runSimulation();
+    model_._recalcMicrostripDimensions();
+    updateBlinkForDevice();
+    afterEdit();
+    QTimer::singleShot(kFrameMs, this, [this] { chart_->resetFitView(); });
+    say("Circuit full state loaded successfully." + missingNote(loaded.missingParts));
+    return true;
+}
+
+nlohmann::ordered_json ToolsTabState::getSimulatorSnapshot() const {
+    return simulatorSnapshot(model_);
+}
+
+void ToolsTabState::applySimulatorSnapshot(const nlohmann::json& snapshot) {
+    SimulatorModel next = model_;
+    ::korvex::applySimulatorSnapshot(next, snapshot);
+    model_ = std::move(next);
+    renewCollidingIds(model_);
+    updateBlinkForDevice();
+    afterEdit();
+    QTimer::singleShot(kFrameMs, this, [this] {
+        model_._runSimulation();
+        afterEdit();
+    });
+}
+
+// ---------------------------------------------------------------- set-up, drift, Z2P_E
+
+void ToolsTabState::applySetup() {
+    model_._runSimulation();
+    chart_->setFreqRangeFromSetup(model_.startFreq, model_.endFreq);
+    afterEdit();
+}
+
+std::optional<QString> ToolsTabState::driftRefusal() {
+    const auto refusal = model_._checkDriftCompatibility();
+    if (!refusal) return std::nullopt;
+    const QString text = QString::fromStdString(*refusal);
+    say(text, kRed, 2000);
+    return text;
+}
+
+void ToolsTabState::runDriftAnalysis() {
+    const std::vector<DriftRun> runs = model_._runMonteCarloAnalysis(makeDriftGenerator());
+    chart_->setMonteCarloMeta(static_cast<int>(runs.size()));
+    chart_->removeFilesByPrefix();
+    for (const DriftRun& r : runs) chart_->addOrReplaceNamedData(r.name, r.points);
+    say(QString("Monte-Carlo %1 runs completed.").arg(runs.size()));
+    afterEdit();
+}
+
+void ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId) {
+    const double f = freqMHz / 1000.0;
+    RFFilePtr file = makeZ2peDataSet({f}, freqMHz, zs, zl);
+    model_.tuneFreq = f;
+    model_.startFreq = std::max(0.0, f - 0.5);
+    model_.endFreq = f + 0.5;
+    model_._updateIdealTLineDesignFreqs(f);
+    model_._recalcMicrostripDimensions();
+    if (!editingId.empty()) {
+        if (CircuitBlock* b = model_._getBlockById(editingId)) b->s2pFile = file;
+        model_._runSimulation();
+    } else {
+        model_._addS2pBlockFromRfFile(file);
+    }
+    chart_->setFreqRangeFromSetup(model_.startFreq, model_.endFreq);
+    chart_->addOrReplaceNamedData("Z2P_E", file->s2pData);
+    std::vector<double> markers = chart_->markers();
+    std::map<int, double> bws = chart_->markerBWs();
+    std::map<int, int> ports = chart_->markerOutPorts();
+    if (markers.empty())
+        markers = {f};
+    else
+        markers.front() = f;
+    bws.try_emplace(0, 0.02);
+    ports.try_emplace(0, 2);
+    chart_->restoreMarkersFromCkt(markers, bws, ports);
+    afterEdit();
+}
+
+}  // namespace korvex

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/simulator_model.h"
+
+namespace korvex {
+
+// The chart markers that travel with a circuit file: frequencies in GHz and the two maps keyed by
+// marker index.
+struct CircuitMarkers {
+    std::vector<double> markers;
+    std::map<int, double> markerBWs;
+    std::map<int, int> markerOutPorts;
+    bool operator==(const CircuitMarkers&) const = default;
+};
+
+// The circuit file text (compact JSON, version "1.3") of the model's whole state. Throws
+// korvex::Error when a value cannot be written (a non-finite number anywhere).
+std::string encodeCircuitFile(const SimulatorModel& model, const CircuitMarkers& markers,
+                              const std::string& timestamp);
+
+// What opening a circuit file yields: the model to install (the circuit, set-up, substrate, ports,
+// targets and matching options of the file over the current ones, one undo snapshot of the circuit
+// shown before, selection cleared, FN mode off) and the markers when the file holds them.
+struct LoadedCircuit {
+    SimulatorModel model;
+    std::optional<CircuitMarkers> markers;
+    // Real parts whose data the installed library could not give.
+    int missingParts = 0;
+};
+
+// Reads, decodes and validates the whole file before anything is kept; `current` is never changed.
+// Throws korvex::Error with the cause for text that is not a JSON object, a value of the wrong type,
+// an integer with a fraction, a negative index, a key that is not a decimal integer, a data set
+// whose points are not N x N values alike, or a block whose ports lie beyond its data set.
+LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view text);
+
+// Library data of real parts whose data is missing, from the model's library; S-parameter blocks
+// keep theirs. Returns how many real elements stayed without data.
+int reloadLibraryFiles(const SimulatorModel& model, std::vector<CircuitBlock>& blocks);
+
+// Ids of the circuit made unique: the device is "DUT_SNP", other blocks that collide with an id
+// seen before (or take a reserved one) get fresh ids, and the id counter moves past the largest
+// "blk_<n>" loaded.
+void renewCollidingIds(SimCircuit& circuit);
+
+// The simulator snapshot: sweep, ports and the circuit, in the order the side panel stores it.
+nlohmann::ordered_json simulatorSnapshot(const SimCircuit& circuit);
+
+// Reads every value of a snapshot first (throws korvex::Error before anything changes), then sets
+// the sweep and port values present, the chain, the device and the branches (one empty branch for
+// port 2 when it holds none), and reloads library data. Returns how many real elements stayed
+// without data.
+int applySimulatorSnapshot(SimulatorModel& model, const nlohmann::json& snapshot);
+
+}  // namespace korvex

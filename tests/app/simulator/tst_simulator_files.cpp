@@ -1,0 +1,244 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+#include "chart/rf_graph_screen_state.h"
+#include "sim/sim_circuit.h"
+#include "simulator/setup_dialogs.h"
+#include "simulator/tools_tab.h"
+
+namespace korvex {
+
+namespace {
+
+RFFilePtr twoPort(const std::string& name) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < 5; ++i)
+        pts.emplace_back(1.0 + 0.5 * i, SParamList{Complex(0.3, -0.1), Complex(0.8, 0.1), Complex(0.8, 0.1),
+                                                   Complex(0.2, 0.2)});
+    return makeRFFile(name, std::move(pts));
+}
+
+int countWithPrefix(const RFGraphScreenState& chart, const std::string& prefix) {
+    int n = 0;
+    for (const auto& f : chart.files()) n += f->name.rfind(prefix, 0) == 0;
+    return n;
+}
+
+}  // namespace
+
+class TestSimulatorFiles : public QObject {
+    Q_OBJECT
+
+    struct Tab {
+        ToolsTabState state;
+        ToolsTab view{&state, [](RFFilePtr, bool) {}};
+        std::function<bool(QDialog&)> answer;  // returns whether the dialog was accepted
+        QStringList dialogs;
+        QStringList messages;
+        Tab() {
+            view.resize(1200, 900);
+            view.show();
+            view.execDialog = [this](QDialog& d) {
+                dialogs << d.objectName();
+                return int(answer && answer(d) ? QDialog::Accepted : QDialog::Rejected);
+            };
+            QObject::connect(&state, &ToolsTabState::message,
+                             [this](const QString& text, const QColor&, int) { messages << text; });
+            QTest::qWait(150);
+        }
+        SimulatorModel& m() { return state.model(); }
+        RFGraphScreenState& chart() { return *state.chartState(); }
+    };
+
+  private slots:
+    void savedCircuitOpensIdenticallyAndBadFilesChangeNothing() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("c.json");
+        Tab t;
+        t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
+        QTest::qWait(150);
+        t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2.7e-9}};
+        t.m().outputBranches[2] = {{.type = BlockType::shuntC, .value = 1.2e-12}};
+        t.m().er = 4.2;
+        t.m().targetBWs = {30};
+        t.m()._recalcMicrostripDimensions();  // opening recomputes the calculator's width and length
+        t.chart().restoreMarkersFromCkt({1.5, 2.5}, {{0, 0.05}}, {{0, 2}});
+        QVERIFY(t.state.saveCircuitTo(path));
+        QCOMPARE(t.messages.last(), "Circuit full state saved to: " + path);
+        QString error;
+        const QByteArray saved = t.state.circuitFileBytes(&error);
+
+        t.state.clearAllBlocks();
+        t.chart().clearFiles();
+        QTest::qWait(150);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(t.state.openCircuitBytes(f.readAll()));
+        QCOMPARE(t.messages.last(), QString("Circuit full state loaded successfully."));
+        QCOMPARE(t.chart().markers(), (std::vector<double>{1.5, 2.5}));
+        QCOMPARE(t.chart().markerBWs().at(0), 0.05);
+        QVERIFY(!t.m().simPoints.empty());
+        QCOMPARE(t.m().er, 4.2);
+        // Saving again gives the same document but for its time stamp.
+        auto body = [](const QByteArray& b) { return b.mid(b.indexOf("\"setup\"")); };
+        const QByteArray again = t.state.circuitFileBytes(&error);
+        QCOMPARE(body(again), body(saved));
+        // Undo returns to the circuit shown before opening.
+        t.state.undo();
+        QVERIFY(t.m().inputBlocks.empty());
+        t.state.redo();
+
+        // A refused file leaves circuit, set-up and markers as they were.
+        const QByteArray before = t.state.circuitFileBytes(&error);
+        for (const char* bad :
+             {"not json", R"({"setup":{"numPoints":80.5}})",
+              R"({"inputBlocks":[{"type":"s2p","s2pData":[{"f":1,"s":[[0,0],[0,0]]}]}]})"}) {
+            QVERIFY(!t.state.openCircuitBytes(bad));
+            QVERIFY(t.messages.last().startsWith("Failed to load: "));
+            QCOMPARE(body(t.state.circuitFileBytes(&error)), body(before));
+        }
+
+        // A path that cannot be written is reported and leaves no file behind.
+        QVERIFY(!t.state.saveCircuitTo(dir.filePath("missing/c.json")));
+        QVERIFY(t.messages.last().startsWith("Failed to save: "));
+    }
+
+    void setupDialogSynthesizesLiveAndApplies() {
+        Tab t;
+        t.m().inputBlocks = {{.type = BlockType::seriesLine, .value = 50, .value2 = 90, .designFreq = 2.4}};
+        SimulationSetupDialog d(t.m());
+        QLineEdit* z0 = d.field("Z0 (Ohm)");
+        QLineEdit* el = d.field("Elec. Len (deg)");
+        QLineEdit* w = d.field("Width");
+        QLineEdit* len = d.field("Length");
+        d.field("Freq (GHz)")->setText("1");
+        z0->setText("50");
+        el->setText("90");
+        // The width gives 50 ohm and the length a quarter wave at 1 GHz on the default substrate.
+        const double wM = w->text().toDouble() * 1e-3;
+        const auto a = SimCircuit::_analyzeMicrostrip(wM, 0.5e-3, 0.0254e-3, 3.48, 1.0);
+        QVERIFY(std::abs(a.z0 - 50) < 0.2);
+        const double quarter = 299792458.0 / (1e9 * std::sqrt(a.eeff)) / 4 * 1e3;
+        QVERIFY(std::abs(len->text().toDouble() - quarter) < 0.002);
+
+        z0->setText("75");
+        QVERIFY(w->text().toDouble() * 1e-3 < wM);
+        const QString width75 = w->text(), length75 = len->text();
+        z0->setText("7x");
+        QCOMPARE(w->text(), width75);
+        d.field("TanD")->setText("0.02");
+        QCOMPARE(len->text(), length75);
+        z0->setText("75");
+        d.unitBox("H (Height)")->setCurrentText("mil");  // 0.5 mil: a far thinner substrate
+        QVERIFY(w->text().toDouble() < width75.toDouble() / 20);
+        // The left arrow writes impedance and length back, leaving width and length alone.
+        d.unitBox("H (Height)")->setCurrentText("mm");
+        z0->setText("50");
+        const QString wText = w->text();
+        d.runCalcElectrical();
+        QCOMPARE(w->text(), wText);
+        QVERIFY(std::abs(z0->text().toDouble() - 50) < 0.2);
+
+        d.field("Points (Max 1601)")->setText("5000");
+        el->setText("");
+        d.field("Start Freq (GHz)")->setText("2");
+        d.field("End Freq (GHz)")->setText("3");
+        d.applyToModel();
+        QCOMPARE(t.m().numPoints, 1601);
+        QCOMPARE(t.m().calcEL, 90.0);
+        QCOMPARE(t.m().inputBlocks[0].designFreq, 1.0);  // ideal lines take the tune frequency
+        d.field("Points (Max 1601)")->setText("1");
+        d.applyToModel();
+        QCOMPARE(t.m().numPoints, 2);
+    }
+
+    void driftRunsLandOnTheChartAndRefusalsStop() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
+        QTest::qWait(150);
+        t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2e-9}};
+        t.m().outputBranches[2] = {{.type = BlockType::shuntC, .value = 1e-12}};
+        auto runDrift = [&t](const QString& runs) {
+            t.answer = [runs](QDialog& d) {
+                auto* dd = qobject_cast<DriftSetupDialog*>(&d);
+                dd->runs()->setText(runs);
+                dd->storeValues();
+                return true;
+            };
+            t.view.showDriftDialog();
+        };
+        runDrift("30");
+        QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 30);
+        QCOMPARE(t.messages.last(), QString("Monte-Carlo 30 runs completed."));
+        // A second, shorter analysis leaves only its own runs.
+        runDrift("5");
+        QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 5);
+
+        // An ideal line refuses the analysis: no dialog opens.
+        t.m().inputBlocks.push_back({.type = BlockType::seriesLine, .value = 50, .value2 = 30});
+        const int opened = static_cast<int>(t.dialogs.size());
+        t.view.showDriftDialog();
+        QCOMPARE(static_cast<int>(t.dialogs.size()), opened);
+        QVERIFY(t.messages.last().startsWith("Ideal Transmission Lines"));
+    }
+
+    void z2peDeviceIsBuiltEditedAndPasted() {
+        Tab t;
+        t.m().tuneFreq = 1.0;
+        Z2peDialog d(&t.state, nullptr);
+        QCOMPARE(d.field(0)->text(), QString("1000"));
+        d.field(2)->clear();
+        QVERIFY(!d.apply());
+        QCOMPARE(t.messages.last(), QString("Invalid input numbers."));
+        QVERIFY(t.m().outputBranches.at(2).empty());
+
+        // Typing "5+j1" into an R field splits it at the last key.
+        d.field(1)->clear();
+        QTest::keyClicks(d.field(1), "5+j1");
+        QTest::qWait(20);
+        QCOMPARE(d.field(1)->text(), QString("5"));
+        QCOMPARE(d.field(2)->text(), QString("1.0"));
+        // Pasted into the X field (Unicode minus): both fields take their parts.
+        d.field(2)->selectAll();
+        d.field(2)->insert(QString::fromUtf8("12.5 \u2212 j3.2"));
+        QTest::qWait(20);
+        QCOMPARE(d.field(2)->text(), QString("-3.2"));
+        QCOMPARE(d.field(1)->text(), QString("12.5"));
+        // A pasted row fills every field; a row with joined signs stays as typed.
+        d.field(0)->selectAll();
+        d.field(0)->insert("3500 12.5+j3.2 50-j10");
+        QTest::qWait(20);
+        QCOMPARE(d.field(0)->text(), QString("3500 12.5+j3.2 50-j10"));
+        d.field(0)->selectAll();
+        d.field(0)->insert("3500 12.5 - j3.2 50 + j0");
+        QTest::qWait(20);
+        QCOMPARE(d.field(0)->text(), QString("3500"));
+        QCOMPARE(d.field(2)->text(), QString("-3.2"));
+        QCOMPARE(d.field(4)->text(), QString("0.0"));
+
+        QVERIFY(d.apply());
+        const auto& chain = t.m().outputBranches.at(2);
+        QCOMPARE(chain.size(), std::size_t(1));
+        QCOMPARE(chain[0].s2pFile->name, std::string("Z2P_E"));
+        QCOMPARE(t.m().startFreq, 3.0);
+        QCOMPARE(t.m().endFreq, 4.0);
+        QCOMPARE(t.chart().markers(), std::vector<double>{3.5});
+        QCOMPARE(t.chart().markerOutPorts().at(0), 2);
+        QCOMPARE(countWithPrefix(t.chart(), "Z2P_E"), 1);
+
+        // Editing reads the header back.
+        Z2peDialog e(&t.state, &chain[0]);
+        QCOMPARE(e.field(0)->text(), QString("3500.000"));
+        QCOMPARE(e.field(2)->text(), QString("-3.2"));
+        QCOMPARE(e.field(3)->text(), QString("50.0"));
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestSimulatorFiles)
+#include "tst_simulator_files.moc"

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rf/number_text.h"
+#include "sim/circuit_file.h"
+#include "sim/component_lookup.h"
+
+using namespace korvex;
+using Json = nlohmann::json;
+
+namespace {
+
+RFFilePtr data(const std::string& name, int ports, int points = 2) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < points; ++i)
+        pts.emplace_back(1.0 + i,
+                         SParamList(static_cast<std::size_t>(ports * ports), Complex(0.2, -0.1 * i)));
+    return makeRFFile(name, std::move(pts));
+}
+
+ComponentList library() {
+    return ComponentList({{"L22", 2.2e-9, "L"}, {"C10", 1e-12, "C"}},
+                         [](const ComponentDef& p) { return data(p.pn + "_series.s2p", 2, 3); });
+}
+
+// A circuit that uses every group of the file: device, both sides, a real part, markers.
+SimulatorModel richModel(const ComponentLookup* lib) {
+    SimulatorModel m;
+    m.library = lib;
+    m.installDevice(data("dev.s3p", 3));
+    m.inputPortIndex = 1;
+    m.activeOutputPort = 3;
+    m.inputBlocks = {{.id = "blk_1", .type = BlockType::seriesL, .value = 2.2e-9, .isReal = true},
+                     {.id = "blk_2", .type = BlockType::s2p, .s2pFile = data("Z2P_E", 2, 1)}};
+    m.outputBranches = {{2, {{.id = "blk_3", .type = BlockType::shuntC, .value = 1.5e-12}}},
+                        {3, {{.id = "blk_4", .type = BlockType::seriesLine, .value = 50, .value2 = 90}}}};
+    m.startFreq = 1.5;
+    m.endFreq = 3.25;
+    m.numPoints = 401;
+    m.er = 4.4;
+    m.hUnit = "mil";
+    m.calcZ0 = 35;
+    m.calcEL = 45;
+    m.selectedMatchOutputPorts = {2, 3};
+    m.outZRealMap = {{2, 25.0}, {3, 75.0}};
+    m.outputTargetRLMap = {{3, -15.0}};
+    m.targetMode = TargetMode::targetImpedance;
+    m.targetBWs = {20, 40};
+    m.matchComponentType = "MLIN";
+    m.isAutoTopology = false;
+    m.circuitCfg = CircuitConfig::transmissionLine;
+    m.inputCircuitCfg = CircuitConfig::seriesC;
+    m.inputTopology = MatchTopology::pi_type;
+    m.outputTopologies = {{2, MatchTopology::t_type}};
+    m.tuneMode = TuneMode::targetZ;
+    m.minSeL = 0.3;
+    m.maxTL = 25;
+    reloadLibraryFiles(m, m.inputBlocks);
+    return m;
+}
+
+std::string blocksJson(const SimulatorModel& m) {
+    return encodeCircuitFile(m, {}, "t").substr(encodeCircuitFile(m, {}, "t").find("\"dutBlock\""));
+}
+
+}  // namespace
+
+TEST(CircuitFile, SaveAndOpenRestoreEverything) {
+    const ComponentList lib = library();
+    SimulatorModel m = richModel(&lib);
+    const CircuitMarkers markers{{1.5, 2.5}, {{0, 0.02}, {1, 0.1}}, {{0, 2}, {1, 3}}};
+    const std::string text = encodeCircuitFile(m, markers, "2026-01-01T10:00:00.000");
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+
+    SimulatorModel other;
+    other.library = &lib;
+    const LoadedCircuit back = decodeCircuitFile(other, text);
+    const SimulatorModel& r = back.model;
+    ASSERT_TRUE(back.markers);
+    EXPECT_EQ(*back.markers, markers);
+    EXPECT_EQ(back.missingParts, 0);
+    EXPECT_EQ(blocksJson(r), blocksJson(m));
+    EXPECT_EQ(r.startFreq, 1.5);
+    EXPECT_EQ(r.endFreq, 3.25);
+    EXPECT_EQ(r.numPoints, 401);
+    EXPECT_EQ(r.er, 4.4);
+    EXPECT_EQ(r.hUnit, "mil");
+    EXPECT_EQ(r.calcZ0, 35);
+    EXPECT_EQ(r.activeOutputPort, 3);
+    EXPECT_EQ(r.selectedMatchOutputPorts, (std::vector<int>{2, 3}));
+    EXPECT_EQ(r.outZRealMap, m.outZRealMap);
+    EXPECT_EQ(r.outputTargetRLMap, m.outputTargetRLMap);
+    EXPECT_EQ(r.targetMode, TargetMode::targetImpedance);
+    EXPECT_EQ(r.targetBWs, m.targetBWs);
+    EXPECT_EQ(r.matchComponentType, "MLIN");
+    EXPECT_FALSE(r.isAutoTopology);
+    EXPECT_EQ(r.circuitCfg, CircuitConfig::transmissionLine);
+    EXPECT_EQ(r.inputCircuitCfg, CircuitConfig::seriesC);
+    EXPECT_EQ(r.inputTopology, MatchTopology::pi_type);
+    EXPECT_EQ(r.outputTopologies, m.outputTopologies);
+    EXPECT_EQ(r.tuneMode, TuneMode::targetZ);
+    EXPECT_EQ(r.minSeL, 0.3);
+    EXPECT_EQ(r.maxTL, 25);
+    // The real inductor's data comes back from the library, not from the file.
+    ASSERT_TRUE(r.inputBlocks[0].s2pFile);
+    EXPECT_EQ(r.inputBlocks[0].s2pFile->s2pData.size(), 3u);
+    // One undo step, back to the circuit shown before opening.
+    ASSERT_EQ(r.undoStack.size(), 1u);
+    EXPECT_FALSE(r.undoStack.back().dutBlock);
+}
+
+// The reading rules of the file format: defaults, enumeration clamping, fallbacks.
+TEST(CircuitFile, ReadingRules) {
+    struct Case {
+        const char* doc;
+        std::function<void(const SimulatorModel&)> check;
+    };
+    const std::vector<Case> cases = {
+        {R"({"setup":{}})",
+         [](const SimulatorModel& m) {
+             EXPECT_EQ(m.startFreq, 0.4);
+             EXPECT_EQ(m.endFreq, 8.0);
+             EXPECT_EQ(m.numPoints, 801);
+         }},
+        {R"({"setup":{"startFreq":1,"numPoints":5000}})",
+         [](const SimulatorModel& m) {
+             EXPECT_EQ(m.startFreq, 1.0);
+             EXPECT_EQ(m.numPoints, 1601);
+         }},
+        {R"({"substrate":{"er":4}})",
+         [](const SimulatorModel& m) {
+             EXPECT_EQ(m.er, 4.0);
+             EXPECT_EQ(m.calcW, 1.0);  // the file format's default, not the tab's 1.13
+             EXPECT_EQ(m.calcEL, 0.0);
+             EXPECT_EQ(m.hUnit, "mm");
+         }},
+        {R"({"inputPortIndex":2,"activeOutputPort":1})",
+         [](const SimulatorModel& m) {
+             EXPECT_EQ(m.inputPortIndex, 2);
+             EXPECT_EQ(m.activeOutputPort, 1);
+             EXPECT_EQ(m.targetBWs, std::vector<double>{7.0});  // untouched without "ports"
+         }},
+        {R"({})",
+         [](const SimulatorModel& m) {
+             EXPECT_EQ(m.inputPortIndex, 1);
+             EXPECT_EQ(m.activeOutputPort, 2);
+             EXPECT_TRUE(m.outputBranches.empty());
+             EXPECT_FALSE(m.dutBlock);
+             EXPECT_EQ(m.minSeL, 0.6);  // no "ranges": the tab's values stay
+         }},
+        {R"({"ports":{"targetMode":3}})",
+         [](const SimulatorModel& m) { EXPECT_EQ(m.targetMode, TargetMode::targetReturnLoss); }},
+        {R"({"ports":{"targetMode":-1}})",
+         [](const SimulatorModel& m) { EXPECT_EQ(m.targetMode, TargetMode::targetReturnLoss); }},
+        {R"({"ports":{"targetMode":0}})",
+         [](const SimulatorModel& m) { EXPECT_EQ(m.targetMode, TargetMode::targetImpedance); }},
+        {R"({"topology":{"tuneModeIndex":0}})",
+         [](const SimulatorModel& m) { EXPECT_EQ(m.tuneMode, TuneMode::minimizeLoss); }},
+        {R"({"topology":{"tuneModeIndex":1}})",
+         [](const SimulatorModel& m) { EXPECT_EQ(m.tuneMode, TuneMode::targetZ); }},
+        {R"({"topology":{"tuneModeIndex":7}})",
+         [](const SimulatorModel& m) { EXPECT_EQ(m.tuneMode, TuneMode::minimizeLoss); }},
+        {R"({"topology":{"inputTopologyIndex":9,"outputTopologies":{"2":9,"3":2}}})",
+         [](const SimulatorModel& m) {
+             EXPECT_EQ(m.inputTopology, MatchTopology::l_sh_port);
+             EXPECT_EQ(m.outputTopologies.at(2), MatchTopology::l_sh_dut);
+             EXPECT_EQ(m.outputTopologies.at(3), MatchTopology::pi_type);
+         }},
+        {R"({"topology":{"circuitCfgIndex":5,"inputCircuitCfgIndex":1,"outputCircuitCfgIndex":8}})",
+         [](const SimulatorModel& m) {
+             EXPECT_EQ(m.circuitCfg, CircuitConfig::seriesL);
+             EXPECT_EQ(m.inputCircuitCfg, CircuitConfig::seriesC);
+             EXPECT_EQ(m.outputCircuitCfg, CircuitConfig::seriesL);
+         }},
+        {R"({"topology":{"circuitCfgIndex":2}})",
+         [](const SimulatorModel& m) { EXPECT_EQ(m.outputCircuitCfg, CircuitConfig::transmissionLine); }},
+        {R"({"ranges":{"maxSeL":30}})",
+         [](const SimulatorModel& m) {
+             EXPECT_EQ(m.maxSeL, 30);
+             EXPECT_EQ(m.minSeL, 0.1);
+             EXPECT_EQ(m.minSeC, 0.5);
+             EXPECT_EQ(m.maxShC, 5.0);
+             EXPECT_EQ(m.maxStub, 10.0);
+         }},
+        {R"({"dutBlock":{"id":"blk_9","type":"s2p","hasTJunction":true,
+              "s2pData":[{"f":1.0,"s":[[0.1,0],[0,0],[0,0],[0.2,0]]}]}})",
+         [](const SimulatorModel& m) {
+             ASSERT_TRUE(m.dutBlock);
+             EXPECT_EQ(m.dutBlock->id, "DUT_SNP");
+             EXPECT_FALSE(m.dutBlock->hasTJunction);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc);
+        SimulatorModel current;
+        current.targetBWs = {7.0};
+        c.check(decodeCircuitFile(current, c.doc).model);
+    }
+}
+
+TEST(CircuitFile, MalformedFilesAreRefused) {
+    const char* bad[] = {
+        "not json",
+        "[1,2]",
+        R"({"setup":{"numPoints":801.0}})",
+        R"({"setup":{"startFreq":"1"}})",
+        R"({"setup":[]})",
+        R"({"topology":{"tuneModeIndex":-1}})",
+        R"({"topology":{"outputTopologies":{"2":-3}}})",
+        R"({"outputBranches":{"x":[]}})",
+        R"({"tuningMarkers":{"markerBWs":{"a":0.1}}})",
+        R"({"inputBlocks":[{"type":"s2p","s2pData":[{"f":1,"s":[[0,0],[0,0],[0,0]]}]}]})",
+        R"({"inputBlocks":[{"type":"s2p","s2pData":[{"f":1,"s":[[0,0]]},{"f":2,"s":[[0,0],[0,0],[0,0],[0,0]]}]}]})",
+        R"({"inputBlocks":[{"type":"s2p","snpPortOut":3,"s2pData":[{"f":1,"s":[[0,0],[0,0],[0,0],[0,0]]}]}]})",
+        R"({"ports":{"inputPortIndex":4},"dutBlock":{"type":"s2p","s2pData":[{"f":1,"s":[[0,0],[0,0],[0,0],[0,0]]}]}})",
+    };
+    for (const char* doc : bad) {
+        SCOPED_TRACE(doc);
+        EXPECT_THROW(decodeCircuitFile(SimulatorModel{}, doc), Error);
+    }
+}
+
+TEST(CircuitFile, NonFiniteValuesAreNotWritten) {
+    SimulatorModel m;
+    m.er = std::nan("");
+    EXPECT_THROW(encodeCircuitFile(m, {}, "t"), Error);
+    m.er = 3.48;
+    m.inputBlocks = {{.type = BlockType::seriesL, .value = INFINITY}};
+    EXPECT_THROW(encodeCircuitFile(m, {}, "t"), Error);
+}
+
+TEST(CircuitFile, LoadedIdsAreUniqueAndMissingPartsCounted) {
+    const ComponentList lib = library();
+    SimulatorModel current;
+    current.library = &lib;
+    const std::string doc = R"({"inputBlocks":[{"id":"blk_5","type":"seriesL","value":3e-9,"isReal":true},
+        {"id":"blk_5","type":"shuntC","value":1e-12,"isReal":true}],
+        "outputBranches":{"2":[{"id":"DUT_SNP","type":"seriesR","value":10},{"id":"P2_FIXED","type":"seriesR"}]}})";
+    const LoadedCircuit r = decodeCircuitFile(current, doc);
+    std::set<std::string> ids;
+    for (const auto& b : r.model.inputBlocks) ids.insert(b.id);
+    for (const auto& b : r.model.outputBranches.at(2)) ids.insert(b.id);
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_FALSE(ids.count("DUT_SNP"));
+    EXPECT_FALSE(ids.count("P2_FIXED"));
+    EXPECT_EQ(r.model.inputBlocks[0].id, "blk_5");
+    // 3 nH is not in the library: one real part without data; 1 pF is.
+    EXPECT_EQ(r.missingParts, 1);
+    EXPECT_FALSE(r.model.inputBlocks[0].s2pFile);
+    EXPECT_TRUE(r.model.inputBlocks[1].s2pFile);
+    // New blocks never take a loaded id.
+    const auto n = parseInteger(CircuitBlock::nextId().substr(4));
+    EXPECT_GT(*n, 5);
+}
+
+TEST(SimulatorSnapshot, RoundTripAndPartialSnapshots) {
+    const ComponentList lib = library();
+    SimulatorModel m = richModel(&lib);
+    const Json snap = Json::parse(simulatorSnapshot(m).dump());
+    std::vector<std::string> keys;
+    const nlohmann::ordered_json ordered = simulatorSnapshot(m);
+    for (auto it = ordered.begin(); it != ordered.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"startFreq", "endFreq", "numPoints", "inputPortIndex",
+                                        "activeOutputPort", "inputBlocks", "dutBlock", "outputBranches"}));
+
+    SimulatorModel other;
+    other.library = &lib;
+    applySimulatorSnapshot(other, snap);
+    EXPECT_EQ(blocksJson(other), blocksJson(m));
+    EXPECT_EQ(other.numPoints, 401);
+    ASSERT_TRUE(other.inputBlocks[0].s2pFile);
+
+    // Only a chain: sweep and ports stay, no device, one empty branch for port 2; "x" lands on 2.
+    SimulatorModel partial = richModel(&lib);
+    applySimulatorSnapshot(partial, Json::parse(R"({"inputBlocks":[{"type":"seriesR","value":5}]})"));
+    EXPECT_EQ(partial.startFreq, 1.5);
+    EXPECT_EQ(partial.activeOutputPort, 3);
+    EXPECT_FALSE(partial.dutBlock);
+    ASSERT_EQ(partial.outputBranches.size(), 1u);
+    EXPECT_TRUE(partial.outputBranches.at(2).empty());
+    applySimulatorSnapshot(partial, Json::parse(R"({"outputBranches":{"x":[{"type":"seriesR"}]}})"));
+    EXPECT_EQ(partial.outputBranches.at(2).size(), 1u);
+
+    // A wrong type changes nothing.
+    SimulatorModel kept = richModel(&lib);
+    EXPECT_THROW(applySimulatorSnapshot(kept, Json::parse(R"({"numPoints":3,"inputBlocks":7})")), Error);
+    EXPECT_EQ(kept.numPoints, 401);
+}
