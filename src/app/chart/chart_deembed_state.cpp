@@ -138,9 +138,9 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                 if (current && o.failedSet) {
                     // The earlier results were made with other fixtures than the ones asked for now:
                     // showing them under "applied" would pass them off as this request's answer.
-                    const bool hadResults = deembedApplied || !results_.empty();
+                    const bool hadResults = deembedApplied_ || !results_.empty();
                     results_.clear();
-                    deembedApplied = false;
+                    deembedApplied_ = false;
                     if (hadResults) {
                         emit changed();
                         autoScale();
@@ -244,9 +244,9 @@ bool ChartDeembedState::resetForNewFile() {
 void ChartDeembedState::resetForNoData() {
     nextGeneration();
     running_.reset();
-    deembedEnabled = false;
-    deembedApplied = false;
-    deembedResetWarning = false;
+    deembedEnabled_ = false;
+    deembedApplied_ = false;
+    deembedResetWarning_ = false;
     results_.clear();
 }
 

@@ -87,7 +87,7 @@ bool RFGraphScreenState::oneParamVisible() const {
 QColor RFGraphScreenState::traceColor(std::size_t d, std::size_t chip) const {
     if (d >= files_.size()) return QColor::fromRgba(paletteColor(d));
     const RFFile& f = *files_[d];
-    if (isDrift(f)) {
+    if (isDriftRun(f)) {
         QColor c = QColor::fromRgba(0xFF9E9E9E);
         c.setAlphaF(0.4f);
         return c;
@@ -97,7 +97,7 @@ QColor RFGraphScreenState::traceColor(std::size_t d, std::size_t chip) const {
 }
 
 std::vector<int> RFGraphScreenState::traceDash(std::size_t d) const {
-    if (d >= files_.size() || monoColors_ || isDrift(*files_[d])) return {};
+    if (d >= files_.size() || monoColors_ || isDriftRun(*files_[d])) return {};
     if (files_[d]->dashPattern) return *files_[d]->dashPattern;
     return defaultDashPattern(d, paramVisible_);
 }
