@@ -12,6 +12,9 @@
 #include "chart/rf_graph_screen_state.h"
 #include "platform/file_dialogs.h"
 #include "simulator/circuit_editor.h"
+#include "simulator/match/ideal_match_runner.h"
+#include "simulator/match/match_action_buttons.h"
+#include "simulator/match/tuning_range_dialog.h"
 #include "simulator/simulator_dialogs.h"
 
 namespace korvex {
@@ -87,16 +90,40 @@ ToolsTab::ToolsTab(ToolsTabState* state, std::function<void(RFFilePtr, bool)> on
     send->setToolTip("Send Result to Plot Tab");
     connect(send, &QToolButton::clicked, this, [this] { showTransferToPlotDialog(); });
 
+    matchRunner_ = new IdealMatchRunner(state_, this);
+    {
+        QPointer<ToolsTab> self(this);
+        matchRunner_->isShown = [self] { return !self.isNull(); };
+    }
+    state_->runIdealMatch = [runner = QPointer<IdealMatchRunner>(matchRunner_)] {
+        if (runner) runner->run();
+    };
+    matchButtons_ = new MatchActionButtons(state_);
+    matchButtons_->onIdeal = [this] { matchRunner_->run(); };
+    matchButtons_->onRange = [this] { showTuningRangeDialog(); };
+    matchButtons_->onConfig = [this] {
+        if (onMatchSetup) onMatchSetup();
+    };
+
     ToolsTabState::Chrome chrome;
     chrome.header = editor_;
     chrome.topButtons = top;
     chrome.extraTopRowWidgets = {send};
+    chrome.actionButtons = matchButtons_;
     state_->setChrome(chrome);
 
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     screen_ = new RFGraphScreen(state_->chartState());
     l->addWidget(screen_);
+}
+
+void ToolsTab::showTuningRangeDialog() {
+    TuningRangeDialog d(state_->model(), this);
+    if (execDialog)
+        execDialog(d);
+    else
+        d.exec();
 }
 
 void ToolsTab::openTileDialog(TileDialog dialog) {

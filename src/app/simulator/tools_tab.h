@@ -12,6 +12,8 @@ class QDialog;
 namespace korvex {
 
 class CircuitEditor;
+class IdealMatchRunner;
+class MatchActionButtons;
 class RFGraphScreen;
 
 // The Simulator tab: a chart screen in tools mode with the circuit editor as its header, the
@@ -29,7 +31,13 @@ class ToolsTab : public QWidget {
     // Runs a modal dialog and returns its result (tests answer in place of a user).
     std::function<int(QDialog&)> execDialog;
 
+    // The match set-up dialog; opened by the match menu's "Config".
+    std::function<void()> onMatchSetup;
+
     CircuitEditor* editor() const { return editor_; }
+    IdealMatchRunner* matchRunner() const { return matchRunner_; }
+    MatchActionButtons* matchButtons() const { return matchButtons_; }
+    void showTuningRangeDialog();
     RFGraphScreen* screen() const { return screen_; }
 
     // The tile gestures' dialogs, also reached from the tests.
@@ -42,6 +50,8 @@ class ToolsTab : public QWidget {
 
     ToolsTabState* state_;
     CircuitEditor* editor_;
+    IdealMatchRunner* matchRunner_ = nullptr;
+    MatchActionButtons* matchButtons_ = nullptr;
     RFGraphScreen* screen_;
 };
 
