@@ -84,7 +84,7 @@ std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const Tune
             return "Selected output port " + std::to_string(p + 1) + " does not exist on this " +
                    std::to_string(n) + "-port device. Open Config and choose the ports again.";
     for (const auto& [k, port] : markers->outPorts)
-        if (port < 1 || port > std::max(n, 1))
+        if (n > 1 && (port < 1 || port > n))
             return "Tune marker " + std::to_string(k + 1) + " names port " + std::to_string(port) +
                    ", which this " + std::to_string(n) + "-port device lacks.";
     return std::nullopt;
@@ -255,7 +255,20 @@ MatchRequest buildMatchRequest(const SimulatorModel& m, const CircuitBlock& dut,
     r.tuneMode = m.tuneMode;
     r.inputTargetRL = m.inputTargetRL;
     r.targetMode = m.targetMode;
-    r.outputBWs = band.bwsMHz;
+    // A one-port has only its input network; a port named by several markers is matched once, at
+    // its first marker, since the engine would otherwise place two networks behind each other.
+    std::vector<std::size_t> entries;
+    if (n > 1)
+        for (std::size_t i = 0; i < band.ports.size(); ++i)
+            if (std::find(band.ports.begin(), band.ports.begin() + i, band.ports[i]) ==
+                    band.ports.begin() + i &&
+                band.ports[i] != dut.snpPortIn - 1)
+                entries.push_back(i);
+    for (std::size_t i : entries) {
+        r.outputBWs.push_back(band.bwsMHz[i]);
+        r.outputFreqs.push_back(band.freqsGHz[i]);
+        r.outputPorts.push_back(band.ports[i]);
+    }
     r.subTanD = m.tand;
     r.subTmm = mm(m.t, m.tUnit);
     r.subRoughMm = mm(m.rough, m.roughUnit);
@@ -263,16 +276,14 @@ MatchRequest buildMatchRequest(const SimulatorModel& m, const CircuitBlock& dut,
     r.subEr = m.er;
     r.subCond = m.cond;
     r.forceOutputTopos = forceOutputTopos;
-    for (int p : band.ports) {
+    for (int p : r.outputPorts) {
         const auto re = m.outZRealMap.find(p);
         const auto im = m.outZImagMap.find(p);
         r.outputTargetZs.emplace_back(re != m.outZRealMap.end() ? re->second : 50.0,
                                       im != m.outZImagMap.end() ? im->second : 0.0);
     }
     r.outputTargetRLMap = m.outputTargetRLMap;
-    r.outputFreqs = band.freqsGHz;
     r.outputSeeds = prep.seeds;
-    r.outputPorts = band.ports;
     r.outputConfig = m.outputCircuitCfg;
     r.minTLmm = m.minTL;
     r.minStubmm = m.minStub;
@@ -593,12 +604,11 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
         text = mlin ? "MLIN L-type match..." : "Searching for L-type match...";
         report(text, 0.3);
         result = tryMatch(false, MatchTopology::l_sh_port, MatchTopology::l_sh_port);
-        bool tested = false;
-        if (result && !mlin && m.targetMode == TargetMode::targetReturnLoss) {
-            tested = true;
-            if (!meets(*result)) result.reset();
-        }
-        if (!result && !tested && !progress.cancelled()) {
+        // An L-section whose shunt sits at the port cannot reach a load above the port resistance;
+        // when it misses the target, the mirrored section is tried before the full search.
+        if (result && !mlin && m.targetMode == TargetMode::targetReturnLoss && !meets(*result))
+            result.reset();
+        if (!result && !progress.cancelled()) {
             report(text, 0.4);
             result = tryMatch(false, MatchTopology::l_sh_dut, MatchTopology::l_sh_dut);
             if (result && !mlin && m.targetMode == TargetMode::targetReturnLoss && !meets(*result))
