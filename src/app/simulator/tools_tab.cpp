@@ -14,6 +14,7 @@
 #include "simulator/circuit_editor.h"
 #include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/match_action_buttons.h"
+#include "simulator/match/match_setup_dialog.h"
 #include "simulator/match/tuning_range_dialog.h"
 #include "simulator/simulator_dialogs.h"
 
@@ -101,9 +102,7 @@ ToolsTab::ToolsTab(ToolsTabState* state, std::function<void(RFFilePtr, bool)> on
     matchButtons_ = new MatchActionButtons(state_);
     matchButtons_->onIdeal = [this] { matchRunner_->run(); };
     matchButtons_->onRange = [this] { showTuningRangeDialog(); };
-    matchButtons_->onConfig = [this] {
-        if (onMatchSetup) onMatchSetup();
-    };
+    matchButtons_->onConfig = [this] { showMatchSetupDialog(); };
 
     ToolsTabState::Chrome chrome;
     chrome.header = editor_;
@@ -116,6 +115,20 @@ ToolsTab::ToolsTab(ToolsTabState* state, std::function<void(RFFilePtr, bool)> on
     l->setContentsMargins(0, 0, 0, 0);
     screen_ = new RFGraphScreen(state_->chartState());
     l->addWidget(screen_);
+}
+
+void ToolsTab::showMatchSetupDialog() {
+    RFGraphScreenState* chart = state_->chartState();
+    auto working = MatchSetupWorking::open(state_->model(), chart ? chart->loadedFilePortCount() : 0,
+                                           chart ? chart->markerOutPorts() : std::map<int, int>{},
+                                           chart ? chart->markerBWs() : std::map<int, double>{});
+    if (!working) {
+        emit state_->message("No DUT or S-parameter file loaded.", QColor(0xFF323232), 2000);
+        return;
+    }
+    MatchSetupDialog d(state_->model(), std::move(*working), this);
+    const int result = execDialog ? execDialog(d) : d.exec();
+    if (result == QDialog::Accepted || d.result() == QDialog::Accepted) emit state_->changed();
 }
 
 void ToolsTab::showTuningRangeDialog() {

@@ -31,13 +31,11 @@ class ToolsTab : public QWidget {
     // Runs a modal dialog and returns its result (tests answer in place of a user).
     std::function<int(QDialog&)> execDialog;
 
-    // The match set-up dialog; opened by the match menu's "Config".
-    std::function<void()> onMatchSetup;
-
     CircuitEditor* editor() const { return editor_; }
     IdealMatchRunner* matchRunner() const { return matchRunner_; }
     MatchActionButtons* matchButtons() const { return matchButtons_; }
     void showTuningRangeDialog();
+    void showMatchSetupDialog();
     RFGraphScreen* screen() const { return screen_; }
 
     // The tile gestures' dialogs, also reached from the tests.
