@@ -12,11 +12,8 @@ namespace korvex {
 
 std::string shortestNumberText(double v) {
     char buf[64];
-    for (int p = 1; p <= 17; ++p) {
-        std::snprintf(buf, sizeof buf, "%.*g", p, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    std::string s = buf;
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);  // shortest text that reads back the same
+    std::string s(buf, res.ptr);
     if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
     return s;
 }
