@@ -158,6 +158,7 @@ QWidget* MatchSetupDialog::card(const QString& label, bool selected, QWidget* di
     c->setObjectName(name);
     c->setCursor(Qt::PointingHandCursor);
     c->setFrameShape(QFrame::StyledPanel);
+    c->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     c->setProperty("selectedCard", selected);
     c->setStyleSheet(QString("QFrame#%1 { border-radius: 6px; %2 }")
                          .arg(name, selected ? "background: #E3F2FD; border: 2px solid #1976D2;"
@@ -335,6 +336,7 @@ QWidget* MatchSetupDialog::circuitCfgPage() {
     for (int side = 0; side < 2; ++side) {
         auto* p = new QWidget;
         auto* g = new QHBoxLayout(p);
+        g->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         CircuitConfig& family = side == 0 ? w_.inputCfg : w_.outputCfg;
         // Only the families of the chosen element kind are offered.
         for (CircuitConfig c : w_.offeredFamilies())
@@ -387,6 +389,7 @@ QWidget* MatchSetupDialog::topologyPage() {
     {
         auto* p = new QWidget;
         auto* g = new QGridLayout(p);
+        g->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         int i = 0;
         for (MatchTopology t : MatchSetupWorking::offeredTopologies(w_.inputCfg)) {
             g->addWidget(card(topoLabel(t), t == w_.inputTopo,

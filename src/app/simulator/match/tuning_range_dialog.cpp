@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "sim/match_setup.h"
 #include "sim/simulator_model.h"
 
 namespace korvex {
@@ -39,17 +40,7 @@ std::optional<double> number(const QString& text) {
 }  // namespace
 
 QString TuningRangeDialog::rangeText(double v) {
-    QString s = QString::number(v, 'g', 17);
-    // The shortest form that reads back the same value.
-    for (int p = 1; p <= 17; ++p) {
-        const QString t = QString::number(v, 'g', p);
-        if (t.toDouble() == v) {
-            s = t;
-            break;
-        }
-    }
-    if (!s.contains('.') && !s.contains('e') && !s.contains("inf") && !s.contains("nan")) s += ".0";
-    return s;
+    return QString::fromStdString(shortestNumberText(v));
 }
 
 TuningRangeDialog::TuningRangeDialog(SimulatorModel& model, QWidget* parent)
