@@ -300,38 +300,38 @@ QWidget* MatchSetupDialog::tuneModePage() {
     return page;
 }
 
+bool MatchSetupDialog::manualOrAutomatic(QVBoxLayout* l, const QString& prefix, bool& flag,
+                                         const QString& autoText) {
+    auto* modes = new QHBoxLayout;
+    for (bool automatic : {false, true}) {
+        auto* r = new QRadioButton(automatic ? "Automatic" : "Manual");
+        r->setObjectName(prefix + (automatic ? "Automatic" : "Manual"));
+        r->setChecked(flag == automatic);
+        connect(r, &QRadioButton::clicked, this, [this, &flag, automatic] {
+            flag = automatic;
+            QTimer::singleShot(0, this, &MatchSetupDialog::rebuild);
+        });
+        modes->addWidget(r);
+    }
+    modes->addStretch();
+    l->addLayout(modes);
+    if (!flag) return false;
+    auto* panel = new QLabel(QString::fromUtf8("\u2699  ") + autoText);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setMinimumHeight(60);
+    panel->setAlignment(Qt::AlignCenter);
+    l->addWidget(panel);
+    l->addStretch();
+    return true;
+}
+
 QWidget* MatchSetupDialog::circuitCfgPage() {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    auto* modes = new QHBoxLayout;
-    auto* manual = new QRadioButton("Manual");
-    auto* automatic = new QRadioButton("Automatic");
-    manual->setObjectName("cfgManual");
-    automatic->setObjectName("cfgAutomatic");
-    manual->setChecked(!w_.autoCfg);
-    automatic->setChecked(w_.autoCfg);
-    connect(manual, &QRadioButton::clicked, this, [this] {
-        w_.autoCfg = false;
-        QTimer::singleShot(0, this, &MatchSetupDialog::rebuild);
-    });
-    connect(automatic, &QRadioButton::clicked, this, [this] {
-        w_.autoCfg = true;
-        QTimer::singleShot(0, this, &MatchSetupDialog::rebuild);
-    });
-    modes->addWidget(manual);
-    modes->addWidget(automatic);
-    modes->addStretch();
-    l->addLayout(modes);
-    if (w_.autoCfg) {
-        auto* panel = new QLabel(QString::fromUtf8("\u2699  Automatic Selection Mode (%1)")
-                                     .arg(QString::fromStdString(w_.componentType)));
-        panel->setFrameShape(QFrame::StyledPanel);
-        panel->setMinimumHeight(60);
-        panel->setAlignment(Qt::AlignCenter);
-        l->addWidget(panel);
-        l->addStretch();
+    if (manualOrAutomatic(
+            l, "cfg", w_.autoCfg,
+            QString("Automatic Selection Mode (%1)").arg(QString::fromStdString(w_.componentType))))
         return page;
-    }
     auto* inner = new QTabWidget;
     for (int side = 0; side < 2; ++side) {
         auto* p = new QWidget;
@@ -357,34 +357,7 @@ QWidget* MatchSetupDialog::circuitCfgPage() {
 QWidget* MatchSetupDialog::topologyPage() {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    auto* modes = new QHBoxLayout;
-    auto* manual = new QRadioButton("Manual");
-    auto* automatic = new QRadioButton("Automatic");
-    manual->setObjectName("topoManual");
-    automatic->setObjectName("topoAutomatic");
-    manual->setChecked(!w_.autoTopo);
-    automatic->setChecked(w_.autoTopo);
-    connect(manual, &QRadioButton::clicked, this, [this] {
-        w_.autoTopo = false;
-        QTimer::singleShot(0, this, &MatchSetupDialog::rebuild);
-    });
-    connect(automatic, &QRadioButton::clicked, this, [this] {
-        w_.autoTopo = true;
-        QTimer::singleShot(0, this, &MatchSetupDialog::rebuild);
-    });
-    modes->addWidget(manual);
-    modes->addWidget(automatic);
-    modes->addStretch();
-    l->addLayout(modes);
-    if (w_.autoTopo) {
-        auto* panel = new QLabel(QString::fromUtf8("\u2699  Automatic Selection Mode"));
-        panel->setFrameShape(QFrame::StyledPanel);
-        panel->setMinimumHeight(60);
-        panel->setAlignment(Qt::AlignCenter);
-        l->addWidget(panel);
-        l->addStretch();
-        return page;
-    }
+    if (manualOrAutomatic(l, "topo", w_.autoTopo, "Automatic Selection Mode")) return page;
     auto* inner = new QTabWidget;
     {
         auto* p = new QWidget;

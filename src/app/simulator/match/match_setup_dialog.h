@@ -30,6 +30,8 @@ class MatchSetupDialog : public QDialog {
     QWidget* tuneModePage();
     QWidget* circuitCfgPage();
     QWidget* topologyPage();
+    // The "Manual" / "Automatic" radios; on Automatic also the panel, and true.
+    bool manualOrAutomatic(QVBoxLayout* l, const QString& prefix, bool& flag, const QString& autoText);
     QWidget* card(const QString& label, bool selected, QWidget* diagram, std::function<void()> onClick);
 
     SimulatorModel& model_;
