@@ -130,6 +130,27 @@ class TestAutoMatch : public QObject {
         QCOMPARE(t.m().undoStack.size(), undoDepth);
     }
 
+    void z2peDeviceGetsItsClosedFormSectionsFirst() {
+        Tab t;
+        QSignalSpy done(&t.runner(), &IdealMatchRunner::finished);
+        t.state.loadExample2PortMatchingZ2PE();  // "MLIN": the general search with its Z2P_E stages
+        QVERIFY(done.wait(60000));
+        QVERIFY2(t.m().lastMatchResult.has_value(), qPrintable(t.messages().join(" | ")));
+        for (const auto& b : t.m().inputBlocks) QVERIFY(b.isTLine());
+
+        t.m().matchComponentType = "L/C";
+        t.said.clear();
+        t.runner().run();
+        QCOMPARE(done.size(), 2);  // the closed-form run finishes inside the call
+        QCOMPARE(t.messages(), QStringList{"L/C Smith matching complete (L-network)."});
+        QVERIFY(t.m().z2peLcMatched);
+        QCOMPARE(t.m().inputBlocks.size(), std::size_t(2));
+        QCOMPARE(t.m().outputBranches[2].size(), std::size_t(2));
+        QVERIFY(t.view.findChild<QPushButton*>("matchRealButton")->isEnabled());
+        t.state.undo();
+        QVERIFY(t.m().inputBlocks.front().isTLine());
+    }
+
     void refusalsChangeNothing() {
         Tab t;
         t.runner().run();

@@ -12,6 +12,7 @@
 
 #include "chart/rf_graph_screen_state.h"
 #include "sim/auto_match.h"
+#include "sim/z2p_runs.h"
 #include "simulator/tools_tab_state.h"
 
 namespace korvex {
@@ -78,6 +79,28 @@ void IdealMatchRunner::run() {
     const int generation = ++generation_;
     openDialog();
 
+    // The Z2P_E device first gets its closed-form L/C section: it is quick and runs here, on the
+    // circuit itself, after the reset that one Undo reverses.
+    bool reset = false;
+    if (dut.s2pFile && dut.s2pFile->name == "Z2P_E" && m.isAutoCircuitCfg && m.isAutoTopology &&
+        m.matchComponentType == "L/C") {
+        resetForMatch(m, dut, activePort);
+        reset = true;
+        const bool placed =
+            Z2PRuns::runZ2PLCStyleAutoMatching(m, [this](const std::string& text, double value) {
+                std::lock_guard lock(shared_->mutex);
+                shared_->text = text;
+                shared_->value = value;
+            });
+        if (placed) {
+            m.z2peLcMatched = true;
+            state_->runSimulation();
+            emit state_->message("L/C Smith matching complete (L-network).", kPlain, 2000);
+            cleanUp();
+            return;
+        }
+    }
+
     auto shared = shared_;
     auto watcher = new QFutureWatcher<WorkerResult>(this);
     connect(watcher, &QFutureWatcher<WorkerResult>::finished, this, [=, this] {
@@ -91,7 +114,7 @@ void IdealMatchRunner::run() {
                 emit state_->message(QString::fromStdString("Ideal matching failed: " + w.error), kPlain,
                                      2000);
         } else if (!w.outcome.cancelled) {
-            resetForMatch(model, dut, activePort);
+            if (!reset) resetForMatch(model, dut, activePort);
             if (w.outcome.result) {
                 {
                     std::lock_guard lock(shared_->mutex);
