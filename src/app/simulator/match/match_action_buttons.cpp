@@ -83,6 +83,8 @@ MatchActionButtons::MatchActionButtons(ToolsTabState* state, QWidget* parent)
                                    " border-bottom-left-radius: 13px; padding: 0 10px; }") +
                            kAmberPressed);
         connect(tab, &QPushButton::clicked, this, [this] { setExpanded(true); });
+        tab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        l->addStretch();  // the pull tab keeps its own width at the end of the bar
         l->addWidget(tab);
     }
 
