@@ -15,6 +15,10 @@
 #include "platform/file_dialogs.h"
 #include "sim/real_parts.h"
 #include "simulator/circuit_editor.h"
+#include "simulator/match/ideal_match_runner.h"
+#include "simulator/match/match_action_buttons.h"
+#include "simulator/match/match_setup_dialog.h"
+#include "simulator/match/tuning_range_dialog.h"
 #include "simulator/setup_dialogs.h"
 #include "simulator/simulator_dialogs.h"
 
@@ -112,16 +116,52 @@ ToolsTab::ToolsTab(ToolsTabState* state, std::function<void(RFFilePtr, bool)> on
     send->setToolTip("Send Result to Plot Tab");
     connect(send, &QToolButton::clicked, this, [this] { showTransferToPlotDialog(); });
 
+    matchRunner_ = new IdealMatchRunner(state_, this);
+    {
+        QPointer<ToolsTab> self(this);
+        matchRunner_->isShown = [self] { return !self.isNull(); };
+    }
+    state_->runIdealMatch = [runner = QPointer<IdealMatchRunner>(matchRunner_)] {
+        if (runner) runner->run();
+    };
+    matchButtons_ = new MatchActionButtons(state_);
+    matchButtons_->onIdeal = [this] { matchRunner_->run(); };
+    matchButtons_->onRange = [this] { showTuningRangeDialog(); };
+    matchButtons_->onConfig = [this] { showMatchSetupDialog(); };
+
     ToolsTabState::Chrome chrome;
     chrome.header = editor_;
     chrome.topButtons = top;
     chrome.extraTopRowWidgets = {send};
+    chrome.actionButtons = matchButtons_;
     state_->setChrome(chrome);
 
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     screen_ = new RFGraphScreen(state_->chartState());
     l->addWidget(screen_);
+}
+
+void ToolsTab::showMatchSetupDialog() {
+    RFGraphScreenState* chart = state_->chartState();
+    auto working = MatchSetupWorking::open(state_->model(), chart ? chart->loadedFilePortCount() : 0,
+                                           chart ? chart->markerOutPorts() : std::map<int, int>{},
+                                           chart ? chart->markerBWs() : std::map<int, double>{});
+    if (!working) {
+        emit state_->message("No DUT or S-parameter file loaded.", QColor(0xFF323232), 2000);
+        return;
+    }
+    MatchSetupDialog d(state_->model(), std::move(*working), this);
+    const int result = execDialog ? execDialog(d) : d.exec();
+    if (result == QDialog::Accepted || d.result() == QDialog::Accepted) emit state_->changed();
+}
+
+void ToolsTab::showTuningRangeDialog() {
+    TuningRangeDialog d(state_->model(), this);
+    if (execDialog)
+        execDialog(d);
+    else
+        d.exec();
 }
 
 void ToolsTab::openTileDialog(TileDialog dialog) {

@@ -12,6 +12,8 @@ class QDialog;
 namespace korvex {
 
 class CircuitEditor;
+class IdealMatchRunner;
+class MatchActionButtons;
 class RFGraphScreen;
 
 // The Simulator tab: a chart screen in tools mode with the circuit editor as its header, the
@@ -30,6 +32,10 @@ class ToolsTab : public QWidget {
     std::function<int(QDialog&)> execDialog;
 
     CircuitEditor* editor() const { return editor_; }
+    IdealMatchRunner* matchRunner() const { return matchRunner_; }
+    MatchActionButtons* matchButtons() const { return matchButtons_; }
+    void showTuningRangeDialog();
+    void showMatchSetupDialog();
     RFGraphScreen* screen() const { return screen_; }
 
     // The tile gestures' dialogs, also reached from the tests.
@@ -50,6 +56,8 @@ class ToolsTab : public QWidget {
 
     ToolsTabState* state_;
     CircuitEditor* editor_;
+    IdealMatchRunner* matchRunner_ = nullptr;
+    MatchActionButtons* matchButtons_ = nullptr;
     RFGraphScreen* screen_;
 };
 

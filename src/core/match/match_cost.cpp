@@ -218,7 +218,7 @@ double CostEvaluator::cost(const std::vector<double>& values) const {
             if (layout_.series[j] && layout_.inductor[j]) lSum += values[j];
         c += in_.seriesLWeight * lSum;
     }
-    return c;
+    return std::isfinite(c) ? c : 1e9;  // a network that cannot be evaluated is unusable
 }
 
 double CostEvaluator::maxGammaViolation(const std::vector<double>& values) const {

@@ -223,6 +223,7 @@ class IdealMatchRun {
                     oi.isInputMatch = s.isInputMatch;
                     oi.runs = (!line && req_.componentType == "L/C") ? 3 : 2;
                     oi.random = req_.random;
+                    oi.cancel = req_.cancel;
                     std::vector<double> values = M::_runRepeatedOptimization(oi);
 
                     NetworkCostInputs score = ci;

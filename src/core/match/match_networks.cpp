@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 #include "match/matching_calculator.h"
 #include "rf/number_text.h"
@@ -166,6 +168,30 @@ CMatrix MatchingCalculator::buildMatchingNetwork(CircuitConfig config, MatchTopo
     return m;
 }
 
+namespace {
+
+// The inverse of m, or none when m is singular or so ill-conditioned that m times its inverse is
+// not the identity: a quietly substituted identity would score a broken candidate as a good one.
+std::optional<ComplexMatrix> checkedInverse(const ComplexMatrix& m) {
+    ComplexMatrix inv = m.inverse();
+    const ComplexMatrix check = m * inv;
+    const int n = m.rows();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const Complex d = check.get(i, j) - Complex(i == j ? 1.0 : 0.0);
+            if (!std::isfinite(d.re) || !std::isfinite(d.im) || d.abs() > 1e-6) return std::nullopt;
+        }
+    return inv;
+}
+
+void markUnusable(ComplexMatrix& z) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < z.rows(); ++i)
+        for (int j = 0; j < z.cols(); ++j) z.set(i, j, Complex(nan, nan));
+}
+
+}  // namespace
+
 void MatchingCalculator::embedMatchingToZ(ComplexMatrix& z, int port,
                                           const std::vector<double>& elementValues, CircuitConfig config,
                                           MatchTopology topology, double omega, const EmbedOptions& options) {
@@ -213,7 +239,12 @@ void MatchingCalculator::embedMatchingToZ(ComplexMatrix& z, int port,
             if (std::abs(t.mainShift2) > 1e-15)
                 MicrostripPhysics::applyTLinePhaseShiftToZ(z, k, options.currentZ0, t.mainShift2 * betaT);
         }
-        ComplexMatrix y = z.inverse();
+        auto yChecked = checkedInverse(z);
+        if (!yChecked) {
+            markUnusable(z);
+            return;
+        }
+        ComplexMatrix& y = *yChecked;
         Complex ye;
         if (lineMode) {
             const Complex gl(options.lineAlpha * stubLen, beta * stubLen);
@@ -225,7 +256,12 @@ void MatchingCalculator::embedMatchingToZ(ComplexMatrix& z, int port,
             ye = Complex(0.0, -1.0 / (omega * v));
         }
         y.at(k, k) += ye;
-        z = y.inverse();
+        auto zBack = checkedInverse(y);
+        if (!zBack) {
+            markUnusable(z);
+            return;
+        }
+        z = std::move(*zBack);
         if (tee && std::abs(dPort) > 1e-15)
             MicrostripPhysics::applyTLinePhaseShiftToZ(z, k, options.currentZ0, dPort * betaT);
     };

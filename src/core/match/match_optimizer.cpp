@@ -94,7 +94,9 @@ std::vector<double> MatchingCalculator::_optimizeNetwork(const OptimizeInputs& i
     const int p = static_cast<int>(popSize);
     int stall = 0;
     Values trial(n);
+    const auto cancelled = [&] { return in.cancel && in.cancel->load(std::memory_order_relaxed); };
     for (int gen = 0; gen < generations; ++gen) {
+        if (cancelled()) break;
         const double startCost = bestCost;
         for (int j = 0; j < p; ++j) {
             int a, b, c;
@@ -180,7 +182,7 @@ std::vector<double> MatchingCalculator::_optimizeNetwork(const OptimizeInputs& i
     if (fv[firstLowest()] <= 1e-6) return simplex[firstLowest()];
 
     std::vector<std::size_t> order(simplex.size());
-    for (int iter = 0; iter < 250; ++iter) {
+    for (int iter = 0; iter < 250 && !cancelled(); ++iter) {
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t x, std::size_t y) { return fv[x] < fv[y]; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -87,6 +88,8 @@ struct OptimizeInputs {
     int runs = 1;
     // Source of the search's random draws; none makes a fresh system-seeded source per search.
     MatchRandom* random = nullptr;
+    // Set from another thread to end the search early; its values are then meaningless.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Everything one ideal match needs. Frequencies in GHz, band widths in MHz, lengths in mm,
@@ -133,6 +136,8 @@ struct MatchRequest {
     MatchTopology forceInputTopo = MatchTopology::l_sh_port;
     // Source of the optimisers' random draws; none gives every search a fresh system-seeded one.
     MatchRandom* random = nullptr;
+    // Set from another thread to end the search early; the caller then discards the result.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // What the candidate ranking knows of the port being matched.

@@ -65,6 +65,7 @@ class Z2PEngine {
 
   private:
     friend struct Z2PEngineProbe;
+    friend struct Z2PRuns;
 
     static std::vector<double> _buildSetupFreqs(int count, double startGHz, double endGHz);
     static TouchstonePoint _getInterpolatedPoint(const std::vector<TouchstonePoint>& points, double freqGHz);

@@ -294,3 +294,19 @@ TEST(MatchEmbedding, TJunctionTakesValuesAsLengthsInEveryFamily) {
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) expectNear(a.get(i, j), toStd(b.get(i, j)), 1e-12);
 }
+
+TEST(MatchNetworksSingular, SingularImpedanceMatrixMarksTheCandidateUnusable) {
+    // A device whose impedance matrix cannot be inverted (every entry equal) must not be embedded
+    // as if it were the identity.
+    ComplexMatrix z(2, 2);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) z.set(i, j, Complex(10.0, 5.0));
+    MatchingCalculator::embedMatchingToZ(z, 1, {2e-9, 1e-12}, CircuitConfig::seriesL, MatchTopology::l_sh_dut,
+                                         2 * M_PI * 1e9);
+    EXPECT_FALSE(std::isfinite(z.get(1, 1).re));
+    // A regular matrix still embeds to finite values.
+    ComplexMatrix ok = ComplexMatrix::identity(2) * Complex(50.0);
+    MatchingCalculator::embedMatchingToZ(ok, 1, {2e-9, 1e-12}, CircuitConfig::seriesL,
+                                         MatchTopology::l_sh_dut, 2 * M_PI * 1e9);
+    EXPECT_TRUE(std::isfinite(ok.get(1, 1).re));
+}

@@ -1,0 +1,45 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "sim/auto_match.h"
+
+using namespace korvex;
+
+namespace {
+
+// A passive two-port over [f0, f1] GHz: poorly matched at both ports, lossy through.
+RFFilePtr passiveTwoPort(int n, double f0, double f1) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < n; ++i) {
+        const double f = f0 + (f1 - f0) * i / (n - 1);
+        const double t = f - 2.0;
+        pts.emplace_back(
+            f, SParamList{Complex::fromPolar(0.6, -1.0 - 0.6 * t), Complex::fromPolar(0.7, 1.7 - 2.0 * t),
+                          Complex::fromPolar(0.7, 1.7 - 2.0 * t), Complex::fromPolar(0.55, -0.5 - 0.4 * t)});
+    }
+    return makeRFFile("bench.s2p", std::move(pts));
+}
+
+}  // namespace
+
+// The one-command ideal match of a two-port at both ports (automatic topology, L/C): staged
+// attempts, fine-tuning on the 801-point sweep, placing and the final simulation.
+void BM_IdealMatchCommandTwoPort(benchmark::State& state) {
+    const RFFilePtr file = passiveTwoPort(401, 1.0, 3.0);
+    for (auto _ : state) {
+        SimulatorModel m;
+        m.dutBlock = CircuitBlock{.id = "DUT_SNP", .type = BlockType::s2p, .s2pFile = file};
+        m.startFreq = 1.0;
+        m.endFreq = 3.0;
+        m.numPoints = 801;
+        const TuneMarkers markers{{2.0}, {{0, 0.1}}, {{0, 2}}};
+        const MatchBand band = buildMatchBand(m, *m.dutBlock, &markers);
+        const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, band);
+        if (!out.result) state.SkipWithError("no match");
+        resetForMatch(m, *m.dutBlock, 2);
+        if (out.result) placeIdealMatch(m, band, *out.result);
+        benchmark::DoNotOptimize(m._runSimulation());
+    }
+}
+BENCHMARK(BM_IdealMatchCommandTwoPort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

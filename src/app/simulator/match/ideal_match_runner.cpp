@@ -1,0 +1,229 @@
+#include "simulator/match/ideal_match_runner.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "chart/rf_graph_screen_state.h"
+#include "sim/auto_match.h"
+#include "sim/z2p_runs.h"
+#include "simulator/tools_tab_state.h"
+
+namespace korvex {
+
+namespace {
+
+const QColor kPlain(0xFF323232);
+const QColor kRed(0xFFF44336);
+
+struct WorkerResult {
+    IdealSearchOutcome outcome;
+    std::string error;
+};
+
+// A copy of the model that the worker may read freely: no call-backs into the interface and no
+// undo history.
+SimulatorModel workingCopy(const SimulatorModel& m) {
+    SimulatorModel copy = m;
+    copy.onSimulated = {};
+    copy.onChartCleared = {};
+    copy.debugLog = {};
+    copy.library = nullptr;
+    copy.undoStack.clear();
+    copy.redoStack.clear();
+    return copy;
+}
+
+}  // namespace
+
+IdealMatchRunner::IdealMatchRunner(ToolsTabState* state, QWidget* window)
+    : QObject(state), state_(state), window_(window) {}
+
+IdealMatchRunner::~IdealMatchRunner() {
+    if (shared_) shared_->cancel = true;
+}
+
+bool IdealMatchRunner::running() const {
+    return shared_ != nullptr;
+}
+
+void IdealMatchRunner::run() {
+    SimulatorModel& m = state_->model();
+    if (m.isMatching || running() || !isShown()) return;
+    RFGraphScreenState* chart = state_->chartState();
+    TuneMarkers markers;
+    if (chart) {
+        markers.freqsGHz = chart->tuningFrequencies();
+        markers.bwsGHz = chart->tuningMarkerBWs();
+        markers.outPorts = chart->tuningMarkerOutPorts();
+    }
+    if (auto refusal = idealMatchRefusal(m, chart ? &markers : nullptr)) {
+        emit state_->message(QString::fromStdString(*refusal), kPlain, 2000);
+        return;
+    }
+    const CircuitBlock dut = *m._findMainDut();
+    const int activePort = m.activeOutputPort;
+    const MatchBand band = buildMatchBand(m, dut, &markers);
+
+    m.isMatching = true;
+    emit state_->changed();
+    shared_ = std::make_shared<Shared>();
+    shared_->text = "Ideal matching...";
+    shared_->value = 0.1;
+    const int generation = ++generation_;
+    openDialog();
+
+    // The Z2P_E device first gets its closed-form L/C section: it is quick and runs here, on the
+    // circuit itself, after the reset that one Undo reverses.
+    bool reset = false;
+    if (dut.s2pFile && dut.s2pFile->name == "Z2P_E" && m.isAutoCircuitCfg && m.isAutoTopology &&
+        m.matchComponentType == "L/C") {
+        resetForMatch(m, dut, activePort);
+        reset = true;
+        const bool placed =
+            Z2PRuns::runZ2PLCStyleAutoMatching(m, [this](const std::string& text, double value) {
+                std::lock_guard lock(shared_->mutex);
+                shared_->text = text;
+                shared_->value = value;
+            });
+        if (placed) {
+            m.z2peLcMatched = true;
+            state_->runSimulation();
+            emit state_->message("L/C Smith matching complete (L-network).", kPlain, 2000);
+            cleanUp();
+            return;
+        }
+    }
+
+    auto shared = shared_;
+    auto watcher = new QFutureWatcher<WorkerResult>(this);
+    connect(watcher, &QFutureWatcher<WorkerResult>::finished, this, [=, this] {
+        watcher->deleteLater();
+        if (generation != generation_ || !shared_) return;  // cancelled: the result is dropped
+        const WorkerResult w = watcher->result();
+        SimulatorModel& model = state_->model();
+        if (!w.error.empty()) {
+            qDebug().noquote() << "Ideal matching failed:" << QString::fromStdString(w.error);
+            if (isShown())
+                emit state_->message(QString::fromStdString("Ideal matching failed: " + w.error), kPlain,
+                                     2000);
+        } else if (!w.outcome.cancelled) {
+            if (!reset) resetForMatch(model, dut, activePort);
+            if (w.outcome.result) {
+                {
+                    std::lock_guard lock(shared_->mutex);
+                    shared_->value = 0.9;
+                }
+                placeIdealMatch(model, band, *w.outcome.result);
+                state_->runSimulation();
+                emit state_->message(
+                    w.outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!",
+                    kPlain, 2000);
+                if (model.matchComponentType == "MLIN" && _isMlinMatchAtTuningRangeMax(model))
+                    emit state_->message(
+                        "T-line length reached the Tuning Range max. Consider increasing the "
+                        "T-Line max range in Tuning Range Config.",
+                        kRed, 2000);
+            } else {
+                state_->runSimulation();
+                emit state_->message("Matching Failed. Try adjusting range or frequency.", kPlain, 2000);
+            }
+        }
+        cleanUp();
+    });
+    const SimulatorModel copy = workingCopy(m);
+    watcher->setFuture(QtConcurrent::run([copy, dut, band, shared]() -> WorkerResult {
+        WorkerResult out;
+        IdealMatchProgress progress;
+        progress.cancel = &shared->cancel;
+        progress.report = [&shared](const std::string& text, double value) {
+            std::lock_guard lock(shared->mutex);
+            shared->text = text;
+            shared->value = value;
+        };
+        try {
+            out.outcome = runIdealSearch(copy, dut, band, progress);
+        } catch (const std::exception& e) {
+            out.error = e.what();
+        }
+        return out;
+    }));
+}
+
+void IdealMatchRunner::cancel() {
+    if (!shared_) return;
+    shared_->cancel = true;
+    cleanUp();
+}
+
+void IdealMatchRunner::openDialog() {
+    if (!window_ || !isShown()) return;
+    auto* d = new QDialog(window_);
+    d->setObjectName("idealMatchProgressDialog");
+    d->setModal(true);
+    d->setWindowTitle("Auto Match");
+    d->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    auto* l = new QVBoxLayout(d);
+    label_ = new QLabel(d);
+    label_->setObjectName("progressText");
+    label_->setMinimumWidth(280);
+    bar_ = new QProgressBar(d);
+    bar_->setRange(0, 1000);
+    bar_->setTextVisible(false);
+    auto* cancelButton = new QPushButton("Cancel", d);
+    cancelButton->setObjectName("cancelMatchButton");
+    connect(cancelButton, &QPushButton::clicked, this, &IdealMatchRunner::cancel);
+    l->addWidget(label_);
+    l->addWidget(bar_);
+    l->addWidget(cancelButton, 0, Qt::AlignRight);
+    // The back action (Escape) does not close it; only the run or "Cancel" does.
+    connect(d, &QDialog::rejected, this, [this] {
+        if (dialog_ && running()) dialog_->show();
+    });
+    dialog_ = d;
+    poll_ = new QTimer(this);
+    poll_->setInterval(50);
+    connect(poll_, &QTimer::timeout, this, &IdealMatchRunner::refreshDialog);
+    poll_->start();
+    refreshDialog();
+    d->show();
+}
+
+void IdealMatchRunner::refreshDialog() {
+    if (!dialog_ || !shared_) return;
+    std::string text;
+    double value;
+    {
+        std::lock_guard lock(shared_->mutex);
+        text = shared_->text;
+        value = shared_->value;
+    }
+    label_->setText(QString::fromStdString(text));
+    bar_->setValue(static_cast<int>(value * 1000.0 + 0.5));
+}
+
+void IdealMatchRunner::cleanUp() {
+    ++generation_;
+    shared_.reset();
+    if (poll_) {
+        poll_->stop();
+        poll_->deleteLater();
+        poll_ = nullptr;
+    }
+    if (dialog_) {
+        dialog_->hide();
+        dialog_->deleteLater();
+        dialog_ = nullptr;
+    }
+    state_->model().isMatching = false;
+    emit state_->changed();
+    emit finished();
+}
+
+}  // namespace korvex

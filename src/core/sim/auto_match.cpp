@@ -1,0 +1,678 @@
+#include "sim/auto_match.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "match/z2p_engine.h"
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool isZ2PE(const CircuitBlock& dut) {
+    return dut.s2pFile && dut.s2pFile->name == "Z2P_E";
+}
+
+double mm(double value, const std::string& unit) {
+    return unit == "mil" ? value * 0.0254 : value;
+}
+
+bool reversesOutput(MatchTopology topo, std::size_t count) {
+    switch (topo) {
+        case MatchTopology::l_sh_dut:
+        case MatchTopology::l_sh_port:
+            return count == 2;
+        case MatchTopology::pi_type:
+        case MatchTopology::t_type:
+        case MatchTopology::double_stub:
+            return count == 3;
+    }
+    return false;
+}
+
+std::vector<double> inputValues(const MatchingResult& r) {
+    std::vector<double> v{r.value1, r.value2};
+    if (r.value3) v.push_back(*r.value3);
+    return v;
+}
+
+void widen(MatchBand& b, double f, double bwMHz) {
+    b.lo = std::min(b.lo, f - bwMHz / 2000.0);
+    b.hi = std::max(b.hi, f + bwMHz / 2000.0);
+}
+
+}  // namespace
+
+int devicePortCount(const RFFile& file) {
+    if (file.s2pData.empty()) return 1;
+    return portCountOf(file.s2pData.front().sParams.size());
+}
+
+bool _snpFileHasGain(const RFFile& file) {
+    if (file.s2pData.empty()) return false;
+    const std::size_t m = file.s2pData.front().sParams.size();
+    const int n = portCountOf(m);
+    if (n <= 1) return false;
+    for (const TouchstonePoint& p : file.s2pData) {
+        if (p.sParams.size() != m) continue;
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k)
+                if (j != k && static_cast<std::size_t>(j * n + k) < m && p.sParams[j * n + k].abs() > 1.0)
+                    return true;
+    }
+    return false;
+}
+
+std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const TuneMarkers* markers) {
+    const auto dut = m._findMainDut();
+    if (!dut || !dut->s2pFile) return "No S2P & S3P (DUT) block found in circuit.";
+    if (_snpFileHasGain(*dut->s2pFile))
+        return "Auto matching is not available for SNP files with gain. It is optimized for passive "
+               "component "
+               "matching.";
+    const int n = devicePortCount(*dut->s2pFile);
+    if (n >= 3) return "Ideal auto matching is only available for 2-port or less (S1P, S2P).";
+    if (!markers || markers->freqsGHz.empty())
+        return "Please add a Tune Freq marker and define BW/Port first.";
+    // A port chosen for an earlier, larger device would be read out of range by the engine.
+    for (int p : m.selectedMatchOutputPorts)
+        if (p < 0 || p >= std::max(n, 1))
+            return "Selected output port " + std::to_string(p + 1) + " does not exist on this " +
+                   std::to_string(n) + "-port device. Open Config and choose the ports again.";
+    for (const auto& [k, port] : markers->outPorts)
+        if (n > 1 && (port < 1 || port > n))
+            return "Tune marker " + std::to_string(k + 1) + " names port " + std::to_string(port) +
+                   ", which this " + std::to_string(n) + "-port device lacks.";
+    return std::nullopt;
+}
+
+MatchBand buildMatchBand(const SimulatorModel& m, const CircuitBlock& dut, const TuneMarkers* markers) {
+    MatchBand b;
+    const int n = dut.s2pFile ? devicePortCount(*dut.s2pFile) : 1;
+    b.f0 = (m.startFreq + m.endFreq) / 2.0;
+    if (markers && !markers->freqsGHz.empty()) b.f0 = markers->freqsGHz.front();
+    b.lo = kInf;
+    b.hi = -kInf;
+    if (markers) {
+        for (const auto& [k, p] : markers->outPorts) {  // ascending marker index
+            if (n > 1 && p == dut.snpPortIn) continue;
+            const double f =
+                k < static_cast<int>(markers->freqsGHz.size()) && k >= 0 ? markers->freqsGHz[k] : b.f0;
+            const auto bw = markers->bwsGHz.find(k);
+            const double mhz = bw != markers->bwsGHz.end() ? bw->second * 1000.0 : 50.0;
+            b.ports.push_back(p - 1);
+            b.freqsGHz.push_back(f);
+            b.bwsMHz.push_back(mhz);
+            widen(b, f, mhz);
+        }
+    }
+    if (b.ports.empty()) {
+        if (!m.selectedMatchOutputPorts.empty()) {
+            const bool perPort = m.targetBWs.size() == m.selectedMatchOutputPorts.size();
+            for (std::size_t i = 0; i < m.selectedMatchOutputPorts.size(); ++i) {
+                b.ports.push_back(m.selectedMatchOutputPorts[i]);
+                b.freqsGHz.push_back(b.f0);
+                b.bwsMHz.push_back(perPort ? m.targetBWs[i] : 50.0);
+            }
+        } else {
+            b.ports.push_back(n <= 1 ? 0 : dut.snpPortOut - 1);
+            b.freqsGHz.push_back(b.f0);
+            b.bwsMHz.push_back(50.0);
+        }
+        for (std::size_t i = 0; i < b.ports.size(); ++i) widen(b, b.freqsGHz[i], b.bwsMHz[i]);
+    }
+    if (std::isinf(b.lo) || std::isinf(b.hi)) {
+        b.centreGHz = b.f0;
+        b.widthMHz = 50.0;
+    } else {
+        b.centreGHz = (b.lo + b.hi) / 2.0;
+        b.widthMHz = (b.hi - b.lo) * 1000.0;
+    }
+    if (n == 1 && dut.s2pFile && !dut.s2pFile->s2pData.empty() &&
+        (b.widthMHz <= 0.0 || b.centreGHz <= 0.0 || std::isinf(b.lo))) {
+        const auto& pts = dut.s2pFile->s2pData;
+        const double fLo = pts.front().freq, fHi = pts.back().freq;
+        b.centreGHz = (fLo + fHi) / 2.0;
+        b.widthMHz = std::clamp((fHi - fLo) * 1000.0, 20.0, 2000.0);
+    }
+    return b;
+}
+
+std::vector<TouchstonePoint> _resampleDutDataForMatch(const SimCircuit& c,
+                                                      const std::vector<TouchstonePoint>& points,
+                                                      std::optional<int> maxPointsForMatching,
+                                                      std::optional<double> rangeStartFreq,
+                                                      std::optional<double> rangeEndFreq) {
+    if (points.empty()) return {};
+    const int size = static_cast<int>(points.size());
+    int count = maxPointsForMatching ? *maxPointsForMatching : SimCircuit::_clampSimPoints(c.numPoints);
+    count = std::clamp(count, 1, size);
+    double start = c.startFreq, end = c.endFreq;
+    if (maxPointsForMatching) {
+        if (rangeStartFreq && rangeEndFreq && *rangeStartFreq < *rangeEndFreq) {
+            start = *rangeStartFreq;
+            end = *rangeEndFreq;
+        } else {
+            start = points.front().freq;
+            end = points.back().freq;
+        }
+    }
+    if (count >= size && start >= c.startFreq - 1e-9 && end <= c.endFreq + 1e-9) return points;
+    std::vector<TouchstonePoint> out;
+    out.reserve(count);
+    const PointInterpolator interp(&points);
+    for (int i = 0; i < count; ++i) {
+        const double f = count == 1 ? start : start + i * (end - start) / (count - 1);
+        TouchstonePoint p = interp.at(f);
+        p.freq = f;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+MatchPreparation prepareMatch(const SimulatorModel& m, const CircuitBlock& dut, const MatchBand& band) {
+    MatchPreparation prep;
+    const bool z2pe = isZ2PE(dut);
+    const bool mlin = m.matchComponentType == "MLIN";
+    const std::vector<TouchstonePoint> empty;
+    const auto& pts = dut.s2pFile ? dut.s2pFile->s2pData : empty;
+    if (mlin && !z2pe) {
+        prep.points = _resampleDutDataForMatch(
+            m, pts, 60, std::isfinite(band.lo) ? std::optional(band.lo) : std::nullopt,
+            std::isfinite(band.hi) ? std::optional(band.hi) : std::nullopt);
+        prep.maxStubMm = std::min(m.maxStub, 50.0);
+        prep.maxTLMm = std::min(m.maxTL, 50.0);
+    } else {
+        prep.points = _resampleDutDataForMatch(m, pts);
+        prep.maxStubMm = m.maxStub;
+        prep.maxTLMm = m.maxTL;
+    }
+    if (!z2pe || prep.points.empty()) return prep;
+
+    const int n = portCountOf(prep.points.front().sParams.size());
+    std::map<int, std::vector<double>> seeds;
+    for (int p : band.ports) {
+        const auto t = m.outputTopologies.find(p);
+        const MatchTopology topo = t != m.outputTopologies.end() ? t->second : MatchTopology::l_sh_dut;
+        const TouchstonePoint* near = &prep.points.front();
+        for (const TouchstonePoint& q : prep.points)
+            if (std::abs(q.freq - band.f0) <= std::abs(near->freq - band.f0)) near = &q;
+        const std::size_t idx = static_cast<std::size_t>(p) * n + p;
+        if (p < 0 || idx >= near->sParams.size()) continue;
+        const Complex z = MatchingCalculator::sToZ(near->sParams[idx]);
+        const bool three = topo == MatchTopology::t_type || topo == MatchTopology::pi_type ||
+                           topo == MatchTopology::double_stub;
+        if (mlin && three) {
+            const auto seed = Z2PEngine::getZ2PSingleStubSeed(
+                z, band.f0, m.maxTL / 1000.0, m.maxStub / 1000.0, m.minTL / 1000.0, m.minStub / 1000.0,
+                m.cond, m.er, mm(m.h, m.hUnit) / 1000.0, mm(m.t, m.tUnit) / 1000.0, m.tand,
+                mm(m.calcW, m.calcWUnit) / 1000.0);
+            if (!seed) continue;
+            if (topo == MatchTopology::t_type)
+                seeds[p] = {m.minTL / 1000.0, seed->stubLen_m, seed->seriesLen_m};
+            else
+                seeds[p] = {seed->stubLen_m, seed->seriesLen_m, m.minStub / 1000.0};
+        } else if (!mlin && (topo == MatchTopology::t_type || topo == MatchTopology::pi_type)) {
+            LCTuningRanges r{m.minSeL, std::max(m.maxSeL, 120.0), m.minShL, m.maxShL,
+                             m.minSeC, std::max(m.maxSeC, 120.0), m.minShC, m.maxShC};
+            if (auto seed = Z2PEngine::getZ2PLCMatchSeed(m.outputCircuitCfg, topo, z, band.f0, r))
+                seeds[p] = *seed;
+        }
+    }
+    if (!seeds.empty()) prep.seeds = std::move(seeds);
+    return prep;
+}
+
+MatchRequest buildMatchRequest(const SimulatorModel& m, const CircuitBlock& dut, const MatchBand& band,
+                               const MatchPreparation& prep, bool autoTopo, MatchTopology forceInputTopo,
+                               const std::map<int, MatchTopology>& forceOutputTopos) {
+    const bool z2pe = isZ2PE(dut);
+    const int n = prep.points.empty() ? 1 : portCountOf(prep.points.front().sParams.size());
+    if (dut.snpPortIn - 1 < 0 || dut.snpPortIn - 1 >= std::max(n, 1))
+        throw Error("input port " + std::to_string(dut.snpPortIn) + " lies outside the device");
+    for (int p : band.ports)
+        if (p < 0 || p >= std::max(n, 1))
+            throw Error("output port " + std::to_string(p + 1) + " lies outside the device");
+
+    MatchRequest r;
+    if (z2pe) r.tJunctionOverride = false;
+    r.dutData = prep.points;
+    r.isZ2PE = z2pe;
+    r.inputConfig = m.inputCircuitCfg;
+    r.inputPort = dut.snpPortIn - 1;
+    r.inputTargetZ = Complex(m.inputTargetZReal, m.inputTargetZImag);
+    r.lineWidthMm = mm(m.calcW, m.calcWUnit);
+    r.bandwidthMHz = band.widthMHz;
+    r.centerFreqGHz = band.centreGHz;
+    r.tuneFreqGHz = band.f0;
+    const bool lcZ2pe = z2pe && m.matchComponentType == "L/C";
+    r.maxCpF = lcZ2pe ? std::max(m.maxSeC, 120.0) : m.maxSeC;
+    r.maxLnH = lcZ2pe ? std::max(m.maxSeL, 120.0) : m.maxSeL;
+    r.tuneMode = m.tuneMode;
+    r.inputTargetRL = m.inputTargetRL;
+    r.targetMode = m.targetMode;
+    // A one-port has only its input network; a port named by several markers is matched once, at
+    // its first marker, since the engine would otherwise place two networks behind each other.
+    std::vector<std::size_t> entries;
+    if (n > 1)
+        for (std::size_t i = 0; i < band.ports.size(); ++i)
+            if (std::find(band.ports.begin(), band.ports.begin() + i, band.ports[i]) ==
+                    band.ports.begin() + i &&
+                band.ports[i] != dut.snpPortIn - 1)
+                entries.push_back(i);
+    for (std::size_t i : entries) {
+        r.outputBWs.push_back(band.bwsMHz[i]);
+        r.outputFreqs.push_back(band.freqsGHz[i]);
+        r.outputPorts.push_back(band.ports[i]);
+    }
+    r.subTanD = m.tand;
+    r.subTmm = mm(m.t, m.tUnit);
+    r.subRoughMm = mm(m.rough, m.roughUnit);
+    r.subHmm = mm(m.h, m.hUnit);
+    r.subEr = m.er;
+    r.subCond = m.cond;
+    r.forceOutputTopos = forceOutputTopos;
+    for (int p : r.outputPorts) {
+        const auto re = m.outZRealMap.find(p);
+        const auto im = m.outZImagMap.find(p);
+        r.outputTargetZs.emplace_back(re != m.outZRealMap.end() ? re->second : 50.0,
+                                      im != m.outZImagMap.end() ? im->second : 0.0);
+    }
+    r.outputTargetRLMap = m.outputTargetRLMap;
+    r.outputSeeds = prep.seeds;
+    r.outputConfig = m.outputCircuitCfg;
+    r.minTLmm = m.minTL;
+    r.minStubmm = m.minStub;
+    r.minLnH = m.minSeL;
+    r.minCpF = m.minSeC;
+    r.maxTLmm = prep.maxTLMm;
+    r.maxStubmm = prep.maxStubMm;
+    r.componentType = m.matchComponentType;
+    r.autoTopo = autoTopo;
+    r.autoCircuitCfg = m.isAutoCircuitCfg;
+    r.forceInputTopo = forceInputTopo;
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placing
+
+std::vector<BlockType> _mapTopologyToBlockTypes(MatchTopology topology, CircuitConfig family, bool isInput) {
+    BlockType se = BlockType::seriesL, sh = BlockType::shuntC;
+    if (family == CircuitConfig::seriesC) {
+        se = BlockType::seriesC;
+        sh = BlockType::shuntL;
+    } else if (family == CircuitConfig::transmissionLine) {
+        se = BlockType::seriesLine;
+        sh = BlockType::shuntStubOpen;
+    }
+    switch (topology) {
+        case MatchTopology::l_sh_port:
+            return isInput ? std::vector{sh, se} : std::vector{se, sh};
+        case MatchTopology::l_sh_dut:
+            return isInput ? std::vector{se, sh} : std::vector{sh, se};
+        case MatchTopology::pi_type:
+            return {sh, se, sh};
+        case MatchTopology::t_type:
+            return {se, sh, se};
+        case MatchTopology::double_stub:
+            if (family == CircuitConfig::transmissionLine) return {sh, se, sh};
+            return {se, sh};
+    }
+    return {};
+}
+
+std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const std::vector<BlockType>& kinds,
+                                                    const std::vector<double>& values, bool isReal,
+                                                    const std::vector<std::string>& partNumbers,
+                                                    const PartDataByNumber& partData) {
+    std::vector<CircuitBlock> blocks;
+    const std::size_t count = std::min(kinds.size(), values.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        BlockType kind = kinds[i];
+        const double v = values[i];
+        const std::string pn = isReal && i < partNumbers.size() ? partNumbers[i] : "";
+        const bool line = kind == BlockType::seriesLine || kind == BlockType::shuntStubOpen;
+        if (std::abs(v) < 1e-15 && !line) {
+            const std::string_view nm = name(kind);
+            if (nm.find("series") != std::string_view::npos)
+                kind = BlockType::seriesR;
+            else if (nm.find("shunt") != std::string_view::npos)
+                kind = BlockType::shuntC;
+        }
+        RFFilePtr file;
+        if (isReal && !pn.empty() && pn != "OPEN" && pn != "0 Ohm" && !line && partData) file = partData(pn);
+
+        double value = v, value2 = 0.0;
+        if (line) {
+            const double hM = SimCircuit::_convertToMeters(c.h, c.hUnit);
+            const double tM = SimCircuit::_convertToMeters(c.t, c.tUnit);
+            const double wM = SimCircuit::_convertToMeters(c.calcW, c.calcWUnit);
+            const double fGHz = c.tuneFreq;
+            const double eeff =
+                SimCircuit::_analyzeMicrostrip(wM, hM, tM, c.er, fGHz, c.substrateOptions()).eeff;
+            const double F = (fGHz == 0.0 ? 1.0 : fGHz) * 1e9;
+            const double theta = v / (2.997925e8 / (F * std::sqrt(eeff))) * 360.0;
+            if (isReal) {
+                const auto [length, width] = c._synthesizeMicrostrip(50.0, theta, fGHz);
+                value = width;
+                value2 = length;
+            } else {
+                value = 50.0;
+                value2 = std::round(theta * 10.0) / 10.0;
+            }
+        } else if (!isReal) {
+            if (kind == BlockType::seriesL || kind == BlockType::shuntL)
+                value = std::round(v * 1e9 * 100.0) / 100.0 * 1e-9;
+            else if (kind == BlockType::seriesC || kind == BlockType::shuntC)
+                value = std::round(v * 1e12 * 100.0) / 100.0 * 1e-12;
+        }
+        blocks.push_back(CircuitBlock{.id = CircuitBlock::nextId(),
+                                      .type = kind,
+                                      .value = value,
+                                      .value2 = value2,
+                                      .hasTJunction = isReal && kind == BlockType::shuntStubOpen,
+                                      .designFreq = c.tuneFreq,
+                                      .s2pFile = file,
+                                      .isBypassed = false,
+                                      .snpPortIn = 1,
+                                      .snpPortOut = 2,
+                                      .isReal = isReal,
+                                      .isReal2 = false});
+    }
+    return blocks;
+}
+
+std::vector<double> outputValuesDeviceFirst(const MatchingResult& r, int port) {
+    const auto it = r.outValues.find(port);
+    if (it == r.outValues.end()) return {};
+    std::vector<double> v = it->second;
+    const auto t = r.outTopologies.find(port);
+    const MatchTopology topo = t != r.outTopologies.end() ? t->second : MatchTopology::l_sh_dut;
+    if (reversesOutput(topo, v.size())) std::reverse(v.begin(), v.end());
+    return v;
+}
+
+void _applySequentialMatch(SimulatorModel& m, const MatchingResult& r, bool isInput, int port) {
+    const bool mlin = m.matchComponentType == "MLIN";
+    if (isInput) {
+        const CircuitConfig family = mlin ? CircuitConfig::transmissionLine : r.config;
+        m.inputBlocks = _createBlocksWithRealData(m, _mapTopologyToBlockTypes(r.topology, family, true),
+                                                  inputValues(r), false);
+        m.clearSelection();
+        return;
+    }
+    if (!r.outValues.count(port)) return;
+    const auto t = r.outTopologies.find(port);
+    const MatchTopology topo = t != r.outTopologies.end() ? t->second : MatchTopology::l_sh_dut;
+    const auto c = r.outConfigs.find(port);
+    CircuitConfig family = c != r.outConfigs.end() ? c->second : m.outputCircuitCfg;
+    if (mlin) family = CircuitConfig::transmissionLine;
+    m.outputBranches[port + 1] = _createBlocksWithRealData(m, _mapTopologyToBlockTypes(topo, family, false),
+                                                           outputValuesDeviceFirst(r, port), false);
+    m.clearSelection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fine-tuning and tests
+
+double _evaluateMatchPerformance(const SimCircuit& c, const MatchingResult& r, const CircuitBlock& dut,
+                                 double centreGHz, double widthGHz) {
+    const auto input = _createBlocksWithRealData(c, _mapTopologyToBlockTypes(r.topology, r.config, true),
+                                                 inputValues(r), false);
+    std::map<int, std::vector<CircuitBlock>> outputs;
+    for (const auto& [port, values] : r.outValues) {
+        const auto t = r.outTopologies.find(port);
+        const MatchTopology topo = t != r.outTopologies.end() ? t->second : MatchTopology::l_sh_dut;
+        const auto f = r.outConfigs.find(port);
+        const CircuitConfig family = f != r.outConfigs.end() ? f->second : CircuitConfig::seriesL;
+        outputs[port + 1] = _createBlocksWithRealData(c, _mapTopologyToBlockTypes(topo, family, false),
+                                                      outputValuesDeviceFirst(r, port), false);
+    }
+    const auto points = c._simulateCircuitOnce(dut, input, outputs);
+    double worst = -999.0;
+    bool any = false;
+    for (const TouchstonePoint& p : points) {
+        if (p.freq < centreGHz - widthGHz / 2.0 || p.freq > centreGHz + widthGHz / 2.0) continue;
+        if (p.sParams.size() == 0) continue;
+        any = true;
+        worst = std::max(worst, 20.0 * std::log10(std::max(p.sParams[0].abs(), 1e-9)));
+    }
+    return any ? worst : 0.0;
+}
+
+MatchingResult _updateResultInputVals(const MatchingResult& r, const std::vector<double>& values) {
+    MatchingResult out = r;
+    out.value1 = values.size() > 0 ? values[0] : 0.0;
+    out.value2 = values.size() > 1 ? values[1] : 0.0;
+    out.value3 = values.size() > 2 ? std::optional(values[2]) : std::nullopt;
+    return out;
+}
+
+MatchingResult _updateResultOutputVals(const MatchingResult& r, int port, const std::vector<double>& values) {
+    MatchingResult out = r;
+    out.outValues[port] = values;
+    return out;
+}
+
+MatchingResult _fineTuneMatchingResult(const SimCircuit& c, const CircuitBlock& dut, const MatchingResult& r,
+                                       double widthGHz, double centreGHz, const std::atomic<bool>* cancel) {
+    MatchingResult current = r;
+    double best = _evaluateMatchPerformance(c, current, dut, centreGHz, widthGHz);
+    double step = 0.05;
+    auto stopped = [&] { return cancel && cancel->load(); };
+    // One multiplicative trial per position; returns whether it took a change.
+    auto tune = [&](std::vector<double>& list,
+                    const std::function<MatchingResult(const std::vector<double>&)>& make) {
+        bool changed = false;
+        for (std::size_t j = 0; j < list.size() && !stopped(); ++j) {
+            const double v = list[j];
+            if (!(v > 1e-15)) continue;
+            std::vector<double> up = list, down = list;
+            up[j] = v * (1.0 + step);
+            down[j] = v * (1.0 - step);
+            MatchingResult ru = make(up), rd = make(down);
+            const double eUp = _evaluateMatchPerformance(c, ru, dut, centreGHz, widthGHz);
+            const double eDown = _evaluateMatchPerformance(c, rd, dut, centreGHz, widthGHz);
+            if (eUp < best && eUp < eDown) {
+                list = up;
+                current = std::move(ru);
+                best = eUp;
+                changed = true;
+            } else if (eDown < best && eDown < eUp) {
+                list = down;
+                current = std::move(rd);
+                best = eDown;
+                changed = true;
+            }
+        }
+        return changed;
+    };
+    for (int round = 0; round < 6 && !stopped(); ++round) {
+        std::vector<double> in = inputValues(current);
+        bool changed =
+            tune(in, [&](const std::vector<double>& v) { return _updateResultInputVals(current, v); });
+        std::vector<int> ports;
+        for (const auto& [p, v] : current.outValues) ports.push_back(p);
+        for (int p : ports) {
+            std::vector<double> out = current.outValues[p];
+            changed |= tune(
+                out, [&](const std::vector<double>& v) { return _updateResultOutputVals(current, p, v); });
+        }
+        if (!changed && step < 0.01) break;
+        step *= 0.6;
+    }
+    return current;
+}
+
+bool _matchingResultMeetsTargetRL(const MatchingResult& r, int inputPortIndex,
+                                  const std::vector<int>& outputPorts, double centreGHz, double widthGHz,
+                                  double inputTargetRL, const std::map<int, double>& outputTargetRL) {
+    if (r.simulatedData.empty()) return false;
+    const double inLimit = std::pow(10.0, inputTargetRL / 20.0);
+    auto outLimit = [&](int p) {
+        const auto it = outputTargetRL.find(p);
+        return std::pow(10.0, (it != outputTargetRL.end() ? it->second : inputTargetRL) / 20.0);
+    };
+    const std::size_t m = r.simulatedData.front().sParams.size();
+    const int n = m < 2 ? 1 : portCountOf(m);
+    bool any = false;
+    double worstIn = 0.0;
+    bool outOk = true;
+    for (const TouchstonePoint& p : r.simulatedData) {
+        if (p.freq < centreGHz - widthGHz / 2.0 || p.freq > centreGHz + widthGHz / 2.0) continue;
+        any = true;
+        const std::size_t size = p.sParams.size();
+        if (n > 1 && size == m) {
+            const std::size_t ii = static_cast<std::size_t>(inputPortIndex) * n + inputPortIndex;
+            if (inputPortIndex >= 0 && ii < size) worstIn = std::max(worstIn, p.sParams[ii].abs());
+            for (int q : outputPorts) {
+                const std::size_t k = static_cast<std::size_t>(q) * n + q;
+                if (q >= 0 && k < size && p.sParams[k].abs() > outLimit(q)) outOk = false;
+            }
+        } else {
+            if (size > 0) worstIn = std::max(worstIn, p.sParams[0].abs());
+            const int q = outputPorts.empty() ? 1 : outputPorts.front();
+            if (size >= 4 && p.sParams[3].abs() > outLimit(q)) outOk = false;
+        }
+    }
+    return any && worstIn <= inLimit && outOk;
+}
+
+bool _isMlinMatchAtTuningRangeMax(const SimulatorModel& m) {
+    if (m.matchComponentType != "MLIN") return false;
+    auto reaches = [&](const CircuitBlock& b) {
+        if (b.type != BlockType::seriesLine && b.type != BlockType::shuntStubOpen) return false;
+        double lengthMm;
+        if (b.isReal) {
+            lengthMm = b.value2 * 1000.0;
+        } else {
+            const double f = b.designFreq > 1e-9 ? b.designFreq : (m.tuneFreq > 0.0 ? m.tuneFreq : 1.0);
+            lengthMm = m._synthesizeMicrostrip(b.value, b.value2, f).first * 1000.0;
+        }
+        return b.type == BlockType::seriesLine ? lengthMm >= m.maxTL : lengthMm >= m.maxStub;
+    };
+    for (const CircuitBlock& b : m.inputBlocks)
+        if (reaches(b)) return true;
+    for (const auto& [port, branch] : m.outputBranches)
+        for (const CircuitBlock& b : branch)
+            if (reaches(b)) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& dut, const MatchBand& band,
+                                  const IdealMatchProgress& progress) {
+    IdealSearchOutcome out;
+    auto report = [&](const std::string& text, double value) {
+        if (progress.report) progress.report(text, value);
+    };
+    std::string text = "Ideal matching...";
+    const bool mlin = m.matchComponentType == "MLIN";
+    const bool z2pe = isZ2PE(dut);
+    const MatchPreparation prep = prepareMatch(m, dut, band);
+
+    auto tryMatch = [&](bool autoTopo, MatchTopology in, std::optional<MatchTopology> outAll) {
+        std::map<int, MatchTopology> outs;
+        for (int p : band.ports) {
+            if (outAll) {
+                outs[p] = *outAll;
+            } else {
+                const auto t = m.outputTopologies.find(p);
+                outs[p] = t != m.outputTopologies.end() ? t->second : MatchTopology::l_sh_dut;
+            }
+        }
+        MatchRequest req = buildMatchRequest(m, dut, band, prep, autoTopo, in, outs);
+        req.cancel = progress.cancel;
+        auto r = MatchingCalculator::calculateMatch(req);
+        if (progress.cancelled()) return std::optional<MatchingResult>();
+        return r;
+    };
+    auto meets = [&](const MatchingResult& r) {
+        return _matchingResultMeetsTargetRL(r, dut.snpPortIn - 1, band.ports, band.centreGHz,
+                                            band.widthMHz / 1000.0, m.inputTargetRL, m.outputTargetRLMap);
+    };
+
+    std::optional<MatchingResult> result;
+    if (m.isAutoTopology && !(mlin && z2pe)) {
+        text = mlin ? "MLIN L-type match..." : "Searching for L-type match...";
+        report(text, 0.3);
+        result = tryMatch(false, MatchTopology::l_sh_port, MatchTopology::l_sh_port);
+        // An L-section whose shunt sits at the port cannot reach a load above the port resistance;
+        // when it misses the target, the mirrored section is tried before the full search.
+        if (result && !mlin && m.targetMode == TargetMode::targetReturnLoss && !meets(*result))
+            result.reset();
+        if (!result && !progress.cancelled()) {
+            report(text, 0.4);
+            result = tryMatch(false, MatchTopology::l_sh_dut, MatchTopology::l_sh_dut);
+            if (result && !mlin && m.targetMode == TargetMode::targetReturnLoss && !meets(*result))
+                result.reset();
+        }
+        report(text, 0.5);
+        out.fastL = result.has_value();
+    }
+    if (z2pe && mlin) {
+        const struct {
+            const char* text;
+            double value;
+            MatchTopology topo;
+        } stages[] = {{"Z2P_E MLIN: trying L-type (SH@port)...", 0.32, MatchTopology::l_sh_port},
+                      {"Z2P_E MLIN: trying L-type (SH@DUT)...", 0.38, MatchTopology::l_sh_dut},
+                      {"Z2P_E MLIN: trying Double Stub...", 0.44, MatchTopology::double_stub}};
+        for (const auto& s : stages) {
+            if (result || progress.cancelled()) break;
+            text = s.text;
+            report(text, s.value);
+            result = tryMatch(false, s.topo, s.topo);
+            if (result) report(text, 0.5);
+        }
+    }
+    if (!result && !progress.cancelled()) {
+        text = "Full topology search...";
+        report(text, 0.3);
+        result = tryMatch(m.isAutoTopology, m.inputTopology, std::nullopt);
+        report(text, 0.5);
+    }
+    if (progress.cancelled()) {
+        out.cancelled = true;
+        return out;
+    }
+    if (!result) return out;
+
+    report("Fine-tuning values...", 0.6);
+    MatchingResult tuned =
+        _fineTuneMatchingResult(m, dut, *result, band.widthMHz / 1000.0, band.centreGHz, progress.cancel);
+    if (progress.cancelled()) {
+        out.cancelled = true;
+        return out;
+    }
+    report("Applying match to circuit...", 0.8);
+    out.result = std::move(tuned);
+    return out;
+}
+
+void resetForMatch(SimulatorModel& m, const CircuitBlock& dut, int activeOutputPort) {
+    m._resetCircuit(true, ResetOptions{.keepMatchPorts = true, .keepSetup = true});
+    m.dutBlock = dut;
+    m.activeOutputPort = activeOutputPort;
+    m.outputBranches.try_emplace(activeOutputPort);
+}
+
+void placeIdealMatch(SimulatorModel& m, const MatchBand& band, const MatchingResult& result) {
+    _applySequentialMatch(m, result, true, -1);
+    const int n = m.dutBlock && m.dutBlock->s2pFile ? devicePortCount(*m.dutBlock->s2pFile) : 1;
+    if (n == 2)
+        for (int p : band.ports) _applySequentialMatch(m, result, false, p);
+    m.lastMatchResult = result;
+    m.lastMatchCenterGHz = band.centreGHz;
+    m.lastMatchBwMHz = band.widthMHz;
+    if (m.dutBlock && isZ2PE(*m.dutBlock) && m.matchComponentType == "MLIN") m.z2peMlinMatched = true;
+}
+
+}  // namespace korvex

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/matching_calculator.h"
+#include "match/matching_types.h"
+#include "sim/simulator_model.h"
+
+namespace korvex {
+
+// The tune markers of the Simulator's chart: frequencies in GHz by marker index, band widths in
+// GHz and output ports (from 1) by marker index.
+struct TuneMarkers {
+    std::vector<double> freqsGHz;
+    std::map<int, double> bwsGHz;
+    std::map<int, int> outPorts;
+};
+
+// The band and ports of one ideal match. Ports count from 0; one frequency (GHz) and width (MHz)
+// per port.
+struct MatchBand {
+    double f0 = 1.0;
+    double lo = 0.0, hi = 0.0;  // GHz; +inf / -inf when no port widened the band
+    double centreGHz = 1.0;
+    double widthMHz = 50.0;
+    std::vector<int> ports;
+    std::vector<double> freqsGHz;
+    std::vector<double> bwsMHz;
+};
+
+// Port count of a device's data set: the root of its first point's entry count, 1 without points.
+int devicePortCount(const RFFile& file);
+// Whether any transmission entry of the data set exceeds 1 in magnitude; reflections do not count.
+bool _snpFileHasGain(const RFFile& file);
+
+// The message that refuses an ideal match, or none when it may run. `markers` is none when the
+// chart is not available.
+std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const TuneMarkers* markers);
+
+// The band and the ports to match, from the markers, else the set-up's output ports, else the
+// device's own output port.
+MatchBand buildMatchBand(const SimulatorModel& m, const CircuitBlock& dut, const TuneMarkers* markers);
+
+// The device points the engine works on: the given list itself when it already fits the sweep,
+// else `count` points interpolated over the range.
+std::vector<TouchstonePoint> _resampleDutDataForMatch(const SimCircuit& c,
+                                                      const std::vector<TouchstonePoint>& points,
+                                                      std::optional<int> maxPointsForMatching = std::nullopt,
+                                                      std::optional<double> rangeStartFreq = std::nullopt,
+                                                      std::optional<double> rangeEndFreq = std::nullopt);
+
+// Everything the staged attempts share: prepared points, length maxima and the Z2P_E seeds.
+struct MatchPreparation {
+    std::vector<TouchstonePoint> points;
+    double maxStubMm = 70.0;
+    double maxTLMm = 70.0;
+    std::optional<std::map<int, std::vector<double>>> seeds;
+};
+MatchPreparation prepareMatch(const SimulatorModel& m, const CircuitBlock& dut, const MatchBand& band);
+
+// The engine's request of one attempt. Checks the ports against the device: throws Error for a
+// port the device lacks.
+MatchRequest buildMatchRequest(const SimulatorModel& m, const CircuitBlock& dut, const MatchBand& band,
+                               const MatchPreparation& prep, bool autoTopo, MatchTopology forceInputTopo,
+                               const std::map<int, MatchTopology>& forceOutputTopos);
+
+// ---- placing a network in the circuit
+std::vector<BlockType> _mapTopologyToBlockTypes(MatchTopology topology, CircuitConfig family, bool isInput);
+// A part's measured data by part number; none when the library has no such part or it cannot be read.
+using PartDataByNumber = std::function<RFFilePtr(const std::string& partNumber)>;
+std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const std::vector<BlockType>& kinds,
+                                                    const std::vector<double>& values, bool isReal,
+                                                    const std::vector<std::string>& partNumbers = {},
+                                                    const PartDataByNumber& partData = {});
+// The output network of `port` (from 0) as placed, device side first.
+std::vector<double> outputValuesDeviceFirst(const MatchingResult& r, int port);
+void _applySequentialMatch(SimulatorModel& m, const MatchingResult& r, bool isInput, int port);
+
+// ---- fine-tuning and tests
+double _evaluateMatchPerformance(const SimCircuit& c, const MatchingResult& r, const CircuitBlock& dut,
+                                 double centreGHz, double widthGHz);
+MatchingResult _updateResultInputVals(const MatchingResult& r, const std::vector<double>& values);
+MatchingResult _updateResultOutputVals(const MatchingResult& r, int port, const std::vector<double>& values);
+MatchingResult _fineTuneMatchingResult(const SimCircuit& c, const CircuitBlock& dut, const MatchingResult& r,
+                                       double widthGHz, double centreGHz,
+                                       const std::atomic<bool>* cancel = nullptr);
+// Every port against its own target: the input against `inputTargetRL`, output port p against
+// outputTargetRL[p] when set, else the input target.
+bool _matchingResultMeetsTargetRL(const MatchingResult& r, int inputPortIndex,
+                                  const std::vector<int>& outputPorts, double centreGHz, double widthGHz,
+                                  double inputTargetRL, const std::map<int, double>& outputTargetRL = {});
+bool _isMlinMatchAtTuningRangeMax(const SimulatorModel& m);
+
+// ---- the run
+struct IdealMatchProgress {
+    std::function<void(const std::string& text, double value)> report;
+    const std::atomic<bool>* cancel = nullptr;
+    bool cancelled() const { return cancel && cancel->load(); }
+};
+
+struct IdealSearchOutcome {
+    std::optional<MatchingResult> result;
+    bool fastL = false;
+    bool cancelled = false;
+};
+
+// The staged attempts and the fine-tuning. Reads the model and changes nothing, so it runs on a
+// copy of the model off the interface thread.
+IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& dut, const MatchBand& band,
+                                  const IdealMatchProgress& progress = {});
+
+// The circuit reset before placing, with its undo snapshot, keeping the device and the active port.
+void resetForMatch(SimulatorModel& m, const CircuitBlock& dut, int activeOutputPort);
+// Places an outcome's networks and records the match; the caller re-simulates.
+void placeIdealMatch(SimulatorModel& m, const MatchBand& band, const MatchingResult& result);
+
+}  // namespace korvex

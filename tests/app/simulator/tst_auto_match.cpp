@@ -1,0 +1,222 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "chart/rf_graph_screen_state.h"
+#include "simulator/match/ideal_match_runner.h"
+#include "simulator/match/match_action_buttons.h"
+#include "simulator/match/tuning_range_dialog.h"
+#include "simulator/tools_tab.h"
+
+namespace korvex {
+
+namespace {
+
+QString example(const char* name) {
+    return QString(KORVEX_TEST_DATA) + "/../../assets/examples/" + name;
+}
+
+std::vector<std::string> ids(const std::vector<CircuitBlock>& chain) {
+    std::vector<std::string> out;
+    for (const auto& b : chain) out.push_back(b.id);
+    return out;
+}
+
+bool lumped(BlockType t) {
+    return t == BlockType::seriesL || t == BlockType::seriesC || t == BlockType::shuntL ||
+           t == BlockType::shuntC || t == BlockType::seriesR;
+}
+
+}  // namespace
+
+class TestAutoMatch : public QObject {
+    Q_OBJECT
+
+    struct Tab {
+        ToolsTabState state;
+        ToolsTab view{&state, [](RFFilePtr, bool) {}};
+        QSignalSpy said{&state, &ToolsTabState::message};
+        Tab() {
+            view.resize(1200, 900);
+            view.show();
+        }
+        SimulatorModel& m() { return state.model(); }
+        IdealMatchRunner& runner() { return *view.matchRunner(); }
+        QStringList messages() const {
+            QStringList out;
+            for (const auto& args : said) out << args.at(0).toString();
+            return out;
+        }
+        // Loads an example and waits for the auto-match that it starts.
+        void loadAndMatch(void (ToolsTabState::*loader)(const QString&), const char* file) {
+            QSignalSpy done(&runner(), &IdealMatchRunner::finished);
+            (state.*loader)(example(file));
+            QVERIFY(done.wait(30000));
+        }
+    };
+
+  private slots:
+    void onePortExampleIsMatchedAndOneUndoGoesBack() {
+        Tab t;
+        t.loadAndMatch(&ToolsTabState::loadExampleLBAntennaS1P, "ANT_858_928.S1P");
+        QVERIFY(t.messages().contains("Match Complete & Optimized!") ||
+                t.messages().contains("Fast L-Match Found & Optimized!"));
+        const auto first = t.m().inputBlocks;
+        QVERIFY(first.size() >= 2 && first.size() <= 3);
+        for (const auto& b : first) QVERIFY(lumped(b.type));
+        QVERIFY(t.m().outputBranches[2].empty());  // a one-port gets its input network only
+        QVERIFY(t.m().lastMatchResult.has_value());
+        QVERIFY(!t.m().isMatching);
+        QVERIFY(!t.runner().progressDialog());
+        // The placed circuit is matched at the marker and much better than the bare antenna over the band.
+        double atMarker = 1, worst = 0, bareBest = 1;
+        for (const auto& p : t.m().simPoints) {
+            if (std::abs(p.freq - 0.845) > 0.0101) continue;
+            worst = std::max(worst, p.sParams[0].abs());
+            if (std::abs(p.freq - 0.845) < 0.001) atMarker = std::min(atMarker, p.sParams[0].abs());
+        }
+        for (const auto& p : t.m().dutBlock->s2pFile->s2pData)
+            if (std::abs(p.freq - 0.845) <= 0.0101) bareBest = std::min(bareBest, p.sParams[0].abs());
+        QVERIFY2(atMarker <= 0.1, qPrintable(QString::number(atMarker)));
+        QVERIFY2(worst < bareBest / 2, qPrintable(QString("%1 %2").arg(worst).arg(bareBest)));
+
+        // A second run replaces the networks; one Undo brings the first ones back.
+        QSignalSpy done(&t.runner(), &IdealMatchRunner::finished);
+        t.runner().run();
+        QVERIFY(done.wait(30000));
+        QVERIFY(ids(t.m().inputBlocks) != ids(first));
+        t.state.undo();
+        QCOMPARE(ids(t.m().inputBlocks), ids(first));
+    }
+
+    void twoPortExampleGetsBothNetworks() {
+        Tab t;
+        t.loadAndMatch(&ToolsTabState::loadExample2PortMatching, "1610_2690.S2P");
+        QVERIFY2(t.m().lastMatchResult.has_value(), qPrintable(t.messages().join(" | ")));
+        QVERIFY(t.m().inputBlocks.size() >= 2);
+        QVERIFY(t.m().outputBranches[2].size() >= 2);
+        QCOMPARE(t.m().dutBlock->id, std::string("DUT_SNP"));
+        QVERIFY(t.view.findChild<QPushButton*>("matchRealButton")->isEnabled());
+    }
+
+    void secondRunIsRefusedAndCancelLeavesTheCircuit() {
+        Tab t;
+        t.loadAndMatch(&ToolsTabState::loadExample2PortMatching, "1610_2690.S2P");
+        const auto before = ids(t.m().inputBlocks);
+        const std::size_t undoDepth = t.m().undoStack.size();
+        t.said.clear();
+
+        QSignalSpy done(&t.runner(), &IdealMatchRunner::finished);
+        t.runner().run();
+        QVERIFY(t.m().isMatching);
+        QVERIFY(t.runner().progressDialog() && t.runner().progressDialog()->isVisible());
+        QVERIFY(!t.view.findChild<QPushButton*>("matchIdealButton")->isEnabled());
+        t.runner().run();  // refused at once, without a message
+        QVERIFY(t.said.isEmpty());
+
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(t.runner().progressDialog()->findChild<QPushButton*>("cancelMatchButton"),
+                          Qt::LeftButton);
+        QVERIFY(clock.elapsed() < 200);
+        QCOMPARE(done.size(), 1);
+        QVERIFY(!t.m().isMatching);
+        QVERIFY(!t.runner().progressDialog());
+        QTest::qWait(300);  // the worker's late answer is dropped
+        QCOMPARE(ids(t.m().inputBlocks), before);
+        QCOMPARE(t.m().undoStack.size(), undoDepth);
+    }
+
+    void z2peDeviceGetsItsClosedFormSectionsFirst() {
+        Tab t;
+        QSignalSpy done(&t.runner(), &IdealMatchRunner::finished);
+        t.state.loadExample2PortMatchingZ2PE();  // "MLIN": the general search with its Z2P_E stages
+        QVERIFY(done.wait(60000));
+        QVERIFY2(t.m().lastMatchResult.has_value(), qPrintable(t.messages().join(" | ")));
+        for (const auto& b : t.m().inputBlocks) QVERIFY(b.isTLine());
+
+        t.m().matchComponentType = "L/C";
+        t.said.clear();
+        t.runner().run();
+        QCOMPARE(done.size(), 2);  // the closed-form run finishes inside the call
+        QCOMPARE(t.messages(), QStringList{"L/C Smith matching complete (L-network)."});
+        QVERIFY(t.m().z2peLcMatched);
+        QCOMPARE(t.m().inputBlocks.size(), std::size_t(2));
+        QCOMPARE(t.m().outputBranches[2].size(), std::size_t(2));
+        QVERIFY(t.view.findChild<QPushButton*>("matchRealButton")->isEnabled());
+        t.state.undo();
+        QVERIFY(t.m().inputBlocks.front().isTLine());
+    }
+
+    void refusalsChangeNothing() {
+        Tab t;
+        t.runner().run();
+        QCOMPARE(t.messages(), QStringList{"No S2P & S3P (DUT) block found in circuit."});
+        QVERIFY(!t.m().isMatching);
+        QVERIFY(!t.runner().progressDialog());
+    }
+
+    void matchMenu() {
+        Tab t;
+        auto* tab = t.view.findChild<QPushButton*>("autoMatchTab");
+        QVERIFY(tab);
+        QTest::mouseClick(tab, Qt::LeftButton);
+        QVERIFY(t.m().matchMenuExpanded);
+        auto* autoBox = t.view.findChild<QCheckBox*>("matchAutoCheck");
+        QVERIFY(autoBox->isChecked());
+        QVERIFY(t.view.findChild<QPushButton*>("matchIdealButton")->isEnabled());
+        QVERIFY(!t.view.findChild<QPushButton*>("matchRealButton")->isEnabled());
+
+        // Choosing "MLIN" with "Auto" ticked changes only the family.
+        MatchActionButtons::setComponentType(t.m(), "MLIN", 0);
+        QCOMPARE(t.m().inputTopology, MatchTopology::l_sh_port);
+        // Unticking sets the line defaults for every port of the chart's data.
+        MatchActionButtons::setAuto(t.m(), false, 3);
+        QCOMPARE(t.m().inputCircuitCfg, CircuitConfig::transmissionLine);
+        QCOMPARE(t.m().inputTopology, MatchTopology::double_stub);
+        QCOMPARE(t.m().outputTopologies.size(), std::size_t(3));
+        QCOMPARE(t.m().outputTopologies.at(2), MatchTopology::double_stub);
+        MatchActionButtons::setAuto(t.m(), true, 3);
+        QVERIFY(t.m().isAutoTopology && t.m().isAutoCircuitCfg);
+        QCOMPARE(t.m().inputTopology, MatchTopology::double_stub);
+    }
+
+    void rangeDialogValidatesBeforeStoring() {
+        SimulatorModel m;
+        TuningRangeDialog d(m);
+        QCOMPARE(d.field(1)->text(), QString("56.0"));
+        QCOMPARE(d.field(0)->text(), QString("0.6"));
+        QCOMPARE(d.field(8)->text(), QString("0.0"));
+        struct Case {
+            int field;
+            QString text;
+            bool ok;
+        } cases[] = {{1, "abc", false},
+                     {0, "-1", false},
+                     {6, "10", false},  // Shunt C min above max
+                     {0, " 7 ", true},
+                     {1, "2e1", true}};
+        for (const Case& c : cases) {
+            TuningRangeDialog dlg(m);
+            dlg.field(c.field)->setText(c.text);
+            const double before = m.minSeL;
+            QCOMPARE(dlg.apply(), c.ok);
+            if (!c.ok) {
+                QVERIFY(!dlg.errorText().isEmpty());
+                QCOMPARE(m.minSeL, before);
+            }
+        }
+        QCOMPARE(m.minSeL, 7.0);
+        QCOMPARE(m.maxSeL, 20.0);
+        QCOMPARE(m.minShC, 0.2);  // the refused Shunt C pair kept its values
+        QCOMPARE(m.maxShC, 5.0);
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestAutoMatch)
+#include "tst_auto_match.moc"

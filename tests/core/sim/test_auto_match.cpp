@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+
+#include "rf/number_text.h"
+#include "sim/auto_match.h"
+
+using namespace korvex;
+
+namespace {
+
+Complex gammaOf(const Complex& z) {
+    return (z - Complex(50.0)) / (z + Complex(50.0));
+}
+
+// A one-port load R + jX at every frequency of [f1, f2] GHz, X from a series L (nH) or C (pF).
+RFFilePtr rlcLoad(double r, double lnH, double cpF, double f1, double f2, int count) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < count; ++i) {
+        const double f = f1 + (f2 - f1) * i / (count - 1);
+        const double w = 2 * M_PI * f * 1e9;
+        double x = w * lnH * 1e-9;
+        if (cpF > 0) x -= 1.0 / (w * cpF * 1e-12);
+        pts.emplace_back(f, SParamList{gammaOf(Complex(r, x))});
+    }
+    return makeRFFile("load.s1p", std::move(pts));
+}
+
+// A two-port whose S-parameters are the same at every frequency.
+RFFilePtr flatTwoPort(Complex s11, Complex s21, Complex s22, double f1 = 0.5, double f2 = 1.5) {
+    std::vector<TouchstonePoint> pts;
+    for (double f : {f1, (f1 + f2) / 2, f2}) pts.emplace_back(f, SParamList{s11, s21, s21, s22});
+    return makeRFFile("dev.s2p", std::move(pts));
+}
+
+SimulatorModel modelWith(const RFFilePtr& file, double f1, double f2, int points) {
+    SimulatorModel m;
+    m.dutBlock = CircuitBlock{.id = "DUT_SNP", .type = BlockType::s2p, .s2pFile = file};
+    m.startFreq = f1;
+    m.endFreq = f2;
+    m.numPoints = points;
+    m.tuneFreq = (f1 + f2) / 2;
+    return m;
+}
+
+double worstS11Near(const std::vector<TouchstonePoint>& pts, double f, double halfGHz) {
+    double worst = 0;
+    for (const auto& p : pts)
+        if (std::abs(p.freq - f) <= halfGHz + 1e-12) worst = std::max(worst, p.sParams[0].abs());
+    return worst;
+}
+
+MatchingResult lcResult(MatchTopology topo, CircuitConfig cfg, std::vector<double> in,
+                        std::map<int, std::vector<double>> out = {},
+                        std::map<int, MatchTopology> outTopo = {}) {
+    std::optional<double> v3;
+    if (in.size() > 2) v3 = in[2];
+    std::map<int, CircuitConfig> outCfg;
+    for (const auto& [p, v] : out) outCfg[p] = cfg;
+    return MatchingResult(cfg, topo, outCfg, outTopo, {}, in[0], in[1], v3, "", {}, {}, std::move(out), "");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the band and the refusals
+
+TEST(AutoMatchBand, MarkersGiveOneBandAndOnePortEach) {
+    SimulatorModel m = modelWith(flatTwoPort(Complex(0.3), Complex(0.8), Complex(0.2)), 0.5, 1.5, 11);
+    TuneMarkers mk{{1.0, 1.2}, {{0, 0.1}}, {{0, 2}, {1, 2}}};
+    const MatchBand b = buildMatchBand(m, *m.dutBlock, &mk);
+    ASSERT_EQ(b.ports, (std::vector<int>{1, 1}));
+    EXPECT_EQ(b.bwsMHz, (std::vector<double>{100.0, 50.0}));  // no width for marker 1: 50 MHz
+    EXPECT_NEAR(b.lo, 0.95, 1e-12);
+    EXPECT_NEAR(b.hi, 1.225, 1e-12);
+    EXPECT_NEAR(b.centreGHz, 1.0875, 1e-12);
+    EXPECT_NEAR(b.widthMHz, 275.0, 1e-9);
+}
+
+TEST(AutoMatchBand, MarkersOnTheInputPortFallBackToChosenPorts) {
+    SimulatorModel m = modelWith(flatTwoPort(Complex(0.3), Complex(0.8), Complex(0.2)), 0.5, 1.5, 11);
+    TuneMarkers mk{{1.0}, {{0, 0.1}}, {{0, 1}}};
+    m.selectedMatchOutputPorts = {1};
+    m.targetBWs = {30};
+    MatchBand b = buildMatchBand(m, *m.dutBlock, &mk);
+    EXPECT_EQ(b.ports, std::vector<int>{1});
+    EXPECT_EQ(b.bwsMHz, std::vector<double>{30.0});
+    m.targetBWs = {30, 40};  // not one per port: 50 MHz
+    b = buildMatchBand(m, *m.dutBlock, &mk);
+    EXPECT_EQ(b.bwsMHz, std::vector<double>{50.0});
+    m.selectedMatchOutputPorts.clear();
+    b = buildMatchBand(m, *m.dutBlock, &mk);
+    EXPECT_EQ(b.ports, std::vector<int>{1});  // the device's output port
+    EXPECT_DOUBLE_EQ(b.freqsGHz[0], 1.0);
+}
+
+TEST(AutoMatchBand, OnePortWithZeroWidthTakesTheDeviceSpanClamped) {
+    SimulatorModel m = modelWith(rlcLoad(20, 5, 0, 0.8, 0.805, 3), 0.8, 0.805, 3);
+    TuneMarkers mk{{0.8}, {{0, 0.0}}, {{0, 1}}};
+    const MatchBand b = buildMatchBand(m, *m.dutBlock, &mk);
+    EXPECT_NEAR(b.centreGHz, 0.8025, 1e-12);
+    EXPECT_DOUBLE_EQ(b.widthMHz, 20.0);  // 5 MHz of data, clamped up
+}
+
+TEST(AutoMatchGuards, RefusalsInOrder) {
+    const TuneMarkers mk{{1.0}, {}, {{0, 2}}};
+    const TuneMarkers none{};
+    SimulatorModel empty;
+    EXPECT_EQ(idealMatchRefusal(empty, &mk), "No S2P & S3P (DUT) block found in circuit.");
+
+    SimulatorModel gain = modelWith(flatTwoPort(Complex(0.1), Complex(1.01), Complex(0.1)), 0.5, 1.5, 11);
+    EXPECT_EQ(idealMatchRefusal(gain, &mk),
+              "Auto matching is not available for SNP files with gain. It is optimized for passive component "
+              "matching.");
+    // A reflection above 1 is no gain.
+    SimulatorModel refl = modelWith(flatTwoPort(Complex(1.2), Complex(0.5), Complex(0.1)), 0.5, 1.5, 11);
+    EXPECT_FALSE(_snpFileHasGain(*refl.dutBlock->s2pFile));
+
+    std::vector<TouchstonePoint> p3{TouchstonePoint(1.0, SParamList(9, Complex(0.1)))};
+    SimulatorModel three = modelWith(makeRFFile("x.s3p", p3), 0.5, 1.5, 11);
+    EXPECT_EQ(idealMatchRefusal(three, &mk),
+              "Ideal auto matching is only available for 2-port or less (S1P, S2P).");
+
+    SimulatorModel ok = modelWith(flatTwoPort(Complex(0.3), Complex(0.8), Complex(0.2)), 0.5, 1.5, 11);
+    EXPECT_EQ(idealMatchRefusal(ok, nullptr), "Please add a Tune Freq marker and define BW/Port first.");
+    EXPECT_EQ(idealMatchRefusal(ok, &none), "Please add a Tune Freq marker and define BW/Port first.");
+    EXPECT_EQ(idealMatchRefusal(ok, &mk), std::nullopt);
+    ok.selectedMatchOutputPorts = {2};  // left from a three-port set-up
+    EXPECT_NE(idealMatchRefusal(ok, &mk), std::nullopt);
+
+    // A device without points counts as a one-port and passes the port guard.
+    SimulatorModel bare = modelWith(makeRFFile("e.s1p", std::vector<TouchstonePoint>{}), 0.5, 1.5, 11);
+    EXPECT_EQ(idealMatchRefusal(bare, &mk).value_or(""), "");
+}
+
+// ---------------------------------------------------------------- resampling and requests
+
+TEST(AutoMatchResample, OwnPointsOrSweepGrid) {
+    SimulatorModel m = modelWith(rlcLoad(20, 5, 0, 0.5, 1.5, 21), 0.5, 1.5, 11);
+    const auto& pts = m.dutBlock->s2pFile->s2pData;
+    auto r = _resampleDutDataForMatch(m, pts);
+    ASSERT_EQ(r.size(), 11u);  // more points than the sweep: the sweep's grid
+    EXPECT_DOUBLE_EQ(r[5].freq, 1.0);
+    EXPECT_NEAR(r[5].sParams[0].re, pts[10].sParams[0].re, 1e-12);
+    m.numPoints = 101;
+    EXPECT_EQ(_resampleDutDataForMatch(m, pts).size(), 21u);
+    // Fewer than 60 points and a band inside the sweep: the device's own points.
+    EXPECT_EQ(_resampleDutDataForMatch(m, pts, 60, 0.9, 1.1).size(), 21u);
+    r = _resampleDutDataForMatch(m, pts, 5, 0.9, 1.1);
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_DOUBLE_EQ(r.front().freq, 0.9);
+    EXPECT_DOUBLE_EQ(r.back().freq, 1.1);
+    EXPECT_TRUE(_resampleDutDataForMatch(m, {}).empty());
+}
+
+TEST(AutoMatchRequest, UnitsCapsAndPortChecks) {
+    SimulatorModel m = modelWith(flatTwoPort(Complex(0.3), Complex(0.8), Complex(0.2)), 0.5, 1.5, 11);
+    m.hUnit = "mil";
+    m.h = 20;
+    m.matchComponentType = "MLIN";
+    m.maxStub = 70;
+    const TuneMarkers mk{{1.0}, {{0, 0.1}}, {{0, 2}}};
+    const MatchBand b = buildMatchBand(m, *m.dutBlock, &mk);
+    const MatchPreparation prep = prepareMatch(m, *m.dutBlock, b);
+    EXPECT_DOUBLE_EQ(prep.maxStubMm, 50.0);
+    const MatchRequest r = buildMatchRequest(m, *m.dutBlock, b, prep, true, MatchTopology::l_sh_port, {});
+    EXPECT_NEAR(r.subHmm, 0.508, 1e-12);
+    EXPECT_FALSE(r.tJunctionOverride.has_value());
+    EXPECT_EQ(r.outputPorts, std::vector<int>{1});
+    MatchBand bad = b;
+    bad.ports = {2};
+    EXPECT_THROW(buildMatchRequest(m, *m.dutBlock, bad, prep, true, MatchTopology::l_sh_port, {}), Error);
+}
+
+// ---------------------------------------------------------------- placing
+
+TEST(AutoMatchPlace, BlockKindsValuesAndOrder) {
+    SimulatorModel m = modelWith(flatTwoPort(Complex(0.3), Complex(0.8), Complex(0.2)), 0.5, 1.5, 11);
+    const MatchingResult r = lcResult(MatchTopology::l_sh_dut, CircuitConfig::seriesL, {2e-9, 1e-12},
+                                      {{1, {3e-9, 2e-12}}}, {{1, MatchTopology::l_sh_dut}});
+    _applySequentialMatch(m, r, true, -1);
+    _applySequentialMatch(m, r, false, 1);
+    ASSERT_EQ(m.inputBlocks.size(), 2u);
+    EXPECT_EQ(m.inputBlocks[0].type, BlockType::seriesL);
+    EXPECT_DOUBLE_EQ(m.inputBlocks[0].value, 2e-9);
+    EXPECT_EQ(m.inputBlocks[1].type, BlockType::shuntC);
+    const auto& out = m.outputBranches.at(2);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].type, BlockType::shuntC);  // next to the device
+    EXPECT_DOUBLE_EQ(out[0].value, 2e-12);
+    EXPECT_EQ(out[1].type, BlockType::seriesL);
+    EXPECT_NE(m.inputBlocks[0].id, m.inputBlocks[1].id);
+    EXPECT_EQ(m.inputBlocks[0].id.rfind("blk_", 0), 0u);
+}
+
+TEST(AutoMatchPlace, ZerosSnappingAndLines) {
+    SimCircuit c;
+    c.tuneFreq = 2.0;
+    struct Case {
+        BlockType kind;
+        double v;
+        BlockType want;
+        double wantValue;
+    } cases[] = {
+        {BlockType::seriesL, 0.0, BlockType::seriesR, 0.0},
+        {BlockType::shuntL, 0.0, BlockType::shuntC, 0.0},
+        {BlockType::seriesL, 1.237e-9, BlockType::seriesL, 1.24e-9},
+        {BlockType::shuntC, 0.4449e-12, BlockType::shuntC, 0.44e-12},
+        {BlockType::seriesLine, 0.0, BlockType::seriesLine, 50.0},
+    };
+    for (const Case& k : cases) {
+        const auto b = _createBlocksWithRealData(c, {k.kind}, {k.v}, false);
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].type, k.want) << toDisplayString(k.kind);
+        EXPECT_NEAR(b[0].value, k.wantValue, 1e-18) << toDisplayString(k.kind);
+    }
+    // A real inductor keeps its value.
+    EXPECT_DOUBLE_EQ(_createBlocksWithRealData(c, {BlockType::seriesL}, {1.237e-9}, true)[0].value, 1.237e-9);
+    // A line's electrical length follows its substrate's effective permittivity at the tab frequency.
+    const double eeff = SimCircuit::_analyzeMicrostrip(c.calcW * 1e-3, c.h * 1e-3, c.t * 1e-3, c.er, 2.0,
+                                                       c.substrateOptions())
+                            .eeff;
+    const auto line = _createBlocksWithRealData(c, {BlockType::seriesLine}, {0.01}, false)[0];
+    EXPECT_NEAR(line.value2, std::round(0.01 / (2.997925e8 / (2e9 * std::sqrt(eeff))) * 3600) / 10, 1e-9);
+    // Three output values are placed device side first.
+    const MatchingResult r = lcResult(MatchTopology::l_sh_dut, CircuitConfig::seriesL, {1e-9, 1e-12},
+                                      {{0, {1e-9, 2e-12, 3e-9}}}, {{0, MatchTopology::t_type}});
+    EXPECT_EQ(outputValuesDeviceFirst(r, 0), (std::vector<double>{3e-9, 2e-12, 1e-9}));
+}
+
+// ---------------------------------------------------------------- acceptance tests
+
+TEST(AutoMatchTarget, EachPortAgainstItsOwnTarget) {
+    auto point = [](double f, double in, double out) {
+        return TouchstonePoint(f, SParamList{Complex(in), Complex(0.5), Complex(0.5), Complex(out)});
+    };
+    MatchingResult r = lcResult(MatchTopology::l_sh_dut, CircuitConfig::seriesL, {1e-9, 1e-12});
+    r.simulatedData = {point(1.0, std::pow(10, -25 / 20.0), std::pow(10, -15 / 20.0))};
+    EXPECT_FALSE(_matchingResultMeetsTargetRL(r, 0, {1}, 1.0, 0.1, -20));
+    EXPECT_TRUE(_matchingResultMeetsTargetRL(r, 0, {1}, 1.0, 0.1, -20, {{1, -10.0}}));
+    // Exactly the limit passes; no point in the band fails.
+    MatchingResult one = lcResult(MatchTopology::l_sh_dut, CircuitConfig::seriesL, {1e-9, 1e-12});
+    one.simulatedData = {TouchstonePoint(1.0, SParamList{Complex(0.1)})};
+    EXPECT_TRUE(_matchingResultMeetsTargetRL(one, 0, {0}, 1.0, 0.1, -20));
+    EXPECT_FALSE(_matchingResultMeetsTargetRL(one, 0, {0}, 2.0, 0.1, -20));
+}
+
+TEST(AutoMatchFineTune, NoBandPointLeavesTheResult) {
+    SimulatorModel m = modelWith(rlcLoad(20, 5, 0, 0.5, 1.5, 21), 0.5, 1.5, 21);
+    const MatchingResult r = lcResult(MatchTopology::l_sh_dut, CircuitConfig::seriesL, {3e-9, 2e-12});
+    const MatchingResult t = _fineTuneMatchingResult(m, *m.dutBlock, r, 0.001, 3.0);
+    EXPECT_EQ(t.value1, r.value1);
+    EXPECT_EQ(t.value2, r.value2);
+}
+
+// ---------------------------------------------------------------- the whole run
+
+TEST(AutoMatchRun, RandomPassiveLoadsAreMatchedInThePlacedCircuit) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> ur(5, 250), ul(0, 20), uc(0, 1);
+    int done = 0;
+    while (done < 30) {
+        const double r = ur(rng), l = ul(rng);
+        const double c = uc(rng) < 0.5 ? 0.0 : 1 + 10 * uc(rng);
+        const double w = 2 * M_PI * 1e9;
+        const Complex z(r, w * l * 1e-9 - (c > 0 ? 1 / (w * c * 1e-12) : 0));
+        if (gammaOf(z).abs() >= 0.9) continue;
+        ++done;
+        SimulatorModel m = modelWith(rlcLoad(r, l, c, 0.9, 1.1, 41), 0.9, 1.1, 41);
+        const TuneMarkers mk{{1.0}, {{0, 0.01}}, {{0, 1}}};
+        ASSERT_EQ(idealMatchRefusal(m, &mk), std::nullopt);
+        const MatchBand band = buildMatchBand(m, *m.dutBlock, &mk);
+        const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, band);
+        ASSERT_TRUE(out.result) << "R=" << r << " L=" << l << " C=" << c;
+        const CircuitBlock dut = *m.dutBlock;
+        resetForMatch(m, dut, m.activeOutputPort);
+        placeIdealMatch(m, band, *out.result);
+        const auto pts = m._runSimulation().points;
+        EXPECT_LE(worstS11Near(pts, 1.0, 0.0), 0.1) << "R=" << r << " L=" << l << " C=" << c;
+        EXPECT_TRUE(m.lastMatchResult.has_value());
+        EXPECT_FALSE(m.inputBlocks.empty());
+    }
+}
+
+TEST(AutoMatchRun, TwoPortGetsBothNetworksAndOneUndoRestores) {
+    SimulatorModel m =
+        modelWith(flatTwoPort(Complex(0.5, 0.2), Complex(0.6), Complex(-0.4, 0.3)), 0.9, 1.1, 21);
+    m.inputBlocks = {CircuitBlock{.type = BlockType::seriesL, .value = 1e-9}};
+    const auto before = m.snapshot();
+    const TuneMarkers mk{{1.0}, {{0, 0.02}}, {{0, 2}}};
+    const MatchBand band = buildMatchBand(m, *m.dutBlock, &mk);
+    const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, band);
+    ASSERT_TRUE(out.result);
+    EXPECT_EQ(m.inputBlocks.size(), 1u);  // the search itself changes nothing
+    resetForMatch(m, *m.dutBlock, m.activeOutputPort);
+    placeIdealMatch(m, band, *out.result);
+    EXPECT_GE(m.inputBlocks.size(), 2u);
+    EXPECT_GE(m.outputBranches.at(2).size(), 2u);
+    ASSERT_TRUE(m._undo());
+    ASSERT_EQ(m.inputBlocks.size(), 1u);
+    EXPECT_EQ(m.inputBlocks[0].id, before.inputBlocks[0].id);
+    EXPECT_TRUE(m.outputBranches[2].empty());
+}
+
+TEST(AutoMatchRun, CancelledSearchReturnsNothing) {
+    SimulatorModel m = modelWith(rlcLoad(15, 8, 0, 0.9, 1.1, 41), 0.9, 1.1, 41);
+    const TuneMarkers mk{{1.0}, {{0, 0.01}}, {{0, 1}}};
+    std::atomic<bool> cancel{true};
+    IdealMatchProgress progress;
+    progress.cancel = &cancel;
+    const IdealSearchOutcome out =
+        runIdealSearch(m, *m.dutBlock, buildMatchBand(m, *m.dutBlock, &mk), progress);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_FALSE(out.result);
+}
