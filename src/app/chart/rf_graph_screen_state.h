@@ -358,6 +358,17 @@ class RFGraphScreenState : public TabState {
     void setMarkerOutPort(int index, int port);
     QString _getMarkerLabel(int index) const;
     bool _isTuneMarker(int index) const;
+    // Markers read from a file: in one update they replace the list, the bandwidth and port maps
+    // empty and the selection ends (defined with the marker views).
+    void loadMarkerList(const std::vector<double>& ghz);
+    // Inserts after the tuning markers (the simulator's chart).
+    void _insertMMarkersAsM(const std::vector<double>& ghz);
+    // The multi-marker dialog's result: inserted after the tuning markers in tools mode, appended
+    // otherwise; the selection ends.
+    void placeMultiMarkers(const std::vector<double>& ghz);
+    // The examples' presets.
+    void applyB71MultiMarkerAndEnableTable();
+    void applyExampleZ2PEPreset();
 
     // The colour of a trace palette entry.
     static std::uint32_t paletteColor(std::size_t i) { return palette[i % palette.size()]; }
