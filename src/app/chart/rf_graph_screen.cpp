@@ -22,6 +22,7 @@
 #include "chart/chart_file_actions.h"
 #include "chart/chart_layout.h"
 #include "chart/control_bar.h"
+#include "chart/markers/marker_file_actions.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
 #include "chart/deembed_panel.h"
@@ -232,7 +233,11 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     markerDisplay_ = slot("markerDisplay");
     traceBar_ = slot("traceVisibilityBar");
     freqRow_ = slot("freqRangeRow");
-    controlBar_->layout()->addWidget(new ControlBar(state_));
+    auto* bar = new ControlBar(state_);
+    controlBar_->layout()->addWidget(bar);
+    connect(bar, &ControlBar::markerFunctionRequested, this, [this](const QString& what) {
+        runMarkerFunction(state_, what);
+    });
     traceBar_->layout()->addWidget(new TraceVisibilityBar(state_));
     freqRow_->layout()->addWidget(new FreqRangeRow(state_));
 
