@@ -369,6 +369,8 @@ class RFGraphScreenState : public TabState {
     // The examples' presets.
     void applyB71MultiMarkerAndEnableTable();
     void applyExampleZ2PEPreset();
+    // A tap on a marker's card: ends the selection when it is this marker's, else selects it.
+    void toggleMarkerSelection(int index);
 
     // The colour of a trace palette entry.
     static std::uint32_t paletteColor(std::size_t i) { return palette[i % palette.size()]; }

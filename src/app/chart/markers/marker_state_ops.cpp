@@ -59,4 +59,13 @@ void RFGraphScreenState::applyExampleZ2PEPreset() {
     emit changed();
 }
 
+void RFGraphScreenState::toggleMarkerSelection(int index) {
+    if (!marks_.isValidIndex(index)) return;
+    const bool wasSelected = marks_.selectedMarker == index;
+    marks_.selectedMarker = wasSelected ? -1 : index;
+    marks_.bwEditMarker = -1;
+    emit changed();
+    if (!wasSelected && config_.onMarkerSelected) config_.onMarkerSelected();
+}
+
 }  // namespace korvex
