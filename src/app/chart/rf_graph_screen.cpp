@@ -23,6 +23,7 @@
 #include "chart/chart_layout.h"
 #include "chart/control_bar.h"
 #include "chart/markers/marker_file_actions.h"
+#include "chart/markers/marker_strip.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
 #include "chart/deembed_panel.h"
@@ -233,6 +234,7 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     markerDisplay_ = slot("markerDisplay");
     traceBar_ = slot("traceVisibilityBar");
     freqRow_ = slot("freqRangeRow");
+    markerDisplay_->layout()->addWidget(new MarkerStrip(state_));
     auto* bar = new ControlBar(state_);
     controlBar_->layout()->addWidget(bar);
     connect(bar, &ControlBar::markerFunctionRequested, this, [this](const QString& what) {
@@ -598,6 +600,7 @@ void RFGraphScreen::rebuild() {
 
     controlBar_->setVisible(hasData);
     markerDisplay_->setVisible(!s->markers().empty() && s->showMarkerTable());
+    if (auto* strip = markerDisplay_->findChild<MarkerStrip*>()) strip->setVisible(!s->markerTableMode());
     traceBar_->setVisible(hasData);
     freqRow_->setVisible(hasData);
 
