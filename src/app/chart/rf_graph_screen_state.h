@@ -371,6 +371,10 @@ class RFGraphScreenState : public TabState {
     void applyExampleZ2PEPreset();
     // A tap on a marker's card: ends the selection when it is this marker's, else selects it.
     void toggleMarkerSelection(int index);
+    // The marker table's header tap: flips the direction of the sort column, else sorts ascending.
+    void tapTableHeader(int column);
+    // A drag of a column handle: 0 the "Dn" width, 1 the file-name width, 3 the marker width.
+    void resizeTableColumn(int which, double dx);
 
     // The colour of a trace palette entry.
     static std::uint32_t paletteColor(std::size_t i) { return palette[i % palette.size()]; }

@@ -1,5 +1,7 @@
 // The chart state's marker operations that the marker files, the multi-marker dialog and the
 // examples' presets use; kept beside the marker views.
+#include <algorithm>
+
 #include "chart/marker_presets.h"
 #include "chart/rf_graph_screen_state.h"
 
@@ -66,6 +68,23 @@ void RFGraphScreenState::toggleMarkerSelection(int index) {
     marks_.bwEditMarker = -1;
     emit changed();
     if (!wasSelected && config_.onMarkerSelected) config_.onMarkerSelected();
+}
+
+void RFGraphScreenState::tapTableHeader(int column) {
+    if (tableSortColumn_ == column) {
+        tableSortAscending_ = !tableSortAscending_;
+    } else {
+        tableSortColumn_ = column;
+        tableSortAscending_ = true;
+    }
+    emit changed();
+}
+
+void RFGraphScreenState::resizeTableColumn(int which, double dx) {
+    static constexpr double lo[] = {32, 60, 40, 40}, hi[] = {160, 400, 40, 200};
+    if (which < 0 || which > 3 || which == 2) return;
+    tableColumnWidths_[which] = std::clamp(tableColumnWidths_[which] + dx, lo[which], hi[which]);
+    emit changed();
 }
 
 }  // namespace korvex

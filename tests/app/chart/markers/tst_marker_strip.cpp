@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "chart/markers/marker_strip.h"
+#include "chart/markers/marker_table.h"
 #include "chart/markers/multi_marker_dialog.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
@@ -88,17 +89,44 @@ class TestMarkerStrip : public QObject {
         QCOMPARE(s.selectedMarker(), -1);
     }
 
+    void tableHeaderTapsAndResizeClamps() {
+        RFGraphScreenState s;
+        s.tapTableHeader(2);
+        QCOMPARE(s.tableSortColumn(), std::optional<int>(2));
+        QVERIFY(s.tableSortAscending());
+        s.tapTableHeader(2);
+        QVERIFY(!s.tableSortAscending());
+        s.tapTableHeader(0);
+        QVERIFY(s.tableSortAscending());
+        s.resizeTableColumn(0, 200);
+        QCOMPARE(s.tableColumnWidths()[0], 160.0);
+        s.resizeTableColumn(3, -100);
+        QCOMPARE(s.tableColumnWidths()[3], 40.0);
+        s.resizeTableColumn(1, -1000);
+        QCOMPARE(s.tableColumnWidths()[1], 60.0);
+    }
+
+    void tableWithoutPointsInTheFirstSetSaysSo() {
+        RFGraphScreenState s;
+        s.attach();
+        s.addFile(makeRFFile("sheet.csv", std::vector<TouchstonePoint>{}));
+        s.addFile(sweep("a.s2p", 1.0, 3.0, 2, 0.5));
+        s._addMarkerAtGHz(2.0);
+        MarkerTable table(&s);
+        QVERIFY(anyContains(texts(&table), "No S-parameter traces selected."));
+    }
+
     // Pictures for a person to look at; only when asked for.
     void pictures() {
         const QString dir = qEnvironmentVariable("KORVEX_LOOK_DIR");
         if (dir.isEmpty()) QSKIP("set KORVEX_LOOK_DIR to save pictures");
         RFGraphScreenState s;
         QWidget host;
-        host.resize(1100, 720);
+        host.resize(1100, 900);
         MessageBar bar(&host);
         s.setMessageBar(&bar);
         auto* screen = new RFGraphScreen(&s, &host);
-        screen->resize(1100, 720);
+        screen->resize(1100, 900);
         s.addFile(sweep("filter_a.s2p", 1.6, 2.2, 2, 0.7));
         s.addFile(sweep("filter_b.s2p", 1.6, 2.2, 2, 0.5));
         s.addFile(sweep("filter_c.s2p", 1.6, 2.2, 2, 0.3));
@@ -118,6 +146,9 @@ class TestMarkerStrip : public QObject {
         QVERIFY(dlg.apply());
         QTest::qWait(200);
         host.grab().save(dir + "/strip_after_b3.png");
+        s.toggleMarkerTableMode();
+        QTest::qWait(200);
+        host.grab().save(dir + "/table.png");
     }
 };
 
