@@ -24,6 +24,7 @@
 #include "chart/control_bar.h"
 #include "chart/markers/marker_file_actions.h"
 #include "chart/markers/marker_strip.h"
+#include "chart/markers/marker_table.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
 #include "chart/deembed_panel.h"
@@ -235,6 +236,7 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     traceBar_ = slot("traceVisibilityBar");
     freqRow_ = slot("freqRangeRow");
     markerDisplay_->layout()->addWidget(new MarkerStrip(state_));
+    markerDisplay_->layout()->addWidget(new MarkerTable(state_));
     auto* bar = new ControlBar(state_);
     controlBar_->layout()->addWidget(bar);
     connect(bar, &ControlBar::markerFunctionRequested, this, [this](const QString& what) {
@@ -601,6 +603,7 @@ void RFGraphScreen::rebuild() {
     controlBar_->setVisible(hasData);
     markerDisplay_->setVisible(!s->markers().empty() && s->showMarkerTable());
     if (auto* strip = markerDisplay_->findChild<MarkerStrip*>()) strip->setVisible(!s->markerTableMode());
+    if (auto* table = markerDisplay_->findChild<MarkerTable*>()) table->setVisible(s->markerTableMode());
     traceBar_->setVisible(hasData);
     freqRow_->setVisible(hasData);
 
