@@ -147,7 +147,7 @@ class TestMarkerStrip : public QObject {
         QTest::qWait(200);
         host.grab().save(dir + "/strip_after_b3.png");
         s.toggleMarkerTableMode();
-        QTest::qWait(200);
+        QTest::qWait(600);
         host.grab().save(dir + "/table.png");
     }
 };
