@@ -22,6 +22,9 @@
 #include "chart/chart_font_choice.h"
 #include "chart/chart_layout.h"
 #include "chart/control_bar.h"
+#include "chart/markers/marker_file_actions.h"
+#include "chart/markers/marker_strip.h"
+#include "chart/markers/marker_table.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
 #include "chart/deembed_panel.h"
@@ -232,7 +235,13 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     markerDisplay_ = slot("markerDisplay");
     traceBar_ = slot("traceVisibilityBar");
     freqRow_ = slot("freqRangeRow");
-    controlBar_->layout()->addWidget(new ControlBar(state_));
+    markerDisplay_->layout()->addWidget(new MarkerStrip(state_));
+    markerDisplay_->layout()->addWidget(new MarkerTable(state_));
+    auto* bar = new ControlBar(state_);
+    controlBar_->layout()->addWidget(bar);
+    connect(bar, &ControlBar::markerFunctionRequested, this, [this](const QString& what) {
+        runMarkerFunction(state_, what);
+    });
     traceBar_->layout()->addWidget(new TraceVisibilityBar(state_));
     freqRow_->layout()->addWidget(new FreqRangeRow(state_));
 
@@ -593,6 +602,8 @@ void RFGraphScreen::rebuild() {
 
     controlBar_->setVisible(hasData);
     markerDisplay_->setVisible(!s->markers().empty() && s->showMarkerTable());
+    if (auto* strip = markerDisplay_->findChild<MarkerStrip*>()) strip->setVisible(!s->markerTableMode());
+    if (auto* table = markerDisplay_->findChild<MarkerTable*>()) table->setVisible(s->markerTableMode());
     traceBar_->setVisible(hasData);
     freqRow_->setVisible(hasData);
 

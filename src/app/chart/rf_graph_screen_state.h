@@ -374,6 +374,23 @@ class RFGraphScreenState : public TabState {
     void setMarkerOutPort(int index, int port);
     QString _getMarkerLabel(int index) const;
     bool _isTuneMarker(int index) const;
+    // Markers read from a file: in one update they replace the list, the bandwidth and port maps
+    // empty and the selection ends (defined with the marker views).
+    void loadMarkerList(const std::vector<double>& ghz);
+    // Inserts after the tuning markers (the simulator's chart).
+    void _insertMMarkersAsM(const std::vector<double>& ghz);
+    // The multi-marker dialog's result: inserted after the tuning markers in tools mode, appended
+    // otherwise; the selection ends.
+    void placeMultiMarkers(const std::vector<double>& ghz);
+    // The examples' presets.
+    void applyB71MultiMarkerAndEnableTable();
+    void applyExampleZ2PEPreset();
+    // A tap on a marker's card: ends the selection when it is this marker's, else selects it.
+    void toggleMarkerSelection(int index);
+    // The marker table's header tap: flips the direction of the sort column, else sorts ascending.
+    void tapTableHeader(int column);
+    // A drag of a column handle: 0 the "Dn" width, 1 the file-name width, 3 the marker width.
+    void resizeTableColumn(int which, double dx);
 
     // The colour of a trace palette entry.
     static std::uint32_t paletteColor(std::size_t i) { return palette[i % palette.size()]; }

@@ -28,6 +28,37 @@ std::map<int, V> keysBelow(const std::map<int, V>& in, int limit) {
 
 }  // namespace
 
+void MarkerSet::insertAfterTuning(const std::vector<double>& ghz, int tuneCount, int outPort, double minGhz,
+                                  double maxGhz) {
+    auto raise = [](auto& map, int from) {
+        std::remove_reference_t<decltype(map)> out;
+        for (const auto& [k, v] : map) out.emplace(k >= from ? k + 1 : k, v);
+        map = std::move(out);
+    };
+    for (std::size_t i = 0; i < ghz.size(); ++i) {
+        const double v = ghz[i];
+        if (!(v >= minGhz && v <= maxGhz)) continue;
+        int k = tuneCount + static_cast<int>(i);
+        if (count() < k) {
+            markers.push_back(v);
+            k = count() - 1;
+        } else {
+            raise(markerBWs, k);
+            raise(markerOutPorts, k);
+            // The zoom ticks are keyed the same way and stay with their markers.
+            std::set<int> zoom;
+            for (int z : zoomMarkers) zoom.insert(z >= k ? z + 1 : z);
+            zoomMarkers = std::move(zoom);
+            markers.insert(markers.begin() + k, v);
+        }
+        markerBWs[k] = kDefaultBandwidthGhz;
+        markerOutPorts[k] = outPort;
+    }
+    selectedMarker = -1;
+    bwEditMarker = -1;
+    markerDragFreq.reset();
+}
+
 int MarkerSet::add(double ghz, int outPort, bool select) {
     markers.push_back(ghz);
     const int index = count() - 1;

@@ -40,6 +40,12 @@ struct MarkerSet {
 
     // Empties the markers and both maps and ends the selection.
     void clear();
+
+    // Inserts `ghz` after the `tuneCount` tuning markers: value i goes to index tuneCount + i (appended
+    // when the list is shorter), later map keys move up, and each gets the default bandwidth and
+    // `outPort`. Values outside [minGhz, maxGhz] are skipped but keep their position. Ends the selection.
+    void insertAfterTuning(const std::vector<double>& ghz, int tuneCount, int outPort, double minGhz,
+                           double maxGhz);
 };
 
 // Number of tuning markers: the marker count outside tools mode; in tools mode the loaded port

@@ -81,3 +81,31 @@ TEST(MarkerModel, DefaultsStepsAndTuningGetters) {
     EXPECT_EQ(tuningOutPorts(m, true, 2, 2).at(1), 1);
     EXPECT_EQ(tuningFrequencies(m, false, 3).size(), 3u);
 }
+
+TEST(MarkerModel, InsertAfterTuningKeepsOldMarkersAttributes) {
+    MarkerSet m;
+    for (double f : {1.0, 2.0, 3.0}) m.add(f, 1, false);  // T1, M1, M2
+    m.markerBWs = {{0, 0.05}, {1, 0.1}, {2, 0.2}};
+    m.markerOutPorts = {{0, 1}, {1, 3}, {2, 4}};
+    m.zoomMarkers = {2};
+    m.selectedMarker = 1;
+    m.insertAfterTuning({1.1, 1.2, 1.3}, 1, 2, 0.5, 5.0);
+    EXPECT_EQ(m.markers, (std::vector<double>{1.0, 1.1, 1.2, 1.3, 2.0, 3.0}));
+    EXPECT_EQ(m.markerBWs,
+              (std::map<int, double>{{0, 0.05}, {1, 0.02}, {2, 0.02}, {3, 0.02}, {4, 0.1}, {5, 0.2}}));
+    EXPECT_EQ(m.markerOutPorts, (std::map<int, int>{{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 3}, {5, 4}}));
+    EXPECT_EQ(m.zoomMarkers, (std::set<int>{5}));
+    EXPECT_EQ(m.selectedMarker, -1);
+}
+
+TEST(MarkerModel, InsertAfterTuningSkippedValueKeepsItsPosition) {
+    MarkerSet m;
+    for (double f : {1.0, 2.0}) m.add(f, 2, false);  // T1, M1
+    m.insertAfterTuning({9.0, 1.5}, 1, 2, 0.5, 5.0);
+    EXPECT_EQ(m.markers, (std::vector<double>{1.0, 2.0, 1.5}));
+
+    MarkerSet empty;
+    empty.insertAfterTuning({1.5, 2.5}, 1, 1, 0.5, 5.0);  // the first becomes the tuning marker
+    EXPECT_EQ(empty.markers, (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(empty.markerOutPorts, (std::map<int, int>{{0, 1}, {1, 1}}));
+}

@@ -1,0 +1,107 @@
+#include "chart/markers/marker_file_actions.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QPointer>
+
+#include "chart/marker_files.h"
+#include "chart/markers/multi_marker_dialog.h"
+#include "chart/rf_graph_screen_state.h"
+#include "instrument/local_file.h"
+#include "platform/file_dialogs.h"
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr std::uint32_t kMessageGrey = 0xFF323232;
+
+void writeOrThrow(const QString& path, const std::string& text) {
+    const std::string error = writeLocalFile(pathFromUtf8(path.toStdString()), text, false);
+    if (!error.empty()) throw Error(error);
+}
+
+}  // namespace
+
+void _saveMarkersToJson(RFGraphScreenState* state) {
+    QPointer<RFGraphScreenState> guard(state);
+    if (!guard) return;
+    if (guard->markers().empty()) {
+        guard->showMessage("No markers to save.", kMessageGrey, 2000);
+        return;
+    }
+    try {
+        const std::string text = markersJsonText(guard->markers());
+        const QString path =
+            FileDialogs::saveFile(guard->dialogParent(), "Save Markers", "Markers.json", "All files (*)");
+        if (!guard || path.isEmpty()) return;
+        writeOrThrow(path, text);
+        guard->showMessage("Saved to " + path, kMessageGrey, 2000);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Save Markers Error: " << e.what();
+        if (guard) guard->showMessage(QString("Error saving markers: ") + e.what(), kMessageGrey, 2000);
+    }
+}
+
+void _openMarkersFromJson(RFGraphScreenState* state) {
+    QPointer<RFGraphScreenState> guard(state);
+    if (!guard) return;
+    try {
+        const QString path = FileDialogs::openFile(guard->dialogParent(), "Open Markers", {"JSON (*.json)"});
+        if (!guard || path.isEmpty()) return;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) throw Error("cannot read " + path.toStdString());
+        const QByteArray bytes = f.readAll();
+        const std::vector<double> read = parseMarkersJson(std::string_view(bytes.constData(), bytes.size()));
+        std::vector<double> kept;
+        for (double ghz : read)
+            if (ghz >= guard->dataFreqMinGhz() && ghz <= guard->dataFreqMaxGhz()) kept.push_back(ghz);
+        guard->loadMarkerList(kept);
+        guard->showMessage(QString("Loaded %1 markers").arg(kept.size()), kMessageGrey, 2000);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Open Markers Error: " << e.what();
+        if (guard) guard->showMessage(QString("Error opening markers: ") + e.what(), kMessageGrey, 2000);
+    }
+}
+
+void _saveMarkersToCsv(RFGraphScreenState* state) {
+    QPointer<RFGraphScreenState> guard(state);
+    if (!guard) return;
+    if (guard->markers().empty() || guard->files().empty()) {
+        guard->showMessage("No markers or files to save.", kMessageGrey, 2000);
+        return;
+    }
+    try {
+        const auto selected = selectedParamIndices(guard->paramVisible(), guard->loadedFilePortCount());
+        if (selected.empty()) {
+            guard->showMessage("No S-parameter traces selected.", kMessageGrey, 2000);
+            return;
+        }
+        auto rows = buildMarkerValueRows(guard->files(), selected, guard->markers());
+        sortMarkerValueRows(rows, guard->tableSortColumn(), guard->tableSortAscending());
+        const auto deltas = markerDeltaRows(rows, guard->deltaMode(), selected.size());
+        const std::string text = markerValuesCsvText(guard->markers(), rows, deltas);
+        const QString path = FileDialogs::saveFile(guard->dialogParent(), "Save Markers to CSV",
+                                                   "Markers_Data.csv", "All files (*)");
+        if (!guard || path.isEmpty()) return;
+        writeOrThrow(path, text);
+        guard->showMessage("Saved to " + path, kMessageGrey, 2000);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "CSV Save Error: " << e.what();
+        if (guard) guard->showMessage(QString("Error saving CSV: ") + e.what(), kMessageGrey, 2000);
+    }
+}
+
+void runMarkerFunction(RFGraphScreenState* state, const QString& what) {
+    if (what == "multi")
+        _showMultiMarkerDialog(state);
+    else if (what == "open")
+        _openMarkersFromJson(state);
+    else if (what == "save")
+        _saveMarkersToJson(state);
+    else if (what == "csv")
+        _saveMarkersToCsv(state);
+}
+
+}  // namespace korvex

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace korvex {
+
+class RFGraphScreenState;
+
+// The marker functions of the control bar that read or write files: the markers JSON ("Save Mkr",
+// "Open Mkr") and the marker-value CSV ("Mkr2CSV"). Each reports its outcome as a transient message;
+// saves are atomic and the save dialog asks before replacing a file.
+void _saveMarkersToJson(RFGraphScreenState* state);
+void _openMarkersFromJson(RFGraphScreenState* state);
+void _saveMarkersToCsv(RFGraphScreenState* state);
+
+// The control bar's marker functions by name: "multi", "open", "save", "csv".
+void runMarkerFunction(RFGraphScreenState* state, const QString& what);
+
+}  // namespace korvex

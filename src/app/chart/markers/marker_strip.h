@@ -1,0 +1,27 @@
+#pragma once
+
+#include "chart/state_view.h"
+
+class QScrollArea;
+
+namespace korvex {
+
+// The compact marker display: one card per marker with its values for data sets 1 and 2, and two
+// step buttons. Rebuilt from the state; it keeps only its scroll position.
+class MarkerStrip : public StateView {
+    Q_OBJECT
+  public:
+    explicit MarkerStrip(RFGraphScreenState* state, QWidget* parent = nullptr);
+
+  protected:
+    void refresh() override;
+
+  private:
+    QWidget* _buildSingleMarkerRow(int index);
+    QWidget* _buildSideArrowBtn(int index, bool up);
+    void showValuesDialog(int param, double ghz);
+
+    QScrollArea* scroll_ = nullptr;
+};
+
+}  // namespace korvex

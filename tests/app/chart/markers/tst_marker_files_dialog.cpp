@@ -1,0 +1,188 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "chart/markers/marker_file_actions.h"
+#include "chart/markers/multi_marker_dialog.h"
+#include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
+#include "platform/file_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
+
+namespace korvex {
+
+namespace {
+
+RFFilePtr sweep(const std::string& name, double f0, double f1, int ports) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < 11; ++i)
+        pts.emplace_back(f0 + (f1 - f0) * i / 10.0,
+                         SParamList(static_cast<std::size_t>(ports * ports), {0.5, 0}));
+    return makeRFFile(name, std::move(pts));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+}  // namespace
+
+class TestMarkerFilesDialog : public QObject {
+    Q_OBJECT
+
+    struct Attached {
+        QWidget host;
+        MessageBar bar{&host};
+        RFGraphScreenState state;
+        explicit Attached(RFGraphScreenConfig c = {}) : state(std::move(c)) {
+            state.setMessageBar(&bar);
+            state.attach();
+        }
+    };
+
+    QTemporaryDir dir_;
+    QString path_;
+    FileDialogs::Answers answers_;
+
+  private slots:
+    void init() {
+        answers_ = {};
+        answers_.openFile = [this](const QString&) { return path_; };
+        answers_.saveFile = [this](const QString&, const QString&) { return path_; };
+        FileDialogs::setAnswers(&answers_);
+    }
+    void cleanup() { FileDialogs::setAnswers(nullptr); }
+
+    void jsonSaveThenOpenRoundTrips() {
+        Attached a;
+        a.state.addFile(sweep("a.s2p", 0.5, 3.0, 2));
+        a.state.replaceMarkersGhz({2.4, 1.0});
+        path_ = dir_.filePath("m.json");
+        _saveMarkersToJson(&a.state);
+        QCOMPARE(a.bar.currentText(), "Saved to " + path_);
+        QCOMPARE(
+            readAll(path_),
+            QByteArray(
+                "{\n  \"version\": 1,\n  \"unit\": \"GHz\",\n  \"markers\": [\n    2.4,\n    1.0\n  ]\n}"));
+        a.state.replaceMarkersGhz({});
+        _openMarkersFromJson(&a.state);
+        QCOMPARE(a.state.markers(), (std::vector<double>{2.4, 1.0}));
+        QVERIFY(a.state.markerBWs().empty());
+        QCOMPARE(a.bar.currentText(), QString("Loaded 2 markers"));
+    }
+
+    void openKeepsOnlyTheDataRangeAndRefusesBadFiles() {
+        Attached a;
+        a.state.addFile(sweep("a.s2p", 0.5, 3.0, 2));
+        a.state.replaceMarkersGhz({1.5});
+        path_ = dir_.filePath("in.json");
+        writeFile(path_, R"({"unit":"MHz","markers":[1, 3.5, 0.5]})");
+        _openMarkersFromJson(&a.state);
+        QCOMPARE(a.state.markers(), (std::vector<double>{1.0, 0.5}));
+
+        for (const QByteArray& bad :
+             {QByteArray("nope"), QByteArray(R"({"markers":[1,"2"]})"), QByteArray("{}")}) {
+            writeFile(path_, bad);
+            _openMarkersFromJson(&a.state);
+            QCOMPARE(a.state.markers(), (std::vector<double>{1.0, 0.5}));
+            QVERIFY(a.bar.currentText().startsWith("Error opening markers: "));
+        }
+    }
+
+    void csvRefusalsAndSave() {
+        Attached a;
+        path_ = dir_.filePath("m.csv");
+        _saveMarkersToCsv(&a.state);
+        QCOMPARE(a.bar.currentText(), QString("No markers or files to save."));
+
+        // A first set without points (a spreadsheet) is an error message, not a division by zero.
+        auto table = makeRFFile("t.csv", std::vector<TouchstonePoint>{});
+        a.state.addFile(table);
+        a.state.addFile(sweep("b.s2p", 0.5, 3.0, 2));
+        a.state.replaceMarkersGhz({1.0});
+        _saveMarkersToCsv(&a.state);
+        QVERIFY(a.bar.currentText().startsWith("Error saving CSV: ") ||
+                a.bar.currentText() == "No S-parameter traces selected.");
+        QVERIFY(!QFile::exists(path_));
+
+        Attached b;
+        b.state.addFile(sweep("x,y.s2p", 0.5, 3.0, 1));
+        b.state.replaceMarkersGhz({1.0});
+        _saveMarkersToCsv(&b.state);
+        QCOMPARE(b.bar.currentText(), "Saved to " + path_);
+        QCOMPARE(readAll(path_), QByteArray("Dn,File name,Sij,M1\n,,,1000.00\nD1,\"x,y.s2p\",S11,-6.02\n"));
+    }
+
+    void dialogStandardPagePlacesBand3Channels() {
+        Attached a;
+        a.state.addFile(sweep("a.s2p", 0.5, 3.0, 2));
+        MultiMarkerDialog dlg(&a.state);
+        QCOMPARE(dlg.bandBox()->count(), 0);
+        dlg.modeBox()->setCurrentIndex(0);  // LTE
+        dlg.bandBox()->setCurrentIndex(dlg.bandBox()->findText("B3 (1800+)"));
+        QCOMPARE(dlg.linkBox()->currentText(), QString("Both"));
+        QVERIFY(!dlg.apply());
+        QCOMPARE(a.bar.currentText(), QString("LTE/NR requires BW selection."));
+        QCOMPARE(dlg.bwBox()->itemText(0), QString("Not apply"));
+        QCOMPARE(dlg.bwBox()->itemText(1), QString("1.4"));
+        dlg.bwBox()->setCurrentIndex(dlg.bwBox()->findText("10.0"));
+        for (int i = 0; i < 3; ++i) dlg.channelBox(true, i)->setChecked(false);
+        QVERIFY(!dlg.apply());
+        QCOMPARE(a.bar.currentText(), QString("Select at least one UL CH."));
+        for (int i = 0; i < 3; ++i) dlg.channelBox(true, i)->setChecked(true);
+        QVERIFY(dlg.apply());
+        const std::vector<double> want{1.715, 1.7475, 1.78, 1.81, 1.8425, 1.875};
+        QCOMPARE(a.state.markers().size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            QVERIFY(std::abs(a.state.markers()[i] - want[i]) < 1e-12);
+        QCOMPARE(a.state.selectedMarker(), -1);
+    }
+
+    void dialogTablePageAndToolsInsertion() {
+        RFGraphScreenConfig tools;
+        tools.toolsMode = true;
+        Attached a(tools);
+        a.state.addFile(sweep("dut.s2p", 0.5, 3.0, 2));
+        a.state.replaceMarkersGhz({1.0, 2.0});  // T1, M1
+        MultiMarkerDialog dlg(&a.state);
+        dlg.pages()->setCurrentIndex(1);
+        QVERIFY(!dlg.apply());  // nothing typed: stays open
+        dlg.inputs()[0]->setText(" 2.4 ");
+        dlg.inputs()[1]->setText("word");
+        dlg.addInput();
+        QCOMPARE(dlg.inputs().size(), std::size_t(7));
+        dlg.inputs()[6]->setText("1.5");
+        QVERIFY(dlg.apply());
+        QCOMPARE(a.state.markers(), (std::vector<double>{1.0, 2.4, 1.5, 2.0}));
+        QCOMPARE(a.state.markerOutPorts().at(1), 2);
+    }
+
+    void band71PresetSwitchesToTable() {
+        Attached a;
+        a.state.addFile(sweep("B71_DUX.s2p", 0.5, 1.0, 2));
+        a.state.toggleMarkerTableMode();
+        a.state.toggleDeltaMode();
+        a.state.toggleMarkerTableMode();  // table off, delta cleared with it
+        a.state.applyB71MultiMarkerAndEnableTable();
+        QCOMPARE(a.state.markers().size(), std::size_t(6));
+        QVERIFY(std::abs(a.state.markers()[1] - 0.6805) < 1e-12);
+        QVERIFY(a.state.markerTableMode());
+        QVERIFY(!a.state.deltaMode());
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestMarkerFilesDialog)
+#include "tst_marker_files_dialog.moc"

@@ -1,0 +1,158 @@
+#include <QLabel>
+#include <QtTest>
+
+#include "chart/markers/marker_strip.h"
+#include "chart/markers/marker_table.h"
+#include "chart/markers/multi_marker_dialog.h"
+#include "chart/rf_graph_screen.h"
+#include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
+
+#include <QComboBox>
+
+namespace korvex {
+
+namespace {
+
+RFFilePtr sweep(const std::string& name, double f0, double f1, int ports, double mag) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < 101; ++i) {
+        const double f = f0 + (f1 - f0) * i / 100.0;
+        std::vector<Complex> v;
+        for (int k = 0; k < ports * ports; ++k)
+            v.push_back({mag * std::cos(f * (k + 1)), mag * std::sin(f * (k + 1))});
+        pts.emplace_back(f, SParamList(v));
+    }
+    return makeRFFile(name, std::move(pts));
+}
+
+QStringList texts(const QWidget* w) {
+    QStringList out;
+    for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+    return out;
+}
+
+bool anyContains(const QStringList& list, const QString& part) {
+    for (const auto& s : list)
+        if (s.contains(part)) return true;
+    return false;
+}
+
+}  // namespace
+
+class TestMarkerStrip : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void toolsModeLabelsAndLinks() {
+        RFGraphScreenConfig c;
+        c.toolsMode = true;
+        RFGraphScreenState s(c);
+        s.attach();
+        s.addFile(sweep("dut.s2p", 1.0, 3.0, 2, 0.5));
+        s._addMarkerAtGHz(2.45);
+        s._addMarkerAtGHz(1.5);
+        MarkerStrip strip(&s);
+        const auto t = texts(&strip);
+        QVERIFY(anyContains(t, "T1 @ "));
+        QVERIFY(anyContains(t, "M1 @ "));
+        QVERIFY(anyContains(t, "2.450 GHz, 20M BW, Port2"));
+        QVERIFY(anyContains(t, "1.500 GHz<"));  // no bandwidth on an ordinary marker
+    }
+
+    void linesOnlyForTheFirstTwoSetsAndNAOutside() {
+        RFGraphScreenState s;
+        s.attach();
+        s.addFile(sweep("a.s2p", 1.0, 3.0, 2, 0.5));
+        s.addFile(sweep("b.s2p", 1.0, 2.0, 2, 0.5));
+        s.addFile(sweep("c.s2p", 1.0, 3.0, 2, 0.25));
+        s._addMarkerAtGHz(2.5);
+        MarkerStrip strip(&s);
+        const auto t = texts(&strip);
+        QVERIFY(anyContains(t, "-6.02dB"));    // D1
+        QVERIFY(anyContains(t, "N/A"));        // D2 ends at 2 GHz
+        QVERIFY(!anyContains(t, "-12.04dB"));  // D3 is never in the boxes
+    }
+
+    void cardTapTogglesSelection() {
+        RFGraphScreenState s;
+        s.attach();
+        s.addFile(sweep("a.s2p", 1.0, 3.0, 2, 0.5));
+        s._addMarkerAtGHz(2.0);
+        s._addMarkerAtGHz(2.5);
+        s.toggleMarkerSelection(1);
+        QCOMPARE(s.selectedMarker(), 1);
+        s.toggleMarkerSelection(0);
+        QCOMPARE(s.selectedMarker(), 0);
+        QCOMPARE(s.bwEditMarker(), -1);
+        s.toggleMarkerSelection(0);
+        QCOMPARE(s.selectedMarker(), -1);
+    }
+
+    void tableHeaderTapsAndResizeClamps() {
+        RFGraphScreenState s;
+        s.tapTableHeader(2);
+        QCOMPARE(s.tableSortColumn(), std::optional<int>(2));
+        QVERIFY(s.tableSortAscending());
+        s.tapTableHeader(2);
+        QVERIFY(!s.tableSortAscending());
+        s.tapTableHeader(0);
+        QVERIFY(s.tableSortAscending());
+        s.resizeTableColumn(0, 200);
+        QCOMPARE(s.tableColumnWidths()[0], 160.0);
+        s.resizeTableColumn(3, -100);
+        QCOMPARE(s.tableColumnWidths()[3], 40.0);
+        s.resizeTableColumn(1, -1000);
+        QCOMPARE(s.tableColumnWidths()[1], 60.0);
+    }
+
+    void tableWithoutPointsInTheFirstSetSaysSo() {
+        RFGraphScreenState s;
+        s.attach();
+        s.addFile(makeRFFile("sheet.csv", std::vector<TouchstonePoint>{}));
+        s.addFile(sweep("a.s2p", 1.0, 3.0, 2, 0.5));
+        s._addMarkerAtGHz(2.0);
+        MarkerTable table(&s);
+        QVERIFY(anyContains(texts(&table), "No S-parameter traces selected."));
+    }
+
+    // Pictures for a person to look at; only when asked for.
+    void pictures() {
+        const QString dir = qEnvironmentVariable("KORVEX_LOOK_DIR");
+        if (dir.isEmpty()) QSKIP("set KORVEX_LOOK_DIR to save pictures");
+        RFGraphScreenState s;
+        QWidget host;
+        host.resize(1100, 900);
+        MessageBar bar(&host);
+        s.setMessageBar(&bar);
+        auto* screen = new RFGraphScreen(&s, &host);
+        screen->resize(1100, 900);
+        s.addFile(sweep("filter_a.s2p", 1.6, 2.2, 2, 0.7));
+        s.addFile(sweep("filter_b.s2p", 1.6, 2.2, 2, 0.5));
+        s.addFile(sweep("filter_c.s2p", 1.6, 2.2, 2, 0.3));
+        for (double f : {1.71, 1.8, 1.88, 2.0}) s._addMarkerAtGHz(f);
+        s.setShowMarkerTable(true);
+        host.show();
+        QTest::qWait(200);
+        host.grab().save(dir + "/strip.png");
+
+        MultiMarkerDialog dlg(&s);
+        dlg.modeBox()->setCurrentIndex(0);
+        dlg.bandBox()->setCurrentIndex(dlg.bandBox()->findText("B3 (1800+)"));
+        dlg.bwBox()->setCurrentIndex(dlg.bwBox()->findText("10.0"));
+        dlg.show();
+        QTest::qWait(100);
+        dlg.grab().save(dir + "/multi_dialog_b3.png");
+        QVERIFY(dlg.apply());
+        QTest::qWait(200);
+        host.grab().save(dir + "/strip_after_b3.png");
+        s.toggleMarkerTableMode();
+        QTest::qWait(600);
+        host.grab().save(dir + "/table.png");
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestMarkerStrip)
+#include "tst_marker_strip.moc"

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "chart/marker_files.h"
+#include "rf/number_text.h"
+
+using namespace korvex;
+
+namespace {
+
+// A set of `ports` ports whose value k at every point is (k+1)·0.1 scaled by the frequency index.
+RFFilePtr makeSet(const std::string& name, int ports, std::vector<double> freqs, double scale = 1.0) {
+    std::vector<TouchstonePoint> pts;
+    for (std::size_t i = 0; i < freqs.size(); ++i) {
+        std::vector<Complex> v;
+        for (int k = 0; k < ports * ports; ++k) v.push_back({scale * 0.1 * (k + 1), 0.0});
+        pts.emplace_back(freqs[i], SParamList(v));
+    }
+    return makeRFFile(name, std::move(pts));
+}
+
+}  // namespace
+
+TEST(MarkerFiles, JsonLayoutIsByteExact) {
+    EXPECT_EQ(markersJsonText({2.4, 5.0}),
+              "{\n  \"version\": 1,\n  \"unit\": \"GHz\",\n  \"markers\": [\n    2.4,\n    5.0\n  ]\n}");
+    EXPECT_EQ(markersJsonText({1e-7}),
+              "{\n  \"version\": 1,\n  \"unit\": \"GHz\",\n  \"markers\": [\n    1e-7\n  ]\n}");
+}
+
+TEST(MarkerFiles, JsonRoundTripsEveryDouble) {
+    const std::vector<double> ghz{0.1 + 0.2, 1.0 / 3.0, 5.0, 2.45, 1e-9};
+    EXPECT_EQ(parseMarkersJson(markersJsonText(ghz)), ghz);
+}
+
+TEST(MarkerFiles, JsonReadIgnoresUnit) {
+    EXPECT_EQ(parseMarkersJson(R"({"version":1,"unit":"MHz","markers":[900, 1.8]})"),
+              (std::vector<double>{900.0, 1.8}));
+}
+
+TEST(MarkerFiles, JsonRefusesWhatItCannotReadWhole) {
+    for (const char* bad :
+         {"not json", "[1,2]", R"({"version":1})", R"({"markers":{"a":1}})", R"({"markers":[1,"2",3.5]})",
+          R"({"markers":[1,null]})", R"({"markers":[1e400]})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(parseMarkersJson(bad), Error);
+    }
+}
+
+TEST(MarkerFiles, CsvEscapesFieldsThatWouldSplitARow) {
+    EXPECT_EQ(escapeCsv("dut.s2p"), "dut.s2p");
+    EXPECT_EQ(escapeCsv("a,b.s2p"), "\"a,b.s2p\"");
+    EXPECT_EQ(escapeCsv("say \"hi\".s2p"), "\"say \"\"hi\"\".s2p\"");
+    EXPECT_EQ(escapeCsv("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(escapeCsv("cr\rhere"), "\"cr\rhere\"");
+}
+
+TEST(MarkerFiles, CsvTwoPortRowsByteExact) {
+    auto a = makeSet("a,b.s2p", 2, {0.5, 1.0, 2.0});
+    a->s2pData[1].sParams[1] = {0.0, 0.0};  // S21 at 1 GHz: zero magnitude
+    const std::vector<double> mk{1.0, 2.5};
+    const auto rows = buildMarkerValueRows({a}, selectedParamIndices({true, true, true, true}, 2), mk);
+    EXPECT_EQ(markerValuesCsvText(mk, rows, {}),
+              "Dn,File name,Sij,M1,M2\n"
+              ",,,1000.00,2500.00\n"
+              "D1,\"a,b.s2p\",S11,-20.00,N/A\n"
+              "D1,\"a,b.s2p\",S21,-100.00,N/A\n"
+              "D1,\"a,b.s2p\",S12,-10.46,N/A\n"
+              "D1,\"a,b.s2p\",S22,-7.96,N/A\n");
+}
+
+TEST(MarkerFiles, RowsFollowFirstSetAndSkipHiddenSets) {
+    auto d1 = makeSet("one", 1, {1.0, 2.0});
+    auto d2 = makeSet("two", 2, {1.0, 2.0});
+    auto d3 = makeSet("three", 1, {1.0, 2.0});
+    d2->isVisible = false;
+    const auto rows =
+        buildMarkerValueRows({d1, d2, d3}, selectedParamIndices({true, true, true, true}, 2), {1.5});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].setNumber, 1);
+    EXPECT_EQ(rows[1].setNumber, 3);
+    EXPECT_EQ(rows[1].label, "S11");
+}
+
+TEST(MarkerFiles, InterpolatesBetweenPointsAndLabelsRowMajor) {
+    std::vector<TouchstonePoint> pts{{1.0, SParamList(std::vector<Complex>(9, {0.2, 0.0}))},
+                                     {2.0, SParamList(std::vector<Complex>(9, {0.4, 0.0}))}};
+    const auto v = markerValueAt(pts, 5, 1.25);
+    ASSERT_TRUE(v);
+    EXPECT_DOUBLE_EQ(v->re, 0.25);
+    EXPECT_FALSE(markerValueAt(pts, 9, 1.5));
+    EXPECT_FALSE(markerValueAt(pts, 0, 2.0001));
+    EXPECT_EQ(markerParamLabel(5, 9), "S23");
+    EXPECT_EQ(markerParamLabel(0, 1), "S11");
+    EXPECT_EQ(markerParamLabel(2, 4), "S12");
+}
+
+TEST(MarkerFiles, FirstSetWithoutPointsIsAnErrorNotADivision) {
+    auto empty = makeRFFile("table.csv", std::vector<TouchstonePoint>{});
+    EXPECT_THROW(buildMarkerValueRows({empty, makeSet("x", 2, {1.0})}, {0}, {1.0}), Error);
+}
+
+TEST(MarkerFiles, SortKeysTieBreaksAndDirection) {
+    auto mk = [](int n, std::string name, int e, std::string label, std::optional<double> v) {
+        return MarkerValueRow{n, std::move(name), e, std::move(label), {v}};
+    };
+    const std::vector<MarkerValueRow> base{mk(1, "b", 0, "S11", -3.0), mk(1, "b", 1, "S21", std::nullopt),
+                                           mk(2, "a", 0, "S11", -1.0), mk(2, "a", 1, "S21", -3.0)};
+    struct Case {
+        std::optional<int> column;
+        bool ascending;
+        std::vector<std::pair<int, int>> order;  // (set, index)
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, true, {{1, 0}, {1, 1}, {2, 0}, {2, 1}}},
+        {0, false, {{2, 1}, {2, 0}, {1, 1}, {1, 0}}},
+        {1, true, {{2, 0}, {2, 1}, {1, 0}, {1, 1}}},
+        {2, true, {{1, 0}, {2, 0}, {1, 1}, {2, 1}}},
+        {2, false, {{2, 1}, {1, 1}, {2, 0}, {1, 0}}},
+        {3, true, {{1, 1}, {1, 0}, {2, 1}, {2, 0}}},  // missing lowest; equal keys keep their order
+        {3, false, {{2, 0}, {1, 0}, {2, 1}, {1, 1}}},
+        {4, true, {{1, 0}, {1, 1}, {2, 0}, {2, 1}}},  // past the markers: no sorting
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column.value_or(-1) * 10 + c.ascending);
+        auto rows = base;
+        sortMarkerValueRows(rows, c.column, c.ascending);
+        std::vector<std::pair<int, int>> got;
+        for (const auto& r : rows) got.emplace_back(r.setNumber, r.paramIndex);
+        EXPECT_EQ(got, c.order);
+    }
+}
+
+TEST(MarkerFiles, DeltaLinesNeedOneIndexTwoRowsAndAVisibleFirstSet) {
+    const std::vector<MarkerValueRow> rows{{2, "b", 1, "S21", {-5.0, std::nullopt}},
+                                           {1, "a", 1, "S21", {-2.0, -1.0}},
+                                           {3, "c", 1, "S21", {-2.5, -4.0}}};
+    const auto d = markerDeltaRows(rows, true, 1);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].setNumber, 2);
+    EXPECT_EQ(markerValuesCsvText({1.0, 2.0}, {}, d),
+              "Dn,File name,Sij,M1,M2\n,,,1000.00,2000.00\nD1-D2,,S21,3.00,N/A\nD1-D3,,S21,0.50,3.00\n");
+    EXPECT_TRUE(markerDeltaRows(rows, false, 1).empty());
+    EXPECT_TRUE(markerDeltaRows(rows, true, 2).empty());
+    EXPECT_TRUE(markerDeltaRows({rows[0], rows[2]}, true, 1).empty());  // D1 hidden
+    EXPECT_TRUE(markerDeltaRows({rows[1]}, true, 1).empty());
+}
