@@ -62,8 +62,11 @@ void LiveTabTargets::handleSharedPaths(const QStringList& paths) {
 }
 
 void LiveTabTargets::applyB71MultiMarkerAndEnableTable() {
-    if (graph_ && pending.applyB71MultiMarkerAndEnableTable)
+    if (!graph_) return;
+    if (pending.applyB71MultiMarkerAndEnableTable)
         pending.applyB71MultiMarkerAndEnableTable(*graph_);
+    else
+        graph_->applyB71MultiMarkerAndEnableTable();
 }
 
 void LiveTabTargets::setDragOver(bool over) {
@@ -81,10 +84,18 @@ void LiveTabTargets::loadSnpFileFromPlot(RFFilePtr file) {
 void LiveTabTargets::loadSimExample(SimExample example, RFFilePtr file) {
     if (!tools_) return;
     switch (example) {
-        case SimExample::twoPortMatching: tools_->loadExample2PortMatching(std::move(file)); break;
-        case SimExample::lbAntennaS1P: tools_->loadExampleLBAntennaS1P(std::move(file)); break;
-        case SimExample::wifiBpf: tools_->loadExampleWiFiBPF(std::move(file)); break;
-        case SimExample::twoPortMatchingZ2PE: tools_->loadExample2PortMatchingZ2PE(); break;
+        case SimExample::twoPortMatching:
+            tools_->loadExample2PortMatching(std::move(file));
+            break;
+        case SimExample::lbAntennaS1P:
+            tools_->loadExampleLBAntennaS1P(std::move(file));
+            break;
+        case SimExample::wifiBpf:
+            tools_->loadExampleWiFiBPF(std::move(file));
+            break;
+        case SimExample::twoPortMatchingZ2PE:
+            tools_->loadExample2PortMatchingZ2PE();
+            break;
     }
 }
 

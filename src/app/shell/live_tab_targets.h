@@ -17,6 +17,7 @@ class ToolsTabState;
 // the live target state; while a hook is empty the operation does nothing. Wiring one is a single
 // assignment once the target operation exists.
 struct PendingTargetOps {
+    // Replaces the chart's band-71 preset, for a test that watches when it runs.
     std::function<void(RFGraphScreenState&)> applyB71MultiMarkerAndEnableTable;
     // The side panel's configuration loaders; `done` must be called once with the answer.
     std::function<void(DesktopSidePanel&, const QString&, std::function<void(bool)>)> loadConfigFile;

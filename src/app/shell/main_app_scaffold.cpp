@@ -246,9 +246,6 @@ void MainAppScaffold::completeFirstFrame() {
     plot.onSendToConverter = [this](std::vector<RFFilePtr> files) { handOffs_.onSendToConverter(files); };
     graphState_ = new RFGraphScreenState(plot, this);
     graphState_->setMessageBar(messageBar_);
-    pendingTargetOps().applyB71MultiMarkerAndEnableTable = [](RFGraphScreenState& s) {
-        s.applyB71MultiMarkerAndEnableTable();
-    };
     converterState_ = new ConverterTabState(this);
     toolsState_ = new ToolsTabState(this);
     toolsState_->chartState()->setMessageBar(messageBar_);

@@ -274,7 +274,8 @@ void ToolsTabState::loadExample(RFFilePtr file, const std::function<void()>& set
                                 std::vector<double> markers, std::map<int, double> bws,
                                 std::map<int, int> ports, std::vector<double> targetBWs) {
     if (!file || file->s2pData.empty()) {
-        say("No S-parameter data in " + QString::fromStdString(file ? file->name : std::string("the example")),
+        say("No S-parameter data in " +
+                QString::fromStdString(file ? file->name : std::string("the example")),
             QColor(0xFFF44336));
         return;
     }

@@ -1,11 +1,13 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "chart/rf_graph_screen_state.h"
+#include "rf/touchstone_reader.h"
 #include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/match_action_buttons.h"
 #include "simulator/match/tuning_range_dialog.h"
@@ -15,8 +17,12 @@ namespace korvex {
 
 namespace {
 
-QString example(const char* name) {
-    return QString(KORVEX_TEST_DATA) + "/../../assets/examples/" + name;
+// The installed example file, read the way the window reads it before handing it on.
+RFFilePtr example(const char* name) {
+    QFile f(QString(KORVEX_TEST_DATA) + "/../../assets/examples/" + name);
+    if (!f.open(QIODevice::ReadOnly)) return makeRFFile(name, std::vector<TouchstonePoint>{});
+    const QByteArray bytes = f.readAll();
+    return makeRFFile(_parseContent(name, std::string(bytes.constData(), bytes.size())));
 }
 
 std::vector<std::string> ids(const std::vector<CircuitBlock>& chain) {
@@ -51,7 +57,7 @@ class TestAutoMatch : public QObject {
             return out;
         }
         // Loads an example and waits for the auto-match that it starts.
-        void loadAndMatch(void (ToolsTabState::*loader)(const QString&), const char* file) {
+        void loadAndMatch(void (ToolsTabState::*loader)(RFFilePtr), const char* file) {
             QSignalSpy done(&runner(), &IdealMatchRunner::finished);
             (state.*loader)(example(file));
             QVERIFY(done.wait(30000));
