@@ -139,6 +139,7 @@ void ChartFileActions::_saveAllCheckedToSnP() {
         if (!state_) return;
     }
     int count = 0;
+    QStringList failed;
     for (const auto& p : pending) {
         if (!replace && QFileInfo::exists(p.path)) continue;
         try {
@@ -146,7 +147,16 @@ void ChartFileActions::_saveAllCheckedToSnP() {
             ++count;
         } catch (const std::exception& e) {
             qDebug().noquote() << QString::fromStdString("Save error for " + p.setName + ": ") << e.what();
+            failed << QFileInfo(p.path).fileName();
         }
+    }
+    if (count > 0 && !failed.isEmpty()) {
+        // A partial save must not read as a whole one: name what was not written.
+        state_->showMessage(QString("Saved %1 file(s) to %2; not saved: %3")
+                                .arg(count)
+                                .arg(folder, failed.join(", ")),
+                            kOrange, 4000);
+        return;
     }
     if (count == 0) {
         // A count of nothing saved reads as success; say plainly that no file was written.

@@ -625,6 +625,14 @@ class TestChartControls : public QObject {
         QCOMPARE(asked, 3);
         QCOMPARE(fx.bar->currentText(),
                  QString("Nothing saved to %1: existing files were kept.").arg(dir.path()));
+
+        // A folder standing where one file goes: the others are written, and the message names it.
+        QVERIFY(QFile::remove(dir.filePath("subdiramp.s2p")));
+        QVERIFY(QDir(dir.path()).mkdir("subdiramp.s2p"));
+        replace = true;
+        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        QCOMPARE(fx.bar->currentText(),
+                 QString("Saved 2 file(s) to %1; not saved: subdiramp.s2p").arg(dir.path()));
     }
 
     void folderSaveWithNothingCheckedOrCancelled() {
