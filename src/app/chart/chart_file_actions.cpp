@@ -152,10 +152,9 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     }
     if (count > 0 && !failed.isEmpty()) {
         // A partial save must not read as a whole one: name what was not written.
-        state_->showMessage(QString("Saved %1 file(s) to %2; not saved: %3")
-                                .arg(count)
-                                .arg(folder, failed.join(", ")),
-                            kOrange, 4000);
+        state_->showMessage(
+            QString("Saved %1 file(s) to %2; not saved: %3").arg(count).arg(folder, failed.join(", ")),
+            kOrange, 4000);
         return;
     }
     if (count == 0) {
@@ -199,20 +198,25 @@ std::optional<RFFile> ChartFileActions::_parseSnpFile(const QString& path) {
     if (base.toLower().endsWith(".zip")) return std::nullopt;
     // Instrument files often carry a bare Latin-1 "°" or "µ": decode those instead of failing.
     const std::string text = textFromFileBytes(readFileBytes(path.toStdString()));
+    std::optional<TouchstoneRead> read;
     std::string failure;
-    auto set = _parseSnpContent(base.toStdString(), text, [&failure](std::string_view line) {
-        logDiagnostic(line);
-        failure = std::string(line);
-    });
-    if (!set) {
-        constexpr std::string_view prefix = "Parse Error: ";
-        if (failure.rfind(prefix, 0) == 0) failure.erase(0, prefix.size());
+    try {
+        read = readChartTouchstone(base.toStdString(), text);
+    } catch (const std::exception& e) {
+        failure = e.what();
+        logDiagnostic("Parse Error: " + failure);
+    }
+    if (!read || read->file.s2pData.empty()) {
         if (failure.empty()) failure = "it holds no complete S-parameter record.";
         if (state_)
             state_->showMessage("Could not read " + base + ": " + QString::fromStdString(failure), kOrange,
                                 2000);
         return std::nullopt;
     }
+    std::optional<RFFile> set = std::move(read->file);
+    // Only a read that left values over needs the second look at the text: that tells records of
+    // another port count than the name gives from a file cut off in its last record.
+    if (read->warnings.empty()) return set;
     const SnpRecordCheck check = checkSnpRecords(text, set->portCount());
     if (check.leftover != 0) {
         // Values left over after the last record: either the records are of another port count than

@@ -11,21 +11,14 @@
 
 #include "bands/band_lookups.h"
 
+#include "band_test_support.h"
+
 using namespace korvex;
 
 namespace {
 
-const BandDef& band(const std::string& name) {
-    for (const BandDef* b : allBands())
-        if (b->name == name) return *b;
-    throw std::runtime_error("no band " + name);
-}
-
-const BandSegment& segment(const std::string& bandName, const std::string& segName) {
-    for (const BandSegment& s : band(bandName).segments)
-        if (s.name == segName) return s;
-    throw std::runtime_error("no segment " + segName + " in " + bandName);
-}
+using test::band;
+using test::segment;
 
 using Named = std::vector<std::pair<std::string, std::string>>;
 
