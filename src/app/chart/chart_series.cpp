@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "chart/rf_graph_screen_state.h"
+#include "chart/trace_decimation.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -77,12 +78,20 @@ void LineIntersectDotPainter::draw(QPainter& p, QPointF c, const QRectF& area) c
     p.drawText(QPointF(x, y + fm.ascent()), label);
 }
 
-std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
+std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, int plotColumns) {
     std::vector<LineSeries> out;
     // Drift runs first, so that every ordinary trace lies over them.
     std::vector<std::size_t> order, others;
     for (std::size_t d = 0; d < files_.size(); ++d) (isDrift(*files_[d]) ? order : others).push_back(d);
     order.insert(order.end(), others.begin(), others.end());
+
+    // Traces are reduced to what the plot's pixels can show: a few points per column of the
+    // rectangular plot, or per pixel of the Smith chart's current view.
+    const int columns = std::max(1, plotColumns);
+    const double side = smithPlotSize_ > 0 ? smithPlotSize_ : 600.0;
+    const SmithViewport smithGrid{smithXView_, smithYView_, side, side};
+    const std::size_t smithBudget = static_cast<std::size_t>(side) * 16;
+    std::vector<ChartPoint> gammas;
 
     std::vector<TouchstonePoint> storage;
     for (std::size_t d : order) {
@@ -102,14 +111,15 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
             if (!paramVisible_[j]) continue;
             LineSeries s;
             if (type == ChartType::smithChart && !f.isSpreadsheet) {
-                auto thinned = downsampleData(inView);
-                for (const auto& pt : thinned) {
+                gammas.clear();
+                gammas.reserve(inView.size());
+                for (const auto& pt : inView) {
                     const Complex v = j < pt.sParams.size() ? pt.sParams[j] : Complex{};
-                    s.points.push_back({v.re, v.im});
+                    gammas.push_back({v.re, v.im});
                 }
+                s.points = decimateScreenPath(gammas, smithGrid, smithBudget);
             } else {
-                const auto y = traceValues(inView, j, type, f.isSpreadsheet);
-                s.points = thinSeries(inView, y);
+                s.points = decimateTrace(inView, j, type, f.isSpreadsheet, freqView_, columns);
             }
             std::uint32_t argb;
             if (drift)

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,7 @@ void LineChartView::setData(LineChartData data) {
 void LineChartView::resizeEvent(QResizeEvent* e) {
     frameValid_ = false;
     QWidget::resizeEvent(e);
+    if (e->size().width() != e->oldSize().width()) emit plotWidthChanged();
 }
 
 QRectF LineChartView::plotRect() const {
