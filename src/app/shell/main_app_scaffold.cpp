@@ -126,7 +126,7 @@ MainAppScaffold::MainAppScaffold(QWidget* parent) : QWidget(parent) {
     sidePanel_ = new DesktopSidePanel([this](const QStringList& paths) {
         selectTab(plotTab);
         afterNextFrame([this, paths] {
-            if (graphState_) ChartFileActions(graphState_).handleSharedPaths(paths);
+            if (graphState_) ChartFileActions(graphState_).loadSharedPathsInBackground(paths);
         });
     });
     split->addWidget(sidePanel_);
