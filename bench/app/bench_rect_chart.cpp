@@ -112,12 +112,26 @@ void BM_ChartWheelStep4x1M(benchmark::State& state) {
     const double w = view->width(), h = view->height();
     view->repaint();
     bool in = true;
+    // Where a step's time goes: the state's own zoom work, the rebuild of the screen (the traces
+    // among it) and the paint.
+    QElapsedTimer clock;
+    double zoomMs = 0, rebuildMs = 0, paintMs = 0;
     for (auto _ : state) {
+        clock.start();
         chart->wheelZoom(smith, w / 2, h / 2, in ? 0.9 : 1 / 0.9, w, h);
         in = !in;
+        zoomMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
         screen.rebuildNow();
+        rebuildMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
         view->repaint();
+        paintMs += clock.nsecsElapsed() / 1e6;
     }
+    const double steps = std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["zoom_ms"] = zoomMs / steps;
+    state.counters["rebuild_ms"] = rebuildMs / steps;
+    state.counters["paint_ms"] = paintMs / steps;
 }
 BENCHMARK(BM_ChartWheelStep4x1M)
     ->Args({0, 0})
