@@ -86,10 +86,12 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, in
     order.insert(order.end(), others.begin(), others.end());
 
     // Traces are reduced to what the plot's pixels can show: a few points per column of the
-    // rectangular plot, or per pixel of the Smith chart's current view.
+    // rectangular plot, or per pixel of the Smith chart.
     const int columns = std::max(1, plotColumns);
     const double side = smithPlotSize_ > 0 ? smithPlotSize_ : 600.0;
-    const SmithViewport smithGrid{smithXView_, smithYView_, side, side};
+    // The Smith reduction is made at the whole chart's pixel grid, so that a zoom or pan of the
+    // Smith view only repaints (a zoom of k shows at most k pixels of reduction).
+    const SmithViewport smithGrid{kSmithDefaultView, kSmithDefaultView, side, side};
     const std::size_t smithBudget = static_cast<std::size_t>(side) * 16;
     std::vector<ChartPoint> gammas;
 

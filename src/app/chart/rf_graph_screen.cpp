@@ -604,14 +604,11 @@ void RFGraphScreen::rebuild() {
         if (seriesType == ChartType::table) seriesType = ChartType::magnitudeDB;
         const bool smith = s->chartType() == ChartType::smithChart;
         std::vector<double> key = seriesKeyOf(*s, seriesType);
-        // The traces are reduced to the plot's pixels, so its size and the Smith view are part of
-        // what they were built from.
+        // The traces are reduced to the plot's pixels, so its size is part of what they were
+        // built from.
         const int columns = std::max(1, static_cast<int>(std::ceil(chart_->plotRect().width())));
         key.push_back(columns);
-        if (smith) {
-            for (const ViewRange& v : {s->smithXView(), s->smithYView()}) key.push_back(v.start), key.push_back(v.end);
-            key.push_back(s->smithPlotSize());
-        }
+        if (smith) key.push_back(s->smithPlotSize());
         if (key != seriesKey_) {
             seriesCache_ = s->_buildChartSeries(seriesType, columns);
             seriesKey_ = std::move(key);
