@@ -19,6 +19,17 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
+// A chart state shown in a window, with a message bar.
+struct Shown {
+    QWidget window;
+    RFGraphScreenState state;
+    Shown() {
+        state.setMessageBar(new MessageBar(&window));
+        state.setDialogParent(&window);
+        state.attach();
+    }
+};
+
 const QByteArray kOnePort = "# GHz S RI R 50\n1.0 0.1 0.2\n2.0 0.3 0.4\n";
 
 }  // namespace
@@ -27,11 +38,8 @@ class TestChartFileLoading : public QObject {
     Q_OBJECT
   private slots:
     void loadsInTheBackgroundAndSaysSo() {
-        QWidget window;
-        RFGraphScreenState state;
-        state.setMessageBar(new MessageBar(&window));
-        state.setDialogParent(&window);
-        state.attach();
+        Shown shown;
+        RFGraphScreenState& state = shown.state;
         QTemporaryDir dir;
         const QString a = writeFile(dir, "a.s1p", kOnePort);
         const QString b = writeFile(dir, "b.s1p", kOnePort);
@@ -48,11 +56,8 @@ class TestChartFileLoading : public QObject {
     }
 
     void anUnreadablePathEndsTheRun() {
-        QWidget window;
-        RFGraphScreenState state;
-        state.setMessageBar(new MessageBar(&window));
-        state.setDialogParent(&window);
-        state.attach();
+        Shown shown;
+        RFGraphScreenState& state = shown.state;
         QTemporaryDir dir;
         const QString good = writeFile(dir, "good.s1p", kOnePort);
         const QString after = writeFile(dir, "after.s1p", kOnePort);
