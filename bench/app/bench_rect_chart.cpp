@@ -12,9 +12,10 @@
 #include <numbers>
 #include <string>
 
-#include "chart/line_chart_view.h"
 #include "chart/chart_file_actions.h"
+#include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen.h"
+#include "chart/smith_chart_view.h"
 
 using namespace korvex;
 
@@ -26,6 +27,36 @@ Complex reflection(double u, int which) {
     const double dip = 1.0 - 0.9 / (1.0 + std::pow((u - 0.3 - 0.1 * which) / 0.001, 2));
     const double a = -2 * std::numbers::pi * (40.0 + 7 * which) * u;
     return Complex::fromPolar(0.95 * dip, a);
+}
+
+// A sweep down in the noise floor: every sample a new random value, so that every pixel column of
+// the plot holds a full-height zig-zag.
+struct NoiseSource {
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    double next() {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+    }
+    Complex value() { return {0.02 * next(), 0.02 * next()}; }
+};
+
+Complex sample(double u, int which, bool noisy, NoiseSource& noise) {
+    return noisy ? noise.value() : reflection(u, which);
+}
+
+std::unique_ptr<RFGraphScreenState> fourTraces(std::size_t n, bool noisy) {
+    auto chart = std::make_unique<RFGraphScreenState>();
+    NoiseSource noise;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<TouchstonePoint> pts;
+        pts.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double u = static_cast<double>(i) / (n - 1);
+            pts.emplace_back(0.5 + 5.5 * u, SParamList{sample(u, k, noisy, noise)});
+        }
+        chart->addFile(makeRFFile("trace" + std::to_string(k) + ".s1p", std::move(pts)));
+    }
+    return chart;
 }
 
 // Sizes the screen so that its chart is about 1600 x 900.
@@ -45,19 +76,10 @@ void layOut(RFGraphScreen& screen) {
 
 // Repainting the rectangular chart with four traces of 1,000,000 points each, after the first
 // paint: the series are built once per state change, so a repaint draws the thinned lines only.
+// Argument: 0 smooth, 1 noisy.
 void BM_RectChartRepaint4x1M(benchmark::State& state) {
-    constexpr std::size_t n = 1'000'000;
-    RFGraphScreenState chart;
-    for (int k = 0; k < 4; ++k) {
-        std::vector<TouchstonePoint> pts;
-        pts.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double u = static_cast<double>(i) / (n - 1);
-            pts.emplace_back(0.5 + 5.5 * u, SParamList{reflection(u, k)});
-        }
-        chart.addFile(makeRFFile("trace" + std::to_string(k) + ".s1p", std::move(pts)));
-    }
-    RFGraphScreen screen(&chart);
+    auto chart = fourTraces(1'000'000, state.range(0) != 0);
+    RFGraphScreen screen(chart.get());
     layOut(screen);
     LineChartView* view = screen.chartView();
     view->repaint();  // the first paint
@@ -66,17 +88,69 @@ void BM_RectChartRepaint4x1M(benchmark::State& state) {
     state.counters["height"] = view->height();
 }
 BENCHMARK(BM_RectChartRepaint4x1M)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->MinTime(0.5);
 
-// Writes a two-port RI Touchstone file of n points, six significant digits per value.
-QString writeTwoPort(const QString& dir, std::size_t n) {
+// One wheel step on a chart of four traces of 1,000,000 points: the view zooms about the plot's
+// centre (in, then out again), the traces are rebuilt from the data in view and the frame painted.
+// Arguments: 0 smooth, 1 noisy; then 0 rectangular, 1 Smith chart.
+void BM_ChartWheelStep4x1M(benchmark::State& state) {
+    auto chart = fourTraces(1'000'000, state.range(0) != 0);
+    const bool smith = state.range(1) != 0;
+    if (smith) chart->setChartTypeByName("smithChart");
+    RFGraphScreen screen(chart.get());
+    layOut(screen);
+    QWidget* view = smith ? screen.findChild<SmithChartView*>() : static_cast<QWidget*>(screen.chartView());
+    if (!view) {
+        state.SkipWithError("no chart view");
+        return;
+    }
+    const double w = view->width(), h = view->height();
+    view->repaint();
+    bool in = true;
+    // Where a step's time goes: the state's own zoom work, the rebuild of the screen (the traces
+    // among it) and the paint.
+    QElapsedTimer clock;
+    double zoomMs = 0, rebuildMs = 0, paintMs = 0;
+    for (auto _ : state) {
+        clock.start();
+        chart->wheelZoom(smith, w / 2, h / 2, in ? 0.9 : 1 / 0.9, w, h);
+        in = !in;
+        zoomMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
+        screen.rebuildNow();
+        rebuildMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
+        view->repaint();
+        paintMs += clock.nsecsElapsed() / 1e6;
+    }
+    const double steps = std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["zoom_ms"] = zoomMs / steps;
+    state.counters["rebuild_ms"] = rebuildMs / steps;
+    state.counters["paint_ms"] = paintMs / steps;
+}
+BENCHMARK(BM_ChartWheelStep4x1M)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.5);
+
+// Writes a two-port RI Touchstone file of n points, six significant digits per value; a noisy
+// file has random values.
+QString writeTwoPort(const QString& dir, std::size_t n, bool noisy) {
     const QString path = QDir(dir).filePath("long_sweep.s2p");
     std::string text = "! Generated two-port sweep\n# GHz S RI R 50\n";
     text.reserve(n * 100);
     char buf[32];
+    NoiseSource noise;
     auto put = [&](double v) {
         auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
         text.append(buf, r.ptr);
@@ -85,7 +159,7 @@ QString writeTwoPort(const QString& dir, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const double u = static_cast<double>(i) / (n - 1);
         put(1.0 + 2.0 * u);
-        const Complex s11 = reflection(u, 0), s21 = reflection(u, 1) * 0.3;
+        const Complex s11 = sample(u, 0, noisy, noise), s21 = sample(u, 1, noisy, noise) * 0.3;
         for (const Complex& v : {s11, s21, s21, s11}) put(v.re), put(v.im);
         text.back() = '\n';
     }
@@ -95,10 +169,10 @@ QString writeTwoPort(const QString& dir, std::size_t n) {
 }
 
 // Opening a two-port file of 1,000,000 points and drawing its first frame: read, parse, add,
-// scale, build the series and paint the chart.
+// scale, build the series and paint the chart. Argument: 0 smooth, 1 noisy.
 void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = writeTwoPort(dir.path(), 1'000'000);
+    const QString path = writeTwoPort(dir.path(), 1'000'000, state.range(0) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         auto chart = std::make_unique<RFGraphScreenState>();
@@ -118,6 +192,11 @@ void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenTwoPort1MFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_OpenTwoPort1MFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 
 }  // namespace

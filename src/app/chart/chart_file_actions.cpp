@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "chart/rf_graph_screen_state.h"
@@ -193,11 +195,11 @@ void ChartFileActions::_loadCsvFile() {
     if (state_ && state_->isAttached()) state_->setLoading(false);
 }
 
-std::optional<RFFile> ChartFileActions::_parseSnpFile(const QString& path) {
-    const QString base = QFileInfo(path).fileName();
-    if (base.toLower().endsWith(".zip")) return std::nullopt;
+void ChartFileActions::_parseSnpFile(ReadResult& r) {
+    const QString base = QFileInfo(r.path).fileName();
+    if (base.toLower().endsWith(".zip")) return;
     // Instrument files often carry a bare Latin-1 "°" or "µ": decode those instead of failing.
-    const std::string text = textFromFileBytes(readFileBytes(path.toStdString()));
+    const std::string text = textFromFileBytes(readFileBytes(r.path.toStdString()));
     std::optional<TouchstoneRead> read;
     std::string failure;
     try {
@@ -208,35 +210,33 @@ std::optional<RFFile> ChartFileActions::_parseSnpFile(const QString& path) {
     }
     if (!read || read->file.s2pData.empty()) {
         if (failure.empty()) failure = "it holds no complete S-parameter record.";
-        if (state_)
-            state_->showMessage("Could not read " + base + ": " + QString::fromStdString(failure), kOrange,
-                                2000);
-        return std::nullopt;
+        r.notice = "Could not read " + base + ": " + QString::fromStdString(failure);
+        r.noticeColor = kOrange;
+        return;
     }
-    std::optional<RFFile> set = std::move(read->file);
+    RFFile set = std::move(read->file);
     // Only a read that left values over needs the second look at the text: that tells records of
     // another port count than the name gives from a file cut off in its last record.
-    if (read->warnings.empty()) return set;
-    const SnpRecordCheck check = checkSnpRecords(text, set->portCount());
-    if (check.leftover != 0) {
-        // Values left over after the last record: either the records are of another port count than
-        // the name gives, which would plot values under wrong names, or the file was cut off.
-        if (check.dataPorts && *check.dataPorts != set->portCount()) {
-            if (state_)
-                state_->showMessage(QString("%1 holds %2-port data, not %3-port data: not loaded.")
-                                        .arg(base)
-                                        .arg(*check.dataPorts)
-                                        .arg(set->portCount()),
-                                    kRed, 2000);
-            return std::nullopt;
+    if (!read->warnings.empty()) {
+        const SnpRecordCheck check = checkSnpRecords(text, set.portCount());
+        if (check.leftover != 0) {
+            // Values left over after the last record: either the records are of another port count
+            // than the name gives, which would plot values under wrong names, or the file was cut off.
+            if (check.dataPorts && *check.dataPorts != set.portCount()) {
+                r.notice = QString("%1 holds %2-port data, not %3-port data: not loaded.")
+                               .arg(base)
+                               .arg(*check.dataPorts)
+                               .arg(set.portCount());
+                r.noticeColor = kRed;
+                return;
+            }
+            logDiagnostic("Parse Error: " + base.toStdString() + ": the last record is incomplete: " +
+                          std::to_string(check.leftover) + " value(s) left over");
+            r.notice = "Loaded " + base + " without its last record, which was incomplete.";
+            r.noticeColor = kOrange;
         }
-        logDiagnostic("Parse Error: " + base.toStdString() + ": the last record is incomplete: " +
-                      std::to_string(check.leftover) + " value(s) left over");
-        if (state_)
-            state_->showMessage("Loaded " + base + " without its last record, which was incomplete.", kOrange,
-                                2000);
     }
-    return set;
+    r.sets.push_back(std::move(set));
 }
 
 std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path) {
@@ -262,95 +262,166 @@ void ChartFileActions::_loadFile() {
                                                                                  : QString();
     });
     if (!state_) return;
-    if (!path.isEmpty()) _loadPickedFile(path);
-    if (state_->isAttached()) state_->setLoading(false);
+    if (path.isEmpty() || !_pickAllowed(path)) {
+        if (state_->isAttached()) state_->setLoading(false);
+        return;
+    }
+    _readInBackground({path}, true);
+}
+
+ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path) {
+    ReadResult r;
+    r.path = path;
+    try {
+        if (QFileInfo(path).fileName().toLower().endsWith(".zip")) {
+            r.zip = true;
+            r.sets = _parseSnpFilesFromZip(path);
+        } else {
+            _parseSnpFile(r);
+        }
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+void ChartFileActions::_readInBackground(const QStringList& paths, bool picked) {
+    if (!state_) return;
+    state_->setLoading(true);
+    // Reading and parsing a large file take far longer than a frame: they run on a worker with
+    // plain values in and out, and only adding the sets happens here, on the interface thread.
+    using Results = std::vector<ReadResult>;
+    auto* watcher = new QFutureWatcher<Results>(state_.data());
+    QPointer<RFGraphScreenState> state = state_;
+    QObject::connect(watcher, &QFutureWatcherBase::finished, state_.data(), [watcher, state, picked] {
+        Results results = watcher->result();
+        watcher->deleteLater();
+        if (!state) return;
+        ChartFileActions actions(state.data());
+        for (auto& r : results) {
+            if (picked)
+                actions._applyPicked(std::move(r));
+            else if (!actions._applyShared(std::move(r)))
+                break;
+        }
+        if (state && state->isAttached()) state->setLoading(false);
+    });
+    watcher->setFuture(QtConcurrent::run([paths, picked] {
+        Results out;
+        for (const QString& p : paths) {
+            if (!picked && !isSharedPathLoadable(p)) continue;
+            out.push_back(_readPath(p));
+            if (!out.back().error.empty()) break;  // the paths after an unreadable one stay unread
+        }
+        return out;
+    }));
+}
+
+const RFFile* ChartFileActions::_referenceSet() const {
+    // The first loaded set that is not a simulation result decides what may follow.
+    for (const auto& f : state_->files())
+        if (f->name.find("Sim_Result") == std::string::npos &&
+            f->name.find("Matched_Sim") == std::string::npos)
+            return f.get();
+    return nullptr;
+}
+
+bool ChartFileActions::_pickAllowed(const QString& path) {
+    const QString selected = extensionOf(QFileInfo(path).fileName());
+    const RFFile* reference = _referenceSet();
+    const QString loaded = reference ? extensionOf(QString::fromStdString(reference->name)) : QString();
+    if (reference && selected != "zip" && selected != "txt" && loaded != "csv" && loaded != selected) {
+        state_->showMessage("Same file type required! (Opened: ." + loaded + ", Selected: ." + selected + ")",
+                            0xFFF44336, 2000);
+        return false;
+    }
+    return true;
 }
 
 void ChartFileActions::_loadPickedFile(const QString& path) {
-    if (!state_) return;
-    try {
-        const QString base = QFileInfo(path).fileName();
-        const QString selected = extensionOf(base);
-
-        // The first loaded set that is not a simulation result decides what may follow.
-        const RFFile* reference = nullptr;
-        for (const auto& f : state_->files()) {
-            if (f->name.find("Sim_Result") == std::string::npos &&
-                f->name.find("Matched_Sim") == std::string::npos) {
-                reference = f.get();
-                break;
-            }
-        }
-        const QString loaded = reference ? extensionOf(QString::fromStdString(reference->name)) : QString();
-        if (reference && selected != "zip" && selected != "txt" && loaded != "csv" && loaded != selected) {
-            state_->showMessage(
-                "Same file type required! (Opened: ." + loaded + ", Selected: ." + selected + ")", 0xFFF44336,
-                2000);
-            return;
-        }
-
-        if (base.toLower().endsWith(".zip")) {
-            auto sets = _parseSnpFilesFromZip(path);
-            if (sets.empty()) {
-                state_->showMessage("No S-parameter files in zip.", 0xFF323232, 2000);
-                return;
-            }
-            // Zip entries keep no path: there is no file of their own to restore them from.
-            for (auto& s : sets) state_->addFile(makeRFFile(std::move(s)));
-            if (state_->config().onFileLoaded) state_->config().onFileLoaded();
-            state_->showMessage(QString("Loaded %1 file(s) from zip.").arg(sets.size()), 0xFF323232, 2000);
-            return;
-        }
-
-        auto set = _parseSnpFile(path);
-        if (!set) return;
-        if (reference && loaded == "csv" && !reference->s2pData.empty() && !set->s2pData.empty()) {
-            const int refPorts = portCountOfSet(*reference), newPorts = portCountOfSet(*set);
-            if (refPorts != newPorts) {
-                state_->showMessage(
-                    QString("Same port count required! (Opened CSV: %1-port, Selected: %2-port)")
-                        .arg(refPorts)
-                        .arg(newPorts),
-                    0xFFF44336, 2000);
-                return;
-            }
-        }
-        // The full path lets a saved configuration open the same file again.
-        set->path = path.toStdString();
-        state_->addFile(makeRFFile(std::move(*set)));
-        if (state_->config().onFileLoaded) state_->config().onFileLoaded();
-    } catch (const std::exception& e) {
-        const QString text = QString("Error loading file: ") + e.what();
-        qDebug().noquote() << text;
-        state_->showMessage(text, 0xFF323232, 2000);
-    }
+    if (!state_ || !_pickAllowed(path)) return;
+    _applyPicked(_readPath(path));
 }
 
-void ChartFileActions::_loadFileFromPath(const QString& path) {
+void ChartFileActions::_showNotice(const ReadResult& r) {
+    if (!r.notice.isEmpty()) state_->showMessage(r.notice, r.noticeColor, 2000);
+}
+
+void ChartFileActions::_applyPicked(ReadResult r) {
     if (!state_) return;
-    const QString ext = extensionOf(path);
-    static const QRegularExpression numbered("^s([1-9]|10)p$");
-    if (ext != "snp" && ext != "zip" && ext != "txt" && !numbered.match(ext).hasMatch()) return;
-    if (ext == "zip") {
-        auto sets = _parseSnpFilesFromZip(path);
-        for (auto& s : sets) state_->addFile(makeRFFile(std::move(s)));
-        if (!sets.empty())
-            state_->showMessage(QString("Loaded %1 file(s) from zip.").arg(sets.size()), 0xFF323232, 2000);
+    _showNotice(r);
+    if (!r.error.empty()) {
+        const QString text = QString("Error loading file: ") + QString::fromStdString(r.error);
+        qDebug().noquote() << text;
+        state_->showMessage(text, 0xFF323232, 2000);
         return;
     }
-    auto set = _parseSnpFile(path);
-    if (!set) return;
-    set->path = path.toStdString();
-    state_->addFile(makeRFFile(std::move(*set)));
+    if (r.zip) {
+        if (r.sets.empty()) {
+            state_->showMessage("No S-parameter files in zip.", 0xFF323232, 2000);
+            return;
+        }
+        // Zip entries keep no path: there is no file of their own to restore them from.
+        for (auto& s : r.sets) state_->addFile(makeRFFile(std::move(s)));
+        if (state_->config().onFileLoaded) state_->config().onFileLoaded();
+        state_->showMessage(QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000);
+        return;
+    }
+    if (r.sets.empty()) return;
+    RFFile& set = r.sets.front();
+    const RFFile* reference = _referenceSet();
+    const QString loaded = reference ? extensionOf(QString::fromStdString(reference->name)) : QString();
+    if (reference && loaded == "csv" && !reference->s2pData.empty() && !set.s2pData.empty()) {
+        const int refPorts = portCountOfSet(*reference), newPorts = portCountOfSet(set);
+        if (refPorts != newPorts) {
+            state_->showMessage(QString("Same port count required! (Opened CSV: %1-port, Selected: %2-port)")
+                                    .arg(refPorts)
+                                    .arg(newPorts),
+                                0xFFF44336, 2000);
+            return;
+        }
+    }
+    // The full path lets a saved configuration open the same file again.
+    set.path = r.path.toStdString();
+    state_->addFile(makeRFFile(std::move(set)));
+    if (state_->config().onFileLoaded) state_->config().onFileLoaded();
+}
+
+bool ChartFileActions::isSharedPathLoadable(const QString& path) {
+    const QString ext = extensionOf(path);
+    static const QRegularExpression numbered("^s([1-9]|10)p$");
+    return ext == "snp" || ext == "zip" || ext == "txt" || numbered.match(ext).hasMatch();
+}
+
+bool ChartFileActions::_applyShared(ReadResult r) {
+    if (!state_) return false;
+    _showNotice(r);
+    if (!r.error.empty()) {
+        // A path that cannot be read ends the run; the paths after it are not loaded.
+        qDebug().noquote() << "Error loading file: " << QString::fromStdString(r.error);
+        return false;
+    }
+    if (r.zip) {
+        for (auto& s : r.sets) state_->addFile(makeRFFile(std::move(s)));
+        if (!r.sets.empty())
+            state_->showMessage(QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000);
+        return true;
+    }
+    if (r.sets.empty()) return true;
+    r.sets.front().path = r.path.toStdString();
+    state_->addFile(makeRFFile(std::move(r.sets.front())));
+    return true;
 }
 
 void ChartFileActions::handleSharedPaths(const QStringList& paths) {
-    try {
-        for (const QString& p : paths) _loadFileFromPath(p);
-    } catch (const std::exception& e) {
-        // A path that cannot be read ends the run; the paths after it are not loaded.
-        qDebug().noquote() << "Error loading file: " << e.what();
+    for (const QString& p : paths) {
+        if (!isSharedPathLoadable(p)) continue;
+        if (!_applyShared(_readPath(p))) break;
     }
+}
+
+void ChartFileActions::loadSharedPathsInBackground(const QStringList& paths) {
+    _readInBackground(paths, false);
 }
 
 }  // namespace korvex

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +27,11 @@ class ChartFileActions {
     void _loadPickedFile(const QString& path);
     // Loads each Touchstone or zip path in turn (dropped files, the explorer, configurations).
     void handleSharedPaths(const QStringList& paths);
+    // The same, with reading and parsing on a worker thread while the chart shows it is loading;
+    // the sets are added on the interface thread once all are read.
+    void loadSharedPathsInBackground(const QStringList& paths);
+    // Whether a path has one of the extensions a shared path is loaded from.
+    static bool isSharedPathLoadable(const QString& path);
     void _loadCsvFile();
     void _saveToSnP(const RFFilePtr& file);
     void _saveAllCheckedToSnP();
@@ -34,11 +40,27 @@ class ChartFileActions {
     std::pair<std::string, std::string> _buildSnPContent(const RFFile& file) const;
 
   private:
-    void _loadFileFromPath(const QString& path);
+    // What reading one path gave: its sets, or the error that stopped it, and what the message bar
+    // is to say of it. Plain values only, so that a worker thread can make it.
+    struct ReadResult {
+        QString path;
+        bool zip = false;
+        std::vector<RFFile> sets;
+        std::string error;
+        QString notice;
+        std::uint32_t noticeColor = 0;
+    };
+    static ReadResult _readPath(const QString& path);
+    void _readInBackground(const QStringList& paths, bool picked);
+    const RFFile* _referenceSet() const;
+    bool _pickAllowed(const QString& path);
+    void _showNotice(const ReadResult& r);
+    void _applyPicked(ReadResult r);
+    bool _applyShared(ReadResult r);
     // The chart reader on one picked or dropped file. A file that cannot be read, or whose records
     // are not of the port count its name gives, yields nothing; either way, and for a cut-off last
-    // record, the message bar names the file.
-    std::optional<RFFile> _parseSnpFile(const QString& path);
+    // record, `r.notice` names the file.
+    static void _parseSnpFile(ReadResult& r);
     static std::vector<RFFile> _parseSnpFilesFromZip(const QString& path);
 
     QPointer<RFGraphScreenState> state_;

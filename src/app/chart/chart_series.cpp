@@ -102,8 +102,14 @@ std::vector<int> RFGraphScreenState::traceDash(std::size_t d) const {
     return defaultDashPattern(d, paramVisible_);
 }
 
-std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type) {
+std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, int plotColumns) {
     TraceSeriesInput in;
+    in.columns = std::max(1, plotColumns);
+    // The Smith reduction is made at the whole chart's pixel grid, so that a zoom or pan of the
+    // Smith view only repaints (a zoom of k shows at most k pixels of reduction).
+    const double side = smithPlotSize_ > 0 ? smithPlotSize_ : 600.0;
+    in.smithGrid = SmithViewport{kSmithDefaultView, kSmithDefaultView, side, side};
+    in.smithBudget = static_cast<std::size_t>(side) * 16;
     in.files = &files_;
     in.paramVisible = &paramVisible_;
     in.ensureVisible = [this](std::size_t n) { _ensureSeriesVisibility(n); };

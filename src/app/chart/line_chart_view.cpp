@@ -1,9 +1,12 @@
 #include "chart/line_chart_view.h"
 
+#include "chart/smith_chart_view.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -62,6 +65,61 @@ QPainterPath curveThrough(const QVector<QPointF>& pts) {
     return path;
 }
 
+// The strokes of a solid polyline of pen width `width`. A run of points inside one pixel column
+// is drawn as one bar from its lowest to its highest point, joined to the runs beside it: a noisy
+// trace zig-zags over the full height several times per column, and the bar covers the same pixels
+// to within the column. A tall bar is an opaque-edged rectangle, which the raster engine fills
+// row by row at memory speed, where an antialiased line of the same height is rasterised scanline
+// by scanline at many times the cost.
+struct ColumnStrokes {
+    std::vector<QLineF> lines;
+    std::vector<QRectF> bars;
+};
+
+ColumnStrokes columnStrokes(const QPolygonF& line, double width) {
+    constexpr double kTallBar = 6.0;  // px; shorter runs stay antialiased lines
+    ColumnStrokes out;
+    const int n = static_cast<int>(line.size());
+    out.lines.reserve(static_cast<std::size_t>(std::max(n - 1, 0)));
+    const double barWidth = std::max(1.0, std::round(width));
+    int i = 0;
+    bool prevBar = false;
+    double prevTop = 0.0, prevBottom = 0.0;
+    while (i < n) {
+        const double column = std::floor(line[i].x());
+        int lo = i, hi = i, j = i + 1;
+        for (; j < n && std::floor(line[j].x()) == column; ++j) {
+            if (line[j].y() < line[lo].y()) lo = j;
+            if (line[j].y() > line[hi].y()) hi = j;
+        }
+        const bool bar = j - i > 2 && line[hi].y() - line[lo].y() >= kTallBar;
+        const double top = std::floor(line[lo].y()), bottom = std::ceil(line[hi].y());
+        if (i > 0) {
+            if (bar && prevBar) {
+                // Two bars side by side: only the gap between their spans needs a join.
+                if (bottom < prevTop)
+                    out.lines.emplace_back(QPointF(line[i - 1].x(), prevTop), QPointF(line[i].x(), bottom));
+                else if (top > prevBottom)
+                    out.lines.emplace_back(QPointF(line[i - 1].x(), prevBottom), QPointF(line[i].x(), top));
+            } else {
+                out.lines.emplace_back(line[i - 1], line[i]);
+            }
+        }
+        if (bar) {
+            out.bars.emplace_back(column + 0.5 - barWidth / 2, top, barWidth, bottom - top);
+        } else if (j - i <= 2) {
+            for (int k = i; k + 1 < j; ++k) out.lines.emplace_back(line[k], line[k + 1]);
+        } else {
+            out.lines.emplace_back(line[lo], line[hi]);
+        }
+        prevBar = bar;
+        prevTop = top;
+        prevBottom = bottom;
+        i = j;
+    }
+    return out;
+}
+
 }  // namespace
 
 LineChartView::LineChartView(QWidget* parent) : QWidget(parent) {
@@ -78,6 +136,7 @@ void LineChartView::setData(LineChartData data) {
 void LineChartView::resizeEvent(QResizeEvent* e) {
     frameValid_ = false;
     QWidget::resizeEvent(e);
+    if (e->size().width() != e->oldSize().width()) emit plotWidthChanged();
 }
 
 QRectF LineChartView::plotRect() const {
@@ -212,19 +271,38 @@ void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
 }
 
 void LineChartView::paintSeries(QPainter& p, const QRectF&) const {
-    QVector<QPointF> run;
+    QPolygonF run;
     for (const auto& s : data_.series) {
         if (s.points.size() < 2 || s.color.alpha() == 0 || s.width <= 0) continue;
-        p.setPen(makePen(s.color, s.width, s.dash));
+        if (s.curved) {
+            p.setPen(makePen(s.color, s.width, s.dash));
+        } else {
+            // Separate segments take the rasteriser's fast path for wide antialiased lines: a
+            // polyline is filled as one path, whose cost explodes on a trace that zig-zags over
+            // the full height in every pixel column. The dashes are cut here for the same reason.
+            QPen pen(s.color, s.width);
+            pen.setCapStyle(s.dash.empty() && s.color.alpha() == 255 ? Qt::SquareCap : Qt::FlatCap);
+            p.setPen(pen);
+        }
         p.setBrush(Qt::NoBrush);
         run.clear();
         run.reserve(static_cast<int>(s.points.size()));
         auto flush = [&] {
             if (run.size() >= 2) {
-                if (s.curved)
+                if (s.curved) {
                     p.drawPath(curveThrough(run));
-                else
-                    p.drawPolyline(run.constData(), static_cast<int>(run.size()));
+                } else if (s.dash.empty()) {
+                    const ColumnStrokes strokes = columnStrokes(run, s.width);
+                    p.drawLines(strokes.lines.data(), static_cast<int>(strokes.lines.size()));
+                    if (!strokes.bars.empty()) {
+                        p.setRenderHint(QPainter::Antialiasing, false);
+                        for (const QRectF& bar : strokes.bars) p.fillRect(bar, s.color);
+                        p.setRenderHint(QPainter::Antialiasing, true);
+                    }
+                } else {
+                    const std::vector<QLineF> segments = dashedSegments(run, s.dash);
+                    p.drawLines(segments.data(), static_cast<int>(segments.size()));
+                }
             }
             run.clear();
         };

@@ -113,6 +113,8 @@ class LineChartView : public QWidget {
     void bottomTitleDoubleClicked();
     void leftTicksDoubleClicked();
     void bottomTicksDoubleClicked();
+    // The plot rectangle changed width: traces reduced per pixel column need building again.
+    void plotWidthChanged();
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -366,6 +367,8 @@ QWidget* RFGraphScreen::buildChartArea() {
             font(&ChartTextStyles::yAxisTitle, "Y Axis Title"));
     connect(chart_, &LineChartView::bottomTitleDoubleClicked, this,
             font(&ChartTextStyles::xAxisTitle, "X Axis Title"));
+    // The traces are reduced per pixel column, so a wider plot needs them built again.
+    connect(chart_, &LineChartView::plotWidthChanged, this, [this] { scheduleRebuild(); });
 
     freqRangeLabel_ = new QLabel(chartStack_);
     freqRangeLabel_->setObjectName("freqRangeLabel");
@@ -612,8 +615,13 @@ void RFGraphScreen::rebuild() {
         if (seriesType == ChartType::table) seriesType = ChartType::magnitudeDB;
         const bool smith = s->chartType() == ChartType::smithChart;
         std::vector<double> key = seriesKeyOf(*s, seriesType);
+        // The traces are reduced to the plot's pixels, so its size is part of what they were
+        // built from.
+        const int columns = std::max(1, static_cast<int>(std::ceil(chart_->plotRect().width())));
+        key.push_back(columns);
+        if (smith) key.push_back(s->smithPlotSize());
         if (key != seriesKey_) {
-            seriesCache_ = s->_buildChartSeries(seriesType);
+            seriesCache_ = s->_buildChartSeries(seriesType, columns);
             seriesKey_ = std::move(key);
         }
         auto series = seriesCache_;

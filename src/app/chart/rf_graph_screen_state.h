@@ -256,8 +256,9 @@ class RFGraphScreenState : public TabState {
     void _autoScaleYAxis();
     // Recomputes the Y view for the loaded data and publishes the frequency view.
     void autoScaleYAxis() { _autoScaleYAxis(); }
-    // Chart series (Part of the chart screen's build).
-    std::vector<LineSeries> _buildChartSeries(ChartType type);
+    // The chart screen's traces, reduced for a plot `plotColumns` pixels wide.
+    std::vector<LineSeries> _buildChartSeries(ChartType type, int plotColumns = kDefaultPlotColumns);
+    static constexpr int kDefaultPlotColumns = 1600;
 
     // ---- de-embedding (results are kept per data set record; see ChartDeembedState)
     ChartDeembedState* deembedState() const { return deembedState_; }

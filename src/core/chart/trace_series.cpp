@@ -1,5 +1,7 @@
 #include "chart/trace_series.h"
 
+#include "chart/trace_decimation.h"
+
 #include <algorithm>
 
 namespace korvex {
@@ -26,6 +28,7 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
     order.insert(order.end(), others.begin(), others.end());
 
     std::vector<TouchstonePoint> storage;
+    std::vector<ChartPoint> gammas;
     for (std::size_t d : order) {
         const RFFile& f = *files[d];
         if (!f.isVisible) continue;
@@ -46,13 +49,16 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
             if (!shown[j]) continue;
             TraceSeries s;
             if (smith) {
-                for (const auto& pt : downsampleData(inView)) {
+                gammas.clear();
+                gammas.reserve(inView.size());
+                for (const auto& pt : inView) {
                     const Complex v = j < pt.sParams.size() ? pt.sParams[j] : Complex{};
-                    s.points.push_back({v.re, v.im});
+                    gammas.push_back({v.re, v.im});
                 }
+                s.points = decimateScreenPath(gammas, in.smithGrid, in.smithBudget);
             } else {
-                const auto y = traceValues(inView, j, in.type, f.isSpreadsheet);
-                s.points = thinSeries(inView, y);
+                s.points =
+                    decimateTrace(inView, j, in.type, f.isSpreadsheet, in.freqView, std::max(1, in.columns));
             }
             if (drift)
                 s.argb = 0xFF9E9E9E;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart/chart_pointer_math.h"
+#include "chart/smith_math.h"
 #include "chart/trace_math.h"
 #include "rf/rf_file.h"
 
@@ -37,12 +38,18 @@ struct TraceSeriesInput {
     // are drawn, and the chip (colour slot) of its value j. Without them, both go by index.
     std::function<std::vector<bool>(std::size_t n)> visibleFor;
     std::function<std::size_t(std::size_t n, std::size_t j)> chipOf;
+    // The drawn traces are reduced to what the plot's pixels can show: a few points per column of
+    // a rectangular plot `columns` wide, or per pixel of the Smith chart's `smithGrid`, with at most
+    // `smithBudget` points where noise still leaves more.
+    int columns = 1600;
+    SmithViewport smithGrid{kSmithDefaultView, kSmithDefaultView, 600.0, 600.0};
+    std::size_t smithBudget = 600 * 16;
 };
 
 // The traces of every visible set and S-parameter inside the frequency view: drift runs first (grey,
 // 40 %, wider) so that the other traces lie over them; a colour per S-parameter, or per set while
 // one S-parameter is shown or "Mono" is on; sets after the first dashed unless they carry a dash of
-// their own or "Mono" is on. The Smith chart's traces are curved through the downsampled points.
+// their own or "Mono" is on. The Smith chart's traces are curved through the reduced points.
 std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in);
 
 }  // namespace korvex

@@ -269,10 +269,10 @@ class TestRFGraphScreenState : public QObject {
         s.setChartTypeByName("groupDelay");
         QVERIFY(std::abs(s.yView().start - 5.0) < 0.2 && std::abs(s.yView().end - 5.0) < 0.2);
         QVERIFY(near(s.maxPeak()->y, 5.0, 1e-6));  // the active peak follows the new chart type
-        auto series = s._buildChartSeries(ChartType::groupDelay);
+        auto series = s._buildChartSeries(ChartType::groupDelay, 500);
         QVERIFY(!series.empty());
         for (const auto& pt : series.front().points) QVERIFY(std::abs(pt.y - 5.0) < 1e-6);
-        QVERIFY(series.front().points.size() <= 3 * kMaxDrawnPoints + 2);
+        QVERIFY(series.front().points.size() <= 4 * 500);  // a few points per pixel column
     }
 
     void settingsOperations() {

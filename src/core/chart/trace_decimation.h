@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "chart/smith_math.h"
+#include "chart/trace_math.h"
+
+namespace korvex {
+
+// The drawn form of a rectangular trace: the points are split into `columns` equal frequency
+// columns over `xView`, and each column keeps its first, lowest, highest and last point, in the
+// order in which they occur. The drawn line then covers exactly the pixels the full line would, at
+// a cost that follows the plot's width instead of the point count, however noisy the values.
+// Points outside the view fall into the end columns. A non-finite value is kept as it stands, so
+// that the line still breaks there. `y` is parallel to `points`.
+std::vector<ChartPoint> decimateToColumns(std::span<const TouchstonePoint> points, std::span<const double> y,
+                                          ViewRange xView, int columns);
+
+// decimateToColumns over the plotted values of parameter `param` (as traceValues gives them). For
+// dB and VSWR the columns are ordered by squared magnitude, so the plotted value is computed only for
+// the points kept; the result is the same.
+std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, std::size_t param,
+                                      ChartType type, bool spreadsheet, ViewRange xView, int columns);
+
+// The drawn form of a Smith trace in `vp`'s pixels. Consecutive points in the same pixel collapse
+// to the first and last of their run, which keeps the drawn shape to the pixel. Where that still
+// leaves more than `budget` points (noise that jumps across the chart at every sample), consecutive
+// runs are grouped and each group keeps its first point, its extremes on both axes and its last
+// point, in their order: the envelope the scribble covers stays, its inner strokes go.
+std::vector<ChartPoint> decimateScreenPath(std::span<const ChartPoint> points, const SmithViewport& vp,
+                                           std::size_t budget);
+
+}  // namespace korvex

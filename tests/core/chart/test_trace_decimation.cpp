@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+
+#include "chart/trace_decimation.h"
+
+using namespace korvex;
+
+namespace {
+
+std::vector<TouchstonePoint> freqs(std::size_t n, double f0, double f1) {
+    std::vector<TouchstonePoint> pts;
+    pts.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        pts.emplace_back(f0 + (f1 - f0) * static_cast<double>(i) / static_cast<double>(n - 1), SParamList{});
+    return pts;
+}
+
+std::vector<double> noise(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> d(-60.0, 10.0);
+    std::vector<double> y(n);
+    for (auto& v : y) v = d(rng);
+    return y;
+}
+
+}  // namespace
+
+TEST(TraceDecimation, EveryColumnKeepsItsExtremesAndTheEndsStay) {
+    const std::size_t n = 200'000;
+    const int cols = 317;
+    const ViewRange view{1.0, 3.0};
+    const auto pts = freqs(n, 1.0, 3.0);
+    const auto y = noise(n, 7);
+    const auto out = decimateToColumns(pts, y, view, cols);
+
+    EXPECT_LE(out.size(), 4u * cols);
+    EXPECT_GE(out.size(), 2u * cols);  // noise has distinct extremes in every column
+    EXPECT_EQ(out.front(), (ChartPoint{pts.front().freq, y.front()}));
+    EXPECT_EQ(out.back(), (ChartPoint{pts.back().freq, y.back()}));
+    for (std::size_t i = 1; i < out.size(); ++i) ASSERT_LE(out[i - 1].x, out[i].x) << "order lost at " << i;
+
+    // The full data's range per column against what was kept.
+    auto columnOf = [&](double f) { return std::min(cols - 1, static_cast<int>((f - 1.0) / 2.0 * cols)); };
+    std::vector<double> lo(cols, 1e300), hi(cols, -1e300), keptLo(cols, 1e300), keptHi(cols, -1e300);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = columnOf(pts[i].freq);
+        lo[c] = std::min(lo[c], y[i]);
+        hi[c] = std::max(hi[c], y[i]);
+    }
+    for (const auto& p : out) {
+        const int c = columnOf(p.x);
+        keptLo[c] = std::min(keptLo[c], p.y);
+        keptHi[c] = std::max(keptHi[c], p.y);
+    }
+    for (int c = 0; c < cols; ++c) {
+        EXPECT_EQ(keptLo[c], lo[c]) << "column " << c;
+        EXPECT_EQ(keptHi[c], hi[c]) << "column " << c;
+    }
+}
+
+TEST(TraceDecimation, AGapStaysAndShortTracesPassUnchanged) {
+    const std::size_t n = 10'000;
+    const auto pts = freqs(n, 0.0, 1.0);
+    auto y = noise(n, 3);
+    y[5000] = std::numeric_limits<double>::quiet_NaN();
+    const auto out = decimateToColumns(pts, y, {0.0, 1.0}, 50);
+    ASSERT_LE(out.size(), 4u * 50 + 1);
+    std::size_t gaps = 0;
+    for (const auto& p : out)
+        if (std::isnan(p.y)) {
+            ++gaps;
+            EXPECT_EQ(p.x, pts[5000].freq);
+        }
+    EXPECT_EQ(gaps, 1u);
+
+    const auto few = decimateToColumns(std::span(pts).first(40), std::span(y).first(40), {0.0, 1.0}, 50);
+    ASSERT_EQ(few.size(), 40u);
+    for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(few[i], (ChartPoint{pts[i].freq, y[i]}));
+}
+
+TEST(TraceDecimation, ADegenerateViewStillBoundsTheTrace) {
+    const auto pts = freqs(1000, 2.0, 2.0);  // a single frequency, as in a CW recording
+    const auto y = noise(1000, 5);
+    for (ViewRange v : {ViewRange{2.0, 2.0}, ViewRange{5.0, 6.0}}) {
+        const auto out = decimateToColumns(pts, y, v, 100);
+        EXPECT_LE(out.size(), 4u);
+        EXPECT_EQ(out.front().y, y.front());
+        EXPECT_EQ(out.back().y, y.back());
+    }
+}
+
+namespace {
+
+std::set<std::pair<double, double>> cellsOf(const std::vector<ChartPoint>& pts, const SmithViewport& vp) {
+    std::set<std::pair<double, double>> cells;
+    for (const auto& g : pts) cells.insert({std::floor(vp.toPixelX(g.x)), std::floor(vp.toPixelY(g.y))});
+    return cells;
+}
+
+}  // namespace
+
+TEST(TraceDecimation, ASmoothSmithPathKeepsEveryPixelItCrosses) {
+    const SmithViewport vp{kSmithDefaultView, kSmithDefaultView, 600, 600};
+    std::vector<ChartPoint> pts;
+    const std::size_t n = 300'000;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = 6.0 * 2 * 3.14159265358979 * static_cast<double>(i) / n;
+        const double r = 0.9 - 0.5 * static_cast<double>(i) / n;
+        pts.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    const auto out = decimateScreenPath(pts, vp, 100'000);
+    EXPECT_LT(out.size(), n / 10);
+    EXPECT_EQ(out.front(), pts.front());
+    EXPECT_EQ(out.back(), pts.back());
+    EXPECT_EQ(cellsOf(out, vp), cellsOf(pts, vp));
+}
+
+TEST(TraceDecimation, NoiseOnTheSmithChartIsHeldToTheBudgetWithItsEnvelope) {
+    const SmithViewport vp{kSmithDefaultView, kSmithDefaultView, 600, 600};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-0.7, 0.7);
+    std::vector<ChartPoint> pts(500'000);
+    for (auto& g : pts) g = {u(rng), u(rng)};
+    pts[1234] = {std::numeric_limits<double>::quiet_NaN(), 0.0};
+    const std::size_t budget = 6000;
+    const auto out = decimateScreenPath(pts, vp, budget);
+    EXPECT_LE(out.size(), budget + 8);
+    EXPECT_EQ(out.front(), pts.front());
+    EXPECT_EQ(out.back(), pts.back());
+    double minX = 1, maxX = -1, keptMinX = 1, keptMaxX = -1;
+    std::size_t gaps = 0;
+    for (const auto& g : pts)
+        if (std::isfinite(g.x)) minX = std::min(minX, g.x), maxX = std::max(maxX, g.x);
+    for (const auto& g : out) {
+        if (!std::isfinite(g.x)) {
+            ++gaps;
+            continue;
+        }
+        keptMinX = std::min(keptMinX, g.x), keptMaxX = std::max(keptMaxX, g.x);
+    }
+    EXPECT_EQ(gaps, 1u);
+    EXPECT_EQ(keptMinX, minX);
+    EXPECT_EQ(keptMaxX, maxX);
+}
+
+TEST(TraceDecimation, ATraceGivesWhatItsPlottedValuesGive) {
+    // Decimating a trace straight from its points, for every chart type, gives exactly what
+    // decimating its plotted values gives; NaN and zero samples included.
+    const std::size_t n = 50'000;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<TouchstonePoint> pts;
+    for (std::size_t i = 0; i < n; ++i)
+        pts.emplace_back(1.0 + 1e-5 * static_cast<double>(i),
+                         SParamList{Complex{0.3 * u(rng), 0.3 * u(rng)}});
+    pts[100].sParams[0] = {0.0, 0.0};  // reads as the dB floor, above the sample after it
+    pts[101].sParams[0] = {1e-8, 0.0};
+    pts[2000].sParams[0] = {std::numeric_limits<double>::quiet_NaN(), 0.0};
+    const ViewRange view{1.0, 1.5};
+    for (ChartType type :
+         {ChartType::magnitudeDB, ChartType::vswr, ChartType::phase, ChartType::groupDelay}) {
+        const auto y = traceValues(pts, 0, type, false);
+        const auto expected = decimateToColumns(pts, y, view, 123);
+        const auto got = decimateTrace(pts, 0, type, false, view, 123);
+        ASSERT_EQ(got.size(), expected.size()) << static_cast<int>(type);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].x, expected[i].x) << static_cast<int>(type) << " at " << i;
+            if (std::isnan(expected[i].y))
+                ASSERT_TRUE(std::isnan(got[i].y));
+            else
+                ASSERT_EQ(got[i].y, expected[i].y) << static_cast<int>(type) << " at " << i;
+        }
+    }
+}
