@@ -75,7 +75,9 @@ FileListPanel::FileListPanel(RFGraphScreenState* screenState, QWidget* parent)
 
 void FileListPanel::refresh() {
     auto* s = state();
-    setVisible(!s->files().empty());
+    // A large file takes a while on its worker: the list says so until its sets arrive.
+    const bool loading = s->isLoading();
+    setVisible(!s->files().empty() || loading);
     const int scroll = area_->verticalScrollBar()->value();
     while (QLayoutItem* item = rows_->takeAt(0)) {
         discardWidget(item->widget());
@@ -85,8 +87,15 @@ void FileListPanel::refresh() {
     const bool many = s->files().size() >= 3;
     for (const auto& r : rows)
         rows_->addWidget(r.group ? _buildMcGroupRow(r.members) : _buildSingleFileRow(r.index, many));
+    if (loading) {
+        auto* row = new QLabel(QString::fromUtf8("Loading\u2026"));
+        row->setObjectName("loadingRow");
+        row->setFixedHeight(kRowHeight);
+        row->setStyleSheet("color: #757575; font-style: italic; padding-left: 4px;");
+        rows_->addWidget(row);
+    }
     rows_->addStretch(1);
-    const int n = static_cast<int>(rows.size());
+    const int n = static_cast<int>(rows.size()) + (loading ? 1 : 0);
     area_->setVerticalScrollBarPolicy(n >= 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     area_->setFixedHeight(std::min(66, std::max(1, n) * kRowHeight));
     area_->verticalScrollBar()->setValue(scroll);

@@ -1,10 +1,12 @@
 // Loading files off the interface thread: the chart says it is loading until the sets arrive,
 // the sets arrive in order, and an unreadable path ends the run as the synchronous load does.
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "chart/chart_file_actions.h"
+#include "chart/file_list_panel.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
 
@@ -53,6 +55,20 @@ class TestChartFileLoading : public QObject {
         QCOMPARE(state.files()[0]->name, std::string("a.s1p"));
         QCOMPARE(state.files()[1]->name, std::string("b.s1p"));
         QCOMPARE(QString::fromStdString(*state.files()[0]->path), a);
+    }
+
+    void theFileListSaysItIsLoading() {
+        Shown shown;
+        auto* list = new FileListPanel(&shown.state, &shown.window);
+        QVERIFY(list->isHidden());  // no sets, nothing loading
+        QTemporaryDir dir;
+        ChartFileActions(&shown.state).loadSharedPathsInBackground({writeFile(dir, "a.s1p", kOnePort)});
+        list->refreshNow();  // what the next turn of the event loop shows
+        QVERIFY(!list->isHidden());
+        QVERIFY(list->findChild<QLabel*>("loadingRow"));
+        QTRY_VERIFY(!shown.state.isLoading());
+        QTRY_VERIFY(!list->findChild<QLabel*>("loadingRow"));
+        QCOMPARE(shown.state.files().size(), std::size_t(1));
     }
 
     void anUnreadablePathEndsTheRun() {
