@@ -334,15 +334,17 @@ class TestToolsTab : public QObject {
     void aFileOpenedIntoTheChartBecomesTheDevice() {
         Tab t;
         t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));
-        QTest::qWait(150);
+        QTRY_VERIFY(t.m().dutBlock.has_value());
         t.state.addBlock(BlockType::seriesL);
         RFGraphScreenState* chart = t.state.chartState();
         // The chart's own open dialog appends a file and reports it.
         const RFFilePtr opened = readData("bpf_2g4.s2p");
         chart->addFile(opened);
         chart->config().onFileLoaded();
-        QTest::qWait(150);
-        QCOMPARE(t.m().dutBlock->s2pFile.get(), opened.get());
+        // The hand-over and the simulation that follows it come on later turns of the event loop.
+        QTRY_COMPARE(t.m().dutBlock->s2pFile.get(), opened.get());
+        QTRY_COMPARE(chart->files().size(), 2u);
+        QTRY_COMPARE(chart->files().back()->name, std::string("Sim_Result"));
         QVERIFY(t.m().outputBranches.at(2).empty());
         QCOMPARE(t.m().selectedBlockId, std::string("DUT_SNP"));
         QVERIFY(!t.state.portBlinking());
@@ -370,8 +372,8 @@ class TestToolsTab : public QObject {
         const QByteArray bytes = f.readAll();
         t.state.loadExample2PortMatching(
             makeRFFile(_parseContent("bpf_2g4.s2p", std::string(bytes.constData(), bytes.size()))));
-        QTest::qWait(450);
-        QVERIFY(matched);
+        // The example's match waits for the chart to settle, a few hundred milliseconds.
+        QTRY_VERIFY_WITH_TIMEOUT(matched, 10000);
         QCOMPARE(t.state.chartState()->markers(), std::vector<double>{2.15});
         QCOMPARE(t.m().targetBWs, std::vector<double>{1000});
     }
