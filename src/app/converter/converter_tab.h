@@ -203,6 +203,10 @@ class ConverterTab : public QWidget {
     std::function<void(std::vector<RFFilePtr>)> onSendToPlot;
     ConverterTabState* state() const { return state_; }
 
+  signals:
+    // The title bar's global "Menu" action; the window opens its end drawer over this tab.
+    void menuRequested();
+
   private:
     ConverterTabState* state_;
 };

@@ -105,7 +105,8 @@ TableText splitTable(const QString& text) {
 // The screen proper: rebuilt from the state once per turn of the event loop after it changed.
 class ConverterScreen : public QWidget {
   public:
-    ConverterScreen(ConverterTabState* state, QWidget* parent) : QWidget(parent), s_(state) {
+    ConverterScreen(ConverterTabState* state, std::function<void()> onMenu, QWidget* parent)
+        : QWidget(parent), s_(state), onMenu_(std::move(onMenu)) {
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
@@ -168,7 +169,16 @@ class ConverterScreen : public QWidget {
         title->setAlignment(Qt::AlignCenter);
         title->setStyleSheet("font-size: 14pt; font-weight: 600;");
         h->addWidget(title, 1);
-        h->addSpacing(36);
+        auto* menu = new QToolButton;
+        menu->setObjectName("menuAction");
+        menu->setToolTip("Menu");
+        menu->setText(QString::fromUtf8("\u2630"));
+        menu->setAutoRaise(true);
+        menu->setFixedWidth(36);
+        connect(menu, &QToolButton::clicked, this, [this] {
+            if (onMenu_) onMenu_();
+        });
+        h->addWidget(menu);
         return bar;
     }
 
@@ -618,6 +628,7 @@ class ConverterScreen : public QWidget {
     }
 
     ConverterTabState* s_;
+    std::function<void()> onMenu_;
     QWidget* top_ = nullptr;
     QVBoxLayout* topLayout_ = nullptr;
     QScrollArea* scroll_ = nullptr;
@@ -641,7 +652,8 @@ ConverterTab::ConverterTab(ConverterTabState* state, std::function<void(std::vec
     state_->dialogParent = this;
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new ConverterScreen(state_, this));
+    l->addWidget(new ConverterScreen(
+        state_, [this] { emit menuRequested(); }, this));
 }
 
 }  // namespace korvex

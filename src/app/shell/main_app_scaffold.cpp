@@ -20,6 +20,7 @@
 #include "common/explorer_drag_data.h"
 #include "common/message_bar.h"
 #include "converter/converter_tab.h"
+#include "converter/demo_title_slide.h"
 #include "desktop/desktop_side_panel.h"
 #include "others/new_release_screen.h"
 #include "others/others_tab.h"
@@ -187,9 +188,7 @@ MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
     home.onDuplexerSummary = [this] { handOffs_._runExampleDuplexerSummary(); };
     home.onShowVideoClips = [this] { handOffs_.onShowVideoClips(); };
     home.onOpenNewRelease = [](QWidget* page) { NewReleaseScreen::open(page); };
-    home.onDemoTopic = [this](QWidget* page) {
-        if (openDemoTopicDialog) openDemoTopicDialog(page);
-    };
+    home.onDemoTopic = [](QWidget* page) { showDemoTopicDialog(page->window()); };
     home_ = new HomeTab(std::move(home));
     registerTab(homeTab, home_, nullptr);
 
@@ -262,10 +261,10 @@ void MainAppScaffold::completeFirstFrame() {
     targets_.setStates(graphState_, toolsState_, converterState_, othersState_);
 
     registerTab(plotTab, new RFGraphScreen(graphState_), graphState_);
-    registerTab(converterTab,
-                new ConverterTab(converterState_,
-                                 [this](std::vector<RFFilePtr> files) { handOffs_.onSendToPlot(files); }),
-                converterState_);
+    auto* converter = new ConverterTab(
+        converterState_, [this](std::vector<RFFilePtr> files) { handOffs_.onSendToPlot(files); });
+    connect(converter, &ConverterTab::menuRequested, this, [converter] { buildGlobalEndDrawer(converter); });
+    registerTab(converterTab, converter, converterState_);
     registerTab(simulatorTab,
                 new ToolsTab(toolsState_,
                              [this](RFFilePtr file, bool replaceAll) {

@@ -66,8 +66,6 @@ class MainAppScaffold : public QWidget, private ShellHost {
 
     // ---- hooks for operations the other tabs do not offer yet (see PendingTargetOps)
     PendingTargetOps& pendingTargetOps() { return targets_.pending; }
-    // The Home tab's program icon: the demo slide; it gets the page that asks.
-    std::function<void(QWidget*)> openDemoTopicDialog;
     // The examples screen for the Others tab, reading the same installed assets as the Home tab.
     ExampleScreen* makeExampleScreen(const OthersTabCallbacks& callbacks, std::function<void()> onClose);
 

@@ -14,6 +14,7 @@
 #include "desktop/desktop_side_panel.h"
 #include "others/others_tab.h"
 #include "platform/dialog_recentring.h"
+#include "shell/global_drawer.h"
 #include "shell/home_tab.h"
 #include "shell/main_app_scaffold.h"
 #include "shell/main_window.h"
@@ -72,6 +73,22 @@ class TestMainWindow : public QObject {
         s->dragDivider(1000);
         QCOMPARE(s->sidePanelWidth(), 650.0);
         QCOMPARE(s->sidePanel()->width(), 650);
+    }
+
+    // The tabs with a title bar of their own carry the global "Menu" action; it opens the end drawer.
+    void menuActionOpensTheDrawer() {
+        MainWindow w;
+        w.show();
+        auto* s = w.scaffold();
+        s->completeFirstFrame();
+        for (int tab : {2, 4}) {
+            s->selectTab(tab);
+            QWidget* page = s->findChild<QStackedWidget*>()->currentWidget();
+            auto* menu = page->findChild<QToolButton*>("menuAction");
+            QVERIFY2(menu, qPrintable(QString("tab %1").arg(tab)));
+            menu->click();
+            QTRY_VERIFY(page->findChild<GlobalEndDrawer*>());
+        }
     }
 
     void homeStaysUntilTheFirstFrame() {
