@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "chart/chart_pointer_math.h"
+#include "chart/data_views.h"
 
 namespace korvex {
 
@@ -17,15 +18,29 @@ const std::vector<TouchstonePoint>& pointsOf(const RFFile& set, const SmithHover
     return set.s2pData;
 }
 
-// The visible value indices of a set whose first point has `valueCount` values; index 0 stands in
-// when none is visible.
-std::vector<std::size_t> hoverIndices(const std::vector<bool>& visible, std::size_t valueCount) {
+// The visible value indices of a set whose first point has `valueCount` values. Sets of another port count
+// than the chips' go by S-parameter name, as their traces do, never by position.
+std::vector<std::size_t> hoverIndices(const std::vector<bool>& visible, std::size_t valueCount,
+                                      int chipPorts) {
     std::vector<std::size_t> out;
-    for (std::size_t j = 0; j < visible.size() && j < valueCount; ++j) {
-        if (visible[j]) out.push_back(j);
+    const std::vector<bool> shown = visibleValuesOf(valueCount, visible, chipPorts);
+    for (std::size_t j = 0; j < shown.size() && j < valueCount; ++j) {
+        if (shown[j]) out.push_back(j);
     }
-    if (out.empty() && valueCount > 0) out.push_back(0);
+    // Index 0 stands in only while no chip at all is on; a set none of whose own names is on shows
+    // nothing, as its traces do.
+    const bool anyOn = std::find(visible.begin(), visible.end(), true) != visible.end();
+    if (out.empty() && !anyOn && valueCount > 0) out.push_back(0);
     return out;
+}
+
+// The name of value j of a set with `valueCount` values: its own port count's name when the count
+// is a square, so that a one-port beside a two-port reads S11, not the two-port's name.
+std::string hoverParamName(std::size_t j, std::size_t valueCount, const SmithHoverQuery& q) {
+    const auto ports = static_cast<std::size_t>(std::lround(std::sqrt(static_cast<double>(valueCount))));
+    if (ports * ports == valueCount && ports != static_cast<std::size_t>(q.loadedPortCount))
+        return sParamName(static_cast<int>(ports), j);
+    return smithParamName(j, q.paramVisible->size(), q.loadedPortCount);
 }
 
 Complex valueAt(const TouchstonePoint& p, std::size_t j) {
@@ -65,7 +80,8 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
         if (!set || !set->isVisible) continue;
         const auto& points = pointsOf(*set, q);
         if (points.empty()) continue;
-        for (std::size_t j : hoverIndices(*q.paramVisible, points.front().sParams.size())) {
+        for (std::size_t j :
+             hoverIndices(*q.paramVisible, points.front().sParams.size(), q.loadedPortCount)) {
             // Points outside the frequency view are never the nearest.
             auto distance2 = [&](std::size_t k) {
                 const auto& p = points[k];
@@ -82,10 +98,10 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
                 best = nearestD2;
                 bestFreq = nearest->freq;
             }
-            rows.push_back({paletteAt(q.palette, i),
-                            smithParamName(j, q.paramVisible->size(), q.loadedPortCount) + " [D" +
-                                std::to_string(i + 1) + "]",
-                            formatSmithValue(valueAt(*nearest, j), q.format)});
+            rows.push_back(
+                {paletteAt(q.palette, i),
+                 hoverParamName(j, points.front().sParams.size(), q) + " [D" + std::to_string(i + 1) + "]",
+                 formatSmithValue(valueAt(*nearest, j), q.format)});
         }
     }
     if (!bestFreq) return out;
@@ -103,7 +119,8 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
         if (!set || !set->isVisible) continue;
         const auto& points = pointsOf(*set, q);
         if (points.empty()) continue;
-        for (std::size_t j : hoverIndices(*q.paramVisible, points.front().sParams.size())) {
+        for (std::size_t j :
+             hoverIndices(*q.paramVisible, points.front().sParams.size(), q.loadedPortCount)) {
             const std::size_t nearest = nearestIndex(points.size(), [&](std::size_t k) {
                                             return std::abs(points[k].freq - *bestFreq);
                                         }).value_or(0);

@@ -322,6 +322,38 @@ TEST(SmithHover, TwoTracesShareTheNearestFrequency) {
     EXPECT_EQ(u.rows[1].value, "0.500+0.010j");
 }
 
+// A one-port beside a two-port: the hover reads the one-port's S11 under the S11 chip and its own
+// name, and shows nothing of it while only the two-port's S22 is on.
+TEST(SmithHover, SetsOfAnotherPortCountGoByName) {
+    std::vector<RFFilePtr> files{
+        twoPort("A", {1, 2}, {{0.5, 0}, {0.5, 0}}),
+        makeRFFile("B", std::vector<TouchstonePoint>{{1.0, SParamList{{0.5, 0.05}}},
+                                                     {2.0, SParamList{{0.5, 0.05}}}})};
+    std::vector<bool> visible{true, false, false, true};
+    SmithHoverQuery q;
+    q.width = q.height = 200;
+    q.xView = q.yView = {-1, 1};
+    q.freqView = {0, 10};
+    q.files = files;
+    q.paramVisible = &visible;
+    q.loadedPortCount = 2;
+    q.format = SmithDataFormat::realImage;
+    q.px = 150;
+    q.py = 100;
+    auto u = updateSmithHover(q);
+    ASSERT_EQ(u.action, SmithHoverUpdate::Action::set);
+    std::vector<std::string> labels;
+    for (const auto& r : u.rows) labels.push_back(r.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"S11 [D1]", "S22 [D1]", "S11 [D2]"}));
+
+    visible = {false, false, false, true};
+    q.px = 115;  // A's S22 is 0.15
+    u = updateSmithHover(q);
+    labels.clear();
+    for (const auto& r : u.rows) labels.push_back(r.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"S22 [D1]"}));
+}
+
 TEST(SmithHover, NamesValuesAndPlacesTheBox) {
     EXPECT_EQ(smithParamName(1, 4, 2), "S21");
     EXPECT_EQ(smithParamName(2, 4, 2), "S12");
