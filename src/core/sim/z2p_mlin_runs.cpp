@@ -223,19 +223,6 @@ std::size_t Z2PMlinRuns::_chooseCandidate(const std::vector<SingleStubSolution>&
     return best.value_or(0);
 }
 
-CircuitBlock Z2PMlinRuns::_makeOpenStubBlockFromPhysical(bool hasTJunction, bool isReal, double eeff,
-                                                         double freqGHz, double len, double w, double z0,
-                                                         std::optional<double> thetaDegOverride) {
-    const double theta = thetaDegOverride.value_or(tenthDegree(len, guidedWavelength(freqGHz, eeff)));
-    return CircuitBlock{.id = CircuitBlock::nextId(),
-                        .type = BlockType::shuntStubOpen,
-                        .value = isReal ? w : z0,
-                        .value2 = isReal ? len : theta,
-                        .hasTJunction = hasTJunction,
-                        .designFreq = freqGHz,
-                        .isReal = isReal};
-}
-
 CircuitBlock Z2PMlinRuns::_makeSeriesMLBlockFromPhysical(bool isReal, double eeff, double freqGHz, double len,
                                                          double w, double z0,
                                                          std::optional<double> thetaDegOverride) {
@@ -246,6 +233,16 @@ CircuitBlock Z2PMlinRuns::_makeSeriesMLBlockFromPhysical(bool isReal, double eef
                         .value2 = isReal ? len : theta,
                         .designFreq = freqGHz,
                         .isReal = isReal};
+}
+
+CircuitBlock Z2PMlinRuns::_makeOpenStubBlockFromPhysical(bool hasTJunction, bool isReal, double eeff,
+                                                         double freqGHz, double len, double w, double z0,
+                                                         std::optional<double> thetaDegOverride) {
+    // A stub carries its values as a line does; only its kind and its junction differ.
+    CircuitBlock b = _makeSeriesMLBlockFromPhysical(isReal, eeff, freqGHz, len, w, z0, thetaDegOverride);
+    b.type = BlockType::shuntStubOpen;
+    b.hasTJunction = hasTJunction;
+    return b;
 }
 
 bool Z2PMlinRuns::runZ2PStyleManualMatching(SimulatorModel& m, MatchTopology inputTopology,
@@ -280,38 +277,26 @@ bool Z2PMlinRuns::runZ2PStyleManualMatching(SimulatorModel& m, MatchTopology inp
             return _makeOpenStubBlockFromPhysical(s->isReal, s->isReal, s->p0.eeff, s->f0, len, s->w,
                                                   s->p0.z0);
         };
+        // A side's blocks listed from its 50-ohm port towards the device.
+        auto fromPort = [&](MatchTopology topology,
+                            const SingleStubSolution& c) -> std::vector<CircuitBlock> {
+            switch (topology) {
+                case MatchTopology::l_sh_dut:
+                    return {line(c.seriesLen_m), stub(c.stubLen_m)};
+                case MatchTopology::l_sh_port:
+                    return {stub(c.stubLen_m), line(c.seriesLen_m)};
+                case MatchTopology::pi_type:
+                case MatchTopology::double_stub:
+                    return {stub(c.stubLen_m), line(c.seriesLen_m), stub(s->minStub)};
+                case MatchTopology::t_type:
+                    return {line(s->minTL), stub(c.stubLen_m), line(c.seriesLen_m)};
+            }
+            return {};
+        };
         // The input chain runs from the port towards the device, a branch from the device outwards.
-        std::vector<CircuitBlock> in, out;
-        switch (inputTopology) {
-            case MatchTopology::l_sh_dut:
-                in = {line(cin.seriesLen_m), stub(cin.stubLen_m)};
-                break;
-            case MatchTopology::l_sh_port:
-                in = {stub(cin.stubLen_m), line(cin.seriesLen_m)};
-                break;
-            case MatchTopology::pi_type:
-            case MatchTopology::double_stub:
-                in = {stub(cin.stubLen_m), line(cin.seriesLen_m), stub(s->minStub)};
-                break;
-            case MatchTopology::t_type:
-                in = {line(s->minTL), stub(cin.stubLen_m), line(cin.seriesLen_m)};
-                break;
-        }
-        switch (outputTopology) {
-            case MatchTopology::l_sh_dut:
-                out = {stub(cout.stubLen_m), line(cout.seriesLen_m)};
-                break;
-            case MatchTopology::l_sh_port:
-                out = {line(cout.seriesLen_m), stub(cout.stubLen_m)};
-                break;
-            case MatchTopology::pi_type:
-            case MatchTopology::double_stub:
-                out = {stub(s->minStub), line(cout.seriesLen_m), stub(cout.stubLen_m)};
-                break;
-            case MatchTopology::t_type:
-                out = {line(cout.seriesLen_m), stub(cout.stubLen_m), line(s->minTL)};
-                break;
-        }
+        const std::vector<CircuitBlock> in = fromPort(inputTopology, cin);
+        std::vector<CircuitBlock> out = fromPort(outputTopology, cout);
+        std::reverse(out.begin(), out.end());
 
         report("Applying blocks (manual topology)...", 0.85);
         insertAtInputStart(m, in);

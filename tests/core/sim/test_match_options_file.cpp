@@ -9,26 +9,30 @@ using Json = nlohmann::json;
 
 namespace {
 
+// The twelve tuning ranges and the input targets: plain numbers of the set-up.
+constexpr double SimulatorModel::*kNumbers[] = {&SimulatorModel::minSeL,
+                                                &SimulatorModel::maxSeL,
+                                                &SimulatorModel::minShL,
+                                                &SimulatorModel::maxShL,
+                                                &SimulatorModel::minSeC,
+                                                &SimulatorModel::maxSeC,
+                                                &SimulatorModel::minShC,
+                                                &SimulatorModel::maxShC,
+                                                &SimulatorModel::minStub,
+                                                &SimulatorModel::maxStub,
+                                                &SimulatorModel::minTL,
+                                                &SimulatorModel::maxTL,
+                                                &SimulatorModel::inputTargetZReal,
+                                                &SimulatorModel::inputTargetZImag,
+                                                &SimulatorModel::inputTargetRL};
+
 // Every matching option of the Simulator, away from its default; `k` varies the enumerations so
 // that each of their values is written and read at least once.
 SimulatorModel withOptions(int k) {
     SimulatorModel m;
     const double d = 0.25 * (k + 1);
-    m.minSeL = 0.3 + d;
-    m.maxSeL = 40 + d;
-    m.minShL = 0.7 + d;
-    m.maxShL = 33 + d;
-    m.minSeC = 0.4 + d;
-    m.maxSeC = 47 + d;
-    m.minShC = 0.15 + d;
-    m.maxShC = 4.5 + d;
-    m.minStub = 1 + d;
-    m.maxStub = 35 + d;
-    m.minTL = 2 + d;
-    m.maxTL = 45 + d;
-    m.inputTargetZReal = 25 + d;
-    m.inputTargetZImag = -7.5 - d;
-    m.inputTargetRL = -14 - d;
+    // Each number apart from the others and from its default.
+    for (std::size_t i = 0; i < std::size(kNumbers); ++i) m.*kNumbers[i] = 0.15 + 3.5 * i + d;
     m.outputTargetRLMap = {{1, -12.5}, {3, -18 - d}};
     m.outZRealMap = {{1, 75.0 + d}, {2, 12.5}};
     m.outZImagMap = {{1, -3.0}, {3, 8.0 + d}};
@@ -49,21 +53,7 @@ SimulatorModel withOptions(int k) {
 }
 
 void expectSameOptions(const SimulatorModel& a, const SimulatorModel& b) {
-    EXPECT_EQ(a.minSeL, b.minSeL);
-    EXPECT_EQ(a.maxSeL, b.maxSeL);
-    EXPECT_EQ(a.minShL, b.minShL);
-    EXPECT_EQ(a.maxShL, b.maxShL);
-    EXPECT_EQ(a.minSeC, b.minSeC);
-    EXPECT_EQ(a.maxSeC, b.maxSeC);
-    EXPECT_EQ(a.minShC, b.minShC);
-    EXPECT_EQ(a.maxShC, b.maxShC);
-    EXPECT_EQ(a.minStub, b.minStub);
-    EXPECT_EQ(a.maxStub, b.maxStub);
-    EXPECT_EQ(a.minTL, b.minTL);
-    EXPECT_EQ(a.maxTL, b.maxTL);
-    EXPECT_EQ(a.inputTargetZReal, b.inputTargetZReal);
-    EXPECT_EQ(a.inputTargetZImag, b.inputTargetZImag);
-    EXPECT_EQ(a.inputTargetRL, b.inputTargetRL);
+    for (std::size_t i = 0; i < std::size(kNumbers); ++i) EXPECT_EQ(a.*kNumbers[i], b.*kNumbers[i]) << i;
     EXPECT_EQ(a.outputTargetRLMap, b.outputTargetRLMap);
     EXPECT_EQ(a.outZRealMap, b.outZRealMap);
     EXPECT_EQ(a.outZImagMap, b.outZImagMap);
@@ -116,7 +106,7 @@ TEST(MatchOptionsFile, EnumerationsAreStoredByTheirIndexes) {
     EXPECT_EQ(doc["topology"]["outputCircuitCfgIndex"], 0);
     EXPECT_EQ(doc["topology"]["inputTopologyIndex"], 3);
     EXPECT_EQ(doc["topology"]["outputTopologies"]["1"], 4);
-    EXPECT_EQ(doc["ranges"]["maxShC"], 4.75);
+    EXPECT_EQ(doc["ranges"]["maxShC"], 0.15 + 3.5 * 7 + 0.25);
 
     // A file written with the trajectory tune mode opens with minimised loss.
     Json old = doc;

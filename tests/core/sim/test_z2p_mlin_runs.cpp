@@ -6,6 +6,7 @@
 #include "match/z2p_engine.h"
 #include "match_probe.h"
 #include "sim/z2p_mlin_runs.h"
+#include "z2pe_test_device.h"
 
 using namespace korvex;
 
@@ -14,23 +15,6 @@ namespace {
 using R = Z2PMlinRuns;
 constexpr double kC = 299792458.0;
 constexpr double kPi = std::numbers::pi;
-
-Complex gammaOf(const Complex& z) {
-    return (z - Complex(50.0)) / (z + Complex(50.0));
-}
-
-SimulatorModel z2pe(const Complex& zs, const Complex& zl, const char* name = "Z2P_E") {
-    std::vector<TouchstonePoint> pts;
-    for (double f : {0.9, 1.0, 1.1})
-        pts.emplace_back(f, SParamList{gammaOf(zs), Complex(), Complex(), gammaOf(zl)});
-    SimulatorModel m;
-    m.dutBlock = CircuitBlock{.id = "DUT_SNP", .type = BlockType::s2p, .s2pFile = makeRFFile(name, pts)};
-    m.startFreq = 0.9;
-    m.endFreq = 1.1;
-    m.numPoints = 21;
-    m.tuneFreq = 1.0;
-    return m;
-}
 
 // |S11| and |S22| of the simulated circuit at 1 GHz.
 std::pair<double, double> reflectionsAtTune(SimulatorModel& m) {
@@ -120,7 +104,7 @@ TEST(Z2PMlinWorstCase, MatchesAnIndependentLineAndStubCascade) {
         const Complex zin =
             Complex(50.0) * (zl + j * Complex(50.0 * t)) / (Complex(50.0) + j * zl * Complex(t));
         const Complex y = zin.inverse() + Complex(0.0, std::tan(beta * lt) / 50.0);
-        return gammaOf(y.inverse()).abs();
+        return reflectionAgainst50(y.inverse()).abs();
     };
     for (double f : {0.8, 1.0, 1.25}) {
         const std::vector<double> grid{f};
@@ -165,7 +149,7 @@ TEST(Z2PMlinChoice, ShortestWithinLimitElseBestOfTheFirstSixty) {
 }
 
 TEST(Z2PMlinAutoRun, PlacesStubAndLineOnBothSidesAndMatches) {
-    SimulatorModel m = z2pe({20, -15}, {120, 40});
+    SimulatorModel m = z2peSimulator({20, -15}, {120, 40});
     int sims = 0;
     m.onSimulated = [&](const SimulationOutput&) { ++sims; };
     std::vector<std::pair<std::string, double>> steps;
@@ -194,7 +178,7 @@ TEST(Z2PMlinAutoRun, PlacesStubAndLineOnBothSidesAndMatches) {
 TEST(Z2PMlinAutoRun, OutputWithoutSolutionKeepsTheInputBlocks) {
     // The source's stub (about 23 mm) lies in the narrow stub range, the 100-ohm load's (about 18 mm
     // plus multiples of half a wave) does not.
-    SimulatorModel m = z2pe({20, -15}, {100, 0});
+    SimulatorModel m = z2peSimulator({20, -15}, {100, 0});
     m.minStub = 21.5;
     m.maxStub = 24.5;
     std::vector<double> steps;
@@ -206,7 +190,7 @@ TEST(Z2PMlinAutoRun, OutputWithoutSolutionKeepsTheInputBlocks) {
 
 TEST(Z2PMlinRuns, RefuseOtherDevicesAndUnaddressablePorts) {
     for (bool manual : {false, true}) {
-        SimulatorModel measured = z2pe({20, 0}, {20, 0}, "meas.s2p");
+        SimulatorModel measured = z2peSimulator({20, 0}, {20, 0}, "meas.s2p");
         int reports = 0;
         auto count = [&](const std::string&, double) { ++reports; };
         EXPECT_FALSE(manual ? R::runZ2PStyleManualMatching(measured, MatchTopology::l_sh_port, {}, count)
@@ -214,7 +198,7 @@ TEST(Z2PMlinRuns, RefuseOtherDevicesAndUnaddressablePorts) {
         EXPECT_EQ(reports, 0);
 
         // A stale output port from a larger device is refused before anything is inserted.
-        SimulatorModel stale = z2pe({20, 0}, {20, 0});
+        SimulatorModel stale = z2peSimulator({20, 0}, {20, 0});
         stale.activeOutputPort = 3;
         std::string log;
         stale.debugLog = [&](const std::string& line) { log = line; };
@@ -239,7 +223,7 @@ TEST(Z2PMlinManualRun, LaysOutEachTopology) {
         {MatchTopology::t_type, {kLine, kStub, kLine}, {kLine, kStub, kLine}},
     };
     for (const Case& c : cases) {
-        SimulatorModel m = z2pe({20, -15}, {120, 40});
+        SimulatorModel m = z2peSimulator({20, -15}, {120, 40});
         std::vector<double> steps;
         ASSERT_TRUE(R::runZ2PStyleManualMatching(m, c.topo, {{1, c.topo}},
                                                  [&](const std::string&, double v) { steps.push_back(v); }));
@@ -257,14 +241,14 @@ TEST(Z2PMlinManualRun, LaysOutEachTopology) {
         }
     }
     // No output entry: the output side takes the shunt-at-device layout.
-    SimulatorModel m = z2pe({20, -15}, {120, 40});
+    SimulatorModel m = z2peSimulator({20, -15}, {120, 40});
     ASSERT_TRUE(R::runZ2PStyleManualMatching(m, MatchTopology::l_sh_port, {}, {}));
     EXPECT_EQ(kinds(m.inputBlocks), (std::vector{kStub, kLine}));
     EXPECT_EQ(kinds(m.outputBranches.at(2)), (std::vector{kStub, kLine}));
 }
 
 TEST(Z2PMlinManualRun, NoSolutionLeavesTheCircuitAsItWas) {
-    SimulatorModel m = z2pe({20, -15}, {100, 0});
+    SimulatorModel m = z2peSimulator({20, -15}, {100, 0});
     m.minStub = 21.5;
     m.maxStub = 24.5;
     m.inputBlocks.push_back(CircuitBlock{.type = BlockType::seriesL, .value = 1e-9});
