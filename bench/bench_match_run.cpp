@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "sim/auto_match.h"
+#include "sim/z2p_mlin_runs.h"
+#include "sim/z2pe.h"
 
 using namespace korvex;
 
@@ -43,3 +45,20 @@ void BM_IdealMatchCommandTwoPort(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdealMatchCommandTwoPort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The closed-form microstrip match of a Z2P_E device at both ports on the 801-point sweep, with the
+// four re-simulations of its insertions.
+void BM_Z2PEMlinAutoRun(benchmark::State& state) {
+    const RFFilePtr file =
+        makeZ2peDataSet({3.5, 4.0, 4.5}, 4000, Complex(3.54, -14.86), Complex(9.44, 11.68));
+    for (auto _ : state) {
+        SimulatorModel m;
+        m.dutBlock = CircuitBlock{.id = "DUT_SNP", .type = BlockType::s2p, .s2pFile = file};
+        m.startFreq = 3.5;
+        m.endFreq = 4.5;
+        m.numPoints = 801;
+        m.tuneFreq = 4.0;
+        if (!Z2PMlinRuns::runZ2PStyleAutoMatching(m, {})) state.SkipWithError("no match");
+    }
+}
+BENCHMARK(BM_Z2PEMlinAutoRun)->Unit(benchmark::kMillisecond)->UseRealTime();

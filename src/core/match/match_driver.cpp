@@ -211,6 +211,9 @@ class IdealMatchRun {
                     b.cMax = req_.maxCpF * 1e-12;
                     b.lMin = req_.minLnH * 1e-9;
                     b.lMax = req_.maxLnH * 1e-9;
+                    if (const auto& sh = req_.shuntRanges)
+                        b.shunt = ShuntBounds{sh->minCpF * 1e-12, sh->maxCpF * 1e-12, sh->minLnH * 1e-9,
+                                              sh->maxLnH * 1e-9};
                     b.stubMin = req_.minStubmm / 1000.0;
                     b.stubMax = req_.maxStubmm / 1000.0;
                     b.lineMin = req_.minTLmm / 1000.0;

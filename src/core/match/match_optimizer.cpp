@@ -53,7 +53,11 @@ std::vector<double> MatchingCalculator::_optimizeNetwork(const OptimizeInputs& i
             bounds[i] = series ? Bound{eb.lineMin, eb.lineMax} : Bound{eb.stubMin, eb.stubMax};
         } else {
             inductor[i] = inLayout && layout.inductor[i];
-            bounds[i] = inductor[i] ? Bound{eb.lMin, eb.lMax} : Bound{eb.cMin, eb.cMax};
+            if (inLayout && !layout.series[i] && eb.shunt)
+                bounds[i] = inductor[i] ? Bound{eb.shunt->lMin, eb.shunt->lMax}
+                                        : Bound{eb.shunt->cMin, eb.shunt->cMax};
+            else
+                bounds[i] = inductor[i] ? Bound{eb.lMin, eb.lMax} : Bound{eb.cMin, eb.cMax};
         }
     }
     auto snap = [&](Values& v) {
@@ -76,6 +80,10 @@ std::vector<double> MatchingCalculator::_optimizeNetwork(const OptimizeInputs& i
     std::vector<Values> pop(popSize);
     std::vector<double> costs(popSize);
     pop[0] = in.seed;
+    // A fixed start value may lie outside a narrow range; the search never leaves the ranges.
+    if (!line)
+        for (std::size_t i = 0; i < n; ++i)
+            pop[0][i] = std::clamp(pop[0][i], bounds[i].lower, std::max(bounds[i].lower, bounds[i].upper));
     snap(pop[0]);
     for (std::size_t m = 1; m < popSize; ++m) {
         pop[m].resize(n);

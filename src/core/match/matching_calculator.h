@@ -73,10 +73,17 @@ struct NetworkCostInputs {
     double lengthPenaltyPerMeter = 0.0;
 };
 
-// Bounds of the element values in SI units.
+// Bounds of shunt inductors and capacitors in SI units.
+struct ShuntBounds {
+    double cMin = 0.0, cMax = 0.0, lMin = 0.0, lMax = 0.0;
+};
+
+// Bounds of the element values in SI units. The L and C bounds hold for series elements, and for
+// shunt elements too unless `shunt` gives them ranges of their own.
 struct ElementBounds {
     double cMax = 0.0, lMax = 0.0, stubMax = 0.0, lineMax = 0.0;
     double cMin = 0.0, lMin = 0.0, stubMin = 0.0, lineMin = 0.0;
+    std::optional<ShuntBounds> shunt;
 };
 
 // What the element-value search reads: the cost's inputs, the start values and the bounds.
@@ -130,6 +137,11 @@ struct MatchRequest {
     double maxStubmm = 70.0;
     double minLnH = 0.6;
     double minCpF = 0.2;
+    // Ranges of shunt inductors (nH) and capacitors (pF); none gives shunt elements the ranges above.
+    struct ShuntRanges {
+        double minLnH, maxLnH, minCpF, maxCpF;
+    };
+    std::optional<ShuntRanges> shuntRanges;
     std::string componentType = "L/C";  // "L/C" or "MLIN"
     bool autoTopo = true;
     bool autoCircuitCfg = true;

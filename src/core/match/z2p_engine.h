@@ -66,6 +66,7 @@ class Z2PEngine {
   private:
     friend struct Z2PEngineProbe;
     friend struct Z2PRuns;
+    friend struct Z2PMlinRuns;
 
     static std::vector<double> _buildSetupFreqs(int count, double startGHz, double endGHz);
     static TouchstonePoint _getInterpolatedPoint(const std::vector<TouchstonePoint>& points, double freqGHz);

@@ -289,6 +289,7 @@ MatchRequest buildMatchRequest(const SimulatorModel& m, const CircuitBlock& dut,
     r.minStubmm = m.minStub;
     r.minLnH = m.minSeL;
     r.minCpF = m.minSeC;
+    r.shuntRanges = MatchRequest::ShuntRanges{m.minShL, m.maxShL, m.minShC, m.maxShC};
     r.maxTLmm = prep.maxTLMm;
     r.maxStubmm = prep.maxStubMm;
     r.componentType = m.matchComponentType;

@@ -139,15 +139,45 @@ class TestAutoMatch : public QObject {
     void z2peDeviceGetsItsClosedFormSectionsFirst() {
         Tab t;
         QSignalSpy done(&t.runner(), &IdealMatchRunner::finished);
-        t.state.loadExample2PortMatchingZ2PE();  // "MLIN": the general search with its Z2P_E stages
+        t.state.loadExample2PortMatchingZ2PE();  // "MLIN" with automatic topology and family
         QVERIFY(done.wait(60000));
-        QVERIFY2(t.m().lastMatchResult.has_value(), qPrintable(t.messages().join(" | ")));
-        for (const auto& b : t.m().inputBlocks) QVERIFY(b.isTLine());
+        // The closed-form single stub at each port, placed inside the call: stub then line from the
+        // input port, line then stub from the device.
+        QVERIFY2(t.messages().contains("MLIN Smith match complete ."), qPrintable(t.messages().join(" | ")));
+        QVERIFY(t.m().z2peMlinMatched);
+        QVERIFY(!t.m().lastMatchResult.has_value());
+        auto kinds = [](const std::vector<CircuitBlock>& chain) {
+            std::vector<BlockType> k;
+            for (const auto& b : chain) k.push_back(b.type);
+            return k;
+        };
+        const std::vector stubLine{BlockType::shuntStubOpen, BlockType::seriesLine};
+        const std::vector lineStub{BlockType::seriesLine, BlockType::shuntStubOpen};
+        QVERIFY(kinds(t.m().inputBlocks) == stubLine);
+        QVERIFY(kinds(t.m().outputBranches[2]) == lineStub);
+        for (const auto& p : t.m().simPoints)
+            if (std::abs(p.freq - 4.0) < 1e-6)
+                QVERIFY2(p.sParams[0].abs() < 0.1, qPrintable(QString::number(p.sParams[0].abs())));
+        const auto autoIds = ids(t.m().inputBlocks);
 
+        // Topologies chosen by hand: the manual layout, shunt at the device on both sides.
+        t.m().isAutoTopology = false;
+        t.m().inputTopology = MatchTopology::l_sh_dut;
+        t.m().outputTopologies = {{1, MatchTopology::l_sh_dut}};
+        t.said.clear();
+        t.runner().run();
+        QCOMPARE(done.size(), 2);
+        QCOMPARE(t.messages().value(0), QString("MLIN Smith match (manual topology) complete."));
+        QVERIFY(kinds(t.m().inputBlocks) == lineStub);
+        QVERIFY(kinds(t.m().outputBranches[2]) == stubLine);
+        t.state.undo();
+        QCOMPARE(ids(t.m().inputBlocks), autoIds);
+
+        t.m().isAutoTopology = true;
         t.m().matchComponentType = "L/C";
         t.said.clear();
         t.runner().run();
-        QCOMPARE(done.size(), 2);  // the closed-form run finishes inside the call
+        QCOMPARE(done.size(), 3);  // the closed-form run finishes inside the call
         QCOMPARE(t.messages(), QStringList{"L/C Smith matching complete (L-network)."});
         QVERIFY(t.m().z2peLcMatched);
         QCOMPARE(t.m().inputBlocks.size(), std::size_t(2));
@@ -155,6 +185,20 @@ class TestAutoMatch : public QObject {
         QVERIFY(t.view.findChild<QPushButton*>("matchRealButton")->isEnabled());
         t.state.undo();
         QVERIFY(t.m().inputBlocks.front().isTLine());
+    }
+
+    void z2peMlinWithoutClosedFormFallsBackToTheSearch() {
+        Tab t;
+        QSignalSpy done(&t.runner(), &IdealMatchRunner::finished);
+        t.state.loadExample2PortMatchingZ2PE();
+        QVERIFY(done.wait(60000));
+        // No stub fits a 0.1 mm range: the general search with its Z2P_E stages takes over.
+        t.m().maxStub = 0.1;
+        t.said.clear();
+        t.runner().run();
+        QVERIFY(done.wait(60000));
+        QVERIFY2(t.m().lastMatchResult.has_value(), qPrintable(t.messages().join(" | ")));
+        for (const auto& b : t.m().inputBlocks) QVERIFY(b.isTLine());
     }
 
     void refusalsChangeNothing() {

@@ -62,12 +62,31 @@ TEST(MatchOptimizer, GridSnap) {
     EXPECT_EQ(P::snap(-0.5e-12, false), 0.0);
 }
 
+TEST(MatchOptimizer, ShuntElementsKeepTheirOwnRanges) {
+    // 25 + j10 ohm wants about 3.2 pF at the port; a shunt range of 0.2 ... 1 pF must hold anyway,
+    // while the series inductor keeps the wide series range.
+    const auto pts = loadAt1G({25, 10});
+    MatchRandom rng(3);
+    OptimizeInputs in = lcSearch(pts, CircuitConfig::seriesL, MatchTopology::pi_type);
+    in.bounds.shunt = ShuntBounds{0.2e-12, 1e-12, 0.6e-9, 56e-9};
+    in.seed = {5e-12, 5e-9, 5e-12};
+    in.random = &rng;
+    const std::vector<double> v = P::optimize(in);
+    ASSERT_EQ(v.size(), 3u);
+    for (std::size_t i : {0u, 2u}) {
+        EXPECT_GE(v[i], 0.2e-12);
+        EXPECT_LE(v[i], 1e-12);
+    }
+    EXPECT_GE(v[1], 0.6e-9);
+    EXPECT_LE(v[1], 56e-9);
+}
+
 TEST(MatchOptimizer, LumpedSearchMatchesOnTheGridWithinBounds) {
     const auto pts = loadAt1G({25, 10});
     for (const CircuitConfig f : {CircuitConfig::seriesL, CircuitConfig::seriesC}) {
         MatchRandom rng(7);
         OptimizeInputs in = lcSearch(pts, f, MatchTopology::l_sh_port);
-        in.seed = {100e-12, 100e-9};  // outside the bounds: the search still starts from it
+        in.seed = {100e-12, 100e-9};  // outside the bounds: brought into them
         if (f == CircuitConfig::seriesC) std::swap(in.seed[0], in.seed[1]);
         in.random = &rng;
         const std::vector<double> v = P::optimize(in);

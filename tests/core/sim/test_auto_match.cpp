@@ -168,6 +168,12 @@ TEST(AutoMatchRequest, UnitsCapsAndPortChecks) {
     EXPECT_NEAR(r.subHmm, 0.508, 1e-12);
     EXPECT_FALSE(r.tJunctionOverride.has_value());
     EXPECT_EQ(r.outputPorts, std::vector<int>{1});
+    // The shunt ranges travel in their own units, apart from the series ones.
+    ASSERT_TRUE(r.shuntRanges.has_value());
+    EXPECT_EQ(r.shuntRanges->minLnH, m.minShL);
+    EXPECT_EQ(r.shuntRanges->maxLnH, m.maxShL);
+    EXPECT_EQ(r.shuntRanges->minCpF, m.minShC);
+    EXPECT_EQ(r.shuntRanges->maxCpF, m.maxShC);
     MatchBand bad = b;
     bad.ports = {2};
     EXPECT_THROW(buildMatchRequest(m, *m.dutBlock, bad, prep, true, MatchTopology::l_sh_port, {}), Error);

@@ -3,27 +3,11 @@
 #include <cmath>
 
 #include "sim/z2p_runs.h"
+#include "z2pe_test_device.h"
 
 using namespace korvex;
 
 namespace {
-
-Complex gammaOf(const Complex& z) {
-    return (z - Complex(50.0)) / (z + Complex(50.0));
-}
-
-SimulatorModel z2pe(const Complex& zs, const Complex& zl, const char* name = "Z2P_E") {
-    std::vector<TouchstonePoint> pts;
-    for (double f : {0.9, 1.0, 1.1})
-        pts.emplace_back(f, SParamList{gammaOf(zs), Complex(), Complex(), gammaOf(zl)});
-    SimulatorModel m;
-    m.dutBlock = CircuitBlock{.id = "DUT_SNP", .type = BlockType::s2p, .s2pFile = makeRFFile(name, pts)};
-    m.startFreq = 0.9;
-    m.endFreq = 1.1;
-    m.numPoints = 21;
-    m.tuneFreq = 1.0;
-    return m;
-}
 
 double s11At(const std::vector<TouchstonePoint>& pts, double f) {
     for (const auto& p : pts)
@@ -34,7 +18,7 @@ double s11At(const std::vector<TouchstonePoint>& pts, double f) {
 }  // namespace
 
 TEST(Z2PLCRun, TenOhmsToFiftyAtOneGigahertz) {
-    SimulatorModel m = z2pe(Complex(10, 0), Complex(10, 0));
+    SimulatorModel m = z2peSimulator(Complex(10, 0), Complex(10, 0));
     int sims = 0;
     m.onSimulated = [&](const SimulationOutput&) { ++sims; };
     std::vector<double> steps;
@@ -59,12 +43,12 @@ TEST(Z2PLCRun, TenOhmsToFiftyAtOneGigahertz) {
 }
 
 TEST(Z2PLCRun, RefusalsLeaveTheCircuit) {
-    SimulatorModel measured = z2pe(Complex(10, 0), Complex(10, 0), "meas.s2p");
+    SimulatorModel measured = z2peSimulator(Complex(10, 0), Complex(10, 0), "meas.s2p");
     int reports = 0;
     EXPECT_FALSE(
         Z2PRuns::runZ2PLCStyleAutoMatching(measured, [&](const std::string&, double) { ++reports; }));
     EXPECT_EQ(reports, 0);
-    SimulatorModel matched = z2pe(Complex(50, 0), Complex(10, 0));
+    SimulatorModel matched = z2peSimulator(Complex(50, 0), Complex(10, 0));
     std::vector<double> steps;
     EXPECT_FALSE(Z2PRuns::runZ2PLCStyleAutoMatching(
         matched, [&](const std::string&, double v) { steps.push_back(v); }));

@@ -12,6 +12,7 @@
 
 #include "chart/rf_graph_screen_state.h"
 #include "sim/auto_match.h"
+#include "sim/z2p_mlin_runs.h"
 #include "sim/z2p_runs.h"
 #include "simulator/tools_tab_state.h"
 
@@ -79,25 +80,37 @@ void IdealMatchRunner::run() {
     const int generation = ++generation_;
     openDialog();
 
-    // The Z2P_E device first gets its closed-form L/C section: it is quick and runs here, on the
-    // circuit itself, after the reset that one Undo reverses.
+    // The Z2P_E device first gets its closed-form network: it is quick and runs here, on the circuit
+    // itself, after the reset that one Undo reverses. When it finds nothing the search below runs.
     bool reset = false;
-    if (dut.s2pFile && dut.s2pFile->name == "Z2P_E" && m.isAutoCircuitCfg && m.isAutoTopology &&
-        m.matchComponentType == "L/C") {
-        resetForMatch(m, dut, activePort);
-        reset = true;
-        const bool placed =
-            Z2PRuns::runZ2PLCStyleAutoMatching(m, [this](const std::string& text, double value) {
+    if (dut.s2pFile && dut.s2pFile->name == "Z2P_E") {
+        const bool autoBoth = m.isAutoCircuitCfg && m.isAutoTopology;
+        const bool mlin = m.matchComponentType == "MLIN";
+        if (mlin || autoBoth) {
+            resetForMatch(m, dut, activePort);
+            reset = true;
+            const auto progress = [this](const std::string& text, double value) {
                 std::lock_guard lock(shared_->mutex);
                 shared_->text = text;
                 shared_->value = value;
-            });
-        if (placed) {
-            m.z2peLcMatched = true;
-            state_->runSimulation();
-            emit state_->message("L/C Smith matching complete (L-network).", kPlain, 2000);
-            cleanUp();
-            return;
+            };
+            const char* done = nullptr;
+            if (mlin && autoBoth) {
+                if (Z2PMlinRuns::runZ2PStyleAutoMatching(m, progress)) done = "MLIN Smith match complete .";
+            } else if (mlin) {
+                if (Z2PMlinRuns::runZ2PStyleManualMatching(m, m.inputTopology, m.outputTopologies, progress))
+                    done = "MLIN Smith match (manual topology) complete.";
+            } else if (Z2PRuns::runZ2PLCStyleAutoMatching(m, progress)) {
+                done = "L/C Smith matching complete (L-network).";
+            }
+            if (done) {
+                (mlin ? m.z2peMlinMatched : m.z2peLcMatched) = true;
+                state_->runSimulation();
+                emit state_->message(done, kPlain, 2000);
+                if (mlin) warnAtRangeMax();
+                cleanUp();
+                return;
+            }
         }
     }
 
@@ -125,11 +138,7 @@ void IdealMatchRunner::run() {
                 emit state_->message(
                     w.outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!",
                     kPlain, 2000);
-                if (model.matchComponentType == "MLIN" && _isMlinMatchAtTuningRangeMax(model))
-                    emit state_->message(
-                        "T-line length reached the Tuning Range max. Consider increasing the "
-                        "T-Line max range in Tuning Range Config.",
-                        kRed, 2000);
+                warnAtRangeMax();
             } else {
                 state_->runSimulation();
                 emit state_->message("Matching Failed. Try adjusting range or frequency.", kPlain, 2000);
@@ -154,6 +163,15 @@ void IdealMatchRunner::run() {
         }
         return out;
     }));
+}
+
+void IdealMatchRunner::warnAtRangeMax() {
+    const SimulatorModel& model = state_->model();
+    if (model.matchComponentType == "MLIN" && _isMlinMatchAtTuningRangeMax(model))
+        emit state_->message(
+            "T-line length reached the Tuning Range max. Consider increasing the T-Line max range in "
+            "Tuning Range Config.",
+            kRed, 2000);
 }
 
 void IdealMatchRunner::cancel() {

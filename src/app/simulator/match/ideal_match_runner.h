@@ -54,6 +54,8 @@ class IdealMatchRunner : public QObject {
     void openDialog();
     void refreshDialog();
     void cleanUp();
+    // The red hint that an MLIN match hit the longest line the ranges allow.
+    void warnAtRangeMax();
 
     ToolsTabState* state_;
     QPointer<QWidget> window_;
