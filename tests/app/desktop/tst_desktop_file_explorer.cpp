@@ -27,7 +27,8 @@ struct Tree {
     DesktopFileExplorerState::Clock::time_point now{DesktopFileExplorerState::Clock::time_point{} + 100s};
 
     Tree() {
-        QObject::connect(&state, &DesktopFileExplorerState::message, [this](const QString& m) { messages << m; });
+        QObject::connect(&state, &DesktopFileExplorerState::message,
+                         [this](const QString& m) { messages << m; });
         state.prompts.askName = [this](const QString&, const QString&, const QString&, const QString&) {
             return nameReply;
         };
@@ -55,7 +56,9 @@ struct Tree {
         state.loadDirectory(folder);
         return QTest::qWaitFor([&] { return !state.loading(); }, 5000);
     }
-    bool relisted() { return QTest::qWaitFor([&] { return !state.loading(); }, 5000); }
+    bool relisted() {
+        return QTest::qWaitFor([&] { return !state.loading(); }, 5000);
+    }
     ExplorerRow row(const QString& name) const {
         for (const auto& r : state.entries())
             if (r.name == name) return r;
@@ -261,7 +264,8 @@ class TestDesktopFileExplorer : public QObject {
         view.resize(360, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QVERIFY(QTest::qWaitFor([&] { return !view.state()->currentPath().isEmpty() && !view.state()->loading(); }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !view.state()->currentPath().isEmpty() && !view.state()->loading(); }));
         QDir(dir.path()).mkpath("sub");
         QFile(dir.filePath("a.s2p")).open(QIODevice::WriteOnly);
         QFile(dir.filePath("b.s2p")).open(QIODevice::WriteOnly);
@@ -322,7 +326,8 @@ class TestDesktopFileExplorer : public QObject {
         view.resize(360, 500);
         QDir(dir.path()).mkpath("data");
         QDir(dir.path()).mkpath("data2");
-        for (const char* n : {"a.s2p", "b.s2p", "c.s2p", "x.s2p"}) QFile(dir.filePath(n)).open(QIODevice::WriteOnly);
+        for (const char* n : {"a.s2p", "b.s2p", "c.s2p", "x.s2p"})
+            QFile(dir.filePath(n)).open(QIODevice::WriteOnly);
         QFile(dir.filePath("data/x.s2p")).open(QIODevice::WriteOnly);
         DesktopFileExplorerState& s = *view.state();
         view.show();
@@ -333,7 +338,8 @@ class TestDesktopFileExplorer : public QObject {
         ExplorerListView* list = view.listView();
         auto item = [&](const char* n) { return list->itemForPath(dir.filePath(n)); };
 
-        for (const char* n : {"a.s2p", "b.s2p", "c.s2p"}) s.onItemSingleClick(*s.rowOf(dir.filePath(n)), true, false);
+        for (const char* n : {"a.s2p", "b.s2p", "c.s2p"})
+            s.onItemSingleClick(*s.rowOf(dir.filePath(n)), true, false);
         s.prepareContextMenu(*s.rowOf(dir.filePath("data")));  // unselected: it becomes the selection alone
         for (const char* n : {"a.s2p", "b.s2p"}) s.onItemSingleClick(*s.rowOf(dir.filePath(n)), true, false);
         // A folder and two files selected: a selected file carries the two files only.

@@ -40,7 +40,8 @@ struct Bench {
     bool press(const char* button) {
         const int before = messages.size();
         find<QPushButton>(button)->click();
-        return QTest::qWaitFor([&] { return messages.size() > before && !messages.last().startsWith("Saving "); }, 20000);
+        return QTest::qWaitFor(
+            [&] { return messages.size() > before && !messages.last().startsWith("Saving "); }, 20000);
     }
     bool connect() {
         find<QPushButton>("connectButton")->click();
@@ -63,16 +64,23 @@ class TestVnaSection : public QObject {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("label");
         const QString dots = QString::fromUtf8("\u2026");
-        QTest::newRow("disconnected") << int(VnaState::disconnected) << "" << "Disconnected";
-        QTest::newRow("connecting") << int(VnaState::connecting) << "ignored" << "Connecting" + dots;
+        QTest::newRow("disconnected") << int(VnaState::disconnected) << ""
+                                      << "Disconnected";
+        QTest::newRow("connecting") << int(VnaState::connecting) << "ignored"
+                                    << "Connecting" + dots;
         QTest::newRow("error of 24") << int(VnaState::error) << QString(24, 'e') << QString(24, 'e');
         QTest::newRow("error of 25") << int(VnaState::error) << QString(25, 'e') << QString(24, 'e') + dots;
-        QTest::newRow("no comma") << int(VnaState::connected) << "Connected" << "Connected [ENA]";
-        QTest::newRow("ena") << int(VnaState::connected) << "Keysight, E5071C ,MY1,A.1" << "E5071C [ENA]";
-        QTest::newRow("pna in serial") << int(VnaState::connected) << "Keysight,X,N5247,1" << "X [PNA]";
+        QTest::newRow("no comma") << int(VnaState::connected) << "Connected"
+                                  << "Connected [ENA]";
+        QTest::newRow("ena") << int(VnaState::connected) << "Keysight, E5071C ,MY1,A.1"
+                             << "E5071C [ENA]";
+        QTest::newRow("pna in serial") << int(VnaState::connected) << "Keysight,X,N5247,1"
+                                       << "X [PNA]";
         // The label's own short list: N5264 chooses PNA command chains in the service but not here.
-        QTest::newRow("n5264") << int(VnaState::connected) << "K,N5264A,1,2" << "N5264A [ENA]";
-        QTest::newRow("long model") << int(VnaState::connected) << "K,ABCDEFGHIJKLMNOPQRS,1" << "ABCDEFGHIJKLMNOPQR" + dots + " [ENA]";
+        QTest::newRow("n5264") << int(VnaState::connected) << "K,N5264A,1,2"
+                               << "N5264A [ENA]";
+        QTest::newRow("long model") << int(VnaState::connected) << "K,ABCDEFGHIJKLMNOPQRS,1"
+                                    << "ABCDEFGHIJKLMNOPQR" + dots + " [ENA]";
     }
     void statusLabel() {
         QFETCH(int, state);
@@ -101,10 +109,15 @@ class TestVnaSection : public QObject {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("ports");
         QTest::addColumn<QString>("message");
-        QTest::newRow("three for two") << "S2P" << "1,2,3" << "Port count mismatch: 2 ports required for S2P";
-        QTest::newRow("not a number") << "S2P" << "1,x"
+        QTest::newRow("three for two") << "S2P"
+                                       << "1,2,3"
+                                       << "Port count mismatch: 2 ports required for S2P";
+        QTest::newRow("not a number") << "S2P"
+                                      << "1,x"
                                       << "Invalid port numbers. Use comma-separated integers (e.g. 1,2).";
-        QTest::newRow("one for four") << "S4P" << "1" << "Port count mismatch: 4 ports required for S4P";
+        QTest::newRow("one for four") << "S4P"
+                                      << "1"
+                                      << "Port count mismatch: 4 ports required for S4P";
     }
     void portChecksStopTheSave() {
         QFETCH(QString, format);
@@ -142,7 +155,9 @@ class TestVnaSection : public QObject {
         b.find<QLineEdit>("fileNameField")->setText("meas.old.s2p");
         QVERIFY(b.press("saveSnpButton"));
         QCOMPARE(b.messages.last(), QString("Saved: meas.old.s4p"));
-        QCOMPARE(_parseContent("meas.old.s4p", readFile(b.dir.filePath("meas.old.s4p"))).s2pData[0].sParams.size(), 16u);
+        QCOMPARE(
+            _parseContent("meas.old.s4p", readFile(b.dir.filePath("meas.old.s4p"))).s2pData[0].sParams.size(),
+            16u);
 
         b.find<QLineEdit>("fileNameField")->clear();
         QVERIFY(b.press("savePngButton"));
