@@ -36,6 +36,16 @@ QStringList toQt(const std::vector<std::string>& items) {
     return out;
 }
 
+// Copies or moves one entry into a folder under its first free name there.
+void transferInto(const QString& path, const std::filesystem::path& folder, bool copy) {
+    const auto source = toFs(path);
+    const auto dest = ex::resolveDestPath(source, folder);
+    if (copy)
+        ex::copyEntry(source, dest);
+    else
+        ex::moveEntry(source, dest);
+}
+
 // Runs one file operation; a failure becomes the user's message with its cause appended.
 template <typename Fn>
 bool attempt(DesktopFileExplorerState& state, const QString& prefix, Fn&& fn) {
@@ -255,14 +265,8 @@ void DesktopFileExplorerState::_paste() {
     const bool cut = *clipOp_ == ExplorerClipOp::cut;
     const auto folder = toFs(currentPath_);
     for (const QString& path : clipPaths_) {
-        attempt(*this, QString("Paste failed for %1: ").arg(nameOf(path)), [&] {
-            const auto source = toFs(path);
-            const auto dest = ex::resolveDestPath(source, folder);
-            if (cut)
-                ex::moveEntry(source, dest);
-            else
-                ex::copyEntry(source, dest);
-        });
+        attempt(*this, QString("Paste failed for %1: ").arg(nameOf(path)),
+                [&] { transferInto(path, folder, !cut); });
     }
     if (cut) {
         clipOp_.reset();
@@ -274,14 +278,7 @@ void DesktopFileExplorerState::_paste() {
 void DesktopFileExplorerState::_moveOrCopyToDir(const QStringList& paths, const QString& folder, bool copy) {
     const auto target = toFs(folder);
     for (const QString& path : paths) {
-        attempt(*this, copy ? "Copy failed: " : "Move failed: ", [&] {
-            const auto source = toFs(path);
-            const auto dest = ex::resolveDestPath(source, target);
-            if (copy)
-                ex::copyEntry(source, dest);
-            else
-                ex::moveEntry(source, dest);
-        });
+        attempt(*this, copy ? "Copy failed: " : "Move failed: ", [&] { transferInto(path, target, copy); });
     }
     relist();
 }

@@ -24,28 +24,20 @@ ExplorerIcon explorerFileIcon(const QString& name) {
 
 namespace {
 
-// A page with a folded corner on the 24-unit grid.
-QPainterPath page() {
+QPainterPath closedPath(std::initializer_list<QPointF> points) {
     QPainterPath p;
-    p.moveTo(5, 2);
-    p.lineTo(14, 2);
-    p.lineTo(19, 7);
-    p.lineTo(19, 22);
-    p.lineTo(5, 22);
+    p.addPolygon(QPolygonF(points));
     p.closeSubpath();
     return p;
 }
 
+// A page with a folded corner on the 24-unit grid.
+QPainterPath page() {
+    return closedPath({{5, 2}, {14, 2}, {19, 7}, {19, 22}, {5, 22}});
+}
+
 QPainterPath folder() {
-    QPainterPath p;
-    p.moveTo(2, 6);
-    p.lineTo(9, 6);
-    p.lineTo(11, 8);
-    p.lineTo(22, 8);
-    p.lineTo(22, 19);
-    p.lineTo(2, 19);
-    p.closeSubpath();
-    return p;
+    return closedPath({{2, 6}, {9, 6}, {11, 8}, {22, 8}, {22, 19}, {2, 19}});
 }
 
 }  // namespace
@@ -77,18 +69,6 @@ QPixmap explorerIconPixmap(ExplorerIcon icon, int size, const QColor& color) {
             p.drawLine(QPointF(4, 12), QPointF(20, 12));
             p.drawLine(QPointF(4, 12), QPointF(10, 6));
             p.drawLine(QPointF(4, 12), QPointF(10, 18));
-            break;
-        case ExplorerIcon::bookmarkAdd:
-            p.drawPath([] {
-                QPainterPath b;
-                b.moveTo(6, 3);
-                b.lineTo(18, 3);
-                b.lineTo(18, 21);
-                b.lineTo(12, 16);
-                b.lineTo(6, 21);
-                b.closeSubpath();
-                return b;
-            }());
             break;
         default: {
             p.drawPath(page());

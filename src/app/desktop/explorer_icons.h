@@ -7,20 +7,7 @@
 namespace korvex {
 
 // The explorer's row icons, drawn so that they need no image files.
-enum class ExplorerIcon {
-    folder,
-    zip,
-    chart,
-    tune,
-    image,
-    pdf,
-    settings,
-    table,
-    file,
-    back,
-    bookmarkAdd,
-    newFolder
-};
+enum class ExplorerIcon { folder, zip, chart, tune, image, pdf, settings, table, file, back, newFolder };
 
 // The icon a file row shows, by its lower-cased name's ending (first match wins).
 ExplorerIcon explorerFileIcon(const QString& name);

@@ -350,43 +350,33 @@ void VnaSection::_saveSnp() {
     const QString path = freePath(QString(".s%1p").arg(n));
     if (path.isEmpty()) return;
     say("Saving " + snpFormat_ + ellipsis());
-    QFuture<VnaResult> future;
-    try {
-        future = vna_.saveSnpFile(path, n, QList<int>(ports.ports.begin(), ports.ports.end()));
-    } catch (const VnaStateError&) {
-        return say("VNA not connected");
-    }
-    pending_.insert(path);
-    future.then(this, [this, path](const VnaResult& result) {
-        pending_.remove(path);
-        if (!result.error) {
-            say("Saved: " + QFileInfo(path).fileName() + tagSuffix(result.option));
-            if (hooks_.refreshExplorer) hooks_.refreshExplorer();
-        } else {
-            say("SNP save failed: " + *result.error);
-        }
-    });
+    const QList<int> list(ports.ports.begin(), ports.ports.end());
+    runSave(
+        path, [&] { return vna_.saveSnpFile(path, n, list); }, "Saved: ", "SNP save failed: ");
 }
 
 void VnaSection::_savePng() {
     if (vna_.state().state != VnaState::connected) return say("VNA not connected");
     const QString path = freePath(".PNG");
     if (path.isEmpty()) return;
+    runSave(
+        path, [&] { return vna_.getImage(path); }, "PNG saved: ", "Save PNG failed: ");
+}
+
+void VnaSection::runSave(const QString& path, const std::function<QFuture<VnaResult>()>& start,
+                         const QString& savedText, const QString& failedText) {
     QFuture<VnaResult> future;
     try {
-        future = vna_.getImage(path);
+        future = start();
     } catch (const VnaStateError&) {
         return say("VNA not connected");
     }
     pending_.insert(path);
-    future.then(this, [this, path](const VnaResult& result) {
+    future.then(this, [this, path, savedText, failedText](const VnaResult& result) {
         pending_.remove(path);
-        if (!result.error) {
-            say("PNG saved: " + QFileInfo(path).fileName() + tagSuffix(result.option));
-            if (hooks_.refreshExplorer) hooks_.refreshExplorer();
-        } else {
-            say("Save PNG failed: " + *result.error);
-        }
+        if (result.error) return say(failedText + *result.error);
+        say(savedText + QFileInfo(path).fileName() + tagSuffix(result.option));
+        if (hooks_.refreshExplorer) hooks_.refreshExplorer();
     });
 }
 

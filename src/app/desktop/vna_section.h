@@ -74,6 +74,9 @@ class VnaSection : public QWidget {
     // The first free path for base name `base`, or empty (after a message) for a name that is not
     // one path component.
     QString freePath(const QString& ext);
+    // Starts a save into `path`, which stays reserved until the service answers, and reports it.
+    void runSave(const QString& path, const std::function<QFuture<VnaResult>()>& start,
+                 const QString& savedText, const QString& failedText);
 
     VnaService& vna_;
     VnaSectionHooks hooks_;
