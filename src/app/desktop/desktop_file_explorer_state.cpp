@@ -46,6 +46,16 @@ void transferInto(const QString& path, const std::filesystem::path& folder, bool
         ex::moveEntry(source, dest);
 }
 
+// Runs one file operation; a failure is added to `messages` with its cause appended.
+template <typename Fn>
+void collect(QStringList& messages, const QString& prefix, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        messages << prefix + QString::fromStdString(e.what());
+    }
+}
+
 // Runs one file operation; a failure becomes the user's message with its cause appended.
 template <typename Fn>
 bool attempt(DesktopFileExplorerState& state, const QString& prefix, Fn&& fn) {
@@ -263,24 +273,41 @@ void DesktopFileExplorerState::_cutSelected() {
 void DesktopFileExplorerState::_paste() {
     if (clipPaths_.isEmpty() || !clipOp_ || currentPath_.isEmpty()) return;
     const bool cut = *clipOp_ == ExplorerClipOp::cut;
-    const auto folder = toFs(currentPath_);
-    for (const QString& path : clipPaths_) {
-        attempt(*this, QString("Paste failed for %1: ").arg(nameOf(path)),
-                [&] { transferInto(path, folder, !cut); });
-    }
+    const QStringList paths = clipPaths_;
     if (cut) {
         clipOp_.reset();
         clipPaths_.clear();
     }
-    relist();
+    runJob([paths, folder = toFs(currentPath_), cut] {
+        QStringList messages;
+        for (const QString& path : paths)
+            collect(messages, QString("Paste failed for %1: ").arg(nameOf(path)),
+                    [&] { transferInto(path, folder, !cut); });
+        return messages;
+    });
 }
 
 void DesktopFileExplorerState::_moveOrCopyToDir(const QStringList& paths, const QString& folder, bool copy) {
-    const auto target = toFs(folder);
-    for (const QString& path : paths) {
-        attempt(*this, copy ? "Copy failed: " : "Move failed: ", [&] { transferInto(path, target, copy); });
-    }
-    relist();
+    runJob([paths, target = toFs(folder), copy] {
+        QStringList messages;
+        for (const QString& path : paths)
+            collect(messages,
+                    copy ? "Copy failed: " : "Move failed: ", [&] { transferInto(path, target, copy); });
+        return messages;
+    });
+}
+
+void DesktopFileExplorerState::runJob(std::function<QStringList()> job) {
+    ++jobs_;
+    emit changed();
+    auto* watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        --jobs_;
+        for (const QString& m : watcher->result()) emit message(m);
+        relist();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(job)));
 }
 
 // ------------------------------------------------------------------ rename, delete, new folder
@@ -303,12 +330,14 @@ void DesktopFileExplorerState::_deleteEntities(const std::vector<ExplorerRow>& r
     std::vector<std::string> names;
     for (const auto& r : rows) names.push_back(r.name.toStdString());
     if (!prompts.confirmDelete(QString::fromStdString(ex::deleteQuestion(names)))) return;
-    for (const auto& r : rows) {
-        if (attempt(*this, QString("Delete failed for %1: ").arg(r.name),
-                    [&] { ex::deleteEntry(toFs(r.path)); }))
-            selection_.remove(r.path.toStdString());
-    }
-    relist();
+    // The listing that follows empties the selection, the deleted paths with it.
+    runJob([rows] {
+        QStringList messages;
+        for (const auto& r : rows)
+            collect(messages, QString("Delete failed for %1: ").arg(r.name),
+                    [&] { ex::deleteEntry(toFs(r.path)); });
+        return messages;
+    });
 }
 
 void DesktopFileExplorerState::_createNewFolder() {

@@ -44,8 +44,8 @@ struct ExplorerPrompts {
 };
 
 // The file explorer's data and operations: the folder shown and its rows, the selection, the
-// explorer's own clipboard and the bookmarks. Folders are listed on a worker; file operations run
-// where the user acted and report each failure as a message.
+// explorer's own clipboard and the bookmarks. Listings, pastes, drops and deletes run on workers,
+// so a large folder never holds the window; each failure is reported as a message.
 class DesktopFileExplorerState : public QObject {
     Q_OBJECT
   public:
@@ -72,6 +72,8 @@ class DesktopFileExplorerState : public QObject {
     // Grows with every listing that replaced the entries, so that views rebuild only then.
     quint64 entriesVersion() const { return entriesVersion_; }
     bool loading() const { return loading_; }
+    // True while a folder is listed or a paste, drop or delete is under way.
+    bool busy() const { return loading_ || jobs_ > 0; }
     std::optional<QString> error() const { return error_; }
     QStringList selectedPaths() const;
     bool isSelected(const QString& path) const;
@@ -122,6 +124,9 @@ class DesktopFileExplorerState : public QObject {
     void finishListing(quint64 ticket, const QString& path, const Listing& result);
     void saveBookmarks();
     void relist() { loadDirectory(currentPath_); }
+    // Runs file operations away from the interface thread; their failures are then shown and
+    // the folder listed again.
+    void runJob(std::function<QStringList()> job);
 
     SettingsStore& settings_;
     QString currentPath_;
@@ -136,6 +141,7 @@ class DesktopFileExplorerState : public QObject {
     QStringList clipPaths_;
     quint64 listings_ = 0;
     quint64 entriesVersion_ = 0;
+    int jobs_ = 0;
 };
 
 }  // namespace korvex

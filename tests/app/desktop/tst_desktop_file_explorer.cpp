@@ -57,7 +57,7 @@ struct Tree {
         return QTest::qWaitFor([&] { return !state.loading(); }, 5000);
     }
     bool relisted() {
-        return QTest::qWaitFor([&] { return !state.loading(); }, 5000);
+        return QTest::qWaitFor([&] { return !state.busy(); }, 5000);
     }
     ExplorerRow row(const QString& name) const {
         for (const auto& r : state.entries())
@@ -290,7 +290,7 @@ class TestDesktopFileExplorer : public QObject {
         QCOMPARE(view.state()->selectedPaths(), QStringList({dir.filePath("a.s2p"), dir.filePath("b.s2p")}));
         QTest::keyClick(view.listView(), Qt::Key_Backspace);
         QCOMPARE(questions, QStringList{"Delete a.s2p, b.s2p?"});
-        QVERIFY(QTest::qWaitFor([&] { return !view.state()->loading(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !view.state()->busy(); }));
         QCOMPARE(view.state()->entries().size(), 1u);
     }
 
@@ -380,10 +380,10 @@ class TestDesktopFileExplorer : public QObject {
         QVERIFY(drop("x.s2p", "data", Qt::ControlModifier));
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath("data/x_copy.s2p")); }));
         QVERIFY(QFileInfo::exists(dir.filePath("x.s2p")));
-        QVERIFY(QTest::qWaitFor([&] { return !s.loading(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !s.busy(); }));
         QVERIFY(drop("x.s2p", "data", Qt::NoModifier));
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath("data/x_copy1.s2p")); }));
-        QVERIFY(QTest::qWaitFor([&] { return !s.loading() && !s.rowOf(dir.filePath("x.s2p")); }));
+        QVERIFY(QTest::qWaitFor([&] { return !s.busy() && !s.rowOf(dir.filePath("x.s2p")); }));
         QVERIFY(s.selectedPaths().isEmpty());
     }
 };
