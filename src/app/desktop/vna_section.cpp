@@ -64,6 +64,20 @@ QPixmap cableIcon() {
     return pm;
 }
 
+// One line that ends in an ellipsis where the panel is too narrow for it; text() stays whole.
+class ElidingLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+};
+
 QLabel* caption(const QString& text) {
     auto* l = new QLabel(text);
     l->setStyleSheet("font-size: 11px; color: #424242;");
@@ -123,7 +137,6 @@ void VnaHelpIcon::_show() {
     bubble->setObjectName("vnaHelpBubble");
     bubble->setAttribute(Qt::WA_DeleteOnClose);
     bubble->setAttribute(Qt::WA_ShowWithoutActivating);
-    bubble->setAttribute(Qt::WA_TranslucentBackground);
     bubble->setMaximumWidth(310);
     bubble->setWordWrap(true);
     // Leading blanks of the continuation lines are kept.
@@ -193,7 +206,7 @@ VnaSection::VnaSection(VnaService& vna, VnaSectionHooks hooks, QWidget* parent)
     dot_ = new QLabel;
     dot_->setObjectName("vnaStatusDot");
     row1->addWidget(dot_);
-    status_ = new QLabel;
+    status_ = new ElidingLabel;
     status_->setObjectName("vnaStatusLabel");
     status_->setMinimumWidth(20);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -296,7 +309,10 @@ void VnaSection::refresh(const VnaInfo& info) {
         w->setEnabled(connected);
     dot_->setPixmap(dotPixmap(dotColour(info.state)));
     status_->setText(_statusLabel(info));
-    status_->setStyleSheet(QString("font-size: 11px; color: %1;").arg(statusColour(info).name()));
+    status_->setStyleSheet(QString("font-size: 11px;"));
+    QPalette palette = status_->palette();
+    palette.setColor(QPalette::WindowText, statusColour(info));
+    status_->setPalette(palette);
 }
 
 QString VnaSection::targetFolder() const {

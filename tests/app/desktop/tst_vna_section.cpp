@@ -165,6 +165,15 @@ class TestVnaSection : public QObject {
         QVERIFY(QFileInfo(b.dir.filePath("DATA.PNG")).size() > 0);
     }
 
+    void theWorkingChainIsNamedInBrackets() {
+        fakeVisaAnalyser().configure(SimConfig::pna());
+        Bench b;
+        QVERIFY(b.connect());
+        QCOMPARE(b.find<QLabel>("vnaStatusLabel")->text(), QString("N5247B [PNA]"));
+        QVERIFY(b.press("savePngButton"));
+        QCOMPARE(b.messages.last(), QString("PNG saved: DATA.PNG [opt1:HCOP:SDUM:DATA?(BMP)]"));
+    }
+
     void twoSavesStartedTogetherNeverShareAName() {
         Bench b;
         QVERIFY(b.connect());
