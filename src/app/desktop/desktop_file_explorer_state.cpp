@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "desktop/fs_paths.h"
 #include "explorer/explorer_files.h"
 #include "platform/settings_store.h"
 
@@ -19,11 +20,11 @@ namespace ex = explorer;
 namespace {
 
 std::filesystem::path toFs(const QString& s) {
-    return std::filesystem::path(s.toStdU16String());
+    return toFsPath(s);
 }
 
 QString fromFs(const std::filesystem::path& p) {
-    return QString::fromStdU16String(p.u16string());
+    return fromFsPath(p);
 }
 
 QString nameOf(const QString& path) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "desktop/fs_paths.h"
 #include "explorer/instrument_file_names.h"
 
 namespace korvex {
