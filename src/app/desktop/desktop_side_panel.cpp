@@ -1,20 +1,221 @@
 #include "desktop/desktop_side_panel.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QFuture>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
+#include "converter/converter_tab.h"
+#include "desktop/desktop_file_explorer.h"
+#include "desktop/explorer_icons.h"
+#include "desktop/vna_section.h"
+#include "platform/settings_store.h"
+#include "rf/touchstone_reader.h"
+#include "simulator/tools_tab_state.h"
 
 namespace korvex {
 
-DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open, QWidget* parent)
+namespace {
+
+constexpr int kPlotTab = 1, kConverterTab = 2, kSimulatorTab = 3;
+
+QFrame* divider() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet("color: #E0E0E0;");
+    return line;
+}
+
+// A Touchstone file read and parsed away from the interface thread.
+struct ReadResult {
+    RFFilePtr file;
+    QString error;
+};
+
+ReadResult readTouchstone(const QString& path) {
+    ReadResult out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        out.error = f.errorString();
+        return out;
+    }
+    const QByteArray bytes = f.readAll();
+    try {
+        const QString name = QFileInfo(path).fileName();
+        out.file = std::make_shared<RFFile>(_parseContent(
+            name.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+        out.file->path = path.toStdString();
+    } catch (const std::exception& e) {
+        out.error = QString::fromStdString(e.what());
+    }
+    return out;
+}
+
+}  // namespace
+
+DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open, QWidget* parent,
+                                   VnaService* vna, SettingsStore* settings)
     : QWidget(parent), onOpenPaths(std::move(open)) {
     setObjectName("desktopSidePanel");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet("#desktopSidePanel { background: #F5F5F5; }");
-    auto* l = new QVBoxLayout(this);
-    auto* heading = new QLabel("Files");
-    heading->setStyleSheet("font-weight: 700; color: #424242;");
-    l->addWidget(heading);
-    l->addStretch(1);
+    if (!settings) {
+        ownSettings_ = std::make_unique<SettingsStore>();
+        settings = ownSettings_.get();
+    }
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    VnaSectionHooks hooks;
+    hooks.folder = [this] { return currentFolder(); };
+    hooks.refreshExplorer = [this] { refreshExplorer(); };
+    hooks.snack = [this](const QString& text) { snack(text); };
+    vna_ = new VnaSection(vna ? *vna : VnaService::instance(), std::move(hooks));
+    col->addWidget(vna_);
+    col->addWidget(divider());
+
+    auto* header = new QWidget;
+    header->setObjectName("filesHeader");
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet("#filesHeader { background: #ECEFF1; }");
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(8, 4, 8, 4);
+    headerRow->setSpacing(6);
+    auto* icon = new QLabel;
+    icon->setPixmap(explorerIconPixmap(ExplorerIcon::folder, 16, explorer_colors::kFolder));
+    headerRow->addWidget(icon);
+    auto* title = new QLabel("Files");
+    title->setStyleSheet("font-weight: 700; color: #212121;");
+    headerRow->addWidget(title);
+    headerRow->addStretch(1);
+    col->addWidget(header);
+
+    explorer_ = new DesktopFileExplorer(*settings);
+    explorer_->state()->onFileSelected = [this](const QString& path) { _onFileSelected(path); };
+    connect(explorer_->state(), &DesktopFileExplorerState::message, this, &DesktopSidePanel::snack);
+    col->addWidget(explorer_, 1);
+
+    auto* host = new QWidget;
+    host->setObjectName("sidePanelColumns");
+    columnHost_ = new QVBoxLayout(host);
+    columnHost_->setContentsMargins(0, 0, 0, 0);
+    columnHost_->setSpacing(0);
+    col->addWidget(host, 1);
+    host->hide();
+}
+
+DesktopSidePanel::~DesktopSidePanel() = default;
+
+void DesktopSidePanel::setTabStates(RFGraphScreenState* graph, ConverterTabState* converter,
+                                    ToolsTabState* tools) {
+    graph_ = graph;
+    converter_ = converter;
+    tools_ = tools;
+}
+
+void DesktopSidePanel::setCurrentTab(int index) {
+    currentTab_ = index;
+    explorer_->state()->tabIndex = index;
+    if (plotColumn_) plotColumn_->setVisible(index == kPlotTab);
+    if (simColumn_) simColumn_->setVisible(index == kSimulatorTab);
+    const bool anyShown = (plotColumn_ && index == kPlotTab) || (simColumn_ && index == kSimulatorTab);
+    columnHost_->parentWidget()->setVisible(anyShown);
+}
+
+void DesktopSidePanel::setColumn(int tab, QWidget* column) {
+    if (tab != kPlotTab && tab != kSimulatorTab) return;
+    QPointer<QWidget>& slot = tab == kPlotTab ? plotColumn_ : simColumn_;
+    if (slot == column) return;
+    if (slot) slot->deleteLater();
+    slot = column;
+    if (column) {
+        columnHost_->addWidget(column);
+        // Keep the Plot column above the Simulator column whatever the order they came in.
+        if (plotColumn_) columnHost_->insertWidget(0, plotColumn_);
+    }
+    setCurrentTab(currentTab_);
+}
+
+QWidget* DesktopSidePanel::column(int tab) const {
+    return tab == kPlotTab ? plotColumn_.data() : tab == kSimulatorTab ? simColumn_.data() : nullptr;
+}
+
+void DesktopSidePanel::loadConfigFile(const QString& path, std::function<void(bool)> done) {
+    if (configLoader)
+        configLoader(path, std::move(done));
+    else if (done)
+        done(false);
+}
+
+void DesktopSidePanel::loadSimConfigFile(const QString& path, std::function<void(bool)> done) {
+    if (simConfigLoader)
+        simConfigLoader(path, std::move(done));
+    else if (done)
+        done(false);
+}
+
+QString DesktopSidePanel::currentFolder() const {
+    return explorer_->state()->currentPath();
+}
+
+void DesktopSidePanel::refreshExplorer() {
+    if (!currentFolder().isEmpty()) explorer_->state()->refresh();
+}
+
+void DesktopSidePanel::snack(const QString& text) {
+    if (!isVisible()) return;
+    if (messageBar_) messageBar_->showMessage(text, MessageBar::kDefault, 2000);
+    emit messageShown(text);
+}
+
+bool DesktopSidePanel::_isSnpFile(const QString& path) {
+    const QString p = path.toLower();
+    for (const char* ext : {".snp", ".s1p", ".s2p", ".s3p", ".s4p"})
+        if (p.endsWith(QLatin1String(ext))) return true;
+    return false;
+}
+
+void DesktopSidePanel::_onFileSelected(const QString& path) {
+    if (!_isSnpFile(path)) return;
+    switch (currentTab_) {
+        case kPlotTab:
+            if (onOpenPaths) onOpenPaths({path});
+            break;
+        case kConverterTab:
+            _loadSnpToConverter(path);
+            break;
+        case kSimulatorTab:
+            _loadSnpToSimulator(path);
+            break;
+        default:
+            break;
+    }
+}
+
+void DesktopSidePanel::_loadSnpToConverter(const QString& path) {
+    QtConcurrent::run(readTouchstone, path).then(this, [this](const ReadResult& read) {
+        if (!read.file) return snack("Cannot load file: " + read.error);
+        // A hand-over that cannot happen is said, never passed over as done.
+        if (!converter_) return snack("Cannot load file: the Converter tab is not ready");
+        converter_->receiveFilesFromPlot({read.file});
+    });
+}
+
+void DesktopSidePanel::_loadSnpToSimulator(const QString& path) {
+    QtConcurrent::run(readTouchstone, path).then(this, [this](const ReadResult& read) {
+        if (!read.file) return snack("Cannot load to Simulator: " + read.error);
+        if (!tools_) return snack("Cannot load to Simulator: the Simulator tab is not ready");
+        tools_->loadSnpFileFromPlot(read.file);
+        snack("Loaded to Simulator: " + QString::fromStdString(read.file->name));
+    });
 }
 
 }  // namespace korvex

@@ -1,24 +1,92 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
+
+class QVBoxLayout;
 
 namespace korvex {
 
-// The desktop side panel at the left of the window; its sections come with their own screens.
+class ConverterTabState;
+class DesktopFileExplorer;
+class MessageBar;
+class RFGraphScreenState;
+class SettingsStore;
+class ToolsTabState;
+class VnaSection;
+class VnaService;
+
+// The column at the left of the window, beside every tab: the instrument section, the file
+// explorer under a "Files" header, and on the Plot and Simulator tabs that tab's column (graph
+// list, configuration row, plot settings), which is only hidden, never rebuilt, on other tabs.
+// It routes a file the explorer opens to the tab shown and owns the configuration loaders that
+// the window calls for dropped ".pcf" and ".pcfs" files. It fills the width the window gives it.
 class DesktopSidePanel : public QWidget {
     Q_OBJECT
   public:
-    explicit DesktopSidePanel(std::function<void(const QStringList&)> onOpenPaths, QWidget* parent = nullptr);
+    using ConfigLoader = std::function<void(const QString& path, std::function<void(bool)> done)>;
 
-    void setCurrentTab(int index) { currentTab_ = index; }
+    // `vna` and `settings` default to the process-wide service and the user's settings store.
+    explicit DesktopSidePanel(std::function<void(const QStringList&)> onOpenPaths, QWidget* parent = nullptr,
+                              VnaService* vna = nullptr, SettingsStore* settings = nullptr);
+    ~DesktopSidePanel() override;
+
+    // The tab states the panel hands files to; any may be null until the tabs exist.
+    void setTabStates(RFGraphScreenState* graph, ConverterTabState* converter, ToolsTabState* tools);
+    void setMessageBar(MessageBar* bar) { messageBar_ = bar; }
+
+    void setCurrentTab(int index);
     int currentTab() const { return currentTab_; }
+
+    // Places a tab's column (tab 1 Plot, 3 Simulator) under the explorer, shown only on that tab.
+    // The panel takes ownership; a column set before for the tab is deleted.
+    void setColumn(int tab, QWidget* column);
+    QWidget* column(int tab) const;
+
+    // The configuration loaders for dropped files; each calls `done` once with whether it loaded.
+    // Without a loader the answer is false.
+    ConfigLoader configLoader;
+    ConfigLoader simConfigLoader;
+    void loadConfigFile(const QString& path, std::function<void(bool)> done);
+    void loadSimConfigFile(const QString& path, std::function<void(bool)> done);
+
+    // The explorer's folder (empty when none is shown yet), a new listing of it, and a transient
+    // message for two seconds while the panel is shown.
+    QString currentFolder() const;
+    void refreshExplorer();
+    void snack(const QString& text);
+
+    DesktopFileExplorer* explorer() const { return explorer_; }
+    VnaSection* vnaSection() const { return vna_; }
 
     std::function<void(const QStringList&)> onOpenPaths;
 
+    // Files of the kinds the panel routes: ".snp" and ".s1p" to ".s4p", in any letter case.
+    static bool _isSnpFile(const QString& path);
+    void _onFileSelected(const QString& path);
+
+  signals:
+    // Every message the panel showed, for whoever follows them.
+    void messageShown(const QString& text);
+
   private:
+    void _loadSnpToConverter(const QString& path);
+    void _loadSnpToSimulator(const QString& path);
+
+    std::unique_ptr<SettingsStore> ownSettings_;
+    QPointer<RFGraphScreenState> graph_;
+    QPointer<ConverterTabState> converter_;
+    QPointer<ToolsTabState> tools_;
+    QPointer<MessageBar> messageBar_;
     int currentTab_ = 0;
+    VnaSection* vna_ = nullptr;
+    DesktopFileExplorer* explorer_ = nullptr;
+    QVBoxLayout* columnHost_ = nullptr;
+    QPointer<QWidget> plotColumn_;
+    QPointer<QWidget> simColumn_;
 };
 
 }  // namespace korvex

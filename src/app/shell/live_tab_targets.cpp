@@ -119,6 +119,8 @@ void LiveTabTargets::showVideoClips() {
 void LiveTabTargets::loadConfigFile(const QString& path, std::function<void(bool)> done) {
     if (sidePanel_ && pending.loadConfigFile)
         pending.loadConfigFile(*sidePanel_, path, std::move(done));
+    else if (sidePanel_)
+        sidePanel_->loadConfigFile(path, std::move(done));
     else
         done(false);
 }
@@ -126,6 +128,8 @@ void LiveTabTargets::loadConfigFile(const QString& path, std::function<void(bool
 void LiveTabTargets::loadSimConfigFile(const QString& path, std::function<void(bool)> done) {
     if (sidePanel_ && pending.loadSimConfigFile)
         pending.loadSimConfigFile(*sidePanel_, path, std::move(done));
+    else if (sidePanel_)
+        sidePanel_->loadSimConfigFile(path, std::move(done));
     else
         done(false);
 }

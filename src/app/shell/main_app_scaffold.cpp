@@ -193,6 +193,7 @@ MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
     registerTab(homeTab, home_, nullptr);
 
     messageBar_ = new MessageBar(this);
+    sidePanel_->setMessageBar(messageBar_);
 
     // The other tabs and their states come after the first frame, as the Home tab shows at once.
     QTimer::singleShot(0, this, [this] { completeFirstFrame(); });
@@ -259,6 +260,7 @@ void MainAppScaffold::completeFirstFrame() {
     };
     othersState_ = new OthersTabState(this);
     targets_.setStates(graphState_, toolsState_, converterState_, othersState_);
+    sidePanel_->setTabStates(graphState_, converterState_, toolsState_);
 
     registerTab(plotTab, new RFGraphScreen(graphState_), graphState_);
     auto* converter = new ConverterTab(

@@ -1,0 +1,171 @@
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "chart/rf_graph_screen_state.h"
+#include "converter/converter_tab.h"
+#include "desktop/desktop_file_explorer.h"
+#include "desktop/desktop_side_panel.h"
+#include "instrument/vna_service.h"
+#include "platform/settings_store.h"
+#include "simulator/tools_tab_state.h"
+
+using namespace korvex;
+
+namespace {
+
+const QByteArray kTwoPort = "# GHz S RI R 50\n1 0.1 0 0.9 0 0.9 0 0.1 0\n2 0.2 0 0.8 0 0.8 0 0.2 0\n";
+
+// A shown panel over a temporary folder, with an instrument service that is never connected.
+struct Bench {
+    QTemporaryDir dir;
+    SettingsStore settings{dir.filePath("settings.ini")};
+    VnaService vna{[] {
+        VnaServiceOptions o;
+        o.visaLibraries = {};
+        o.bridgeScript = "/nonexistent/vna_bridge.py";
+        return o;
+    }()};
+    QList<QStringList> opened;
+    QStringList messages;
+    DesktopSidePanel panel{[this](const QStringList& paths) { opened << paths; }, nullptr, &vna, &settings};
+
+    Bench() {
+        QObject::connect(&panel, &DesktopSidePanel::messageShown,
+                         [this](const QString& m) { messages << m; });
+    }
+    // Shows the panel and lists the temporary folder in its explorer.
+    bool start() {
+        panel.resize(390, 900);
+        panel.show();
+        auto* state = panel.explorer()->state();
+        if (!QTest::qWaitForWindowExposed(&panel) ||
+            !QTest::qWaitFor([&] { return !state->currentPath().isEmpty() && !state->loading(); }))
+            return false;
+        state->loadDirectory(dir.path());
+        return QTest::qWaitFor([&] { return !state->loading(); });
+    }
+    QString file(const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return dir.filePath(name);
+    }
+};
+
+}  // namespace
+
+class TestDesktopSidePanel : public QObject {
+    Q_OBJECT
+  private slots:
+    void plotTabGetsThePathUnchanged_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("routed");
+        QTest::newRow("s2p") << 1 << "a.s2p" << true;
+        QTest::newRow("upper case") << 1 << "A.S2P" << true;
+        QTest::newRow("snp") << 1 << "a.snp" << true;
+        QTest::newRow("s6p") << 1 << "a.s6p" << false;
+        QTest::newRow("zip") << 1 << "a.zip" << false;
+        QTest::newRow("home") << 0 << "a.s2p" << false;
+        QTest::newRow("utils") << 4 << "a.s2p" << false;
+        QTest::newRow("others") << 5 << "a.s2p" << false;
+    }
+    void plotTabGetsThePathUnchanged() {
+        QFETCH(int, tab);
+        QFETCH(QString, name);
+        QFETCH(bool, routed);
+        Bench b;
+        QVERIFY(b.start());
+        b.panel.setCurrentTab(tab);
+        const QString path = b.dir.filePath("missing/" + name);  // the panel never reads it itself
+        b.panel._onFileSelected(path);
+        QTest::qWait(20);
+        QCOMPARE(b.opened, routed ? QList<QStringList>{{path}} : QList<QStringList>{});
+        QVERIFY(b.messages.isEmpty());
+    }
+
+    void converterAndSimulatorReceiveParsedRecords() {
+        Bench b;
+        QVERIFY(b.start());
+        ConverterTabState converter;
+        ToolsTabState tools;
+        const QString path = b.file("filter.s2p", kTwoPort);
+
+        // Until the tabs exist nothing is handed over, and the user is told so.
+        b.panel.setCurrentTab(3);
+        b.panel._onFileSelected(path);
+        QVERIFY(QTest::qWaitFor([&] { return !b.messages.isEmpty(); }));
+        QCOMPARE(b.messages.last(), QString("Cannot load to Simulator: the Simulator tab is not ready"));
+
+        b.panel.setTabStates(nullptr, &converter, &tools);
+        b.panel._onFileSelected(path);
+        QVERIFY(QTest::qWaitFor([&] { return b.messages.size() == 2; }));
+        QCOMPARE(b.messages.last(), QString("Loaded to Simulator: filter.s2p"));
+        QVERIFY(QTest::qWaitFor([&] { return tools.chartState()->files().size() == 1; }));
+        QCOMPARE(tools.chartState()->files()[0]->path, std::optional(path.toStdString()));
+
+        b.panel.setCurrentTab(2);
+        b.panel._onFileSelected(path);
+        QVERIFY(QTest::qWaitFor([&] { return converter._inputs.size() == 1; }));
+        QCOMPARE(b.messages.size(), 2);  // no message on success
+
+        const QString broken = b.file("broken.s2p", "# GHz S RI R 50\n1 0.1 zero 0.9 0 0.9 0 0.1 0\n");
+        b.panel._onFileSelected(broken);
+        QVERIFY(QTest::qWaitFor([&] { return b.messages.size() == 3; }));
+        QVERIFY2(b.messages.last().startsWith("Cannot load file: "), qPrintable(b.messages.last()));
+        QCOMPARE(converter._inputs.size(), 1u);
+    }
+
+    void columnsAreHiddenNotRebuilt() {
+        Bench b;
+        QVERIFY(b.start());
+        auto* plot = new QLineEdit;
+        auto* sim = new QLineEdit;
+        b.panel.setCurrentTab(1);
+        b.panel.setColumn(1, plot);
+        b.panel.setColumn(3, sim);
+        QVERIFY(plot->isVisible());
+        QVERIFY(!sim->isVisible());
+        plot->setText("kept");
+        for (int tab : {3, 0, 1}) b.panel.setCurrentTab(tab);
+        QCOMPARE(b.panel.column(1), plot);
+        QCOMPARE(plot->text(), QString("kept"));
+        QVERIFY(plot->isVisible());
+        b.panel.setCurrentTab(3);
+        QVERIFY(sim->isVisible());
+        QVERIFY(!plot->isVisible());
+        // The explorer takes the whole height where no column is shown.
+        b.panel.setCurrentTab(4);
+        QVERIFY(!plot->isVisible() && !sim->isVisible());
+    }
+
+    void configLoadersForwardOrAnswerFalse() {
+        Bench b;
+        QVERIFY(b.start());
+        std::optional<bool> answer;
+        b.panel.loadConfigFile("/x/a.pcf", [&](bool ok) { answer = ok; });
+        QCOMPARE(answer, std::optional(false));
+        QString seen;
+        b.panel.simConfigLoader = [&](const QString& path, std::function<void(bool)> done) {
+            seen = path;
+            done(true);
+        };
+        b.panel.loadSimConfigFile("/x/a.pcfs", [&](bool ok) { answer = ok; });
+        QCOMPARE(seen, QString("/x/a.pcfs"));
+        QCOMPARE(answer, std::optional(true));
+        QCOMPARE(b.panel.currentFolder(), b.dir.path());
+    }
+
+    void messagesOnlyWhileShown() {
+        Bench b;
+        QVERIFY(b.start());
+        b.panel.snack("shown");
+        b.panel.hide();
+        b.panel.snack("hidden");
+        QCOMPARE(b.messages, QStringList{"shown"});
+    }
+};
+
+QTEST_MAIN(TestDesktopSidePanel)
+#include "tst_desktop_side_panel.moc"
