@@ -81,9 +81,10 @@ class TestMainWindow : public QObject {
         w.show();
         auto* s = w.scaffold();
         s->completeFirstFrame();
-        for (int tab : {2, 4}) {
+        const std::pair<int, QWidget*> pages[] = {{2, s->findChild<ConverterTab*>()}, {4, s->findChild<UtilsTab*>()}};
+        for (auto [tab, page] : pages) {
+            QVERIFY(page);
             s->selectTab(tab);
-            QWidget* page = s->findChild<QStackedWidget*>()->currentWidget();
             auto* menu = page->findChild<QToolButton*>("menuAction");
             QVERIFY2(menu, qPrintable(QString("tab %1").arg(tab)));
             menu->click();
