@@ -1,7 +1,9 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -157,6 +159,45 @@ class TestChartColumn : public QObject {
         c.list().selectIdx(1);
         QCOMPARE(c.chart.chartType(), ChartType::phase);
         QCOMPARE(c.chart.markers(), std::vector<double>{2.5});
+    }
+
+    void rowsAnswerTapsCtrlClicksDragsAndKeys() {
+        Column c;
+        c.addChart("magnitudeDB", 1, 1);
+        c.addChart("smithChart", 1, 1);
+        c.addChart("phase", 1, 2);
+        auto* rows = c.column->findChild<QWidget*>("graphRows");
+        QVERIFY(rows);
+        auto rowCentre = [](int i) { return QPoint(60, i * 22 + 11); };
+        auto names = [&] {
+            std::string s;
+            for (const auto& e : c.list().entries()) s += e->chartType.substr(0, 1);
+            return s;
+        };
+        QTest::mouseClick(rows, Qt::LeftButton, {}, rowCentre(0));
+        QCOMPARE(c.list().selectedIndex(), 0);
+        QCOMPARE(c.chart.chartType(), ChartType::magnitudeDB);
+        QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, rowCentre(2));
+        QCOMPARE(c.list().selectedIndex(), 0);
+        QVERIFY(c.list().list().isPicked(c.list().entries()[2]->id));
+
+        // The selected row dragged below the last row lands last and stays selected.
+        QTest::mousePress(rows, Qt::LeftButton, {}, rowCentre(0));
+        QMouseEvent move(QEvent::MouseMove, QPointF(60, 3 * 22 + 2), rows->mapToGlobal(QPointF(60, 68)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(rows, &move);
+        QTest::mouseRelease(rows, Qt::LeftButton, {}, QPoint(60, 3 * 22 + 2));
+        QCOMPARE(names(), std::string("spm"));
+        QCOMPARE(c.list().selectedIndex(), 2);
+
+        rows->setFocus();
+        QTest::keyClick(rows, Qt::Key_Up);
+        QCOMPARE(c.list().selectedIndex(), 1);
+        QCOMPARE(c.chart.chartType(), ChartType::phase);
+        QTest::keyClick(rows, Qt::Key_Delete);
+        QCOMPARE(names(), std::string("sm"));
+        QCOMPARE(c.list().selectedIndex(), 1);
+        QCOMPARE(c.chart.chartType(), ChartType::magnitudeDB);
     }
 
     void syncGoesToThePickedEntriesEvenAfterRowsMoved() {

@@ -68,6 +68,7 @@ YesNoPair::YesNoPair(QWidget* parent) : QWidget(parent) {
     for (QPushButton* b : {yes_, no_}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedHeight(22);
+        b->setMinimumWidth(32);
         row->addWidget(b);
     }
     connect(yes_, &QPushButton::clicked, this, [this] { emit tapped(true); });

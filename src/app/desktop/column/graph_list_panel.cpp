@@ -25,6 +25,7 @@ class GraphRowsView : public QWidget {
     static constexpr int kRowHeight = 22;
 
     GraphRowsView(GraphListPanel* panel) : panel_(panel) {
+        setObjectName("graphRows");
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(false);
     }
