@@ -259,6 +259,48 @@ class TestChartColumn : public QObject {
         QVERIFY(QFile::exists(next.dir.filePath("old.pcf")));
     }
 
+    void saveAsAndLoadGoThroughTheDialogs() {
+        Column c;
+        c.addChart("phase", 2, 1);
+        QString suggested, answer;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString& name) {
+            suggested = name;
+            return answer;
+        };
+        answers.openFile = [&](const QString&) { return answer; };
+        FileDialogs::setAnswers(&answers);
+        CfgMenuPanel& row = *c.column->configRow();
+
+        // Cancelled: nothing changes, nothing is said.
+        row.saveAs();
+        row.load();
+        QCOMPARE(suggested, QString("PLOT.pcf"));
+        QVERIFY(c.messages.isEmpty());
+        QVERIFY(!row.lastPath());
+
+        answer = c.dir.filePath("bench.pcf");
+        row.saveAs();
+        QCOMPARE(c.messages.last(), QString("Saved As \u2713  bench.pcf"));
+        QCOMPARE(row.lastPath().value_or(""), answer);
+        row.saveAs();
+        QCOMPARE(suggested, QString("bench.pcf"));
+
+        // The row's load reads a file without "graphs" as an empty list; a broken file is reported.
+        writeFile(c.dir.filePath("empty.pcf"), R"({"selectedIndex": 0})");
+        answer = c.dir.filePath("empty.pcf");
+        row.load();
+        QTRY_COMPARE(c.messages.last(), QString("Loaded: empty.pcf"));
+        QVERIFY(c.list().entries().empty());
+        QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), answer);
+        writeFile(c.dir.filePath("broken.pcf"), "{");
+        answer = c.dir.filePath("broken.pcf");
+        row.load();
+        QVERIFY(c.messages.last().startsWith("Load failed: "));
+        QCOMPARE(row.lastPath().value_or(""), c.dir.filePath("empty.pcf"));
+        FileDialogs::setAnswers(nullptr);
+    }
+
     void aDroppedFileRestoresTheEntriesTheFilesAndTheMarkers() {
         Column source;
         source.addChart("smithChart", 1, 1);

@@ -74,18 +74,21 @@ void CfgMenuPanel::save() {
     if (s_.onBeforeSave) s_.onBeforeSave();
     say("Saving\u2026");
     if (!lastPathLoaded_) loadLastPath();
-    const QString target = lastPath_.value_or(defaultPath());
+    writeAndReport(lastPath_.value_or(defaultPath()), "Saved \u2713  ", "Save failed: ");
+}
+
+void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedText,
+                                  const QString& failedText) {
     const QString error = writeTo(target);
     if (error.isEmpty()) {
-        if (lastPath_ != target) {
-            lastPath_ = target;
-            lastPathLoaded_ = true;
-            rememberPath(target);
-        }
-        say("Saved \u2713  " + fileNameOf(target));
+        // The written file becomes the row's file, here and after a restart.
+        rememberPath(target);
+        lastPath_ = target;
+        lastPathLoaded_ = true;
+        say(savedText + fileNameOf(target));
         if (s_.onSaved) s_.onSaved();
     } else {
-        say("Save failed: " + error);
+        say(failedText + error);
     }
     saving_ = false;
 }
@@ -103,17 +106,7 @@ void CfgMenuPanel::saveAs() {
     if (!self || path.isEmpty()) return;
     saving_ = true;
     say("Saving\u2026");
-    const QString error = writeTo(path);
-    if (error.isEmpty()) {
-        lastPath_ = path;
-        lastPathLoaded_ = true;
-        rememberPath(path);
-        say("Saved As \u2713  " + fileNameOf(path));
-        if (s_.onSaved) s_.onSaved();
-    } else {
-        say("Save As failed: " + error);
-    }
-    saving_ = false;
+    writeAndReport(path, "Saved As \u2713  ", "Save As failed: ");
 }
 
 void CfgMenuPanel::load() {

@@ -53,6 +53,8 @@ class CfgMenuPanel : public QWidget {
     void loadLastPath();
     // Writes the snapshot to `target`; the error text, empty on success.
     QString writeTo(const QString& target) const;
+    // Writes, then on success makes `target` the row's file and reports; clears the saving mark.
+    void writeAndReport(const QString& target, const QString& savedText, const QString& failedText);
     void say(const QString& text) const;
 
     Setup s_;
