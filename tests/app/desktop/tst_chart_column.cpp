@@ -249,6 +249,15 @@ class TestChartColumn : public QObject {
         QCOMPARE(decodeConfigText(readFile(target).toStdString())["selectedIndex"].get<int>(), 0);
         QCOMPARE(QDir(c.dir.path()).entryList({"*.part"}, QDir::Files).size(), 0);
 
+        // A failed write says why and changes neither the row's file nor the remembered one.
+        const QString unreachable = c.dir.filePath("missing/PLOT.pcf");
+        c.column->configRow()->setExternalPath(unreachable);
+        c.column->configRow()->save();
+        QVERIFY(c.messages.last().startsWith("Save failed: "));
+        QCOMPARE(c.column->configRow()->lastPath().value_or(""), unreachable);
+        QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), target);
+        QCOMPARE(c.saved, 2);
+
         // A remembered ".json" file of an older run is saved as ".pcf".
         Column next;
         next.store.setString("korvex_cfg_last_path", next.dir.filePath("old.JSON"));
