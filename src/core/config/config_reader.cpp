@@ -55,6 +55,20 @@ struct Read {
     std::function<void(const ConfigReadResult&)> done;
     bool chartStateRan = false;
 
+    Read(ConfigReader k, ConfigReaderRules r, json d, ConfigTarget* t,
+         std::function<void(const ConfigReadResult&)> f)
+        : reader(k), rules(std::move(r)), doc(std::move(d)), target(t), done(std::move(f)) {}
+    Read(const Read&) = delete;
+    Read& operator=(const Read&) = delete;
+    // A read whose pending step was dropped (the tab went away while it waited) is reported as
+    // not done, so that whoever handed the file over does not wait for ever.
+    ~Read() {
+        try {
+            finish(Outcome::failed, "the tab went away before the file was applied");
+        } catch (...) {
+        }
+    }
+
     void finish(Outcome o, std::string error = {}) {
         auto d = std::move(done);
         done = nullptr;
@@ -137,7 +151,7 @@ bool acceptsConfigPath(ConfigReader reader, std::string_view path) {
 
 void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& target,
                          std::function<void(const ConfigReadResult&)> done) {
-    auto r = std::make_shared<Read>(Read{reader, rulesFor(reader), doc, &target, std::move(done)});
+    auto r = std::make_shared<Read>(reader, rulesFor(reader), doc, &target, std::move(done));
     ConfigTarget& t = target;
 
     if (!r->doc.is_object()) return r->finish(Outcome::failed, "not a configuration file (no JSON object)");

@@ -371,6 +371,23 @@ class TestChartColumn : public QObject {
         }
     }
 
+    void aColumnGoneWhileItsLoadWaitsReportsNotDone() {
+        Column c;
+        const QString path = c.dir.filePath("wait.pcf");
+        writeFile(path, QByteArray(R"({"graphs": [], "chartState": {"loadedFiles": [")") + KORVEX_TEST_DATA +
+                            "/bpf_2g4.s2p\"]}}");
+        int calls = 0;
+        bool ok = true;
+        c.column->loadConfigFile(path, [&](bool r) { ++calls, ok = r; });
+        QCOMPARE(calls, 0);  // waiting between clearing and loading the files
+        c.column.reset();
+        QTRY_COMPARE(calls, 1);
+        QVERIFY(!ok);
+        QTest::qWait(120);
+        QCOMPARE(calls, 1);
+        QVERIFY(c.chart.files().empty());
+    }
+
     void theSimulatorColumnRestoresTheSnapshotEvenWithoutChartState() {
         std::vector<nlohmann::json> applied;
         ChartColumnSetup setup;

@@ -193,6 +193,22 @@ TEST(ConfigReader, ChartStateIsAppliedAfterTheListedFilesAreLoaded) {
     EXPECT_EQ(run->target.entries[0].chartType, "smithChart");
 }
 
+TEST(ConfigReader, AReadWhoseWaitIsDroppedReportsNotDone) {
+    RecordingTarget t;
+    int done = 0;
+    ConfigReadResult res;
+    applyConfigDocument(ConfigReader::plotLoader,
+                        json::parse(R"({"graphs": [], "chartState": {"loadedFiles": ["/a.s2p"]}})"), t,
+                        [&](const ConfigReadResult& r) {
+                            res = r;
+                            ++done;
+                        });
+    EXPECT_EQ(done, 0);
+    t.waits.clear();  // the tab went away while the read waited
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(res.outcome, Outcome::failed);
+}
+
 TEST(ConfigReader, ViewsAreSetOnlyWhenBothEndsAreInOrder) {
     struct Case {
         const char* chartState;
