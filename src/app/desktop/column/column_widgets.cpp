@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 
 namespace korvex {
 
@@ -10,17 +11,18 @@ SectionHeader::SectionHeader(const QString& glyph, const QString& title, QWidget
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground);
     setObjectName("sectionHeader");
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setStyleSheet("#sectionHeader { background: #ECEFF1; }");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 3, 6, 3);
     row->setSpacing(6);
-    auto* icon = new QLabel(glyph);
-    icon->setStyleSheet("color: #1565C0; font-size: 14px;");
-    row->addWidget(icon);
-    title_ = new QLabel(title);
+    icon_ = new QLabel(glyph);
+    icon_->setStyleSheet("color: #1565C0; font-size: 14px;");
+    row->addWidget(icon_);
+    title_ = new QLabel;
     title_->setStyleSheet("font-weight: 700; color: #263238;");
     title_->setTextFormat(Qt::PlainText);
-    title_->setMinimumWidth(20);
+    title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(title_, 0);
     note_ = new QLabel;
     note_->setStyleSheet("color: #9E9E9E; font-size: 11px;");
@@ -29,17 +31,39 @@ SectionHeader::SectionHeader(const QString& glyph, const QString& title, QWidget
     arrow_ = new QLabel;
     row->addWidget(arrow_);
     setExpanded(true);
+    setTitle(title);
 }
 
 void SectionHeader::setTitle(const QString& title) {
-    title_->setText(title);
+    fullTitle_ = title;
+    elide();
 }
+
 QString SectionHeader::title() const {
-    return title_->text();
+    return fullTitle_;
 }
+
 void SectionHeader::setNote(const QString& note) {
     note_->setText(note);
+    elide();
 }
+
+void SectionHeader::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    elide();
+}
+
+// The title takes the room the icon, the note and the arrow leave, cut with an ellipsis.
+void SectionHeader::elide() {
+    const int others =
+        icon_->sizeHint().width() + note_->sizeHint().width() + arrow_->sizeHint().width() + 3 * 6 + 12;
+    const int room = std::max(20, width() - others);
+    title_->ensurePolished();
+    const QString shown = title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, room);
+    title_->setText(shown);
+    title_->setFixedWidth(title_->fontMetrics().horizontalAdvance(shown) + 2);
+}
+
 void SectionHeader::setExpanded(bool on) {
     arrow_->setText(on ? "\u25BE" : "\u25B8");
 }

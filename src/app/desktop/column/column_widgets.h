@@ -27,8 +27,13 @@ class SectionHeader : public QWidget {
 
   protected:
     void mousePressEvent(class QMouseEvent* e) override;
+    void resizeEvent(class QResizeEvent* e) override;
 
   private:
+    void elide();
+
+    QString fullTitle_;
+    QLabel* icon_;
     QLabel* title_;
     QLabel* note_;
     QLabel* arrow_;
