@@ -12,37 +12,33 @@ namespace {
 using nlohmann::json;
 using Outcome = ConfigReadResult::Outcome;
 
-ConfigReaderRules makeRules(ConfigReader reader) {
+// The two loaders of dropped files differ only in their kind of file and the simulator snapshot.
+ConfigReaderRules loaderRules(const char* extension, ConfigReaderRules::SimState simState,
+                              const char* pathKey, const std::string& what) {
     ConfigReaderRules r;
-    switch (reader) {
-        case ConfigReader::row:
-            r.fileLoadWaitMs = 100;
-            r.simState = ConfigReaderRules::SimState::onlyAfterChartState;
-            r.windowNeedsChartState = true;
-            r.successPrefix = "Loaded: ";
-            r.failurePrefix = "Load failed: ";
-            break;
-        case ConfigReader::plotLoader:
-            r.extension = ".pcf";
-            r.graphsRequired = true;
-            r.fileLoadWaitMs = 80;
-            r.simState = ConfigReaderRules::SimState::never;
-            r.needsChart = true;
-            r.pathKey = "korvex_cfg_last_path";
-            r.successPrefix = "Config loaded: ";
-            r.failurePrefix = "Config load failed: ";
-            break;
-        case ConfigReader::simLoader:
-            r.extension = ".pcfs";
-            r.graphsRequired = true;
-            r.fileLoadWaitMs = 80;
-            r.simState = ConfigReaderRules::SimState::whenPresent;
-            r.needsChart = true;
-            r.pathKey = "korvex_sim_cfg_last_path";
-            r.successPrefix = "Sim config loaded: ";
-            r.failurePrefix = "Sim config load failed: ";
-            break;
-    }
+    r.extension = extension;
+    r.graphsRequired = true;
+    r.fileLoadWaitMs = 80;
+    r.simState = simState;
+    r.needsChart = true;
+    r.pathKey = pathKey;
+    r.successPrefix = what + " loaded: ";
+    r.failurePrefix = what + " load failed: ";
+    return r;
+}
+
+ConfigReaderRules makeRules(ConfigReader reader) {
+    using Sim = ConfigReaderRules::SimState;
+    if (reader == ConfigReader::plotLoader)
+        return loaderRules(".pcf", Sim::never, "korvex_cfg_last_path", "Config");
+    if (reader == ConfigReader::simLoader)
+        return loaderRules(".pcfs", Sim::whenPresent, "korvex_sim_cfg_last_path", "Sim config");
+    ConfigReaderRules r;
+    r.fileLoadWaitMs = 100;
+    r.simState = Sim::onlyAfterChartState;
+    r.windowNeedsChartState = true;
+    r.successPrefix = "Loaded: ";
+    r.failurePrefix = "Load failed: ";
     return r;
 }
 
