@@ -159,6 +159,14 @@ class TestChartColumn : public QObject {
         c.list().selectIdx(1);
         QCOMPARE(c.chart.chartType(), ChartType::phase);
         QCOMPARE(c.chart.markers(), std::vector<double>{2.5});
+
+        // An entry without stored ranges shows the chart's view; reference and span keep their text.
+        c.settings().refField()->setText("-3");
+        c.chart.setFreqRangeGhz(0.5, 0.75);
+        c.addChart("groupDelay", 1, 2);
+        QCOMPARE(c.settings().startField()->text(), QString("500.00"));
+        QCOMPARE(c.settings().stopField()->text(), QString("750.00"));
+        QCOMPARE(c.settings().refField()->text(), QString("-3"));
     }
 
     void rowsAnswerTapsCtrlClicksDragsAndKeys() {
