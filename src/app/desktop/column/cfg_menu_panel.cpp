@@ -1,0 +1,135 @@
+#include "desktop/column/cfg_menu_panel.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QStandardPaths>
+
+#include "desktop/column/column_widgets.h"
+#include "instrument/local_file.h"
+#include "platform/file_dialogs.h"
+#include "platform/settings_store.h"
+
+namespace korvex {
+
+CfgMenuPanel::CfgMenuPanel(Setup setup, QWidget* parent) : QWidget(parent), s_(std::move(setup)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 3, 4, 3);
+    row->setSpacing(4);
+    const std::pair<const char*, void (CfgMenuPanel::*)()> buttons[] = {{"Cfg. Load", &CfgMenuPanel::load},
+                                                                        {"Save", &CfgMenuPanel::save},
+                                                                        {"Save As", &CfgMenuPanel::saveAs},
+                                                                        {"Sync", &CfgMenuPanel::sync}};
+    for (auto [label, action] : buttons) {
+        QPushButton* b = panelButton(label);
+        b->setFixedHeight(24);
+        b->setStyleSheet(b->styleSheet() + "QPushButton { font-size: 11pt; }");
+        row->addWidget(b, 1);
+        connect(b, &QPushButton::clicked, this, action);
+    }
+    loadLastPath();
+}
+
+void CfgMenuPanel::say(const QString& text) const {
+    if (s_.snack) s_.snack(text);
+}
+
+void CfgMenuPanel::loadLastPath() {
+    if (!s_.settings) return;
+    SettingsKeyValues store(*s_.settings);
+    if (auto p = loadRememberedPath(store, s_.pathKey.toStdString(), s_.extension.toStdString()))
+        lastPath_ = QString::fromStdString(*p);
+    lastPathLoaded_ = true;
+}
+
+void CfgMenuPanel::setExternalPath(const QString& path) {
+    if (path.isEmpty()) return;
+    lastPath_ = path;
+    lastPathLoaded_ = true;
+}
+
+void CfgMenuPanel::rememberPath(const QString& path) {
+    if (s_.settings) s_.settings->setString(s_.pathKey, path);
+}
+
+QString CfgMenuPanel::defaultPath() const {
+    const QString name = QString::fromStdString(defaultConfigFileName(s_.extension.toStdString()));
+    const QString folder = s_.getFolder ? s_.getFolder() : QString();
+    if (!folder.isEmpty()) return QDir(folder).filePath(name);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? name : QDir(documents).filePath(name);
+}
+
+QString CfgMenuPanel::writeTo(const QString& target) const {
+    try {
+        const std::string text = encodeConfigDocument(takeConfigSnapshot(s_.binding));
+        return QString::fromStdString(writeLocalFile(pathFromUtf8(target.toStdString()), text, false));
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+}
+
+void CfgMenuPanel::save() {
+    if (saving_) return;
+    saving_ = true;
+    if (s_.onBeforeSave) s_.onBeforeSave();
+    say("Saving\u2026");
+    if (!lastPathLoaded_) loadLastPath();
+    writeAndReport(lastPath_.value_or(defaultPath()), "Saved \u2713  ", "Save failed: ");
+}
+
+void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedText,
+                                  const QString& failedText) {
+    const QString error = writeTo(target);
+    if (error.isEmpty()) {
+        // The written file becomes the row's file, here and after a restart.
+        rememberPath(target);
+        lastPath_ = target;
+        lastPathLoaded_ = true;
+        say(savedText + fileNameOf(target));
+        if (s_.onSaved) s_.onSaved();
+    } else {
+        say(failedText + error);
+    }
+    saving_ = false;
+}
+
+void CfgMenuPanel::saveAs() {
+    if (saving_) return;
+    if (s_.onBeforeSave) s_.onBeforeSave();
+    QPointer<CfgMenuPanel> self(this);
+    const QString suggested = lastPath_
+                                  ? fileNameOf(*lastPath_)
+                                  : QString::fromStdString(defaultConfigFileName(s_.extension.toStdString()));
+    const QString ext = s_.extension.mid(1);
+    const QString path = FileDialogs::saveFile(this, "Save Korvex Config", suggested,
+                                               QString("%1 (*.%2)").arg(ext.toUpper(), ext));
+    if (!self || path.isEmpty()) return;
+    saving_ = true;
+    say("Saving\u2026");
+    writeAndReport(path, "Saved As \u2713  ", "Save As failed: ");
+}
+
+void CfgMenuPanel::load() {
+    QPointer<CfgMenuPanel> self(this);
+    const QString ext = s_.extension.mid(1);
+    const QString path =
+        FileDialogs::openFile(this, "Load Korvex Config", {QString("%1 (*.%2)").arg(ext.toUpper(), ext)});
+    if (!self || path.isEmpty()) return;
+    readConfigFile(ConfigReader::row, path, s_.binding, this, [self, path](const ConfigReadResult& r) {
+        if (!self) return;
+        if (r.outcome != ConfigReadResult::Outcome::applied) {
+            self->say("Load failed: " + QString::fromStdString(r.error));
+            return;
+        }
+        self->lastPath_ = path;
+        self->lastPathLoaded_ = true;
+        self->rememberPath(path);
+        self->say("Loaded: " + fileNameOf(path));
+    });
+}
+
+void CfgMenuPanel::sync() {
+    if (s_.onSync) s_.onSync(this);
+}
+
+}  // namespace korvex

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "desktop/column/column_config.h"
+
+namespace korvex {
+
+class SettingsStore;
+
+// The row "Cfg. Load", "Save", "Save As", "Sync" under a tab's graph list: saves the tab's
+// configuration to a ".pcf"/".pcfs" file, loads one back and remembers the last file used.
+class CfgMenuPanel : public QWidget {
+    Q_OBJECT
+  public:
+    struct Setup {
+        ColumnBinding binding;
+        QString extension = ".pcf";
+        QString pathKey = "korvex_cfg_last_path";
+        // Stores the chart's markers and view into the selected entry before a save.
+        std::function<void()> onBeforeSave;
+        // Opens the graph list's Sync dialog.
+        std::function<void(QWidget*)> onSync;
+        // The folder the explorer shows; empty when none.
+        std::function<QString()> getFolder;
+        // A file was written (the explorer refreshes).
+        std::function<void()> onSaved;
+        std::function<void(const QString&)> snack;
+        SettingsStore* settings = nullptr;
+    };
+
+    CfgMenuPanel(Setup setup, QWidget* parent = nullptr);
+
+    // The row's current configuration file: the target of "Save", the name "Save As" suggests.
+    std::optional<QString> lastPath() const { return lastPath_; }
+    // A file loaded elsewhere (a drop) becomes the row's current file.
+    void setExternalPath(const QString& path);
+    // Stores the path under the row's settings key.
+    void rememberPath(const QString& path);
+    QString defaultPath() const;
+
+    void load();
+    void save();
+    void saveAs();
+    void sync();
+    bool isSaving() const { return saving_; }
+
+  private:
+    void loadLastPath();
+    // Writes the snapshot to `target`; the error text, empty on success.
+    QString writeTo(const QString& target) const;
+    // Writes, then on success makes `target` the row's file and reports; clears the saving mark.
+    void writeAndReport(const QString& target, const QString& savedText, const QString& failedText);
+    void say(const QString& text) const;
+
+    Setup s_;
+    std::optional<QString> lastPath_;
+    bool saving_ = false;
+    bool lastPathLoaded_ = false;
+};
+
+}  // namespace korvex

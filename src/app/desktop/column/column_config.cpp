@@ -1,0 +1,208 @@
+#include "desktop/column/column_config.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+
+#include "chart/chart_file_actions.h"
+#include "chart/rf_graph_screen_state.h"
+#include "desktop/column/chart_links.h"
+#include "desktop/column/graph_list_panel.h"
+#include "platform/settings_store.h"
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+namespace {
+
+// Larger files are not configuration files; reading them whole would only cost memory.
+constexpr qint64 kMaxConfigBytes = 64 * 1024 * 1024;
+// De-embedding is re-run this long after the frame that follows a load.
+constexpr int kDeembedRerunMs = 800;
+
+}  // namespace
+
+QString fileNameOf(const QString& path) {
+    const int cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(cut + 1);
+}
+
+ConfigSnapshot takeConfigSnapshot(const ColumnBinding& b) {
+    ConfigSnapshot s;
+    if (b.list) {
+        for (const GraphEntryPtr& e : b.list->entries()) s.graphs.push_back(*e);
+        s.selectedIndex = b.list->selectedIndex();
+    }
+    if (const RFGraphScreenState* c = b.chart) {
+        ChartStateRecord cs;
+        cs.chartType = std::string(name(c->chartType()));
+        cs.freqStartGhz = c->freqView().start;
+        cs.freqEndGhz = c->freqView().end;
+        cs.yMin = c->yView().start;
+        cs.yMax = c->yView().end;
+        cs.smithFormat = std::string(name(c->smithFormat()));
+        cs.showLegend = c->showLegend();
+        cs.showMarkerBox = c->showMarkerBox();
+        cs.showHoverInfo = c->showHoverInfo();
+        cs.showMarkerTable = c->showMarkerTable();
+        const std::size_t kind = c->chartType() == ChartType::smithChart ? 1 : 0;
+        cs.legendX = c->legendOffset()[kind].x();
+        cs.legendY = c->legendOffset()[kind].y();
+        cs.markerBoxX = c->markerBoxOffset()[kind].x();
+        cs.markerBoxY = c->markerBoxOffset()[kind].y();
+        cs.markers = c->markers();
+        cs.loadedFiles = c->currentFilePaths();
+        s.chartState = cs;
+
+        DeembedRecord d;
+        d.enabled = c->deembedEnabled();
+        d.inputPath = c->deembedInputPath().toStdString();
+        d.outputPath = c->deembedOutputPath().toStdString();
+        d.flipInput = c->deembedFlipInput();
+        d.flipOutput = c->deembedFlipOutput();
+        d.applied = c->deembedApplied();
+        s.deembed = d;
+    }
+    s.window = captureWindowSize(b.anchor);
+    if (b.getSimSnapshot) s.simState = b.getSimSnapshot();
+    return s;
+}
+
+// ---------------------------------------------------------------- the reader's target
+
+void ColumnConfigTarget::applyEntries(std::vector<GraphEntry> entries, int selectedIndex) {
+    if (!b_.list) return;
+    std::vector<GraphEntryPtr> shared;
+    for (GraphEntry& e : entries) shared.push_back(std::make_shared<GraphEntry>(std::move(e)));
+    b_.list->applyEntries(std::move(shared), selectedIndex);
+}
+
+void ColumnConfigTarget::restoreDeembedState(const DeembedRecord& d) {
+    if (b_.chart)
+        b_.chart->restoreDeembedState(d.enabled, d.flipInput, d.flipOutput,
+                                      QString::fromStdString(d.inputPath),
+                                      QString::fromStdString(d.outputPath));
+}
+
+void ColumnConfigTarget::clearFiles() {
+    if (b_.chart) b_.chart->clearFiles();
+}
+
+void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths) {
+    if (!b_.chart) return;
+    QStringList list;
+    for (const std::string& p : paths) list << QString::fromStdString(p);
+    ChartFileActions(b_.chart).handleSharedPaths(list);
+}
+
+void ColumnConfigTarget::setChartTypeByName(const std::string& name) {
+    if (b_.chart) setChartTypeFromName(*b_.chart, QString::fromStdString(name));
+}
+void ColumnConfigTarget::setFreqRangeGhz(double start, double end) {
+    if (b_.chart) b_.chart->setFreqRangeGhz(start, end, false);
+}
+void ColumnConfigTarget::setYRange(double min, double max) {
+    if (b_.chart) b_.chart->setYRange(min, max);
+}
+void ColumnConfigTarget::setSmithFormatByName(const std::string& name) {
+    if (b_.chart) b_.chart->setSmithFormatByName(QString::fromStdString(name));
+}
+void ColumnConfigTarget::setShowLegend(bool on) {
+    if (b_.chart) b_.chart->setShowLegend(on);
+}
+void ColumnConfigTarget::setShowMarkerBox(bool on) {
+    if (b_.chart) b_.chart->setShowMarkerBox(on);
+}
+void ColumnConfigTarget::setShowHoverInfo(bool on) {
+    if (b_.chart) b_.chart->setShowHoverInfo(on);
+}
+void ColumnConfigTarget::setShowMarkerTable(bool on) {
+    if (b_.chart) b_.chart->setShowMarkerTable(on);
+}
+void ColumnConfigTarget::setLegendOffset(double x, double y) {
+    if (b_.chart) b_.chart->setLegendOffset(x, y);
+}
+void ColumnConfigTarget::setMarkerBoxOffset(double x, double y) {
+    if (b_.chart) b_.chart->setMarkerBoxOffset(x, y);
+}
+void ColumnConfigTarget::replaceMarkersGhz(const std::vector<double>& ghz) {
+    if (b_.chart) b_.chart->replaceMarkersGhz(ghz);
+}
+
+void ColumnConfigTarget::reapplyDeembedLater() {
+    QPointer<RFGraphScreenState> chart = b_.chart;
+    QObject* guard = owner_ ? owner_.data() : chart.data();
+    runAfterNextFrame(guard, [chart, guard] {
+        QTimer::singleShot(kDeembedRerunMs, guard, [chart] {
+            if (chart && chart->isAttached()) chart->reapplyDeembed();
+        });
+    });
+}
+
+void ColumnConfigTarget::restoreWindowSizeLater(double width, double height) {
+    QPointer<QWidget> anchor = b_.anchor;
+    runAfterNextFrame(owner_, [anchor, width, height] {
+        if (anchor) restoreWindowSize(anchor, width, height);
+    });
+}
+
+void ColumnConfigTarget::wait(int ms, std::function<void()> then) {
+    QTimer::singleShot(ms, owner_, std::move(then));
+}
+
+// ---------------------------------------------------------------- reading a file
+
+void readConfigFile(ConfigReader reader, const QString& path, const ColumnBinding& binding, QObject* owner,
+                    std::function<void(const ConfigReadResult&)> done) {
+    using Outcome = ConfigReadResult::Outcome;
+    if (!acceptsConfigPath(reader, path.toStdString())) return done({Outcome::refused, {}});
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return done({Outcome::failed, file.errorString().toStdString()});
+    if (file.size() > kMaxConfigBytes) return done({Outcome::failed, "file too large"});
+    const QByteArray bytes = file.read(kMaxConfigBytes + 1);
+    nlohmann::json doc;
+    try {
+        doc = decodeConfigText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& e) {
+        return done({Outcome::failed, e.what()});
+    }
+    // The target lives as long as the read: the reader's continuations hold it.
+    auto target = std::make_shared<ColumnConfigTarget>(binding, owner);
+    applyConfigDocument(reader, doc, *target,
+                        [target, done = std::move(done)](const ConfigReadResult& r) { done(r); });
+}
+
+// ---------------------------------------------------------------- the window
+
+std::optional<WindowSize> captureWindowSize(QWidget* anchor) {
+    if (!anchor) return std::nullopt;
+    const QWidget* w = anchor->window();
+    const QRect frame = w->frameGeometry();
+    if (auto outer =
+            parseMeasuredWindowSize(QString("%1,%2").arg(frame.width()).arg(frame.height()).toStdString()))
+        return outer;
+    if (w->width() <= 0 || w->height() <= 0) return std::nullopt;
+    return WindowSize{static_cast<double>(w->width()), static_cast<double>(w->height())};
+}
+
+void restoreWindowSize(QWidget* anchor, double width, double height) {
+    if (!anchor || !isRestorableWindowSize(width, height)) return;
+    QWidget* w = anchor->window();
+    // The saved size is the outer size: the frame's decoration is taken off before resizing.
+    const int dw = w->frameGeometry().width() - w->width();
+    const int dh = w->frameGeometry().height() - w->height();
+    w->resize(std::max(1, static_cast<int>(width) - dw), std::max(1, static_cast<int>(height) - dh));
+}
+
+// ---------------------------------------------------------------- settings
+
+std::optional<std::string> SettingsKeyValues::getString(const std::string& key) const {
+    auto v = store_.getString(QString::fromStdString(key));
+    return v ? std::optional(v->toStdString()) : std::nullopt;
+}
+
+void SettingsKeyValues::setString(const std::string& key, const std::string& value) {
+    store_.setString(QString::fromStdString(key), QString::fromStdString(value));
+}
+
+}  // namespace korvex

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "config/config_reader.h"
+#include "config/remembered_path.h"
+
+class QWidget;
+
+namespace korvex {
+
+class GraphListPanel;
+class RFGraphScreenState;
+class SettingsStore;
+
+// What one column's configuration files are read from and applied to: its chart, its graph list,
+// the simulator's snapshot (simulator column only) and the program's own window.
+struct ColumnBinding {
+    QPointer<RFGraphScreenState> chart;
+    QPointer<GraphListPanel> list;
+    std::function<nlohmann::json()> getSimSnapshot;
+    std::function<void(const nlohmann::json&)> applySimSnapshot;
+    // Any widget of the program's own window, the one that is measured and resized.
+    QPointer<QWidget> anchor;
+};
+
+// The file's content for the column as it is now.
+ConfigSnapshot takeConfigSnapshot(const ColumnBinding& binding);
+
+// The reader's view of the column. Waits and post-frame steps are dropped once `owner` is gone.
+class ColumnConfigTarget : public ConfigTarget {
+  public:
+    ColumnConfigTarget(ColumnBinding binding, QObject* owner) : b_(std::move(binding)), owner_(owner) {}
+
+    void applyEntries(std::vector<GraphEntry> entries, int selectedIndex) override;
+    bool hasChart() const override { return !b_.chart.isNull(); }
+    void restoreDeembedState(const DeembedRecord& d) override;
+    void clearFiles() override;
+    void loadFiles(const std::vector<std::string>& paths) override;
+    void setChartTypeByName(const std::string& name) override;
+    void setFreqRangeGhz(double start, double end) override;
+    void setYRange(double min, double max) override;
+    void setSmithFormatByName(const std::string& name) override;
+    void setShowLegend(bool on) override;
+    void setShowMarkerBox(bool on) override;
+    void setShowHoverInfo(bool on) override;
+    void setShowMarkerTable(bool on) override;
+    void setLegendOffset(double x, double y) override;
+    void setMarkerBoxOffset(double x, double y) override;
+    void replaceMarkersGhz(const std::vector<double>& ghz) override;
+    void reapplyDeembedLater() override;
+    bool hasSimulator() const override { return static_cast<bool>(b_.applySimSnapshot); }
+    void applySimSnapshot(const nlohmann::json& snapshot) override { b_.applySimSnapshot(snapshot); }
+    void restoreWindowSizeLater(double width, double height) override;
+    void wait(int ms, std::function<void()> then) override;
+
+  private:
+    ColumnBinding b_;
+    QPointer<QObject> owner_;
+};
+
+// Reads the file at `path` and applies it by the reader's rules; `done` is called once (never, if
+// `owner` goes away while the read waits).
+void readConfigFile(ConfigReader reader, const QString& path, const ColumnBinding& binding, QObject* owner,
+                    std::function<void(const ConfigReadResult&)> done);
+
+// The outer size of the program's own window, or its content size when that is implausible; none
+// without a window.
+std::optional<WindowSize> captureWindowSize(QWidget* anchor);
+// Resizes the program's own window so that its outer size is width by height (below 400 by 300:
+// nothing).
+void restoreWindowSize(QWidget* anchor, double width, double height);
+
+// The settings store under the configuration row's rules.
+class SettingsKeyValues : public KeyValueStore {
+  public:
+    explicit SettingsKeyValues(SettingsStore& store) : store_(store) {}
+    std::optional<std::string> getString(const std::string& key) const override;
+    void setString(const std::string& key, const std::string& value) override;
+
+  private:
+    SettingsStore& store_;
+};
+
+// The part of a path after its last separator.
+QString fileNameOf(const QString& path);
+
+}  // namespace korvex

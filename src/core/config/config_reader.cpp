@@ -1,0 +1,198 @@
+#include "config/config_reader.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+using nlohmann::json;
+using Outcome = ConfigReadResult::Outcome;
+
+// The two loaders of dropped files differ only in their kind of file and the simulator snapshot.
+ConfigReaderRules loaderRules(const char* extension, ConfigReaderRules::SimState simState,
+                              const char* pathKey, const std::string& what) {
+    ConfigReaderRules r;
+    r.extension = extension;
+    r.graphsRequired = true;
+    r.fileLoadWaitMs = 80;
+    r.simState = simState;
+    r.needsChart = true;
+    r.pathKey = pathKey;
+    r.successPrefix = what + " loaded: ";
+    r.failurePrefix = what + " load failed: ";
+    return r;
+}
+
+ConfigReaderRules makeRules(ConfigReader reader) {
+    using Sim = ConfigReaderRules::SimState;
+    if (reader == ConfigReader::plotLoader)
+        return loaderRules(".pcf", Sim::never, "korvex_cfg_last_path", "Config");
+    if (reader == ConfigReader::simLoader)
+        return loaderRules(".pcfs", Sim::whenPresent, "korvex_sim_cfg_last_path", "Sim config");
+    ConfigReaderRules r;
+    r.fileLoadWaitMs = 100;
+    r.simState = Sim::onlyAfterChartState;
+    r.windowNeedsChartState = true;
+    r.successPrefix = "Loaded: ";
+    r.failurePrefix = "Load failed: ";
+    return r;
+}
+
+// One read under way: the document and where it has got to.
+struct Read {
+    ConfigReader reader;
+    ConfigReaderRules rules;
+    json doc;
+    ConfigTarget* target;
+    std::function<void(const ConfigReadResult&)> done;
+    bool chartStateRan = false;
+
+    Read(ConfigReader k, ConfigReaderRules r, json d, ConfigTarget* t,
+         std::function<void(const ConfigReadResult&)> f)
+        : reader(k), rules(std::move(r)), doc(std::move(d)), target(t), done(std::move(f)) {}
+    Read(const Read&) = delete;
+    Read& operator=(const Read&) = delete;
+    // A read whose pending step was dropped (the tab went away while it waited) is reported as
+    // not done, so that whoever handed the file over does not wait for ever.
+    ~Read() {
+        try {
+            finish(Outcome::failed, "the tab went away before the file was applied");
+        } catch (...) {
+        }
+    }
+
+    void finish(Outcome o, std::string error = {}) {
+        auto d = std::move(done);
+        done = nullptr;
+        if (d) d({o, std::move(error)});
+    }
+};
+
+// Runs a step; a failure ends the read with its cause.
+template <typename Fn>
+bool guarded(const std::shared_ptr<Read>& r, Fn&& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        r->finish(Outcome::failed, e.what());
+        return false;
+    }
+}
+
+const json* objectAt(const json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_object() ? &*it : nullptr;
+}
+
+// Steps 5.3 onwards of the chart state, then the simulator and the window.
+void finishRead(const std::shared_ptr<Read>& r, const ChartStateRecord* cs, bool deembedToRerun) {
+    ConfigTarget& t = *r->target;
+    if (cs && !guarded(r, [&] {
+            t.setChartTypeByName(cs->chartType);
+            if (cs->freqStartGhz && cs->freqEndGhz && *cs->freqStartGhz < *cs->freqEndGhz)
+                t.setFreqRangeGhz(*cs->freqStartGhz, *cs->freqEndGhz);
+            if (cs->yMin && cs->yMax && *cs->yMin < *cs->yMax) t.setYRange(*cs->yMin, *cs->yMax);
+            t.setSmithFormatByName(cs->smithFormat);
+            t.setShowLegend(cs->showLegend);
+            t.setShowMarkerBox(cs->showMarkerBox);
+            t.setShowHoverInfo(cs->showHoverInfo);
+            t.setShowMarkerTable(cs->showMarkerTable);
+            if (cs->legendX && cs->legendY) t.setLegendOffset(*cs->legendX, *cs->legendY);
+            if (cs->markerBoxX && cs->markerBoxY) t.setMarkerBoxOffset(*cs->markerBoxX, *cs->markerBoxY);
+            t.replaceMarkersGhz(cs->markers);
+            if (deembedToRerun) t.reapplyDeembedLater();
+            r->chartStateRan = true;
+        }))
+        return;
+
+    const json& doc = r->doc;
+    using Sim = ConfigReaderRules::SimState;
+    const bool simAllowed = r->rules.simState == Sim::whenPresent ||
+                            (r->rules.simState == Sim::onlyAfterChartState && r->chartStateRan);
+    if (const json* sim = objectAt(doc, "simState"); sim && simAllowed && t.hasSimulator())
+        if (!guarded(r, [&] { t.applySimSnapshot(*sim); })) return;
+
+    if (!r->rules.windowNeedsChartState || r->chartStateRan) {
+        if (const json* w = objectAt(doc, "window")) {
+            auto wi = w->find("width"), hi = w->find("height");
+            if (wi != w->end() && hi != w->end() && wi->is_number() && hi->is_number())
+                t.restoreWindowSizeLater(wi->get<double>(), hi->get<double>());
+        }
+    }
+    r->finish(Outcome::applied);
+}
+
+}  // namespace
+
+const ConfigReaderRules& rulesFor(ConfigReader reader) {
+    static const ConfigReaderRules row = makeRules(ConfigReader::row);
+    static const ConfigReaderRules plot = makeRules(ConfigReader::plotLoader);
+    static const ConfigReaderRules sim = makeRules(ConfigReader::simLoader);
+    return reader == ConfigReader::row ? row : reader == ConfigReader::plotLoader ? plot : sim;
+}
+
+bool acceptsConfigPath(ConfigReader reader, std::string_view path) {
+    const std::string& ext = rulesFor(reader).extension;
+    if (ext.empty()) return true;
+    if (path.size() < ext.size()) return false;
+    const std::string_view tail = path.substr(path.size() - ext.size());
+    return std::equal(tail.begin(), tail.end(), ext.begin(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
+}
+
+void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& target,
+                         std::function<void(const ConfigReadResult&)> done) {
+    auto r = std::make_shared<Read>(reader, rulesFor(reader), doc, &target, std::move(done));
+    ConfigTarget& t = target;
+
+    if (!r->doc.is_object()) return r->finish(Outcome::failed, "not a configuration file (no JSON object)");
+    if (r->rules.needsChart && !t.hasChart()) return r->finish(Outcome::failed, "the tab is not ready");
+
+    // Graph entries first: they are read completely before anything changes.
+    std::vector<GraphEntry> entries;
+    int selected = -1;
+    auto graphs = r->doc.find("graphs");
+    const bool hasGraphs = graphs != r->doc.end() && !graphs->is_null();
+    if (!hasGraphs && r->rules.graphsRequired) return r->finish(Outcome::refused);
+    if (!guarded(r, [&] {
+            if (hasGraphs) {
+                if (!graphs->is_array()) throw Error("'graphs' is not a list");
+                for (const json& g : *graphs) entries.push_back(KorvexConfig::entryFromMap(g));
+            }
+            if (auto s = r->doc.find("selectedIndex"); s != r->doc.end() && !s->is_null()) {
+                if (!s->is_number_integer()) throw Error("'selectedIndex' is not an integer");
+                selected = static_cast<int>(std::clamp<std::int64_t>(s->get<std::int64_t>(), -1, 1 << 30));
+            }
+            t.applyEntries(std::move(entries), selected);
+        }))
+        return;
+
+    const json* csJson = objectAt(r->doc, "chartState");
+    if (!csJson || !t.hasChart()) return finishRead(r, nullptr, false);
+
+    auto cs = std::make_shared<ChartStateRecord>();
+    bool rerun = false;
+    if (!guarded(r, [&] {
+            if (const json* d = objectAt(r->doc, "deembed")) {
+                const DeembedRecord de = DeembedRecord::fromJson(*d);
+                t.restoreDeembedState(de);
+                rerun = de.enabled && (!de.inputPath.empty() || !de.outputPath.empty());
+            }
+            *cs = ChartStateRecord::fromJson(*csJson);
+        }))
+        return;
+
+    if (cs->loadedFiles.empty()) return finishRead(r, cs.get(), rerun);
+    if (!guarded(r, [&] { t.clearFiles(); })) return;
+    t.wait(r->rules.fileLoadWaitMs, [r, cs, rerun] {
+        if (!guarded(r, [&] { r->target->loadFiles(cs->loadedFiles); })) return;
+        finishRead(r, cs.get(), rerun);
+    });
+}
+
+}  // namespace korvex

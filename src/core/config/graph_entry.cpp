@@ -1,0 +1,195 @@
+#include "config/graph_entry.h"
+
+#include <atomic>
+#include <cmath>
+#include <random>
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+std::string newGraphEntryId() {
+    // A version-4 style identity; the counter keeps two ids of one run apart even if the generator
+    // should repeat.
+    static std::atomic<std::uint64_t> counter{0};
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::uint64_t hi = random() ^ (counter.fetch_add(1) << 1);
+    const std::uint64_t lo = random();
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(36);
+    auto put = [&](std::uint64_t v, int from, int count) {
+        for (int i = from; i < from + count; ++i) s += kHex[(v >> (60 - 4 * i)) & 0xF];
+    };
+    put(hi, 0, 8);
+    s += '-';
+    put(hi, 8, 4);
+    s += "-4";
+    put(hi, 13, 3);
+    s += '-';
+    s += kHex[8 | ((lo >> 60) & 0x3)];
+    put(lo, 1, 3);
+    s += '-';
+    put(lo, 4, 12);
+    return s;
+}
+
+std::string sParamNameOf(int outputPort, int inputPort) {
+    return "S" + std::to_string(outputPort) + std::to_string(inputPort);
+}
+
+GraphEntry GraphEntry::create(std::string chartType, int inputPort, int outputPort) {
+    GraphEntry e;
+    e.id = newGraphEntryId();
+    e.chartType = std::move(chartType);
+    e.inputPort = inputPort;
+    e.outputPort = outputPort;
+    e.graphTitle = sParamNameOf(outputPort, inputPort);
+    return e;
+}
+
+std::string GraphEntry::sParamName() const {
+    return sParamNameOf(outputPort, inputPort);
+}
+
+std::string GraphEntry::displayName() const {
+    const char* label = chartType == "smithChart"   ? "Smith Chart"
+                        : chartType == "phase"      ? "Phase Graph"
+                        : chartType == "groupDelay" ? "Group Delay"
+                                                    : "Magnitude Graph";
+    return std::string(label) + " (" + sParamName() + ")";
+}
+
+GraphEntry GraphEntry::copyWith() const {
+    GraphEntry e = *this;
+    e.id = newGraphEntryId();
+    return e;
+}
+
+bool GraphEntry::sameSettings(const GraphEntry& o) const {
+    const GraphEntry& a = *this;
+    return a.chartType == o.chartType && a.inputPort == o.inputPort && a.outputPort == o.outputPort &&
+           a.graphTitle == o.graphTitle && a.showTitle == o.showTitle && a.showMarkers == o.showMarkers &&
+           a.showLegend == o.showLegend && a.markerFreqsMhz == o.markerFreqsMhz &&
+           a.smithDisplayFormat == o.smithDisplayFormat && a.showFreqRange == o.showFreqRange &&
+           a.startFreqMhz == o.startFreqMhz && a.stopFreqMhz == o.stopFreqMhz && a.refLevel == o.refLevel &&
+           a.ySpan == o.ySpan && a.legendX == o.legendX && a.legendY == o.legendY &&
+           a.markerBoxX == o.markerBoxX && a.markerBoxY == o.markerBoxY && a.textStyles == o.textStyles;
+}
+
+std::vector<double> parseMarkerFreqsMhz(std::string_view text) {
+    std::vector<double> out;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = trim(text.substr(0, comma));
+        // A marker at an infinite or undefined frequency cannot be placed.
+        if (auto v = parseDouble(piece); v && std::isfinite(*v)) out.push_back(*v);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
+std::string markerTextFromGhz(const std::vector<double>& ghz) {
+    std::string s;
+    for (double g : ghz) {
+        if (!s.empty()) s += ", ";
+        s += toFixed(g * 1000.0, 2);
+    }
+    return s;
+}
+
+void applyEntryToChart(const GraphEntry& e, EntryChart& chart) {
+    chart.setChartTypeByName(e.chartType);
+    chart.showSingleParam(e.outputPort, e.inputPort);
+    chart.setShowGraphTitle(e.showTitle);
+    chart.setGraphTitle(e.graphTitle);
+    chart.setShowLegend(e.showLegend);
+    chart.setShowFreqRangeLabel(e.chartType == "smithChart" ? e.showFreqRange : false);
+    chart.setSmithFormatByName(e.smithDisplayFormat);
+    std::vector<double> ghz;
+    for (double mhz : parseMarkerFreqsMhz(e.markerFreqsMhz)) ghz.push_back(mhz / 1000.0);
+    chart.replaceMarkersGhz(ghz);
+    chart.setTextStyles(e.textStyles);
+    if (e.legendX && e.legendY)
+        chart.setLegendOffset(*e.legendX, *e.legendY);
+    else
+        chart.setLegendOffset(9999, 8);
+    if (e.markerBoxX && e.markerBoxY)
+        chart.setMarkerBoxOffset(*e.markerBoxX, *e.markerBoxY);
+    else
+        chart.setMarkerBoxOffset(9999, 9999);
+
+    const auto start = e.startFreqMhz, stop = e.stopFreqMhz, ref = e.refLevel, span = e.ySpan;
+    EntryChart* c = &chart;
+    chart.afterNextFrame([c, start, stop, ref, span] {
+        if (start && stop && *start < *stop)
+            c->setFreqRangeGhz(*start / 1000.0, *stop / 1000.0, true);
+        else
+            c->unlockFreqRange();
+        c->afterNextFrame([c, ref, span] {
+            if (ref && span && *span > 0)
+                c->setYFromRefSpan(*ref, *span);
+            else
+                c->autoScaleYAxis();
+        });
+    });
+}
+
+void storeChartState(GraphEntry& e, const EntryChart& chart) {
+    const std::vector<double> markers = chart.markersGhz();
+    if (!markers.empty()) e.markerFreqsMhz = markerTextFromGhz(markers);
+    const auto [start, stop] = chart.freqViewGhz();
+    e.startFreqMhz = start * 1000.0;
+    e.stopFreqMhz = stop * 1000.0;
+    e.textStyles = chart.textStyles();
+    if (const auto [x, y] = chart.legendOffset(); x < kUnmovedPosition) {
+        e.legendX = x;
+        e.legendY = y;
+    }
+    if (const auto [x, y] = chart.markerBoxOffset(); x < kUnmovedPosition) {
+        e.markerBoxX = x;
+        e.markerBoxY = y;
+    }
+}
+
+const std::vector<SyncGroup>& syncGroups() {
+    static const std::vector<SyncGroup> groups{
+        {"title", "Title (Show, Text)"},
+        {"legend", "Legend (Visibility)"},
+        {"markers", "Marker Table (Visibility)"},
+        {"markerFreqs", "Marker Frequencies (MHz)"},
+        {"freqRange", "Freq. Range (Show, Start, Stop)"},
+        {"yAxis", "Y-Axis (Ref Level, Span)"},
+        {"smithFmt", "Smith Data Format"},
+        {"textStyles", "Font Settings (Title / Axes / Legend / Marker Box)"},
+    };
+    return groups;
+}
+
+void copySyncedSettings(const GraphEntry& s, GraphEntry& t, const std::map<std::string, bool>& chosen) {
+    auto on = [&](const char* key) {
+        auto it = chosen.find(key);
+        return it != chosen.end() && it->second;
+    };
+    if (on("title")) {
+        t.showTitle = s.showTitle;
+        t.graphTitle = s.graphTitle;
+    }
+    if (on("legend")) t.showLegend = s.showLegend;
+    if (on("markers")) t.showMarkers = s.showMarkers;
+    if (on("markerFreqs")) t.markerFreqsMhz = s.markerFreqsMhz;
+    if (on("freqRange")) {
+        t.showFreqRange = s.showFreqRange;
+        t.startFreqMhz = s.startFreqMhz;
+        t.stopFreqMhz = s.stopFreqMhz;
+    }
+    if (on("yAxis")) {
+        t.refLevel = s.refLevel;
+        t.ySpan = s.ySpan;
+    }
+    if (on("smithFmt")) t.smithDisplayFormat = s.smithDisplayFormat;
+    if (on("textStyles")) t.textStyles = s.textStyles;
+}
+
+}  // namespace korvex

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/chart_text_styles.h"
+
+namespace korvex {
+
+// One chart configuration of a tab's graph list. Entries are shared by reference between the list,
+// its clipboard and the plot settings panel, which edit them in place; `id` never changes.
+struct GraphEntry {
+    std::string id;
+    std::string chartType = "magnitudeDB";
+    int inputPort = 1;   // source port j
+    int outputPort = 1;  // receive port i
+    std::string graphTitle;
+    bool showTitle = true;
+    bool showMarkers = true;
+    bool showLegend = true;
+    std::string markerFreqsMhz;
+    std::string smithDisplayFormat = "resistReact50";
+    bool showFreqRange = true;
+    std::optional<double> startFreqMhz;
+    std::optional<double> stopFreqMhz;
+    std::optional<double> refLevel;
+    std::optional<double> ySpan;
+    std::optional<double> legendX;
+    std::optional<double> legendY;
+    std::optional<double> markerBoxX;
+    std::optional<double> markerBoxY;
+    ChartTextStyles textStyles;
+
+    // A new entry with a fresh id, the title "S<out><in>" and every other field at its default.
+    static GraphEntry create(std::string chartType, int inputPort, int outputPort);
+
+    // "S21" for output 2, input 1.
+    std::string sParamName() const;
+    // "Smith Chart (S11)", "Magnitude Graph (S21)", ...
+    std::string displayName() const;
+    // Every field equal to this entry's, under a fresh id.
+    GraphEntry copyWith() const;
+
+    // Field-wise equality, the id left out.
+    bool sameSettings(const GraphEntry& other) const;
+};
+
+using GraphEntryPtr = std::shared_ptr<GraphEntry>;
+
+// A fresh identity text, unique within the process and unlikely to meet one of another run.
+std::string newGraphEntryId();
+
+// "S" followed by the receive port and the source port.
+std::string sParamNameOf(int outputPort, int inputPort);
+
+// Marker frequencies in MHz from the entry's text: split at commas, each piece trimmed, pieces that
+// are not numbers dropped.
+std::vector<double> parseMarkerFreqsMhz(std::string_view text);
+// The entry's text for chart markers given in GHz: MHz with two decimals, joined by ", ".
+std::string markerTextFromGhz(const std::vector<double>& ghz);
+
+// A chart position coordinate of this size or more marks a position the user never moved.
+constexpr double kUnmovedPosition = 9000.0;
+
+// What applying an entry and storing the chart's state need of a chart screen. The post-frame steps
+// are handed to `afterNextFrame`, which runs them after the next drawn frame (and not at all when
+// the chart has gone by then).
+class EntryChart {
+  public:
+    virtual ~EntryChart() = default;
+
+    virtual void setChartTypeByName(const std::string& name) = 0;
+    virtual void showSingleParam(int out, int in) = 0;
+    virtual void setShowGraphTitle(bool show) = 0;
+    virtual void setGraphTitle(const std::string& title) = 0;
+    virtual void setShowLegend(bool show) = 0;
+    virtual void setShowFreqRangeLabel(bool show) = 0;
+    virtual void setSmithFormatByName(const std::string& name) = 0;
+    virtual void replaceMarkersGhz(const std::vector<double>& ghz) = 0;
+    virtual void setTextStyles(const ChartTextStyles& styles) = 0;
+    virtual void setLegendOffset(double x, double y) = 0;
+    virtual void setMarkerBoxOffset(double x, double y) = 0;
+    virtual void setFreqRangeGhz(double start, double stop, bool lock) = 0;
+    virtual void unlockFreqRange() = 0;
+    virtual void setYFromRefSpan(double ref, double span) = 0;
+    virtual void autoScaleYAxis() = 0;
+    virtual void afterNextFrame(std::function<void()> step) = 0;
+
+    // Read by storeChartState.
+    virtual std::vector<double> markersGhz() const = 0;
+    virtual std::pair<double, double> freqViewGhz() const = 0;
+    virtual ChartTextStyles textStyles() const = 0;
+    // The positions of the chart kind shown now.
+    virtual std::pair<double, double> legendOffset() const = 0;
+    virtual std::pair<double, double> markerBoxOffset() const = 0;
+};
+
+// Makes the chart show the entry: type, parameter, title, legend, Smith settings, markers, fonts and
+// positions at once; the frequency view after the next frame and the Y view after the one after.
+// The values are taken now, so a later edit of the entry does not change what the steps set.
+void applyEntryToChart(const GraphEntry& entry, EntryChart& chart);
+
+// Stores the chart's markers (when it has any), frequency view, fonts and moved positions into the
+// entry, before the selection leaves it or a configuration is saved.
+void storeChartState(GraphEntry& entry, const EntryChart& chart);
+
+// The groups of settings that Sync copies, in the dialog's order.
+struct SyncGroup {
+    const char* key;
+    const char* label;
+};
+const std::vector<SyncGroup>& syncGroups();
+// Copies the chosen groups from `source` into `target`; a key absent from `chosen` counts as not
+// chosen. Chart type, ports and positions are never copied.
+void copySyncedSettings(const GraphEntry& source, GraphEntry& target,
+                        const std::map<std::string, bool>& chosen);
+
+}  // namespace korvex

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "config/graph_entry.h"
+
+namespace korvex {
+
+// The chart's view as a configuration file keeps it.
+struct ChartStateRecord {
+    std::string chartType = "magnitudeDB";
+    std::optional<double> freqStartGhz, freqEndGhz;
+    std::optional<double> yMin, yMax;
+    std::string smithFormat = "resistReact50";
+    bool showLegend = true;
+    bool showMarkerBox = true;
+    bool showHoverInfo = true;
+    bool showMarkerTable = false;
+    // The positions of the chart type written; coordinates of 9000 or more (never moved) are
+    // left out of the file one by one.
+    std::optional<double> legendX, legendY;
+    std::optional<double> markerBoxX, markerBoxY;
+    std::vector<double> markers;  // GHz
+    std::vector<std::string> loadedFiles;
+
+    nlohmann::ordered_json toJson() const;
+    // Missing or null keys take the defaults above; a value of the wrong type throws.
+    static ChartStateRecord fromJson(const nlohmann::json& j);
+};
+
+// The chart's de-embedding settings. "applied" is written but never read back: a restored
+// de-embedding is always re-run.
+struct DeembedRecord {
+    bool enabled = false;
+    std::string inputPath;
+    std::string outputPath;
+    bool flipInput = true;
+    bool flipOutput = true;
+    bool applied = false;
+
+    nlohmann::ordered_json toJson() const;
+    static DeembedRecord fromJson(const nlohmann::json& j);
+};
+
+struct WindowSize {
+    double width = 0;
+    double height = 0;
+};
+
+// Everything a configuration file holds, as the writer is given it.
+struct ConfigSnapshot {
+    std::vector<GraphEntry> graphs;
+    int selectedIndex = -1;
+    std::optional<ChartStateRecord> chartState;  // with the chart screen only
+    std::optional<DeembedRecord> deembed;        // likewise
+    std::optional<WindowSize> window;            // none: written as {}
+    std::optional<nlohmann::json> simState;      // simulator configurations only
+};
+
+// The static codec between graph entries and their objects in the file.
+struct KorvexConfig {
+    // Exactly the 19 keys in file order; fields without a value are null.
+    static nlohmann::ordered_json entryToMap(const GraphEntry& entry);
+    // A new entry with a fresh id; missing or null keys take their defaults, a value of the wrong
+    // type (an integer written with a fraction among them) throws.
+    static GraphEntry entryFromMap(const nlohmann::json& map);
+};
+
+// The file's object, keys in file order.
+nlohmann::ordered_json configDocument(const ConfigSnapshot& snapshot);
+// The file's text: the object without indentation.
+std::string encodeConfigDocument(const ConfigSnapshot& snapshot);
+// The file's object from its text; throws when the text is not JSON or not an object.
+nlohmann::json decodeConfigText(std::string_view text);
+
+// The outer window size measured as "width,height" text, taken only when both are numbers above 200.
+std::optional<WindowSize> parseMeasuredWindowSize(std::string_view text);
+// A saved window size is restored only from 400 by 300 up.
+bool isRestorableWindowSize(double width, double height);
+
+}  // namespace korvex

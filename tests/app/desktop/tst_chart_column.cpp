@@ -1,0 +1,423 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "chart/chart_file_actions.h"
+#include "chart/rf_graph_screen_state.h"
+#include "config/korvex_config.h"
+#include "desktop/column/cfg_menu_panel.h"
+#include "desktop/column/chart_column.h"
+#include "desktop/column/graph_entry_dialogs.h"
+#include "desktop/column/graph_list_panel.h"
+#include "desktop/column/plot_settings_panel.h"
+#include "platform/file_dialogs.h"
+#include "platform/settings_store.h"
+
+namespace korvex {
+
+namespace {
+
+// A column bound to an attached chart, a settings store of its own and a temporary folder shown
+// in the explorer; the messages it shows are collected.
+struct Column {
+    QTemporaryDir dir;
+    SettingsStore store{dir.filePath("settings.ini")};
+    RFGraphScreenState chart;
+    QStringList messages;
+    int saved = 0;
+    std::unique_ptr<ChartColumn> column;
+
+    explicit Column(const QString& extension = ".pcf", ChartColumnSetup setup = {}) {
+        chart.attach();
+        setup.chart = &chart;
+        setup.extension = extension;
+        if (extension == ".pcfs") setup.pathKey = "korvex_sim_cfg_last_path";
+        setup.getFolder = [this] { return dir.path(); };
+        setup.onSaved = [this] { ++saved; };
+        setup.snack = [this](const QString& t) { messages << t; };
+        setup.settings = &store;
+        column = std::make_unique<ChartColumn>(std::move(setup));
+        column->resize(390, 520);
+        column->show();
+    }
+    GraphListPanel& list() { return *column->graphList(); }
+    PlotSettingsPanel& settings() { return *column->plotSettings(); }
+
+    // Adds a chart through the Add Chart dialog as a user would fill it in.
+    void addChart(const QString& type, int in, int out) {
+        list().runDialog = [&](QDialog& d) {
+            auto& dialog = static_cast<ChartTypeDialog&>(d);
+            dialog.chooseType(type);
+            dialog.chooseInPort(in);
+            dialog.chooseOutPort(out);
+            return int(QDialog::Accepted);
+        };
+        list().addChart();
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestChartColumn : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void addingAChartShowsItAndHandsItToThePlotSettings() {
+        Column c;
+        QCOMPARE(c.settings().headerText(), QString("Plot Settings"));
+        c.addChart("smithChart", 1, 2);
+        QCOMPARE(c.list().selectedIndex(), 0);
+        QCOMPARE(c.chart.chartType(), ChartType::smithChart);
+        QCOMPARE(c.chart.graphTitle(), QString("S21"));
+        QCOMPARE(c.settings().headerText(), QString("Plot Settings  \u2014  S21"));
+        QVERIFY(c.settings().rowShown("Data Format"));
+        QVERIFY(!c.settings().rowShown("Ref Level (dB)"));
+
+        // Changing the chart to a magnitude chart swaps the rows and resets a typed title.
+        c.settings().titleField()->setText("My filter");
+        emit c.settings().titleField()->returnPressed();
+        QCOMPARE(c.chart.graphTitle(), QString("My filter"));
+        c.settings().runDialog = [](QDialog& d) {
+            static_cast<ChartTypeDialog&>(d).chooseType("magnitudeDB");
+            return int(QDialog::Accepted);
+        };
+        c.settings().showChangeChartDialog();
+        QCOMPARE(c.chart.chartType(), ChartType::magnitudeDB);
+        QCOMPARE(c.list().entries()[0]->graphTitle, std::string("S21"));
+        QCOMPARE(c.settings().titleField()->text(), QString("S21"));
+        QVERIFY(c.settings().rowShown("Span (dB)"));
+        QVERIFY(!c.settings().rowShown("Show Freq. Range"));
+    }
+
+    void plotSettingsEditTheEntryAndTheChart() {
+        Column c;
+        c.addChart("magnitudeDB", 1, 2);
+        QTest::qWait(60);  // the panel follows the chart's markers from its first frame on
+        PlotSettingsPanel& p = c.settings();
+        const GraphEntryPtr e = c.list().entries()[0];
+
+        p.markerField()->setText("1920, abc, 1980");
+        emit p.markerField()->returnPressed();
+        QCOMPARE(c.chart.markers(), (std::vector<double>{1.92, 1.98}));
+        QCOMPARE(p.markerField()->text(), QString("1920.00, 1980.00"));
+        QCOMPARE(e->markerFreqsMhz, std::string("1920.00, 1980.00"));
+
+        // Refused silently: start not below stop, span not above 0, text that is not a number.
+        const ViewRange before = c.chart.freqView();
+        p.startField()->setText("2000");
+        p.stopField()->setText("1000");
+        p.applyFreqRange();
+        QCOMPARE(c.chart.freqView(), before);
+        p.startField()->setText("1000");
+        p.stopField()->setText("2000");
+        p.applyFreqRange();
+        QCOMPARE(c.chart.freqView(), (ViewRange{1, 2}));
+        QCOMPARE(*e->startFreqMhz, 1000.0);
+        p.refField()->setText("-10");
+        p.spanField()->setText("0");
+        p.applyRefSpan();
+        QVERIFY(!e->ySpan);
+        p.spanField()->setText("50");
+        p.applyRefSpan();
+        QCOMPARE(c.chart.yView(), (ViewRange{-60, -10}));
+        QCOMPARE(*e->refLevel, -10.0);
+
+        // A Smith format chosen on the chart itself comes back into the entry and the list.
+        c.chart.setSmithFormatByName("magPhase");
+        QCOMPARE(e->smithDisplayFormat, std::string("magPhase"));
+        p.tapVisibility(1, false);
+        QVERIFY(!c.chart.showMarkerBox());
+        QVERIFY(!e->showMarkers);
+    }
+
+    void selectingAnEntryStoresTheChartIntoTheOldOneAndAppliesTheNew() {
+        Column c;
+        c.addChart("magnitudeDB", 1, 2);
+        c.addChart("phase", 1, 1);
+        QTest::qWait(60);
+        c.chart.replaceMarkersGhz({2.5});
+        c.list().tapRow(0, false);
+        QCOMPARE(c.list().entries()[1]->markerFreqsMhz, std::string("2500.00"));
+        QCOMPARE(c.chart.chartType(), ChartType::magnitudeDB);
+        QVERIFY(c.chart.markers().empty());  // entry 0 has no markers
+        c.list().selectIdx(1);
+        QCOMPARE(c.chart.chartType(), ChartType::phase);
+        QCOMPARE(c.chart.markers(), std::vector<double>{2.5});
+
+        // An entry without stored ranges shows the chart's view; reference and span keep their text.
+        c.settings().refField()->setText("-3");
+        c.chart.setFreqRangeGhz(0.5, 0.75);
+        c.addChart("groupDelay", 1, 2);
+        QCOMPARE(c.settings().startField()->text(), QString("500.00"));
+        QCOMPARE(c.settings().stopField()->text(), QString("750.00"));
+        QCOMPARE(c.settings().refField()->text(), QString("-3"));
+    }
+
+    void rowsAnswerTapsCtrlClicksDragsAndKeys() {
+        Column c;
+        c.addChart("magnitudeDB", 1, 1);
+        c.addChart("smithChart", 1, 1);
+        c.addChart("phase", 1, 2);
+        auto* rows = c.column->findChild<QWidget*>("graphRows");
+        QVERIFY(rows);
+        auto rowCentre = [](int i) { return QPoint(60, i * 22 + 11); };
+        auto names = [&] {
+            std::string s;
+            for (const auto& e : c.list().entries()) s += e->chartType.substr(0, 1);
+            return s;
+        };
+        QTest::mouseClick(rows, Qt::LeftButton, {}, rowCentre(0));
+        QCOMPARE(c.list().selectedIndex(), 0);
+        QCOMPARE(c.chart.chartType(), ChartType::magnitudeDB);
+        QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, rowCentre(2));
+        QCOMPARE(c.list().selectedIndex(), 0);
+        QVERIFY(c.list().list().isPicked(c.list().entries()[2]->id));
+
+        // The selected row dragged below the last row lands last and stays selected.
+        QTest::mousePress(rows, Qt::LeftButton, {}, rowCentre(0));
+        QMouseEvent move(QEvent::MouseMove, QPointF(60, 3 * 22 + 2), rows->mapToGlobal(QPointF(60, 68)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(rows, &move);
+        QTest::mouseRelease(rows, Qt::LeftButton, {}, QPoint(60, 3 * 22 + 2));
+        QCOMPARE(names(), std::string("spm"));
+        QCOMPARE(c.list().selectedIndex(), 2);
+
+        rows->setFocus();
+        QTest::keyClick(rows, Qt::Key_Up);
+        QCOMPARE(c.list().selectedIndex(), 1);
+        QCOMPARE(c.chart.chartType(), ChartType::phase);
+        QTest::keyClick(rows, Qt::Key_Delete);
+        QCOMPARE(names(), std::string("sm"));
+        QCOMPARE(c.list().selectedIndex(), 1);
+        QCOMPARE(c.chart.chartType(), ChartType::magnitudeDB);
+    }
+
+    void syncGoesToThePickedEntriesEvenAfterRowsMoved() {
+        Column c;
+        c.addChart("magnitudeDB", 1, 1);  // A
+        c.addChart("magnitudeDB", 1, 2);  // B
+        c.addChart("magnitudeDB", 2, 2);  // C
+        c.list().tapRow(0, false);
+        c.list().syncSelected(nullptr);
+        QCOMPARE(c.messages.last(), QString("Ctrl+click to select target graphs first."));
+
+        c.list().tapRow(2, true);  // pick C
+        c.list().entries()[0]->graphTitle = "From A";
+        c.list().removeSelected();  // A goes; B is selected, C moved up to row 1
+        QCOMPARE(c.list().selectedIndex(), 0);
+        QString headline;
+        c.list().runDialog = [&](QDialog& d) {
+            auto& dialog = static_cast<SyncDialog&>(d);
+            headline = dialog.headline();
+            for (const char* k :
+                 {"legend", "markers", "markerFreqs", "freqRange", "yAxis", "smithFmt", "textStyles"})
+                dialog.setChoice(k, false);
+            return int(QDialog::Accepted);
+        };
+        c.list().entries()[0]->graphTitle = "From B";
+        c.list().syncSelected(nullptr);
+        QCOMPARE(headline, QString("Sync from  \"S21\"  \u2192  selected"));
+        QCOMPARE(c.list().entries()[1]->graphTitle, std::string("From B"));
+    }
+
+    void saveWritesToTheShownFolderAndRemembersTheFile() {
+        Column c;
+        c.addChart("smithChart", 1, 1);
+        c.addChart("groupDelay", 1, 2);
+        c.column->configRow()->save();
+        const QString target = QDir(c.dir.path()).filePath("PLOT.pcf");
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), target);
+        QCOMPARE(c.messages.last(), QString("Saved \u2713  PLOT.pcf"));
+        QCOMPARE(c.saved, 1);
+        const auto doc = decodeConfigText(readFile(target).toStdString());
+        QCOMPARE(doc["graphs"].size(), std::size_t(2));
+        QCOMPARE(doc["selectedIndex"].get<int>(), 1);
+        QVERIFY(doc.contains("chartState"));
+
+        // The next save goes to the same file; no temporary file is left beside it.
+        c.list().selectIdx(0);
+        c.column->configRow()->save();
+        QCOMPARE(decodeConfigText(readFile(target).toStdString())["selectedIndex"].get<int>(), 0);
+        QCOMPARE(QDir(c.dir.path()).entryList({"*.part"}, QDir::Files).size(), 0);
+
+        // A failed write says why and changes neither the row's file nor the remembered one.
+        const QString unreachable = c.dir.filePath("missing/PLOT.pcf");
+        c.column->configRow()->setExternalPath(unreachable);
+        c.column->configRow()->save();
+        QVERIFY(c.messages.last().startsWith("Save failed: "));
+        QCOMPARE(c.column->configRow()->lastPath().value_or(""), unreachable);
+        QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), target);
+        QCOMPARE(c.saved, 2);
+
+        // A remembered ".json" file of an older run is saved as ".pcf".
+        Column next;
+        next.store.setString("korvex_cfg_last_path", next.dir.filePath("old.JSON"));
+        ChartColumnSetup setup = ChartColumnSetup::plot(&next.chart);
+        setup.settings = &next.store;
+        ChartColumn again(setup);
+        again.configRow()->save();
+        QVERIFY(QFile::exists(next.dir.filePath("old.pcf")));
+    }
+
+    void saveAsAndLoadGoThroughTheDialogs() {
+        Column c;
+        c.addChart("phase", 2, 1);
+        QString suggested, answer;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString& name) {
+            suggested = name;
+            return answer;
+        };
+        answers.openFile = [&](const QString&) { return answer; };
+        FileDialogs::setAnswers(&answers);
+        CfgMenuPanel& row = *c.column->configRow();
+
+        // Cancelled: nothing changes, nothing is said.
+        row.saveAs();
+        row.load();
+        QCOMPARE(suggested, QString("PLOT.pcf"));
+        QVERIFY(c.messages.isEmpty());
+        QVERIFY(!row.lastPath());
+
+        answer = c.dir.filePath("bench.pcf");
+        row.saveAs();
+        QCOMPARE(c.messages.last(), QString("Saved As \u2713  bench.pcf"));
+        QCOMPARE(row.lastPath().value_or(""), answer);
+        row.saveAs();
+        QCOMPARE(suggested, QString("bench.pcf"));
+
+        // The row's load reads a file without "graphs" as an empty list; a broken file is reported.
+        writeFile(c.dir.filePath("empty.pcf"), R"({"selectedIndex": 0})");
+        answer = c.dir.filePath("empty.pcf");
+        row.load();
+        QTRY_COMPARE(c.messages.last(), QString("Loaded: empty.pcf"));
+        QVERIFY(c.list().entries().empty());
+        QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), answer);
+        writeFile(c.dir.filePath("broken.pcf"), "{");
+        answer = c.dir.filePath("broken.pcf");
+        row.load();
+        QVERIFY(c.messages.last().startsWith("Load failed: "));
+        QCOMPARE(row.lastPath().value_or(""), c.dir.filePath("empty.pcf"));
+        FileDialogs::setAnswers(nullptr);
+    }
+
+    void aDroppedFileRestoresTheEntriesTheFilesAndTheMarkers() {
+        Column source;
+        source.addChart("smithChart", 1, 1);
+        source.addChart("magnitudeDB", 1, 2);
+        source.list().entries()[1]->markerFreqsMhz = "2400.00";
+        source.list().entries()[1]->refLevel = -5;
+        QTest::qWait(60);
+        QStringList toLoad{QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p"};
+        ChartFileActions(&source.chart).handleSharedPaths(toLoad);
+        source.chart.replaceMarkersGhz({2.4, 2.45});
+        source.column->configRow()->save();
+        const QString file = QDir(source.dir.path()).filePath("PLOT.pcf");
+
+        Column c;
+        bool done = false, ok = false;
+        c.column->loadConfigFile(file, [&](bool r) { done = true, ok = r; });
+        QTRY_VERIFY(done);
+        QVERIFY(ok);
+        QCOMPARE(c.list().entries().size(), std::size_t(2));
+        // The selected entry took the chart's state just before the save, and follows the Smith
+        // format the loaded dB file gave the chart once the restore publishes it.
+        source.list().entries()[1]->smithDisplayFormat = "logPhase";
+        for (std::size_t i = 0; i < 2; ++i) {
+            QVERIFY(c.list().entries()[i]->sameSettings(*source.list().entries()[i]));
+            QVERIFY(c.list().entries()[i]->id != source.list().entries()[i]->id);
+        }
+        QCOMPARE(c.list().entries()[1]->markerFreqsMhz, std::string("2400.00, 2450.00"));
+        QCOMPARE(*c.list().entries()[1]->refLevel, -5.0);
+        QCOMPARE(c.chart.files().size(), std::size_t(1));
+        QCOMPARE(c.chart.markers(), (std::vector<double>{2.4, 2.45}));
+        QCOMPARE(c.messages.last(), QString("Config loaded: PLOT.pcf"));
+        QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), file);
+        QCOMPARE(c.column->configRow()->lastPath().value_or(""), file);
+    }
+
+    void refusedAndFailedDropsReportNotDone() {
+        struct Case {
+            const char* name;
+            QByteArray text;
+            bool message;
+        } cases[] = {{"x.pcfs", R"({"graphs": []})", false},
+                     {"nographs.pcf", R"({"selectedIndex": 0})", false},
+                     {"badport.pcf", R"({"graphs": [{"inputPort": 1.0}]})", true},
+                     {"notjson.PCF", "graphs", true}};
+        for (const Case& k : cases) {
+            Column c;
+            c.addChart("phase", 1, 1);
+            const QString path = c.dir.filePath(k.name);
+            writeFile(path, k.text);
+            c.messages.clear();
+            bool done = false, ok = true;
+            c.column->loadConfigFile(path, [&](bool r) { done = true, ok = r; });
+            QTRY_VERIFY(done);
+            QVERIFY2(!ok, k.name);
+            QCOMPARE(c.list().entries().size(), std::size_t(1));
+            QCOMPARE(c.messages.size(), k.message ? 1 : 0);
+            if (k.message) QVERIFY(c.messages[0].startsWith("Config load failed: "));
+            QVERIFY(!c.store.getString("korvex_cfg_last_path"));
+        }
+    }
+
+    void aColumnGoneWhileItsLoadWaitsReportsNotDone() {
+        Column c;
+        const QString path = c.dir.filePath("wait.pcf");
+        writeFile(path, QByteArray(R"({"graphs": [], "chartState": {"loadedFiles": [")") + KORVEX_TEST_DATA +
+                            "/bpf_2g4.s2p\"]}}");
+        int calls = 0;
+        bool ok = true;
+        c.column->loadConfigFile(path, [&](bool r) { ++calls, ok = r; });
+        QCOMPARE(calls, 0);  // waiting between clearing and loading the files
+        c.column.reset();
+        QTRY_COMPARE(calls, 1);
+        QVERIFY(!ok);
+        QTest::qWait(120);
+        QCOMPARE(calls, 1);
+        QVERIFY(c.chart.files().empty());
+    }
+
+    void theSimulatorColumnRestoresTheSnapshotEvenWithoutChartState() {
+        std::vector<nlohmann::json> applied;
+        ChartColumnSetup setup;
+        setup.applySimSnapshot = [&](const nlohmann::json& j) { applied.push_back(j); };
+        setup.getSimSnapshot = [] { return nlohmann::json{{"numPoints", 201}}; };
+        Column c(".pcfs", setup);
+        writeFile(c.dir.filePath("a.pcfs"), R"({"graphs": [], "simState": {"numPoints": 401}})");
+        bool ok = false;
+        c.column->loadConfigFile(c.dir.filePath("a.pcfs"), [&](bool r) { ok = r; });
+        QTRY_VERIFY(ok);
+        QCOMPARE(applied.size(), std::size_t(1));
+        QCOMPARE(applied[0]["numPoints"].get<int>(), 401);
+        QCOMPARE(c.messages.last(), QString("Sim config loaded: a.pcfs"));
+
+        // The dropped file became the row's file: Save writes it back with the simulator's snapshot.
+        c.column->configRow()->save();
+        const auto doc = decodeConfigText(readFile(c.dir.filePath("a.pcfs")).toStdString());
+        QCOMPARE(doc["simState"]["numPoints"].get<int>(), 201);
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestChartColumn)
+#include "tst_chart_column.moc"

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "config/config_reader.h"
+
+using namespace korvex;
+using nlohmann::json;
+using Outcome = ConfigReadResult::Outcome;
+
+namespace {
+
+// Records what a reader does to the tab, in order; waits hold their continuation until run.
+class RecordingTarget : public ConfigTarget {
+  public:
+    bool chart = true;
+    bool simulator = true;
+    std::vector<std::string> calls;
+    std::deque<std::function<void()>> waits;
+    std::vector<GraphEntry> entries;
+
+    void runWaits() {
+        while (!waits.empty()) {
+            auto f = std::move(waits.front());
+            waits.pop_front();
+            f();
+        }
+    }
+    static std::string n(double v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+        return s;
+    }
+    bool called(const std::string& prefix) const {
+        for (const auto& c : calls)
+            if (c.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+
+    void applyEntries(std::vector<GraphEntry> e, int sel) override {
+        calls.push_back("entries " + std::to_string(e.size()) + " @" + std::to_string(sel));
+        entries = std::move(e);
+    }
+    bool hasChart() const override { return chart; }
+    void restoreDeembedState(const DeembedRecord& d) override {
+        calls.push_back(std::string("deembed ") + (d.enabled ? "on " : "off ") + d.inputPath);
+    }
+    void clearFiles() override { calls.push_back("clearFiles"); }
+    void loadFiles(const std::vector<std::string>& p) override {
+        std::string s = "load";
+        for (const auto& x : p) s += " " + x;
+        calls.push_back(s);
+    }
+    void setChartTypeByName(const std::string& s) override { calls.push_back("type " + s); }
+    void setFreqRangeGhz(double a, double b) override { calls.push_back("freq " + n(a) + ".." + n(b)); }
+    void setYRange(double a, double b) override { calls.push_back("y " + n(a) + ".." + n(b)); }
+    void setSmithFormatByName(const std::string& s) override { calls.push_back("smith " + s); }
+    void setShowLegend(bool b) override { calls.push_back(std::string("legend ") + (b ? "1" : "0")); }
+    void setShowMarkerBox(bool b) override { calls.push_back(std::string("box ") + (b ? "1" : "0")); }
+    void setShowHoverInfo(bool b) override { calls.push_back(std::string("hover ") + (b ? "1" : "0")); }
+    void setShowMarkerTable(bool b) override { calls.push_back(std::string("table ") + (b ? "1" : "0")); }
+    void setLegendOffset(double x, double y) override { calls.push_back("legendAt " + n(x) + "," + n(y)); }
+    void setMarkerBoxOffset(double x, double y) override { calls.push_back("boxAt " + n(x) + "," + n(y)); }
+    void replaceMarkersGhz(const std::vector<double>& g) override {
+        std::string s = "markers";
+        for (double v : g) s += " " + n(v);
+        calls.push_back(s);
+    }
+    void reapplyDeembedLater() override { calls.push_back("reapplyDeembedLater"); }
+    bool hasSimulator() const override { return simulator; }
+    void applySimSnapshot(const json& j) override { calls.push_back("sim " + j.dump()); }
+    void restoreWindowSizeLater(double w, double h) override {
+        calls.push_back("window " + n(w) + "x" + n(h));
+    }
+    void wait(int ms, std::function<void()> then) override {
+        calls.push_back("wait " + std::to_string(ms));
+        waits.push_back(std::move(then));
+    }
+};
+
+struct Run {
+    RecordingTarget target;
+    std::optional<ConfigReadResult> result;
+    int doneCalls = 0;
+};
+
+std::unique_ptr<Run> read(ConfigReader reader, const std::string& text, bool chart = true) {
+    auto run = std::make_unique<Run>();
+    run->target.chart = chart;
+    Run* r = run.get();
+    applyConfigDocument(reader, json::parse(text), run->target, [r](const ConfigReadResult& res) {
+        r->result = res;
+        ++r->doneCalls;
+    });
+    run->target.runWaits();
+    return run;
+}
+
+// One row per reader of the readers' difference table.
+struct ReaderRow {
+    ConfigReader reader;
+    const char* name;
+    bool takesPcf, takesPcfsUpper, takesJson;
+    Outcome withoutGraphs;
+    int waitMs;
+    bool simWithoutChartState, simWithChartState;
+    bool windowWithoutChartState;
+    Outcome withoutChart;
+    const char* pathKey;
+    const char* success;
+    const char* failure;
+};
+
+class ReaderDifferences : public ::testing::TestWithParam<ReaderRow> {};
+
+}  // namespace
+
+TEST_P(ReaderDifferences, FollowTheTable) {
+    const ReaderRow& row = GetParam();
+    const ConfigReaderRules& rules = rulesFor(row.reader);
+
+    EXPECT_EQ(acceptsConfigPath(row.reader, "/cfg/PLOT.pcf"), row.takesPcf);
+    EXPECT_EQ(acceptsConfigPath(row.reader, "/cfg/SIM_Plot.PCFS"), row.takesPcfsUpper);
+    EXPECT_EQ(acceptsConfigPath(row.reader, "/cfg/old.json"), row.takesJson);
+
+    // Missing "graphs": refused with nothing applied, or read as no entries.
+    auto noGraphs = read(row.reader, R"({"selectedIndex": 0, "window": {"width": 900, "height": 700}})");
+    ASSERT_EQ(noGraphs->doneCalls, 1);
+    EXPECT_EQ(noGraphs->result->outcome, row.withoutGraphs);
+    EXPECT_EQ(noGraphs->target.called("entries 0 @0"), row.withoutGraphs == Outcome::applied);
+    if (row.withoutGraphs == Outcome::refused) {
+        EXPECT_TRUE(noGraphs->target.calls.empty());
+    }
+
+    // The pause between clearing and loading the listed files.
+    auto files = read(row.reader, R"({"graphs": [], "chartState": {"loadedFiles": ["/d/a.s2p"]}})");
+    EXPECT_TRUE(files->target.called("wait " + std::to_string(row.waitMs)));
+
+    // The simulator snapshot and the window, with and without a chart state.
+    const char* withoutCs =
+        R"({"graphs": [], "simState": {"n": 1}, "window": {"width": 900, "height": 700}})";
+    const char* withCs =
+        R"({"graphs": [], "chartState": {}, "simState": {"n": 1}, "window": {"width": 900, "height": 700}})";
+    auto a = read(row.reader, withoutCs);
+    auto b = read(row.reader, withCs);
+    EXPECT_EQ(a->result->outcome, Outcome::applied);
+    EXPECT_EQ(a->target.called("sim "), row.simWithoutChartState);
+    EXPECT_EQ(b->target.called("sim "), row.simWithChartState);
+    EXPECT_EQ(a->target.called("window 900x700"), row.windowWithoutChartState);
+    EXPECT_TRUE(b->target.called("window 900x700"));
+
+    // A tab whose chart is not ready.
+    auto noChart = read(row.reader, withCs, false);
+    EXPECT_EQ(noChart->result->outcome, row.withoutChart);
+    if (row.withoutChart == Outcome::failed) {
+        EXPECT_TRUE(noChart->target.calls.empty());
+    }
+
+    EXPECT_EQ(rules.pathKey, row.pathKey);
+    EXPECT_EQ(rules.successPrefix, row.success);
+    EXPECT_EQ(rules.failurePrefix, row.failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfigReaders, ReaderDifferences,
+    ::testing::Values(ReaderRow{ConfigReader::row, "row", true, true, true, Outcome::applied, 100, false,
+                                true, false, Outcome::applied, "", "Loaded: ", "Load failed: "},
+                      ReaderRow{ConfigReader::plotLoader, "plot", true, false, false, Outcome::refused, 80,
+                                false, false, true, Outcome::failed, "korvex_cfg_last_path",
+                                "Config loaded: ", "Config load failed: "},
+                      ReaderRow{ConfigReader::simLoader, "sim", false, true, false, Outcome::refused, 80,
+                                true, true, true, Outcome::failed, "korvex_sim_cfg_last_path",
+                                "Sim config loaded: ", "Sim config load failed: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigReader, ChartStateIsAppliedAfterTheListedFilesAreLoaded) {
+    auto run = read(ConfigReader::plotLoader, R"({
+        "version": 2, "selectedIndex": 0,
+        "graphs": [{"chartType": "smithChart", "inputPort": 1, "outputPort": 1}],
+        "chartState": {"chartType": "table", "freqStartGhz": 1, "freqEndGhz": 2, "yMin": -40, "yMax": 0,
+                       "smithFormat": "logPhase", "showLegend": false, "showMarkerBox": true,
+                       "showHoverInfo": false, "showMarkerTable": true, "legendX": 20, "legendY": 8,
+                       "markerBoxY": 40, "markers": [1.5, 1.75], "loadedFiles": ["/d/a.s2p", "/d/b.s2p"]},
+        "deembed": {"enabled": true, "inputPath": "/d/fix.s2p", "outputPath": "", "applied": true},
+        "window": {"width": 1200, "height": 800}})");
+    ASSERT_EQ(run->result->outcome, Outcome::applied);
+    EXPECT_EQ(run->target.calls,
+              (std::vector<std::string>{
+                  "entries 1 @0", "deembed on /d/fix.s2p", "clearFiles", "wait 80", "load /d/a.s2p /d/b.s2p",
+                  "type table", "freq 1..2", "y -40..0", "smith logPhase", "legend 0", "box 1", "hover 0",
+                  "table 1", "legendAt 20,8", "markers 1.5 1.75", "reapplyDeembedLater", "window 1200x800"}));
+    EXPECT_EQ(run->target.entries[0].chartType, "smithChart");
+}
+
+TEST(ConfigReader, AReadWhoseWaitIsDroppedReportsNotDone) {
+    RecordingTarget t;
+    int done = 0;
+    ConfigReadResult res;
+    applyConfigDocument(ConfigReader::plotLoader,
+                        json::parse(R"({"graphs": [], "chartState": {"loadedFiles": ["/a.s2p"]}})"), t,
+                        [&](const ConfigReadResult& r) {
+                            res = r;
+                            ++done;
+                        });
+    EXPECT_EQ(done, 0);
+    t.waits.clear();  // the tab went away while the read waited
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(res.outcome, Outcome::failed);
+}
+
+TEST(ConfigReader, ViewsAreSetOnlyWhenBothEndsAreInOrder) {
+    struct Case {
+        const char* chartState;
+        bool freq, y;
+    } cases[] = {{R"({"freqStartGhz": 2, "freqEndGhz": 1, "yMin": 0, "yMax": 0})", false, false},
+                 {R"({"freqStartGhz": 2, "yMax": 3})", false, false},
+                 {R"({"freqStartGhz": 0.5, "freqEndGhz": 3, "yMin": -1, "yMax": 3})", true, true}};
+    for (const Case& c : cases) {
+        auto run = read(ConfigReader::row, std::string(R"({"chartState": )") + c.chartState + "}");
+        EXPECT_EQ(run->target.called("freq "), c.freq) << c.chartState;
+        EXPECT_EQ(run->target.called("y "), c.y) << c.chartState;
+        // No listed files: the data sets stay; missing markers clear them; no de-embedding re-run.
+        EXPECT_FALSE(run->target.called("clearFiles"));
+        EXPECT_TRUE(run->target.called("markers"));
+        EXPECT_FALSE(run->target.called("reapplyDeembedLater"));
+        EXPECT_TRUE(run->target.called("type magnitudeDB"));
+    }
+}
+
+TEST(ConfigReader, AFailureStopsWhereItHappened) {
+    // A bad entry: nothing changes at all.
+    auto badEntry = read(
+        ConfigReader::plotLoader,
+        R"({"graphs": [{"inputPort": 1}, {"inputPort": 1.0}], "window": {"width": 900, "height": 700}})");
+    EXPECT_EQ(badEntry->result->outcome, Outcome::failed);
+    EXPECT_NE(badEntry->result->error.find("inputPort"), std::string::npos);
+    EXPECT_TRUE(badEntry->target.calls.empty());
+
+    // A bad marker list after the entries: the entries stay applied, the rest is not done.
+    auto badMarkers = read(ConfigReader::plotLoader, R"({"graphs": [], "chartState": {"markers": ["x"]},
+                            "window": {"width": 900, "height": 700}})");
+    EXPECT_EQ(badMarkers->result->outcome, Outcome::failed);
+    EXPECT_EQ(badMarkers->target.calls, (std::vector<std::string>{"entries 0 @-1"}));
+
+    // A failing simulator snapshot ends the read before the window; done is called once.
+    class Throwing : public RecordingTarget {
+        void applySimSnapshot(const json&) override {
+            throw std::runtime_error("'numPoints' is not a number");
+        }
+    } t;
+    int done = 0;
+    ConfigReadResult res;
+    applyConfigDocument(
+        ConfigReader::simLoader,
+        json::parse(R"({"graphs": [], "simState": {}, "window": {"width": 900, "height": 700}})"), t,
+        [&](const ConfigReadResult& r) {
+            res = r;
+            ++done;
+        });
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(res.outcome, Outcome::failed);
+    EXPECT_EQ(res.error, "'numPoints' is not a number");
+    EXPECT_FALSE(t.called("window"));
+
+    for (const char* text :
+         {R"({"graphs": {}})", R"({"graphs": [3]})", R"({"graphs": [], "selectedIndex": "1"})",
+          R"({"graphs": [], "chartState": {"chartType": 1}})",
+          R"({"graphs": [], "chartState": {}, "deembed": {"enabled": "yes"}})"})
+        EXPECT_EQ(read(ConfigReader::row, text)->result->outcome, Outcome::failed) << text;
+}
