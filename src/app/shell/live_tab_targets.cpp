@@ -117,18 +117,14 @@ void LiveTabTargets::showVideoClips() {
 }
 
 void LiveTabTargets::loadConfigFile(const QString& path, std::function<void(bool)> done) {
-    if (sidePanel_ && pending.loadConfigFile)
-        pending.loadConfigFile(*sidePanel_, path, std::move(done));
-    else if (sidePanel_)
+    if (sidePanel_)
         sidePanel_->loadConfigFile(path, std::move(done));
     else
         done(false);
 }
 
 void LiveTabTargets::loadSimConfigFile(const QString& path, std::function<void(bool)> done) {
-    if (sidePanel_ && pending.loadSimConfigFile)
-        pending.loadSimConfigFile(*sidePanel_, path, std::move(done));
-    else if (sidePanel_)
+    if (sidePanel_)
         sidePanel_->loadSimConfigFile(path, std::move(done));
     else
         done(false);

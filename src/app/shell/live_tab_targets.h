@@ -19,9 +19,6 @@ class ToolsTabState;
 struct PendingTargetOps {
     // Replaces the chart's band-71 preset, for a test that watches when it runs.
     std::function<void(RFGraphScreenState&)> applyB71MultiMarkerAndEnableTable;
-    // The side panel's configuration loaders; `done` must be called once with the answer.
-    std::function<void(DesktopSidePanel&, const QString&, std::function<void(bool)>)> loadConfigFile;
-    std::function<void(DesktopSidePanel&, const QString&, std::function<void(bool)>)> loadSimConfigFile;
 };
 
 // The real tabs behind the window's hand-offs: the states the scaffold made after the first frame.

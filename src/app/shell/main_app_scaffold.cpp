@@ -21,6 +21,7 @@
 #include "common/message_bar.h"
 #include "converter/converter_tab.h"
 #include "converter/demo_title_slide.h"
+#include "desktop/column/chart_column.h"
 #include "desktop/desktop_side_panel.h"
 #include "others/new_release_screen.h"
 #include "others/others_tab.h"
@@ -261,6 +262,24 @@ void MainAppScaffold::completeFirstFrame() {
     othersState_ = new OthersTabState(this);
     targets_.setStates(graphState_, toolsState_, converterState_, othersState_);
     sidePanel_->setTabStates(graphState_, converterState_, toolsState_);
+    // The Plot and Simulator columns of the side panel: each bound to its tab's chart, reading and
+    // writing its configuration files in the folder the explorer shows.
+    for (ChartColumnSetup setup :
+         {ChartColumnSetup::plot(graphState_), ChartColumnSetup::simulator(toolsState_)}) {
+        const bool plot = setup.extension == ".pcf";
+        setup.getFolder = [panel = sidePanel_] { return panel->currentFolder(); };
+        setup.onSaved = [panel = sidePanel_] { panel->refreshExplorer(); };
+        setup.snack = [panel = sidePanel_](const QString& text) { panel->snack(text); };
+        auto* column = new ChartColumn(std::move(setup));
+        sidePanel_->setColumn(plot ? plotTab : simulatorTab, column);
+        (plot ? sidePanel_->configLoader : sidePanel_->simConfigLoader) =
+            [column = QPointer<ChartColumn>(column)](const QString& path, std::function<void(bool)> done) {
+                if (column)
+                    column->loadConfigFile(path, std::move(done));
+                else
+                    done(false);
+            };
+    }
 
     registerTab(plotTab, new RFGraphScreen(graphState_), graphState_);
     auto* converter = new ConverterTab(
