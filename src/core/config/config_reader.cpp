@@ -1,5 +1,7 @@
 #include "config/config_reader.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <memory>
 
@@ -156,6 +158,7 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
     // Graph entries first: they are read completely before anything changes.
     std::vector<GraphEntry> entries;
     int selected = -1;
+    std::optional<std::pair<int, int>> selectedParam;
     auto graphs = r->doc.find("graphs");
     const bool hasGraphs = graphs != r->doc.end() && !graphs->is_null();
     if (!hasGraphs && r->rules.graphsRequired) return r->finish(Outcome::refused);
@@ -168,6 +171,8 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
                 if (!s->is_number_integer()) throw Error("'selectedIndex' is not an integer");
                 selected = static_cast<int>(std::clamp<std::int64_t>(s->get<std::int64_t>(), -1, 1 << 30));
             }
+            if (selected >= 0 && selected < static_cast<int>(entries.size()))
+                selectedParam = {entries[selected].outputPort, entries[selected].inputPort};
             t.applyEntries(std::move(entries), selected);
         }))
         return;
@@ -189,8 +194,13 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
 
     if (cs->loadedFiles.empty()) return finishRead(r, cs.get(), rerun);
     if (!guarded(r, [&] { t.clearFiles(); })) return;
-    t.wait(r->rules.fileLoadWaitMs, [r, cs, rerun] {
-        if (!guarded(r, [&] { r->target->loadFiles(cs->loadedFiles); })) return;
+    t.wait(r->rules.fileLoadWaitMs, [r, cs, rerun, selectedParam] {
+        if (!guarded(r, [&] {
+                r->target->loadFiles(cs->loadedFiles);
+                // Freshly loaded sets show every S-parameter: the selected graph shows its own again.
+                if (selectedParam) r->target->showSingleParam(selectedParam->first, selectedParam->second);
+            }))
+            return;
         finishRead(r, cs.get(), rerun);
     });
 }

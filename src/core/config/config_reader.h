@@ -54,6 +54,8 @@ class ConfigTarget {
     virtual void clearFiles() = 0;
     // Loads each path in order; returns when all are loaded.
     virtual void loadFiles(const std::vector<std::string>& paths) = 0;
+    // Shows only the S-parameter of output port `out` and input port `in` (1-based).
+    virtual void showSingleParam(int out, int in) = 0;
     virtual void setChartTypeByName(const std::string& name) = 0;
     virtual void setFreqRangeGhz(double start, double end) = 0;
     virtual void setYRange(double min, double max) = 0;

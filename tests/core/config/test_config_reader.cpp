@@ -52,6 +52,9 @@ class RecordingTarget : public ConfigTarget {
         for (const auto& x : p) s += " " + x;
         calls.push_back(s);
     }
+    void showSingleParam(int o, int i) override {
+        calls.push_back("param " + std::to_string(o) + "," + std::to_string(i));
+    }
     void setChartTypeByName(const std::string& s) override { calls.push_back("type " + s); }
     void setFreqRangeGhz(double a, double b) override { calls.push_back("freq " + n(a) + ".." + n(b)); }
     void setYRange(double a, double b) override { calls.push_back("y " + n(a) + ".." + n(b)); }
@@ -177,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConfigReader, ChartStateIsAppliedAfterTheListedFilesAreLoaded) {
     auto run = read(ConfigReader::plotLoader, R"({
         "version": 2, "selectedIndex": 0,
-        "graphs": [{"chartType": "smithChart", "inputPort": 1, "outputPort": 1}],
+        "graphs": [{"chartType": "smithChart", "inputPort": 1, "outputPort": 2}],
         "chartState": {"chartType": "table", "freqStartGhz": 1, "freqEndGhz": 2, "yMin": -40, "yMax": 0,
                        "smithFormat": "logPhase", "showLegend": false, "showMarkerBox": true,
                        "showHoverInfo": false, "showMarkerTable": true, "legendX": 20, "legendY": 8,
@@ -186,10 +189,11 @@ TEST(ConfigReader, ChartStateIsAppliedAfterTheListedFilesAreLoaded) {
         "window": {"width": 1200, "height": 800}})");
     ASSERT_EQ(run->result->outcome, Outcome::applied);
     EXPECT_EQ(run->target.calls,
-              (std::vector<std::string>{
-                  "entries 1 @0", "deembed on /d/fix.s2p", "clearFiles", "wait 80", "load /d/a.s2p /d/b.s2p",
-                  "type table", "freq 1..2", "y -40..0", "smith logPhase", "legend 0", "box 1", "hover 0",
-                  "table 1", "legendAt 20,8", "markers 1.5 1.75", "reapplyDeembedLater", "window 1200x800"}));
+              (std::vector<std::string>{"entries 1 @0", "deembed on /d/fix.s2p", "clearFiles", "wait 80",
+                                        "load /d/a.s2p /d/b.s2p", "param 2,1", "type table", "freq 1..2",
+                                        "y -40..0", "smith logPhase", "legend 0", "box 1", "hover 0",
+                                        "table 1", "legendAt 20,8", "markers 1.5 1.75", "reapplyDeembedLater",
+                                        "window 1200x800"}));
     EXPECT_EQ(run->target.entries[0].chartType, "smithChart");
 }
 

@@ -95,6 +95,10 @@ void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths) {
     ChartFileActions(b_.chart).handleSharedPaths(list);
 }
 
+void ColumnConfigTarget::showSingleParam(int out, int in) {
+    if (b_.chart) b_.chart->showSingleParam(out, in);
+}
+
 void ColumnConfigTarget::setChartTypeByName(const std::string& name) {
     if (b_.chart) setChartTypeFromName(*b_.chart, QString::fromStdString(name));
 }

@@ -41,6 +41,7 @@ class ColumnConfigTarget : public ConfigTarget {
     void restoreDeembedState(const DeembedRecord& d) override;
     void clearFiles() override;
     void loadFiles(const std::vector<std::string>& paths) override;
+    void showSingleParam(int out, int in) override;
     void setChartTypeByName(const std::string& name) override;
     void setFreqRangeGhz(double start, double end) override;
     void setYRange(double min, double max) override;
