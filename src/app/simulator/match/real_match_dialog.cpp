@@ -152,6 +152,7 @@ void RealMatchDialog::done(int r) {
 void RealMatchDialog::setStatus(const QString& status) {
     status_ = status;
     rebuild();
+    emit statusChanged(status_);
 }
 
 void RealMatchDialog::_startRealMatch() {
@@ -179,6 +180,7 @@ void RealMatchDialog::_startRealMatch() {
             status_ = "Search Complete!";
         }
         rebuild();
+        emit statusChanged(status_);
         emit searchFinished();
     });
     const RealMatchPlan plan = plan_;

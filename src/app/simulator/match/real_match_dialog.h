@@ -39,6 +39,7 @@ class RealMatchDialog : public QDialog {
   signals:
     // The search ended (found, not found or failed) while the dialog was open.
     void searchFinished();
+    void statusChanged(const QString& status);
 
   protected:
     void showEvent(QShowEvent* e) override;
