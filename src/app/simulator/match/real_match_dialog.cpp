@@ -343,7 +343,9 @@ void RealInfoButton::showInfo() {
     auto* icon = new QLabel(QString::fromUtf8("\u2139"));
     icon->setStyleSheet("QLabel { color: #1976D2; font-size: 20px; font-weight: 700; }");
     title->addWidget(icon);
-    title->addWidget(styled("Real Component Library", Qt::black, true));
+    auto* heading = styled("Real Component Library", Qt::black, true);
+    heading->setWordWrap(false);
+    title->addWidget(heading);
     title->addStretch();
     l->addLayout(title);
     auto* scroll = new QScrollArea;
