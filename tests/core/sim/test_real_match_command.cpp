@@ -284,6 +284,13 @@ TEST_F(RealMatchApply, PortsAndMissingDataFollowTheDevice) {
     EXPECT_EQ(log.size(), 1u);
 }
 
+TEST_F(RealMatchApply, OnlyIndexedPartNumbersReachAFile) {
+    const PartDataByNumber data = partData();
+    EXPECT_TRUE(data("TL03N6"));
+    for (const char* pn : {"../inductors/TL03N6", "TL03N6_series.s2p", "/etc/passwd", "", "0 Ohm"})
+        EXPECT_FALSE(data(pn)) << pn;
+}
+
 TEST(RealMatchZ2PE, LinesMadePhysicalInPlaceWithAnUndoSnapshot) {
     SimulatorModel m = modelWith(device(2, "Z2P_E"));
     m.matchComponentType = "MLIN";
