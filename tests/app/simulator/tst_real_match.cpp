@@ -1,4 +1,3 @@
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -6,24 +5,18 @@
 
 #include "library/library_manager.h"
 #include "library/library_part_data.h"
-#include "rf/touchstone_reader.h"
 #include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/real_match_dialog.h"
 #include "simulator/match/real_match_runner.h"
 #include "simulator/tools_tab.h"
+
+#include "../../support/tools_tab_harness.h"
 
 namespace korvex {
 
 namespace {
 
 const QString kAssets = QString(KORVEX_TEST_DATA) + "/../../assets/";
-
-RFFilePtr example(const char* name) {
-    QFile f(kAssets + "examples/" + name);
-    if (!f.open(QIODevice::ReadOnly)) return makeRFFile(name, std::vector<TouchstonePoint>{});
-    const QByteArray bytes = f.readAll();
-    return makeRFFile(_parseContent(name, std::string(bytes.constData(), bytes.size())));
-}
 
 std::vector<std::string> ids(const std::vector<CircuitBlock>& chain) {
     std::vector<std::string> out;
@@ -43,24 +36,11 @@ const TouchstonePoint* nearest(const std::vector<TouchstonePoint>& pts, double f
 class TestRealMatch : public QObject {
     Q_OBJECT
 
-    struct Tab {
-        ToolsTabState state;
-        ToolsTab view{&state, [](RFFilePtr, bool) {}};
-        QSignalSpy said{&state, &ToolsTabState::message};
-        Tab() {
-            view.resize(1200, 900);
-            view.show();
-        }
-        SimulatorModel& m() { return state.model(); }
+    struct Tab : ToolsTabHarness {
         RealMatchRunner& real() { return *view.realMatchRunner(); }
-        QStringList messages() const {
-            QStringList out;
-            for (const auto& args : said) out << args.at(0).toString();
-            return out;
-        }
         void loadAndMatch() {
             QSignalSpy done(view.matchRunner(), &IdealMatchRunner::finished);
-            state.loadExample2PortMatching(example("1610_2690.S2P"));
+            state.loadExample2PortMatching(exampleFile("1610_2690.S2P"));
             QVERIFY(done.wait(60000));
             QVERIFY2(m().lastMatchResult.has_value(), qPrintable(messages().join(" | ")));
         }
