@@ -187,8 +187,9 @@ class TestRealMatch : public QObject {
         QVERIFY(l.count > 0);
         QVERIFY(info.hintText().startsWith("Real: " + QString::fromStdString(l.series) +
                                            " inductors\n       & "));
-        QVERIFY(info.infoText().contains(QString("\u00B7 %1 standard values").arg(l.count)));
-        QVERIFY(!info.infoText().contains("measured"));
+        QVERIFY(realLibraryInfoText(LibraryManager::instance())
+                    .contains(QString("\u00B7 %1 standard values").arg(l.count)));
+        QVERIFY(!realLibraryInfoText(LibraryManager::instance()).contains("measured"));
     }
 };
 

@@ -281,7 +281,7 @@ RealInfoButton::RealInfoButton(const LibraryManager& library, QWidget* parent)
     connect(hover_, &QTimer::timeout, this, [this] {
         if (underMouse()) QToolTip::showText(mapToGlobal(QPoint(0, height())), hintText(), this);
     });
-    connect(this, &QToolButton::clicked, this, &RealInfoButton::showInfo);
+    connect(this, &QToolButton::clicked, this, [this] { showRealLibraryInfo(library_, window()); });
 }
 
 bool RealInfoButton::event(QEvent* e) {
@@ -307,10 +307,10 @@ QString RealInfoButton::hintText() const {
     return QString("Real: %1 inductors\n       & %2 capacitors").arg(q(l.series), q(c.series));
 }
 
-QString RealInfoButton::infoText() const {
-    const LibrarySummary l = library_.summary("L"), c = library_.summary("C");
+QString realLibraryInfoText(const LibraryManager& library) {
+    const LibrarySummary l = library.summary("L"), c = library.summary("C");
     if (l.count == 0 && c.count == 0) return "No library data available.";
-    const QString vendor = q(library_.vendorLabel());
+    const QString vendor = q(library.vendorLabel());
     auto range = [](const LibrarySummary& s, double scale, const char* unit) {
         return QString("%1 %3 \u2013 %2 %3")
             .arg(QString::number(s.minVal * scale, 'g', 3), QString::number(s.maxVal * scale, 'g', 3), unit);
@@ -334,8 +334,8 @@ QString RealInfoButton::infoText() const {
         .arg(c.count);
 }
 
-void RealInfoButton::showInfo() {
-    QDialog d(window());
+void showRealLibraryInfo(const LibraryManager& library, QWidget* parent) {
+    QDialog d(parent);
     d.setObjectName("realInfoDialog");
     d.setWindowTitle("Real Component Library");
     auto* l = new QVBoxLayout(&d);
@@ -351,13 +351,13 @@ void RealInfoButton::showInfo() {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    auto* text = new QLabel(infoText());
+    auto* text = new QLabel(realLibraryInfoText(library));
     text->setObjectName("realInfoText");
     text->setWordWrap(true);
     scroll->setWidget(text);
     l->addWidget(scroll, 1);
     auto* chips = new QHBoxLayout;
-    const LibrarySummary ls = library_.summary("L"), cs = library_.summary("C");
+    const LibrarySummary ls = library.summary("L"), cs = library.summary("C");
     auto chip = [](const QString& t, const char* bg) {
         auto* c = new QLabel(t);
         c->setStyleSheet(
@@ -369,7 +369,7 @@ void RealInfoButton::showInfo() {
     chips->addStretch();
     l->addLayout(chips);
     auto* close = new QPushButton("Close");
-    connect(close, &QPushButton::clicked, &d, &QDialog::accept);
+    QObject::connect(close, &QPushButton::clicked, &d, &QDialog::accept);
     l->addWidget(close, 0, Qt::AlignRight);
     d.resize(460, 380);
     d.exec();

@@ -67,17 +67,18 @@ class RealMatchDialog : public QDialog {
     QPushButton* apply_ = nullptr;
 };
 
-// The help icon beside "Real": names the library parts the real search uses, from the installed
+// The "Real Component Library" dialog: which library parts the real search uses, from the installed
 // library's own index.
+QString realLibraryInfoText(const LibraryManager& library);
+void showRealLibraryInfo(const LibraryManager& library, QWidget* parent);
+
+// The help icon beside "Real": its hint names the part families; a tap shows the library dialog.
 class RealInfoButton : public QToolButton {
     Q_OBJECT
   public:
     explicit RealInfoButton(const LibraryManager& library, QWidget* parent = nullptr);
 
     QString hintText() const;
-    // The information dialog's text.
-    QString infoText() const;
-    void showInfo();
 
   protected:
     bool event(QEvent* e) override;
