@@ -383,6 +383,7 @@ RealMatchOutcome RealMatchingEngine::runRealMatch(const RealMatchRequest& rq, co
         return outcome;
     }
 
+    if (!library.loaded()) throw Error("the component library is not installed");
     if (rq.dutData.empty()) throw Error("the device data has no points");
     const int N = portCount(rq.dutData.front().sParams.size());
     if (rq.inputPort < 0 || rq.inputPort >= N)

@@ -46,9 +46,9 @@ struct RealMatchOutcome {
 // ports' parts embedded. A transmission-line match has no parts and passes through unchanged.
 class RealMatchingEngine {
   public:
-    // Throws korvex::Error for device data without points, an input port the data lacks, or a port
-    // with more ideal values than its topology has elements. A set `cancel` ends the walk early
-    // with `cancelled` and no result.
+    // Throws korvex::Error for a library that is not loaded, device data without points, an input
+    // port the data lacks, or a port with more ideal values than its topology has elements. A set
+    // `cancel` ends the walk early with `cancelled` and no result.
     static RealMatchOutcome runRealMatch(const RealMatchRequest& request, const LibraryManager& library,
                                          const std::atomic<bool>* cancel = nullptr,
                                          const DiagnosticLog& log = {});

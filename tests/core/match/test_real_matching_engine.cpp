@@ -434,6 +434,8 @@ TEST(RealMatchingEngine, RefusalsAndCancel) {
     PartLibrary lib(parttest::standardParts());
     const auto r = ideal(CircuitConfig::seriesL, MatchTopology::l_sh_dut, {3e-9, 2e-12});
     EXPECT_THROW(RealMatchingEngine::runRealMatch(request({}, r), lib.library), Error);
+    EXPECT_THROW(RealMatchingEngine::runRealMatch(request(onePort(Complex(20.0)), r), LibraryManager()),
+                 Error);
     RealMatchRequest wrongPort = request(onePort(Complex(20.0)), r);
     wrongPort.inputPort = 1;
     EXPECT_THROW(RealMatchingEngine::runRealMatch(wrongPort, lib.library), Error);
