@@ -18,6 +18,8 @@
 #include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/match_action_buttons.h"
 #include "simulator/match/match_setup_dialog.h"
+#include "simulator/match/real_match_dialog.h"
+#include "simulator/match/real_match_runner.h"
 #include "simulator/match/tuning_range_dialog.h"
 #include "simulator/setup_dialogs.h"
 #include "simulator/simulator_dialogs.h"
@@ -85,6 +87,7 @@ ToolsTab::ToolsTab(ToolsTabState* state, std::function<void(RFFilePtr, bool)> on
     editor_->palette()->onSetup = [this] { showSetupDialog(); };
     editor_->palette()->onDrift = [this] { showDriftDialog(); };
     editor_->palette()->onZ2pe = [this] { showZ2peDialog(nullptr); };
+    editor_->palette()->onRealInfo = [this] { showRealLibraryInfo(LibraryManager::instance(), this); };
     editor_->strip()->onDoubleTap = [this](int position, double y) {
         openTileDialog(state_->doubleTapTile(position, y));
     };
@@ -126,6 +129,13 @@ ToolsTab::ToolsTab(ToolsTabState* state, std::function<void(RFFilePtr, bool)> on
     };
     matchButtons_ = new MatchActionButtons(state_);
     matchButtons_->onIdeal = [this] { matchRunner_->run(); };
+    realRunner_ = new RealMatchRunner(state_, library, this);
+    {
+        QPointer<ToolsTab> self(this);
+        realRunner_->isShown = [self] { return !self.isNull(); };
+    }
+    realRunner_->execDialog = [this](QDialog& d) { return execDialog ? execDialog(d) : d.exec(); };
+    matchButtons_->onReal = [this] { realRunner_->run(); };
     matchButtons_->onRange = [this] { showTuningRangeDialog(); };
     matchButtons_->onConfig = [this] { showMatchSetupDialog(); };
 

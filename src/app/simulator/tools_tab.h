@@ -14,6 +14,7 @@ namespace korvex {
 class CircuitEditor;
 class IdealMatchRunner;
 class MatchActionButtons;
+class RealMatchRunner;
 class RFGraphScreen;
 
 // The Simulator tab: a chart screen in tools mode with the circuit editor as its header, the
@@ -33,6 +34,7 @@ class ToolsTab : public QWidget {
 
     CircuitEditor* editor() const { return editor_; }
     IdealMatchRunner* matchRunner() const { return matchRunner_; }
+    RealMatchRunner* realMatchRunner() const { return realRunner_; }
     MatchActionButtons* matchButtons() const { return matchButtons_; }
     void showTuningRangeDialog();
     void showMatchSetupDialog();
@@ -57,6 +59,7 @@ class ToolsTab : public QWidget {
     ToolsTabState* state_;
     CircuitEditor* editor_;
     IdealMatchRunner* matchRunner_ = nullptr;
+    RealMatchRunner* realRunner_ = nullptr;
     MatchActionButtons* matchButtons_ = nullptr;
     RFGraphScreen* screen_;
 };

@@ -21,19 +21,6 @@ double mm(double value, const std::string& unit) {
     return unit == "mil" ? value * 0.0254 : value;
 }
 
-bool reversesOutput(MatchTopology topo, std::size_t count) {
-    switch (topo) {
-        case MatchTopology::l_sh_dut:
-        case MatchTopology::l_sh_port:
-            return count == 2;
-        case MatchTopology::pi_type:
-        case MatchTopology::t_type:
-        case MatchTopology::double_stub:
-            return count == 3;
-    }
-    return false;
-}
-
 std::vector<double> inputValues(const MatchingResult& r) {
     std::vector<double> v{r.value1, r.value2};
     if (r.value3) v.push_back(*r.value3);
@@ -46,6 +33,19 @@ void widen(MatchBand& b, double f, double bwMHz) {
 }
 
 }  // namespace
+
+bool reversesOutput(MatchTopology topo, std::size_t count) {
+    switch (topo) {
+        case MatchTopology::l_sh_dut:
+        case MatchTopology::l_sh_port:
+            return count == 2;
+        case MatchTopology::pi_type:
+        case MatchTopology::t_type:
+        case MatchTopology::double_stub:
+            return count == 3;
+    }
+    return false;
+}
 
 int devicePortCount(const RFFile& file) {
     if (file.s2pData.empty()) return 1;

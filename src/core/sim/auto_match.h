@@ -77,6 +77,9 @@ std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const s
                                                     const std::vector<double>& values, bool isReal,
                                                     const std::vector<std::string>& partNumbers = {},
                                                     const PartDataByNumber& partData = {});
+// Whether an output network of `count` values is reversed into the branch's order (device side
+// first); the one rule for every output network that reaches the circuit.
+bool reversesOutput(MatchTopology topo, std::size_t count);
 // The output network of `port` (from 0) as placed, device side first.
 std::vector<double> outputValuesDeviceFirst(const MatchingResult& r, int port);
 void _applySequentialMatch(SimulatorModel& m, const MatchingResult& r, bool isInput, int port);

@@ -1,29 +1,21 @@
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "chart/rf_graph_screen_state.h"
-#include "rf/touchstone_reader.h"
 #include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/match_action_buttons.h"
 #include "simulator/match/tuning_range_dialog.h"
 #include "simulator/tools_tab.h"
 
+#include "../../support/tools_tab_harness.h"
+
 namespace korvex {
 
 namespace {
-
-// The installed example file, read the way the window reads it before handing it on.
-RFFilePtr example(const char* name) {
-    QFile f(QString(KORVEX_TEST_DATA) + "/../../assets/examples/" + name);
-    if (!f.open(QIODevice::ReadOnly)) return makeRFFile(name, std::vector<TouchstonePoint>{});
-    const QByteArray bytes = f.readAll();
-    return makeRFFile(_parseContent(name, std::string(bytes.constData(), bytes.size())));
-}
 
 std::vector<std::string> ids(const std::vector<CircuitBlock>& chain) {
     std::vector<std::string> out;
@@ -41,25 +33,12 @@ bool lumped(BlockType t) {
 class TestAutoMatch : public QObject {
     Q_OBJECT
 
-    struct Tab {
-        ToolsTabState state;
-        ToolsTab view{&state, [](RFFilePtr, bool) {}};
-        QSignalSpy said{&state, &ToolsTabState::message};
-        Tab() {
-            view.resize(1200, 900);
-            view.show();
-        }
-        SimulatorModel& m() { return state.model(); }
+    struct Tab : ToolsTabHarness {
         IdealMatchRunner& runner() { return *view.matchRunner(); }
-        QStringList messages() const {
-            QStringList out;
-            for (const auto& args : said) out << args.at(0).toString();
-            return out;
-        }
         // Loads an example and waits for the auto-match that it starts.
         void loadAndMatch(void (ToolsTabState::*loader)(RFFilePtr), const char* file) {
             QSignalSpy done(&runner(), &IdealMatchRunner::finished);
-            (state.*loader)(example(file));
+            (state.*loader)(exampleFile(file));
             QVERIFY(done.wait(30000));
         }
     };

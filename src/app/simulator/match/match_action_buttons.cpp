@@ -16,6 +16,7 @@
 
 #include "chart/rf_graph_screen_state.h"
 #include "sim/auto_match.h"
+#include "simulator/match/real_match_dialog.h"
 #include "simulator/tools_tab_state.h"
 
 namespace korvex {
@@ -157,6 +158,7 @@ MatchActionButtons::MatchActionButtons(ToolsTabState* state, QWidget* parent)
             if (onReal) onReal();
         });
         l->addWidget(real_);
+        l->addWidget(new RealInfoButton(LibraryManager::instance(), row));
         scroll->setWidget(row);
         outer->addWidget(scroll);
     }

@@ -1,0 +1,82 @@
+#include "simulator/match/real_match_runner.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include "chart/rf_graph_screen_state.h"
+#include "simulator/match/real_match_dialog.h"
+#include "simulator/tools_tab_state.h"
+
+namespace korvex {
+
+namespace {
+
+const QColor kPlain(0xFF323232);
+const QColor kRed(0xFFF44336);
+
+void debugLine(const std::string& line) {
+    qDebug().noquote() << QString::fromStdString(line);
+}
+
+}  // namespace
+
+RealMatchRunner::RealMatchRunner(ToolsTabState* state, const LibraryManager& library, QWidget* window)
+    : QObject(state), state_(state), library_(library), window_(window) {}
+
+void RealMatchRunner::run() {
+    SimulatorModel& m = state_->model();
+    if (m.isMatching || !isShown()) return;
+    RFGraphScreenState* chart = state_->chartState();
+    TuneMarkers markers;
+    if (chart) {
+        markers.freqsGHz = chart->tuningFrequencies();
+        markers.bwsGHz = chart->tuningMarkerBWs();
+        markers.outPorts = chart->tuningMarkerOutPorts();
+    }
+    const RealMatchStart start = prepareRealMatch(m, chart ? &markers : nullptr);
+    emit state_->changed();
+    if (start.message) {
+        emit state_->message(QString::fromStdString(*start.message), kPlain, 2000);
+        return;
+    }
+    if (!start.plan) return;
+
+    m.isMatching = true;
+    emit state_->changed();
+    std::optional<MatchingResult> chosen;
+    {
+        RealMatchDialog d(*start.plan, library_, window_);
+        const int answer = execDialog ? execDialog(d) : d.exec();
+        if (answer == QDialog::Accepted && d.result()) chosen = d.result();
+    }
+    if (chosen) {
+        try {
+            const PartDataByNumber partData =
+                m.library ? libraryPartData(library_, *m.library, debugLine) : PartDataByNumber{};
+            const auto dut = m._findMainDut();
+            const bool linesInPlace =
+                m.matchComponentType == "MLIN" && dut && dut->s2pFile && dut->s2pFile->name == "Z2P_E";
+            applyRealMatchResult(m, *chosen, partData);
+            if (linesInPlace) {
+                state_->runSimulation();
+            } else {
+                QTimer::singleShot(100, state_, [state = QPointer<ToolsTabState>(state_), this] {
+                    if (state && isShown()) state->runSimulation();
+                });
+            }
+            if (isShown()) emit state_->message("Real Component Match Applied!", kPlain, 2000);
+            if (m.matchComponentType == "MLIN" && _isMlinMatchAtTuningRangeMax(m))
+                emit state_->message(
+                    "T-line length reached the Tuning Range max. Consider increasing the T-Line max range in "
+                    "Tuning Range Config.",
+                    kRed, 2000);
+        } catch (const std::exception& e) {
+            debugLine(std::string("Real match could not be applied: ") + e.what());
+        }
+    }
+    m.isMatching = false;
+    emit state_->changed();
+    emit finished();
+}
+
+}  // namespace korvex

@@ -1,0 +1,38 @@
+#pragma once
+
+// The Simulator tab as the window builds it, shown offscreen, with the messages it reports.
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QStringList>
+
+#include "rf/touchstone_reader.h"
+#include "simulator/tools_tab.h"
+
+namespace korvex {
+
+// An installed example file, read the way the window reads it before handing it on.
+inline RFFilePtr exampleFile(const char* name) {
+    QFile f(QString(KORVEX_TEST_DATA) + "/../../assets/examples/" + name);
+    if (!f.open(QIODevice::ReadOnly)) return makeRFFile(name, std::vector<TouchstonePoint>{});
+    const QByteArray bytes = f.readAll();
+    return makeRFFile(_parseContent(name, std::string(bytes.constData(), bytes.size())));
+}
+
+struct ToolsTabHarness {
+    ToolsTabState state;
+    ToolsTab view{&state, [](RFFilePtr, bool) {}};
+    QSignalSpy said{&state, &ToolsTabState::message};
+    ToolsTabHarness() {
+        view.resize(1200, 900);
+        view.show();
+    }
+    SimulatorModel& m() { return state.model(); }
+    QStringList messages() const {
+        QStringList out;
+        for (const auto& args : said) out << args.at(0).toString();
+        return out;
+    }
+};
+
+}  // namespace korvex
