@@ -50,6 +50,14 @@ IdealMatchRunner::~IdealMatchRunner() {
     if (shared_) shared_->cancel = true;
 }
 
+TuneMarkers tuneMarkersOf(const RFGraphScreenState& chart) {
+    TuneMarkers markers;
+    markers.freqsGHz = chart.tuningFrequencies();
+    markers.bwsGHz = chart.tuningMarkerBWs();
+    markers.outPorts = chart.tuningMarkerOutPorts();
+    return markers;
+}
+
 bool IdealMatchRunner::running() const {
     return shared_ != nullptr;
 }
@@ -58,12 +66,7 @@ void IdealMatchRunner::run() {
     SimulatorModel& m = state_->model();
     if (m.isMatching || running() || !isShown()) return;
     RFGraphScreenState* chart = state_->chartState();
-    TuneMarkers markers;
-    if (chart) {
-        markers.freqsGHz = chart->tuningFrequencies();
-        markers.bwsGHz = chart->tuningMarkerBWs();
-        markers.outPorts = chart->tuningMarkerOutPorts();
-    }
+    const TuneMarkers markers = chart ? tuneMarkersOf(*chart) : TuneMarkers{};
     if (auto refusal = idealMatchRefusal(m, chart ? &markers : nullptr)) {
         emit state_->message(QString::fromStdString(*refusal), kPlain, 2000);
         return;

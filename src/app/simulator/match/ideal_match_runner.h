@@ -16,7 +16,12 @@ class QWidget;
 
 namespace korvex {
 
+class RFGraphScreenState;
 class ToolsTabState;
+struct TuneMarkers;
+
+// The tune markers of the simulator's chart, as the match commands read them.
+TuneMarkers tuneMarkersOf(const RFGraphScreenState& chart);
 
 // The Simulator's ideal auto-match command. The search works on a copy of the circuit in a worker
 // so the window keeps painting; the circuit changes only when the worker's result comes back, in

@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include "chart/rf_graph_screen_state.h"
+#include "sim/auto_match.h"
+#include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/real_match_dialog.h"
 #include "simulator/tools_tab_state.h"
 
@@ -27,12 +29,7 @@ void RealMatchRunner::run() {
     SimulatorModel& m = state_->model();
     if (m.isMatching || !isShown()) return;
     RFGraphScreenState* chart = state_->chartState();
-    TuneMarkers markers;
-    if (chart) {
-        markers.freqsGHz = chart->tuningFrequencies();
-        markers.bwsGHz = chart->tuningMarkerBWs();
-        markers.outPorts = chart->tuningMarkerOutPorts();
-    }
+    const TuneMarkers markers = chart ? tuneMarkersOf(*chart) : TuneMarkers{};
     const RealMatchStart start = prepareRealMatch(m, chart ? &markers : nullptr);
     emit state_->changed();
     if (start.message) {
