@@ -51,7 +51,12 @@ void dragAndDrop(QWidget* target, QMimeData* mime) {
 
 class TestMainWindow : public QObject {
     Q_OBJECT
+    QTemporaryDir config_;
+
   private slots:
+    // The window's side panel remembers paths in the user's settings: keep them in a scratch folder.
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toUtf8()); }
+
     void startsAndClosesCleanly() {
         MainWindow w;
         w.show();
@@ -81,7 +86,8 @@ class TestMainWindow : public QObject {
         w.show();
         auto* s = w.scaffold();
         s->completeFirstFrame();
-        const std::pair<int, QWidget*> pages[] = {{2, s->findChild<ConverterTab*>()}, {4, s->findChild<UtilsTab*>()}};
+        const std::pair<int, QWidget*> pages[] = {{2, s->findChild<ConverterTab*>()},
+                                                  {4, s->findChild<UtilsTab*>()}};
         for (auto [tab, page] : pages) {
             QVERIFY(page);
             s->selectTab(tab);
@@ -162,6 +168,30 @@ class TestMainWindow : public QObject {
         QTRY_COMPARE(s.graphState()->files().size(), std::size_t(1));
         QCOMPARE(s.graphState()->files().front()->name, std::string("filter.s2p"));
         QVERIFY(s.messageBar()->currentText().startsWith("Not loaded: notes.txt (not a Touchstone file"));
+    }
+
+    // A configuration file dropped on the window is read by the side panel's Plot column: the file it
+    // lists is loaded into the Plot tab's chart with its markers, and its graph entries fill the list.
+    void configurationDropRestoresFilesAndMarkers() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/filter.s2p", cfg = dir.path() + "/bench.pcf";
+        writeFile(data, twoPortText());
+        const QString doc = QString(R"({"version":2,"selectedIndex":0,
+            "graphs":[{"chartType":"magnitudeDB","inputPort":1,"outputPort":2,"graphTitle":"IL"}],
+            "chartState":{"chartType":"magnitudeDB","markers":[1.5,2.5],"loadedFiles":["%1"]}})")
+                                .arg(data);
+        writeFile(cfg, doc.toUtf8());
+        MainWindow w;
+        w.show();
+        MainAppScaffold* s = w.scaffold();
+        s->completeFirstFrame();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(cfg)});
+        dragAndDrop(s, &mime);
+        QTRY_COMPARE(s->graphState()->files().size(), std::size_t(1));
+        QTRY_COMPARE(s->graphState()->markers(), (std::vector<double>{1.5, 2.5}));
+        QCOMPARE(s->currentTab(), 1);
+        QTRY_VERIFY(s->messageBar()->currentText().contains("bench.pcf"));
     }
 
     // The explorer's payload is the tab area's: on the Simulator tab its Touchstone path becomes
