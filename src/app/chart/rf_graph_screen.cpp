@@ -601,7 +601,6 @@ void RFGraphScreen::rebuild() {
         page = textView_;
     else
         page = chartArea_;
-    mainArea_->setCurrentWidget(page);
 
     controlBar_->setVisible(hasData);
     markerDisplay_->setVisible(!s->markers().empty() && s->showMarkerTable());
@@ -609,6 +608,10 @@ void RFGraphScreen::rebuild() {
     if (auto* table = markerDisplay_->findChild<MarkerTable*>()) table->setVisible(s->markerTableMode());
     traceBar_->setVisible(hasData);
     freqRow_->setVisible(hasData);
+    // The floating panels are placed from the chart's size as soon as the chart shows: the bars
+    // around it take their room first.
+    if (isVisible()) layout()->activate();
+    mainArea_->setCurrentWidget(page);
 
     if (page == chartArea_) {
         ChartType seriesType = s->chartType();
