@@ -18,8 +18,8 @@ double keepIn(double v, double hi) {
 
 // Length in characters of UTF-8 text, and its first n characters.
 std::size_t charCount(const std::string& s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string firstChars(const std::string& s, std::size_t n) {
@@ -76,7 +76,8 @@ std::size_t markerBoxChip(const std::vector<bool>& paramVisible, int loadedPortC
     return loadedPortCount >= 2 ? 1 : 0;
 }
 
-std::optional<std::size_t> valuePositionOfChip(std::size_t valueCount, std::size_t chip, int loadedPortCount) {
+std::optional<std::size_t> valuePositionOfChip(std::size_t valueCount, std::size_t chip,
+                                               int loadedPortCount) {
     for (std::size_t p = 0; p < valueCount; ++p)
         if (chipIndexOf(valueCount, p, loadedPortCount) == chip) return p;
     return std::nullopt;
@@ -89,7 +90,8 @@ std::optional<double> yValueAtFreq(std::span<const TouchstonePoint> points, std:
     const auto after = std::lower_bound(points.begin(), points.end(), f,
                                         [](const TouchstonePoint& p, double v) { return p.freq < v; });
     auto nearest = after == points.end() ? after - 1 : after;
-    if (after != points.begin() && after != points.end() && std::abs((after - 1)->freq - f) <= std::abs(after->freq - f))
+    if (after != points.begin() && after != points.end() &&
+        std::abs((after - 1)->freq - f) <= std::abs(after->freq - f))
         nearest = after - 1;
     if (k >= nearest->sParams.size()) return std::nullopt;
     const Complex s = nearest->sParams[k];
@@ -113,7 +115,9 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
     const std::vector<bool> none;
     const std::size_t chip = markerBoxChip(in.paramVisible ? *in.paramVisible : none, in.loadedPortCount);
     const bool smith = in.chartType == ChartType::smithChart;
-    const char* unit = in.chartType == ChartType::vswr ? "" : in.chartType == ChartType::phase ? "\u00B0" : "dB";
+    const char* unit = in.chartType == ChartType::vswr    ? ""
+                       : in.chartType == ChartType::phase ? "\u00B0"
+                                                          : "dB";
     int shown = 0;
     for (std::size_t d = 0; d < in.files->size(); ++d) {
         const RFFile& set = *(*in.files)[d];
@@ -130,7 +134,8 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
             if (!k) {
                 row.values.emplace_back("N/A");
             } else if (smith) {
-                row.values.push_back(getFormattedSmithValue(interpolatedSParam(points, *k, f), in.smithFormat));
+                row.values.push_back(
+                    getFormattedSmithValue(interpolatedSParam(points, *k, f), in.smithFormat));
             } else {
                 const auto v = yValueAtFreq(points, *k, f, in.chartType);
                 row.values.push_back(v ? toFixed(*v, 2) + unit : "N/A");

@@ -30,7 +30,8 @@ MarkerBoxInput inputFor(const std::vector<RFFilePtr>& files, const std::vector<b
 }  // namespace
 
 TEST(MarkerBox, RowsNumberOnlyTheVisibleSetsAndLegendNamesThem) {
-    const std::vector<RFFilePtr> files{twoPort("a.s2p", {0.1, 0}, {0.1, 0}), twoPort("b.s2p", {0.1, 0}, {0.1, 0}, false),
+    const std::vector<RFFilePtr> files{twoPort("a.s2p", {0.1, 0}, {0.1, 0}),
+                                       twoPort("b.s2p", {0.1, 0}, {0.1, 0}, false),
                                        twoPort("c.s2p", {0.1, 0}, {0.1, 0})};
     const std::vector<bool> vis{false, true, false, false};
     const auto t = buildMarkerBoxTable(inputFor(files, vis, ChartType::magnitudeDB, {1.0}));
@@ -55,8 +56,8 @@ TEST(MarkerBox, ValueTextsPerChartType) {
         const char* text;
     };
     const Case cases[] = {
-        {ChartType::vswr, 1.4, "19999.00"},       {ChartType::magnitudeDB, 1.6, "-100.00dB"},
-        {ChartType::magnitudeDB, 1.4, "0.00dB"},  {ChartType::phase, 1.4, "90.00°"},
+        {ChartType::vswr, 1.4, "19999.00"},        {ChartType::magnitudeDB, 1.6, "-100.00dB"},
+        {ChartType::magnitudeDB, 1.4, "0.00dB"},   {ChartType::phase, 1.4, "90.00°"},
         {ChartType::groupDelay, 1.6, "-100.00dB"}, {ChartType::magnitudeDB, 5.0, "-100.00dB"},
         {ChartType::magnitudeDB, 1.5, "0.00dB"},  // equal distances: the first point
     };
@@ -104,7 +105,8 @@ TEST(MarkerBox, ParameterShownGoesByName) {
 TEST(MarkerBox, ReadsThePointsItIsGiven) {
     // The box reads de-embedded points where the chart gives them.
     const std::vector<RFFilePtr> files{twoPort("a.s2p", {0.1, 0}, {0.1, 0})};
-    const std::vector<TouchstonePoint> deembedded{{1.0, SParamList({Complex{}, Complex{1.0, 0}, Complex{}, Complex{}})}};
+    const std::vector<TouchstonePoint> deembedded{
+        {1.0, SParamList({Complex{}, Complex{1.0, 0}, Complex{}, Complex{}})}};
     const std::vector<bool> s21{false, true, false, false};
     auto in = inputFor(files, s21, ChartType::magnitudeDB, {1.0});
     in.pointsOf = [&](const RFFile&) -> const std::vector<TouchstonePoint>& { return deembedded; };
@@ -117,10 +119,11 @@ TEST(MarkerBox, LabelsAndHeadings) {
     EXPECT_EQ(markerBoxFileLabel("exactly_twenty_chars.s2p"), "exactly_twenty_chars");
     EXPECT_EQ(markerBoxFileLabel("no_extension"), "no_extension");
     // Characters, not bytes: a cut never splits one.
-    EXPECT_EQ(markerBoxFileLabel("\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5"
-                                 "\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5.s2p"),
-              "\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5"
-              "\u00B5\u00B5\u2026");
+    EXPECT_EQ(
+        markerBoxFileLabel("\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5"
+                           "\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5.s2p"),
+        "\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5"
+        "\u00B5\u00B5\u2026");
     EXPECT_EQ(markerBoxFreqText(0.5), "500.0M");
     EXPECT_EQ(markerBoxFreqText(1.0), "1.000G");
     EXPECT_EQ(markerBoxFreqText(2.45), "2.450G");

@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "chart/chart_font_choice.h"
 #include "chart/marker_box.h"
 #include "chart/rf_graph_screen_state.h"
-#include "chart/chart_font_choice.h"
 #include "chart/smith_chart_frame.h"
 #include "common/chart_font_dialog.h"
 
@@ -154,8 +154,9 @@ void LegendPanel::setContent(std::vector<Entry> entries, QFont font) {
     double w = 0;
     for (const auto& e : entries_) w = std::max(w, fm.horizontalAdvance(e.text));
     const double lineH = fm.height() + 2;
-    setFixedSize(static_cast<int>(std::ceil(2 * kLegendPadX + kSampleW + kSampleGap + w)) + 2,
-                 static_cast<int>(std::ceil(2 * kLegendPadY + lineH * static_cast<double>(entries_.size()))) + 2);
+    setFixedSize(
+        static_cast<int>(std::ceil(2 * kLegendPadX + kSampleW + kSampleGap + w)) + 2,
+        static_cast<int>(std::ceil(2 * kLegendPadY + lineH * static_cast<double>(entries_.size()))) + 2);
     update();
 }
 
@@ -183,7 +184,8 @@ void LegendPanel::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- FloatingMarkerPanels
 
-FloatingMarkerPanels::FloatingMarkerPanels(RFGraphScreenState* state, QWidget* rectArea, SmithChartFrame* smith)
+FloatingMarkerPanels::FloatingMarkerPanels(RFGraphScreenState* state, QWidget* rectArea,
+                                           SmithChartFrame* smith)
     : QObject(rectArea), state_(state), rectArea_(rectArea), smith_(smith) {
     for (int k = 0; k < 2; ++k) {
         const bool onSmith = k == 1;
@@ -212,7 +214,9 @@ FloatingMarkerPanels::FloatingMarkerPanels(RFGraphScreenState* state, QWidget* r
             const ChartPoint p = clampMarkerBox({at.x() + dx, at.y() + dy}, a.width(), a.height());
             state_->setMarkerBoxOffset(p.x, p.y);
         };
-        legend_[k]->onDoubleClick = [this] { chooseChartFont(state_.data(), "Legend", &ChartTextStyles::legend); };
+        legend_[k]->onDoubleClick = [this] {
+            chooseChartFont(state_.data(), "Legend", &ChartTextStyles::legend);
+        };
         box_[k]->onDoubleClick = [this] {
             chooseChartFont(state_.data(), "Marker Box Text", &ChartTextStyles::markerBoxText);
         };

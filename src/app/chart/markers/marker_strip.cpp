@@ -1,11 +1,13 @@
 #include "chart/markers/marker_strip.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -98,7 +100,21 @@ MarkerStrip::MarkerStrip(RFGraphScreenState* state, QWidget* parent) : StateView
     fl->addWidget(scroll_);
     outer->addWidget(frame);
     setFixedHeight(72);
+    connect(state, &RFGraphScreenState::scrollToMarkerRequested, this, &MarkerStrip::scrollToMarker);
     refresh();
+}
+
+void MarkerStrip::scrollToMarker(int index) {
+    if (!isVisible() || !scroll_->widget()) return;
+    // The rows of a marker added just now may still wait for their layout.
+    refreshNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    auto* anim = new QPropertyAnimation(bar, "value", this);
+    anim->setDuration(300);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setEndValue(std::min(index * kRowHeight, bar->maximum()));
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void MarkerStrip::refresh() {
@@ -110,7 +126,7 @@ void MarkerStrip::refresh() {
     l->setSpacing(0);
     for (int i = 0; i < s->markerCount(); ++i) {
         auto* row = new QWidget;
-        row->setFixedHeight(62);
+        row->setFixedHeight(kRowHeight);
         auto* rl = new QHBoxLayout(row);
         rl->setContentsMargins(0, 0, 0, 0);
         rl->setSpacing(4);
@@ -188,7 +204,9 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
                        .arg(QString::fromStdString(markerLinkText(ghz, tune, bw, port)).toHtmlEscaped()));
     link->setStyleSheet("font-size: 11px;");
     connect(link, &QLabel::linkActivated, link, [guard, index] {
-        if (guard) guard->toggleMarkerSelection(guard->selectedMarker() == index ? -1 : index);
+        if (!guard) return;
+        guard->selectMarker(index);
+        guard->_showMarkerInputDialog();
     });
     head->addWidget(link);
     head->addStretch(1);

@@ -13,6 +13,10 @@ class MarkerStrip : public StateView {
   public:
     explicit MarkerStrip(RFGraphScreenState* state, QWidget* parent = nullptr);
 
+    // Animates the list so that marker `index`'s row shows; nothing while the strip is hidden.
+    void scrollToMarker(int index);
+    static constexpr int kRowHeight = 62;
+
   protected:
     void refresh() override;
 
