@@ -106,6 +106,34 @@ class TestMarkerStrip : public QObject {
         QCOMPARE(s.tableColumnWidths()[1], 60.0);
     }
 
+    void tableCellsAndHeaderClicks() {
+        RFGraphScreenState s;
+        s.attach();
+        s.addFile(sweep("a.s2p", 1.0, 3.0, 2, 0.5));
+        s.addFile(sweep("b.s2p", 1.0, 2.0, 2, 0.25));
+        s._addMarkerAtGHz(1.5);
+        s._addMarkerAtGHz(2.5);
+        s.setParamVisible({false, true, false, false});
+        MarkerTable table(&s);
+        table.show();
+        auto cells = [&](const char* name) {
+            return table.findChild<QWidget*>(name)->property("cellTexts").toStringList();
+        };
+        QCOMPARE(cells("markerTableMarkerHeader"),
+                 (QStringList{QString::fromUtf8("M1 ⇅"), QString::fromUtf8("M2 ⇅"), "1500.00", "2500.00"}));
+        QCOMPARE(cells("markerTableDn"), (QStringList{"D1", "D2"}));
+        const QStringList values = cells("markerTableValues");
+        QCOMPARE(values.size(), 4);
+        QCOMPARE(values[3], QString("N/A"));  // D2 ends at 2 GHz
+        // A click on M2's title sorts by it, ascending: the missing value first.
+        auto* header = table.findChild<QWidget*>("markerTableMarkerHeader");
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(60 + 30, 13));
+        QCOMPARE(s.tableSortColumn(), std::optional<int>(4));
+        table.refreshNow();
+        QCOMPARE(cells("markerTableDn"), (QStringList{"D2", "D1"}));
+        QCOMPARE(cells("markerTableMarkerHeader")[1], QString::fromUtf8("M2 ↑"));
+    }
+
     void tableWithoutPointsInTheFirstSetSaysSo() {
         RFGraphScreenState s;
         s.attach();

@@ -1,0 +1,64 @@
+// Rebuilding the marker strip and the marker table as widgets, the way a state change does it:
+// 20 markers over 4 two-port sets of 100,001 points, all four S-parameters shown. The widgets a
+// rebuild replaces are deleted inside the measured loop, as the event loop would.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <cmath>
+#include <memory>
+
+#include "chart/markers/marker_strip.h"
+#include "chart/markers/marker_table.h"
+#include "chart/rf_graph_screen_state.h"
+
+using namespace korvex;
+
+namespace {
+
+std::unique_ptr<RFGraphScreenState> twentyMarkersOnFourSets() {
+    auto s = std::make_unique<RFGraphScreenState>();
+    s->attach();
+    for (int k = 0; k < 4; ++k) {
+        std::vector<TouchstonePoint> pts;
+        pts.reserve(100001);
+        for (int i = 0; i <= 100000; ++i) {
+            const double f = 0.5 + 5.5 * i / 100000.0;
+            const double ph = -2 * M_PI * f * (1.0 + k);
+            pts.emplace_back(f, SParamList(std::vector<Complex>(4, Complex{0.5 * std::cos(ph), 0.5 * std::sin(ph)})));
+        }
+        s->addFile(makeRFFile("set" + std::to_string(k) + ".s2p", std::move(pts)));
+    }
+    for (int m = 0; m < 20; ++m) s->_addMarkerAtGHz(0.6 + 0.27 * m);
+    return s;
+}
+
+// Argument: the chart type (the strip's value texts follow it; group delay is the dearest).
+void BM_MarkerStripAndTableWidgets(benchmark::State& state) {
+    auto s = twentyMarkersOnFourSets();
+    s->_chooseChartType(static_cast<ChartType>(state.range(0)));
+    s->setParamVisible({true, true, true, true});
+    MarkerStrip strip(s.get());
+    MarkerTable table(s.get());
+    strip.resize(1200, 72);
+    table.resize(1200, 160);
+    strip.show();
+    table.show();
+    QCoreApplication::processEvents();
+    const int which = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        if (which & 1) strip.refreshNow();
+        if (which & 2) table.refreshNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_MarkerStripAndTableWidgets)
+    ->Args({static_cast<int>(ChartType::magnitudeDB), 1})
+    ->Args({static_cast<int>(ChartType::magnitudeDB), 2})
+    ->Args({static_cast<int>(ChartType::magnitudeDB), 3})
+    ->Args({static_cast<int>(ChartType::groupDelay), 3})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
