@@ -3,6 +3,7 @@
 // rebuild replaces are deleted inside the measured loop, as the event loop would.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "chart/markers/marker_strip.h"
 #include "chart/markers/marker_table.h"
 #include "chart/rf_graph_screen_state.h"
+#include "common/theme.h"
 
 using namespace korvex;
 
@@ -25,7 +27,8 @@ std::unique_ptr<RFGraphScreenState> twentyMarkersOnFourSets() {
         for (int i = 0; i <= 100000; ++i) {
             const double f = 0.5 + 5.5 * i / 100000.0;
             const double ph = -2 * M_PI * f * (1.0 + k);
-            pts.emplace_back(f, SParamList(std::vector<Complex>(4, Complex{0.5 * std::cos(ph), 0.5 * std::sin(ph)})));
+            pts.emplace_back(
+                f, SParamList(std::vector<Complex>(4, Complex{0.5 * std::cos(ph), 0.5 * std::sin(ph)})));
         }
         s->addFile(makeRFFile("set" + std::to_string(k) + ".s2p", std::move(pts)));
     }
@@ -33,8 +36,14 @@ std::unique_ptr<RFGraphScreenState> twentyMarkersOnFourSets() {
     return s;
 }
 
-// Argument: the chart type (the strip's value texts follow it; group delay is the dearest).
+// Arguments: the chart type (the strip's value texts follow it; group delay is the dearest), and
+// what is rebuilt: 1 the strip, 2 the table, 3 both.
 void BM_MarkerStripAndTableWidgets(benchmark::State& state) {
+    // Under the program's own theme, whose style sheet every widget goes through; the other
+    // benchmarks of this program run without it.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const QPalette palette = app->palette();
+    applyTheme(*app);
     auto s = twentyMarkersOnFourSets();
     s->_chooseChartType(static_cast<ChartType>(state.range(0)));
     s->setParamVisible({true, true, true, true});
@@ -51,12 +60,15 @@ void BM_MarkerStripAndTableWidgets(benchmark::State& state) {
         if (which & 2) table.refreshNow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    app->setStyleSheet(QString());
+    app->setPalette(palette);
 }
 BENCHMARK(BM_MarkerStripAndTableWidgets)
-    ->Args({static_cast<int>(ChartType::magnitudeDB), 1})
-    ->Args({static_cast<int>(ChartType::magnitudeDB), 2})
     ->Args({static_cast<int>(ChartType::magnitudeDB), 3})
     ->Args({static_cast<int>(ChartType::groupDelay), 3})
+    ->Args({static_cast<int>(ChartType::smithChart), 3})
+    ->Args({static_cast<int>(ChartType::magnitudeDB), 1})
+    ->Args({static_cast<int>(ChartType::magnitudeDB), 2})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

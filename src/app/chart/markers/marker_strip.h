@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <vector>
+
 #include "chart/state_view.h"
 
 class QScrollArea;
@@ -21,11 +24,14 @@ class MarkerStrip : public StateView {
     void refresh() override;
 
   private:
+    // Builds the cards of the rows in view (and one on each side) that have none yet.
+    void fillRowsInView();
     QWidget* _buildSingleMarkerRow(int index);
     QWidget* _buildSideArrowBtn(int index, bool up);
     void showValuesDialog(int param, double ghz);
 
     QScrollArea* scroll_ = nullptr;
+    std::vector<QPointer<QWidget>> rows_;
 };
 
 }  // namespace korvex

@@ -8,7 +8,10 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 
 namespace korvex {
 
@@ -26,9 +29,11 @@ RFFilePtr sweep(const std::string& name, double f0, double f1, int ports, double
     return makeRFFile(name, std::move(pts));
 }
 
+// The texts shown: labels' texts and those of the widgets that paint theirs.
 QStringList texts(const QWidget* w) {
     QStringList out;
     for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+    for (auto* c : w->findChildren<QWidget*>()) out << c->property("cellTexts").toStringList();
     return out;
 }
 
@@ -132,6 +137,44 @@ class TestMarkerStrip : public QObject {
         table.refreshNow();
         QCOMPARE(cells("markerTableDn"), (QStringList{"D2", "D1"}));
         QCOMPARE(cells("markerTableMarkerHeader")[1], QString::fromUtf8("M2 ↑"));
+    }
+
+    void longPressOnAValueBoxListsEverySetAndTheDriftRange() {
+        RFGraphScreenState s;
+        s.attach();
+        for (auto [name, mag] : {std::pair{"a.s2p", 0.5},
+                                 {"b.s2p", 0.25},
+                                 {"c.s2p", 0.125},
+                                 {"Drift MC 1", 0.1},
+                                 {"Drift MC 2", 0.2}})
+            s.addFile(sweep(name, 1.0, 3.0, 2, mag));
+        s._addMarkerAtGHz(2.0);
+        s.setParamVisible({true, false, false, false});
+        MarkerStrip strip(&s);
+        strip.resize(600, 72);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QWidget* boxes = nullptr;
+        for (auto* w : strip.findChildren<QWidget*>())
+            if (!w->property("cellTexts").toStringList().isEmpty()) boxes = w;
+        QVERIFY(boxes);
+        // Only data sets 1 and 2 have lines in the box.
+        QCOMPARE(boxes->property("cellTexts").toStringList(), (QStringList{"S11", "-6.02dB", "-12.04dB"}));
+        QString title, lines;
+        QTimer::singleShot(900, this, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                title = d->windowTitle();
+                for (auto* l : d->findChildren<QLabel*>()) lines += l->text();
+                d->accept();
+            }
+        });
+        QTest::mousePress(boxes, Qt::LeftButton, {}, QPoint(5, 20));
+        QTRY_VERIFY(!title.isEmpty());
+        QTest::mouseRelease(boxes, Qt::LeftButton, {}, QPoint(5, 20));
+        QCOMPARE(title, QString("S11 @ 2.000GHz"));
+        QCOMPARE(
+            lines,
+            QString("D1: -6.02dB\nD2: -12.04dB\nD3: -18.06dB\nDrift Min: -20.00dB\nDrift Max: -13.98dB"));
     }
 
     void tableWithoutPointsInTheFirstSetSaysSo() {
