@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../bench_markers_sets.h"
 #include "chart/markers/marker_strip.h"
 #include "chart/markers/marker_table.h"
 #include "chart/rf_graph_screen_state.h"
@@ -21,18 +22,8 @@ namespace {
 std::unique_ptr<RFGraphScreenState> twentyMarkersOnFourSets() {
     auto s = std::make_unique<RFGraphScreenState>();
     s->attach();
-    for (int k = 0; k < 4; ++k) {
-        std::vector<TouchstonePoint> pts;
-        pts.reserve(100001);
-        for (int i = 0; i <= 100000; ++i) {
-            const double f = 0.5 + 5.5 * i / 100000.0;
-            const double ph = -2 * M_PI * f * (1.0 + k);
-            pts.emplace_back(
-                f, SParamList(std::vector<Complex>(4, Complex{0.5 * std::cos(ph), 0.5 * std::sin(ph)})));
-        }
-        s->addFile(makeRFFile("set" + std::to_string(k) + ".s2p", std::move(pts)));
-    }
-    for (int m = 0; m < 20; ++m) s->_addMarkerAtGHz(0.6 + 0.27 * m);
+    for (auto& set : bench::fourBigTwoPortSets()) s->addFile(std::move(set));
+    for (double f : bench::twentyMarkers()) s->_addMarkerAtGHz(f);
     return s;
 }
 

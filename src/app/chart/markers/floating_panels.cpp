@@ -27,6 +27,17 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Shows a panel at `at`, kept inside its area by `clamp`. A panel shown for the first time on a
+// chart kind stores its first place, so that it stays there until the user drags it.
+void showPanel(QWidget* panel, ChartPoint at, bool firstTime, const std::function<void(ChartPoint)>& store,
+               const std::function<ChartPoint(ChartPoint)>& clamp) {
+    if (firstTime) store(at);
+    at = clamp(at);
+    panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
+    panel->show();
+    panel->raise();
+}
+
 QFont weighted(QFont f, int weight) {
     f.setWeight(static_cast<QFont::Weight>(weight));
     return f;
@@ -266,15 +277,11 @@ void FloatingMarkerPanels::refreshLegend(bool smith, double width, double height
     panel->setContent(std::move(shown), fontOf(s->textStyles().legend));
 
     const QPointF stored = s->legendOffsetState();
-    ChartPoint at{stored.x(), stored.y()};
-    if (!legendPlaced(at)) {
-        at = legendHome(width, height);
-        s->setLegendOffset(at.x, at.y);
-    }
-    at = clampLegend(at, width, height);
-    panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
-    panel->show();
-    panel->raise();
+    const ChartPoint at{stored.x(), stored.y()};
+    showPanel(
+        panel, legendPlaced(at) ? at : legendHome(width, height), !legendPlaced(at),
+        [s](ChartPoint p) { s->setLegendOffset(p.x, p.y); },
+        [width, height](ChartPoint p) { return clampLegend(p, width, height); });
 }
 
 void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
@@ -321,15 +328,11 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
     panel->setContent(std::move(c));
 
     const QPointF stored = s->markerBoxOffsetState();
-    ChartPoint at{stored.x(), stored.y()};
-    if (!markerBoxPlaced(at)) {
-        at = markerBoxHome(width, height);
-        s->setMarkerBoxOffset(at.x, at.y);
-    }
-    at = clampMarkerBox(at, width, height);
-    panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
-    panel->show();
-    panel->raise();
+    const ChartPoint at{stored.x(), stored.y()};
+    showPanel(
+        panel, markerBoxPlaced(at) ? at : markerBoxHome(width, height), !markerBoxPlaced(at),
+        [s](ChartPoint p) { s->setMarkerBoxOffset(p.x, p.y); },
+        [width, height](ChartPoint p) { return clampMarkerBox(p, width, height); });
 }
 
 }  // namespace korvex
