@@ -22,8 +22,9 @@ constexpr int kRowHeight = 26;
 constexpr int kSijWidth = 40;
 
 struct GridCell {
-    QString text;
+    QString text{};
     bool title = false;  // a sortable header title: bold 11 px on grey
+    QString sortIcon{};  // a title's sort state, kept in view whatever the title's length
 };
 
 // A block of table cells painted by one widget: the table holds hundreds of cells, and a widget
@@ -40,7 +41,7 @@ class TextGrid : public QWidget {
         for (const auto& r : rows_)
             for (const auto& c : r) {
                 if (c.title) setCursor(Qt::PointingHandCursor);
-                texts << c.text;
+                texts << (c.sortIcon.isEmpty() ? c.text : c.text + " " + c.sortIcon);
             }
         setProperty("cellTexts", texts);
     }
@@ -69,15 +70,26 @@ class TextGrid : public QWidget {
                 if (g && !g->text.isEmpty()) {
                     const QFont& f = g->title ? title : normal;
                     const QFontMetrics fm(f);
+                    // A title gives up its own width first: 2 px and the 12-px sort icon follow it.
+                    const int iconRoom = g->sortIcon.isEmpty() ? 0 : 14;
                     // A text a few pixels too wide for the margins (a frequency in a wide system
-                    // font) uses part of them rather than lose its last digits.
-                    const int need = fm.horizontalAdvance(g->text);
+                    // font, "Sij" beside its icon) uses part of them rather than lose its characters.
+                    const int need = fm.horizontalAdvance(g->text) + iconRoom;
                     const int margin = cut_ && need > cell.width() - 12 && need <= cell.width() - 4 ? 2 : 6;
                     const QRect inner = cell.adjusted(margin, 4, -margin, -4);
+                    const QString shown =
+                        cut_ ? fm.elidedText(g->text, Qt::ElideRight, std::max(0, inner.width() - iconRoom))
+                             : g->text;
                     p.setFont(f);
                     p.setPen(QColor(0xDD000000));
-                    p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                               cut_ ? fm.elidedText(g->text, Qt::ElideRight, inner.width()) : g->text);
+                    p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+                    if (iconRoom) {
+                        QFont icon = normal;
+                        icon.setPixelSize(12);
+                        p.setFont(icon);
+                        const int x0 = inner.left() + fm.horizontalAdvance(shown) + 2;
+                        p.drawText(QRect(x0, inner.top(), 12, inner.height()), Qt::AlignCenter, g->sortIcon);
+                    }
                 }
                 x += widths_[c];
             }
@@ -118,10 +130,10 @@ class TextGrid : public QWidget {
     bool cut_;
 };
 
-QString sortTitle(const QString& title, int column, const RFGraphScreenState* s) {
+GridCell sortTitle(const QString& title, int column, const RFGraphScreenState* s) {
     QString arrow = "⇅";
     if (s->tableSortColumn() == column) arrow = s->tableSortAscending() ? "↑" : "↓";
-    return title + " " + arrow;
+    return {title, true, arrow};
 }
 
 // The 8-pixel column handle; each drag step resizes by the distance moved.
@@ -248,24 +260,24 @@ QWidget* MarkerTable::_buildMarkerTableView() {
     std::vector<GridCell> mTitles, mFreqs;
     std::vector<int> mIds;
     for (int k = 0; k < markers; ++k) {
-        mTitles.push_back({sortTitle(s->_getMarkerLabel(k), 3 + k, s), true});
+        mTitles.push_back(sortTitle(s->_getMarkerLabel(k), 3 + k, s));
         mFreqs.push_back({QString::fromStdString(toFixed(s->markers()[k] * 1000.0, 2))});
         mIds.push_back(3 + k);
     }
     const std::vector<int> mkWidths(static_cast<std::size_t>(markers), mkW);
     auto* hMarkerGrid = sortable(mkWidths, std::move(mTitles), std::move(mFreqs), mIds);
     hMarkerGrid->setObjectName("markerTableMarkerHeader");
-    auto* hFile = sideways(sortable({fileInner}, {{sortTitle("File name", 1, s), true}}, {{}}, {1}), fileW);
+    auto* hFile = sideways(sortable({fileInner}, {sortTitle("File name", 1, s)}, {{}}, {1}), fileW);
     auto* hMk = sideways(hMarkerGrid, 0);
     auto* headerRow = new QWidget;
     auto* hl = new QHBoxLayout(headerRow);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
-    hl->addWidget(sortable({dnW}, {{sortTitle("Dn", 0, s), true}}, {{}}, {0}));
+    hl->addWidget(sortable({dnW}, {sortTitle("Dn", 0, s)}, {{}}, {0}));
     hl->addWidget(handle(0));
     hl->addWidget(hFile);
     hl->addWidget(handle(1));
-    hl->addWidget(sortable({kSijWidth}, {{sortTitle("Sij", 2, s), true}}, {{}}, {2}));
+    hl->addWidget(sortable({kSijWidth}, {sortTitle("Sij", 2, s)}, {{}}, {2}));
     hl->addWidget(handle(3));
     hl->addWidget(hMk, 1);
 
