@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bench_markers_sets.h"
 #include "chart/marker_readout.h"
 #include "chart/marker_values.h"
 
@@ -12,31 +13,9 @@ using namespace korvex;
 
 namespace {
 
-std::vector<RFFilePtr> bigSets() {
-    std::vector<RFFilePtr> sets;
-    for (int s = 0; s < 4; ++s) {
-        std::vector<TouchstonePoint> pts;
-        pts.reserve(100001);
-        for (int i = 0; i <= 100000; ++i) {
-            const double f = 0.5 + 5.5 * i / 100000.0;
-            const double ph = -2 * M_PI * f * (1.0 + s);
-            std::vector<Complex> v(4, Complex{0.5 * std::cos(ph), 0.5 * std::sin(ph)});
-            pts.emplace_back(f, SParamList(v));
-        }
-        sets.push_back(makeRFFile("set" + std::to_string(s) + ".s2p", std::move(pts)));
-    }
-    return sets;
-}
-
-std::vector<double> twentyMarkers() {
-    std::vector<double> m;
-    for (int k = 0; k < 20; ++k) m.push_back(0.6 + 0.27 * k);
-    return m;
-}
-
 void BM_MarkerStripAndTableRebuild(benchmark::State& state) {
-    const auto sets = bigSets();
-    const auto markers = twentyMarkers();
+    const auto sets = bench::fourBigTwoPortSets();
+    const auto markers = bench::twentyMarkers();
     const auto type = static_cast<ChartType>(state.range(0));
     const std::vector<int> selected{0, 1, 2, 3};
     for (auto _ : state) {

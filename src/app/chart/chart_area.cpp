@@ -13,6 +13,7 @@
 #include "chart/data_views.h"
 #include "chart/hover_readout.h"
 #include "chart/line_chart_view.h"
+#include "chart/markers/floating_panels.h"
 #include "chart/rf_graph_screen_state.h"
 #include "chart/smith_chart_frame.h"
 #include "chart/smith_hover.h"
@@ -38,6 +39,7 @@ ChartArea::ChartArea(RFGraphScreenState* state, QWidget* stack, LineChartView* c
     }
     hover_ = new HoverReadoutLayer(stack_);
     hover_->setObjectName("hoverReadout");
+    panels_ = new FloatingMarkerPanels(state, stack_, smith_);
 
     longPressTimer_ = new QTimer(this);
     longPressTimer_->setSingleShot(true);
@@ -82,6 +84,7 @@ void ChartArea::connectSmith() {
     connect(smith_, &SmithChartFrame::hoverLeft, this, &ChartArea::clearHover);
     connect(smith_, &SmithChartFrame::plotSizeChanged, this, [this](double side) {
         if (state_) state_->setSmithPlotSize(side);
+        panels_->refresh();
     });
     connect(smith_, &SmithChartFrame::controlsChanged, this, [this](const SmithControls& c) {
         if (state_) state_->setSmithControls(c);
@@ -110,6 +113,7 @@ void ChartArea::refresh(const std::vector<LineSeries>& series) {
         refreshSmith(series);
         hover_->hide();
         for (auto* o : overlays_) o->hide();
+        panels_->refresh();
         return;
     }
     refreshOverlays();
@@ -274,6 +278,7 @@ void ChartArea::place() {
     }
     hover_->setGeometry(0, 0, w, h);
     hover_->raise();
+    panels_->refresh();
 }
 
 void ChartArea::copyChartToClipboard() {

@@ -16,6 +16,7 @@ class QNativeGestureEvent;
 
 namespace korvex {
 
+class FloatingMarkerPanels;
 class HoverReadoutLayer;
 class LineChartView;
 class RangeOverlay;
@@ -40,6 +41,7 @@ class ChartArea : public QObject {
 
     SmithChartFrame* smithFrame() const { return smith_; }
     HoverReadoutLayer* hoverLayer() const { return hover_; }
+    FloatingMarkerPanels* floatingPanels() const { return panels_; }
     // The chart's own widget under the pointer: the Smith view or the rectangular chart.
     QWidget* pointerTarget() const;
 
@@ -87,6 +89,7 @@ class ChartArea : public QObject {
     LineChartView* chart_;
     SmithChartFrame* smith_ = nullptr;
     HoverReadoutLayer* hover_ = nullptr;
+    FloatingMarkerPanels* panels_ = nullptr;  // legend and marker box
     std::vector<RangeOverlay*> overlays_;  // frequency zoom, horizontal line, vertical line, Y zoom
 
     // Pointer tracking of one press.

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QToolTip>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
@@ -125,10 +126,82 @@ ColumnStrokes columnStrokes(const QPolygonF& line, double width) {
 LineChartView::LineChartView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 80);
+    animation_ = new QVariantAnimation(this);
+    animation_->setDuration(kAnimationMs);
+    animation_->setEasingCurve(QEasingCurve::Linear);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { stepAnimation(v.toDouble()); });
+    connect(animation_, &QVariantAnimation::finished, this, [this] { stepAnimation(1.0); });
 }
 
+namespace {
+
+bool sameXs(const std::vector<ChartPoint>& a, const std::vector<ChartPoint>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x) return false;
+    return true;
+}
+
+bool sameYs(const std::vector<ChartPoint>& a, const std::vector<ChartPoint>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].y != b[i].y) return false;
+    return true;
+}
+
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+
+}  // namespace
+
 void LineChartView::setData(LineChartData data) {
-    data_ = std::move(data);
+    // The frame on screen is where a move starts, also in the middle of one.
+    fromX_ = data_.xRange;
+    fromY_ = data_.yRange;
+    const bool wasShown = frameValid_ || animation_->state() == QAbstractAnimation::Running;
+    animation_->stop();
+    target_ = std::move(data);
+
+    // Only points drawn at the same frequencies move: a trace reduced for another view or another
+    // data set has no point-by-point counterpart, and is shown at once.
+    pointsMove_.assign(target_.series.size(), false);
+    fromPoints_.resize(target_.series.size());
+    bool changed = fromX_ != target_.xRange || fromY_ != target_.yRange;
+    for (std::size_t i = 0; i < target_.series.size() && i < data_.series.size(); ++i) {
+        const auto& now = data_.series[i].points;
+        const auto& next = target_.series[i].points;
+        if (next.size() < 2 || !sameXs(now, next) || sameYs(now, next)) continue;
+        pointsMove_[i] = true;
+        fromPoints_[i] = now;
+        changed = true;
+    }
+    data_ = target_;
+    frameValid_ = false;
+    if (changed && wasShown && isVisible()) {
+        stepAnimation(0.0);
+        animation_->start();
+    }
+    update();
+}
+
+bool LineChartView::isAnimating() const {
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+void LineChartView::stepAnimation(double t) {
+    data_.xRange = {lerp(fromX_.start, target_.xRange.start, t), lerp(fromX_.end, target_.xRange.end, t)};
+    data_.yRange = {lerp(fromY_.start, target_.yRange.start, t), lerp(fromY_.end, target_.yRange.end, t)};
+    for (std::size_t i = 0; i < pointsMove_.size(); ++i) {
+        if (!pointsMove_[i]) continue;
+        auto& pts = data_.series[i].points;
+        const auto& from = fromPoints_[i];
+        const auto& to = target_.series[i].points;
+        for (std::size_t k = 0; k < pts.size(); ++k) pts[k].y = lerp(from[k].y, to[k].y, t);
+    }
+    if (t >= 1.0) data_ = target_;
     frameValid_ = false;
     update();
 }

@@ -13,6 +13,7 @@
 #include "chart/trace_math.h"
 
 class QPainter;
+class QVariantAnimation;
 
 namespace korvex {
 
@@ -97,8 +98,15 @@ class LineChartView : public QWidget {
   public:
     explicit LineChartView(QWidget* parent = nullptr);
 
+    // Shows `data`; from a frame already on screen the ranges, and the points of every series
+    // drawn at the same frequencies as before, move there in 150 ms.
     void setData(LineChartData data);
-    const LineChartData& data() const { return data_; }
+    // The configuration last given.
+    const LineChartData& data() const { return target_; }
+    // What is on screen: the last configuration, or a step towards it while it animates.
+    const LineChartData& shownData() const { return data_; }
+    bool isAnimating() const;
+    static constexpr int kAnimationMs = 150;
 
     // The plot rectangle inside the widget for the current data.
     QRectF plotRect() const;
@@ -129,7 +137,15 @@ class LineChartView : public QWidget {
     void paintExtraLines(QPainter& p, const QRectF& plot) const;
     void paintDots(QPainter& p, const QRectF& plot) const;
 
-    LineChartData data_;
+    void stepAnimation(double t);
+
+    LineChartData target_;
+    LineChartData data_;  // drawn
+    // Where an animation starts: the ranges and the points of the frame on screen.
+    ViewRange fromX_, fromY_;
+    std::vector<std::vector<ChartPoint>> fromPoints_;
+    std::vector<bool> pointsMove_;  // per series of target_: its points are animated
+    QVariantAnimation* animation_ = nullptr;
     // The last frame drawn: a repaint without a new configuration or size only copies it, so
     // overlays and window exposure never re-stroke long traces.
     QImage frame_;

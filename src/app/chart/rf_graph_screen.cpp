@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -23,15 +24,15 @@
 #include "chart/chart_font_choice.h"
 #include "chart/chart_layout.h"
 #include "chart/control_bar.h"
-#include "chart/markers/marker_file_actions.h"
-#include "chart/markers/marker_strip.h"
-#include "chart/markers/marker_table.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
 #include "chart/deembed_panel.h"
 #include "chart/file_list_panel.h"
 #include "chart/freq_range_row.h"
 #include "chart/line_chart_view.h"
+#include "chart/markers/marker_file_actions.h"
+#include "chart/markers/marker_strip.h"
+#include "chart/markers/marker_table.h"
 #include "chart/top_control_row.h"
 #include "chart/trace_visibility_bar.h"
 #include "common/chart_font_dialog.h"
@@ -210,6 +211,10 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     mainArea_ = new QStackedWidget;
     mainArea_->setObjectName("mainArea");
     dropZone_ = buildDropZone();
+    dropLookAnim_ = new QVariantAnimation(this);
+    dropLookAnim_->setDuration(150);
+    connect(dropLookAnim_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { applyDropLook(v.toDouble()); });
     createCircuitHint_ = new QLabel("Create a circuit");
     createCircuitHint_->setObjectName("createCircuitHint");
     createCircuitHint_->setAlignment(Qt::AlignCenter);
@@ -240,9 +245,8 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     markerDisplay_->layout()->addWidget(new MarkerTable(state_));
     auto* bar = new ControlBar(state_);
     controlBar_->layout()->addWidget(bar);
-    connect(bar, &ControlBar::markerFunctionRequested, this, [this](const QString& what) {
-        runMarkerFunction(state_, what);
-    });
+    connect(bar, &ControlBar::markerFunctionRequested, this,
+            [this](const QString& what) { runMarkerFunction(state_, what); });
     traceBar_->layout()->addWidget(new TraceVisibilityBar(state_));
     freqRow_->layout()->addWidget(new FreqRangeRow(state_));
 
@@ -328,6 +332,40 @@ QWidget* RFGraphScreen::buildDropZone() {
     bl->addStretch(1);
     ol->addWidget(box);
     return outer;
+}
+
+void RFGraphScreen::applyDropLook(double t) {
+    dropLook_ = t;
+    auto mix = [t](std::uint32_t a, std::uint32_t b) {
+        const QColor ca = QColor::fromRgba(a), cb = QColor::fromRgba(b);
+        auto ch = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+        return QColor(ch(ca.red(), cb.red()), ch(ca.green(), cb.green()), ch(ca.blue(), cb.blue()),
+                      ch(ca.alpha(), cb.alpha()));
+    };
+    const QString argb = "rgba(%1,%2,%3,%4)";
+    auto css = [&](const QColor& c) { return argb.arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); };
+    dropZone_->findChild<QWidget*>("dropZoneBox")
+        ->setStyleSheet(
+            QString("#dropZoneBox { background: %1; border: %2px solid %3; border-radius: 12px; }")
+                .arg(css(mix(0xFFFAFAFA, 0x0D2196F3)))
+                .arg(t < 0.5 ? 1 : 2)
+                .arg(css(mix(0xFFE0E0E0, 0xFF2196F3))));
+    dropZone_->findChild<QLabel*>("dropZoneIcon")
+        ->setPixmap(drawnIcon(
+                        [](QPainter& p) {
+                            // An outlined upload arrow over a tray.
+                            p.drawPolyline(QPolygonF(
+                                {QPointF(4, 13), QPointF(4, 17), QPointF(16, 17), QPointF(16, 13)}));
+                            p.drawLine(QPointF(10, 3), QPointF(10, 13));
+                            p.drawPolyline(QPolygonF({QPointF(6, 7), QPointF(10, 3), QPointF(14, 7)}));
+                        },
+                        mix(0xFFBDBDBD, 0xFF2196F3), 56)
+                        .pixmap(56, 56));
+    dropZone_->findChild<QLabel*>("dropZoneTitle")
+        ->setStyleSheet(
+            QString("font-size: 15px; font-weight: 500; color: %1;").arg(css(mix(0xFF616161, 0xFF2196F3))));
+    dropZone_->findChild<QLabel*>("dropZoneHint")
+        ->setStyleSheet(QString("font-size: 12px; color: %1;").arg(css(mix(0xFFBDBDBD, 0xFF64B5F6))));
 }
 
 QWidget* RFGraphScreen::buildChartArea() {
@@ -566,29 +604,17 @@ void RFGraphScreen::rebuild() {
         deembedPanel_->setVisible(s->deembedPanelOpen());
     }
 
-    // Drop zone look follows the drag state.
-    const bool over = s->dragOver();
-    dropZone_->findChild<QWidget*>("dropZoneBox")
-        ->setStyleSheet(
-            over ? "#dropZoneBox { background: rgba(33,150,243,13); border: 2px solid #2196F3; "
-                   "border-radius: 12px; }"
-                 : "#dropZoneBox { background: #FAFAFA; border: 1px solid #E0E0E0; border-radius: 12px; }");
-    dropZone_->findChild<QLabel*>("dropZoneIcon")
-        ->setPixmap(drawnIcon(
-                        [](QPainter& p) {
-                            // An outlined upload arrow over a tray.
-                            p.drawPolyline(QPolygonF(
-                                {QPointF(4, 13), QPointF(4, 17), QPointF(16, 17), QPointF(16, 13)}));
-                            p.drawLine(QPointF(10, 3), QPointF(10, 13));
-                            p.drawPolyline(QPolygonF({QPointF(6, 7), QPointF(10, 3), QPointF(14, 7)}));
-                        },
-                        QColor::fromRgba(over ? 0xFF2196F3 : 0xFFBDBDBD), 56)
-                        .pixmap(56, 56));
-    dropZone_->findChild<QLabel*>("dropZoneTitle")
-        ->setStyleSheet(
-            QString("font-size: 15px; font-weight: 500; color: %1;").arg(over ? "#2196F3" : "#616161"));
-    dropZone_->findChild<QLabel*>("dropZoneHint")
-        ->setStyleSheet(QString("font-size: 12px; color: %1;").arg(over ? "#64B5F6" : "#BDBDBD"));
+    // Drop zone look follows the drag state, over 150 ms.
+    const double look = s->dragOver() ? 1.0 : 0.0;
+    if (dropLookAnim_->endValue().toDouble() != look || !dropLookAnim_->endValue().isValid()) {
+        dropLookAnim_->stop();
+        dropLookAnim_->setStartValue(dropLook_);
+        dropLookAnim_->setEndValue(look);
+        if (isVisible() && dropZone_->isVisible() && dropLook_ != look)
+            dropLookAnim_->start();
+        else
+            applyDropLook(look);
+    }
 
     // Main area: the first rule that applies.
     const bool tableData = anyTableData(s->files());
@@ -601,7 +627,6 @@ void RFGraphScreen::rebuild() {
         page = textView_;
     else
         page = chartArea_;
-    mainArea_->setCurrentWidget(page);
 
     controlBar_->setVisible(hasData);
     markerDisplay_->setVisible(!s->markers().empty() && s->showMarkerTable());
@@ -609,6 +634,10 @@ void RFGraphScreen::rebuild() {
     if (auto* table = markerDisplay_->findChild<MarkerTable*>()) table->setVisible(s->markerTableMode());
     traceBar_->setVisible(hasData);
     freqRow_->setVisible(hasData);
+    // The floating panels are placed from the chart's size as soon as the chart shows: the bars
+    // around it take their room first.
+    if (isVisible()) layout()->activate();
+    mainArea_->setCurrentWidget(page);
 
     if (page == chartArea_) {
         ChartType seriesType = s->chartType();

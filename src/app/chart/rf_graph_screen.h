@@ -13,6 +13,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace korvex {
 
@@ -48,6 +49,8 @@ class RFGraphScreen : public QWidget {
     void buildTopControlRow(QVBoxLayout* top);
     QWidget* buildChartArea();
     QWidget* buildDropZone();
+    // The drop zone between its normal look (0) and its look while files are dragged over (1).
+    void applyDropLook(double t);
     void placeOverlays();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -63,6 +66,8 @@ class RFGraphScreen : public QWidget {
     QWidget* divider_ = nullptr;
     QStackedWidget* mainArea_ = nullptr;
     QWidget* dropZone_ = nullptr;
+    QVariantAnimation* dropLookAnim_ = nullptr;
+    double dropLook_ = 0.0;
     QLabel* createCircuitHint_ = nullptr;
     QWidget* chartArea_ = nullptr;
     QWidget* textView_ = nullptr;

@@ -779,6 +779,9 @@ void RFGraphScreenState::_addNewMarker() {
     _showLongPressNoticeIfNeeded();
     if (config_.toolsMode && p >= 3 && before == 0)
         showMessage("Please map T1 and T2 to the correct ports.", 0xFF323232, 2000);
+    QTimer::singleShot(0, this, [this] {
+        if (attached_) _scrollToMarker(marks_.selectedMarker);
+    });
 }
 
 void RFGraphScreenState::_addMarkerAtGHz(double ghz) {

@@ -388,6 +388,15 @@ class RFGraphScreenState : public TabState {
     void applyExampleZ2PEPreset();
     // A tap on a marker's card: ends the selection when it is this marker's, else selects it.
     void toggleMarkerSelection(int index);
+    // A tap on a card's frequency link: selects that marker and touches nothing else.
+    void selectMarker(int index);
+    // The frequency dialog of the selected marker; with no marker at all a first one is added.
+    void _showMarkerInputDialog();
+    // The frequency dialog's "Apply": the marker takes the typed frequency when it reads as one
+    // within the loaded data; false (and no change) otherwise.
+    bool applyMarkerFrequencyText(int index, const QString& text);
+    // Brings marker `index`'s row of the marker strip into view.
+    void _scrollToMarker(int index);
     // The marker table's header tap: flips the direction of the sort column, else sorts ascending.
     void tapTableHeader(int column);
     // A drag of a column handle: 0 the "Dn" width, 1 the file-name width, 3 the marker width.
@@ -401,6 +410,8 @@ class RFGraphScreenState : public TabState {
     void markersNotified(const std::vector<double>& ghz);
     void smithFormatNotified(const QString& name);
     void copyChartRequested();
+    // The marker strip scrolls itself to a marker's row.
+    void scrollToMarkerRequested(int index);
 
   private:
     // Data sets.

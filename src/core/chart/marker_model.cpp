@@ -1,6 +1,9 @@
 #include "chart/marker_model.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "rf/number_text.h"
 
 namespace korvex {
 
@@ -145,6 +148,12 @@ int defaultOutPort(bool toolsMode, int loadedPortCount) {
 double markerStepGhz(double viewSpan, double dataSpan) {
     const double span = viewSpan > 0.0 ? viewSpan : dataSpan;
     return span >= 0.1 ? 0.001 : 0.0001;
+}
+
+std::optional<double> parseMarkerFrequency(std::string_view text, double minGhz, double maxGhz) {
+    const auto v = parseDouble(text);
+    if (!v || !std::isfinite(*v) || *v < minGhz || *v > maxGhz) return std::nullopt;
+    return v;
 }
 
 std::vector<double> tuningFrequencies(const MarkerSet& m, bool toolsMode, int maxTune) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvex {
@@ -62,6 +63,10 @@ int defaultOutPort(bool toolsMode, int loadedPortCount);
 // Frequency step of the step buttons: 1 MHz for a span of 0.1 GHz or more, else 0.1 MHz; the data
 // span stands in for an empty view.
 double markerStepGhz(double viewSpan, double dataSpan);
+
+// A marker frequency typed in GHz: accepted when it reads as a finite number within
+// [minGhz, maxGhz], both ends included.
+std::optional<double> parseMarkerFrequency(std::string_view text, double minGhz, double maxGhz);
 
 // The tuning getters of tools mode: entries below maxTune, output ports clamped to 1..ports.
 std::vector<double> tuningFrequencies(const MarkerSet& m, bool toolsMode, int maxTune);

@@ -1,8 +1,10 @@
 // The chart state's marker operations that the marker files, the multi-marker dialog and the
 // examples' presets use; kept beside the marker views.
+#include <QPointer>
 #include <algorithm>
 
 #include "chart/marker_presets.h"
+#include "chart/markers/marker_frequency_dialog.h"
 #include "chart/rf_graph_screen_state.h"
 
 namespace korvex {
@@ -68,6 +70,49 @@ void RFGraphScreenState::toggleMarkerSelection(int index) {
     marks_.bwEditMarker = -1;
     emit changed();
     if (!wasSelected && config_.onMarkerSelected) config_.onMarkerSelected();
+}
+
+void RFGraphScreenState::selectMarker(int index) {
+    if (!marks_.isValidIndex(index) || marks_.selectedMarker == index) return;
+    marks_.selectedMarker = index;
+    emit changed();
+}
+
+void RFGraphScreenState::_showMarkerInputDialog() {
+    if (files_.empty()) return;
+    const int index = marks_.selectedMarker;
+    if (!marks_.isValidIndex(index)) {
+        if (marks_.markers.empty()) _addNewMarker();
+        return;
+    }
+    auto* dialog = new MarkerFrequencyDialog(_getMarkerLabel(index),
+                                             marks_.markers[static_cast<std::size_t>(index)], dialogParent_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<RFGraphScreenState> guard(this);
+    connect(dialog, &MarkerFrequencyDialog::applied, this, [guard, index](const QString& text) {
+        if (guard) guard->applyMarkerFrequencyText(index, text);
+    });
+    dialog->open();
+}
+
+bool RFGraphScreenState::applyMarkerFrequencyText(int index, const QString& text) {
+    if (!attached_ || !marks_.isValidIndex(index)) return false;
+    const auto ghz = parseMarkerFrequency(text.toStdString(), dataFreqMinGhz_, dataFreqMaxGhz_);
+    if (!ghz) return false;
+    marks_.markers[static_cast<std::size_t>(index)] = *ghz;
+    emit changed();
+    publishMarkers();
+    notifyMarkersChanged();
+    if (_isTuneMarker(index))
+        showMessage("Changing " + _getMarkerLabel(index) +
+                        " will update the Tuning frequency and Microstrip W/L calculation.",
+                    0xFFF44336, 3000, 0xFFFFFFFF);
+    return true;
+}
+
+void RFGraphScreenState::_scrollToMarker(int index) {
+    if (index < 0) return;
+    emit scrollToMarkerRequested(index);
 }
 
 void RFGraphScreenState::tapTableHeader(int column) {

@@ -1,17 +1,22 @@
 #include "chart/markers/marker_strip.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <map>
 
 #include "chart/marker_readout.h"
 #include "rf/number_text.h"
@@ -26,43 +31,209 @@ bool isDrift(const RFFile& f) {
     return f.name.rfind("Drift", 0) == 0;
 }
 
-// A frame that reports taps and long presses that its children did not take.
+// A card's frame: it reports taps that its children did not take, and paints its rounded frame
+// itself (a style sheet per frame is most of a card's cost).
 class TapFrame : public QFrame {
   public:
     std::function<void()> onTap;
-    std::function<void()> onLongPress;
+    QColor border = QColor(0xFFE0E0E0);
+    QColor fill = Qt::white;
+    double borderWidth = 1.0;
 
   protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(border, borderWidth));
+        p.setBrush(fill);
+        const double in = borderWidth / 2;
+        p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), 4, 4);
+    }
     void mousePressEvent(QMouseEvent* e) override {
         pressed_ = true;
-        if (onLongPress) {
-            timer_.setSingleShot(true);
-            timer_.callOnTimeout(this, [this] {
-                pressed_ = false;
-                onLongPress();
-            });
-            timer_.start(500);
-        }
         e->accept();
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        timer_.stop();
         if (pressed_ && onTap && rect().contains(e->position().toPoint())) onTap();
         pressed_ = false;
     }
 
   private:
-    QTimer timer_;
     bool pressed_ = false;
 };
 
 QLabel* label(const QString& text, int px, bool bold, const QColor& color = Qt::black) {
     auto* l = new QLabel(text);
-    l->setStyleSheet(QString("font-size: %1px; %2 color: %3;")
-                         .arg(px)
-                         .arg(bold ? "font-weight: 700;" : "")
-                         .arg(color.name()));
+    // Font and palette rather than a style sheet: a style sheet per label is most of a card's cost.
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
     return l;
+}
+
+QPixmap sampleLine(bool dashed);
+
+// The legend of a card's value area: "D1" with a solid black sample, "D2" with a purple dashed
+// one, for those of data sets 1 and 2 that are visible.
+class StripLegend : public QWidget {
+  public:
+    explicit StripLegend(std::vector<int> sets) : sets_(std::move(sets)) { setFixedWidth(30); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QFont f = font();
+        f.setPixelSize(9);
+        f.setBold(true);
+        p.setFont(f);
+        int y = 15;
+        for (int n : sets_) {
+            p.setPen(Qt::black);
+            p.drawText(QRect(0, y, 14, 11), Qt::AlignLeft | Qt::AlignVCenter, QString("D%1").arg(n + 1));
+            p.drawPixmap(15, y + 5, sampleLine(n == 1));
+            y += 11;
+        }
+    }
+
+  private:
+    std::vector<int> sets_;
+};
+
+// A card's value boxes, one per visible S-parameter, painted by one widget: a card of widgets per
+// box cost the strip's rebuild several frames. A long press on a box asks for its values dialog;
+// presses elsewhere go on to the card.
+class ValueBoxes : public QWidget {
+  public:
+    struct Line {
+        QString text;
+        QColor color;
+    };
+    struct Box {
+        int param = 0;
+        QString name;
+        QColor color;
+        std::vector<Line> lines;
+    };
+    ValueBoxes(std::vector<Box> boxes, int boxWidth) : boxes_(std::move(boxes)), boxWidth_(boxWidth) {
+        const int n = static_cast<int>(boxes_.size());
+        setFixedSize(std::max(0, n * boxWidth_ + (n - 1) * kGap), 43);
+        QStringList texts;  // box by box: its name, then its lines
+        for (const auto& b : boxes_) {
+            texts << b.name;
+            for (const auto& l : b.lines) texts << l.text;
+        }
+        setProperty("cellTexts", texts);
+        timer_.setSingleShot(true);
+        timer_.callOnTimeout(this, [this] {
+            const int param = pressed_;
+            pressed_ = -1;
+            if (param >= 0 && onLongPress) onLongPress(param);
+        });
+    }
+    std::function<void(int param)> onLongPress;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont title = font();
+        title.setPixelSize(10);
+        title.setBold(true);
+        QFont value = title;
+        value.setBold(false);
+        const QFontMetrics vm(value);
+        for (std::size_t k = 0; k < boxes_.size(); ++k) {
+            const Box& b = boxes_[k];
+            const QRectF r(static_cast<double>(k) * (boxWidth_ + kGap), 0, boxWidth_, height());
+            p.setPen(QPen(b.color, 1));
+            p.setBrush(QColor(b.color.red(), b.color.green(), b.color.blue(), 26));
+            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+            p.setFont(title);
+            p.drawText(r.adjusted(4, 1, -4, 0).toRect(), Qt::AlignLeft | Qt::AlignTop, b.name);
+            p.drawLine(QPointF(r.left() + 3, 14.5), QPointF(r.right() - 3, 14.5));
+            p.setFont(value);
+            int y = 16;
+            for (const auto& l : b.lines) {
+                p.setPen(l.color);
+                const QRect line(static_cast<int>(r.left()) + 4, y, boxWidth_ - 8, 11);
+                p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                           vm.elidedText(l.text, Qt::ElideRight, line.width()));
+                y += 11;
+            }
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        pressed_ = boxAt(e->position().toPoint());
+        if (pressed_ < 0) return e->ignore();  // the card's own tap
+        timer_.start(500);
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        timer_.stop();
+        pressed_ = -1;
+        e->accept();
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) {
+            auto* h = static_cast<QHelpEvent*>(e);
+            const int k = boxIndexAt(h->pos());
+            QStringList lines;
+            if (k >= 0)
+                for (const auto& l : boxes_[static_cast<std::size_t>(k)].lines) lines << l.text;
+            if (lines.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(h->globalPos(), lines.join('\n'), this);
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+  private:
+    static constexpr int kGap = 3;
+    int boxIndexAt(QPoint pt) const {
+        if (pt.x() < 0 || pt.y() < 0 || pt.y() >= height()) return -1;
+        const int k = pt.x() / (boxWidth_ + kGap);
+        if (k >= static_cast<int>(boxes_.size()) || pt.x() - k * (boxWidth_ + kGap) >= boxWidth_) return -1;
+        return k;
+    }
+    int boxAt(QPoint pt) const {
+        const int k = boxIndexAt(pt);
+        return k < 0 ? -1 : boxes_[static_cast<std::size_t>(k)].param;
+    }
+
+    std::vector<Box> boxes_;
+    int boxWidth_;
+    QTimer timer_;
+    int pressed_ = -1;
+};
+
+// A step button: light grey, rounded, its arrow centred; amber while held.
+class StepButton : public QToolButton {
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xFF9E9E9E), 1));
+        p.setBrush(isDown() ? QColor(255, 193, 7, 115) : QColor(0xFFEEEEEE));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        const QSize sz = iconSize();
+        icon().paint(
+            &p, QRect((width() - sz.width()) / 2, (height() - sz.height()) / 2, sz.width(), sz.height()));
+    }
+};
+
+// The style's icons are decoded from images on every request; the strip asks for the same four.
+QIcon cachedIcon(QStyle* style, QStyle::StandardPixmap which) {
+    // Kept for the life of the process: icons must not outlive the application's destruction.
+    static auto* icons = new std::map<QStyle::StandardPixmap, QIcon>;
+    auto it = icons->find(which);
+    if (it == icons->end()) it = icons->emplace(which, style->standardIcon(which)).first;
+    return it->second;
 }
 
 QPixmap sampleLine(bool dashed) {
@@ -98,7 +269,22 @@ MarkerStrip::MarkerStrip(RFGraphScreenState* state, QWidget* parent) : StateView
     fl->addWidget(scroll_);
     outer->addWidget(frame);
     setFixedHeight(72);
+    connect(state, &RFGraphScreenState::scrollToMarkerRequested, this, &MarkerStrip::scrollToMarker);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillRowsInView(); });
     refresh();
+}
+
+void MarkerStrip::scrollToMarker(int index) {
+    if (!isVisible() || !scroll_->widget()) return;
+    // The rows of a marker added just now may still wait for their layout.
+    refreshNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    auto* anim = new QPropertyAnimation(bar, "value", this);
+    anim->setDuration(300);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setEndValue(std::min(index * kRowHeight, bar->maximum()));
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void MarkerStrip::refresh() {
@@ -108,9 +294,32 @@ void MarkerStrip::refresh() {
     auto* l = new QVBoxLayout(list);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
+    // Every row keeps its place, but only the rows in view get their card: the list shows one
+    // row at a time, and twenty cards cost a rebuild far more than a frame.
+    rows_.clear();
     for (int i = 0; i < s->markerCount(); ++i) {
         auto* row = new QWidget;
-        row->setFixedHeight(62);
+        row->setFixedHeight(kRowHeight);
+        l->addWidget(row);
+        rows_.push_back(row);
+    }
+    l->addStretch(1);
+    discardWidget(scroll_->takeWidget());
+    scroll_->setWidget(list);
+    scroll_->verticalScrollBar()->setValue(keep);
+    fillRowsInView();
+}
+
+void MarkerStrip::fillRowsInView() {
+    auto* s = state();
+    if (!s || rows_.empty()) return;
+    const int top = scroll_->verticalScrollBar()->value();
+    const int height = std::max(scroll_->viewport()->height(), kRowHeight);
+    const int first = top / kRowHeight;
+    const int last = std::min<int>(static_cast<int>(rows_.size()) - 1, (top + height - 1) / kRowHeight);
+    for (int i = first; i <= last && i < s->markerCount(); ++i) {
+        QWidget* row = rows_[static_cast<std::size_t>(i)];
+        if (!row || row->layout()) continue;
         auto* rl = new QHBoxLayout(row);
         rl->setContentsMargins(0, 0, 0, 0);
         rl->setSpacing(4);
@@ -120,20 +329,14 @@ void MarkerStrip::refresh() {
         buttons->addWidget(_buildSideArrowBtn(i, true));
         buttons->addWidget(_buildSideArrowBtn(i, false));
         rl->addLayout(buttons);
-        l->addWidget(row);
     }
-    l->addStretch(1);
-    discardWidget(scroll_->takeWidget());
-    scroll_->setWidget(list);
-    scroll_->verticalScrollBar()->setValue(keep);
 }
 
 QWidget* MarkerStrip::_buildSideArrowBtn(int index, bool up) {
-    auto* b = new QToolButton;
+    auto* b = new StepButton;
     b->setFixedSize(30, 28);
-    b->setIcon(style()->standardIcon(up ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
+    b->setIcon(cachedIcon(style(), up ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
     b->setIconSize(QSize(20, 20));
-    b->setStyleSheet("QToolButton { background: #EEEEEE; border: 1px solid #9E9E9E; border-radius: 4px; }");
     b->setToolTip(up ? "Step up (hold to repeat)" : "Step down (hold to repeat)");
     QPointer<RFGraphScreenState> guard(state());
     // Pressed and released bracket the hold: a short press is one step, a long one repeats.
@@ -160,10 +363,11 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
     const double ghz = s->markers()[index];
     auto* card = new TapFrame;
     card->setObjectName("markerCard");
-    card->setStyleSheet(
-        selected ? "#markerCard { background: rgba(76,175,80,26); border: 1.5px solid #4CAF50; "
-                   "border-radius: 4px; }"
-                 : "#markerCard { background: white; border: 1px solid #E0E0E0; border-radius: 4px; }");
+    if (selected) {
+        card->border = QColor(0xFF4CAF50);
+        card->fill = QColor(76, 175, 80, 26);
+        card->borderWidth = 1.5;
+    }
     QPointer<RFGraphScreenState> guard(s);
     card->onTap = [guard, index] {
         if (guard) guard->toggleMarkerSelection(index);
@@ -177,7 +381,7 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
     head->setSpacing(2);
     auto* icon = new QLabel;
     icon->setPixmap(
-        style()->standardIcon(selected ? QStyle::SP_ArrowRight : QStyle::SP_DialogNoButton).pixmap(12, 12));
+        cachedIcon(style(), selected ? QStyle::SP_ArrowRight : QStyle::SP_DialogNoButton).pixmap(12, 12));
     head->addWidget(icon);
     head->addWidget(label(s->_getMarkerLabel(index) + " @ ", 11, true));
     const bool tune = s->_isTuneMarker(index);
@@ -186,9 +390,13 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
     auto* link =
         new QLabel(QString("<a href='#' style='color:#3F51B5;'>%1</a>")
                        .arg(QString::fromStdString(markerLinkText(ghz, tune, bw, port)).toHtmlEscaped()));
-    link->setStyleSheet("font-size: 11px;");
+    QFont linkFont = link->font();
+    linkFont.setPixelSize(11);
+    link->setFont(linkFont);
     connect(link, &QLabel::linkActivated, link, [guard, index] {
-        if (guard) guard->toggleMarkerSelection(guard->selectedMarker() == index ? -1 : index);
+        if (!guard) return;
+        guard->selectMarker(index);
+        guard->_showMarkerInputDialog();
     });
     head->addWidget(link);
     head->addStretch(1);
@@ -196,7 +404,13 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
     del->setObjectName("deleteMarkerButton");
     del->setFixedSize(16, 16);
     del->setText("✕");
-    del->setStyleSheet("QToolButton { color: #F44336; border: none; font-size: 12px; }");
+    del->setAutoRaise(true);
+    QFont delFont = del->font();
+    delFont.setPixelSize(12);
+    del->setFont(delFont);
+    QPalette delPalette = del->palette();
+    delPalette.setColor(QPalette::ButtonText, QColor(0xFFF44336));
+    del->setPalette(delPalette);
     connect(del, &QToolButton::clicked, del, [guard, index] {
         if (guard) guard->_deleteMarker(index);
     });
@@ -217,76 +431,47 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
     std::vector<int> shownSets;  // of data sets 1 and 2
     for (int n = 0; n < std::min<int>(2, files.size()); ++n)
         if (files[n]->isVisible && !isDrift(*files[n])) shownSets.push_back(n);
-    auto* legend = new QWidget;
-    auto* ll = new QVBoxLayout(legend);
-    ll->setContentsMargins(0, 15, 4, 0);
-    ll->setSpacing(0);
-    for (int n = 0; n < std::min<int>(2, files.size()); ++n) {
-        if (!files[n]->isVisible) continue;
-        auto* e = new QWidget;
-        e->setFixedHeight(11);
-        auto* el = new QHBoxLayout(e);
-        el->setContentsMargins(0, 0, 0, 0);
-        el->setSpacing(2);
-        el->addWidget(label(QString("D%1").arg(n + 1), 9, true));
-        auto* sample = new QLabel;
-        sample->setPixmap(sampleLine(n == 1));
-        el->addWidget(sample);
-        ll->addWidget(e);
-    }
-    ll->addStretch(1);
-    legend->setStyleSheet("border-right: 0.5px solid #BDBDBD;");
-    al->addWidget(legend);
+    std::vector<int> legendSets;
+    for (int n = 0; n < std::min<int>(2, files.size()); ++n)
+        if (files[n]->isVisible) legendSets.push_back(n);
+    al->addWidget(new StripLegend(legendSets));
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::VLine);
+    rule->setFixedWidth(1);
+    QPalette rp = rule->palette();
+    rp.setColor(QPalette::WindowText, QColor(0xFFBDBDBD));
+    rule->setPalette(rp);
+    al->addWidget(rule);
 
     int nShown = 0;
     for (const auto& f : files)
         if (f->isVisible && !isDrift(*f)) ++nShown;
-    const int width = markerValueBoxWidth(s->chartType(), nShown);
-    auto* boxes = new QWidget;
-    auto* bl = new QHBoxLayout(boxes);
-    bl->setContentsMargins(0, 0, 0, 0);
-    bl->setSpacing(3);
+    std::vector<ValueBoxes::Box> shownBoxes;
     const auto& visible = s->paramVisible();
     for (std::size_t i = 0; i < visible.size(); ++i) {
         if (!visible[i]) continue;
-        const QColor c(RFGraphScreenState::paletteColor(i));
-        auto* box = new TapFrame;
-        box->setObjectName("valueBox");
-        box->setFixedWidth(width);
-        box->setStyleSheet(QString("#valueBox { border: 1px solid %1; background: rgba(%2,%3,%4,26); "
-                                   "border-radius: 4px; }")
-                               .arg(c.name())
-                               .arg(c.red())
-                               .arg(c.green())
-                               .arg(c.blue()));
-        auto* vl = new QVBoxLayout(box);
-        vl->setContentsMargins(3, 0, 3, 0);
-        vl->setSpacing(0);
-        const QString name = QString::fromStdString(stripParamName(static_cast<int>(i), visible.size()));
-        vl->addWidget(label(name, 10, true, c));
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        divider->setStyleSheet(QString("color: %1;").arg(c.name()));
-        vl->addWidget(divider);
+        ValueBoxes::Box box;
+        box.param = static_cast<int>(i);
+        box.color = QColor(RFGraphScreenState::paletteColor(i));
+        box.name = QString::fromStdString(stripParamName(static_cast<int>(i), visible.size()));
         for (int n : shownSets) {
             const auto r = markerReading(files[n]->s2pData, i, ghz, s->chartType(), s->smithFormat());
-            auto* v = label(QString::fromStdString(r.text), 10, false, n == 0 ? QColor(Qt::black) : kPurple);
-            v->setFixedHeight(11);
-            v->setToolTip(v->text());
-            vl->addWidget(v);
+            box.lines.push_back({QString::fromStdString(r.text), n == 0 ? QColor(Qt::black) : kPurple});
         }
-        vl->addStretch(1);
-        box->onLongPress = [this, i, ghz] { showValuesDialog(static_cast<int>(i), ghz); };
-        bl->addWidget(box);
+        shownBoxes.push_back(std::move(box));
     }
-    bl->addStretch(1);
+    auto* boxes = new ValueBoxes(std::move(shownBoxes), markerValueBoxWidth(s->chartType(), nShown));
+    boxes->onLongPress = [this, ghz](int param) { showValuesDialog(param, ghz); };
     auto* hs = new QScrollArea;
     hs->setFrameShape(QFrame::NoFrame);
-    hs->setWidgetResizable(true);
+    hs->setWidgetResizable(false);
     hs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     hs->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     hs->setWidget(boxes);
-    hs->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    // Transparent, so that the card's fill shows through.
+    hs->setAutoFillBackground(false);
+    hs->viewport()->setAutoFillBackground(false);
+    boxes->setAutoFillBackground(false);
     al->addWidget(hs, 1);
     col->addWidget(area);
     return card;

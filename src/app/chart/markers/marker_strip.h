@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <vector>
+
 #include "chart/state_view.h"
 
 class QScrollArea;
@@ -13,15 +16,22 @@ class MarkerStrip : public StateView {
   public:
     explicit MarkerStrip(RFGraphScreenState* state, QWidget* parent = nullptr);
 
+    // Animates the list so that marker `index`'s row shows; nothing while the strip is hidden.
+    void scrollToMarker(int index);
+    static constexpr int kRowHeight = 62;
+
   protected:
     void refresh() override;
 
   private:
+    // Builds the cards of the rows in view (and one on each side) that have none yet.
+    void fillRowsInView();
     QWidget* _buildSingleMarkerRow(int index);
     QWidget* _buildSideArrowBtn(int index, bool up);
     void showValuesDialog(int param, double ghz);
 
     QScrollArea* scroll_ = nullptr;
+    std::vector<QPointer<QWidget>> rows_;
 };
 
 }  // namespace korvex

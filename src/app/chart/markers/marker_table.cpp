@@ -2,11 +2,13 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "chart/marker_values.h"
@@ -19,43 +21,120 @@ namespace {
 constexpr int kRowHeight = 26;
 constexpr int kSijWidth = 40;
 
-QLabel* cell(const QString& text, int width, bool header = false) {
-    auto* l = new QLabel;
-    l->setFixedHeight(kRowHeight);
-    if (width > 0) l->setFixedWidth(width);
-    l->setContentsMargins(6, 4, 6, 4);
-    l->setStyleSheet(QString("QLabel { font-size: %1px; %2 border: 0.5px solid #E0E0E0; %3 }")
-                         .arg(header ? 11 : 12)
-                         .arg(header ? "font-weight: 700;" : "")
-                         .arg(header ? "background: #F5F5F5;" : "background: white;"));
-    const QFontMetrics fm(l->font());
-    l->setText(width > 0 ? fm.elidedText(text, Qt::ElideRight, width - 12) : text);
-    l->setToolTip(text);
-    return l;
-}
+struct GridCell {
+    QString text{};
+    bool title = false;  // a sortable header title: bold 11 px on grey
+    QString sortIcon{};  // a title's sort state, kept in view whatever the title's length
+};
 
-// A header cell that sorts on a click.
-class HeaderCell : public QLabel {
+// A block of table cells painted by one widget: the table holds hundreds of cells, and a widget
+// per cell costs a rebuild far more than a frame.
+class TextGrid : public QWidget {
   public:
-    HeaderCell(const QString& title, int column, const RFGraphScreenState* s, int width) {
-        QString arrow = "⇅";
-        if (s->tableSortColumn() == column) arrow = s->tableSortAscending() ? "↑" : "↓";
-        setFixedHeight(kRowHeight);
-        if (width > 0) setFixedWidth(width);
-        setContentsMargins(6, 4, 6, 4);
-        setStyleSheet(
-            "QLabel { font-size: 11px; font-weight: 700; border: 0.5px solid #E0E0E0; "
-            "background: #EEEEEE; }");
-        setText(title + " " + arrow);
-        setCursor(Qt::PointingHandCursor);
+    // `cut`: texts too wide for their cell end in an ellipsis (file names never are).
+    TextGrid(std::vector<int> widths, std::vector<std::vector<GridCell>> rows, bool cut = true)
+        : widths_(std::move(widths)), rows_(std::move(rows)), cut_(cut) {
+        int w = 0;
+        for (int c : widths_) w += c;
+        setFixedSize(w, kRowHeight * static_cast<int>(rows_.size()));
+        QStringList texts;  // row by row, for whoever inspects the table
+        for (const auto& r : rows_)
+            for (const auto& c : r) {
+                if (c.title) setCursor(Qt::PointingHandCursor);
+                texts << (c.sortIcon.isEmpty() ? c.text : c.text + " " + c.sortIcon);
+            }
+        setProperty("cellTexts", texts);
     }
-    std::function<void()> onTap;
+    // A click released on cell (row, column).
+    std::function<void(int row, int column)> onClick;
+    QString textAt(int row, int column) const { return rows_.at(row).at(column).text; }
+    int rowCount() const { return static_cast<int>(rows_.size()); }
 
   protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (onTap && rect().contains(e->position().toPoint())) onTap();
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QFont normal = font();
+        normal.setPixelSize(12);
+        QFont title = normal;
+        title.setPixelSize(11);
+        title.setBold(true);
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            int x = 0;
+            const int y = static_cast<int>(r) * kRowHeight;
+            for (std::size_t c = 0; c < widths_.size(); ++c) {
+                const QRect cell(x, y, widths_[c], kRowHeight);
+                const GridCell* g = c < rows_[r].size() ? &rows_[r][c] : nullptr;
+                p.fillRect(cell, g && g->title ? QColor(0xFFEEEEEE) : QColor(Qt::white));
+                p.setPen(QPen(QColor(0xFFE0E0E0), 0.5));
+                p.drawRect(QRectF(cell).adjusted(0.25, 0.25, -0.25, -0.25));
+                if (g && !g->text.isEmpty()) {
+                    const QFont& f = g->title ? title : normal;
+                    const QFontMetrics fm(f);
+                    // A title gives up its own width first: 2 px and the 12-px sort icon follow it.
+                    const int iconRoom = g->sortIcon.isEmpty() ? 0 : 14;
+                    // A text a few pixels too wide for the margins (a frequency in a wide system
+                    // font, "Sij" beside its icon) uses part of them rather than lose its characters.
+                    const int need = fm.horizontalAdvance(g->text) + iconRoom;
+                    const int margin = cut_ && need > cell.width() - 12 && need <= cell.width() - 4 ? 2 : 6;
+                    const QRect inner = cell.adjusted(margin, 4, -margin, -4);
+                    const QString shown =
+                        cut_ ? fm.elidedText(g->text, Qt::ElideRight, std::max(0, inner.width() - iconRoom))
+                             : g->text;
+                    p.setFont(f);
+                    p.setPen(QColor(0xDD000000));
+                    p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+                    if (iconRoom) {
+                        QFont icon = normal;
+                        icon.setPixelSize(12);
+                        p.setFont(icon);
+                        const int x0 = inner.left() + fm.horizontalAdvance(shown) + 2;
+                        p.drawText(QRect(x0, inner.top(), 12, inner.height()), Qt::AlignCenter, g->sortIcon);
+                    }
+                }
+                x += widths_[c];
+            }
+        }
     }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const auto [r, c] = cellAt(e->position().toPoint());
+        if (onClick && r >= 0 && c >= 0) onClick(r, c);
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) {
+            auto* h = static_cast<QHelpEvent*>(e);
+            const auto [r, c] = cellAt(h->pos());
+            if (r >= 0 && c >= 0 && c < static_cast<int>(rows_[r].size()) && !rows_[r][c].text.isEmpty())
+                QToolTip::showText(h->globalPos(), rows_[r][c].text, this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+  private:
+    std::pair<int, int> cellAt(QPoint p) const {
+        if (p.y() < 0 || p.x() < 0) return {-1, -1};
+        const int r = p.y() / kRowHeight;
+        if (r >= static_cast<int>(rows_.size())) return {-1, -1};
+        int x = 0;
+        for (std::size_t c = 0; c < widths_.size(); ++c) {
+            if (p.x() < x + widths_[c]) return {r, static_cast<int>(c)};
+            x += widths_[c];
+        }
+        return {-1, -1};
+    }
+
+    std::vector<int> widths_;
+    std::vector<std::vector<GridCell>> rows_;
+    bool cut_;
 };
+
+GridCell sortTitle(const QString& title, int column, const RFGraphScreenState* s) {
+    QString arrow = "⇅";
+    if (s->tableSortColumn() == column) arrow = s->tableSortAscending() ? "↑" : "↓";
+    return {title, true, arrow};
+}
 
 // The 8-pixel column handle; each drag step resizes by the distance moved.
 class ColumnHandle : public QWidget {
@@ -91,7 +170,7 @@ QScrollArea* sideways(QWidget* content, int width) {
     a->setWidget(content);
     a->setWidgetResizable(false);
     if (width > 0) a->setFixedWidth(width);
-    a->setFixedHeight(content->sizeHint().height());
+    a->setFixedHeight(content->height());
     return a;
 }
 
@@ -101,16 +180,6 @@ void link(QScrollArea* a, QScrollArea* b) {
                      &QScrollBar::setValue);
     QObject::connect(b->horizontalScrollBar(), &QScrollBar::valueChanged, a->horizontalScrollBar(),
                      &QScrollBar::setValue);
-}
-
-QWidget* column(const std::vector<QWidget*>& cells) {
-    auto* w = new QWidget;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    for (auto* c : cells) l->addWidget(c);
-    w->adjustSize();
-    return w;
 }
 
 }  // namespace
@@ -161,17 +230,19 @@ QWidget* MarkerTable::_buildMarkerTableView() {
     const int dnW = static_cast<int>(widths[0]), fileW = static_cast<int>(widths[1]),
               mkW = static_cast<int>(widths[3]);
     QPointer<RFGraphScreenState> guard(s);
-    auto header = [&](const QString& title, int col, int width) {
-        auto* h = new HeaderCell(title, col, s, width);
-        h->onTap = [guard, col] {
-            if (guard) guard->tapTableHeader(col);
-        };
-        return h;
-    };
     auto handle = [&](int which) {
         return new ColumnHandle([guard, which](double dx) {
             if (guard) guard->resizeTableColumn(which, dx);
         });
+    };
+    // A header block: the sortable title over one empty cell; a click on the title sorts by `ids`.
+    auto sortable = [&](std::vector<int> widths, std::vector<GridCell> titles, std::vector<GridCell> second,
+                        std::vector<int> ids) {
+        auto* g = new TextGrid(std::move(widths), {std::move(titles), std::move(second)});
+        g->onClick = [guard, ids](int row, int col) {
+            if (guard && row == 0 && col < static_cast<int>(ids.size())) guard->tapTableHeader(ids[col]);
+        };
+        return g;
     };
 
     // The file-name column is as wide as its longest text.
@@ -185,80 +256,67 @@ QWidget* MarkerTable::_buildMarkerTableView() {
         fileInner = std::max(fileInner, fm.horizontalAdvance(QString::fromStdString(r.setName)) + 12);
 
     // Header part.
-    std::vector<QWidget*> hMarkers, hFreqs;
-    for (int k = 0; k < s->markerCount(); ++k) {
-        hMarkers.push_back(header(s->_getMarkerLabel(k), 3 + k, mkW));
-        hFreqs.push_back(cell(QString::fromStdString(toFixed(s->markers()[k] * 1000.0, 2)), mkW));
+    const int markers = s->markerCount();
+    std::vector<GridCell> mTitles, mFreqs;
+    std::vector<int> mIds;
+    for (int k = 0; k < markers; ++k) {
+        mTitles.push_back(sortTitle(s->_getMarkerLabel(k), 3 + k, s));
+        mFreqs.push_back({QString::fromStdString(toFixed(s->markers()[k] * 1000.0, 2))});
+        mIds.push_back(3 + k);
     }
-    auto* hMarkerGrid = new QWidget;
-    {
-        auto* g = new QVBoxLayout(hMarkerGrid);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setSpacing(0);
-        for (auto* rowCells : {&hMarkers, &hFreqs}) {
-            auto* rw = new QWidget;
-            auto* rl = new QHBoxLayout(rw);
-            rl->setContentsMargins(0, 0, 0, 0);
-            rl->setSpacing(0);
-            for (auto* c : *rowCells) rl->addWidget(c);
-            rl->addStretch(1);
-            g->addWidget(rw);
-        }
-        hMarkerGrid->adjustSize();
-    }
-    auto* hFile = sideways(column({header("File name", 1, fileInner), cell("", fileInner)}), fileW);
+    const std::vector<int> mkWidths(static_cast<std::size_t>(markers), mkW);
+    auto* hMarkerGrid = sortable(mkWidths, std::move(mTitles), std::move(mFreqs), mIds);
+    hMarkerGrid->setObjectName("markerTableMarkerHeader");
+    auto* hFile = sideways(sortable({fileInner}, {sortTitle("File name", 1, s)}, {{}}, {1}), fileW);
     auto* hMk = sideways(hMarkerGrid, 0);
     auto* headerRow = new QWidget;
     auto* hl = new QHBoxLayout(headerRow);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
-    hl->addWidget(column({header("Dn", 0, dnW), cell("", dnW)}));
+    hl->addWidget(sortable({dnW}, {sortTitle("Dn", 0, s)}, {{}}, {0}));
     hl->addWidget(handle(0));
     hl->addWidget(hFile);
     hl->addWidget(handle(1));
-    hl->addWidget(column({header("Sij", 2, kSijWidth), cell("", kSijWidth)}));
+    hl->addWidget(sortable({kSijWidth}, {sortTitle("Sij", 2, s)}, {{}}, {2}));
     hl->addWidget(handle(3));
     hl->addWidget(hMk, 1);
 
-    // Body part.
-    std::vector<QWidget*> dn, names, sij, values;
+    // Body part: ordinary rows, then delta rows.
+    std::vector<std::vector<GridCell>> dn, names, sij, values;
     auto valueRow = [&](const std::vector<std::optional<double>>& vs) {
-        auto* rw = new QWidget;
-        auto* rl = new QHBoxLayout(rw);
-        rl->setContentsMargins(0, 0, 0, 0);
-        rl->setSpacing(0);
-        for (const auto& v : vs) rl->addWidget(cell(v ? QString::fromStdString(toFixed(*v, 2)) : "N/A", mkW));
-        rl->addStretch(1);
-        return rw;
+        std::vector<GridCell> row;
+        for (const auto& v : vs) row.push_back({v ? QString::fromStdString(toFixed(*v, 2)) : "N/A"});
+        return row;
     };
     for (const auto& r : rows) {
-        dn.push_back(cell(QString("D%1").arg(r.setNumber), dnW));
-        auto* name = cell(QString::fromStdString(r.setName), 0);
-        name->setFixedWidth(fileInner);
-        names.push_back(name);
-        sij.push_back(cell(QString::fromStdString(r.label), kSijWidth));
+        dn.push_back({{QString("D%1").arg(r.setNumber)}});
+        names.push_back({{QString::fromStdString(r.setName)}});
+        sij.push_back({{QString::fromStdString(r.label)}});
         values.push_back(valueRow(r.values));
     }
     for (const auto& d : deltas) {
-        dn.push_back(cell(QString("D1-D%1").arg(d.setNumber), dnW));
-        names.push_back(cell("", fileInner));
-        sij.push_back(cell(QString::fromStdString(d.label), kSijWidth));
+        dn.push_back({{QString("D1-D%1").arg(d.setNumber)}});
+        names.push_back({{}});
+        sij.push_back({{QString::fromStdString(d.label)}});
         values.push_back(valueRow(d.values));
     }
-    auto* bFile = sideways(column(names), fileW);
-    auto* valueColumn = column(values);
-    auto* bMk = sideways(valueColumn, 0);
+    auto* bFile = sideways(new TextGrid({fileInner}, std::move(names), false), fileW);
+    auto* valueGrid = new TextGrid(mkWidths, std::move(values));
+    valueGrid->setObjectName("markerTableValues");
+    auto* bMk = sideways(valueGrid, 0);
     link(hFile, bFile);
     link(hMk, bMk);
     bMk->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    bMk->setFixedHeight(valueColumn->sizeHint().height() + 12);
+    bMk->setFixedHeight(valueGrid->height() + 12);
     auto* body = new QWidget;
     auto* bl = new QHBoxLayout(body);
     bl->setContentsMargins(0, 0, 0, 0);
     bl->setSpacing(8);
-    bl->addWidget(column(dn), 0, Qt::AlignTop);
+    auto* dnGrid = new TextGrid({dnW}, std::move(dn));
+    dnGrid->setObjectName("markerTableDn");
+    bl->addWidget(dnGrid, 0, Qt::AlignTop);
     bl->addWidget(bFile, 0, Qt::AlignTop);
-    bl->addWidget(column(sij), 0, Qt::AlignTop);
+    bl->addWidget(new TextGrid({kSijWidth}, std::move(sij)), 0, Qt::AlignTop);
     bl->addWidget(bMk, 1, Qt::AlignTop);
     auto* bodyScroll = new QScrollArea;
     bodyScroll->setFrameShape(QFrame::NoFrame);

@@ -8,7 +8,10 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 
 namespace korvex {
 
@@ -26,9 +29,11 @@ RFFilePtr sweep(const std::string& name, double f0, double f1, int ports, double
     return makeRFFile(name, std::move(pts));
 }
 
+// The texts shown: labels' texts and those of the widgets that paint theirs.
 QStringList texts(const QWidget* w) {
     QStringList out;
     for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+    for (auto* c : w->findChildren<QWidget*>()) out << c->property("cellTexts").toStringList();
     return out;
 }
 
@@ -104,6 +109,72 @@ class TestMarkerStrip : public QObject {
         QCOMPARE(s.tableColumnWidths()[3], 40.0);
         s.resizeTableColumn(1, -1000);
         QCOMPARE(s.tableColumnWidths()[1], 60.0);
+    }
+
+    void tableCellsAndHeaderClicks() {
+        RFGraphScreenState s;
+        s.attach();
+        s.addFile(sweep("a.s2p", 1.0, 3.0, 2, 0.5));
+        s.addFile(sweep("b.s2p", 1.0, 2.0, 2, 0.25));
+        s._addMarkerAtGHz(1.5);
+        s._addMarkerAtGHz(2.5);
+        s.setParamVisible({false, true, false, false});
+        MarkerTable table(&s);
+        table.show();
+        auto cells = [&](const char* name) {
+            return table.findChild<QWidget*>(name)->property("cellTexts").toStringList();
+        };
+        QCOMPARE(cells("markerTableMarkerHeader"),
+                 (QStringList{QString::fromUtf8("M1 ⇅"), QString::fromUtf8("M2 ⇅"), "1500.00", "2500.00"}));
+        QCOMPARE(cells("markerTableDn"), (QStringList{"D1", "D2"}));
+        const QStringList values = cells("markerTableValues");
+        QCOMPARE(values.size(), 4);
+        QCOMPARE(values[3], QString("N/A"));  // D2 ends at 2 GHz
+        // A click on M2's title sorts by it, ascending: the missing value first.
+        auto* header = table.findChild<QWidget*>("markerTableMarkerHeader");
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(60 + 30, 13));
+        QCOMPARE(s.tableSortColumn(), std::optional<int>(4));
+        table.refreshNow();
+        QCOMPARE(cells("markerTableDn"), (QStringList{"D2", "D1"}));
+        QCOMPARE(cells("markerTableMarkerHeader")[1], QString::fromUtf8("M2 ↑"));
+    }
+
+    void longPressOnAValueBoxListsEverySetAndTheDriftRange() {
+        RFGraphScreenState s;
+        s.attach();
+        for (auto [name, mag] : {std::pair{"a.s2p", 0.5},
+                                 {"b.s2p", 0.25},
+                                 {"c.s2p", 0.125},
+                                 {"Drift MC 1", 0.1},
+                                 {"Drift MC 2", 0.2}})
+            s.addFile(sweep(name, 1.0, 3.0, 2, mag));
+        s._addMarkerAtGHz(2.0);
+        s.setParamVisible({true, false, false, false});
+        MarkerStrip strip(&s);
+        strip.resize(600, 72);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QWidget* boxes = nullptr;
+        for (auto* w : strip.findChildren<QWidget*>())
+            if (!w->property("cellTexts").toStringList().isEmpty()) boxes = w;
+        QVERIFY(boxes);
+        // Only data sets 1 and 2 have lines in the box.
+        QCOMPARE(boxes->property("cellTexts").toStringList(), (QStringList{"S11", "-6.02dB", "-12.04dB"}));
+        QString title, lines;
+        QTimer::singleShot(900, this, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                title = d->windowTitle();
+                for (auto* l : d->findChildren<QLabel*>()) lines += l->text();
+                d->accept();
+            }
+        });
+        QTest::mousePress(boxes, Qt::LeftButton, {}, QPoint(5, 20));
+        QTRY_VERIFY(!title.isEmpty());
+        QTest::mouseRelease(boxes, Qt::LeftButton, {}, QPoint(5, 20));
+        QCOMPARE(title, QString("S11 @ 2.000GHz"));
+        QCOMPARE(
+            lines,
+            QString("D1: -6.02dB\nD2: -12.04dB\nD3: -18.06dB\nDrift Min: -20.00dB\nDrift Max: -13.98dB"));
     }
 
     void tableWithoutPointsInTheFirstSetSaysSo() {

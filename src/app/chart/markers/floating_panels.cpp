@@ -1,0 +1,338 @@
+#include "chart/markers/floating_panels.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "chart/chart_font_choice.h"
+#include "chart/marker_box.h"
+#include "chart/rf_graph_screen_state.h"
+#include "chart/smith_chart_frame.h"
+#include "common/chart_font_dialog.h"
+
+namespace korvex {
+
+namespace {
+
+const QColor kBlack87 = QColor::fromRgba(0xDD000000);
+const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
+const QColor kCellBorder = QColor::fromRgba(0xFFBDBDBD);
+const QColor kHeadingFill = QColor::fromRgba(0xFFECEFF1);  // pale blue-grey
+const QColor kFreqFill = QColor::fromRgba(0xFFEEEEEE);
+constexpr double kCellPadX = 4, kCellPadY = 2;
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Shows a panel at `at`, kept inside its area by `clamp`. A panel shown for the first time on a
+// chart kind stores its first place, so that it stays there until the user drags it.
+void showPanel(QWidget* panel, ChartPoint at, bool firstTime, const std::function<void(ChartPoint)>& store,
+               const std::function<ChartPoint(ChartPoint)>& clamp) {
+    if (firstTime) store(at);
+    at = clamp(at);
+    panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
+    panel->show();
+    panel->raise();
+}
+
+QFont weighted(QFont f, int weight) {
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- FloatingPanel
+
+FloatingPanel::FloatingPanel(QWidget* parent) : QWidget(parent) {
+    setCursor(Qt::OpenHandCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void FloatingPanel::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    last_ = e->globalPosition();
+    setCursor(Qt::ClosedHandCursor);
+    e->accept();
+}
+
+void FloatingPanel::mouseMoveEvent(QMouseEvent* e) {
+    if (!last_) return QWidget::mouseMoveEvent(e);
+    const QPointF now = e->globalPosition();
+    const QPointF d = now - *last_;
+    last_ = now;
+    if (onDrag && (d.x() != 0 || d.y() != 0)) onDrag(d.x(), d.y());
+    e->accept();
+}
+
+void FloatingPanel::mouseReleaseEvent(QMouseEvent* e) {
+    last_.reset();
+    setCursor(Qt::OpenHandCursor);
+    e->accept();
+}
+
+void FloatingPanel::mouseDoubleClickEvent(QMouseEvent* e) {
+    last_.reset();
+    e->accept();
+    if (onDoubleClick) onDoubleClick();
+}
+
+// ---------------------------------------------------------------- MarkerBoxPanel
+
+MarkerBoxPanel::MarkerBoxPanel(QWidget* parent) : FloatingPanel(parent) {
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(4);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, 31));
+    setGraphicsEffect(shadow);
+}
+
+void MarkerBoxPanel::setContent(Content content) {
+    content_ = std::move(content);
+    colWidths_.clear();
+    rowHeight_ = 0;
+    for (const auto& row : content_.rows) {
+        if (colWidths_.size() < row.size()) colWidths_.resize(row.size(), 0.0);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const QFontMetricsF fm(weighted(content_.font, row[c].weight));
+            colWidths_[c] = std::max(colWidths_[c], fm.horizontalAdvance(row[c].text) + 2 * kCellPadX);
+            rowHeight_ = std::max(rowHeight_, fm.height() + 2 * kCellPadY);
+        }
+    }
+    double w = 0;
+    for (double c : colWidths_) w += c;
+    const double h = rowHeight_ * static_cast<double>(content_.rows.size());
+    // One pixel of frame around the table.
+    setFixedSize(static_cast<int>(std::ceil(w)) + 2, static_cast<int>(std::ceil(h)) + 2);
+    update();
+}
+
+QString MarkerBoxPanel::cellText(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(content_.rows.size())) return {};
+    const auto& r = content_.rows[static_cast<std::size_t>(row)];
+    if (column < 0 || column >= static_cast<int>(r.size())) return {};
+    return r[static_cast<std::size_t>(column)].text;
+}
+
+void MarkerBoxPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor white(Qt::white);
+    white.setAlphaF(0.92f);
+    p.setPen(QPen(kGrey, 1));
+    p.setBrush(white);
+    p.drawRoundedRect(frame, 3, 3);
+
+    p.setClipRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    double y = 1;
+    for (std::size_t r = 0; r < content_.rows.size(); ++r) {
+        double x = 1;
+        const auto& row = content_.rows[r];
+        for (std::size_t c = 0; c < colWidths_.size(); ++c) {
+            const QRectF cell(x, y, colWidths_[c], rowHeight_);
+            if (r < 2) p.fillRect(cell, r == 0 ? kHeadingFill : kFreqFill);
+            p.setPen(QPen(kCellBorder, 0.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(cell);
+            if (c < row.size()) {
+                p.setFont(weighted(content_.font, row[c].weight));
+                p.setPen(row[c].color);
+                p.drawText(cell.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY),
+                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row[c].text);
+            }
+            x += colWidths_[c];
+        }
+        y += rowHeight_;
+    }
+}
+
+// ---------------------------------------------------------------- LegendPanel
+
+LegendPanel::LegendPanel(QWidget* parent) : FloatingPanel(parent) {}
+
+namespace {
+constexpr double kLegendPadX = 8, kLegendPadY = 6, kSampleW = 18, kSampleH = 2.5, kSampleGap = 6;
+}
+
+void LegendPanel::setContent(std::vector<Entry> entries, QFont font) {
+    entries_ = std::move(entries);
+    font_ = std::move(font);
+    const QFontMetricsF fm(font_);
+    double w = 0;
+    for (const auto& e : entries_) w = std::max(w, fm.horizontalAdvance(e.text));
+    const double lineH = fm.height() + 2;
+    setFixedSize(
+        static_cast<int>(std::ceil(2 * kLegendPadX + kSampleW + kSampleGap + w)) + 2,
+        static_cast<int>(std::ceil(2 * kLegendPadY + lineH * static_cast<double>(entries_.size()))) + 2);
+    update();
+}
+
+void LegendPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor white(Qt::white);
+    white.setAlphaF(0.88f);
+    p.setPen(QPen(kGrey, 1));
+    p.setBrush(white);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    const QFontMetricsF fm(font_);
+    const double lineH = fm.height() + 2;
+    double y = 1 + kLegendPadY;
+    p.setFont(font_);
+    for (const auto& e : entries_) {
+        const double mid = y + lineH / 2;
+        p.fillRect(QRectF(1 + kLegendPadX, mid - kSampleH / 2, kSampleW, kSampleH), e.color);
+        p.setPen(e.color);
+        p.drawText(QRectF(1 + kLegendPadX + kSampleW + kSampleGap, y + 1, width(), fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, e.text);
+        y += lineH;
+    }
+}
+
+// ---------------------------------------------------------------- FloatingMarkerPanels
+
+FloatingMarkerPanels::FloatingMarkerPanels(RFGraphScreenState* state, QWidget* rectArea,
+                                           SmithChartFrame* smith)
+    : QObject(rectArea), state_(state), rectArea_(rectArea), smith_(smith) {
+    for (int k = 0; k < 2; ++k) {
+        const bool onSmith = k == 1;
+        legend_[k] = new LegendPanel(onSmith ? nullptr : rectArea_);
+        legend_[k]->setObjectName(onSmith ? "smithLegend" : "chartLegend");
+        box_[k] = new MarkerBoxPanel(onSmith ? nullptr : rectArea_);
+        box_[k]->setObjectName(onSmith ? "smithMarkerBox" : "chartMarkerBox");
+        if (onSmith) {
+            smith_->addFloatingWidget(legend_[k]);
+            smith_->addFloatingWidget(box_[k]);
+        }
+        legend_[k]->hide();
+        box_[k]->hide();
+
+        legend_[k]->onDrag = [this, onSmith](double dx, double dy) {
+            if (!state_) return;
+            const QSizeF a = areaOf(onSmith);
+            const QPointF at = state_->legendOffsetState();
+            const ChartPoint p = clampLegend({at.x() + dx, at.y() + dy}, a.width(), a.height());
+            state_->setLegendOffset(p.x, p.y);
+        };
+        box_[k]->onDrag = [this, onSmith](double dx, double dy) {
+            if (!state_) return;
+            const QSizeF a = areaOf(onSmith);
+            const QPointF at = state_->markerBoxOffsetState();
+            const ChartPoint p = clampMarkerBox({at.x() + dx, at.y() + dy}, a.width(), a.height());
+            state_->setMarkerBoxOffset(p.x, p.y);
+        };
+        legend_[k]->onDoubleClick = [this] {
+            chooseChartFont(state_.data(), "Legend", &ChartTextStyles::legend);
+        };
+        box_[k]->onDoubleClick = [this] {
+            chooseChartFont(state_.data(), "Marker Box Text", &ChartTextStyles::markerBoxText);
+        };
+    }
+}
+
+QSizeF FloatingMarkerPanels::areaOf(bool smith) const {
+    if (smith) return QSizeF(smith_->plotArea()->size());
+    // The chart keeps 20 px of padding at its right inside the stack.
+    return QSizeF(rectArea_->width() - 20.0, rectArea_->height());
+}
+
+QColor FloatingMarkerPanels::setColor(std::size_t index) const {
+    const auto& set = *state_->files()[index];
+    return QColor::fromRgba(set.lineColor ? *set.lineColor : RFGraphScreenState::paletteColor(index));
+}
+
+void FloatingMarkerPanels::refresh() {
+    if (!state_) return;
+    const bool smith = state_->chartType() == ChartType::smithChart;
+    for (int k = 0; k < 2; ++k) {
+        if ((k == 1) == smith) continue;
+        legend_[k]->hide();
+        box_[k]->hide();
+    }
+    const QSizeF a = areaOf(smith);
+    // Before the first layout there is no area to place a panel in; the resize brings it back here.
+    if (a.width() <= 0 || a.height() <= 0) {
+        legend_[smith ? 1 : 0]->hide();
+        box_[smith ? 1 : 0]->hide();
+        return;
+    }
+    refreshLegend(smith, a.width(), a.height());
+    refreshBox(smith, a.width(), a.height());
+}
+
+void FloatingMarkerPanels::refreshLegend(bool smith, double width, double height) {
+    auto* panel = legend_[smith ? 1 : 0];
+    auto* s = state_.data();
+    const auto entries = s->showLegend() ? legendEntries(s->files()) : std::vector<LegendEntry>{};
+    if (entries.empty()) {
+        panel->hide();
+        return;
+    }
+    std::vector<LegendPanel::Entry> shown;
+    for (const auto& e : entries) shown.push_back({qs(e.text), setColor(e.setIndex)});
+    panel->setContent(std::move(shown), fontOf(s->textStyles().legend));
+
+    const QPointF stored = s->legendOffsetState();
+    const ChartPoint at{stored.x(), stored.y()};
+    showPanel(
+        panel, legendPlaced(at) ? at : legendHome(width, height), !legendPlaced(at),
+        [s](ChartPoint p) { s->setLegendOffset(p.x, p.y); },
+        [width, height](ChartPoint p) { return clampLegend(p, width, height); });
+}
+
+void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
+    auto* panel = box_[smith ? 1 : 0];
+    auto* s = state_.data();
+    if (!s->showMarkerBox() || s->markers().empty() || s->files().empty()) {
+        panel->hide();
+        return;
+    }
+    MarkerBoxInput in;
+    in.files = &s->files();
+    in.pointsOf = [s](const RFFile& f) -> const std::vector<TouchstonePoint>& { return s->dataShownFor(f); };
+    in.paramVisible = &s->paramVisible();
+    in.loadedPortCount = s->loadedFilePortCount();
+    in.chartType = s->chartType();
+    in.smithFormat = s->smithFormat();
+    in.markersGhz = s->markers();
+    in.useFileNames = s->markerBoxUseFileNames();
+    const MarkerBoxTable table = buildMarkerBoxTable(in);
+    if (table.rows.empty()) {
+        panel->hide();
+        return;
+    }
+
+    MarkerBoxPanel::Content c;
+    ChartFontStyle style = s->textStyles().markerBoxText;
+    style.bold = false;
+    style.italic = false;
+    c.font = fontOf(style);
+    std::vector<MarkerBoxPanel::Cell> heading{{"Trace", kBlack87, true, 700}};
+    std::vector<MarkerBoxPanel::Cell> freqs{{"Freq", kBlack87, true, 700}};
+    for (int m = 0; m < s->markerCount(); ++m) {
+        heading.push_back({s->_getMarkerLabel(m), kBlack87, true, 700});
+        freqs.push_back({qs(table.freqTexts[static_cast<std::size_t>(m)]), kBlack87, true, 700});
+    }
+    c.rows.push_back(std::move(heading));
+    c.rows.push_back(std::move(freqs));
+    for (const auto& r : table.rows) {
+        const QColor color = setColor(r.setIndex);
+        std::vector<MarkerBoxPanel::Cell> row{{qs(r.label), color, false, 600}};
+        for (const auto& v : r.values) row.push_back({qs(v), color, false, 400});
+        c.rows.push_back(std::move(row));
+    }
+    panel->setContent(std::move(c));
+
+    const QPointF stored = s->markerBoxOffsetState();
+    const ChartPoint at{stored.x(), stored.y()};
+    showPanel(
+        panel, markerBoxPlaced(at) ? at : markerBoxHome(width, height), !markerBoxPlaced(at),
+        [s](ChartPoint p) { s->setMarkerBoxOffset(p.x, p.y); },
+        [width, height](ChartPoint p) { return clampMarkerBox(p, width, height); });
+}
+
+}  // namespace korvex

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace korvex {
+
+class RFGraphScreenState;
+class SmithChartFrame;
+
+// A panel that floats over the chart: the user drags it with the pointer and double-clicks it for
+// its font. It paints itself; the owner gives it its content and position.
+class FloatingPanel : public QWidget {
+    Q_OBJECT
+  public:
+    explicit FloatingPanel(QWidget* parent = nullptr);
+
+    // The pointer moved by (dx, dy) while held on the panel.
+    std::function<void(double dx, double dy)> onDrag;
+    std::function<void()> onDoubleClick;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+  private:
+    std::optional<QPointF> last_;
+};
+
+// The table of every visible data set's value at every marker.
+class MarkerBoxPanel : public FloatingPanel {
+    Q_OBJECT
+  public:
+    struct Cell {
+        QString text;
+        QColor color;
+        bool bold = false;  // the heading rows
+        int weight = 400;
+    };
+    struct Content {
+        // Row-major: a heading row of labels, a row of frequencies, then one row per data set.
+        std::vector<std::vector<Cell>> rows;
+        QFont font;
+    };
+    explicit MarkerBoxPanel(QWidget* parent = nullptr);
+    void setContent(Content content);
+    const Content& content() const { return content_; }
+    // The text of cell (row, column), for tests.
+    QString cellText(int row, int column) const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    Content content_;
+    std::vector<double> colWidths_;
+    double rowHeight_ = 0;
+};
+
+// The list of the visible data sets with their colours.
+class LegendPanel : public FloatingPanel {
+    Q_OBJECT
+  public:
+    struct Entry {
+        QString text;
+        QColor color;
+    };
+    explicit LegendPanel(QWidget* parent = nullptr);
+    void setContent(std::vector<Entry> entries, QFont font);
+    const std::vector<Entry>& entries() const { return entries_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    std::vector<Entry> entries_;
+    QFont font_;
+};
+
+// The legend and the marker box of one chart screen: one pair over the rectangular chart and one
+// over the Smith plot, as each chart kind keeps its own place for them.
+class FloatingMarkerPanels : public QObject {
+    Q_OBJECT
+  public:
+    FloatingMarkerPanels(RFGraphScreenState* state, QWidget* rectArea, SmithChartFrame* smith);
+
+    // Shows what the state holds over the chart now shown.
+    void refresh();
+
+    MarkerBoxPanel* markerBox(bool smith) const { return box_[smith ? 1 : 0]; }
+    LegendPanel* legend(bool smith) const { return legend_[smith ? 1 : 0]; }
+
+  private:
+    void refreshBox(bool smith, double width, double height);
+    void refreshLegend(bool smith, double width, double height);
+    QColor setColor(std::size_t index) const;
+    // The width and height the panels of a chart kind live in.
+    QSizeF areaOf(bool smith) const;
+
+    QPointer<RFGraphScreenState> state_;
+    QWidget* rectArea_;
+    SmithChartFrame* smith_;
+    MarkerBoxPanel* box_[2] = {nullptr, nullptr};
+    LegendPanel* legend_[2] = {nullptr, nullptr};
+};
+
+}  // namespace korvex

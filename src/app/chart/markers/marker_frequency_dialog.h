@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace korvex {
+
+// The frequency of one marker typed in GHz: "Cancel" or "Apply"; the owner reads the text.
+class MarkerFrequencyDialog : public QDialog {
+    Q_OBJECT
+  public:
+    MarkerFrequencyDialog(const QString& label, double ghz, QWidget* parent = nullptr);
+    QLineEdit* field() const { return field_; }
+
+  signals:
+    void applied(const QString& text);
+
+  private:
+    QLineEdit* field_ = nullptr;
+};
+
+}  // namespace korvex

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "chart/trace_math.h"
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// The two floating panels over the chart, the marker box and the legend, as text and positions;
+// the widgets only lay these out and paint them.
+
+// A stored panel position with a coordinate of 9000 or more has not been placed yet.
+constexpr double kFloatingUnplaced = 9000.0;
+
+// Where the marker box goes the first time it shows in a width × height area, and where a stored
+// or dragged position is kept: at least 40 px of the box stays inside the area.
+ChartPoint markerBoxHome(double width, double height);
+ChartPoint clampMarkerBox(ChartPoint pos, double width, double height);
+bool markerBoxPlaced(ChartPoint pos);
+// The same for the legend, which keeps 20 px inside the area and only looks at x for placement.
+ChartPoint legendHome(double width, double height);
+ChartPoint clampLegend(ChartPoint pos, double width, double height);
+bool legendPlaced(ChartPoint pos);
+
+// The marker box's frequency heading: "2.450G" from 1 GHz up, "900.0M" below.
+std::string markerBoxFreqText(double ghz);
+
+// A row label by file name: the name without its extension, cut to 18 characters and "…" when
+// longer than 20.
+std::string markerBoxFileLabel(const std::string& name);
+
+// The chip shown in the box: the first visible one; with none visible S21 of multi-port data, else S11.
+std::size_t markerBoxChip(const std::vector<bool>& paramVisible, int loadedPortCount);
+
+// The value position of a point with `valueCount` values that carries the S-parameter of `chip`,
+// by name (a one-port beside two-ports has no S21). None when the point has no such value.
+std::optional<std::size_t> valuePositionOfChip(std::size_t valueCount, std::size_t chip, int loadedPortCount);
+
+// The value the rectangular charts plot for value `k` of the point nearest to f GHz (the first on
+// equal distances, no interpolation): VSWR (|S| held below 0.9999), phase in degrees, or dB with
+// −100 for |S| = 0 on every other chart. None without points or without value k.
+std::optional<double> yValueAtFreq(std::span<const TouchstonePoint> points, std::size_t k, double f,
+                                   ChartType type);
+
+struct MarkerBoxInput {
+    const std::vector<RFFilePtr>* files = nullptr;
+    // The points a set's values are read from: its de-embedded points while they apply.
+    std::function<const std::vector<TouchstonePoint>&(const RFFile&)> pointsOf;
+    const std::vector<bool>* paramVisible = nullptr;
+    int loadedPortCount = 0;
+    ChartType chartType = ChartType::magnitudeDB;
+    SmithDataFormat smithFormat = SmithDataFormat::resistReact50;
+    std::vector<double> markersGhz;
+    bool useFileNames = false;
+};
+
+struct MarkerBoxRow {
+    std::size_t setIndex = 0;  // position in the chart's list, for its colour
+    std::string label;         // "D<n>" over the visible sets, or the file label
+    std::vector<std::string> values;
+};
+
+struct MarkerBoxTable {
+    std::vector<std::string> freqTexts;  // one per marker
+    std::vector<MarkerBoxRow> rows;      // one per visible set; none means no box
+};
+
+MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in);
+
+struct LegendEntry {
+    std::size_t setIndex = 0;
+    std::string text;  // "D<n>-<name>", n over the visible sets
+};
+std::vector<LegendEntry> legendEntries(const std::vector<RFFilePtr>& files);
+
+}  // namespace korvex
