@@ -157,6 +157,7 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
         in.markerLabels = labels;
         in.showValues = s->showSmithMarkerValues();
         in.format = s->smithFormat();
+        in.chipPorts = s->loadedFilePortCount();
         d.markerDots = buildSmithMarkerDots(in);
     }
     for (const auto& ls : series) {

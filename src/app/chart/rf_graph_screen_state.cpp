@@ -948,7 +948,8 @@ void RFGraphScreenState::soloTraceAt(const TracePick& pick) {
         if (f->isVisible && !f->s2pData.empty()) _ensureSeriesVisibility(f->s2pData.front().sParams.size());
     const auto found = nearestTraceIndex(
         files_, paramVisible_,
-        [this](const RFFile& f) -> const std::vector<TouchstonePoint>& { return dataShownFor(f); }, pick);
+        [this](const RFFile& f) -> const std::vector<TouchstonePoint>& { return dataShownFor(f); }, pick,
+        loadedFilePortCount());
     if (found) toggleSoloTrace(*found);
 }
 

@@ -1,5 +1,7 @@
 #include "chart/chart_pointer_math.h"
 
+#include "chart/data_views.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -104,15 +106,19 @@ std::optional<std::size_t> nearestValueIndex(const std::vector<double>& values, 
 
 std::optional<std::size_t> nearestTraceIndex(const std::vector<RFFilePtr>& files,
                                              const std::vector<bool>& paramVisible, const PointsOf& pointsOf,
-                                             const TracePick& pick) {
+                                             const TracePick& pick, int chipPorts) {
     std::optional<std::size_t> found;
     double best = std::numeric_limits<double>::infinity();
     for (const auto& set : files) {
         if (!set || !set->isVisible || set->s2pData.empty()) continue;
         const auto& points = pointsOf(*set);
         const std::size_t n = set->s2pData.front().sParams.size();
-        for (std::size_t j = 0; j < n && j < paramVisible.size(); ++j) {
-            if (!paramVisible[j]) continue;
+        const std::vector<bool> shown =
+            chipPorts > 0 ? visibleValuesOf(n, paramVisible, chipPorts)
+                          : std::vector<bool>(paramVisible.begin(),
+                                              paramVisible.begin() + std::min(n, paramVisible.size()));
+        for (std::size_t j = 0; j < n && j < shown.size(); ++j) {
+            if (!shown[j]) continue;
             double d = std::numeric_limits<double>::infinity();
             if (pick.smith) {
                 for (const auto& pt : points) {
@@ -125,7 +131,7 @@ std::optional<std::size_t> nearestTraceIndex(const std::vector<RFFilePtr>& files
             }
             if (d < best) {
                 best = d;
-                found = j;
+                found = chipPorts > 0 ? chipIndexOf(n, j, chipPorts).value_or(j) : j;
             }
         }
     }

@@ -73,11 +73,13 @@ struct TracePick {
 // The value index of the visible trace nearest to the pick, over the visible sets with points and
 // the visible values: on the Smith chart the trace with a point nearest to the pointed reflection
 // coefficient, otherwise the trace whose interpolated value at the frequency is nearest. `pointsOf`
-// gives the points a set is drawn from.
+// gives the points a set is drawn from. With `chipPorts` > 0 the visibility list is laid out for that
+// port count: a set of another port count shows the values whose names are on, and the index
+// returned is the chip's, so that a solo keeps the picked S-parameter whatever set it came from.
 using PointsOf = std::function<const std::vector<TouchstonePoint>&(const RFFile&)>;
 std::optional<std::size_t> nearestTraceIndex(const std::vector<RFFilePtr>& files,
                                              const std::vector<bool>& paramVisible, const PointsOf& pointsOf,
-                                             const TracePick& pick);
+                                             const TracePick& pick, int chipPorts = 0);
 
 // ---- values under the pointer
 

@@ -1,5 +1,7 @@
 #include "chart/smith_math.h"
 
+#include "chart/data_views.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -158,8 +160,14 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
             if (!(f >= points.front().freq && f <= points.back().freq)) continue;
             const std::uint32_t textColor = smithMarkerTextColor(j);
             const std::size_t n = points.front().sParams.size();
+            const std::vector<bool> shown =
+                !in.paramVisible ? std::vector<bool>{}
+                : in.chipPorts > 0
+                    ? visibleValuesOf(n, *in.paramVisible, in.chipPorts)
+                    : std::vector<bool>(in.paramVisible->begin(),
+                                        in.paramVisible->begin() + std::min(n, in.paramVisible->size()));
             for (std::size_t k = 0; k < n; ++k) {
-                if (!in.paramVisible || k >= in.paramVisible->size() || !(*in.paramVisible)[k]) continue;
+                if (k >= shown.size() || !shown[k]) continue;
                 const Complex g = interpolatedSParam(points, k, f);
                 if (i == 0 && in.start.input) {
                     std::optional<Complex> start;

@@ -90,6 +90,9 @@ struct SmithMarkerDotInput {
     SmithStartPair start;
     bool showValues = false;  // the value text is appended to every label
     SmithDataFormat format = SmithDataFormat::resistReact50;
+    // The port count the visibility list is laid out for; a set of another port count shows the
+    // values whose S-parameter names are on. 0: by position.
+    int chipPorts = 0;
 };
 
 // The marker dots in drawing order: marker by marker, the data sets from the last to the first so

@@ -170,3 +170,18 @@ TEST(NearestTraceIndex, SearchesThePointsGivenForEachSet) {
     rect.x = 5.0;
     EXPECT_EQ(nearestTraceIndex({raw}, all, own, rect), std::nullopt);
 }
+
+// A three-port loaded beside a two-port: chips laid out for two ports. The three-port's S22 (its
+// value 4) is found under the S22 chip (3), and its S13 (no chip) is never picked.
+TEST(NearestTraceIndex, SetsOfAnotherPortCountGoByName) {
+    SParamList v(9, Complex(0.0));
+    v[4] = Complex(-0.6);  // S22
+    v[2] = Complex(0.6);   // S13
+    auto three = makeRFFile("hyb.s3p", std::vector<TouchstonePoint>{{1.0, v}, {2.0, v}});
+    const PointsOf own = [](const RFFile& f) -> const std::vector<TouchstonePoint>& { return f.s2pData; };
+    const std::vector<bool> all(4, true);
+    EXPECT_EQ(nearestTraceIndex({three}, all, own, {.smith = true, .x = -0.6}, 2), std::size_t(3));
+    const auto nearS13 = nearestTraceIndex({three}, all, own, {.smith = true, .x = 0.6}, 2);
+    ASSERT_TRUE(nearS13);
+    EXPECT_NE(*nearS13, std::size_t(2));  // S12's chip is not the three-port's S13
+}

@@ -219,6 +219,20 @@ TEST(SmithMath, MarkerDotsOrderColoursAndRange) {
     files[0]->isVisible = false;
     in.markers = markers;
     EXPECT_EQ(buildSmithMarkerDots(in).size(), 4u);
+
+    // A three-port beside the two-ports, chips laid out for two ports: with only S22 on, its dot is
+    // its own S22 (value 4), not the value at S22's position among two-port values.
+    SParamList v(9, Complex(0.0));
+    v[3] = Complex(0.7);   // S21 of the three-port, where a two-port keeps S22
+    v[4] = Complex(-0.7);  // S22
+    files = {makeRFFile("hyb.s3p", std::vector<TouchstonePoint>{{1.0, v}, {2.0, v}})};
+    in.files = files;
+    in.chipPorts = 2;
+    const std::vector<bool> s22Only{false, false, false, true};
+    in.paramVisible = &s22Only;
+    dots = buildSmithMarkerDots(in);
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_NEAR(dots[0].gamma.re, -0.7, 1e-12);
 }
 
 TEST(SmithMath, StartDotsOnlyForTheFirstMarker) {
