@@ -186,6 +186,28 @@ void adviseHugePages(void* data, std::size_t bytes) {
 #endif
 }
 
+void adviseHugePagesCovering(void* data, std::size_t bytes) {
+#if defined(KORVEX_HAVE_MADVISE) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kPage = 4096;
+    const auto a = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t lo = a & ~(kPage - 1);
+    const std::uintptr_t hi = (a + bytes + kPage - 1) & ~(kPage - 1);
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (hi - lo < kHuge) return;
+    ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#ifdef __linux__
+    // The allocator has already written its header into the first page, which is then backed by
+    // a small page, and so would the rest of its 2 MiB: made one huge page now, while it holds
+    // nothing else. An older kernel refuses the advice.
+    constexpr int kCollapse = 25;  // MADV_COLLAPSE, Linux 6.1; the C library may not name it yet
+    if ((lo & (kHuge - 1)) == 0) ::madvise(reinterpret_cast<void*>(lo), kHuge, kCollapse);
+#endif
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 void prefaultForWriting(void* data, std::size_t bytes) {
     adviseHugePages(data, bytes);
 #if defined(KORVEX_HAVE_MADVISE) && defined(MADV_POPULATE_WRITE)
