@@ -148,10 +148,13 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
 
 // One piece of the text, cut at a line end, with what tokenising it gave.
 struct Chunk {
-    std::string_view text;    // the piece itself when the whole text is in memory
-    std::uint64_t bytes = 0;  // its length
-    std::uint64_t base = 0;   // data tokens in the chunks before this one
-    LargeArray<double> tokens;
+    std::string_view text;     // the piece itself when the whole text is in memory
+    std::uint64_t bytes = 0;   // its length
+    std::uint64_t base = 0;    // data tokens in the chunks before this one
+    double* tokens = nullptr;  // in its slot of the shared block, or in `own` once the slot filled up
+    std::uint64_t slot = 0;    // room in the shared block
+    LargeArray<double> own;
+    LargeArray<double> shared;  // the block that the pieces' slots are in, held by the first piece
     std::uint64_t count = 0;
     std::vector<Event> events;
     // Lines and words of a piece read from a file in blocks: the events point here, because the
@@ -159,6 +162,24 @@ struct Chunk {
     std::deque<std::string> kept;
     bool marker = false;  // the piece holds kMarker
 };
+
+// Gives each piece a slot in one shared block, sized for the numbers instruments write (twelve
+// bytes and more with their blank). Fresh memory is backed a huge page at a time, so one block
+// used from end to end costs far less than a block per piece, each started on a page of its own.
+// A piece of shorter numbers moves its tokens to a block of its own when its slot fills up.
+void shareTokenBlock(std::vector<Chunk>& chunks, const std::vector<std::uint64_t>& bytes) {
+    constexpr std::uint64_t kBytesPerToken = 12;
+    std::uint64_t total = 0;
+    for (const std::uint64_t b : bytes) total += b / kBytesPerToken + 16;
+    LargeArray<double> block(total);
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        chunks[i].slot = bytes[i] / kBytesPerToken + 16;
+        chunks[i].tokens = block.get() + at;
+        at += chunks[i].slot;
+    }
+    chunks.front().shared = std::move(block);
+}
 
 struct ChunkSink {
     Chunk& c;
@@ -177,12 +198,23 @@ struct ChunkSink {
     bool dataLine(const char*) { return true; }
     void push(double v) {
         if (c.count == backed) {
+            if (backed == capacity) moveToOwnBlock();
             // Fault the buffer in a step ahead of the writes, never further than the text needs.
             const std::uint64_t to = std::min(capacity, backed + step);
-            prefaultForWriting(c.tokens.get() + backed, (to - backed) * sizeof(double));
+            prefaultForWriting(c.tokens + backed, (to - backed) * sizeof(double));
             backed = to;
         }
         c.tokens[c.count++] = v;
+    }
+    void moveToOwnBlock() {
+        // A token takes at least one byte and one separator: this block can never overflow, and
+        // pages that no token reaches are never touched.
+        const std::uint64_t worst = c.bytes / 2 + 1;
+        c.own = LargeArray<double>(worst);
+        prefaultForWriting(c.own.get(), c.count * sizeof(double));
+        if (c.count > 0) std::memcpy(c.own.get(), c.tokens, c.count * sizeof(double));
+        c.tokens = c.own.get();
+        capacity = worst;
     }
     bool number(double v, const char*) {
         push(v);
@@ -196,13 +228,8 @@ struct ChunkSink {
 };
 
 ChunkSink sinkFor(Chunk& c) {
-    // A token takes at least one byte and one separator: the buffer can never overflow, and pages
-    // that no token reaches are never touched.
-    const std::uint64_t capacity = c.bytes / 2 + 1;
-    c.tokens = LargeArray<double>(capacity);
-    // Instruments write numbers of about sixteen bytes with their blank: a step of one double per
-    // sixteen bytes of text backs most pieces in one go, and faults in little that stays unused.
-    return ChunkSink{c, capacity, std::max<std::uint64_t>(c.bytes / 16, 8192)};
+    // A step of a sixty-fourth of the text backs a slot in a few calls without backing much more.
+    return ChunkSink{c, std::min(c.slot, c.bytes / 2 + 1), std::max<std::uint64_t>(c.bytes / 64, 8192)};
 }
 
 void tokenizeChunk(Chunk& c) {
@@ -354,6 +381,9 @@ std::vector<Chunk> tokenizeText(std::string_view text) {
         chunks.emplace_back().text = text;
         chunks.back().bytes = text.size();
     }
+    std::vector<std::uint64_t> bytes;
+    for (const Chunk& c : chunks) bytes.push_back(c.bytes);
+    shareTokenBlock(chunks, bytes);
     runParts(chunks.size(), [&](std::size_t i) { tokenizeChunk(chunks[i]); });
     std::uint64_t base = 0;
     for (auto& c : chunks) {
@@ -401,24 +431,29 @@ std::optional<std::uint64_t> boundaryAfter(int fd, std::uint64_t at, std::uint64
     return size;
 }
 
-// Tokenises the bytes [from, to) of a file through one small buffer that stays in the cache: a
+// Tokenises the bytes [from, to) of a file through `block`, a small buffer that stays in the cache: a
 // large text is never held whole, and fresh memory (costly to back) is spent on the tokens alone.
 // The buffer is cut after its last line end, and the rest of the line carried to the next block.
 // False when the file came up short or could not be read.
-bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to) {
-    constexpr std::size_t kBlock = std::size_t{64} << 10;
+bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, std::span<char> block) {
     c.bytes = to - from;
     ChunkSink sink = sinkFor(c);
     sink.keepText = true;
-    std::vector<char> buf(kBlock);
+    std::vector<char> longer;  // for a line longer than the block
+    char* buf = block.data();
+    std::size_t room = block.size();
     std::size_t have = 0;
     std::uint64_t at = from;
     while (at < to || have > 0) {
-        if (have == buf.size()) buf.resize(buf.size() * 2);  // one line longer than the buffer
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(buf.size() - have, to - at));
+        if (have == room) {
+            longer.resize(room * 2);
+            if (buf != longer.data()) std::memcpy(longer.data(), buf, have);
+            buf = longer.data();
+            room = longer.size();
+        }
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room - have, to - at));
         if (want > 0) {
-            const std::int64_t got = readAt(fd, buf.data() + have, want, at);
+            const std::int64_t got = readAt(fd, buf + have, want, at);
             if (got != static_cast<std::int64_t>(want)) return false;
             at += want;
             have += want;
@@ -428,10 +463,10 @@ bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to) {
             while (cut > 0 && !isBreak(buf[cut - 1])) --cut;
             if (cut == 0) continue;
         }
-        const std::string_view block(buf.data(), cut);
-        c.marker = c.marker || block.find(kMarker) != std::string_view::npos;
-        tokenize(block.data(), block.data() + block.size(), sink);
-        std::memmove(buf.data(), buf.data() + cut, have - cut);
+        const std::string_view piece(buf, cut);
+        c.marker = c.marker || piece.find(kMarker) != std::string_view::npos;
+        tokenize(piece.data(), piece.data() + piece.size(), sink);
+        std::memmove(buf, buf + cut, have - cut);
         have -= cut;
     }
     return true;
@@ -455,7 +490,15 @@ std::optional<std::vector<Chunk>> tokenizeFile(int fd) {
     const std::size_t parts =
         static_cast<std::size_t>(std::clamp<std::uint64_t>((size - first) / kChunkBytes, 1, workerCount()));
     std::vector<Chunk> chunks(parts);
+    std::vector<std::uint64_t> nominal(parts);
+    for (std::size_t i = 0; i < parts; ++i)
+        nominal[i] = (size - first) * (i + 1) / parts - (size - first) * i / parts;
+    shareTokenBlock(chunks, nominal);
     std::vector<char> ok(parts, 0);
+    // The pieces' buffers in one allocation made here: on the helper threads each would start a heap
+    // of its own.
+    constexpr std::size_t kBlock = std::size_t{16} << 10;
+    const std::unique_ptr<char[]> blocks(new char[parts * kBlock]);
     runParts(parts, [&](std::size_t i) {
         const auto edge = [&](std::size_t k) -> std::optional<std::uint64_t> {
             if (k == 0) return first;
@@ -465,7 +508,8 @@ std::optional<std::vector<Chunk>> tokenizeFile(int fd) {
         const auto from = edge(i);
         const auto to = edge(i + 1);
         if (!from || !to) return;
-        ok[i] = *to <= *from || tokenizeFileChunk(chunks[i], fd, *from, *to);
+        ok[i] =
+            *to <= *from || tokenizeFileChunk(chunks[i], fd, *from, *to, {blocks.get() + i * kBlock, kBlock});
     });
     struct stat after {};
     if (std::find(ok.begin(), ok.end(), 0) != ok.end() || ::fstat(fd, &after) != 0 ||
@@ -765,7 +809,7 @@ class DataView {
                 const std::uint64_t lo = std::max(b, c.base);
                 const std::uint64_t hi = std::min(e, c.base + c.count);
                 if (lo >= hi) continue;
-                segments_.push_back({size_, lo, c.tokens.get() + (lo - c.base), hi - lo});
+                segments_.push_back({size_, lo, c.tokens + (lo - c.base), hi - lo});
                 size_ += hi - lo;
             }
         }
