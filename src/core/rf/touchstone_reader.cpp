@@ -94,6 +94,70 @@ struct Event {
     std::string_view text;
 };
 
+// The decimals instruments write ("-1.234567890e-01", "6000000000"): at most 19 digits and a
+// power of ten up to 22 away, read as digits times or over an exact power of ten. Both are exact
+// doubles, so the one rounded product or quotient is the correctly rounded value, the same that
+// from_chars gives, in a fraction of its time. Returns the end of the token, or nothing when the
+// token is anything else or does not end at a blank, a line end or "!" (from_chars then reads it).
+inline const char* shortDecimal(const char* p, const char* const end, double& v) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t m = 0;
+    int digits = 0;
+    int scale = 0;  // digits after the point
+    while (p < end && isDigit(*p)) {
+        m = m * 10 + static_cast<unsigned>(*p++ - '0');
+        ++digits;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        // Eight digits at once when there are eight: instruments write nine or more after the point.
+        std::uint64_t w = 0;
+        if (end - p >= 8 && (std::memcpy(&w, p, 8), true) &&
+            ((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+                0x3333333333333333ull) {
+            w -= 0x3030303030303030ull;
+            w = w * 10 + (w >> 8);  // pairs of digits
+            w = ((w & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+                 ((w >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+                32;
+            m = m * 100000000ull + w;
+            digits += 8;
+            scale += 8;
+            p += 8;
+        }
+        while (p < end && isDigit(*p)) {
+            m = m * 10 + static_cast<unsigned>(*p++ - '0');
+            ++digits;
+            ++scale;
+        }
+    }
+    if (digits == 0 || digits > 19) return nullptr;
+    int exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool down = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        int n = 0;
+        while (p < end && isDigit(*p) && n < 4) {
+            exponent = exponent * 10 + (*p++ - '0');
+            ++n;
+        }
+        if (n == 0 || n == 4) return nullptr;
+        if (down) exponent = -exponent;
+    }
+    if (p < end && !endsToken(*p)) return nullptr;
+    const int power = exponent - scale;
+    if (m > (std::uint64_t{1} << 53) || power < -22 || power > 22) return nullptr;
+    const double x = static_cast<double>(m);
+    v = power < 0 ? x / kPow10[-power] : x * kPow10[power];
+    if (negative) v = -v;
+    return p;
+}
+
 // The one walk over the text. Lines end at LF, CRLF or a lone CR; blank lines are skipped; a line
 // beginning with "!" is a comment, with "#" an option line, with "[" a keyword line (each trimmed);
 // on any other line everything from "!" on is a comment and the rest is cut at blanks into tokens:
@@ -129,6 +193,11 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
             // Plain numbers in one step: from_chars also finds where the token ends.
             const char* q = s + (*s == '-');
             if (q < end && (isDigit(*q) || *q == '.')) {
+                if (const char* e = shortDecimal(s, end, v)) {
+                    p = e;
+                    if (!sink.number(v, s)) return;
+                    continue;
+                }
                 const auto r = std::from_chars(s, end, v);
                 if (r.ec == std::errc() && (r.ptr == end || endsToken(*r.ptr))) {
                     p = r.ptr;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,5 +171,52 @@ TEST(TouchstoneFileRead, AMissingFileIsNamed) {
         ADD_FAILURE();
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "cannot open " + path + ": No such file or directory");
+    }
+}
+
+TEST(TouchstoneFileRead, NumbersReadExactlyAsFromChars) {
+    // The reader takes a short way for the decimals instruments write; it must give the correctly
+    // rounded double that from_chars gives, bit for bit, for every spelling.
+    std::mt19937_64 rng(15);
+    std::vector<std::string> words = {"0",
+                                      "-0",
+                                      "1.",
+                                      ".5",
+                                      "-.25",
+                                      "1e22",
+                                      "9e-22",
+                                      "1e23",
+                                      "1e-23",
+                                      "123456789012345678",
+                                      "9007199254740993",
+                                      "0.1",
+                                      "0.30000000000000004",
+                                      "4.9406564584124654e-324",
+                                      "1E+05",
+                                      "2.5e-0",
+                                      "17976931348623157e292",
+                                      "00000000000000000001",
+                                      "1e0001"};
+    char buf[64];
+    for (int i = 0; i < 3000; ++i) {
+        const double x = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(rng),
+                                    std::uniform_int_distribution<int>(-80, 80)(rng));
+        static const char* const formats[] = {"%.9e", "%.17g", "%.6f", "%.3e", "%.15E", "%.0f"};
+        std::snprintf(buf, sizeof buf, formats[i % std::size(formats)], x);
+        words.emplace_back(buf);
+    }
+    std::string text = "# Hz S RI R 50\n";
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += std::to_string(i) + " " + words[i] + (i % 2 ? "\t" : " ") + words[i] + "\n";
+    const RFFile file = _parseContent("x.s1p", text);
+    ASSERT_EQ(file.s2pData.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        double expected = 0;
+        const std::string& w = words[i];
+        std::from_chars(w.data() + (w[0] == '-'), w.data() + w.size(), expected);
+        if (w[0] == '-') expected = -expected;
+        const Complex v = file.s2pData[i].sParams[0];
+        EXPECT_EQ(std::memcmp(&v.re, &expected, sizeof expected), 0) << w;
+        EXPECT_EQ(std::memcmp(&v.im, &expected, sizeof expected), 0) << w;
     }
 }
