@@ -328,14 +328,6 @@ class WorkerTeam {
     bool tryRun(std::size_t parts, const std::function<void(std::size_t)>& fn) {
         std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
         if (!busy.owns_lock()) return false;
-        try {
-            while (threads_ < parts - 1) {
-                std::thread(&WorkerTeam::serve, this).detach();
-                ++threads_;
-            }
-        } catch (const std::system_error&) {
-            if (threads_ == 0) return false;  // the system gives no thread: the caller starts its own
-        }
         {
             std::lock_guard<std::mutex> lock(m_);
             job_ = &fn;
@@ -346,6 +338,15 @@ class WorkerTeam {
             ++generation_;
         }
         wake_.notify_all();
+        // Threads still missing are started with the job already posted: each takes parts as soon
+        // as it runs, while the next one is being started. Without any, this thread does it all.
+        try {
+            while (threads_ < parts - 1) {
+                std::thread(&WorkerTeam::serve, this).detach();
+                ++threads_;
+            }
+        } catch (const std::system_error&) {
+        }
         work(fn, parts);
         std::unique_lock<std::mutex> lock(m_);
         finished_.wait(lock, [&] { return done_ == parts && joined_ == 0; });
