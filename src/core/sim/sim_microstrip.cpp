@@ -62,10 +62,23 @@ MicrostripAnalysis analyze(double W, double h, double t, double erIn, double f, 
                                                             o.highFreqForTanD, o.lowFreqForTanD, o.tand);
     tanDOut = tanD;
     const double u = W / h;
-    const auto [u1, ur] = MicrostripPhysics::thicknessCorrectedRatios(u, t > 0.0 ? t / h : 0.0, er);
+    const double th = t > 0.0 ? t / h : 0.0;
+    // What depends on the strip alone is kept from the last call: over a sweep only er moves.
+    struct Strip {
+        double u = 0.0, th = 0.0;
+        double du1 = 0.0, z01u1 = 0.0;
+        bool valid = false;
+    };
+    thread_local Strip strip;
+    if (!strip.valid || std::bit_cast<std::uint64_t>(strip.u) != std::bit_cast<std::uint64_t>(u) ||
+        std::bit_cast<std::uint64_t>(strip.th) != std::bit_cast<std::uint64_t>(th)) {
+        const double du1 = MicrostripPhysics::thicknessWidening(u, th);
+        strip = {u, th, du1, z01(MicrostripPhysics::thicknessCorrectedRatios(u, th, 1.0, du1).u1), true};
+    }
+    const auto [u1, ur] = MicrostripPhysics::thicknessCorrectedRatios(u, th, er, strip.du1);
     const double ee0 = MicrostripPhysics::calcEeffStatic(ur, er);
     const double zr = z01(ur);
-    const double ee = ee0 * sq(z01(u1) / zr);
+    const double ee = ee0 * sq(strip.z01u1 / zr);
     const double ud = o.dlm > 0.0 ? ur : u;
     const double fn = 1000.0 * h * fHz / 1e9;
 
