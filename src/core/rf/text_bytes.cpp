@@ -159,7 +159,15 @@ std::string readFileBytes(const std::string& path) {
         const long size = std::ftell(f.get());
         std::rewind(f.get());
         if (size > 0) {
-            data.resize(static_cast<std::size_t>(size));
+            // Large texts in huge pages, backed before the first write: a fault per 4 KiB page of
+            // fresh memory costs more than reading the file into it.
+            // The room is rounded so that the block the allocator maps spans whole huge pages.
+            const auto want = static_cast<std::size_t>(size);
+            constexpr std::size_t kHuge = std::size_t{2} << 20, kHeader = 64;
+            data.reserve(want < kHuge / 2 ? want : (want + kHeader + kHuge) / kHuge * kHuge - kHeader - 1);
+            adviseHugePagesCovering(data.data(), data.capacity());
+            prefaultForWriting(data.data(), want);
+            data.resize(want);
             got = std::fread(data.data(), 1, data.size(), f.get());
             data.resize(got);
         }

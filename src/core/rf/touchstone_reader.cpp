@@ -674,18 +674,25 @@ bool opensNoiseLine(std::string_view text, const char* p) {
     while (b > text.data() && isSpace(b[-1])) --b;
     if (b > text.data() && !isBreak(b[-1])) return false;
     const char* end = text.data() + text.size();
+    // The words are counted before any is read as a number: S-parameter lines, of another count,
+    // are passed over at the cost of finding their blanks.
+    const auto forEachWord = [&](auto&& fn) {
+        const char* s = p;
+        for (;;) {
+            while (s < end && isSpace(*s)) ++s;
+            if (s == end || isBreak(*s) || *s == '!') return true;
+            const char* t = s;
+            while (s < end && !endsToken(*s)) ++s;
+            if (!fn(t, s)) return false;
+        }
+    };
     int count = 0;
-    const char* s = p;
-    for (;;) {
-        while (s < end && isSpace(*s)) ++s;
-        if (s == end || isBreak(*s) || *s == '!') break;
-        const char* t = s;
-        while (s < end && !endsToken(*s)) ++s;
+    forEachWord([&](const char*, const char*) { return ++count <= 5; });
+    if (count != 5) return false;
+    return forEachWord([](const char* t, const char* s) {
         double v = 0;
-        if (!parseNumberToken(t, s, v)) return false;
-        ++count;
-    }
-    return count == 5;
+        return parseNumberToken(t, s, v);
+    });
 }
 
 // What the lines other than data give.
