@@ -163,7 +163,9 @@ inline const char* shortDecimal(const char* p, const char* const end, double& v)
 // on any other line everything from "!" on is a comment and the rest is cut at blanks into tokens:
 // sink.number(value) for a number, sink.bad(token) for anything else. sink.dataLine(start) marks the
 // start of each data line. A sink stops the walk by returning false.
-template <class Sink>
+// With kValues false the words are only found, never read as numbers (every word ends at a blank,
+// a line end or "!" either way), and sink.number gets 0 for each.
+template <class Sink, bool kValues = true>
 void tokenize(const char* p, const char* const end, Sink& sink) {
     while (p < end) {
         while (p < end && (isSpace(*p) || isBreak(*p))) ++p;
@@ -190,6 +192,11 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
             }
             const char* s = p;
             double v = 0;
+            if constexpr (!kValues) {
+                while (p < end && !endsToken(*p)) ++p;
+                if (!sink.number(v, s)) return;
+                continue;
+            }
             // Plain numbers in one step: from_chars also finds where the token ends.
             const char* q = s + (*s == '-');
             if (q < end && (isDigit(*q) || *q == '.')) {
@@ -230,6 +237,9 @@ struct Chunk {
     // block they were read from is overwritten by the next one.
     std::deque<std::string> kept;
     bool marker = false;  // the piece holds kMarker
+    // The first tokens (counted within the piece) of its lines of exactly five numbers, in order:
+    // the lines that noise parameters are written on.
+    std::vector<std::uint64_t> fiveNumberLines;
 };
 
 // Gives each piece a slot in one shared block, sized for the numbers instruments write (twelve
@@ -260,11 +270,25 @@ struct ChunkSink {
         if (!keepText) return text;
         return c.kept.emplace_back(text);
     }
+    std::uint64_t lineFirst = 0;  // the first token of the data line being read
+    bool inLine = false;
+    bool lineBad = false;  // the line holds a word that is not a number
+    void endLine() {
+        if (inLine && !lineBad && c.count - lineFirst == 5) c.fiveNumberLines.push_back(lineFirst);
+        inLine = false;
+    }
     bool line(LineKind kind, std::string_view text) {
+        endLine();
         c.events.push_back({kind, c.count, keep(text)});
         return true;
     }
-    bool dataLine(const char*) { return true; }
+    bool dataLine(const char*) {
+        endLine();
+        inLine = true;
+        lineBad = false;
+        lineFirst = c.count;
+        return true;
+    }
     void push(double v) {
         if (c.count == backed) {
             if (backed == capacity) moveToOwnBlock();
@@ -290,6 +314,7 @@ struct ChunkSink {
         return true;
     }
     bool bad(std::string_view token) {
+        lineBad = true;
         c.events.push_back({LineKind::badToken, c.count, keep(token)});
         push(kNaN);
         return true;
@@ -304,6 +329,7 @@ ChunkSink sinkFor(Chunk& c) {
 void tokenizeChunk(Chunk& c) {
     ChunkSink sink = sinkFor(c);
     tokenize(c.text.data(), c.text.data() + c.text.size(), sink);
+    sink.endLine();
 }
 
 unsigned workerCount() {
@@ -539,6 +565,7 @@ bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, s
         std::memmove(buf, buf + cut, have - cut);
         have -= cut;
     }
+    sink.endLine();
     return true;
 }
 
@@ -632,7 +659,7 @@ class TokenLocator {
             }
         } sink{resumeIndex_, token};
         const auto& c = chunks_[k];
-        tokenize(resume_, c.text.data() + c.text.size(), sink);
+        tokenize<decltype(sink), false>(resume_, c.text.data() + c.text.size(), sink);
         if (sink.lineStart) {
             resume_ = sink.lineStart;
             resumeIndex_ = sink.lineIndex;
@@ -665,34 +692,6 @@ std::uint64_t lineNumber(std::string_view text, const char* p) {
         }
     }
     return line;
-}
-
-// Whether the token at `p` opens a line that holds exactly five numbers, as a noise-parameter line
-// does (frequency, minimum noise figure, |Gamma opt|, angle of Gamma opt, Rn/50).
-bool opensNoiseLine(std::string_view text, const char* p) {
-    const char* b = p;
-    while (b > text.data() && isSpace(b[-1])) --b;
-    if (b > text.data() && !isBreak(b[-1])) return false;
-    const char* end = text.data() + text.size();
-    // The words are counted before any is read as a number: S-parameter lines, of another count,
-    // are passed over at the cost of finding their blanks.
-    const auto forEachWord = [&](auto&& fn) {
-        const char* s = p;
-        for (;;) {
-            while (s < end && isSpace(*s)) ++s;
-            if (s == end || isBreak(*s) || *s == '!') return true;
-            const char* t = s;
-            while (s < end && !endsToken(*s)) ++s;
-            if (!fn(t, s)) return false;
-        }
-    };
-    int count = 0;
-    forEachWord([&](const char*, const char*) { return ++count <= 5; });
-    if (count != 5) return false;
-    return forEachWord([](const char* t, const char* s) {
-        double v = 0;
-        return parseNumberToken(t, s, v);
-    });
 }
 
 // What the lines other than data give.
@@ -1263,14 +1262,21 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         arena->release(static_cast<std::int64_t>(records - built) + 1);
     }
 
+    // Whether the text's token t opens a line of exactly five numbers, as a noise-parameter line
+    // does (frequency, minimum noise figure, |Gamma opt|, angle of Gamma opt, Rn/50).
+    const auto opensFiveNumberLine = [&](std::uint64_t t) {
+        std::size_t k = 0;
+        while (k + 1 < chunks.size() && chunks[k + 1].base <= t) ++k;
+        const auto& lines = chunks[k].fiveNumberLines;
+        return std::binary_search(lines.begin(), lines.end(), t - chunks[k].base);
+    };
     // The first record that cannot stand: the start of a two-port's noise parameters ends the S
     // data, anything else refuses the file.
     std::uint64_t end = records;
     for (const auto& part : results) {
         bool done = false;
         for (const std::uint64_t r : part.equalRecords) {
-            const std::string_view text = needText();
-            if (opensNoiseLine(text, locator.find(data.textToken(r * recordSize)))) {
+            if (opensFiveNumberLine(data.textToken(r * recordSize))) {
                 end = r;
                 done = true;
                 break;
@@ -1279,13 +1285,14 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         if (done) break;
         const Issue& issue = part.issue;
         if (issue.record == std::numeric_limits<std::uint64_t>::max()) continue;
-        const std::string_view text = needText();
-        const char* const textEnd = text.data() + text.size();
-        const char* at = locator.find(data.textToken(issue.record * recordSize));
-        if (issue.decreasing && n == 2 && opensNoiseLine(text, at)) {
+        const std::uint64_t first = data.textToken(issue.record * recordSize);
+        if (issue.decreasing && n == 2 && opensFiveNumberLine(first)) {
             end = issue.record;
             break;
         }
+        const std::string_view text = needText();
+        const char* const textEnd = text.data() + text.size();
+        const char* at = locator.find(first);
         const std::string where = recordText(issue.record, lineNumber(text, at));
         const std::string word(tokenAt(at, textEnd));
         double v = 0;
