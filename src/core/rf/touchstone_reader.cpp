@@ -14,7 +14,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -371,7 +370,8 @@ class WorkerTeam {
                 std::thread(&WorkerTeam::serve, this).detach();
                 ++threads_;
             }
-        } catch (const std::system_error&) {
+        } catch (...) {
+            // No more threads to be had: the parts are done by those there are, this one included.
         }
         work(fn, parts);
         std::unique_lock<std::mutex> lock(m_);
