@@ -542,8 +542,9 @@ bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, s
     std::uint64_t at = from;
     while (at < to || have > 0) {
         if (have == room) {
+            // Out of the block once; a growing vector keeps its own content.
+            if (buf == block.data()) longer.assign(buf, buf + have);
             longer.resize(room * 2);
-            if (buf != longer.data()) std::memcpy(longer.data(), buf, have);
             buf = longer.data();
             room = longer.size();
         }
