@@ -6,12 +6,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "rf/number_text.h"
-#include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 
 namespace {
@@ -44,20 +45,19 @@ int main(int argc, char** argv) {
     }
     try {
         const auto start = std::chrono::steady_clock::now();
-        const korvex::FileBytes bytes(path);
-        const double megabytes = static_cast<double>(bytes.bytes().size()) / 1e6;
-        korvex::RFFile file;
-        const auto slash = path.find_last_of("/\\");
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        // The reader takes raw bytes: numbers are ASCII, comment lines are decoded one by one.
-        file = korvex::_parseContent(name, bytes.bytes());
+        // Held to the end: the system takes a large sweep back at exit faster than it is freed.
+        const korvex::RFFile& file =
+            (new korvex::TouchstoneRead(korvex::readSharedTouchstoneFile(path)))->file;
+        std::error_code ec;
+        const double megabytes = static_cast<double>(std::filesystem::file_size(path, ec)) / 1e6;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::size_t points = file.s2pData.size();
         if (!json) {
             std::printf("ports: %d\npoints: %zu\nMB/s: %.1f\n", file.portCount(), points,
                         seconds > 0 ? megabytes / seconds : 0.0);
-            return 0;
+            std::fflush(stdout);
+            std::_Exit(0);
         }
         std::string out = "{\"ports\": ";
         out += std::to_string(file.portCount());
@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
         }
         out += "]}\n";
         std::fputs(out.c_str(), stdout);
-        return 0;
+        std::fflush(stdout);
+        std::_Exit(0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "touchstone_read: %s\n", e.what());
         return 1;

@@ -285,7 +285,8 @@ ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path) {
     return r;
 }
 
-void ChartFileActions::_readInBackground(const QStringList& paths, bool picked) {
+void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, SharedPathCheck check,
+                                         SharedLoadDone done) {
     if (!state_) return;
     state_->setLoading(true);
     // Reading and parsing a large file take far longer than a frame: they run on a worker with
@@ -293,25 +294,49 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked) 
     using Results = std::vector<ReadResult>;
     auto* watcher = new QFutureWatcher<Results>(state_.data());
     QPointer<RFGraphScreenState> state = state_;
-    QObject::connect(watcher, &QFutureWatcherBase::finished, state_.data(), [watcher, state, picked] {
-        Results results = watcher->result();
-        watcher->deleteLater();
-        if (!state) return;
-        ChartFileActions actions(state.data());
-        for (auto& r : results) {
-            if (picked)
-                actions._applyPicked(std::move(r));
-            else if (!actions._applyShared(std::move(r)))
-                break;
-        }
-        if (state && state->isAttached()) state->setLoading(false);
-    });
-    watcher->setFuture(QtConcurrent::run([paths, picked] {
+    const bool eachOnItsOwn = static_cast<bool>(done);
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, state_.data(),
+        [watcher, state, picked, eachOnItsOwn, done = std::move(done)] {
+            Results results = watcher->result();
+            watcher->deleteLater();
+            if (!state) return;
+            ChartFileActions actions(state.data());
+            std::vector<SharedPathLoad> loads;
+            for (auto& r : results) {
+                if (picked) {
+                    actions._applyPicked(std::move(r));
+                    continue;
+                }
+                if (r.refused) {
+                    loads.push_back({r.path, r.refused, 0});
+                    continue;
+                }
+                const QString path = r.path;
+                const std::size_t before = state->files().size();
+                const bool goOn = actions._applyShared(std::move(r));
+                if (!state) return;
+                loads.push_back({path, std::nullopt, static_cast<int>(state->files().size() - before)});
+                if (!goOn && !eachOnItsOwn) break;
+            }
+            if (state && state->isAttached()) state->setLoading(false);
+            if (done && state) done(loads);
+        });
+    watcher->setFuture(QtConcurrent::run([paths, picked, eachOnItsOwn, check = std::move(check)] {
         Results out;
         for (const QString& p : paths) {
             if (!picked && !isSharedPathLoadable(p)) continue;
+            if (check) {
+                if (auto why = check(p)) {
+                    ReadResult& r = out.emplace_back();
+                    r.path = p;
+                    r.refused = std::move(why);
+                    continue;
+                }
+            }
             out.push_back(_readPath(p));
-            if (!out.back().error.empty()) break;  // the paths after an unreadable one stay unread
+            // Unless each path is loaded on its own, the paths after an unreadable one stay unread.
+            if (!out.back().error.empty() && !eachOnItsOwn) break;
         }
         return out;
     }));
@@ -420,8 +445,9 @@ void ChartFileActions::handleSharedPaths(const QStringList& paths) {
     }
 }
 
-void ChartFileActions::loadSharedPathsInBackground(const QStringList& paths) {
-    _readInBackground(paths, false);
+void ChartFileActions::loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
+                                                   SharedLoadDone done) {
+    _readInBackground(paths, false, std::move(check), std::move(done));
 }
 
 }  // namespace korvex

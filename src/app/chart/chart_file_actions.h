@@ -4,11 +4,13 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "chart/shared_path_load.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -28,8 +30,11 @@ class ChartFileActions {
     // Loads each Touchstone or zip path in turn (dropped files, the explorer, configurations).
     void handleSharedPaths(const QStringList& paths);
     // The same, with reading and parsing on a worker thread while the chart shows it is loading;
-    // the sets are added on the interface thread once all are read.
-    void loadSharedPathsInBackground(const QStringList& paths);
+    // the sets are added on the interface thread once all are read. With `done`, every path is
+    // loaded on its own (one that cannot be read stops none of the others) and `done` hears what
+    // each gave, unless the chart is gone by then; `check` refuses paths before they are read.
+    void loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check = {},
+                                     SharedLoadDone done = {});
     // Whether a path has one of the extensions a shared path is loaded from.
     static bool isSharedPathLoadable(const QString& path);
     void _loadCsvFile();
@@ -49,9 +54,11 @@ class ChartFileActions {
         std::string error;
         QString notice;
         std::uint32_t noticeColor = 0;
+        std::optional<QString> refused;  // by the caller's check, before reading
     };
     static ReadResult _readPath(const QString& path);
-    void _readInBackground(const QStringList& paths, bool picked);
+    void _readInBackground(const QStringList& paths, bool picked, SharedPathCheck check = {},
+                           SharedLoadDone done = {});
     const RFFile* _referenceSet() const;
     bool _pickAllowed(const QString& path);
     void _showNotice(const ReadResult& r);

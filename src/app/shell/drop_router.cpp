@@ -28,34 +28,43 @@ QString failureLine(const QString& path, const QString& cause) {
 
 const QString kNotLoaded = "Not loaded: ";
 
+// Text that is not Touchstone is refused before the chart reads it; zip archives are the chart's
+// to look into. Runs on the worker that then reads the file.
+std::optional<QString> whyNotTouchstoneFile(const QString& path) {
+    if (pc::isZip(path)) return std::nullopt;
+    try {
+        if (auto why = whyNotTouchstoneText(textFromFileBytes(readFileBytes(path.toStdString()))))
+            return "not a Touchstone file: " + QString::fromStdString(*why);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths) {
     if (!targets.hasChart()) return;
-    QStringList failures;
-    for (const QString& p : paths) {
-        // The chart opens its own kinds and passes over the rest without a word.
-        if (!pc::isChartLoadable(p)) continue;
-        if (!pc::isZip(p)) {
-            try {
-                if (auto why = whyNotTouchstoneText(textFromFileBytes(readFileBytes(p.toStdString())))) {
-                    failures.push_back(
-                        failureLine(p, "not a Touchstone file: " + QString::fromStdString(*why)));
-                    continue;
+    // The chart opens its own kinds and passes over the rest without a word.
+    const QStringList loadable = filtered(paths, pc::isChartLoadable);
+    if (loadable.isEmpty()) return;
+    // Reading, the look at the text and parsing all run on a worker: a large drop never freezes
+    // the window. Each path is loaded on its own, so one the chart cannot open stops none of the
+    // others, and one message afterwards names every path that did not load.
+    targets.loadSharedPathsInBackground(
+        loadable, whyNotTouchstoneFile, [&host](const std::vector<SharedPathLoad>& loads) {
+            QStringList failures;
+            for (const SharedPathLoad& l : loads) {
+                if (l.refused) {
+                    failures.push_back(failureLine(l.path, *l.refused));
+                } else if (l.added == 0) {
+                    failures.push_back(failureLine(l.path, pc::isZip(l.path)
+                                                               ? "no Touchstone file in the archive"
+                                                               : "no complete data record"));
                 }
-            } catch (const std::exception& e) {
-                failures.push_back(failureLine(p, QString::fromUtf8(e.what())));
-                continue;
             }
-        }
-        // One path per call: a path the chart cannot open ends its run, never the others'.
-        const int before = targets.chartFileCount();
-        targets.handleSharedPaths({p});
-        if (targets.chartFileCount() == before)
-            failures.push_back(failureLine(
-                p, pc::isZip(p) ? "no Touchstone file in the archive" : "no complete data record"));
-    }
-    if (!failures.isEmpty()) host.showFailure(kNotLoaded + failures.join("; "));
+            if (!failures.isEmpty()) host.showFailure(kNotLoaded + failures.join("; "));
+        });
 }
 
 bool DropRouter::_isSnpOrZipPath(const QString& path) {

@@ -61,6 +61,12 @@ void LiveTabTargets::handleSharedPaths(const QStringList& paths) {
     if (graph_) ChartFileActions(graph_).handleSharedPaths(paths);
 }
 
+void LiveTabTargets::loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
+                                                 SharedLoadDone done) {
+    if (graph_)
+        ChartFileActions(graph_).loadSharedPathsInBackground(paths, std::move(check), std::move(done));
+}
+
 void LiveTabTargets::applyB71MultiMarkerAndEnableTable() {
     if (!graph_) return;
     if (pending.applyB71MultiMarkerAndEnableTable)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/shared_path_load.h"
 #include "rf/circuit_block.h"
 #include "rf/rf_file.h"
 #include "sim/sim_circuit.h"
@@ -37,6 +38,10 @@ class TabTargets {
     virtual void loadSimulationData(const RFFile& result, bool clearAll) = 0;
     virtual void resetFitView() = 0;
     virtual void handleSharedPaths(const QStringList& paths) = 0;
+    // The same with reading on a worker, each path on its own, refused by `check` (on the worker)
+    // before it is read; `done` hears on the interface thread what each path gave.
+    virtual void loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
+                                             SharedLoadDone done) = 0;
     virtual void applyB71MultiMarkerAndEnableTable() = 0;
     virtual void setDragOver(bool over) = 0;
     // How many data sets the chart holds (0 without a chart).

@@ -40,12 +40,21 @@ double MicrostripPhysics::calcEeffStatic(double u, double er) {
     return (er + 1.0) / 2.0 + (er - 1.0) / 2.0 * std::pow(1.0 + 10.0 / u, -a * b);
 }
 
-MicrostripPhysics::ThickStrip MicrostripPhysics::thicknessCorrectedRatios(double u, double th, double er) {
-    if (th == 0.0) return {u, u};
+double MicrostripPhysics::thicknessWidening(double u, double th) {
+    if (th == 0.0) return 0.0;
     const double coth = 1.0 / std::tanh(std::sqrt(6.517 * u));
-    const double du1 = th / kPi * std::log(1.0 + 4.0 * std::numbers::e / (th * coth * coth));
+    return th / kPi * std::log(1.0 + 4.0 * std::numbers::e / (th * coth * coth));
+}
+
+MicrostripPhysics::ThickStrip MicrostripPhysics::thicknessCorrectedRatios(double u, double th, double er,
+                                                                          double du1) {
+    if (th == 0.0) return {u, u};
     const double dur = 0.5 * (1.0 + 1.0 / std::cosh(std::sqrt(er - 1.0))) * du1;
     return {u + du1, u + dur};
+}
+
+MicrostripPhysics::ThickStrip MicrostripPhysics::thicknessCorrectedRatios(double u, double th, double er) {
+    return thicknessCorrectedRatios(u, th, er, thicknessWidening(u, th));
 }
 
 MsResult MicrostripPhysics::analyze(double er, double f, double h, double rho, double t, double tand,

@@ -42,6 +42,10 @@ class MicrostripPhysics {
         double ur;
     };
     static ThickStrip thicknessCorrectedRatios(double u, double tOverH, double er);
+    // The same in two steps: the impedance ratio's widening du1 depends on the strip alone, so a
+    // sweep over frequency (where er moves) computes it once.
+    static double thicknessWidening(double u, double tOverH);
+    static ThickStrip thicknessCorrectedRatios(double u, double tOverH, double er, double du1);
 
     static double calcEeffStatic(double u, double er);
 

@@ -18,21 +18,25 @@ namespace korvex {
 class SParamArena {
   public:
     // A block of `values` values; the caller holds `refs` references to it.
+    // Large blocks in whole huge pages: the first write to fresh memory otherwise costs a fault per
+    // 4 KiB page.
     static SParamArena* create(std::size_t values, std::int64_t refs) {
-        void* raw = ::operator new(sizeof(SParamArena) + values * sizeof(Complex));
-        return new (raw) SParamArena(refs);
+        const std::size_t bytes = sizeof(SParamArena) + values * sizeof(Complex);
+        return new (allocateLarge(bytes)) SParamArena(refs, bytes);
     }
     Complex* values() { return reinterpret_cast<Complex*>(this + 1); }
     void release(std::int64_t n = 1) {
         if (n > 0 && refs_.fetch_sub(n, std::memory_order_acq_rel) == n) {
+            const std::size_t bytes = bytes_;
             this->~SParamArena();
-            ::operator delete(static_cast<void*>(this));
+            freeLarge(this, bytes);
         }
     }
 
   private:
-    explicit SParamArena(std::int64_t refs) : refs_(refs) {}
+    SParamArena(std::int64_t refs, std::size_t bytes) : refs_(refs), bytes_(bytes) {}
     alignas(Complex) std::atomic<std::int64_t> refs_;
+    std::size_t bytes_;
 };
 
 // The N x N values of one frequency point. One- and two-port points (by far the most common, and

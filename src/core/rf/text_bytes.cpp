@@ -159,7 +159,15 @@ std::string readFileBytes(const std::string& path) {
         const long size = std::ftell(f.get());
         std::rewind(f.get());
         if (size > 0) {
-            data.resize(static_cast<std::size_t>(size));
+            // Large texts in huge pages, backed before the first write: a fault per 4 KiB page of
+            // fresh memory costs more than reading the file into it.
+            // The room is rounded so that the block the allocator maps spans whole huge pages.
+            const auto want = static_cast<std::size_t>(size);
+            constexpr std::size_t kHuge = std::size_t{2} << 20, kHeader = 64;
+            data.reserve(want < kHuge / 2 ? want : (want + kHeader + kHuge) / kHuge * kHuge - kHeader - 1);
+            adviseHugePagesCovering(data.data(), data.capacity());
+            prefaultForWriting(data.data(), want);
+            data.resize(want);
             got = std::fread(data.data(), 1, data.size(), f.get());
             data.resize(got);
         }
@@ -180,6 +188,28 @@ void adviseHugePages(void* data, std::size_t bytes) {
     const std::uintptr_t lo = (a + kPage - 1) & ~(kPage - 1);
     const std::uintptr_t hi = (a + bytes) & ~(kPage - 1);
     if (hi > lo + (std::uintptr_t{2} << 20)) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void adviseHugePagesCovering(void* data, std::size_t bytes) {
+#if defined(KORVEX_HAVE_MADVISE) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kPage = 4096;
+    const auto a = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t lo = a & ~(kPage - 1);
+    const std::uintptr_t hi = (a + bytes + kPage - 1) & ~(kPage - 1);
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (hi - lo < kHuge) return;
+    ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#ifdef __linux__
+    // The allocator has already written its header into the first page, which is then backed by
+    // a small page, and so would the rest of its 2 MiB: made one huge page now, while it holds
+    // nothing else. An older kernel refuses the advice.
+    constexpr int kCollapse = 25;  // MADV_COLLAPSE, Linux 6.1; the C library may not name it yet
+    if ((lo & (kHuge - 1)) == 0) ::madvise(reinterpret_cast<void*>(lo), kHuge, kCollapse);
+#endif
 #else
     (void)data;
     (void)bytes;

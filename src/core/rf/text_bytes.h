@@ -34,6 +34,11 @@ std::string readFileBytes(const std::string& path);
 // memory otherwise spends much of its time in first-touch page faults.
 void adviseHugePages(void* data, std::size_t bytes);
 
+// The same for every page the range touches, its first and last pages too although other data
+// may share them: for a block that the allocator mapped on its own, a few bytes past a huge-page
+// boundary, so that its first 2 MiB can be a huge page too.
+void adviseHugePagesCovering(void* data, std::size_t bytes);
+
 // Backs a range of fresh memory that is about to be written, in one call: huge pages where the
 // system has them, faulted in ahead of the writes. In a virtual machine one fault per 4 KiB page
 // can cost more than the work done on the page. Does nothing where the system cannot.

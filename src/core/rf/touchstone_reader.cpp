@@ -2,14 +2,27 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define KORVEX_HAVE_PREAD 1
+#endif
 
 #include "rf/large_memory.h"
 #include "rf/number_text.h"
@@ -80,12 +93,78 @@ struct Event {
     std::string_view text;
 };
 
+// The decimals instruments write ("-1.234567890e-01", "6000000000"): at most 19 digits and a
+// power of ten up to 22 away, read as digits times or over an exact power of ten. Both are exact
+// doubles, so the one rounded product or quotient is the correctly rounded value, the same that
+// from_chars gives, in a fraction of its time. Returns the end of the token, or nothing when the
+// token is anything else or does not end at a blank, a line end or "!" (from_chars then reads it).
+inline const char* shortDecimal(const char* p, const char* const end, double& v) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t m = 0;
+    int digits = 0;
+    int scale = 0;  // digits after the point
+    while (p < end && isDigit(*p)) {
+        m = m * 10 + static_cast<unsigned>(*p++ - '0');
+        ++digits;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        // Eight digits at once when there are eight: instruments write nine or more after the point.
+        std::uint64_t w = 0;
+        if (end - p >= 8 && (std::memcpy(&w, p, 8), true) &&
+            ((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+                0x3333333333333333ull) {
+            w -= 0x3030303030303030ull;
+            w = w * 10 + (w >> 8);  // pairs of digits
+            w = ((w & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+                 ((w >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+                32;
+            m = m * 100000000ull + w;
+            digits += 8;
+            scale += 8;
+            p += 8;
+        }
+        while (p < end && isDigit(*p)) {
+            m = m * 10 + static_cast<unsigned>(*p++ - '0');
+            ++digits;
+            ++scale;
+        }
+    }
+    if (digits == 0 || digits > 19) return nullptr;
+    int exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool down = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        int n = 0;
+        while (p < end && isDigit(*p) && n < 4) {
+            exponent = exponent * 10 + (*p++ - '0');
+            ++n;
+        }
+        if (n == 0 || n == 4) return nullptr;
+        if (down) exponent = -exponent;
+    }
+    if (p < end && !endsToken(*p)) return nullptr;
+    const int power = exponent - scale;
+    if (m > (std::uint64_t{1} << 53) || power < -22 || power > 22) return nullptr;
+    const double x = static_cast<double>(m);
+    v = power < 0 ? x / kPow10[-power] : x * kPow10[power];
+    if (negative) v = -v;
+    return p;
+}
+
 // The one walk over the text. Lines end at LF, CRLF or a lone CR; blank lines are skipped; a line
 // beginning with "!" is a comment, with "#" an option line, with "[" a keyword line (each trimmed);
 // on any other line everything from "!" on is a comment and the rest is cut at blanks into tokens:
 // sink.number(value) for a number, sink.bad(token) for anything else. sink.dataLine(start) marks the
 // start of each data line. A sink stops the walk by returning false.
-template <class Sink>
+// With kValues false the words are only found, never read as numbers (every word ends at a blank,
+// a line end or "!" either way), and sink.number gets 0 for each.
+template <class Sink, bool kValues = true>
 void tokenize(const char* p, const char* const end, Sink& sink) {
     while (p < end) {
         while (p < end && (isSpace(*p) || isBreak(*p))) ++p;
@@ -112,9 +191,19 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
             }
             const char* s = p;
             double v = 0;
+            if constexpr (!kValues) {
+                while (p < end && !endsToken(*p)) ++p;
+                if (!sink.number(v, s)) return;
+                continue;
+            }
             // Plain numbers in one step: from_chars also finds where the token ends.
             const char* q = s + (*s == '-');
             if (q < end && (isDigit(*q) || *q == '.')) {
+                if (const char* e = shortDecimal(s, end, v)) {
+                    p = e;
+                    if (!sink.number(v, s)) return;
+                    continue;
+                }
                 const auto r = std::from_chars(s, end, v);
                 if (r.ec == std::errc() && (r.ptr == end || endsToken(*r.ptr))) {
                     p = r.ptr;
@@ -134,52 +223,112 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
 
 // One piece of the text, cut at a line end, with what tokenising it gave.
 struct Chunk {
-    std::string_view text;
-    std::uint64_t base = 0;  // data tokens in the chunks before this one
-    LargeArray<double> tokens;
+    std::string_view text;     // the piece itself when the whole text is in memory
+    std::uint64_t bytes = 0;   // its length
+    std::uint64_t base = 0;    // data tokens in the chunks before this one
+    double* tokens = nullptr;  // in its slot of the shared block, or in `own` once the slot filled up
+    std::uint64_t slot = 0;    // room in the shared block
+    LargeArray<double> own;
+    LargeArray<double> shared;  // the block that the pieces' slots are in, held by the first piece
     std::uint64_t count = 0;
     std::vector<Event> events;
+    // Lines and words of a piece read from a file in blocks: the events point here, because the
+    // block they were read from is overwritten by the next one.
+    std::deque<std::string> kept;
+    bool marker = false;  // the piece holds kMarker
+    // The first tokens (counted within the piece) of its lines of exactly five numbers, in order:
+    // the lines that noise parameters are written on.
+    std::vector<std::uint64_t> fiveNumberLines;
 };
+
+// Gives each piece a slot in one shared block, sized for the numbers instruments write (twelve
+// bytes and more with their blank). Fresh memory is backed a huge page at a time, so one block
+// used from end to end costs far less than a block per piece, each started on a page of its own.
+// A piece of shorter numbers moves its tokens to a block of its own when its slot fills up.
+void shareTokenBlock(std::vector<Chunk>& chunks, const std::vector<std::uint64_t>& bytes) {
+    constexpr std::uint64_t kBytesPerToken = 12;
+    std::uint64_t total = 0;
+    for (const std::uint64_t b : bytes) total += b / kBytesPerToken + 16;
+    LargeArray<double> block(total);
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        chunks[i].slot = bytes[i] / kBytesPerToken + 16;
+        chunks[i].tokens = block.get() + at;
+        at += chunks[i].slot;
+    }
+    chunks.front().shared = std::move(block);
+}
 
 struct ChunkSink {
     Chunk& c;
     std::uint64_t capacity;
     std::uint64_t step;        // tokens faulted in at a time
+    bool keepText = false;     // copy the text of events
     std::uint64_t backed = 0;  // tokens whose memory has been faulted in ahead
+    std::string_view keep(std::string_view text) {
+        if (!keepText) return text;
+        return c.kept.emplace_back(text);
+    }
+    std::uint64_t lineFirst = 0;  // the first token of the data line being read
+    bool inLine = false;
+    bool lineBad = false;  // the line holds a word that is not a number
+    void endLine() {
+        if (inLine && !lineBad && c.count - lineFirst == 5) c.fiveNumberLines.push_back(lineFirst);
+        inLine = false;
+    }
     bool line(LineKind kind, std::string_view text) {
-        c.events.push_back({kind, c.count, text});
+        endLine();
+        c.events.push_back({kind, c.count, keep(text)});
         return true;
     }
-    bool dataLine(const char*) { return true; }
+    bool dataLine(const char*) {
+        endLine();
+        inLine = true;
+        lineBad = false;
+        lineFirst = c.count;
+        return true;
+    }
     void push(double v) {
         if (c.count == backed) {
+            if (backed == capacity) moveToOwnBlock();
             // Fault the buffer in a step ahead of the writes, never further than the text needs.
             const std::uint64_t to = std::min(capacity, backed + step);
-            prefaultForWriting(c.tokens.get() + backed, (to - backed) * sizeof(double));
+            prefaultForWriting(c.tokens + backed, (to - backed) * sizeof(double));
             backed = to;
         }
         c.tokens[c.count++] = v;
+    }
+    void moveToOwnBlock() {
+        // A token takes at least one byte and one separator: this block can never overflow, and
+        // pages that no token reaches are never touched.
+        const std::uint64_t worst = c.bytes / 2 + 1;
+        c.own = LargeArray<double>(worst);
+        prefaultForWriting(c.own.get(), c.count * sizeof(double));
+        if (c.count > 0) std::memcpy(c.own.get(), c.tokens, c.count * sizeof(double));
+        c.tokens = c.own.get();
+        capacity = worst;
     }
     bool number(double v, const char*) {
         push(v);
         return true;
     }
     bool bad(std::string_view token) {
-        c.events.push_back({LineKind::badToken, c.count, token});
+        lineBad = true;
+        c.events.push_back({LineKind::badToken, c.count, keep(token)});
         push(kNaN);
         return true;
     }
 };
 
+ChunkSink sinkFor(Chunk& c) {
+    // A step of a sixty-fourth of the text backs a slot in a few calls without backing much more.
+    return ChunkSink{c, std::min(c.slot, c.bytes / 2 + 1), std::max<std::uint64_t>(c.bytes / 64, 8192)};
+}
+
 void tokenizeChunk(Chunk& c) {
-    // A token takes at least one byte and one separator: the buffer can never overflow, and pages
-    // that no token reaches are never touched.
-    const std::size_t capacity = c.text.size() / 2 + 1;
-    c.tokens = LargeArray<double>(capacity);
-    // Numbers of instruments take ten bytes and more with their blank, so a step of one double per
-    // eight bytes of text usually backs the whole chunk at once without backing much more.
-    ChunkSink sink{c, capacity, std::max<std::uint64_t>(c.text.size() / 8, 8192)};
+    ChunkSink sink = sinkFor(c);
     tokenize(c.text.data(), c.text.data() + c.text.size(), sink);
+    sink.endLine();
 }
 
 unsigned workerCount() {
@@ -188,18 +337,123 @@ unsigned workerCount() {
     return count;
 }
 
-// Runs fn(0) .. fn(parts - 1), the first on this thread and the others on threads of their own.
+// Threads kept for the life of the program and woken for each parallel step: starting threads
+// costs more than reading a small file on them. One caller at a time; another caller meanwhile
+// (a second file read on another worker) starts threads of its own.
+class WorkerTeam {
+  public:
+    // Never destroyed: its threads may still wait for work when the program ends.
+    static WorkerTeam& instance() {
+        static WorkerTeam* team = new WorkerTeam;
+        return *team;
+    }
+
+    // Runs fn(0) .. fn(parts - 1) on this thread and the team's; false when the team is busy.
+    // The first exception thrown by a part is thrown again here once every part has finished.
+    bool tryRun(std::size_t parts, const std::function<void(std::size_t)>& fn) {
+        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) return false;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            job_ = &fn;
+            parts_ = parts;
+            next_.store(0, std::memory_order_relaxed);
+            done_ = 0;
+            failure_ = nullptr;
+            ++generation_;
+        }
+        wake_.notify_all();
+        // Threads still missing are started with the job already posted: each takes parts as soon
+        // as it runs, while the next one is being started. Without any, this thread does it all.
+        try {
+            while (threads_ < parts - 1) {
+                std::thread(&WorkerTeam::serve, this).detach();
+                ++threads_;
+            }
+        } catch (...) {
+            // No more threads to be had: the parts are done by those there are, this one included.
+        }
+        work(fn, parts);
+        std::unique_lock<std::mutex> lock(m_);
+        finished_.wait(lock, [&] { return done_ == parts && joined_ == 0; });
+        job_ = nullptr;
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+        return true;
+    }
+
+  private:
+    void work(const std::function<void(std::size_t)>& fn, std::size_t parts) {
+        for (;;) {
+            const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+            if (i >= parts) return;
+            std::exception_ptr failure;
+            try {
+                fn(i);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(m_);
+            if (failure && !failure_) failure_ = failure;
+            if (++done_ == parts) finished_.notify_all();
+        }
+    }
+
+    void serve() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(std::size_t)>* fn = nullptr;
+            std::size_t parts = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                wake_.wait(lock, [&] { return job_ && generation_ != seen; });
+                seen = generation_;
+                fn = job_;
+                parts = parts_;
+                ++joined_;
+            }
+            work(*fn, parts);
+            std::lock_guard<std::mutex> lock(m_);
+            if (--joined_ == 0) finished_.notify_all();
+        }
+    }
+
+    std::mutex busy_;
+    std::size_t threads_ = 0;  // guarded by busy_
+    std::mutex m_;
+    std::condition_variable wake_, finished_;
+    const std::function<void(std::size_t)>* job_ = nullptr;
+    std::size_t parts_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::size_t done_ = 0;
+    std::size_t joined_ = 0;
+    std::uint64_t generation_ = 0;
+    std::exception_ptr failure_;
+};
+
+// Runs fn(0) .. fn(parts - 1) side by side, the first on this thread.
 template <class Fn>
 void runParts(std::size_t parts, Fn&& fn) {
     if (parts <= 1) {
         fn(std::size_t{0});
         return;
     }
+    const std::function<void(std::size_t)> job = [&fn](std::size_t i) { fn(i); };
+    if (WorkerTeam::instance().tryRun(parts, job)) return;
+    std::vector<std::exception_ptr> failures(parts);
+    const auto guarded = [&](std::size_t i) {
+        try {
+            fn(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
     threads.reserve(parts - 1);
-    for (std::size_t i = 1; i < parts; ++i) threads.emplace_back([&fn, i] { fn(i); });
-    fn(std::size_t{0});
+    for (std::size_t i = 1; i < parts; ++i) threads.emplace_back(guarded, i);
+    guarded(0);
     for (auto& t : threads) t.join();
+    for (const auto& f : failures)
+        if (f) std::rethrow_exception(f);
 }
 
 // The text cut into pieces at line ends, tokenised side by side: a large file is read on every core.
@@ -214,10 +468,18 @@ std::vector<Chunk> tokenizeText(std::string_view text) {
         // Past one line end only: a run of blank lines must not pull the whole rest into this piece.
         if (to < text.size())
             to += (text[to] == '\r' && to + 1 < text.size() && text[to + 1] == '\n') ? 2 : 1;
-        chunks.emplace_back().text = text.substr(from, to - from);
+        Chunk& c = chunks.emplace_back();
+        c.text = text.substr(from, to - from);
+        c.bytes = c.text.size();
         from = to;
     }
-    if (chunks.empty()) chunks.emplace_back().text = text;
+    if (chunks.empty()) {
+        chunks.emplace_back().text = text;
+        chunks.back().bytes = text.size();
+    }
+    std::vector<std::uint64_t> bytes;
+    for (const Chunk& c : chunks) bytes.push_back(c.bytes);
+    shareTokenBlock(chunks, bytes);
     runParts(chunks.size(), [&](std::size_t i) { tokenizeChunk(chunks[i]); });
     std::uint64_t base = 0;
     for (auto& c : chunks) {
@@ -226,6 +488,140 @@ std::vector<Chunk> tokenizeText(std::string_view text) {
     }
     return chunks;
 }
+
+#ifdef KORVEX_HAVE_PREAD
+// Reads up to `n` bytes at `at`; fewer only at the end of the file. -1 on a read error.
+std::int64_t readAt(int fd, char* to, std::size_t n, std::uint64_t at) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, to + done, n - done, static_cast<off_t>(at + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+// The file's first piece boundary at or after `at`: just past the line end found there (CRLF taken
+// whole), as tokenizeText cuts a text; `size` when no line end follows. Nothing on a read error.
+std::optional<std::uint64_t> boundaryAfter(int fd, std::uint64_t at, std::uint64_t size) {
+    char buf[4096];
+    while (at < size) {
+        const std::int64_t got = readAt(fd, buf, std::min<std::uint64_t>(sizeof buf, size - at), at);
+        if (got <= 0) return std::nullopt;
+        for (std::int64_t i = 0; i < got; ++i) {
+            if (!isBreak(buf[i])) continue;
+            const std::uint64_t p = at + static_cast<std::uint64_t>(i);
+            if (buf[i] != '\r' || p + 1 >= size) return p + 1;
+            char next = 0;
+            if (i + 1 < got) {
+                next = buf[i + 1];
+            } else if (readAt(fd, &next, 1, p + 1) != 1) {
+                return std::nullopt;
+            }
+            return p + (next == '\n' ? 2 : 1);
+        }
+        at += static_cast<std::uint64_t>(got);
+    }
+    return size;
+}
+
+// Tokenises the bytes [from, to) of a file through `block`, a small buffer that stays in the cache: a
+// large text is never held whole, and fresh memory (costly to back) is spent on the tokens alone.
+// The buffer is cut after its last line end, and the rest of the line carried to the next block.
+// False when the file came up short or could not be read.
+bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, std::span<char> block) {
+    c.bytes = to - from;
+    ChunkSink sink = sinkFor(c);
+    sink.keepText = true;
+    std::vector<char> longer;  // for a line longer than the block
+    char* buf = block.data();
+    std::size_t room = block.size();
+    std::size_t have = 0;
+    std::uint64_t at = from;
+    while (at < to || have > 0) {
+        if (have == room) {
+            // Out of the block once; a growing vector keeps its own content.
+            if (buf == block.data()) longer.assign(buf, buf + have);
+            longer.resize(room * 2);
+            buf = longer.data();
+            room = longer.size();
+        }
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room - have, to - at));
+        if (want > 0) {
+            const std::int64_t got = readAt(fd, buf + have, want, at);
+            if (got != static_cast<std::int64_t>(want)) return false;
+            at += want;
+            have += want;
+        }
+        std::size_t cut = have;
+        if (at < to) {
+            while (cut > 0 && !isBreak(buf[cut - 1])) --cut;
+            if (cut == 0) continue;
+        }
+        const std::string_view piece(buf, cut);
+        c.marker = c.marker || piece.find(kMarker) != std::string_view::npos;
+        tokenize(piece.data(), piece.data() + piece.size(), sink);
+        std::memmove(buf, buf + cut, have - cut);
+        have -= cut;
+    }
+    sink.endLine();
+    return true;
+}
+
+// The file tokenised in pieces side by side, each read straight from the file; nothing when the
+// file is not a plain file, begins with a UTF-16 mark, cannot be read, or changed while it was read:
+// the caller then reads its bytes whole.
+std::optional<std::vector<Chunk>> tokenizeFile(int fd) {
+    struct stat before {};
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(before.st_size);
+    char head[3] = {};
+    const std::int64_t headBytes = readAt(fd, head, sizeof head, 0);
+    if (headBytes < 0) return std::nullopt;
+    const std::string_view start(head, static_cast<std::size_t>(headBytes));
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return std::nullopt;
+    const std::uint64_t first = start.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+
+    constexpr std::uint64_t kChunkBytes = std::uint64_t{1} << 20;
+    const std::size_t parts =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>((size - first) / kChunkBytes, 1, workerCount()));
+    std::vector<Chunk> chunks(parts);
+    std::vector<std::uint64_t> nominal(parts);
+    for (std::size_t i = 0; i < parts; ++i)
+        nominal[i] = (size - first) * (i + 1) / parts - (size - first) * i / parts;
+    shareTokenBlock(chunks, nominal);
+    std::vector<char> ok(parts, 0);
+    // The pieces' buffers in one allocation made here: on the helper threads each would start a heap
+    // of its own.
+    constexpr std::size_t kBlock = std::size_t{16} << 10;
+    const std::unique_ptr<char[]> blocks(new char[parts * kBlock]);
+    runParts(parts, [&](std::size_t i) {
+        const auto edge = [&](std::size_t k) -> std::optional<std::uint64_t> {
+            if (k == 0) return first;
+            if (k == parts) return size;
+            return boundaryAfter(fd, first + (size - first) * k / parts, size);
+        };
+        const auto from = edge(i);
+        const auto to = edge(i + 1);
+        if (!from || !to) return;
+        ok[i] =
+            *to <= *from || tokenizeFileChunk(chunks[i], fd, *from, *to, {blocks.get() + i * kBlock, kBlock});
+    });
+    struct stat after {};
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end() || ::fstat(fd, &after) != 0 ||
+        after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        return std::nullopt;
+    std::uint64_t base = 0;
+    for (auto& c : chunks) {
+        c.base = base;
+        base += c.count;
+    }
+    return chunks;
+}
+#endif
 
 // Finds where data tokens stand in the text, for messages and for telling noise lines apart. Walks
 // forward from where the last search stopped, so a run of searches costs one pass at most.
@@ -264,7 +660,7 @@ class TokenLocator {
             }
         } sink{resumeIndex_, token};
         const auto& c = chunks_[k];
-        tokenize(resume_, c.text.data() + c.text.size(), sink);
+        tokenize<decltype(sink), false>(resume_, c.text.data() + c.text.size(), sink);
         if (sink.lineStart) {
             resume_ = sink.lineStart;
             resumeIndex_ = sink.lineIndex;
@@ -297,27 +693,6 @@ std::uint64_t lineNumber(std::string_view text, const char* p) {
         }
     }
     return line;
-}
-
-// Whether the token at `p` opens a line that holds exactly five numbers, as a noise-parameter line
-// does (frequency, minimum noise figure, |Gamma opt|, angle of Gamma opt, Rn/50).
-bool opensNoiseLine(std::string_view text, const char* p) {
-    const char* b = p;
-    while (b > text.data() && isSpace(b[-1])) --b;
-    if (b > text.data() && !isBreak(b[-1])) return false;
-    const char* end = text.data() + text.size();
-    int count = 0;
-    const char* s = p;
-    for (;;) {
-        while (s < end && isSpace(*s)) ++s;
-        if (s == end || isBreak(*s) || *s == '!') break;
-        const char* t = s;
-        while (s < end && !endsToken(*s)) ++s;
-        double v = 0;
-        if (!parseNumberToken(t, s, v)) return false;
-        ++count;
-    }
-    return count == 5;
 }
 
 // What the lines other than data give.
@@ -511,7 +886,7 @@ class DataView {
                 const std::uint64_t lo = std::max(b, c.base);
                 const std::uint64_t hi = std::min(e, c.base + c.count);
                 if (lo >= hi) continue;
-                segments_.push_back({size_, lo, c.tokens.get() + (lo - c.base), hi - lo});
+                segments_.push_back({size_, lo, c.tokens + (lo - c.base), hi - lo});
                 size_ += hi - lo;
             }
         }
@@ -741,15 +1116,44 @@ std::string recordText(std::uint64_t record, std::uint64_t line) {
     return "record " + std::to_string(record + 1) + " (line " + std::to_string(line) + ")";
 }
 
-Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::vector<Chunk> chunks = tokenizeText(text);
+// Reserves room for at least `n` values, rounded up (when large) so that the block the system maps
+// for it spans whole 2 MiB pages: such a mapping is placed on a huge-page boundary and can be backed
+// by huge pages throughout. Writing fresh memory otherwise costs a fault per 4 KiB page, which in a
+// virtual machine can take longer than reading the text that fills it.
+template <class T>
+void reserveInWholeHugePages(std::vector<T>& v, std::size_t n) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    // Room the allocator keeps in front of a block it maps on its own, with a margin.
+    constexpr std::size_t kHeader = 64;
+    std::size_t bytes = n * sizeof(T);
+    if (bytes >= kHugePage / 2) {
+        bytes = (bytes + kHeader + kHugePage - 1) / kHugePage * kHugePage - kHeader;
+        n = std::max(n, bytes / sizeof(T));
+    }
+    v.reserve(n);
+    // One advice for the whole block before it is backed in parts: advice given part by part would
+    // leave the pages between the parts out and split the mapping where huge pages should span it.
+    adviseHugePagesCovering(v.data(), v.capacity() * sizeof(T));
+}
+
+// Thrown by a read straight from a file where the rules need the text itself (to name the line of
+// a fault, or to tell noise parameters from S data): the file is then read again whole. Such files
+// are rare, and the messages stay those of the text reader.
+struct NeedWholeText {};
+
+// The rules over the tokenised pieces. `whole` is the text the pieces were cut from, or nothing
+// when they were read straight from a file; `marker` then says whether the file holds kMarker.
+Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor flavor,
+                   std::optional<std::string_view> whole, bool marker) {
     Parsed out;
     Meta& meta = out.meta;
     meta = readLines(chunks, flavor);
     DataView data(chunks, meta.data);
     TokenLocator locator(chunks);
-    const auto textEnd = text.data() + text.size();
+    const auto needText = [&]() -> std::string_view {
+        if (!whole) throw NeedWholeText{};
+        return *whole;
+    };
 
     // Port count: the name (or two for a fixture), a keyword over it, the data for a name without one.
     int n = flavor == Flavor::chart    ? chartPortCountFromName(name)
@@ -791,7 +1195,7 @@ Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
         const auto d = data.dataIndex(e.token);
         if (!d) continue;
         if (flavor == Flavor::shared)
-            throw Error("line " + std::to_string(lineNumber(text, e.text.data())) + ": \"" +
+            throw Error("line " + std::to_string(lineNumber(needText(), e.text.data())) + ": \"" +
                         std::string(e.text) + "\" is not a number");
         if (*d % recordSize != 0) data.at(*d) = 0.0;
     }
@@ -804,14 +1208,16 @@ Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
 
     bool swapMiddle = false;
     if (n == 2) {
-        swapMiddle = meta.order12_21 ? *meta.order12_21 : text.find(kMarker) != std::string_view::npos;
+        swapMiddle = meta.order12_21 ? *meta.order12_21
+                     : whole         ? whole->find(kMarker) != std::string_view::npos
+                                     : marker;
     }
 
     // Values of three ports and more share one block; the lists take one reference each.
     SParamArena* arena = nullptr;
     if (values > SParamList::kInline && records > 0)
         arena = SParamArena::create(records * values, static_cast<std::int64_t>(records) + 1);
-    out.points.reserve(records);
+    reserveInWholeHugePages(out.points, records);
     {
         // Fresh memory is backed on every core at once: zeroing pages is most of its cost.
         const std::size_t pointBytes = records * sizeof(TouchstonePoint);
@@ -857,13 +1263,21 @@ Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
         arena->release(static_cast<std::int64_t>(records - built) + 1);
     }
 
+    // Whether the text's token t opens a line of exactly five numbers, as a noise-parameter line
+    // does (frequency, minimum noise figure, |Gamma opt|, angle of Gamma opt, Rn/50).
+    const auto opensFiveNumberLine = [&](std::uint64_t t) {
+        std::size_t k = 0;
+        while (k + 1 < chunks.size() && chunks[k + 1].base <= t) ++k;
+        const auto& lines = chunks[k].fiveNumberLines;
+        return std::binary_search(lines.begin(), lines.end(), t - chunks[k].base);
+    };
     // The first record that cannot stand: the start of a two-port's noise parameters ends the S
     // data, anything else refuses the file.
     std::uint64_t end = records;
     for (const auto& part : results) {
         bool done = false;
         for (const std::uint64_t r : part.equalRecords) {
-            if (opensNoiseLine(text, locator.find(data.textToken(r * recordSize)))) {
+            if (opensFiveNumberLine(data.textToken(r * recordSize))) {
                 end = r;
                 done = true;
                 break;
@@ -872,11 +1286,14 @@ Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
         if (done) break;
         const Issue& issue = part.issue;
         if (issue.record == std::numeric_limits<std::uint64_t>::max()) continue;
-        const char* at = locator.find(data.textToken(issue.record * recordSize));
-        if (issue.decreasing && n == 2 && opensNoiseLine(text, at)) {
+        const std::uint64_t first = data.textToken(issue.record * recordSize);
+        if (issue.decreasing && n == 2 && opensFiveNumberLine(first)) {
             end = issue.record;
             break;
         }
+        const std::string_view text = needText();
+        const char* const textEnd = text.data() + text.size();
+        const char* at = locator.find(first);
         const std::string where = recordText(issue.record, lineNumber(text, at));
         const std::string word(tokenAt(at, textEnd));
         double v = 0;
@@ -920,9 +1337,13 @@ Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
     return out;
 }
 
-TouchstoneRead readTouchstone(std::string_view name, std::string_view text, Flavor flavor) {
-    if (auto decoded = decodeUtf16Text(text)) return readTouchstone(name, *decoded, flavor);
-    Parsed parsed = parseText(name, text, flavor);
+Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::vector<Chunk> chunks = tokenizeText(text);
+    return parseChunks(name, chunks, flavor, text, false);
+}
+
+TouchstoneRead readOut(std::string_view name, Parsed parsed) {
     TouchstoneRead out;
     out.file.name = std::string(name);
     out.file.isVisible = true;
@@ -932,6 +1353,34 @@ TouchstoneRead readTouchstone(std::string_view name, std::string_view text, Flav
     out.file.s2pData = std::move(parsed.points);
     out.warnings = std::move(parsed.warnings);
     return out;
+}
+
+TouchstoneRead readTouchstone(std::string_view name, std::string_view text, Flavor flavor) {
+    if (auto decoded = decodeUtf16Text(text)) return readTouchstone(name, *decoded, flavor);
+    return readOut(name, parseText(name, text, flavor));
+}
+
+TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
+    const auto slash = path.find_last_of("/\\");
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+#ifdef KORVEX_HAVE_PREAD
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error("cannot open " + path + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    try {
+        if (auto chunks = tokenizeFile(fd))
+            return readOut(name, parseChunks(name, *chunks, flavor, std::nullopt,
+                                             std::any_of(chunks->begin(), chunks->end(),
+                                                         [](const Chunk& c) { return c.marker; })));
+    } catch (const NeedWholeText&) {
+    }
+#endif
+    const FileBytes bytes(path);
+    return readTouchstone(name, bytes.bytes(), flavor);
 }
 
 }  // namespace
@@ -964,6 +1413,10 @@ void writeDiagnostic(const DiagnosticLog& log, const std::string& line) {
 
 TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text) {
     return readTouchstone(name, text, Flavor::shared);
+}
+
+TouchstoneRead readSharedTouchstoneFile(const std::string& path) {
+    return readTouchstoneFile(path, Flavor::shared);
 }
 
 RFFile _parseContent(std::string_view name, std::string_view text) {

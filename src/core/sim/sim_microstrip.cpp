@@ -1,4 +1,7 @@
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "rf/microstrip_physics.h"
@@ -59,10 +62,23 @@ MicrostripAnalysis analyze(double W, double h, double t, double erIn, double f, 
                                                             o.highFreqForTanD, o.lowFreqForTanD, o.tand);
     tanDOut = tanD;
     const double u = W / h;
-    const auto [u1, ur] = MicrostripPhysics::thicknessCorrectedRatios(u, t > 0.0 ? t / h : 0.0, er);
+    const double th = t > 0.0 ? t / h : 0.0;
+    // What depends on the strip alone is kept from the last call: over a sweep only er moves.
+    struct Strip {
+        double u = 0.0, th = 0.0;
+        double du1 = 0.0, z01u1 = 0.0;
+        bool valid = false;
+    };
+    thread_local Strip strip;
+    if (!strip.valid || std::bit_cast<std::uint64_t>(strip.u) != std::bit_cast<std::uint64_t>(u) ||
+        std::bit_cast<std::uint64_t>(strip.th) != std::bit_cast<std::uint64_t>(th)) {
+        const double du1 = MicrostripPhysics::thicknessWidening(u, th);
+        strip = {u, th, du1, z01(MicrostripPhysics::thicknessCorrectedRatios(u, th, 1.0, du1).u1), true};
+    }
+    const auto [u1, ur] = MicrostripPhysics::thicknessCorrectedRatios(u, th, er, strip.du1);
     const double ee0 = MicrostripPhysics::calcEeffStatic(ur, er);
     const double zr = z01(ur);
-    const double ee = ee0 * sq(z01(u1) / zr);
+    const double ee = ee0 * sq(strip.z01u1 / zr);
     const double ud = o.dlm > 0.0 ? ur : u;
     const double fn = 1000.0 * h * fHz / 1e9;
 
@@ -124,8 +140,9 @@ MicrostripAnalysis analyze(double W, double h, double t, double erIn, double f, 
 }  // namespace
 
 double SimCircuit::_convertToMeters(double value, const std::string& unit) {
-    if (unit == "mm") return value * 0.001;
-    if (unit == "mil") return value * 2.54e-5;
+    // Compared by hand: a sweep converts the substrate's sizes at every point of every line.
+    if (unit.size() == 2 && unit[0] == 'm' && unit[1] == 'm') return value * 0.001;
+    if (unit.size() == 3 && unit[0] == 'm' && unit[1] == 'i' && unit[2] == 'l') return value * 2.54e-5;
     return value;
 }
 
@@ -145,6 +162,66 @@ MicrostripAnalysis SimCircuit::_analyzeMicrostrip(double W, double h, double t, 
     return analyze(W, h, t, er, f, options, tanD);
 }
 
+namespace {
+
+// Attenuation and phase constants (per metre) and impedance of a strip at one frequency.
+struct LineRates {
+    double alpha = 0.0;
+    double beta = 0.0;
+    double z0 = 0.0;
+};
+
+LineRates lineRates(double w, double hM, double tM, double er, double f, const MicrostripOptions& o,
+                    double cond, double roughM) {
+    // One dielectric-model evaluation serves the analysis and the loss tangent at f.
+    double tandF = 0.0;
+    const MicrostripAnalysis ms = analyze(w, hM, tM, er, f, o, tandF);
+    const double fHz = f * 1e9;
+    const double sigma = cond > 0.0 ? cond : 5.8e7;
+    const double omega = 2.0 * kPi * fHz;
+    const double skin = std::sqrt(2.0 / (omega * kMu0 * sigma));
+    double rs = std::sqrt(kPi * fHz * kMu0 / sigma);
+    if (skin > 0.0 && roughM > 0.0) rs *= 1.0 + (2.0 / kPi) * std::atan(1.4 * sq(roughM / skin));
+    double wEff = w;
+    if (tM > 0.0 && w > 0.0) wEff = w + (tM / kPi) * (1.0 + std::log(4.0 * kPi * w / tM));
+    if (wEff <= 1e-12) wEff = w;
+    const double beta = (omega / kC) * std::sqrt(ms.eeff);
+    const double alpha = tandF * beta / 2.0 + rs / (ms.z0 * wEff);
+    return {alpha, beta, ms.z0};
+}
+
+// The last few analyses of this thread with everything they were computed from. A sweep reaches
+// each physical line at every frequency in turn, and lines of one width on one substrate are the
+// rule, so the blocks of a frequency share one analysis. Inputs are compared bit for bit, so a hit
+// gives exactly what computing again would.
+class LineRatesMemo {
+  public:
+    static constexpr std::size_t kInputs = 12;
+    using Inputs = std::array<std::uint64_t, kInputs>;
+
+    template <class Compute>
+    LineRates get(const std::array<double, kInputs>& in, Compute&& compute) {
+        const Inputs key = std::bit_cast<Inputs>(in);
+        for (const Entry& e : entries_)
+            if (e.used && e.key == key) return e.rates;
+        Entry& slot = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        slot = {true, key, compute()};
+        return slot.rates;
+    }
+
+  private:
+    struct Entry {
+        bool used = false;
+        Inputs key{};
+        LineRates rates;
+    };
+    std::array<Entry, 4> entries_{};
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
 TLineParams SimCircuit::_calcTLineParams(const CircuitBlock& block, double f) const {
     if (!block.isReal) {
         double theta = block.value2;
@@ -157,22 +234,13 @@ TLineParams SimCircuit::_calcTLineParams(const CircuitBlock& block, double f) co
     const double tM = metres(t, tUnit);
     if (w <= 0.0 || hM <= 0.0 || len <= 0.0) return {Complex(), 50.0};
 
-    // One dielectric-model evaluation serves the analysis and the loss tangent at f.
-    double tandF = 0.0;
-    const MicrostripAnalysis ms = analyze(w, hM, tM, er, f, substrateOptions(), tandF);
-    const double fHz = f * 1e9;
-    const double sigma = cond > 0.0 ? cond : 5.8e7;
+    const MicrostripOptions o = substrateOptions();
     const double roughM = metres(rough, roughUnit);
-    const double omega = 2.0 * kPi * fHz;
-    const double skin = std::sqrt(2.0 / (omega * kMu0 * sigma));
-    double rs = std::sqrt(kPi * fHz * kMu0 / sigma);
-    if (skin > 0.0 && roughM > 0.0) rs *= 1.0 + (2.0 / kPi) * std::atan(1.4 * sq(roughM / skin));
-    double wEff = w;
-    if (tM > 0.0 && w > 0.0) wEff = w + (tM / kPi) * (1.0 + std::log(4.0 * kPi * w / tM));
-    if (wEff <= 1e-12) wEff = w;
-    const double beta = (omega / kC) * std::sqrt(ms.eeff);
-    const double alpha = tandF * beta / 2.0 + rs / (ms.z0 * wEff);
-    return {Complex(alpha * len, beta * len), ms.z0};
+    thread_local LineRatesMemo memo;
+    const LineRates r = memo.get({w, hM, tM, er, f, o.cond, o.tand, o.dlm, o.freqForEpsrTanD,
+                                  o.lowFreqForTanD, o.highFreqForTanD, roughM},
+                                 [&] { return lineRates(w, hM, tM, er, f, o, cond, roughM); });
+    return {Complex(r.alpha * len, r.beta * len), r.z0};
 }
 
 std::pair<double, double> SimCircuit::synthesize(double z0, double theta, double fHz, int steps,

@@ -277,8 +277,11 @@ void SimCircuit::embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, doub
 
     if (b.type == BlockType::seriesLine) {
         const TLineParams lp = _calcTLineParams(b, f);
-        const Complex ch = _cCosh(lp.gammaL);
-        const Complex sh = _cSinh(lp.gammaL);
+        // cosh and sinh from one pair of exponentials, as _cCosh and _cSinh form them.
+        const Complex up = _cExp(lp.gammaL);
+        const Complex down = _cExp(-lp.gammaL);
+        const Complex ch = (up + down) * 0.5;
+        const Complex sh = (up - down) * 0.5;
         MicrostripPhysics::cascadeAtPort(Z, k, CMatrix{ch, sh * lp.z0, sh / Complex(lp.z0), ch});
         return;
     }

@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <optional>
+#include <vector>
 
 #include "chart/chart_file_actions.h"
 #include "chart/file_list_panel.h"
@@ -82,6 +86,55 @@ class TestChartFileLoading : public QObject {
         QTRY_VERIFY(!state.isLoading());
         QCOMPARE(state.files().size(), std::size_t(1));
         QCOMPARE(state.files()[0]->name, std::string("good.s1p"));
+    }
+
+    // With a completion, each path loads on its own: one that cannot be read or that the check
+    // refuses stops none of the others, and the completion hears what each gave, in order, after
+    // the sets are in and the loading flag is down. The check runs off the interface thread.
+    void eachPathOnItsOwnWithACompletion() {
+        Shown shown;
+        RFGraphScreenState& state = shown.state;
+        QTemporaryDir dir;
+        const QString good = writeFile(dir, "good.s1p", kOnePort);
+        const QString refused = writeFile(dir, "refused.s1p", kOnePort);
+        const QString empty = writeFile(dir, "empty.s1p", "! header only\n");
+        const QString after = writeFile(dir, "after.s1p", kOnePort);
+        const QString missing = dir.filePath("missing.s1p");
+
+        std::atomic<bool> checkedOnWorker{true};
+        QThread* const interface = QThread::currentThread();
+        std::optional<std::vector<SharedPathLoad>> heard;
+        bool loadingWhenHeard = true;
+        std::size_t setsWhenHeard = 0;
+        ChartFileActions(&state).loadSharedPathsInBackground(
+            {good, missing, refused, empty, after},
+            [&](const QString& p) -> std::optional<QString> {
+                if (QThread::currentThread() == interface) checkedOnWorker = false;
+                if (p == refused) return QString("not wanted");
+                return std::nullopt;
+            },
+            [&](const std::vector<SharedPathLoad>& loads) {
+                heard = loads;
+                loadingWhenHeard = state.isLoading();
+                setsWhenHeard = state.files().size();
+            });
+        QVERIFY(state.isLoading());
+        QTRY_VERIFY(heard.has_value());
+        QVERIFY(checkedOnWorker);
+        QVERIFY(!loadingWhenHeard);
+        QCOMPARE(setsWhenHeard, std::size_t(2));
+        QCOMPARE(state.files()[0]->name, std::string("good.s1p"));
+        QCOMPARE(state.files()[1]->name, std::string("after.s1p"));
+        const std::vector<SharedPathLoad>& loads = *heard;
+        QCOMPARE(loads.size(), std::size_t(5));
+        const QStringList order{good, missing, refused, empty, after};
+        const std::vector<int> added{1, 0, 0, 0, 1};
+        for (std::size_t i = 0; i < loads.size(); ++i) {
+            QCOMPARE(loads[i].path, order[static_cast<int>(i)]);
+            QCOMPARE(loads[i].added, added[i]);
+            QCOMPARE(loads[i].refused.has_value(), i == 2);
+        }
+        QCOMPARE(*loads[2].refused, QString("not wanted"));
     }
 
     void aStateGoneBeforeTheReadEndsIsLeftAlone() {

@@ -80,6 +80,22 @@ class FakeTargets : public TabTargets {
         }
         log_ << "chart.handleSharedPaths(" + names.join(",") + ")";
     }
+    // The worker's part and the interface thread's, one after the other: each path that passes
+    // the check is loaded as handleSharedPaths loads it.
+    void loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
+                                     SharedLoadDone done) override {
+        std::vector<SharedPathLoad> loads;
+        for (const QString& p : paths) {
+            if (auto why = check ? check(p) : std::nullopt) {
+                loads.push_back({p, why, 0});
+                continue;
+            }
+            const int before = chartFiles;
+            handleSharedPaths({p});
+            loads.push_back({p, std::nullopt, chartFiles - before});
+        }
+        if (done) done(loads);
+    }
     void applyB71MultiMarkerAndEnableTable() override { log_ << "chart.b71Markers"; }
     void setDragOver(bool over) override { log_ << QString("chart.dragOver(%1)").arg(over); }
     int chartFileCount() const override { return chartFiles; }

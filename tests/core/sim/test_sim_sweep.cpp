@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -541,4 +542,38 @@ TEST(SimSweep, PortAndSParameterBlocksAreInertInAChain) {
     const auto a = run(plain), b = run(chained);
     for (std::size_t i = 0; i < a.size(); ++i)
         for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(a[i].sParams[k], b[i].sParams[k]);
+}
+
+TEST(SimSweep, SharedLineAnalysesFollowEverySubstrateChange) {
+    // Lines of one width share their analysis within a frequency; a change to anything the analysis
+    // depends on must give a new one, and changing it back the old one again.
+    SimCircuit c;
+    const CircuitBlock line{.type = BlockType::seriesLine, .value = 1.1e-3, .value2 = 5e-3, .isReal = true};
+    const auto params = [&](const CircuitBlock& b) {
+        const korvex::TLineParams p = c._calcTLineParams(b, 3.3);
+        return std::array<double, 3>{p.gammaL.re, p.gammaL.im, p.z0};
+    };
+    const auto base = params(line);
+    const std::vector<std::pair<const char*, std::function<void(SimCircuit&)>>> changes = {
+        {"er", [](SimCircuit& s) { s.er = 4.4; }},
+        {"h", [](SimCircuit& s) { s.h = 0.8; }},
+        {"h unit", [](SimCircuit& s) { s.hUnit = "mil"; }},
+        {"t", [](SimCircuit& s) { s.t = 0.035; }},
+        {"conductivity", [](SimCircuit& s) { s.cond = 4.1e7; }},
+        {"loss tangent", [](SimCircuit& s) { s.tand = 0.02; }},
+        {"dielectric model", [](SimCircuit& s) { s.dlm = 0; }},
+        {"model frequency", [](SimCircuit& s) { s.freqForEpsrTanD = 5e9; }},
+        {"roughness", [](SimCircuit& s) { s.rough = 0.002; }},
+    };
+    for (const auto& [what, change] : changes) {
+        const SimCircuit saved = c;
+        change(c);
+        EXPECT_NE(params(line), base) << what;
+        c = saved;
+        EXPECT_EQ(params(line), base) << what;
+    }
+    CircuitBlock wider = line;
+    wider.value = 2e-3;
+    EXPECT_NE(params(wider), base);
+    EXPECT_EQ(params(line), base);
 }
