@@ -52,6 +52,9 @@ struct Read {
     ConfigTarget* target;
     std::function<void(const ConfigReadResult&)> done;
     bool chartStateRan = false;
+    // Listed data sets that could not be read: the rest is applied, and the read is then reported
+    // as failed with their names, so that a half-restored chart is never announced as loaded.
+    std::string unreadFiles;
 
     Read(ConfigReader k, ConfigReaderRules r, json d, ConfigTarget* t,
          std::function<void(const ConfigReadResult&)> f)
@@ -126,6 +129,7 @@ void finishRead(const std::shared_ptr<Read>& r, const ChartStateRecord* cs, bool
                 t.restoreWindowSizeLater(wi->get<double>(), hi->get<double>());
         }
     }
+    if (!r->unreadFiles.empty()) return r->finish(Outcome::failed, "cannot read " + r->unreadFiles);
     r->finish(Outcome::applied);
 }
 
@@ -196,7 +200,10 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
     if (!guarded(r, [&] { t.clearFiles(); })) return;
     t.wait(r->rules.fileLoadWaitMs, [r, cs, rerun, selectedParam] {
         if (!guarded(r, [&] {
-                r->target->loadFiles(cs->loadedFiles);
+                for (const std::string& path : r->target->loadFiles(cs->loadedFiles)) {
+                    if (!r->unreadFiles.empty()) r->unreadFiles += ", ";
+                    r->unreadFiles += path.substr(path.find_last_of("/\\") + 1);
+                }
                 // Freshly loaded sets show every S-parameter: the selected graph shows its own again.
                 if (selectedParam) r->target->showSingleParam(selectedParam->first, selectedParam->second);
             }))

@@ -379,6 +379,21 @@ class TestChartColumn : public QObject {
         }
     }
 
+    void aListedFileThatIsGoneKeepsNoneOfTheOthersFromLoadingAndIsNamed() {
+        Column c;
+        const QString gone = c.dir.filePath("gone.s2p");
+        const QString path = c.dir.filePath("moved.pcf");
+        writeFile(path, QByteArray(R"({"graphs": [], "chartState": {"markers": [2.4], "loadedFiles": [")") +
+                            gone.toUtf8() + "\", \"" + KORVEX_TEST_DATA + "/bpf_2g4.s2p\"]}}");
+        bool done = false, ok = true;
+        c.column->loadConfigFile(path, [&](bool r) { done = true, ok = r; });
+        QTRY_VERIFY(done);
+        QCOMPARE(c.chart.files().size(), std::size_t(1));
+        QCOMPARE(c.chart.markers(), std::vector<double>{2.4});
+        QVERIFY(!ok);
+        QCOMPARE(c.messages.last(), QString("Config load failed: cannot read gone.s2p"));
+    }
+
     void aColumnGoneWhileItsLoadWaitsReportsNotDone() {
         Column c;
         const QString path = c.dir.filePath("wait.pcf");

@@ -1,6 +1,7 @@
 #include "desktop/column/column_config.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 
@@ -88,11 +89,21 @@ void ColumnConfigTarget::clearFiles() {
     if (b_.chart) b_.chart->clearFiles();
 }
 
-void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths) {
-    if (!b_.chart) return;
-    QStringList list;
-    for (const std::string& p : paths) list << QString::fromStdString(p);
-    ChartFileActions(b_.chart).handleSharedPaths(list);
+std::vector<std::string> ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> unread;
+    // One path at a time: the chart stops a run of paths at the first it cannot read, and a file
+    // moved since the save must not keep the others from loading.
+    for (const std::string& p : paths) {
+        if (!b_.chart) break;
+        const QString path = QString::fromStdString(p);
+        const QFileInfo info(path);
+        if (!info.isFile() || !info.isReadable()) {
+            unread.push_back(p);
+            continue;
+        }
+        ChartFileActions(b_.chart).handleSharedPaths({path});
+    }
+    return unread;
 }
 
 void ColumnConfigTarget::showSingleParam(int out, int in) {
