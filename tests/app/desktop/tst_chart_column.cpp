@@ -1,7 +1,9 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -234,6 +236,24 @@ class TestChartColumn : public QObject {
         c.list().syncSelected(nullptr);
         QCOMPARE(headline, QString("Sync from  \"S21\"  \u2192  selected"));
         QCOMPARE(c.list().entries()[1]->graphTitle, std::string("From B"));
+    }
+
+    void theDialogsShowEveryTextWhole() {
+        SyncDialog sync("S21");
+        ChartTypeDialog add("Add Chart", "magnitudeDB", 1, 1);
+        for (QDialog* d : {static_cast<QDialog*>(&sync), static_cast<QDialog*>(&add)}) {
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            for (QWidget* w : d->findChildren<QWidget*>()) {
+                auto* label = qobject_cast<QLabel*>(w);
+                if (label && label->wordWrap())
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                             qPrintable(label->text()));
+                else if (label || qobject_cast<QAbstractButton*>(w))
+                    QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->property("text").toString()));
+            }
+            d->hide();
+        }
     }
 
     void saveWritesToTheShownFolderAndRemembersTheFile() {
