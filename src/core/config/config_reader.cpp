@@ -52,8 +52,8 @@ struct Read {
     ConfigTarget* target;
     std::function<void(const ConfigReadResult&)> done;
     bool chartStateRan = false;
-    // Listed data sets that could not be read: the rest is applied, and the read is then reported
-    // as failed with their names, so that a half-restored chart is never announced as loaded.
+    // Listed data sets that could not be read: the rest is applied, and the read reports their
+    // names, so that a chart restored without them is never announced as if it were whole.
     std::string unreadFiles;
 
     Read(ConfigReader k, ConfigReaderRules r, json d, ConfigTarget* t,
@@ -70,10 +70,10 @@ struct Read {
         }
     }
 
-    void finish(Outcome o, std::string error = {}) {
+    void finish(Outcome o, std::string error = {}, std::string note = {}) {
         auto d = std::move(done);
         done = nullptr;
-        if (d) d({o, std::move(error)});
+        if (d) d({o, std::move(error), std::move(note)});
     }
 };
 
@@ -129,8 +129,7 @@ void finishRead(const std::shared_ptr<Read>& r, const ChartStateRecord* cs, bool
                 t.restoreWindowSizeLater(wi->get<double>(), hi->get<double>());
         }
     }
-    if (!r->unreadFiles.empty()) return r->finish(Outcome::failed, "cannot read " + r->unreadFiles);
-    r->finish(Outcome::applied);
+    r->finish(Outcome::applied, {}, r->unreadFiles.empty() ? std::string() : "cannot read " + r->unreadFiles);
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ struct ConfigReadResult {
     enum class Outcome { applied, refused, failed };
     Outcome outcome = Outcome::applied;
     std::string error;  // for `failed`
+    // For `applied`: the listed data sets that could not be read ("cannot read a.s2p"), for the
+    // user to hear of; empty when all were read.
+    std::string note;
 };
 
 // Applies a decoded file to the target by the reader's rules and calls `done` once. A failure stops

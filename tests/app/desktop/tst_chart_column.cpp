@@ -410,8 +410,10 @@ class TestChartColumn : public QObject {
         QTRY_VERIFY(done);
         QCOMPARE(c.chart.files().size(), std::size_t(1));
         QCOMPARE(c.chart.markers(), std::vector<double>{2.4});
-        QVERIFY(!ok);
-        QCOMPARE(c.messages.last(), QString("Config load failed: cannot read gone.s2p"));
+        // The file is the column's configuration now, so that Save goes to it, not to the last one.
+        QVERIFY(ok);
+        QCOMPARE(c.column->configRow()->lastPath().value_or(""), path);
+        QCOMPARE(c.messages.last(), QString("Config loaded: moved.pcf (cannot read gone.s2p)"));
     }
 
     void aColumnGoneWhileItsLoadWaitsReportsNotDone() {

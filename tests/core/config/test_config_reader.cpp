@@ -293,7 +293,7 @@ TEST(ConfigReader, ListedFilesThatCannotBeReadAreNamedAndTheRestIsApplied) {
         EXPECT_TRUE(run->target.called("load /d/gone.s2p /d/b.s2p"));
         EXPECT_TRUE(run->target.called("markers 2.4"));
         EXPECT_TRUE(run->target.called("window 900x700"));
-        ASSERT_EQ(run->result->outcome, Outcome::failed);
-        EXPECT_EQ(run->result->error, "cannot read gone.s2p, c.s2p");
+        ASSERT_EQ(run->result->outcome, Outcome::applied);
+        EXPECT_EQ(run->result->note, "cannot read gone.s2p, c.s2p");
     }
 }

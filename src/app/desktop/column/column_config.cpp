@@ -28,6 +28,10 @@ QString fileNameOf(const QString& path) {
     return path.mid(cut + 1);
 }
 
+QString noteText(const ConfigReadResult& result) {
+    return result.note.empty() ? QString() : " (" + QString::fromStdString(result.note) + ")";
+}
+
 ConfigSnapshot takeConfigSnapshot(const ColumnBinding& b) {
     ConfigSnapshot s;
     if (b.list) {
@@ -170,16 +174,16 @@ void ColumnConfigTarget::wait(int ms, std::function<void()> then) {
 void readConfigFile(ConfigReader reader, const QString& path, const ColumnBinding& binding, QObject* owner,
                     std::function<void(const ConfigReadResult&)> done) {
     using Outcome = ConfigReadResult::Outcome;
-    if (!acceptsConfigPath(reader, path.toStdString())) return done({Outcome::refused, {}});
+    if (!acceptsConfigPath(reader, path.toStdString())) return done({Outcome::refused, {}, {}});
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return done({Outcome::failed, file.errorString().toStdString()});
-    if (file.size() > kMaxConfigBytes) return done({Outcome::failed, "file too large"});
+    if (!file.open(QIODevice::ReadOnly)) return done({Outcome::failed, file.errorString().toStdString(), {}});
+    if (file.size() > kMaxConfigBytes) return done({Outcome::failed, "file too large", {}});
     const QByteArray bytes = file.read(kMaxConfigBytes + 1);
     nlohmann::json doc;
     try {
         doc = decodeConfigText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& e) {
-        return done({Outcome::failed, e.what()});
+        return done({Outcome::failed, e.what(), {}});
     }
     // The target lives as long as the read: the reader's continuations hold it.
     auto target = std::make_shared<ColumnConfigTarget>(binding, owner);

@@ -89,5 +89,7 @@ class SettingsKeyValues : public KeyValueStore {
 
 // The part of a path after its last separator.
 QString fileNameOf(const QString& path);
+// What a successful read adds to its message: " (cannot read a.s2p)", or nothing.
+QString noteText(const ConfigReadResult& result);
 
 }  // namespace korvex
