@@ -108,7 +108,8 @@ DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open,
     columnHost_ = new QVBoxLayout(host);
     columnHost_->setContentsMargins(0, 0, 0, 0);
     columnHost_->setSpacing(0);
-    col->addWidget(host, 1);
+    // The column takes the height it needs; the explorer above it takes the rest.
+    col->addWidget(host, 0);
     host->hide();
 }
 

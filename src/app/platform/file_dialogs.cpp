@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include "platform/dialog_recentring.h"
 
@@ -36,6 +37,10 @@ QString FileDialogs::saveFile(QWidget* parent, const QString& title, const QStri
         dlg.setFileMode(QFileDialog::AnyFile);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setNameFilter(filter);
+        // A name typed without an extension takes the filter's, as the platforms' own save dialogs
+        // do, so that the file is found again by the filter and by the extension rules.
+        if (const auto m = QRegularExpression(R"(\*\.(\w+))").match(filter); m.hasMatch())
+            dlg.setDefaultSuffix(m.captured(1));
         dlg.selectFile(suggestedName);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
                                                                                  : QString();

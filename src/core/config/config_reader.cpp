@@ -52,6 +52,9 @@ struct Read {
     ConfigTarget* target;
     std::function<void(const ConfigReadResult&)> done;
     bool chartStateRan = false;
+    // Listed data sets that could not be read: the rest is applied, and the read reports their
+    // names, so that a chart restored without them is never announced as if it were whole.
+    std::string unreadFiles;
 
     Read(ConfigReader k, ConfigReaderRules r, json d, ConfigTarget* t,
          std::function<void(const ConfigReadResult&)> f)
@@ -67,10 +70,10 @@ struct Read {
         }
     }
 
-    void finish(Outcome o, std::string error = {}) {
+    void finish(Outcome o, std::string error = {}, std::string note = {}) {
         auto d = std::move(done);
         done = nullptr;
-        if (d) d({o, std::move(error)});
+        if (d) d({o, std::move(error), std::move(note)});
     }
 };
 
@@ -126,7 +129,7 @@ void finishRead(const std::shared_ptr<Read>& r, const ChartStateRecord* cs, bool
                 t.restoreWindowSizeLater(wi->get<double>(), hi->get<double>());
         }
     }
-    r->finish(Outcome::applied);
+    r->finish(Outcome::applied, {}, r->unreadFiles.empty() ? std::string() : "cannot read " + r->unreadFiles);
 }
 
 }  // namespace
@@ -196,7 +199,10 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
     if (!guarded(r, [&] { t.clearFiles(); })) return;
     t.wait(r->rules.fileLoadWaitMs, [r, cs, rerun, selectedParam] {
         if (!guarded(r, [&] {
-                r->target->loadFiles(cs->loadedFiles);
+                for (const std::string& path : r->target->loadFiles(cs->loadedFiles)) {
+                    if (!r->unreadFiles.empty()) r->unreadFiles += ", ";
+                    r->unreadFiles += path.substr(path.find_last_of("/\\") + 1);
+                }
                 // Freshly loaded sets show every S-parameter: the selected graph shows its own again.
                 if (selectedParam) r->target->showSingleParam(selectedParam->first, selectedParam->second);
             }))

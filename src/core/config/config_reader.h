@@ -52,8 +52,9 @@ class ConfigTarget {
     virtual bool hasChart() const = 0;
     virtual void restoreDeembedState(const DeembedRecord& deembed) = 0;
     virtual void clearFiles() = 0;
-    // Loads each path in order; returns when all are loaded.
-    virtual void loadFiles(const std::vector<std::string>& paths) = 0;
+    // Loads each path in order, a path that cannot be read leaving the others to load; returns
+    // when all are loaded, with the paths that could not be read.
+    virtual std::vector<std::string> loadFiles(const std::vector<std::string>& paths) = 0;
     // Shows only the S-parameter of output port `out` and input port `in` (1-based).
     virtual void showSingleParam(int out, int in) = 0;
     virtual void setChartTypeByName(const std::string& name) = 0;
@@ -84,6 +85,9 @@ struct ConfigReadResult {
     enum class Outcome { applied, refused, failed };
     Outcome outcome = Outcome::applied;
     std::string error;  // for `failed`
+    // For `applied`: the listed data sets that could not be read ("cannot read a.s2p"), for the
+    // user to hear of; empty when all were read.
+    std::string note;
 };
 
 // Applies a decoded file to the target by the reader's rules and calls `done` once. A failure stops

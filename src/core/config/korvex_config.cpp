@@ -57,6 +57,32 @@ std::optional<std::string> stringAt(const json& j, const char* key) {
     return v->get<std::string>();
 }
 
+// Deeper than any file this program writes. Copying, printing or dropping a JSON value walks it
+// recursively, so a document nested far deeper would overflow the stack long after it was read.
+constexpr int kMaxNesting = 256;
+
+bool nestedTooDeeply(std::string_view text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxNesting) return true;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 ordered_json orNull(const std::optional<double>& v) {
     return v ? ordered_json(*v) : ordered_json(nullptr);
 }
@@ -225,6 +251,7 @@ std::string encodeConfigDocument(const ConfigSnapshot& s) {
 }
 
 json decodeConfigText(std::string_view text) {
+    if (nestedTooDeeply(text)) throw Error("not a configuration file (nested too deeply)");
     json j;
     try {
         j = json::parse(text);

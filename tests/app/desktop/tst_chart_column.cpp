@@ -1,7 +1,9 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -236,6 +238,24 @@ class TestChartColumn : public QObject {
         QCOMPARE(c.list().entries()[1]->graphTitle, std::string("From B"));
     }
 
+    void theDialogsShowEveryTextWhole() {
+        SyncDialog sync("S21");
+        ChartTypeDialog add("Add Chart", "magnitudeDB", 1, 1);
+        for (QDialog* d : {static_cast<QDialog*>(&sync), static_cast<QDialog*>(&add)}) {
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            for (QWidget* w : d->findChildren<QWidget*>()) {
+                auto* label = qobject_cast<QLabel*>(w);
+                if (label && label->wordWrap())
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                             qPrintable(label->text()));
+                else if (label || qobject_cast<QAbstractButton*>(w))
+                    QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->property("text").toString()));
+            }
+            d->hide();
+        }
+    }
+
     void saveWritesToTheShownFolderAndRemembersTheFile() {
         Column c;
         c.addChart("smithChart", 1, 1);
@@ -377,6 +397,23 @@ class TestChartColumn : public QObject {
             if (k.message) QVERIFY(c.messages[0].startsWith("Config load failed: "));
             QVERIFY(!c.store.getString("korvex_cfg_last_path"));
         }
+    }
+
+    void aListedFileThatIsGoneKeepsNoneOfTheOthersFromLoadingAndIsNamed() {
+        Column c;
+        const QString gone = c.dir.filePath("gone.s2p");
+        const QString path = c.dir.filePath("moved.pcf");
+        writeFile(path, QByteArray(R"({"graphs": [], "chartState": {"markers": [2.4], "loadedFiles": [")") +
+                            gone.toUtf8() + "\", \"" + KORVEX_TEST_DATA + "/bpf_2g4.s2p\"]}}");
+        bool done = false, ok = true;
+        c.column->loadConfigFile(path, [&](bool r) { done = true, ok = r; });
+        QTRY_VERIFY(done);
+        QCOMPARE(c.chart.files().size(), std::size_t(1));
+        QCOMPARE(c.chart.markers(), std::vector<double>{2.4});
+        // The file is the column's configuration now, so that Save goes to it, not to the last one.
+        QVERIFY(ok);
+        QCOMPARE(c.column->configRow()->lastPath().value_or(""), path);
+        QCOMPARE(c.messages.last(), QString("Config loaded: moved.pcf (cannot read gone.s2p)"));
     }
 
     void aColumnGoneWhileItsLoadWaitsReportsNotDone() {

@@ -1,5 +1,7 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "chart/rf_graph_screen_state.h"
@@ -138,6 +140,18 @@ class TestDesktopSidePanel : public QObject {
         // The explorer takes the whole height where no column is shown.
         b.panel.setCurrentTab(4);
         QVERIFY(!plot->isVisible() && !sim->isVisible());
+    }
+
+    void theExplorerTakesTheHeightTheColumnLeaves() {
+        Bench b;
+        auto* column = new QWidget;  // grows when given room, as the chart columns do
+        auto* layout = new QVBoxLayout(column);
+        layout->addWidget(new QLabel("Graph List"));
+        b.panel.setColumn(1, column);
+        b.panel.setCurrentTab(1);
+        QVERIFY(b.start());
+        QTRY_COMPARE(column->height(), column->sizeHint().height());
+        QVERIFY(b.panel.explorer()->height() > 600);
     }
 
     void configLoadersForwardOrAnswerFalse() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "config/config_reader.h"
@@ -47,10 +48,17 @@ class RecordingTarget : public ConfigTarget {
         calls.push_back(std::string("deembed ") + (d.enabled ? "on " : "off ") + d.inputPath);
     }
     void clearFiles() override { calls.push_back("clearFiles"); }
-    void loadFiles(const std::vector<std::string>& p) override {
+    // Paths the fake chart cannot read.
+    std::vector<std::string> unreadable;
+    std::vector<std::string> loadFiles(const std::vector<std::string>& p) override {
         std::string s = "load";
-        for (const auto& x : p) s += " " + x;
+        std::vector<std::string> unread;
+        for (const auto& x : p) {
+            s += " " + x;
+            if (std::find(unreadable.begin(), unreadable.end(), x) != unreadable.end()) unread.push_back(x);
+        }
         calls.push_back(s);
+        return unread;
     }
     void showSingleParam(int o, int i) override {
         calls.push_back("param " + std::to_string(o) + "," + std::to_string(i));
@@ -88,9 +96,11 @@ struct Run {
     int doneCalls = 0;
 };
 
-std::unique_ptr<Run> read(ConfigReader reader, const std::string& text, bool chart = true) {
+std::unique_ptr<Run> read(ConfigReader reader, const std::string& text, bool chart = true,
+                          std::vector<std::string> unreadable = {}) {
     auto run = std::make_unique<Run>();
     run->target.chart = chart;
+    run->target.unreadable = std::move(unreadable);
     Run* r = run.get();
     applyConfigDocument(reader, json::parse(text), run->target, [r](const ConfigReadResult& res) {
         r->result = res;
@@ -272,4 +282,18 @@ TEST(ConfigReader, AFailureStopsWhereItHappened) {
           R"({"graphs": [], "chartState": {"chartType": 1}})",
           R"({"graphs": [], "chartState": {}, "deembed": {"enabled": "yes"}})"})
         EXPECT_EQ(read(ConfigReader::row, text)->result->outcome, Outcome::failed) << text;
+}
+
+TEST(ConfigReader, ListedFilesThatCannotBeReadAreNamedAndTheRestIsApplied) {
+    const char* text = R"({"graphs": [], "chartState": {"markers": [2.4],
+                           "loadedFiles": ["/d/gone.s2p", "/d/b.s2p", "C:\\old\\c.s2p"]},
+                           "window": {"width": 900, "height": 700}})";
+    for (ConfigReader reader : {ConfigReader::row, ConfigReader::plotLoader}) {
+        auto run = read(reader, text, true, {"/d/gone.s2p", "C:\\old\\c.s2p"});
+        EXPECT_TRUE(run->target.called("load /d/gone.s2p /d/b.s2p"));
+        EXPECT_TRUE(run->target.called("markers 2.4"));
+        EXPECT_TRUE(run->target.called("window 900x700"));
+        ASSERT_EQ(run->result->outcome, Outcome::applied);
+        EXPECT_EQ(run->result->note, "cannot read gone.s2p, c.s2p");
+    }
 }

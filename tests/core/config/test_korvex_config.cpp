@@ -187,3 +187,12 @@ TEST(RememberedPath, OlderJsonPathIsConvertedOnceForThePlotRow) {
     EXPECT_EQ(defaultConfigFileName(".pcf"), "PLOT.pcf");
     EXPECT_EQ(defaultConfigFileName(".pcfs"), "SIM_Plot.pcfs");
 }
+
+TEST(KorvexConfig, DeeplyNestedTextIsRefusedWithoutCrashing) {
+    // A few megabytes of brackets would exhaust the stack of any recursive walk over the document.
+    const std::string deep = "{\"graphs\":" + std::string(2000000, '[') + std::string(2000000, ']') + "}";
+    EXPECT_THROW(decodeConfigText(deep), Error);
+    // Brackets inside texts, behind an escaped quote too, are no nesting.
+    const std::string inText = "{\"graphs\":[],\"graphTitle\":\"\\\"" + std::string(1000, '[') + "\"}";
+    EXPECT_NO_THROW(decodeConfigText(inText));
+}

@@ -124,7 +124,7 @@ void CfgMenuPanel::load() {
         self->lastPath_ = path;
         self->lastPathLoaded_ = true;
         self->rememberPath(path);
-        self->say("Loaded: " + fileNameOf(path));
+        self->say("Loaded: " + fileNameOf(path) + noteText(r));
     });
 }
 

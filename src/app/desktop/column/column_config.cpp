@@ -1,6 +1,7 @@
 #include "desktop/column/column_config.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,6 +26,10 @@ constexpr int kDeembedRerunMs = 800;
 QString fileNameOf(const QString& path) {
     const int cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
     return path.mid(cut + 1);
+}
+
+QString noteText(const ConfigReadResult& result) {
+    return result.note.empty() ? QString() : " (" + QString::fromStdString(result.note) + ")";
 }
 
 ConfigSnapshot takeConfigSnapshot(const ColumnBinding& b) {
@@ -88,11 +93,21 @@ void ColumnConfigTarget::clearFiles() {
     if (b_.chart) b_.chart->clearFiles();
 }
 
-void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths) {
-    if (!b_.chart) return;
-    QStringList list;
-    for (const std::string& p : paths) list << QString::fromStdString(p);
-    ChartFileActions(b_.chart).handleSharedPaths(list);
+std::vector<std::string> ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> unread;
+    // One path at a time: the chart stops a run of paths at the first it cannot read, and a file
+    // moved since the save must not keep the others from loading.
+    for (const std::string& p : paths) {
+        if (!b_.chart) break;
+        const QString path = QString::fromStdString(p);
+        const QFileInfo info(path);
+        if (!info.isFile() || !info.isReadable()) {
+            unread.push_back(p);
+            continue;
+        }
+        ChartFileActions(b_.chart).handleSharedPaths({path});
+    }
+    return unread;
 }
 
 void ColumnConfigTarget::showSingleParam(int out, int in) {
@@ -159,16 +174,16 @@ void ColumnConfigTarget::wait(int ms, std::function<void()> then) {
 void readConfigFile(ConfigReader reader, const QString& path, const ColumnBinding& binding, QObject* owner,
                     std::function<void(const ConfigReadResult&)> done) {
     using Outcome = ConfigReadResult::Outcome;
-    if (!acceptsConfigPath(reader, path.toStdString())) return done({Outcome::refused, {}});
+    if (!acceptsConfigPath(reader, path.toStdString())) return done({Outcome::refused, {}, {}});
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return done({Outcome::failed, file.errorString().toStdString()});
-    if (file.size() > kMaxConfigBytes) return done({Outcome::failed, "file too large"});
+    if (!file.open(QIODevice::ReadOnly)) return done({Outcome::failed, file.errorString().toStdString(), {}});
+    if (file.size() > kMaxConfigBytes) return done({Outcome::failed, "file too large", {}});
     const QByteArray bytes = file.read(kMaxConfigBytes + 1);
     nlohmann::json doc;
     try {
         doc = decodeConfigText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& e) {
-        return done({Outcome::failed, e.what()});
+        return done({Outcome::failed, e.what(), {}});
     }
     // The target lives as long as the read: the reader's continuations hold it.
     auto target = std::make_shared<ColumnConfigTarget>(binding, owner);

@@ -40,7 +40,7 @@ class ColumnConfigTarget : public ConfigTarget {
     bool hasChart() const override { return !b_.chart.isNull(); }
     void restoreDeembedState(const DeembedRecord& d) override;
     void clearFiles() override;
-    void loadFiles(const std::vector<std::string>& paths) override;
+    std::vector<std::string> loadFiles(const std::vector<std::string>& paths) override;
     void showSingleParam(int out, int in) override;
     void setChartTypeByName(const std::string& name) override;
     void setFreqRangeGhz(double start, double end) override;
@@ -89,5 +89,7 @@ class SettingsKeyValues : public KeyValueStore {
 
 // The part of a path after its last separator.
 QString fileNameOf(const QString& path);
+// What a successful read adds to its message: " (cannot read a.s2p)", or nothing.
+QString noteText(const ConfigReadResult& result);
 
 }  // namespace korvex

@@ -152,12 +152,17 @@ SyncDialog::SyncDialog(const QString& sourceSParam, QWidget* parent) : QDialog(p
     headline_->setStyleSheet("font-weight: 700;");
     titleRow->addWidget(headline_, 1);
     root->addLayout(titleRow);
-    root->addWidget(new QLabel("Choose which settings to copy to multi-selected graphs:"));
+    // The dialog is only 340 wide: the line wraps and the boxes take a small font, so that no
+    // label is cut.
+    auto* body = new QLabel("Choose which settings to copy to multi-selected graphs:");
+    body->setWordWrap(true);
+    root->addWidget(body);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     root->addWidget(line);
     for (const SyncGroup& g : syncGroups()) {
         auto* box = new QCheckBox(g.label);
+        box->setStyleSheet("font-size: 11px;");
         box->setChecked(true);
         boxes_[g.key] = box;
         root->addWidget(box);
