@@ -435,13 +435,17 @@ double _evaluateMatchPerformance(const SimCircuit& c, const MatchingResult& r, c
                                                       outputValuesDeviceFirst(r, port), false);
     }
     const auto points = c._simulateCircuitOnce(dut, input, outputs);
+    // The input port's own reflection: S11 unless the set-up feeds the device at another port.
+    const int n = points.empty() ? 1 : portCountOf(points.front().sParams.size());
+    const int in = dut.snpPortIn - 1;
+    const std::size_t own = in > 0 && in < n ? static_cast<std::size_t>(in) * n + in : 0;
     double worst = -999.0;
     bool any = false;
     for (const TouchstonePoint& p : points) {
         if (p.freq < centreGHz - widthGHz / 2.0 || p.freq > centreGHz + widthGHz / 2.0) continue;
-        if (p.sParams.size() == 0) continue;
+        if (p.sParams.size() <= own) continue;
         any = true;
-        worst = std::max(worst, 20.0 * std::log10(std::max(p.sParams[0].abs(), 1e-9)));
+        worst = std::max(worst, 20.0 * std::log10(std::max(p.sParams[own].abs(), 1e-9)));
     }
     return any ? worst : 0.0;
 }
@@ -647,8 +651,11 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
     if (!result) return out;
 
     report("Fine-tuning values...", 0.6);
+    // The trial circuits are fed where the placed one will be: at the device's input port.
+    SimCircuit trial = m;
+    trial.inputPortIndex = dut.snpPortIn;
     MatchingResult tuned =
-        _fineTuneMatchingResult(m, dut, *result, band.widthMHz / 1000.0, band.centreGHz, progress.cancel);
+        _fineTuneMatchingResult(trial, dut, *result, band.widthMHz / 1000.0, band.centreGHz, progress.cancel);
     if (progress.cancelled()) {
         out.cancelled = true;
         return out;
@@ -662,6 +669,9 @@ void resetForMatch(SimulatorModel& m, const CircuitBlock& dut, int activeOutputP
     m._resetCircuit(true, ResetOptions{.keepMatchPorts = true, .keepSetup = true});
     m.dutBlock = dut;
     m.activeOutputPort = activeOutputPort;
+    // The reset feeds the circuit at port 1; a device whose input the set-up moved to another port
+    // must stay fed there, or the networks land on the wrong ports.
+    m.inputPortIndex = dut.snpPortIn;
     m.outputBranches.try_emplace(activeOutputPort);
 }
 
