@@ -87,6 +87,20 @@ std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const Tune
         if (n > 1 && (port < 1 || port > n))
             return "Tune marker " + std::to_string(k + 1) + " names port " + std::to_string(port) +
                    ", which this " + std::to_string(n) + "-port device lacks.";
+    // Beyond its data the device is only its edge point repeated: a match there would be reported
+    // as found for a band that was never measured.
+    const auto& pts = dut->s2pFile->s2pData;
+    if (!pts.empty()) {
+        const double lo = std::min(pts.front().freq, pts.back().freq);
+        const double hi = std::max(pts.front().freq, pts.back().freq);
+        for (std::size_t k = 0; k < markers->freqsGHz.size(); ++k) {
+            const double f = markers->freqsGHz[k];
+            if (f < lo - 1e-9 || f > hi + 1e-9)
+                return "Tune marker T" + std::to_string(k + 1) + " (" + toFixed(f, 3) +
+                       " GHz) lies outside the device data (" + toFixed(lo, 3) + " - " + toFixed(hi, 3) +
+                       " GHz).";
+        }
+    }
     return std::nullopt;
 }
 

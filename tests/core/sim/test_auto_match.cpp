@@ -129,6 +129,12 @@ TEST(AutoMatchGuards, RefusalsInOrder) {
     ok.selectedMatchOutputPorts = {2};  // left from a three-port set-up
     EXPECT_NE(idealMatchRefusal(ok, &mk), std::nullopt);
 
+    // A tune marker beyond the device's data (0.5 ... 1.5 GHz) would be matched to the edge point.
+    ok.selectedMatchOutputPorts = {};
+    const TuneMarkers outside{{1.0, 1.6}, {}, {{0, 2}}};
+    EXPECT_EQ(idealMatchRefusal(ok, &outside).value_or(""),
+              "Tune marker T2 (1.600 GHz) lies outside the device data (0.500 - 1.500 GHz).");
+
     // A device without points counts as a one-port and passes the port guard.
     SimulatorModel bare = modelWith(makeRFFile("e.s1p", std::vector<TouchstonePoint>{}), 0.5, 1.5, 11);
     EXPECT_EQ(idealMatchRefusal(bare, &mk).value_or(""), "");
