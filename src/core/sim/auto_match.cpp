@@ -27,6 +27,26 @@ std::vector<double> inputValues(const MatchingResult& r) {
     return v;
 }
 
+// The texts rewritten for the values the fine-tuning left, keeping the search's "[Auto:...] " tag.
+MatchingResult withValueTexts(MatchingResult r) {
+    auto rewrite = [](const std::string& old, const std::vector<double>& values, CircuitConfig family,
+                      MatchTopology topo) {
+        const auto tagEnd = old.find("] ");
+        const std::string tag =
+            old.rfind("[Auto:", 0) == 0 && tagEnd != std::string::npos ? old.substr(0, tagEnd + 2) : "";
+        return tag + MatchingCalculator::valueTextOf(values, family, topo);
+    };
+    r.valueText = rewrite(r.valueText, inputValues(r), r.config, r.topology);
+    for (auto& [port, text] : r.outValueTexts) {
+        const auto v = r.outValues.find(port);
+        const auto f = r.outConfigs.find(port);
+        const auto t = r.outTopologies.find(port);
+        if (v != r.outValues.end() && f != r.outConfigs.end() && t != r.outTopologies.end())
+            text = rewrite(text, v->second, f->second, t->second);
+    }
+    return r;
+}
+
 void widen(MatchBand& b, double f, double bwMHz) {
     b.lo = std::min(b.lo, f - bwMHz / 2000.0);
     b.hi = std::max(b.hi, f + bwMHz / 2000.0);
@@ -675,7 +695,7 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
         return out;
     }
     report("Applying match to circuit...", 0.8);
-    out.result = std::move(tuned);
+    out.result = withValueTexts(std::move(tuned));
     return out;
 }
 

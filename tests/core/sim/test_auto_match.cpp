@@ -371,6 +371,27 @@ TEST(AutoMatchFineTune, JudgesTheInputPortsOwnReflection) {
     EXPECT_LT(worstIn(tuned), 0.75 * worstIn(detuned));
 }
 
+TEST(AutoMatchRun, TextsShowTheFineTunedValues) {
+    // The real-part dialog shows these texts as the ideal target; they must name the values that
+    // were placed, not the ones the search stopped at before the fine-tuning moved them.
+    SimulatorModel m =
+        modelWith(flatTwoPort(Complex(0.5, 0.2), Complex(0.6), Complex(-0.4, 0.3)), 0.9, 1.1, 21);
+    const TuneMarkers mk{{1.0}, {{0, 0.1}}, {{0, 2}}};
+    const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, buildMatchBand(m, *m.dutBlock, &mk));
+    ASSERT_TRUE(out.result);
+    const MatchingResult& r = *out.result;
+    auto numbers = [](const std::string& text) {
+        const auto at = text.find("] ");
+        return text.rfind("[Auto:", 0) == 0 && at != std::string::npos ? text.substr(at + 2) : text;
+    };
+    std::vector<double> in{r.value1, r.value2};
+    if (r.value3) in.push_back(*r.value3);
+    EXPECT_EQ(numbers(r.valueText), MatchingCalculator::valueTextOf(in, r.config, r.topology));
+    ASSERT_EQ(r.outValueTexts.count(1), 1u);
+    EXPECT_EQ(numbers(r.outValueTexts.at(1)),
+              MatchingCalculator::valueTextOf(r.outValues.at(1), r.outConfigs.at(1), r.outTopologies.at(1)));
+}
+
 TEST(AutoMatchRun, CancelledSearchReturnsNothing) {
     SimulatorModel m = modelWith(rlcLoad(15, 8, 0, 0.9, 1.1, 41), 0.9, 1.1, 41);
     const TuneMarkers mk{{1.0}, {{0, 0.01}}, {{0, 1}}};
