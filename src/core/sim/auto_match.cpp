@@ -498,14 +498,65 @@ MatchingResult _updateResultOutputVals(const MatchingResult& r, int port, const 
     return out;
 }
 
+TuneBounds tuneBoundsOf(const SimulatorModel& m, const CircuitBlock& dut, const MatchingResult& r,
+                        const MatchPreparation& prep) {
+    const bool mlin = m.matchComponentType == "MLIN";
+    // The search's own widening of the series ranges for an L/C match of a Z2P_E device.
+    const bool lcZ2pe = isZ2PE(dut) && !mlin;
+    auto range = [&](BlockType kind) -> TuneBounds::Range {
+        auto ordered = [](double lo, double hi, double unit) {
+            return TuneBounds::Range{std::min(lo, hi) * unit, std::max(lo, hi) * unit};
+        };
+        switch (kind) {
+            case BlockType::seriesL:
+                return ordered(m.minSeL, lcZ2pe ? std::max(m.maxSeL, 120.0) : m.maxSeL, 1e-9);
+            case BlockType::shuntL:
+                return ordered(m.minShL, m.maxShL, 1e-9);
+            case BlockType::seriesC:
+                return ordered(m.minSeC, lcZ2pe ? std::max(m.maxSeC, 120.0) : m.maxSeC, 1e-12);
+            case BlockType::shuntC:
+                return ordered(m.minShC, m.maxShC, 1e-12);
+            case BlockType::seriesLine:
+                return ordered(m.minTL, prep.maxTLMm, 1e-3);
+            case BlockType::shuntStubOpen:
+                return ordered(m.minStub, prep.maxStubMm, 1e-3);
+            default:
+                return {0.0, std::numeric_limits<double>::infinity()};
+        }
+    };
+    TuneBounds b;
+    const auto inKinds =
+        _mapTopologyToBlockTypes(r.topology, mlin ? CircuitConfig::transmissionLine : r.config, true);
+    const std::vector<double> in = inputValues(r);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        b.input.push_back(i < inKinds.size() ? range(inKinds[i]) : range(BlockType::port));
+    for (const auto& [port, values] : r.outValues) {
+        const auto t = r.outTopologies.find(port);
+        const MatchTopology topo = t != r.outTopologies.end() ? t->second : MatchTopology::l_sh_dut;
+        const auto f = r.outConfigs.find(port);
+        const CircuitConfig family = mlin ? CircuitConfig::transmissionLine
+                                          : (f != r.outConfigs.end() ? f->second : m.outputCircuitCfg);
+        // The kinds run from the device outwards; the values from the port inwards.
+        const auto kinds = _mapTopologyToBlockTypes(topo, family, false);
+        const bool reversed = reversesOutput(topo, values.size());
+        auto& out = b.outputs[port];
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::size_t k = reversed ? values.size() - 1 - i : i;
+            out.push_back(k < kinds.size() ? range(kinds[k]) : range(BlockType::port));
+        }
+    }
+    return b;
+}
+
 MatchingResult _fineTuneMatchingResult(const SimCircuit& c, const CircuitBlock& dut, const MatchingResult& r,
-                                       double widthGHz, double centreGHz, const std::atomic<bool>* cancel) {
+                                       double widthGHz, double centreGHz, const std::atomic<bool>* cancel,
+                                       const TuneBounds* bounds) {
     MatchingResult current = r;
     double best = _evaluateMatchPerformance(c, current, dut, centreGHz, widthGHz);
     double step = 0.05;
     auto stopped = [&] { return cancel && cancel->load(); };
     // One multiplicative trial per position; returns whether it took a change.
-    auto tune = [&](std::vector<double>& list,
+    auto tune = [&](std::vector<double>& list, const std::vector<TuneBounds::Range>* ranges,
                     const std::function<MatchingResult(const std::vector<double>&)>& make) {
         bool changed = false;
         for (std::size_t j = 0; j < list.size() && !stopped(); ++j) {
@@ -514,6 +565,11 @@ MatchingResult _fineTuneMatchingResult(const SimCircuit& c, const CircuitBlock& 
             std::vector<double> up = list, down = list;
             up[j] = v * (1.0 + step);
             down[j] = v * (1.0 - step);
+            if (ranges && j < ranges->size()) {
+                const auto [lo, hi] = (*ranges)[j];
+                up[j] = std::clamp(up[j], lo, hi);
+                down[j] = std::clamp(down[j], lo, hi);
+            }
             MatchingResult ru = make(up), rd = make(down);
             const double eUp = _evaluateMatchPerformance(c, ru, dut, centreGHz, widthGHz);
             const double eDown = _evaluateMatchPerformance(c, rd, dut, centreGHz, widthGHz);
@@ -533,14 +589,19 @@ MatchingResult _fineTuneMatchingResult(const SimCircuit& c, const CircuitBlock& 
     };
     for (int round = 0; round < 6 && !stopped(); ++round) {
         std::vector<double> in = inputValues(current);
-        bool changed =
-            tune(in, [&](const std::vector<double>& v) { return _updateResultInputVals(current, v); });
+        bool changed = tune(in, bounds ? &bounds->input : nullptr,
+                            [&](const std::vector<double>& v) { return _updateResultInputVals(current, v); });
         std::vector<int> ports;
         for (const auto& [p, v] : current.outValues) ports.push_back(p);
         for (int p : ports) {
             std::vector<double> out = current.outValues[p];
-            changed |= tune(
-                out, [&](const std::vector<double>& v) { return _updateResultOutputVals(current, p, v); });
+            const std::vector<TuneBounds::Range>* ranges = nullptr;
+            if (bounds)
+                if (const auto it = bounds->outputs.find(p); it != bounds->outputs.end())
+                    ranges = &it->second;
+            changed |= tune(out, ranges, [&](const std::vector<double>& v) {
+                return _updateResultOutputVals(current, p, v);
+            });
         }
         if (!changed && step < 0.01) break;
         step *= 0.6;
@@ -688,8 +749,9 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
     // The trial circuits are fed where the placed one will be: at the device's input port.
     SimCircuit trial = m;
     trial.inputPortIndex = dut.snpPortIn;
-    MatchingResult tuned =
-        _fineTuneMatchingResult(trial, dut, *result, band.widthMHz / 1000.0, band.centreGHz, progress.cancel);
+    const TuneBounds bounds = tuneBoundsOf(m, dut, *result, prep);
+    MatchingResult tuned = _fineTuneMatchingResult(trial, dut, *result, band.widthMHz / 1000.0,
+                                                   band.centreGHz, progress.cancel, &bounds);
     if (progress.cancelled()) {
         out.cancelled = true;
         return out;

@@ -392,6 +392,29 @@ TEST(AutoMatchRun, TextsShowTheFineTunedValues) {
               MatchingCalculator::valueTextOf(r.outValues.at(1), r.outConfigs.at(1), r.outTopologies.at(1)));
 }
 
+TEST(AutoMatchFineTune, StaysInsideTheTuningRanges) {
+    // Narrow ranges that the best network wants to leave: the search stops at the limits and the
+    // fine-tuning must not step past them.
+    SimulatorModel m = modelWith(rlcLoad(12, 3, 0, 0.9, 1.1, 41), 0.9, 1.1, 41);
+    m.maxSeL = m.maxShL = 4;
+    m.maxSeC = m.maxShC = 3;
+    m.minSeL = m.minShL = 1;
+    m.minSeC = m.minShC = 1;
+    const TuneMarkers mk{{1.0}, {{0, 0.05}}, {{0, 1}}};
+    const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, buildMatchBand(m, *m.dutBlock, &mk));
+    ASSERT_TRUE(out.result);
+    resetForMatch(m, *m.dutBlock, m.activeOutputPort);
+    placeIdealMatch(m, buildMatchBand(m, *m.dutBlock, &mk), *out.result);
+    for (const CircuitBlock& b : m.inputBlocks) {
+        const bool inductor = b.type == BlockType::seriesL || b.type == BlockType::shuntL;
+        const double unit = inductor ? 1e-9 : 1e-12;
+        const double hi = inductor ? 4 : 3;
+        if (b.type == BlockType::seriesR) continue;
+        EXPECT_LE(b.value, (hi + 0.005) * unit) << name(b.type);
+        EXPECT_GE(b.value, (1 - 0.005) * unit) << name(b.type);
+    }
+}
+
 TEST(AutoMatchRun, CancelledSearchReturnsNothing) {
     SimulatorModel m = modelWith(rlcLoad(15, 8, 0, 0.9, 1.1, 41), 0.9, 1.1, 41);
     const TuneMarkers mk{{1.0}, {{0, 0.01}}, {{0, 1}}};
