@@ -315,60 +315,58 @@ TEST(AutoMatchRun, TwoPortGetsBothNetworksAndOneUndoRestores) {
     EXPECT_TRUE(m.outputBranches[2].empty());
 }
 
-TEST(AutoMatchRun, DeviceFedAtPortTwoIsMatchedThere) {
-    // The set-up dialog made port 2 the input and port 1 the output: the placed circuit must be fed
-    // at port 2 as the engine assumed, so both ports come out matched in its own sweep.
-    SimulatorModel m =
-        modelWith(flatTwoPort(Complex(0.5, 0.2), Complex(0.6), Complex(-0.4, 0.3)), 0.9, 1.1, 21);
-    m.dutBlock->snpPortIn = 2;
-    m.dutBlock->snpPortOut = 1;
-    m.inputPortIndex = 2;
-    m.activeOutputPort = 1;
-    const TuneMarkers mk{{1.0}, {{0, 0.02}}, {{0, 1}}};
-    const MatchBand band = buildMatchBand(m, *m.dutBlock, &mk);
-    const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, band);
-    ASSERT_TRUE(out.result);
-    resetForMatch(m, *m.dutBlock, m.activeOutputPort);
-    placeIdealMatch(m, band, *out.result);
-    EXPECT_EQ(m.inputPortIndex, 2);
-    const auto pts = m._runSimulation().points;
-    double worstIn = 0, worstOut = 0;
-    for (const auto& p : pts)
-        if (std::abs(p.freq - 1.0) <= 0.01 + 1e-12) {
-            worstOut = std::max(worstOut, p.sParams[0].abs());
-            worstIn = std::max(worstIn, p.sParams[3].abs());
-        }
-    // The search stops near the -20 dB target, and the fine-tuning judges the input alone.
-    EXPECT_LE(worstIn, 0.15);
-    EXPECT_LE(worstOut, 0.15);
-}
+namespace {
 
-TEST(AutoMatchFineTune, JudgesTheInputPortsOwnReflection) {
-    // Fed at port 2 through a weak transmission: only that port's own reflection shows whether the
-    // input network is right, so a detuned input network must be pulled back by the fine-tuning.
-    SimulatorModel m =
-        modelWith(flatTwoPort(Complex(0.5, 0.2), Complex(0.1), Complex(-0.4, 0.3)), 0.9, 1.1, 21);
-    m.dutBlock->snpPortIn = 2;
-    m.dutBlock->snpPortOut = 1;
-    m.inputPortIndex = 2;
-    m.activeOutputPort = 1;
-    const TuneMarkers mk{{1.0}, {{0, 0.02}}, {{0, 1}}};
-    const MatchBand band = buildMatchBand(m, *m.dutBlock, &mk);
-    const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, band);
-    ASSERT_TRUE(out.result);
-    MatchingResult detuned =
-        _updateResultInputVals(*out.result, {out.result->value1 * 1.12, out.result->value2 * 0.9});
-    const MatchingResult tuned = _fineTuneMatchingResult(m, *m.dutBlock, detuned, 0.02, 1.0);
-    auto worstIn = [&](const MatchingResult& r) {
+// A flat two-port that the set-up feeds at port 2, port 1 being its output, marked at 1 GHz.
+struct FedAtPortTwo {
+    SimulatorModel m;
+    MatchBand band;
+    explicit FedAtPortTwo(Complex s21)
+        : m(modelWith(flatTwoPort(Complex(0.5, 0.2), s21, Complex(-0.4, 0.3)), 0.9, 1.1, 21)) {
+        m.dutBlock->snpPortIn = 2;
+        m.dutBlock->snpPortOut = 1;
+        m.inputPortIndex = 2;
+        m.activeOutputPort = 1;
+        const TuneMarkers mk{{1.0}, {{0, 0.02}}, {{0, 1}}};
+        band = buildMatchBand(m, *m.dutBlock, &mk);
+    }
+    // The worst |S(entry)| within 10 MHz of 1 GHz once `r` is placed, and the placed circuit.
+    std::pair<double, SimulatorModel> placedWorst(const MatchingResult& r, int entry) const {
         SimulatorModel placed = m;
         resetForMatch(placed, *m.dutBlock, m.activeOutputPort);
         placeIdealMatch(placed, band, r);
         double worst = 0;
         for (const auto& p : placed._runSimulation().points)
-            if (std::abs(p.freq - 1.0) <= 0.01 + 1e-12) worst = std::max(worst, p.sParams[3].abs());
-        return worst;
-    };
-    EXPECT_LT(worstIn(tuned), 0.75 * worstIn(detuned));
+            if (std::abs(p.freq - 1.0) <= 0.01 + 1e-12) worst = std::max(worst, p.sParams[entry].abs());
+        return {worst, std::move(placed)};
+    }
+};
+
+}  // namespace
+
+TEST(AutoMatchRun, DeviceFedAtPortTwoIsMatchedThere) {
+    // The set-up dialog made port 2 the input and port 1 the output: the placed circuit must be fed
+    // at port 2 as the engine assumed, so both ports come out matched in its own sweep.
+    const FedAtPortTwo d(Complex(0.6));
+    const IdealSearchOutcome out = runIdealSearch(d.m, *d.m.dutBlock, d.band);
+    ASSERT_TRUE(out.result);
+    const auto [worstIn, placed] = d.placedWorst(*out.result, 3);
+    EXPECT_EQ(placed.inputPortIndex, 2);
+    // The search stops near the -20 dB target, and the fine-tuning judges the input alone.
+    EXPECT_LE(worstIn, 0.15);
+    EXPECT_LE(d.placedWorst(*out.result, 0).first, 0.15);
+}
+
+TEST(AutoMatchFineTune, JudgesTheInputPortsOwnReflection) {
+    // Fed at port 2 through a weak transmission: only that port's own reflection shows whether the
+    // input network is right, so a detuned input network must be pulled back by the fine-tuning.
+    const FedAtPortTwo d(Complex(0.1));
+    const IdealSearchOutcome out = runIdealSearch(d.m, *d.m.dutBlock, d.band);
+    ASSERT_TRUE(out.result);
+    const MatchingResult detuned =
+        _updateResultInputVals(*out.result, {out.result->value1 * 1.12, out.result->value2 * 0.9});
+    const MatchingResult tuned = _fineTuneMatchingResult(d.m, *d.m.dutBlock, detuned, 0.02, 1.0);
+    EXPECT_LT(d.placedWorst(tuned, 3).first, 0.75 * d.placedWorst(detuned, 3).first);
 }
 
 TEST(AutoMatchRun, TextsShowTheFineTunedValues) {
