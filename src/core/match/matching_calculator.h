@@ -202,6 +202,13 @@ class MatchingCalculator {
     // Throws Error when the request names a port the device lacks or its points disagree in size.
     static std::optional<MatchingResult> calculateMatch(const MatchRequest& request);
 
+    // The values part of a network's text ("SE 8.5nH - SH 2.1pF - DUT"), for a result whose
+    // values changed after the search.
+    static std::string valueTextOf(const std::vector<double>& values, CircuitConfig family,
+                                   MatchTopology topology) {
+        return _buildValStr(values, family, topology);
+    }
+
   private:
     friend struct MatchingCalculatorProbe;
     friend class match_detail::IdealMatchRun;

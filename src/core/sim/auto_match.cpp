@@ -27,6 +27,26 @@ std::vector<double> inputValues(const MatchingResult& r) {
     return v;
 }
 
+// The texts rewritten for the values the fine-tuning left, keeping the search's "[Auto:...] " tag.
+MatchingResult withValueTexts(MatchingResult r) {
+    auto rewrite = [](const std::string& old, const std::vector<double>& values, CircuitConfig family,
+                      MatchTopology topo) {
+        const auto tagEnd = old.find("] ");
+        const std::string tag =
+            old.rfind("[Auto:", 0) == 0 && tagEnd != std::string::npos ? old.substr(0, tagEnd + 2) : "";
+        return tag + MatchingCalculator::valueTextOf(values, family, topo);
+    };
+    r.valueText = rewrite(r.valueText, inputValues(r), r.config, r.topology);
+    for (auto& [port, text] : r.outValueTexts) {
+        const auto v = r.outValues.find(port);
+        const auto f = r.outConfigs.find(port);
+        const auto t = r.outTopologies.find(port);
+        if (v != r.outValues.end() && f != r.outConfigs.end() && t != r.outTopologies.end())
+            text = rewrite(text, v->second, f->second, t->second);
+    }
+    return r;
+}
+
 void widen(MatchBand& b, double f, double bwMHz) {
     b.lo = std::min(b.lo, f - bwMHz / 2000.0);
     b.hi = std::max(b.hi, f + bwMHz / 2000.0);
@@ -87,6 +107,20 @@ std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const Tune
         if (n > 1 && (port < 1 || port > n))
             return "Tune marker " + std::to_string(k + 1) + " names port " + std::to_string(port) +
                    ", which this " + std::to_string(n) + "-port device lacks.";
+    // Beyond its data the device is only its edge point repeated: a match there would be reported
+    // as found for a band that was never measured.
+    const auto& pts = dut->s2pFile->s2pData;
+    if (!pts.empty()) {
+        const double lo = std::min(pts.front().freq, pts.back().freq);
+        const double hi = std::max(pts.front().freq, pts.back().freq);
+        for (std::size_t k = 0; k < markers->freqsGHz.size(); ++k) {
+            const double f = markers->freqsGHz[k];
+            if (f < lo - 1e-9 || f > hi + 1e-9)
+                return "Tune marker T" + std::to_string(k + 1) + " (" + toFixed(f, 3) +
+                       " GHz) lies outside the device data (" + toFixed(lo, 3) + " - " + toFixed(hi, 3) +
+                       " GHz).";
+        }
+    }
     return std::nullopt;
 }
 
@@ -435,13 +469,17 @@ double _evaluateMatchPerformance(const SimCircuit& c, const MatchingResult& r, c
                                                       outputValuesDeviceFirst(r, port), false);
     }
     const auto points = c._simulateCircuitOnce(dut, input, outputs);
+    // The input port's own reflection: S11 unless the set-up feeds the device at another port.
+    const int n = points.empty() ? 1 : portCountOf(points.front().sParams.size());
+    const int in = dut.snpPortIn - 1;
+    const std::size_t own = in > 0 && in < n ? static_cast<std::size_t>(in) * n + in : 0;
     double worst = -999.0;
     bool any = false;
     for (const TouchstonePoint& p : points) {
         if (p.freq < centreGHz - widthGHz / 2.0 || p.freq > centreGHz + widthGHz / 2.0) continue;
-        if (p.sParams.size() == 0) continue;
+        if (p.sParams.size() <= own) continue;
         any = true;
-        worst = std::max(worst, 20.0 * std::log10(std::max(p.sParams[0].abs(), 1e-9)));
+        worst = std::max(worst, 20.0 * std::log10(std::max(p.sParams[own].abs(), 1e-9)));
     }
     return any ? worst : 0.0;
 }
@@ -460,14 +498,65 @@ MatchingResult _updateResultOutputVals(const MatchingResult& r, int port, const 
     return out;
 }
 
+TuneBounds tuneBoundsOf(const SimulatorModel& m, const CircuitBlock& dut, const MatchingResult& r,
+                        const MatchPreparation& prep) {
+    const bool mlin = m.matchComponentType == "MLIN";
+    // The search's own widening of the series ranges for an L/C match of a Z2P_E device.
+    const bool lcZ2pe = isZ2PE(dut) && !mlin;
+    auto range = [&](BlockType kind) -> TuneBounds::Range {
+        auto ordered = [](double lo, double hi, double unit) {
+            return TuneBounds::Range{std::min(lo, hi) * unit, std::max(lo, hi) * unit};
+        };
+        switch (kind) {
+            case BlockType::seriesL:
+                return ordered(m.minSeL, lcZ2pe ? std::max(m.maxSeL, 120.0) : m.maxSeL, 1e-9);
+            case BlockType::shuntL:
+                return ordered(m.minShL, m.maxShL, 1e-9);
+            case BlockType::seriesC:
+                return ordered(m.minSeC, lcZ2pe ? std::max(m.maxSeC, 120.0) : m.maxSeC, 1e-12);
+            case BlockType::shuntC:
+                return ordered(m.minShC, m.maxShC, 1e-12);
+            case BlockType::seriesLine:
+                return ordered(m.minTL, prep.maxTLMm, 1e-3);
+            case BlockType::shuntStubOpen:
+                return ordered(m.minStub, prep.maxStubMm, 1e-3);
+            default:
+                return {0.0, std::numeric_limits<double>::infinity()};
+        }
+    };
+    TuneBounds b;
+    const auto inKinds =
+        _mapTopologyToBlockTypes(r.topology, mlin ? CircuitConfig::transmissionLine : r.config, true);
+    const std::vector<double> in = inputValues(r);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        b.input.push_back(i < inKinds.size() ? range(inKinds[i]) : range(BlockType::port));
+    for (const auto& [port, values] : r.outValues) {
+        const auto t = r.outTopologies.find(port);
+        const MatchTopology topo = t != r.outTopologies.end() ? t->second : MatchTopology::l_sh_dut;
+        const auto f = r.outConfigs.find(port);
+        const CircuitConfig family = mlin ? CircuitConfig::transmissionLine
+                                          : (f != r.outConfigs.end() ? f->second : m.outputCircuitCfg);
+        // The kinds run from the device outwards; the values from the port inwards.
+        const auto kinds = _mapTopologyToBlockTypes(topo, family, false);
+        const bool reversed = reversesOutput(topo, values.size());
+        auto& out = b.outputs[port];
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::size_t k = reversed ? values.size() - 1 - i : i;
+            out.push_back(k < kinds.size() ? range(kinds[k]) : range(BlockType::port));
+        }
+    }
+    return b;
+}
+
 MatchingResult _fineTuneMatchingResult(const SimCircuit& c, const CircuitBlock& dut, const MatchingResult& r,
-                                       double widthGHz, double centreGHz, const std::atomic<bool>* cancel) {
+                                       double widthGHz, double centreGHz, const std::atomic<bool>* cancel,
+                                       const TuneBounds* bounds) {
     MatchingResult current = r;
     double best = _evaluateMatchPerformance(c, current, dut, centreGHz, widthGHz);
     double step = 0.05;
     auto stopped = [&] { return cancel && cancel->load(); };
     // One multiplicative trial per position; returns whether it took a change.
-    auto tune = [&](std::vector<double>& list,
+    auto tune = [&](std::vector<double>& list, const std::vector<TuneBounds::Range>* ranges,
                     const std::function<MatchingResult(const std::vector<double>&)>& make) {
         bool changed = false;
         for (std::size_t j = 0; j < list.size() && !stopped(); ++j) {
@@ -476,6 +565,11 @@ MatchingResult _fineTuneMatchingResult(const SimCircuit& c, const CircuitBlock& 
             std::vector<double> up = list, down = list;
             up[j] = v * (1.0 + step);
             down[j] = v * (1.0 - step);
+            if (ranges && j < ranges->size()) {
+                const auto [lo, hi] = (*ranges)[j];
+                up[j] = std::clamp(up[j], lo, hi);
+                down[j] = std::clamp(down[j], lo, hi);
+            }
             MatchingResult ru = make(up), rd = make(down);
             const double eUp = _evaluateMatchPerformance(c, ru, dut, centreGHz, widthGHz);
             const double eDown = _evaluateMatchPerformance(c, rd, dut, centreGHz, widthGHz);
@@ -495,14 +589,19 @@ MatchingResult _fineTuneMatchingResult(const SimCircuit& c, const CircuitBlock& 
     };
     for (int round = 0; round < 6 && !stopped(); ++round) {
         std::vector<double> in = inputValues(current);
-        bool changed =
-            tune(in, [&](const std::vector<double>& v) { return _updateResultInputVals(current, v); });
+        bool changed = tune(in, bounds ? &bounds->input : nullptr,
+                            [&](const std::vector<double>& v) { return _updateResultInputVals(current, v); });
         std::vector<int> ports;
         for (const auto& [p, v] : current.outValues) ports.push_back(p);
         for (int p : ports) {
             std::vector<double> out = current.outValues[p];
-            changed |= tune(
-                out, [&](const std::vector<double>& v) { return _updateResultOutputVals(current, p, v); });
+            const std::vector<TuneBounds::Range>* ranges = nullptr;
+            if (bounds)
+                if (const auto it = bounds->outputs.find(p); it != bounds->outputs.end())
+                    ranges = &it->second;
+            changed |= tune(out, ranges, [&](const std::vector<double>& v) {
+                return _updateResultOutputVals(current, p, v);
+            });
         }
         if (!changed && step < 0.01) break;
         step *= 0.6;
@@ -647,14 +746,18 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
     if (!result) return out;
 
     report("Fine-tuning values...", 0.6);
-    MatchingResult tuned =
-        _fineTuneMatchingResult(m, dut, *result, band.widthMHz / 1000.0, band.centreGHz, progress.cancel);
+    // The trial circuits are fed where the placed one will be: at the device's input port.
+    SimCircuit trial = m;
+    trial.inputPortIndex = dut.snpPortIn;
+    const TuneBounds bounds = tuneBoundsOf(m, dut, *result, prep);
+    MatchingResult tuned = _fineTuneMatchingResult(trial, dut, *result, band.widthMHz / 1000.0,
+                                                   band.centreGHz, progress.cancel, &bounds);
     if (progress.cancelled()) {
         out.cancelled = true;
         return out;
     }
     report("Applying match to circuit...", 0.8);
-    out.result = std::move(tuned);
+    out.result = withValueTexts(std::move(tuned));
     return out;
 }
 
@@ -662,6 +765,9 @@ void resetForMatch(SimulatorModel& m, const CircuitBlock& dut, int activeOutputP
     m._resetCircuit(true, ResetOptions{.keepMatchPorts = true, .keepSetup = true});
     m.dutBlock = dut;
     m.activeOutputPort = activeOutputPort;
+    // The reset feeds the circuit at port 1; a device whose input the set-up moved to another port
+    // must stay fed there, or the networks land on the wrong ports.
+    m.inputPortIndex = dut.snpPortIn;
     m.outputBranches.try_emplace(activeOutputPort);
 }
 

@@ -89,9 +89,21 @@ double _evaluateMatchPerformance(const SimCircuit& c, const MatchingResult& r, c
                                  double centreGHz, double widthGHz);
 MatchingResult _updateResultInputVals(const MatchingResult& r, const std::vector<double>& values);
 MatchingResult _updateResultOutputVals(const MatchingResult& r, int port, const std::vector<double>& values);
+// Per value of a result, the range (base units) its element may take: the input's values and each
+// output port's values, port side first like the result.
+struct TuneBounds {
+    using Range = std::pair<double, double>;
+    std::vector<Range> input;
+    std::map<int, std::vector<Range>> outputs;
+};
+// The tuning ranges the search worked in, for every value of `r`.
+TuneBounds tuneBoundsOf(const SimulatorModel& m, const CircuitBlock& dut, const MatchingResult& r,
+                        const MatchPreparation& prep);
+// A trial value beyond its range in `bounds` is held at the range's edge.
 MatchingResult _fineTuneMatchingResult(const SimCircuit& c, const CircuitBlock& dut, const MatchingResult& r,
                                        double widthGHz, double centreGHz,
-                                       const std::atomic<bool>* cancel = nullptr);
+                                       const std::atomic<bool>* cancel = nullptr,
+                                       const TuneBounds* bounds = nullptr);
 // Every port against its own target: the input against `inputTargetRL`, output port p against
 // outputTargetRL[p] when set, else the input target.
 bool _matchingResultMeetsTargetRL(const MatchingResult& r, int inputPortIndex,

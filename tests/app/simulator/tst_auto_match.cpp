@@ -180,6 +180,25 @@ class TestAutoMatch : public QObject {
         for (const auto& b : t.m().inputBlocks) QVERIFY(b.isTLine());
     }
 
+    void cancelAfterTheClosedFormFailedLeavesTheCircuit() {
+        Tab t;
+        QSignalSpy done(&t.runner(), &IdealMatchRunner::finished);
+        t.state.loadExample2PortMatchingZ2PE();
+        QVERIFY(done.wait(60000));
+        const auto before = ids(t.m().inputBlocks);
+        const std::size_t undoDepth = t.m().undoStack.size();
+        QVERIFY(t.m().z2peMlinMatched);
+        // No stub fits: the closed-form runner gives up and the search starts, which is cancelled.
+        t.m().maxStub = 0.1;
+        t.runner().run();
+        QVERIFY(t.runner().running());
+        QTest::mouseClick(t.runner().progressDialog()->findChild<QPushButton*>("cancelMatchButton"),
+                          Qt::LeftButton);
+        QCOMPARE(ids(t.m().inputBlocks), before);
+        QCOMPARE(t.m().undoStack.size(), undoDepth);
+        QVERIFY(t.m().z2peMlinMatched);
+    }
+
     void refusalsChangeNothing() {
         Tab t;
         t.runner().run();

@@ -129,6 +129,12 @@ TEST(AutoMatchGuards, RefusalsInOrder) {
     ok.selectedMatchOutputPorts = {2};  // left from a three-port set-up
     EXPECT_NE(idealMatchRefusal(ok, &mk), std::nullopt);
 
+    // A tune marker beyond the device's data (0.5 ... 1.5 GHz) would be matched to the edge point.
+    ok.selectedMatchOutputPorts = {};
+    const TuneMarkers outside{{1.0, 1.6}, {}, {{0, 2}}};
+    EXPECT_EQ(idealMatchRefusal(ok, &outside).value_or(""),
+              "Tune marker T2 (1.600 GHz) lies outside the device data (0.500 - 1.500 GHz).");
+
     // A device without points counts as a one-port and passes the port guard.
     SimulatorModel bare = modelWith(makeRFFile("e.s1p", std::vector<TouchstonePoint>{}), 0.5, 1.5, 11);
     EXPECT_EQ(idealMatchRefusal(bare, &mk).value_or(""), "");
@@ -307,6 +313,104 @@ TEST(AutoMatchRun, TwoPortGetsBothNetworksAndOneUndoRestores) {
     ASSERT_EQ(m.inputBlocks.size(), 1u);
     EXPECT_EQ(m.inputBlocks[0].id, before.inputBlocks[0].id);
     EXPECT_TRUE(m.outputBranches[2].empty());
+}
+
+namespace {
+
+// A flat two-port that the set-up feeds at port 2, port 1 being its output, marked at 1 GHz.
+struct FedAtPortTwo {
+    SimulatorModel m;
+    MatchBand band;
+    explicit FedAtPortTwo(Complex s21)
+        : m(modelWith(flatTwoPort(Complex(0.5, 0.2), s21, Complex(-0.4, 0.3)), 0.9, 1.1, 21)) {
+        m.dutBlock->snpPortIn = 2;
+        m.dutBlock->snpPortOut = 1;
+        m.inputPortIndex = 2;
+        m.activeOutputPort = 1;
+        const TuneMarkers mk{{1.0}, {{0, 0.02}}, {{0, 1}}};
+        band = buildMatchBand(m, *m.dutBlock, &mk);
+    }
+    // The worst |S(entry)| within 10 MHz of 1 GHz once `r` is placed, and the placed circuit.
+    std::pair<double, SimulatorModel> placedWorst(const MatchingResult& r, int entry) const {
+        SimulatorModel placed = m;
+        resetForMatch(placed, *m.dutBlock, m.activeOutputPort);
+        placeIdealMatch(placed, band, r);
+        double worst = 0;
+        for (const auto& p : placed._runSimulation().points)
+            if (std::abs(p.freq - 1.0) <= 0.01 + 1e-12) worst = std::max(worst, p.sParams[entry].abs());
+        return {worst, std::move(placed)};
+    }
+};
+
+}  // namespace
+
+TEST(AutoMatchRun, DeviceFedAtPortTwoIsMatchedThere) {
+    // The set-up dialog made port 2 the input and port 1 the output: the placed circuit must be fed
+    // at port 2 as the engine assumed, so both ports come out matched in its own sweep.
+    const FedAtPortTwo d(Complex(0.6));
+    const IdealSearchOutcome out = runIdealSearch(d.m, *d.m.dutBlock, d.band);
+    ASSERT_TRUE(out.result);
+    const auto [worstIn, placed] = d.placedWorst(*out.result, 3);
+    EXPECT_EQ(placed.inputPortIndex, 2);
+    // The search stops near the -20 dB target, and the fine-tuning judges the input alone.
+    EXPECT_LE(worstIn, 0.15);
+    EXPECT_LE(d.placedWorst(*out.result, 0).first, 0.15);
+}
+
+TEST(AutoMatchFineTune, JudgesTheInputPortsOwnReflection) {
+    // Fed at port 2 through a weak transmission: only that port's own reflection shows whether the
+    // input network is right, so a detuned input network must be pulled back by the fine-tuning.
+    const FedAtPortTwo d(Complex(0.1));
+    const IdealSearchOutcome out = runIdealSearch(d.m, *d.m.dutBlock, d.band);
+    ASSERT_TRUE(out.result);
+    const MatchingResult detuned =
+        _updateResultInputVals(*out.result, {out.result->value1 * 1.12, out.result->value2 * 0.9});
+    const MatchingResult tuned = _fineTuneMatchingResult(d.m, *d.m.dutBlock, detuned, 0.02, 1.0);
+    EXPECT_LT(d.placedWorst(tuned, 3).first, 0.75 * d.placedWorst(detuned, 3).first);
+}
+
+TEST(AutoMatchRun, TextsShowTheFineTunedValues) {
+    // The real-part dialog shows these texts as the ideal target; they must name the values that
+    // were placed, not the ones the search stopped at before the fine-tuning moved them.
+    SimulatorModel m =
+        modelWith(flatTwoPort(Complex(0.5, 0.2), Complex(0.6), Complex(-0.4, 0.3)), 0.9, 1.1, 21);
+    const TuneMarkers mk{{1.0}, {{0, 0.1}}, {{0, 2}}};
+    const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, buildMatchBand(m, *m.dutBlock, &mk));
+    ASSERT_TRUE(out.result);
+    const MatchingResult& r = *out.result;
+    auto numbers = [](const std::string& text) {
+        const auto at = text.find("] ");
+        return text.rfind("[Auto:", 0) == 0 && at != std::string::npos ? text.substr(at + 2) : text;
+    };
+    std::vector<double> in{r.value1, r.value2};
+    if (r.value3) in.push_back(*r.value3);
+    EXPECT_EQ(numbers(r.valueText), MatchingCalculator::valueTextOf(in, r.config, r.topology));
+    ASSERT_EQ(r.outValueTexts.count(1), 1u);
+    EXPECT_EQ(numbers(r.outValueTexts.at(1)),
+              MatchingCalculator::valueTextOf(r.outValues.at(1), r.outConfigs.at(1), r.outTopologies.at(1)));
+}
+
+TEST(AutoMatchFineTune, StaysInsideTheTuningRanges) {
+    // Narrow ranges that the best network wants to leave: the search stops at the limits and the
+    // fine-tuning must not step past them.
+    SimulatorModel m = modelWith(rlcLoad(12, 3, 0, 0.9, 1.1, 41), 0.9, 1.1, 41);
+    m.maxSeL = m.maxShL = 4;
+    m.maxSeC = m.maxShC = 3;
+    m.minSeL = m.minShL = 1;
+    m.minSeC = m.minShC = 1;
+    const TuneMarkers mk{{1.0}, {{0, 0.05}}, {{0, 1}}};
+    const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, buildMatchBand(m, *m.dutBlock, &mk));
+    ASSERT_TRUE(out.result);
+    resetForMatch(m, *m.dutBlock, m.activeOutputPort);
+    placeIdealMatch(m, buildMatchBand(m, *m.dutBlock, &mk), *out.result);
+    for (const CircuitBlock& b : m.inputBlocks) {
+        const bool inductor = b.type == BlockType::seriesL || b.type == BlockType::shuntL;
+        const double unit = inductor ? 1e-9 : 1e-12;
+        const double hi = inductor ? 4 : 3;
+        if (b.type == BlockType::seriesR) continue;
+        EXPECT_LE(b.value, (hi + 0.005) * unit) << name(b.type);
+        EXPECT_GE(b.value, (1 - 0.005) * unit) << name(b.type);
+    }
 }
 
 TEST(AutoMatchRun, CancelledSearchReturnsNothing) {

@@ -90,6 +90,7 @@ void IdealMatchRunner::run() {
         const bool autoBoth = m.isAutoCircuitCfg && m.isAutoTopology;
         const bool mlin = m.matchComponentType == "MLIN";
         if (mlin || autoBoth) {
+            beforeReset_ = std::make_unique<SimulatorModel>(m);
             resetForMatch(m, dut, activePort);
             reset = true;
             const auto progress = [this](const std::string& text, double value) {
@@ -180,6 +181,12 @@ void IdealMatchRunner::warnAtRangeMax() {
 void IdealMatchRunner::cancel() {
     if (!shared_) return;
     shared_->cancel = true;
+    // A closed-form attempt that gave up has already reset the circuit (and may have left blocks).
+    if (beforeReset_) {
+        state_->model() = std::move(*beforeReset_);
+        beforeReset_.reset();
+        state_->runSimulation();
+    }
     cleanUp();
 }
 
@@ -232,6 +239,7 @@ void IdealMatchRunner::refreshDialog() {
 void IdealMatchRunner::cleanUp() {
     ++generation_;
     shared_.reset();
+    beforeReset_.reset();
     if (poll_) {
         poll_->stop();
         poll_->deleteLater();

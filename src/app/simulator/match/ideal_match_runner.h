@@ -17,6 +17,7 @@ class QWidget;
 namespace korvex {
 
 class RFGraphScreenState;
+class SimulatorModel;
 class ToolsTabState;
 struct TuneMarkers;
 
@@ -70,6 +71,8 @@ class IdealMatchRunner : public QObject {
     QProgressBar* bar_ = nullptr;
     QTimer* poll_ = nullptr;
     int generation_ = 0;
+    // The model as it was before a run that reset the circuit in place, for "Cancel" to put back.
+    std::unique_ptr<SimulatorModel> beforeReset_;
 };
 
 }  // namespace korvex
