@@ -195,11 +195,15 @@ void ChartFileActions::_loadCsvFile() {
     if (state_ && state_->isAttached()) state_->setLoading(false);
 }
 
-void ChartFileActions::_parseSnpFile(ReadResult& r) {
+void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check) {
     const QString base = QFileInfo(r.path).fileName();
     if (base.toLower().endsWith(".zip")) return;
     // Instrument files often carry a bare Latin-1 "°" or "µ": decode those instead of failing.
     const std::string text = textFromFileBytes(readFileBytes(r.path.toStdString()));
+    if (check) {
+        r.refused = check(text);
+        if (r.refused) return;
+    }
     std::optional<TouchstoneRead> read;
     std::string failure;
     try {
@@ -269,7 +273,7 @@ void ChartFileActions::_loadFile() {
     _readInBackground({path}, true);
 }
 
-ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path) {
+ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path, const SharedPathCheck& check) {
     ReadResult r;
     r.path = path;
     try {
@@ -277,7 +281,7 @@ ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path) {
             r.zip = true;
             r.sets = _parseSnpFilesFromZip(path);
         } else {
-            _parseSnpFile(r);
+            _parseSnpFile(r, check);
         }
     } catch (const std::exception& e) {
         r.error = e.what();
@@ -295,46 +299,40 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
     auto* watcher = new QFutureWatcher<Results>(state_.data());
     QPointer<RFGraphScreenState> state = state_;
     const bool eachOnItsOwn = static_cast<bool>(done);
-    QObject::connect(
-        watcher, &QFutureWatcherBase::finished, state_.data(),
-        [watcher, state, picked, eachOnItsOwn, done = std::move(done)] {
-            Results results = watcher->result();
-            watcher->deleteLater();
-            if (!state) return;
-            ChartFileActions actions(state.data());
-            std::vector<SharedPathLoad> loads;
-            for (auto& r : results) {
-                if (picked) {
-                    actions._applyPicked(std::move(r));
-                    continue;
-                }
-                if (r.refused) {
-                    loads.push_back({r.path, r.refused, 0});
-                    continue;
-                }
-                const QString path = r.path;
-                const std::size_t before = state->files().size();
-                const bool goOn = actions._applyShared(std::move(r));
-                if (!state) return;
-                loads.push_back({path, std::nullopt, static_cast<int>(state->files().size() - before)});
-                if (!goOn && !eachOnItsOwn) break;
-            }
-            if (state && state->isAttached()) state->setLoading(false);
-            if (done && state) done(loads);
-        });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, state_.data(),
+                     [watcher, state, picked, eachOnItsOwn, done = std::move(done)] {
+                         Results results = watcher->result();
+                         watcher->deleteLater();
+                         if (!state) return;
+                         ChartFileActions actions(state.data());
+                         std::vector<SharedPathLoad> loads;
+                         for (auto& r : results) {
+                             if (picked) {
+                                 actions._applyPicked(std::move(r));
+                                 continue;
+                             }
+                             if (r.refused) {
+                                 loads.push_back({r.path, r.refused, 0, std::nullopt});
+                                 continue;
+                             }
+                             const QString path = r.path;
+                             std::optional<QString> readError;
+                             if (!r.error.empty()) readError = QString::fromStdString(r.error);
+                             const std::size_t before = state->files().size();
+                             const bool goOn = actions._applyShared(std::move(r));
+                             if (!state) return;
+                             loads.push_back({path, std::nullopt,
+                                              static_cast<int>(state->files().size() - before), readError});
+                             if (!goOn && !eachOnItsOwn) break;
+                         }
+                         if (state && state->isAttached()) state->setLoading(false);
+                         if (done && state) done(loads);
+                     });
     watcher->setFuture(QtConcurrent::run([paths, picked, eachOnItsOwn, check = std::move(check)] {
         Results out;
         for (const QString& p : paths) {
             if (!picked && !isSharedPathLoadable(p)) continue;
-            if (check) {
-                if (auto why = check(p)) {
-                    ReadResult& r = out.emplace_back();
-                    r.path = p;
-                    r.refused = std::move(why);
-                    continue;
-                }
-            }
-            out.push_back(_readPath(p));
+            out.push_back(_readPath(p, check));
             // Unless each path is loaded on its own, the paths after an unreadable one stay unread.
             if (!out.back().error.empty() && !eachOnItsOwn) break;
         }

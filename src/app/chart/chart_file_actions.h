@@ -32,7 +32,8 @@ class ChartFileActions {
     // The same, with reading and parsing on a worker thread while the chart shows it is loading;
     // the sets are added on the interface thread once all are read. With `done`, every path is
     // loaded on its own (one that cannot be read stops none of the others) and `done` hears what
-    // each gave, unless the chart is gone by then; `check` refuses paths before they are read.
+    // each gave, unless the chart is gone by then; `check` refuses files by their text before they
+    // are parsed.
     void loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check = {},
                                      SharedLoadDone done = {});
     // Whether a path has one of the extensions a shared path is loaded from.
@@ -54,9 +55,9 @@ class ChartFileActions {
         std::string error;
         QString notice;
         std::uint32_t noticeColor = 0;
-        std::optional<QString> refused;  // by the caller's check, before reading
+        std::optional<QString> refused;  // by the caller's check, before parsing
     };
-    static ReadResult _readPath(const QString& path);
+    static ReadResult _readPath(const QString& path, const SharedPathCheck& check = {});
     void _readInBackground(const QStringList& paths, bool picked, SharedPathCheck check = {},
                            SharedLoadDone done = {});
     const RFFile* _referenceSet() const;
@@ -67,7 +68,7 @@ class ChartFileActions {
     // The chart reader on one picked or dropped file. A file that cannot be read, or whose records
     // are not of the port count its name gives, yields nothing; either way, and for a cut-off last
     // record, `r.notice` names the file.
-    static void _parseSnpFile(ReadResult& r);
+    static void _parseSnpFile(ReadResult& r, const SharedPathCheck& check);
     static std::vector<RFFile> _parseSnpFilesFromZip(const QString& path);
 
     QPointer<RFGraphScreenState> state_;

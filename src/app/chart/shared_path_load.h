@@ -3,19 +3,22 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace korvex {
 
-// What loading one shared path into the chart gave: why it was refused before it was read, or how
-// many data sets it added.
+// What loading one shared path into the chart gave: why the check refused it, why it could not be
+// read, or how many data sets it added.
 struct SharedPathLoad {
     QString path;
     std::optional<QString> refused;
     int added = 0;
+    std::optional<QString> readError;
 };
-// A look at a path before it is read, on the worker: the reason to refuse it, or nothing.
-using SharedPathCheck = std::function<std::optional<QString>(const QString& path)>;
+// A look at a file's text once the worker has read it and before it is parsed (archives are not
+// shown to it): the reason to refuse it, or nothing. The text is read once for both.
+using SharedPathCheck = std::function<std::optional<QString>(const std::string& text)>;
 // Told on the interface thread, once every path is done, what each gave, in the order given.
 using SharedLoadDone = std::function<void(const std::vector<SharedPathLoad>& loads)>;
 

@@ -28,16 +28,11 @@ QString failureLine(const QString& path, const QString& cause) {
 
 const QString kNotLoaded = "Not loaded: ";
 
-// Text that is not Touchstone is refused before the chart reads it; zip archives are the chart's
-// to look into. Runs on the worker that then reads the file.
-std::optional<QString> whyNotTouchstoneFile(const QString& path) {
-    if (pc::isZip(path)) return std::nullopt;
-    try {
-        if (auto why = whyNotTouchstoneText(textFromFileBytes(readFileBytes(path.toStdString()))))
-            return "not a Touchstone file: " + QString::fromStdString(*why);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
+// Text that is not Touchstone is refused before the chart parses it; zip archives are the chart's
+// to look into. Runs on the worker, on the text it read for the parse.
+std::optional<QString> whyNotTouchstoneFile(const std::string& text) {
+    if (auto why = whyNotTouchstoneText(text))
+        return "not a Touchstone file: " + QString::fromStdString(*why);
     return std::nullopt;
 }
 
@@ -57,6 +52,8 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
             for (const SharedPathLoad& l : loads) {
                 if (l.refused) {
                     failures.push_back(failureLine(l.path, *l.refused));
+                } else if (l.readError) {
+                    failures.push_back(failureLine(l.path, *l.readError));
                 } else if (l.added == 0) {
                     failures.push_back(failureLine(l.path, pc::isZip(l.path)
                                                                ? "no Touchstone file in the archive"

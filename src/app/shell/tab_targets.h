@@ -39,7 +39,7 @@ class TabTargets {
     virtual void resetFitView() = 0;
     virtual void handleSharedPaths(const QStringList& paths) = 0;
     // The same with reading on a worker, each path on its own, refused by `check` (on the worker)
-    // before it is read; `done` hears on the interface thread what each path gave.
+    // by its text before it is parsed; `done` hears on the interface thread what each path gave.
     virtual void loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
                                              SharedLoadDone done) = 0;
     virtual void applyB71MultiMarkerAndEnableTable() = 0;

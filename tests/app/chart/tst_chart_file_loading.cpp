@@ -88,7 +88,7 @@ class TestChartFileLoading : public QObject {
         QCOMPARE(state.files()[0]->name, std::string("good.s1p"));
     }
 
-    // With a completion, each path loads on its own: one that cannot be read or that the check
+    // With a completion, each path loads on its own: one that cannot be read or whose text the check
     // refuses stops none of the others, and the completion hears what each gave, in order, after
     // the sets are in and the loading flag is down. The check runs off the interface thread.
     void eachPathOnItsOwnWithACompletion() {
@@ -96,7 +96,7 @@ class TestChartFileLoading : public QObject {
         RFGraphScreenState& state = shown.state;
         QTemporaryDir dir;
         const QString good = writeFile(dir, "good.s1p", kOnePort);
-        const QString refused = writeFile(dir, "refused.s1p", kOnePort);
+        const QString refused = writeFile(dir, "refused.s1p", "! not wanted\n" + kOnePort);
         const QString empty = writeFile(dir, "empty.s1p", "! header only\n");
         const QString after = writeFile(dir, "after.s1p", kOnePort);
         const QString missing = dir.filePath("missing.s1p");
@@ -108,9 +108,9 @@ class TestChartFileLoading : public QObject {
         std::size_t setsWhenHeard = 0;
         ChartFileActions(&state).loadSharedPathsInBackground(
             {good, missing, refused, empty, after},
-            [&](const QString& p) -> std::optional<QString> {
+            [&](const std::string& text) -> std::optional<QString> {
                 if (QThread::currentThread() == interface) checkedOnWorker = false;
-                if (p == refused) return QString("not wanted");
+                if (text.find("! not wanted") != std::string::npos) return QString("not wanted");
                 return std::nullopt;
             },
             [&](const std::vector<SharedPathLoad>& loads) {

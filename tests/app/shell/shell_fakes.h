@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "rf/text_bytes.h"
 #include "shell/tab_targets.h"
 
 namespace korvex::test {
@@ -80,19 +81,28 @@ class FakeTargets : public TabTargets {
         }
         log_ << "chart.handleSharedPaths(" + names.join(",") + ")";
     }
-    // The worker's part and the interface thread's, one after the other: each path that passes
-    // the check is loaded as handleSharedPaths loads it.
+    // The worker's part and the interface thread's, one after the other: each path is read, its
+    // text checked (archives are not), and loaded as handleSharedPaths loads it.
     void loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
                                      SharedLoadDone done) override {
         std::vector<SharedPathLoad> loads;
         for (const QString& p : paths) {
-            if (auto why = check ? check(p) : std::nullopt) {
-                loads.push_back({p, why, 0});
-                continue;
+            if (check && !p.toLower().endsWith(".zip")) {
+                std::string text;
+                try {
+                    text = textFromFileBytes(readFileBytes(p.toStdString()));
+                } catch (const std::exception& e) {
+                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what())});
+                    continue;
+                }
+                if (auto why = check(text)) {
+                    loads.push_back({p, why, 0, std::nullopt});
+                    continue;
+                }
             }
             const int before = chartFiles;
             handleSharedPaths({p});
-            loads.push_back({p, std::nullopt, chartFiles - before});
+            loads.push_back({p, std::nullopt, chartFiles - before, std::nullopt});
         }
         if (done) done(loads);
     }
