@@ -97,9 +97,10 @@ BENCHMARK(BM_RectChartRepaint4x1M)
 
 // One wheel step on a chart of four traces of 1,000,000 points: the view zooms about the plot's
 // centre (in, then out again), the traces are rebuilt from the data in view and the frame painted.
-// Arguments: 0 smooth, 1 noisy; then 0 rectangular, 1 Smith chart.
+// Arguments: 0 smooth, 1 noisy, 2 short traces of 50 points (what the frame costs without the
+// data); then 0 rectangular, 1 Smith chart.
 void BM_ChartWheelStep4x1M(benchmark::State& state) {
-    auto chart = fourTraces(1'000'000, state.range(0) != 0);
+    auto chart = fourTraces(state.range(0) == 2 ? 50 : 1'000'000, state.range(0) == 1);
     const bool smith = state.range(1) != 0;
     if (smith) chart->setChartTypeByName("smithChart");
     RFGraphScreen screen(chart.get());
@@ -138,6 +139,8 @@ BENCHMARK(BM_ChartWheelStep4x1M)
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

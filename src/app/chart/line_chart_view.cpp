@@ -74,7 +74,7 @@ QPainterPath curveThrough(const QVector<QPointF>& pts) {
 // by scanline at many times the cost.
 struct ColumnStrokes {
     std::vector<QLineF> lines;
-    std::vector<QRectF> bars;
+    std::vector<QRect> bars;  // in column order
 };
 
 ColumnStrokes columnStrokes(const QPolygonF& line, double width) {
@@ -107,7 +107,10 @@ ColumnStrokes columnStrokes(const QPolygonF& line, double width) {
             }
         }
         if (bar) {
-            out.bars.emplace_back(column + 0.5 - barWidth / 2, top, barWidth, bottom - top);
+            // Centred on the column, rounded half up as the raster engine rounds a rectangle.
+            const int left = static_cast<int>(std::floor(column + 1.0 - barWidth / 2));
+            out.bars.emplace_back(left, static_cast<int>(top), static_cast<int>(barWidth),
+                                  static_cast<int>(bottom - top));
         } else if (j - i <= 2) {
             for (int k = i; k + 1 < j; ++k) out.lines.emplace_back(line[k], line[k + 1]);
         } else {
@@ -122,6 +125,43 @@ ColumnStrokes columnStrokes(const QPolygonF& line, double width) {
 }
 
 }  // namespace
+
+// A bar is filled row by row, so a noisy trace with a full-height bar in every column costs a row
+// fill per pixel of its height per column. Neighbouring bars share most of their height: a run of
+// touching bars is filled once over the height they all cover, and each bar adds only its parts
+// above and below. A run ends where that shared height would fall below three quarters of the
+// first bar's.
+std::vector<QRect> mergedBars(const std::vector<QRect>& bars) {
+    std::vector<QRect> out;
+    out.reserve(bars.size());
+    std::size_t i = 0;
+    while (i < bars.size()) {
+        int top = bars[i].top(), bottom = bars[i].bottom() + 1;
+        const int minHeight = (3 * (bottom - top) + 3) / 4;
+        std::size_t j = i + 1;
+        for (; j < bars.size(); ++j) {
+            const QRect& b = bars[j];
+            if (b.left() > bars[j - 1].right() + 1 || b.left() < bars[j - 1].left()) break;
+            const int t = std::max(top, b.top()), e = std::min(bottom, b.bottom() + 1);
+            if (e - t < std::max(minHeight, 1)) break;
+            top = t;
+            bottom = e;
+        }
+        if (j == i + 1) {
+            out.push_back(bars[i]);
+        } else {
+            out.emplace_back(QPoint(bars[i].left(), top), QPoint(bars[j - 1].right(), bottom - 1));
+            for (std::size_t k = i; k < j; ++k) {
+                const QRect& b = bars[k];
+                if (b.top() < top) out.emplace_back(QPoint(b.left(), b.top()), QPoint(b.right(), top - 1));
+                if (b.bottom() >= bottom)
+                    out.emplace_back(QPoint(b.left(), bottom), QPoint(b.right(), b.bottom()));
+            }
+        }
+        i = j;
+    }
+    return out;
+}
 
 LineChartView::LineChartView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -289,18 +329,45 @@ void LineChartView::paintFrame(QPainter& p) const {
 }
 
 void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
-    // Grid.
+    // Grid. A see-through hairline is blended span by span, and the raster engine hands the spans of
+    // every long line to its thread pool: twenty grid lines cost milliseconds of thread wake-ups per
+    // frame. Over an opaque background the blended colour is known beforehand, so hairlines are
+    // filled as one-pixel rectangles of it, on the pixels the aliased line would cover.
+    const bool hairline = data_.gridWidth > 0 && data_.gridWidth <= 1.0;
+    const bool preBlend = hairline && data_.background.alpha() == 255;
+    QColor gridFill;
+    if (preBlend) {
+        const double a = data_.gridColor.alphaF() * data_.gridWidth;
+        auto mix = [a](int top, int bottom) {
+            return static_cast<int>(std::lround(bottom + (top - bottom) * a));
+        };
+        gridFill = QColor(mix(data_.gridColor.red(), data_.background.red()),
+                          mix(data_.gridColor.green(), data_.background.green()),
+                          mix(data_.gridColor.blue(), data_.background.blue()));
+    }
+    auto pixelSpan = [](double a, double b) {
+        const double lo = std::floor(std::min(a, b)), hi = std::floor(std::max(a, b));
+        return std::pair{static_cast<int>(lo), static_cast<int>(hi - lo) + 1};
+    };
     p.setPen(QPen(data_.gridColor, data_.gridWidth));
     if (data_.drawHorizontalGrid && data_.yRange.span() > 0) {
+        const auto [left, wide] = pixelSpan(plot.left(), plot.right());
         for (double v : axisValues(data_.yRange, data_.horizontalGridInterval)) {
             const double y = toPixel({0, v}).y();
-            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            if (preBlend)
+                p.fillRect(QRect(left, static_cast<int>(std::floor(y)), wide, 1), gridFill);
+            else
+                p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
     }
     if (data_.drawVerticalGrid && data_.xRange.span() > 0) {
+        const auto [top, tall] = pixelSpan(plot.top(), plot.bottom());
         for (double v : axisValues(data_.xRange, data_.verticalGridInterval)) {
             const double x = toPixel({v, 0}).x();
-            p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+            if (preBlend)
+                p.fillRect(QRect(static_cast<int>(std::floor(x)), top, 1, tall), gridFill);
+            else
+                p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         }
     }
 
@@ -369,7 +436,7 @@ void LineChartView::paintSeries(QPainter& p, const QRectF&) const {
                     p.drawLines(strokes.lines.data(), static_cast<int>(strokes.lines.size()));
                     if (!strokes.bars.empty()) {
                         p.setRenderHint(QPainter::Antialiasing, false);
-                        for (const QRectF& bar : strokes.bars) p.fillRect(bar, s.color);
+                        for (const QRect& bar : mergedBars(strokes.bars)) p.fillRect(bar, s.color);
                         p.setRenderHint(QPainter::Antialiasing, true);
                     }
                 } else {

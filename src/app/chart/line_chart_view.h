@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -25,6 +26,10 @@ class DotPainter {
     // `area` is the whole rectangle the view paints into.
     virtual void draw(QPainter& p, QPointF centre, const QRectF& area) const = 0;
 };
+
+// The bars of a trace, in column order, as fewer and wider rectangles covering exactly the same
+// pixels.
+std::vector<QRect> mergedBars(const std::vector<QRect>& bars);
 
 struct LineSeries {
     std::vector<ChartPoint> points;

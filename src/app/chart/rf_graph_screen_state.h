@@ -21,6 +21,7 @@
 #include "chart/marker_model.h"
 #include "chart/smith_matching_trace.h"
 #include "chart/trace_math.h"
+#include "chart/trace_summary.h"
 #include "common/message_bar.h"
 #include "common/tab_state.h"
 #include "config/chart_text_styles.h"
@@ -414,6 +415,10 @@ class RFGraphScreenState : public TabState {
     void scrollToMarkerRequested(int index);
 
   private:
+    // The order and column extremes of the drawn lists, kept from one trace build to the next, so
+    // that a zoom or pan of a long sweep reads its pixel columns, not its points.
+    TraceSummaryCache traceSummaries_;
+
     // Data sets.
     void _ensureSeriesVisibility(std::size_t n);
     void _setAllVisibility();

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace korvex {
 
@@ -247,8 +248,11 @@ SmithViewport SmithChartView::viewport() const {
     return {data_.xView, data_.yView, static_cast<double>(width()), static_cast<double>(height())};
 }
 
-void SmithChartView::paintSeries(QPainter& p, const SmithViewport& vp, const std::vector<ChartPoint>& points,
-                                 QColor color, double width, const std::vector<double>& dash) const {
+namespace {
+
+void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
+                 const std::vector<ChartPoint>& points, QColor color, double width,
+                 const std::vector<double>& dash) {
     if (width <= 0.0 || points.size() < 2) return;
     // Separate segments take the rasteriser's fast path for wide antialiased lines, where one long
     // polyline is stroked as a path many times slower. Square caps close the joins of a solid
@@ -256,10 +260,17 @@ void SmithChartView::paintSeries(QPainter& p, const SmithViewport& vp, const std
     QPen pen(color, width);
     pen.setCapStyle(dash.empty() && color.alpha() == 255 ? Qt::SquareCap : Qt::FlatCap);
     p.setPen(pen);
-    for (const auto& line : smithPolylines(points, vp, QRectF(rect()))) {
+    for (const auto& line : smithPolylines(points, vp, bounds)) {
         const std::vector<QLineF> segments = dashedSegments(line, dash);
         p.drawLines(segments.data(), static_cast<int>(segments.size()));
     }
+}
+
+}  // namespace
+
+void SmithChartView::paintSeries(QPainter& p, const SmithViewport& vp, const std::vector<ChartPoint>& points,
+                                 QColor color, double width, const std::vector<double>& dash) const {
+    strokeTrace(p, vp, QRectF(rect()), points, color, width, dash);
 }
 
 void SmithChartView::drawLabelDot(QPainter& p, QPointF centre, const QString& label, QColor dotColor,
@@ -277,11 +288,41 @@ void SmithChartView::drawLabelDot(QPainter& p, QPointF centre, const QString& la
 }
 
 void SmithChartView::paintEvent(QPaintEvent*) {
+    const SmithViewport vp = viewport();
+    const QRectF bounds(rect());
+    // Long traces (a sweep winding many times round the chart, or noise) cost far more to stroke
+    // than the rest of the frame. They are stroked in parallel, each into a layer of its own while
+    // the grid is drawn here, and the layers are laid over the grid in order: blending over is
+    // associative, so the picture is the one drawing them one after another gives.
+    constexpr std::size_t kLayeredPoints = 4000;
+    std::size_t tracePoints = 0;
+    for (const auto& t : data_.traces) tracePoints += t.points.size();
+    const bool layered = data_.traces.size() > 1 && tracePoints >= kLayeredPoints;
+    std::vector<std::future<void>> strokes;
+    if (layered) {
+        const qreal dpr = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * dpr).toSize();
+        layers_.resize(data_.traces.size());
+        for (std::size_t i = 0; i < data_.traces.size(); ++i) {
+            QImage& layer = layers_[i];
+            if (layer.size() != pixels) layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(dpr);
+            strokes.push_back(std::async(std::launch::async, [&layer, &t = data_.traces[i], vp, bounds] {
+                layer.fill(Qt::transparent);
+                QPainter lp(&layer);
+                lp.setClipRect(bounds);
+                lp.setRenderHint(QPainter::Antialiasing, true);
+                strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
+            }));
+        }
+    } else {
+        layers_.clear();
+    }
+
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.setClipRect(rect());
     p.setRenderHint(QPainter::Antialiasing, true);
-    const SmithViewport vp = viewport();
 
     for (const auto& s : buildSmithBackground()) paintSeries(p, vp, s.points, argb(s.color), s.width, s.dash);
     if (data_.showQCircles) {
@@ -318,7 +359,12 @@ void SmithChartView::paintEvent(QPaintEvent*) {
                 break;
         }
     }
-    for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
+    if (layered) {
+        for (auto& stroke : strokes) stroke.get();
+        for (const QImage& layer : layers_) p.drawImage(QPointF(0, 0), layer);
+    } else {
+        for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
+    }
 }
 
 void SmithChartView::mouseMoveEvent(QMouseEvent* e) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QLineF>
 #include <QPolygonF>
 #include <QWidget>
@@ -100,6 +101,7 @@ class SmithChartView : public QWidget {
                      QColor color, double width, const std::vector<double>& dash) const;
 
     SmithChartData data_;
+    std::vector<QImage> layers_;  // one per long trace, kept from frame to frame
 };
 
 // The hover dots and read-out box over the Smith chart; it takes no pointer input.

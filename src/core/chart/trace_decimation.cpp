@@ -1,5 +1,7 @@
 #include "chart/trace_decimation.h"
 
+#include "chart/trace_summary.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,6 +22,80 @@ void emitInOrder(std::array<std::size_t, N> picks, std::size_t none, auto&& emit
     }
 }
 
+// Gathers the points of one column and writes out its first, lowest, highest and last point, in
+// their order. `valueOf(i)` is the plotted value, asked only for the points written.
+template <class ValueOf>
+class ColumnWriter {
+  public:
+    ColumnWriter(std::span<const TouchstonePoint> points, std::vector<ChartPoint>& out, ValueOf valueOf)
+        : points_(points), out_(out), valueOf_(valueOf) {}
+
+    // Point i with a finite key.
+    void add(std::size_t i, double k) {
+        if (first_ == kNone) {
+            first_ = lo_ = hi_ = i;
+            loKey_ = hiKey_ = k;
+        } else if (k < loKey_) {
+            lo_ = i;
+            loKey_ = k;
+        } else if (k > hiKey_) {
+            hi_ = i;
+            hiKey_ = k;
+        }
+        last_ = i;
+    }
+    // A gap: the column so far is written out, then the break itself.
+    void gap(std::size_t i) {
+        flush();
+        write(i);
+    }
+    void flush() {
+        if (first_ == kNone) return;
+        emitInOrder<4>({first_, lo_, hi_, last_}, kNone, [&](std::size_t i) { write(i); });
+        first_ = lo_ = hi_ = last_ = kNone;
+    }
+    void write(std::size_t i) { out_.push_back({points_[i].freq, valueOf_(i)}); }
+
+    // The points [a, b) of one column, one by one.
+    template <class KeyOf>
+    void scan(std::size_t a, std::size_t b, KeyOf& keyOf) {
+        for (std::size_t i = a; i < b; ++i) {
+            const double k = keyOf(i);
+            if (std::isfinite(k))
+                add(i, k);
+            else
+                gap(i);
+        }
+        flush();
+    }
+
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  private:
+    std::span<const TouchstonePoint> points_;
+    std::vector<ChartPoint>& out_;
+    ValueOf valueOf_;
+    std::size_t first_ = kNone, lo_ = kNone, hi_ = kNone, last_ = kNone;
+    double loKey_ = 0.0, hiKey_ = 0.0;
+};
+
+// Which of `columns` equal columns over `xView` a frequency falls in; outside the view, the end
+// columns.
+struct ColumnGrid {
+    ColumnGrid(ViewRange xView, int columns) : start(xView.start), cols(std::max(1, columns)) {
+        const double span = xView.span();
+        scale = span > 0 && std::isfinite(span) ? static_cast<double>(cols) / span : 0.0;
+    }
+    long operator()(double f) const {
+        const double c = (f - start) * scale;
+        if (!(c > 0)) return 0;  // also NaN
+        return c >= static_cast<double>(cols) ? cols - 1 : static_cast<long>(c);
+    }
+    double start;
+    long cols;
+    double scale = 0.0;
+};
+
 // The column rule over n points. `keyOf(i)` orders the values within a column (it may be any
 // increasing function of the plotted value, which spares computing that value for every point);
 // `valueOf(i)` is the plotted value, asked only for the points kept. A non-finite key marks a gap.
@@ -27,59 +103,30 @@ template <class KeyOf, class ValueOf>
 std::vector<ChartPoint> columnsBy(std::span<const TouchstonePoint> points, std::size_t n, ViewRange xView,
                                   int columns, KeyOf keyOf, ValueOf valueOf) {
     std::vector<ChartPoint> out;
-    const long cols = std::max(1, columns);
-    if (n <= static_cast<std::size_t>(4 * cols)) {
+    const ColumnGrid columnOf(xView, columns);
+    ColumnWriter<ValueOf> writer(points, out, valueOf);
+    if (n <= static_cast<std::size_t>(4 * columnOf.cols)) {
         out.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) out.push_back({points[i].freq, valueOf(i)});
+        for (std::size_t i = 0; i < n; ++i) writer.write(i);
         return out;
     }
-    out.reserve(static_cast<std::size_t>(4 * cols) + 8);
-    const double span = xView.span();
-    const double scale = span > 0 && std::isfinite(span) ? static_cast<double>(cols) / span : 0.0;
-    auto columnOf = [&](double f) -> long {
-        const double c = (f - xView.start) * scale;
-        if (!(c > 0)) return 0;  // also NaN
-        return c >= static_cast<double>(cols) ? cols - 1 : static_cast<long>(c);
-    };
-
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::size_t first = none, lo = none, hi = none, last = none;
-    double loKey = 0.0, hiKey = 0.0;
+    out.reserve(static_cast<std::size_t>(4 * columnOf.cols) + 8);
     long column = -1;
-    auto flush = [&] {
-        if (first == none) return;
-        emitInOrder<4>({first, lo, hi, last}, none, [&](std::size_t i) {
-            out.push_back({points[i].freq, valueOf(i)});
-        });
-        first = lo = hi = last = none;
-    };
     for (std::size_t i = 0; i < n; ++i) {
         const double k = keyOf(i);
         if (!std::isfinite(k)) {
-            // A gap: the column so far is written out, then the break itself.
-            flush();
-            out.push_back({points[i].freq, valueOf(i)});
+            writer.gap(i);
             column = -1;
             continue;
         }
         const long c = columnOf(points[i].freq);
         if (c != column) {
-            flush();
+            writer.flush();
             column = c;
         }
-        if (first == none) {
-            first = lo = hi = i;
-            loKey = hiKey = k;
-        } else if (k < loKey) {
-            lo = i;
-            loKey = k;
-        } else if (k > hiKey) {
-            hi = i;
-            hiKey = k;
-        }
-        last = i;
+        writer.add(i, k);
     }
-    flush();
+    writer.flush();
     return out;
 }
 
@@ -98,25 +145,83 @@ std::vector<ChartPoint> decimateToColumns(std::span<const TouchstonePoint> point
 
 std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, std::size_t param,
                                       ChartType type, bool spreadsheet, ViewRange xView, int columns) {
-    const bool byMagnitude = !spreadsheet && (type == ChartType::magnitudeDB || type == ChartType::vswr);
-    if (!byMagnitude) {
+    const auto key = columnKeyFor(type, spreadsheet);
+    if (!key) {
         const auto y = traceValues(points, param, type, spreadsheet);
         return decimateToColumns(points, y, xView, columns);
     }
-    // dB and VSWR both grow with |s|: the squared magnitude orders a column as well, and the
-    // logarithm or quotient is taken only for the points kept.
-    const bool db = type == ChartType::magnitudeDB;
-    constexpr double kFloorKey = 1e-10;
-    auto key = [&](std::size_t i) {
+    // The key orders a column as the plotted value does, and the logarithm or quotient is taken only
+    // for the points kept.
+    auto keyOf = [&](std::size_t i) { return columnKeyOf(*key, valueAt(points[i], param)); };
+    auto value = [&](std::size_t i) {
         const Complex s = valueAt(points[i], param);
-        const double m2 = s.re * s.re + s.im * s.im;
-        // No signal (zero or NaN) reads as the dB floor of -100 dB, which is |s|^2 = 1e-10; in
-        // VSWR a NaN is a gap.
-        if (db && !(m2 > 0.0)) return kFloorKey;
-        return m2;
+        return spreadsheet ? s.re : plottedValue(type, s);
     };
-    auto value = [&](std::size_t i) { return plottedValue(type, valueAt(points[i], param)); };
-    return columnsBy(points, points.size(), xView, columns, key, value);
+    return columnsBy(points, points.size(), xView, columns, keyOf, value);
+}
+
+std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, std::size_t offset,
+                                      std::size_t count, const TraceSummary& summary, ChartType type,
+                                      bool spreadsheet, ViewRange xView, int columns) {
+    const auto inView = points.subspan(offset, count);
+    const ColumnGrid columnOf(xView, columns);
+    if (count <= static_cast<std::size_t>(16 * columnOf.cols))
+        return decimateTrace(inView, summary.param(), type, spreadsheet, xView, columns);
+
+    auto keyOf = [&](std::size_t i) { return summary.keyAt(i); };
+    auto value = [&](std::size_t i) {
+        const Complex s = valueAt(points[i], summary.param());
+        return spreadsheet ? s.re : plottedValue(type, s);
+    };
+    std::vector<ChartPoint> out;
+    out.reserve(static_cast<std::size_t>(4 * columnOf.cols) + 8);
+    ColumnWriter writer(points, out, value);
+    constexpr std::size_t kNone = decltype(writer)::kNone;
+    auto columnAt = [&](std::size_t i) { return columnOf(points[i].freq); };
+    const std::size_t end = offset + count;
+    const double lastFreq = points[end - 1].freq;
+    std::size_t i = offset;
+    while (i < end) {
+        // The column's end. The sweep is sorted, so the column numbers never fall: a guess from the
+        // frequencies (exact on an evenly spaced sweep), then a gallop from the guess and halving.
+        const long c = columnAt(i);
+        std::size_t lo = i, hi = end;
+        if (columnAt(end - 1) > c) {
+            const double edge = columnOf.start + static_cast<double>(c + 1) / columnOf.scale;
+            const double span = lastFreq - points[i].freq;
+            const double at =
+                span > 0 ? (edge - points[i].freq) / span * static_cast<double>(end - 1 - i) : 1.0;
+            const std::size_t guess =
+                i + std::clamp<std::size_t>(static_cast<std::size_t>(std::max(at, 0.0)), 1, end - 1 - i);
+            std::size_t step = 1;
+            if (columnAt(guess) <= c) {
+                lo = guess;
+                for (hi = lo + step; hi < end && columnAt(hi) <= c; hi = lo + step) lo = hi, step *= 2;
+                hi = std::min(hi, end);
+            } else {
+                hi = guess;
+                for (std::size_t t = hi - std::min(step, hi - i); t > i && columnAt(t) > c;
+                     t = hi - std::min(step, hi - i))
+                    hi = t, step *= 2;
+                lo = std::max(i, hi - std::min(step, hi - i));
+            }
+        } else {
+            lo = end - 1;
+        }
+        while (hi - lo > 1) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            (columnAt(mid) <= c ? lo : hi) = mid;
+        }
+        const std::size_t j = hi;
+        const auto ex = j - i > 32 ? summary.extremes(i, j) : TraceSummary::Extremes{0, 0, true};
+        if (ex.gap || ex.lo == TraceSummary::kNone) {
+            writer.scan(i, j, keyOf);
+        } else {
+            emitInOrder<4>({i, ex.lo, ex.hi, j - 1}, kNone, [&](std::size_t k) { writer.write(k); });
+        }
+        i = j;
+    }
+    return out;
 }
 
 std::vector<ChartPoint> decimateScreenPath(std::span<const ChartPoint> points, const SmithViewport& vp,

@@ -18,11 +18,21 @@ namespace korvex {
 std::vector<ChartPoint> decimateToColumns(std::span<const TouchstonePoint> points, std::span<const double> y,
                                           ViewRange xView, int columns);
 
-// decimateToColumns over the plotted values of parameter `param` (as traceValues gives them). For
-// dB and VSWR the columns are ordered by squared magnitude, so the plotted value is computed only for
-// the points kept; the result is the same.
+// decimateToColumns over the plotted values of parameter `param` (as traceValues gives them). The
+// columns are ordered by the chart type's column key, so the plotted value is computed only for the
+// points kept; the result is the same.
 std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, std::size_t param,
                                       ChartType type, bool spreadsheet, ViewRange xView, int columns);
+
+class TraceSummary;
+
+// decimateTrace over the `count` points of `points` from `offset` on, which must be sorted by finite
+// frequencies, with the lowest and highest point of each column read from `summary` (built over all
+// of `points` for the chart type's column key). The result is the same; the cost follows the
+// number of columns instead of the points in view.
+std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, std::size_t offset,
+                                      std::size_t count, const TraceSummary& summary, ChartType type,
+                                      bool spreadsheet, ViewRange xView, int columns);
 
 // The drawn form of a Smith trace in `vp`'s pixels. Consecutive points in the same pixel collapse
 // to the first and last of their run, which keeps the drawn shape to the pixel. Where that still

@@ -83,6 +83,11 @@ std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> p
                                               std::vector<TouchstonePoint>& storage) {
     const bool sorted = std::is_sorted(points.begin(), points.end(),
                                        [](const auto& a, const auto& b) { return a.freq < b.freq; });
+    return pointsInView(points, view, storage, sorted);
+}
+
+std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> points, ViewRange view,
+                                              std::vector<TouchstonePoint>& storage, bool sorted) {
     if (sorted) {
         auto first = std::lower_bound(points.begin(), points.end(), view.start,
                                       [](const TouchstonePoint& p, double f) { return p.freq < f; });

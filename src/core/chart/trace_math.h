@@ -41,6 +41,9 @@ double plottedValue(ChartType type, const Complex& s);
 // copy; an unsorted one is filtered into `storage`.
 std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> points, ViewRange view,
                                               std::vector<TouchstonePoint>& storage);
+// The same for a list whose order is already known (`sorted` as std::is_sorted by frequency says).
+std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> points, ViewRange view,
+                                              std::vector<TouchstonePoint>& storage, bool sorted);
 
 // Group delay in ns of parameter `param` at every point, from the phase step to the previous point
 // (wrapped into -pi..pi). The first entry repeats the second.

@@ -34,7 +34,9 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
         if (!f.isVisible) continue;
         // The full-resolution points in view: group delay is taken between neighbouring samples of
         // the data, and only the drawn line is thinned afterwards.
-        auto inView = pointsInView(in.pointsOf(f), in.freqView, storage);
+        const std::span<const TouchstonePoint> all = in.pointsOf(f);
+        auto inView = in.summaries ? in.summaries->pointsInView(all, in.freqView, storage)
+                                   : pointsInView(all, in.freqView, storage);
         if (inView.empty()) continue;
         const std::size_t n = inView.front().sParams.size();
         if (in.ensureVisible) in.ensureVisible(n);
@@ -57,8 +59,19 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
                 }
                 s.points = decimateScreenPath(gammas, in.smithGrid, in.smithBudget);
             } else {
-                s.points =
-                    decimateTrace(inView, j, in.type, f.isSpreadsheet, in.freqView, std::max(1, in.columns));
+                // A long cut of a sorted sweep is read through the summary of the whole sweep.
+                const auto key = columnKeyFor(in.type, f.isSpreadsheet);
+                const bool cut = storage.empty() || inView.data() != storage.data();
+                const bool worth = inView.size() > 16 * static_cast<std::size_t>(std::max(1, in.columns));
+                const TraceSummary* summary =
+                    in.summaries && key && cut && worth ? in.summaries->summary(all, j, *key) : nullptr;
+                if (summary)
+                    s.points = decimateTrace(all, static_cast<std::size_t>(inView.data() - all.data()),
+                                             inView.size(), *summary, in.type, f.isSpreadsheet, in.freqView,
+                                             std::max(1, in.columns));
+                else
+                    s.points = decimateTrace(inView, j, in.type, f.isSpreadsheet, in.freqView,
+                                             std::max(1, in.columns));
             }
             if (drift)
                 s.argb = 0xFF9E9E9E;
@@ -78,6 +91,7 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
             out.push_back(std::move(s));
         }
     }
+    if (in.summaries) in.summaries->forgetUnused();
     return out;
 }
 

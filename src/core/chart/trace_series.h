@@ -8,6 +8,7 @@
 #include "chart/chart_pointer_math.h"
 #include "chart/smith_math.h"
 #include "chart/trace_math.h"
+#include "chart/trace_summary.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -42,6 +43,9 @@ struct TraceSeriesInput {
     // a rectangular plot `columns` wide, or per pixel of the Smith chart's `smithGrid`, with at most
     // `smithBudget` points where noise still leaves more.
     int columns = 1600;
+    // Remembers the order and column extremes of the lists between builds; without it, every build
+    // reads all points in view.
+    TraceSummaryCache* summaries = nullptr;
     SmithViewport smithGrid{kSmithDefaultView, kSmithDefaultView, 600.0, 600.0};
     std::size_t smithBudget = 600 * 16;
 };

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QPainter>
+#include <QRandomGenerator>
 
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen.h"
@@ -37,6 +39,32 @@ class TestChartAnimations : public QObject {
     };
 
   private slots:
+    void mergedBarsCoverExactlyThePixelsOfTheBars() {
+        // Bars of a noisy trace in touching columns, with a gap, a step in width, a short bar that
+        // ends a run and bars of one pixel: filling the merged rectangles lights the same pixels.
+        QRandomGenerator rng(7);
+        std::vector<QRect> bars;
+        for (int c = 0; c < 300; ++c) {
+            if (c == 120 || c == 121) continue;  // a column without a bar
+            const int top = 20 + rng.bounded(10), bottom = 180 - rng.bounded(10);
+            const int width = c < 200 ? 2 : 1;
+            bars.emplace_back(c, c == 60 ? 90 : top, width, c == 60 ? 5 : bottom - top);
+        }
+        auto paint = [](const std::vector<QRect>& rects) {
+            QImage img(320, 200, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            for (const QRect& r : rects) p.fillRect(r, Qt::black);
+            return img;
+        };
+        const auto merged = mergedBars(bars);
+        QCOMPARE(paint(merged), paint(bars));
+        // Most of the height is filled once per run, not once per column.
+        long rows = 0;
+        for (const QRect& r : merged) rows += r.height();
+        QVERIFY(rows < 300 * 150 / 4);
+    }
+
     void rangesAndSameFrequencyPointsMoveToTheNewFrame() {
         Shown s(chart({-100, 0}, {{1, -10}, {2, -20}, {3, -30}}));
         s.view.setData(chart({-50, 0}, {{1, -12}, {2, -22}, {3, -32}}));

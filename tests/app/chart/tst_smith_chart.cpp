@@ -78,6 +78,36 @@ struct HoverDriver {
 class TestSmithChart : public QObject {
     Q_OBJECT
   private slots:
+    void longTracesLieOverTheGridInTheirOrder() {
+        // Long traces are stroked apart and laid over the frame afterwards: the later trace still
+        // covers the earlier one where they cross, and both cover the grid's real axis.
+        auto line = [](double y0, double y1, QColor color) {
+            SmithTrace t;
+            t.width = 3;
+            t.color = color;
+            for (int i = 0; i < 3000; ++i) {
+                const double u = i / 2999.0;
+                t.points.push_back({-0.8 + 1.6 * u, y0 + (y1 - y0) * u});
+            }
+            return t;
+        };
+        SmithChartData data;
+        data.traces = {line(-0.5, 0.5, Qt::red), line(0.5, -0.5, Qt::blue)};
+        SmithChartView view;
+        view.resize(400, 400);
+        view.setData(data);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const SmithViewport vp = view.viewport();
+        auto colourAt = [&](ChartPoint g) {
+            const ChartPoint c = vp.toPixel(g);
+            return view.grab().toImage().pixelColor(static_cast<int>(c.x), static_cast<int>(c.y));
+        };
+        QCOMPARE(colourAt({0.0, 0.0}), QColor(Qt::blue));  // the crossing, on the real axis
+        QCOMPARE(colourAt({-0.4, -0.25}), QColor(Qt::red));
+        QCOMPARE(colourAt({0.4, -0.25}), QColor(Qt::blue));
+    }
+
     void dashesRunOnAcrossVertices() {
         const QPolygonF straight{QPointF(0, 0), QPointF(20, 0)};
         auto segs = dashedSegments(straight, {4, 4});

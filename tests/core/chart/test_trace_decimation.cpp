@@ -6,6 +6,7 @@
 #include <set>
 
 #include "chart/trace_decimation.h"
+#include "chart/trace_summary.h"
 
 using namespace korvex;
 
@@ -175,4 +176,82 @@ TEST(TraceDecimation, ATraceGivesWhatItsPlottedValuesGive) {
                 ASSERT_EQ(got[i].y, expected[i].y) << static_cast<int>(type) << " at " << i;
         }
     }
+}
+
+TEST(TraceDecimation, TheSummaryGivesWhatReadingEveryPointGives) {
+    // Reading each column's extremes from the summary of the whole sweep must give exactly the
+    // points the scan of every point in view gives: on noise, on plateaus of equal values (the
+    // first of equal extremes wins), across NaN gaps, on unevenly spaced and repeated frequencies,
+    // for every view cut and every chart type with a column key.
+    const std::size_t n = 200'000;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<TouchstonePoint> pts;
+    double f = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        f += (i % 997 == 0) ? 0.0 : 1e-5 * (0.5 + 0.5 * (u(rng) + 1.0));
+        Complex s{0.3 * u(rng), 0.3 * u(rng)};
+        if ((i / 5000) % 3 == 1) s = {std::round(4 * s.re) / 8, std::round(4 * s.im) / 8};  // plateaus
+        pts.emplace_back(f, SParamList{s, Complex{u(rng), 0.0}});
+    }
+    for (std::size_t i : {std::size_t{7}, std::size_t{40'001}, std::size_t{40'002}, std::size_t{150'000}})
+        pts[i].sParams[0] = {std::numeric_limits<double>::quiet_NaN(), 0.0};
+    pts[90'000].sParams[0] = {0.0, 0.0};
+
+    const double end = pts.back().freq;
+    struct Case {
+        ChartType type;
+        bool spreadsheet;
+        std::size_t param;
+    };
+    for (const Case c : {Case{ChartType::magnitudeDB, false, 0}, Case{ChartType::vswr, false, 0},
+                         Case{ChartType::phase, false, 0}, Case{ChartType::magnitudeDB, true, 1},
+                         Case{ChartType::phase, false, 1}}) {
+        const auto key = columnKeyFor(c.type, c.spreadsheet);
+        ASSERT_TRUE(key);
+        const TraceSummary summary(pts, c.param, *key);
+        for (const ViewRange view : {ViewRange{1.0, end}, ViewRange{1.3, 2.1}, ViewRange{1.9, 1.95}}) {
+            for (int columns : {97, 640}) {
+                std::vector<TouchstonePoint> storage;
+                const auto inView = pointsInView(pts, view, storage, true);
+                const std::size_t offset = static_cast<std::size_t>(inView.data() - pts.data());
+                const auto expected = decimateTrace(inView, c.param, c.type, c.spreadsheet, view, columns);
+                const auto got =
+                    decimateTrace(pts, offset, inView.size(), summary, c.type, c.spreadsheet, view, columns);
+                ASSERT_EQ(got.size(), expected.size()) << static_cast<int>(c.type) << " " << view.start;
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    ASSERT_EQ(got[i].x, expected[i].x) << i;
+                    if (std::isnan(expected[i].y))
+                        ASSERT_TRUE(std::isnan(got[i].y)) << i;
+                    else
+                        ASSERT_EQ(got[i].y, expected[i].y) << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(TraceDecimation, TheSummaryCacheSeesAListThatChangedInPlaceOrIsNotASweep) {
+    std::vector<TouchstonePoint> pts = freqs(100'000, 1.0, 2.0);
+    for (auto& p : pts) p.sParams = SParamList{Complex{0.1, 0.0}};
+    TraceSummaryCache cache;
+    const TraceSummary* first = cache.summary(pts, 0, ColumnKey::dbMagnitude);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cache.summary(pts, 0, ColumnKey::dbMagnitude), first);  // kept between builds
+    cache.forgetUnused();
+
+    // New values in the same list, as a new simulation writes them: the extremes are read afresh.
+    for (std::size_t i = 0; i < pts.size(); ++i) pts[i].sParams[0] = Complex{i == 12'345 ? 0.9 : 0.2, 0.0};
+    const TraceSummary* again = cache.summary(pts, 0, ColumnKey::dbMagnitude);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->extremes(0, pts.size()).hi, 12'345u);
+
+    // A list out of order is filtered, never cut by halving, and has no summary.
+    std::vector<TouchstonePoint> shuffled = pts;
+    std::swap(shuffled[10].freq, shuffled[90'000].freq);
+    std::vector<TouchstonePoint> storage;
+    const auto inView = cache.pointsInView(shuffled, {1.0, 1.1}, storage);
+    EXPECT_EQ(inView.data(), storage.data());
+    EXPECT_EQ(inView.size(), 10'000u);
+    EXPECT_EQ(cache.summary(shuffled, 0, ColumnKey::dbMagnitude), nullptr);
 }

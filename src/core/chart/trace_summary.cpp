@@ -1,0 +1,203 @@
+#include "chart/trace_summary.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvex {
+
+namespace {
+
+constexpr std::size_t kBlockBits = 4;  // blocks of 16 points, then 16 blocks, ...
+
+Complex valueOf(const TouchstonePoint& pt, std::size_t p) {
+    return p < pt.sParams.size() ? pt.sParams[p] : Complex{};
+}
+
+// FNV-1a over the bytes of a value.
+void mix(std::uint64_t& h, const void* data, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= b[i];
+        h *= 0x100000001b3ull;
+    }
+}
+
+std::uint64_t fingerprintOf(std::span<const TouchstonePoint> points) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    const std::size_t n = points.size();
+    if (n == 0) return h;
+    constexpr std::size_t kSamples = 64;
+    for (std::size_t s = 0; s < kSamples; ++s) {
+        const TouchstonePoint& p = points[s * (n - 1) / (kSamples - 1)];
+        mix(h, &p.freq, sizeof p.freq);
+        const std::size_t values = p.sParams.size();
+        mix(h, &values, sizeof values);
+        if (values) mix(h, p.sParams.data(), values * sizeof(Complex));
+    }
+    return h;
+}
+
+}  // namespace
+
+std::optional<ColumnKey> columnKeyFor(ChartType type, bool spreadsheet) {
+    if (spreadsheet) return ColumnKey::real;
+    switch (type) {
+        case ChartType::magnitudeDB:
+            return ColumnKey::dbMagnitude;
+        case ChartType::vswr:
+            return ColumnKey::vswrMagnitude;
+        case ChartType::phase:
+            return ColumnKey::phase;
+        default:
+            return std::nullopt;
+    }
+}
+
+double columnKeyOf(ColumnKey key, const Complex& s) {
+    switch (key) {
+        case ColumnKey::dbMagnitude: {
+            const double m2 = s.re * s.re + s.im * s.im;
+            // Zero or NaN is the -100 dB floor, which is |s|^2 = 1e-10.
+            return m2 > 0.0 ? m2 : 1e-10;
+        }
+        case ColumnKey::vswrMagnitude:
+            return s.re * s.re + s.im * s.im;
+        case ColumnKey::phase:
+            return phaseDeg(s);
+        case ColumnKey::real:
+            return s.re;
+    }
+    return 0.0;
+}
+
+TraceSummary::TraceSummary(std::span<const TouchstonePoint> points, std::size_t param, ColumnKey key)
+    : points_(points), param_(param), key_(key) {
+    constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+    auto take = [](Node& node, std::uint32_t i, double k) {
+        if (!std::isfinite(k)) {
+            node.gap = true;
+        } else if (node.lo == kNone) {
+            node.lo = node.hi = i;
+            node.loKey = node.hiKey = k;
+        } else {
+            if (k < node.loKey) node.lo = i, node.loKey = k;
+            if (k > node.hiKey) node.hi = i, node.hiKey = k;
+        }
+    };
+    // Only whole blocks: a range never uses a block that runs past its end.
+    std::vector<Node> level(points.size() >> kBlockBits);
+    for (std::size_t b = 0; b < level.size(); ++b) {
+        for (std::size_t i = b * kBlock; i < (b + 1) * kBlock; ++i)
+            take(level[b], static_cast<std::uint32_t>(i), keyAt(i));
+    }
+    while (!level.empty()) {
+        std::vector<Node> up(level.size() >> kBlockBits);
+        for (std::size_t b = 0; b < up.size(); ++b) {
+            Node& node = up[b];
+            for (std::size_t c = b * kBlock; c < (b + 1) * kBlock; ++c) {
+                const Node& child = level[c];
+                node.gap = node.gap || child.gap;
+                if (child.lo == kNone) continue;
+                take(node, child.lo, child.loKey);
+                take(node, child.hi, child.hiKey);
+            }
+        }
+        levels_.push_back(std::move(level));
+        level = std::move(up);
+    }
+}
+
+double TraceSummary::keyAt(std::size_t i) const {
+    return columnKeyOf(key_, valueOf(points_[i], param_));
+}
+
+TraceSummary::Extremes TraceSummary::extremes(std::size_t a, std::size_t b) const {
+    Extremes out;
+    double loKey = 0.0, hiKey = 0.0;
+    auto take = [&](std::uint32_t i, double k) {
+        if (out.lo == kNone) {
+            out.lo = out.hi = i;
+            loKey = hiKey = k;
+            return;
+        }
+        // Ranges are taken from left to right, so the strict comparisons keep the first extreme.
+        if (k < loKey) out.lo = i, loKey = k;
+        if (k > hiKey) out.hi = i, hiKey = k;
+    };
+    b = std::min(b, points_.size());
+    std::size_t i = a;
+    while (i < b) {
+        // The largest whole block that starts at i and ends inside the range.
+        int use = -1;
+        for (int l = static_cast<int>(levels_.size()) - 1; l >= 0; --l) {
+            const std::size_t size = std::size_t{1} << (kBlockBits * (l + 1));
+            if (i % size == 0 && i + size <= b) {
+                use = l;
+                break;
+            }
+        }
+        if (use < 0) {
+            const double k = keyAt(i);
+            if (std::isfinite(k))
+                take(static_cast<std::uint32_t>(i), k);
+            else
+                out.gap = true;
+            ++i;
+            continue;
+        }
+        const std::size_t size = std::size_t{1} << (kBlockBits * (use + 1));
+        const Node& node = levels_[static_cast<std::size_t>(use)][i / size];
+        out.gap = out.gap || node.gap;
+        if (node.lo != kNone) {
+            // The block's own first extremes come before any later equal ones.
+            take(node.lo, node.loKey);
+            take(node.hi, node.hiKey);
+        }
+        i += size;
+    }
+    return out;
+}
+
+TraceSummaryCache::Entry& TraceSummaryCache::entryFor(std::span<const TouchstonePoint> points) {
+    const std::uint64_t fingerprint = fingerprintOf(points);
+    Entry& e = entries_[{points.data(), points.size()}];
+    if (!e.known || e.fingerprint != fingerprint) {
+        e = Entry{};
+        e.known = true;
+        e.fingerprint = fingerprint;
+        e.sorted = std::is_sorted(points.begin(), points.end(),
+                                  [](const auto& a, const auto& b) { return a.freq < b.freq; });
+        e.sweep = e.sorted && std::all_of(points.begin(), points.end(),
+                                          [](const auto& p) { return std::isfinite(p.freq); });
+    }
+    e.used = true;
+    return e;
+}
+
+std::span<const TouchstonePoint> TraceSummaryCache::pointsInView(std::span<const TouchstonePoint> points,
+                                                                 ViewRange view,
+                                                                 std::vector<TouchstonePoint>& storage) {
+    return korvex::pointsInView(points, view, storage, entryFor(points).sorted);
+}
+
+const TraceSummary* TraceSummaryCache::summary(std::span<const TouchstonePoint> points, std::size_t param,
+                                               ColumnKey key) {
+    Entry& e = entryFor(points);
+    if (!e.sweep) return nullptr;
+    auto& slot = e.summaries[{param, key}];
+    if (!slot) slot = std::make_unique<TraceSummary>(points, param, key);
+    return slot.get();
+}
+
+void TraceSummaryCache::forgetUnused() {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (!it->second.used) {
+            it = entries_.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
+}
+
+}  // namespace korvex

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "chart/trace_math.h"
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// What orders the points of a pixel column when a trace is reduced to its columns: any increasing
+// function of the plotted value. dB and VSWR go by squared magnitude (no signal reads as the dB
+// floor of -100 dB in dB, and as a gap in VSWR when it is NaN); phase and the real part of a
+// spreadsheet set go by the value itself. A non-finite key is a gap in the line.
+enum class ColumnKey { dbMagnitude, vswrMagnitude, phase, real };
+
+// The key that orders a chart type's columns, or none for a chart type whose values depend on
+// neighbouring points (group delay) or that has no rectangular trace.
+std::optional<ColumnKey> columnKeyFor(ChartType type, bool spreadsheet);
+
+double columnKeyOf(ColumnKey key, const Complex& s);
+
+// The extremes of one parameter's column key over a sweep, kept in blocks of 16, 256, 4096, ...
+// points. A range's lowest and highest point is then read from a few blocks instead of every point,
+// which lets a zoom or pan reduce a million-point trace to its pixel columns without reading the
+// million points again. The summary refers to the points it was built from: they must outlive it,
+// unchanged.
+class TraceSummary {
+  public:
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+    TraceSummary(std::span<const TouchstonePoint> points, std::size_t param, ColumnKey key);
+
+    struct Extremes {
+        std::uint32_t lo = kNone;  // the first point with the lowest finite key
+        std::uint32_t hi = kNone;  // the first point with the highest finite key
+        bool gap = false;          // some point in the range has a non-finite key
+    };
+    // Over the points [a, b).
+    Extremes extremes(std::size_t a, std::size_t b) const;
+
+    double keyAt(std::size_t i) const;
+    std::size_t param() const { return param_; }
+    ColumnKey key() const { return key_; }
+
+  private:
+    struct Node {
+        double loKey = 0.0;
+        double hiKey = 0.0;
+        std::uint32_t lo = kNone;
+        std::uint32_t hi = kNone;
+        bool gap = false;
+    };
+    std::span<const TouchstonePoint> points_;
+    std::size_t param_;
+    ColumnKey key_;
+    std::vector<std::vector<Node>> levels_;  // level l holds blocks of 16^(l+1) points
+};
+
+// Remembers, per point list, whether it is a sorted sweep and the summaries built over it, so that
+// a zoom or pan of a chart reads neither the order nor the extremes of its lists again. A list is
+// known by its address, length and a fingerprint of 64 of its points; a list that changed or went
+// away is read afresh.
+class TraceSummaryCache {
+  public:
+    // As pointsInView, with the list's order taken from the cache.
+    std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> points, ViewRange view,
+                                                  std::vector<TouchstonePoint>& storage);
+    // The summary of parameter `param` over the whole of `points`, or null where the list is not
+    // sorted by finite frequencies.
+    const TraceSummary* summary(std::span<const TouchstonePoint> points, std::size_t param, ColumnKey key);
+    // Forgets the lists not asked for since the last call.
+    void forgetUnused();
+
+  private:
+    struct Entry {
+        bool known = false;
+        std::uint64_t fingerprint = 0;
+        bool sorted = false;  // as pointsInView takes it
+        bool sweep = false;   // sorted, and every frequency finite
+        bool used = false;
+        std::map<std::pair<std::size_t, ColumnKey>, std::unique_ptr<TraceSummary>> summaries;
+    };
+    Entry& entryFor(std::span<const TouchstonePoint> points);
+    std::map<std::pair<const TouchstonePoint*, std::size_t>, Entry> entries_;
+};
+
+}  // namespace korvex
