@@ -109,7 +109,7 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, in
     // Smith view only repaints (a zoom of k shows at most k pixels of reduction).
     const double side = smithPlotSize_ > 0 ? smithPlotSize_ : 600.0;
     in.smithGrid = SmithViewport{kSmithDefaultView, kSmithDefaultView, side, side};
-    in.smithBudget = static_cast<std::size_t>(side) * 6;
+    in.smithBudget = static_cast<std::size_t>(side) * 16;
     in.files = &files_;
     in.paramVisible = &paramVisible_;
     in.ensureVisible = [this](std::size_t n) { _ensureSeriesVisibility(n); };
