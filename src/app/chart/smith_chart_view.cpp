@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -237,10 +238,42 @@ std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<doub
 SmithChartView::SmithChartView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    animation_ = new QVariantAnimation(this);
+    animation_->setDuration(kAnimationMs);
+    animation_->setEasingCurve(QEasingCurve::Linear);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { stepAnimation(v.toDouble()); });
+    connect(animation_, &QVariantAnimation::finished, this, [this] { stepAnimation(1.0); });
 }
 
 void SmithChartView::setData(SmithChartData data) {
-    data_ = std::move(data);
+    // The view on screen is where a move starts, also in the middle of one. The traces are reduced
+    // at the whole chart's grid, so a zoom or pan moves them with the view.
+    fromX_ = data_.xView;
+    fromY_ = data_.yView;
+    const bool wasShown = painted_ || isAnimating();
+    animation_->stop();
+    target_ = std::move(data);
+    data_ = target_;
+    if (wasShown && isVisible() && (fromX_ != target_.xView || fromY_ != target_.yView)) {
+        stepAnimation(0.0);
+        animation_->start();
+    }
+    update();
+}
+
+bool SmithChartView::isAnimating() const {
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+void SmithChartView::stepAnimation(double t) {
+    data_.xView = {std::lerp(fromX_.start, target_.xView.start, t),
+                   std::lerp(fromX_.end, target_.xView.end, t)};
+    data_.yView = {std::lerp(fromY_.start, target_.yView.start, t),
+                   std::lerp(fromY_.end, target_.yView.end, t)};
+    if (t >= 1.0) data_ = target_;
     update();
 }
 
@@ -288,6 +321,7 @@ void SmithChartView::drawLabelDot(QPainter& p, QPointF centre, const QString& la
 }
 
 void SmithChartView::paintEvent(QPaintEvent*) {
+    painted_ = true;
     const SmithViewport vp = viewport();
     const QRectF bounds(rect());
     // Long traces (a sweep winding many times round the chart, or noise) cost far more to stroke

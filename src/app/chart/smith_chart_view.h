@@ -13,6 +13,7 @@
 #include "chart/smith_math.h"
 
 class QPainter;
+class QVariantAnimation;
 
 namespace korvex {
 
@@ -77,8 +78,14 @@ class SmithChartView : public QWidget {
   public:
     explicit SmithChartView(QWidget* parent = nullptr);
 
+    // Shows `data`; from a frame already on screen the view moves there in 150 ms.
     void setData(SmithChartData data);
-    const SmithChartData& data() const { return data_; }
+    // The configuration last given.
+    const SmithChartData& data() const { return target_; }
+    // What is on screen: the last configuration, or a step towards it while it moves.
+    const SmithChartData& shownData() const { return data_; }
+    bool isAnimating() const;
+    static constexpr int kAnimationMs = 150;
 
     SmithViewport viewport() const;
 
@@ -100,7 +107,13 @@ class SmithChartView : public QWidget {
     void paintSeries(QPainter& p, const SmithViewport& vp, const std::vector<ChartPoint>& points,
                      QColor color, double width, const std::vector<double>& dash) const;
 
-    SmithChartData data_;
+    void stepAnimation(double t);
+
+    SmithChartData target_;
+    SmithChartData data_;                                              // drawn
+    ViewRange fromX_ = kSmithDefaultView, fromY_ = kSmithDefaultView;  // where a move starts
+    QVariantAnimation* animation_ = nullptr;
+    bool painted_ = false;
     std::vector<QImage> layers_;  // one per long trace, kept from frame to frame
 };
 

@@ -78,6 +78,28 @@ struct HoverDriver {
 class TestSmithChart : public QObject {
     Q_OBJECT
   private slots:
+    void aNewViewIsReachedIn150Ms() {
+        SmithChartView view;
+        view.resize(300, 300);
+        view.setData({});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();  // the first frame is painted
+        SmithChartData zoomed;
+        zoomed.xView = {-0.5, 0.5};
+        zoomed.yView = {-0.5, 0.5};
+        view.setData(zoomed);
+        // The new view is given at once; the screen starts from the old one.
+        QCOMPARE(view.data().xView, zoomed.xView);
+        QVERIFY(view.isAnimating());
+        QCOMPARE(view.shownData().xView, kSmithDefaultView);
+        QTRY_VERIFY(!view.isAnimating());
+        QCOMPARE(view.shownData().yView, zoomed.yView);
+        // The same view again (a hover rebuild) does not move.
+        view.setData(zoomed);
+        QVERIFY(!view.isAnimating());
+    }
+
     void longTracesLieOverTheGridInTheirOrder() {
         // Long traces are stroked apart and laid over the frame afterwards: the later trace still
         // covers the earlier one where they cross, and both cover the grid's real axis.
