@@ -9,6 +9,9 @@
 
 using namespace korvex;
 
+// Kept apart from the other tests of this folder, which are compiled with it in one unit.
+namespace test_channel_numbers {
+
 namespace {
 
 const BandSegment& segment(const std::string& bandName, const std::string& segName) {
@@ -249,3 +252,5 @@ TEST(ChannelNumbers, LowEdgesRoundTrip) {
         }
     }
 }
+
+}  // namespace test_channel_numbers

@@ -9,6 +9,9 @@
 
 using namespace korvex;
 
+// Kept apart from the other tests of this folder, which are compiled with it in one unit.
+namespace test_match_networks {
+
 namespace {
 
 using M = MatchingCalculator;
@@ -310,3 +313,5 @@ TEST(MatchNetworksSingular, SingularImpedanceMatrixMarksTheCandidateUnusable) {
                                          MatchTopology::l_sh_dut, 2 * M_PI * 1e9);
     EXPECT_TRUE(std::isfinite(ok.get(1, 1).re));
 }
+
+}  // namespace test_match_networks

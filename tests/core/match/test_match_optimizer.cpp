@@ -8,6 +8,9 @@
 
 using namespace korvex;
 
+// Kept apart from the other tests of this folder, which are compiled with it in one unit.
+namespace test_match_optimizer {
+
 namespace {
 
 using M = MatchingCalculator;
@@ -148,3 +151,5 @@ TEST(MatchRandomSource, DrawsStayInRange) {
         EXPECT_LT(u, 1.0);
     }
 }
+
+}  // namespace test_match_optimizer

@@ -8,6 +8,9 @@
 
 using namespace korvex;
 
+// Kept apart from the other tests of this folder, which are compiled with it in one unit.
+namespace test_match_ranking {
+
 namespace {
 
 using P = MatchingCalculatorProbe;
@@ -163,3 +166,5 @@ TEST(MatchRanking, OutputSelectionRules) {
         EXPECT_EQ(got.values, c.candidates[c.expected].values) << c.what;
     }
 }
+
+}  // namespace test_match_ranking

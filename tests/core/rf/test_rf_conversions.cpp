@@ -6,6 +6,9 @@
 
 using namespace korvex;
 
+// Kept apart from the other tests of this folder, which are compiled with it in one unit.
+namespace test_rf_conversions {
+
 namespace {
 
 void expectNear(const Complex& a, const Complex& b, double tol = 1e-12) {
@@ -73,3 +76,5 @@ TEST(RfConversions, MatrixConversionsInvertEachOther) {
     expectNear(z.get(0, 0), Complex(75.0 * 1.2 / 0.8));
     expectNear(z.get(0, 1), Complex(0));
 }
+
+}  // namespace test_rf_conversions

@@ -12,6 +12,9 @@
 
 using namespace korvex;
 
+// Kept apart from the other tests of this folder, which are compiled with it in one unit.
+namespace test_touchstone_reader {
+
 namespace {
 
 constexpr double kTol = 1e-12;
@@ -355,3 +358,5 @@ TEST(TouchstoneReader, PointListIsSizedOnceFromTheText) {
         EXPECT_LE(f.s2pData.capacity(), f.s2pData.size() * 105 / 100 + 32) << c.ports;
     }
 }
+
+}  // namespace test_touchstone_reader

@@ -11,6 +11,9 @@
 
 using namespace korvex;
 
+// Kept apart from the other tests of this folder, which are compiled with it in one unit.
+namespace test_real_parts_z2pe {
+
 namespace {
 
 RFFilePtr partFile(const ComponentDef& p) {
@@ -193,3 +196,5 @@ TEST(Z2pe, RowPasteFilter) {
     EXPECT_EQ(stripJ("j"), "j");
     EXPECT_EQ(stripJ(" J 25"), "25");
 }
+
+}  // namespace test_real_parts_z2pe

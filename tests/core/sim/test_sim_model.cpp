@@ -17,6 +17,9 @@ using korvex::SimulatorModel;
 using korvex::SParamList;
 using korvex::TouchstonePoint;
 
+// Kept apart from the other tests of this folder, which are compiled with it in one unit.
+namespace test_sim_model {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -532,3 +535,5 @@ TEST(SimModel, UndoHoldsAtMostFiftyAndResetCanBeUndone) {
     EXPECT_EQ(r.outputBranches.at(3)[0].id, "b3");
     EXPECT_EQ(r.inputPortIndex, 3);
 }
+
+}  // namespace test_sim_model

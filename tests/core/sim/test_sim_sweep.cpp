@@ -19,6 +19,9 @@ using korvex::SParamList;
 using korvex::TouchstonePoint;
 using simtest::Element;
 
+// Kept apart from the other tests of this folder, which are compiled with it in one unit.
+namespace test_sim_sweep {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -577,3 +580,5 @@ TEST(SimSweep, SharedLineAnalysesFollowEverySubstrateChange) {
     EXPECT_NE(params(wider), base);
     EXPECT_EQ(params(line), base);
 }
+
+}  // namespace test_sim_sweep

@@ -10,6 +10,9 @@
 
 using namespace korvex;
 
+// Kept apart from the other tests of this folder, which are compiled with it in one unit.
+namespace test_z2p_mlin_runs {
+
 namespace {
 
 using R = Z2PMlinRuns;
@@ -256,3 +259,5 @@ TEST(Z2PMlinManualRun, NoSolutionLeavesTheCircuitAsItWas) {
     EXPECT_EQ(kinds(m.inputBlocks), (std::vector{BlockType::seriesL}));
     EXPECT_TRUE(m.outputBranches[2].empty());
 }
+
+}  // namespace test_z2p_mlin_runs
