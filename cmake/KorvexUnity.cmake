@@ -8,7 +8,7 @@
 # the preprocessed text and into __FILE__ of every assertion: a clone in another folder would then miss
 # the compiler cache. These batch files include their sources by a path relative to themselves.
 
-option(KORVEX_UNITY_TESTS "Compile the test executables in batches of several sources" ON)
+option(KORVEX_UNITY_TESTS "Compile the test executables, and the engines of the sanitizer build, in batches of several sources" ON)
 set(KORVEX_UNITY_BATCH_SIZE 6 CACHE STRING "Most test sources in one unity batch")
 
 function(korvex_write_unity_batch target batch_dir name sources out_var)
@@ -39,6 +39,11 @@ function(korvex_unity_batches target)
     endif()
     if(NOT IS_ABSOLUTE ${src})
       set(src ${source_dir}/${src})
+    endif()
+    # A source whose file-local names clash with another of its folder stays on its own.
+    get_source_file_property(alone ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(alone)
+      continue()
     endif()
     file(RELATIVE_PATH rel ${source_dir} ${src})
     get_filename_component(folder ${rel} DIRECTORY)

@@ -130,7 +130,7 @@ std::vector<ChartPoint> columnsBy(std::span<const TouchstonePoint> points, std::
     return out;
 }
 
-Complex valueAt(const TouchstonePoint& pt, std::size_t p) {
+Complex paramValue(const TouchstonePoint& pt, std::size_t p) {
     return p < pt.sParams.size() ? pt.sParams[p] : Complex{};
 }
 
@@ -152,9 +152,9 @@ std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, s
     }
     // The key orders a column as the plotted value does, and the logarithm or quotient is taken only
     // for the points kept.
-    auto keyOf = [&](std::size_t i) { return columnKeyOf(*key, valueAt(points[i], param)); };
+    auto keyOf = [&](std::size_t i) { return columnKeyOf(*key, paramValue(points[i], param)); };
     auto value = [&](std::size_t i) {
-        const Complex s = valueAt(points[i], param);
+        const Complex s = paramValue(points[i], param);
         return spreadsheet ? s.re : plottedValue(type, s);
     };
     return columnsBy(points, points.size(), xView, columns, keyOf, value);
@@ -170,7 +170,7 @@ std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, s
 
     auto keyOf = [&](std::size_t i) { return summary.keyAt(i); };
     auto value = [&](std::size_t i) {
-        const Complex s = valueAt(points[i], summary.param());
+        const Complex s = paramValue(points[i], summary.param());
         return spreadsheet ? s.re : plottedValue(type, s);
     };
     std::vector<ChartPoint> out;
