@@ -166,14 +166,19 @@ std::vector<QRect> mergedBars(const std::vector<QRect>& bars) {
 LineChartView::LineChartView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 80);
-    animation_ = new QVariantAnimation(this);
-    animation_->setDuration(kAnimationMs);
-    animation_->setEasingCurve(QEasingCurve::Linear);
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { stepAnimation(v.toDouble()); });
-    connect(animation_, &QVariantAnimation::finished, this, [this] { stepAnimation(1.0); });
+    animation_ = makeFrameAnimation(this, [this](double t) { stepAnimation(t); });
+}
+
+QVariantAnimation* makeFrameAnimation(QObject* owner, std::function<void(double)> step) {
+    auto* animation = new QVariantAnimation(owner);
+    animation->setDuration(LineChartView::kAnimationMs);
+    animation->setEasingCurve(QEasingCurve::Linear);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
+                     [step](const QVariant& v) { step(v.toDouble()); });
+    QObject::connect(animation, &QVariantAnimation::finished, owner, [step] { step(1.0); });
+    return animation;
 }
 
 namespace {

@@ -27,6 +27,10 @@ class DotPainter {
     virtual void draw(QPainter& p, QPointF centre, const QRectF& area) const = 0;
 };
 
+// The chart views' move from one configuration to the next: 150 ms, linear, calling `step` with the
+// fraction done (0 to 1, and 1 once more at the end).
+QVariantAnimation* makeFrameAnimation(QObject* owner, std::function<void(double)> step);
+
 // The bars of a trace, in column order, as fewer and wider rectangles covering exactly the same
 // pixels.
 std::vector<QRect> mergedBars(const std::vector<QRect>& bars);

@@ -1,5 +1,7 @@
 #include "chart/smith_chart_view.h"
 
+#include "chart/line_chart_view.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -238,14 +240,7 @@ std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<doub
 SmithChartView::SmithChartView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    animation_ = new QVariantAnimation(this);
-    animation_->setDuration(kAnimationMs);
-    animation_->setEasingCurve(QEasingCurve::Linear);
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { stepAnimation(v.toDouble()); });
-    connect(animation_, &QVariantAnimation::finished, this, [this] { stepAnimation(1.0); });
+    animation_ = makeFrameAnimation(this, [this](double t) { stepAnimation(t); });
 }
 
 void SmithChartView::setData(SmithChartData data) {

@@ -85,7 +85,6 @@ class SmithChartView : public QWidget {
     // What is on screen: the last configuration, or a step towards it while it moves.
     const SmithChartData& shownData() const { return data_; }
     bool isAnimating() const;
-    static constexpr int kAnimationMs = 150;
 
     SmithViewport viewport() const;
 
