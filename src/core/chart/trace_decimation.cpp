@@ -165,7 +165,7 @@ std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, s
                                       bool spreadsheet, ViewRange xView, int columns) {
     const auto inView = points.subspan(offset, count);
     const ColumnGrid columnOf(xView, columns);
-    if (count <= static_cast<std::size_t>(16 * columnOf.cols))
+    if (count <= kSummaryPointsPerColumn * static_cast<std::size_t>(columnOf.cols))
         return decimateTrace(inView, summary.param(), type, spreadsheet, xView, columns);
 
     auto keyOf = [&](std::size_t i) { return summary.keyAt(i); };

@@ -62,7 +62,8 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
                 // A long cut of a sorted sweep is read through the summary of the whole sweep.
                 const auto key = columnKeyFor(in.type, f.isSpreadsheet);
                 const bool cut = storage.empty() || inView.data() != storage.data();
-                const bool worth = inView.size() > 16 * static_cast<std::size_t>(std::max(1, in.columns));
+                const bool worth = inView.size() > kSummaryPointsPerColumn *
+                                                       static_cast<std::size_t>(std::max(1, in.columns));
                 const TraceSummary* summary =
                     in.summaries && key && cut && worth ? in.summaries->summary(all, j, *key) : nullptr;
                 if (summary)

@@ -159,8 +159,10 @@ TraceSummary::Extremes TraceSummary::extremes(std::size_t a, std::size_t b) cons
 }
 
 TraceSummaryCache::Entry& TraceSummaryCache::entryFor(std::span<const TouchstonePoint> points) {
-    const std::uint64_t fingerprint = fingerprintOf(points);
     Entry& e = entries_[{points.data(), points.size()}];
+    // A build asks once for the order and once per drawn parameter: the list is checked on the first.
+    if (e.used) return e;
+    const std::uint64_t fingerprint = fingerprintOf(points);
     if (!e.known || e.fingerprint != fingerprint) {
         e = Entry{};
         e.known = true;

@@ -63,10 +63,14 @@ class TraceSummary {
     std::vector<std::vector<Node>> levels_;  // level l holds blocks of 16^(l+1) points
 };
 
+// Below this many points per pixel column a trace is reduced point by point: a summary would cost
+// more to build than it saves.
+inline constexpr std::size_t kSummaryPointsPerColumn = 16;
+
 // Remembers, per point list, whether it is a sorted sweep and the summaries built over it, so that
 // a zoom or pan of a chart reads neither the order nor the extremes of its lists again. A list is
-// known by its address, length and a fingerprint of 64 of its points; a list that changed or went
-// away is read afresh.
+// known by its address, length and a fingerprint of 64 of its points, checked on its first use after
+// each forgetUnused; a list that changed or went away is read afresh.
 class TraceSummaryCache {
   public:
     // As pointsInView, with the list's order taken from the cache.
