@@ -16,12 +16,18 @@ namespace korvex {
 
 namespace {
 
-std::string temporaryName(const std::filesystem::path& target) {
+// Names tried before giving up on a folder where every one is taken.
+constexpr int kNameAttempts = 16;
+
+// A name of fixed length beside the target: the target's own name may already be as long as the file
+// system allows, so nothing of it is carried over. Hidden, so that a folder listing taken meanwhile
+// does not offer it.
+std::string temporaryName() {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::random_device random;
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += kDigits[random() & 0xF];
-    return target.filename().string() + "." + suffix + ".part";
+    std::string name = ".korvex-";
+    for (int i = 0; i < 12; ++i) name += kDigits[random() & 0xF];
+    return name + ".tmp";
 }
 
 std::string errnoText(int error) {
@@ -30,9 +36,10 @@ std::string errnoText(int error) {
 
 #if defined(_WIN32)
 
-// Returns the failure, or an empty text once the bytes are in the temporary file.
-std::string writeTemporary(const std::filesystem::path& temporary, const std::filesystem::path&,
-                           std::string_view bytes) {
+// Returns the failure, or an empty text once the bytes are in `temporary`, a new file in `folder`.
+std::string writeTemporary(const std::filesystem::path& folder, const std::filesystem::path&,
+                           std::string_view bytes, std::filesystem::path& temporary) {
+    temporary = folder / temporaryName();
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return errnoText(errno);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -44,26 +51,41 @@ void syncFolder(const std::filesystem::path&) {}
 
 #else
 
-std::string writeTemporary(const std::filesystem::path& temporary, const std::filesystem::path& target,
-                           std::string_view bytes) {
-    // Created with the usual mode (the umask applies); a file being replaced passes on its own.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errnoText(errno);
+// Writes every byte or names why not: a short write is retried for the rest, so that the next call
+// reports the cause (a full disk, the size limit) instead of leaving a cut file.
+std::string writeAll(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errnoText(errno);
+        if (written == 0) return errnoText(EIO);
+        done += static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+std::string writeTemporary(const std::filesystem::path& folder, const std::filesystem::path& target,
+                           std::string_view bytes, std::filesystem::path& temporary) {
+    // Created with the usual mode (the umask applies); a file being replaced passes on its own. A name
+    // that is taken, by another save or anything else, is left alone and another one drawn.
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
+        temporary = folder / temporaryName();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+    }
+    if (fd < 0) {
+        const std::string error = errnoText(errno);
+        temporary.clear();  // nothing of ours to remove
+        return error;
+    }
     std::string error;
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
         ::fchmod(fd, existing.st_mode & 07777) != 0) {
         error = errnoText(errno);
     }
-    for (std::size_t done = 0; error.empty() && done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            error = errnoText(written < 0 ? errno : EIO);
-            break;
-        }
-        done += static_cast<std::size_t>(written);
-    }
+    if (error.empty()) error = writeAll(fd, bytes);
     // On disk before the rename makes it the file: a crash then leaves the old file or the new one.
     if (error.empty() && ::fsync(fd) != 0) error = errnoText(errno);
     if (::close(fd) != 0 && error.empty()) error = errnoText(errno);
@@ -80,30 +102,41 @@ void syncFolder(const std::filesystem::path& folder) {
 
 #endif
 
+// A link is followed to the file it names, so that saving through it updates that file rather than
+// replacing the link with a copy.
+std::filesystem::path fileBehindLinks(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) return target;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+    return ec ? target : resolved;
+}
+
 }  // namespace
 
 std::filesystem::path pathFromUtf8(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string writeLocalFile(const std::filesystem::path& target, std::string_view bytes, bool createFolder) {
+std::string writeLocalFile(const std::filesystem::path& named, std::string_view bytes, bool createFolder) {
+    const std::string failed = "Cannot write file '" + named.string() + "': ";
+    if (named.filename().empty()) return "Cannot write '" + named.string() + "': not a file name";
     std::error_code ec;
-    const std::filesystem::path folder = target.parent_path();
-    if (target.filename().empty()) return "Cannot write '" + target.string() + "': not a file name";
-    if (createFolder && !folder.empty()) {
-        std::filesystem::create_directories(folder, ec);
-        if (ec) return "Cannot create folder '" + folder.string() + "': " + ec.message();
+    if (createFolder && !named.parent_path().empty()) {
+        std::filesystem::create_directories(named.parent_path(), ec);
+        if (ec) return "Cannot create folder '" + named.parent_path().string() + "': " + ec.message();
     }
-    const std::filesystem::path temporary = folder / temporaryName(target);
-    if (std::string error = writeTemporary(temporary, target, bytes); !error.empty()) {
-        std::filesystem::remove(temporary, ec);
-        return "Cannot write file '" + target.string() + "': " + error;
+    const std::filesystem::path target = fileBehindLinks(named);
+    const std::filesystem::path folder = target.parent_path();
+    std::filesystem::path temporary;
+    if (std::string error = writeTemporary(folder, target, bytes, temporary); !error.empty()) {
+        if (!temporary.empty()) std::filesystem::remove(temporary, ec);
+        return failed + error;
     }
     std::filesystem::rename(temporary, target, ec);
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return "Cannot write file '" + target.string() + "': " + ec.message();
+        return failed + ec.message();
     }
     syncFolder(folder);
     return {};

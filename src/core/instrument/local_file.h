@@ -6,11 +6,13 @@
 
 namespace korvex {
 
-// Writes the bytes to a temporary file beside the target and renames it over the target, so that a
-// failed save leaves no partial file and an older file of that name intact. With `createFolder`
-// the target's folder and its parents are made first. Returns an empty text on success, else a
-// short description of what failed. The bytes are flushed to disk before the rename, and a file
-// being replaced keeps its permissions.
+// The program's one way of writing a file. Writes the bytes to a temporary file of short, fixed-length
+// name beside the target and renames it over the target, so that a failed save leaves no partial file
+// and an older file of that name intact. Every write, the flush to disk and the close are checked.
+// With `createFolder` the target's folder and its parents are made first. A target that is a link
+// is written where the link points. Returns an empty text on success, else a short description of
+// what failed that names the cause (e.g. "No space left on device"). A file being replaced keeps its
+// permissions.
 std::string writeLocalFile(const std::filesystem::path& target, std::string_view bytes, bool createFolder);
 
 // A path from UTF-8 text.

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "instrument/local_file.h"
+#include "size_limited_child.h"
+
+namespace korvex {
+namespace local_file_test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder of its own, removed afterwards.
+struct Folder {
+    fs::path path = fs::temp_directory_path() / ("korvex_writer_" + std::to_string(std::random_device{}()));
+    Folder() { fs::create_directories(path); }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    // Everything in the folder and below, hidden entries too.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(path)) out.push_back(e.path().lexically_relative(path));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+std::string contentOf(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void put(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+constexpr rlim_t kLimit = 4096;
+
+// On a full disk every way of writing fails with the cause named, leaves an older file byte for byte
+// and leaves nothing else behind; a write that fits still succeeds.
+TEST(LocalFileWriter, AFullDiskKeepsTheOldFileAndNamesTheCause) {
+    const std::string big(64 * 1024, 'n');
+    const std::string old(10 * 1024, 'o');
+    struct Case {
+        const char* name;
+        const char* target;  // below the folder
+        std::optional<std::string> before;
+        std::string bytes;
+        bool createFolder;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"replace", "data.s2p", old, big, false, false},
+        {"new file", "data.s2p", std::nullopt, big, false, false},
+        {"new folder", "sub/data.s2p", std::nullopt, big, true, false},
+        {"fits under the limit", "data.s2p", old, std::string(kLimit, 'n'), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const fs::path target = folder.path / c.target;
+        if (c.before) put(target, *c.before);
+        const auto error =
+            test::runWithFileSizeLimit(kLimit, [&] { return writeLocalFile(target, c.bytes, c.createFolder); });
+        ASSERT_TRUE(error);
+        if (c.fits) {
+            EXPECT_EQ(*error, "");
+            EXPECT_EQ(contentOf(target), c.bytes);
+            EXPECT_EQ(folder.entries(), std::vector<std::string>{c.target});
+            continue;
+        }
+        EXPECT_NE(error->find("File too large"), std::string::npos) << *error;
+        EXPECT_NE(error->find(target.string()), std::string::npos) << *error;
+        if (c.before) {
+            EXPECT_EQ(contentOf(target), *c.before);
+            EXPECT_EQ(folder.entries(), std::vector<std::string>{c.target});
+        } else {
+            EXPECT_FALSE(fs::exists(target));
+            for (const std::string& e : folder.entries()) EXPECT_TRUE(fs::is_directory(folder.path / e)) << e;
+        }
+    }
+}
+
+// A name as long as the file system allows is written and replaced; the temporary name beside it
+// must not grow with it.
+TEST(LocalFileWriter, LongestNamesAreSaved) {
+    for (std::size_t length : {250u, 255u}) {
+        Folder folder;
+        const std::string name = std::string(length - 4, 'a') + ".s2p";
+        const fs::path target = folder.path / name;
+        ASSERT_EQ(writeLocalFile(target, "first", false), "");
+        ASSERT_EQ(writeLocalFile(target, "second", false), "");
+        EXPECT_EQ(contentOf(target), "second");
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{name});
+    }
+}
+
+// Saving through a link updates the file it names and keeps the link.
+TEST(LocalFileWriter, ALinkIsWrittenWhereItPoints) {
+    Folder folder;
+    fs::create_directories(folder.path / "real");
+    put(folder.path / "real" / "data.s2p", "old");
+    fs::create_symlink(folder.path / "real" / "data.s2p", folder.path / "link.s2p");
+    ASSERT_EQ(writeLocalFile(folder.path / "link.s2p", "new", false), "");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.path / "link.s2p")));
+    EXPECT_EQ(contentOf(folder.path / "real" / "data.s2p"), "new");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"link.s2p", "real", "real/data.s2p"}));
+}
+
+}  // namespace local_file_test
+}  // namespace korvex
