@@ -15,9 +15,9 @@
 #include "chart/rf_graph_screen_state.h"
 #include "chart/snp_record_check.h"
 #include "common/chart_font_dialog.h"
-#include "instrument/local_file.h"
 #include "platform/dialog_recentring.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_writer.h"
 #include "rf/circuit_comment_block.h"
 #include "rf/csv_import.h"
 #include "rf/number_text.h"
@@ -36,11 +36,6 @@ constexpr std::uint32_t kRed = 0xFFF44336;
 
 bool contains(const std::string& s, std::string_view part) {
     return s.find(part) != std::string::npos;
-}
-
-void writeOrThrow(const QString& path, const std::string& text) {
-    const std::string error = writeLocalFile(pathFromUtf8(path.toStdString()), text, false);
-    if (!error.empty()) throw Error(error);
 }
 
 QString extensionOf(const QString& name) {
@@ -86,7 +81,7 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
         const QString path = FileDialogs::saveFile(state_->dialogParent(), "Save Result", suggestion,
                                                    ext.mid(1) + " (*" + ext + ")");
         if (!state_ || path.isEmpty()) return;
-        writeOrThrow(path, text);
+        writeWholeFileOrThrow(path, text);
         state_->showMessage("Saved to " + path, 0xFF323232, 2000);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Save Error: " << e.what();
@@ -142,26 +137,28 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     }
     int count = 0;
     QStringList failed;
+    QString cause;  // of the first failure: the others have the same more often than not
     for (const auto& p : pending) {
         if (!replace && QFileInfo::exists(p.path)) continue;
         try {
-            writeOrThrow(p.path, p.text);
+            writeWholeFileOrThrow(p.path, p.text);
             ++count;
         } catch (const std::exception& e) {
             qDebug().noquote() << QString::fromStdString("Save error for " + p.setName + ": ") << e.what();
             failed << QFileInfo(p.path).fileName();
+            if (cause.isEmpty()) cause = QString(" (%1)").arg(QString::fromUtf8(e.what()));
         }
     }
     if (count > 0 && !failed.isEmpty()) {
         // A partial save must not read as a whole one: name what was not written.
         state_->showMessage(
-            QString("Saved %1 file(s) to %2; not saved: %3").arg(count).arg(folder, failed.join(", ")),
+            QString("Saved %1 file(s) to %2; not saved: %3%4").arg(count).arg(folder, failed.join(", "), cause),
             kOrange, 4000);
         return;
     }
     if (count == 0) {
         // A count of nothing saved reads as success; say plainly that no file was written.
-        const QString why = replace ? "the files could not be written" : "existing files were kept";
+        const QString why = replace ? "the files could not be written" + cause : "existing files were kept";
         state_->showMessage(QString("Nothing saved to %1: %2.").arg(folder, why), kOrange, 3000);
         return;
     }

@@ -2,10 +2,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "converter/background_run.h"
 #include "converter/converter_tab.h"
+#include "platform/file_writer.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -95,9 +95,7 @@ void ConverterTabState::runDuplexerSummaryExample() {
                 throw Error(QString("%1: %2").arg(name, in.errorString()).toStdString());
             const QByteArray bytes = in.readAll();
             const QString target = dir.filePath(name);
-            QSaveFile out(target);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-                throw Error(QString("%1: %2").arg(name, out.errorString()).toStdString());
+            if (const QString error = writeWholeFile(target, bytes); !error.isEmpty()) throw Error(error.toStdString());
             items.push_back({target.toStdString(), name, std::nullopt, true});
         }
     } catch (const std::exception& e) {

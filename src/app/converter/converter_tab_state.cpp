@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QSaveFile>
 #include <QUrl>
 #include <QtConcurrent>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "converter/converter_tab.h"
 #include "platform/dialog_recentring.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_writer.h"
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_writer.h"
@@ -33,16 +33,6 @@ QString qs(const std::string& s) {
 // All Touchstone entries of the archives added in one go, uncompressed, stop here: the entries
 // are held in memory for as long as they are listed.
 constexpr std::uint64_t kMaxZipTotalBytes = std::uint64_t{4} << 30;
-
-// Writes the whole text or nothing: a failed write never leaves a half-written file in place of an
-// old one.
-void _writeTextFile(const QString& path, const std::string& text) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw Error(str(f.errorString()));
-    if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-        throw Error(str(f.errorString()));
-    if (!f.commit()) throw Error(str(f.errorString()));
-}
 
 std::optional<InputItem> itemCopy(const std::vector<InputItem>& inputs,
                                   const std::optional<std::string>& key) {
@@ -740,7 +730,7 @@ void ConverterTabState::_exportFiles() {
                 return finish();
             }
             for (std::size_t i = 0; i < names.size(); ++i)
-                _writeTextFile(dir.filePath(qs(names[i])), _pendingExports[i].content);
+                writeWholeFileOrThrow(dir.filePath(qs(names[i])), _pendingExports[i].content);
             _outputDir = folder;
             if (existing.isEmpty())
                 _status.reset();
@@ -758,7 +748,7 @@ void ConverterTabState::_exportFiles() {
             _status = "Export cancelled";
             return finish();
         }
-        _writeTextFile(path, text);
+        writeWholeFileOrThrow(path, text);
         _status.reset();
         _statusBadge = "Saved";
     } catch (const std::exception& e) {
@@ -777,7 +767,7 @@ void ConverterTabState::_shareFiles() {
         QStringList paths;
         for (std::size_t i = 0; i < names.size(); ++i) {
             const QString p = dir.filePath(qs(names[i]));
-            _writeTextFile(p, _pendingExports[i].content);
+            writeWholeFileOrThrow(p, _pendingExports[i].content);
             paths << p;
         }
         if (shareSheet)

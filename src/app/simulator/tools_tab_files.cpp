@@ -1,10 +1,10 @@
 // The Simulator tab's circuit files, snapshot, real parts, set-up, drift and Z2P_E operations.
 #include <QDateTime>
 #include <QDebug>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "chart/rf_graph_screen_state.h"
+#include "platform/file_writer.h"
 #include "rf/number_text.h"
 #include "sim/circuit_file.h"
 #include "sim/real_parts.h"
@@ -78,11 +78,7 @@ QByteArray ToolsTabState::circuitFileBytes(QString* error) const {
 bool ToolsTabState::saveCircuitTo(const QString& path) {
     QString error;
     const QByteArray bytes = circuitFileBytes(&error);
-    if (error.isEmpty()) {
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            error = f.errorString();
-    }
+    if (error.isEmpty()) error = writeWholeFile(path, bytes);
     if (!error.isEmpty()) {
         qDebug().noquote() << "Save Error Details:" << error;
         say("Failed to save: " + error);

@@ -609,7 +609,7 @@ class TestChartControls : public QObject {
         QVERIFY(QFile::exists(dir.filePath("filter.s2p")));
         QVERIFY(QFile::exists(dir.filePath("subdiramp.s2p")));
         QVERIFY(!QFile::exists(dir.filePath("hidden.s2p")));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary file left behind
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no temporary file left
 
         replace = true;
         ChartFileActions(&fx.state)._saveAllCheckedToSnP();
@@ -631,8 +631,10 @@ class TestChartControls : public QObject {
         QVERIFY(QDir(dir.path()).mkdir("subdiramp.s2p"));
         replace = true;
         ChartFileActions(&fx.state)._saveAllCheckedToSnP();
-        QCOMPARE(fx.bar->currentText(),
-                 QString("Saved 2 file(s) to %1; not saved: subdiramp.s2p").arg(dir.path()));
+        QVERIFY2(fx.bar->currentText().startsWith(
+                     QString("Saved 2 file(s) to %1; not saved: subdiramp.s2p (").arg(dir.path())) &&
+                     fx.bar->currentText().endsWith(": Is a directory)"),
+                 qPrintable(fx.bar->currentText()));
     }
 
     void folderSaveWithNothingCheckedOrCancelled() {

@@ -275,7 +275,7 @@ class TestChartColumn : public QObject {
         c.list().selectIdx(0);
         c.column->configRow()->save();
         QCOMPARE(decodeConfigText(readFile(target).toStdString())["selectedIndex"].get<int>(), 0);
-        QCOMPARE(QDir(c.dir.path()).entryList({"*.part"}, QDir::Files).size(), 0);
+        QCOMPARE(QDir(c.dir.path()).entryList({".korvex-*"}, QDir::Files | QDir::Hidden).size(), 0);
 
         // A failed write says why and changes neither the row's file nor the remembered one.
         const QString unreachable = c.dir.filePath("missing/PLOT.pcf");

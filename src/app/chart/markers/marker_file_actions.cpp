@@ -7,8 +7,8 @@
 #include "chart/marker_files.h"
 #include "chart/markers/multi_marker_dialog.h"
 #include "chart/rf_graph_screen_state.h"
-#include "instrument/local_file.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_writer.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -16,11 +16,6 @@ namespace korvex {
 namespace {
 
 constexpr std::uint32_t kMessageGrey = 0xFF323232;
-
-void writeOrThrow(const QString& path, const std::string& text) {
-    const std::string error = writeLocalFile(pathFromUtf8(path.toStdString()), text, false);
-    if (!error.empty()) throw Error(error);
-}
 
 }  // namespace
 
@@ -36,7 +31,7 @@ void _saveMarkersToJson(RFGraphScreenState* state) {
         const QString path =
             FileDialogs::saveFile(guard->dialogParent(), "Save Markers", "Markers.json", "All files (*)");
         if (!guard || path.isEmpty()) return;
-        writeOrThrow(path, text);
+        writeWholeFileOrThrow(path, text);
         guard->showMessage("Saved to " + path, kMessageGrey, 2000);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Save Markers Error: " << e.what();
@@ -85,7 +80,7 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
         const QString path = FileDialogs::saveFile(guard->dialogParent(), "Save Markers to CSV",
                                                    "Markers_Data.csv", "All files (*)");
         if (!guard || path.isEmpty()) return;
-        writeOrThrow(path, text);
+        writeWholeFileOrThrow(path, text);
         guard->showMessage("Saved to " + path, kMessageGrey, 2000);
     } catch (const std::exception& e) {
         qDebug().noquote() << "CSV Save Error: " << e.what();

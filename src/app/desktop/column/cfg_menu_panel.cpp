@@ -5,8 +5,8 @@
 #include <QStandardPaths>
 
 #include "desktop/column/column_widgets.h"
-#include "instrument/local_file.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_writer.h"
 #include "platform/settings_store.h"
 
 namespace korvex {
@@ -62,7 +62,7 @@ QString CfgMenuPanel::defaultPath() const {
 QString CfgMenuPanel::writeTo(const QString& target) const {
     try {
         const std::string text = encodeConfigDocument(takeConfigSnapshot(s_.binding));
-        return QString::fromStdString(writeLocalFile(pathFromUtf8(target.toStdString()), text, false));
+        return writeWholeFile(target, text);
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
     }

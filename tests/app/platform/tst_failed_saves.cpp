@@ -1,0 +1,264 @@
+// Every way the program saves a file, on a full disk and with the longest names.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../../support/converter_tab_fixture.h"
+#include "../../support/size_limited_child.h"
+#include "../../support/tools_tab_harness.h"
+#include "chart/chart_file_actions.h"
+#include "chart/markers/marker_file_actions.h"
+#include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
+#include "desktop/column/cfg_menu_panel.h"
+#include "desktop/column/chart_column.h"
+#include "platform/file_dialogs.h"
+#include "platform/settings_store.h"
+
+namespace korvex {
+
+namespace {
+
+// Files may grow to this many bytes in the child: less than any of the files saved below.
+constexpr rlim_t kLimit = 32;
+
+RFFilePtr twoPort(const std::string& name) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < 5; ++i)
+        pts.emplace_back(1.0 + 0.5 * i, SParamList{Complex(0.3, -0.1), Complex(0.8, 0.1), Complex(0.8, 0.1),
+                                                   Complex(0.2, 0.2)});
+    return makeRFFile(name, std::move(pts));
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// What a folder holds, hidden entries included.
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// One way of saving, driven as the user drives it.
+struct SavePath {
+    QString name;
+    // Saves to the given path (a path the user picks), or to `fixedTarget` when the program names
+    // the file itself; returns what the screen showed.
+    std::function<QString(const QString& target)> save;
+    QString failedPrefix;  // how the screen begins its failure message; empty: it shows none
+    QString fixedTarget;
+};
+
+}  // namespace
+
+class TestFailedSaves : public QObject {
+    Q_OBJECT
+
+    // Everything that saves, set up with something to save.
+    struct Screens {
+        QTemporaryDir dir;
+        SettingsStore store{dir.filePath("settings.ini")};
+        FileDialogs::Answers answers;
+        QString dialogPath;  // what the save and folder dialogs answer
+
+        QWidget host;
+        MessageBar bar{&host};
+        RFGraphScreenState chart;
+        RFFilePtr set = twoPort("amp.s2p");
+        QStringList snacks;
+        std::unique_ptr<ChartColumn> plotColumn;
+
+        ToolsTabHarness sim;
+        std::unique_ptr<ChartColumn> simColumn;
+
+        test::ConverterFixture single, many, summary;
+        bool shared = false;
+
+        Screens() {
+            answers.saveFile = [this](const QString&, const QString&) { return dialogPath; };
+            answers.folder = [this](const QString&) { return dialogPath; };
+            answers.confirm = [](const QString&) { return true; };
+            FileDialogs::setAnswers(&answers);
+
+            chart.setMessageBar(&bar);
+            chart.attach();
+            chart.addFile(set);
+            chart.replaceMarkersGhz({1.5, 2.0, 2.5});
+            ChartColumnSetup plot = ChartColumnSetup::plot(&chart);
+            plot.settings = &store;
+            plot.snack = [this](const QString& t) { snacks << t; };
+            plotColumn = std::make_unique<ChartColumn>(std::move(plot));
+            plotColumn->show();  // a row that is not shown reports nothing
+
+            sim.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2.7e-9}};
+            ChartColumnSetup simSetup = ChartColumnSetup::simulator(&sim.state);
+            simSetup.settings = &store;
+            simSetup.snack = [this](const QString& t) { snacks << t; };
+            simColumn = std::make_unique<ChartColumn>(std::move(simSetup));
+            simColumn->show();
+
+            single.add({test::data("bpf_2g4.s2p")});
+            single.state.openTool(ToolType::formatConvert);
+            single.state._run();
+            single.settle();
+            many.add({test::data("filter_bank.zip")});
+            many.state.openTool(ToolType::snpToCsv);
+            many.state._run();
+            many.settle();
+            summary.state.runDuplexerSummaryExample();
+            summary.settle();
+            summary.state.shareSheet = [this](const QStringList&, const QString&) { shared = true; };
+        }
+        ~Screens() { FileDialogs::setAnswers(nullptr); }
+
+        QString status(const test::ConverterFixture& f) const { return f.state._status.value_or(""); }
+
+        std::vector<SavePath> paths() {
+            const QString exportFolder = dir.filePath("exports");
+            QDir().mkpath(exportFolder);
+            // The example's copies lie in the tab's own folder, where sharing writes too.
+            const QString privateFolder =
+                QFileInfo(QString::fromStdString(summary.state._inputs.front().path)).absolutePath();
+            auto viaDialog = [this](std::function<QString()> act) {
+                return [this, act](const QString& target) {
+                    dialogPath = target;
+                    return act();
+                };
+            };
+            return {
+                {"circuit file",
+                 [this](const QString& target) {
+                     sim.state.saveCircuitTo(target);
+                     return sim.messages().value(sim.messages().size() - 1);
+                 },
+                 "Failed to save: "},
+                {"plot configuration",
+                 [this](const QString& target) {
+                     plotColumn->configRow()->setExternalPath(target);
+                     plotColumn->configRow()->save();
+                     return snacks.value(snacks.size() - 1);
+                 },
+                 "Save failed: "},
+                {"simulator configuration, save as", viaDialog([this] {
+                     simColumn->configRow()->saveAs();
+                     return snacks.value(snacks.size() - 1);
+                 }),
+                 "Save As failed: "},
+                {"chart Touchstone", viaDialog([this] {
+                     ChartFileActions(&chart)._saveToSnP(set);
+                     return bar.currentText();
+                 }),
+                 "Error saving file: "},
+                {"chart Touchstone into a folder",
+                 [this, exportFolder](const QString&) {
+                     dialogPath = exportFolder;
+                     ChartFileActions(&chart)._saveAllCheckedToSnP();
+                     return bar.currentText();
+                 },
+                 "Nothing saved to ", QDir(exportFolder).filePath("amp.s2p")},
+                {"markers JSON", viaDialog([this] {
+                     _saveMarkersToJson(&chart);
+                     return bar.currentText();
+                 }),
+                 "Error saving markers: "},
+                {"markers CSV", viaDialog([this] {
+                     _saveMarkersToCsv(&chart);
+                     return bar.currentText();
+                 }),
+                 "Error saving CSV: "},
+                {"converter export",
+                 [this](const QString& target) {
+                     single.saveAnswer = target;
+                     single.state._exportFiles();
+                     return status(single);
+                 },
+                 "Export failed: "},
+                {"converter export into a folder",
+                 [this, exportFolder](const QString&) {
+                     many.state._outputDir.reset();
+                     many.folderAnswer = exportFolder;
+                     many.state._exportFiles();
+                     return status(many);
+                 },
+                 "Export failed: ",
+                 QDir(exportFolder).filePath(QString::fromStdString(many.state._pendingExports[0].name))},
+                {"summary CSV",
+                 [this](const QString& target) {
+                     summary.saveAnswer = target;
+                     summary.state._exportFiles();
+                     return status(summary);
+                 },
+                 "Export failed: "},
+                {"converter share",
+                 [this](const QString&) {
+                     shared = false;
+                     summary.state._shareFiles();
+                     return QString(shared ? "shared" : "");
+                 },
+                 "", QDir(privateFolder).filePath("summary.csv")},
+                {"example copies",
+                 [this](const QString&) {
+                     summary.state.runDuplexerSummaryExample();
+                     return status(summary);
+                 },
+                 "Example load failed: ", QDir(privateFolder).filePath("B71_Dux_P.s3p")},
+            };
+        }
+    };
+
+  private slots:
+    // On a full disk each save names the cause, never reads as a success, and leaves the file it
+    // was to replace byte for byte, with nothing else beside it.
+    void aFullDiskKeepsTheOldFileEverywhere() {
+        Screens screens;
+        QByteArray old;
+        for (int i = 0; i < 200; ++i) old += "! an older file that the save must not cut\n";
+        for (const SavePath& p : screens.paths()) {
+            const QString target = p.fixedTarget.isEmpty()
+                                       ? screens.dir.filePath("old_" + QString::number(qHash(p.name)) + ".txt")
+                                       : p.fixedTarget;
+            put(target, old);
+            const QString folder = QFileInfo(target).absolutePath();
+            const QStringList before = entriesOf(folder);
+            const auto shown = test::runWithFileSizeLimit(kLimit, [&] { return p.save(target).toStdString(); });
+            QVERIFY2(shown, qPrintable(p.name + ": the save did not come back"));
+            const QString text = QString::fromStdString(*shown);
+            if (p.failedPrefix.isEmpty()) {
+                QVERIFY2(text.isEmpty(), qPrintable(p.name + ": " + text));
+            } else {
+                QVERIFY2(text.startsWith(p.failedPrefix) && text.contains("File too large"),
+                         qPrintable(p.name + ": " + text));
+            }
+            QVERIFY2(contentOf(target) == old, qPrintable(p.name + ": the old file changed"));
+            QCOMPARE(entriesOf(folder), before);
+        }
+    }
+
+    // A name as long as the file system allows (here 250 bytes) is saved by every path where the
+    // user names the file.
+    void longestNamesAreSaved() {
+        Screens screens;
+        for (const SavePath& p : screens.paths()) {
+            if (!p.fixedTarget.isEmpty()) continue;
+            const QString target = screens.dir.filePath(QString(246, 'a') + ".txt");
+            QFile::remove(target);
+            const QString shown = p.save(target);
+            QVERIFY2(!shown.startsWith(p.failedPrefix), qPrintable(p.name + ": " + shown));
+            QVERIFY2(!contentOf(target).isEmpty(), qPrintable(p.name + ": nothing written"));
+        }
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestFailedSaves)
+#include "tst_failed_saves.moc"
