@@ -271,6 +271,12 @@ def image_for_path(path, data):
 # ---------------------------------------------------------------------------------------------
 # Local files.
 
+# The bridge's temporary files: ".korvex-bridge-" and eight random characters, then ".part". The
+# program removes such leftovers beside a target when it had to end the bridge mid-write.
+TEMPORARY_PREFIX = ".korvex-bridge-"
+TEMPORARY_SUFFIX = ".part"
+
+
 def _current_umask():
     mask = os.umask(0)
     os.umask(mask)
@@ -292,7 +298,8 @@ def write_local_file(path, data, create_folder):
 
 
 def _write_through_temporary(path, folder, mode, data):
-    handle, temporary = tempfile.mkstemp(prefix=os.path.basename(path) + ".", suffix=".part", dir=folder)
+    # A short name of its own: the target's name may already be as long as the file system allows.
+    handle, temporary = tempfile.mkstemp(prefix=TEMPORARY_PREFIX, suffix=TEMPORARY_SUFFIX, dir=folder)
     try:
         with os.fdopen(handle, "wb") as out:
             out.write(data)

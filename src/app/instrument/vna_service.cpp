@@ -340,13 +340,11 @@ void VnaService::tryInterpreter(const QString& script, qint64 gpib, int index, Q
 void VnaService::onBridgeTimedOut(const QString& savedPath) {
     // The bridge was ended mid-request: the instrument session is gone with it.
     setState(VnaState::error, "Python bridge stopped after a timeout; reconnect to the VNA");
-    // A file it was writing when it was ended leaves its temporary part beside the target.
-    const QFileInfo target(savedPath);
-    const QRegularExpression part("^" + QRegularExpression::escape(target.fileName()) +
-                                  "\\.[A-Za-z0-9_]{8}\\.part$");
-    const QDir folder = target.absoluteDir();
-    for (const QString& name :
-         folder.entryList({target.fileName() + ".*.part"}, QDir::Files | QDir::Hidden)) {
+    // A file it was writing when it was ended leaves its temporary part beside the target. Only the
+    // bridge names its parts so, and the bridge is gone: none of them is still being written.
+    static const QRegularExpression part("^\\.korvex-bridge-[A-Za-z0-9_]{8}\\.part$");
+    const QDir folder = QFileInfo(savedPath).absoluteDir();
+    for (const QString& name : folder.entryList({".korvex-bridge-*.part"}, QDir::Files | QDir::Hidden)) {
         if (part.match(name).hasMatch()) QFile::remove(folder.filePath(name));
     }
 }

@@ -356,7 +356,7 @@ sys.stdin.readline()
 print('{"ok": true}', flush=True)
 request = json.loads(sys.stdin.readline())
 path = request["path"]
-open(path + ".abcd1234.part", "w").close()
+open(os.path.join(os.path.dirname(path), ".korvex-bridge-abcd1234.part"), "w").close()
 time.sleep(1.0)
 open(path, "w").write("late")
 print('{"ok": true}', flush=True)

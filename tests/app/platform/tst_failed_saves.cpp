@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 #include "../../support/converter_tab_fixture.h"
 #include "../../support/size_limited_child.h"
@@ -57,6 +60,32 @@ struct SavePath {
     QString failedPrefix;  // how the screen begins its failure message; empty: it shows none
     QString fixedTarget;
 };
+
+// The instrument bridge writes the analyser's files itself. Runs its writer on `target` with `size`
+// bytes, the files of the run limited to `limit` bytes when given; returns what it reported.
+QString bridgeWrite(const QString& python, const QString& target, int size, bool limited) {
+    QProcess p;
+    if (limited) {
+        p.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = kLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    p.start(python, {"-I", "-B", "-c",
+                     "import importlib.util, sys\n"
+                     "spec = importlib.util.spec_from_file_location('vna_bridge', sys.argv[1])\n"
+                     "bridge = importlib.util.module_from_spec(spec)\n"
+                     "spec.loader.exec_module(bridge)\n"
+                     "error = bridge.try_write(sys.argv[2], b'n' * int(sys.argv[3]), False)\n"
+                     "print('saved' if error is None else error)\n",
+                     QString(KORVEX_TEST_DATA) + "/../../assets/scripts/vna_bridge.py", target,
+                     QString::number(size)});
+    if (!p.waitForFinished(30000)) return "did not finish";
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError());
+}
 
 }  // namespace
 
@@ -255,6 +284,25 @@ class TestFailedSaves : public QObject {
             QVERIFY2(!shown.startsWith(p.failedPrefix), qPrintable(p.name + ": " + shown));
             QVERIFY2(!contentOf(target).isEmpty(), qPrintable(p.name + ": nothing written"));
         }
+    }
+
+    // The bridge's own writer: a full disk keeps the old file and says why; the longest names save.
+    void theInstrumentBridgeWritesTheSameWay() {
+        const QString python = QStandardPaths::findExecutable("python3");
+        if (python.isEmpty()) QSKIP("python3 is missing");
+        QTemporaryDir dir;
+        const QString target = dir.filePath("trace.s2p");
+        const QByteArray old(4096, 'o');
+        put(target, old);
+        const QString shown = bridgeWrite(python, target, 1 << 16, true);
+        QVERIFY2(shown.contains("File too large"), qPrintable(shown));
+        QCOMPARE(contentOf(target), old);
+        QCOMPARE(entriesOf(dir.path()), QStringList{"trace.s2p"});
+
+        const QString longName = QString(246, 'a') + ".s2p";
+        QCOMPARE(bridgeWrite(python, dir.filePath(longName), 100, false), QString("saved"));
+        QCOMPARE(contentOf(dir.filePath(longName)), QByteArray(100, 'n'));
+        QCOMPARE(entriesOf(dir.path()), (QStringList{longName, "trace.s2p"}));
     }
 };
 
