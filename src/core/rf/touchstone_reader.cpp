@@ -320,9 +320,10 @@ struct ChunkSink {
         if (!keepText) return text;
         return c.kept.emplace_back(text);
     }
-    // An event costs its record and its text (a comment's text goes into the header).
+    // An event costs its record, up to three times over while the list grows, and its text (a
+    // comment's text goes into the header).
     bool charge(std::string_view text) {
-        unpaid += sizeof(Event) + text.size();
+        unpaid += 3 * sizeof(Event) + text.size();
         if (unpaid < (std::uint64_t{1} << 20)) return true;
         return settle();
     }

@@ -25,8 +25,9 @@ inline constexpr int kMaxTouchstonePorts = 99;
 // What one read may build: its points with their values and its header. A text whose data would
 // take more is refused, naming its size, before the points are built; the values and lines met on
 // the way there may take half as much again, so a hostile text never costs more than a bounded
-// amount, whatever its size.
-inline constexpr std::uint64_t kMaxTouchstoneBuildBytes = std::uint64_t{1} << 30;
+// amount, whatever its size. Ten times the largest sweeps instruments write (a million two-port
+// points take 80 MiB).
+inline constexpr std::uint64_t kMaxTouchstoneBuildBytes = std::uint64_t{512} << 20;
 
 // Port count of a token sequence whose file name does not give one. Among N = 1..6 whose record
 // size 2*N*N + 1 divides `count` (and is at most `count`), the smallest N for which

@@ -242,24 +242,24 @@ TEST(ReaderHardening, BinaryTextIsRefusedAtOnce) {
 }
 
 TEST(ReaderHardening, WhatAReadWouldBuildIsBoundedByItsCost) {
-    // Over 15 million one-port records of zeros in 88 MiB of text: more than 1 GiB as points.
-    std::string zeros(std::size_t{88} << 20, '0');
+    // Nearly ten million one-port records of zeros in 56 MiB of text: more than 512 MiB as points.
+    std::string zeros(std::size_t{56} << 20, '0');
     for (std::size_t i = 1; i < zeros.size(); i += 2) zeros[i] = '\n';
     const std::string cause =
-        "zeros.s1p (88 MiB) is too large to read: 15379114 points of 1 port(s) would take 1173 MiB of memory, "
-        "more than the 1024 MiB a file may take";
+        "zeros.s1p (56 MiB) is too large to read: 9786709 points of 1 port(s) would take 746 MiB of memory, "
+        "more than the 512 MiB a file may take";
     EXPECT_EQ(sharedError("zeros.s1p", zeros), cause);
     EXPECT_EQ(chartLog("zeros.s1p", zeros), "Parse Error: " + cause);
     zeros = {};
 
-    // 256 MiB of zeros in a small archive: refused while its values are still being read, and the
+    // 96 MiB of zeros in a small archive: refused while its values are still being read, and the
     // entries after it are still read.
-    const std::string archive = zipOfRepeated("zeros.s1p", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", std::size_t{8} << 20,
+    const std::string archive = zipOfRepeated("zeros.s1p", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", std::size_t{3} << 20,
                                               "after.s1p", "# GHz S RI\n1 0.5 0.25\n");
     const ZipTouchstoneRead read = readChartTouchstoneZip(archive);
     ASSERT_EQ(read.problems.size(), 1u);
-    EXPECT_EQ(read.problems[0], "zeros.s1p: zeros.s1p (256 MiB) is too large to read: its values and lines would "
-                                "take more than 512 MiB of memory before a single point is built");
+    EXPECT_EQ(read.problems[0], "zeros.s1p: zeros.s1p (96 MiB) is too large to read: its values and lines would "
+                                "take more than 256 MiB of memory before a single point is built");
     ASSERT_EQ(read.files.size(), 1u);
     EXPECT_EQ(read.files[0].name, "after.s1p");
 }
