@@ -1,3 +1,4 @@
+#include <exception>
 #include <filesystem>
 #include <new>
 
@@ -54,9 +55,19 @@ std::optional<RFFile> parseTouchstoneFilePath(const std::string& path, const Dia
         const FileBytes file(path);
         const std::string_view bytes = file.bytes();
         if (endsWithZip(name)) {
-            auto entry = extractSnpFromZipBytes(bytes);
-            if (!entry) return std::nullopt;
-            return _parseContent(entry->first, entry->second);
+            // Read where it inflated: a copy of a large entry would double what it costs.
+            std::optional<RFFile> first;
+            std::exception_ptr failure;
+            forEachSnpEntry(bytes, [&](std::string entry, std::string_view text) {
+                try {
+                    first = _parseContent(entry, text);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                return false;
+            });
+            if (failure) std::rethrow_exception(failure);
+            return first;
         }
         // The reader takes the bytes as they are: numbers are ASCII, and the comment lines it keeps
         // are decoded one by one (UTF-8, else Latin-1).

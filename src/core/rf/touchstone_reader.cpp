@@ -239,7 +239,56 @@ struct Chunk {
     // The first tokens (counted within the piece) of its lines of exactly five numbers, in order:
     // the lines that noise parameters are written on.
     std::vector<std::uint64_t> fiveNumberLines;
+    // Data lines, and those of exactly three numbers (one-port records).
+    std::uint64_t dataLines = 0;
+    std::uint64_t threeNumberLines = 0;
 };
+
+// What the pieces of one text spend together on their values and lines while they are tokenised,
+// checked as they go, so that a hostile text is stopped early instead of filling memory.
+struct TokenBudget {
+    std::uint64_t limit = kMaxTouchstoneBuildBytes / 2;
+    std::atomic<std::uint64_t> spent{0};
+    std::atomic<bool> exceeded{false};
+    // False once the pieces together have gone past the limit.
+    bool spend(std::uint64_t bytes) {
+        if (spent.fetch_add(bytes, std::memory_order_relaxed) + bytes > limit) {
+            exceeded.store(true, std::memory_order_relaxed);
+            return false;
+        }
+        return !exceeded.load(std::memory_order_relaxed);
+    }
+};
+
+std::string displayName(std::string_view name) {
+    return name.empty() ? std::string("the file") : std::string(name);
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes >= (std::uint64_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (std::uint64_t{1} << 10)) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+[[noreturn]] void refuseTooLarge(std::string_view name, std::uint64_t bytes, const std::string& why) {
+    throw Error(displayName(name) + " (" + sizeText(bytes) + ") is too large to read: " + why);
+}
+
+[[noreturn]] void refuseUnbounded(std::string_view name, std::uint64_t bytes) {
+    refuseTooLarge(name, bytes,
+                   "its values and lines would take more than " + sizeText(kMaxTouchstoneBuildBytes / 2) +
+                       " of memory before a single point is built");
+}
+
+// Binary data (a zero-filled or sparse file, an image, an executable) show a NUL byte at once, and
+// no Touchstone text holds one: such a file is refused before it is tokenised.
+constexpr std::size_t kBinaryProbeBytes = std::size_t{64} << 10;
+void refuseBinary(std::string_view name, std::string_view head) {
+    const auto nul = head.substr(0, kBinaryProbeBytes).find('\0');
+    if (nul != std::string_view::npos)
+        throw Error(displayName(name) + " holds binary data, not Touchstone text (a NUL byte at byte " +
+                    std::to_string(nul + 1) + ")");
+}
 
 // Gives each piece a slot in one shared block, sized for the numbers instruments write (twelve
 // bytes and more with their blank). Fresh memory is backed a huge page at a time, so one block
@@ -263,23 +312,40 @@ struct ChunkSink {
     Chunk& c;
     std::uint64_t capacity;
     std::uint64_t step;        // tokens faulted in at a time
+    TokenBudget& budget;
     bool keepText = false;     // copy the text of events
     std::uint64_t backed = 0;  // tokens whose memory has been faulted in ahead
+    std::uint64_t unpaid = 0;  // bytes of events not yet taken from the budget
     std::string_view keep(std::string_view text) {
         if (!keepText) return text;
         return c.kept.emplace_back(text);
+    }
+    // An event costs its record, up to three times over while the list grows, and its text (a
+    // comment's text goes into the header).
+    bool charge(std::string_view text) {
+        unpaid += 3 * sizeof(Event) + text.size();
+        if (unpaid < (std::uint64_t{1} << 20)) return true;
+        return settle();
+    }
+    bool settle() {
+        const std::uint64_t bytes = std::exchange(unpaid, 0);
+        return budget.spend(bytes);
     }
     std::uint64_t lineFirst = 0;  // the first token of the data line being read
     bool inLine = false;
     bool lineBad = false;  // the line holds a word that is not a number
     void endLine() {
-        if (inLine && !lineBad && c.count - lineFirst == 5) c.fiveNumberLines.push_back(lineFirst);
+        if (inLine) {
+            ++c.dataLines;
+            if (!lineBad && c.count - lineFirst == 3) ++c.threeNumberLines;
+            if (!lineBad && c.count - lineFirst == 5) c.fiveNumberLines.push_back(lineFirst);
+        }
         inLine = false;
     }
     bool line(LineKind kind, std::string_view text) {
         endLine();
         c.events.push_back({kind, c.count, keep(text)});
-        return true;
+        return charge(text);
     }
     bool dataLine(const char*) {
         endLine();
@@ -288,15 +354,17 @@ struct ChunkSink {
         lineFirst = c.count;
         return true;
     }
-    void push(double v) {
+    bool push(double v) {
         if (c.count == backed) {
             if (backed == capacity) moveToOwnBlock();
             // Fault the buffer in a step ahead of the writes, never further than the text needs.
             const std::uint64_t to = std::min(capacity, backed + step);
+            if (!budget.spend((to - backed) * sizeof(double))) return false;
             prefaultForWriting(c.tokens + backed, (to - backed) * sizeof(double));
             backed = to;
         }
         c.tokens[c.count++] = v;
+        return true;
     }
     void moveToOwnBlock() {
         // A token takes at least one byte and one separator: this block can never overflow, and
@@ -308,27 +376,24 @@ struct ChunkSink {
         c.tokens = c.own.get();
         capacity = worst;
     }
-    bool number(double v, const char*) {
-        push(v);
-        return true;
-    }
+    bool number(double v, const char*) { return push(v); }
     bool bad(std::string_view token) {
         lineBad = true;
         c.events.push_back({LineKind::badToken, c.count, keep(token)});
-        push(kNaN);
-        return true;
+        return charge(token) && push(kNaN);
     }
 };
 
-ChunkSink sinkFor(Chunk& c) {
+ChunkSink sinkFor(Chunk& c, TokenBudget& budget) {
     // A step of a sixty-fourth of the text backs a slot in a few calls without backing much more.
-    return ChunkSink{c, std::min(c.slot, c.bytes / 2 + 1), std::max<std::uint64_t>(c.bytes / 64, 8192)};
+    return ChunkSink{c, std::min(c.slot, c.bytes / 2 + 1), std::max<std::uint64_t>(c.bytes / 64, 8192), budget};
 }
 
-void tokenizeChunk(Chunk& c) {
-    ChunkSink sink = sinkFor(c);
+void tokenizeChunk(Chunk& c, TokenBudget& budget) {
+    ChunkSink sink = sinkFor(c, budget);
     tokenize(c.text.data(), c.text.data() + c.text.size(), sink);
     sink.endLine();
+    sink.settle();
 }
 
 unsigned workerCount() {
@@ -457,7 +522,7 @@ void runParts(std::size_t parts, Fn&& fn) {
 }
 
 // The text cut into pieces at line ends, tokenised side by side: a large file is read on every core.
-std::vector<Chunk> tokenizeText(std::string_view text) {
+std::vector<Chunk> tokenizeText(std::string_view name, std::string_view text) {
     constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
     const std::size_t parts = std::clamp<std::size_t>(text.size() / kChunkBytes, 1, workerCount());
     std::vector<Chunk> chunks;
@@ -480,7 +545,9 @@ std::vector<Chunk> tokenizeText(std::string_view text) {
     std::vector<std::uint64_t> bytes;
     for (const Chunk& c : chunks) bytes.push_back(c.bytes);
     shareTokenBlock(chunks, bytes);
-    runParts(chunks.size(), [&](std::size_t i) { tokenizeChunk(chunks[i]); });
+    TokenBudget budget;
+    runParts(chunks.size(), [&](std::size_t i) { tokenizeChunk(chunks[i], budget); });
+    if (budget.exceeded) refuseUnbounded(name, text.size());
     std::uint64_t base = 0;
     for (auto& c : chunks) {
         c.base = base;
@@ -531,9 +598,10 @@ std::optional<std::uint64_t> boundaryAfter(int fd, std::uint64_t at, std::uint64
 // large text is never held whole, and fresh memory (costly to back) is spent on the tokens alone.
 // The buffer is cut after its last line end, and the rest of the line carried to the next block.
 // False when the file came up short or could not be read.
-bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, std::span<char> block) {
+bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, std::span<char> block,
+                       TokenBudget& budget) {
     c.bytes = to - from;
-    ChunkSink sink = sinkFor(c);
+    ChunkSink sink = sinkFor(c, budget);
     sink.keepText = true;
     std::vector<char> longer;  // for a line longer than the block
     char* buf = block.data();
@@ -542,6 +610,8 @@ bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, s
     std::uint64_t at = from;
     while (at < to || have > 0) {
         if (have == room) {
+            // A line that outgrows what the whole text may spend stops the read like any other excess.
+            if (!budget.spend(room)) return true;
             // Out of the block once; a growing vector keeps its own content.
             if (buf == block.data()) longer.assign(buf, buf + have);
             longer.resize(room * 2);
@@ -563,25 +633,28 @@ bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, s
         const std::string_view piece(buf, cut);
         c.marker = c.marker || piece.find(kMarker) != std::string_view::npos;
         tokenize(piece.data(), piece.data() + piece.size(), sink);
+        if (budget.exceeded) return true;
         std::memmove(buf, buf + cut, have - cut);
         have -= cut;
     }
     sink.endLine();
+    sink.settle();
     return true;
 }
 
 // The file tokenised in pieces side by side, each read straight from the file; nothing when the
 // file is not a plain file, begins with a UTF-16 mark, cannot be read, or changed while it was read:
 // the caller then reads its bytes whole.
-std::optional<std::vector<Chunk>> tokenizeFile(int fd) {
+std::optional<std::vector<Chunk>> tokenizeFile(std::string_view name, int fd) {
     struct stat before {};
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return std::nullopt;
     const auto size = static_cast<std::uint64_t>(before.st_size);
-    char head[3] = {};
-    const std::int64_t headBytes = readAt(fd, head, sizeof head, 0);
+    std::vector<char> head(kBinaryProbeBytes);
+    const std::int64_t headBytes = readAt(fd, head.data(), head.size(), 0);
     if (headBytes < 0) return std::nullopt;
-    const std::string_view start(head, static_cast<std::size_t>(headBytes));
+    const std::string_view start(head.data(), static_cast<std::size_t>(headBytes));
     if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return std::nullopt;
+    refuseBinary(name, start);
     const std::uint64_t first = start.starts_with("\xEF\xBB\xBF") ? 3 : 0;
 
     constexpr std::uint64_t kChunkBytes = std::uint64_t{1} << 20;
@@ -597,6 +670,7 @@ std::optional<std::vector<Chunk>> tokenizeFile(int fd) {
     // of its own.
     constexpr std::size_t kBlock = std::size_t{16} << 10;
     const std::unique_ptr<char[]> blocks(new char[parts * kBlock]);
+    TokenBudget budget;
     runParts(parts, [&](std::size_t i) {
         const auto edge = [&](std::size_t k) -> std::optional<std::uint64_t> {
             if (k == 0) return first;
@@ -606,9 +680,10 @@ std::optional<std::vector<Chunk>> tokenizeFile(int fd) {
         const auto from = edge(i);
         const auto to = edge(i + 1);
         if (!from || !to) return;
-        ok[i] =
-            *to <= *from || tokenizeFileChunk(chunks[i], fd, *from, *to, {blocks.get() + i * kBlock, kBlock});
+        ok[i] = *to <= *from ||
+                tokenizeFileChunk(chunks[i], fd, *from, *to, {blocks.get() + i * kBlock, kBlock}, budget);
     });
+    if (budget.exceeded) refuseUnbounded(name, size);
     struct stat after {};
     if (std::find(ok.begin(), ok.end(), 0) != ok.end() || ::fstat(fd, &after) != 0 ||
         after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
@@ -707,6 +782,7 @@ struct Meta {
     std::optional<bool> order12_21;
     std::vector<double> references;
     bool referenceGiven = false;
+    std::optional<double> optionReference;  // the option line's "R"
     // Token ranges [first, last) that hold network data, and those that continue "[Reference]".
     std::vector<std::pair<std::uint64_t, std::uint64_t>> data;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> referenceTokens;
@@ -721,6 +797,18 @@ void readOptionLine(std::string_view line, Flavor flavor, Meta& meta) {
     std::string up(line);
     for (char& c : up) c = upper(c);
     meta.optionSeen = true;
+    // The reference resistance follows the word "R".
+    std::string_view previous;
+    for (std::size_t i = 0; i < up.size();) {
+        while (i < up.size() && isSpace(up[i])) ++i;
+        const std::size_t b = i;
+        while (i < up.size() && !isSpace(up[i])) ++i;
+        if (i == b) break;
+        const std::string_view word(up.data() + b, i - b);
+        double v = 0;
+        if (previous == "R" && parseNumberToken(word, v)) meta.optionReference = v;
+        previous = word;
+    }
     if (up.find("RI") != std::string::npos) {
         meta.namedFormat = ValueFormat::ri;
     } else if (up.find("MA") != std::string::npos) {
@@ -966,8 +1054,8 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Chart reader: the first ".s<digits>p" anywhere in the name, 2 without one.
-int chartPortCountFromName(std::string_view name) {
+// Chart reader: the first ".s<digits>p" anywhere in the name, nothing without one.
+std::optional<int> chartPortCountFromName(std::string_view name) {
     for (std::size_t i = 0; i + 3 < name.size(); ++i) {
         if (name[i] != '.' || upper(name[i + 1]) != 'S' || !isDigit(name[i + 2])) continue;
         std::size_t j = i + 2;
@@ -975,7 +1063,7 @@ int chartPortCountFromName(std::string_view name) {
         if (j < name.size() && upper(name[j]) == 'P')
             return portCountFromDigits(name.substr(i + 2, j - i - 2));
     }
-    return 2;
+    return std::nullopt;
 }
 
 std::string_view extensionOf(std::string_view name) {
@@ -983,13 +1071,13 @@ std::string_view extensionOf(std::string_view name) {
     return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
 }
 
-// Shared reader: the extension "s<integer>p", 2 otherwise.
-int sharedPortCountFromName(std::string_view name) {
+// Shared reader: the extension "s<integer>p", nothing otherwise.
+std::optional<int> sharedPortCountFromName(std::string_view name) {
     const auto ext = extensionOf(name);
-    if (ext.size() < 3 || upper(ext.front()) != 'S' || upper(ext.back()) != 'P') return 2;
+    if (ext.size() < 3 || upper(ext.front()) != 'S' || upper(ext.back()) != 'P') return std::nullopt;
     const auto middle = ext.substr(1, ext.size() - 2);
     for (const char c : middle) {
-        if (!isDigit(c)) return 2;
+        if (!isDigit(c)) return std::nullopt;
     }
     return portCountFromDigits(middle);
 }
@@ -1073,41 +1161,27 @@ PartResult buildPart(BuildJob& job, std::uint64_t first, std::uint64_t last) {
     return out;
 }
 
-// Values to a reference of `refs[i]` ohms at port i, renormalised to 50 ohms at every port:
-// S' = K (S - G)(I - G S)^-1 K^-1 with G = diag((50 - Z)/(50 + Z)), K = diag((Z + 50)/(2 sqrt(50 Z))).
-void renormaliseTo50(std::vector<TouchstonePoint>& points, const std::vector<double>& refs,
-                     bool twoPortOrder) {
-    const int n = static_cast<int>(refs.size());
-    std::vector<double> g(refs.size()), k(refs.size());
-    for (std::size_t i = 0; i < refs.size(); ++i) {
-        g[i] = (50.0 - refs[i]) / (50.0 + refs[i]);
-        k[i] = (refs[i] + 50.0) / (2.0 * std::sqrt(50.0 * refs[i]));
-    }
-    // Index of S(row, col) in a point: a two-port is held column by column, the others row by row.
-    const auto at = [&](int row, int col) {
-        return static_cast<std::size_t>(twoPortOrder ? col * n + row : row * n + col);
+// Names the reference impedances that values are referred to when they are not all 50 ohms: the
+// values stay as the file stores them, as other tools show them.
+std::string referenceNote(const std::vector<double>& refs) {
+    if (std::all_of(refs.begin(), refs.end(), [](double z) { return z == 50.0; })) return {};
+    const auto text = [](double z) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, z);
+        return std::string(buf, r.ptr);
     };
-    ComplexMatrix a(n, n), b(n, n), inv(n, n);
-    std::vector<Complex> scratch;
-    for (auto& p : points) {
-        for (int r = 0; r < n; ++r) {
-            for (int c = 0; c < n; ++c) {
-                const Complex v = p.sParams[at(r, c)];
-                a.set(r, c, v - (r == c ? Complex(g[r]) : Complex()));
-                b.set(r, c, (r == c ? Complex(1.0) : Complex()) - v * g[r]);
-            }
-        }
-        ComplexMatrix::inverseInto(b, inv, scratch);
-        const ComplexMatrix m = a * inv;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) p.sParams[at(r, c)] = m.get(r, c) * (k[r] / k[c]);
-    }
+    std::string list;
+    const bool same = std::all_of(refs.begin(), refs.end(), [&](double z) { return z == refs.front(); });
+    for (std::size_t i = 0; i < (same ? 1 : refs.size()); ++i) list += (i ? ", " : "") + text(refs[i]);
+    return "its values are referred to " + list + " ohms" + (same ? "" : " at ports 1 to " + std::to_string(refs.size())) +
+           " as the file stores them, not to 50 ohms";
 }
 
 struct Parsed {
     Meta meta;
     std::vector<TouchstonePoint> points;
     std::vector<std::string> warnings;
+    std::string referenceNote;
     ValueFormat format = ValueFormat::ri;
     int ports = 2;
 };
@@ -1156,9 +1230,10 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     };
 
     // Port count: the name (or two for a fixture), a keyword over it, the data for a name without one.
-    int n = flavor == Flavor::chart    ? chartPortCountFromName(name)
-            : flavor == Flavor::shared ? sharedPortCountFromName(name)
-                                       : 2;
+    const std::optional<int> named = flavor == Flavor::chart    ? chartPortCountFromName(name)
+                                     : flavor == Flavor::shared ? sharedPortCountFromName(name)
+                                                                : std::nullopt;
+    int n = named.value_or(2);
     if (meta.ports) n = *meta.ports;
     const auto token = [&](std::uint64_t i) { return data.at(i); };
     if (!meta.ports && n == 2) {
@@ -1188,6 +1263,35 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     const std::uint64_t values = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
     const std::uint64_t recordSize = 1 + 2 * values;
     std::uint64_t records = data.size() / recordSize;
+
+    // What the points will cost, judged before a single one is built: a text of a few bytes per
+    // value can describe far more memory than it takes itself.
+    {
+        const std::uint64_t pointBytes =
+            sizeof(TouchstonePoint) + (values > SParamList::kInline ? values * sizeof(Complex) : 0);
+        const std::uint64_t cost = records * pointBytes + meta.header.size();
+        if (cost > kMaxTouchstoneBuildBytes) {
+            std::uint64_t bytes = 0;
+            for (const Chunk& c : chunks) bytes += c.bytes;
+            refuseTooLarge(name, bytes,
+                           std::to_string(records) + " points of " + std::to_string(n) + " port(s) would take " +
+                               sizeText(cost) + " of memory, more than the " +
+                               sizeText(kMaxTouchstoneBuildBytes) + " a file may take");
+        }
+    }
+
+    // A two-port record stands on one line in the version 1 layout: the data lines of a file named
+    // as a two-port that each hold the three values of a one-port record are one-port data, even
+    // where their count happens to fill whole two-port records.
+    if (named == 2 && n == 2 && !meta.ports && data.size() > 0) {
+        std::uint64_t lines = 0, threes = 0;
+        for (const Chunk& c : chunks) {
+            lines += c.dataLines;
+            threes += c.threeNumberLines;
+        }
+        if (lines > 0 && threes == lines)
+            throw Error("its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record");
+    }
 
     // A word among the numbers: the shared reader refuses it, the others read a value as 0 in its
     // place; a word in place of a frequency is refused below with the record.
@@ -1326,20 +1430,21 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         if (meta.references.size() != static_cast<std::size_t>(n))
             throw Error("[Reference] gives " + std::to_string(meta.references.size()) + " value(s) for " +
                         std::to_string(n) + " port(s)");
-        bool all50 = true;
         for (const double z : meta.references) {
             if (!std::isfinite(z) || z <= 0)
                 throw Error("[Reference] holds an impedance that is not above 0");
-            all50 = all50 && z == 50.0;
         }
-        if (!all50) renormaliseTo50(out.points, meta.references, n == 2);
+        out.referenceNote = referenceNote(meta.references);
+    } else if (meta.optionReference) {
+        out.referenceNote = referenceNote({*meta.optionReference});
     }
     return out;
 }
 
 Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::vector<Chunk> chunks = tokenizeText(text);
+    refuseBinary(name, text);
+    std::vector<Chunk> chunks = tokenizeText(name, text);
     return parseChunks(name, chunks, flavor, text, false);
 }
 
@@ -1352,6 +1457,7 @@ TouchstoneRead readOut(std::string_view name, Parsed parsed) {
     out.file.s2pHeader = std::move(parsed.meta.header);
     out.file.s2pData = std::move(parsed.points);
     out.warnings = std::move(parsed.warnings);
+    out.referenceNote = std::move(parsed.referenceNote);
     return out;
 }
 
@@ -1372,7 +1478,7 @@ TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
         ~Closer() { ::close(fd); }
     } closer{fd};
     try {
-        if (auto chunks = tokenizeFile(fd))
+        if (auto chunks = tokenizeFile(name, fd))
             return readOut(name, parseChunks(name, *chunks, flavor, std::nullopt,
                                              std::any_of(chunks->begin(), chunks->end(),
                                                          [](const Chunk& c) { return c.marker; })));

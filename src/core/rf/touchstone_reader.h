@@ -22,6 +22,13 @@ void writeDiagnostic(const DiagnosticLog& log, const std::string& line);
 // grows with the square of the count.
 inline constexpr int kMaxTouchstonePorts = 99;
 
+// What one read may build: its points with their values and its header. A text whose data would
+// take more is refused, naming its size, before the points are built; the values and lines met on
+// the way there may take half as much again, so a hostile text never costs more than a bounded
+// amount, whatever its size. Ten times the largest sweeps instruments write (a million two-port
+// points take 80 MiB).
+inline constexpr std::uint64_t kMaxTouchstoneBuildBytes = std::uint64_t{512} << 20;
+
 // Port count of a token sequence whose file name does not give one. Among N = 1..6 whose record
 // size 2*N*N + 1 divides `count` (and is at most `count`), the smallest N for which
 // `frequenciesIncrease(N)` holds; when none holds, the smallest fitting N; nothing when none fits.
@@ -40,13 +47,19 @@ std::optional<int> inferTouchstoneNumPortsFromTokens(std::span<const double> tok
 struct TouchstoneRead {
     RFFile file;
     std::vector<std::string> warnings;
+    // Set when the file refers its values to another impedance than 50 ohms: they are kept as
+    // stored, and this names the reference so that nobody takes them for 50-ohm data.
+    std::string referenceNote;
 };
 
 // Both readers take the same text (lines ending in LF, CRLF or a lone CR; UTF-8, Latin-1 or UTF-16
 // with a byte-order mark) and refuse, with an Error naming the record and its line, data whose
-// frequencies are not finite, are negative or decrease (equal neighbours are kept). The later
-// layout's keyword lines are read, never taken as data: "[Number of Ports]", "[Two-Port Data
-// Order]", "[Reference]" (values renormalised to 50 ohms), "[Number of Frequencies]" (checked),
+// frequencies are not finite, are negative or decrease (equal neighbours are kept), text that holds a
+// NUL byte in its first block (binary data), data that would cost more than kMaxTouchstoneBuildBytes,
+// and a two-port without port keyword whose data lines each hold the three values of a one-port
+// record. The later layout's keyword lines are read, never taken as data: "[Number of Ports]",
+// "[Two-Port Data Order]", "[Reference]" (values kept as stored, as with the option line's "R"; a
+// reference other than 50 ohms is named in referenceNote), "[Number of Frequencies]" (checked),
 // "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper matrices and mixed-mode data
 // are refused naming their keyword. The noise parameters after a two-port's S data (lines of five
 // numbers starting at or below the last S frequency) end the S data.

@@ -2,7 +2,11 @@
 // feeds the chart, the simulator and de-embedding. Fixtures come from tests/data/bad_input.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <new>
 #include <string>
@@ -77,6 +81,87 @@ void expectRefusedByBoth(const std::string& name, const std::string& cause) {
     EXPECT_EQ(chartLog(name, text), "Parse Error: " + cause);
 }
 
+// A zip archive of two deflated entries: `unit` repeated `times` (compressed as it is made, so a
+// large entry costs little memory here), then `name2` holding `text2`.
+std::string zipOfRepeated(const std::string& name, const std::string& unit, std::size_t times,
+                          const std::string& name2, const std::string& text2) {
+    struct Packed {
+        std::string data;
+        std::uint32_t crc = 0;
+        std::uint64_t size = 0;
+    };
+    const auto pack = [](const std::string& piece, std::size_t repeats) {
+        Packed p;
+        z_stream z{};
+        deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        std::string block;
+        for (std::size_t i = 0; i < std::min<std::size_t>(repeats, 4096); ++i) block += piece;
+        const std::size_t perBlock = std::min<std::size_t>(repeats, 4096);
+        std::vector<char> out(1 << 16);
+        for (std::size_t done = 0; done < repeats; done += perBlock) {
+            const bool last = done + perBlock >= repeats;
+            p.crc = static_cast<std::uint32_t>(crc32(p.crc, reinterpret_cast<const Bytef*>(block.data()),
+                                                     static_cast<uInt>(block.size())));
+            p.size += block.size();
+            z.next_in = reinterpret_cast<Bytef*>(block.data());
+            z.avail_in = static_cast<uInt>(block.size());
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(out.data());
+                z.avail_out = static_cast<uInt>(out.size());
+                deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+                p.data.append(out.data(), out.size() - z.avail_out);
+            } while (z.avail_out == 0 || (last && z.avail_in > 0));
+        }
+        deflateEnd(&z);
+        return p;
+    };
+    const auto u16 = [](std::string& s, std::uint32_t v) {
+        s.push_back(static_cast<char>(v & 0xFF));
+        s.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    const auto u32 = [&](std::string& s, std::uint32_t v) {
+        u16(s, v & 0xFFFF);
+        u16(s, v >> 16);
+    };
+    std::string out, central;
+    const std::pair<std::string, Packed> entries[] = {{name, pack(unit, times)}, {name2, pack(text2, 1)}};
+    for (const auto& [n, p] : entries) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const auto header = [&](std::string& s) {
+            u16(s, 20);
+            u16(s, 0);
+            u16(s, 8);
+            u16(s, 0);
+            u16(s, 0x21);
+            u32(s, p.crc);
+            u32(s, static_cast<std::uint32_t>(p.data.size()));
+            u32(s, static_cast<std::uint32_t>(p.size));
+            u16(s, static_cast<std::uint32_t>(n.size()));
+            u16(s, 0);
+        };
+        u32(out, 0x04034b50);
+        header(out);
+        out += n + p.data;
+        u32(central, 0x02014b50);
+        u16(central, 20);
+        header(central);
+        for (int k = 0; k < 3; ++k) u16(central, 0);
+        u32(central, 0);
+        u32(central, offset);
+        central += n;
+    }
+    const auto cd = static_cast<std::uint32_t>(out.size());
+    out += central;
+    u32(out, 0x06054b50);
+    u32(out, 0);
+    u16(out, 2);
+    u16(out, 2);
+    u32(out, static_cast<std::uint32_t>(central.size()));
+    u32(out, cd);
+    u16(out, 0);
+    return out;
+}
+
 }  // namespace
 
 TEST(ReaderHardening, KeywordLayoutIsReadNeverTakenAsData) {
@@ -93,18 +178,90 @@ TEST(ReaderHardening, KeywordLayoutIsReadNeverTakenAsData) {
     EXPECT_EQ(r.shared.s2pHeader, "! amplifier, keyword layout\n");
 }
 
-TEST(ReaderHardening, ReferenceImpedancesAreRenormalisedTo50Ohms) {
-    // A 50-ohm series resistor: 0.25 and 0.75 to 75 ohms are 1/3 and 2/3 to 50 ohms.
+TEST(ReaderHardening, ReferenceImpedancesAreKeptAsStoredAndNamed) {
+    // A 50-ohm series resistor measured to 75-ohm references: the values stay as the file holds them.
     const ThreeReads r = readAll("series_r_75.s2p");
     for (const auto* points : {&r.shared.s2pData, &r.chart->s2pData, &r.fixture}) {
         ASSERT_EQ(points->size(), 1u);
         const auto& s = points->front().sParams;
-        EXPECT_NEAR(s[0].re, 1.0 / 3, 1e-12);
-        EXPECT_NEAR(s[1].re, 2.0 / 3, 1e-12);
-        EXPECT_NEAR(s[2].re, 2.0 / 3, 1e-12);
-        EXPECT_NEAR(s[3].re, 1.0 / 3, 1e-12);
-        EXPECT_NEAR(s[0].im, 0.0, 1e-12);
+        EXPECT_EQ(s[0].re, 0.25);
+        EXPECT_EQ(s[1].re, 0.75);
+        EXPECT_EQ(s[3].re, 0.25);
     }
+    // One network in both layouts reads alike, and a reference other than 50 ohms is named.
+    const std::string data = "1 0.5 0 0.8 90 0.8 90 0 0\n";
+    const std::string v1 = "# GHz S MA R 15\n" + data;
+    const std::string v2 = "[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+                           "[Number of Frequencies] 1\n[Reference] 15 15\n[Network Data]\n" +
+                           data + "[End]\n";
+    for (const auto& read : {readSharedTouchstone("a.s2p", v1), readSharedTouchstone("a.s2p", v2),
+                             readChartTouchstone("a.s2p", v1), readChartTouchstone("a.s2p", v2)}) {
+        ASSERT_EQ(read.file.s2pData.size(), 1u);
+        EXPECT_EQ(read.file.s2pData[0].sParams[3].re, 0.0);  // S22 as stored
+        EXPECT_NEAR(read.file.s2pData[0].sParams[1].im, 0.8, 1e-12);
+        EXPECT_EQ(read.referenceNote, "its values are referred to 15 ohms as the file stores them, not to 50 ohms");
+    }
+    EXPECT_EQ(readSharedTouchstone("b.s2p", "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 2\n[Reference] "
+                                            "75 15.063\n[Network Data]\n" + data + "[End]\n")
+                  .referenceNote,
+              "its values are referred to 75, 15.063 ohms at ports 1 to 2 as the file stores them, not to 50 ohms");
+    EXPECT_EQ(readChartTouchstone("c.s2p", "# GHz S MA R 50\n" + data).referenceNote, "");
+    EXPECT_EQ(readChartTouchstone("c.s2p", "# GHz S MA\n" + data).referenceNote, "");
+}
+
+TEST(ReaderHardening, OnePortLinesInATwoPortFileAreRefused) {
+    // Nine one-port lines hold 27 values: three whole two-port records at 1, 4 and 7 GHz.
+    std::string text = "# GHz S RI R 50\n";
+    for (int f = 1; f <= 9; ++f) text += std::to_string(f) + " 0.5 -0.25\n";
+    const std::string cause = "its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record";
+    EXPECT_EQ(sharedError("onep.s2p", text), cause);
+    EXPECT_EQ(chartLog("onep.s2p", text), "Parse Error: " + cause);
+    // Named as one-port, or as a two-port whose records stand on their lines, the data read as they are.
+    EXPECT_EQ(_parseContent("onep.s1p", text).s2pData.size(), 9u);
+    EXPECT_EQ(_parseContent("two.s2p", "# GHz S RI\n1 0 0 1 0 1 0 0 0\n2 0 0 1 0 1 0 0 0\n").s2pData.size(), 2u);
+}
+
+TEST(ReaderHardening, BinaryTextIsRefusedAtOnce) {
+    std::string text = "# GHz S RI\n1 0.5 0.25\n";
+    text += std::string(1000, '\0');
+    const std::string cause = "z.s1p holds binary data, not Touchstone text (a NUL byte at byte 23)";
+    EXPECT_EQ(sharedError("z.s1p", text), cause);
+    EXPECT_EQ(chartLog("z.s1p", text), "Parse Error: " + cause);
+
+    // A zero-filled file of 300 MiB (sparse: it takes no disk) is refused from its first block.
+    const auto path = std::filesystem::temp_directory_path() / "korvex_reader_nul.s2p";
+    { std::ofstream(path, std::ios::binary).put('\0'); }
+    std::filesystem::resize_file(path, std::uintmax_t{300} << 20);
+    try {
+        (void)readSharedTouchstoneFile(path.string());
+        ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "korvex_reader_nul.s2p holds binary data, not Touchstone text (a NUL byte at byte 1)");
+    }
+    std::filesystem::remove(path);
+}
+
+TEST(ReaderHardening, WhatAReadWouldBuildIsBoundedByItsCost) {
+    // Nearly ten million one-port records of zeros in 56 MiB of text: more than 512 MiB as points.
+    std::string zeros(std::size_t{56} << 20, '0');
+    for (std::size_t i = 1; i < zeros.size(); i += 2) zeros[i] = '\n';
+    const std::string cause =
+        "zeros.s1p (56 MiB) is too large to read: 9786709 points of 1 port(s) would take 746 MiB of memory, "
+        "more than the 512 MiB a file may take";
+    EXPECT_EQ(sharedError("zeros.s1p", zeros), cause);
+    EXPECT_EQ(chartLog("zeros.s1p", zeros), "Parse Error: " + cause);
+    zeros = {};
+
+    // 96 MiB of zeros in a small archive: refused while its values are still being read, and the
+    // entries after it are still read.
+    const std::string archive = zipOfRepeated("zeros.s1p", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", std::size_t{3} << 20,
+                                              "after.s1p", "# GHz S RI\n1 0.5 0.25\n");
+    const ZipTouchstoneRead read = readChartTouchstoneZip(archive);
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_EQ(read.problems[0], "zeros.s1p: zeros.s1p (96 MiB) is too large to read: its values and lines would "
+                                "take more than 256 MiB of memory before a single point is built");
+    ASSERT_EQ(read.files.size(), 1u);
+    EXPECT_EQ(read.files[0].name, "after.s1p");
 }
 
 TEST(ReaderHardening, LayoutsThatCannotBeReadAreRefusedByKeyword) {
