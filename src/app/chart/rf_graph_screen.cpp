@@ -1,7 +1,6 @@
 #include "chart/rf_graph_screen.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -10,7 +9,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,7 +34,9 @@
 #include "chart/top_control_row.h"
 #include "chart/trace_visibility_bar.h"
 #include "common/chart_font_dialog.h"
+#include "common/shell_icons.h"
 #include "common/theme.h"
+#include "common/title_bar.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -163,28 +163,8 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    // Title bar: the program icon at the left, the title centred in bold.
-    auto* titleBar = new QWidget;
-    titleBar->setObjectName("titleBar");
-    titleBar->setFixedHeight(48);
-    auto* tb = new QHBoxLayout(titleBar);
-    tb->setContentsMargins(8, 8, 8, 8);
-    auto* icon = new QLabel;
-    icon->setToolTip(QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
-    const QString iconPath = QCoreApplication::applicationDirPath() + "/assets/icon/korvex_ico.png";
-    QPixmap pm(iconPath);
-    if (pm.isNull())
-        icon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
-    else
-        icon->setPixmap(pm.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    auto* title = new QLabel(state_->config().title);
-    title->setObjectName("screenTitle");
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet("font-size: 18pt; font-weight: 700; color: black;");
-    tb->addWidget(icon);
-    tb->addWidget(title, 1);
-    tb->addSpacing(32);
-    col->addWidget(titleBar);
+    titleBar_ = new TitleBar(state_->config().title, ShellIcon::radio);
+    col->addWidget(titleBar_);
 
     // Top area: the control row (and, with data, the file list below it).
     topArea_ = new QWidget;

@@ -20,6 +20,7 @@ namespace korvex {
 class DeembedPanel;
 class ChartArea;
 class LineChartView;
+class TitleBar;
 
 // The chart screen: title bar, top control row, optional header, the main area (drop zone, chart,
 // text or table view) and the bars under it. It reads its state and rebuilds on changed(); the
@@ -33,6 +34,7 @@ class RFGraphScreen : public QWidget {
     RFGraphScreenState* state() const { return state_; }
     LineChartView* chartView() const { return chart_; }
     ChartArea* chartArea() const { return area_; }
+    TitleBar* titleBar() const { return titleBar_; }
 
     // Applies the state now instead of on the next turn of the event loop.
     void rebuildNow();
@@ -56,6 +58,8 @@ class RFGraphScreen : public QWidget {
 
     QPointer<RFGraphScreenState> state_;
     bool rebuildPending_ = false;
+
+    TitleBar* titleBar_ = nullptr;
 
     QWidget* topArea_ = nullptr;
     QWidget* topRow_ = nullptr;

@@ -194,6 +194,7 @@ class ConverterTabState : public TabState {
 
 // The Converter tab's screen.
 class ConverterTabView;
+class TitleBar;
 class ConverterTab : public QWidget {
     Q_OBJECT
   public:
@@ -202,13 +203,11 @@ class ConverterTab : public QWidget {
 
     std::function<void(std::vector<RFFilePtr>)> onSendToPlot;
     ConverterTabState* state() const { return state_; }
-
-  signals:
-    // The title bar's global "Menu" action; the window opens its end drawer over this tab.
-    void menuRequested();
+    TitleBar* titleBar() const { return titleBar_; }
 
   private:
     ConverterTabState* state_;
+    TitleBar* titleBar_;
 };
 
 }  // namespace korvex

@@ -1,5 +1,4 @@
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,9 +14,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/shell_icons.h"
+#include "common/title_bar.h"
 #include "converter/converter_panels.h"
 #include "converter/converter_tab.h"
-#include "converter/demo_title_slide.h"
 #include "converter/preview_grid.h"
 
 namespace korvex {
@@ -105,12 +105,13 @@ TableText splitTable(const QString& text) {
 // The screen proper: rebuilt from the state once per turn of the event loop after it changed.
 class ConverterScreen : public QWidget {
   public:
-    ConverterScreen(ConverterTabState* state, std::function<void()> onMenu, QWidget* parent)
-        : QWidget(parent), s_(state), onMenu_(std::move(onMenu)) {
+    ConverterScreen(ConverterTabState* state, QWidget* parent) : QWidget(parent), s_(state) {
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        v->addWidget(buildTitleBar());
+        // An indigo list stands in for the program's icon when its image is missing.
+        titleBar_ = new TitleBar("SNP Converter & Batch", ShellIcon::menu);
+        v->addWidget(titleBar_);
         top_ = new QWidget;
         topLayout_ = new QVBoxLayout(top_);
         topLayout_->setContentsMargins(10, 6, 10, 4);
@@ -129,6 +130,8 @@ class ConverterScreen : public QWidget {
         rebuild();
     }
 
+    TitleBar* titleBar() const { return titleBar_; }
+
     void schedule() {
         if (pending_) return;
         pending_ = true;
@@ -144,44 +147,6 @@ class ConverterScreen : public QWidget {
     }
 
   private:
-    QWidget* buildTitleBar() {
-        auto* bar = new QFrame;
-        bar->setObjectName("converterTitleBar");
-        bar->setStyleSheet("#converterTitleBar { background: white; border-bottom: 1px solid #EEEEEE; }");
-        bar->setFixedHeight(44);
-        auto* h = new QHBoxLayout(bar);
-        h->setContentsMargins(8, 0, 8, 0);
-        auto* icon = new QToolButton;
-        icon->setObjectName("converterAppIcon");
-        icon->setToolTip(QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
-        icon->setAutoRaise(true);
-        const QPixmap pm(QCoreApplication::applicationDirPath() + "/assets/icon/korvex_ico.png");
-        if (!pm.isNull()) {
-            icon->setIcon(QIcon(pm));
-            icon->setIconSize(QSize(28, 28));
-        } else {
-            icon->setText(QString::fromUtf8("\u2630"));
-            icon->setStyleSheet("color: #3F51B5; font-size: 16pt;");
-        }
-        connect(icon, &QToolButton::clicked, this, [this] { showDemoTopicDialog(window()); });
-        h->addWidget(icon);
-        auto* title = new QLabel("SNP Converter & Batch");
-        title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet("font-size: 14pt; font-weight: 600;");
-        h->addWidget(title, 1);
-        auto* menu = new QToolButton;
-        menu->setObjectName("menuAction");
-        menu->setToolTip("Menu");
-        menu->setText(QString::fromUtf8("\u2630"));
-        menu->setAutoRaise(true);
-        menu->setFixedWidth(36);
-        connect(menu, &QToolButton::clicked, this, [this] {
-            if (onMenu_) onMenu_();
-        });
-        h->addWidget(menu);
-        return bar;
-    }
-
     void rebuildTop() {
         // The input list keeps its position: ticking a row further down must not send it to the top.
         if (auto* old = top_->findChild<QScrollArea*>("inputList"))
@@ -628,7 +593,7 @@ class ConverterScreen : public QWidget {
     }
 
     ConverterTabState* s_;
-    std::function<void()> onMenu_;
+    TitleBar* titleBar_;
     QWidget* top_ = nullptr;
     QVBoxLayout* topLayout_ = nullptr;
     QScrollArea* scroll_ = nullptr;
@@ -652,8 +617,9 @@ ConverterTab::ConverterTab(ConverterTabState* state, std::function<void(std::vec
     state_->dialogParent = this;
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new ConverterScreen(
-        state_, [this] { emit menuRequested(); }, this));
+    auto* screen = new ConverterScreen(state_, this);
+    titleBar_ = screen->titleBar();
+    l->addWidget(screen);
 }
 
 }  // namespace korvex

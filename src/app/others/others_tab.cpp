@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/shell_icons.h"
 #include "others/about_korvex_screen.h"
 #include "others/new_release_screen.h"
 #include "others/others_icons.h"
@@ -115,6 +116,11 @@ OthersTab::OthersTab(OthersTabState* state, OthersTabCallbacks cb, QWidget* pare
 
 OthersTab::~OthersTab() = default;
 
+void OthersTab::setTitleBarActions(TitleBarActions actions) {
+    titleBarActions_ = std::move(actions);
+    hubBar_->setActions(titleBarActions_);
+}
+
 void OthersTab::setSettingsStore(std::shared_ptr<SettingsStore> store) {
     settings_ = std::move(store);
 }
@@ -128,15 +134,8 @@ QWidget* OthersTab::buildHub() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto* icon = makeAppIconButton(QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
-    connect(icon, &QToolButton::clicked, this, [this] {
-        if (onDemoSlide) onDemoSlide(this);
-    });
-    auto* menu = makeMenuButton();
-    connect(menu, &QToolButton::clicked, this, [this] {
-        if (onOpenMenu) onOpenMenu(this);
-    });
-    col->addWidget(makeTitleBar(icon, makeScreenTitle("Others"), {menu}));
+    hubBar_ = new TitleBar("Others", ShellIcon::house);
+    col->addWidget(hubBar_);
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -190,7 +189,7 @@ void OthersTab::refresh() {
             services.store = std::make_shared<VideoClipsStore>(settings_);
             services.client = client_;
             services.onOpenMenu = [this](QWidget* w) {
-                if (onOpenMenu) onOpenMenu(w);
+                if (titleBarActions_.onMenu) titleBarActions_.onMenu(w);
             };
             clips_ = new VideoClipsScreen([this] { state_->goBack(); }, std::move(services));
             stack_->addWidget(clips_);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/tab_state.h"
+#include "common/title_bar.h"
 #include "others/video_clips_screen.h"
 #include "rf/rf_file.h"
 
@@ -52,10 +53,10 @@ class OthersTab : public QWidget {
 
     OthersTabCallbacks callbacks;
 
-    // Pieces of the window that live outside this tab: the demo title slide behind the title bar's
-    // icon, and the application drawer behind "Menu". Each gets the screen that asks.
-    std::function<void(QWidget*)> onDemoSlide;
-    std::function<void(QWidget*)> onOpenMenu;
+    // Pieces of the window that live outside this tab: the demo title slide behind the hub's icon,
+    // and the application drawer behind "Menu" of the hub and of the clip list.
+    void setTitleBarActions(TitleBarActions actions);
+    TitleBar* titleBar() const { return hubBar_; }
     // Builds the examples screen, given the runners and the close callback. Without it the tab
     // shows an empty examples page with its "Back" button.
     std::function<QWidget*(const OthersTabCallbacks&, std::function<void()> onClose)> examplesScreenFactory;
@@ -75,6 +76,8 @@ class OthersTab : public QWidget {
     VideoClipsClient* client_;
     QStackedWidget* stack_;
     QWidget* hub_;
+    TitleBar* hubBar_ = nullptr;
+    TitleBarActions titleBarActions_;
     QPointer<QWidget> examples_;
     QPointer<VideoClipsScreen> clips_;
 };

@@ -7,16 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QToolButton>
 
 #include "others/others_icons.h"
 
 namespace korvex {
-
-void ClickableLabel::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) emit clicked();
-    QLabel::mousePressEvent(e);
-}
 
 QLabel* makeScreenTitle(const QString& text) {
     auto* title = new QLabel(text);
@@ -47,27 +41,6 @@ QWidget* makeTitleBar(QWidget* leading, QLabel* title, const QList<QWidget*>& tr
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);
     return bar;
-}
-
-QToolButton* makeAppIconButton(const QString& tooltip) {
-    auto* b = new QToolButton;
-    b->setObjectName("appIconButton");
-    b->setToolTip(tooltip);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(36, 36));
-    b->setIcon(QIcon(appIconOr("korvex_ico.png", 72, InfoIcon::home, QColor(0x3F, 0x51, 0xB5))));
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-QToolButton* makeMenuButton() {
-    auto* b = new QToolButton;
-    b->setObjectName("menuButton");
-    b->setText("Menu");
-    b->setToolTip("Menu");
-    b->setAutoRaise(true);
-    b->setStyleSheet("QToolButton { font-size: 13px; padding: 6px 10px; }");
-    return b;
 }
 
 QWidget* makeBackBar(std::function<void()> onBack) {

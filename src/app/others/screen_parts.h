@@ -7,33 +7,13 @@
 #include <functional>
 
 class QPushButton;
-class QToolButton;
 
 namespace korvex {
-
-// A label that reports presses, for titles and icons that act when tapped.
-class ClickableLabel : public QLabel {
-    Q_OBJECT
-  public:
-    using QLabel::QLabel;
-
-  signals:
-    void clicked();
-
-  protected:
-    void mousePressEvent(QMouseEvent* e) override;
-};
 
 // The information screens' title bar: white and flat, `leading` at the left, the title centred in
 // bold, `trailing` at the right. The title label is named "screenTitle".
 QWidget* makeTitleBar(QWidget* leading, QLabel* title, const QList<QWidget*>& trailing);
 QLabel* makeScreenTitle(const QString& text);
-
-// The program's icon as a title-bar button, with a home icon in indigo when the picture is missing.
-QToolButton* makeAppIconButton(const QString& tooltip);
-
-// The application's "Menu" action of a title bar.
-QToolButton* makeMenuButton();
 
 // A bottom bar with a thin top border and a right-aligned "Back" button with a back arrow.
 QWidget* makeBackBar(std::function<void()> onBack);

@@ -18,11 +18,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/message_bar.h"
+#include "common/shell_icons.h"
+#include "common/title_bar.h"
 #include "others/others_icons.h"
 #include "others/screen_parts.h"
 #include "others/video_clips_client.h"
 #include "others/video_clips_store.h"
-#include "common/message_bar.h"
 
 namespace korvex {
 
@@ -177,12 +179,15 @@ VideoClipsScreen::VideoClipsScreen(std::function<void()> onClose, VideoClipsServ
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto* icon = makeAppIconButton(QString());
-    connect(icon, &QToolButton::clicked, this, [this] { _close(); });
-    auto* title = new ClickableLabel("Video Clips & URL");
-    title->setObjectName("screenTitle");
-    title->setStyleSheet("font-size: 18px; font-weight: 700; color: black;");
-    connect(title, &ClickableLabel::clicked, this, [this] { _onTitleTap(); });
+    // The icon leaves the screen; the title's taps count towards administrator mode.
+    auto* bar = new TitleBar("Video Clips & URL", ShellIcon::house);
+    bar->programIcon()->setToolTip(QString());
+    bar->setActions({.onIconTap = [this](QWidget*) { _close(); },
+                     .onMenu =
+                         [this](QWidget*) {
+                             if (services_.onOpenMenu) services_.onOpenMenu(this);
+                         }});
+    connect(bar, &TitleBar::titleClicked, this, [this] { _onTitleTap(); });
     adminBadge_ = new QLabel("Admin");
     adminBadge_->setObjectName("adminBadge");
     adminBadge_->setStyleSheet(
@@ -190,11 +195,8 @@ VideoClipsScreen::VideoClipsScreen(std::function<void()> onClose, VideoClipsServ
         "border-radius: 8px;");
     adminBadge_->setFixedHeight(20);
     adminBadge_->hide();
-    auto* menu = makeMenuButton();
-    connect(menu, &QToolButton::clicked, this, [this] {
-        if (services_.onOpenMenu) services_.onOpenMenu(this);
-    });
-    col->addWidget(makeTitleBar(icon, title, {adminBadge_, menu}));
+    bar->addTrailing(adminBadge_);
+    col->addWidget(bar);
 
     auto* sub = new QLabel("Videos and helpful URLs for Korvex (YouTube, docs, etc.).");
     sub->setStyleSheet("font-size: 12px; color: #757575; padding: 4px 16px 8px 16px;");

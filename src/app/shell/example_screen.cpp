@@ -12,10 +12,11 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "common/shell_icons.h"
 #include "common/theme.h"
+#include "common/title_bar.h"
 #include "shell/example_files.h"
 #include "shell/page_frame.h"
-#include "shell/shell_icons.h"
 
 namespace korvex {
 
@@ -119,11 +120,8 @@ ExampleScreen::ExampleScreen(OthersTabCallbacks cb, std::function<void()> close,
                              QWidget* parent)
     : QWidget(parent), callbacks(std::move(cb)), onClose(std::move(close)), assets_(assets) {
     setObjectName("exampleScreen");
-    auto* icon = new QLabel;
-    icon->setPixmap(programIconPixmap(28, ShellIcon::house, kIndigo));
-    icon->setFixedSize(36, 36);
-    icon->setAlignment(Qt::AlignCenter);
-    QVBoxLayout* col = buildPageWithAppBar(this, icon, "Example");
+    titleBar_ = new TitleBar("Example", ShellIcon::house);
+    QVBoxLayout* col = buildPageWithAppBar(this, titleBar_);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(16, 8, 16, 16);

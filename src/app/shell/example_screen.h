@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace korvex {
 
 class AssetStore;
+class TitleBar;
 
 // The examples screen of the Others tab: the six installed examples as rows. A row with a file
 // reads and parses it, hands the record on and closes the screen; a failure keeps the screen open
@@ -36,6 +37,8 @@ class ExampleScreen : public QWidget {
     void _runDuplexerSummary();
     void _close();
 
+    TitleBar* titleBar() const { return titleBar_; }
+
   private:
     struct Row;
     void rebuildRows();
@@ -45,6 +48,7 @@ class ExampleScreen : public QWidget {
     std::optional<QString> errorText_;
     QLabel* error_;
     QVBoxLayout* rows_;
+    TitleBar* titleBar_;
 };
 
 }  // namespace korvex

@@ -11,21 +11,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/shell_icons.h"
+#include "converter/demo_title_slide.h"
 #include "shell/external_links.h"
-#include "shell/shell_icons.h"
 
 namespace korvex {
 
 namespace {
 
 const QColor kNearBlack(0, 0, 0, 222);
-constexpr const char* kPageProperty = "korvexPage";
-
-QWidget* pageOf(QWidget* w) {
-    for (QWidget* p = w; p; p = p->parentWidget())
-        if (p->property(kPageProperty).toBool()) return p;
-    return w ? w->window() : nullptr;
-}
 
 // A label that cuts its text with an ellipsis to the width it is given.
 class ElidedLabel : public QLabel {
@@ -121,10 +115,6 @@ void addShadow(QWidget* w, int blur) {
 }
 
 }  // namespace
-
-void markAsPage(QWidget* page) {
-    page->setProperty(kPageProperty, true);
-}
 
 PageOverlay::PageOverlay(QWidget* page) : QWidget(page), page_(page) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -281,22 +271,9 @@ void AboutDialog::placeContent() {
     card_->move((width() - card_->width()) / 2, (height() - card_->height()) / 2);
 }
 
-QToolButton* getGlobalAppBarActions() {
-    auto* b = new QToolButton;
-    b->setObjectName("globalMenuButton");
-    b->setToolTip("Menu");
-    b->setIcon(shellIcon(ShellIcon::menu, 24, kNearBlack));
-    b->setIconSize(QSize(24, 24));
-    b->setAutoRaise(true);
-    b->setStyleSheet(
-        "QToolButton { border: none; border-radius: 18px; padding: 6px; }"
-        "QToolButton:hover { background: rgba(0,0,0,20); }"
-        "QToolButton:pressed { background: rgba(255,193,7,115); }");
-    // The page is found when the button is pressed: the one that shows it then.
-    QObject::connect(b, &QToolButton::clicked, b, [b] {
-        if (QWidget* page = pageOf(b)) buildGlobalEndDrawer(page);
-    });
-    return b;
+TitleBarActions getGlobalAppBarActions() {
+    return {.onIconTap = [](QWidget* page) { showDemoTopicDialog(page->window()); },
+            .onMenu = [](QWidget* page) { buildGlobalEndDrawer(page); }};
 }
 
 namespace {

@@ -3,15 +3,11 @@
 #include <QWidget>
 #include <functional>
 
-class QToolButton;
+#include "common/title_bar.h"
 
 namespace korvex {
 
 enum class ShellIcon;
-
-// Marks a widget as a full page: the menu button opens the drawer over the nearest page that holds
-// it (the window when none does).
-void markAsPage(QWidget* page);
 
 // A layer over a whole page: a dimmed backdrop that closes the layer when tapped, and Escape (the
 // back request) closes it too. It follows the page's size and deletes itself when closed.
@@ -73,8 +69,9 @@ class AboutDialog : public PageOverlay {
     QWidget* card_;
 };
 
-// The app-bar action every full page shows at the right of its app bar: the "Menu" button.
-QToolButton* getGlobalAppBarActions();
+// What every full page's title bar does: the program's icon asks for a demo topic, and the "Menu"
+// button opens the end drawer over the page that shows the bar.
+TitleBarActions getGlobalAppBarActions();
 // Opens the end drawer over the page.
 GlobalEndDrawer* buildGlobalEndDrawer(QWidget* page);
 // Opens the About dialog over the page.

@@ -10,9 +10,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/shell_icons.h"
 #include "common/theme.h"
+#include "common/title_bar.h"
 #include "shell/page_frame.h"
-#include "shell/shell_icons.h"
 
 namespace korvex {
 
@@ -157,18 +158,8 @@ QLabel* heading(const QString& text) {
 
 HomeTab::HomeTab(HomeTabActions a, QWidget* parent) : QWidget(parent), actions(std::move(a)) {
     setObjectName("homeTab");
-    auto* icon = new QToolButton;
-    icon->setObjectName("homeProgramIcon");
-    icon->setToolTip(QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
-    icon->setAutoRaise(true);
-    icon->setIconSize(QSize(32, 32));
-    icon->setStyleSheet(
-        "QToolButton { border: none; } QToolButton:pressed { background: rgba(255,193,7,115); }");
-    icon->setIcon(QIcon(programIconPixmap(32, ShellIcon::radio, kIndigo)));
-    connect(icon, &QToolButton::clicked, this, [this] {
-        if (actions.onDemoTopic) actions.onDemoTopic(this);
-    });
-    QVBoxLayout* col = buildPageWithAppBar(this, icon, "Home");
+    titleBar_ = new TitleBar("Home", ShellIcon::radio);
+    QVBoxLayout* col = buildPageWithAppBar(this, titleBar_);
 
     auto* body = new QWidget;
     body->setObjectName("homeBody");

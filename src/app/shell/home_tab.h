@@ -7,6 +7,7 @@
 namespace korvex {
 
 enum class ShellIcon;
+class TitleBar;
 
 // What the Home tab does; every field is set by the window.
 struct HomeTabActions {
@@ -19,9 +20,8 @@ struct HomeTabActions {
     std::function<void()> onBandPassMatching;
     std::function<void()> onDuplexerSummary;
     std::function<void()> onShowVideoClips;
-    // The release notes page and the demo topic dialog, each opened over the given page.
+    // The release notes page, opened over the given page.
     std::function<void(QWidget*)> onOpenNewRelease;
-    std::function<void(QWidget*)> onDemoTopic;
 };
 
 // The program's start page: four cards that open the main modules, two news tiles and the tiles
@@ -32,6 +32,7 @@ class HomeTab : public QWidget {
     explicit HomeTab(HomeTabActions actions, QWidget* parent = nullptr);
 
     HomeTabActions actions;
+    TitleBar* titleBar() const { return titleBar_; }
 
   private:
     QWidget* _buildFeatureCard(const QColor& color, const QString& subtitle, ShellIcon icon, int tab,
@@ -39,6 +40,8 @@ class HomeTab : public QWidget {
     QWidget* _buildUtilityTile(const QString& text, ShellIcon icon, const QColor& color,
                                std::function<void()> action);
     void _openNewRelease();
+
+    TitleBar* titleBar_;
 };
 
 }  // namespace korvex

@@ -19,8 +19,9 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/explorer_drag_data.h"
 #include "common/message_bar.h"
+#include "common/shell_icons.h"
+#include "common/title_bar.h"
 #include "converter/converter_tab.h"
-#include "converter/demo_title_slide.h"
 #include "desktop/column/chart_column.h"
 #include "desktop/desktop_side_panel.h"
 #include "others/new_release_screen.h"
@@ -28,7 +29,6 @@
 #include "shell/example_screen.h"
 #include "shell/global_drawer.h"
 #include "shell/home_tab.h"
-#include "shell/shell_icons.h"
 #include "simulator/tools_tab.h"
 #include "simulator/tools_tab_state.h"
 #include "utils/simulator_link.h"
@@ -189,8 +189,8 @@ MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
     home.onDuplexerSummary = [this] { handOffs_._runExampleDuplexerSummary(); };
     home.onShowVideoClips = [this] { handOffs_.onShowVideoClips(); };
     home.onOpenNewRelease = [](QWidget* page) { NewReleaseScreen::open(page); };
-    home.onDemoTopic = [](QWidget* page) { showDemoTopicDialog(page->window()); };
     home_ = new HomeTab(std::move(home));
+    home_->titleBar()->setActions(getGlobalAppBarActions());
     registerTab(homeTab, home_, nullptr);
 
     messageBar_ = new MessageBar(this);
@@ -223,7 +223,9 @@ void MainAppScaffold::showFailure(const QString& text) {
 
 ExampleScreen* MainAppScaffold::makeExampleScreen(const OthersTabCallbacks& callbacks,
                                                   std::function<void()> onClose) {
-    return new ExampleScreen(callbacks, std::move(onClose), assets_);
+    auto* screen = new ExampleScreen(callbacks, std::move(onClose), assets_);
+    screen->titleBar()->setActions(getGlobalAppBarActions());
+    return screen;
 }
 
 void MainAppScaffold::registerTab(ShellTab tab, QWidget* view, TabState* state) {
@@ -281,19 +283,22 @@ void MainAppScaffold::completeFirstFrame() {
             };
     }
 
-    registerTab(plotTab, new RFGraphScreen(graphState_), graphState_);
+    // Every tab's title bar acts alike: the icon asks for a demo topic, "Menu" opens the drawer.
+    const TitleBarActions bar = getGlobalAppBarActions();
+    auto* plotView = new RFGraphScreen(graphState_);
+    plotView->titleBar()->setActions(bar);
+    registerTab(plotTab, plotView, graphState_);
     auto* converter = new ConverterTab(
         converterState_, [this](std::vector<RFFilePtr> files) { handOffs_.onSendToPlot(files); });
-    connect(converter, &ConverterTab::menuRequested, this, [converter] { buildGlobalEndDrawer(converter); });
+    converter->titleBar()->setActions(bar);
     registerTab(converterTab, converter, converterState_);
-    registerTab(simulatorTab,
-                new ToolsTab(toolsState_,
-                             [this](RFFilePtr file, bool replaceAll) {
-                                 handOffs_.onSendSimToPlot(std::move(file), replaceAll);
-                             }),
-                toolsState_);
+    auto* tools = new ToolsTab(toolsState_, [this](RFFilePtr file, bool replaceAll) {
+        handOffs_.onSendSimToPlot(std::move(file), replaceAll);
+    });
+    tools->screen()->titleBar()->setActions(bar);
+    registerTab(simulatorTab, tools, toolsState_);
     auto* utils = new UtilsTab(utilsState_);
-    connect(utils, &UtilsTab::menuRequested, this, [utils] { buildGlobalEndDrawer(utils); });
+    utils->titleBar()->setActions(bar);
     registerTab(utilsTab, utils, utilsState_);
     OthersTabCallbacks cb;
     cb.onPlot = [this](RFFilePtr f) { handOffs_.onPlot(std::move(f)); };
@@ -303,7 +308,7 @@ void MainAppScaffold::completeFirstFrame() {
     cb.onSimS1pLb = [this](RFFilePtr f) { handOffs_.onSimS1pLb(std::move(f)); };
     cb.onDuplexerSummary = [this] { handOffs_.onDuplexerSummary(); };
     auto* others = new OthersTab(othersState_, cb);
-    others->onOpenMenu = [](QWidget* page) { buildGlobalEndDrawer(page); };
+    others->setTitleBarActions(bar);
     others->examplesScreenFactory = [this](const OthersTabCallbacks& callbacks,
                                            std::function<void()> onClose) -> QWidget* {
         return makeExampleScreen(callbacks, std::move(onClose));

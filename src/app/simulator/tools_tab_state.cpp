@@ -338,6 +338,7 @@ void ToolsTabState::loadExample2PortMatchingZ2PE() {
     model_._recalcMicrostripDimensions();
     afterEdit();
     QTimer::singleShot(350, this, [this] {
+        chart_->applyExampleZ2PEPreset();
         chart_->restoreMarkersFromCkt({4.0}, {{0, 0.02}}, {{0, 2}});
         model_.targetBWs = {20};
         emit changed();

@@ -1,17 +1,16 @@
 #include "utils/utils_tab.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/message_bar.h"
+#include "common/shell_icons.h"
+#include "common/title_bar.h"
 #include "utils/filter_page.h"
 #include "utils/freq_calc_widget.h"
 #include "utils/load_to_simulator_dialog.h"
@@ -58,46 +57,8 @@ UtilsTab::UtilsTab(UtilsTabState* state, QWidget* parent) : QWidget(parent), sta
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    // App bar: product icon at the left, the title centred, the global "Menu" action at the right.
-    auto* bar = new QWidget;
-    bar->setObjectName("titleBar");
-    bar->setFixedHeight(48);
-    auto* tb = new QHBoxLayout(bar);
-    tb->setContentsMargins(8, 6, 8, 6);
-    auto* icon = new QToolButton;
-    icon->setObjectName("productIcon");
-    icon->setAutoRaise(true);
-    icon->setToolTip(QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
-    QPixmap pm(QCoreApplication::applicationDirPath() + "/assets/icon/korvex_ico.png");
-    if (pm.isNull()) {
-        // No icon installed: a calculator outline in indigo.
-        pm = QPixmap(28, 28);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kIndigo, 2));
-        p.drawRoundedRect(QRectF(5, 2, 18, 24), 3, 3);
-        p.drawRect(QRectF(8, 5, 12, 5));
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) p.drawPoint(QPointF(9 + 5 * c, 14 + 4 * r));
-    }
-    icon->setIcon(QIcon(pm));
-    icon->setIconSize(QSize(32, 32));
-    connect(icon, &QToolButton::clicked, this, &UtilsTab::demoSlideRequested);
-    auto* title = new QLabel("Utils");
-    title->setObjectName("screenTitle");
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet("font-size: 18pt; font-weight: 700;");
-    auto* menu = new QToolButton;
-    menu->setObjectName("menuAction");
-    menu->setToolTip("Menu");
-    menu->setText(QString::fromUtf8("\u2630"));
-    menu->setAutoRaise(true);
-    connect(menu, &QToolButton::clicked, this, &UtilsTab::menuRequested);
-    tb->addWidget(icon);
-    tb->addWidget(title, 1);
-    tb->addWidget(menu);
-    col->addWidget(bar);
+    titleBar_ = new TitleBar("Utils", ShellIcon::calculator);
+    col->addWidget(titleBar_);
 
     body_ = new QStackedWidget;
     body_->addWidget(_buildMenuList());

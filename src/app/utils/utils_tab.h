@@ -13,6 +13,7 @@ namespace korvex {
 
 class CalcPage;
 class MessageBar;
+class TitleBar;
 
 // The Utils tab: the list of calculators, or the open calculator under its title bar.
 class UtilsTab : public QWidget {
@@ -21,11 +22,7 @@ class UtilsTab : public QWidget {
     explicit UtilsTab(UtilsTabState* state, QWidget* parent = nullptr);
     ~UtilsTab() override;
 
-  signals:
-    // The product icon of the title bar: the main window opens the demo title slide.
-    void demoSlideRequested();
-    // The "Menu" action: the main window opens its end drawer.
-    void menuRequested();
+    TitleBar* titleBar() const { return titleBar_; }
 
   private:
     QWidget* _buildMenuList();
@@ -35,6 +32,7 @@ class UtilsTab : public QWidget {
     void showMessage(const QString& text, const QColor& background);
 
     QPointer<UtilsTabState> state_;
+    TitleBar* titleBar_;
     QStackedWidget* body_;
     QWidget* calculator_ = nullptr;  // title bar and content of the open calculator
     CalcPage* page_ = nullptr;

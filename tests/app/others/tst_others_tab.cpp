@@ -77,7 +77,7 @@ class TestOthersTab : public QObject {
         QWidget* hub = shownPage(*tab);
         QCOMPARE(hub->objectName(), QString("othersHub"));
         QCOMPARE(hub->findChild<QLabel*>("screenTitle")->text(), QString("Others"));
-        QCOMPARE(hub->findChild<QToolButton*>("appIconButton")->toolTip(),
+        QCOMPARE(hub->findChild<QToolButton*>("programIcon")->toolTip(),
                  QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
         QCOMPARE(texts(hub, "cardTitle"),
                  (QStringList{"About Korvex", "New Release", "Examples", "Video Clips & URL"}));

@@ -1,8 +1,12 @@
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QtTest>
@@ -10,6 +14,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/explorer_drag_data.h"
 #include "common/message_bar.h"
+#include "common/title_bar.h"
 #include "converter/converter_tab.h"
 #include "desktop/desktop_side_panel.h"
 #include "others/others_tab.h"
@@ -80,21 +85,50 @@ class TestMainWindow : public QObject {
         QCOMPARE(s->sidePanel()->width(), 650);
     }
 
-    // The tabs with a title bar of their own carry the global "Menu" action; it opens the end drawer.
-    void menuActionOpensTheDrawer() {
+    // Every tab's title bar looks and acts alike: the program's icon asks for a demo topic, the "Menu"
+    // button opens the drawer over the tab that shows it.
+    void everyTabsTitleBarOpensTheDrawerAndTheDemoDialog() {
         MainWindow w;
+        w.resize(1400, 900);
         w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* s = w.scaffold();
         s->completeFirstFrame();
-        const std::pair<int, QWidget*> pages[] = {{2, s->findChild<ConverterTab*>()},
-                                                  {4, s->findChild<UtilsTab*>()}};
-        for (auto [tab, page] : pages) {
-            QVERIFY(page);
+        const char* titles[] = {
+            "Home", "S-Parameter Plot", "SNP Converter & Batch", "RF Circuit Simulator", "Utils", "Others"};
+        auto shown = [](QWidget* page, const char* name) -> QToolButton* {
+            for (auto* b : page->findChildren<QToolButton*>(name))
+                if (b->isVisible()) return b;
+            return nullptr;
+        };
+        for (int tab = 0; tab < 6; ++tab) {
             s->selectTab(tab);
-            auto* menu = page->findChild<QToolButton*>("menuAction");
-            QVERIFY2(menu, qPrintable(QString("tab %1").arg(tab)));
+            QWidget* page = s->shownTab();
+            const QString where = QString("tab %1").arg(tab);
+            QToolButton* menu = shown(page, "menuAction");
+            QToolButton* icon = shown(page, "programIcon");
+            QVERIFY2(menu && icon, qPrintable(where));
+            QCOMPARE(menu->parentWidget()->findChild<QLabel*>("screenTitle")->text(), QString(titles[tab]));
+            QCOMPARE(menu->parentWidget()->height(), TitleBar::kHeight);
+            QVERIFY2(menu->text().isEmpty() && !menu->icon().isNull(), qPrintable(where));
+            QCOMPARE(icon->toolTip(), QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
+
             menu->click();
-            QTRY_VERIFY(page->findChild<GlobalEndDrawer*>());
+            QPointer<GlobalEndDrawer> drawer = page->findChild<GlobalEndDrawer*>();
+            QVERIFY2(drawer && drawer->isVisible(), qPrintable(where));
+            drawer->dismiss();
+            QTRY_VERIFY(!drawer);
+
+            bool asked = false;
+            QTimer::singleShot(0, [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->objectName() == "demoTopicDialog" && top->isVisible()) {
+                        asked = true;
+                        static_cast<QDialog*>(top)->reject();
+                    }
+            });
+            icon->click();
+            QVERIFY2(asked, qPrintable(where));
         }
     }
 

@@ -4,6 +4,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "common/shell_icons.h"
+#include "common/title_bar.h"
 #include "platform/settings_store.h"
 #include "shell/example_files.h"
 #include "shell/example_screen.h"
@@ -93,15 +95,14 @@ class TestShellPages : public QObject {
 
     // Without the program's icon image the indigo stand-in is shown and still opens the demo dialog.
     void homeProgramIconOpensTheDemoDialog() {
-        int asked = 0;
-        HomeTabActions a;
-        a.onDemoTopic = [&](QWidget*) { ++asked; };
-        HomeTab home(a);
-        auto* icon = home.findChild<QToolButton*>("homeProgramIcon");
+        QList<QWidget*> asked;
+        HomeTab home({});
+        home.titleBar()->setActions({.onIconTap = [&](QWidget* page) { asked << page; }, .onMenu = {}});
+        auto* icon = home.titleBar()->programIcon();
         QCOMPARE(icon->toolTip(), QString::fromUtf8("Korvex \u00B7 Tap to create demo slide"));
         QVERIFY(!icon->icon().isNull());
         icon->click();
-        QCOMPARE(asked, 1);
+        QCOMPARE(asked, QList<QWidget*>{&home});
     }
 
     void exampleScreenHandsEachFileOnAndCloses_data() {
@@ -187,12 +188,11 @@ class TestShellPages : public QObject {
         window.resize(900, 600);
         auto* first = new QWidget(&window);
         auto* second = new QWidget(&window);
-        markAsPage(first);
-        markAsPage(second);
         first->setGeometry(0, 0, 400, 600);
         second->setGeometry(400, 0, 500, 600);
-        auto* menu = getGlobalAppBarActions();
-        menu->setParent(second);
+        for (QWidget* page : {first, second})
+            (new TitleBar("Page", ShellIcon::radio, page))->setActions(getGlobalAppBarActions());
+        QToolButton* menu = second->findChild<TitleBar*>()->menuButton();
         QCOMPARE(menu->toolTip(), QString("Menu"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -272,7 +272,6 @@ class TestShellPages : public QObject {
     void longEntriesAreCutWithinTheCard() {
         QWidget page;
         page.resize(600, 400);
-        markAsPage(&page);
         page.show();
         auto* drawer = buildGlobalEndDrawer(&page);
         QVERIFY(QTest::qWaitForWindowExposed(&page));

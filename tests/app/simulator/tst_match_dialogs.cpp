@@ -77,6 +77,13 @@ class TestMatchDialogs : public QObject {
             80, 50);
         QVERIFY(coloured(lc, 40, 41, grey));
         QVERIFY(coloured(lc, 40, 44, grey));
+        // The card's widget shows the whole ground, for both L/C families.
+        for (CircuitConfig c : {CircuitConfig::seriesL, CircuitConfig::seriesC}) {
+            CircuitConfigDiagram icon(c, false);
+            const QImage shown = icon.grab().toImage();
+            QVERIFY(coloured(shown, 40, 41, grey));
+            QVERIFY(coloured(shown, 40, 44, grey));
+        }
     }
 
     void setupDialogAppliesOrDropsTheCopy() {

@@ -377,6 +377,22 @@ class TestToolsTab : public QObject {
         QCOMPARE(t.state.chartState()->markers(), std::vector<double>{2.15});
         QCOMPARE(t.m().targetBWs, std::vector<double>{1000});
     }
+
+    // The built-in Z2P_E example shows its device on the Smith chart in R+jX with the marker points
+    // and the matching trace before its match runs.
+    void z2peExampleShowsItsSmithPreset() {
+        Tab t;
+        bool matched = false;
+        t.state.runIdealMatch = [&] { matched = true; };
+        t.state.loadExample2PortMatchingZ2PE();
+        QTRY_VERIFY_WITH_TIMEOUT(matched, 10000);
+        const RFGraphScreenState* chart = t.state.chartState();
+        QCOMPARE(chart->chartType(), ChartType::smithChart);
+        QCOMPARE(chart->smithFormat(), SmithDataFormat::resistReact50);
+        QVERIFY(chart->showSmithMarkers());
+        QVERIFY(chart->showSmithTrace());
+        QCOMPARE(chart->markers(), std::vector<double>{4.0});
+    }
 };
 
 }  // namespace korvex

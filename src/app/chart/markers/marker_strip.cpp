@@ -1,5 +1,6 @@
 #include "chart/markers/marker_strip.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -339,22 +340,53 @@ QWidget* MarkerStrip::_buildSideArrowBtn(int index, bool up) {
     b->setIconSize(QSize(20, 20));
     b->setToolTip(up ? "Step up (hold to repeat)" : "Step down (hold to repeat)");
     QPointer<RFGraphScreenState> guard(state());
-    // Pressed and released bracket the hold: a short press is one step, a long one repeats.
+    // A short press is one step; a long one repeats until the pointer is lifted (endHold).
     auto* hold = new QTimer(b);
     hold->setSingleShot(true);
-    connect(hold, &QTimer::timeout, b, [guard, index, up] {
-        if (guard) guard->_startContinuousMove(index, up);
-    });
+    connect(hold, &QTimer::timeout, this, [this, index, up] { startHold(index, up); });
     connect(b, &QToolButton::pressed, b, [hold] { hold->start(500); });
     connect(b, &QToolButton::released, b, [guard, hold, index, up] {
-        if (hold->isActive()) {
-            hold->stop();
-            if (guard) guard->_stepMarkerFrequency(index, up);
-        } else if (guard) {
-            guard->_stopContinuousMove();
-        }
+        if (!hold->isActive()) return;
+        hold->stop();
+        if (guard) guard->_stepMarkerFrequency(index, up);
     });
     return b;
+}
+
+void MarkerStrip::startHold(int index, bool up) {
+    auto* s = state();
+    if (!s) return;
+    if (!holding_) qApp->installEventFilter(this);
+    holding_ = true;
+    s->_startContinuousMove(index, up);
+}
+
+void MarkerStrip::endHold() {
+    if (!holding_) return;
+    holding_ = false;
+    qApp->removeEventFilter(this);
+    if (auto* s = state()) s->_stopContinuousMove();
+}
+
+MarkerStrip::~MarkerStrip() {
+    endHold();
+}
+
+bool MarkerStrip::eventFilter(QObject* watched, QEvent* event) {
+    // The pointer lifted or cancelled anywhere ends the hold, whichever widget now stands under it.
+    switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) endHold();
+            break;
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::ApplicationDeactivate:
+            endHold();
+            break;
+        default:
+            break;
+    }
+    return StateView::eventFilter(watched, event);
 }
 
 QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {

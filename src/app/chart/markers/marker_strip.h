@@ -15,6 +15,7 @@ class MarkerStrip : public StateView {
     Q_OBJECT
   public:
     explicit MarkerStrip(RFGraphScreenState* state, QWidget* parent = nullptr);
+    ~MarkerStrip() override;
 
     // Animates the list so that marker `index`'s row shows; nothing while the strip is hidden.
     void scrollToMarker(int index);
@@ -22,6 +23,7 @@ class MarkerStrip : public StateView {
 
   protected:
     void refresh() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // Builds the cards of the rows in view (and one on each side) that have none yet.
@@ -29,6 +31,12 @@ class MarkerStrip : public StateView {
     QWidget* _buildSingleMarkerRow(int index);
     QWidget* _buildSideArrowBtn(int index, bool up);
     void showValuesDialog(int param, double ghz);
+    // A held step button repeats until the pointer is lifted anywhere: the repeat's first step
+    // rebuilds the strip, so the button that was pressed is gone before its release comes.
+    void startHold(int index, bool up);
+    void endHold();
+
+    bool holding_ = false;
 
     QScrollArea* scroll_ = nullptr;
     std::vector<QPointer<QWidget>> rows_;

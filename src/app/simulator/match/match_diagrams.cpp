@@ -172,14 +172,24 @@ void TopologyDiagram::paintEvent(QPaintEvent*) {
     paintTopology(p, QSizeF(100, 50), topology_, config_, isOutput_, diagramColor(selected_));
 }
 
+namespace {
+
+// The picture is laid out on 80 x 40; the ground under the shunt element reaches 5 units below
+// that (its lowest line at 44, 1.5 wide), and a widget clips what it paints, so the widget is
+// taller than the picture.
+constexpr QSizeF kConfigPicture(80, 40);
+constexpr int kConfigGroundReach = 6;
+
+}  // namespace
+
 CircuitConfigDiagram::CircuitConfigDiagram(CircuitConfig config, bool selected, QWidget* parent)
     : QWidget(parent), config_(config), selected_(selected) {
-    setFixedSize(80, 40);
+    setFixedSize(kConfigPicture.toSize() + QSize(0, kConfigGroundReach));
 }
 
 void CircuitConfigDiagram::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintCircuitConfig(p, size(), config_, diagramColor(selected_));
+    paintCircuitConfig(p, kConfigPicture, config_, diagramColor(selected_));
 }
 
 }  // namespace korvex

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 
 namespace korvex {
 
@@ -92,6 +94,37 @@ class TestMarkerStrip : public QObject {
         QCOMPARE(s.bwEditMarker(), -1);
         s.toggleMarkerSelection(0);
         QCOMPARE(s.selectedMarker(), -1);
+    }
+
+    // The repeat's first step rebuilds the strip, which replaces the pressed button; lifting the
+    // pointer over its replacement still ends the repeat at once.
+    void heldStepStopsWhenReleasedAfterTheStripRebuilt() {
+        RFGraphScreenState s;
+        s.attach();
+        s.addFile(sweep("a.s2p", 1.0, 3.0, 2, 0.5));
+        s._addMarkerAtGHz(2.0);
+        MarkerStrip strip(&s);
+        strip.resize(400, 72);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QPointer<QToolButton> held;
+        for (auto* b : strip.findChildren<QToolButton*>())
+            if (b->toolTip().startsWith("Step down") && b->isVisible()) held = b;
+        QVERIFY(held);
+        const QPoint at = held->mapTo(&strip, held->rect().center());
+        QTest::mousePress(held, Qt::LeftButton, {}, held->rect().center());
+        // Repeating: five steps of 1 MHz every 100 ms after the long press.
+        QTRY_VERIFY_WITH_TIMEOUT(s.markers()[0] < 1.99, 3000);
+        QTRY_VERIFY(!held);
+        QWidget* under = strip.childAt(at);
+        QVERIFY(qobject_cast<QToolButton*>(under));
+        QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(&strip, at));
+        const double stoppedAt = s.markers()[0];
+        QTest::qWait(400);
+        QCOMPARE(s.markers()[0], stoppedAt);
+        // A later tap steps once.
+        QTest::mouseClick(strip.childAt(at), Qt::LeftButton, {}, under->rect().center());
+        QTRY_COMPARE(s.markers()[0], stoppedAt - 0.001);
     }
 
     void tableHeaderTapsAndResizeClamps() {

@@ -1,4 +1,4 @@
-#include "shell/shell_icons.h"
+#include "common/shell_icons.h"
 
 #include <QGuiApplication>
 #include <QPainter>
