@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEX_BUILD_BENCH=OFF >/dev/null
+# Every option the build relies on is given, so that a folder configured by hand or by the test
+# command is brought back to it; the benchmarks are left as they are, since only the program is built.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEX_BUILD_APP=ON -DKORVEX_SANITIZE=OFF \
+  -DKORVEX_FUZZ=OFF >/dev/null
 cmake --build build --target korvex -j"$(nproc)"
 exec ./build/src/app/korvex "$@"

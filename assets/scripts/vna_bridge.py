@@ -520,6 +520,20 @@ def text_of(data, limit=60):
     return "".join(c if " " <= c <= "~" else "?" for c in text)
 
 
+def out_of_time(io_, prefix, tags, option_count):
+    """The reply of a chain whose request ran out of time: the options tried, each with why it
+    failed, the one under way marked, and how many were never reached. The analyser may have
+    answered every command; only the chain's own waits may have used the time up."""
+    io_.out_of_step = True  # a reply may still be on its way
+    if tags:
+        tags[-1] += "(OUT_OF_TIME)"
+    note = "the request's %g s ran out" % io_.clock.limit
+    untried = option_count - len(tags)
+    if untried > 0:
+        note += "; %d more option%s not tried" % (untried, "" if untried == 1 else "s")
+    return {"ok": False, "error": "%s%s" % (prefix, " | ".join(tags + [note]))}
+
+
 # ---------------------------------------------------------------------------------------------
 # The command chains.
 
@@ -569,10 +583,31 @@ def save_snp_ena(io_, num_ports, ports, path):
     return {"ok": False, "error": "SNP data transfer failed: " + transfer_error}
 
 
+PNA_SNP_OPTIONS = 6
+PNA_IMAGE_OPTIONS = 10
+
+
 def save_snp_pna(io_, num_ports, ports, path):
+    tags = []
+    try:
+        data = _snp_pna_data(io_, num_ports, ports, tags)
+    except OutOfTime:
+        return out_of_time(io_, "PNA SNP: options failed \u2192 ", tags, PNA_SNP_OPTIONS)
+    if data is None:
+        return {"ok": False, "error": "PNA SNP: all 6 options failed \u2192 " + " | ".join(tags)}
+    # The data are what the file claims; a local failure is the user's to see, not a reason to
+    # drive the analyser through more options.
+    error = try_write(path, data, False)
+    if error:
+        return {"ok": False, "error": "File write error: " + error}
+    return {"ok": True}
+
+
+def _snp_pna_data(io_, num_ports, ports, tags):
+    """The Touchstone bytes of the first option that delivers them, or None; `tags` tells how far
+    each option got."""
     port_list = ",".join(str(p) for p in ports)
     ext = ".s%dp" % num_ports
-    tags = []
 
     def deliver(data, fault):
         """True when the data are Touchstone; else the tag says why they were not taken."""
@@ -613,14 +648,7 @@ def save_snp_pna(io_, num_ports, ports, path):
         data, fault = io_.read_binary(":CALC:DATA:SNP:PORT? " + port_list)
         if not deliver(data, fault):
             data = None
-    if data is None:
-        return {"ok": False, "error": "PNA SNP: all 6 options failed \u2192 " + " | ".join(tags)}
-    # The data are what the file claims; a local failure is the user's to see, not a reason to
-    # drive the analyser through more options.
-    error = try_write(path, data, False)
-    if error:
-        return {"ok": False, "error": "File write error: " + error}
-    return {"ok": True}
+    return data
 
 
 def write_image(path, data, prefix):
@@ -667,6 +695,18 @@ def get_image_ena(io_, path):
 
 def get_image_pna(io_, path):
     tags = []
+    try:
+        data = _image_pna_data(io_, tags)
+    except OutOfTime:
+        return out_of_time(io_, "PNA image failed: ", tags, PNA_IMAGE_OPTIONS)
+    if data is None:
+        return {"ok": False, "error": "PNA image failed: " + " | ".join(tags)}
+    return write_image(path, data, "write: ")
+
+
+def _image_pna_data(io_, tags):
+    """The image bytes of the first option that delivers them, or None; `tags` tells how far each
+    option got."""
     state = {"data": None}
 
     def store_ok(command):
@@ -728,9 +768,7 @@ def get_image_pna(io_, path):
         io_.write(":HCOP:SDUM:DATA?")
         io_.wait(5.0)
         read_into(":HCOP:SDUM:DATA?", "(EMPTY)")
-    if state["data"] is None:
-        return {"ok": False, "error": "PNA image failed: " + " | ".join(tags)}
-    return write_image(path, state["data"], "write: ")
+    return state["data"]
 
 
 def is_pna(idn):

@@ -38,7 +38,7 @@ struct ConverterFixture {
             confirmTexts << t;
             return confirmAnswer;
         };
-        state.shareSheet = [](const QStringList&, const QString&) {};
+        state.shareSheet = [](const QStringList&, const QString&) { return true; };
         state.examplesFolder = QString(KORVEX_TEST_DATA) + "/../../assets/examples";
         tab.resize(900, 1000);
         tab.show();

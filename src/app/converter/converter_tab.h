@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bands/band_tables.h"
+#include "common/message_bar.h"
 #include "common/tab_state.h"
 #include "convert/converter_engines.h"
 #include "convert/port_ops.h"
@@ -156,7 +157,8 @@ class ConverterTabState : public TabState {
     std::function<QString(const QString& title)> folderDialog;
     std::function<QString(const QString& title, const QString& suggestedName)> saveDialog;
     std::function<bool(const QString& text)> confirmReplace;
-    std::function<void(const QStringList& paths, const QString& subject)> shareSheet;
+    // Shows the written files to the user; false when nothing could show them.
+    std::function<bool(const QStringList& paths, const QString& subject)> shareSheet;
     // Folder of the example assets ("<program>/assets/examples" when empty).
     QString examplesFolder;
     // Widget that dialogs open over.
@@ -165,6 +167,8 @@ class ConverterTabState : public TabState {
   signals:
     // Asks the view to bring the preview panes back to their tops.
     void previewsToTop();
+    // A transient message for the window's message line.
+    void message(const QString& text);
 
   private:
     void _sanitizeSelectionsInState();
@@ -208,6 +212,8 @@ class ConverterTab : public QWidget {
   private:
     ConverterTabState* state_;
     TitleBar* titleBar_;
+    // The message line used when the window has none (a tab shown on its own).
+    QPointer<MessageBar> ownBar_;
 };
 
 }  // namespace korvex

@@ -98,8 +98,8 @@ ConverterTabState::ConverterTabState(QObject* parent) : TabState(parent) {
     // The desktop has no share sheet: the folder holding the written files opens in the file
     // manager, from where the user drags or mails them.
     shareSheet = [](const QStringList& paths, const QString&) {
-        if (!paths.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath()));
+        return !paths.isEmpty() &&
+               QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath()));
     };
 }
 
@@ -770,8 +770,11 @@ void ConverterTabState::_shareFiles() {
             writeWholeFileOrThrow(p, _pendingExports[i].content);
             paths << p;
         }
-        if (shareSheet)
-            shareSheet(paths, paths.size() == 1 ? qs(names.front()) : QString("Korvex Export Files"));
+        const QString subject = paths.size() == 1 ? qs(names.front()) : QString("Korvex Export Files");
+        // Without a file manager the files would sit in a temporary folder nobody knows of.
+        if (!shareSheet || !shareSheet(paths, subject))
+            emit message("No file manager could show the files. They were written to " +
+                         QDir::toNativeSeparators(dir.absolutePath()));
     } catch (const std::exception&) {
         // Sharing reports nothing; the outputs stay ready for export.
     }

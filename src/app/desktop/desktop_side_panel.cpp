@@ -9,15 +9,12 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
-#include "converter/converter_tab.h"
 #include "desktop/desktop_file_explorer.h"
 #include "desktop/explorer_icons.h"
 #include "desktop/vna_section.h"
 #include "platform/settings_store.h"
 #include "rf/touchstone_reader.h"
-#include "simulator/tools_tab_state.h"
 
 namespace korvex {
 
@@ -115,13 +112,6 @@ DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open,
 
 DesktopSidePanel::~DesktopSidePanel() = default;
 
-void DesktopSidePanel::setTabStates(RFGraphScreenState* graph, ConverterTabState* converter,
-                                    ToolsTabState* tools) {
-    graph_ = graph;
-    converter_ = converter;
-    tools_ = tools;
-}
-
 void DesktopSidePanel::setCurrentTab(int index) {
     currentTab_ = index;
     explorer_->state()->tabIndex = index;
@@ -205,16 +195,16 @@ void DesktopSidePanel::_loadSnpToConverter(const QString& path) {
     QtConcurrent::run(readTouchstone, path).then(this, [this](const ReadResult& read) {
         if (!read.file) return snack("Cannot load file: " + read.error);
         // A hand-over that cannot happen is said, never passed over as done.
-        if (!converter_) return snack("Cannot load file: the Converter tab is not ready");
-        converter_->receiveFilesFromPlot({read.file});
+        if (!toConverter || !toConverter(read.file))
+            return snack("Cannot load file: the Converter tab is not ready");
     });
 }
 
 void DesktopSidePanel::_loadSnpToSimulator(const QString& path) {
     QtConcurrent::run(readTouchstone, path).then(this, [this](const ReadResult& read) {
         if (!read.file) return snack("Cannot load to Simulator: " + read.error);
-        if (!tools_) return snack("Cannot load to Simulator: the Simulator tab is not ready");
-        tools_->loadSnpFileFromPlot(read.file);
+        if (!toSimulator || !toSimulator(read.file))
+            return snack("Cannot load to Simulator: the Simulator tab is not ready");
         snack("Loaded to Simulator: " + QString::fromStdString(read.file->name));
     });
 }

@@ -6,16 +6,15 @@
 #include <functional>
 #include <memory>
 
+#include "common/message_bar.h"
+#include "rf/rf_file.h"
+
 class QVBoxLayout;
 
 namespace korvex {
 
-class ConverterTabState;
 class DesktopFileExplorer;
-class MessageBar;
-class RFGraphScreenState;
 class SettingsStore;
-class ToolsTabState;
 class VnaSection;
 class VnaService;
 
@@ -34,8 +33,10 @@ class DesktopSidePanel : public QWidget {
                               VnaService* vna = nullptr, SettingsStore* settings = nullptr);
     ~DesktopSidePanel() override;
 
-    // The tab states the panel hands files to; any may be null until the tabs exist.
-    void setTabStates(RFGraphScreenState* graph, ConverterTabState* converter, ToolsTabState* tools);
+    // Where a file that the explorer opens on the Converter or the Simulator tab goes, as the
+    // window routes it to that tab; each answers false while its tab does not exist yet.
+    std::function<bool(RFFilePtr)> toConverter;
+    std::function<bool(RFFilePtr)> toSimulator;
     void setMessageBar(MessageBar* bar) { messageBar_ = bar; }
 
     void setCurrentTab(int index);
@@ -77,9 +78,6 @@ class DesktopSidePanel : public QWidget {
     void _loadSnpToSimulator(const QString& path);
 
     std::unique_ptr<SettingsStore> ownSettings_;
-    QPointer<RFGraphScreenState> graph_;
-    QPointer<ConverterTabState> converter_;
-    QPointer<ToolsTabState> tools_;
     QPointer<MessageBar> messageBar_;
     int currentTab_ = 0;
     VnaSection* vna_ = nullptr;

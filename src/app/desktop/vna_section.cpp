@@ -310,6 +310,9 @@ void VnaSection::refresh(const VnaInfo& info) {
         w->setEnabled(connected);
     dot_->setPixmap(dotPixmap(dotColour(info.state)));
     status_->setText(_statusLabel(info));
+    // The label is cut to one short line; an error's cause and the analyser's identification are
+    // read whole on hovering it.
+    status_->setToolTip(info.message);
     status_->setStyleSheet(QString("font-size: 11px;"));
     QPalette palette = status_->palette();
     palette.setColor(QPalette::WindowText, statusColour(info));

@@ -263,11 +263,30 @@ void MainAppScaffold::completeFirstFrame() {
     };
     othersState_ = new OthersTabState(this);
     targets_.setStates(graphState_, toolsState_, converterState_, othersState_);
-    sidePanel_->setTabStates(graphState_, converterState_, toolsState_);
+    // The explorer's files reach the Converter and Simulator tabs through the tab table, as every
+    // other hand-off does.
+    sidePanel_->toConverter = [this](RFFilePtr file) {
+        if (!targets_.hasConverter()) return false;
+        targets_.receiveFilesFromPlot({std::move(file)});
+        return true;
+    };
+    sidePanel_->toSimulator = [this](RFFilePtr file) {
+        if (!targets_.hasSimulator()) return false;
+        targets_.loadSnpFileFromPlot(std::move(file));
+        return true;
+    };
     // The Plot and Simulator columns of the side panel: each bound to its tab's chart, reading and
     // writing its configuration files in the folder the explorer shows.
     for (ChartColumnSetup setup :
-         {ChartColumnSetup::plot(graphState_), ChartColumnSetup::simulator(toolsState_)}) {
+         {ChartColumnSetup::plot(graphState_),
+          ChartColumnSetup::simulator(
+              toolsState_->chartState(),
+              [tools = QPointer<ToolsTabState>(toolsState_)]() -> nlohmann::json {
+                  return tools ? nlohmann::json(tools->getSimulatorSnapshot()) : nlohmann::json::object();
+              },
+              [tools = QPointer<ToolsTabState>(toolsState_)](const nlohmann::json& snapshot) {
+                  if (tools) tools->applySimulatorSnapshot(snapshot);
+              })}) {
         const bool plot = setup.extension == ".pcf";
         setup.getFolder = [panel = sidePanel_] { return panel->currentFolder(); };
         setup.onSaved = [panel = sidePanel_] { panel->refreshExplorer(); };

@@ -132,6 +132,34 @@ class TestConverterTab : public QObject {
         QVERIFY(f.state._pendingExports.empty());
     }
 
+    // Where nothing can show the shared files, the message line says where they were written.
+    void shareSaysWhereTheFilesAreWhenNothingShowsThem() {
+        Fixture f;
+        f.add({data("bpf_2g4.s2p")});
+        f.state.openTool(ToolType::formatConvert);
+        f.state._run();
+        f.settle();
+        QStringList shared;
+        bool shown = true;
+        f.state.shareSheet = [&](const QStringList& paths, const QString&) {
+            shared = paths;
+            return shown;
+        };
+        QSignalSpy messages(&f.state, &ConverterTabState::message);
+        f.state._shareFiles();
+        QCOMPARE(shared.size(), 1);
+        QCOMPARE(readAll(shared[0]), QByteArray::fromStdString(f.state._pendingExports[0].content));
+        QCOMPARE(messages.size(), 0);
+
+        shown = false;
+        f.state._shareFiles();
+        QCOMPARE(messages.size(), 1);
+        const QString folder = QDir::toNativeSeparators(QFileInfo(shared[0]).absolutePath());
+        QVERIFY2(messages[0][0].toString().endsWith("written to " + folder),
+                 qPrintable(messages[0][0].toString()));
+        QVERIFY(!f.state._status || !f.state._status->contains("written"));
+    }
+
     void sendToPlotHandsSourcesThenOutputs() {
         Fixture f;
         f.add({data("bpf_2g4.s2p"), data("antenna_900m.s1p")});

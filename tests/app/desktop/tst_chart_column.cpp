@@ -80,6 +80,21 @@ class TestChartColumn : public QObject {
     Q_OBJECT
 
   private slots:
+    // The theme sizes fonts in pixels; the empty list's smaller hint must not scale the point size
+    // that such a font lacks.
+    void theEmptyListsHintDrawsWithAPixelSizedFont() {
+        const QFont appFont = QApplication::font();
+        QFont pixelFont = appFont;
+        pixelFont.setPixelSize(13);
+        QApplication::setFont(pixelFont);
+        {
+            Column c;
+            QTest::failOnWarning(QRegularExpression("Point size"));
+            c.column->grab();
+        }
+        QApplication::setFont(appFont);
+    }
+
     void addingAChartShowsItAndHandsItToThePlotSettings() {
         Column c;
         QCOMPARE(c.settings().headerText(), QString("Plot Settings"));

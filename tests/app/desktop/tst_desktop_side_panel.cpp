@@ -4,13 +4,10 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "chart/rf_graph_screen_state.h"
-#include "converter/converter_tab.h"
 #include "desktop/desktop_file_explorer.h"
 #include "desktop/desktop_side_panel.h"
 #include "instrument/vna_service.h"
 #include "platform/settings_store.h"
-#include "simulator/tools_tab_state.h"
 
 using namespace korvex;
 
@@ -90,8 +87,10 @@ class TestDesktopSidePanel : public QObject {
     void converterAndSimulatorReceiveParsedRecords() {
         Bench b;
         QVERIFY(b.start());
-        ConverterTabState converter;
-        ToolsTabState tools;
+        std::vector<RFFilePtr> toConverter, toSimulator;
+        bool tabsExist = false;
+        b.panel.toConverter = [&](RFFilePtr f) { return tabsExist && (toConverter.push_back(f), true); };
+        b.panel.toSimulator = [&](RFFilePtr f) { return tabsExist && (toSimulator.push_back(f), true); };
         const QString path = b.file("filter.s2p", kTwoPort);
 
         // Until the tabs exist nothing is handed over, and the user is told so.
@@ -100,23 +99,24 @@ class TestDesktopSidePanel : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return !b.messages.isEmpty(); }));
         QCOMPARE(b.messages.last(), QString("Cannot load to Simulator: the Simulator tab is not ready"));
 
-        b.panel.setTabStates(nullptr, &converter, &tools);
+        tabsExist = true;
         b.panel._onFileSelected(path);
         QVERIFY(QTest::qWaitFor([&] { return b.messages.size() == 2; }));
         QCOMPARE(b.messages.last(), QString("Loaded to Simulator: filter.s2p"));
-        QVERIFY(QTest::qWaitFor([&] { return tools.chartState()->files().size() == 1; }));
-        QCOMPARE(tools.chartState()->files()[0]->path, std::optional(path.toStdString()));
+        QCOMPARE(toSimulator.size(), 1u);
+        QCOMPARE(toSimulator[0]->path, std::optional(path.toStdString()));
+        QCOMPARE(toSimulator[0]->s2pData.size(), 2u);
 
         b.panel.setCurrentTab(2);
         b.panel._onFileSelected(path);
-        QVERIFY(QTest::qWaitFor([&] { return converter._inputs.size() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return toConverter.size() == 1; }));
         QCOMPARE(b.messages.size(), 2);  // no message on success
 
         const QString broken = b.file("broken.s2p", "# GHz S RI R 50\n1 0.1 zero 0.9 0 0.9 0 0.1 0\n");
         b.panel._onFileSelected(broken);
         QVERIFY(QTest::qWaitFor([&] { return b.messages.size() == 3; }));
         QVERIFY2(b.messages.last().startsWith("Cannot load file: "), qPrintable(b.messages.last()));
-        QCOMPARE(converter._inputs.size(), 1u);
+        QCOMPARE(toConverter.size(), 1u);
     }
 
     void columnsAreHiddenNotRebuilt() {

@@ -103,6 +103,9 @@ class TestVnaSection : public QObject {
             QVERIFY(!b.find<QPushButton>(name)->isEnabled());
         QVERIFY(!b.find<QLineEdit>("portsField")->isEnabled());
         QCOMPARE(b.find<QLabel>("vnaStatusLabel")->text(), VnaSection::_statusLabel(b.service->state()));
+        // The label is cut; the whole cause is on its tooltip.
+        QVERIFY(b.service->state().message.size() > 24);
+        QCOMPARE(b.find<QLabel>("vnaStatusLabel")->toolTip(), b.service->state().message);
     }
 
     void portChecksStopTheSave_data() {

@@ -336,6 +336,33 @@ class TestVnaBridge : public QObject {
         QVERIFY(settle(service->disconnect()));
     }
 
+    // An analyser that answers every data query with error text lets the image chain's own waits
+    // use up the request's time. The reply names the options tried and why each failed, and how
+    // many were never reached, instead of blaming the command that happened to run last.
+    void outOfTimeChainNamesTheOptionsTriedAndWhy() {
+        SimConfig config = SimConfig::pna();
+        config.errorAsData = true;
+        server_.sim.configure(config);
+        auto service = makeService();
+        QVERIFY(settle(service->connect("17")));
+        auto image = service->getImage(dir_.filePath("never.png"));
+        QVERIFY(settle(image));
+        const QString error = image.result().error.value_or("");
+        QVERIFY2(error.startsWith("PNA image failed: opt1:HCOP:SDUM:DATA?(BMP)(NOT_IMAGE:-256,"),
+                 qPrintable(error));
+        QVERIFY2(error.contains(" | opt3:STOR_IMAG_D_BMP+TRAN?(NOT_IMAGE:-256,"), qPrintable(error));
+        QVERIFY2(error.contains("(OUT_OF_TIME) | the request's"), qPrintable(error));
+        QVERIFY2(error.contains(QRegularExpression(R"(; \d+ more options? not tried$)")), qPrintable(error));
+        QVERIFY2(!error.contains("last command"), qPrintable(error));
+        QVERIFY(!QFile::exists(dir_.filePath("never.png")));
+        // The session is cleared before the next command, which gets its own data.
+        server_.sim.configure(SimConfig::pna());
+        auto next = service->getImage(dir_.filePath("next.bmp"));
+        QVERIFY(settle(next));
+        QVERIFY2(!next.result().error, qPrintable(next.result().error.value_or("")));
+        QVERIFY(settle(service->disconnect()));
+    }
+
     void pnaLocalWriteFailureEndsTheChain() {
         server_.sim.configure(SimConfig::pna());
         auto service = makeService();

@@ -25,6 +25,7 @@
 #include "shell/main_window.h"
 #include "shell_fakes.h"
 #include "simulator/tools_tab.h"
+#include "simulator/tools_tab_state.h"
 #include "utils/utils_tab.h"
 
 using namespace korvex;
@@ -83,6 +84,26 @@ class TestMainWindow : public QObject {
         s->dragDivider(1000);
         QCOMPARE(s->sidePanelWidth(), 650.0);
         QCOMPARE(s->sidePanel()->width(), 650);
+    }
+
+    // A file the side panel's explorer opens goes, through the window, to the tab that is shown.
+    void explorerFilesReachTheConverterAndTheSimulator() {
+        MainWindow w;
+        w.show();
+        auto* s = w.scaffold();
+        s->completeFirstFrame();
+        const QString path = QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p";
+        s->selectTab(2);
+        s->sidePanel()->_onFileSelected(path);
+        QTRY_COMPARE(s->converterState()->_inputs.size(), 1u);
+        s->selectTab(3);
+        s->sidePanel()->_onFileSelected(path);
+        const auto loaded = [s, &path] {
+            for (const auto& f : s->toolsState()->chartState()->files())
+                if (f->path == path.toStdString()) return true;
+            return false;
+        };
+        QTRY_VERIFY(loaded());
     }
 
     // Every tab's title bar looks and acts alike: the program's icon asks for a demo topic, the "Menu"

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTabWidget>
@@ -102,8 +103,15 @@ class TestMatchDialogs : public QObject {
         d.findChild<QLineEdit*>("inRL")->setText("oops");
         emit d.findChild<QLineEdit*>("inRL")->textEdited("oops");
         QVERIFY(!d.applyAll());
-        QVERIFY(!d.errorText().isEmpty());
+        QCOMPARE(d.errorText(), QString("R.L Target is not a number."));
+        auto* error = d.findChild<QLabel*>("setupError");
+        // A shown refusal follows the edits: another fault replaces it, a good value clears it.
+        emit d.findChild<QLineEdit*>("inRL")->textEdited("5");
+        QCOMPARE(d.errorText(), QString("R.L Target must be 0 dB or below."));
+        QVERIFY(!error->isHidden());
         emit d.findChild<QLineEdit*>("inRL")->textEdited("-15");
+        QVERIFY(error->isHidden());
+        QVERIFY(d.errorText().isEmpty());
         d.working().tuneMode = TuneMode::targetZ;
         QVERIFY(d.applyAll());
         QCOMPARE(m.inputTargetRL, -15.0);

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -190,6 +192,10 @@ class TestRealMatch : public QObject {
         QVERIFY(realLibraryInfoText(LibraryManager::instance())
                     .contains(QString("\u00B7 %1 standard values").arg(l.count)));
         QVERIFY(!realLibraryInfoText(LibraryManager::instance()).contains("measured"));
+        // Every character has a glyph in the fonts on the machine, so none draws as an empty box.
+        const QFontMetrics metrics(QApplication::font());
+        for (const char32_t c : realLibraryInfoText(LibraryManager::instance()).toUcs4())
+            if (c != U'\n') QVERIFY2(metrics.inFontUcs4(c), qPrintable(QString::number(c, 16)));
     }
 };
 

@@ -8,7 +8,6 @@
 #include "desktop/column/graph_list_panel.h"
 #include "desktop/column/plot_settings_panel.h"
 #include "platform/settings_store.h"
-#include "simulator/tools_tab_state.h"
 
 namespace korvex {
 
@@ -30,20 +29,17 @@ ChartColumnSetup ChartColumnSetup::plot(RFGraphScreenState* chart) {
     return s;
 }
 
-ChartColumnSetup ChartColumnSetup::simulator(ToolsTabState* tools) {
+ChartColumnSetup ChartColumnSetup::simulator(RFGraphScreenState* chart,
+                                             std::function<nlohmann::json()> getSnapshot,
+                                             std::function<void(const nlohmann::json&)> applySnapshot) {
     ChartColumnSetup s;
-    s.chart = tools ? tools->chartState() : nullptr;
+    s.chart = chart;
     s.title = "Graph List (Sim)";
     s.extension = ".pcfs";
     s.pathKey = "korvex_sim_cfg_last_path";
     s.titleSuffix = "(Sim)";
-    QPointer<ToolsTabState> t(tools);
-    s.getSimSnapshot = [t]() -> nlohmann::json {
-        return t ? nlohmann::json(t->getSimulatorSnapshot()) : nlohmann::json::object();
-    };
-    s.applySimSnapshot = [t](const nlohmann::json& snapshot) {
-        if (t) t->applySimulatorSnapshot(snapshot);
-    };
+    s.getSimSnapshot = std::move(getSnapshot);
+    s.applySimSnapshot = std::move(applySnapshot);
     return s;
 }
 

@@ -16,7 +16,6 @@ class GraphListPanel;
 class PlotSettingsPanel;
 class RFGraphScreenState;
 class SettingsStore;
-class ToolsTabState;
 
 // What a chart tab's column of the side panel is bound to.
 struct ChartColumnSetup {
@@ -36,9 +35,11 @@ struct ChartColumnSetup {
     // The settings store of the remembered path; null: the program's own store.
     SettingsStore* settings = nullptr;
 
-    // The Plot tab's column and the Simulator tab's column.
+    // The Plot tab's column and the Simulator tab's column: the simulator's chart and how its
+    // snapshot is taken and applied.
     static ChartColumnSetup plot(RFGraphScreenState* chart);
-    static ChartColumnSetup simulator(ToolsTabState* tools);
+    static ChartColumnSetup simulator(RFGraphScreenState* chart, std::function<nlohmann::json()> getSnapshot,
+                                      std::function<void(const nlohmann::json&)> applySnapshot);
 };
 
 // One chart tab's column of the side panel, top to bottom: a divider, the graph list, a divider,

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "chart/rf_graph_screen_state.h"
 #include "desktop/column/column_widgets.h"
@@ -54,7 +55,11 @@ class GraphRowsView : public QWidget {
         if (l.count() == 0) {
             p.setPen(QColor(0x9E, 0x9E, 0x9E));
             QFont f = font();
-            f.setPointSizeF(f.pointSizeF() * 0.85);
+            // The theme sizes its fonts in pixels, where the point size reads -1.
+            if (f.pixelSize() > 0)
+                f.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pixelSize() * 0.85))));
+            else
+                f.setPointSizeF(f.pointSizeF() * 0.85);
             p.setFont(f);
             p.drawText(rect().adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                        "No graphs. Click Add Chart.");

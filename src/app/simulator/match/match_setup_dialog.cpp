@@ -147,6 +147,19 @@ void MatchSetupDialog::rebuild() {
     tabs_->addTab(topologyPage(), "Topology");
     tabs_->setCurrentIndex(std::max(current, 0));
     tabs_->blockSignals(false);
+    for (auto* edit : tabs_->findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textEdited, this, &MatchSetupDialog::recheckShownError,
+                Qt::UniqueConnection);
+}
+
+void MatchSetupDialog::recheckShownError() {
+    if (error_->isHidden()) return;
+    if (const auto problem = w_.invalidTarget()) {
+        error_->setText(QString::fromStdString(*problem));
+        return;
+    }
+    error_->clear();
+    error_->hide();
 }
 
 QWidget* MatchSetupDialog::card(const QString& label, bool selected, QWidget* diagram,

@@ -26,6 +26,9 @@ class MatchSetupDialog : public QDialog {
     void rebuild();
 
   private:
+    // Once a refusal is shown, every edit checks the targets again, so that a corrected value
+    // clears the red line at once rather than at the next Apply.
+    void recheckShownError();
     QWidget* portTargetPage();
     QWidget* tuneModePage();
     QWidget* circuitCfgPage();
