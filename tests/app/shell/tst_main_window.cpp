@@ -252,6 +252,36 @@ class TestMainWindow : public QObject {
         QCOMPARE(sim.toolsState()->chartState()->files().front()->name, std::string("ANT_858_928.S1P"));
     }
 
+    // The band-71 example run from Home, then again from the Others tab's examples, leaves what the
+    // first run left: its data set once and its six markers, beside a file of the user's that has
+    // the same name.
+    void exampleOpenedTwiceShowsOnce() {
+        MainAppScaffold s(nullptr, kFixtureRoot);
+        s.completeFirstFrame();
+        auto* chart = s.graphState();
+        AssetStore assets(kFixtureRoot);
+        RFFilePtr own = loadExampleFile(assets, example_assets::kB71Duplexer);
+        own->path = "/data/B71_Dux_B.S3P";
+        chart->addFile(own);
+        homeTile(s, " B71 duplexer S3P plot and markers")->click();
+        QTRY_COMPARE(chart->markerCount(), 6);
+        const std::vector<double> first = chart->markers();
+        QCOMPARE(chart->files().size(), std::size_t(2));
+
+        s.selectTab(MainAppScaffold::othersTab);
+        s.othersState()->showExamples();
+        QAbstractButton* row = nullptr;
+        QTRY_VERIFY((row = s.findChild<QAbstractButton*>("exampleRow:plot")));
+        row->click();
+        QTRY_COMPARE(s.currentTab(), int(MainAppScaffold::plotTab));
+        QTest::qWait(50);  // the preset runs after the next frame
+        QCOMPARE(chart->files().size(), std::size_t(2));
+        QCOMPARE(chart->files().front().get(), own.get());
+        QCOMPARE(chart->files().back()->name, std::string("B71_Dux_B.S3P"));
+        QCOMPARE(chart->markers(), first);
+        QVERIFY(chart->markerTableMode());
+    }
+
     // Typing meant for a tab never lands in the side panel's instrument address: not at start, not
     // after a calculator replaces the field that held the focus, not after an example row that held
     // it closes its screen.
