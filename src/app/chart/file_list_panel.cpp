@@ -21,6 +21,7 @@ namespace korvex {
 namespace {
 
 constexpr int kRowHeight = 22;
+constexpr int kMaxRows = 3;  // then the list scrolls
 
 QToolButton* glyphButton(const QString& glyph, int px, const QColor& color, const QString& name) {
     auto* b = new QToolButton;
@@ -77,6 +78,12 @@ void FileListPanel::refresh() {
     auto* s = state();
     // A large file takes a while on its worker: the list says so until its sets arrive.
     const bool loading = s->isLoading();
+    // The simulator's palette lies just below the list, and the palette's own clicks add the result
+    // rows: the list keeps its full height there, so that nothing moves under the pointer.
+    const bool keepRoom = s->config().toolsMode;
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(keepRoom);
+    setSizePolicy(policy);
     setVisible(!s->files().empty() || loading);
     const int scroll = area_->verticalScrollBar()->value();
     while (QLayoutItem* item = rows_->takeAt(0)) {
@@ -97,7 +104,7 @@ void FileListPanel::refresh() {
     rows_->addStretch(1);
     const int n = static_cast<int>(rows.size()) + (loading ? 1 : 0);
     area_->setVerticalScrollBarPolicy(n >= 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    area_->setFixedHeight(std::min(66, std::max(1, n) * kRowHeight));
+    area_->setFixedHeight(keepRoom ? kMaxRows * kRowHeight : std::min(kMaxRows, std::max(1, n)) * kRowHeight);
     area_->verticalScrollBar()->setValue(scroll);
 }
 

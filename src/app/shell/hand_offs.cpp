@@ -64,7 +64,7 @@ void HandOffs::onPlot(RFFilePtr file) {
     if (!file) return;
     if (targets_.hasChart()) {
         targets_.setMagnitudeDbMode();
-        targets_.addFile(file);
+        targets_.addExampleFile(file);
     }
     host_.selectTab(plotTab);
     // The band-71 preset follows the name alone, compared in upper case.
@@ -117,7 +117,7 @@ void HandOffs::_runExampleB7Dux() {
         qDebug().noquote() << "Example load failed: " << e.what();
         return;
     }
-    if (targets_.hasChart()) targets_.addFile(file);
+    if (targets_.hasChart()) targets_.addExampleFile(file);
     host_.selectTab(plotTab);
     host_.afterNextFrame([this] {
         if (targets_.hasChart()) targets_.applyB71MultiMarkerAndEnableTable();

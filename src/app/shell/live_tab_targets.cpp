@@ -45,6 +45,16 @@ void LiveTabTargets::addFile(RFFilePtr file) {
     if (graph_) graph_->addFile(std::move(file));
 }
 
+void LiveTabTargets::addExampleFile(RFFilePtr file) {
+    if (!graph_ || !file) return;
+    std::vector<int> copies;
+    const auto& sets = graph_->files();
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        if (sets[i]->name == file->name && !sets[i]->path) copies.push_back(static_cast<int>(i));
+    if (!copies.empty()) graph_->removeFilesAt(std::move(copies));
+    graph_->addFile(std::move(file));
+}
+
 void LiveTabTargets::setMagnitudeDbMode() {
     if (graph_) graph_->setMagnitudeDbMode();
 }

@@ -35,6 +35,7 @@ class LiveTabTargets : public TabTargets {
 
     bool hasChart() const override;
     void addFile(RFFilePtr file) override;
+    void addExampleFile(RFFilePtr file) override;
     void setMagnitudeDbMode() override;
     void loadSimulationData(const RFFile& result, bool clearAll) override;
     void resetFitView() override;

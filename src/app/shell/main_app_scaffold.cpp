@@ -27,6 +27,7 @@
 #include "others/new_release_screen.h"
 #include "others/others_tab.h"
 #include "shell/example_screen.h"
+#include "shell/focus_keeper.h"
 #include "shell/global_drawer.h"
 #include "shell/home_tab.h"
 #include "simulator/tools_tab.h"
@@ -199,6 +200,10 @@ MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
     // The other tabs and their states come after the first frame, as the Home tab shows at once.
     QTimer::singleShot(0, this, [this] { completeFirstFrame(); });
     refresh();
+    // The window starts with the focus on the Home tab: left to the toolkit it would go to the first
+    // field of the tab chain, the side panel's instrument address.
+    new FocusKeeper(this, [this] { return shownTab(); });
+    home_->setFocus(Qt::OtherFocusReason);
 }
 
 MainAppScaffold::~MainAppScaffold() = default;

@@ -65,6 +65,7 @@ class FakeTargets : public TabTargets {
 
     bool hasChart() const override { return chart; }
     void addFile(RFFilePtr file) override { keep("chart.addFile", file); }
+    void addExampleFile(RFFilePtr file) override { keep("chart.addExampleFile", file); }
     void setMagnitudeDbMode() override { log_ << "chart.magnitudeDb"; }
     void loadSimulationData(const RFFile& r, bool clearAll) override {
         log_ << QString("chart.loadSimulationData(%1,%2,%3 points,%4)")

@@ -76,11 +76,11 @@ class TestHandOffs : public QObject {
                                      << QStringList{"select 5", "frame", "others.showVideoClips"};
         QTest::newRow("plot example, b71_dux in lower case gets the preset")
             << F([](HandOffs& h) { h.onPlot(twoPort("my_b71_dux.s3p")); })
-            << QStringList{"chart.magnitudeDb", "chart.addFile(my_b71_dux.s3p)", "select 1", "frame",
+            << QStringList{"chart.magnitudeDb", "chart.addExampleFile(my_b71_dux.s3p)", "select 1", "frame",
                            "chart.b71Markers"};
         QTest::newRow("plot example, other name gets none")
             << F([](HandOffs& h) { h.onPlot(twoPort("B7_Dux.s3p")); })
-            << QStringList{"chart.magnitudeDb", "chart.addFile(B7_Dux.s3p)", "select 1", "frame"};
+            << QStringList{"chart.magnitudeDb", "chart.addExampleFile(B7_Dux.s3p)", "select 1", "frame"};
         QTest::newRow("2-port matching example")
             << F([](HandOffs& h) { h.onSimIdeal(twoPort("1610_2690.S2P")); })
             << QStringList{"chart.magnitudeDb", "select 3", "frame",
@@ -170,8 +170,8 @@ class TestHandOffs : public QObject {
         Bench plot(kFixtureRoot);
         plot.handOffs._runExampleB7Dux();
         plot.host.runFrame();
-        QCOMPARE(plot.log,
-                 (QStringList{"chart.addFile(B71_Dux_B.S3P)", "select 1", "frame", "chart.b71Markers"}));
+        QCOMPARE(plot.log, (QStringList{"chart.addExampleFile(B71_Dux_B.S3P)", "select 1", "frame",
+                                        "chart.b71Markers"}));
         const RFFile& dux = *plot.targets.received.at(0);
         QCOMPARE(dux.portCount(), 3);
         QCOMPARE(dux.s2pData.size(), std::size_t(61));

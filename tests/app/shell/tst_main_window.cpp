@@ -26,7 +26,9 @@
 #include "shell_fakes.h"
 #include "simulator/tools_tab.h"
 #include "simulator/tools_tab_state.h"
+#include "utils/freq_calc_widget.h"
 #include "utils/utils_tab.h"
+#include "utils/utils_tab_state.h"
 
 using namespace korvex;
 using namespace korvex::test;
@@ -303,6 +305,82 @@ class TestMainWindow : public QObject {
         QCOMPARE(sim.currentTab(), 3);
         QTRY_COMPARE(sim.toolsState()->chartState()->files().size(), std::size_t(1));
         QCOMPARE(sim.toolsState()->chartState()->files().front()->name, std::string("ANT_858_928.S1P"));
+    }
+
+    // The band-71 example run from Home, then again from the Others tab's examples, leaves what the
+    // first run left: its data set once and its six markers, beside a file of the user's that has
+    // the same name.
+    void exampleOpenedTwiceShowsOnce() {
+        MainAppScaffold s(nullptr, kFixtureRoot);
+        s.completeFirstFrame();
+        auto* chart = s.graphState();
+        AssetStore assets(kFixtureRoot);
+        RFFilePtr own = loadExampleFile(assets, example_assets::kB71Duplexer);
+        own->path = "/data/B71_Dux_B.S3P";
+        chart->addFile(own);
+        homeTile(s, " B71 duplexer S3P plot and markers")->click();
+        QTRY_COMPARE(chart->markerCount(), 6);
+        const std::vector<double> first = chart->markers();
+        QCOMPARE(chart->files().size(), std::size_t(2));
+
+        s.selectTab(MainAppScaffold::othersTab);
+        s.othersState()->showExamples();
+        QAbstractButton* row = nullptr;
+        QTRY_VERIFY((row = s.findChild<QAbstractButton*>("exampleRow:plot")));
+        row->click();
+        QTRY_COMPARE(s.currentTab(), int(MainAppScaffold::plotTab));
+        QTest::qWait(50);  // the preset runs after the next frame
+        QCOMPARE(chart->files().size(), std::size_t(2));
+        QCOMPARE(chart->files().front().get(), own.get());
+        QCOMPARE(chart->files().back()->name, std::string("B71_Dux_B.S3P"));
+        QCOMPARE(chart->markers(), first);
+        QVERIFY(chart->markerTableMode());
+    }
+
+    // Typing meant for a tab never lands in the side panel's instrument address: not at start, not
+    // after a calculator replaces the field that held the focus, not after an example row that held
+    // it closes its screen.
+    void focusStaysOffTheInstrumentAddress() {
+        MainWindow w;
+        w.scaffold()->completeFirstFrame();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* s = w.scaffold();
+        auto* gpib = s->sidePanel()->findChild<QLineEdit*>("gpibField");
+        QVERIFY(gpib);
+        auto typeNine = [&](const char* when) {
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY2(f && !s->sidePanel()->isAncestorOf(f), when);
+            QTest::keyClicks(f, "9");
+            QVERIFY2(gpib->text() == "17", when);
+        };
+        typeNine("at start");
+
+        s->selectTab(MainAppScaffold::utilsTab);
+        s->utilsState()->_selectMenu("Band/Freq. Calculator");
+        FreqCalcWidget* calc = nullptr;
+        QTRY_VERIFY((calc = s->findChild<FreqCalcWidget*>()) && calc->isVisible());
+        for (const char* name : {"Mode", "Band"}) {
+            auto* box = calc->findChild<QComboBox*>(name);
+            QVERIFY2(box, name);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Down);  // a choice: the calculator rebuilds its fields
+            QCoreApplication::processEvents();
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY2(f && calc->isAncestorOf(f), name);
+            typeNine(name);
+        }
+
+        s->selectTab(MainAppScaffold::othersTab);
+        s->othersState()->showExamples();
+        QAbstractButton* row = nullptr;
+        QTRY_VERIFY((row = s->findChild<QAbstractButton*>("exampleRow:simulator_ideal_z2pe")) &&
+                    row->isVisible());
+        row->setFocus();
+        row->click();
+        QTRY_COMPARE(s->currentTab(), int(MainAppScaffold::simulatorTab));
+        QCoreApplication::processEvents();
+        typeNine("after an example");
     }
 
     void dialogRecentring() {

@@ -164,6 +164,27 @@ class TestToolsTab : public QObject {
         QVERIFY(t.state.chartState()->files().empty());
     }
 
+    // The palette's clicks add the result rows above it: it must not move under the pointer, neither
+    // when the first result appears on an empty simulator nor with a device and its result listed.
+    void paletteStaysPutAsResultRowsAppear() {
+        Tab t;
+        auto* palette = t.view.findChild<QWidget*>("circuitPalette");
+        QVERIFY(palette);
+        const auto at = [&] { return palette->mapTo(&t.view, QPoint(0, 0)); };
+        const QPoint start = at();
+        t.click("palette_SE_L");
+        QTRY_VERIFY(!t.state.chartState()->files().empty());
+        QTest::qWait(50);
+        QCOMPARE(at(), start);
+
+        Tab d;
+        d.state.loadSnpFileFromPlot(readData("bpf_2g4.s2p"));
+        d.click("palette_SH_C");
+        QTRY_VERIFY(d.state.chartState()->files().size() >= 2);  // the device and its result
+        QTest::qWait(50);
+        QCOMPARE(d.view.findChild<QWidget*>("circuitPalette")->mapTo(&d.view, QPoint(0, 0)), start);
+    }
+
     void tapsDoubleTapsAndTheShownPort() {
         Tab t;
         t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));

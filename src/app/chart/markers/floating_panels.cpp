@@ -4,7 +4,10 @@
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "chart/chart_font_choice.h"
 #include "chart/marker_box.h"
@@ -22,6 +25,7 @@ const QColor kCellBorder = QColor::fromRgba(0xFFBDBDBD);
 const QColor kHeadingFill = QColor::fromRgba(0xFFECEFF1);  // pale blue-grey
 const QColor kFreqFill = QColor::fromRgba(0xFFEEEEEE);
 constexpr double kCellPadX = 4, kCellPadY = 2;
+constexpr int kScrollBarHeight = 8;
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -88,6 +92,17 @@ MarkerBoxPanel::MarkerBoxPanel(QWidget* parent) : FloatingPanel(parent) {
     shadow->setOffset(0, 0);
     shadow->setColor(QColor(0, 0, 0, 31));
     setGraphicsEffect(shadow);
+    scroll_ = new QScrollBar(Qt::Horizontal, this);
+    scroll_->setObjectName("markerBoxScroll");
+    scroll_->setCursor(Qt::ArrowCursor);
+    scroll_->setStyleSheet(
+        "QScrollBar:horizontal { height: 8px; background: #F5F5F5; border: none; margin: 0; }"
+        "QScrollBar::handle:horizontal { background: #9E9E9E; border-radius: 3px; min-width: 16px; margin: "
+        "1px 0; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }");
+    scroll_->hide();
+    connect(scroll_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void MarkerBoxPanel::setContent(Content content) {
@@ -102,12 +117,53 @@ void MarkerBoxPanel::setContent(Content content) {
             rowHeight_ = std::max(rowHeight_, fm.height() + 2 * kCellPadY);
         }
     }
+    fit();
+}
+
+void MarkerBoxPanel::setRoom(int width) {
+    room_ = std::max(1, width);
+    fit();
+}
+
+void MarkerBoxPanel::fit() {
     double w = 0;
     for (double c : colWidths_) w += c;
     const double h = rowHeight_ * static_cast<double>(content_.rows.size());
     // One pixel of frame around the table.
-    setFixedSize(static_cast<int>(std::ceil(w)) + 2, static_cast<int>(std::ceil(h)) + 2);
+    const int full = static_cast<int>(std::ceil(w)) + 2;
+    const int tableH = static_cast<int>(std::ceil(h)) + 2;
+    const bool cut = full > room_ && colWidths_.size() > 1;
+    if (cut) {
+        // The first column stays; the marker columns slide under it.
+        const int view = room_ - 2 - static_cast<int>(std::ceil(colWidths_[0]));
+        scroll_->setRange(0, std::max(0, full - room_));
+        scroll_->setPageStep(std::max(1, view));
+        scroll_->setSingleStep(std::max(1, static_cast<int>(colWidths_.back())));
+        setFixedSize(room_, tableH + kScrollBarHeight);
+        scroll_->setGeometry(1, tableH - 1, room_ - 2, kScrollBarHeight);
+    } else {
+        scroll_->setRange(0, 0);
+        setFixedSize(full, tableH);
+    }
+    scroll_->setVisible(cut);
     update();
+}
+
+QRectF MarkerBoxPanel::cellRect(int row, int column) const {
+    double x = 1;
+    for (int c = 0; c < column && c < static_cast<int>(colWidths_.size()); ++c) x += colWidths_[c];
+    if (column > 0) x -= scroll_->value();
+    const double w = column < static_cast<int>(colWidths_.size()) ? colWidths_[column] : 0.0;
+    return QRectF(x, 1 + rowHeight_ * row, w, rowHeight_);
+}
+
+void MarkerBoxPanel::wheelEvent(QWheelEvent* e) {
+    // Over a box that fits, the wheel belongs to the chart below (its zoom).
+    if (!scroll_->isVisible()) return e->ignore();
+    const QPoint d = e->angleDelta();
+    const int steps = (d.x() != 0 ? d.x() : d.y()) / 120;
+    scroll_->setValue(scroll_->value() - steps * scroll_->singleStep());
+    e->accept();
 }
 
 QString MarkerBoxPanel::cellText(int row, int column) const {
@@ -127,13 +183,17 @@ void MarkerBoxPanel::paintEvent(QPaintEvent*) {
     p.setBrush(white);
     p.drawRoundedRect(frame, 3, 3);
 
-    p.setClipRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-    double y = 1;
-    for (std::size_t r = 0; r < content_.rows.size(); ++r) {
-        double x = 1;
-        const auto& row = content_.rows[r];
-        for (std::size_t c = 0; c < colWidths_.size(); ++c) {
-            const QRectF cell(x, y, colWidths_[c], rowHeight_);
+    const double tableH = rowHeight_ * static_cast<double>(content_.rows.size());
+    const QRectF inside(1, 1, width() - 2.0, tableH);
+    const double firstW = colWidths_.empty() ? 0.0 : colWidths_[0];
+    // The marker columns are clipped beside the first column, which they slide under.
+    const QRectF markerSide = inside.adjusted(firstW, 0, 0, 0);
+    for (std::size_t c = 0; c < colWidths_.size(); ++c) {
+        p.setClipRect(c == 0 ? inside : markerSide);
+        for (std::size_t r = 0; r < content_.rows.size(); ++r) {
+            const QRectF cell = cellRect(static_cast<int>(r), static_cast<int>(c));
+            if (!cell.intersects(c == 0 ? inside : markerSide)) continue;
+            const auto& row = content_.rows[r];
             if (r < 2) p.fillRect(cell, r == 0 ? kHeadingFill : kFreqFill);
             p.setPen(QPen(kCellBorder, 0.5));
             p.setBrush(Qt::NoBrush);
@@ -144,9 +204,7 @@ void MarkerBoxPanel::paintEvent(QPaintEvent*) {
                 p.drawText(cell.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY),
                            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row[c].text);
             }
-            x += colWidths_[c];
         }
-        y += rowHeight_;
     }
 }
 
@@ -329,6 +387,9 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
 
     const QPointF stored = s->markerBoxOffsetState();
     const ChartPoint at{stored.x(), stored.y()};
+    const ChartPoint place =
+        clampMarkerBox(markerBoxPlaced(at) ? at : markerBoxHome(width, height), width, height);
+    panel->setRoom(static_cast<int>(width - std::floor(place.x)));
     showPanel(
         panel, markerBoxPlaced(at) ? at : markerBoxHome(width, height), !markerBoxPlaced(at),
         [s](ChartPoint p) { s->setMarkerBoxOffset(p.x, p.y); },

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class QScrollBar;
+
 namespace korvex {
 
 class RFGraphScreenState;
@@ -35,7 +37,8 @@ class FloatingPanel : public QWidget {
     std::optional<QPointF> last_;
 };
 
-// The table of every visible data set's value at every marker.
+// The table of every visible data set's value at every marker. Wider than the room it is given, it
+// keeps its first column and scrolls the marker columns sideways with a bar of its own.
 class MarkerBoxPanel : public FloatingPanel {
     Q_OBJECT
   public:
@@ -52,17 +55,28 @@ class MarkerBoxPanel : public FloatingPanel {
     };
     explicit MarkerBoxPanel(QWidget* parent = nullptr);
     void setContent(Content content);
+    // The width the panel may take, from its place to the right edge of its area.
+    void setRoom(int width);
     const Content& content() const { return content_; }
     // The text of cell (row, column), for tests.
     QString cellText(int row, int column) const;
+    // The sideways bar; hidden while the whole table fits.
+    QScrollBar* scrollBar() const { return scroll_; }
+    // Where column `column` is drawn now, in the panel's coordinates.
+    QRectF cellRect(int row, int column) const;
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void wheelEvent(QWheelEvent* e) override;
 
   private:
+    void fit();
+
     Content content_;
     std::vector<double> colWidths_;
     double rowHeight_ = 0;
+    int room_ = 1 << 20;
+    QScrollBar* scroll_ = nullptr;
 };
 
 // The list of the visible data sets with their colours.

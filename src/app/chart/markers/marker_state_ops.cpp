@@ -2,6 +2,7 @@
 // examples' presets use; kept beside the marker views.
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
 
 #include "chart/marker_presets.h"
 #include "chart/markers/marker_frequency_dialog.h"
@@ -44,7 +45,14 @@ void RFGraphScreenState::placeMultiMarkers(const std::vector<double>& ghz) {
 void RFGraphScreenState::applyB71MultiMarkerAndEnableTable() {
     const auto mhz = band71PresetMhz();
     if (mhz.empty()) return;
-    for (double f : mhz) _addMarkerAtGHz(f / 1000.0);
+    // Run again (the example opened a second time), the preset finds its markers in place and adds
+    // no copies beside them.
+    for (double f : mhz) {
+        const double ghz = f / 1000.0;
+        const bool placed = std::any_of(marks_.markers.begin(), marks_.markers.end(),
+                                        [ghz](double m) { return std::abs(m - ghz) < 1e-9; });
+        if (!placed) _addMarkerAtGHz(ghz);
+    }
     marks_.selectedMarker = -1;
     marks_.bwEditMarker = -1;
     marks_.markerDragFreq.reset();

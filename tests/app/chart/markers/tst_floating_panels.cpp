@@ -94,6 +94,35 @@ class TestFloatingPanels : public QObject {
         QCOMPARE(sc.panels()->markerBox(false)->pos(), QPoint(static_cast<int>(w - 40), 0));
     }
 
+    // A box of many markers ends at the chart's right edge and scrolls its marker columns there, the
+    // first column staying in view; a box that fits has no bar.
+    void aWideBoxScrollsInsideTheChart() {
+        Screen sc;
+        auto& s = sc.state;
+        s.addFile(sweep("a.s2p", 0.5));
+        std::vector<double> ghz;
+        for (int i = 0; i < 12; ++i) ghz.push_back(1.1 + 0.15 * i);
+        s.replaceMarkersGhz(ghz);
+        sc.settle();
+        auto* box = sc.panels()->markerBox(false);
+        QVERIFY(box->isVisible());
+        const double w = sc.view.region("chartStack")->width() - 20.0;
+        QVERIFY(box->geometry().right() < w);
+        auto* bar = box->scrollBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(box->cellText(0, 12), QString("M12"));
+        bar->setValue(bar->maximum());
+        const QRectF last = box->cellRect(0, 12), first = box->cellRect(0, 0);
+        QVERIFY(last.right() <= box->width() - 1 + 0.5);
+        QVERIFY(box->cellRect(0, 1).right() <= first.right());  // M1 has slid under the first column
+        QCOMPARE(first.left(), 1.0);
+
+        s.replaceMarkersGhz({1.5});
+        sc.settle();
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(box->cellRect(0, 1).left(), first.right());
+    }
+
     void absentWithoutDataMarkersOrSwitch() {
         Screen sc;
         auto& s = sc.state;
