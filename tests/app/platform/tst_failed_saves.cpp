@@ -129,7 +129,9 @@ class TestFailedSaves : public QObject {
             plotColumn->show();  // a row that is not shown reports nothing
 
             sim.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2.7e-9}};
-            ChartColumnSetup simSetup = ChartColumnSetup::simulator(&sim.state);
+            ChartColumnSetup simSetup = ChartColumnSetup::simulator(
+                sim.state.chartState(), [this] { return nlohmann::json(sim.state.getSimulatorSnapshot()); },
+                [this](const nlohmann::json& snapshot) { sim.state.applySimulatorSnapshot(snapshot); });
             simSetup.settings = &store;
             simSetup.snack = [this](const QString& t) { snacks << t; };
             simColumn = std::make_unique<ChartColumn>(std::move(simSetup));
@@ -145,7 +147,10 @@ class TestFailedSaves : public QObject {
             many.settle();
             summary.state.runDuplexerSummaryExample();
             summary.settle();
-            summary.state.shareSheet = [this](const QStringList&, const QString&) { shared = true; };
+            summary.state.shareSheet = [this](const QStringList&, const QString&) {
+                shared = true;
+                return true;
+            };
         }
         ~Screens() { FileDialogs::setAnswers(nullptr); }
 
