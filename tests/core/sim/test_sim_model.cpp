@@ -147,7 +147,7 @@ TEST(SimComments, ByteForByte) {
               "![1] [Port1]\n"
               "![2] seriesL: 3.30n\n"
               "![3] [DUT]\n"
-              "![4] shuntStubOpen: Z:50.0\u03A9 / E:30.0\u00B0\n"
+              "![4] shuntStubOpen: Z:50.0\u03A9 / E:30.0\u00B0 @ 2.4 GHz\n"
               "![5] [Port2]\n");
 
     // Input port 2: port 1's branch comes after the device.
