@@ -479,13 +479,14 @@ TEST(SimModel, UndoRedoSequences) {
     EXPECT_EQ(c.activeOutputPort, 2);
     EXPECT_EQ(c.selectedBlockId, "");
     EXPECT_FALSE(c.fnMode);
-    EXPECT_TRUE(c.isRealMode);  // not part of the circuit
+    EXPECT_FALSE(c.isRealMode);  // the mode that went with the restored circuit
 
     ASSERT_TRUE(c._redo());
     ASSERT_EQ(c.inputBlocks.size(), 2u);
     EXPECT_EQ(c.inputBlocks[1].id, "C1");
     EXPECT_EQ(c.inputPortIndex, 2);
     EXPECT_EQ(c.activeOutputPort, 1);
+    EXPECT_TRUE(c.isRealMode);
 
     // Undo twice, then a new edit: nothing left to redo.
     ASSERT_TRUE(c._undo());
