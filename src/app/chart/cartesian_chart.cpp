@@ -1,4 +1,3 @@
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -19,11 +18,17 @@ QString fixed(double v, int digits) {
     return QString::fromStdString(toFixed(v, digits));
 }
 
-// A tick whose value rounds to zero reads "0", never "-0" or "-0.00".
-QString tickText(double v, int digits) {
-    QString t = fixed(v, digits);
-    if (t.startsWith('-') && t.indexOf(QRegularExpression("[1-9]")) < 0) t.remove(0, 1);
-    return t;
+// The axis ends are never labelled.
+bool labelledTick(double v, ViewRange r) {
+    return v > r.start + 0.001 && v < r.end - 0.001;
+}
+
+// Decimals of one axis: the base count, or more where neighbouring labels would read the same.
+int tickDecimals(ViewRange range, double interval, int baseDigits) {
+    std::vector<double> labelled;
+    for (double v : LineChartView::axisValues(range, interval))
+        if (labelledTick(v, range)) labelled.push_back(v);
+    return distinctTickDecimals(labelled, baseDigits);
 }
 
 QFont boldPixelFont(int px) {
@@ -85,9 +90,10 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
         yTitle = "Phase(deg)";
     d.left.title = AxisText{yTitle, fontOf(textStyles.yAxisTitle), Qt::black};
     const QFont yTickFont = fontOf(textStyles.yAxisTicks);
-    d.left.tickLabel = [yTickFont, yInterval](double v, ViewRange r) -> std::optional<AxisText> {
-        if (v <= r.start + 0.001 || v >= r.end - 0.001) return std::nullopt;
-        return AxisText{tickText(v, yInterval >= 1 ? 0 : 2), yTickFont, Qt::black};
+    const int yDigits = tickDecimals(yView, yInterval, yInterval >= 1 ? 0 : 2);
+    d.left.tickLabel = [yTickFont, yDigits](double v, ViewRange r) -> std::optional<AxisText> {
+        if (!labelledTick(v, r)) return std::nullopt;
+        return AxisText{QString::fromStdString(axisTickText(v, yDigits)), yTickFont, Qt::black};
     };
     d.bottom.titleSize = axes.xTitle;
     d.bottom.ticksSize = axes.xTicks;
@@ -95,9 +101,10 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
     d.bottom.ticksHint = "Double-click to set X axis tick font";
     d.bottom.title = AxisText{"Frequency (GHz)", fontOf(textStyles.xAxisTitle), QColor::fromRgba(0xDD000000)};
     const QFont xTickFont = fontOf(textStyles.xAxisTicks);
-    d.bottom.tickLabel = [xTickFont](double v, ViewRange r) -> std::optional<AxisText> {
-        if (v <= r.start + 0.001 || v >= r.end - 0.001) return std::nullopt;
-        return AxisText{tickText(v, 2), xTickFont, Qt::black};
+    const int xDigits = tickDecimals(freqView, xInterval, 2);
+    d.bottom.tickLabel = [xTickFont, xDigits](double v, ViewRange r) -> std::optional<AxisText> {
+        if (!labelledTick(v, r)) return std::nullopt;
+        return AxisText{QString::fromStdString(axisTickText(v, xDigits)), xTickFont, Qt::black};
     };
 
     // Marker lines.

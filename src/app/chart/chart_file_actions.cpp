@@ -64,6 +64,8 @@ std::pair<std::string, std::string> ChartFileActions::_buildSnPContent(const RFF
     if (state_->config().toolsMode &&
         (contains(file.name, "Sim_Result") || contains(file.name, "Tools_Sim"))) {
         if (state_->config().simResultComments) description = state_->config().simResultComments();
+        // A result of this circuit carries the same description as its header already: once is enough.
+        if (!description.empty() && description == file.s2pHeader) return korvex::_buildSnPContent(file, {});
         if (description.empty())
             description = _buildCircuitMatchingCommentBlock(state_->circuit().circuitBlocks);
     } else if (state_->config().toolsMode) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rf/number_text.h"
+
 namespace korvex {
 
 AxisSizes axisSizesOf(const ChartTextStyles& styles) {
@@ -12,6 +14,24 @@ AxisSizes axisSizesOf(const ChartTextStyles& styles) {
     a.xTitle = std::clamp(styles.xAxisTitle.size + 8, 14.0, 40.0);
     a.xTicks = std::clamp(styles.xAxisTicks.size * 2.4, 18.0, 50.0);
     return a;
+}
+
+std::string axisTickText(double v, int digits) {
+    std::string t = toFixed(v, digits);
+    if (t.starts_with('-') && t.find_first_of("123456789") == std::string::npos) t.erase(0, 1);
+    return t;
+}
+
+int distinctTickDecimals(const std::vector<double>& labelled, int baseDigits) {
+    // Beyond this a double's own noise would be what tells the labels apart.
+    constexpr int kMostDigits = 12;
+    for (int digits = baseDigits; digits < kMostDigits; ++digits) {
+        bool distinct = true;
+        for (std::size_t i = 1; i < labelled.size() && distinct; ++i)
+            distinct = axisTickText(labelled[i - 1], digits) != axisTickText(labelled[i], digits);
+        if (distinct) return digits;
+    }
+    return std::max(baseDigits, kMostDigits);
 }
 
 std::optional<ChartPoint> verticalLineCrossing(const std::vector<ChartPoint>& trace, double x) {

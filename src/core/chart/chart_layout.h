@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "chart/trace_math.h"
@@ -22,6 +23,14 @@ struct AxisSizes {
 };
 
 AxisSizes axisSizesOf(const ChartTextStyles& styles);
+
+// The text of an axis tick: `v` with `digits` decimals; a value that rounds to zero reads without a
+// sign ("0", never "-0").
+std::string axisTickText(double v, int digits);
+
+// Decimals for the labelled ticks of one axis, in increasing order: `baseDigits`, or the fewest more
+// that give every label a text of its own. Two grid lines under one label would misstate the axis.
+int distinctTickDecimals(const std::vector<double>& labelled, int baseDigits);
 
 // Where a vertical reference line at x crosses a trace: on the first segment that spans x, none
 // when no segment does (vertical segments are skipped).

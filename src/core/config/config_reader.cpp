@@ -184,19 +184,21 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
     if (!csJson || !t.hasChart()) return finishRead(r, nullptr, false);
 
     auto cs = std::make_shared<ChartStateRecord>();
-    bool rerun = false;
+    std::optional<DeembedRecord> deembed;
     if (!guarded(r, [&] {
-            if (const json* d = objectAt(r->doc, "deembed")) {
-                const DeembedRecord de = DeembedRecord::fromJson(*d);
-                t.restoreDeembedState(de);
-                rerun = de.enabled && (!de.inputPath.empty() || !de.outputPath.empty());
-            }
+            if (const json* d = objectAt(r->doc, "deembed")) deembed = DeembedRecord::fromJson(*d);
             *cs = ChartStateRecord::fromJson(*csJson);
         }))
         return;
 
+    // Removing the chart's data sets switches its de-embedding off: the stored settings go in after
+    // it, or a file saved with de-embedding on would always come back with it off.
+    if (!cs->loadedFiles.empty() && !guarded(r, [&] { t.clearFiles(); })) return;
+    const bool rerun =
+        deembed && deembed->enabled && (!deembed->inputPath.empty() || !deembed->outputPath.empty());
+    if (deembed && !guarded(r, [&] { t.restoreDeembedState(*deembed); })) return;
+
     if (cs->loadedFiles.empty()) return finishRead(r, cs.get(), rerun);
-    if (!guarded(r, [&] { t.clearFiles(); })) return;
     t.wait(r->rules.fileLoadWaitMs, [r, cs, rerun, selectedParam] {
         if (!guarded(r, [&] {
                 for (const std::string& path : r->target->loadFiles(cs->loadedFiles)) {

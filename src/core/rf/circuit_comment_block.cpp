@@ -1,5 +1,7 @@
 #include "rf/circuit_comment_block.h"
 
+#include "rf/number_text.h"
+
 namespace korvex {
 
 namespace {
@@ -17,6 +19,21 @@ std::string portNumberOf(const std::string& id) {
 
 }  // namespace
 
+std::string commentValueText(const CircuitBlock& block) {
+    std::string text;
+    for (char c : block.getFormattedValue()) {
+        if (c == '\n')
+            text += " / ";
+        else
+            text += c;
+    }
+    // An electrical length means nothing without its frequency; a design frequency of 0 leaves the
+    // length unscaled, so there is none to name.
+    if (block.isTLine() && !block.isReal && block.designFreq > 0)
+        text += " @ " + toShortString(block.designFreq) + " GHz";
+    return text;
+}
+
 std::string _buildCircuitMatchingCommentBlock(const std::vector<CircuitBlock>& blocks) {
     if (blocks.empty()) return {};
     std::string out = "! Circuit:\n";
@@ -29,15 +46,7 @@ std::string _buildCircuitMatchingCommentBlock(const std::vector<CircuitBlock>& b
         } else if (b.type == BlockType::s2p) {
             out += prefix + "[DUT]\n";
         } else {
-            std::string value = b.getFormattedValue();
-            std::string flat;
-            for (char c : value) {
-                if (c == '\n')
-                    flat += " / ";
-                else
-                    flat += c;
-            }
-            out += prefix + std::string(name(b.type)) + ": " + flat + "\n";
+            out += prefix + std::string(name(b.type)) + ": " + commentValueText(b) + "\n";
         }
     }
     return out;

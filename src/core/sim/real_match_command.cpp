@@ -273,7 +273,7 @@ void updateFromMatch(SimulatorModel& m, const RFFilePtr& dutData, CircuitConfig 
                               .snpPortOut = outputPort + 1};
     m.outputBranches = std::move(branches);
     m.activeOutputPort = outputPort + 1;
-    m.outputBranches.try_emplace(m.activeOutputPort);
+    m.ensureOutputChain();
     m.isRealMode = true;
     m.clearSelection();
 }

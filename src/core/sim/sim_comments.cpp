@@ -1,26 +1,10 @@
 #include <algorithm>
 #include <string>
 
+#include "rf/circuit_comment_block.h"
 #include "sim/sim_circuit.h"
 
 namespace korvex {
-
-namespace {
-
-std::string oneLine(std::string text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n') {
-            out += " / ";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string SimCircuit::_buildSimResultSaveComments() const {
     const std::optional<CircuitBlock> device = _findMainDut();
@@ -35,7 +19,7 @@ std::string SimCircuit::_buildSimResultSaveComments() const {
     auto blockLines = [&](const std::vector<CircuitBlock>& chain) {
         for (const CircuitBlock& b : chain) {
             if (b.isBypassed || b.type == BlockType::port || b.type == BlockType::s2p) continue;
-            numbered(std::string(name(b.type)) + ": " + oneLine(b.getFormattedValue()));
+            numbered(std::string(name(b.type)) + ": " + commentValueText(b));
         }
     };
 

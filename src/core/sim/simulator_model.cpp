@@ -110,16 +110,28 @@ CircuitBlock* findIn(std::vector<CircuitBlock>& chain, const std::string& id) {
 // ---------------------------------------------------------------------------------------------
 // Undo and reset
 
+EditorSnapshot SimulatorModel::editorSnapshot() const {
+    EditorSnapshot s;
+    static_cast<CircuitState&>(s) = snapshot();
+    s.isRealMode = isRealMode;
+    s.lastMatchResult = lastMatchResult;
+    s.lastMatchCenterGHz = lastMatchCenterGHz;
+    s.lastMatchBwMHz = lastMatchBwMHz;
+    s.z2peMlinMatched = z2peMlinMatched;
+    s.z2peLcMatched = z2peLcMatched;
+    return s;
+}
+
 void SimulatorModel::_saveState() {
-    undoStack.push_back(snapshot());
+    undoStack.push_back(editorSnapshot());
     if (undoStack.size() > kMaxUndo) undoStack.erase(undoStack.begin());
     redoStack.clear();
 }
 
 bool SimulatorModel::_undo() {
     if (undoStack.empty()) return false;
-    redoStack.push_back(snapshot());
-    CircuitState state = std::move(undoStack.back());
+    redoStack.push_back(editorSnapshot());
+    EditorSnapshot state = std::move(undoStack.back());
     undoStack.pop_back();
     _restoreState(std::move(state));
     return true;
@@ -127,19 +139,26 @@ bool SimulatorModel::_undo() {
 
 bool SimulatorModel::_redo() {
     if (redoStack.empty()) return false;
-    undoStack.push_back(snapshot());
-    CircuitState state = std::move(redoStack.back());
+    undoStack.push_back(editorSnapshot());
+    EditorSnapshot state = std::move(redoStack.back());
     redoStack.pop_back();
     _restoreState(std::move(state));
     return true;
 }
 
-void SimulatorModel::_restoreState(CircuitState state) {
+void SimulatorModel::_restoreState(EditorSnapshot state) {
     inputBlocks = std::move(state.inputBlocks);
     outputBranches = std::move(state.outputBranches);
     dutBlock = std::move(state.dutBlock);
     activeOutputPort = state.activeOutputPort;
     inputPortIndex = state.inputPortIndex;
+    // The mode and the match go back with the circuit they described.
+    isRealMode = state.isRealMode;
+    lastMatchResult = std::move(state.lastMatchResult);
+    lastMatchCenterGHz = state.lastMatchCenterGHz;
+    lastMatchBwMHz = state.lastMatchBwMHz;
+    z2peMlinMatched = state.z2peMlinMatched;
+    z2peLcMatched = state.z2peLcMatched;
     selectedBlockId.clear();
     selectedIndex = -1;
     selectedPart = 0;
@@ -293,12 +312,16 @@ void SimulatorModel::clampPorts() {
         for (int p = 1; p <= n; ++p)
             if (p != inputPortIndex) chainOf(p);
     }
-    if (activeOutputPort != inputPortIndex) chainOf(activeOutputPort);
-    if (outputBranches.empty()) chainOf(2);
+    ensureOutputChain();
     if (dutBlock) {
         dutBlock->snpPortIn = inputPortIndex;
         dutBlock->snpPortOut = activeOutputPort;
     }
+}
+
+void SimulatorModel::ensureOutputChain() {
+    if (activeOutputPort != inputPortIndex) chainOf(activeOutputPort);
+    if (outputBranches.empty()) chainOf(2);
 }
 
 void SimulatorModel::_changePort(int port) {
@@ -799,6 +822,18 @@ void SimulatorModel::loadCircuitFromUtils(std::vector<CircuitBlock> blocks, Simu
             simPoints.clear();
             break;
     }
+    // The calculators' circuits are ideal: the switch says real only while real parts remain.
+    isRealMode = holdsRealParts();
+}
+
+bool SimulatorModel::holdsRealParts() const {
+    auto real = [](const CircuitBlock& b) {
+        return b.type != BlockType::s2p && b.type != BlockType::port && (b.isReal || b.isReal2);
+    };
+    if (std::any_of(inputBlocks.begin(), inputBlocks.end(), real)) return true;
+    return std::any_of(outputBranches.begin(), outputBranches.end(), [&](const auto& entry) {
+        return std::any_of(entry.second.begin(), entry.second.end(), real);
+    });
 }
 
 bool SimulatorModel::_addS2pBlockFromRfFile(const RFFilePtr& file) {
@@ -853,7 +888,9 @@ void SimulatorModel::applyPickedFile(const std::string& id, const RFFilePtr& fil
         for (auto& b : chain)
             if (b.id == id) b = made;
     };
-    if (n < 3 || id == kDut) {
+    // A block inside a chain has a port on each side; a file of one port, or of three and more,
+    // cannot stand there and becomes the circuit's device.
+    if (n == 2 || id == kDut) {
         if (id == kDut) {
             dutBlock = made;
         } else if (CircuitBlock* b = findIn(inputBlocks, id)) {
@@ -865,6 +902,19 @@ void SimulatorModel::applyPickedFile(const std::string& id, const RFFilePtr& fil
         auto drop = [&](std::vector<CircuitBlock>& chain) {
             std::erase_if(chain, [&](const CircuitBlock& b) { return b.id == id; });
         };
+        if (n == 1 && !dutBlock) {
+            // A one-port has no output side: what the strip showed between the input port and the
+            // tapped block moves onto the input chain, where it stays in front of the device.
+            for (auto& [port, chain] : outputBranches) {
+                const auto at = std::find_if(chain.begin(), chain.end(),
+                                             [&](const CircuitBlock& b) { return b.id == id; });
+                if (at == chain.end()) continue;
+                inputBlocks.insert(inputBlocks.end(), std::make_move_iterator(chain.begin()),
+                                   std::make_move_iterator(at));
+                chain.erase(chain.begin(), at);
+                break;
+            }
+        }
         drop(inputBlocks);
         for (auto& [port, chain] : outputBranches) drop(chain);
         made.id = kDut;

@@ -50,6 +50,17 @@ struct CompositeOutcome {
 // what the editor adds on top (strip selection, modes, undo and redo, matching settings).
 // Every edit takes its undo snapshot, changes the circuit and re-runs the sweep, which reports
 // through onSimulated.
+// One undo step: the circuit with what the editor says about it, the Ideal/Real mode and the match
+// the circuit was made from, so that an undone circuit never shows under another circuit's mode.
+struct EditorSnapshot : CircuitState {
+    bool isRealMode = false;
+    std::optional<MatchingResult> lastMatchResult;
+    std::optional<double> lastMatchCenterGHz;
+    std::optional<double> lastMatchBwMHz;
+    bool z2peMlinMatched = false;
+    bool z2peLcMatched = false;
+};
+
 class SimulatorModel : public SimCircuit {
   public:
     // ---- Auto-matching settings (read and written by the matching runs) ----
@@ -94,8 +105,8 @@ class SimulatorModel : public SimCircuit {
     std::string lineUnit = "mm";
 
     // ---- Undo ----
-    std::vector<CircuitState> undoStack;  // oldest first, at most 50 after a save
-    std::vector<CircuitState> redoStack;
+    std::vector<EditorSnapshot> undoStack;  // oldest first, at most 50 after a save
+    std::vector<EditorSnapshot> redoStack;
     static constexpr std::size_t kMaxUndo = 50;
 
     // The component library real parts come from; none means no real parts are found.
@@ -111,11 +122,17 @@ class SimulatorModel : public SimCircuit {
     // Both return whether a snapshot was restored (and the circuit re-simulated).
     bool _undo();
     bool _redo();
-    void _restoreState(CircuitState state);
+    EditorSnapshot editorSnapshot() const;
+    void _restoreState(EditorSnapshot state);
     // Clears the circuit. The caller runs _runSimulation 100 ms later.
     void _resetCircuit(bool saveUndo, ResetOptions options = {});
 
     // ================= The strip =================
+    // Whether a block of the input chain or of a branch is a library part or a physical line.
+    bool holdsRealParts() const;
+    // The shown output port gets its chain, never one at the input port: a device without an output
+    // port keeps the empty chain of port 2 that a reset leaves, so the strip ends on that port's tile.
+    void ensureOutputChain();
     // Port count of the device the sweep uses; 2 without one or without points.
     int devicePortCount() const;
     // The output port the strip shows (the active one, unless it is the input port).

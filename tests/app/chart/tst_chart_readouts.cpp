@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest>
+#include <cmath>
+#include <numbers>
 
 #include "chart/cartesian_chart.h"
 #include "chart/file_list_panel.h"
@@ -39,6 +41,22 @@ RFFilePtr threePort(const std::string& name, double f0, double f1) {
     for (int p = 0; p < 9; ++p) s.push_back({0.05 * (p + 1), 0.0});
     std::vector<TouchstonePoint> pts;
     for (int k = 0; k <= 10; ++k) pts.emplace_back(f0 + (f1 - f0) * k / 10, s);
+    return makeRFFile(name, std::move(pts));
+}
+
+// A measured-looking two-port whose S21 delay wanders between about 0.03 and 0.08 ns over 2 to 3 GHz,
+// with the small ripple of a real cable; the reflections sit near -20 dB.
+RFFilePtr shortDelayTwoPort(const std::string& name) {
+    std::vector<TouchstonePoint> pts;
+    double phase = 0;
+    const int n = 201;
+    for (int k = 0; k < n; ++k) {
+        const double f = 2.0 + k / double(n - 1);
+        const double tauNs = 0.055 + 0.025 * std::sin(6.0 * f) + 0.001 * std::sin(90.0 * f);
+        const Complex s21(0.9 * std::cos(phase), 0.9 * std::sin(phase));
+        pts.emplace_back(f, SParamList{{0.1, 0.02}, s21, s21, {0.08, -0.03}});
+        phase -= 2 * std::numbers::pi * tauNs * (1.0 / (n - 1));
+    }
     return makeRFFile(name, std::move(pts));
 }
 
@@ -197,6 +215,40 @@ class TestChartReadouts : public QObject {
         QCOMPARE(d.left.tickLabel(-0.004, d.yRange)->text, zero);
         QCOMPARE(d.bottom.tickLabel(-0.001, ViewRange{-1, 1})->text, QString("0.00"));
         QCOMPARE(d.bottom.tickLabel(-0.25, ViewRange{-1, 1})->text, QString("-0.25"));
+    }
+
+    void neighbouringTickLabelsNeverReadTheSame_data() {
+        QTest::addColumn<QString>("chartType");
+        QTest::addColumn<double>("yMin");
+        QTest::addColumn<double>("yMax");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("group delay 0.025..0.085") << "groupDelay" << 0.025 << 0.085 << 3;
+        QTest::newRow("group delay 0.03..0.08") << "groupDelay" << 0.03 << 0.08 << 3;
+        // Whole-number steps of a tenth of the range stay as they are, uneven or not.
+        QTest::newRow("dB -22..0") << "magnitudeDB" << -22.0 << 0.0 << 0;
+        QTest::newRow("phase 0.5..1.5") << "phase" << 0.5 << 1.5 << 2;
+    }
+    void neighbouringTickLabelsNeverReadTheSame() {
+        QFETCH(QString, chartType);
+        QFETCH(double, yMin);
+        QFETCH(double, yMax);
+        QFETCH(int, decimals);
+        Screen s;
+        s.state.addFile(shortDelayTwoPort("cable.s2p"));
+        s.state.setChartTypeByName(chartType);
+        s.state.setYRange(yMin, yMax);
+        std::vector<LineSeries> series;
+        const LineChartData d = buildCartesianChart(s.state, series);
+        QStringList labels;
+        for (double v : LineChartView::axisValues(d.yRange, d.left.interval))
+            if (const auto t = d.left.tickLabel(v, d.yRange)) labels << t->text;
+        QVERIFY2(labels.size() >= 8, qPrintable(labels.join(" ")));
+        for (int i = 1; i < labels.size(); ++i)
+            QVERIFY2(labels[i] != labels[i - 1], qPrintable(labels.join(" ")));
+        // One axis, one count of decimals.
+        for (const QString& l : labels)
+            QVERIFY2((l.contains('.') ? int(l.size() - l.indexOf('.') - 1) : 0) == decimals,
+                     qPrintable(labels.join(" ")));
     }
 
     void lineStylesShowWhatIsDrawn() {

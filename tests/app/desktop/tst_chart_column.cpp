@@ -388,6 +388,36 @@ class TestChartColumn : public QObject {
         QCOMPARE(c.column->configRow()->lastPath().value_or(""), file);
     }
 
+    void aLoadedFileKeepsDeEmbeddingOnAndAppliesItAgain() {
+        // As saved with both fixtures set and De-embed on; the chart already shows data, as it does
+        // when the file is loaded while the program runs.
+        const QString data = QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p";
+        Column c;
+        ChartFileActions(&c.chart).handleSharedPaths({data});
+        const QString path = c.dir.filePath("view.pcf");
+        const nlohmann::json saved{{"graphs", nlohmann::json::array()},
+                                   {"chartState", {{"loadedFiles", {data.toStdString()}}}},
+                                   {"deembed",
+                                    {{"enabled", true},
+                                     {"inputPath", data.toStdString()},
+                                     {"outputPath", data.toStdString()},
+                                     {"flipInput", true},
+                                     {"flipOutput", false},
+                                     {"applied", true}}}};
+        writeFile(path, QByteArray::fromStdString(saved.dump()));
+        bool done = false, ok = false;
+        c.column->loadConfigFile(path, [&](bool r) { done = true, ok = r; });
+        QTRY_VERIFY(done);
+        QVERIFY(ok);
+        QCOMPARE(c.chart.files().size(), std::size_t(1));
+        QVERIFY(c.chart.deembedEnabled());
+        QCOMPARE(c.chart.deembedInputPath(), data);
+        QCOMPARE(c.chart.deembedOutputPath(), data);
+        QVERIFY(!c.chart.deembedFlipOutput());
+        QTRY_VERIFY_WITH_TIMEOUT(c.chart.deembedApplied(), 10000);
+        QVERIFY(c.chart.deembedEnabled());
+    }
+
     void refusedAndFailedDropsReportNotDone() {
         struct Case {
             const char* name;

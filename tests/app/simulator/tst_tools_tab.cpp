@@ -2,11 +2,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
+#include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
+#include "platform/file_dialogs.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "sim/sim_circuit.h"
@@ -350,6 +353,38 @@ class TestToolsTab : public QObject {
         QCOMPARE(plot.files().back()->name, std::string("Sim_Result.s2p"));
         QVERIFY(plot.files().back()->s2pHeader.find("seriesL: 3.30n") != std::string::npos);
         QCOMPARE(said.last().at(0).toString(), QString("'Sim_Result.s2p' sent to Plot Tab"));
+    }
+
+    void aSavedResultDescribesItsCircuitOnceAndCompletely() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(readData("bpf_2g4.s2p"));
+        QTest::qWait(150);
+        t.m().outputBranches[2] = {
+            {.type = BlockType::seriesL, .value = 3.3e-9},
+            {.type = BlockType::shuntC, .value = 1.2e-12},
+            {.type = BlockType::seriesLine, .value = 35, .value2 = 60, .designFreq = 3}};
+        t.state.runSimulation();
+        RFGraphScreenState* chart = t.state.chartState();
+        QTRY_COMPARE(chart->files().back()->name, std::string("Sim_Result"));
+
+        QTemporaryDir dir;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString& name) { return dir.filePath(name); };
+        FileDialogs::setAnswers(&answers);
+        ChartFileActions(chart)._saveToSnP(chart->files().back());
+        FileDialogs::setAnswers(nullptr);
+        QFile saved(dir.filePath("Sim_result.s2p"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        const QString description = QString::fromUtf8(
+            "![1] [Port1]\n"
+            "![2] [DUT]\n"
+            "![3] seriesL: 3.30n\n"
+            "![4] shuntC: 1.20p\n"
+            "![5] seriesLine: Z:35.0\u03a9 / E:60.0\u00b0 @ 3.0 GHz\n"
+            "![6] [Port2]\n");
+        QVERIFY2(text.contains(description), qPrintable(text.left(900)));
+        QCOMPARE(text.count("[DUT]"), 1);
     }
 
     void aFileOpenedIntoTheChartBecomesTheDevice() {

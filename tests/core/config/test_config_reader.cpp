@@ -199,7 +199,7 @@ TEST(ConfigReader, ChartStateIsAppliedAfterTheListedFilesAreLoaded) {
         "window": {"width": 1200, "height": 800}})");
     ASSERT_EQ(run->result->outcome, Outcome::applied);
     EXPECT_EQ(run->target.calls,
-              (std::vector<std::string>{"entries 1 @0", "deembed on /d/fix.s2p", "clearFiles", "wait 80",
+              (std::vector<std::string>{"entries 1 @0", "clearFiles", "deembed on /d/fix.s2p", "wait 80",
                                         "load /d/a.s2p /d/b.s2p", "param 2,1", "type table", "freq 1..2",
                                         "y -40..0", "smith logPhase", "legend 0", "box 1", "hover 0",
                                         "table 1", "legendAt 20,8", "markers 1.5 1.75", "reapplyDeembedLater",

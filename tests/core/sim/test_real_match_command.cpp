@@ -260,6 +260,44 @@ TEST_F(RealMatchApply, RebuildsTheCircuitWithPartsInBranchOrderAndOneUndo) {
     EXPECT_EQ(m.outputBranches.at(2)[0].id, "old_out");
 }
 
+TEST_F(RealMatchApply, UndoAndRedoBringTheModeAndTheMatchBackWithTheCircuit) {
+    SimulatorModel m = modelWith(device(2));
+    m.lastMatchResult = result({{1, {2e-9, 1e-12}}});
+    m.lastMatchCenterGHz = 1.0;
+    m.lastMatchBwMHz = 50;
+    MatchingResult real = *m.lastMatchResult;
+    real.realPartNumbers = {{0, {"TL03N6", "TC02P0"}}, {1, {"TL03N3", "TC02P2"}}};
+    _applyMatchResultToCircuit(m, real, partData());
+    ASSERT_TRUE(m.isRealMode);
+    ASSERT_FALSE(m.lastMatchResult);
+
+    // The ideal circuit is back: the switch says Ideal and its match can be made real again.
+    ASSERT_TRUE(m._undo());
+    EXPECT_FALSE(m.isRealMode);
+    ASSERT_TRUE(m.lastMatchResult);
+    EXPECT_EQ(m.lastMatchResult->outValues, real.outValues);
+    EXPECT_EQ(m.lastMatchCenterGHz, 1.0);
+    EXPECT_EQ(m.lastMatchBwMHz, 50.0);
+
+    ASSERT_TRUE(m._redo());
+    EXPECT_TRUE(m.isRealMode);
+    EXPECT_FALSE(m.lastMatchResult);
+    EXPECT_TRUE(m.inputBlocks[0].isReal);
+}
+
+TEST_F(RealMatchApply, AOnePortDeviceKeepsItsOutputTileOnPort2) {
+    SimulatorModel m = modelWith(device(1, "ant.s1p"), 1, 1);
+    m.activeOutputPort = 1;
+    MatchingResult real = result();
+    real.realPartNumbers = {{0, {"TL03N6", "TC02P0"}}};
+    _applyMatchResultToCircuit(m, real, partData());
+    ASSERT_EQ(m.inputBlocks.size(), 2u);
+    const auto tiles = m._getDisplayBlocks();
+    EXPECT_EQ(tiles.front().id, "INPUT_PORT_FIXED");
+    EXPECT_EQ(tiles.back().id, "P2_FIXED");
+    EXPECT_FALSE(m.outputBranches.contains(1));
+}
+
 TEST_F(RealMatchApply, PortsAndMissingDataFollowTheDevice) {
     // A device whose input is port 2: the input chain's parts come from key 1, the branch of port 1
     // from key 0, and a part whose file is missing is real without data.

@@ -147,7 +147,7 @@ TEST(SimComments, ByteForByte) {
               "![1] [Port1]\n"
               "![2] seriesL: 3.30n\n"
               "![3] [DUT]\n"
-              "![4] shuntStubOpen: Z:50.0\u03A9 / E:30.0\u00B0\n"
+              "![4] shuntStubOpen: Z:50.0\u03A9 / E:30.0\u00B0 @ 2.4 GHz\n"
               "![5] [Port2]\n");
 
     // Input port 2: port 1's branch comes after the device.
@@ -479,13 +479,14 @@ TEST(SimModel, UndoRedoSequences) {
     EXPECT_EQ(c.activeOutputPort, 2);
     EXPECT_EQ(c.selectedBlockId, "");
     EXPECT_FALSE(c.fnMode);
-    EXPECT_TRUE(c.isRealMode);  // not part of the circuit
+    EXPECT_FALSE(c.isRealMode);  // the mode that went with the restored circuit
 
     ASSERT_TRUE(c._redo());
     ASSERT_EQ(c.inputBlocks.size(), 2u);
     EXPECT_EQ(c.inputBlocks[1].id, "C1");
     EXPECT_EQ(c.inputPortIndex, 2);
     EXPECT_EQ(c.activeOutputPort, 1);
+    EXPECT_TRUE(c.isRealMode);
 
     // Undo twice, then a new edit: nothing left to redo.
     ASSERT_TRUE(c._undo());

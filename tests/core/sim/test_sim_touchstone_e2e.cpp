@@ -60,7 +60,7 @@ void roundTrip(const korvex::RFFile& deviceData) {
         "![2] seriesL: 2.20n\n"
         "![3] shuntC: 0.60p\n"
         "![4] [DUT]\n"
-        "![5] seriesLine: Z:40.0\u03A9 / E:35.0\u00B0\n"
+        "![5] seriesLine: Z:40.0\u03A9 / E:35.0\u00B0 @ 2.0 GHz\n"
         "![6] [Port2]\n"
         "! ------------------------------------------\n";
     EXPECT_NE(text.find(block), std::string::npos) << text.substr(0, 600);

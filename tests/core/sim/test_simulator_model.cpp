@@ -338,6 +338,53 @@ TEST(SimulatorModel, PortsAreClampedWhenTheDeviceChanges) {
     EXPECT_EQ(c.devicePortCount(), 3);
 }
 
+TEST(SimulatorModel, AOnePortPickedForAChainBlockIsTheDevice) {
+    // After Clear the palette puts blocks into the shown output chain; "L" stands before the SNP block.
+    struct Case {
+        const char* what;
+        std::vector<const char*> before;  // palette clicks before the SNP block
+        std::vector<std::string> input;   // the input chain afterwards
+    } cases[] = {{"SNP alone", {}, {}}, {"series L, then SNP", {"L"}, {"L"}}};
+    const RFFilePtr antenna = deviceData("ant.s1p", 1, 5);
+    for (const Case& k : cases) {
+        SimulatorModel m;
+        m._clearAllBlocks();
+        for (const char* kind : k.before) {
+            m._addBlock(BlockType::seriesL);
+            m._getBlockById(m.selectedBlockId)->id = kind;
+        }
+        m._addBlock(BlockType::s2p);
+        const std::string snp = m.selectedBlockId;
+        m.applyPickedFile(snp, antenna);
+
+        ASSERT_TRUE(m.dutBlock) << k.what;
+        EXPECT_EQ(m.dutBlock->s2pFile, antenna) << k.what;
+        EXPECT_EQ(ids(m.inputBlocks), k.input) << k.what;
+        // What is simulated is the antenna behind the input chain, not a through.
+        SimulatorModel expected;
+        expected.startFreq = m.startFreq;
+        expected.endFreq = m.endFreq;
+        expected.numPoints = m.numPoints;
+        const auto want = expected._simulateCircuitOnce(*m.dutBlock, m.inputBlocks, {});
+        ASSERT_EQ(m.simPoints.size(), want.size()) << k.what;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(m.simPoints[i].sParams.size(), 1u) << k.what;
+            EXPECT_NEAR(m.simPoints[i].sParams[0].re, want[i].sParams[0].re, 1e-12) << k.what;
+            EXPECT_NEAR(m.simPoints[i].sParams[0].im, want[i].sParams[0].im, 1e-12) << k.what;
+        }
+        EXPECT_TRUE(std::all_of(m.outputBranches.begin(), m.outputBranches.end(), [](const auto& e) {
+            return e.second.empty();
+        })) << k.what;
+    }
+    // With the input chain empty the result is the antenna's own reflection.
+    SimulatorModel m;
+    m._clearAllBlocks();
+    m._addBlock(BlockType::s2p);
+    m.applyPickedFile(m.selectedBlockId, antenna);
+    EXPECT_NEAR(m.simPoints.front().sParams[0].re, antenna->s2pData.front().sParams[0].re, 1e-9);
+    EXPECT_NEAR(m.simPoints.front().sParams[0].im, antenna->s2pData.front().sParams[0].im, 1e-9);
+}
+
 TEST(SimulatorModel, TapsAndDoubleTaps) {
     SimulatorModel m = twoPortCircuit();
     m.inputBlocks.push_back({.id = "PC", .type = BlockType::shuntSerLR, .value = 1e-9, .value2 = 33});
@@ -454,6 +501,20 @@ TEST(SimulatorModel, CircuitsFromTheCalculators) {
     EXPECT_FALSE(m.dutBlock);
     EXPECT_EQ(m.inputPortIndex, 2);
     EXPECT_EQ(ids(m.inputBlocks), std::vector<std::string>{"Z"});
+}
+
+TEST(SimulatorModel, TheIdealRealSwitchFollowsACircuitFromTheCalculators) {
+    using korvex::SimulatorInsertionMode;
+    SimulatorModel m;
+    m.isRealMode = true;
+    m.inputBlocks = {{.id = "R", .type = BlockType::seriesL, .value = 1e-9, .isReal = true}};
+    // Added beside a real part: the circuit still holds one.
+    m.loadCircuitFromUtils({{.type = BlockType::shuntC, .value = 1e-12}}, SimulatorInsertionMode::addToPort2,
+                           std::nullopt);
+    EXPECT_TRUE(m.isRealMode);
+    m.loadCircuitFromUtils({{.type = BlockType::seriesL, .value = 2e-9}}, SimulatorInsertionMode::replace,
+                           std::nullopt);
+    EXPECT_FALSE(m.isRealMode);
 }
 
 TEST(SimulatorModel, DeviceBlocksFromTheZ2peDialog) {
