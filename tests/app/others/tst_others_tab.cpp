@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -157,6 +158,39 @@ class TestOthersTab : public QObject {
         QCOMPARE(about->counterText(), QString("1 / 2"));
         about->findChild<QToolButton*>("presentationBack")->click();
         QTRY_VERIFY(!about);
+    }
+
+    // The presentation closes from any step by Escape, by the window's back request and by its
+    // cross, also while one of its buttons holds the focus, and Tab never reaches the field hidden
+    // beneath it; the release notes close on Escape too.
+    void fullWindowScreensHaveAWayOut() {
+        QWidget host;
+        host.resize(1000, 700);
+        auto* beneath = new QLineEdit(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QVERIFY(!QKeySequence(QKeySequence::Back).isEmpty());
+        for (const char* way : {"escape", "back", "cross"}) {
+            QPointer<AboutKorvexScreen> about = AboutKorvexScreen::open(&host);
+            auto* next = about->findChild<QPushButton*>("presentationNext");
+            next->click();
+            next->click();  // the second page
+            next->setFocus();
+            for (int i = 0; i < 12; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY2(QApplication::focusWidget() != beneath, way);
+            }
+            if (QString(way) == "cross")
+                about->findChild<QToolButton*>("presentationClose")->click();
+            else if (QString(way) == "escape")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                QTest::keySequence(QApplication::focusWidget(), QKeySequence::Back);
+            QTRY_VERIFY2(!about, way);
+        }
+        QPointer<NewReleaseScreen> notes = NewReleaseScreen::open(&host);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!notes);
     }
 
     void presentationLinksOpenOnlyTheirAddresses() {
