@@ -1,11 +1,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
+#include "common/theme.h"
 #include "others/about_korvex_screen.h"
 #include "others/new_release_screen.h"
 #include "others/others_tab.h"
@@ -209,6 +212,34 @@ class TestOthersTab : public QObject {
         for (const QUrl& u : opened) QCOMPARE(u.scheme(), QString("https"));
         QVERIFY(about->isVisible());
         about->closeScreen();
+    }
+
+    // The release notes open at their top, and the bar says so: its handle, at the top, is drawn
+    // darker than the groove below it, and at the bottom once scrolled there.
+    void releaseNotesScrollBarShowsThePlace() {
+        const QString sheet = qApp->styleSheet();
+        const QPalette palette = qApp->palette();
+        const QFont font = qApp->font();
+        applyTheme(*qApp);
+        QWidget host;
+        host.resize(900, 500);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QPointer<NewReleaseScreen> notes = NewReleaseScreen::open(&host);
+        QScrollBar* bar = notes->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->minimum());
+        const auto lightness = [bar](double at) {
+            const QImage img = bar->grab().toImage();
+            return QColor(img.pixel(img.width() / 2, static_cast<int>(at * img.height()))).lightness();
+        };
+        QVERIFY(lightness(0.15) + 20 < lightness(0.85));
+        bar->setValue(bar->maximum());
+        QVERIFY(lightness(0.85) + 20 < lightness(0.15));
+        notes->closeScreen();
+        qApp->setStyleSheet(sheet);
+        qApp->setPalette(palette);
+        qApp->setFont(font);
     }
 
     void releaseNotesShowAndClose() {
