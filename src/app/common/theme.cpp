@@ -9,7 +9,24 @@ namespace korvex {
 
 namespace {
 const QColor kAmber(0xFF, 0xC1, 0x07);
+
+// A grey handle on a paler groove. The platform's own bar draws its handle lighter than the groove,
+// and on the white pages of this theme the groove then reads as the handle: at the bottom while the
+// content shows its top.
+QString scrollBarStyle() {
+    return "QScrollBar:vertical { background: #F5F5F5; width: 12px; margin: 0; border: none; }"
+           "QScrollBar:horizontal { background: #F5F5F5; height: 12px; margin: 0; border: none; }"
+           "QScrollBar::handle:vertical { background: #BDBDBD; border-radius: 4px; min-height: 24px; margin: "
+           "2px; }"
+           "QScrollBar::handle:horizontal { background: #BDBDBD; border-radius: 4px; min-width: 24px; "
+           "margin: 2px; }"
+           "QScrollBar::handle:hover { background: #9E9E9E; }"
+           "QScrollBar::handle:pressed { background: #757575; }"
+           "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: "
+           "none; }"
+           "QScrollBar::add-page, QScrollBar::sub-page { background: none; }";
 }
+}  // namespace
 
 QString themeFontFamily() {
     return QStringLiteral("Segoe UI");
@@ -31,7 +48,8 @@ void applyTheme(QApplication& app) {
     pal.setColor(QPalette::Base, Qt::white);
     app.setPalette(pal);
     app.setStyleSheet(
-        "QPushButton:pressed, QToolButton:pressed { background-color: rgba(255, 193, 7, 115); }");
+        "QPushButton:pressed, QToolButton:pressed { background-color: rgba(255, 193, 7, 115); }" +
+        scrollBarStyle());
 }
 
 void withAmberOverlay(QAbstractButton* button) {

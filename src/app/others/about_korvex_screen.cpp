@@ -391,6 +391,21 @@ AboutKorvexScreen::AboutKorvexScreen(QWidget* from) : FullWindowScreen(from) {
     slider_->addPage(buildPage4());
     bar_ = buildBottomBar();
     bar_->setParent(this);
+    auto* close = new QToolButton(this);
+    close->setObjectName("presentationClose");
+    close->setToolTip("Close");
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIcon(infoIcon(InfoIcon::xMark, QColor(0x42, 0x42, 0x42), 18));
+    close->setIconSize(QSize(18, 18));
+    close->setFixedSize(36, 36);
+    // Light over the hero's blue banner as over the white pages.
+    close->setStyleSheet(
+        "QToolButton { background: rgba(255, 255, 255, 220); border: 1px solid #E0E0E0; border-radius: 18px; "
+        "}"
+        "QToolButton:hover { background: white; }"
+        "QToolButton:pressed { background: rgba(255, 193, 7, 115); }");
+    connect(close, &QToolButton::clicked, this, &AboutKorvexScreen::closeScreen);
+    close_ = close;
     placeParts();
     apply(false);
 }
@@ -405,6 +420,8 @@ void AboutKorvexScreen::placeParts() {
     slider_->setGeometry(rect());
     bar_->setGeometry(0, height() - 72, width(), 72);
     bar_->raise();
+    close_->move(width() - close_->width() - 16, 16);
+    close_->raise();
 }
 
 bool AboutKorvexScreen::isElementShown(int page, int k) const {

@@ -28,7 +28,8 @@ class PageSlider;
 class RevealItem;
 
 // The about presentation: four pages whose elements appear one step at a time, over the whole
-// window. The main button steps forward and finally closes it; the back arrow steps back.
+// window. The main button steps forward and finally closes it; the back arrow steps back; the cross
+// at the top right closes it from any step.
 class AboutKorvexScreen : public FullWindowScreen {
     Q_OBJECT
   public:
@@ -70,6 +71,7 @@ class AboutKorvexScreen : public FullWindowScreen {
     PageDots* dots_ = nullptr;
     QLabel* counter_ = nullptr;
     QPushButton* main_ = nullptr;
+    QWidget* close_ = nullptr;
     std::vector<std::vector<RevealItem*>> reveals_;
 };
 

@@ -1,12 +1,14 @@
 #include "others/screen_parts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
 
 #include "others/others_icons.h"
 
@@ -67,6 +69,13 @@ FullWindowScreen::FullWindowScreen(QWidget* anyWidgetInWindow) : QWidget(anyWidg
     parentWidget()->installEventFilter(this);
     setGeometry(parentWidget()->rect());
     raise();
+    // Shortcuts rather than key presses: a focused button takes the arrow keys of the back request
+    // for itself.
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Escape)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &FullWindowScreen::closeScreen);
+    }
 }
 
 void FullWindowScreen::closeScreen() {
@@ -82,9 +91,17 @@ bool FullWindowScreen::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void FullWindowScreen::keyPressEvent(QKeyEvent* e) {
-    if (e->matches(QKeySequence::Back)) return closeScreen();
-    QWidget::keyPressEvent(e);
+bool FullWindowScreen::focusNextPrevChild(bool next) {
+    QWidget* from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from)) from = this;
+    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void FullWindowScreen::mousePressEvent(QMouseEvent* e) {

@@ -19,8 +19,9 @@ QLabel* makeScreenTitle(const QString& text);
 QWidget* makeBackBar(std::function<void()> onBack);
 
 // A screen that covers the whole window above everything else and closes itself, also on the
-// window's back request (the Back key or the mouse's back button). It follows the window's size and
-// is deleted once closed.
+// window's back request (the Back key or the mouse's back button) and on Escape. The Tab key stays
+// among its own controls, as the window's others lie hidden beneath it. It follows the window's
+// size and is deleted once closed.
 class FullWindowScreen : public QWidget {
     Q_OBJECT
   public:
@@ -34,8 +35,8 @@ class FullWindowScreen : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     bool closing_ = false;

@@ -1,10 +1,14 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
+#include "common/theme.h"
 #include "others/about_korvex_screen.h"
 #include "others/new_release_screen.h"
 #include "others/others_tab.h"
@@ -159,6 +163,39 @@ class TestOthersTab : public QObject {
         QTRY_VERIFY(!about);
     }
 
+    // The presentation closes from any step by Escape, by the window's back request and by its
+    // cross, also while one of its buttons holds the focus, and Tab never reaches the field hidden
+    // beneath it; the release notes close on Escape too.
+    void fullWindowScreensHaveAWayOut() {
+        QWidget host;
+        host.resize(1000, 700);
+        auto* beneath = new QLineEdit(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QVERIFY(!QKeySequence(QKeySequence::Back).isEmpty());
+        for (const char* way : {"escape", "back", "cross"}) {
+            QPointer<AboutKorvexScreen> about = AboutKorvexScreen::open(&host);
+            auto* next = about->findChild<QPushButton*>("presentationNext");
+            next->click();
+            next->click();  // the second page
+            next->setFocus();
+            for (int i = 0; i < 12; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY2(QApplication::focusWidget() != beneath, way);
+            }
+            if (QString(way) == "cross")
+                about->findChild<QToolButton*>("presentationClose")->click();
+            else if (QString(way) == "escape")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                QTest::keySequence(QApplication::focusWidget(), QKeySequence::Back);
+            QTRY_VERIFY2(!about, way);
+        }
+        QPointer<NewReleaseScreen> notes = NewReleaseScreen::open(&host);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!notes);
+    }
+
     void presentationLinksOpenOnlyTheirAddresses() {
         QWidget host;
         host.resize(1000, 700);
@@ -175,6 +212,34 @@ class TestOthersTab : public QObject {
         for (const QUrl& u : opened) QCOMPARE(u.scheme(), QString("https"));
         QVERIFY(about->isVisible());
         about->closeScreen();
+    }
+
+    // The release notes open at their top, and the bar says so: its handle, at the top, is drawn
+    // darker than the groove below it, and at the bottom once scrolled there.
+    void releaseNotesScrollBarShowsThePlace() {
+        const QString sheet = qApp->styleSheet();
+        const QPalette palette = qApp->palette();
+        const QFont font = qApp->font();
+        applyTheme(*qApp);
+        QWidget host;
+        host.resize(900, 500);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QPointer<NewReleaseScreen> notes = NewReleaseScreen::open(&host);
+        QScrollBar* bar = notes->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->minimum());
+        const auto lightness = [bar](double at) {
+            const QImage img = bar->grab().toImage();
+            return QColor(img.pixel(img.width() / 2, static_cast<int>(at * img.height()))).lightness();
+        };
+        QVERIFY(lightness(0.15) + 20 < lightness(0.85));
+        bar->setValue(bar->maximum());
+        QVERIFY(lightness(0.85) + 20 < lightness(0.15));
+        notes->closeScreen();
+        qApp->setStyleSheet(sheet);
+        qApp->setPalette(palette);
+        qApp->setFont(font);
     }
 
     void releaseNotesShowAndClose() {
