@@ -10,10 +10,10 @@
 #if defined(_WIN32)
 #include <fstream>
 #else
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
 #endif
 
 namespace korvex {
@@ -164,8 +164,8 @@ std::string writeLocalFile(const std::filesystem::path& named, std::string_view 
 #if defined(_WIN32)
     std::string error = writeTemporary(folder, target, bytes, temporary);
 #else
-    std::string error =
-        writeTemporary(folder, modeOf(target), [bytes](int fd) { return writeAll(fd, bytes); }, temporary);
+    std::string error = writeTemporary(
+        folder, modeOf(target), [bytes](int fd) { return writeAll(fd, bytes); }, temporary);
 #endif
     if (!error.empty()) {
         if (!temporary.empty()) std::filesystem::remove(temporary, ec);
@@ -202,7 +202,8 @@ std::string copyLocalFile(const std::filesystem::path& source, const std::filesy
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return readError = errnoText(errno);
             if (n == 0) return std::string();
-            if (std::string error = writeAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+            if (std::string error =
+                    writeAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
                 !error.empty())
                 return error;
         }

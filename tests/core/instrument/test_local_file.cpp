@@ -24,7 +24,8 @@ struct Folder {
     // Everything in the folder and below, hidden entries too.
     std::vector<std::string> entries() const {
         std::vector<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(path)) out.push_back(e.path().lexically_relative(path));
+        for (const auto& e : fs::recursive_directory_iterator(path))
+            out.push_back(e.path().lexically_relative(path));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -65,8 +66,8 @@ TEST(LocalFileWriter, AFullDiskKeepsTheOldFileAndNamesTheCause) {
         Folder folder;
         const fs::path target = folder.path / c.target;
         if (c.before) put(target, *c.before);
-        const auto error =
-            test::runWithFileSizeLimit(kLimit, [&] { return writeLocalFile(target, c.bytes, c.createFolder); });
+        const auto error = test::runWithFileSizeLimit(
+            kLimit, [&] { return writeLocalFile(target, c.bytes, c.createFolder); });
         ASSERT_TRUE(error);
         if (c.fits) {
             EXPECT_EQ(*error, "");
