@@ -19,7 +19,8 @@
 namespace korvex::test {
 
 // The text `work` returned in the child; nothing when the child crashed, hung or could not start.
-inline std::optional<std::string> runWithFileSizeLimit(rlim_t limitBytes, const std::function<std::string()>& work,
+inline std::optional<std::string> runWithFileSizeLimit(rlim_t limitBytes,
+                                                       const std::function<std::string()>& work,
                                                        int timeoutMs = 30000) {
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;

@@ -153,9 +153,10 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     }
     if (count > 0 && !failed.isEmpty()) {
         // A partial save must not read as a whole one: name what was not written.
-        state_->showMessage(
-            QString("Saved %1 file(s) to %2; not saved: %3%4").arg(count).arg(folder, failed.join(", "), cause),
-            kOrange, 4000);
+        state_->showMessage(QString("Saved %1 file(s) to %2; not saved: %3%4")
+                                .arg(count)
+                                .arg(folder, failed.join(", "), cause),
+                            kOrange, 4000);
         return;
     }
     if (count == 0) {

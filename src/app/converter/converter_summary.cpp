@@ -95,7 +95,8 @@ void ConverterTabState::runDuplexerSummaryExample() {
                 throw Error(QString("%1: %2").arg(name, in.errorString()).toStdString());
             const QByteArray bytes = in.readAll();
             const QString target = dir.filePath(name);
-            if (const QString error = writeWholeFile(target, bytes); !error.isEmpty()) throw Error(error.toStdString());
+            if (const QString error = writeWholeFile(target, bytes); !error.isEmpty())
+                throw Error(error.toStdString());
             items.push_back({target.toStdString(), name, std::nullopt, true});
         }
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "instrument/local_file.h"
 #include "rf/number_text.h"
 
 #if defined(__linux__)
@@ -35,6 +36,12 @@ fs::path ownName(const fs::path& p) {
 fs::path withoutTrailingSeparator(fs::path p) {
     while (p.has_relative_path() && p.filename().empty()) p = p.parent_path();
     return p;
+}
+
+// A file's copy appears whole or not at all: a copy cut short by a full disk would otherwise lie
+// under the file's own name.
+void copyRegularFile(const fs::path& source, const fs::path& dest) {
+    if (std::string error = copyLocalFile(source, dest); !error.empty()) throw Error(error);
 }
 
 bool isRealDirectory(const fs::path& p) {
@@ -154,23 +161,31 @@ void copyDirectory(const fs::path& source, const fs::path& target) {
         if (ec) fail(ec);
         throw Error("\"" + ownName(target).string() + "\" already exists");
     }
-    fs::directory_iterator it(source, ec);
-    if (ec) fail(ec);
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
+    // A copy that fails part way is taken away again: a folder missing some of its files must not
+    // pass for a copy. Only what this copy made is removed.
+    try {
+        fs::directory_iterator it(source, ec);
         if (ec) fail(ec);
-        const fs::path inside = target / it->path().filename();
-        const auto st = it->symlink_status(ec);
-        if (ec) fail(ec);
-        if (fs::is_symlink(st)) {
-            fs::copy_symlink(it->path(), inside, ec);
-        } else if (fs::is_directory(st)) {
-            copyDirectory(it->path(), inside);
-        } else if (fs::is_regular_file(st)) {
-            fs::copy_file(it->path(), inside, fs::copy_options::none, ec);
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) fail(ec);
+            const fs::path inside = target / it->path().filename();
+            const auto st = it->symlink_status(ec);
+            if (ec) fail(ec);
+            if (fs::is_symlink(st)) {
+                fs::copy_symlink(it->path(), inside, ec);
+            } else if (fs::is_directory(st)) {
+                copyDirectory(it->path(), inside);
+            } else if (fs::is_regular_file(st)) {
+                copyRegularFile(it->path(), inside);
+            }
+            if (ec) fail(ec);
         }
         if (ec) fail(ec);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(target, ignored);
+        throw;
     }
-    if (ec) fail(ec);
 }
 
 void copyEntry(const fs::path& source, const fs::path& dest) {
@@ -183,7 +198,7 @@ void copyEntry(const fs::path& source, const fs::path& dest) {
     } else if (fs::is_directory(st)) {
         copyDirectory(source, dest);
     } else if (fs::is_regular_file(st)) {
-        fs::copy_file(source, dest, fs::copy_options::none, ec);
+        copyRegularFile(source, dest);
     } else {
         throw Error("not a file or folder");
     }

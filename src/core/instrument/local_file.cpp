@@ -1,8 +1,11 @@
 #include "instrument/local_file.h"
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
 #endif
 
 namespace korvex {
@@ -49,6 +53,16 @@ std::string writeTemporary(const std::filesystem::path& folder, const std::files
 
 void syncFolder(const std::filesystem::path&) {}
 
+std::string copyWhole(const std::filesystem::path& source, const std::filesystem::path& target) {
+    std::error_code ec;
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, ec);
+    if (ec && ec != std::errc::file_exists) {
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);  // a cut copy is not left under the file's name
+    }
+    return ec ? ec.message() : std::string();
+}
+
 #else
 
 // Writes every byte or names why not: a short write is retried for the rest, so that the next call
@@ -64,10 +78,13 @@ std::string writeAll(int fd, std::string_view bytes) {
     return {};
 }
 
-std::string writeTemporary(const std::filesystem::path& folder, const std::filesystem::path& target,
-                           std::string_view bytes, std::filesystem::path& temporary) {
-    // Created with the usual mode (the umask applies); a file being replaced passes on its own. A name
-    // that is taken, by another save or anything else, is left alone and another one drawn.
+// Makes a new temporary file in `folder`, gives it `mode` when set (else the usual mode of new files,
+// the umask applied), fills it through `fill(fd)` and puts it on disk. Returns the failure, or an
+// empty text once the file is whole; `temporary` names the file to remove on failure (empty when
+// none was made). A name that is taken, by another save or anything else, is left alone and another
+// one drawn.
+std::string writeTemporary(const std::filesystem::path& folder, std::optional<mode_t> mode,
+                           const std::function<std::string(int fd)>& fill, std::filesystem::path& temporary) {
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
         temporary = folder / temporaryName();
@@ -76,20 +93,36 @@ std::string writeTemporary(const std::filesystem::path& folder, const std::files
     }
     if (fd < 0) {
         const std::string error = errnoText(errno);
-        temporary.clear();  // nothing of ours to remove
+        temporary.clear();
         return error;
     }
     std::string error;
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        error = errnoText(errno);
-    }
-    if (error.empty()) error = writeAll(fd, bytes);
+    if (mode && ::fchmod(fd, *mode) != 0) error = errnoText(errno);
+    if (error.empty()) error = fill(fd);
     // On disk before the rename makes it the file: a crash then leaves the old file or the new one.
     if (error.empty() && ::fsync(fd) != 0) error = errnoText(errno);
     if (::close(fd) != 0 && error.empty()) error = errnoText(errno);
     return error;
+}
+
+// The mode of the regular file at `path`, when there is one.
+std::optional<mode_t> modeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_mode & 07777;
+}
+
+// Moves the finished file to `target` unless something is there already. The kernel checks and
+// renames in one step where the file system allows it.
+std::string moveIntoPlaceIfFree(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errnoText(errno);
+#endif
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) return errnoText(EEXIST);
+    std::filesystem::rename(temporary, target, ec);
+    return ec ? ec.message() : std::string();
 }
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -128,7 +161,13 @@ std::string writeLocalFile(const std::filesystem::path& named, std::string_view 
     const std::filesystem::path target = fileBehindLinks(named);
     const std::filesystem::path folder = target.parent_path();
     std::filesystem::path temporary;
-    if (std::string error = writeTemporary(folder, target, bytes, temporary); !error.empty()) {
+#if defined(_WIN32)
+    std::string error = writeTemporary(folder, target, bytes, temporary);
+#else
+    std::string error = writeTemporary(
+        folder, modeOf(target), [bytes](int fd) { return writeAll(fd, bytes); }, temporary);
+#endif
+    if (!error.empty()) {
         if (!temporary.empty()) std::filesystem::remove(temporary, ec);
         return failed + error;
     }
@@ -140,6 +179,48 @@ std::string writeLocalFile(const std::filesystem::path& named, std::string_view 
     }
     syncFolder(folder);
     return {};
+}
+
+std::string copyLocalFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+    const std::string failed = "Cannot copy to '" + target.string() + "': ";
+#if defined(_WIN32)
+    if (std::string error = copyWhole(source, target); !error.empty()) return failed + error;
+    return {};
+#else
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return "Cannot read '" + source.string() + "': " + errnoText(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return "Cannot read '" + source.string() + "': not a file";
+    }
+    std::string readError;
+    const auto copy = [in, &readError](int fd) {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return readError = errnoText(errno);
+            if (n == 0) return std::string();
+            if (std::string error =
+                    writeAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+                !error.empty())
+                return error;
+        }
+    };
+    std::filesystem::path temporary;
+    std::string error = writeTemporary(target.parent_path(), st.st_mode & 0777, copy, temporary);
+    ::close(in);
+    if (error.empty()) error = moveIntoPlaceIfFree(temporary, target);
+    if (!error.empty()) {
+        std::error_code ignored;
+        if (!temporary.empty()) std::filesystem::remove(temporary, ignored);
+        if (!readError.empty()) return "Cannot read '" + source.string() + "': " + readError;
+        return failed + error;
+    }
+    syncFolder(target.parent_path());
+    return {};
+#endif
 }
 
 }  // namespace korvex

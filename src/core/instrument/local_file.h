@@ -15,6 +15,11 @@ namespace korvex {
 // permissions.
 std::string writeLocalFile(const std::filesystem::path& target, std::string_view bytes, bool createFolder);
 
+// Copies the regular file `source` to `target`, which must not exist yet, with the same care: the copy
+// appears under its name whole or not at all, and a failure names its cause. Returns an empty text on
+// success. The copy takes the source's permissions.
+std::string copyLocalFile(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // A path from UTF-8 text.
 std::filesystem::path pathFromUtf8(std::string_view utf8);
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,7 +59,7 @@ struct SavePath {
     // the file itself; returns what the screen showed.
     std::function<QString(const QString& target)> save;
     QString failedPrefix;  // how the screen begins its failure message; empty: it shows none
-    QString fixedTarget;
+    QString fixedTarget = {};
 };
 
 // The instrument bridge writes the analyser's files itself. Runs its writer on `target` with `size`
@@ -84,7 +85,8 @@ QString bridgeWrite(const QString& python, const QString& target, int size, bool
                      QString(KORVEX_TEST_DATA) + "/../../assets/scripts/vna_bridge.py", target,
                      QString::number(size)});
     if (!p.waitForFinished(30000)) return "did not finish";
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() +
+           QString::fromUtf8(p.readAllStandardError());
 }
 
 }  // namespace
@@ -257,13 +259,15 @@ class TestFailedSaves : public QObject {
         QByteArray old;
         for (int i = 0; i < 200; ++i) old += "! an older file that the save must not cut\n";
         for (const SavePath& p : screens.paths()) {
-            const QString target = p.fixedTarget.isEmpty()
-                                       ? screens.dir.filePath("old_" + QString::number(qHash(p.name)) + ".txt")
-                                       : p.fixedTarget;
+            const QString target =
+                p.fixedTarget.isEmpty()
+                    ? screens.dir.filePath("old_" + QString::number(qHash(p.name)) + ".txt")
+                    : p.fixedTarget;
             put(target, old);
             const QString folder = QFileInfo(target).absolutePath();
             const QStringList before = entriesOf(folder);
-            const auto shown = test::runWithFileSizeLimit(kLimit, [&] { return p.save(target).toStdString(); });
+            const auto shown =
+                test::runWithFileSizeLimit(kLimit, [&] { return p.save(target).toStdString(); });
             QVERIFY2(shown, qPrintable(p.name + ": the save did not come back"));
             const QString text = QString::fromStdString(*shown);
             if (p.failedPrefix.isEmpty()) {
@@ -289,6 +293,45 @@ class TestFailedSaves : public QObject {
             QVERIFY2(!shown.startsWith(p.failedPrefix), qPrintable(p.name + ": " + shown));
             QVERIFY2(!contentOf(target).isEmpty(), qPrintable(p.name + ": nothing written"));
         }
+    }
+
+    // The settings file: a change on a full disk keeps the file whole, and the change stays for the
+    // session; stores of one file see each other's changes; an earlier version's INI file is read.
+    void settingsSurviveAFullDisk() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.ini");
+        {
+            QSettings old(path, QSettings::IniFormat);
+            old.setValue("korvex_cfg_last_path", "/data/PLOT.pcf");
+            old.setValue("bookmarks", QStringList{"/a", "/b, c"});
+        }
+        SettingsStore store(path);
+        QCOMPARE(store.getString("korvex_cfg_last_path").value_or(""), QString("/data/PLOT.pcf"));
+        QCOMPARE(store.getStringList("bookmarks"), (QStringList{"/a", "/b, c"}));
+        store.setString("note", QString(2000, 'x'));
+        const QByteArray before = contentOf(path);
+
+        // Room for a small lock file beside the settings, not for the new settings.
+        const auto shown = test::runWithFileSizeLimit(1024, [&] {
+            // A store of its own, gone before the child ends: whatever it keeps back is written then.
+            auto inChild = std::make_unique<SettingsStore>(path);
+            inChild->setString("korvex_cfg_last_path", QString(4000, 'n'));
+            const std::string kept = inChild->getString("korvex_cfg_last_path").value_or("").toStdString();
+            inChild.reset();
+            return kept;
+        });
+        QVERIFY(shown);
+        QCOMPARE(shown->size(), std::size_t(4000));  // kept for the session
+        QCOMPARE(contentOf(path), before);
+        QCOMPARE(entriesOf(dir.path()), QStringList{"settings.ini"});
+
+        SettingsStore other(path);
+        QCOMPARE(other.getString("korvex_cfg_last_path").value_or(""), QString("/data/PLOT.pcf"));
+        other.setStringList("bookmarks", {"/z"});
+        QCOMPARE(store.getStringList("bookmarks"), QStringList{"/z"});
+        store.remove("note");
+        QVERIFY(!other.getString("note"));
+        QCOMPARE(other.getString("korvex_cfg_last_path").value_or(""), QString("/data/PLOT.pcf"));
     }
 
     // The bridge's own writer: a full disk keeps the old file and says why; the longest names save.

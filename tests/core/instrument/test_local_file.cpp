@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "explorer/explorer_files.h"
 #include "instrument/local_file.h"
 #include "size_limited_child.h"
 
@@ -23,7 +24,8 @@ struct Folder {
     // Everything in the folder and below, hidden entries too.
     std::vector<std::string> entries() const {
         std::vector<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(path)) out.push_back(e.path().lexically_relative(path));
+        for (const auto& e : fs::recursive_directory_iterator(path))
+            out.push_back(e.path().lexically_relative(path));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -64,8 +66,8 @@ TEST(LocalFileWriter, AFullDiskKeepsTheOldFileAndNamesTheCause) {
         Folder folder;
         const fs::path target = folder.path / c.target;
         if (c.before) put(target, *c.before);
-        const auto error =
-            test::runWithFileSizeLimit(kLimit, [&] { return writeLocalFile(target, c.bytes, c.createFolder); });
+        const auto error = test::runWithFileSizeLimit(
+            kLimit, [&] { return writeLocalFile(target, c.bytes, c.createFolder); });
         ASSERT_TRUE(error);
         if (c.fits) {
             EXPECT_EQ(*error, "");
@@ -109,6 +111,50 @@ TEST(LocalFileWriter, ALinkIsWrittenWhereItPoints) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.path / "link.s2p")));
     EXPECT_EQ(contentOf(folder.path / "real" / "data.s2p"), "new");
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"link.s2p", "real", "real/data.s2p"}));
+}
+
+// Copies in the file explorer on a full disk: no cut file and no half-copied folder is left, and the
+// cause is named; what the copy was not to touch stays.
+TEST(LocalFileWriter, AFullDiskLeavesNoCutCopy) {
+    Folder folder;
+    const std::string big(64 * 1024, 'b');
+    fs::create_directories(folder.path / "from" / "sub");
+    fs::create_directories(folder.path / "to");
+    put(folder.path / "from" / "small.s2p", "small");
+    put(folder.path / "from" / "sub" / "big.s2p", big);
+    const auto before = folder.entries();
+    struct Case {
+        const char* name;
+        fs::path source;
+        fs::path dest;
+    };
+    const Case cases[] = {
+        {"file", folder.path / "from" / "sub" / "big.s2p", folder.path / "to" / "big.s2p"},
+        {"folder", folder.path / "from", folder.path / "to" / "from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = test::runWithFileSizeLimit(kLimit, [&]() -> std::string {
+            try {
+                explorer::copyEntry(c.source, c.dest);
+                return "copied";
+            } catch (const std::exception& e) {
+                return e.what();
+            }
+        });
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find("File too large"), std::string::npos) << *error;
+        EXPECT_EQ(folder.entries(), before);
+    }
+    // Without the limit both copies are whole, with the source's permissions; a taken name is refused.
+    fs::permissions(folder.path / "from" / "small.s2p", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(copyLocalFile(folder.path / "from" / "small.s2p", folder.path / "to" / "small.s2p"), "");
+    EXPECT_EQ(fs::status(folder.path / "to" / "small.s2p").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(copyLocalFile(folder.path / "from" / "sub" / "big.s2p", folder.path / "to" / "small.s2p"), "");
+    EXPECT_EQ(contentOf(folder.path / "to" / "small.s2p"), "small");
+    explorer::copyEntry(folder.path / "from", folder.path / "to" / "from");
+    EXPECT_EQ(contentOf(folder.path / "to" / "from" / "sub" / "big.s2p"), big);
 }
 
 }  // namespace local_file_test
