@@ -10,27 +10,29 @@ using korvex::SimulatorModel;
 
 namespace {
 
-// A circuit of 100,000 output branches of one block each: writing it must stay linear in the
-// number of branches.
-SimulatorModel manyBranches() {
+// A circuit of `branches` output branches of one block each.
+SimulatorModel manyBranches(int branches) {
     SimulatorModel m;
-    for (int port = 2; port < 100002; ++port)
+    for (int port = 2; port < branches + 2; ++port)
         m.outputBranches[port] = {
             {.id = "blk_" + std::to_string(port), .type = BlockType::seriesR, .value = 10}};
     return m;
 }
 
+// Writing must stay linear in the number of branches.
 void BM_CircuitFileWrite100000Branches(benchmark::State& state) {
-    const SimulatorModel m = manyBranches();
+    const SimulatorModel m = manyBranches(100000);
     for (auto _ : state) benchmark::DoNotOptimize(korvex::encodeCircuitFile(m, {}, "t"));
 }
 BENCHMARK(BM_CircuitFileWrite100000Branches)->Unit(benchmark::kMillisecond);
 
-void BM_CircuitFileRead100000Branches(benchmark::State& state) {
-    const std::string text = korvex::encodeCircuitFile(manyBranches(), {}, "t");
+// The largest circuit a file may hold, opened.
+void BM_CircuitFileReadAtBlockLimit(benchmark::State& state) {
+    const std::string text =
+        korvex::encodeCircuitFile(manyBranches(static_cast<int>(korvex::kMaxCircuitBlocks)), {}, "t");
     for (auto _ : state) benchmark::DoNotOptimize(korvex::decodeCircuitFile(SimulatorModel{}, text));
 }
-BENCHMARK(BM_CircuitFileRead100000Branches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CircuitFileReadAtBlockLimit)->Unit(benchmark::kMillisecond);
 
 // A file of a million small blocks (54 MB) is refused before its document is built.
 void BM_CircuitFileRefuseMillionBlocks(benchmark::State& state) {
