@@ -37,10 +37,14 @@ for path in [os.path.join(DATA, "filter_bank.zip")] + sorted(glob.glob(os.path.j
     if "bomb" not in path:
         shutil.copy(path, folder)
 
-# CSV: long, wide and spreadsheet files.
+# CSV: long, wide and spreadsheet files, each cut to its first lines. The CSV readers have no path
+# that only a long text reaches, and one long seed makes the fuzzer mutate texts of its length, each
+# costing thousands of allocations under the sanitizers: a run then does tens of inputs a second
+# instead of thousands.
 folder = fresh("csv")
 for path in sorted(glob.glob(os.path.join(DATA, "csv", "*.csv")) + glob.glob(os.path.join(DATA, "bad_input", "*.csv"))):
-    shutil.copy(path, folder)
+    with open(path, "rb") as f:
+        put(folder, os.path.basename(path), b"".join(f.readlines()[:40]))
 
 # Circuit block JSON: one block of each kind of value, and a list of blocks.
 folder = fresh("circuit_json")
@@ -61,3 +65,98 @@ folder = fresh("bridge_reply")
 put(folder, "replies.txt", '{"ok": true, "idn": "ANALYSER,1"}\n{"ok": false, "error": "timeout"}\r\n'
                            'Traceback (most recent call last):\n{"ok": true, "data": [1, 2, {"a": null}]}\n')
 put(folder, "split_utf8.txt", '{"ok": true, "path": "C:\\\\d\u00e9mo\\\\r.s2p"}\n'.encode("utf-8"))
+
+# Circuit files: a full one with a device, a chain and two branches, one from before the "ports"
+# group, and a simulator snapshot (the same target reads its text both ways).
+folder = fresh("circuit_file")
+dut = {"id": "x", "type": "s2p", "s2pName": "dut.s2p", "s2pHeader": "! dut", "hasTJunction": True,
+       "s2pData": [{"f": 1.0, "s": [[0.1, 0.2], [0.9, 0], [0.9, 0], [0.1, -0.2]]},
+                   {"f": 2.0, "s": [[0.2, 0.1], [0.8, 0], [0.8, 0], [0.2, -0.1]]}]}
+circuit = {
+    "version": "1.3", "timestamp": "2026-01-01T12:00:00.000",
+    "setup": {"startFreq": 0.5, "endFreq": 3.0, "numPoints": 201, "defaultR": 50.0, "defaultL": 0.6, "defaultC": 0.3},
+    "substrate": {"freq": 1.5, "er": 4.4, "h": 0.8, "hUnit": "mm", "calcZ0": 50.0, "calcEL": 90.0},
+    "ports": {"inputPortIndex": 1, "activeOutputPort": 2, "selectedMatchOutputPorts": [2],
+              "outZRealMap": {"2": 50.0}, "outZImagMap": {"2": 0.0}, "outputTargetRLMap": {"2": -15.0},
+              "targetMode": 1, "targetBWs": [20.0]},
+    "tuningMarkers": {"markers": [1.5, 2.0], "markerBWs": {"0": 0.02}, "markerOutPorts": {"0": 2}},
+    "topology": {"matchComponentType": "L/C", "isAutoTopology": False, "circuitCfgIndex": 1,
+                 "inputTopologyIndex": 2, "outputTopologies": {"2": 3}, "tuneModeIndex": 1},
+    "ranges": {"minSeL": 0.1, "maxSeL": 56.0},
+    "dutBlock": dut,
+    "inputBlocks": [blocks[0], blocks[1]],
+    "outputBranches": {"2": [{"id": "blk_9", "type": "shuntC", "value": 1e-12, "isReal": True}], "3": []},
+}
+put(folder, "full.json", json.dumps(circuit, separators=(",", ":")))
+put(folder, "old_ports.json", json.dumps({"inputPortIndex": 2, "activeOutputPort": 1, "dutBlock": dut,
+                                          "outputBranches": {"1": []}}))
+put(folder, "snapshot.json", json.dumps({"startFreq": 1, "endFreq": 2.5, "numPoints": 11, "inputPortIndex": 1,
+                                         "activeOutputPort": 2, "inputBlocks": [blocks[0]], "dutBlock": None,
+                                         "outputBranches": {"x": [blocks[1]]}}))
+
+# The simulator's Touchstone readers: a library part, a file this program wrote, a picked archive.
+folder = fresh("sim_touchstone")
+part = os.path.join("..", "assets", "library", "inductors", "KML0201-1N0_series.s2p")
+with open(part, "rb") as f:
+    put(folder, "library_part.s2p", b"KML0201-1N0_series.s2p\n" + f.read()[:4000])
+put(folder, "own.s2p", "trace.s2p\n! by Korvex App\n# GHz S RI R 50\n1 0.1 0.2 0.5 0.6 0.3 0.4 0.7 0.8\n")
+put(folder, "one_port.s1p", "ant.S1P\n# MHz S DB R 50\n900 -12 45\n915 -14 40\n")
+put(folder, "inferred.snp", "dev.snp\n# Hz S MA\n1e9 0.1 10 0.9 -20 0.9 -20 0.1 10\n")
+with open(os.path.join(DATA, "filter_bank.zip"), "rb") as f:
+    put(folder, "archive.zip", b"filter_bank.zip\n" + f.read())
+
+# Marker files.
+folder = fresh("marker_file")
+put(folder, "markers.json", '{\n  "version": 1,\n  "unit": "GHz",\n  "markers": [\n    0.9,\n    2.45\n  ]\n}')
+put(folder, "mhz.json", '{"version": 1, "unit": "MHz", "markers": [1e-3, 5]}')
+put(folder, "not_number.json", '{"markers": [1, "2"]}')
+
+# Configuration files: a plot configuration with a chart state and de-embedding, and a simulator one.
+folder = fresh("config")
+graph = {"chartType": "magnitudeDB", "inputPort": 1, "outputPort": 2, "graphTitle": "S21", "showTitle": True,
+         "showMarkers": True, "showLegend": True, "markerFreqsMhz": "900, 1800", "smithDisplayFormat": "resistReact50",
+         "showFreqRange": True, "startFreqMhz": 100.0, "stopFreqMhz": 3000.0, "refLevel": 0.0, "ySpan": 50.0,
+         "legendX": None, "legendY": None, "markerBoxX": 10.0, "markerBoxY": 20.0, "textStyles": {}}
+chart_state = {"chartType": "smith", "freqStartGhz": 0.1, "freqEndGhz": 3.0, "yMin": -40.0, "yMax": 0.0,
+               "smithFormat": "resistReact50", "showLegend": True, "showMarkerBox": False, "showHoverInfo": True,
+               "showMarkerTable": True, "legendX": 5.0, "legendY": 6.0, "markers": [0.9],
+               "loadedFiles": ["/data/a.s2p", "C:\\data\\b.s2p"]}
+put(folder, "plot.pcf", json.dumps({"graphs": [graph, {"chartType": "phase"}], "selectedIndex": 0,
+                                    "chartState": chart_state,
+                                    "deembed": {"enabled": True, "inputPath": "in.s2p", "outputPath": "",
+                                                "flipInput": False, "flipOutput": True, "applied": True},
+                                    "window": {"width": 1200.0, "height": 800.0}}))
+put(folder, "sim.pcfs", json.dumps({"graphs": [graph], "selectedIndex": 0, "chartState": {"loadedFiles": []},
+                                    "simState": {"startFreq": 1.0, "endFreq": 2.0, "numPoints": 11,
+                                                 "inputBlocks": [blocks[0]], "dutBlock": None,
+                                                 "outputBranches": {"2": []}}}))
+put(folder, "no_graphs.pcf", json.dumps({"selectedIndex": 3, "window": {}}))
+put(folder, "number_overflow.pcf", '{"graphs": [{"stopFreqMhz": 30e333}]}')
+
+# The component library's index: the shipped entries' shapes, a part number that is not a safe
+# file name, and an entry of the wrong shape.
+folder = fresh("library_index")
+with open(os.path.join("..", "assets", "library", "index.json")) as f:
+    index = json.load(f)
+put(folder, "shipped_part.json", json.dumps(index[:3] + index[-3:]))
+put(folder, "unsafe_pn.json", json.dumps([{"pn": "../x", "val": 1e-9, "type": "L"},
+                                          {"pn": "C:y", "val": 2e-12, "type": "C", "vendor": "V", "series": "S"}]))
+put(folder, "wrong_shape.json", json.dumps([{"pn": 5, "val": "1n", "type": "L"}]))
+
+# The link list's reply: Content-Type line, then the body.
+folder = fresh("link_list")
+clips = [{"title": "Smith chart", "url": "https://example.org/v1", "type": "video"},
+         {"title": "Notes", "url": "https://example.org/n", "type": " URL "}, {"title": "no url", "url": ""}]
+put(folder, "json.txt", "application/json\n" + json.dumps(clips))
+put(folder, "latin1.txt", b'text/plain\n[{"title": "caf\xe9", "url": "u"}]')
+put(folder, "utf8.txt", 'application/json; charset="UTF-8"\n[{"title": "d\u00e9mo", "url": "u", "type": 3}]'.encode("utf-8"))
+put(folder, "null.txt", "application/json;charset=us-ascii\nnull")
+put(folder, "number_overflow.txt", 'text/plain\n[{"title": "a", "url": "b", "x": 1e999}]')
+
+# SCPI replies: the first byte sets the read size, then the reply bytes.
+folder = fresh("scpi")
+put(folder, "block.bin", b"\x07#210" + bytes(range(10)) + b"\n")
+put(folder, "short_block.bin", b"\x40#9000001000abc")
+put(folder, "indefinite.bin", b"\x03#0abcdef\n")
+put(folder, "idn.txt", b"\xffKEYSIGHT TECHNOLOGIES,N5222B,MY123,A.13\n")
+put(folder, "syst_err.txt", b"\x20+0,\"No error\"\n")

@@ -256,14 +256,10 @@ void ToolsTab::saveCircuit() {
 }
 
 void ToolsTab::openCircuit() {
+    if (state_->isOpeningCircuit()) return;
     const QString path = FileDialogs::openFile(this, "Open Circuit", {"JSON (*.json)"});
     if (path.isEmpty()) return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        emit state_->message("Failed to load: " + f.errorString(), QColor(0xFF323232), 2000);
-        return;
-    }
-    state_->openCircuitBytes(f.readAll());
+    state_->openCircuitFile(path);
 }
 
 void ToolsTab::showLibrarySelector() {

@@ -1,7 +1,11 @@
 // The Simulator tab's circuit files, snapshot, real parts, set-up, drift and Z2P_E operations.
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include "chart/rf_graph_screen_state.h"
 #include "platform/file_writer.h"
@@ -22,6 +26,37 @@ const QColor kRed(0xFFF44336);
 QString missingNote(int missing) {
     if (missing <= 0) return {};
     return QString(" (%1 real part%2 without library data)").arg(missing).arg(missing == 1 ? "" : "s");
+}
+
+// What the worker hands back: the decoded circuit, or why the file was refused.
+struct CircuitFileRead {
+    std::optional<LoadedCircuit> loaded;
+    QString error;
+};
+
+// Runs on a worker: the size is checked before anything is read, so an oversized file costs
+// nothing; `current` is the worker's own copy of the tab's model.
+CircuitFileRead readCircuitFile(const QString& path, const SimulatorModel& current) {
+    CircuitFileRead out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        out.error = f.errorString();
+        return out;
+    }
+    try {
+        checkCircuitFileSize(static_cast<std::uint64_t>(f.size()));
+        // One byte more than allowed, so that a file growing while it is read is still refused.
+        const QByteArray bytes = f.read(static_cast<qint64>(kMaxCircuitFileBytes) + 1);
+        if (f.error() != QFileDevice::NoError) {
+            out.error = f.errorString();
+            return out;
+        }
+        out.loaded = decodeCircuitFile(
+            current, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& e) {
+        out.error = QString::fromStdString(e.what());
+    }
+    return out;
 }
 
 }  // namespace
@@ -89,15 +124,42 @@ bool ToolsTabState::saveCircuitTo(const QString& path) {
 }
 
 bool ToolsTabState::openCircuitBytes(const QByteArray& bytes) {
-    LoadedCircuit loaded;
     try {
-        loaded = decodeCircuitFile(
-            model_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        installCircuit(decodeCircuitFile(
+            model_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Open Error:" << e.what();
-        say(QString("Failed to load: ") + e.what());
-        return false;
+        return refuseCircuit(QString::fromStdString(e.what()));
     }
+    return true;
+}
+
+void ToolsTabState::openCircuitFile(const QString& path) {
+    if (opening_) return;
+    opening_ = true;
+    const QString name = QFileInfo(path).fileName();
+    auto* watcher = new QFutureWatcher<CircuitFileRead>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, name] {
+        watcher->deleteLater();
+        opening_ = false;
+        CircuitFileRead read = watcher->future().takeResult();
+        if (!read.loaded) {
+            refuseCircuit(name + ": " + read.error);
+            emit circuitFileDone(false);
+            return;
+        }
+        installCircuit(std::move(*read.loaded));
+        emit circuitFileDone(true);
+    });
+    watcher->setFuture(QtConcurrent::run(readCircuitFile, path, model_));
+}
+
+bool ToolsTabState::refuseCircuit(const QString& cause) {
+    qDebug().noquote() << "Open Error:" << cause;
+    say("Failed to load: " + cause);
+    return false;
+}
+
+void ToolsTabState::installCircuit(LoadedCircuit loaded) {
     stopPortBlinking();
     model_ = std::move(loaded.model);
     chart_->clearFiles();
@@ -117,7 +179,6 @@ bool ToolsTabState::openCircuitBytes(const QByteArray& bytes) {
     afterEdit();
     QTimer::singleShot(kFrameMs, this, [this] { chart_->resetFitView(); });
     say("Circuit full state loaded successfully." + missingNote(loaded.missingParts));
-    return true;
 }
 
 nlohmann::ordered_json ToolsTabState::getSimulatorSnapshot() const {

@@ -12,6 +12,7 @@
 
 #include "common/tab_state.h"
 #include "rf/rf_file.h"
+#include "sim/circuit_file.h"
 #include "sim/simulator_model.h"
 
 #include <nlohmann/json.hpp>
@@ -114,6 +115,11 @@ class ToolsTabState : public TabState {
     bool saveCircuitTo(const QString& path);
     // Replaces the tab's state by the file's, or changes nothing and says why ("Failed to load: ...").
     bool openCircuitBytes(const QByteArray& bytes);
+    // The same for the file at `path`, read and decoded on a worker so that the window keeps
+    // painting; the result is installed on the interface thread and `circuitFileDone` follows.
+    // Ignored while another file is being read.
+    void openCircuitFile(const QString& path);
+    bool isOpeningCircuit() const { return opening_; }
     nlohmann::ordered_json getSimulatorSnapshot() const;
     // Throws korvex::Error before anything changes when a value has the wrong type.
     void applySimulatorSnapshot(const nlohmann::json& snapshot);
@@ -133,6 +139,8 @@ class ToolsTabState : public TabState {
   signals:
     // A transient message for the window's message bar.
     void message(const QString& text, const QColor& background, int durationMs);
+    // A circuit file given to openCircuitFile was installed (true) or refused (false).
+    void circuitFileDone(bool opened);
 
   private:
     void pushChartConfig();
@@ -148,6 +156,8 @@ class ToolsTabState : public TabState {
     void loadExample(RFFilePtr file, const std::function<void()>& settings, std::vector<double> markers,
                      std::map<int, double> bws, std::map<int, int> ports, std::vector<double> targetBWs);
     void say(const QString& text, const QColor& background = QColor(0xFF323232), int ms = 2000);
+    bool refuseCircuit(const QString& cause);
+    void installCircuit(LoadedCircuit loaded);
 
     SimulatorModel model_;
     RFGraphScreenState* chart_;
@@ -160,6 +170,7 @@ class ToolsTabState : public TabState {
     bool portBlinkOn_ = false;
     QTimer* tuneTimer_ = nullptr;
     std::optional<double> pendingTuneFreq_;
+    bool opening_ = false;
 };
 
 }  // namespace korvex

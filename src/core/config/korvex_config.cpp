@@ -255,7 +255,8 @@ json decodeConfigText(std::string_view text) {
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only a syntax error: a number beyond the range of a double throws out_of_range.
         throw Error(std::string("not a configuration file (") + e.what() + ")");
     }
     if (!j.is_object()) throw Error("not a configuration file (no JSON object)");

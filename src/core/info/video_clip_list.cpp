@@ -49,7 +49,8 @@ VideoClipList decodeVideoClipList(std::string_view text, bool nullIsEmpty) {
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error&) {
+    } catch (const nlohmann::json::exception&) {
+        // A syntax error, or a number beyond the range of a double (out_of_range).
         throw Error("not valid JSON");
     }
     if (j.is_null()) {

@@ -128,6 +128,15 @@ bool hasPoints(const RFFilePtr& f) {
     return f && !f->s2pData.empty();
 }
 
+// ordered_json's operator[] looks for the key among all members one by one; the keys of a map are
+// unique already, so they are appended without a search and a circuit of many branches is written
+// in linear time.
+void appendMember(OJson& object, std::string key, OJson value) {
+    if (!object.is_object()) object = OJson::object();
+    auto& members = static_cast<OJson::object_t::Container&>(object.get_ref<OJson::object_t&>());
+    members.emplace_back(std::move(key), std::move(value));
+}
+
 void writeBlocks(OJson& out, const std::vector<CircuitBlock>& blocks) {
     out = OJson::array();
     for (const CircuitBlock& b : blocks) out.push_back(b.toJson());
@@ -135,14 +144,18 @@ void writeBlocks(OJson& out, const std::vector<CircuitBlock>& blocks) {
 
 OJson branchesJson(const std::map<int, std::vector<CircuitBlock>>& branches) {
     OJson out = OJson::object();
-    for (const auto& [port, blocks] : branches) writeBlocks(out[std::to_string(port)], blocks);
+    for (const auto& [port, blocks] : branches) {
+        OJson list;
+        writeBlocks(list, blocks);
+        appendMember(out, std::to_string(port), std::move(list));
+    }
     return out;
 }
 
 template <class Map>
 OJson keyedObject(const Map& m) {
     OJson out = OJson::object();
-    for (const auto& [k, v] : m) out[std::to_string(k)] = v;
+    for (const auto& [k, v] : m) appendMember(out, std::to_string(k), v);
     return out;
 }
 
@@ -295,6 +308,55 @@ std::map<int, std::vector<CircuitBlock>> readBranches(const Json& v, bool keyFal
     return out;
 }
 
+// What nlohmann::json allocates for a text, estimated generously from one pass over it (a
+// container's heap block, an array slot with its growth slack, an object member's tree node and a
+// string's heap copy), so that a document too large for memory is refused before it is built.
+std::uint64_t jsonCostOf(std::string_view text) {
+    constexpr std::uint64_t kArray = 64, kObject = 96, kSlot = 32, kMember = 96, kString = 48;
+    std::uint64_t cost = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+            case '[':
+                cost += kArray;
+                break;
+            case '{':
+                cost += kObject;
+                break;
+            case ',':
+                cost += kSlot;
+                break;
+            case ':':
+                cost += kMember;
+                break;
+            case '"': {
+                const std::size_t start = ++i;
+                while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+                const std::size_t length = std::min(i, text.size()) - start;
+                cost += kString + (length > 15 ? length + 17 : 0);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return cost;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+// Blocks of the chain and the branches, counted before any is decoded.
+void checkBlockCount(const Json* input, const Json* branches) {
+    std::size_t n = input && input->is_array() ? input->size() : 0;
+    if (branches && branches->is_object())
+        for (const Json& list : *branches)
+            if (list.is_array()) n += list.size();
+    if (n > kMaxCircuitBlocks)
+        fail("the circuit has " + std::to_string(n) + " blocks, more than the " +
+             std::to_string(kMaxCircuitBlocks) + " a circuit may have");
+}
+
 int reloadAll(SimulatorModel& m) {
     int missing = reloadLibraryFiles(m, m.inputBlocks);
     for (auto& [port, blocks] : m.outputBranches) missing += reloadLibraryFiles(m, blocks);
@@ -348,7 +410,8 @@ std::string encodeCircuitFile(const SimulatorModel& m, const CircuitMarkers& mar
                             {"markerBWs", keyedObject(markers.markerBWs)},
                             {"markerOutPorts", keyedObject(markers.markerOutPorts)}};
     OJson tops = OJson::object();
-    for (const auto& [port, top] : m.outputTopologies) tops[std::to_string(port)] = static_cast<int>(top);
+    for (const auto& [port, top] : m.outputTopologies)
+        appendMember(tops, std::to_string(port), static_cast<int>(top));
     doc["topology"] = {{"matchComponentType", m.matchComponentType},
                        {"isAutoTopology", m.isAutoTopology},
                        {"isAutoCircuitCfg", m.isAutoCircuitCfg},
@@ -369,7 +432,17 @@ std::string encodeCircuitFile(const SimulatorModel& m, const CircuitMarkers& mar
     return doc.dump();
 }
 
+void checkCircuitFileSize(std::uint64_t bytes) {
+    if (bytes > kMaxCircuitFileBytes)
+        fail("the file is " + megabytes(bytes) + ", more than the " + megabytes(kMaxCircuitFileBytes) +
+             " a circuit file may have");
+}
+
 LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view text) {
+    checkCircuitFileSize(text.size());
+    if (const std::uint64_t cost = jsonCostOf(text); cost > kMaxCircuitJsonBytes)
+        fail("the file holds too many values to load (about " + megabytes(cost) + " of memory; at most " +
+             megabytes(kMaxCircuitJsonBytes) + ")");
     Json doc;
     try {
         doc = Json::parse(text.begin(), text.end());
@@ -394,8 +467,9 @@ LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view 
     if (const Json* r = object(doc, "ranges")) readRanges(m, *r);
 
     const Json* input = find(doc, "inputBlocks");
-    m.inputBlocks = input ? blockList(*input, "inputBlocks") : std::vector<CircuitBlock>{};
     const Json* branches = find(doc, "outputBranches");
+    checkBlockCount(input, branches);
+    m.inputBlocks = input ? blockList(*input, "inputBlocks") : std::vector<CircuitBlock>{};
     m.outputBranches = branches ? readBranches(*branches, false) : std::map<int, std::vector<CircuitBlock>>{};
     m.dutBlock.reset();
     if (const Json* d = find(doc, "dutBlock")) {
@@ -511,10 +585,11 @@ int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
     const auto in = integer(s, "inputPortIndex");
     const auto out = integer(s, "activeOutputPort");
     const Json* input = find(s, "inputBlocks");
+    const Json* branchJson = find(s, "outputBranches");
+    checkBlockCount(input, branchJson);
     std::vector<CircuitBlock> chain = input ? blockList(*input, "inputBlocks") : std::vector<CircuitBlock>{};
     std::optional<CircuitBlock> dut;
     if (const Json* d = find(s, "dutBlock")) dut = CircuitBlock::fromJson(*d);
-    const Json* branchJson = find(s, "outputBranches");
     auto branches = branchJson ? readBranches(*branchJson, true) : std::map<int, std::vector<CircuitBlock>>{};
     if (branches.empty()) branches[2] = {};
 

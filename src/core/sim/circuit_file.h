@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -35,10 +36,24 @@ struct LoadedCircuit {
     int missingParts = 0;
 };
 
+// What the reader takes on. Real circuits hold tens of blocks and at most a few devices of 10^5
+// points or 10-port devices of 20 001 points (about 90 MB of text); beyond these, a file is refused
+// before it is built, so that memory stays well under 1.5 GB whatever the text holds.
+inline constexpr std::uint64_t kMaxCircuitFileBytes = 128ull << 20;
+inline constexpr std::size_t kMaxCircuitBlocks = 10000;
+// What the parsed JSON document may cost, estimated from the text before it is parsed.
+inline constexpr std::uint64_t kMaxCircuitJsonBytes = 512ull << 20;
+
+// Throws korvex::Error, naming the size and the limit, for a file beyond kMaxCircuitFileBytes; the
+// reader calls it before the file is read.
+void checkCircuitFileSize(std::uint64_t bytes);
+
 // Reads, decodes and validates the whole file before anything is kept; `current` is never changed.
 // Throws korvex::Error with the cause for text that is not a JSON object, a value of the wrong type,
 // an integer with a fraction, a negative index, a key that is not a decimal integer, a data set
-// whose points are not N x N values alike, or a block whose ports lie beyond its data set.
+// whose points are not N x N values alike, or a block whose ports lie beyond its data set; and for
+// a text beyond kMaxCircuitFileBytes, one whose document would cost more than kMaxCircuitJsonBytes,
+// or a circuit of more than kMaxCircuitBlocks blocks.
 LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view text);
 
 // Library data of real parts whose data is missing, from the model's library; S-parameter blocks

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "chart/rf_graph_screen_state.h"
+#include "sim/circuit_file.h"
 #include "sim/sim_circuit.h"
 #include "simulator/setup_dialogs.h"
 #include "simulator/tools_tab.h"
@@ -105,6 +106,48 @@ class TestSimulatorFiles : public QObject {
         // A path that cannot be written is reported and leaves no file behind.
         QVERIFY(!t.state.saveCircuitTo(dir.filePath("missing/c.json")));
         QVERIFY(t.messages.last().startsWith("Failed to save: "));
+    }
+
+    void circuitFilesOpenOnAWorkerAndOversizedOnesAreRefused() {
+        QTemporaryDir dir;
+        Tab t;
+        t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2.7e-9}};
+        QVERIFY(t.state.saveCircuitTo(dir.filePath("c.json")));
+        t.state.clearAllBlocks();
+        QTest::qWait(50);
+
+        QSignalSpy done(&t.state, &ToolsTabState::circuitFileDone);
+        t.state.openCircuitFile(dir.filePath("c.json"));
+        // The call returns at once; the circuit arrives through the event loop.
+        QVERIFY(t.state.isOpeningCircuit());
+        QVERIFY(t.m().inputBlocks.empty());
+        QVERIFY(done.wait(5000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        QVERIFY(!t.state.isOpeningCircuit());
+        QCOMPARE(t.m().inputBlocks.size(), std::size_t{1});
+        QCOMPARE(t.messages.last(), QString("Circuit full state loaded successfully."));
+
+        // Too many blocks, and a missing file: refused with the file's name and the cause, nothing
+        // changed.
+        QFile many(dir.filePath("many.json"));
+        QVERIFY(many.open(QIODevice::WriteOnly));
+        many.write(R"({"inputBlocks":[)");
+        for (std::size_t i = 0; i < kMaxCircuitBlocks; ++i) many.write(R"({"type":"seriesR","value":1},)");
+        many.write(R"({"type":"seriesR","value":1}]})");
+        many.close();
+        QString error;
+        const QByteArray before = t.state.circuitFileBytes(&error);
+        auto body = [](const QByteArray& b) { return b.mid(b.indexOf("\"setup\"")); };
+        for (const auto& [file, cause] : {std::pair<QString, QString>{"many.json", "10001 blocks"},
+                                          std::pair<QString, QString>{"gone.json", ""}}) {
+            t.state.openCircuitFile(dir.filePath(file));
+            QVERIFY(done.wait(5000));
+            QCOMPARE(done.takeFirst().at(0).toBool(), false);
+            QVERIFY2(t.messages.last().startsWith("Failed to load: " + file + ": "),
+                     qPrintable(t.messages.last()));
+            QVERIFY(t.messages.last().contains(cause));
+            QCOMPARE(body(t.state.circuitFileBytes(&error)), body(before));
+        }
     }
 
     void setupDialogSynthesizesLiveAndApplies() {

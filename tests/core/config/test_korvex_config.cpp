@@ -91,6 +91,8 @@ TEST(KorvexConfig, ValuesOfTheWrongTypeFail) {
     EXPECT_THROW(ChartStateRecord::fromJson(json::parse(R"({"loadedFiles": "a.s2p"})")), Error);
     EXPECT_THROW(decodeConfigText("[1, 2]"), Error);
     EXPECT_THROW(decodeConfigText("{\"graphs\": "), Error);
+    // A number beyond a double is no syntax error to the JSON library, but the file is refused alike.
+    EXPECT_THROW(decodeConfigText(R"({"graphs": [{"stopFreqMhz": 30e333}]})"), Error);
 }
 
 TEST(KorvexConfig, UnmovedPositionsAreLeftOutOneCoordinateAtATime) {

@@ -53,8 +53,9 @@ TEST(VideoClipList, WholeReadFailsOnBadInput) {
         "[{\"title\":\"a\",\"url\":[\"b\"]}]",   // list under url
         "[{\"title\":\"a\",\"url\":\"b\",\"type\":{}}]",
         "[{\"title\":\"a\",\"url\":\"b\",\"type\":true}]",
-        "[{\"title\":\"a\",\"url\":\"b\"}",          // truncated
-        "[{\"title\":\"\xC3\x28\",\"url\":\"b\"}]",  // broken UTF-8 inside a string
+        "[{\"title\":\"a\",\"url\":\"b\"}",               // truncated
+        "[{\"title\":\"\xC3\x28\",\"url\":\"b\"}]",       // broken UTF-8 inside a string
+        "[{\"title\":\"a\",\"url\":\"b\",\"x\":1e999}]",  // a number beyond a double
     };
     for (const char* text : bad) EXPECT_THROW(decodeVideoClipList(text, true), Error) << text;
 }

@@ -293,3 +293,78 @@ TEST(SimulatorSnapshot, RoundTripAndPartialSnapshots) {
     EXPECT_THROW(applySimulatorSnapshot(kept, Json::parse(R"({"numPoints":3,"inputBlocks":7})")), Error);
     EXPECT_EQ(kept.numPoints, 401);
 }
+
+TEST(CircuitFile, FilesBeyondTheLimitsAreRefusedWithTheirCause) {
+    // Many small blocks, each a few dozen bytes of text but far more once built.
+    std::string manyBlocks = R"({"inputBlocks":[)";
+    for (std::size_t i = 0; i <= kMaxCircuitBlocks; ++i) manyBlocks += R"({"type":"seriesR","value":1},)";
+    manyBlocks.back() = ']';
+    manyBlocks += "}";
+    // Empty lists cost a heap block each: 3 bytes of text, some 100 bytes of memory.
+    const std::uint64_t lists = kMaxCircuitJsonBytes / 90;
+    std::string manyValues;
+    manyValues.reserve(lists * 3 + 20);
+    manyValues += R"({"targetBWs":[)";
+    for (std::uint64_t i = 0; i < lists; ++i) manyValues += "[],";
+    manyValues += "1]}";
+
+    struct Case {
+        const std::string* text;
+        const char* cause;
+    };
+    for (const Case& c : {Case{&manyBlocks, "10001 blocks, more than the 10000"},
+                          Case{&manyValues, "too many values to load"}}) {
+        SCOPED_TRACE(c.cause);
+        SimulatorModel current;
+        current.er = 4.0;
+        try {
+            (void)decodeCircuitFile(current, *c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.cause), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(current.er, 4.0);
+    }
+
+    // The size is checked before the file is read, and again on its text.
+    EXPECT_NO_THROW(checkCircuitFileSize(kMaxCircuitFileBytes));
+    try {
+        checkCircuitFileSize(kMaxCircuitFileBytes + 1);
+        ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "the file is 129 MB, more than the 128 MB a circuit file may have");
+    }
+
+    // The snapshot is held to the same count, before anything changes.
+    SimulatorModel m;
+    m.numPoints = 33;
+    Json snap = Json::parse(manyBlocks);
+    snap["numPoints"] = 5;
+    EXPECT_THROW(applySimulatorSnapshot(m, snap), Error);
+    EXPECT_EQ(m.numPoints, 33);
+
+    // At the limit a circuit still opens.
+    std::string atLimit = R"({"inputBlocks":[)";
+    for (std::size_t i = 0; i < kMaxCircuitBlocks; ++i) atLimit += R"({"type":"seriesR","value":1},)";
+    atLimit.back() = ']';
+    atLimit += "}";
+    EXPECT_EQ(decodeCircuitFile(SimulatorModel{}, atLimit).model.inputBlocks.size(), kMaxCircuitBlocks);
+}
+
+TEST(CircuitFile, ManyBranchesWriteInPortOrderAndReadBack) {
+    SimulatorModel m;
+    for (int port = 1; port <= 2000; ++port)
+        m.outputBranches[port * 7 % 2003] = {
+            {.id = "blk_" + std::to_string(port), .type = BlockType::seriesR}};
+    m.outZRealMap = {{12, 1.0}, {3, 2.0}};
+    const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(encodeCircuitFile(m, {}, "t"));
+    int last = -1;
+    for (auto it = doc["outputBranches"].begin(); it != doc["outputBranches"].end(); ++it) {
+        EXPECT_LT(last, std::stoi(it.key()));
+        last = std::stoi(it.key());
+    }
+    EXPECT_EQ(doc["ports"]["outZRealMap"].dump(), R"({"3":2.0,"12":1.0})");
+    const LoadedCircuit back = decodeCircuitFile(SimulatorModel{}, doc.dump());
+    EXPECT_EQ(back.model.outputBranches.size(), m.outputBranches.size());
+    EXPECT_EQ(back.model.outputBranches.at(14).front().id, "blk_2");
+}
