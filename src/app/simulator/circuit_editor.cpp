@@ -523,7 +523,8 @@ CircuitEditor::CircuitEditor(ToolsTabState* state, QWidget* parent) : QWidget(pa
     rl->addWidget(steps);
     col->addWidget(row);
 
-    connect(state, &ToolsTabState::changed, this, [this] {
+    connect(state, &ToolsTabState::changed, this, [this, state] {
+        setEnabled(!state->isOpeningCircuit());
         palette_->refresh();
         strip_->refresh();
     });

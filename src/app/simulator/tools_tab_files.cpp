@@ -136,6 +136,9 @@ bool ToolsTabState::openCircuitBytes(const QByteArray& bytes) {
 void ToolsTabState::openCircuitFile(const QString& path) {
     if (opening_) return;
     opening_ = true;
+    // The editor stays locked until the file is in: an edit made meanwhile would be replaced by the
+    // circuit decoded from the state at the start, and lost from the undo history too.
+    emit changed();
     const QString name = QFileInfo(path).fileName();
     auto* watcher = new QFutureWatcher<CircuitFileRead>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, name] {
@@ -144,6 +147,7 @@ void ToolsTabState::openCircuitFile(const QString& path) {
         CircuitFileRead read = watcher->future().takeResult();
         if (!read.loaded) {
             refuseCircuit(name + ": " + read.error);
+            emit changed();
             emit circuitFileDone(false);
             return;
         }

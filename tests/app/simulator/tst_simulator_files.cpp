@@ -8,6 +8,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "sim/circuit_file.h"
 #include "sim/sim_circuit.h"
+#include "simulator/circuit_editor.h"
 #include "simulator/setup_dialogs.h"
 #include "simulator/tools_tab.h"
 
@@ -121,9 +122,13 @@ class TestSimulatorFiles : public QObject {
         // The call returns at once; the circuit arrives through the event loop.
         QVERIFY(t.state.isOpeningCircuit());
         QVERIFY(t.m().inputBlocks.empty());
+        // No edit can be made meanwhile: the decoded circuit would replace it.
+        auto* editor = t.view.findChild<CircuitEditor*>();
+        QVERIFY(editor && !editor->isEnabled());
         QVERIFY(done.wait(5000));
         QCOMPARE(done.takeFirst().at(0).toBool(), true);
         QVERIFY(!t.state.isOpeningCircuit());
+        QVERIFY(editor->isEnabled());
         QCOMPARE(t.m().inputBlocks.size(), std::size_t{1});
         QCOMPARE(t.messages.last(), QString("Circuit full state loaded successfully."));
 
@@ -147,6 +152,7 @@ class TestSimulatorFiles : public QObject {
                      qPrintable(t.messages.last()));
             QVERIFY(t.messages.last().contains(cause));
             QCOMPARE(body(t.state.circuitFileBytes(&error)), body(before));
+            QVERIFY(editor->isEnabled());
         }
     }
 
