@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -15,7 +14,6 @@
 #include "chart/rf_graph_screen_state.h"
 #include "chart/snp_record_check.h"
 #include "common/chart_font_dialog.h"
-#include "platform/dialog_recentring.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "rf/circuit_comment_block.h"
@@ -254,17 +252,10 @@ std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path)
 void ChartFileActions::_loadFile() {
     if (!state_ || state_->isLoading()) return;
     state_->setLoading(true);
-    const QString path = withResizedDialog([this] {
-        QFileDialog dlg(state_->dialogParent(), "Open", QString(),
-                        "Touchstone (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.txt *.zip)");
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setNameFilters({"S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.txt *.zip)",
-                            "s1p (*.s1p)", "s2p (*.s2p)", "s3p (*.s3p)", "s4p (*.s4p)", "s5p (*.s5p)",
-                            "s6p (*.s6p)", "txt (*.txt)", "zip (*.zip)"});
-        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
-                                                                                 : QString();
-    });
+    const QString path = FileDialogs::openFile(
+        state_->dialogParent(), "Open",
+        {"S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.txt *.zip)", "s1p (*.s1p)", "s2p (*.s2p)",
+         "s3p (*.s3p)", "s4p (*.s4p)", "s5p (*.s5p)", "s6p (*.s6p)", "txt (*.txt)", "zip (*.zip)"});
     if (!state_) return;
     if (path.isEmpty() || !_pickAllowed(path)) {
         if (state_->isAttached()) state_->setLoading(false);

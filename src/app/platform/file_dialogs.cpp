@@ -1,8 +1,11 @@
 #include "platform/file_dialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QTreeView>
 
 #include "platform/dialog_recentring.h"
 
@@ -10,7 +13,22 @@ namespace korvex {
 
 namespace {
 const FileDialogs::Answers* gAnswers = nullptr;
+
+// The detail view's size, type and date columns take the width their texts need and the name
+// column the rest, so that none is cut while the dialog has room; the user may still drag them.
+// The dialog builds its views, and restores their last column widths, when it is first shown: the
+// columns are set once it shows.
+void fitColumns(QFileDialog& dlg) {
+    QTimer::singleShot(0, &dlg, [d = &dlg] {
+        auto* view = d->findChild<QTreeView*>("treeView");
+        if (!view) return;
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    });
 }
+}  // namespace
 
 void FileDialogs::setAnswers(const Answers* answers) {
     gAnswers = answers;
@@ -23,6 +41,7 @@ QString FileDialogs::openFile(QWidget* parent, const QString& title, const QStri
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setNameFilters(filters);
+        fitColumns(dlg);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
                                                                                  : QString();
     });
@@ -42,6 +61,7 @@ QString FileDialogs::saveFile(QWidget* parent, const QString& title, const QStri
         if (const auto m = QRegularExpression(R"(\*\.(\w+))").match(filter); m.hasMatch())
             dlg.setDefaultSuffix(m.captured(1));
         dlg.selectFile(suggestedName);
+        fitColumns(dlg);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
                                                                                  : QString();
     });
@@ -54,6 +74,7 @@ QString FileDialogs::folder(QWidget* parent, const QString& title) {
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
+        fitColumns(dlg);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
                                                                                  : QString();
     });

@@ -105,13 +105,18 @@ void drawLabelBox(QPainter& p, const QRectF& r, const QColor& fill, bool selecte
     p.restore();
 }
 
-void drawValue(QPainter& p, const QRectF& r, const QString& text, Qt::Alignment align) {
+// A value text centred at cx, wrapped within the width of a narrow tile and its gap so that it
+// never runs into the text of the tile beside it.
+constexpr double kValueHalfWidth = 24;
+
+void drawValue(QPainter& p, double cx, double top, double height, const QString& text, Qt::Alignment align) {
     QFont f = p.font();
     f.setPixelSize(9);
     f.setBold(false);
     p.setFont(f);
     p.setPen(Qt::black);
-    p.drawText(r, align | Qt::AlignHCenter | Qt::TextDontClip, text);
+    p.drawText(QRectF(cx - kValueHalfWidth, top, 2 * kValueHalfWidth, height),
+               align | Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextDontClip, text);
 }
 
 }  // namespace
@@ -369,7 +374,7 @@ void CircuitStrip::paintTile(QPainter& p, const CircuitBlock& t, int position, c
         const bool z2pe = t.s2pFile && t.s2pFile->name == "Z2P_E";
         drawLabelBox(p, QRectF(cx - 20, kLineY - 9, 40, 18), Qt::white, selected,
                      z2pe ? QString("Z2P") : QString::fromStdString(t.label()));
-        drawValue(p, QRectF(cx - 30, kLineY + 11, 60, 40), value, Qt::AlignTop);
+        drawValue(p, cx, kLineY + 11, 40, value, Qt::AlignTop);
         return;
     }
     const int highlight = selected ? m.selectedPart : -1;
@@ -380,7 +385,7 @@ void CircuitStrip::paintTile(QPainter& p, const CircuitBlock& t, int position, c
         p.translate(cx - 22, kLineY - 15);
         SchematicCompositePainter(t.type, highlight).paint(p, QSizeF(44, 30));
         p.restore();
-        drawValue(p, QRectF(cx - 30, kLineY + 22, 60, 34), value, Qt::AlignTop);
+        drawValue(p, cx, kLineY + 22, 34, value, Qt::AlignTop);
         if (selected) {
             p.setPen(QPen(Qt::red, 1, Qt::DotLine));
             p.setBrush(Qt::NoBrush);
@@ -389,7 +394,7 @@ void CircuitStrip::paintTile(QPainter& p, const CircuitBlock& t, int position, c
         return;
     }
     if (t.isComposite()) {
-        drawValue(p, QRectF(cx - 30, 0, 60, kLineY - 2), value, Qt::AlignBottom);
+        drawValue(p, cx, 0, kLineY - 2, value, Qt::AlignBottom);
         p.save();
         p.translate(cx - 22, kLineY);
         SchematicCompositePainter(t.type, highlight).paint(p, QSizeF(44, 50));
@@ -399,10 +404,10 @@ void CircuitStrip::paintTile(QPainter& p, const CircuitBlock& t, int position, c
     const QString label = QString::fromStdString(t.label());
     if (t.isSeries()) {
         drawLabelBox(p, QRectF(cx - 16, kLineY - 9, 32, 18), tileFill(t), selected, label);
-        drawValue(p, QRectF(cx - 30, kLineY + 11, 60, 40), value, Qt::AlignTop);
+        drawValue(p, cx, kLineY + 11, 40, value, Qt::AlignTop);
         return;
     }
-    drawValue(p, QRectF(cx - 30, 0, 60, kLineY - 2), value, Qt::AlignBottom);
+    drawValue(p, cx, 0, kLineY - 2, value, Qt::AlignBottom);
     p.save();
     p.translate(cx - 18, kLineY);
     if (t.type == BlockType::shuntStubOpen)

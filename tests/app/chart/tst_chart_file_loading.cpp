@@ -1,9 +1,14 @@
 // Loading files off the interface thread: the chart says it is loading until the sets arrive,
 // the sets arrive in order, and an unreadable path ends the run as the synchronous load does.
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 #include <atomic>
 #include <optional>
@@ -42,7 +47,54 @@ const QByteArray kOnePort = "# GHz S RI R 50\n1.0 0.1 0.2\n2.0 0.3 0.4\n";
 
 class TestChartFileLoading : public QObject {
     Q_OBJECT
+    QTemporaryDir config_;
+
   private slots:
+    // The file dialog keeps its last folder and columns in the user's settings: keep them in a
+    // scratch folder.
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toUtf8()); }
+
+    // The open button offers the kinds its loader reads (s1p to s6p, txt and zip, all and each),
+    // and its dialog's size, type and date columns show their texts whole.
+    void openDialogOffersItsKindsAndShowsColumnsWhole() {
+        Shown shown;
+        QTemporaryDir dir;
+        writeFile(dir, "a_filter_measured_at_room_temperature.s2p", kOnePort);
+        QStringList filters;
+        QStringList cut;
+        bool checked = false;
+        int settled = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto* view = dialog->findChild<QTreeView*>("treeView");
+            if (filters.isEmpty()) {
+                filters = dialog->nameFilters();
+                dialog->setViewMode(QFileDialog::Detail);
+                dialog->setDirectory(dir.path());
+                return;
+            }
+            // The listing arrives from a worker; the columns follow it after a layout pass.
+            if (!view || view->model()->rowCount(view->rootIndex()) == 0 || ++settled < 6) return;
+            const QAbstractItemModel* model = view->model();
+            for (int c = 1; c < view->header()->count(); ++c)
+                for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+                    if (view->header()->sectionSize(c) <
+                        view->sizeHintForIndex(model->index(r, c, view->rootIndex())).width())
+                        cut << model->headerData(c, Qt::Horizontal).toString();
+            checked = true;
+            dialog->reject();
+        });
+        poll.start(50);
+        ChartFileActions(&shown.state)._loadFile();
+        QVERIFY(checked);
+        QCOMPARE(filters, QStringList({"S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.txt *.zip)",
+                                       "s1p (*.s1p)", "s2p (*.s2p)", "s3p (*.s3p)", "s4p (*.s4p)",
+                                       "s5p (*.s5p)", "s6p (*.s6p)", "txt (*.txt)", "zip (*.zip)"}));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    }
+
     void loadsInTheBackgroundAndSaysSo() {
         Shown shown;
         RFGraphScreenState& state = shown.state;
