@@ -311,7 +311,7 @@ void shareTokenBlock(std::vector<Chunk>& chunks, const std::vector<std::uint64_t
 struct ChunkSink {
     Chunk& c;
     std::uint64_t capacity;
-    std::uint64_t step;        // tokens faulted in at a time
+    std::uint64_t step;  // tokens faulted in at a time
     TokenBudget& budget;
     bool keepText = false;     // copy the text of events
     std::uint64_t backed = 0;  // tokens whose memory has been faulted in ahead
@@ -386,7 +386,8 @@ struct ChunkSink {
 
 ChunkSink sinkFor(Chunk& c, TokenBudget& budget) {
     // A step of a sixty-fourth of the text backs a slot in a few calls without backing much more.
-    return ChunkSink{c, std::min(c.slot, c.bytes / 2 + 1), std::max<std::uint64_t>(c.bytes / 64, 8192), budget};
+    return ChunkSink{c, std::min(c.slot, c.bytes / 2 + 1), std::max<std::uint64_t>(c.bytes / 64, 8192),
+                     budget};
 }
 
 void tokenizeChunk(Chunk& c, TokenBudget& budget) {
@@ -1173,7 +1174,8 @@ std::string referenceNote(const std::vector<double>& refs) {
     std::string list;
     const bool same = std::all_of(refs.begin(), refs.end(), [&](double z) { return z == refs.front(); });
     for (std::size_t i = 0; i < (same ? 1 : refs.size()); ++i) list += (i ? ", " : "") + text(refs[i]);
-    return "its values are referred to " + list + " ohms" + (same ? "" : " at ports 1 to " + std::to_string(refs.size())) +
+    return "its values are referred to " + list + " ohms" +
+           (same ? "" : " at ports 1 to " + std::to_string(refs.size())) +
            " as the file stores them, not to 50 ohms";
 }
 
@@ -1274,8 +1276,8 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
             std::uint64_t bytes = 0;
             for (const Chunk& c : chunks) bytes += c.bytes;
             refuseTooLarge(name, bytes,
-                           std::to_string(records) + " points of " + std::to_string(n) + " port(s) would take " +
-                               sizeText(cost) + " of memory, more than the " +
+                           std::to_string(records) + " points of " + std::to_string(n) +
+                               " port(s) would take " + sizeText(cost) + " of memory, more than the " +
                                sizeText(kMaxTouchstoneBuildBytes) + " a file may take");
         }
     }
@@ -1290,7 +1292,9 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
             threes += c.threeNumberLines;
         }
         if (lines > 0 && threes == lines)
-            throw Error("its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record");
+            throw PortCountMismatch(
+                1, 2,
+                "its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record");
     }
 
     // A word among the numbers: the shared reader refuses it, the others read a value as 0 in its
