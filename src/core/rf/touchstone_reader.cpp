@@ -1083,6 +1083,48 @@ std::optional<int> sharedPortCountFromName(std::string_view name) {
     return portCountFromDigits(middle);
 }
 
+// The sine and cosine of an angle in degrees, within an ulp of the library's and several times
+// faster: an angle of a Touchstone file is reduced by exact multiples of 90 degrees (the remainder
+// of a double less than 2^53 and a whole multiple of 90 is exact), and the rest, at most 45 degrees,
+// goes through the classic minimax kernels of sine and cosine on [-pi/4, pi/4]. The library's
+// reduction of an arbitrary radian argument was most of what a polar value cost. Angles beyond
+// 1e15 degrees, infinities and NaN go to the library.
+inline void sinCosDegrees(double degrees, double& sine, double& cosine) {
+    if (!(std::fabs(degrees) < 1e15)) {
+        const double theta = degrees * kPi / 180.0;
+        sine = std::sin(theta);
+        cosine = std::cos(theta);
+        return;
+    }
+    const double k = std::nearbyint(degrees * (1.0 / 90.0));
+    const double x = std::fma(-k, 90.0, degrees) * (kPi / 180.0);
+    const double z = x * x;
+    const double sr =
+        x + x * z *
+                (-1.66666666666666324348e-01 +
+                 z * (8.33333333332248946124e-03 +
+                      z * (-1.98412698298579493134e-04 +
+                           z * (2.75573137070700676789e-06 +
+                                z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+    const double r =
+        z * (4.16666666666666019037e-02 +
+             z * (-1.38888888888741095749e-03 +
+                  z * (2.48015872894767294178e-05 +
+                       z * (-2.75573143513906633035e-07 +
+                            z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+    const double hz = 0.5 * z;
+    const double w = 1.0 - hz;
+    const double cr = w + (((1.0 - w) - hz) + z * r);
+    // The quarter turn the angle lies in: 0 to 3.
+    const double quarter = k - 4.0 * std::floor(k * 0.25);
+    const bool odd = quarter == 1.0 || quarter == 3.0;
+    const double s = odd ? cr : sr;
+    const double c = odd ? sr : cr;
+    // Negated by subtraction from zero: a zero stays +0 rather than printing as "-0".
+    sine = quarter >= 2.0 ? 0.0 - s : s;
+    cosine = quarter == 1.0 || quarter == 2.0 ? 0.0 - c : c;
+}
+
 template <ValueFormat F>
 inline Complex toComplex(double p, double q) {
     if constexpr (F == ValueFormat::ri) {
@@ -1090,8 +1132,9 @@ inline Complex toComplex(double p, double q) {
     } else {
         constexpr double kLn10Over20 = 0.11512925464970229;  // 10^(p/20) = e^(p ln 10 / 20)
         const double m = F == ValueFormat::ma ? p : std::exp(p * kLn10Over20);
-        const double theta = q * kPi / 180.0;
-        return {m * std::cos(theta), m * std::sin(theta)};
+        double sine = 0, cosine = 0;
+        sinCosDegrees(q, sine, cosine);
+        return {m * cosine, m * sine};
     }
 }
 
