@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -1089,15 +1090,20 @@ std::optional<int> sharedPortCountFromName(std::string_view name) {
 // goes through the classic minimax kernels of sine and cosine on [-pi/4, pi/4]. The library's
 // reduction of an arbitrary radian argument was most of what a polar value cost. Angles beyond
 // 1e15 degrees, infinities and NaN go to the library.
-inline void sinCosDegrees(double degrees, double& sine, double& cosine) {
+[[gnu::always_inline]] inline void sinCosDegrees(double degrees, double& sine, double& cosine) {
     if (!(std::fabs(degrees) < 1e15)) {
         const double theta = degrees * kPi / 180.0;
         sine = std::sin(theta);
         cosine = std::cos(theta);
         return;
     }
-    const double k = std::nearbyint(degrees * (1.0 / 90.0));
-    const double x = std::fma(-k, 90.0, degrees) * (kPi / 180.0);
+    // Rounded to a whole number of quarter turns by adding and taking away 1.5 * 2^52, which leaves
+    // that number in the low bits of the sum: no library call on a processor without SSE 4.1.
+    constexpr double kShift = 6755399441055744.0;
+    const double shifted = degrees * (1.0 / 90.0) + kShift;
+    const double k = shifted - kShift;
+    // k * 90 is a whole number below 2^53, so the remainder is exact.
+    const double x = (degrees - k * 90.0) * (kPi / 180.0);
     const double z = x * x;
     const double sr =
         x + x * z *
@@ -1115,14 +1121,14 @@ inline void sinCosDegrees(double degrees, double& sine, double& cosine) {
     const double hz = 0.5 * z;
     const double w = 1.0 - hz;
     const double cr = w + (((1.0 - w) - hz) + z * r);
-    // The quarter turn the angle lies in: 0 to 3.
-    const double quarter = k - 4.0 * std::floor(k * 0.25);
-    const bool odd = quarter == 1.0 || quarter == 3.0;
+    // The quarter turn the angle lies in, 0 to 3, from the low bits of the shifted sum.
+    const auto quarter = static_cast<unsigned>(std::bit_cast<std::uint64_t>(shifted)) & 3u;
+    const bool odd = quarter & 1u;
     const double s = odd ? cr : sr;
     const double c = odd ? sr : cr;
     // Negated by subtraction from zero: a zero stays +0 rather than printing as "-0".
-    sine = quarter >= 2.0 ? 0.0 - s : s;
-    cosine = quarter == 1.0 || quarter == 2.0 ? 0.0 - c : c;
+    sine = quarter >= 2 ? 0.0 - s : s;
+    cosine = quarter == 1 || quarter == 2 ? 0.0 - c : c;
 }
 
 template <ValueFormat F>
