@@ -202,10 +202,22 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
         r.refused = check(text);
         if (r.refused) return;
     }
+    // Records of another port count than the name gives would plot values under wrong names.
+    const auto refusePorts = [&](int dataPorts, int namedPorts) {
+        r.notice = QString("%1 holds %2-port data, not %3-port data: not loaded.")
+                       .arg(base)
+                       .arg(dataPorts)
+                       .arg(namedPorts);
+        r.noticeColor = kRed;
+    };
     std::optional<TouchstoneRead> read;
     std::string failure;
     try {
         read = readChartTouchstone(base.toStdString(), text);
+    } catch (const PortCountMismatch& e) {
+        logDiagnostic("Parse Error: " + base.toStdString() + ": " + e.what());
+        refusePorts(e.dataPorts, e.namedPorts);
+        return;
     } catch (const std::exception& e) {
         failure = e.what();
         logDiagnostic("Parse Error: " + failure);
@@ -225,11 +237,7 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
             // Values left over after the last record: either the records are of another port count
             // than the name gives, which would plot values under wrong names, or the file was cut off.
             if (check.dataPorts && *check.dataPorts != set.portCount()) {
-                r.notice = QString("%1 holds %2-port data, not %3-port data: not loaded.")
-                               .arg(base)
-                               .arg(*check.dataPorts)
-                               .arg(set.portCount());
-                r.noticeColor = kRed;
+                refusePorts(*check.dataPorts, set.portCount());
                 return;
             }
             logDiagnostic("Parse Error: " + base.toStdString() + ": the last record is incomplete: " +
@@ -237,6 +245,11 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
             r.notice = "Loaded " + base + " without its last record, which was incomplete.";
             r.noticeColor = kOrange;
         }
+    }
+    // Values kept to another reference than 50 ohms must not pass for 50-ohm data.
+    if (r.notice.isEmpty() && !read->referenceNote.empty()) {
+        r.notice = "Loaded " + base + ": " + QString::fromStdString(read->referenceNote) + ".";
+        r.noticeColor = kOrange;
     }
     r.sets.push_back(std::move(set));
 }

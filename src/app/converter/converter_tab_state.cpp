@@ -30,10 +30,6 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// All Touchstone entries of the archives added in one go, uncompressed, stop here: the entries
-// are held in memory for as long as they are listed.
-constexpr std::uint64_t kMaxZipTotalBytes = std::uint64_t{4} << 30;
-
 std::optional<InputItem> itemCopy(const std::vector<InputItem>& inputs,
                                   const std::optional<std::string>& key) {
     if (!key) return std::nullopt;
@@ -312,12 +308,10 @@ namespace {
 
 struct AddedFiles {
     std::vector<InputItem> items;
-    bool capped = false;
 };
 
 AddedFiles readChosenFiles(const QStringList& paths) {
     AddedFiles out;
-    std::uint64_t total = 0;
     for (const QString& p : paths) {
         const QFileInfo info(p);
         const std::string path = str(info.absoluteFilePath());
@@ -326,9 +320,14 @@ AddedFiles readChosenFiles(const QStringList& paths) {
             out.items.push_back({path, name, std::nullopt, true});
             continue;
         }
-        std::vector<ZipTextEntry> entries;
+        // Each entry is inflated once here to be listed and then let go: an item keeps only its
+        // key, and the entry is read again while a tool converts it.
+        std::vector<std::string> entries;
         try {
-            entries = extractAllSnpFromZipBytes(readFileBytes(path));
+            forEachSnpEntry(readFileBytes(path), [&](std::string entryName, std::string_view) {
+                entries.push_back(std::move(entryName));
+                return true;
+            });
         } catch (const std::exception&) {
             entries.clear();
         }
@@ -336,15 +335,9 @@ AddedFiles readChosenFiles(const QStringList& paths) {
             out.items.push_back({path, name, std::nullopt, true});
             continue;
         }
-        for (auto& [entryName, text] : entries) {
-            if (total + text.size() > kMaxZipTotalBytes) {
-                out.capped = true;
-                break;
-            }
-            total += text.size();
-            // The entry's base name only: an inner path is never joined onto anything.
-            out.items.push_back({"zip:" + path + "::" + entryName, entryName, std::move(text), true});
-        }
+        // The entry's base name only: an inner path is never joined onto anything.
+        for (auto& entryName : entries)
+            out.items.push_back({"zip:" + path + "::" + entryName, entryName, std::nullopt, true});
     }
     return out;
 }
@@ -358,8 +351,6 @@ void ConverterTabState::addFiles(const QStringList& paths) {
                                for (auto& i : added.items) _inputs.push_back(std::move(i));
                                _sanitizeSelectionsInState();
                                _status = QString("%1 file(s) added").arg(n);
-                               if (added.capped)
-                                   *_status += " (archive entries beyond 4 GiB in total were left out)";
                                emit changed();
                                _sanitizeSelectionsAsync();
                                _refreshInputFormats();

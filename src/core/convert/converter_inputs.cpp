@@ -1,12 +1,14 @@
 #include "convert/converter_inputs.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
+#include "rf/zip_reader.h"
 
 namespace korvex {
 
@@ -77,6 +79,33 @@ bool isZipEntryKey(std::string_view key) {
     return key.substr(0, 4) == "zip:" && key.find("::") != std::string_view::npos;
 }
 
+// Hands the text of the archive entry that a "zip:<archive>::<entry>" key names to `use`, where it
+// inflated: the converter keeps only the key, so a large entry is held only while it is read.
+// False when the archive or the entry cannot be read.
+template <class Use>
+bool withZipEntryText(std::string_view key, Use&& use) {
+    const auto sep = key.find("::");
+    const std::string archive(key.substr(4, sep - 4));
+    const std::string_view entry = key.substr(sep + 2);
+    std::error_code ec;
+    if (!std::filesystem::exists(archive, ec)) return false;
+    const FileBytes bytes(archive);
+    bool found = false;
+    std::exception_ptr failure;  // the scan would take a failure for damage in the archive
+    forEachSnpEntry(bytes.bytes(), [&](const std::string& name, std::string_view text) {
+        if (name != entry) return true;
+        found = true;
+        try {
+            use(text);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return false;
+    });
+    if (failure) std::rethrow_exception(failure);
+    return found;
+}
+
 std::string fileHead(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
@@ -92,6 +121,14 @@ std::optional<LoadedInput> loadInputItem(const InputItem& item) {
     if (item.content) {
         LoadedInput l{_parseContent(item.name, *item.content), optionCarryFromText(*item.content)};
         if (l.file.s2pData.empty()) return std::nullopt;
+        return l;
+    }
+    if (isZipEntryKey(item.path)) {
+        std::optional<LoadedInput> l;
+        withZipEntryText(item.path, [&](std::string_view text) {
+            l = LoadedInput{_parseContent(item.name, text), optionCarryFromText(text)};
+        });
+        if (!l || l->file.s2pData.empty()) return std::nullopt;
         return l;
     }
     // The shared reader reports its failures to the debug log only; the engine counts them.
@@ -137,6 +174,17 @@ std::optional<std::string> _detectTouchstoneFormatTagFromFile(const std::string&
 std::optional<std::string> _detectTouchstoneFormatFromInputItem(const InputItem& item) {
     if (item.content)
         return _detectTouchstoneFormatFromHead(std::string_view(*item.content).substr(0, kSniffBytes));
+    if (isZipEntryKey(item.path)) {
+        std::optional<std::string> tag;
+        try {
+            withZipEntryText(item.path, [&](std::string_view text) {
+                tag = _detectTouchstoneFormatFromHead(text.substr(0, kSniffBytes));
+            });
+        } catch (const std::exception&) {
+            tag.reset();  // an archive that cannot be read shows no format
+        }
+        return tag;
+    }
     return _detectTouchstoneFormatTagFromFile(item.path);
 }
 

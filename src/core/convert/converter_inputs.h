@@ -23,9 +23,11 @@ enum class ToolType {
 };
 
 struct InputItem {
-    std::string path;                    // the input key
-    std::string name;                    // shown in the list; outputs are named after it
-    std::optional<std::string> content;  // Touchstone text held in memory (zip entries, handed-over sets)
+    std::string path;  // the input key
+    std::string name;  // shown in the list; outputs are named after it
+    // Touchstone text held in memory (sets handed over from the chart). A zip entry holds none: its
+    // key "zip:<archive>::<entry>" names where it is read from whenever it is needed.
+    std::optional<std::string> content;
     bool selected = true;
 };
 
@@ -66,7 +68,8 @@ struct LoadedInput {
 };
 
 // Held text is parsed at once (a parse error is thrown to the caller); a file on disk is read anew
-// (for a ".zip" path its first Touchstone entry). Nothing when the file is missing or unreadable,
+// (for a ".zip" path its first Touchstone entry), and so is the entry that a zip entry key names
+// (its parse error is thrown too). Nothing when the file is missing or unreadable,
 // or the data set holds no point.
 std::optional<LoadedInput> loadInputItem(const InputItem& item);
 

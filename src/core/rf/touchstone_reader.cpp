@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -311,7 +312,7 @@ void shareTokenBlock(std::vector<Chunk>& chunks, const std::vector<std::uint64_t
 struct ChunkSink {
     Chunk& c;
     std::uint64_t capacity;
-    std::uint64_t step;        // tokens faulted in at a time
+    std::uint64_t step;  // tokens faulted in at a time
     TokenBudget& budget;
     bool keepText = false;     // copy the text of events
     std::uint64_t backed = 0;  // tokens whose memory has been faulted in ahead
@@ -386,7 +387,8 @@ struct ChunkSink {
 
 ChunkSink sinkFor(Chunk& c, TokenBudget& budget) {
     // A step of a sixty-fourth of the text backs a slot in a few calls without backing much more.
-    return ChunkSink{c, std::min(c.slot, c.bytes / 2 + 1), std::max<std::uint64_t>(c.bytes / 64, 8192), budget};
+    return ChunkSink{c, std::min(c.slot, c.bytes / 2 + 1), std::max<std::uint64_t>(c.bytes / 64, 8192),
+                     budget};
 }
 
 void tokenizeChunk(Chunk& c, TokenBudget& budget) {
@@ -1082,6 +1084,53 @@ std::optional<int> sharedPortCountFromName(std::string_view name) {
     return portCountFromDigits(middle);
 }
 
+// The sine and cosine of an angle in degrees, within an ulp of the library's and several times
+// faster: an angle of a Touchstone file is reduced by exact multiples of 90 degrees (the remainder
+// of a double less than 2^53 and a whole multiple of 90 is exact), and the rest, at most 45 degrees,
+// goes through the classic minimax kernels of sine and cosine on [-pi/4, pi/4]. The library's
+// reduction of an arbitrary radian argument was most of what a polar value cost. Angles beyond
+// 1e15 degrees, infinities and NaN go to the library.
+[[gnu::always_inline]] inline void sinCosDegrees(double degrees, double& sine, double& cosine) {
+    if (!(std::fabs(degrees) < 1e15)) {
+        const double theta = degrees * kPi / 180.0;
+        sine = std::sin(theta);
+        cosine = std::cos(theta);
+        return;
+    }
+    // Rounded to a whole number of quarter turns by adding and taking away 1.5 * 2^52, which leaves
+    // that number in the low bits of the sum: no library call on a processor without SSE 4.1.
+    constexpr double kShift = 6755399441055744.0;
+    const double shifted = degrees * (1.0 / 90.0) + kShift;
+    const double k = shifted - kShift;
+    // k * 90 is a whole number below 2^53, so the remainder is exact.
+    const double x = (degrees - k * 90.0) * (kPi / 180.0);
+    const double z = x * x;
+    const double sr =
+        x + x * z *
+                (-1.66666666666666324348e-01 +
+                 z * (8.33333333332248946124e-03 +
+                      z * (-1.98412698298579493134e-04 +
+                           z * (2.75573137070700676789e-06 +
+                                z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+    const double r =
+        z * (4.16666666666666019037e-02 +
+             z * (-1.38888888888741095749e-03 +
+                  z * (2.48015872894767294178e-05 +
+                       z * (-2.75573143513906633035e-07 +
+                            z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+    const double hz = 0.5 * z;
+    const double w = 1.0 - hz;
+    const double cr = w + (((1.0 - w) - hz) + z * r);
+    // The quarter turn the angle lies in, 0 to 3, from the low bits of the shifted sum.
+    const auto quarter = static_cast<unsigned>(std::bit_cast<std::uint64_t>(shifted)) & 3u;
+    const bool odd = quarter & 1u;
+    const double s = odd ? cr : sr;
+    const double c = odd ? sr : cr;
+    // Negated by subtraction from zero: a zero stays +0 rather than printing as "-0".
+    sine = quarter >= 2 ? 0.0 - s : s;
+    cosine = quarter == 1 || quarter == 2 ? 0.0 - c : c;
+}
+
 template <ValueFormat F>
 inline Complex toComplex(double p, double q) {
     if constexpr (F == ValueFormat::ri) {
@@ -1089,8 +1138,9 @@ inline Complex toComplex(double p, double q) {
     } else {
         constexpr double kLn10Over20 = 0.11512925464970229;  // 10^(p/20) = e^(p ln 10 / 20)
         const double m = F == ValueFormat::ma ? p : std::exp(p * kLn10Over20);
-        const double theta = q * kPi / 180.0;
-        return {m * std::cos(theta), m * std::sin(theta)};
+        double sine = 0, cosine = 0;
+        sinCosDegrees(q, sine, cosine);
+        return {m * cosine, m * sine};
     }
 }
 
@@ -1173,7 +1223,8 @@ std::string referenceNote(const std::vector<double>& refs) {
     std::string list;
     const bool same = std::all_of(refs.begin(), refs.end(), [&](double z) { return z == refs.front(); });
     for (std::size_t i = 0; i < (same ? 1 : refs.size()); ++i) list += (i ? ", " : "") + text(refs[i]);
-    return "its values are referred to " + list + " ohms" + (same ? "" : " at ports 1 to " + std::to_string(refs.size())) +
+    return "its values are referred to " + list + " ohms" +
+           (same ? "" : " at ports 1 to " + std::to_string(refs.size())) +
            " as the file stores them, not to 50 ohms";
 }
 
@@ -1274,8 +1325,8 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
             std::uint64_t bytes = 0;
             for (const Chunk& c : chunks) bytes += c.bytes;
             refuseTooLarge(name, bytes,
-                           std::to_string(records) + " points of " + std::to_string(n) + " port(s) would take " +
-                               sizeText(cost) + " of memory, more than the " +
+                           std::to_string(records) + " points of " + std::to_string(n) +
+                               " port(s) would take " + sizeText(cost) + " of memory, more than the " +
                                sizeText(kMaxTouchstoneBuildBytes) + " a file may take");
         }
     }
@@ -1290,7 +1341,9 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
             threes += c.threeNumberLines;
         }
         if (lines > 0 && threes == lines)
-            throw Error("its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record");
+            throw PortCountMismatch(
+                1, 2,
+                "its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record");
     }
 
     // A word among the numbers: the shared reader refuses it, the others read a value as 0 in its

@@ -42,6 +42,15 @@ std::optional<int> inferTouchstoneNumPortsFromTokenCount(
 // every record is a finite number, not negative, and no record's is below the one before it.
 std::optional<int> inferTouchstoneNumPortsFromTokens(std::span<const double> tokens);
 
+// The refusal of data whose records are of another port count than the file's name gives.
+class PortCountMismatch : public Error {
+  public:
+    PortCountMismatch(int dataPorts, int namedPorts, const std::string& cause)
+        : Error(cause), dataPorts(dataPorts), namedPorts(namedPorts) {}
+    int dataPorts;
+    int namedPorts;
+};
+
 // A data set as read, with what the user should hear about even though the read went through
 // (for example "the last record is incomplete: 3 value(s) left over").
 struct TouchstoneRead {

@@ -546,9 +546,23 @@ class TestChartControls : public QObject {
                                  << "# GHz S RI R 50\n1" + values + "2" + values + "3 0.1 0 0.5\n"
                                  << 2 << "Loaded cut.s2p without its last record, which was incomplete."
                                  << 0xFFFF9800u;
-        QTest::newRow("one-port data") << "one.s2p" << onePort << -1
-                                       << "one.s2p holds 1-port data, not 2-port data: not loaded."
-                                       << 0xFFF44336u;
+        QTest::newRow("one-port data")
+            << "one.s2p" << onePort << -1 << "one.s2p holds 1-port data, not 2-port data: not loaded."
+            << 0xFFF44336u;
+        // Nine one-port lines hold 27 values, which split evenly into three two-port records.
+        QByteArray ninePorts = "# GHz S MA R 50\n";
+        for (int f = 1; f <= 9; ++f) ninePorts += QByteArray::number(f) + " 0.5 -30\n";
+        QTest::newRow("one-port data filling two-port records")
+            << "nine.s2p" << ninePorts << -1 << "nine.s2p holds 1-port data, not 2-port data: not loaded."
+            << 0xFFF44336u;
+        QTest::newRow("reference other than 50 ohms")
+            << "r15.s2p"
+            << "# GHz S RI R 15\n1" + values << 1
+            << "Loaded r15.s2p: its values are referred to 15 ohms as the file stores them, not to 50 ohms."
+            << 0xFFFF9800u;
+        QTest::newRow("zero-filled")
+            << "zeros.s2p" << QByteArray(4096, '\0') << -1
+            << "Could not read zeros.s2p: zeros.s2p holds binary data, not Touchstone text" << 0xFFFF9800u;
     }
     void filesThatCannotBeReadAreNamed() {
         QFETCH(QString, name);

@@ -44,6 +44,8 @@ class TestConverterTab : public QObject {
         QCOMPARE(f.state._inputs.size(), std::size_t{3});
         QCOMPARE(QString::fromStdString(f.state._inputs[0].name), QString("bpf_2g2.s2p"));
         QVERIFY(f.state._inputs[0].path.rfind("zip:", 0) == 0);
+        // An entry is listed by its key alone and read from the archive when it is converted.
+        QVERIFY(!f.state._inputs[0].content);
 
         f.state.openTool(ToolType::snpToCsv);
         f.find<QPushButton>("runButton")->click();

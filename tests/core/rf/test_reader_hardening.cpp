@@ -100,8 +100,8 @@ std::string zipOfRepeated(const std::string& name, const std::string& unit, std:
         std::vector<char> out(1 << 16);
         for (std::size_t done = 0; done < repeats; done += perBlock) {
             const bool last = done + perBlock >= repeats;
-            p.crc = static_cast<std::uint32_t>(crc32(p.crc, reinterpret_cast<const Bytef*>(block.data()),
-                                                     static_cast<uInt>(block.size())));
+            p.crc = static_cast<std::uint32_t>(
+                crc32(p.crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size())));
             p.size += block.size();
             z.next_in = reinterpret_cast<Bytef*>(block.data());
             z.avail_in = static_cast<uInt>(block.size());
@@ -191,20 +191,25 @@ TEST(ReaderHardening, ReferenceImpedancesAreKeptAsStoredAndNamed) {
     // One network in both layouts reads alike, and a reference other than 50 ohms is named.
     const std::string data = "1 0.5 0 0.8 90 0.8 90 0 0\n";
     const std::string v1 = "# GHz S MA R 15\n" + data;
-    const std::string v2 = "[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
-                           "[Number of Frequencies] 1\n[Reference] 15 15\n[Network Data]\n" +
-                           data + "[End]\n";
+    const std::string v2 =
+        "[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+        "[Number of Frequencies] 1\n[Reference] 15 15\n[Network Data]\n" +
+        data + "[End]\n";
     for (const auto& read : {readSharedTouchstone("a.s2p", v1), readSharedTouchstone("a.s2p", v2),
                              readChartTouchstone("a.s2p", v1), readChartTouchstone("a.s2p", v2)}) {
         ASSERT_EQ(read.file.s2pData.size(), 1u);
         EXPECT_EQ(read.file.s2pData[0].sParams[3].re, 0.0);  // S22 as stored
         EXPECT_NEAR(read.file.s2pData[0].sParams[1].im, 0.8, 1e-12);
-        EXPECT_EQ(read.referenceNote, "its values are referred to 15 ohms as the file stores them, not to 50 ohms");
+        EXPECT_EQ(read.referenceNote,
+                  "its values are referred to 15 ohms as the file stores them, not to 50 ohms");
     }
-    EXPECT_EQ(readSharedTouchstone("b.s2p", "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 2\n[Reference] "
-                                            "75 15.063\n[Network Data]\n" + data + "[End]\n")
-                  .referenceNote,
-              "its values are referred to 75, 15.063 ohms at ports 1 to 2 as the file stores them, not to 50 ohms");
+    EXPECT_EQ(
+        readSharedTouchstone("b.s2p",
+                             "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 2\n[Reference] "
+                             "75 15.063\n[Network Data]\n" +
+                                 data + "[End]\n")
+            .referenceNote,
+        "its values are referred to 75, 15.063 ohms at ports 1 to 2 as the file stores them, not to 50 ohms");
     EXPECT_EQ(readChartTouchstone("c.s2p", "# GHz S MA R 50\n" + data).referenceNote, "");
     EXPECT_EQ(readChartTouchstone("c.s2p", "# GHz S MA\n" + data).referenceNote, "");
 }
@@ -213,12 +218,14 @@ TEST(ReaderHardening, OnePortLinesInATwoPortFileAreRefused) {
     // Nine one-port lines hold 27 values: three whole two-port records at 1, 4 and 7 GHz.
     std::string text = "# GHz S RI R 50\n";
     for (int f = 1; f <= 9; ++f) text += std::to_string(f) + " 0.5 -0.25\n";
-    const std::string cause = "its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record";
+    const std::string cause =
+        "its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record";
     EXPECT_EQ(sharedError("onep.s2p", text), cause);
     EXPECT_EQ(chartLog("onep.s2p", text), "Parse Error: " + cause);
     // Named as one-port, or as a two-port whose records stand on their lines, the data read as they are.
     EXPECT_EQ(_parseContent("onep.s1p", text).s2pData.size(), 9u);
-    EXPECT_EQ(_parseContent("two.s2p", "# GHz S RI\n1 0 0 1 0 1 0 0 0\n2 0 0 1 0 1 0 0 0\n").s2pData.size(), 2u);
+    EXPECT_EQ(_parseContent("two.s2p", "# GHz S RI\n1 0 0 1 0 1 0 0 0\n2 0 0 1 0 1 0 0 0\n").s2pData.size(),
+              2u);
 }
 
 TEST(ReaderHardening, BinaryTextIsRefusedAtOnce) {
@@ -236,7 +243,8 @@ TEST(ReaderHardening, BinaryTextIsRefusedAtOnce) {
         (void)readSharedTouchstoneFile(path.string());
         ADD_FAILURE() << "accepted";
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "korvex_reader_nul.s2p holds binary data, not Touchstone text (a NUL byte at byte 1)");
+        EXPECT_EQ(std::string(e.what()),
+                  "korvex_reader_nul.s2p holds binary data, not Touchstone text (a NUL byte at byte 1)");
     }
     std::filesystem::remove(path);
 }
@@ -254,12 +262,13 @@ TEST(ReaderHardening, WhatAReadWouldBuildIsBoundedByItsCost) {
 
     // 96 MiB of zeros in a small archive: refused while its values are still being read, and the
     // entries after it are still read.
-    const std::string archive = zipOfRepeated("zeros.s1p", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", std::size_t{3} << 20,
-                                              "after.s1p", "# GHz S RI\n1 0.5 0.25\n");
+    const std::string archive = zipOfRepeated("zeros.s1p", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n",
+                                              std::size_t{3} << 20, "after.s1p", "# GHz S RI\n1 0.5 0.25\n");
     const ZipTouchstoneRead read = readChartTouchstoneZip(archive);
     ASSERT_EQ(read.problems.size(), 1u);
-    EXPECT_EQ(read.problems[0], "zeros.s1p: zeros.s1p (96 MiB) is too large to read: its values and lines would "
-                                "take more than 256 MiB of memory before a single point is built");
+    EXPECT_EQ(read.problems[0],
+              "zeros.s1p: zeros.s1p (96 MiB) is too large to read: its values and lines would "
+              "take more than 256 MiB of memory before a single point is built");
     ASSERT_EQ(read.files.size(), 1u);
     EXPECT_EQ(read.files[0].name, "after.s1p");
 }
