@@ -153,7 +153,7 @@ class TestSmithChart : public QObject {
         QVERIFY(view.isAnimating());
         // In the frame between, a trace point lies where that frame's view puts it.
         const QImage between = view.grab().toImage();
-        const ChartPoint c = view.viewport().toPixel({0.4, -0.25});
+        const ChartPoint c = view.viewport().toPixel(ChartPoint{0.4, -0.25});
         QCOMPARE(between.pixelColor(static_cast<int>(c.x), static_cast<int>(c.y)), QColor(Qt::blue));
         // The last frame is the one a chart opened at the new view draws.
         QTRY_VERIFY(!view.isAnimating());
