@@ -90,6 +90,17 @@ SmithChartData crossingLines() {
     return data;
 }
 
+// A 400 by 400 Smith chart on screen with its first frame painted.
+struct ShownSmith {
+    SmithChartView view;
+    explicit ShownSmith(const SmithChartData& data) {
+        view.resize(400, 400);
+        view.setData(data);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+};
+
 }  // namespace
 
 class TestSmithChart : public QObject {
@@ -123,11 +134,8 @@ class TestSmithChart : public QObject {
         // Long traces are stroked apart and laid over the frame afterwards: the later trace still
         // covers the earlier one where they cross, and both cover the grid's real axis.
         const SmithChartData data = crossingLines();
-        SmithChartView view;
-        view.resize(400, 400);
-        view.setData(data);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ShownSmith shown(data);
+        SmithChartView& view = shown.view;
         const SmithViewport vp = view.viewport();
         auto colourAt = [&](ChartPoint g) {
             const ChartPoint c = vp.toPixel(g);
@@ -140,11 +148,8 @@ class TestSmithChart : public QObject {
 
     void aMoveCarriesTheLongTracesWithTheViewAndEndsWithThemStrokedAfresh() {
         const SmithChartData data = crossingLines();
-        SmithChartView view;
-        view.resize(400, 400);
-        view.setData(data);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ShownSmith shown(data);
+        SmithChartView& view = shown.view;
         QCoreApplication::processEvents();
         SmithChartData zoomed = data;
         zoomed.xView = {-0.6, 0.6};
