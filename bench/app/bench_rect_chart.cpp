@@ -44,7 +44,9 @@ Complex sample(double u, int which, bool noisy, NoiseSource& noise) {
     return noisy ? noise.value() : reflection(u, which);
 }
 
-std::unique_ptr<RFGraphScreenState> fourTraces(std::size_t n, bool noisy) {
+// Four files of n points: one-ports, or two-ports whose four parameters are all shown, so that
+// every file after the first is drawn dashed.
+std::unique_ptr<RFGraphScreenState> fourTraces(std::size_t n, bool noisy, bool twoPort = false) {
     auto chart = std::make_unique<RFGraphScreenState>();
     NoiseSource noise;
     for (int k = 0; k < 4; ++k) {
@@ -52,10 +54,18 @@ std::unique_ptr<RFGraphScreenState> fourTraces(std::size_t n, bool noisy) {
         pts.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const double u = static_cast<double>(i) / (n - 1);
-            pts.emplace_back(0.5 + 5.5 * u, SParamList{sample(u, k, noisy, noise)});
+            SParamList values{sample(u, k, noisy, noise)};
+            if (twoPort) {
+                const Complex s21 = sample(u, k + 1, noisy, noise) * 0.3;
+                values.push_back(s21);
+                values.push_back(s21);
+                values.push_back(sample(u, k + 2, noisy, noise));
+            }
+            pts.emplace_back(0.5 + 5.5 * u, std::move(values));
         }
-        chart->addFile(makeRFFile("trace" + std::to_string(k) + ".s1p", std::move(pts)));
+        chart->addFile(makeRFFile("trace" + std::to_string(k) + (twoPort ? ".s2p" : ".s1p"), std::move(pts)));
     }
+    if (twoPort) chart->setParamVisible(std::vector<bool>(4, true));
     return chart;
 }
 
@@ -95,12 +105,15 @@ BENCHMARK(BM_RectChartRepaint4x1M)
     ->ReportAggregatesOnly(true)
     ->MinTime(0.5);
 
-// One wheel step on a chart of four traces of 1,000,000 points: the view zooms about the plot's
+// One wheel step on a chart of four files of 1,000,000 points: the view zooms about the plot's
 // centre (in, then out again), the traces are rebuilt from the data in view and the frame painted.
 // Arguments: 0 smooth, 1 noisy, 2 short traces of 50 points (what the frame costs without the
-// data); then 0 rectangular, 1 Smith chart.
+// data); then 0 rectangular, 1 Smith chart; then 0 one-port files, 1 two-port files with all four
+// parameters shown (three of the four files dashed) and the pointer resting over the chart's
+// centre, so that the hover read-out follows every step as it does in the window.
 void BM_ChartWheelStep4x1M(benchmark::State& state) {
-    auto chart = fourTraces(state.range(0) == 2 ? 50 : 1'000'000, state.range(0) == 1);
+    const bool twoPort = state.range(2) != 0;
+    auto chart = fourTraces(state.range(0) == 2 ? 50 : 1'000'000, state.range(0) == 1, twoPort);
     const bool smith = state.range(1) != 0;
     if (smith) chart->setChartTypeByName("smithChart");
     RFGraphScreen screen(chart.get());
@@ -121,6 +134,8 @@ void BM_ChartWheelStep4x1M(benchmark::State& state) {
         clock.start();
         chart->wheelZoom(smith, w / 2, h / 2, in ? 0.9 : 1 / 0.9, w, h);
         in = !in;
+        if (twoPort && !smith)
+            chart->setHover(QPointF(w / 2, h / 2), chart->freqView().start + chart->freqView().span() / 2);
         zoomMs += clock.nsecsElapsed() / 1e6;
         clock.start();
         screen.rebuildNow();
@@ -135,12 +150,16 @@ void BM_ChartWheelStep4x1M(benchmark::State& state) {
     state.counters["paint_ms"] = paintMs / steps;
 }
 BENCHMARK(BM_ChartWheelStep4x1M)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({2, 0})
-    ->Args({2, 1})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({2, 0, 0})
+    ->Args({2, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
@@ -172,10 +191,15 @@ QString writeTwoPort(const QString& dir, std::size_t n, bool noisy) {
 }
 
 // Opening a two-port file of 1,000,000 points and drawing its first frame: read, parse, add,
-// scale, build the series and paint the chart. Argument: 0 smooth, 1 noisy.
+// scale, build the series and paint the chart. Arguments: 0 smooth, 1 noisy; then 0 read on this
+// thread and painted at once, 1 as the window opens a file: from the file name the worker reads it,
+// hands the sets back to the interface thread, and the window's own event loop rebuilds and paints
+// the chart (the longest stretch the event loop was held is reported as "held_ms").
 void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = writeTwoPort(dir.path(), 1'000'000, state.range(0) != 0);
+    const bool asWindow = state.range(1) != 0;
+    double heldMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto chart = std::make_unique<RFGraphScreenState>();
@@ -183,9 +207,25 @@ void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
         layOut(*screen);
         state.ResumeTiming();
 
-        ChartFileActions(chart.get()).handleSharedPaths({path});
-        screen->rebuildNow();
-        screen->chartView()->repaint();
+        if (asWindow) {
+            ChartFileActions(chart.get()).loadSharedPathsInBackground({path});
+            // The chart is painted once the loaded file's frame has gone through the event loop.
+            QElapsedTimer waited, turn;
+            waited.start();
+            while ((chart->isLoading() || chart->files().empty()) && waited.elapsed() < 60000) {
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                heldMs = std::max(heldMs, turn.nsecsElapsed() / 1e6);
+            }
+            turn.start();
+            QCoreApplication::processEvents();
+            screen->chartView()->repaint();
+            heldMs = std::max(heldMs, turn.nsecsElapsed() / 1e6);
+        } else {
+            ChartFileActions(chart.get()).handleSharedPaths({path});
+            screen->rebuildNow();
+            screen->chartView()->repaint();
+        }
 
         state.PauseTiming();
         if (chart->files().size() != 1 || chart->files().front()->s2pData.size() != 1'000'000)
@@ -194,10 +234,12 @@ void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
         chart.reset();
         state.ResumeTiming();
     }
+    if (asWindow) state.counters["held_ms"] = heldMs;
 }
 BENCHMARK(BM_OpenTwoPort1MFirstFrame)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);

@@ -1,13 +1,12 @@
 #include "chart/chart_deembed_state.h"
 
 #include <QFile>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <string>
 
+#include "common/background_work.h"
 #include "rf/deembed.h"
 
 namespace korvex {
@@ -127,45 +126,42 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
         return o;
     };
 
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this,
-            [this, watcher, gen, owners = std::move(owners), names = std::move(names), inputPath, outputPath,
-             flipInput, flipOutput, done = std::move(done)]() mutable {
-                Outcome o = watcher->result();
-                watcher->deleteLater();
-                if (running_ == gen) running_.reset();
-                const bool current = gen == generation_ && !o.superseded;
-                if (current && o.failedSet) {
-                    // The earlier results were made with other fixtures than the ones asked for now:
-                    // showing them under "applied" would pass them off as this request's answer.
-                    const bool hadResults = deembedApplied_ || !results_.empty();
-                    results_.clear();
-                    deembedApplied_ = false;
-                    if (hadResults) {
-                        emit changed();
-                        autoScale();
-                    }
-                    message(QString("De-embedding error [%1]: %2")
-                                .arg(names[*o.failedSet], QString::fromStdString(o.error)),
-                            kRed, 3000);
-                } else if (current && attached()) {
-                    results_.clear();
-                    for (std::size_t i = 0; i < o.results.size(); ++i)
-                        results_.push_back({owners[i], std::move(o.results[i])});
-                    deembedApplied_ = true;
-                    deembedResetWarning_ = false;
-                    deembedInputPath_ = inputPath.value_or(QString());
-                    deembedOutputPath_ = outputPath.value_or(QString());
-                    deembedFlipInput_ = flipInput;
-                    deembedFlipOutput_ = flipOutput;
-                    emit changed();
-                    autoScale();
-                    message(QString("De-embedding applied (%1 file(s) processed).").arg(results_.size()),
-                            kIndigo, 2000);
-                }
-                if (done) done();
-            });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    runInBackground(this, std::move(work),
+                    [this, gen, owners = std::move(owners), names = std::move(names), inputPath, outputPath,
+                     flipInput, flipOutput, done = std::move(done)](Outcome o) mutable {
+                        if (running_ == gen) running_.reset();
+                        const bool current = gen == generation_ && !o.superseded;
+                        if (current && o.failedSet) {
+                            // The earlier results were made with other fixtures than the ones asked for now:
+                            // showing them under "applied" would pass them off as this request's answer.
+                            const bool hadResults = deembedApplied_ || !results_.empty();
+                            results_.clear();
+                            deembedApplied_ = false;
+                            if (hadResults) {
+                                emit changed();
+                                autoScale();
+                            }
+                            message(QString("De-embedding error [%1]: %2")
+                                        .arg(names[*o.failedSet], QString::fromStdString(o.error)),
+                                    kRed, 3000);
+                        } else if (current && attached()) {
+                            results_.clear();
+                            for (std::size_t i = 0; i < o.results.size(); ++i)
+                                results_.push_back({owners[i], std::move(o.results[i])});
+                            deembedApplied_ = true;
+                            deembedResetWarning_ = false;
+                            deembedInputPath_ = inputPath.value_or(QString());
+                            deembedOutputPath_ = outputPath.value_or(QString());
+                            deembedFlipInput_ = flipInput;
+                            deembedFlipOutput_ = flipOutput;
+                            emit changed();
+                            autoScale();
+                            message(
+                                QString("De-embedding applied (%1 file(s) processed).").arg(results_.size()),
+                                kIndigo, 2000);
+                        }
+                        if (done) done();
+                    });
 }
 
 void ChartDeembedState::_applyDeembedMulti(const std::vector<DeembedPortEntry>& inputEntries,

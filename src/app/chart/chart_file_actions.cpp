@@ -5,14 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "chart/rf_graph_screen_state.h"
 #include "chart/snp_record_check.h"
+#include "common/background_work.h"
 #include "common/chart_font_dialog.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
@@ -300,39 +299,9 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
     // Reading and parsing a large file take far longer than a frame: they run on a worker with
     // plain values in and out, and only adding the sets happens here, on the interface thread.
     using Results = std::vector<ReadResult>;
-    auto* watcher = new QFutureWatcher<Results>(state_.data());
     QPointer<RFGraphScreenState> state = state_;
     const bool eachOnItsOwn = static_cast<bool>(done);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, state_.data(),
-                     [watcher, state, picked, eachOnItsOwn, done = std::move(done)] {
-                         Results results = watcher->result();
-                         watcher->deleteLater();
-                         if (!state) return;
-                         ChartFileActions actions(state.data());
-                         std::vector<SharedPathLoad> loads;
-                         for (auto& r : results) {
-                             if (picked) {
-                                 actions._applyPicked(std::move(r));
-                                 continue;
-                             }
-                             if (r.refused) {
-                                 loads.push_back({r.path, r.refused, 0, std::nullopt});
-                                 continue;
-                             }
-                             const QString path = r.path;
-                             std::optional<QString> readError;
-                             if (!r.error.empty()) readError = QString::fromStdString(r.error);
-                             const std::size_t before = state->files().size();
-                             const bool goOn = actions._applyShared(std::move(r));
-                             if (!state) return;
-                             loads.push_back({path, std::nullopt,
-                                              static_cast<int>(state->files().size() - before), readError});
-                             if (!goOn && !eachOnItsOwn) break;
-                         }
-                         if (state && state->isAttached()) state->setLoading(false);
-                         if (done && state) done(loads);
-                     });
-    watcher->setFuture(QtConcurrent::run([paths, picked, eachOnItsOwn, check = std::move(check)] {
+    auto read = [paths, picked, eachOnItsOwn, check = std::move(check)] {
         Results out;
         for (const QString& p : paths) {
             if (!picked && !isSharedPathLoadable(p)) continue;
@@ -341,7 +310,34 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
             if (!out.back().error.empty() && !eachOnItsOwn) break;
         }
         return out;
-    }));
+    };
+    auto apply = [state, picked, eachOnItsOwn, done = std::move(done)](Results results) {
+        if (!state) return;
+        ChartFileActions actions(state.data());
+        std::vector<SharedPathLoad> loads;
+        for (auto& r : results) {
+            if (picked) {
+                actions._applyPicked(std::move(r));
+                continue;
+            }
+            if (r.refused) {
+                loads.push_back({r.path, r.refused, 0, std::nullopt});
+                continue;
+            }
+            const QString path = r.path;
+            std::optional<QString> readError;
+            if (!r.error.empty()) readError = QString::fromStdString(r.error);
+            const std::size_t before = state->files().size();
+            const bool goOn = actions._applyShared(std::move(r));
+            if (!state) return;
+            loads.push_back(
+                {path, std::nullopt, static_cast<int>(state->files().size() - before), readError});
+            if (!goOn && !eachOnItsOwn) break;
+        }
+        if (state && state->isAttached()) state->setLoading(false);
+        if (done && state) done(loads);
+    };
+    runInBackground(state_.data(), std::move(read), std::move(apply));
 }
 
 const RFFile* ChartFileActions::_referenceSet() const {

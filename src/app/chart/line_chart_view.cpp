@@ -163,6 +163,28 @@ std::vector<QRect> mergedBars(const std::vector<QRect>& bars) {
     return out;
 }
 
+std::vector<QRect> dashedBarRows(const std::vector<QRect>& bars, const std::vector<double>& pattern) {
+    double period = 0.0;
+    for (double d : pattern) period += d;
+    if (!(period > 0.0)) return bars;
+    std::vector<QRect> out;
+    for (const QRect& bar : bars) {
+        for (double from = std::floor(bar.top() / period) * period; from <= bar.bottom(); from += period) {
+            double at = from;
+            for (std::size_t e = 0; e < pattern.size(); ++e) {
+                const double a = at, b = at + pattern[e];
+                at = b;
+                if (e % 2 == 1) continue;
+                // The rows whose centres lie in the drawn stretch [a, b).
+                const int first = std::max(bar.top(), static_cast<int>(std::ceil(a - 0.5)));
+                const int last = std::min(bar.bottom(), static_cast<int>(std::ceil(b - 0.5)) - 1);
+                if (last >= first) out.emplace_back(bar.left(), first, bar.width(), last - first + 1);
+            }
+        }
+    }
+    return out;
+}
+
 LineChartView::LineChartView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 80);
@@ -179,6 +201,12 @@ QVariantAnimation* makeFrameAnimation(QObject* owner, std::function<void(double)
                      [step](const QVariant& v) { step(v.toDouble()); });
     QObject::connect(animation, &QVariantAnimation::finished, owner, [step] { step(1.0); });
     return animation;
+}
+
+void startFrameAnimation(QVariantAnimation* animation) {
+    constexpr int kFrameMs = 16;
+    animation->start();
+    animation->setCurrentTime(kFrameMs);
 }
 
 namespace {
@@ -225,10 +253,7 @@ void LineChartView::setData(LineChartData data) {
     }
     data_ = target_;
     frameValid_ = false;
-    if (changed && wasShown && isVisible()) {
-        stepAnimation(0.0);
-        animation_->start();
-    }
+    if (changed && wasShown && isVisible()) startFrameAnimation(animation_);
     update();
 }
 
@@ -445,8 +470,19 @@ void LineChartView::paintSeries(QPainter& p, const QRectF&) const {
                         p.setRenderHint(QPainter::Antialiasing, true);
                     }
                 } else {
-                    const std::vector<QLineF> segments = dashedSegments(run, s.dash);
+                    // A dashed noisy trace is cut into as many dashes as its zig-zags are long:
+                    // its tall column runs become bars too, drawn in the dash pattern's rows.
+                    const ColumnStrokes strokes = columnStrokes(run, s.width);
+                    DashCutter cutter(s.dash);
+                    std::vector<QLineF> segments;
+                    for (const QLineF& l : strokes.lines) cutter.cut(l.p1(), l.p2(), segments);
                     p.drawLines(segments.data(), static_cast<int>(segments.size()));
+                    if (!strokes.bars.empty()) {
+                        p.setRenderHint(QPainter::Antialiasing, false);
+                        for (const QRect& bar : dashedBarRows(mergedBars(strokes.bars), cutter.pattern()))
+                            p.fillRect(bar, s.color);
+                        p.setRenderHint(QPainter::Antialiasing, true);
+                    }
                 }
             }
             run.clear();

@@ -30,10 +30,18 @@ class DotPainter {
 // The chart views' move from one configuration to the next: 150 ms, linear, calling `step` with the
 // fraction done (0 to 1, and 1 once more at the end).
 QVariantAnimation* makeFrameAnimation(QObject* owner, std::function<void(double)> step);
+// Starts such a move one frame in: the frame painted right after the input already shows a step
+// towards the new view, where a start at 0 would repaint the old view and wait a tick to move.
+void startFrameAnimation(QVariantAnimation* animation);
 
 // The bars of a trace, in column order, as fewer and wider rectangles covering exactly the same
 // pixels.
 std::vector<QRect> mergedBars(const std::vector<QRect>& bars);
+
+// The rows of bars that a dash pattern (drawn and skipped lengths in pixels, even entries drawn)
+// draws, counted from the top of the widget, so that neighbouring bars share their dashes and a
+// dashed band of noise shows as stripes.
+std::vector<QRect> dashedBarRows(const std::vector<QRect>& bars, const std::vector<double>& pattern);
 
 struct LineSeries {
     std::vector<ChartPoint> points;

@@ -307,10 +307,15 @@ void RFGraphScreenState::_applyYScale() {
     std::vector<TouchstonePoint> storage;
     for (const auto& f : files_) {
         if (!f->isVisible || f->s2pData.empty()) continue;
-        auto inView = pointsInView(dataShownFor(*f), freqView_, storage);
+        const auto& shown = dataShownFor(*f);
+        auto inView = traceSummaries_.pointsInView(shown, freqView_, storage);
         if (inView.empty()) continue;
         _ensureSeriesVisibility(inView.front().sParams.size());
-        accumulateYExtent(extent, chartType_, inView, visibleValuesFor(inView.front().sParams.size()));
+        const std::vector<bool> visible = visibleValuesFor(inView.front().sParams.size());
+        // The sets already loaded are not read point by point again each time one is added.
+        if (f->isSpreadsheet ||
+            !accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView, visible))
+            accumulateYExtent(extent, chartType_, inView, visible);
     }
     const ViewRange r = autoYRange(extent, chartType_);
     autoYMin_ = r.start;

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -200,42 +201,65 @@ std::vector<QPolygonF> smithPolylines(const std::vector<ChartPoint>& points, con
     return out;
 }
 
-std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<double>& dash) {
-    std::vector<QLineF> out;
+DashCutter::DashCutter(const std::vector<double>& dash) {
     double period = 0.0;
     for (double d : dash) period += std::max(d, 0.0);
-    const int n = static_cast<int>(line.size());
-    // A pattern finer than half a pixel cannot be seen as one: it is drawn solid.
-    if (dash.empty() || !(period >= 0.5)) {
-        out.reserve(static_cast<std::size_t>(std::max(n - 1, 0)));
-        for (int i = 0; i + 1 < n; ++i) out.emplace_back(line[i], line[i + 1]);
-        return out;
+    if (dash.empty() || !(period >= 0.5)) return;
+    for (double d : dash) pattern_.push_back(std::max(d, 0.0));
+    if (pattern_.size() % 2 == 1) pattern_.insert(pattern_.end(), pattern_.begin(), pattern_.end());
+    left_ = pattern_[0];
+}
+
+void DashCutter::cut(QPointF a, QPointF b, std::vector<QLineF>& out) {
+    if (pattern_.empty()) {
+        out.emplace_back(a, b);
+        return;
     }
-    // An odd list repeats, drawn and skipped swapping roles, as a path dash does.
-    std::vector<double> pattern;
-    for (double d : dash) pattern.push_back(std::max(d, 0.0));
-    if (pattern.size() % 2 == 1) pattern.insert(pattern.end(), pattern.begin(), pattern.end());
-    std::size_t entry = 0;
-    double left = pattern[0];  // length still to go in the current dash or gap
-    for (int i = 0; i + 1 < n; ++i) {
-        const QPointF a = line[i], b = line[i + 1];
-        const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
-        double at = 0.0;
-        while (at < len) {
-            const double step = std::min(left, len - at);
-            if (entry % 2 == 0 && step > 0.0) {
-                out.emplace_back(a + (b - a) * (at / len), a + (b - a) * ((at + step) / len));
-            }
-            at += step;
-            left -= step;
-            if (left <= 0.0) {
-                entry = (entry + 1) % pattern.size();
-                left = pattern[entry];
-            }
+    const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+    double at = 0.0;
+    while (at < len) {
+        const double step = std::min(left_, len - at);
+        if (entry_ % 2 == 0 && step > 0.0)
+            out.emplace_back(a + (b - a) * (at / len), a + (b - a) * ((at + step) / len));
+        at += step;
+        left_ -= step;
+        if (left_ <= 0.0) {
+            entry_ = (entry_ + 1) % pattern_.size();
+            left_ = pattern_[entry_];
         }
     }
+}
+
+std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<double>& dash) {
+    std::vector<QLineF> out;
+    DashCutter cutter(dash);
+    const int n = static_cast<int>(line.size());
+    if (!cutter.dashed()) out.reserve(static_cast<std::size_t>(std::max(n - 1, 0)));
+    for (int i = 0; i + 1 < n; ++i) cutter.cut(line[i], line[i + 1], out);
     return out;
 }
+
+namespace {
+
+bool sameTraces(const std::vector<SmithTrace>& a, const std::vector<SmithTrace>& b) {
+    auto same = [](const SmithTrace& x, const SmithTrace& y) {
+        return x.color == y.color && x.width == y.width && x.dash == y.dash &&
+               x.points.size() == y.points.size() &&
+               std::equal(x.points.begin(), x.points.end(), y.points.begin(),
+                          [](const ChartPoint& p, const ChartPoint& q) { return p.x == q.x && p.y == q.y; });
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+}
+
+// The map from the pixels of a frame drawn at view `from` to those of view `to`, of the same size.
+QTransform viewToView(const SmithViewport& from, const SmithViewport& to) {
+    const double sxFrom = from.width / from.xView.span(), syFrom = from.height / from.yView.span();
+    const double sxTo = to.width / to.xView.span(), syTo = to.height / to.yView.span();
+    return QTransform(sxTo / sxFrom, 0, 0, syTo / syFrom, (from.xView.start - to.xView.start) * sxTo,
+                      (to.yView.end - from.yView.end) * syTo);
+}
+
+}  // namespace
 
 SmithChartView::SmithChartView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -250,12 +274,11 @@ void SmithChartView::setData(SmithChartData data) {
     fromY_ = data_.yView;
     const bool wasShown = painted_ || isAnimating();
     animation_->stop();
+    if (!sameTraces(data.traces, data_.traces)) layersView_.reset();
     target_ = std::move(data);
     data_ = target_;
-    if (wasShown && isVisible() && (fromX_ != target_.xView || fromY_ != target_.yView)) {
-        stepAnimation(0.0);
-        animation_->start();
-    }
+    if (wasShown && isVisible() && (fromX_ != target_.xView || fromY_ != target_.yView))
+        startFrameAnimation(animation_);
     update();
 }
 
@@ -328,9 +351,12 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     for (const auto& t : data_.traces) tracePoints += t.points.size();
     const bool layered = data_.traces.size() > 1 && tracePoints >= kLayeredPoints;
     std::vector<std::future<void>> strokes;
-    if (layered) {
-        const qreal dpr = devicePixelRatioF();
-        const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    const bool reuse = layered && isAnimating() && layersView_ && layers_.size() == data_.traces.size() &&
+                       layersView_->width == vp.width && layersView_->height == vp.height;
+    if (layered && !reuse) {
+        layersView_ = vp;
         layers_.resize(data_.traces.size());
         for (std::size_t i = 0; i < data_.traces.size(); ++i) {
             QImage& layer = layers_[i];
@@ -344,8 +370,9 @@ void SmithChartView::paintEvent(QPaintEvent*) {
                 strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
             }));
         }
-    } else {
+    } else if (!layered) {
         layers_.clear();
+        layersView_.reset();
     }
 
     QPainter p(this);
@@ -390,7 +417,10 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     }
     if (layered) {
         for (auto& stroke : strokes) stroke.get();
+        p.save();
+        if (reuse) p.setTransform(viewToView(*layersView_, vp), true);
         for (const QImage& layer : layers_) p.drawImage(QPointF(0, 0), layer);
+        p.restore();
     } else {
         for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
     }

@@ -68,8 +68,27 @@ std::vector<QPolygonF> smithPolylines(const std::vector<ChartPoint>& points, con
 // A font of `px` logical pixels (the chart's sizes are pixels, Qt's are points).
 QFont chartPixelFont(double px, int weight);
 
-// The drawn stretches of a polyline under a dash pattern of drawn and skipped lengths in pixels,
-// running on across vertices; an empty pattern gives every segment.
+// Cuts lines into the drawn stretches of a dash pattern of drawn and skipped lengths in pixels, the
+// pattern running on from each line to the next one given.
+class DashCutter {
+  public:
+    explicit DashCutter(const std::vector<double>& dash);
+    // False for an empty pattern or one finer than half a pixel, which cannot be seen as dashes:
+    // lines are then kept whole.
+    bool dashed() const { return !pattern_.empty(); }
+    // The pattern with an odd list repeated, drawn and skipped swapping roles as a path dash does:
+    // even entries are drawn.
+    const std::vector<double>& pattern() const { return pattern_; }
+    void cut(QPointF a, QPointF b, std::vector<QLineF>& out);
+
+  private:
+    std::vector<double> pattern_;
+    std::size_t entry_ = 0;
+    double left_ = 0.0;  // length still to go in the current dash or gap
+};
+
+// The drawn stretches of a polyline under a dash pattern, running on across vertices; an empty
+// pattern gives every segment.
 std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<double>& dash);
 
 // The Smith chart itself: the whole widget is the plot, clipped on every side.
@@ -114,6 +133,10 @@ class SmithChartView : public QWidget {
     QVariantAnimation* animation_ = nullptr;
     bool painted_ = false;
     std::vector<QImage> layers_;  // one per long trace, kept from frame to frame
+    // Where the layers were stroked, while they hold the traces shown: during a move the frames in
+    // between lay them over the grid shifted and scaled to the view, and only the last frame strokes
+    // the traces again.
+    std::optional<SmithViewport> layersView_;
 };
 
 // The hover dots and read-out box over the Smith chart; it takes no pointer input.

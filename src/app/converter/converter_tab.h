@@ -183,7 +183,7 @@ class ConverterTabState : public TabState {
     // source is still the chosen one.
     void loadPortCount(std::optional<std::string> SourceSelections::*source, std::function<void(int)> apply);
     void startFrame(bool twoPanes, const QString& workingText);
-    void applyOutcome(const EngineOutcome& o, ToolType tool);
+    void applyOutcome(EngineOutcome o, ToolType tool);
     void _runSnpSummaryTable();
     QString privateFolder();
     // Runs `work` away from the interface thread and `done` with its value on it, unless the state is gone.

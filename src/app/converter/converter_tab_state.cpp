@@ -170,11 +170,12 @@ void ConverterTabState::startFrame(bool twoPanes, const QString& workingText) {
     emit changed();
 }
 
-void ConverterTabState::applyOutcome(const EngineOutcome& o, ToolType tool) {
+void ConverterTabState::applyOutcome(EngineOutcome o, ToolType tool) {
     _busy = false;
     _status = qs(o.status);
     if (o.started) {
-        _pendingExports = o.exports;
+        // The written files' texts are the largest part of an outcome: taken, not copied.
+        _pendingExports = std::move(o.exports);
         _resultText = qs(o.resultText);
         _asIsText = qs(o.asIsText);
         _toBeText = qs(o.toBeText);
@@ -197,7 +198,7 @@ void ConverterTabState::_run() {
         _status = qs(r.status);
         emit changed();
     };
-    const auto apply = [this, tool](EngineOutcome o) { applyOutcome(o, tool); };
+    const auto apply = [this, tool](EngineOutcome o) { applyOutcome(std::move(o), tool); };
     const auto format = _fmtOutFormat;
     const auto unit = _fmtOutUnit;
     switch (tool) {

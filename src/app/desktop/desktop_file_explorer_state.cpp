@@ -3,12 +3,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "common/background_work.h"
 #include "desktop/fs_paths.h"
 #include "explorer/explorer_files.h"
 #include "platform/settings_store.h"
@@ -161,12 +160,7 @@ void DesktopFileExplorerState::loadDirectory(const QString& path) {
     selection_.reset();
     emit changed();
     const quint64 ticket = ++listings_;
-    auto* watcher = new QFutureWatcher<Listing>(this);
-    connect(watcher, &QFutureWatcher<Listing>::finished, this, [this, watcher, ticket, path] {
-        watcher->deleteLater();
-        finishListing(ticket, path, watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([path]() -> Listing {
+    auto list = [path]() -> Listing {
         Listing out;
         try {
             for (const auto& e : ex::listFolder(toFs(path))) {
@@ -182,7 +176,9 @@ void DesktopFileExplorerState::loadDirectory(const QString& path) {
             out.error = QString("Exception: ") + QString::fromStdString(e.what());
         }
         return out;
-    }));
+    };
+    runInBackground(this, std::move(list),
+                    [this, ticket, path](Listing result) { finishListing(ticket, path, result); });
 }
 
 void DesktopFileExplorerState::finishListing(quint64 ticket, const QString& path, const Listing& result) {
@@ -301,14 +297,11 @@ void DesktopFileExplorerState::_moveOrCopyToDir(const QStringList& paths, const 
 void DesktopFileExplorerState::runJob(std::function<QStringList()> job) {
     ++jobs_;
     emit changed();
-    auto* watcher = new QFutureWatcher<QStringList>(this);
-    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher] {
-        watcher->deleteLater();
+    runInBackground(this, std::move(job), [this](const QStringList& messages) {
         --jobs_;
-        for (const QString& m : watcher->result()) emit message(m);
+        for (const QString& m : messages) emit message(m);
         relist();
     });
-    watcher->setFuture(QtConcurrent::run(std::move(job)));
 }
 
 // ------------------------------------------------------------------ rename, delete, new folder

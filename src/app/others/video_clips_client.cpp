@@ -1,15 +1,14 @@
 #include "others/video_clips_client.h"
 
-#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
 #include <memory>
 
+#include "common/background_work.h"
 #include "info/http_text.h"
 
 namespace korvex {
@@ -128,12 +127,10 @@ void VideoClipsClient::fetch(const QString& base, std::function<void(Download)> 
             return;
         }
         // Charset and JSON decoding run in a worker that gets plain bytes and gives back values.
-        auto* watcher = new QFutureWatcher<Download>(this);
-        connect(watcher, &QFutureWatcher<Download>::finished, this, [watcher, done] {
-            watcher->deleteLater();
-            done(watcher->result());
-        });
-        watcher->setFuture(QtConcurrent::run(decodeDownload, ex->body, reply->rawHeader("Content-Type")));
+        runInBackground(
+            this,
+            [body = ex->body, type = reply->rawHeader("Content-Type")] { return decodeDownload(body, type); },
+            done);
     });
 }
 

@@ -129,6 +129,13 @@ QStringList localPaths(const QMimeData* mime) {
 
 }  // namespace
 
+namespace {
+
+// How long a shown window's tabs wait for its first paint before they are built anyway.
+constexpr int kFirstFrameWaitMs = 1000;
+
+}  // namespace
+
 MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
     : QWidget(parent), assets_(assetRoot), handOffs_(*this, targets_, assets_), dropRouter_(*this, targets_) {
     setObjectName("mainAppScaffold");
@@ -197,13 +204,29 @@ MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
     messageBar_ = new MessageBar(this);
     sidePanel_->setMessageBar(messageBar_);
 
-    // The other tabs and their states come after the first frame, as the Home tab shows at once.
-    QTimer::singleShot(0, this, [this] { completeFirstFrame(); });
+    // The other tabs and their states come after the first frame, as the Home tab shows at once. A
+    // shown window is painted only once the window system has exposed it, which is after the first
+    // turn of the event loop: the tabs wait for that paint, or for a window that stays unpainted.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || painted_) {
+            completeFirstFrame();
+            return;
+        }
+        QTimer::singleShot(kFirstFrameWaitMs, this, [this] { completeFirstFrame(); });
+    });
     refresh();
     // The window starts with the focus on the Home tab: left to the toolkit it would go to the first
     // field of the tab chain, the side panel's instrument address.
     new FocusKeeper(this, [this] { return shownTab(); });
     home_->setFocus(Qt::OtherFocusReason);
+}
+
+void MainAppScaffold::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    if (painted_) return;
+    painted_ = true;
+    // Queued behind this paint, which reaches the screen before the event loop turns again.
+    QTimer::singleShot(0, this, [this] { completeFirstFrame(); });
 }
 
 MainAppScaffold::~MainAppScaffold() = default;

@@ -83,6 +83,7 @@ class MainAppScaffold : public QWidget, private ShellHost {
     void currentTabChanged(int index);
 
   protected:
+    void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -104,6 +105,7 @@ class MainAppScaffold : public QWidget, private ShellHost {
     int currentTab_ = 0;
     double sidePanelWidth_ = kSidePanelStart;
     bool firstFrameDone_ = false;
+    bool painted_ = false;
 
     AssetStore assets_;
     LiveTabTargets targets_;

@@ -218,12 +218,23 @@ std::string hoverUnit(ChartType type) {
     return "dB";
 }
 
+std::optional<std::size_t> nearestFrequencyIndex(const std::vector<TouchstonePoint>& points, double f) {
+    if (points.empty()) return std::nullopt;
+    const auto below = [](const TouchstonePoint& p, double v) { return p.freq < v; };
+    const auto above = std::lower_bound(points.begin(), points.end(), f, below);
+    if (above == points.begin()) return 0;
+    auto best = std::prev(above);
+    if (above != points.end() && above->freq - f < f - best->freq)
+        return static_cast<std::size_t>(above - points.begin());
+    // Equal frequencies before the one below f are as near: the first of them counts.
+    best = std::lower_bound(points.begin(), best, best->freq, below);
+    return static_cast<std::size_t>(best - points.begin());
+}
+
 std::optional<double> hoverValueAt(const std::vector<TouchstonePoint>& points, std::size_t k, double f,
                                    ChartType type) {
     if (points.empty()) return std::nullopt;
-    const TouchstonePoint* best = &points[nearestIndex(points.size(), [&](std::size_t i) {
-                                              return std::abs(points[i].freq - f);
-                                          }).value_or(0)];
+    const TouchstonePoint* best = &points[*nearestFrequencyIndex(points, f)];
     if (k >= best->sParams.size()) return std::nullopt;
     const Complex s = best->sParams[k];
     if (type == ChartType::vswr) {

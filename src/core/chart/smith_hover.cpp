@@ -121,9 +121,7 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
         if (points.empty()) continue;
         for (std::size_t j :
              hoverIndices(*q.paramVisible, points.front().sParams.size(), q.loadedPortCount)) {
-            const std::size_t nearest = nearestIndex(points.size(), [&](std::size_t k) {
-                                            return std::abs(points[k].freq - *bestFreq);
-                                        }).value_or(0);
+            const std::size_t nearest = nearestFrequencyIndex(points, *bestFreq).value_or(0);
             out.dots.push_back({paletteAt(q.palette, i), valueAt(points[nearest], j)});
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace korvex {
 
@@ -200,6 +201,35 @@ void TraceSummaryCache::forgetUnused() {
             ++it;
         }
     }
+}
+
+bool accumulateYExtentFromSummaries(ValueExtent& extent, ChartType type, TraceSummaryCache& cache,
+                                    std::span<const TouchstonePoint> points,
+                                    std::span<const TouchstonePoint> inView,
+                                    const std::vector<bool>& paramVisible) {
+    if (type != ChartType::magnitudeDB && type != ChartType::phase) return false;
+    if (inView.empty()) return true;
+    const std::less<const TouchstonePoint*> before;
+    if (before(inView.data(), points.data()) ||
+        before(points.data() + points.size(), inView.data() + inView.size()))
+        return false;
+    const ColumnKey key = type == ChartType::phase ? ColumnKey::phase : ColumnKey::dbMagnitude;
+    const std::size_t a = static_cast<std::size_t>(inView.data() - points.data()), b = a + inView.size();
+    const std::size_t n = inView.front().sParams.size();
+    std::vector<const TraceSummary*> summaries;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (p >= paramVisible.size() || !paramVisible[p]) continue;
+        const TraceSummary* summary = cache.summary(points, p, key);
+        if (!summary) return false;
+        summaries.push_back(summary);
+    }
+    for (const TraceSummary* summary : summaries) {
+        const TraceSummary::Extremes e = summary->extremes(a, b);
+        if (e.lo == TraceSummary::kNone) continue;
+        extent.add(plottedValue(type, valueOf(points[e.lo], summary->param())));
+        extent.add(plottedValue(type, valueOf(points[e.hi], summary->param())));
+    }
+    return true;
 }
 
 }  // namespace korvex

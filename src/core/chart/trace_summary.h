@@ -95,4 +95,15 @@ class TraceSummaryCache {
     std::map<std::pair<const TouchstonePoint*, std::size_t>, Entry> entries_;
 };
 
+// Adds to `extent` what accumulateYExtent adds for the visible parameters of `inView`, a stretch of
+// the list `points`, read from the cache's summaries of `points`: in a dB or phase chart the plotted
+// value rises with the column key, so a stretch's lowest and highest keys give its extent without
+// reading every point again when another file is added or the view moves. False, with nothing
+// added, where it cannot be read so: another chart type, a list that is not a sorted sweep, or a
+// stretch that is a copy rather than a part of `points`.
+bool accumulateYExtentFromSummaries(ValueExtent& extent, ChartType type, TraceSummaryCache& cache,
+                                    std::span<const TouchstonePoint> points,
+                                    std::span<const TouchstonePoint> inView,
+                                    const std::vector<bool>& paramVisible);
+
 }  // namespace korvex

@@ -200,16 +200,23 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
 
     if (cs->loadedFiles.empty()) return finishRead(r, cs.get(), rerun);
     t.wait(r->rules.fileLoadWaitMs, [r, cs, rerun, selectedParam] {
-        if (!guarded(r, [&] {
-                for (const std::string& path : r->target->loadFiles(cs->loadedFiles)) {
-                    if (!r->unreadFiles.empty()) r->unreadFiles += ", ";
-                    r->unreadFiles += path.substr(path.find_last_of("/\\") + 1);
-                }
-                // Freshly loaded sets show every S-parameter: the selected graph shows its own again.
-                if (selectedParam) r->target->showSingleParam(selectedParam->first, selectedParam->second);
-            }))
-            return;
-        finishRead(r, cs.get(), rerun);
+        guarded(r, [&] {
+            r->target->loadFiles(
+                cs->loadedFiles, [r, cs, rerun, selectedParam](const std::vector<std::string>& unread) {
+                    if (!guarded(r, [&] {
+                            for (const std::string& path : unread) {
+                                if (!r->unreadFiles.empty()) r->unreadFiles += ", ";
+                                r->unreadFiles += path.substr(path.find_last_of("/\\") + 1);
+                            }
+                            // Freshly loaded sets show every S-parameter: the selected graph shows its own
+                            // again.
+                            if (selectedParam)
+                                r->target->showSingleParam(selectedParam->first, selectedParam->second);
+                        }))
+                        return;
+                    finishRead(r, cs.get(), rerun);
+                });
+        });
     });
 }
 

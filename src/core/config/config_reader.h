@@ -52,9 +52,11 @@ class ConfigTarget {
     virtual bool hasChart() const = 0;
     virtual void restoreDeembedState(const DeembedRecord& deembed) = 0;
     virtual void clearFiles() = 0;
-    // Loads each path in order, a path that cannot be read leaving the others to load; returns
-    // when all are loaded, with the paths that could not be read.
-    virtual std::vector<std::string> loadFiles(const std::vector<std::string>& paths) = 0;
+    // Loads each path in order, a path that cannot be read leaving the others to load, and once all
+    // are loaded gives `done` the paths that could not be read. The files may be read on a worker,
+    // with `done` called later from the event loop.
+    virtual void loadFiles(const std::vector<std::string>& paths,
+                           std::function<void(const std::vector<std::string>& unread)> done) = 0;
     // Shows only the S-parameter of output port `out` and input port `in` (1-based).
     virtual void showSingleParam(int out, int in) = 0;
     virtual void setChartTypeByName(const std::string& name) = 0;

@@ -65,14 +65,31 @@ class TestChartAnimations : public QObject {
         QVERIFY(rows < 300 * 150 / 4);
     }
 
+    void dashedBarsKeepThePatternsRowsCountedFromTheTop() {
+        // Rows 0-3 drawn, 4-7 skipped, and so on: a bar from row 3 to 20 keeps rows 3, 8-11 and
+        // 16-19, and a bar beside it starting higher keeps the same rows, so their dashes line up.
+        const auto rows = dashedBarRows(
+            {QRect(QPoint(10, 3), QPoint(11, 20)), QRect(QPoint(12, 0), QPoint(12, 9))}, {4, 4});
+        const std::vector<QRect> expected = {
+            QRect(QPoint(10, 3), QPoint(11, 3)), QRect(QPoint(10, 8), QPoint(11, 11)),
+            QRect(QPoint(10, 16), QPoint(11, 19)), QRect(QPoint(12, 0), QPoint(12, 3)),
+            QRect(QPoint(12, 8), QPoint(12, 9))};
+        QCOMPARE(rows, expected);
+        // Without a pattern the bars stay whole.
+        QCOMPARE(dashedBarRows({QRect(0, 0, 2, 9)}, {}), (std::vector<QRect>{QRect(0, 0, 2, 9)}));
+    }
+
     void rangesAndSameFrequencyPointsMoveToTheNewFrame() {
         Shown s(chart({-100, 0}, {{1, -10}, {2, -20}, {3, -30}}));
         s.view.setData(chart({-50, 0}, {{1, -12}, {2, -22}, {3, -32}}));
-        // The new configuration is given at once; the screen starts from the old frame.
+        // The new configuration is given at once; the frame painted next is already a step from the
+        // old frame towards it, not the old frame again.
         QCOMPARE(s.view.data().yRange, (ViewRange{-50, 0}));
         QVERIFY(s.view.isAnimating());
-        QCOMPARE(s.view.shownData().yRange, (ViewRange{-100, 0}));
-        QCOMPARE(s.view.shownData().series[0].points[1].y, -20.0);
+        const double bottom = s.view.shownData().yRange.start,
+                     point = s.view.shownData().series[0].points[1].y;
+        QVERIFY2(bottom > -100 && bottom < -50, qPrintable(QString::number(bottom)));
+        QVERIFY2(point < -20 && point > -22, qPrintable(QString::number(point)));
         s.view.setData(chart({-50, 0}, {{1, -12}, {2, -22}, {3, -32}}));
         QTRY_VERIFY(!s.view.isAnimating());
         QCOMPARE(s.view.shownData().yRange, (ViewRange{-50, 0}));

@@ -73,6 +73,34 @@ struct HoverDriver {
     }
 };
 
+// Two long straight traces of width 3 crossing at the centre: red rising, blue falling.
+SmithChartData crossingLines() {
+    auto line = [](double y0, double y1, QColor color) {
+        SmithTrace t;
+        t.width = 3;
+        t.color = color;
+        for (int i = 0; i < 3000; ++i) {
+            const double u = i / 2999.0;
+            t.points.push_back({-0.8 + 1.6 * u, y0 + (y1 - y0) * u});
+        }
+        return t;
+    };
+    SmithChartData data;
+    data.traces = {line(-0.5, 0.5, Qt::red), line(0.5, -0.5, Qt::blue)};
+    return data;
+}
+
+// A 400 by 400 Smith chart on screen with its first frame painted.
+struct ShownSmith {
+    SmithChartView view;
+    explicit ShownSmith(const SmithChartData& data) {
+        view.resize(400, 400);
+        view.setData(data);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+};
+
 }  // namespace
 
 class TestSmithChart : public QObject {
@@ -89,10 +117,12 @@ class TestSmithChart : public QObject {
         zoomed.xView = {-0.5, 0.5};
         zoomed.yView = {-0.5, 0.5};
         view.setData(zoomed);
-        // The new view is given at once; the screen starts from the old one.
+        // The new view is given at once; the frame painted next is already a step from the old view
+        // towards it, not the old view again.
         QCOMPARE(view.data().xView, zoomed.xView);
         QVERIFY(view.isAnimating());
-        QCOMPARE(view.shownData().xView, kSmithDefaultView);
+        const ViewRange first = view.shownData().xView;
+        QVERIFY(first.start > kSmithDefaultView.start && first.start < zoomed.xView.start);
         QTRY_VERIFY(!view.isAnimating());
         QCOMPARE(view.shownData().yView, zoomed.yView);
         // The same view again (a hover rebuild) does not move.
@@ -103,23 +133,9 @@ class TestSmithChart : public QObject {
     void longTracesLieOverTheGridInTheirOrder() {
         // Long traces are stroked apart and laid over the frame afterwards: the later trace still
         // covers the earlier one where they cross, and both cover the grid's real axis.
-        auto line = [](double y0, double y1, QColor color) {
-            SmithTrace t;
-            t.width = 3;
-            t.color = color;
-            for (int i = 0; i < 3000; ++i) {
-                const double u = i / 2999.0;
-                t.points.push_back({-0.8 + 1.6 * u, y0 + (y1 - y0) * u});
-            }
-            return t;
-        };
-        SmithChartData data;
-        data.traces = {line(-0.5, 0.5, Qt::red), line(0.5, -0.5, Qt::blue)};
-        SmithChartView view;
-        view.resize(400, 400);
-        view.setData(data);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const SmithChartData data = crossingLines();
+        ShownSmith shown(data);
+        SmithChartView& view = shown.view;
         const SmithViewport vp = view.viewport();
         auto colourAt = [&](ChartPoint g) {
             const ChartPoint c = vp.toPixel(g);
@@ -128,6 +144,28 @@ class TestSmithChart : public QObject {
         QCOMPARE(colourAt({0.0, 0.0}), QColor(Qt::blue));  // the crossing, on the real axis
         QCOMPARE(colourAt({-0.4, -0.25}), QColor(Qt::red));
         QCOMPARE(colourAt({0.4, -0.25}), QColor(Qt::blue));
+    }
+
+    void aMoveCarriesTheLongTracesWithTheViewAndEndsWithThemStrokedAfresh() {
+        const SmithChartData data = crossingLines();
+        ShownSmith shown(data);
+        SmithChartView& view = shown.view;
+        QCoreApplication::processEvents();
+        SmithChartData zoomed = data;
+        zoomed.xView = {-0.6, 0.6};
+        zoomed.yView = {-0.6, 0.6};
+        view.setData(zoomed);
+        QVERIFY(view.isAnimating());
+        // In the frame between, a trace point lies where that frame's view puts it.
+        const QImage between = view.grab().toImage();
+        const ChartPoint c = view.viewport().toPixel(ChartPoint{0.4, -0.25});
+        QCOMPARE(between.pixelColor(static_cast<int>(c.x), static_cast<int>(c.y)), QColor(Qt::blue));
+        // The last frame is the one a chart opened at the new view draws.
+        QTRY_VERIFY(!view.isAnimating());
+        SmithChartView fresh;
+        fresh.resize(400, 400);
+        fresh.setData(zoomed);
+        QCOMPARE(view.grab().toImage(), fresh.grab().toImage());
     }
 
     void dashesRunOnAcrossVertices() {

@@ -166,6 +166,28 @@ class TestMainWindow : public QObject {
         QCOMPARE(s.shownTab()->objectName(), QString("rfGraphScreen"));
     }
 
+    void aShownWindowPaintsHomeBeforeTheOtherTabsAreBuilt() {
+        // Building the six tabs takes far longer than painting Home: done first, it holds back the
+        // window's first frame.
+        struct FirstPaint : QObject {
+            MainAppScaffold* scaffold = nullptr;
+            std::optional<bool> tabsBuilt;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint && !tabsBuilt) tabsBuilt = scaffold->firstFrameDone();
+                return false;
+            }
+        } watch;
+        MainWindow window;
+        auto* s = window.findChild<MainAppScaffold*>();
+        QVERIFY(s);
+        watch.scaffold = s;
+        s->installEventFilter(&watch);
+        window.show();
+        QTRY_VERIFY(s->firstFrameDone());
+        QVERIFY(watch.tabsBuilt.has_value());
+        QVERIFY(!*watch.tabsBuilt);
+    }
+
     void backHandling() {
         MainAppScaffold s;
         s.completeFirstFrame();

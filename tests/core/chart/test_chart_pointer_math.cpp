@@ -185,3 +185,23 @@ TEST(NearestTraceIndex, SetsOfAnotherPortCountGoByName) {
     ASSERT_TRUE(nearS13);
     EXPECT_NE(*nearS13, std::size_t(2));  // S12's chip is not the three-port's S13
 }
+
+// The read-out's point is found by halving; it must be the point a scan of every point finds: the
+// nearest frequency, the first of equal ones, with repeated frequencies, ties between neighbours
+// and pointers beyond either end.
+TEST(HoverReadout, NearestFrequencyByHalvingIsTheScansAnswer) {
+    const std::vector<std::vector<double>> sweeps = {
+        {1.0}, {1.0, 2.0}, {1.0, 1.0, 1.0}, {1.0, 2.0, 2.0, 2.0, 3.0}, {0.5, 1.0, 1.0, 1.5, 2.5, 2.5, 4.0},
+    };
+    for (const auto& freqs : sweeps) {
+        std::vector<TouchstonePoint> pts;
+        for (double f : freqs) pts.push_back({f, {}});
+        for (double f = 0.0; f <= 4.5; f += 0.125) {
+            const auto scan =
+                nearestIndex(pts.size(), [&](std::size_t i) { return std::abs(pts[i].freq - f); });
+            EXPECT_EQ(nearestFrequencyIndex(pts, f), scan)
+                << "f = " << f << ", " << freqs.size() << " points";
+        }
+    }
+    EXPECT_FALSE(nearestFrequencyIndex({}, 1.0));
+}

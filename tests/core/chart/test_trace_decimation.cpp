@@ -255,3 +255,38 @@ TEST(TraceDecimation, TheSummaryCacheSeesAListThatChangedInPlaceOrIsNotASweep) {
     EXPECT_EQ(inView.size(), 10'000u);
     EXPECT_EQ(cache.summary(shuffled, 0, ColumnKey::dbMagnitude), nullptr);
 }
+
+TEST(TraceDecimation, TheYExtentFromSummariesIsTheScansExtent) {
+    // The automatic Y scale read from the summaries must equal the scan of every point in view, on
+    // noise with a zero and NaN values (the -100 dB floor), in dB and phase, for the whole sweep and
+    // cuts of it, with one parameter hidden.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<TouchstonePoint> pts = freqs(50'000, 1.0, 3.0);
+    for (auto& p : pts) p.sParams = SParamList{Complex{0.4 * u(rng), 0.4 * u(rng)}, Complex{u(rng), u(rng)}};
+    pts[123].sParams[0] = {0.0, 0.0};
+    pts[4'567].sParams[0] = {std::numeric_limits<double>::quiet_NaN(), 0.0};
+    TraceSummaryCache cache;
+    for (const ChartType type : {ChartType::magnitudeDB, ChartType::phase}) {
+        for (const ViewRange view : {ViewRange{1.0, 3.0}, ViewRange{1.2, 1.7}, ViewRange{2.99, 3.0}}) {
+            for (const std::vector<bool>& visible :
+                 {std::vector<bool>{true, true}, std::vector<bool>{false, true}}) {
+                std::vector<TouchstonePoint> storage;
+                const auto inView = cache.pointsInView(pts, view, storage);
+                ValueExtent scan, read;
+                accumulateYExtent(scan, type, inView, visible);
+                ASSERT_TRUE(accumulateYExtentFromSummaries(read, type, cache, pts, inView, visible));
+                ASSERT_EQ(read.found, scan.found);
+                EXPECT_EQ(read.min, scan.min) << static_cast<int>(type) << " " << view.start;
+                EXPECT_EQ(read.max, scan.max) << static_cast<int>(type) << " " << view.start;
+            }
+        }
+    }
+    // VSWR and a stretch copied out of the list are left to the scan.
+    ValueExtent none;
+    std::vector<TouchstonePoint> copy(pts.begin(), pts.begin() + 10);
+    EXPECT_FALSE(accumulateYExtentFromSummaries(none, ChartType::vswr, cache, pts, pts, {true, true}));
+    EXPECT_FALSE(
+        accumulateYExtentFromSummaries(none, ChartType::magnitudeDB, cache, pts, copy, {true, true}));
+    EXPECT_FALSE(none.found);
+}

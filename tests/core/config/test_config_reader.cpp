@@ -50,7 +50,8 @@ class RecordingTarget : public ConfigTarget {
     void clearFiles() override { calls.push_back("clearFiles"); }
     // Paths the fake chart cannot read.
     std::vector<std::string> unreadable;
-    std::vector<std::string> loadFiles(const std::vector<std::string>& p) override {
+    void loadFiles(const std::vector<std::string>& p,
+                   std::function<void(const std::vector<std::string>&)> done) override {
         std::string s = "load";
         std::vector<std::string> unread;
         for (const auto& x : p) {
@@ -58,7 +59,7 @@ class RecordingTarget : public ConfigTarget {
             if (std::find(unreadable.begin(), unreadable.end(), x) != unreadable.end()) unread.push_back(x);
         }
         calls.push_back(s);
-        return unread;
+        done(unread);
     }
     void showSingleParam(int o, int i) override {
         calls.push_back("param " + std::to_string(o) + "," + std::to_string(i));

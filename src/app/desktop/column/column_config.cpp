@@ -93,21 +93,27 @@ void ColumnConfigTarget::clearFiles() {
     if (b_.chart) b_.chart->clearFiles();
 }
 
-std::vector<std::string> ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths) {
+void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
+                                   std::function<void(const std::vector<std::string>& unread)> done) {
     std::vector<std::string> unread;
-    // One path at a time: the chart stops a run of paths at the first it cannot read, and a file
-    // moved since the save must not keep the others from loading.
+    QStringList readable;
     for (const std::string& p : paths) {
-        if (!b_.chart) break;
         const QString path = QString::fromStdString(p);
         const QFileInfo info(path);
-        if (!info.isFile() || !info.isReadable()) {
+        if (info.isFile() && info.isReadable())
+            readable << path;
+        else
             unread.push_back(p);
-            continue;
-        }
-        ChartFileActions(b_.chart).handleSharedPaths({path});
     }
-    return unread;
+    if (!b_.chart || readable.isEmpty()) return done(unread);
+    // Twenty long sweeps take seconds to read: they are read on a worker, each path on its own, so
+    // a file moved since the save keeps none of the others from loading.
+    ChartFileActions(b_.chart).loadSharedPathsInBackground(
+        readable, {}, [unread, done = std::move(done)](const std::vector<SharedPathLoad>& loads) mutable {
+            for (const SharedPathLoad& l : loads)
+                if (l.readError) unread.push_back(l.path.toStdString());
+            done(unread);
+        });
 }
 
 void ColumnConfigTarget::showSingleParam(int out, int in) {

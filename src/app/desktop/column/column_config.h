@@ -40,7 +40,8 @@ class ColumnConfigTarget : public ConfigTarget {
     bool hasChart() const override { return !b_.chart.isNull(); }
     void restoreDeembedState(const DeembedRecord& d) override;
     void clearFiles() override;
-    std::vector<std::string> loadFiles(const std::vector<std::string>& paths) override;
+    void loadFiles(const std::vector<std::string>& paths,
+                   std::function<void(const std::vector<std::string>& unread)> done) override;
     void showSingleParam(int out, int in) override;
     void setChartTypeByName(const std::string& name) override;
     void setFreqRangeGhz(double start, double end) override;

@@ -2,15 +2,14 @@
 
 #include <QDebug>
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "chart/rf_graph_screen_state.h"
+#include "common/background_work.h"
 #include "sim/auto_match.h"
 #include "sim/z2p_mlin_runs.h"
 #include "sim/z2p_runs.h"
@@ -119,11 +118,25 @@ void IdealMatchRunner::run() {
     }
 
     auto shared = shared_;
-    auto watcher = new QFutureWatcher<WorkerResult>(this);
-    connect(watcher, &QFutureWatcher<WorkerResult>::finished, this, [=, this] {
-        watcher->deleteLater();
+    const SimulatorModel copy = workingCopy(m);
+    auto search = [copy, dut, band, shared]() -> WorkerResult {
+        WorkerResult out;
+        IdealMatchProgress progress;
+        progress.cancel = &shared->cancel;
+        progress.report = [&shared](const std::string& text, double value) {
+            std::lock_guard lock(shared->mutex);
+            shared->text = text;
+            shared->value = value;
+        };
+        try {
+            out.outcome = runIdealSearch(copy, dut, band, progress);
+        } catch (const std::exception& e) {
+            out.error = e.what();
+        }
+        return out;
+    };
+    auto finish = [=, this](WorkerResult w) {
         if (generation != generation_ || !shared_) return;  // cancelled: the result is dropped
-        const WorkerResult w = watcher->result();
         SimulatorModel& model = state_->model();
         if (!w.error.empty()) {
             qDebug().noquote() << "Ideal matching failed:" << QString::fromStdString(w.error);
@@ -149,24 +162,8 @@ void IdealMatchRunner::run() {
             }
         }
         cleanUp();
-    });
-    const SimulatorModel copy = workingCopy(m);
-    watcher->setFuture(QtConcurrent::run([copy, dut, band, shared]() -> WorkerResult {
-        WorkerResult out;
-        IdealMatchProgress progress;
-        progress.cancel = &shared->cancel;
-        progress.report = [&shared](const std::string& text, double value) {
-            std::lock_guard lock(shared->mutex);
-            shared->text = text;
-            shared->value = value;
-        };
-        try {
-            out.outcome = runIdealSearch(copy, dut, band, progress);
-        } catch (const std::exception& e) {
-            out.error = e.what();
-        }
-        return out;
-    }));
+    };
+    runInBackground(this, std::move(search), std::move(finish));
 }
 
 void IdealMatchRunner::warnAtRangeMax() {

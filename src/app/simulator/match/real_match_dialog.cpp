@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -16,7 +15,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QtConcurrent>
+
+#include "common/background_work.h"
 
 namespace korvex {
 
@@ -163,29 +163,9 @@ void RealMatchDialog::_startRealMatch() {
 
     QPointer<RealMatchDialog> self(this);
     auto shared = shared_;
-    auto* watcher = new QFutureWatcher<WorkerResult>(this);
-    connect(watcher, &QFutureWatcher<WorkerResult>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        if (shared_->cancel || !isRunning_) return;
-        WorkerResult w = watcher->result();
-        isRunning_ = false;
-        missing_ = w.outcome.missingParts;
-        if (!w.error.empty()) {
-            qDebug().noquote() << "Real match failed:" << q(w.error);
-            status_ = "Error: " + q(w.error);
-        } else if (!w.outcome.result) {
-            status_ = "Failed to find matching components.";
-        } else {
-            result_ = std::move(w.outcome.result);
-            status_ = "Search Complete!";
-        }
-        rebuild();
-        emit statusChanged(status_);
-        emit searchFinished();
-    });
     const RealMatchPlan plan = plan_;
     const LibraryManager* library = &library_;
-    watcher->setFuture(QtConcurrent::run([plan, library, shared, self]() -> WorkerResult {
+    auto search = [plan, library, shared, self]() -> WorkerResult {
         WorkerResult out;
         // Status texts reach the dialog on the interface thread, where the guard may be checked.
         auto onStatus = [self](const std::string& s) {
@@ -204,7 +184,25 @@ void RealMatchDialog::_startRealMatch() {
             out.error = e.what();
         }
         return out;
-    }));
+    };
+    auto finish = [this](WorkerResult w) {
+        if (shared_->cancel || !isRunning_) return;
+        isRunning_ = false;
+        missing_ = w.outcome.missingParts;
+        if (!w.error.empty()) {
+            qDebug().noquote() << "Real match failed:" << q(w.error);
+            status_ = "Error: " + q(w.error);
+        } else if (!w.outcome.result) {
+            status_ = "Failed to find matching components.";
+        } else {
+            result_ = std::move(w.outcome.result);
+            status_ = "Search Complete!";
+        }
+        rebuild();
+        emit statusChanged(status_);
+        emit searchFinished();
+    };
+    runInBackground(this, std::move(search), std::move(finish));
 }
 
 void RealMatchDialog::rebuild() {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QtConcurrent/QtConcurrentRun>
+#include <type_traits>
+#include <utility>
+
+namespace korvex {
+
+// Runs `work` on a worker thread and hands what it returns to `done` on the thread of `owner`,
+// moved out of the future. QFutureWatcher::result() returns a copy: a parsed sweep of a million
+// points copied on the interface thread holds the window for a large part of a second. Nothing is
+// called when `owner` is gone by the time the work ends.
+template <class Work, class Done>
+void runInBackground(QObject* owner, Work&& work, Done&& done) {
+    using Result = std::invoke_result_t<std::decay_t<Work>>;
+    auto* watcher = new QFutureWatcher<Result>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner,
+                     [watcher, done = std::forward<Done>(done)]() mutable {
+                         watcher->deleteLater();
+                         QFuture<Result> future = watcher->future();
+                         done(future.takeResult());
+                     });
+    watcher->setFuture(QtConcurrent::run(std::forward<Work>(work)));
+}
+
+}  // namespace korvex
