@@ -21,7 +21,10 @@ class Target final : public ConfigTarget {
     bool hasChart() const override { return true; }
     void restoreDeembedState(const DeembedRecord&) override {}
     void clearFiles() override {}
-    std::vector<std::string> loadFiles(const std::vector<std::string>& paths) override { return paths; }
+    void loadFiles(const std::vector<std::string>& paths,
+                   std::function<void(const std::vector<std::string>&)> done) override {
+        done(paths);
+    }
     void showSingleParam(int, int) override {}
     void setChartTypeByName(const std::string&) override {}
     void setFreqRangeGhz(double, double) override {}
