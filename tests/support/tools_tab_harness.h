@@ -19,6 +19,15 @@ inline RFFilePtr exampleFile(const char* name) {
     return makeRFFile(_parseContent(name, std::string(bytes.constData(), bytes.size())));
 }
 
+// A small measured-looking two-port of five points, 1 to 3 GHz.
+inline RFFilePtr twoPort(const std::string& name) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < 5; ++i)
+        pts.emplace_back(1.0 + 0.5 * i, SParamList{Complex(0.3, -0.1), Complex(0.8, 0.1), Complex(0.8, 0.1),
+                                                   Complex(0.2, 0.2)});
+    return makeRFFile(name, std::move(pts));
+}
+
 struct ToolsTabHarness {
     ToolsTabState state;
     ToolsTab view{&state, [](RFFilePtr, bool) {}};

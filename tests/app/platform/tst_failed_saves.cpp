@@ -28,14 +28,6 @@ namespace {
 // Files may grow to this many bytes in the child: less than any of the files saved below.
 constexpr rlim_t kLimit = 32;
 
-RFFilePtr twoPort(const std::string& name) {
-    std::vector<TouchstonePoint> pts;
-    for (int i = 0; i < 5; ++i)
-        pts.emplace_back(1.0 + 0.5 * i, SParamList{Complex(0.3, -0.1), Complex(0.8, 0.1), Complex(0.8, 0.1),
-                                                   Complex(0.2, 0.2)});
-    return makeRFFile(name, std::move(pts));
-}
-
 QByteArray contentOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "../../support/tools_tab_harness.h"
 #include "chart/rf_graph_screen_state.h"
 #include "sim/circuit_file.h"
 #include "sim/sim_circuit.h"
@@ -15,14 +16,6 @@
 namespace korvex {
 
 namespace {
-
-RFFilePtr twoPort(const std::string& name) {
-    std::vector<TouchstonePoint> pts;
-    for (int i = 0; i < 5; ++i)
-        pts.emplace_back(1.0 + 0.5 * i, SParamList{Complex(0.3, -0.1), Complex(0.8, 0.1), Complex(0.8, 0.1),
-                                                   Complex(0.2, 0.2)});
-    return makeRFFile(name, std::move(pts));
-}
 
 int countWithPrefix(const RFGraphScreenState& chart, const std::string& prefix) {
     int n = 0;
