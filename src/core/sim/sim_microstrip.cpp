@@ -203,7 +203,7 @@ class LineRatesMemo {
     LineRates get(const std::array<double, kInputs>& in, Compute&& compute) {
         const Inputs key = std::bit_cast<Inputs>(in);
         for (const Entry& e : entries_)
-            if (e.used && e.key == key) return e.rates;
+            if (e.used && same(e.key, key)) return e.rates;
         Entry& slot = entries_[next_];
         next_ = (next_ + 1) % entries_.size();
         slot = {true, key, compute()};
@@ -211,6 +211,16 @@ class LineRatesMemo {
     }
 
   private:
+    // The frequency first: it is what tells the entries of a sweep apart, so a miss costs one
+    // comparison instead of a library call over the whole key at every point of every line.
+    static bool same(const Inputs& a, const Inputs& b) {
+        constexpr std::size_t kFrequency = 4;
+        if (a[kFrequency] != b[kFrequency]) return false;
+        for (std::size_t i = 0; i < kInputs; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+
     struct Entry {
         bool used = false;
         Inputs key{};
