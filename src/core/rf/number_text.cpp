@@ -100,6 +100,12 @@ std::string toIntString(double x) {
     return toFixed(x, 0);
 }
 
+std::string byteSizeText(std::uint64_t bytes) {
+    if (bytes >= (std::uint64_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (std::uint64_t{1} << 10)) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 std::string_view trim(std::string_view s) {
     const char* ws = " \t\r\n\v\f";
     const auto b = s.find_first_not_of(ws);

@@ -24,6 +24,9 @@ std::string toShortString(double x);
 // Integer text of a rounded value ("%d" of round-half-away-from-zero).
 std::string toIntString(double x);
 
+// A size in whole MiB from 1 MiB up, else in whole KiB, else in bytes ("56 MiB", "12 KiB", "7 bytes").
+std::string byteSizeText(std::uint64_t bytes);
+
 // A decimal number, locale-free: optional surrounding blanks and sign, digits, point, exponent,
 // or "Infinity"/"NaN". Anything else gives nothing.
 std::optional<double> parseDouble(std::string_view s);

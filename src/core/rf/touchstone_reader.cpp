@@ -265,19 +265,13 @@ std::string displayName(std::string_view name) {
     return name.empty() ? std::string("the file") : std::string(name);
 }
 
-std::string sizeText(std::uint64_t bytes) {
-    if (bytes >= (std::uint64_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
-    if (bytes >= (std::uint64_t{1} << 10)) return std::to_string(bytes >> 10) + " KiB";
-    return std::to_string(bytes) + " bytes";
-}
-
 [[noreturn]] void refuseTooLarge(std::string_view name, std::uint64_t bytes, const std::string& why) {
-    throw Error(displayName(name) + " (" + sizeText(bytes) + ") is too large to read: " + why);
+    throw Error(displayName(name) + " (" + byteSizeText(bytes) + ") is too large to read: " + why);
 }
 
 [[noreturn]] void refuseUnbounded(std::string_view name, std::uint64_t bytes) {
     refuseTooLarge(name, bytes,
-                   "its values and lines would take more than " + sizeText(kMaxTouchstoneBuildBytes / 2) +
+                   "its values and lines would take more than " + byteSizeText(kMaxTouchstoneBuildBytes / 2) +
                        " of memory before a single point is built");
 }
 
@@ -1326,8 +1320,8 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
             for (const Chunk& c : chunks) bytes += c.bytes;
             refuseTooLarge(name, bytes,
                            std::to_string(records) + " points of " + std::to_string(n) +
-                               " port(s) would take " + sizeText(cost) + " of memory, more than the " +
-                               sizeText(kMaxTouchstoneBuildBytes) + " a file may take");
+                               " port(s) would take " + byteSizeText(cost) + " of memory, more than the " +
+                               byteSizeText(kMaxTouchstoneBuildBytes) + " a file may take");
         }
     }
 

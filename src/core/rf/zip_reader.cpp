@@ -72,10 +72,6 @@ class InflateBuffer {
     std::size_t backed_ = 0;
 };
 
-std::string sizeText(std::uint64_t bytes) {
-    return std::to_string(bytes >> 20) + " MiB";
-}
-
 // Reads every Touchstone entry in archive order and hands it to `take`; stops when `take` returns
 // false, and at the first failure, whose cause it returns.
 std::optional<std::string> scanArchive(std::string_view bytes,
@@ -114,8 +110,8 @@ std::optional<std::string> scanArchive(std::string_view bytes,
         if (!isTouchstoneEntryName(name)) continue;
         if (st.size == 0) continue;
         if (st.size > kMaxZipEntryBytes)
-            return name + " declares " + sizeText(st.size) + ", more than the " +
-                   sizeText(kMaxZipEntryBytes) + " an entry may hold";
+            return name + " declares " + byteSizeText(st.size) + ", more than the " +
+                   byteSizeText(kMaxZipEntryBytes) + " an entry may hold";
         std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive.get(), index, 0));
         if (!file) return name + " cannot be read: " + zip_strerror(archive.get());
         // The buffer grows with what has actually inflated, never from the size the archive
@@ -134,7 +130,7 @@ std::optional<std::string> scanArchive(std::string_view bytes,
                 content.added(got);
                 if (content.size() > st.size) return name + " holds more data than it declares";
                 if (total + got > kMaxZipTotalBytes)
-                    return "the archive inflates to more than " + sizeText(kMaxZipTotalBytes) + "; " + name +
+                    return "the archive inflates to more than " + byteSizeText(kMaxZipTotalBytes) + "; " + name +
                            " and the entries after it were not read";
                 total += got;
             }
