@@ -1279,6 +1279,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
                                      : flavor == Flavor::shared ? sharedPortCountFromName(name)
                                                                 : std::nullopt;
     int n = named.value_or(2);
+    const bool namedTwoPort = named.value_or(0) == 2;
     if (meta.ports) n = *meta.ports;
     const auto token = [&](std::uint64_t i) { return data.at(i); };
     if (!meta.ports && n == 2) {
@@ -1328,7 +1329,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     // A two-port record stands on one line in the version 1 layout: the data lines of a file named
     // as a two-port that each hold the three values of a one-port record are one-port data, even
     // where their count happens to fill whole two-port records.
-    if (named == 2 && n == 2 && !meta.ports && data.size() > 0) {
+    if (namedTwoPort && n == 2 && !meta.ports && data.size() > 0) {
         std::uint64_t lines = 0, threes = 0;
         for (const Chunk& c : chunks) {
             lines += c.dataLines;
