@@ -4,9 +4,7 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QUrl>
-#include <QtConcurrent>
 #include <algorithm>
 
 #include "converter/background_run.h"

@@ -3,12 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "common/background_work.h"
 #include "common/message_bar.h"
 #include "desktop/desktop_file_explorer.h"
 #include "desktop/explorer_icons.h"
@@ -192,21 +191,25 @@ void DesktopSidePanel::_onFileSelected(const QString& path) {
 }
 
 void DesktopSidePanel::_loadSnpToConverter(const QString& path) {
-    QtConcurrent::run(readTouchstone, path).then(this, [this](const ReadResult& read) {
-        if (!read.file) return snack("Cannot load file: " + read.error);
-        // A hand-over that cannot happen is said, never passed over as done.
-        if (!toConverter || !toConverter(read.file))
-            return snack("Cannot load file: the Converter tab is not ready");
-    });
+    runInBackground(
+        this, [path] { return readTouchstone(path); },
+        [this](ReadResult read) {
+            if (!read.file) return snack("Cannot load file: " + read.error);
+            // A hand-over that cannot happen is said, never passed over as done.
+            if (!toConverter || !toConverter(read.file))
+                return snack("Cannot load file: the Converter tab is not ready");
+        });
 }
 
 void DesktopSidePanel::_loadSnpToSimulator(const QString& path) {
-    QtConcurrent::run(readTouchstone, path).then(this, [this](const ReadResult& read) {
-        if (!read.file) return snack("Cannot load to Simulator: " + read.error);
-        if (!toSimulator || !toSimulator(read.file))
-            return snack("Cannot load to Simulator: the Simulator tab is not ready");
-        snack("Loaded to Simulator: " + QString::fromStdString(read.file->name));
-    });
+    runInBackground(
+        this, [path] { return readTouchstone(path); },
+        [this](ReadResult read) {
+            if (!read.file) return snack("Cannot load to Simulator: " + read.error);
+            if (!toSimulator || !toSimulator(read.file))
+                return snack("Cannot load to Simulator: the Simulator tab is not ready");
+            snack("Loaded to Simulator: " + QString::fromStdString(read.file->name));
+        });
 }
 
 }  // namespace korvex

@@ -3,11 +3,10 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include "chart/rf_graph_screen_state.h"
+#include "common/background_work.h"
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
 #include "sim/circuit_file.h"
@@ -140,21 +139,19 @@ void ToolsTabState::openCircuitFile(const QString& path) {
     // circuit decoded from the state at the start, and lost from the undo history too.
     emit changed();
     const QString name = QFileInfo(path).fileName();
-    auto* watcher = new QFutureWatcher<CircuitFileRead>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, name] {
-        watcher->deleteLater();
-        opening_ = false;
-        CircuitFileRead read = watcher->future().takeResult();
-        if (!read.loaded) {
-            refuseCircuit(name + ": " + read.error);
-            emit changed();
-            emit circuitFileDone(false);
-            return;
-        }
-        installCircuit(std::move(*read.loaded));
-        emit circuitFileDone(true);
-    });
-    watcher->setFuture(QtConcurrent::run(readCircuitFile, path, model_));
+    runInBackground(
+        this, [path, current = model_] { return readCircuitFile(path, current); },
+        [this, name](CircuitFileRead read) {
+            opening_ = false;
+            if (!read.loaded) {
+                refuseCircuit(name + ": " + read.error);
+                emit changed();
+                emit circuitFileDone(false);
+                return;
+            }
+            installCircuit(std::move(*read.loaded));
+            emit circuitFileDone(true);
+        });
 }
 
 bool ToolsTabState::refuseCircuit(const QString& cause) {
