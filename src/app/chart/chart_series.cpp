@@ -5,6 +5,7 @@
 
 #include "chart/data_views.h"
 #include "chart/file_list_model.h"
+#include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
 #include "chart/trace_series.h"
 #include "rf/number_text.h"
@@ -116,6 +117,9 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, in
     in.pointsOf = [this](const RFFile& f) -> const std::vector<TouchstonePoint>& { return dataShownFor(f); };
     in.freqView = freqView_;
     in.summaries = &traceSummaries_;
+    in.runAll = [](std::size_t n, const std::function<void(std::size_t)>& job) {
+        runInParallel(static_cast<int>(n), [&job](int i) { job(static_cast<std::size_t>(i)); });
+    };
     in.type = type;
     in.monoColors = monoColors_;
     in.palette = palette;

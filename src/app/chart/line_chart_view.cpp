@@ -7,10 +7,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QThread>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace korvex {
 
@@ -203,6 +208,39 @@ QVariantAnimation* makeFrameAnimation(QObject* owner, std::function<void(double)
     return animation;
 }
 
+void runInParallel(int n, const std::function<void(int)>& job) {
+    if (n <= 1) {
+        if (n == 1) job(0);
+        return;
+    }
+    // Jobs are claimed one by one; a pool task that starts after all are claimed finds none and
+    // touches nothing of the caller's.
+    struct Shared {
+        std::atomic<int> next{0};
+        int total = 0;
+        const std::function<void(int)>* job = nullptr;
+        std::mutex mutex;
+        std::condition_variable allDone;
+        int done = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->total = n;
+    shared->job = &job;
+    auto work = [shared] {
+        for (int i; (i = shared->next.fetch_add(1)) < shared->total;) {
+            (*shared->job)(i);
+            const std::lock_guard lock(shared->mutex);
+            if (++shared->done == shared->total) shared->allDone.notify_all();
+        }
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::min(n, std::max(1, QThread::idealThreadCount())) - 1;
+    for (int t = 0; t < helpers; ++t) pool->start(work);
+    work();
+    std::unique_lock lock(shared->mutex);
+    shared->allDone.wait(lock, [&] { return shared->done == shared->total; });
+}
+
 void startFrameAnimation(QVariantAnimation* animation) {
     constexpr int kFrameMs = 16;
     animation->start();
@@ -313,17 +351,21 @@ void LineChartView::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     if (!frameValid_ || frame_.size() != pixels) {
-        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // A frame of the same size is painted over: a new one costs a page fault per 4 KiB.
+        if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         frame_.setDevicePixelRatio(dpr);
+        // The series may be painted into the frame's pixels from other threads: its buffer is
+        // taken before the painter opens it.
+        frame_.bits();
         QPainter fp(&frame_);
-        paintFrame(fp);
+        paintFrame(fp, &frame_);
         frameValid_ = true;
     }
     QPainter p(this);
     p.drawImage(QPointF(0, 0), frame_);
 }
 
-void LineChartView::paintFrame(QPainter& p) const {
+void LineChartView::paintFrame(QPainter& p, QImage* frame) const {
     p.fillRect(rect(), data_.background);
     const QRectF plot = plotRect();
     if (plot.width() <= 0 || plot.height() <= 0) return;
@@ -337,10 +379,14 @@ void LineChartView::paintFrame(QPainter& p) const {
     if (!data_.clipLeft) clip.setLeft(0);
     if (!data_.clipRight) clip.setRight(width());
     if (!data_.clipBottom) clip.setBottom(height());
+    // The raster engine clips to the rectangle's edges rounded to whole pixels; the bands of the
+    // series are cut on the same pixels.
+    const QRect clipPixels(QPoint(qRound(clip.left()), qRound(clip.top())),
+                           QPoint(qRound(clip.right()) - 1, qRound(clip.bottom()) - 1));
     p.save();
     p.setClipRect(clip);
     p.setRenderHint(QPainter::Antialiasing, true);
-    paintSeries(p, plot);
+    paintSeries(p, clipPixels, frame);
     p.restore();
 
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -440,62 +486,192 @@ void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
     }
 }
 
-void LineChartView::paintSeries(QPainter& p, const QRectF&) const {
-    QPolygonF run;
-    for (const auto& s : data_.series) {
-        if (s.points.size() < 2 || s.color.alpha() == 0 || s.width <= 0) continue;
-        if (s.curved) {
-            p.setPen(makePen(s.color, s.width, s.dash));
-        } else {
-            // Separate segments take the rasteriser's fast path for wide antialiased lines: a
-            // polyline is filled as one path, whose cost explodes on a trace that zig-zags over
-            // the full height in every pixel column. The dashes are cut here for the same reason.
-            QPen pen(s.color, s.width);
-            pen.setCapStyle(s.dash.empty() && s.color.alpha() == 255 ? Qt::SquareCap : Qt::FlatCap);
-            p.setPen(pen);
-        }
-        p.setBrush(Qt::NoBrush);
-        run.clear();
-        run.reserve(static_cast<int>(s.points.size()));
-        auto flush = [&] {
-            if (run.size() >= 2) {
-                if (s.curved) {
-                    p.drawPath(curveThrough(run));
-                } else if (s.dash.empty()) {
-                    const ColumnStrokes strokes = columnStrokes(run, s.width);
-                    p.drawLines(strokes.lines.data(), static_cast<int>(strokes.lines.size()));
-                    if (!strokes.bars.empty()) {
-                        p.setRenderHint(QPainter::Antialiasing, false);
-                        for (const QRect& bar : mergedBars(strokes.bars)) p.fillRect(bar, s.color);
-                        p.setRenderHint(QPainter::Antialiasing, true);
-                    }
-                } else {
-                    // A dashed noisy trace is cut into as many dashes as its zig-zags are long:
-                    // its tall column runs become bars too, drawn in the dash pattern's rows.
-                    const ColumnStrokes strokes = columnStrokes(run, s.width);
-                    DashCutter cutter(s.dash);
-                    std::vector<QLineF> segments;
-                    for (const QLineF& l : strokes.lines) cutter.cut(l.p1(), l.p2(), segments);
-                    p.drawLines(segments.data(), static_cast<int>(segments.size()));
-                    if (!strokes.bars.empty()) {
-                        p.setRenderHint(QPainter::Antialiasing, false);
-                        for (const QRect& bar : dashedBarRows(mergedBars(strokes.bars), cutter.pattern()))
-                            p.fillRect(bar, s.color);
-                        p.setRenderHint(QPainter::Antialiasing, true);
-                    }
-                }
+namespace {
+
+// One series ready to draw, in pixels: what drawing it in any band of the frame needs, worked out
+// once per frame.
+struct SeriesStrokes {
+    QColor color;
+    QPen pen;
+    std::vector<QPainterPath> paths;  // a curved series
+    std::vector<QLineF> lines;        // antialiased segments, dashes already cut
+    std::vector<QRect> bars;          // aliased fills: tall column runs, merged
+    // For a dashed series, whether each row of the widget lies in a drawn stretch of the pattern,
+    // counted from the top, as dashedBarRows keeps them.
+    std::vector<unsigned char> drawnRows;
+};
+
+SeriesStrokes strokesOf(const LineSeries& s, const std::vector<QPolygonF>& runs, int height) {
+    SeriesStrokes out;
+    out.color = s.color;
+    if (s.curved) {
+        out.pen = makePen(s.color, s.width, s.dash);
+        for (const QPolygonF& run : runs) out.paths.push_back(curveThrough(run));
+        return out;
+    }
+    // Separate segments take the rasteriser's fast path for wide antialiased lines: a polyline is
+    // filled as one path, whose cost explodes on a trace that zig-zags over the full height in
+    // every pixel column. The dashes are cut here for the same reason.
+    out.pen = QPen(s.color, s.width);
+    out.pen.setCapStyle(s.dash.empty() && s.color.alpha() == 255 ? Qt::SquareCap : Qt::FlatCap);
+    const DashCutter dashes(s.dash);
+    for (const QPolygonF& run : runs) {
+        // Each run between gaps starts the pattern afresh.
+        DashCutter cutter = dashes;
+        ColumnStrokes strokes = columnStrokes(run, s.width);
+        if (s.dash.empty())
+            out.lines.insert(out.lines.end(), strokes.lines.begin(), strokes.lines.end());
+        else
+            for (const QLineF& l : strokes.lines) cutter.cut(l.p1(), l.p2(), out.lines);
+        // A dashed noisy trace is cut into as many dashes as its zig-zags are long: its tall
+        // column runs become bars too, drawn in the dash pattern's rows.
+        for (const QRect& bar : mergedBars(strokes.bars)) out.bars.push_back(bar);
+    }
+    if (!s.dash.empty() && !out.bars.empty()) {
+        out.drawnRows.assign(static_cast<std::size_t>(std::max(height, 0)), 0);
+        for (const QRect& row : dashedBarRows({QRect(0, 0, 1, height)}, dashes.pattern()))
+            std::fill(out.drawnRows.begin() + row.top(), out.drawnRows.begin() + row.bottom() + 1, 1);
+    }
+    return out;
+}
+
+// Where a band of the frame is painted: `painter` paints the widget's columns [left, right)
+// inside `clip` (widget pixels). Where `pixels` is set, it is the same band's first row of
+// premultiplied ARGB pixels at one pixel per widget pixel, its first pixel being the widget's
+// column `left`, so that opaque bars are written there directly rather than handed to the painter
+// one rectangle per dash.
+struct Band {
+    QPainter& painter;
+    int left, right;
+    QRect clip;
+    uchar* pixels = nullptr;
+    qsizetype bytesPerLine = 0;
+};
+
+void drawStrokes(const SeriesStrokes& s, Band& band) {
+    QPainter& p = band.painter;
+    p.setPen(s.pen);
+    p.setBrush(Qt::NoBrush);
+    for (const QPainterPath& path : s.paths) p.drawPath(path);
+    // Only the segments that reach into the band: each is stroked on its own, so leaving out the
+    // others changes no pixel of it.
+    const double reach = s.pen.widthF() + 2;
+    std::vector<QLineF> lines;
+    lines.reserve(s.lines.size());
+    for (const QLineF& l : s.lines) {
+        if (std::max(l.x1(), l.x2()) + reach < band.left || std::min(l.x1(), l.x2()) - reach > band.right)
+            continue;
+        lines.push_back(l);
+    }
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (s.bars.empty()) return;
+
+    const QRect inBand =
+        band.clip & QRect(band.left, band.clip.top(), band.right - band.left, band.clip.height());
+    const bool dashed = !s.drawnRows.empty();
+    if (band.pixels && s.color.alpha() == 255) {
+        // An opaque colour over anything is the colour itself.
+        const QRgb value = s.color.rgba();
+        const int rows = static_cast<int>(s.drawnRows.size());
+        uchar* const bits = band.pixels;
+        const qsizetype stride = band.bytesPerLine;
+        for (const QRect& bar : s.bars) {
+            const QRect r = bar & inBand;
+            if (r.isEmpty()) continue;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                if (dashed && (y >= rows || !s.drawnRows[static_cast<std::size_t>(y)])) continue;
+                auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+                std::fill(line + (r.left() - band.left), line + (r.right() + 1 - band.left), value);
             }
-            run.clear();
-        };
-        for (const auto& pt : s.points) {
-            if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) {
-                flush();
+        }
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect& bar : s.bars) {
+        const QRect r = bar & inBand;
+        if (r.isEmpty()) continue;
+        if (!dashed) {
+            p.fillRect(r, s.color);
+            continue;
+        }
+        // Each run of drawn rows as one rectangle.
+        const int rows = static_cast<int>(s.drawnRows.size());
+        for (int y = r.top(); y <= r.bottom() && y < rows;) {
+            if (!s.drawnRows[static_cast<std::size_t>(y)]) {
+                ++y;
                 continue;
             }
-            run.push_back(toPixel(pt));
+            int e = y;
+            while (e + 1 <= r.bottom() && e + 1 < rows && s.drawnRows[static_cast<std::size_t>(e + 1)]) ++e;
+            p.fillRect(QRect(r.left(), y, r.width(), e - y + 1), s.color);
+            y = e + 1;
         }
-        flush();
     }
+    p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+}  // namespace
+
+void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) const {
+    std::vector<const LineSeries*> drawn;
+    std::size_t points = 0;
+    for (const auto& s : data_.series) {
+        if (s.points.size() < 2 || s.color.alpha() == 0 || s.width <= 0) continue;
+        points += s.points.size();
+        drawn.push_back(&s);
+    }
+    if (drawn.empty()) return;
+    std::vector<SeriesStrokes> strokes(drawn.size());
+    auto prepare = [&](int i) {
+        // The runs of finite points, in pixels.
+        std::vector<QPolygonF> runs(1);
+        for (const auto& pt : drawn[static_cast<std::size_t>(i)]->points) {
+            if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) {
+                if (!runs.back().isEmpty()) runs.emplace_back();
+                continue;
+            }
+            runs.back().push_back(toPixel(pt));
+        }
+        std::erase_if(runs, [](const QPolygonF& run) { return run.size() < 2; });
+        strokes[static_cast<std::size_t>(i)] = strokesOf(*drawn[static_cast<std::size_t>(i)], runs, height());
+    };
+
+    // Long noisy traces cost far more to draw than the rest of the frame. With many points the
+    // frame's columns are split into bands painted at once, each band drawing every series in
+    // order over its own columns: the picture is the one painting them here gives, but for a
+    // rounding step of the antialiasing where a line crosses from one band into the next.
+    constexpr std::size_t kBandedPoints = 4000;
+    const bool banded = frame && parallelPaint_ && points >= kBandedPoints &&
+                        frame->devicePixelRatio() == 1.0 &&
+                        frame->format() == QImage::Format_ARGB32_Premultiplied;
+    if (!banded) {
+        for (int i = 0; i < static_cast<int>(drawn.size()); ++i) prepare(i);
+        // The painter clips; the bars are only kept inside the widget.
+        const QRect near = clip.adjusted(-1, -1, 1, 1) & rect();
+        Band band{p, near.left(), near.right() + 1, near};
+        for (const auto& s : strokes) drawStrokes(s, band);
+        return;
+    }
+    runInParallel(static_cast<int>(drawn.size()), prepare);
+    // Every band is an image over the frame's own pixels: the painters write side by side into one
+    // buffer and never into each other's columns. (The frame is not shared: taking its pixels
+    // copies nothing.)
+    uchar* const bits = frame->bits();
+    const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
+    const int width = clip.width();
+    runInParallel(bands, [&](int t) {
+        const int left = clip.left() + width * t / bands, right = clip.left() + width * (t + 1) / bands;
+        if (right <= left) return;
+        uchar* const first = bits + static_cast<qsizetype>(left) * 4;
+        QImage pixels(first, right - left, frame->height(), frame->bytesPerLine(), frame->format());
+        QPainter bp(&pixels);
+        bp.translate(-left, 0);
+        const QRect bandClip = clip & QRect(left, clip.top(), right - left, clip.height());
+        bp.setClipRect(bandClip);
+        bp.setRenderHint(QPainter::Antialiasing, true);
+        Band band{bp, left, right, bandClip, first, frame->bytesPerLine()};
+        for (const auto& s : strokes) drawStrokes(s, band);
+    });
 }
 
 void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {

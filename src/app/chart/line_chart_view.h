@@ -34,6 +34,11 @@ QVariantAnimation* makeFrameAnimation(QObject* owner, std::function<void(double)
 // towards the new view, where a start at 0 would repaint the old view and wait a tick to move.
 void startFrameAnimation(QVariantAnimation* animation);
 
+// Runs job(0) ... job(n - 1) at once on Qt's global thread pool and the calling thread, as many at
+// a time as there are cores, and returns when all have run. The calling thread takes jobs too, so a pool busy
+// with other work slows the jobs down but never holds them up.
+void runInParallel(int n, const std::function<void(int)>& job);
+
 // The bars of a trace, in column order, as fewer and wider rectangles covering exactly the same
 // pixels.
 std::vector<QRect> mergedBars(const std::vector<QRect>& bars);
@@ -132,6 +137,15 @@ class LineChartView : public QWidget {
     // Each axis tick of [min, max]: both ends and every multiple of the interval in between.
     static std::vector<double> axisValues(ViewRange range, double interval);
 
+    // Long series are painted across threads in column bands, their opaque bars written into the
+    // frame's pixels (on by default). Off, every series is painted on the interface thread through
+    // QPainter alone: the reference the fast path is checked against.
+    void setParallelPaint(bool on) {
+        parallelPaint_ = on;
+        frameValid_ = false;
+        update();
+    }
+
   signals:
     // A double click on the left or bottom title band, or on a tick band.
     void leftTitleDoubleClicked();
@@ -148,9 +162,11 @@ class LineChartView : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
   private:
-    void paintFrame(QPainter& p) const;
+    // `frame`, where given, is the image `p` paints: the series may then be painted into its pixels
+    // directly.
+    void paintFrame(QPainter& p, QImage* frame = nullptr) const;
     void paintAxes(QPainter& p, const QRectF& plot) const;
-    void paintSeries(QPainter& p, const QRectF& plot) const;
+    void paintSeries(QPainter& p, const QRect& clip, QImage* frame) const;
     void paintExtraLines(QPainter& p, const QRectF& plot) const;
     void paintDots(QPainter& p, const QRectF& plot) const;
 
@@ -167,6 +183,7 @@ class LineChartView : public QWidget {
     // overlays and window exposure never re-stroke long traces.
     QImage frame_;
     bool frameValid_ = false;
+    bool parallelPaint_ = true;
 };
 
 }  // namespace korvex

@@ -3,6 +3,8 @@
 #include "chart/trace_decimation.h"
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 
 namespace korvex {
 
@@ -27,14 +29,23 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
     for (std::size_t d = 0; d < files.size(); ++d) (isDrift(*files[d]) ? order : others).push_back(d);
     order.insert(order.end(), others.begin(), others.end());
 
-    std::vector<TouchstonePoint> storage;
-    std::vector<ChartPoint> gammas;
+    // What each trace is reduced from, gathered here in order; the reductions, each reading only
+    // its own data and writing only its own trace, run afterwards, at once where `runAll` allows.
+    struct Reduction {
+        std::span<const TouchstonePoint> all, inView;
+        std::size_t param = 0;
+        bool smith = false, spreadsheet = false;
+        std::optional<ColumnKey> summaryKey;  // the reduction reads a summary of `all` by this key
+    };
+    std::vector<Reduction> reductions;
+    std::deque<std::vector<TouchstonePoint>> storages;  // per set: a copy of its points in view
     for (std::size_t d : order) {
         const RFFile& f = *files[d];
         if (!f.isVisible) continue;
         // The full-resolution points in view: group delay is taken between neighbouring samples of
         // the data, and only the drawn line is thinned afterwards.
         const std::span<const TouchstonePoint> all = in.pointsOf(f);
+        auto& storage = storages.emplace_back();
         auto inView = in.summaries ? in.summaries->pointsInView(all, in.freqView, storage)
                                    : pointsInView(all, in.freqView, storage);
         if (inView.empty()) continue;
@@ -49,31 +60,17 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
                           : std::vector<bool>(visible.begin(), visible.begin() + std::min(n, visible.size()));
         for (std::size_t j = 0; j < n && j < shown.size(); ++j) {
             if (!shown[j]) continue;
-            TraceSeries s;
-            if (smith) {
-                gammas.clear();
-                gammas.reserve(inView.size());
-                for (const auto& pt : inView) {
-                    const Complex v = j < pt.sParams.size() ? pt.sParams[j] : Complex{};
-                    gammas.push_back({v.re, v.im});
-                }
-                s.points = decimateScreenPath(gammas, in.smithGrid, in.smithBudget);
-            } else {
+            Reduction r{all, inView, j, smith, f.isSpreadsheet, std::nullopt};
+            if (!smith) {
                 // A long cut of a sorted sweep is read through the summary of the whole sweep.
                 const auto key = columnKeyFor(in.type, f.isSpreadsheet);
                 const bool cut = storage.empty() || inView.data() != storage.data();
                 const bool worth = inView.size() > kSummaryPointsPerColumn *
                                                        static_cast<std::size_t>(std::max(1, in.columns));
-                const TraceSummary* summary =
-                    in.summaries && key && cut && worth ? in.summaries->summary(all, j, *key) : nullptr;
-                if (summary)
-                    s.points = decimateTrace(all, static_cast<std::size_t>(inView.data() - all.data()),
-                                             inView.size(), *summary, in.type, f.isSpreadsheet, in.freqView,
-                                             std::max(1, in.columns));
-                else
-                    s.points = decimateTrace(inView, j, in.type, f.isSpreadsheet, in.freqView,
-                                             std::max(1, in.columns));
+                if (in.summaries && key && cut && worth) r.summaryKey = key;
             }
+            reductions.push_back(r);
+            TraceSeries s;
             if (drift)
                 s.argb = 0xFF9E9E9E;
             else if (f.lineColor)
@@ -92,6 +89,33 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
             out.push_back(std::move(s));
         }
     }
+    const int columns = std::max(1, in.columns);
+    auto reduce = [&](std::size_t i) {
+        const Reduction& r = reductions[i];
+        auto& points = out[i].points;
+        if (r.smith) {
+            std::vector<ChartPoint> gammas;
+            gammas.reserve(r.inView.size());
+            for (const auto& pt : r.inView) {
+                const Complex v = r.param < pt.sParams.size() ? pt.sParams[r.param] : Complex{};
+                gammas.push_back({v.re, v.im});
+            }
+            points = decimateScreenPath(gammas, in.smithGrid, in.smithBudget);
+            return;
+        }
+        const TraceSummary* summary =
+            r.summaryKey ? in.summaries->summary(r.all, r.param, *r.summaryKey) : nullptr;
+        if (summary) {
+            points = decimateTrace(r.all, static_cast<std::size_t>(r.inView.data() - r.all.data()),
+                                   r.inView.size(), *summary, in.type, r.spreadsheet, in.freqView, columns);
+        } else {
+            points = decimateTrace(r.inView, r.param, in.type, r.spreadsheet, in.freqView, columns);
+        }
+    };
+    if (in.runAll)
+        in.runAll(reductions.size(), reduce);
+    else
+        for (std::size_t i = 0; i < reductions.size(); ++i) reduce(i);
     if (in.summaries) in.summaries->forgetUnused();
     return out;
 }

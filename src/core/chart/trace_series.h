@@ -48,6 +48,10 @@ struct TraceSeriesInput {
     TraceSummaryCache* summaries = nullptr;
     SmithViewport smithGrid{kSmithDefaultView, kSmithDefaultView, 600.0, 600.0};
     std::size_t smithBudget = 600 * 16;
+    // Runs job(0) ... job(n - 1) and returns when all have run, at once where it can: each trace's
+    // reduction reads only the data and writes only its own trace, so the result is the same in
+    // any order. Without it they run one after another.
+    std::function<void(std::size_t n, const std::function<void(std::size_t)>& job)> runAll;
 };
 
 // The traces of every visible set and S-parameter inside the frequency view: drift runs first (grey,

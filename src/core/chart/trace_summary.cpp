@@ -180,19 +180,32 @@ TraceSummaryCache::Entry& TraceSummaryCache::entryFor(std::span<const Touchstone
 std::span<const TouchstonePoint> TraceSummaryCache::pointsInView(std::span<const TouchstonePoint> points,
                                                                  ViewRange view,
                                                                  std::vector<TouchstonePoint>& storage) {
-    return korvex::pointsInView(points, view, storage, entryFor(points).sorted);
+    bool sorted = false;
+    {
+        const std::lock_guard lock(mutex_);
+        sorted = entryFor(points).sorted;
+    }
+    return korvex::pointsInView(points, view, storage, sorted);
 }
 
 const TraceSummary* TraceSummaryCache::summary(std::span<const TouchstonePoint> points, std::size_t param,
                                                ColumnKey key) {
-    Entry& e = entryFor(points);
-    if (!e.sweep) return nullptr;
-    auto& slot = e.summaries[{param, key}];
-    if (!slot) slot = std::make_unique<TraceSummary>(points, param, key);
+    {
+        const std::lock_guard lock(mutex_);
+        Entry& e = entryFor(points);
+        if (!e.sweep) return nullptr;
+        if (const auto& slot = e.summaries[{param, key}]) return slot.get();
+    }
+    // Built outside the lock, so that the summaries of several traces are built at once.
+    auto built = std::make_unique<TraceSummary>(points, param, key);
+    const std::lock_guard lock(mutex_);
+    auto& slot = entryFor(points).summaries[{param, key}];
+    if (!slot) slot = std::move(built);
     return slot.get();
 }
 
 void TraceSummaryCache::forgetUnused() {
+    const std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (!it->second.used) {
             it = entries_.erase(it);

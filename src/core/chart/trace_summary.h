@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <utility>
@@ -70,7 +71,8 @@ inline constexpr std::size_t kSummaryPointsPerColumn = 16;
 // Remembers, per point list, whether it is a sorted sweep and the summaries built over it, so that
 // a zoom or pan of a chart reads neither the order nor the extremes of its lists again. A list is
 // known by its address, length and a fingerprint of 64 of its points, checked on its first use after
-// each forgetUnused; a list that changed or went away is read afresh.
+// each forgetUnused; a list that changed or went away is read afresh. Summaries may be asked for
+// from several threads at once; forgetUnused only while none is asked for.
 class TraceSummaryCache {
   public:
     // As pointsInView, with the list's order taken from the cache.
@@ -93,6 +95,7 @@ class TraceSummaryCache {
     };
     Entry& entryFor(std::span<const TouchstonePoint> points);
     std::map<std::pair<const TouchstonePoint*, std::size_t>, Entry> entries_;
+    std::mutex mutex_;
 };
 
 // Adds to `extent` what accumulateYExtent adds for the visible parameters of `inView`, a stretch of

@@ -79,6 +79,69 @@ class TestChartAnimations : public QObject {
         QCOMPARE(dashedBarRows({QRect(0, 0, 2, 9)}, {}), (std::vector<QRect>{QRect(0, 0, 2, 9)}));
     }
 
+    void bandsPaintedAtOnceGiveThePictureOfOnePainter() {
+        // The reference is the series painted through QPainter alone, on this thread, which gives
+        // the picture the chart has always drawn.
+        // Noisy traces dense enough to be painted in bands: solid and dashed, opaque and see-through,
+        // wider than a pixel, with a gap, and a line that runs across every band.
+        LineChartData d;
+        d.xRange = {0.0, 1.0};
+        d.yRange = {-60, 0};
+        d.left.ticksSize = 37.5;  // a plot edge between pixels
+        d.bottom.ticksSize = 20;
+        QRandomGenerator rng(11);
+        const std::vector<std::pair<QColor, std::vector<double>>> styles = {
+            {QColor(0x21, 0x96, 0xF3), {}},
+            {QColor(0xF4, 0x43, 0x36), {4, 4}},
+            {QColor(0x4C, 0xAF, 0x50, 102), {}},
+            {QColor(0xFF, 0x98, 0x00), {8, 3, 2, 3}},
+            {QColor(0x9C, 0x27, 0xB0, 200), {4, 4}}};
+        for (std::size_t k = 0; k < styles.size(); ++k) {
+            LineSeries s;
+            s.color = styles[k].first;
+            s.dash = styles[k].second;
+            s.width = k == 2 ? 2.5 : 1.5;
+            const int n = 3000;
+            for (int i = 0; i < n; ++i) {
+                const double x = static_cast<double>(i) / (n - 1);
+                const double y = i == 1700 ? std::nan("") : -5 - 10.0 * k - 30 * rng.generateDouble();
+                s.points.push_back({x, y});
+            }
+            d.series.push_back(std::move(s));
+        }
+        LineSeries sweep;
+        sweep.color = Qt::black;
+        sweep.dash = {4, 4};
+        sweep.points = {{0.0, -2}, {1.0, -58}};
+        d.series.push_back(sweep);
+
+        LineChartView view;
+        view.resize(640, 300);
+        view.setData(d);
+        const QImage banded = view.grab().toImage();
+        view.setParallelPaint(false);
+        const QImage reference = view.grab().toImage();
+        // Where a line crosses from one band into the next, the antialiasing of its two clipped
+        // parts may round a colour channel one step the other way; nothing else may differ.
+        QCOMPARE(banded.size(), reference.size());
+        int differing = 0, worst = 0;
+        for (int y = 0; y < reference.height(); ++y) {
+            for (int x = 0; x < reference.width(); ++x) {
+                const QColor a = banded.pixelColor(x, y), b = reference.pixelColor(x, y);
+                if (a == b) continue;
+                ++differing;
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+            }
+        }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        QVERIFY2(differing < reference.width() * reference.height() / 1000,
+                 qPrintable(QString::number(differing)));
+        // The traces are drawn at all: the reference is not an empty plot.
+        QVERIFY(reference.pixelColor(320, 150) != QColor(Qt::white) ||
+                reference.pixelColor(321, 140) != QColor(Qt::white));
+    }
+
     void rangesAndSameFrequencyPointsMoveToTheNewFrame() {
         Shown s(chart({-100, 0}, {{1, -10}, {2, -20}, {3, -30}}));
         s.view.setData(chart({-50, 0}, {{1, -12}, {2, -22}, {3, -32}}));

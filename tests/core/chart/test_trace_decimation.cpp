@@ -4,8 +4,10 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "chart/trace_decimation.h"
+#include "chart/trace_series.h"
 #include "chart/trace_summary.h"
 
 using namespace korvex;
@@ -289,4 +291,49 @@ TEST(TraceDecimation, TheYExtentFromSummariesIsTheScansExtent) {
     EXPECT_FALSE(
         accumulateYExtentFromSummaries(none, ChartType::magnitudeDB, cache, pts, copy, {true, true}));
     EXPECT_FALSE(none.found);
+}
+
+TEST(TraceDecimation, TracesReducedAtOnceAreTheTracesReducedInTurn) {
+    // Three two-port sets, one of them out of order (reduced from a copy of its points in view),
+    // all four values shown: their traces reduced on threads of their own, in any order, with the
+    // summaries built on those threads, are the traces reduced one after another.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-0.1, 0.1);
+    std::vector<RFFilePtr> files;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<TouchstonePoint> pts = freqs(120'000, 1.0, 3.0);
+        for (auto& p : pts)
+            p.sParams = SParamList{{u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}};
+        if (k == 2) std::swap(pts[10].freq, pts[20].freq);
+        files.push_back(makeRFFile("set" + std::to_string(k) + ".s2p", std::move(pts)));
+    }
+    const std::vector<bool> visible(4, true);
+    auto build = [&](TraceSummaryCache& cache, bool atOnce) {
+        TraceSeriesInput in;
+        in.files = &files;
+        in.paramVisible = &visible;
+        in.pointsOf = [](const RFFile& f) -> const std::vector<TouchstonePoint>& { return f.s2pData; };
+        in.freqView = {1.2, 2.9};
+        in.columns = 700;
+        in.summaries = &cache;
+        if (atOnce) {
+            in.runAll = [](std::size_t n, const std::function<void(std::size_t)>& job) {
+                std::vector<std::thread> threads;
+                for (std::size_t i = n; i-- > 0;) threads.emplace_back(job, i);
+                for (auto& t : threads) t.join();
+            };
+        }
+        return buildTraceSeries(in);
+    };
+    TraceSummaryCache inTurnCache, atOnceCache;
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass reads the summaries kept by the first
+        const auto inTurn = build(inTurnCache, false), atOnce = build(atOnceCache, true);
+        ASSERT_EQ(atOnce.size(), 12u);
+        ASSERT_EQ(atOnce.size(), inTurn.size());
+        for (std::size_t i = 0; i < inTurn.size(); ++i) {
+            EXPECT_EQ(atOnce[i].points, inTurn[i].points) << i;
+            EXPECT_EQ(atOnce[i].argb, inTurn[i].argb) << i;
+            EXPECT_EQ(atOnce[i].dash, inTurn[i].dash) << i;
+        }
+    }
 }
