@@ -31,6 +31,8 @@
 #include "chart/markers/marker_file_actions.h"
 #include "chart/markers/marker_strip.h"
 #include "chart/markers/marker_table.h"
+#include "chart/smith_chart_frame.h"
+#include "chart/smith_chart_view.h"
 #include "chart/top_control_row.h"
 #include "chart/trace_visibility_bar.h"
 #include "common/chart_font_dialog.h"
@@ -159,6 +161,10 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
+    // Connected before the parts of the screen that refresh on a change are made, so that the
+    // chart is rebuilt ahead of them in the turn of the event loop after a change.
+    connect(state_, &RFGraphScreenState::changed, this, &RFGraphScreen::scheduleRebuild);
+
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -230,7 +236,6 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     traceBar_->layout()->addWidget(new TraceVisibilityBar(state_));
     freqRow_->layout()->addWidget(new FreqRangeRow(state_));
 
-    connect(state_, &RFGraphScreenState::changed, this, &RFGraphScreen::scheduleRebuild);
     state_->setDialogParent(this);
     state_->attach();
     rebuild();
@@ -557,7 +562,17 @@ void RFGraphScreen::scheduleRebuild() {
     if (rebuildPending_) return;
     rebuildPending_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (rebuildPending_) rebuild();
+        if (!rebuildPending_) return;
+        rebuild();
+        // A move of the chart (a wheel step, a pinch, a range typed in) is painted at once, ahead
+        // of the rest of the screen that refreshes in this turn of the event loop: its first frame
+        // does not wait for them.
+        QWidget* moving = nullptr;
+        if (chart_->isVisible() && chart_->isAnimating()) moving = chart_;
+        auto* smith =
+            area_ && area_->smithFrame() ? area_->smithFrame()->findChild<SmithChartView*>() : nullptr;
+        if (smith && smith->isVisible() && smith->isAnimating()) moving = smith;
+        if (moving) moving->repaint();
     });
 }
 
