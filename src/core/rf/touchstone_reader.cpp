@@ -1583,6 +1583,12 @@ TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text)
     return read;
 }
 
+TouchstoneRead readChartTouchstoneFile(const std::string& path) {
+    TouchstoneRead read = readTouchstoneFile(path, Flavor::chart);
+    read.file.s2pHeader = std::string(trim(read.file.s2pHeader));
+    return read;
+}
+
 std::optional<RFFile> _parseSnpContent(std::string_view name, std::string_view text,
                                        const DiagnosticLog& log) {
     try {

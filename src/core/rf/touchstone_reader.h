@@ -95,6 +95,11 @@ std::optional<RFFile> _parseSnpContent(std::string_view name, std::string_view t
                                        const DiagnosticLog& log = {});
 TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text);
 
+// The chart reader on the file at `path`, named by the last segment of the path, read as
+// readSharedTouchstoneFile reads: the same data, warnings and errors as readChartTouchstone on the
+// file's bytes, without the file ever held whole.
+TouchstoneRead readChartTouchstoneFile(const std::string& path);
+
 // The chart's way into a zip archive: each Touchstone entry read with the chart reader as soon as it
 // has inflated, so that one entry's text is held at a time. `files` are the entries that gave
 // points, in archive order; `problems` name each entry that was refused and why the archive was
