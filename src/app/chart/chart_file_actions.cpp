@@ -225,6 +225,8 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
         logDiagnostic("Parse Error: " + base.toStdString() + ": " + e.what());
         refusePorts(e.dataPorts, e.namedPorts);
         return;
+    } catch (const FileReadError&) {
+        throw;  // a file that cannot be read is the load's error, not a fault of its text
     } catch (const std::exception& e) {
         failure = e.what();
         logDiagnostic("Parse Error: " + failure);

@@ -83,7 +83,7 @@ TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text
 // The shared reader on the file at `path`, named by the last segment of the path: the same data,
 // warnings and errors as readSharedTouchstone on the file's bytes. The file is read in pieces side
 // by side and never held whole; a file whose faults must be named by line, or that changes while it
-// is read, is read again whole. Throws korvex::Error when the file cannot be read.
+// is read, is read again whole. Throws korvex::FileReadError when the file cannot be read.
 TouchstoneRead readSharedTouchstoneFile(const std::string& path);
 
 // The chart reader. Port count from the first ".s<N>p" anywhere in the name, inferred from the data
