@@ -297,12 +297,22 @@ void ChartFileActions::_summarise(ReadResult& r, std::optional<ColumnKey> key) {
     const std::size_t lanes =
         std::min<std::size_t>(traces.size(), std::max(1u, std::thread::hardware_concurrency()));
     std::vector<TraceSummaryCache> built(lanes);
-    const auto lane = [&](std::size_t i) {
-        for (std::size_t t = i; t < traces.size(); t += lanes)
-            built[i].summary(traces[t].first->s2pData, traces[t].second, *key);
+    const auto lane = [&](std::size_t i) noexcept {
+        try {
+            for (std::size_t t = i; t < traces.size(); t += lanes)
+                built[i].summary(traces[t].first->s2pData, traces[t].second, *key);
+        } catch (const std::exception&) {
+            // Without memory to spare the chart summarises what is missing when it draws.
+        }
     };
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < lanes; ++i) helpers.emplace_back(lane, i);
+    std::size_t started = 1;
+    try {
+        for (; started < lanes; ++started) helpers.emplace_back(lane, started);
+    } catch (const std::exception&) {
+        // No more threads to be had: this one takes the rest.
+    }
+    for (std::size_t i = started; i < lanes; ++i) lane(i);
     lane(0);
     for (auto& h : helpers) h.join();
     for (auto& b : built) r.summaries.adopt(std::move(b));
