@@ -228,6 +228,8 @@ void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
         auto chart = std::make_unique<RFGraphScreenState>();
         auto screen = std::make_unique<RFGraphScreen>(chart.get());
         layOut(*screen);
+        // The empty screen's first frame is painted before a file is opened, as in the window.
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         state.ResumeTiming();
 
         if (mode != 0) {
