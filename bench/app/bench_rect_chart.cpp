@@ -16,6 +16,8 @@
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/smith_chart_view.h"
+#include "config/korvex_config.h"
+#include "desktop/column/column_config.h"
 
 using namespace korvex;
 
@@ -167,8 +169,8 @@ BENCHMARK(BM_ChartWheelStep4x1M)
 
 // Writes a two-port RI Touchstone file of n points, six significant digits per value; a noisy
 // file has random values.
-QString writeTwoPort(const QString& dir, std::size_t n, bool noisy) {
-    const QString path = QDir(dir).filePath("long_sweep.s2p");
+QString writeTwoPort(const QString& dir, std::size_t n, bool noisy, const QString& name = "long_sweep.s2p") {
+    const QString path = QDir(dir).filePath(name);
     std::string text = "! Generated two-port sweep\n# GHz S RI R 50\n";
     text.reserve(n * 100);
     char buf[32];
@@ -190,29 +192,61 @@ QString writeTwoPort(const QString& dir, std::size_t n, bool noisy) {
     return path;
 }
 
+// A saved configuration of the chart with twenty two-port files of 100,001 points.
+QString writeConfigOfTwenty(const QString& dir, bool noisy) {
+    QStringList paths;
+    for (int k = 0; k < 20; ++k)
+        paths << writeTwoPort(dir, 100'001, noisy, QString("sweep_%1.s2p").arg(k, 2, 10, QChar('0')));
+    RFGraphScreenState chart;
+    ChartFileActions(&chart).handleSharedPaths(paths);
+    ColumnBinding binding;
+    binding.chart = &chart;
+    const std::string text = encodeConfigDocument(takeConfigSnapshot(binding));
+    const QString path = QDir(dir).filePath("twenty.pcf");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
 // Opening a two-port file of 1,000,000 points and drawing its first frame: read, parse, add,
 // scale, build the series and paint the chart. Arguments: 0 smooth, 1 noisy; then 0 read on this
 // thread and painted at once, 1 as the window opens a file: from the file name the worker reads it,
 // hands the sets back to the interface thread, and the window's own event loop rebuilds and paints
-// the chart (the longest stretch the event loop was held is reported as "held_ms").
+// the chart (the longest stretch the event loop was held is reported as "held_ms"), 2 as "Cfg. Load"
+// opens a saved configuration of twenty files of 100,001 points, the same way through the event loop.
 void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = writeTwoPort(dir.path(), 1'000'000, state.range(0) != 0);
-    const bool asWindow = state.range(1) != 0;
+    const bool noisy = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(1));
+    const QString path =
+        mode == 2 ? writeConfigOfTwenty(dir.path(), noisy) : writeTwoPort(dir.path(), 1'000'000, noisy);
+    const std::size_t files = mode == 2 ? 20 : 1;
+    const std::size_t points = mode == 2 ? 100'001 : 1'000'000;
     double heldMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto chart = std::make_unique<RFGraphScreenState>();
         auto screen = std::make_unique<RFGraphScreen>(chart.get());
         layOut(*screen);
+        // The empty screen's first frame is painted before a file is opened, as in the window.
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         state.ResumeTiming();
 
-        if (asWindow) {
-            ChartFileActions(chart.get()).loadSharedPathsInBackground({path});
-            // The chart is painted once the loaded file's frame has gone through the event loop.
+        if (mode != 0) {
+            bool read = false;
+            if (mode == 2) {
+                ColumnBinding binding;
+                binding.chart = chart.get();
+                readConfigFile(ConfigReader::row, path, binding, screen.get(),
+                               [&read](const ConfigReadResult&) { read = true; });
+            } else {
+                ChartFileActions(chart.get()).loadSharedPathsInBackground({path});
+            }
+            // The chart is painted once the loaded files' frame has gone through the event loop.
             QElapsedTimer waited, turn;
             waited.start();
-            while ((chart->isLoading() || chart->files().empty()) && waited.elapsed() < 60000) {
+            while ((mode == 2 ? !read : chart->isLoading() || chart->files().empty()) &&
+                   waited.elapsed() < 60000) {
                 turn.start();
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 heldMs = std::max(heldMs, turn.nsecsElapsed() / 1e6);
@@ -228,18 +262,19 @@ void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
         }
 
         state.PauseTiming();
-        if (chart->files().size() != 1 || chart->files().front()->s2pData.size() != 1'000'000)
-            state.SkipWithError("the file did not load");
+        if (chart->files().size() != files || chart->files().front()->s2pData.size() != points)
+            state.SkipWithError("the files did not load");
         screen.reset();
         chart.reset();
         state.ResumeTiming();
     }
-    if (asWindow) state.counters["held_ms"] = heldMs;
+    if (mode != 0) state.counters["held_ms"] = heldMs;
 }
 BENCHMARK(BM_OpenTwoPort1MFirstFrame)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({1, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <cmath>
+#include <thread>
 
 #include "chart/rf_graph_screen_state.h"
 #include "chart/snp_record_check.h"
@@ -195,10 +196,16 @@ void ChartFileActions::_loadCsvFile() {
 void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check) {
     const QString base = QFileInfo(r.path).fileName();
     if (base.toLower().endsWith(".zip")) return;
-    // Instrument files often carry a bare Latin-1 "°" or "µ": decode those instead of failing.
-    const std::string text = textFromFileBytes(readFileBytes(r.path.toStdString()));
+    // Instrument files often carry a bare Latin-1 "°" or "µ": decode those instead of failing. The
+    // text is read whole only where a check or a second look needs it: the reader reads the file in
+    // pieces, and a whole copy of a long sweep costs more to back with memory than to parse.
+    std::string text;
+    const auto wholeText = [&]() -> const std::string& {
+        if (text.empty()) text = textFromFileBytes(readFileBytes(r.path.toStdString()));
+        return text;
+    };
     if (check) {
-        r.refused = check(text);
+        r.refused = check(wholeText());
         if (r.refused) return;
     }
     // Records of another port count than the name gives would plot values under wrong names.
@@ -212,11 +219,14 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
     std::optional<TouchstoneRead> read;
     std::string failure;
     try {
-        read = readChartTouchstone(base.toStdString(), text);
+        read = check ? readChartTouchstone(base.toStdString(), text)
+                     : readChartTouchstoneFile(r.path.toStdString());
     } catch (const PortCountMismatch& e) {
         logDiagnostic("Parse Error: " + base.toStdString() + ": " + e.what());
         refusePorts(e.dataPorts, e.namedPorts);
         return;
+    } catch (const FileReadError&) {
+        throw;  // a file that cannot be read is the load's error, not a fault of its text
     } catch (const std::exception& e) {
         failure = e.what();
         logDiagnostic("Parse Error: " + failure);
@@ -231,7 +241,7 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
     // Only a read that left values over needs the second look at the text: that tells records of
     // another port count than the name gives from a file cut off in its last record.
     if (!read->warnings.empty()) {
-        const SnpRecordCheck check = checkSnpRecords(text, set.portCount());
+        const SnpRecordCheck check = checkSnpRecords(wholeText(), set.portCount());
         if (check.leftover != 0) {
             // Values left over after the last record: either the records are of another port count
             // than the name gives, which would plot values under wrong names, or the file was cut off.
@@ -276,6 +286,38 @@ void ChartFileActions::_loadFile() {
     _readInBackground({path}, true);
 }
 
+void ChartFileActions::_summarise(ReadResult& r, std::optional<ColumnKey> key) {
+    if (!key) return;
+    // One parameter per thread: each summary reads every point of its trace once.
+    std::vector<std::pair<const RFFile*, std::size_t>> traces;
+    for (const RFFile& set : r.sets)
+        if (!set.isSpreadsheet && !set.s2pData.empty())
+            for (std::size_t p = 0; p < set.s2pData.front().sParams.size(); ++p) traces.emplace_back(&set, p);
+    if (traces.empty()) return;
+    const std::size_t lanes =
+        std::min<std::size_t>(traces.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<TraceSummaryCache> built(lanes);
+    const auto lane = [&](std::size_t i) noexcept {
+        try {
+            for (std::size_t t = i; t < traces.size(); t += lanes)
+                built[i].summary(traces[t].first->s2pData, traces[t].second, *key);
+        } catch (const std::exception&) {
+            // Without memory to spare the chart summarises what is missing when it draws.
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::size_t started = 1;
+    try {
+        for (; started < lanes; ++started) helpers.emplace_back(lane, started);
+    } catch (const std::exception&) {
+        // No more threads to be had: this one takes the rest.
+    }
+    for (std::size_t i = started; i < lanes; ++i) lane(i);
+    lane(0);
+    for (auto& h : helpers) h.join();
+    for (auto& b : built) r.summaries.adopt(std::move(b));
+}
+
 ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path, const SharedPathCheck& check) {
     ReadResult r;
     r.path = path;
@@ -301,11 +343,15 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
     using Results = std::vector<ReadResult>;
     QPointer<RFGraphScreenState> state = state_;
     const bool eachOnItsOwn = static_cast<bool>(done);
-    auto read = [paths, picked, eachOnItsOwn, check = std::move(check)] {
+    // The chart's traces are summarised here too: on the interface thread a long sweep's summaries
+    // held the window for most of a tenth of a second.
+    const std::optional<ColumnKey> key = columnKeyFor(state_->chartType(), false);
+    auto read = [paths, picked, eachOnItsOwn, key, check = std::move(check)] {
         Results out;
         for (const QString& p : paths) {
             if (!picked && !isSharedPathLoadable(p)) continue;
             out.push_back(_readPath(p, check));
+            _summarise(out.back(), key);
             // Unless each path is loaded on its own, the paths after an unreadable one stay unread.
             if (!out.back().error.empty() && !eachOnItsOwn) break;
         }
@@ -379,6 +425,7 @@ void ChartFileActions::_applyPicked(ReadResult r) {
         state_->showMessage(text, 0xFF323232, 2000);
         return;
     }
+    state_->adoptTraceSummaries(std::move(r.summaries));
     if (r.zip) {
         if (r.sets.empty()) {
             state_->showMessage("No S-parameter files in zip.", 0xFF323232, 2000);
@@ -424,6 +471,7 @@ bool ChartFileActions::_applyShared(ReadResult r) {
         qDebug().noquote() << "Error loading file: " << QString::fromStdString(r.error);
         return false;
     }
+    state_->adoptTraceSummaries(std::move(r.summaries));
     if (r.zip) {
         for (auto& s : r.sets) state_->addFile(makeRFFile(std::move(s)));
         if (!r.sets.empty())

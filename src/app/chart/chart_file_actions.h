@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart/shared_path_load.h"
+#include "chart/trace_summary.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -56,8 +57,12 @@ class ChartFileActions {
         QString notice;
         std::uint32_t noticeColor = 0;
         std::optional<QString> refused;  // by the caller's check, before parsing
+        // The sets' trace summaries, built on the worker that read them.
+        TraceSummaryCache summaries;
     };
     static ReadResult _readPath(const QString& path, const SharedPathCheck& check = {});
+    // Summarises the traces of each set in `r` for charts ordered by `key`.
+    static void _summarise(ReadResult& r, std::optional<ColumnKey> key);
     void _readInBackground(const QStringList& paths, bool picked, SharedPathCheck check = {},
                            SharedLoadDone done = {});
     const RFFile* _referenceSet() const;

@@ -391,7 +391,10 @@ QWidget* RFGraphScreen::buildChartArea() {
     connect(chart_, &LineChartView::bottomTitleDoubleClicked, this,
             font(&ChartTextStyles::xAxisTitle, "X Axis Title"));
     // The traces are reduced per pixel column, so a wider plot needs them built again.
-    connect(chart_, &LineChartView::plotWidthChanged, this, [this] { scheduleRebuild(); });
+    // A rebuild that shows the chart's page builds the traces at the width the page then has.
+    connect(chart_, &LineChartView::plotWidthChanged, this, [this] {
+        if (!showingPage_) scheduleRebuild();
+    });
 
     freqRangeLabel_ = new QLabel(chartStack_);
     freqRangeLabel_->setObjectName("freqRangeLabel");
@@ -632,7 +635,9 @@ void RFGraphScreen::rebuild() {
     // The floating panels are placed from the chart's size as soon as the chart shows: the bars
     // around it take their room first.
     if (isVisible()) layout()->activate();
+    showingPage_ = true;
     mainArea_->setCurrentWidget(page);
+    showingPage_ = false;
 
     if (page == chartArea_) {
         ChartType seriesType = s->chartType();

@@ -58,6 +58,7 @@ class RFGraphScreen : public QWidget {
 
     QPointer<RFGraphScreenState> state_;
     bool rebuildPending_ = false;
+    bool showingPage_ = false;  // while the rebuild switches the main area's page
 
     TitleBar* titleBar_ = nullptr;
 

@@ -125,6 +125,10 @@ void RFGraphScreenState::addFile(RFFilePtr file) {
             0xFFE65100, 4000);
 }
 
+void RFGraphScreenState::adoptTraceSummaries(TraceSummaryCache built) {
+    traceSummaries_.adopt(std::move(built));
+}
+
 void RFGraphScreenState::addCsvFile(RFFilePtr file) {
     if (!file) return;
     files_.push_back(file);
@@ -366,6 +370,14 @@ void RFGraphScreenState::setMarkerBoxOffset(double dx, double dy) {
 void RFGraphScreenState::setLegendOffset(double dx, double dy) {
     legendOffset_[chartType_ == ChartType::smithChart ? 1 : 0] = QPointF(dx, dy);
     emit changed();
+}
+
+void RFGraphScreenState::keepMarkerBoxOffset(double dx, double dy) {
+    markerBoxOffset_[chartType_ == ChartType::smithChart ? 1 : 0] = QPointF(dx, dy);
+}
+
+void RFGraphScreenState::keepLegendOffset(double dx, double dy) {
+    legendOffset_[chartType_ == ChartType::smithChart ? 1 : 0] = QPointF(dx, dy);
 }
 
 void RFGraphScreenState::setTextStyles(const ChartTextStyles& styles) {

@@ -214,6 +214,8 @@ class RFGraphScreenState : public TabState {
 
     // ---- data set operations
     void addFile(RFFilePtr file);
+    // Takes over the trace summaries a worker built for sets it read, before they are added.
+    void adoptTraceSummaries(TraceSummaryCache built);
     // A CSV data set: as addFile, and a set with table headers switches the chart to the table.
     void addCsvFile(RFFilePtr file);
     void loadSimulationData(std::vector<TouchstonePoint> points, bool clearAll = false,
@@ -286,6 +288,10 @@ class RFGraphScreenState : public TabState {
     QPointF legendOffsetState() const;
     void setMarkerBoxOffset(double dx, double dy);
     void setLegendOffset(double dx, double dy);
+    // The first place of a panel, where it is already shown: stored without a change, because a
+    // redraw would only paint every trace again to show the same.
+    void keepMarkerBoxOffset(double dx, double dy);
+    void keepLegendOffset(double dx, double dy);
     void setTextStyles(const ChartTextStyles& styles);
     void setSmithFormatByName(const QString& name);
     // The Smith format selector.

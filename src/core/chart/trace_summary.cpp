@@ -216,6 +216,23 @@ void TraceSummaryCache::forgetUnused() {
     }
 }
 
+void TraceSummaryCache::adopt(TraceSummaryCache&& built) {
+    for (auto& [list, entry] : built.entries_) {
+        if (!entry.known) continue;
+        Entry& mine = entries_[list];
+        // Checked against its fingerprint on its first use here, as after forgetUnused: a list that
+        // was never added (or went away meanwhile) must not pass for another at the same address.
+        entry.used = false;
+        if (!mine.known || mine.fingerprint != entry.fingerprint) {
+            mine = std::move(entry);
+            continue;
+        }
+        for (auto& [key, summary] : entry.summaries)
+            if (!mine.summaries[key]) mine.summaries[key] = std::move(summary);
+    }
+    built.entries_.clear();
+}
+
 bool accumulateYExtentFromSummaries(ValueExtent& extent, ChartType type, TraceSummaryCache& cache,
                                     std::span<const TouchstonePoint> points,
                                     std::span<const TouchstonePoint> inView,

@@ -83,6 +83,10 @@ class TraceSummaryCache {
     const TraceSummary* summary(std::span<const TouchstonePoint> points, std::size_t param, ColumnKey key);
     // Forgets the lists not asked for since the last call.
     void forgetUnused();
+    // Takes over what `built` knows of its lists (their order and summaries), as if it had been asked
+    // here: a worker that has just read a long sweep summarises it, so that adding the sweep to a
+    // chart does not read its points again on the interface thread. The lists must not have moved.
+    void adopt(TraceSummaryCache&& built);
 
   private:
     struct Entry {

@@ -14,6 +14,12 @@ class Error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A file that could not be opened or read, told apart from a fault in what it holds.
+class FileReadError : public Error {
+  public:
+    using Error::Error;
+};
+
 // Fixed-point text with `digits` decimals, exact ties rounded away from zero; "NaN" for a value
 // that is not a number; magnitudes of 1e21 and more (infinities too) in the shortest round-trip form.
 std::string toFixed(double x, int digits);

@@ -151,7 +151,7 @@ std::string readFileBytes(const std::string& path) {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw Error("cannot open " + path + ": " + std::strerror(errno));
+    if (!f) throw FileReadError("cannot open " + path + ": " + std::strerror(errno));
     std::string data;
     // The size is only a hint: the file may change while it is read, so read on until the end.
     std::size_t got = 0;
@@ -177,7 +177,7 @@ std::string readFileBytes(const std::string& path) {
         std::size_t n = 0;
         while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) data.append(buf, n);
     }
-    if (std::ferror(f.get())) throw Error("cannot read " + path);
+    if (std::ferror(f.get())) throw FileReadError("cannot read " + path);
     return data;
 }
 
@@ -234,7 +234,7 @@ FileBytes::FileBytes(const std::string& path) {
     // page faults otherwise dominate reading a large file. The file is copied, never mapped, so a
     // program that truncates it meanwhile cannot crash this one.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error("cannot open " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw FileReadError("cannot open " + path + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > (1 << 20)) {
         const auto want = static_cast<std::size_t>(st.st_size);
@@ -280,7 +280,7 @@ FileBytes::FileBytes(const std::string& path) {
                     freeLarge(data_, capacity_);
                     data_ = nullptr;
                     capacity_ = 0;
-                    throw Error("cannot read " + path + ": " + cause);
+                    throw FileReadError("cannot read " + path + ": " + cause);
                 }
             }
             // Take the pieces up to the first one that came up short: a file that shrank while it

@@ -27,7 +27,7 @@ std::string lineAsUtf8(std::string_view line);
 // often carry a bare "°" or "µ" byte. Throws korvex::Error for damaged UTF-16.
 std::string textFromFileBytes(std::string bytes);
 
-// The whole file at `path`. Throws korvex::Error with the cause when it cannot be read.
+// The whole file at `path`. Throws korvex::FileReadError with the cause when it cannot be read.
 std::string readFileBytes(const std::string& path);
 
 // Asks the system to back a large buffer with huge pages where it can. Reading a big file into fresh
@@ -46,7 +46,7 @@ void prefaultForWriting(void* data, std::size_t bytes);
 
 // The whole content of a file, read into memory. The file is copied rather than mapped: a mapping
 // would crash the program if an instrument or another program truncated the file while it is read.
-// Throws korvex::Error with the cause when the file cannot be read.
+// Throws korvex::FileReadError with the cause when the file cannot be read.
 class FileBytes {
   public:
     explicit FileBytes(const std::string& path);

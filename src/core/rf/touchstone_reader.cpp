@@ -1520,7 +1520,7 @@ TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
         slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
 #ifdef KORVEX_HAVE_PREAD
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error("cannot open " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw FileReadError("cannot open " + path + ": " + std::strerror(errno));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -1579,6 +1579,12 @@ RFFile _parseContent(std::string_view name, std::string_view text) {
 
 TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text) {
     TouchstoneRead read = readTouchstone(name, text, Flavor::chart);
+    read.file.s2pHeader = std::string(trim(read.file.s2pHeader));
+    return read;
+}
+
+TouchstoneRead readChartTouchstoneFile(const std::string& path) {
+    TouchstoneRead read = readTouchstoneFile(path, Flavor::chart);
     read.file.s2pHeader = std::string(trim(read.file.s2pHeader));
     return read;
 }

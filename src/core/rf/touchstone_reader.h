@@ -83,7 +83,7 @@ TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text
 // The shared reader on the file at `path`, named by the last segment of the path: the same data,
 // warnings and errors as readSharedTouchstone on the file's bytes. The file is read in pieces side
 // by side and never held whole; a file whose faults must be named by line, or that changes while it
-// is read, is read again whole. Throws korvex::Error when the file cannot be read.
+// is read, is read again whole. Throws korvex::FileReadError when the file cannot be read.
 TouchstoneRead readSharedTouchstoneFile(const std::string& path);
 
 // The chart reader. Port count from the first ".s<N>p" anywhere in the name, inferred from the data
@@ -94,6 +94,11 @@ TouchstoneRead readSharedTouchstoneFile(const std::string& path);
 std::optional<RFFile> _parseSnpContent(std::string_view name, std::string_view text,
                                        const DiagnosticLog& log = {});
 TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text);
+
+// The chart reader on the file at `path`, named by the last segment of the path, read as
+// readSharedTouchstoneFile reads: the same data, warnings and errors as readChartTouchstone on the
+// file's bytes, without the file ever held whole.
+TouchstoneRead readChartTouchstoneFile(const std::string& path);
 
 // The chart's way into a zip archive: each Touchstone entry read with the chart reader as soon as it
 // has inflated, so that one entry's text is held at a time. `files` are the entries that gave

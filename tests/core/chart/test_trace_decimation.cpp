@@ -258,6 +258,30 @@ TEST(TraceDecimation, TheSummaryCacheSeesAListThatChangedInPlaceOrIsNotASweep) {
     EXPECT_EQ(cache.summary(shuffled, 0, ColumnKey::dbMagnitude), nullptr);
 }
 
+TEST(TraceDecimation, SummariesBuiltElsewhereAreTakenOverAndCheckedOnFirstUse) {
+    std::vector<TouchstonePoint> pts = freqs(100'000, 1.0, 2.0);
+    for (std::size_t i = 0; i < pts.size(); ++i) pts[i].sParams = SParamList{Complex{i == 777 ? 0.9 : 0.2, 0.0}};
+    // Built as a worker builds them, then taken over: the same summary is found, not built again.
+    TraceSummaryCache worker;
+    const TraceSummary* built = worker.summary(pts, 0, ColumnKey::dbMagnitude);
+    ASSERT_NE(built, nullptr);
+    TraceSummaryCache chart;
+    chart.adopt(std::move(worker));
+    EXPECT_EQ(chart.summary(pts, 0, ColumnKey::dbMagnitude), built);
+    EXPECT_EQ(built->extremes(0, pts.size()).hi, 777u);
+
+    // A list whose values changed after its summary was built (or another list now at the same
+    // address) is read afresh on its first use here.
+    TraceSummaryCache stale;
+    ASSERT_NE(stale.summary(pts, 0, ColumnKey::dbMagnitude), nullptr);
+    for (std::size_t i = 0; i < pts.size(); ++i) pts[i].sParams[0] = Complex{i == 4'321 ? 0.9 : 0.3, 0.0};
+    TraceSummaryCache other;
+    other.adopt(std::move(stale));
+    const TraceSummary* fresh = other.summary(pts, 0, ColumnKey::dbMagnitude);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->extremes(0, pts.size()).hi, 4'321u);
+}
+
 TEST(TraceDecimation, TheYExtentFromSummariesIsTheScansExtent) {
     // The automatic Y scale read from the summaries must equal the scan of every point in view, on
     // noise with a zero and NaN values (the -100 dB floor), in dB and phase, for the whole sweep and

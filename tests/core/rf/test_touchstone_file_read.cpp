@@ -53,11 +53,17 @@ Outcome outcome(Read&& read) {
     return out;
 }
 
-void expectSameAsBytes(const std::string& name, const std::string& bytes) {
-    SCOPED_TRACE(name);
+// The shared reader, and the chart reader that the chart's open button reads files with.
+enum class Reader { shared, chart };
+
+void expectSameAsBytes(const std::string& name, const std::string& bytes, Reader reader = Reader::shared) {
+    SCOPED_TRACE(name + (reader == Reader::chart ? " (chart reader)" : ""));
     const std::string path = writeFile(name, bytes);
-    const Outcome fromBytes = outcome([&] { return readSharedTouchstone(name, bytes); });
-    const Outcome fromFile = outcome([&] { return readSharedTouchstoneFile(path); });
+    const bool chart = reader == Reader::chart;
+    const Outcome fromBytes =
+        outcome([&] { return chart ? readChartTouchstone(name, bytes) : readSharedTouchstone(name, bytes); });
+    const Outcome fromFile =
+        outcome([&] { return chart ? readChartTouchstoneFile(path) : readSharedTouchstoneFile(path); });
     std::filesystem::remove(path);
     EXPECT_EQ(fromFile.error, fromBytes.error);
     const RFFile& a = fromFile.read.file;
@@ -135,8 +141,14 @@ TEST(TouchstoneFileRead, GivesWhatTheBytesGive) {
         {"noise.s2p",
          "# GHz S RI R 50\n1 1 2 3 4 5 6 7 8\n2 1 2 3 4 5 6 7 8\n1 2.5 0.5 40 0.3\n2 2.6 0.5 41 0.3\n"},
         {"bad_keyword.s2p", "[Number of Ports] many\n1 2 3 4 5 6 7 8 9\n"},
+        // The chart reader reads a word among the values as 0, and infers the ports of a ".txt".
+        {"word_mid.s2p", big2.substr(0, lineEnd) + " oops" + big2.substr(lineEnd)},
+        {"inferred.txt", bigSweep(3, 20000, "\n")},
     };
-    for (const auto& c : cases) expectSameAsBytes(c.name, c.bytes);
+    for (const auto& c : cases) {
+        expectSameAsBytes(c.name, c.bytes);
+        expectSameAsBytes(c.name, c.bytes, Reader::chart);
+    }
 }
 
 TEST(TouchstoneFileRead, ReadsSideBySideFromSeveralCallers) {

@@ -338,7 +338,7 @@ void FloatingMarkerPanels::refreshLegend(bool smith, double width, double height
     const ChartPoint at{stored.x(), stored.y()};
     showPanel(
         panel, legendPlaced(at) ? at : legendHome(width, height), !legendPlaced(at),
-        [s](ChartPoint p) { s->setLegendOffset(p.x, p.y); },
+        [s](ChartPoint p) { s->keepLegendOffset(p.x, p.y); },
         [width, height](ChartPoint p) { return clampLegend(p, width, height); });
 }
 
@@ -392,7 +392,7 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
     panel->setRoom(static_cast<int>(width - std::floor(place.x)));
     showPanel(
         panel, markerBoxPlaced(at) ? at : markerBoxHome(width, height), !markerBoxPlaced(at),
-        [s](ChartPoint p) { s->setMarkerBoxOffset(p.x, p.y); },
+        [s](ChartPoint p) { s->keepMarkerBoxOffset(p.x, p.y); },
         [width, height](ChartPoint p) { return clampMarkerBox(p, width, height); });
 }
 

@@ -78,6 +78,22 @@ class TestFloatingPanels : public QObject {
         QCOMPARE(s.markerBoxOffset()[0], QPointF((w - 200) / 2, 0.62 * h));
     }
 
+    // A panel's first place is kept without a change of the chart: a change would build the traces
+    // and paint the whole chart again, only to show the same frame.
+    void placingAPanelAsksForNoRedraw() {
+        Screen sc;
+        auto& s = sc.state;
+        s.addFile(sweep("a.s2p", 0.5));
+        s.replaceMarkersGhz({1.5});
+        QSignalSpy changes(&s, &RFGraphScreenState::changed);
+        sc.settle();
+        QVERIFY(sc.panels()->legend(false)->isVisible());
+        QVERIFY(sc.panels()->markerBox(false)->isVisible());
+        QVERIFY(s.legendOffset()[0].x() != 9999.0);
+        QVERIFY(s.markerBoxOffset()[0].x() != 9999.0);
+        QCOMPARE(changes.count(), 0);
+    }
+
     void dragStopsBeforeTheEdges() {
         Screen sc;
         auto& s = sc.state;
