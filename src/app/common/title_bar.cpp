@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <future>
+#include <mutex>
 
 #include "common/shell_icons.h"
 
@@ -18,10 +20,39 @@ const QColor kNearBlack(0, 0, 0, 222);
 
 }  // namespace
 
+namespace {
+
+// The program's icon image, read once per process: every tab's title bar shows it, and the Home
+// tab's is on the window's first frame. Reading it is most of a title bar's cost, so the start can
+// have it read on another thread while the window is being built.
+std::shared_future<QImage>& programIconImage() {
+    static std::shared_future<QImage> image;
+    return image;
+}
+
+std::once_flag programIconStarted;
+
+void startProgramIcon(std::launch how) {
+    std::call_once(programIconStarted, [how] {
+        const QString path = QCoreApplication::applicationDirPath() + "/assets/icon/korvex_ico.png";
+        // The pixel format a pixmap of the image would take, so that the scaled icon is the same.
+        programIconImage() = std::async(how, [path] {
+                                 return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                             }).share();
+    });
+}
+
+}  // namespace
+
+void preloadProgramIcon() {
+    startProgramIcon(std::launch::async);
+}
+
 QPixmap programIconPixmap(int size, ShellIcon standIn, const QColor& color) {
-    const QPixmap image(QCoreApplication::applicationDirPath() + "/assets/icon/korvex_ico.png");
+    startProgramIcon(std::launch::deferred);
+    const QImage& image = programIconImage().get();
     if (image.isNull()) return shellIconPixmap(standIn, size, color);
-    return image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 TitleBar::TitleBar(const QString& title, ShellIcon standIn, QWidget* parent) : QWidget(parent) {

@@ -60,5 +60,7 @@ class TitleBar : public QWidget {
 
 // The program's icon at the given size, or the stand-in line icon when the image cannot be loaded.
 QPixmap programIconPixmap(int size, ShellIcon standIn, const QColor& color);
+// Starts reading the program's icon image on another thread; the first programIconPixmap waits for it.
+void preloadProgramIcon();
 
 }  // namespace korvex

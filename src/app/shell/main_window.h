@@ -14,8 +14,13 @@ class MainWindow : public QMainWindow {
 
     MainAppScaffold* scaffold() const { return scaffold_; }
 
+  protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
   private:
     MainAppScaffold* scaffold_;
+    bool firstExposeSeen_ = false;
 };
 
 }  // namespace korvex

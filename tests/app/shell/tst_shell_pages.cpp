@@ -93,6 +93,24 @@ class TestShellPages : public QObject {
                                    "bpf", "tab 1", "tab 2", "tab 3", "tab 4"}));
     }
 
+    // Each module card lies on a faint shadow that shows just below it and fades out within a few pixels.
+    void homeModuleCardsCastAShadow() {
+        HomeTab home({});
+        home.resize(700, 1200);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        const QImage page = home.grab().toImage();
+        for (int tab = 1; tab <= 4; ++tab) {
+            auto* card = home.findChild<QWidget*>(QString("featureCard%1").arg(tab));
+            QVERIFY(card);
+            const int below =
+                qGray(page.pixel(card->mapTo(&home, QPoint(card->width() / 2, card->height() + 1))));
+            QVERIFY2(below > 225 && below < 250, qPrintable(QString("card %1: %2").arg(tab).arg(below)));
+            const int left = qGray(page.pixel(card->mapTo(&home, QPoint(-10, card->height() / 2))));
+            QCOMPARE(left, 255);
+        }
+    }
+
     // Without the program's icon image the indigo stand-in is shown and still opens the demo dialog.
     void homeProgramIconOpensTheDemoDialog() {
         QList<QWidget*> asked;
