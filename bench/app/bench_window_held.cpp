@@ -95,6 +95,7 @@ enum Scenario {
     sendToPlot,
     deembed,
     realMatch,
+    handOver,
 };
 
 struct ConverterWindow {
@@ -110,6 +111,29 @@ struct ConverterWindow {
         tab.show();
     }
 };
+
+// A two-port of 1,000,000 points handed over from the Plot tab, then converted to CSV.
+void handOverCase(benchmark::State& state) {
+    ConverterWindow w;
+    HeldClock clock;
+    const RFFilePtr set = makeRFFile("long_sweep", longTwoPort(1'000'000));
+    w.state.openTool(ToolType::snpToCsv);
+    clock.settle(w.tab);
+    clock.heldMs = 0;
+    for (auto _ : state) {
+        clock.turn([&] { w.state.receiveFilesFromPlot({set}); });
+        clock.turn([&] { w.state._run(); });
+        clock.runUntil([&] { return !w.state._busy; });
+        clock.settle(w.tab);
+        state.PauseTiming();
+        if (!w.state._status || *w.state._status != "Done: 1 success / 0 failed")
+            state.SkipWithError("the run did not end as expected");
+        w.state._clearInputs();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+}
 
 void converterCase(benchmark::State& state, Scenario which) {
     ConverterWindow w;
@@ -254,18 +278,21 @@ void realMatchCase(benchmark::State& state) {
 // 1 its format rewrite to RI; 2 its port mapping; 3 the export of two such format rewrites to a
 // folder; 4 the hand-over of a format rewrite (source and output) to the Plot tab; 5 de-embedding
 // a two-port of 1,000,000 points on the chart with an input fixture; 6 the real-part match of a
-// device of 1,000,000 points, from the command to the dialog's outcome.
+// device of 1,000,000 points, from the command to the dialog's outcome; 7 a two-port of 1,000,000
+// points handed over from the Plot tab to the Converter and converted to CSV.
 void BM_WindowHeldDuringRun(benchmark::State& state) {
     const auto which = static_cast<Scenario>(state.range(0));
     if (which == deembed)
         deembedCase(state);
     else if (which == realMatch)
         realMatchCase(state);
+    else if (which == handOver)
+        handOverCase(state);
     else
         converterCase(state, which);
 }
 BENCHMARK(BM_WindowHeldDuringRun)
-    ->DenseRange(0, 6)
+    ->DenseRange(0, 7)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,23 +27,44 @@ enum class ToolType {
 
 // A text that may be absent, shared read-only by every copy: the items of the input list are
 // copied into each run on the interface thread, and a set handed over from the chart holds tens of
-// megabytes of text.
+// megabytes of text. A text made `later` is made once, by the first reader, which is a run's
+// worker, never the interface thread that handed the set over.
 class SharedText {
   public:
     SharedText() = default;
     SharedText(std::nullopt_t) {}  // NOLINT: implicit, as for std::optional
     SharedText(std::string text)   // NOLINT: implicit, as for std::optional
-        : text_(std::make_shared<const std::string>(std::move(text))) {}
+        : state_(std::make_shared<State>()) {
+        state_->text = std::move(text);
+        std::call_once(state_->once, [] {});
+    }
     SharedText(const char* text) : SharedText(std::string(text)) {}  // NOLINT
+    static SharedText later(std::function<std::string()> make) {
+        SharedText t;
+        t.state_ = std::make_shared<State>();
+        t.state_->make = std::move(make);
+        return t;
+    }
 
-    explicit operator bool() const { return text_ != nullptr; }
-    bool has_value() const { return text_ != nullptr; }
-    const std::string& operator*() const { return *text_; }
-    const std::string* operator->() const { return text_.get(); }
-    void reset() { text_.reset(); }
+    explicit operator bool() const { return state_ != nullptr; }
+    bool has_value() const { return state_ != nullptr; }
+    const std::string& operator*() const {
+        std::call_once(state_->once, [this] {
+            state_->text = state_->make();
+            state_->make = nullptr;
+        });
+        return state_->text;
+    }
+    const std::string* operator->() const { return &**this; }
+    void reset() { state_.reset(); }
 
   private:
-    std::shared_ptr<const std::string> text_;
+    struct State {
+        std::once_flag once;
+        std::function<std::string()> make;
+        std::string text;
+    };
+    std::shared_ptr<State> state_;
 };
 
 struct InputItem {
