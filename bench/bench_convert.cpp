@@ -4,15 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "convert/sparam_csv.h"
 #include "rf/touchstone_reader.h"
+#include "ten_port_sweep.h"
 
 namespace {
 
@@ -25,35 +24,13 @@ fs::path benchDir() {
     return fs::temp_directory_path() / ("korvex_bench_convert_" + std::to_string(::getpid()));
 }
 
-void appendNumber(std::string& out, double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 9);
-    out.append(buf, r.ptr);
-}
-
-// An instrument-like ten-port file: GHz frequencies, real and imaginary parts with ten significant
-// digits, four pairs to a line.
+// The ten-port sweep, written once per run.
 const fs::path& tenPortFile() {
     static const fs::path path = [] {
         const fs::path dir = benchDir();
         fs::create_directories(dir);
         const fs::path p = dir / "ten_port.s10p";
-        std::mt19937_64 rng(7);
-        std::uniform_real_distribution<double> unit(-0.7, 0.7);
-        std::string out = "! generated ten-port sweep\n# GHz S RI R 50\n";
-        const int points = 20'001;
-        for (int i = 0; i < points; ++i) {
-            appendNumber(out, 0.01 + 20.0 * i / (points - 1));
-            for (int k = 0; k < 100; ++k) {
-                if (k > 0 && k % 4 == 0) out += '\n';
-                out += ' ';
-                appendNumber(out, unit(rng));
-                out += ' ';
-                appendNumber(out, unit(rng));
-            }
-            out += '\n';
-        }
-        std::ofstream(p, std::ios::binary) << out;
+        korvex::bench::writeTenPortSweep(p);
         return p;
     }();
     return path;

@@ -34,7 +34,7 @@ std::vector<TouchstonePoint> passiveTwoPort() {
 // at 61 points of a band holding 120 device points.
 RealMatchRequest worstRequest(bool secondPass) {
     RealMatchRequest rq;
-    rq.dutData = passiveTwoPort();
+    rq.dutData = std::make_shared<const std::vector<TouchstonePoint>>(passiveTwoPort());
     rq.inputConfig = CircuitConfig::seriesL;
     const std::vector<double> pi{5e-12, 3e-9, 5e-12};
     rq.idealResult =
@@ -62,7 +62,7 @@ void runPass(benchmark::State& state, bool secondPass) {
     const RealMatchRequest rq = worstRequest(secondPass);
     const double half = rq.bandwidthMHz / 2000.0;
     state.counters["evalPoints"] = static_cast<double>(
-        RealMatchingEngine::_selectEvalData(rq.dutData, rq.tuneMode, rq.centerFreqGHz + half,
+        RealMatchingEngine::_selectEvalData(*rq.dutData, rq.tuneMode, rq.centerFreqGHz + half,
                                             rq.centerFreqGHz - half, rq.centerFreqGHz)
             .size());
     for (auto _ : state) {

@@ -90,14 +90,16 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
 
     const std::uint64_t gen = nextGeneration();
     running_ = gen;
-    // Plain values in and out: the worker never touches the records, which the window may change
-    // or drop while it runs.
-    std::vector<std::vector<TouchstonePoint>> points;
+    // The worker shares the sets' points instead of a copy made here: a record's points are never
+    // changed once it is made (a changed set is a new record), and copying a long sweep on the
+    // interface thread held the window. Names and the rest of a record, which the window may change
+    // while the worker runs, stay here.
+    std::vector<std::shared_ptr<const std::vector<TouchstonePoint>>> points;
     std::vector<std::weak_ptr<RFFile>> owners;
     std::vector<QString> names;
     points.reserve(sets.size());
     for (const auto& s : sets) {
-        points.push_back(s->s2pData);
+        points.emplace_back(s, &s->s2pData);
         owners.push_back(s);
         names.push_back(QString::fromStdString(s->name));
     }
@@ -113,7 +115,7 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
         for (std::size_t i = 0; i < points.size(); ++i) {
             try {
                 o.results.push_back(
-                    DeembedService::apply(points[i], flipInput, flipOutput, in, out, progress));
+                    DeembedService::apply(*points[i], flipInput, flipOutput, in, out, progress));
             } catch (const Superseded&) {
                 o.superseded = true;
                 return o;

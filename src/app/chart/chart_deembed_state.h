@@ -25,7 +25,7 @@ struct DeembedPortEntry {
 // sets of the same name never share them and a replaced set never shows the old ones.
 //
 // Every apply, clear, restore and reset takes a new generation number. The computation runs on a
-// worker with copies of the points, so the window stays responsive during long sweeps; an apply
+// worker that shares the sets' points, so the window stays responsive during long sweeps; an apply
 // whose generation is no longer the newest when it finishes (a newer apply started, or the state
 // was cleared, restored or reset meanwhile) drops its results and its messages, so the applied
 // mark is never shown over raw data.

@@ -59,22 +59,23 @@ void ConverterTabState::_runSnpSummaryTable() {
     _resultText.clear();
     _asIsText.clear();
     emit changed();
-    background<SummaryOutcome>([inputs, keys, s] { return runSummaryTable(inputs, keys, s); },
-                               [this](SummaryOutcome o) {
-                                   _busy = false;
-                                   if (o.error) {
-                                       _status = QString("Failed: ") + QString::fromStdString(*o.error);
-                                       emit changed();
-                                       return;
-                                   }
-                                   _summaryRows = std::move(o.rows);
-                                   _status = QString("Done. %1 file(s) analyzed.").arg(o.analyzed);
-                                   _resultText = "Summary Table (Tx/Rx = best S-param dB at LMH)";
-                                   _pendingExports = {PendingExportFile{"summary.csv", std::move(o.csv)}};
-                                   _csvPreviewScroll = _summaryScroll = 0;
-                                   emit changed();
-                                   emit previewsToTop();
-                               });
+    background<SummaryOutcome>(
+        [inputs, keys, s] { return runSummaryTable(inputs, keys, s); },
+        [this](SummaryOutcome o) {
+            _busy = false;
+            if (o.error) {
+                _status = QString("Failed: ") + QString::fromStdString(*o.error);
+                emit changed();
+                return;
+            }
+            _summaryRows = std::move(o.rows);
+            _status = QString("Done. %1 file(s) analyzed.").arg(o.analyzed);
+            _resultText = "Summary Table (Tx/Rx = best S-param dB at LMH)";
+            _pendingExports = std::vector{PendingExportFile{"summary.csv", std::move(o.csv)}};
+            _csvPreviewScroll = _summaryScroll = 0;
+            emit changed();
+            emit previewsToTop();
+        });
 }
 
 void ConverterTabState::runDuplexerSummaryExample() {

@@ -32,6 +32,9 @@ struct ToolMeta {
 const std::vector<ToolMeta>& _toolMeta();
 const ToolMeta* _getToolMeta(ToolType tool);
 
+// One file an export or a share writes: one of the waiting outputs, or a text of its own.
+struct ExportTarget;
+
 // The Converter tab's state: its inputs, the settings of its seven tools, the outputs of the last
 // run and what the screen shows of them. Every operation changes the fields and emits changed()
 // once; the view rebuilds from the fields. Runs and file loads work away from the interface
@@ -44,7 +47,7 @@ class ConverterTabState : public TabState {
 
     // ---- fields (defaults as the tab starts) ----
     std::vector<InputItem> _inputs;
-    std::vector<PendingExportFile> _pendingExports;
+    PendingExports _pendingExports;
     bool _busy = false;
     std::optional<QString> _status;
     std::optional<QString> _statusBadge;
@@ -186,6 +189,10 @@ class ConverterTabState : public TabState {
     void applyOutcome(EngineOutcome o, ToolType tool);
     void _runSnpSummaryTable();
     QString privateFolder();
+    // Writes the targets away from the interface thread with the outputs shared, busy meanwhile;
+    // `done` gets the failure's text or nothing.
+    void writeOutputs(std::vector<ExportTarget> targets,
+                      std::function<void(std::optional<std::string>)> done);
     // Runs `work` away from the interface thread and `done` with its value on it, unless the state is gone.
     template <class T>
     void background(std::function<T()> work, std::function<void(T)> done);

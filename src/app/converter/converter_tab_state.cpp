@@ -289,7 +289,11 @@ void ConverterTabState::receiveFilesFromPlot(const std::vector<RFFilePtr>& recor
             item.path = "plot:" + std::to_string(++handedOverCount_) + ":" + r->name;
         } while (inputItemByPath(_inputs, item.path));
         item.name = handedOverName(*r);
-        item.content = snpContentFromRFFile(*r);
+        // The text is written by the first run that reads the set, away from the interface thread;
+        // a record's points never change once it is made, and the header is taken now.
+        item.content = SharedText::later(
+            [header = r->s2pHeader, points = std::shared_ptr<const std::vector<TouchstonePoint>>(
+                                        r, &r->s2pData)] { return snpContentFromPoints(header, *points); });
         item.selected = true;
         _inputs.push_back(std::move(item));
     }
@@ -682,6 +686,44 @@ std::vector<QString> ConverterTabState::_sourcePathsForCurrentTool() const {
     return keys;
 }
 
+struct ExportTarget {
+    QString path;
+    std::size_t output = 0;
+    std::optional<std::string> text;
+};
+
+namespace {
+
+// Writes the targets in order through the checked writer, stopping at the first failure; the
+// failure's text, or nothing.
+std::optional<std::string> writeTargets(const PendingExports& outputs,
+                                        const std::vector<ExportTarget>& targets) {
+    try {
+        for (const auto& t : targets)
+            writeWholeFileOrThrow(t.path, t.text ? *t.text : outputs[t.output].content);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void ConverterTabState::writeOutputs(std::vector<ExportTarget> targets,
+                                     std::function<void(std::optional<std::string>)> done) {
+    _busy = true;
+    emit changed();
+    // The outputs are shared with the worker, never copied: a ten-port's are tens of megabytes,
+    // and writing them waits on the disk.
+    background<std::optional<std::string>>(
+        [outputs = _pendingExports, targets = std::move(targets)] { return writeTargets(outputs, targets); },
+        [this, done = std::move(done)](std::optional<std::string> error) {
+            _busy = false;
+            done(std::move(error));
+            emit changed();
+        });
+}
+
 void ConverterTabState::_exportFiles() {
     if (_busy) return;
     if (_pendingExports.empty()) {
@@ -693,81 +735,84 @@ void ConverterTabState::_exportFiles() {
     _status = "Exporting...";
     _statusBadge.reset();
     emit changed();
-    const auto finish = [this] {
+    const auto cancelled = [this] {
         _busy = false;
+        _status = "Export cancelled";
         emit changed();
     };
-    try {
-        if (_pendingExports.size() >= 2) {
-            QString folder = _outputDir.value_or(QString());
-            if (folder.trimmed().isEmpty() && folderDialog) folder = folderDialog("Select output folder");
-            if (folder.trimmed().isEmpty()) {
-                _status = "Export cancelled";
-                return finish();
-            }
-            std::vector<std::string> names;
-            for (const auto& e : _pendingExports) names.push_back(e.name);
-            names = uniqueExportNames(names);
-            const QDir dir(folder);
-            QStringList existing;
-            for (const auto& n : names)
-                if (QFileInfo::exists(dir.filePath(qs(n)))) existing << qs(n);
-            if (!existing.isEmpty() &&
-                !(confirmReplace &&
-                  confirmReplace(QString("These files exist in %1 and will be replaced:\n%2")
-                                     .arg(folder, existing.join("\n"))))) {
-                _status = "Export cancelled";
-                return finish();
-            }
-            for (std::size_t i = 0; i < names.size(); ++i)
-                writeWholeFileOrThrow(dir.filePath(qs(names[i])), _pendingExports[i].content);
-            _outputDir = folder;
-            if (existing.isEmpty())
-                _status.reset();
+    const auto failedOr = [this](std::function<void()> saved) {
+        return [this, saved = std::move(saved)](std::optional<std::string> error) {
+            if (error)
+                _status = QString("Export failed: ") + qs(*error);
             else
-                _status = "Replaced: " + existing.join(", ");
-            _statusBadge = "Saved";
-            return finish();
-        }
-        const auto& only = _pendingExports.front();
-        std::string text = only.content;
-        if (_tool == ToolType::snpSummaryTable && !_summaryRows.empty())
-            text = _summaryTableToCsv(_sortedSummaryRows());
-        const QString path = saveDialog ? saveDialog("Save CSV", qs(only.name)) : QString();
-        if (path.trimmed().isEmpty()) {
-            _status = "Export cancelled";
-            return finish();
-        }
-        writeWholeFileOrThrow(path, text);
-        _status.reset();
-        _statusBadge = "Saved";
-    } catch (const std::exception& e) {
-        _status = QString("Export failed: ") + e.what();
-    }
-    finish();
-}
-
-void ConverterTabState::_shareFiles() {
-    if (_pendingExports.empty()) return;
-    try {
-        const QDir dir(privateFolder());
+                saved();
+        };
+    };
+    std::vector<ExportTarget> targets;
+    if (_pendingExports.size() >= 2) {
+        QString folder = _outputDir.value_or(QString());
+        if (folder.trimmed().isEmpty() && folderDialog) folder = folderDialog("Select output folder");
+        if (folder.trimmed().isEmpty()) return cancelled();
         std::vector<std::string> names;
         for (const auto& e : _pendingExports) names.push_back(e.name);
         names = uniqueExportNames(names);
-        QStringList paths;
+        const QDir dir(folder);
+        QStringList existing;
+        for (const auto& n : names)
+            if (QFileInfo::exists(dir.filePath(qs(n)))) existing << qs(n);
+        if (!existing.isEmpty() &&
+            !(confirmReplace && confirmReplace(QString("These files exist in %1 and will be replaced:\n%2")
+                                                   .arg(folder, existing.join("\n")))))
+            return cancelled();
+        for (std::size_t i = 0; i < names.size(); ++i) targets.push_back({dir.filePath(qs(names[i])), i, {}});
+        return writeOutputs(std::move(targets), failedOr([this, folder, existing] {
+                                _outputDir = folder;
+                                if (existing.isEmpty())
+                                    _status.reset();
+                                else
+                                    _status = "Replaced: " + existing.join(", ");
+                                _statusBadge = "Saved";
+                            }));
+    }
+    std::optional<std::string> ownText;
+    if (_tool == ToolType::snpSummaryTable && !_summaryRows.empty())
+        ownText = _summaryTableToCsv(_sortedSummaryRows());
+    const QString path = saveDialog ? saveDialog("Save CSV", qs(_pendingExports.front().name)) : QString();
+    if (path.trimmed().isEmpty()) return cancelled();
+    targets.push_back({path, 0, std::move(ownText)});
+    writeOutputs(std::move(targets), failedOr([this] {
+                     _status.reset();
+                     _statusBadge = "Saved";
+                 }));
+}
+
+void ConverterTabState::_shareFiles() {
+    if (_busy || _pendingExports.empty()) return;
+    std::vector<ExportTarget> targets;
+    QStringList paths;
+    QString subject;
+    QString folder;
+    try {
+        const QDir dir(privateFolder());
+        folder = dir.absolutePath();
+        std::vector<std::string> names;
+        for (const auto& e : _pendingExports) names.push_back(e.name);
+        names = uniqueExportNames(names);
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const QString p = dir.filePath(qs(names[i]));
-            writeWholeFileOrThrow(p, _pendingExports[i].content);
-            paths << p;
+            targets.push_back({dir.filePath(qs(names[i])), i, {}});
+            paths << targets.back().path;
         }
-        const QString subject = paths.size() == 1 ? qs(names.front()) : QString("Korvex Export Files");
+        subject = paths.size() == 1 ? qs(names.front()) : QString("Korvex Export Files");
+    } catch (const std::exception&) {
+        return;  // sharing reports nothing; the outputs stay ready for export
+    }
+    writeOutputs(std::move(targets), [this, paths, subject, folder](std::optional<std::string> error) {
+        if (error) return;
         // Without a file manager the files would sit in a temporary folder nobody knows of.
         if (!shareSheet || !shareSheet(paths, subject))
             emit message("No file manager could show the files. They were written to " +
-                         QDir::toNativeSeparators(dir.absolutePath()));
-    } catch (const std::exception&) {
-        // Sharing reports nothing; the outputs stay ready for export.
-    }
+                         QDir::toNativeSeparators(folder));
+    });
 }
 
 void ConverterTabState::_sendToPlotTab() {

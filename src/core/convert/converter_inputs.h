@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,18 +25,80 @@ enum class ToolType {
     alignTwoSnp
 };
 
+// A text that may be absent, shared read-only by every copy: the items of the input list are
+// copied into each run on the interface thread, and a set handed over from the chart holds tens of
+// megabytes of text. A text made `later` is made once, by the first reader, which is a run's
+// worker, never the interface thread that handed the set over.
+class SharedText {
+  public:
+    SharedText() = default;
+    SharedText(std::nullopt_t) {}  // NOLINT: implicit, as for std::optional
+    SharedText(std::string text)   // NOLINT: implicit, as for std::optional
+        : state_(std::make_shared<State>()) {
+        state_->text = std::move(text);
+        std::call_once(state_->once, [] {});
+    }
+    SharedText(const char* text) : SharedText(std::string(text)) {}  // NOLINT
+    static SharedText later(std::function<std::string()> make) {
+        SharedText t;
+        t.state_ = std::make_shared<State>();
+        t.state_->make = std::move(make);
+        return t;
+    }
+
+    explicit operator bool() const { return state_ != nullptr; }
+    bool has_value() const { return state_ != nullptr; }
+    const std::string& operator*() const {
+        std::call_once(state_->once, [this] {
+            state_->text = state_->make();
+            state_->make = nullptr;
+        });
+        return state_->text;
+    }
+    const std::string* operator->() const { return &**this; }
+    void reset() { state_.reset(); }
+
+  private:
+    struct State {
+        std::once_flag once;
+        std::function<std::string()> make;
+        std::string text;
+    };
+    std::shared_ptr<State> state_;
+};
+
 struct InputItem {
     std::string path;  // the input key
     std::string name;  // shown in the list; outputs are named after it
     // Touchstone text held in memory (sets handed over from the chart). A zip entry holds none: its
     // key "zip:<archive>::<entry>" names where it is read from whenever it is needed.
-    std::optional<std::string> content;
+    SharedText content;
     bool selected = true;
 };
 
 struct PendingExportFile {
     std::string name;
     std::string content;
+};
+
+// The outputs of a run waiting to be exported, read-only and shared by every copy, so that the
+// workers that write them or hand them on take them without a copy on the interface thread.
+class PendingExports {
+  public:
+    PendingExports() = default;
+    PendingExports(std::vector<PendingExportFile> files)  // NOLINT: implicit, as for the vector
+        : files_(std::make_shared<const std::vector<PendingExportFile>>(std::move(files))) {}
+
+    std::size_t size() const { return files_ ? files_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const PendingExportFile& operator[](std::size_t i) const { return (*files_)[i]; }
+    const PendingExportFile& front() const { return files_->front(); }
+    const PendingExportFile* begin() const { return files_ ? files_->data() : nullptr; }
+    const PendingExportFile* end() const { return begin() + size(); }
+    void clear() { files_.reset(); }
+
+  private:
+    std::shared_ptr<const std::vector<PendingExportFile>> files_;
 };
 
 // The selected items in list order, and their distinct keys in order of first occurrence.

@@ -384,8 +384,8 @@ RealMatchOutcome RealMatchingEngine::runRealMatch(const RealMatchRequest& rq, co
     }
 
     if (!library.loaded()) throw Error("the component library is not installed");
-    if (rq.dutData.empty()) throw Error("the device data has no points");
-    const int N = portCount(rq.dutData.front().sParams.size());
+    if (!rq.dutData || rq.dutData->empty()) throw Error("the device data has no points");
+    const int N = portCount(rq.dutData->front().sParams.size());
     if (rq.inputPort < 0 || rq.inputPort >= N)
         throw Error("the device has no port " + std::to_string(rq.inputPort + 1));
 
@@ -398,7 +398,7 @@ RealMatchOutcome RealMatchingEngine::runRealMatch(const RealMatchRequest& rq, co
     LibraryPartCache cache(library, log);
     auto finish = [&] { outcome.missingParts = cache.missingParts(); };
     try {
-        PortJob in{&rq.dutData,
+        PortJob in{rq.dutData.get(),
                    inputValues(ideal),
                    _prepareConfig(ideal.config, ideal.topology),
                    spanL,

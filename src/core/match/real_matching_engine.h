@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ namespace korvex {
 // Everything one real-part run needs besides the library. Element values in the ideal result run
 // from the port to the device; ports count from 0.
 struct RealMatchRequest {
-    std::vector<TouchstonePoint> dutData;
+    // Shared read-only, usually with the device's record: a request is made on the interface
+    // thread, where copying a long sweep would hold the window, and a second pass copies the request.
+    std::shared_ptr<const std::vector<TouchstonePoint>> dutData;
     CircuitConfig inputConfig = CircuitConfig::seriesL;
     std::optional<MatchingResult> idealResult;
     // The device's own input port: its reflection is the one judged for the input network.

@@ -92,10 +92,14 @@ std::string dateLineText(const LocalDateTime& t) {
 }
 
 std::string snpContentFromRFFile(const RFFile& file) {
-    if (file.s2pData.empty()) return {};
+    return snpContentFromPoints(file.s2pHeader, file.s2pData);
+}
+
+std::string snpContentFromPoints(std::string_view header, const std::vector<TouchstonePoint>& points) {
+    if (points.empty()) return {};
     std::string out(kMarkerLine);
-    appendFramed(out, file.s2pHeader);
-    appendData(out, file.s2pData);
+    appendFramed(out, header);
+    appendData(out, points);
     return out;
 }
 

@@ -30,6 +30,8 @@ std::string dateLineText(const LocalDateTime& t);
 // per point; a two-port is listed S11, S12, S21, S22 behind the marker line. Empty for a set without
 // points.
 std::string snpContentFromRFFile(const RFFile& file);
+// The same from a set's header and points.
+std::string snpContentFromPoints(std::string_view header, const std::vector<TouchstonePoint>& points);
 
 // The chart writer: as snpContentFromRFFile with a date line after the marker line and, when
 // `circuitDescription` is not empty, that text framed by dashed comment lines. Returns the text and

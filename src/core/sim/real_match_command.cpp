@@ -145,9 +145,17 @@ RealMatchStart prepareRealMatch(SimulatorModel& m, const TuneMarkers* markers) {
     const MatchingResult& last = *m.lastMatchResult;
     const RealMatchBand band = buildRealMatchBand(m, *dut, last, markers);
     RealMatchPlan plan;
-    plan.request.dutData = dut->s2pFile->s2pData;
+    // The device's points are shared with its record, whose points never change once it is made.
+    plan.request.dutData =
+        std::shared_ptr<const std::vector<TouchstonePoint>>(dut->s2pFile, &dut->s2pFile->s2pData);
     plan.request.inputConfig = last.config;
-    plan.request.idealResult = last;
+    // The ideal result's simulated points are as long as the device's sweep, and the parts search
+    // never reads them: only a transmission-line match, which has no parts, hands them on as they are.
+    plan.request.idealResult.emplace(
+        last.config, last.topology, last.outConfigs, last.outTopologies, last.componentTypes, last.value1,
+        last.value2, last.value3, last.valueText,
+        last.config == CircuitConfig::transmissionLine ? last.simulatedData : std::vector<TouchstonePoint>{},
+        last.outValueTexts, last.outValues, last.modeText, last.realPartNumbers);
     // The input network was found for the device's own input port, so it is realised there too.
     plan.request.inputPort = dut->snpPortIn - 1;
     plan.request.outputPorts = band.ports;

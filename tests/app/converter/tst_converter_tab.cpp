@@ -75,6 +75,7 @@ class TestConverterTab : public QObject {
         QCOMPARE(f.confirmTexts.size(), 1);
         f.confirmAnswer = true;
         f.state._exportFiles();
+        f.settle();
         QVERIFY(f.state._status->startsWith("Replaced: bpf_2g2_wide_dbPhase.csv"));
 
         // The same archive twice gives outputs of equal names; the export keeps them apart.
@@ -86,6 +87,7 @@ class TestConverterTab : public QObject {
         f.state._outputDir.reset();
         f.folderAnswer = out2.path();
         f.state._exportFiles();
+        f.settle();
         QCOMPARE(QDir(out2.path()).entryList(QDir::Files).size(), 6);
         QCOMPARE(readAll(out2.filePath("bpf_2g2_wide_dbPhase_2.csv")),
                  QByteArray::fromStdString(f.state._pendingExports[3].content));
@@ -123,6 +125,7 @@ class TestConverterTab : public QObject {
         QTemporaryDir out;
         f.saveAnswer = out.filePath("slice.s2p");
         f.state._exportFiles();
+        f.settle();
         QCOMPARE(f.state._statusBadge, std::optional<QString>("Saved"));
         QVERIFY(!f.state._outputDir);
         QCOMPARE(readAll(f.saveAnswer), QByteArray::fromStdString(f.state._pendingExports[0].content));
@@ -149,12 +152,14 @@ class TestConverterTab : public QObject {
         };
         QSignalSpy messages(&f.state, &ConverterTabState::message);
         f.state._shareFiles();
+        f.settle();
         QCOMPARE(shared.size(), 1);
         QCOMPARE(readAll(shared[0]), QByteArray::fromStdString(f.state._pendingExports[0].content));
         QCOMPARE(messages.size(), 0);
 
         shown = false;
         f.state._shareFiles();
+        f.settle();
         QCOMPARE(messages.size(), 1);
         const QString folder = QDir::toNativeSeparators(QFileInfo(shared[0]).absolutePath());
         QVERIFY2(messages[0][0].toString().endsWith("written to " + folder),

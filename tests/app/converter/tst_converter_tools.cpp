@@ -61,6 +61,7 @@ class TestConverterTools : public QObject {
             return suggested == "summary.csv" ? out.filePath("s.csv") : QString();
         };
         f.state._exportFiles();
+        f.settle();
         QFile written(out.filePath("s.csv"));
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = written.readAll().split('\n');

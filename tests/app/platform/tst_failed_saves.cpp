@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <csignal>
 
@@ -207,6 +208,7 @@ class TestFailedSaves : public QObject {
                  [this](const QString& target) {
                      single.saveAnswer = target;
                      single.state._exportFiles();
+                     single.settle();
                      return status(single);
                  },
                  "Export failed: "},
@@ -215,6 +217,7 @@ class TestFailedSaves : public QObject {
                      many.state._outputDir.reset();
                      many.folderAnswer = exportFolder;
                      many.state._exportFiles();
+                     many.settle();
                      return status(many);
                  },
                  "Export failed: ",
@@ -223,6 +226,7 @@ class TestFailedSaves : public QObject {
                  [this](const QString& target) {
                      summary.saveAnswer = target;
                      summary.state._exportFiles();
+                     summary.settle();
                      return status(summary);
                  },
                  "Export failed: "},
@@ -230,6 +234,7 @@ class TestFailedSaves : public QObject {
                  [this](const QString&) {
                      shared = false;
                      summary.state._shareFiles();
+                     summary.settle();
                      return QString(shared ? "shared" : "");
                  },
                  "", QDir(privateFolder).filePath("summary.csv")},
@@ -258,6 +263,9 @@ class TestFailedSaves : public QObject {
             put(target, old);
             const QString folder = QFileInfo(target).absolutePath();
             const QStringList before = entriesOf(folder);
+            // The child has none of this process's threads: the pool that runs the saves' workers
+            // must start its threads anew there, not hand the work to threads it only remembers.
+            QThreadPool::globalInstance()->waitForDone();
             const auto shown =
                 test::runWithFileSizeLimit(kLimit, [&] { return p.save(target).toStdString(); });
             QVERIFY2(shown, qPrintable(p.name + ": the save did not come back"));

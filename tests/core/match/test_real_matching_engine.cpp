@@ -52,7 +52,7 @@ std::vector<Element> network(const PartLibrary& lib, CircuitConfig cfg, MatchTop
 RealMatchRequest request(std::vector<TouchstonePoint> data, MatchingResult r,
                          TuneMode mode = TuneMode::targetZ) {
     RealMatchRequest rq;
-    rq.dutData = std::move(data);
+    rq.dutData = std::make_shared<const std::vector<TouchstonePoint>>(std::move(data));
     rq.inputConfig = r.config;
     for (const auto& [p, v] : r.outValues) rq.outputPorts.push_back(p);
     rq.idealResult = std::move(r);

@@ -156,7 +156,28 @@ TEST(RealMatchCommand, StartGuardsTargetAndInputPort) {
         EXPECT_EQ(s.plan->targetRL.value_or(-17), -17);
         EXPECT_EQ(s.plan->request.inputPort, 1) << "a device whose input is port 2";
         EXPECT_EQ(s.plan->request.outputPorts, std::vector<int>{0});
-        EXPECT_EQ(s.plan->request.dutData.size(), 3u);
+        EXPECT_EQ(s.plan->request.dutData->size(), 3u);
+    }
+}
+
+// The plan is made on the interface thread: the device's points are shared with its record, and
+// the ideal result's simulated points, as long as the sweep, go only where they are handed on.
+TEST(RealMatchCommand, ThePlanSharesTheDevicePointsAndCopiesNoUnusedSweep) {
+    for (const CircuitConfig config : {CircuitConfig::seriesL, CircuitConfig::transmissionLine}) {
+        SimulatorModel m = modelWith(device(2));
+        MatchingResult ideal = result({{1, {2e-9, 1e-12}}});
+        ideal.config = config;
+        ideal.simulatedData = m.dutBlock->s2pFile->s2pData;
+        m.lastMatchResult = ideal;
+        const auto s = prepareRealMatch(m, nullptr);
+        ASSERT_TRUE(s.plan);
+        EXPECT_EQ(s.plan->request.dutData.get(), &m.dutBlock->s2pFile->s2pData);
+        const MatchingResult& planned = *s.plan->request.idealResult;
+        EXPECT_EQ(planned.simulatedData.size(), config == CircuitConfig::transmissionLine ? 3u : 0u);
+        EXPECT_EQ(planned.valueText, ideal.valueText);
+        EXPECT_EQ(planned.outValues, ideal.outValues);
+        EXPECT_EQ(planned.componentTypes, ideal.componentTypes);
+        EXPECT_EQ(planned.value1, ideal.value1);
     }
 }
 

@@ -163,6 +163,7 @@ void RealMatchDialog::_startRealMatch() {
 
     QPointer<RealMatchDialog> self(this);
     auto shared = shared_;
+    // A plan's large parts are shared, so this copy is small.
     const RealMatchPlan plan = plan_;
     const LibraryManager* library = &library_;
     auto search = [plan, library, shared, self]() -> WorkerResult {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/library_manager.h"
@@ -31,6 +32,8 @@ class RealMatchDialog : public QDialog {
     bool isRunning() const { return isRunning_; }
     const QString& status() const { return status_; }
     const std::optional<MatchingResult>& result() const { return result_; }
+    // The result handed over without a copy: its simulated points are as long as the device's sweep.
+    std::optional<MatchingResult> takeResult() { return std::exchange(result_, std::nullopt); }
     const std::vector<std::string>& missingParts() const { return missing_; }
 
     // Starts the search now instead of after the first frame (used when the dialog is not shown).

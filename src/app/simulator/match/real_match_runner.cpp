@@ -30,7 +30,7 @@ void RealMatchRunner::run() {
     if (m.isMatching || !isShown()) return;
     RFGraphScreenState* chart = state_->chartState();
     const TuneMarkers markers = chart ? tuneMarkersOf(*chart) : TuneMarkers{};
-    const RealMatchStart start = prepareRealMatch(m, chart ? &markers : nullptr);
+    RealMatchStart start = prepareRealMatch(m, chart ? &markers : nullptr);
     emit state_->changed();
     if (start.message) {
         emit state_->message(QString::fromStdString(*start.message), kPlain, 2000);
@@ -42,9 +42,9 @@ void RealMatchRunner::run() {
     emit state_->changed();
     std::optional<MatchingResult> chosen;
     {
-        RealMatchDialog d(*start.plan, library_, window_);
+        RealMatchDialog d(std::move(*start.plan), library_, window_);
         const int answer = execDialog ? execDialog(d) : d.exec();
-        if (answer == QDialog::Accepted && d.result()) chosen = d.result();
+        if (answer == QDialog::Accepted) chosen = d.takeResult();
     }
     if (chosen) {
         try {

@@ -1,0 +1,300 @@
+// How long the window stops answering while long work runs in the background: the longest stretch
+// the event loop is held ("held_ms"), from the click that starts the work to the frame that shows
+// its outcome, the hand-over of the results from the worker included.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "../ten_port_sweep.h"
+#include "chart/line_chart_view.h"
+#include "chart/rf_graph_screen.h"
+#include "converter/converter_tab.h"
+#include "library/library_manager.h"
+#include "simulator/match/real_match_dialog.h"
+#include "simulator/match/real_match_runner.h"
+#include "simulator/tools_tab.h"
+
+using namespace korvex;
+
+namespace {
+
+// The longest single turn of the event loop, with the calls made on the interface thread counted
+// as turns of their own.
+struct HeldClock {
+    double heldMs = 0;
+
+    template <class F>
+    void turn(F&& f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        heldMs = std::max(heldMs, t.nsecsElapsed() / 1e6);
+    }
+    template <class Pred>
+    bool runUntil(Pred&& done, qint64 timeoutMs = 120000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > timeoutMs) return false;
+            turn([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+        }
+        return true;
+    }
+    // The events the outcome left behind (the rebuild of the screen) and its frame.
+    void settle(QWidget& w) {
+        turn([&] {
+            QCoreApplication::processEvents();
+            w.repaint();
+        });
+    }
+};
+
+const QString& tenPortPath() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath("ten_port.s10p");
+        korvex::bench::writeTenPortSweep(p.toStdString());
+        return p;
+    }();
+    return path;
+}
+
+// A measured-looking two-port of n points from 1 to 6 GHz: a filter's pass band seen through a
+// long cable.
+std::vector<TouchstonePoint> longTwoPort(std::size_t n) {
+    std::vector<TouchstonePoint> pts;
+    pts.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = static_cast<double>(i) / static_cast<double>(n - 1);
+        const double f = 1.0 + 5.0 * u;
+        const double a = -2 * std::numbers::pi * 40.0 * u;
+        const Complex s21 = Complex::fromPolar(0.9 / (1.0 + std::pow((f - 3.5) / 1.5, 6)), a);
+        const Complex s11 = Complex::fromPolar(0.3, 0.5 * a);
+        pts.emplace_back(f, SParamList{s11, s21, s21, s11});
+    }
+    return pts;
+}
+
+// ---------------------------------------------------------------- the Converter tab
+
+enum Scenario {
+    csvRun,
+    formatRun,
+    mappingRun,
+    exportAll,
+    sendToPlot,
+    deembed,
+    realMatch,
+    handOver,
+};
+
+struct ConverterWindow {
+    ConverterTabState state;
+    std::vector<RFFilePtr> sent;
+    ConverterTab tab{&state, [this](std::vector<RFFilePtr> f) { sent = std::move(f); }};
+    QTemporaryDir out;
+
+    ConverterWindow() {
+        state.folderDialog = [this](const QString&) { return out.path(); };
+        state.confirmReplace = [](const QString&) { return true; };
+        tab.resize(900, 1000);
+        tab.show();
+    }
+};
+
+// A two-port of 1,000,000 points handed over from the Plot tab, then converted to CSV.
+void handOverCase(benchmark::State& state) {
+    ConverterWindow w;
+    HeldClock clock;
+    const RFFilePtr set = makeRFFile("long_sweep", longTwoPort(1'000'000));
+    w.state.openTool(ToolType::snpToCsv);
+    clock.settle(w.tab);
+    clock.heldMs = 0;
+    for (auto _ : state) {
+        clock.turn([&] { w.state.receiveFilesFromPlot({set}); });
+        clock.turn([&] { w.state._run(); });
+        clock.runUntil([&] { return !w.state._busy; });
+        clock.settle(w.tab);
+        state.PauseTiming();
+        if (!w.state._status || *w.state._status != "Done: 1 success / 0 failed")
+            state.SkipWithError("the run did not end as expected");
+        w.state._clearInputs();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+}
+
+void converterCase(benchmark::State& state, Scenario which) {
+    ConverterWindow w;
+    HeldClock clock;
+    w.state.addFiles({tenPortPath()});
+    // Two inputs, so that an export writes a folder of files.
+    if (which == exportAll) w.state.addFiles({tenPortPath()});
+    clock.runUntil([&] { return w.state._inputs.size() == (which == exportAll ? 2u : 1u); });
+    const ToolType tool = which == csvRun       ? ToolType::snpToCsv
+                          : which == mappingRun ? ToolType::portMapping
+                                                : ToolType::formatConvert;
+    w.state.openTool(tool);
+    if (tool == ToolType::portMapping) clock.runUntil([&] { return w.state.sel.mapPortCount == 10; });
+    const bool afterRun = which == exportAll || which == sendToPlot;
+    if (afterRun) {
+        w.state._run();
+        clock.runUntil([&] { return !w.state._busy; });
+    }
+    clock.settle(w.tab);
+    clock.heldMs = 0;
+    for (auto _ : state) {
+        clock.turn([&] {
+            if (which == exportAll)
+                w.state._exportFiles();
+            else if (which == sendToPlot)
+                w.state._sendToPlotTab();
+            else
+                w.state._run();
+        });
+        clock.runUntil([&] { return !w.state._busy; });
+        clock.settle(w.tab);
+        state.PauseTiming();
+        const bool ok = which == sendToPlot  ? !w.sent.empty()
+                        : which == exportAll ? w.state._statusBadge == QString("Saved")
+                                             : w.state._status && w.state._status->startsWith("Done");
+        if (!ok) state.SkipWithError("the run did not end as expected");
+        w.sent.clear();
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+}
+
+// ---------------------------------------------------------------- de-embedding on the chart
+
+void deembedCase(benchmark::State& state) {
+    QTemporaryDir dir;
+    // A 3 dB pad as the input fixture.
+    const QString fixture = dir.filePath("pad.s2p");
+    {
+        QByteArray t = "# GHz S RI R 50\n";
+        for (int i = 0; i <= 200; ++i)
+            t += QByteArray::number(0.5 + 0.03 * i) + " 0.01 0 0.707 0 0.707 0 0.01 0\n";
+        QFile f(fixture);
+        f.open(QIODevice::WriteOnly);
+        f.write(t);
+    }
+    RFGraphScreenState chart;
+    chart.addFile(makeRFFile("long_sweep.s2p", longTwoPort(1'000'000)));
+    RFGraphScreen screen(&chart);
+    screen.resize(1600, 900);
+    screen.show();
+    HeldClock clock;
+    clock.settle(screen);
+    clock.heldMs = 0;
+    for (auto _ : state) {
+        bool done = false;
+        clock.turn([&] { chart._applyDeembed(fixture, std::nullopt, false, true, [&] { done = true; }); });
+        clock.runUntil([&] { return done; });
+        clock.settle(screen);
+        state.PauseTiming();
+        if (!chart.deembedApplied()) state.SkipWithError("de-embedding was not applied");
+        chart._clearDeembed();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+}
+
+// ---------------------------------------------------------------- the real match dialog
+
+void realMatchCase(benchmark::State& state) {
+    if (!LibraryManager::instance().loaded() &&
+        !LibraryManager::instance().loadIndex(KORVEX_SOURCE_DIR "/assets/library/index.json")) {
+        state.SkipWithError("no component library");
+        return;
+    }
+    ToolsTabState tabState;
+    ToolsTab view{&tabState, [](RFFilePtr, bool) {}};
+    view.resize(1200, 900);
+    view.show();
+    SimulatorModel& m = tabState.model();
+    auto points = longTwoPort(1'000'000);
+    m.dutBlock = CircuitBlock{.id = "DUT_SNP",
+                              .type = BlockType::s2p,
+                              .s2pFile = makeRFFile("long_sweep.s2p", points),
+                              .snpPortIn = 1,
+                              .snpPortOut = 2};
+    const MatchingResult ideal(CircuitConfig::seriesL, MatchTopology::l_sh_dut, {{1, CircuitConfig::seriesL}},
+                               {{1, MatchTopology::l_sh_dut}}, {true, false}, 3.3e-9, 1.2e-12, std::nullopt,
+                               "SE 3.30 nH\nSH 1.20 pF", std::move(points), {{1, "SE 2.70 nH\nSH 1.50 pF"}},
+                               {{1, {2.7e-9, 1.5e-12}}}, "ideal");
+    m.lastMatchCenterGHz = 3.5;
+    m.lastMatchBwMHz = 100;
+    HeldClock clock;
+    RealMatchRunner* runner = view.realMatchRunner();
+    // The dialog is answered as a user would: it runs its search on screen and is closed unapplied,
+    // so that every round starts from the same circuit.
+    bool searched = false;
+    // The parts of run() before the dialog opens and after it closes are turns of their own.
+    QElapsedTimer outside;
+    runner->execDialog = [&](QDialog& d) {
+        clock.heldMs = std::max(clock.heldMs, outside.nsecsElapsed() / 1e6);
+        auto* dialog = qobject_cast<RealMatchDialog*>(&d);
+        if (!dialog) return int(QDialog::Rejected);
+        bool finished = false;
+        QObject::connect(dialog, &RealMatchDialog::searchFinished, [&] { finished = true; });
+        clock.turn([&] { d.show(); });
+        searched = clock.runUntil([&] { return finished; }) && dialog->result().has_value();
+        clock.settle(d);
+        outside.start();
+        return int(QDialog::Rejected);
+    };
+    clock.settle(view);
+    clock.heldMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.lastMatchResult = ideal;
+        searched = false;
+        state.ResumeTiming();
+        outside.start();
+        runner->run();
+        clock.heldMs = std::max(clock.heldMs, outside.nsecsElapsed() / 1e6);
+        clock.settle(view);
+        state.PauseTiming();
+        if (!searched) state.SkipWithError("the search found nothing");
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+}
+
+// Arguments: 0 Converter SNP to CSV (wide, dB and phase) of the ten-port sweep of 20,001 points;
+// 1 its format rewrite to RI; 2 its port mapping; 3 the export of two such format rewrites to a
+// folder; 4 the hand-over of a format rewrite (source and output) to the Plot tab; 5 de-embedding
+// a two-port of 1,000,000 points on the chart with an input fixture; 6 the real-part match of a
+// device of 1,000,000 points, from the command to the dialog's outcome; 7 a two-port of 1,000,000
+// points handed over from the Plot tab to the Converter and converted to CSV.
+void BM_WindowHeldDuringRun(benchmark::State& state) {
+    const auto which = static_cast<Scenario>(state.range(0));
+    if (which == deembed)
+        deembedCase(state);
+    else if (which == realMatch)
+        realMatchCase(state);
+    else if (which == handOver)
+        handOverCase(state);
+    else
+        converterCase(state, which);
+}
+BENCHMARK(BM_WindowHeldDuringRun)
+    ->DenseRange(0, 7)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
+
+}  // namespace
