@@ -285,12 +285,14 @@ void refuseBinary(std::string_view name, std::string_view head) {
                     std::to_string(nul + 1) + ")");
 }
 
-// Gives each piece a slot in one shared block, sized for the numbers instruments write (twelve
-// bytes and more with their blank). Fresh memory is backed a huge page at a time, so one block
-// used from end to end costs far less than a block per piece, each started on a page of its own.
-// A piece of shorter numbers moves its tokens to a block of its own when its slot fills up.
+// Gives each piece a slot in one shared block, sized for numbers of seven characters and more with
+// their blank: instruments write twelve and more, a sweep of six decimals ("-0.400861") ten. Fresh
+// memory is backed a huge page at a time, so one block used from end to end costs far less than a
+// block per piece, each started on a page of its own; room that no token reaches is never backed.
+// A piece of shorter numbers moves its tokens to a block of its own when its slot fills up, which
+// backs and copies them a second time.
 void shareTokenBlock(std::vector<Chunk>& chunks, const std::vector<std::uint64_t>& bytes) {
-    constexpr std::uint64_t kBytesPerToken = 12;
+    constexpr std::uint64_t kBytesPerToken = 8;
     std::uint64_t total = 0;
     for (const std::uint64_t b : bytes) total += b / kBytesPerToken + 16;
     LargeArray<double> block(total);
