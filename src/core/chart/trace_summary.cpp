@@ -217,6 +217,7 @@ void TraceSummaryCache::forgetUnused() {
 }
 
 void TraceSummaryCache::adopt(TraceSummaryCache&& built) {
+    const std::lock_guard lock(mutex_);
     for (auto& [list, entry] : built.entries_) {
         if (!entry.known) continue;
         Entry& mine = entries_[list];

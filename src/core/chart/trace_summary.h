@@ -75,6 +75,14 @@ inline constexpr std::size_t kSummaryPointsPerColumn = 16;
 // from several threads at once; forgetUnused only while none is asked for.
 class TraceSummaryCache {
   public:
+    TraceSummaryCache() = default;
+    // A cache moves only while no thread asks it for anything: a worker's cache is handed over whole.
+    TraceSummaryCache(TraceSummaryCache&& other) noexcept : entries_(std::move(other.entries_)) {}
+    TraceSummaryCache& operator=(TraceSummaryCache&& other) noexcept {
+        entries_ = std::move(other.entries_);
+        return *this;
+    }
+
     // As pointsInView, with the list's order taken from the cache.
     std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> points, ViewRange view,
                                                   std::vector<TouchstonePoint>& storage);
