@@ -32,9 +32,6 @@ struct ToolMeta {
 const std::vector<ToolMeta>& _toolMeta();
 const ToolMeta* _getToolMeta(ToolType tool);
 
-// One file an export or a share writes: one of the waiting outputs, or a text of its own.
-struct ExportTarget;
-
 // The Converter tab's state: its inputs, the settings of its seven tools, the outputs of the last
 // run and what the screen shows of them. Every operation changes the fields and emits changed()
 // once; the view rebuilds from the fields. Runs and file loads work away from the interface
@@ -189,6 +186,8 @@ class ConverterTabState : public TabState {
     void applyOutcome(EngineOutcome o, ToolType tool);
     void _runSnpSummaryTable();
     QString privateFolder();
+    // One file an export or a share writes: one of the waiting outputs, or a text of its own.
+    struct ExportTarget;
     // Writes the targets away from the interface thread with the outputs shared, busy meanwhile;
     // `done` gets the failure's text or nothing.
     void writeOutputs(std::vector<ExportTarget> targets,

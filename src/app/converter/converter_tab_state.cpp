@@ -686,28 +686,11 @@ std::vector<QString> ConverterTabState::_sourcePathsForCurrentTool() const {
     return keys;
 }
 
-struct ExportTarget {
+struct ConverterTabState::ExportTarget {
     QString path;
     std::size_t output = 0;
     std::optional<std::string> text;
 };
-
-namespace {
-
-// Writes the targets in order through the checked writer, stopping at the first failure; the
-// failure's text, or nothing.
-std::optional<std::string> writeTargets(const PendingExports& outputs,
-                                        const std::vector<ExportTarget>& targets) {
-    try {
-        for (const auto& t : targets)
-            writeWholeFileOrThrow(t.path, t.text ? *t.text : outputs[t.output].content);
-    } catch (const std::exception& e) {
-        return std::string(e.what());
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 void ConverterTabState::writeOutputs(std::vector<ExportTarget> targets,
                                      std::function<void(std::optional<std::string>)> done) {
@@ -715,8 +698,17 @@ void ConverterTabState::writeOutputs(std::vector<ExportTarget> targets,
     emit changed();
     // The outputs are shared with the worker, never copied: a ten-port's are tens of megabytes,
     // and writing them waits on the disk.
+    // The targets are written in order through the checked writer, up to the first failure.
     background<std::optional<std::string>>(
-        [outputs = _pendingExports, targets = std::move(targets)] { return writeTargets(outputs, targets); },
+        [outputs = _pendingExports, targets = std::move(targets)]() -> std::optional<std::string> {
+            try {
+                for (const auto& t : targets)
+                    writeWholeFileOrThrow(t.path, t.text ? *t.text : outputs[t.output].content);
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+            return std::nullopt;
+        },
         [this, done = std::move(done)](std::optional<std::string> error) {
             _busy = false;
             done(std::move(error));
