@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "chart/smith_chart_frame.h"
+#include "picture_difference.h"
 
 using namespace korvex;
 
@@ -175,19 +176,10 @@ class TestSmithChart : public QObject {
         }
         // Blending into see-through layers first may round a colour channel a few steps the other
         // way; nothing else may differ.
-        int differing = 0, worst = 0;
-        for (int y = 0; y < reference.height(); ++y) {
-            for (int x = 0; x < reference.width(); ++x) {
-                const QColor a = banded.pixelColor(x, y), b = reference.pixelColor(x, y);
-                if (a == b) continue;
-                ++differing;
-                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                  std::abs(a.blue() - b.blue())});
-            }
-        }
-        QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
-        QVERIFY2(differing < reference.width() * reference.height() / 4,
-                 qPrintable(QString::number(differing)));
+        const PictureDifference d = pictureDifference(banded, reference);
+        QVERIFY2(d.worst <= 3, qPrintable(QString::number(d.worst)));
+        QVERIFY2(d.pixels < reference.width() * reference.height() / 4,
+                 qPrintable(QString::number(d.pixels)));
     }
 
     void longTracesLieOverTheGridInTheirOrder() {
