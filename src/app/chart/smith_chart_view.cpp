@@ -4,11 +4,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QTransform>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
-#include <future>
 
 namespace korvex {
 
@@ -343,35 +343,54 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     const SmithViewport vp = viewport();
     const QRectF bounds(rect());
     // Long traces (a sweep winding many times round the chart, or noise) cost far more to stroke
-    // than the rest of the frame. They are stroked in parallel, each into a layer of its own while
-    // the grid is drawn here, and the layers are laid over the grid in order: blending over is
-    // associative, so the picture is the one drawing them one after another gives.
+    // than the rest of the frame. They are stroked at once, each into a layer of its own, and the
+    // layers are laid over each other in order into one, cut into bands of rows laid at once: that
+    // one layer is what the frame lays over the grid, and all a frame of a move has to shift and
+    // scale. Blending over is associative, so the picture is the one drawing the traces one after
+    // another gives.
     constexpr std::size_t kLayeredPoints = 4000;
     std::size_t tracePoints = 0;
     for (const auto& t : data_.traces) tracePoints += t.points.size();
     const bool layered = data_.traces.size() > 1 && tracePoints >= kLayeredPoints;
-    std::vector<std::future<void>> strokes;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    const bool reuse = layered && isAnimating() && layersView_ && layers_.size() == data_.traces.size() &&
+    const bool reuse = layered && isAnimating() && layersView_ && layer_.size() == pixels &&
                        layersView_->width == vp.width && layersView_->height == vp.height;
     if (layered && !reuse) {
         layersView_ = vp;
-        layers_.resize(data_.traces.size());
-        for (std::size_t i = 0; i < data_.traces.size(); ++i) {
-            QImage& layer = layers_[i];
+        const auto& traces = data_.traces;
+        traceLayers_.resize(traces.size());
+        runInParallel(static_cast<int>(traces.size()), [&](int i) {
+            QImage& layer = traceLayers_[static_cast<std::size_t>(i)];
             if (layer.size() != pixels) layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             layer.setDevicePixelRatio(dpr);
-            strokes.push_back(std::async(std::launch::async, [&layer, &t = data_.traces[i], vp, bounds] {
-                layer.fill(Qt::transparent);
-                QPainter lp(&layer);
-                lp.setClipRect(bounds);
-                lp.setRenderHint(QPainter::Antialiasing, true);
-                strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
-            }));
-        }
+            layer.fill(Qt::transparent);
+            QPainter lp(&layer);
+            lp.setClipRect(bounds);
+            lp.setRenderHint(QPainter::Antialiasing, true);
+            const SmithTrace& t = traces[static_cast<std::size_t>(i)];
+            strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
+        });
+        // Laid pixel for pixel: the bands count the layers' own pixels.
+        for (QImage& layer : traceLayers_) layer.setDevicePixelRatio(1.0);
+        if (layer_.size() != pixels) layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        uchar* const bits = layer_.bits();
+        const int rows = layer_.height();
+        const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
+        runInParallel(bands, [&](int b) {
+            const int top = rows * b / bands, bottom = rows * (b + 1) / bands;
+            if (bottom <= top) return;
+            QImage band(bits + static_cast<qsizetype>(top) * layer_.bytesPerLine(), layer_.width(),
+                        bottom - top, layer_.bytesPerLine(), layer_.format());
+            band.fill(Qt::transparent);
+            QPainter bp(&band);
+            for (const QImage& layer : traceLayers_)
+                bp.drawImage(QPoint(0, 0), layer, QRect(0, top, layer.width(), bottom - top));
+        });
+        layer_.setDevicePixelRatio(dpr);
     } else if (!layered) {
-        layers_.clear();
+        layer_ = QImage();
+        traceLayers_.clear();
         layersView_.reset();
     }
 
@@ -416,10 +435,9 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         }
     }
     if (layered) {
-        for (auto& stroke : strokes) stroke.get();
         p.save();
         if (reuse) p.setTransform(viewToView(*layersView_, vp), true);
-        for (const QImage& layer : layers_) p.drawImage(QPointF(0, 0), layer);
+        p.drawImage(QPointF(0, 0), layer_);
         p.restore();
     } else {
         for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);

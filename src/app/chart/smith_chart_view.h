@@ -132,9 +132,10 @@ class SmithChartView : public QWidget {
     ViewRange fromX_ = kSmithDefaultView, fromY_ = kSmithDefaultView;  // where a move starts
     QVariantAnimation* animation_ = nullptr;
     bool painted_ = false;
-    std::vector<QImage> layers_;  // one per long trace, kept from frame to frame
-    // Where the layers were stroked, while they hold the traces shown: during a move the frames in
-    // between lay them over the grid shifted and scaled to the view, and only the last frame strokes
+    std::vector<QImage> traceLayers_;  // one per long trace, kept from frame to frame
+    QImage layer_;                     // the long traces laid over each other
+    // Where the layer was stroked, while it holds the traces shown: during a move the frames in
+    // between lay it over the grid shifted and scaled to the view, and only the last frame strokes
     // the traces again.
     std::optional<SmithViewport> layersView_;
 };

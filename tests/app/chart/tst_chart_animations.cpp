@@ -6,6 +6,7 @@
 
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen.h"
+#include "picture_difference.h"
 
 namespace korvex {
 
@@ -124,19 +125,10 @@ class TestChartAnimations : public QObject {
         // Where a line crosses from one band into the next, the antialiasing of its two clipped
         // parts may round a colour channel one step the other way; nothing else may differ.
         QCOMPARE(banded.size(), reference.size());
-        int differing = 0, worst = 0;
-        for (int y = 0; y < reference.height(); ++y) {
-            for (int x = 0; x < reference.width(); ++x) {
-                const QColor a = banded.pixelColor(x, y), b = reference.pixelColor(x, y);
-                if (a == b) continue;
-                ++differing;
-                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                  std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
-            }
-        }
-        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
-        QVERIFY2(differing < reference.width() * reference.height() / 1000,
-                 qPrintable(QString::number(differing)));
+        const PictureDifference apart = pictureDifference(banded, reference);
+        QVERIFY2(apart.worst <= 1, qPrintable(QString::number(apart.worst)));
+        QVERIFY2(apart.pixels < reference.width() * reference.height() / 1000,
+                 qPrintable(QString::number(apart.pixels)));
         // The traces are drawn at all: the reference is not an empty plot.
         QVERIFY(reference.pixelColor(320, 150) != QColor(Qt::white) ||
                 reference.pixelColor(321, 140) != QColor(Qt::white));

@@ -1,7 +1,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QtTest>
@@ -9,6 +11,7 @@
 #include <numbers>
 
 #include "chart/smith_chart_frame.h"
+#include "picture_difference.h"
 
 using namespace korvex;
 
@@ -128,6 +131,55 @@ class TestSmithChart : public QObject {
         // The same view again (a hover rebuild) does not move.
         view.setData(zoomed);
         QVERIFY(!view.isAnimating());
+    }
+
+    void longTracesLaidIntoOneLayerAreTracesStrokedOneAfterAnother() {
+        // Noise that scribbles over the whole chart, dashed and solid, opaque and see-through, long
+        // enough to be stroked into layers laid into one: the picture is the grid with every trace
+        // stroked over it in turn, as Qt strokes each segment.
+        SmithChartData data;
+        QRandomGenerator rng(3);
+        const std::vector<std::pair<QColor, std::vector<double>>> styles = {
+            {QColor(0x21, 0x96, 0xF3), {}},
+            {QColor(0xF4, 0x43, 0x36), {4, 4}},
+            {QColor(0x9E, 0x9E, 0x9E, 102), {}}};
+        for (const auto& [color, dash] : styles) {
+            SmithTrace t;
+            t.color = color;
+            t.dash = dash;
+            for (int i = 0; i < 1500; ++i)
+                t.points.push_back({rng.generateDouble() - 0.5, rng.generateDouble() - 0.5});
+            data.traces.push_back(std::move(t));
+        }
+        SmithChartView view;
+        view.resize(300, 300);
+        view.setData(data);
+        const QImage banded = view.grab().toImage();
+
+        SmithChartData grid = data;
+        grid.traces.clear();
+        view.setData(grid);
+        QImage reference = view.grab().toImage();
+        {
+            QPainter p(&reference);
+            p.setClipRect(view.rect());
+            p.setRenderHint(QPainter::Antialiasing, true);
+            for (const SmithTrace& t : data.traces) {
+                QPen pen(t.color, t.width);
+                pen.setCapStyle(t.dash.empty() && t.color.alpha() == 255 ? Qt::SquareCap : Qt::FlatCap);
+                p.setPen(pen);
+                for (const QPolygonF& line : smithPolylines(t.points, view.viewport(), QRectF(view.rect()))) {
+                    const std::vector<QLineF> segments = dashedSegments(line, t.dash);
+                    p.drawLines(segments.data(), static_cast<int>(segments.size()));
+                }
+            }
+        }
+        // Blending into see-through layers first may round a colour channel a few steps the other
+        // way; nothing else may differ.
+        const PictureDifference d = pictureDifference(banded, reference);
+        QVERIFY2(d.worst <= 3, qPrintable(QString::number(d.worst)));
+        QVERIFY2(d.pixels < reference.width() * reference.height() / 4,
+                 qPrintable(QString::number(d.pixels)));
     }
 
     void longTracesLieOverTheGridInTheirOrder() {
