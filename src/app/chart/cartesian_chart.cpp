@@ -60,7 +60,7 @@ std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& 
     return out;
 }
 
-LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<LineSeries>& series) {
+LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<LineSeries> series) {
     LineChartData d;
     const ViewRange freqView = st.freqView(), yView = st.yView();
     const ChartTextStyles& textStyles = st.textStyles();
@@ -170,9 +170,9 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
         d.verticalLines.push_back(l);
     }
 
-    // Reference lines with a dot wherever they cross a trace. The search runs over the series as
-    // they were given, so earlier dot series are never searched.
-    const std::vector<LineSeries> traces = series;
+    // Reference lines with a dot wherever they cross a trace. Every crossing is found over the traces
+    // as they were given before any dot series is added, so dot series are never searched; the
+    // traces are not copied for it, as a long sweep's traces hold megabytes.
     auto refLine = [](double v) {
         ExtraLine l;
         l.value = v;
@@ -181,6 +181,7 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
         l.dash = {4, 4};
         return l;
     };
+    std::vector<std::pair<std::vector<Intersection>, bool>> crossings;
     auto addDots = [&series](const std::vector<Intersection>& hits, bool above) {
         for (const auto& h : hits) {
             LineSeries s;
@@ -195,16 +196,17 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
     if (st.hLineMode() && st.hLineLive()) hs.push_back(*st.hLineLive());
     for (double y : hs) {
         d.horizontalLines.push_back(refLine(y));
-        addDots(findHLineIntersections(traces, y), true);
+        crossings.emplace_back(findHLineIntersections(series, y), true);
     }
     std::vector<double> vs = st.vLines();
     if (st.vLineMode() && st.vLineLive()) vs.push_back(*st.vLineLive());
     for (double x : vs) {
         d.verticalLines.push_back(refLine(x));
-        addDots(findVLineIntersections(traces, x), false);
+        crossings.emplace_back(findVLineIntersections(series, x), false);
     }
+    for (const auto& [hits, above] : crossings) addDots(hits, above);
 
-    d.series = series;
+    d.series = std::move(series);
     return d;
 }
 

@@ -18,8 +18,8 @@ struct Intersection {
 std::vector<Intersection> findVLineIntersections(const std::vector<LineSeries>& series, double x);
 std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& series, double y);
 
-// The rectangular chart of the state: axes, marker and reference lines over `series`, to which the
-// dots of the reference-line crossings are added.
-LineChartData buildCartesianChart(const RFGraphScreenState& state, std::vector<LineSeries>& series);
+// The rectangular chart of the state: axes, marker and reference lines over `series`, which the
+// chart's series take over with the dots of the reference-line crossings added after them.
+LineChartData buildCartesianChart(const RFGraphScreenState& state, std::vector<LineSeries> series);
 
 }  // namespace korvex

@@ -653,10 +653,14 @@ void RFGraphScreen::rebuild() {
             seriesCache_ = s->_buildChartSeries(seriesType, columns);
             seriesKey_ = std::move(key);
         }
-        auto series = seriesCache_;
-        chart_->setData(buildCartesianChart(*s, series));
+        // The chart takes its own copy of the traces; the Smith chart reads them (with any crossing
+        // dots) only when it is the one shown.
+        LineChartData chartData = buildCartesianChart(*s, seriesCache_);
+        std::vector<LineSeries> smithSeries;
+        if (smith) smithSeries = chartData.series;
+        chart_->setData(std::move(chartData));
 
-        area_->refresh(series);
+        area_->refresh(smithSeries);
         graphTitle_->setVisible(!smith && s->showGraphTitle() && !s->graphTitle().isEmpty());
         graphTitle_->setText(s->graphTitle());
         graphTitle_->setFont(fontOf(s->textStyles().graphTitle));
