@@ -48,6 +48,33 @@ QIcon diskIcon(const QColor& color) {
     return QIcon(pm);
 }
 
+// Everything the rows show, as bytes: a refresh whose rows would come out the same keeps them.
+// Records are shared and change in place, so their shown fields are read each time.
+std::string rowsKeyOf(const RFGraphScreenState& s) {
+    std::string key;
+    auto add = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    add(s.isLoading());
+    add(s.config().toolsMode);
+    add(s.monoColors());
+    add(s.monteCarloTotalRuns().value_or(-1));
+    for (bool v : s.paramVisible()) add(v);
+    add(s.files().size());
+    for (const auto& f : s.files()) {
+        add(f.get());
+        add(f->isVisible);
+        add(f->lineColor.has_value());
+        add(f->lineColor.value_or(0));
+        add(f->dashPattern.has_value());
+        if (f->dashPattern) {
+            add(f->dashPattern->size());
+            for (int d : *f->dashPattern) add(d);
+        }
+        add(f->name.size());
+        key += f->name;
+    }
+    return key;
+}
+
 }  // namespace
 
 FileListPanel::FileListPanel(RFGraphScreenState* screenState, QWidget* parent)
@@ -85,6 +112,11 @@ void FileListPanel::refresh() {
     policy.setRetainSizeWhenHidden(keepRoom);
     setSizePolicy(policy);
     setVisible(!s->files().empty() || loading);
+    // The state changes at every step of a zoom or a marker drag; rebuilding twenty rows of widgets
+    // each time held the window's turn for up to 20 ms.
+    std::string key = rowsKeyOf(*s);
+    if (key == rowsKey_) return;
+    rowsKey_ = std::move(key);
     const int scroll = area_->verticalScrollBar()->value();
     while (QLayoutItem* item = rows_->takeAt(0)) {
         discardWidget(item->widget());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "chart/state_view.h"
 
 class QScrollArea;
@@ -34,6 +36,7 @@ class FileListPanel : public StateView {
 
     QScrollArea* area_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    std::string rowsKey_;  // what the rows show now
 };
 
 }  // namespace korvex

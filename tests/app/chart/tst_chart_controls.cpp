@@ -441,6 +441,26 @@ class TestChartControls : public QObject {
         QVERIFY(fx.state.files()[0]->isVisible);
     }
 
+    void rowsAreKeptUntilWhatTheyShowChanges() {
+        Fixture fx;
+        FileListPanel list(&fx.state);
+        fx.state.addFile(twoPort("a.s2p"));
+        fx.state.addFile(twoPort("b.s2p"));
+        list.refreshNow();
+        QPointer<QWidget> row = list.findChild<QWidget*>("fileRow1");
+        QVERIFY(row);
+        // A zoom changes the state but nothing the rows show.
+        fx.state.wheelZoom(false, 100, 100, 0.9, 400, 300);
+        list.refreshNow();
+        QCOMPARE(list.findChild<QWidget*>("fileRow1"), row.data());
+        // A colour set in place on the shared record is shown.
+        fx.state.files()[1]->lineColor = 0xFF00FF00u;
+        list.refreshNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!row);
+        QVERIFY(list.findChild<QWidget*>("fileRow1"));
+    }
+
     void removingTheLastSetEmptiesMarkersThenReportsTheName() {
         QStringList calls;
         RFGraphScreenConfig cfg;
@@ -714,7 +734,7 @@ class TestChartControls : public QObject {
         FileDialogs::Answers answers;
         answers.saveFile = [&](const QString&, const QString&) {
             ++asked;
-            emit fx.state.changed();  // the list rebuilds while the dialog is open
+            fx.state.setFilesVisible({fx.state.files()[0]}, false);  // the list rebuilds while the dialog is open
             settle();
             return QString();
         };
