@@ -86,7 +86,7 @@ void styleRoundButton(QToolButton* b, const QColor& accent, bool active, double 
     const QColor border = active ? accent : QColor(0x9E, 0x9E, 0x9E);
     QColor fill = active ? accent : QColor(Qt::white);
     fill.setAlphaF(active ? 0.3 : 0.7 * opacity);
-    b->setStyleSheet(QString("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"
+    setStyleSheetIfChanged(b, QString("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"
                              "QToolButton:pressed { background: rgba(255, 193, 7, 115); }")
                          .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb))
                          .arg(b->width() / 2));

@@ -10,6 +10,7 @@
 
 #include "chart/data_views.h"
 #include "common/compact_controls.h"
+#include "common/theme.h"
 
 namespace korvex {
 
@@ -142,7 +143,8 @@ void TraceVisibilityBar::refresh() {
         const bool on = s->paramVisible()[i];
         chips_[i]->setText(QString::fromStdString(sParamName(n, i)));
         chips_[i]->setProperty("visibleParam", on);
-        chips_[i]->setStyleSheet(
+        setStyleSheetIfChanged(
+            chips_[i],
             QString("QPushButton { background: %1; color: %2; border: 1.5px solid %3; "
                     "border-radius: 4px; padding: 1px 6px; font-weight: 700; font-size: 10px; "
                     "margin-right: 6px; }")

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QWidget>
 
 namespace korvex {
 
@@ -58,6 +59,10 @@ void withAmberOverlay(QAbstractButton* button) {
     const QString base = cls.contains("ToolButton") ? "QToolButton" : "QPushButton";
     button->setStyleSheet(button->styleSheet() +
                           QString("\n%1:pressed { background-color: rgba(255, 193, 7, 115); }").arg(base));
+}
+
+void setStyleSheetIfChanged(QWidget* widget, const QString& sheet) {
+    if (widget && widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
 }
 
 }  // namespace korvex
