@@ -649,13 +649,21 @@ void RFGraphScreen::rebuild() {
         const int columns = std::max(1, static_cast<int>(std::ceil(chart_->plotRect().width())));
         key.push_back(columns);
         if (smith) key.push_back(s->smithPlotSize());
+        // Fresh traces go to the chart as they are; unchanged ones are copied back from the chart,
+        // whose series start with them. A long sweep's traces hold megabytes, and a copy of fresh
+        // memory costs as much as reducing them.
+        std::vector<LineSeries> traces;
         if (key != seriesKey_) {
-            seriesCache_ = s->_buildChartSeries(seriesType, columns);
+            traces = s->_buildChartSeries(seriesType, columns);
             seriesKey_ = std::move(key);
+        } else {
+            const auto& shown = chart_->data().series;
+            traces.assign(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(
+                                                           std::min(seriesTraceCount_, shown.size())));
         }
-        // The chart takes its own copy of the traces; the Smith chart reads them (with any crossing
-        // dots) only when it is the one shown.
-        LineChartData chartData = buildCartesianChart(*s, seriesCache_);
+        seriesTraceCount_ = traces.size();
+        // The Smith chart reads the traces (with any crossing dots) only when it is the one shown.
+        LineChartData chartData = buildCartesianChart(*s, std::move(traces));
         std::vector<LineSeries> smithSeries;
         if (smith) smithSeries = chartData.series;
         chart_->setData(std::move(chartData));

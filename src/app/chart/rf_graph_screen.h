@@ -88,11 +88,11 @@ class RFGraphScreen : public QWidget {
     QComboBox* portMenu_ = nullptr;
     QPushButton* cancelBox_ = nullptr;
     std::vector<QPushButton*> lineDeleteButtons_;
-    // The series of the last build and what they were built from: most rebuilds (a toggle, a
-    // marker, the pointer over the chart) leave the traces as they were, and rebuilding them
-    // from a long sweep costs far more than a frame.
+    // What the chart's traces were built from, and how many of its series they are (the crossing
+    // dots follow them): most rebuilds (a toggle, a marker, the pointer over the chart) leave the
+    // traces as they were, and rebuilding them from a long sweep costs far more than a frame.
     std::vector<double> seriesKey_;
-    std::vector<LineSeries> seriesCache_;
+    std::size_t seriesTraceCount_ = 0;
     QWidget* controlBar_ = nullptr;
     QWidget* markerDisplay_ = nullptr;
     QWidget* traceBar_ = nullptr;
