@@ -275,6 +275,7 @@ void LineChartView::setData(LineChartData data) {
     const bool wasShown = frameValid_ || animation_->state() == QAbstractAnimation::Running;
     animation_->stop();
     target_ = std::move(data);
+    targetShown_ = false;
 
     // Only points drawn at the same frequencies move: a trace reduced for another view or another
     // data set has no point-by-point counterpart, and is shown at once.
@@ -289,9 +290,15 @@ void LineChartView::setData(LineChartData data) {
         fromPoints_[i] = now;
         changed = true;
     }
-    data_ = target_;
+    const bool move = changed && wasShown && isVisible();
+    if (move) {
+        data_ = target_;
+    } else {
+        data_ = std::move(target_);
+        targetShown_ = true;
+    }
     frameValid_ = false;
-    if (changed && wasShown && isVisible()) startFrameAnimation(animation_);
+    if (move) startFrameAnimation(animation_);
     update();
 }
 
@@ -300,6 +307,7 @@ bool LineChartView::isAnimating() const {
 }
 
 void LineChartView::stepAnimation(double t) {
+    if (targetShown_) return;  // the move has ended: the frame shows the configuration
     data_.xRange = {lerp(fromX_.start, target_.xRange.start, t), lerp(fromX_.end, target_.xRange.end, t)};
     data_.yRange = {lerp(fromY_.start, target_.yRange.start, t), lerp(fromY_.end, target_.yRange.end, t)};
     for (std::size_t i = 0; i < pointsMove_.size(); ++i) {
@@ -309,7 +317,10 @@ void LineChartView::stepAnimation(double t) {
         const auto& to = target_.series[i].points;
         for (std::size_t k = 0; k < pts.size(); ++k) pts[k].y = lerp(from[k].y, to[k].y, t);
     }
-    if (t >= 1.0) data_ = target_;
+    if (t >= 1.0) {
+        data_ = std::move(target_);
+        targetShown_ = true;
+    }
     frameValid_ = false;
     update();
 }

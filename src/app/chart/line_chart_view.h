@@ -124,7 +124,7 @@ class LineChartView : public QWidget {
     // drawn at the same frequencies as before, move there in 150 ms.
     void setData(LineChartData data);
     // The configuration last given.
-    const LineChartData& data() const { return target_; }
+    const LineChartData& data() const { return targetShown_ ? data_ : target_; }
     // What is on screen: the last configuration, or a step towards it while it animates.
     const LineChartData& shownData() const { return data_; }
     bool isAnimating() const;
@@ -174,6 +174,9 @@ class LineChartView : public QWidget {
 
     LineChartData target_;
     LineChartData data_;  // drawn
+    // No move is under way and the configuration last given was moved into data_: a long sweep's
+    // traces hold megabytes, and a second copy of them cost a new data set as much as its paint.
+    bool targetShown_ = false;
     // Where an animation starts: the ranges and the points of the frame on screen.
     ViewRange fromX_, fromY_;
     std::vector<std::vector<ChartPoint>> fromPoints_;
