@@ -190,26 +190,29 @@ void DesktopSidePanel::_onFileSelected(const QString& path) {
     }
 }
 
-void DesktopSidePanel::_loadSnpToConverter(const QString& path) {
+void DesktopSidePanel::_readThenHandOver(const QString& path, const QString& refusal,
+                                         std::function<void(RFFilePtr)> handOver) {
     runInBackground(
         this, [path] { return readTouchstone(path); },
-        [this](ReadResult read) {
-            if (!read.file) return snack("Cannot load file: " + read.error);
-            // A hand-over that cannot happen is said, never passed over as done.
-            if (!toConverter || !toConverter(read.file))
-                return snack("Cannot load file: the Converter tab is not ready");
+        [this, refusal, handOver = std::move(handOver)](ReadResult read) {
+            if (!read.file) return snack(refusal + read.error);
+            handOver(read.file);
         });
 }
 
+void DesktopSidePanel::_loadSnpToConverter(const QString& path) {
+    _readThenHandOver(path, "Cannot load file: ", [this](const RFFilePtr& file) {
+        // A hand-over that cannot happen is said, never passed over as done.
+        if (!toConverter || !toConverter(file)) snack("Cannot load file: the Converter tab is not ready");
+    });
+}
+
 void DesktopSidePanel::_loadSnpToSimulator(const QString& path) {
-    runInBackground(
-        this, [path] { return readTouchstone(path); },
-        [this](ReadResult read) {
-            if (!read.file) return snack("Cannot load to Simulator: " + read.error);
-            if (!toSimulator || !toSimulator(read.file))
-                return snack("Cannot load to Simulator: the Simulator tab is not ready");
-            snack("Loaded to Simulator: " + QString::fromStdString(read.file->name));
-        });
+    _readThenHandOver(path, "Cannot load to Simulator: ", [this](const RFFilePtr& file) {
+        if (!toSimulator || !toSimulator(file))
+            return snack("Cannot load to Simulator: the Simulator tab is not ready");
+        snack("Loaded to Simulator: " + QString::fromStdString(file->name));
+    });
 }
 
 }  // namespace korvex

@@ -74,6 +74,9 @@ class DesktopSidePanel : public QWidget {
     void messageShown(const QString& text);
 
   private:
+    // Reads `path` on a worker and gives the set to `handOver`; a read that fails is said with
+    // `refusal` before its cause.
+    void _readThenHandOver(const QString& path, const QString& refusal, std::function<void(RFFilePtr)> handOver);
     void _loadSnpToConverter(const QString& path);
     void _loadSnpToSimulator(const QString& path);
 
