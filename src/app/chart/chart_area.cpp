@@ -104,11 +104,22 @@ void ChartArea::connectSmith() {
             fontDialog("Smith Freq. Range", &ChartTextStyles::smithFreqRange));
 }
 
+void ChartArea::showChartKind() {
+    if (!state_) return;
+    const bool smith = onSmith();
+    const bool switched = smith_->isVisibleTo(stack_) != smith;
+    chart_->setVisible(!smith);
+    smith_->setVisible(smith);
+    // The Smith chart's traces are reduced to its plot's size: a frame just shown is laid out at
+    // once, so that its traces are built for the size they are drawn at, not rebuilt at the next
+    // step of a zoom.
+    if (switched && smith && stack_->isVisible()) stack_->layout()->activate();
+}
+
 void ChartArea::refresh(const std::vector<LineSeries>& series) {
     if (!state_) return;
     const bool smith = onSmith();
-    chart_->setVisible(!smith);
-    smith_->setVisible(smith);
+    showChartKind();
     if (smith) {
         refreshSmith(series);
         hover_->hide();

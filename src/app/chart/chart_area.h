@@ -34,6 +34,8 @@ class ChartArea : public QObject {
     ChartArea(RFGraphScreenState* state, QWidget* stack, LineChartView* chart);
     ~ChartArea() override;
 
+    // Shows the rectangular chart or the Smith frame, as the state's chart type asks.
+    void showChartKind();
     // Shows what the state holds; `series` are the traces built for this rebuild.
     void refresh(const std::vector<LineSeries>& series);
     // Lays the overlays over the stack after its size changed.

@@ -643,6 +643,7 @@ void RFGraphScreen::rebuild() {
         ChartType seriesType = s->chartType();
         if (seriesType == ChartType::table) seriesType = ChartType::magnitudeDB;
         const bool smith = s->chartType() == ChartType::smithChart;
+        area_->showChartKind();
         std::vector<double> key = seriesKeyOf(*s, seriesType);
         // The traces are reduced to the plot's pixels, so its size is part of what they were
         // built from.

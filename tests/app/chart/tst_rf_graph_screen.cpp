@@ -8,6 +8,7 @@
 #include "chart/line_chart_view.h"
 
 #include "chart/rf_graph_screen.h"
+#include "chart/smith_chart_view.h"
 
 namespace korvex {
 
@@ -101,6 +102,30 @@ class TestRFGraphScreen : public QObject {
         QVERIFY(s.button(0)->isEnabled());
         for (int i = 1; i <= 4; ++i) QVERIFY(s.button(i)->isVisibleTo(&s.view) && !s.button(i)->isEnabled());
         for (int i = 5; i < 9; ++i) QVERIFY(!s.button(i)->isVisibleTo(&s.view));
+    }
+
+    void smithTracesAreFirstBuiltForTheFrameTheyAreDrawnIn() {
+        // The Smith traces are reduced to the plot's size: built for a frame not yet laid out,
+        // they were built again, for a million points a file, at the first step of a zoom.
+        Screen s;
+        std::vector<TouchstonePoint> noise;
+        std::uint64_t seed = 88172645463325252ull;
+        auto next = [&seed] {
+            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+            return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+        };
+        for (int i = 0; i < 200000; ++i) noise.emplace_back(1.0 + i * 1e-5, SParamList{Complex{next(), next()}});
+        s.state.addFile(makeRFFile("noise.s1p", std::move(noise)));
+        s.apply();
+        s.state._chooseChartType(ChartType::smithChart);
+        s.apply();
+        auto* view = s.view.findChild<SmithChartView*>();
+        QVERIFY(view);
+        QVERIFY(!view->data().traces.empty());
+        const std::size_t first = view->data().traces.front().points.size();
+        s.apply();  // nothing changed: the traces stay as they were built
+        QCOMPARE(view->data().traces.front().points.size(), first);
+        QVERIFY(s.state.smithPlotSize() > 0);
     }
 
     void imageCaptureHidesButtonsAndPanel() {
