@@ -354,7 +354,10 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     const bool layered = data_.traces.size() > 1 && tracePoints >= kLayeredPoints;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    const bool reuse = layered && isAnimating() && layersView_ && layer_.size() == pixels &&
+    // A frame of a move shifts and scales the layer; a repaint of the same view (the pointer's
+    // read-out, an exposure) lays it as it is: only a view come to rest is stroked anew.
+    const bool sameView = layersView_ && layersView_->xView == vp.xView && layersView_->yView == vp.yView;
+    const bool reuse = layered && (isAnimating() || sameView) && layersView_ && layer_.size() == pixels &&
                        layersView_->width == vp.width && layersView_->height == vp.height;
     if (layered && !reuse) {
         layersView_ = vp;
