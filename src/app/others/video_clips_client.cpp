@@ -1,12 +1,11 @@
 #include "others/video_clips_client.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QTimer>
-#include <memory>
+#include <arpa/inet.h>
+#include <cstring>
 
 #include "common/background_work.h"
 #include "info/http_text.h"
@@ -14,51 +13,6 @@
 namespace korvex {
 
 namespace {
-
-// One exchange in flight: its reply, the body read so far and why it was cut short, if it was.
-struct Exchange {
-    QByteArray body;
-    QString abortReason;
-};
-
-// Reads the reply as it arrives, refusing more than the limit, and aborts it at the deadline.
-std::shared_ptr<Exchange> watch(QNetworkReply* reply, int timeoutMs, bool keepBody) {
-    auto ex = std::make_shared<Exchange>();
-    auto cut = [reply, ex](const QString& why) {
-        if (ex->abortReason.isEmpty()) ex->abortReason = why;
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cut] {
-        const QVariant len = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (len.isValid() && len.toLongLong() > VideoClipsClient::kMaxReplyBytes)
-            cut("the reply is larger than 4 MiB");
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, ex, cut, keepBody] {
-        const QByteArray chunk = reply->readAll();
-        if (!keepBody) return;
-        if (ex->body.size() + chunk.size() > VideoClipsClient::kMaxReplyBytes) {
-            ex->body.clear();
-            cut("the reply is larger than 4 MiB");
-            return;
-        }
-        ex->body += chunk;
-    });
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply,
-                     [cut, timeoutMs] { cut(QString("no answer within %1 s").arg(timeoutMs / 1000.0)); });
-    timer->start(timeoutMs);
-    return ex;
-}
-
-QString failureOf(QNetworkReply* reply, const Exchange& ex) {
-    if (!ex.abortReason.isEmpty()) return ex.abortReason;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() != 200)
-        return QString("the server answered %1").arg(status.toInt());
-    if (reply->error() != QNetworkReply::NoError) return reply->errorString();
-    return {};
-}
 
 VideoClipsClient::Download decodeDownload(const QByteArray& body, const QByteArray& contentType) {
     VideoClipsClient::Download out;
@@ -73,6 +27,20 @@ VideoClipsClient::Download decodeDownload(const QByteArray& body, const QByteArr
     return out;
 }
 
+// True for 127.0.0.0/8, ::1 and IPv4 loopback written as an IPv6 address.
+bool isLoopbackAddress(const QString& host) {
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (reinterpret_cast<const unsigned char*>(&v4)[0]) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.constData(), &v6) != 1) return false;
+    static const unsigned char loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    static const unsigned char mappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(v6.s6_addr, loopback, 16) == 0) return true;
+    return std::memcmp(v6.s6_addr, mappedPrefix, 12) == 0 && v6.s6_addr[12] == 127;
+}
+
 bool hasControlCharacters(const QString& s) {
     for (QChar c : s)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) return true;
@@ -81,8 +49,21 @@ bool hasControlCharacters(const QString& s) {
 
 }  // namespace
 
-VideoClipsClient::VideoClipsClient(QObject* parent)
-    : QObject(parent), nam_(new QNetworkAccessManager(this)) {}
+VideoClipsClient::VideoClipsClient(QObject* parent) : QObject(parent) {}
+
+HttpTransport* VideoClipsClient::transport(QString* why) {
+    if (transport_) return transport_;
+    // Beside the program, where it is built and installed; a test runs from elsewhere in the build tree.
+    const QString besideProgram = QCoreApplication::applicationDirPath() + "/" KORVEX_HTTP_MODULE_NAME;
+    QLibrary module(QFileInfo::exists(besideProgram) ? besideProgram : QStringLiteral(KORVEX_HTTP_MODULE_BUILT));
+    auto create = reinterpret_cast<CreateHttpTransport>(module.resolve(kCreateHttpTransportSymbol));
+    if (!create) {
+        *why = "the network module cannot be loaded (" + module.errorString() + ")";
+        return nullptr;
+    }
+    transport_ = create(this);
+    return transport_;
+}
 
 void VideoClipsClient::setTimeouts(int downloadMs, int uploadMs) {
     downloadTimeoutMs_ = downloadMs;
@@ -103,7 +84,7 @@ bool VideoClipsClient::mayCarryToken(const QUrl& endpoint) {
     if (scheme == "https") return true;
     if (scheme != "http") return false;
     const QString host = endpoint.host();
-    return host.compare("localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+    return host.compare("localhost", Qt::CaseInsensitive) == 0 || isLoopbackAddress(host);
 }
 
 void VideoClipsClient::fetch(const QString& base, std::function<void(Download)> done) {
@@ -114,22 +95,21 @@ void VideoClipsClient::fetch(const QString& base, std::function<void(Download)> 
         });
         return;
     }
-    QNetworkRequest req(url);
-    // A download carries no credentials, so a redirect may be followed, but never to plain http.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = nam_->get(req);
-    auto ex = watch(reply, downloadTimeoutMs_, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, ex, done] {
-        reply->deleteLater();
-        const QString failure = failureOf(reply, *ex);
-        if (!failure.isEmpty()) {
-            done({std::nullopt, failure});
+    QString why;
+    HttpTransport* http = transport(&why);
+    if (!http) {
+        QTimer::singleShot(0, this, [done, why] { done({std::nullopt, why}); });
+        return;
+    }
+    http->get(url, downloadTimeoutMs_, kMaxReplyBytes, [this, done](HttpOutcome out) {
+        if (!out.failure.isEmpty()) {
+            done({std::nullopt, out.failure});
             return;
         }
         // Charset and JSON decoding run in a worker that gets plain bytes and gives back values.
         runInBackground(
             this,
-            [body = ex->body, type = reply->rawHeader("Content-Type")] { return decodeDownload(body, type); },
+            [body = std::move(out.body), type = std::move(out.contentType)] { return decodeDownload(body, type); },
             done);
     });
 }
@@ -143,18 +123,11 @@ void VideoClipsClient::upload(const QString& base, const VideoClipList& list, co
     if (url.isEmpty()) return fail("the server address is not an http(s) URL");
     if (!mayCarryToken(url)) return fail("the token is only sent over https");
     if (hasControlCharacters(token)) return fail("the token holds control characters");
-    QNetworkRequest req(url);
-    // The token must never follow a redirect to another address.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setRawHeader("Content-Type", "application/json");
-    req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    QNetworkReply* reply = nam_->post(req, QByteArray::fromStdString(encodeVideoClipList(list)));
-    auto ex = watch(reply, uploadTimeoutMs_, false);
-    connect(reply, &QNetworkReply::finished, this, [reply, ex, done] {
-        reply->deleteLater();
-        const QString failure = failureOf(reply, *ex);
-        done({failure.isEmpty(), failure});
-    });
+    QString why;
+    HttpTransport* http = transport(&why);
+    if (!http) return fail(why);
+    http->postJson(url, QByteArray::fromStdString(encodeVideoClipList(list)), token.toUtf8(), uploadTimeoutMs_,
+                   kMaxReplyBytes, [done](HttpOutcome out) { done({out.failure.isEmpty(), out.failure}); });
 }
 
 }  // namespace korvex

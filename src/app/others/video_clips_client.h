@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "info/video_clip_list.h"
+#include "others/http_transport.h"
 
-class QNetworkAccessManager;
 
 namespace korvex {
 
@@ -46,7 +46,10 @@ class VideoClipsClient : public QObject {
     static bool mayCarryToken(const QUrl& endpoint);
 
   private:
-    QNetworkAccessManager* nam_;
+    // The transport, loaded on the first exchange; nothing, with `why` set, when it cannot be.
+    HttpTransport* transport(QString* why);
+
+    HttpTransport* transport_ = nullptr;
     int downloadTimeoutMs_ = kDownloadTimeoutMs;
     int uploadTimeoutMs_ = kUploadTimeoutMs;
 };

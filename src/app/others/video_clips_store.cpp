@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -18,10 +18,31 @@ constexpr int kDigestBytes = 32;
 const QString kScheme = "pbkdf2-sha256";
 
 QByteArray derive(const QString& secret, const QByteArray& salt, int iterations) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt, iterations,
-                                              kDigestBytes);
+    return pbkdf2Sha256(secret.toUtf8(), salt, iterations, kDigestBytes);
 }
 }  // namespace
+
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int bytes) {
+    QByteArray key;
+    QMessageAuthenticationCode hmac(QCryptographicHash::Sha256, password);
+    for (quint32 block = 1; key.size() < bytes; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        hmac.reset();
+        hmac.addData(salt);
+        hmac.addData(index, 4);
+        QByteArray u = hmac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            hmac.reset();
+            hmac.addData(u);
+            u = hmac.result();
+            for (qsizetype j = 0; j < t.size(); ++j) t[j] = char(t[j] ^ u[j]);
+        }
+        key += t;
+    }
+    key.truncate(bytes);
+    return key;
+}
 
 QString hashAdminSecret(const QString& secret) {
     QByteArray salt(kSaltBytes, '\0');

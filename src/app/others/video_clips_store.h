@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -44,6 +45,9 @@ class VideoClipsStore {
   private:
     std::shared_ptr<SettingsStore> settings_;
 };
+
+// PBKDF2 with HMAC-SHA256 (RFC 8018): `bytes` bytes of key from a password and salt.
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int bytes);
 
 // A salted PBKDF2-SHA256 record of a secret: "pbkdf2-sha256$<iterations>$<salt>$<digest>", the last
 // two in base64.

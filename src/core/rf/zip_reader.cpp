@@ -1,11 +1,13 @@
 #include "rf/zip_reader.h"
 
+#include <dlfcn.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "rf/large_memory.h"
@@ -17,11 +19,49 @@ namespace korvex {
 
 namespace {
 
+// The zip library is opened on the first archive rather than linked: with its compression and
+// cryptography libraries it costs every start of the program a noticeable part of its time, and most
+// sessions never open an archive.
+#define KORVEX_ZIP_FUNCTIONS(X)                                                                       \
+    X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_error_strerror) X(zip_fclose)             \
+    X(zip_file_strerror) X(zip_fopen_index) X(zip_fread) X(zip_get_num_entries) X(zip_open_from_source) \
+    X(zip_source_buffer_create) X(zip_source_free) X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
+
+struct ZipLibrary {
+#define KORVEX_ZIP_POINTER(name) decltype(&::name) name = nullptr;
+    KORVEX_ZIP_FUNCTIONS(KORVEX_ZIP_POINTER)
+#undef KORVEX_ZIP_POINTER
+    std::string failure;  // why the library is not there; empty once every function is found
+};
+
+const ZipLibrary& zipLibrary() {
+    static ZipLibrary lib;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = dlopen(KORVEX_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            lib.failure = std::string("the zip library (" KORVEX_LIBZIP_SONAME ") cannot be loaded") +
+                          (why ? std::string(": ") + why : std::string());
+            return;
+        }
+#define KORVEX_ZIP_RESOLVE(name)                                                            \
+    lib.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                    \
+    if (!lib.name) {                                                                        \
+        lib.failure = "the zip library (" KORVEX_LIBZIP_SONAME ") lacks " #name;              \
+        return;                                                                             \
+    }
+        KORVEX_ZIP_FUNCTIONS(KORVEX_ZIP_RESOLVE)
+#undef KORVEX_ZIP_RESOLVE
+    });
+    return lib;
+}
+
 struct ArchiveCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
+    void operator()(zip_t* z) const { zipLibrary().zip_discard(z); }
 };
 struct EntryCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
+    void operator()(zip_file_t* f) const { zipLibrary().zip_fclose(f); }
 };
 
 std::string baseNameOf(const char* entryName) {
@@ -78,29 +118,31 @@ std::optional<std::string> scanArchive(std::string_view bytes,
                                        const std::function<bool(std::string, std::string_view)>& take) {
     // Shorter than a local header signature plus anything at all: not an archive.
     if (bytes.size() < 8 || bytes[0] != 'P' || bytes[1] != 'K') return std::nullopt;
+    const ZipLibrary& zip = zipLibrary();
+    if (!zip.failure.empty()) return zip.failure;
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip.zip_error_init(&error);
+    zip_source_t* source = zip.zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!source) {
-        zip_error_fini(&error);
+        zip.zip_error_fini(&error);
         return "the archive cannot be opened";
     }
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-    std::string openError = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip.zip_open_from_source(source, ZIP_RDONLY, &error));
+    std::string openError = zip.zip_error_strerror(&error);
+    zip.zip_error_fini(&error);
     if (!archive) {
-        zip_source_free(source);
+        zip.zip_source_free(source);
         return "the archive cannot be opened: " + openError;
     }
     std::uint64_t total = 0;
     // One buffer serves every entry in turn: its memory is faulted in once, not once per entry.
     InflateBuffer content;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zip.zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), index, 0, &st) != 0)
+        zip.zip_stat_init(&st);
+        if (zip.zip_stat_index(archive.get(), index, 0, &st) != 0)
             return "entry " + std::to_string(i + 1) + " is damaged";
         if (!(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
             return "entry " + std::to_string(i + 1) + " is damaged";
@@ -112,8 +154,8 @@ std::optional<std::string> scanArchive(std::string_view bytes,
         if (st.size > kMaxZipEntryBytes)
             return name + " declares " + byteSizeText(st.size) + ", more than the " +
                    byteSizeText(kMaxZipEntryBytes) + " an entry may hold";
-        std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive.get(), index, 0));
-        if (!file) return name + " cannot be read: " + zip_strerror(archive.get());
+        std::unique_ptr<zip_file_t, EntryCloser> file(zip.zip_fopen_index(archive.get(), index, 0));
+        if (!file) return name + " cannot be read: " + zip.zip_strerror(archive.get());
         // The buffer grows with what has actually inflated, never from the size the archive
         // declares: a header may claim a gigabyte that the data never hold.
         content.clear();
@@ -123,8 +165,8 @@ std::optional<std::string> scanArchive(std::string_view bytes,
                 // Inflate straight into the text, a step at a time past what has arrived.
                 const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
                     kStep, st.size - std::min<std::uint64_t>(st.size, content.size()) + 1));
-                const zip_int64_t n = zip_fread(file.get(), content.room(want, st.size), want);
-                if (n < 0) return name + " is damaged: " + zip_file_strerror(file.get());
+                const zip_int64_t n = zip.zip_fread(file.get(), content.room(want, st.size), want);
+                if (n < 0) return name + " is damaged: " + zip.zip_file_strerror(file.get());
                 const auto got = static_cast<std::size_t>(n);
                 if (got == 0) break;
                 content.added(got);

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPasswordDigestor>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -444,6 +445,24 @@ class TestVideoClips : public QObject {
         for (const QString& bad :
              {tampered, QString("pbkdf2-sha256$0$AAAA$AAAA"), QString("plain"), QString()})
             QVERIFY(!verifyAdminSecret(bad, "Pa55 word"));
+    }
+
+    // Records already stored were made with the network library's PBKDF2: the key derived here must
+    // be the same bytes, or every saved administrator secret would stop matching.
+    void theKeyIsTheStandardPbkdf2() {
+        QCOMPARE(pbkdf2Sha256("passwd", "salt", 1, 64).toHex(),  // RFC 7914, section 11
+                 QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                            "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+        struct {
+            QByteArray password, salt;
+            int iterations, bytes;
+        } cases[] = {{"Pa55 word", QByteArray(16, '\x5a'), 20000, 32},
+                     {"", "s", 3, 32},
+                     {QString("p\u00e4ss").toUtf8(), QByteArray("\0\1\2", 3), 7, 45}};
+        for (const auto& c : cases)
+            QCOMPARE(pbkdf2Sha256(c.password, c.salt, c.iterations, c.bytes),
+                     QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, c.password, c.salt,
+                                                        c.iterations, c.bytes));
     }
 
     void withoutASecretThereIsNoAdministratorMode_data() {
