@@ -96,6 +96,7 @@ enum Scenario {
     deembed,
     realMatch,
     handOver,
+    realMatchApplied,
 };
 
 struct ConverterWindow {
@@ -214,7 +215,9 @@ void deembedCase(benchmark::State& state) {
 
 // ---------------------------------------------------------------- the real match dialog
 
-void realMatchCase(benchmark::State& state) {
+// The real-part match of a device of 1,000,000 points; `apply` answers the dialog with its result
+// and waits for the sweep of the rebuilt circuit, else the dialog is closed unapplied.
+void realMatchCase(benchmark::State& state, bool apply) {
     if (!LibraryManager::instance().loaded() &&
         !LibraryManager::instance().loadIndex(KORVEX_SOURCE_DIR "/assets/library/index.json")) {
         state.SkipWithError("no component library");
@@ -239,8 +242,8 @@ void realMatchCase(benchmark::State& state) {
     m.lastMatchBwMHz = 100;
     HeldClock clock;
     RealMatchRunner* runner = view.realMatchRunner();
-    // The dialog is answered as a user would: it runs its search on screen and is closed unapplied,
-    // so that every round starts from the same circuit.
+    // The dialog is answered as a user would: it runs its search on screen and is then applied or
+    // closed, so that every round starts from the same circuit.
     bool searched = false;
     // The parts of run() before the dialog opens and after it closes are turns of their own.
     QElapsedTimer outside;
@@ -254,21 +257,29 @@ void realMatchCase(benchmark::State& state) {
         searched = clock.runUntil([&] { return finished; }) && dialog->result().has_value();
         clock.settle(d);
         outside.start();
-        return int(QDialog::Rejected);
+        return int(apply && searched ? QDialog::Accepted : QDialog::Rejected);
     };
     clock.settle(view);
     clock.heldMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        m.inputBlocks.clear();
+        m.outputBranches = {{2, {}}};
+        m.isRealMode = false;
+        m.undoStack.clear();
+        m.simPoints.clear();
         m.lastMatchResult = ideal;
         searched = false;
         state.ResumeTiming();
         outside.start();
         runner->run();
         clock.heldMs = std::max(clock.heldMs, outside.nsecsElapsed() / 1e6);
+        if (apply) clock.runUntil([&] { return !m.simPoints.empty(); });
         clock.settle(view);
         state.PauseTiming();
         if (!searched) state.SkipWithError("the search found nothing");
+        if (apply && (!m.isRealMode || m.inputBlocks.empty() || m.simPoints.empty()))
+            state.SkipWithError("the result was not applied");
         state.ResumeTiming();
     }
     state.counters["held_ms"] = clock.heldMs;
@@ -279,20 +290,21 @@ void realMatchCase(benchmark::State& state) {
 // folder; 4 the hand-over of a format rewrite (source and output) to the Plot tab; 5 de-embedding
 // a two-port of 1,000,000 points on the chart with an input fixture; 6 the real-part match of a
 // device of 1,000,000 points, from the command to the dialog's outcome; 7 a two-port of 1,000,000
-// points handed over from the Plot tab to the Converter and converted to CSV.
+// points handed over from the Plot tab to the Converter and converted to CSV; 8 the real-part match
+// of case 6 applied, up to the sweep of the rebuilt circuit on screen.
 void BM_WindowHeldDuringRun(benchmark::State& state) {
     const auto which = static_cast<Scenario>(state.range(0));
     if (which == deembed)
         deembedCase(state);
-    else if (which == realMatch)
-        realMatchCase(state);
+    else if (which == realMatch || which == realMatchApplied)
+        realMatchCase(state, which == realMatchApplied);
     else if (which == handOver)
         handOverCase(state);
     else
         converterCase(state, which);
 }
 BENCHMARK(BM_WindowHeldDuringRun)
-    ->DenseRange(0, 7)
+    ->DenseRange(0, 8)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);

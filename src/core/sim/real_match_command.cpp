@@ -247,8 +247,7 @@ void updateFromMatch(SimulatorModel& m, const RFFilePtr& dutData, CircuitConfig 
                      const std::map<int, CircuitConfig>& outputFamilies, int inputPort, int outputPort,
                      const std::map<int, std::vector<std::string>>& partNumbers,
                      const PartDataByNumber& partData) {
-    m._saveState();
-    m._resetCircuit(false, ResetOptions{.keepMatchPorts = true, .keepSetup = true});
+    m._resetCircuit(true, ResetOptions{.keepMatchPorts = true, .keepSetup = true});
 
     auto partsOf = [&partNumbers](int port) {
         const auto it = partNumbers.find(port);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "rf/number_text.h"
 
@@ -167,7 +168,13 @@ void SimulatorModel::_restoreState(EditorSnapshot state) {
 }
 
 void SimulatorModel::_resetCircuit(bool saveUndo, ResetOptions options) {
-    if (saveUndo) _saveState();
+    if (saveUndo) {
+        // The stored match is dropped below, so it moves into the snapshot instead of being copied:
+        // its simulated sweep may hold every point of a measured device.
+        std::optional<MatchingResult> match = std::exchange(lastMatchResult, std::nullopt);
+        _saveState();
+        undoStack.back().lastMatchResult = std::move(match);
+    }
     inputBlocks.clear();
     dutBlock.reset();
     outputBranches.clear();

@@ -537,4 +537,31 @@ TEST(SimModel, UndoHoldsAtMostFiftyAndResetCanBeUndone) {
     EXPECT_EQ(r.inputPortIndex, 3);
 }
 
+// A reset with undo drops the stored match from the circuit but not from its snapshot: undo brings
+// back the match with its simulated sweep, also when the snapshot evicts the oldest one.
+TEST(SimModel, ResetKeepsTheStoredMatchInItsUndoSnapshot) {
+    SimulatorModel m;
+    for (std::size_t i = 0; i < SimulatorModel::kMaxUndo; ++i) m._saveState();
+    std::vector<TouchstonePoint> swept;
+    for (int i = 0; i < 3; ++i) swept.emplace_back(1.0 + i, SParamList{Complex(0.1 * i), Complex(0.9)});
+    m.lastMatchResult = korvex::MatchingResult(korvex::CircuitConfig::seriesL,
+                                               korvex::MatchTopology::l_sh_dut, {}, {}, {true, false}, 3.3e-9,
+                                               1.2e-12, std::nullopt, "SE 3.30 nH", swept, {}, {}, "ideal");
+    m.lastMatchCenterGHz = 2.0;
+
+    m._resetCircuit(true);
+    EXPECT_FALSE(m.lastMatchResult);
+    EXPECT_EQ(m.undoStack.size(), SimulatorModel::kMaxUndo);
+
+    ASSERT_TRUE(m._undo());
+    ASSERT_TRUE(m.lastMatchResult);
+    EXPECT_EQ(m.lastMatchResult->value1, 3.3e-9);
+    ASSERT_EQ(m.lastMatchResult->simulatedData.size(), swept.size());
+    EXPECT_EQ(m.lastMatchResult->simulatedData[2].sParams[0].re, swept[2].sParams[0].re);
+    EXPECT_EQ(m.lastMatchCenterGHz, 2.0);
+    // Redo takes the match away again, as the reset did.
+    ASSERT_TRUE(m._redo());
+    EXPECT_FALSE(m.lastMatchResult);
+}
+
 }  // namespace test_sim_model
