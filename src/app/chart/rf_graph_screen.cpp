@@ -241,6 +241,8 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
     traceBar_->layout()->addWidget(new TraceVisibilityBar(state_));
     freqRow_->layout()->addWidget(new FreqRangeRow(state_));
 
+    for (QWidget* w : findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<StateView*>(w)) views_.push_back(view);
     tracesWatcher_ = new QFutureWatcher<std::vector<LineSeries>>(this);
     connect(tracesWatcher_, &QFutureWatcherBase::finished, this, &RFGraphScreen::takeWorkerTraces);
 
@@ -669,11 +671,17 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
     // The list above the chart and the bars under it take their new sizes before the chart is laid
     // out: refreshed later in the turn, they shrank the chart a step at a time after its first frame,
     // and a chart of many long traces was painted again at each step.
-    for (QWidget* w : findChildren<QWidget*>())
-        if (auto* view = dynamic_cast<StateView*>(w)) view->refreshIfPending();
+    for (const auto& view : views_)
+        if (view) view->refreshIfPending();
     // The floating panels are placed from the chart's size as soon as the chart shows: the bars
-    // around it take their room first.
-    if (isVisible()) settleLayouts();
+    // around it take their room first. What the layout depends on besides the chart mostly stays
+    // (a wheel step, a toggle), and then it is laid out as it always was.
+    const std::vector<int> shape = {
+        static_cast<int>(s->files().size()), s->isLoading(),       mainArea_->indexOf(page),
+        markerDisplay_->isHidden(),          s->markerTableMode(), s->deembedPanelOpen()};
+    const bool reshaped = shape != layoutShape_;
+    layoutShape_ = shape;
+    if (isVisible()) reshaped ? settleLayouts() : static_cast<void>(layout()->activate());
     const bool chartWasShown = mainArea_->currentWidget() == chartArea_ && chart_->isVisible();
     showingPage_ = true;
     mainArea_->setCurrentWidget(page);
@@ -816,8 +824,8 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
         };
         for (std::size_t i = 0; i < s->hLines().size(); ++i) addDelete(true, i);
         for (std::size_t i = 0; i < s->vLines().size(); ++i) addDelete(false, i);
-        // The graph title may have come or gone: the chart's first frame is painted at its height.
-        if (isVisible()) settleLayouts();
+        // The chart's first frame with new sets is painted at the height the graph title leaves.
+        if (isVisible() && reshaped) settleLayouts();
         placeOverlays();
     }
 }

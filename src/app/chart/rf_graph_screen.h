@@ -21,6 +21,7 @@ namespace korvex {
 class DeembedPanel;
 class ChartArea;
 class LineChartView;
+class StateView;
 class TitleBar;
 
 // The chart screen: title bar, top control row, optional header, the main area (drop zone, chart,
@@ -102,6 +103,9 @@ class RFGraphScreen : public QWidget {
     // traces as they were, and rebuilding them from a long sweep costs far more than a frame.
     std::vector<double> seriesKey_;
     std::size_t seriesTraceCount_ = 0;
+    // The parts of the screen that refresh on a change, and what the layout was last settled for.
+    std::vector<QPointer<StateView>> views_;
+    std::vector<int> layoutShape_;
     // The sets the chart's traces were built from.
     std::vector<const RFFile*> tracedFiles_;
     // The traces a worker builds for a key, and those it handed back for a key.
