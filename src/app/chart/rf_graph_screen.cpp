@@ -1,6 +1,7 @@
 #include "chart/rf_graph_screen.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -48,6 +49,9 @@
 namespace korvex {
 
 namespace {
+
+// Hands the traces a worker built to the chart.
+const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 QString fixed(double v, int digits) {
     return QString::fromStdString(toFixed(v, digits));
@@ -614,9 +618,18 @@ void RFGraphScreen::takeWorkerTraces() {
     } catch (...) {
         // The traces are built here instead, where a failure shows as it always has.
     }
-    // State changes while the worker ran leave the handed-back traces unused: the rebuild then
-    // builds the traces of the state as it is now.
+    // The traces go to the chart after any frame already asked for (a key typed meanwhile): that
+    // frame does not wait for the chart's repaint with them. State changes while the worker ran
+    // leave the handed-back traces unused: the rebuild then builds the traces of the state as it is.
+    handingOver_ = true;
+    QCoreApplication::postEvent(this, new QEvent(kHandOverEvent), Qt::LowEventPriority - 1);
+}
+
+bool RFGraphScreen::event(QEvent* e) {
+    if (e->type() != kHandOverEvent) return QWidget::event(e);
+    handingOver_ = false;
     rebuild();
+    return true;
 }
 
 void RFGraphScreen::rebuild(bool mayUseWorker) {

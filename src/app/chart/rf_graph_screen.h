@@ -42,13 +42,14 @@ class RFGraphScreen : public QWidget {
     void rebuildNow();
     // Whether a worker is building the traces of newly opened sets, which the chart shows once
     // they come back.
-    bool buildingTraces() const { return !workerKey_.empty(); }
+    bool buildingTraces() const { return !workerKey_.empty() || handingOver_; }
 
     // The regions of the layout, by name, for the owner and for tests.
     QWidget* region(const QString& name) const;
 
   protected:
     void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
 
   private:
     void scheduleRebuild();
@@ -113,6 +114,7 @@ class RFGraphScreen : public QWidget {
     std::vector<double> workerKey_;
     std::vector<double> readyKey_;
     std::vector<LineSeries> readyTraces_;
+    bool handingOver_ = false;  // the worker's traces wait for their turn of the event loop
     QWidget* controlBar_ = nullptr;
     QWidget* markerDisplay_ = nullptr;
     QWidget* traceBar_ = nullptr;
