@@ -242,15 +242,20 @@ void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
             } else {
                 ChartFileActions(chart.get()).loadSharedPathsInBackground({path});
             }
-            // The chart is painted once the loaded files' frame has gone through the event loop.
+            // The chart is painted once the loaded files' frame, and the traces a worker reduces
+            // for it, have gone through the event loop.
             QElapsedTimer waited, turn;
             waited.start();
-            while ((mode == 2 ? !read : chart->isLoading() || chart->files().empty()) &&
-                   waited.elapsed() < 60000) {
+            auto oneTurn = [&] {
                 turn.start();
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 heldMs = std::max(heldMs, turn.nsecsElapsed() / 1e6);
-            }
+            };
+            while ((mode == 2 ? !read : chart->isLoading() || chart->files().empty()) &&
+                   waited.elapsed() < 60000)
+                oneTurn();
+            do oneTurn();
+            while (screen->buildingTraces() && waited.elapsed() < 60000);
             turn.start();
             QCoreApplication::processEvents();
             screen->chartView()->repaint();
@@ -264,6 +269,7 @@ void BM_OpenTwoPort1MFirstFrame(benchmark::State& state) {
         state.PauseTiming();
         if (chart->files().size() != files || chart->files().front()->s2pData.size() != points)
             state.SkipWithError("the files did not load");
+        if (screen->chartView()->data().series.empty()) state.SkipWithError("the chart has no traces");
         screen.reset();
         chart.reset();
         state.ResumeTiming();

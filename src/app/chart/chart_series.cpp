@@ -25,6 +25,22 @@ QFont boldFont(double pixelSize) {
     return f;
 }
 
+std::vector<LineSeries> lineSeriesOf(std::vector<TraceSeries> traces) {
+    std::vector<LineSeries> out;
+    out.reserve(traces.size());
+    for (auto& t : traces) {
+        LineSeries s;
+        s.points = std::move(t.points);
+        s.color = QColor::fromRgba(t.argb);
+        s.color.setAlphaF(static_cast<float>(t.opacity));
+        s.width = t.width;
+        s.dash = std::move(t.dash);
+        s.curved = t.curved;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 }  // namespace
 
 QString frequencyShortText(double ghz) {
@@ -127,18 +143,68 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, in
     in.chipOf = [this](std::size_t n, std::size_t j) {
         return chipIndexOf(n, j, loadedFilePortCount()).value_or(j);
     };
-    std::vector<LineSeries> out;
-    for (auto& t : buildTraceSeries(in)) {
-        LineSeries s;
-        s.points = std::move(t.points);
-        s.color = QColor::fromRgba(t.argb);
-        s.color.setAlphaF(static_cast<float>(t.opacity));
-        s.width = t.width;
-        s.dash = std::move(t.dash);
-        s.curved = t.curved;
-        out.push_back(std::move(s));
-    }
+    std::vector<LineSeries> out = lineSeriesOf(buildTraceSeries(in));
+    _appendPeakSeries(out, type);
+    return out;
+}
 
+std::function<std::vector<LineSeries>()> RFGraphScreenState::_chartSeriesJob(ChartType type,
+                                                                             int plotColumns) const {
+    // The job holds copies of what the traces are drawn with, taken now: the records are shared
+    // and their drawing fields change in place on this thread while the job runs. The points are
+    // read where they are, kept alive by the job; a loaded set's points never change in place.
+    // De-embedded points are replaced whole when the fixture is applied again, so a chart that
+    // shows them builds its traces here.
+    struct Job {
+        std::vector<RFFilePtr> drawn;  // the sets' drawing fields, without their points
+        std::vector<RFFilePtr> data;   // the sets themselves, holding their points
+        std::vector<bool> paramVisible;
+        int ports = 0;
+        TraceSeriesInput in;
+    };
+    auto job = std::make_shared<Job>();
+    for (const auto& f : files_) {
+        if (deembedState_->shownPointsFor(*f)) return {};
+        auto copy = std::make_shared<RFFile>();
+        copy->name = f->name;
+        copy->isVisible = f->isVisible;
+        copy->isSpreadsheet = f->isSpreadsheet;
+        copy->lineColor = f->lineColor;
+        copy->dashPattern = f->dashPattern;
+        job->drawn.push_back(std::move(copy));
+        job->data.push_back(f);
+    }
+    job->paramVisible = paramVisible_;
+    job->ports = loadedFilePortCount();
+    TraceSeriesInput& in = job->in;
+    in.columns = std::max(1, plotColumns);
+    const double side = smithPlotSize_ > 0 ? smithPlotSize_ : 600.0;
+    in.smithGrid = SmithViewport{kSmithDefaultView, kSmithDefaultView, side, side};
+    in.smithBudget = static_cast<std::size_t>(side) * 16;
+    in.files = &job->drawn;
+    in.paramVisible = &job->paramVisible;
+    Job* j = job.get();
+    in.ensureVisible = [j](std::size_t n) {
+        if (j->paramVisible.size() < n) j->paramVisible.resize(n, true);
+    };
+    in.pointsOf = [j](const RFFile& f) -> const std::vector<TouchstonePoint>& {
+        for (std::size_t i = 0; i < j->drawn.size(); ++i)
+            if (j->drawn[i].get() == &f) return j->data[i]->s2pData;
+        return f.s2pData;
+    };
+    in.freqView = freqView_;
+    in.runAll = [](std::size_t n, const std::function<void(std::size_t)>& work) {
+        runInParallel(static_cast<int>(n), [&work](int i) { work(static_cast<std::size_t>(i)); });
+    };
+    in.type = type;
+    in.monoColors = monoColors_;
+    in.palette = palette;
+    in.visibleFor = [j](std::size_t n) { return visibleValuesOf(n, j->paramVisible, j->ports); };
+    in.chipOf = [j](std::size_t n, std::size_t k) { return chipIndexOf(n, k, j->ports).value_or(k); };
+    return [job] { return lineSeriesOf(buildTraceSeries(job->in)); };
+}
+
+void RFGraphScreenState::_appendPeakSeries(std::vector<LineSeries>& out, ChartType type) const {
     if (showPeaks_ && type != ChartType::smithChart) {
         auto peakSeries = [](const ChartPoint& pt, bool isMax) {
             LineSeries s;
@@ -153,7 +219,6 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, in
         if (maxPeak_) out.push_back(peakSeries(*maxPeak_, true));
         if (minPeak_) out.push_back(peakSeries(*minPeak_, false));
     }
-    return out;
 }
 
 }  // namespace korvex

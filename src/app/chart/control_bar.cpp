@@ -89,6 +89,26 @@ void ControlBar::refresh() {
     auto* s = state();
     const auto& cfg = s->config();
     setVisible(!s->files().empty());
+    // The state changes at every step of a zoom and with every file opened; the bar shows a few
+    // toggles only, and building its buttons again each time held the window's turn for milliseconds.
+    const std::vector<int> key = {s->selectedMarker() != -1,
+                                  cfg.toolsMode,
+                                  cfg.toolsMode ? static_cast<int>(s->markers().size()) : 0,
+                                  cfg.toolsMode ? s->maxTuneMarkers() : 0,
+                                  cfg.hideMarkerTableButtons,
+                                  s->markerTableMode(),
+                                  s->deltaMode(),
+                                  s->showMarkerTable(),
+                                  s->showLegend(),
+                                  s->showMarkerBox(),
+                                  s->markerBoxUseFileNames(),
+                                  s->showHoverInfo()};
+    if (key == buttonsKey_ && addLabel_ == cfg.markerButtonLabel) {
+        if (auto* fn = findChild<QPushButton*>("markerFunctionsButton")) fn->setEnabled(!s->files().empty());
+        return;
+    }
+    buttonsKey_ = key;
+    addLabel_ = cfg.markerButtonLabel;
     while (QLayoutItem* item = left_->takeAt(0)) {
         discardWidget(item->widget());
         delete item;

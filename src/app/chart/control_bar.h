@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "chart/state_view.h"
 
 class QHBoxLayout;
@@ -28,6 +30,9 @@ class ControlBar : public StateView {
 
   private:
     QHBoxLayout* left_ = nullptr;
+    // What the buttons were built for.
+    std::vector<int> buttonsKey_;
+    QString addLabel_;
     QHBoxLayout* right_ = nullptr;
 };
 

@@ -23,15 +23,23 @@ namespace {
 constexpr int kRowHeight = 22;
 constexpr int kMaxRows = 3;  // then the list scrolls
 
-QToolButton* glyphButton(const QString& glyph, int px, const QColor& color, const QString& name) {
+// The look of the rows' parts, set once on the list: a style sheet per widget made building twenty
+// rows cost more than a frame. The buttons are told apart by name and by their "active" property.
+const char* const kRowsSheet =
+    "QToolButton#moveUp, QToolButton#moveDown, QToolButton#saveSimResult"
+    " { border: none; color: #de000000; font-size: 14px; padding: 0; }"
+    "QToolButton#moveUp[active=\"false\"], QToolButton#moveDown[active=\"false\"] { color: #ff9e9e9e; }"
+    "QToolButton#removeSet { border: none; color: #ff9e9e9e; font-size: 12px; padding: 0; }"
+    "#fileLabel { font-size: 12px; }"
+    "#previewFrame { background: white; border: 0.5px solid #E0E0E0; border-radius: 2px; }"
+    "#loadingRow { color: #757575; font-style: italic; padding-left: 4px; }";
+
+QToolButton* glyphButton(const QString& glyph, int px, const QString& name) {
     auto* b = new QToolButton;
     b->setObjectName(name);
     b->setText(glyph);
     b->setAutoRaise(true);
     b->setFixedSize(px + 4, kRowHeight);
-    b->setStyleSheet(QString("QToolButton { border: none; color: %1; font-size: %2px; padding: 0; }")
-                         .arg(color.name(QColor::HexArgb))
-                         .arg(px));
     return b;
 }
 
@@ -93,6 +101,7 @@ FileListPanel::FileListPanel(RFGraphScreenState* screenState, QWidget* parent)
         "1px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
     auto* content = new QWidget;
+    content->setStyleSheet(kRowsSheet);
     rows_ = new QVBoxLayout(content);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
@@ -130,7 +139,6 @@ void FileListPanel::refresh() {
         auto* row = new QLabel(QString::fromUtf8("Loading\u2026"));
         row->setObjectName("loadingRow");
         row->setFixedHeight(kRowHeight);
-        row->setStyleSheet("color: #757575; font-style: italic; padding-left: 4px;");
         rows_->addWidget(row);
     }
     rows_->addStretch(1);
@@ -164,14 +172,13 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
 
     auto* label = new ElidedLabel(QString("D%1-%2").arg(index + 1).arg(QString::fromStdString(f->name)));
     label->setObjectName("fileLabel");
-    label->setStyleSheet("font-size: 12px;");
     label->setToolTip(QString::fromStdString(f->name));
     connect(label, &ElidedLabel::doubleClicked, this, [this, index] { _showLineStyleDialog(index); });
     h->addWidget(label, 1);
 
-    const QColor nearBlack(0, 0, 0, 222), grey(0xFF9E9E9E);
+    const QColor nearBlack(0, 0, 0, 222);
     if (s->config().toolsMode && f->name.rfind("Sim_Result", 0) == 0) {
-        auto* save = glyphButton(QString(), 14, nearBlack, "saveSimResult");
+        auto* save = glyphButton(QString(), 14, "saveSimResult");
         save->setFixedSize(22, 22);
         save->setIcon(diskIcon(nearBlack));
         save->setIconSize(QSize(16, 16));
@@ -183,8 +190,8 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
     }
     const bool canUp = f->isVisible && index > 0;
     const bool canDown = f->isVisible && index + 1 < static_cast<int>(s->files().size());
-    auto* up = glyphButton(QString::fromUtf8("\u2191"), 14, canUp ? nearBlack : grey, "moveUp");
-    auto* down = glyphButton(QString::fromUtf8("\u2193"), 14, canDown ? nearBlack : grey, "moveDown");
+    auto* up = glyphButton(QString::fromUtf8("\u2191"), 14, "moveUp");
+    auto* down = glyphButton(QString::fromUtf8("\u2193"), 14, "moveDown");
     up->setProperty("active", canUp);
     down->setProperty("active", canDown);
     if (canUp) connect(up, &QToolButton::clicked, this, [this, index] { moveSet(index, -1); });
@@ -196,8 +203,6 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
     frame->setObjectName("previewFrame");
     frame->setFixedSize(28, 14);
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        "#previewFrame { background: white; border: 0.5px solid #E0E0E0; border-radius: 2px; }");
     auto* fl = new QHBoxLayout(frame);
     fl->setContentsMargins(0, 0, 0, 0);
     auto* preview = new LineSampleWidget(true);
@@ -215,7 +220,7 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
     h->addWidget(frame);
     h->addSpacing(2);
 
-    auto* close = glyphButton(QString::fromUtf8("\u2715"), 12, QColor(0xFF9E9E9E), "removeSet");
+    auto* close = glyphButton(QString::fromUtf8("\u2715"), 12, "removeSet");
     connect(close, &QToolButton::clicked, this, [this, index] { removeSet(index); });
     h->addWidget(close);
     return row;
@@ -250,7 +255,7 @@ QWidget* FileListPanel::_buildMcGroupRow(const std::vector<int>& indices) {
     bar->setStyleSheet("background: rgba(158,158,158,217);");
     h->addWidget(bar, 0, Qt::AlignVCenter);
     h->addSpacing(2);
-    auto* close = glyphButton(QString::fromUtf8("\u2715"), 12, QColor(0xFF9E9E9E), "removeSet");
+    auto* close = glyphButton(QString::fromUtf8("\u2715"), 12, "removeSet");
     connect(close, &QToolButton::clicked, this, [this, indices] { removeDriftRuns(indices); });
     h->addWidget(close);
     return row;

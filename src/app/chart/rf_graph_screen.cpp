@@ -1,6 +1,7 @@
 #include "chart/rf_graph_screen.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -13,9 +14,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "chart/cartesian_chart.h"
 #include "chart/chart_area.h"
@@ -33,6 +37,7 @@
 #include "chart/markers/marker_table.h"
 #include "chart/smith_chart_frame.h"
 #include "chart/smith_chart_view.h"
+#include "chart/state_view.h"
 #include "chart/top_control_row.h"
 #include "chart/trace_visibility_bar.h"
 #include "common/chart_font_dialog.h"
@@ -44,6 +49,9 @@
 namespace korvex {
 
 namespace {
+
+// Hands the traces a worker built to the chart.
+const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 QString fixed(double v, int digits) {
     return QString::fromStdString(toFixed(v, digits));
@@ -86,10 +94,11 @@ void styleRoundButton(QToolButton* b, const QColor& accent, bool active, double 
     const QColor border = active ? accent : QColor(0x9E, 0x9E, 0x9E);
     QColor fill = active ? accent : QColor(Qt::white);
     fill.setAlphaF(active ? 0.3 : 0.7 * opacity);
-    setStyleSheetIfChanged(b, QString("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"
-                             "QToolButton:pressed { background: rgba(255, 193, 7, 115); }")
-                         .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb))
-                         .arg(b->width() / 2));
+    setStyleSheetIfChanged(
+        b, QString("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"
+                   "QToolButton:pressed { background: rgba(255, 193, 7, 115); }")
+               .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb))
+               .arg(b->width() / 2));
 }
 
 // A chart-type entry of the selector.
@@ -235,6 +244,11 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
             [this](const QString& what) { runMarkerFunction(state_, what); });
     traceBar_->layout()->addWidget(new TraceVisibilityBar(state_));
     freqRow_->layout()->addWidget(new FreqRangeRow(state_));
+
+    for (QWidget* w : findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<StateView*>(w)) views_.push_back(view);
+    tracesWatcher_ = new QFutureWatcher<std::vector<LineSeries>>(this);
+    connect(tracesWatcher_, &QFutureWatcherBase::finished, this, &RFGraphScreen::takeWorkerTraces);
 
     state_->setDialogParent(this);
     state_->attach();
@@ -566,7 +580,7 @@ void RFGraphScreen::scheduleRebuild() {
     rebuildPending_ = true;
     QTimer::singleShot(0, this, [this] {
         if (!rebuildPending_) return;
-        rebuild();
+        rebuild(true);
         // A move of the chart (a wheel step, a pinch, a range typed in) is painted at once, ahead
         // of the rest of the screen that refreshes in this turn of the event loop: its first frame
         // does not wait for them.
@@ -583,7 +597,42 @@ void RFGraphScreen::rebuildNow() {
     rebuild();
 }
 
-void RFGraphScreen::rebuild() {
+bool RFGraphScreen::worthAWorker(bool chartWasShown) const {
+    // A chart in motion (a zoom step, a pan) is drawn in the frame after the input, and a chart of
+    // sets it has drawn before follows a toggle at once; only long sets just opened wait.
+    if (chartWasShown && chart_->isAnimating()) return false;
+    constexpr std::size_t kWorkerPoints = 500'000;
+    std::size_t fresh = 0;
+    for (const auto& f : state_->files())
+        if (f->isVisible &&
+            std::find(tracedFiles_.begin(), tracedFiles_.end(), f.get()) == tracedFiles_.end())
+            fresh += f->s2pData.size();
+    return fresh >= kWorkerPoints;
+}
+
+void RFGraphScreen::takeWorkerTraces() {
+    std::vector<double> key = std::exchange(workerKey_, {});
+    try {
+        readyTraces_ = tracesWatcher_->future().takeResult();
+        readyKey_ = std::move(key);
+    } catch (...) {
+        // The traces are built here instead, where a failure shows as it always has.
+    }
+    // The traces go to the chart after any frame already asked for (a key typed meanwhile): that
+    // frame does not wait for the chart's repaint with them. State changes while the worker ran
+    // leave the handed-back traces unused: the rebuild then builds the traces of the state as it is.
+    handingOver_ = true;
+    QCoreApplication::postEvent(this, new QEvent(kHandOverEvent), Qt::LowEventPriority - 1);
+}
+
+bool RFGraphScreen::event(QEvent* e) {
+    if (e->type() != kHandOverEvent) return QWidget::event(e);
+    handingOver_ = false;
+    rebuild();
+    return true;
+}
+
+void RFGraphScreen::rebuild(bool mayUseWorker) {
     rebuildPending_ = false;
     if (!state_) return;
     auto* s = state_.data();
@@ -632,9 +681,21 @@ void RFGraphScreen::rebuild() {
     if (auto* table = markerDisplay_->findChild<MarkerTable*>()) table->setVisible(s->markerTableMode());
     traceBar_->setVisible(hasData);
     freqRow_->setVisible(hasData);
+    // The list above the chart and the bars under it take their new sizes before the chart is laid
+    // out: refreshed later in the turn, they shrank the chart a step at a time after its first frame,
+    // and a chart of many long traces was painted again at each step.
+    for (const auto& view : views_)
+        if (view) view->refreshIfPending();
     // The floating panels are placed from the chart's size as soon as the chart shows: the bars
-    // around it take their room first.
-    if (isVisible()) layout()->activate();
+    // around it take their room first. What the layout depends on besides the chart mostly stays
+    // (a wheel step, a toggle), and then it is laid out as it always was.
+    const std::vector<int> shape = {
+        static_cast<int>(s->files().size()), s->isLoading(),       mainArea_->indexOf(page),
+        markerDisplay_->isHidden(),          s->markerTableMode(), s->deembedPanelOpen()};
+    const bool reshaped = shape != layoutShape_;
+    layoutShape_ = shape;
+    if (isVisible()) reshaped ? settleLayouts() : static_cast<void>(layout()->activate());
+    const bool chartWasShown = mainArea_->currentWidget() == chartArea_ && chart_->isVisible();
     showingPage_ = true;
     mainArea_->setCurrentWidget(page);
     showingPage_ = false;
@@ -644,30 +705,66 @@ void RFGraphScreen::rebuild() {
         if (seriesType == ChartType::table) seriesType = ChartType::magnitudeDB;
         const bool smith = s->chartType() == ChartType::smithChart;
         area_->showChartKind();
-        std::vector<double> key = seriesKeyOf(*s, seriesType);
         // The traces are reduced to the plot's pixels, so its size is part of what they were
         // built from.
-        const int columns = std::max(1, static_cast<int>(std::ceil(chart_->plotRect().width())));
-        key.push_back(columns);
-        if (smith) key.push_back(s->smithPlotSize());
+        auto keyNow = [&] {
+            std::vector<double> key = seriesKeyOf(*s, seriesType);
+            key.push_back(std::max(1, static_cast<int>(std::ceil(chart_->plotRect().width()))));
+            if (smith) key.push_back(s->smithPlotSize());
+            return key;
+        };
+        std::vector<double> key = keyNow();
+        // Long sets just opened are reduced on a worker: the turn that lays out their rows and bars
+        // does not also reduce millions of points. Until their traces come back the chart keeps
+        // its picture, or shows its new frame without traces when it has just come into view.
+        bool waiting = mayUseWorker && key != seriesKey_ && key == workerKey_;
+        if (mayUseWorker && key != seriesKey_ && key != readyKey_ && !waiting && !smith &&
+            worthAWorker(chartWasShown)) {
+            if (!chartWasShown) {
+                // The new frame's axes set the plot's width that the traces are reduced to.
+                chart_->setData(buildCartesianChart(*s, {}));
+                seriesTraceCount_ = 0;
+                key = keyNow();
+            }
+            if (auto job = s->_chartSeriesJob(seriesType, static_cast<int>(key[key.size() - 1]))) {
+                workerKey_ = key;
+                tracesWatcher_->setFuture(QtConcurrent::run(std::move(job)));
+                waiting = true;
+            }
+        }
+        const int columns = static_cast<int>(key[key.size() - (smith ? 2 : 1)]);
         // Fresh traces go to the chart as they are; unchanged ones are copied back from the chart,
         // whose series start with them. A long sweep's traces hold megabytes, and a copy of fresh
         // memory costs as much as reducing them.
         std::vector<LineSeries> traces;
-        if (key != seriesKey_) {
-            traces = s->_buildChartSeries(seriesType, columns);
+        if (waiting) {
+            seriesKey_.clear();
+        } else if (key != seriesKey_) {
+            if (key == readyKey_) {
+                traces = std::move(readyTraces_);
+                s->_appendPeakSeries(traces, seriesType);
+            } else {
+                traces = s->_buildChartSeries(seriesType, columns);
+            }
             seriesKey_ = std::move(key);
+            tracedFiles_.clear();
+            for (const auto& f : s->files())
+                if (f->isVisible) tracedFiles_.push_back(f.get());
         } else {
             const auto& shown = chart_->data().series;
             traces.assign(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(
-                                                           std::min(seriesTraceCount_, shown.size())));
+                                                             std::min(seriesTraceCount_, shown.size())));
         }
-        seriesTraceCount_ = traces.size();
+        readyKey_.clear();
+        readyTraces_.clear();
         // The Smith chart reads the traces (with any crossing dots) only when it is the one shown.
-        LineChartData chartData = buildCartesianChart(*s, std::move(traces));
         std::vector<LineSeries> smithSeries;
-        if (smith) smithSeries = chartData.series;
-        chart_->setData(std::move(chartData));
+        if (!waiting) {
+            seriesTraceCount_ = traces.size();
+            LineChartData chartData = buildCartesianChart(*s, std::move(traces));
+            if (smith) smithSeries = chartData.series;
+            chart_->setData(std::move(chartData));
+        }
 
         area_->refresh(smithSeries);
         graphTitle_->setVisible(!smith && s->showGraphTitle() && !s->graphTitle().isEmpty());
@@ -740,8 +837,19 @@ void RFGraphScreen::rebuild() {
         };
         for (std::size_t i = 0; i < s->hLines().size(); ++i) addDelete(true, i);
         for (std::size_t i = 0; i < s->vLines().size(); ++i) addDelete(false, i);
+        // The chart's first frame with new sets is painted at the height the graph title leaves.
+        if (isVisible() && reshaped) settleLayouts();
         placeOverlays();
     }
+}
+
+void RFGraphScreen::settleLayouts() {
+    // A layout learns of a change in a nested one through a posted request, one level per turn of
+    // the event loop; laid out from the innermost outwards, the screen settles at once.
+    const QList<QWidget*> widgets = findChildren<QWidget*>();
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
+        if (QLayout* l = (*it)->layout(); l && (*it)->isVisible()) l->activate();
+    layout()->activate();
 }
 
 void RFGraphScreen::placeOverlays() {

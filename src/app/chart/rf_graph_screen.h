@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -20,6 +21,7 @@ namespace korvex {
 class DeembedPanel;
 class ChartArea;
 class LineChartView;
+class StateView;
 class TitleBar;
 
 // The chart screen: title bar, top control row, optional header, the main area (drop zone, chart,
@@ -38,22 +40,31 @@ class RFGraphScreen : public QWidget {
 
     // Applies the state now instead of on the next turn of the event loop.
     void rebuildNow();
+    // Whether a worker is building the traces of newly opened sets, which the chart shows once
+    // they come back.
+    bool buildingTraces() const { return !workerKey_.empty() || handingOver_; }
 
     // The regions of the layout, by name, for the owner and for tests.
     QWidget* region(const QString& name) const;
 
   protected:
     void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
 
   private:
     void scheduleRebuild();
-    void rebuild();
+    // `mayUseWorker`: the traces of newly opened long sets may be built on a worker, the chart
+    // keeping its picture until they come back.
+    void rebuild(bool mayUseWorker = false);
+    bool worthAWorker(bool chartWasShown) const;
+    void takeWorkerTraces();
     void buildTopControlRow(QVBoxLayout* top);
     QWidget* buildChartArea();
     QWidget* buildDropZone();
     // The drop zone between its normal look (0) and its look while files are dragged over (1).
     void applyDropLook(double t);
     void placeOverlays();
+    void settleLayouts();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<RFGraphScreenState> state_;
@@ -93,6 +104,17 @@ class RFGraphScreen : public QWidget {
     // traces as they were, and rebuilding them from a long sweep costs far more than a frame.
     std::vector<double> seriesKey_;
     std::size_t seriesTraceCount_ = 0;
+    // The parts of the screen that refresh on a change, and what the layout was last settled for.
+    std::vector<QPointer<StateView>> views_;
+    std::vector<int> layoutShape_;
+    // The sets the chart's traces were built from.
+    std::vector<const RFFile*> tracedFiles_;
+    // The traces a worker builds for a key, and those it handed back for a key.
+    QFutureWatcher<std::vector<LineSeries>>* tracesWatcher_ = nullptr;
+    std::vector<double> workerKey_;
+    std::vector<double> readyKey_;
+    std::vector<LineSeries> readyTraces_;
+    bool handingOver_ = false;  // the worker's traces wait for their turn of the event loop
     QWidget* controlBar_ = nullptr;
     QWidget* markerDisplay_ = nullptr;
     QWidget* traceBar_ = nullptr;

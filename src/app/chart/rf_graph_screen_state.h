@@ -262,6 +262,11 @@ class RFGraphScreenState : public TabState {
     // The chart screen's traces, reduced for a plot `plotColumns` pixels wide.
     std::vector<LineSeries> _buildChartSeries(ChartType type, int plotColumns = kDefaultPlotColumns);
     static constexpr int kDefaultPlotColumns = 1600;
+    // The traces of _buildChartSeries without the peak dots, as a job for a worker that reads
+    // nothing of the state; empty where the traces must be built on this thread.
+    std::function<std::vector<LineSeries>()> _chartSeriesJob(ChartType type, int plotColumns) const;
+    // Adds the peak dots that _buildChartSeries ends with.
+    void _appendPeakSeries(std::vector<LineSeries>& out, ChartType type) const;
 
     // ---- de-embedding (results are kept per data set record; see ChartDeembedState)
     ChartDeembedState* deembedState() const { return deembedState_; }

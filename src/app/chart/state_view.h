@@ -37,6 +37,10 @@ class StateView : public QWidget {
         pending_ = false;
         if (state_) refresh();
     }
+    // Shows the state now if it changed since the last refresh.
+    void refreshIfPending() {
+        if (pending_) refreshNow();
+    }
 
   protected:
     virtual void refresh() = 0;

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -36,6 +37,47 @@ struct Screen {
     }
     QToolButton* button(int i) const { return view.findChild<QToolButton*>(QString("viewButton%1").arg(i)); }
 };
+
+// A noisy one-port sweep of n points.
+RFFilePtr longSweep(const std::string& name, std::size_t n, double seed) {
+    std::vector<TouchstonePoint> pts;
+    pts.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = static_cast<double>(i) / static_cast<double>(n - 1);
+        pts.emplace_back(1.0 + u, SParamList{Complex{0.2 + 0.1 * std::sin(seed + 9973.0 * u), 0.05}});
+    }
+    return makeRFFile(name, std::move(pts));
+}
+
+// The drawn points of every series of the chart, in order.
+std::vector<std::vector<ChartPoint>> drawnPoints(const std::vector<LineSeries>& series) {
+    std::vector<std::vector<ChartPoint>> out;
+    for (const auto& s : series) out.push_back(s.points);
+    return out;
+}
+
+bool samePoints(const std::vector<std::vector<ChartPoint>>& a,
+                const std::vector<std::vector<ChartPoint>>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size()) return false;
+        for (std::size_t k = 0; k < a[i].size(); ++k)
+            if (a[i][k].x != b[i][k].x || a[i][k].y != b[i][k].y) return false;
+    }
+    return true;
+}
+
+// Runs the event loop until the screen has no traces in the making; whether a worker built some.
+bool settleTraces(RFGraphScreen& view) {
+    bool sawWorker = false;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents();
+        sawWorker = sawWorker || view.buildingTraces();
+    } while ((view.buildingTraces() || waited.elapsed() < 50) && waited.elapsed() < 20000);
+    return sawWorker;
+}
 
 }  // namespace
 
@@ -114,7 +156,8 @@ class TestRFGraphScreen : public QObject {
             seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
             return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
         };
-        for (int i = 0; i < 200000; ++i) noise.emplace_back(1.0 + i * 1e-5, SParamList{Complex{next(), next()}});
+        for (int i = 0; i < 200000; ++i)
+            noise.emplace_back(1.0 + i * 1e-5, SParamList{Complex{next(), next()}});
         s.state.addFile(makeRFFile("noise.s1p", std::move(noise)));
         s.apply();
         s.state._chooseChartType(ChartType::smithChart);
@@ -202,6 +245,56 @@ class TestRFGraphScreen : public QObject {
         QVERIFY(std::abs(firstY() + 40) < 1e-9);
         s.state.files().front()->isVisible = false;  // shared records change in place
         QCOMPARE(firstY(), 1e9);
+    }
+
+    // Long sets opened through the event loop are reduced on a worker; what the chart shows in the
+    // end is what a reduction on this thread gives for the state as it is then, also when the
+    // state changed while the worker ran.
+    void longSetsReducedOnAWorkerMatchTheState() {
+        for (bool changeMidway : {false, true}) {
+            Screen s;
+            QCoreApplication::processEvents();
+            std::vector<RFFilePtr> sets;
+            for (int k = 0; k < 3; ++k)
+                sets.push_back(longSweep("long" + std::to_string(k) + ".s1p", 200'000, k));
+            sets[2]->lineColor = 0xFF123456;  // the drawing fields of a set go with its traces
+            sets[2]->dashPattern = std::vector<int>{6, 2};
+            for (const auto& set : sets) s.state.addFile(set);
+            if (changeMidway) {
+                // The rebuild starts the worker; the change comes before its traces are back.
+                QElapsedTimer waited;
+                waited.start();
+                while (!s.view.buildingTraces() && waited.elapsed() < 5000) QCoreApplication::processEvents();
+                QVERIFY(s.view.buildingTraces());
+                s.state.setFilesVisible({sets[1]}, false);
+            }
+            const bool worker = settleTraces(s.view);
+            QVERIFY(worker || changeMidway);  // midway, the worker was seen at work above
+            const int columns = static_cast<int>(std::ceil(s.view.chartView()->plotRect().width()));
+            const auto expected = s.state._buildChartSeries(s.state.chartType(), columns);
+            const auto& shown = s.view.chartView()->data().series;
+            QCOMPARE(expected.size(), std::size_t(changeMidway ? 2 : 3));
+            QVERIFY(shown.size() >= expected.size());
+            const std::vector<LineSeries> traces(shown.begin(), shown.begin() + expected.size());
+            QVERIFY(samePoints(drawnPoints(traces), drawnPoints(expected)));
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                QCOMPARE(traces[i].color, expected[i].color);
+                QCOMPARE(traces[i].dash, expected[i].dash);
+            }
+            QCOMPARE(traces.back().dash, (std::vector<double>{6, 2}));
+        }
+    }
+
+    // The list above the chart and the bars under it take their room in the turn the sets arrive,
+    // so that the chart's first frame with them is painted at its final size.
+    void theChartIsLaidOutOnceWhenSetsArrive() {
+        Screen s;
+        QCoreApplication::processEvents();
+        for (int k = 0; k < 5; ++k) s.state.addFile(twoPort("set" + std::to_string(k) + ".s2p"));
+        while (!s.view.chartView()->isVisible()) QCoreApplication::processEvents();
+        const QSize first = s.view.chartView()->size();
+        QTest::qWait(100);
+        QCOMPARE(s.view.chartView()->size(), first);
     }
 
     void stateOutlivesTheScreen() {

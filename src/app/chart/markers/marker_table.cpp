@@ -192,6 +192,13 @@ MarkerTable::MarkerTable(RFGraphScreenState* state, QWidget* parent) : StateView
 }
 
 void MarkerTable::refresh() {
+    // The table is hidden while there are no markers, and a table of many sets costs milliseconds
+    // to build: a hidden table is built when it shows.
+    if (content_ && !isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     auto* fresh = _buildMarkerTableView();
     if (content_) {
         layout()->replaceWidget(content_, fresh);
@@ -200,6 +207,11 @@ void MarkerTable::refresh() {
         layout()->addWidget(fresh);
     }
     content_ = fresh;
+}
+
+void MarkerTable::showEvent(QShowEvent* e) {
+    StateView::showEvent(e);
+    if (stale_) refreshNow();
 }
 
 QWidget* MarkerTable::_buildMarkerTableView() {

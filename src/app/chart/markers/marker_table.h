@@ -15,10 +15,12 @@ class MarkerTable : public StateView {
 
   protected:
     void refresh() override;
+    void showEvent(QShowEvent* e) override;
 
   private:
     QWidget* _buildMarkerTableView();
     QWidget* content_ = nullptr;
+    bool stale_ = false;  // the state changed while the table was hidden
 };
 
 }  // namespace korvex

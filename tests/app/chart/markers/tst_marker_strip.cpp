@@ -210,6 +210,30 @@ class TestMarkerStrip : public QObject {
             QString("D1: -6.02dB\nD2: -12.04dB\nD3: -18.06dB\nDrift Min: -20.00dB\nDrift Max: -13.98dB"));
     }
 
+    // A hidden table is built when it shows, from the state as it is then.
+    void aTableHiddenWhileTheStateChangedShowsTheNewState() {
+        RFGraphScreenState s;
+        s.attach();
+        s.addFile(sweep("a.s2p", 1.0, 3.0, 2, 0.5));
+        s._addMarkerAtGHz(1.5);
+        s.setParamVisible({true, false, false, false});
+        MarkerTable table(&s);
+        table.show();
+        auto header = [&] {
+            return table.findChild<QWidget*>("markerTableMarkerHeader")->property("cellTexts").toStringList();
+        };
+        QCOMPARE(header().size(), 2);
+        table.hide();
+        s._addMarkerAtGHz(2.5);
+        s.addFile(sweep("b.s2p", 1.0, 3.0, 2, 0.25));
+        QTest::qWait(20);
+        table.show();
+        QCOMPARE(header(),
+                 (QStringList{QString::fromUtf8("M1 ⇅"), QString::fromUtf8("M2 ⇅"), "1500.00", "2500.00"}));
+        QCOMPARE(table.findChild<QWidget*>("markerTableDn")->property("cellTexts").toStringList(),
+                 (QStringList{"D1", "D2"}));
+    }
+
     void tableWithoutPointsInTheFirstSetSaysSo() {
         RFGraphScreenState s;
         s.attach();
