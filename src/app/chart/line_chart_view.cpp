@@ -208,7 +208,7 @@ QVariantAnimation* makeFrameAnimation(QObject* owner, std::function<void(double)
     return animation;
 }
 
-void runInParallel(int n, const std::function<void(int)>& job) {
+void runInParallel(int n, const std::function<void(int)>& job, QThreadPool* pool) {
     if (n <= 1) {
         if (n == 1) job(0);
         return;
@@ -233,7 +233,7 @@ void runInParallel(int n, const std::function<void(int)>& job) {
             if (++shared->done == shared->total) shared->allDone.notify_all();
         }
     };
-    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool) pool = QThreadPool::globalInstance();
     const int helpers = std::min(n, std::max(1, QThread::idealThreadCount())) - 1;
     for (int t = 0; t < helpers; ++t) pool->start(work);
     work();

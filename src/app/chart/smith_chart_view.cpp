@@ -4,10 +4,12 @@
 #include "common/background_work.h"
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QThread>
+#include <QThreadPool>
 #include <QTransform>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -327,36 +329,55 @@ void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
 // what the frame lays over the grid, and all a frame of a move has to shift and scale. Blending
 // over is associative, so the picture is the one drawing the traces one after another gives. It
 // reads nothing but its arguments, so that it can run on a worker.
+//
+// It runs on threads of its own: Qt's painter fills large areas on the global thread pool and waits
+// for it, so strokes that held every thread of that pool would hold the interface thread's own
+// painting until they end. One core is left to the interface thread.
+QThreadPool* strokePool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return pool;
+}
+
 QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& vp, QSize pixels, qreal dpr) {
     const QRectF bounds(0, 0, vp.width, vp.height);
     std::vector<QImage> layers(traces.size());
-    runInParallel(static_cast<int>(traces.size()), [&](int i) {
-        QImage& layer = layers[static_cast<std::size_t>(i)];
-        layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        layer.setDevicePixelRatio(dpr);
-        layer.fill(Qt::transparent);
-        QPainter lp(&layer);
-        lp.setClipRect(bounds);
-        lp.setRenderHint(QPainter::Antialiasing, true);
-        const SmithTrace& t = traces[static_cast<std::size_t>(i)];
-        strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
-    });
+    runInParallel(
+        static_cast<int>(traces.size()),
+        [&](int i) {
+            QImage& layer = layers[static_cast<std::size_t>(i)];
+            layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(dpr);
+            layer.fill(Qt::transparent);
+            QPainter lp(&layer);
+            lp.setClipRect(bounds);
+            lp.setRenderHint(QPainter::Antialiasing, true);
+            const SmithTrace& t = traces[static_cast<std::size_t>(i)];
+            strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
+        },
+        strokePool());
     // Laid pixel for pixel: the bands count the layers' own pixels.
     for (QImage& layer : layers) layer.setDevicePixelRatio(1.0);
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
     uchar* const bits = out.bits();
     const int rows = out.height();
     const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
-    runInParallel(bands, [&](int b) {
-        const int top = rows * b / bands, bottom = rows * (b + 1) / bands;
-        if (bottom <= top) return;
-        QImage band(bits + static_cast<qsizetype>(top) * out.bytesPerLine(), out.width(), bottom - top,
-                    out.bytesPerLine(), out.format());
-        band.fill(Qt::transparent);
-        QPainter bp(&band);
-        for (const QImage& layer : layers)
-            bp.drawImage(QPoint(0, 0), layer, QRect(0, top, layer.width(), bottom - top));
-    });
+    runInParallel(
+        bands,
+        [&](int b) {
+            const int top = rows * b / bands, bottom = rows * (b + 1) / bands;
+            if (bottom <= top) return;
+            QImage band(bits + static_cast<qsizetype>(top) * out.bytesPerLine(), out.width(), bottom - top,
+                        out.bytesPerLine(), out.format());
+            band.fill(Qt::transparent);
+            QPainter bp(&band);
+            for (const QImage& layer : layers)
+                bp.drawImage(QPoint(0, 0), layer, QRect(0, top, layer.width(), bottom - top));
+        },
+        strokePool());
     out.setDevicePixelRatio(dpr);
     return out;
 }
@@ -477,7 +498,8 @@ void SmithChartView::strokeInBackground(const SmithViewport& vp, QSize pixels, q
     stroking_ = true;
     const quint64 stroke = ++strokesStarted_;
     runInBackground(
-        this, [traces = traces_, vp, pixels, dpr] { return strokeLayer(*traces, vp, pixels, dpr); },
+        this, strokePool(),
+        [traces = traces_, vp, pixels, dpr] { return strokeLayer(*traces, vp, pixels, dpr); },
         [this, traces = traces_, vp, stroke](QImage layer) {
             stroking_ = false;
             if (stroke > layerStroke_) {
