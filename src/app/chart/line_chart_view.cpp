@@ -2,6 +2,7 @@
 
 #include "chart/smith_chart_view.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -239,6 +240,15 @@ void runInParallel(int n, const std::function<void(int)>& job, QThreadPool* pool
     work();
     std::unique_lock lock(shared->mutex);
     shared->allDone.wait(lock, [&] { return shared->done == shared->total; });
+}
+
+QThreadPool* chartWorkerPool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return pool;
 }
 
 void startFrameAnimation(QVariantAnimation* animation) {

@@ -39,6 +39,11 @@ void startFrameAnimation(QVariantAnimation* animation);
 // calling thread, as many at a time as there are cores, and returns when all have run. The calling
 // thread takes jobs too, so a pool busy with other work slows the jobs down but never holds them up.
 void runInParallel(int n, const std::function<void(int)>& job, QThreadPool* pool = nullptr);
+// The threads for the charts' work in the background, apart from Qt's global pool: Qt's painter
+// fills large areas on the global pool and waits for it, so long work holding every thread of that
+// pool would hold the interface thread's own painting until it ends. One core is left to the
+// interface thread.
+QThreadPool* chartWorkerPool();
 
 // The bars of a trace, in column order, as fewer and wider rectangles covering exactly the same
 // pixels.

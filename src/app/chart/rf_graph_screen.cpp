@@ -21,6 +21,7 @@
 #include "chart/chart_area.h"
 #include "chart/chart_font_choice.h"
 #include "chart/chart_layout.h"
+#include "chart/chart_series.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
@@ -86,10 +87,11 @@ void styleRoundButton(QToolButton* b, const QColor& accent, bool active, double 
     const QColor border = active ? accent : QColor(0x9E, 0x9E, 0x9E);
     QColor fill = active ? accent : QColor(Qt::white);
     fill.setAlphaF(active ? 0.3 : 0.7 * opacity);
-    setStyleSheetIfChanged(b, QString("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"
-                             "QToolButton:pressed { background: rgba(255, 193, 7, 115); }")
-                         .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb))
-                         .arg(b->width() / 2));
+    setStyleSheetIfChanged(
+        b, QString("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"
+                   "QToolButton:pressed { background: rgba(255, 193, 7, 115); }")
+               .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb))
+               .arg(b->width() / 2));
 }
 
 // A chart-type entry of the selector.
@@ -156,6 +158,7 @@ std::vector<double> seriesKeyOf(const RFGraphScreenState& s, ChartType type) {
 
 RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidget(parent), state_(state) {
     setObjectName("rfGraphScreen");
+    smithSeries_ = new SmithSeriesBuilder(this);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -655,12 +658,19 @@ void RFGraphScreen::rebuild() {
         // memory costs as much as reducing them.
         std::vector<LineSeries> traces;
         if (key != seriesKey_) {
-            traces = s->_buildChartSeries(seriesType, columns);
-            seriesKey_ = std::move(key);
+            // Large Smith traces are built on a worker: the frame shows first, the traces follow.
+            auto built = smith ? smithSeries_->traces(*s, key, columns, [this] { scheduleRebuild(); })
+                               : std::optional(s->_buildChartSeries(seriesType, columns));
+            if (built) {
+                traces = std::move(*built);
+                seriesKey_ = std::move(key);
+            } else {
+                seriesKey_.clear();
+            }
         } else {
             const auto& shown = chart_->data().series;
             traces.assign(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(
-                                                           std::min(seriesTraceCount_, shown.size())));
+                                                             std::min(seriesTraceCount_, shown.size())));
         }
         seriesTraceCount_ = traces.size();
         // The Smith chart reads the traces (with any crossing dots) only when it is the one shown.

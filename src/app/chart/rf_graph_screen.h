@@ -20,6 +20,7 @@ namespace korvex {
 class DeembedPanel;
 class ChartArea;
 class LineChartView;
+class SmithSeriesBuilder;
 class TitleBar;
 
 // The chart screen: title bar, top control row, optional header, the main area (drop zone, chart,
@@ -93,6 +94,7 @@ class RFGraphScreen : public QWidget {
     // traces as they were, and rebuilding them from a long sweep costs far more than a frame.
     std::vector<double> seriesKey_;
     std::size_t seriesTraceCount_ = 0;
+    SmithSeriesBuilder* smithSeries_ = nullptr;
     QWidget* controlBar_ = nullptr;
     QWidget* markerDisplay_ = nullptr;
     QWidget* traceBar_ = nullptr;

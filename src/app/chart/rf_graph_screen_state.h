@@ -262,6 +262,10 @@ class RFGraphScreenState : public TabState {
     // The chart screen's traces, reduced for a plot `plotColumns` pixels wide.
     std::vector<LineSeries> _buildChartSeries(ChartType type, int plotColumns = kDefaultPlotColumns);
     static constexpr int kDefaultPlotColumns = 1600;
+    // The Smith chart's traces as _buildChartSeries builds them, as work that reads only its own
+    // copies and the sets' point lists and may run on a worker; none where that would not pay or
+    // cannot be done apart from this state.
+    std::function<std::vector<LineSeries>()> _smithSeriesJob();
 
     // ---- de-embedding (results are kept per data set record; see ChartDeembedState)
     ChartDeembedState* deembedState() const { return deembedState_; }

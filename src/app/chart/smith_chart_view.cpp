@@ -4,7 +4,6 @@
 #include "common/background_work.h"
 
 #include <QBackingStore>
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -328,20 +327,8 @@ void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
 // laid over each other in order into one, cut into bands of rows laid at once: that one layer is
 // what the frame lays over the grid, and all a frame of a move has to shift and scale. Blending
 // over is associative, so the picture is the one drawing the traces one after another gives. It
-// reads nothing but its arguments, so that it can run on a worker.
-//
-// It runs on threads of its own: Qt's painter fills large areas on the global thread pool and waits
-// for it, so strokes that held every thread of that pool would hold the interface thread's own
-// painting until they end. One core is left to the interface thread.
-QThreadPool* strokePool() {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return p;
-    }();
-    return pool;
-}
-
+// reads nothing but its arguments, so that it can run on a worker, and its own work runs on the
+// charts' worker pool.
 QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& vp, QSize pixels, qreal dpr) {
     const QRectF bounds(0, 0, vp.width, vp.height);
     std::vector<QImage> layers(traces.size());
@@ -358,7 +345,7 @@ QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& v
             const SmithTrace& t = traces[static_cast<std::size_t>(i)];
             strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
         },
-        strokePool());
+        chartWorkerPool());
     // Laid pixel for pixel: the bands count the layers' own pixels.
     for (QImage& layer : layers) layer.setDevicePixelRatio(1.0);
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -377,7 +364,7 @@ QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& v
             for (const QImage& layer : layers)
                 bp.drawImage(QPoint(0, 0), layer, QRect(0, top, layer.width(), bottom - top));
         },
-        strokePool());
+        chartWorkerPool());
     out.setDevicePixelRatio(dpr);
     return out;
 }
@@ -498,7 +485,7 @@ void SmithChartView::strokeInBackground(const SmithViewport& vp, QSize pixels, q
     stroking_ = true;
     const quint64 stroke = ++strokesStarted_;
     runInBackground(
-        this, strokePool(),
+        this, chartWorkerPool(),
         [traces = traces_, vp, pixels, dpr] { return strokeLayer(*traces, vp, pixels, dpr); },
         [this, traces = traces_, vp, stroke](QImage layer) {
             stroking_ = false;
