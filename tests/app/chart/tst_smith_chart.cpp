@@ -243,11 +243,8 @@ class TestSmithChart : public QObject {
     }
 
     void newLongTracesShowTheFrameFirstAndArriveFromAWorker() {
-        SmithChartView view;
-        view.resize(400, 400);
-        view.setData({});
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ShownSmith shown(SmithChartData{});
+        SmithChartView& view = shown.view;
         const QImage grid = onScreen(view);
         view.setData(crossingLines());
         view.repaint();
