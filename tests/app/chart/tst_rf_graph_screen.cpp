@@ -134,8 +134,9 @@ class TestRFGraphScreen : public QObject {
         const auto& a = here.front().points;
         const auto& b = view->data().traces.front().points;
         QCOMPARE(a.size(), b.size());
-        QVERIFY(std::equal(a.begin(), a.end(), b.begin(),
-                           [](const ChartPoint& p, const ChartPoint& q) { return p.x == q.x && p.y == q.y; }));
+        QVERIFY(std::equal(a.begin(), a.end(), b.begin(), [](const ChartPoint& p, const ChartPoint& q) {
+            return p.x == q.x && p.y == q.y;
+        }));
         QCOMPARE(view->data().traces.front().color, here.front().color);
     }
 
