@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 #include <QWindow>
 #include <charconv>
 #include <cmath>
@@ -35,11 +36,12 @@ Complex reflection(double u, int which) {
 // the plot holds a full-height zig-zag.
 struct NoiseSource {
     std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    double scale = 0.02;
     double next() {
         seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
         return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
     }
-    Complex value() { return {0.02 * next(), 0.02 * next()}; }
+    Complex value() { return {scale * next(), scale * next()}; }
 };
 
 Complex sample(double u, int which, bool noisy, NoiseSource& noise) {
@@ -47,10 +49,13 @@ Complex sample(double u, int which, bool noisy, NoiseSource& noise) {
 }
 
 // Four files of n points: one-ports, or two-ports whose four parameters are all shown, so that
-// every file after the first is drawn dashed.
-std::unique_ptr<RFGraphScreenState> fourTraces(std::size_t n, bool noisy, bool twoPort = false) {
+// every file after the first is drawn dashed. Noise of `noiseScale` spreads over that span round
+// the chart's centre: 1 covers the whole Smith chart.
+std::unique_ptr<RFGraphScreenState> fourTraces(std::size_t n, bool noisy, bool twoPort = false,
+                                               double noiseScale = 0.02) {
     auto chart = std::make_unique<RFGraphScreenState>();
     NoiseSource noise;
+    noise.scale = noiseScale;
     for (int k = 0; k < 4; ++k) {
         std::vector<TouchstonePoint> pts;
         pts.reserve(n);
@@ -107,61 +112,123 @@ BENCHMARK(BM_RectChartRepaint4x1M)
     ->ReportAggregatesOnly(true)
     ->MinTime(0.5);
 
+// Runs the event loop until `done` holds (at most 10 s); returns the longest turn of the loop in
+// milliseconds.
+template <class Done>
+double awaitEvents(Done done) {
+    QElapsedTimer waited, turn;
+    waited.start();
+    double longest = 0;
+    while (!done() && waited.elapsed() < 10000) {
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    }
+    return longest;
+}
+
 // One wheel step on a chart of four files of 1,000,000 points: the view zooms about the plot's
 // centre (in, then out again), the traces are rebuilt from the data in view and the frame painted.
 // Arguments: 0 smooth, 1 noisy, 2 short traces of 50 points (what the frame costs without the
-// data); then 0 rectangular, 1 Smith chart; then 0 one-port files, 1 two-port files with all four
-// parameters shown (three of the four files dashed) and the pointer resting over the chart's
-// centre, so that the hover read-out follows every step as it does in the window.
+// data), 3 noisy over the whole Smith chart (values spread over [-0.5, 0.5)); then 0 rectangular,
+// 1 Smith chart; then 0 one-port files, 1 two-port files with all four parameters shown (three of
+// the four files dashed) and the pointer resting over the chart's centre, so that the hover
+// read-out follows every step as it does in the window; then what is timed: 0 the step's first
+// frame; 1 from the move's last frame (the view come to rest) until the traces are drawn as
+// stroked for it; 2 from the switch from the dB chart to this one until every trace is drawn. For
+// 1 and 2 the longest stretch the event loop was held on the way is reported as "held_ms".
 void BM_ChartWheelStep4x1M(benchmark::State& state) {
     const bool twoPort = state.range(2) != 0;
-    auto chart = fourTraces(state.range(0) == 2 ? 50 : 1'000'000, state.range(0) == 1, twoPort);
+    const int timed = static_cast<int>(state.range(3));
+    const int data = static_cast<int>(state.range(0));
+    auto chart =
+        fourTraces(data == 2 ? 50 : 1'000'000, data == 1 || data == 3, twoPort, data == 3 ? 1.0 : 0.02);
     const bool smith = state.range(1) != 0;
-    if (smith) chart->setChartTypeByName("smithChart");
+    if (smith && timed != 2) chart->setChartTypeByName("smithChart");
     RFGraphScreen screen(chart.get());
     layOut(screen);
-    QWidget* view = smith ? screen.findChild<SmithChartView*>() : static_cast<QWidget*>(screen.chartView());
+    auto* smithView = screen.findChild<SmithChartView*>();
+    QWidget* view = smith ? static_cast<QWidget*>(smithView) : static_cast<QWidget*>(screen.chartView());
     if (!view) {
         state.SkipWithError("no chart view");
         return;
     }
     const double w = view->width(), h = view->height();
     view->repaint();
+    // Every trace drawn as stroked for the view shown: a repaint asks for nothing more.
+    auto settled = [&] {
+        if (!smith) return true;
+        if (smithView->data().traces.empty() || smithView->isStrokingTraces()) return false;
+        smithView->repaint();
+        return !smithView->isStrokingTraces();
+    };
+    awaitEvents(settled);
     bool in = true;
     // Where a step's time goes: the state's own zoom work, the rebuild of the screen (the traces
     // among it) and the paint.
     QElapsedTimer clock;
-    double zoomMs = 0, rebuildMs = 0, paintMs = 0;
+    double zoomMs = 0, rebuildMs = 0, paintMs = 0, heldMs = 0;
     for (auto _ : state) {
-        clock.start();
-        chart->wheelZoom(smith, w / 2, h / 2, in ? 0.9 : 1 / 0.9, w, h);
-        in = !in;
-        if (twoPort && !smith)
-            chart->setHover(QPointF(w / 2, h / 2), chart->freqView().start + chart->freqView().span() / 2);
-        zoomMs += clock.nsecsElapsed() / 1e6;
+        if (timed == 2) {
+            clock.start();
+            chart->_chooseChartType(smith ? ChartType::smithChart : ChartType::magnitudeDB);
+            zoomMs += clock.nsecsElapsed() / 1e6;
+        } else {
+            if (timed == 1) state.PauseTiming();
+            clock.start();
+            chart->wheelZoom(smith, w / 2, h / 2, in ? 0.9 : 1 / 0.9, w, h);
+            in = !in;
+            if (twoPort && !smith)
+                chart->setHover(QPointF(w / 2, h / 2),
+                                chart->freqView().start + chart->freqView().span() / 2);
+            zoomMs += clock.nsecsElapsed() / 1e6;
+        }
         clock.start();
         screen.rebuildNow();
-        rebuildMs += clock.nsecsElapsed() / 1e6;
+        const double rebuilt = clock.nsecsElapsed() / 1e6;
+        rebuildMs += rebuilt;
+        if (timed == 1) {
+            view->repaint();
+            for (auto* move : view->findChildren<QVariantAnimation*>())
+                move->setCurrentTime(move->duration());
+            state.ResumeTiming();
+        }
         clock.start();
         view->repaint();
         paintMs += clock.nsecsElapsed() / 1e6;
+        if (timed != 0) {
+            // The switch's rebuild and first frame are one turn of the window's event loop.
+            heldMs = std::max(heldMs, (timed == 2 ? rebuilt : 0) + clock.nsecsElapsed() / 1e6);
+            heldMs = std::max(heldMs, awaitEvents(settled));
+            if (timed == 2) {
+                state.PauseTiming();
+                chart->_chooseChartType(ChartType::magnitudeDB);
+                screen.rebuildNow();
+                screen.chartView()->repaint();
+                state.ResumeTiming();
+            }
+        }
     }
     const double steps = std::max<double>(1, static_cast<double>(state.iterations()));
     state.counters["zoom_ms"] = zoomMs / steps;
     state.counters["rebuild_ms"] = rebuildMs / steps;
     state.counters["paint_ms"] = paintMs / steps;
+    if (timed != 0) state.counters["held_ms"] = heldMs;
 }
 BENCHMARK(BM_ChartWheelStep4x1M)
-    ->Args({0, 0, 0})
-    ->Args({1, 0, 0})
-    ->Args({0, 1, 0})
-    ->Args({1, 1, 0})
-    ->Args({2, 0, 0})
-    ->Args({2, 1, 0})
-    ->Args({0, 0, 1})
-    ->Args({1, 0, 1})
-    ->Args({0, 1, 1})
-    ->Args({1, 1, 1})
+    ->Args({0, 0, 0, 0})
+    ->Args({1, 0, 0, 0})
+    ->Args({0, 1, 0, 0})
+    ->Args({1, 1, 0, 0})
+    ->Args({2, 0, 0, 0})
+    ->Args({2, 1, 0, 0})
+    ->Args({0, 0, 1, 0})
+    ->Args({1, 0, 1, 0})
+    ->Args({0, 1, 1, 0})
+    ->Args({1, 1, 1, 0})
+    ->Args({3, 1, 1, 0})
+    ->Args({3, 1, 1, 1})
+    ->Args({3, 1, 1, 2})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

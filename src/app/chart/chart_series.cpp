@@ -8,6 +8,7 @@
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
 #include "chart/trace_series.h"
+#include "common/background_work.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -119,14 +120,25 @@ std::vector<int> RFGraphScreenState::traceDash(std::size_t d) const {
     return defaultDashPattern(d, paramVisible_);
 }
 
+namespace {
+
+// The Smith reduction is made at the whole chart's pixel grid, so that a zoom or pan of the Smith
+// view only repaints (a zoom of k shows at most k pixels of reduction).
+void setSmithGrid(TraceSeriesInput& in, double smithPlotSize) {
+    const double side = smithPlotSize > 0 ? smithPlotSize : 600.0;
+    in.smithGrid = SmithViewport{kSmithDefaultView, kSmithDefaultView, side, side};
+    in.smithBudget = static_cast<std::size_t>(side) * 16;
+}
+
+// Reductions of fewer points than this cost less than handing them to a worker.
+constexpr std::size_t kSmithWorkerPoints = 200'000;
+
+}  // namespace
+
 std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, int plotColumns) {
     TraceSeriesInput in;
     in.columns = std::max(1, plotColumns);
-    // The Smith reduction is made at the whole chart's pixel grid, so that a zoom or pan of the
-    // Smith view only repaints (a zoom of k shows at most k pixels of reduction).
-    const double side = smithPlotSize_ > 0 ? smithPlotSize_ : 600.0;
-    in.smithGrid = SmithViewport{kSmithDefaultView, kSmithDefaultView, side, side};
-    in.smithBudget = static_cast<std::size_t>(side) * 16;
+    setSmithGrid(in, smithPlotSize_);
     in.files = &files_;
     in.paramVisible = &paramVisible_;
     in.ensureVisible = [this](std::size_t n) { _ensureSeriesVisibility(n); };
@@ -178,9 +190,7 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_chartSeriesJob(Cha
     job->ports = loadedFilePortCount();
     TraceSeriesInput& in = job->in;
     in.columns = std::max(1, plotColumns);
-    const double side = smithPlotSize_ > 0 ? smithPlotSize_ : 600.0;
-    in.smithGrid = SmithViewport{kSmithDefaultView, kSmithDefaultView, side, side};
-    in.smithBudget = static_cast<std::size_t>(side) * 16;
+    setSmithGrid(in, smithPlotSize_);
     in.files = &job->drawn;
     in.paramVisible = &job->paramVisible;
     Job* j = job.get();
@@ -194,7 +204,8 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_chartSeriesJob(Cha
     };
     in.freqView = freqView_;
     in.runAll = [](std::size_t n, const std::function<void(std::size_t)>& work) {
-        runInParallel(static_cast<int>(n), [&work](int i) { work(static_cast<std::size_t>(i)); });
+        runInParallel(
+            static_cast<int>(n), [&work](int i) { work(static_cast<std::size_t>(i)); }, chartWorkerPool());
     };
     in.type = type;
     in.monoColors = monoColors_;
@@ -219,6 +230,89 @@ void RFGraphScreenState::_appendPeakSeries(std::vector<LineSeries>& out, ChartTy
         if (maxPeak_) out.push_back(peakSeries(*maxPeak_, true));
         if (minPeak_) out.push_back(peakSeries(*minPeak_, false));
     }
+}
+
+std::function<std::vector<LineSeries>()> RFGraphScreenState::_smithSeriesJob() {
+    // What the worker reads: copies of the sets' settings (the records themselves may change on this
+    // thread meanwhile) and the point lists in view, which are only ever replaced whole and are kept
+    // alive by the records held here. A de-embedded view, an unsorted list or a spreadsheet set
+    // (reduced through this state's summaries) is read only through this state, and stays on this
+    // thread.
+    struct Job {
+        std::vector<RFFilePtr> records;  // keep the point lists alive
+        std::vector<RFFilePtr> sets;     // the settings, without points
+        std::vector<bool> paramVisible;
+        int ports = 0;
+        TraceSeriesInput in;
+    };
+    auto job = std::make_shared<Job>();
+    std::size_t total = 0;
+    for (const RFFilePtr& f : files_) {
+        const auto& shown = dataShownFor(*f);
+        if (&shown != &f->s2pData || (f->isVisible && f->isSpreadsheet)) return {};
+        std::vector<TouchstonePoint> storage;
+        const auto inView = traceSummaries_.pointsInView(shown, freqView_, storage);
+        if (!storage.empty()) return {};
+        if (f->isVisible && !inView.empty()) {
+            _ensureSeriesVisibility(inView.front().sParams.size());
+            total += inView.size();
+        }
+        auto settings = std::make_shared<RFFile>();
+        settings->name = f->name;
+        settings->isVisible = f->isVisible;
+        settings->isSpreadsheet = f->isSpreadsheet;
+        settings->lineColor = f->lineColor;
+        settings->dashPattern = f->dashPattern;
+        job->records.push_back(f);
+        job->sets.push_back(std::move(settings));
+    }
+    if (total < kSmithWorkerPoints) return {};
+    job->paramVisible = paramVisible_;
+    job->ports = loadedFilePortCount();
+    TraceSeriesInput& in = job->in;
+    setSmithGrid(in, smithPlotSize_);
+    in.type = ChartType::smithChart;
+    in.freqView = freqView_;
+    in.monoColors = monoColors_;
+    in.palette = palette;
+    Job* j = job.get();
+    in.files = &j->sets;
+    in.paramVisible = &j->paramVisible;
+    in.pointsOf = [j](const RFFile& f) -> const std::vector<TouchstonePoint>& {
+        std::size_t i = 0;
+        while (i + 1 < j->sets.size() && j->sets[i].get() != &f) ++i;
+        return j->records[i]->s2pData;
+    };
+    in.visibleFor = [j](std::size_t n) { return visibleValuesOf(n, j->paramVisible, j->ports); };
+    in.chipOf = [j](std::size_t n, std::size_t k) { return chipIndexOf(n, k, j->ports).value_or(k); };
+    in.runAll = [](std::size_t n, const std::function<void(std::size_t)>& run) {
+        runInParallel(
+            static_cast<int>(n), [&run](int i) { run(static_cast<std::size_t>(i)); }, chartWorkerPool());
+    };
+    return [job] { return lineSeriesOf(buildTraceSeries(job->in)); };
+}
+
+std::optional<std::vector<LineSeries>> SmithSeriesBuilder::traces(RFGraphScreenState& state,
+                                                                  const std::vector<double>& key, int columns,
+                                                                  std::function<void()> ready) {
+    if (built_ && builtKey_ == key) {
+        std::optional<std::vector<LineSeries>> out = std::move(built_);
+        built_.reset();
+        return out;
+    }
+    if (!buildingKey_.empty() && buildingKey_ == key) return std::nullopt;
+    auto job = state._smithSeriesJob();
+    if (!job) return state._buildChartSeries(ChartType::smithChart, columns);
+    buildingKey_ = key;
+    const quint64 id = ++started_;
+    runInBackground(this, chartWorkerPool(), std::move(job),
+                    [this, key, id, ready = std::move(ready)](std::vector<LineSeries> out) {
+                        if (id == started_) buildingKey_.clear();
+                        built_ = std::move(out);
+                        builtKey_ = key;
+                        if (ready) ready();
+                    });
+    return std::nullopt;
 }
 
 }  // namespace korvex

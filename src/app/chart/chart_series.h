@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "chart/line_chart_view.h"
 
@@ -27,6 +31,28 @@ class LineIntersectDotPainter : public DotPainter {
 
     QString label;
     bool labelAbove;
+};
+
+class RFGraphScreenState;
+
+// The Smith chart's traces of a state, built on a worker where they are long and handed over on
+// the interface thread, so that the window keeps answering while millions of points are reduced.
+class SmithSeriesBuilder : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+    // The traces for the state as `key` describes it (for a plot `columns` wide): built at once when short,
+    // or those a worker built for `key` (handed over once). Otherwise none, and a worker builds them (one per
+    // key) and calls `ready` when they can be taken.
+    std::optional<std::vector<LineSeries>> traces(RFGraphScreenState& state, const std::vector<double>& key,
+                                                  int columns, std::function<void()> ready);
+
+  private:
+    std::optional<std::vector<LineSeries>> built_;
+    std::vector<double> builtKey_;
+    std::vector<double> buildingKey_;
+    quint64 started_ = 0;
 };
 
 // Frequency text of the chart's read-outs: "1.234G" from 1 GHz up, else "800.0M".

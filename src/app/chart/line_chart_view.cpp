@@ -2,6 +2,7 @@
 
 #include "chart/smith_chart_view.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -208,7 +209,7 @@ QVariantAnimation* makeFrameAnimation(QObject* owner, std::function<void(double)
     return animation;
 }
 
-void runInParallel(int n, const std::function<void(int)>& job) {
+void runInParallel(int n, const std::function<void(int)>& job, QThreadPool* pool) {
     if (n <= 1) {
         if (n == 1) job(0);
         return;
@@ -233,12 +234,21 @@ void runInParallel(int n, const std::function<void(int)>& job) {
             if (++shared->done == shared->total) shared->allDone.notify_all();
         }
     };
-    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool) pool = QThreadPool::globalInstance();
     const int helpers = std::min(n, std::max(1, QThread::idealThreadCount())) - 1;
     for (int t = 0; t < helpers; ++t) pool->start(work);
     work();
     std::unique_lock lock(shared->mutex);
     shared->allDone.wait(lock, [&] { return shared->done == shared->total; });
+}
+
+QThreadPool* chartWorkerPool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return pool;
 }
 
 void startFrameAnimation(QVariantAnimation* animation) {

@@ -25,6 +25,7 @@
 #include "chart/chart_area.h"
 #include "chart/chart_font_choice.h"
 #include "chart/chart_layout.h"
+#include "chart/chart_series.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
@@ -165,6 +166,7 @@ std::vector<double> seriesKeyOf(const RFGraphScreenState& s, ChartType type) {
 
 RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidget(parent), state_(state) {
     setObjectName("rfGraphScreen");
+    smithSeries_ = new SmithSeriesBuilder(this);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -728,7 +730,8 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
             }
             if (auto job = s->_chartSeriesJob(seriesType, static_cast<int>(key[key.size() - 1]))) {
                 workerKey_ = key;
-                tracesWatcher_->setFuture(QtConcurrent::run(std::move(job)));
+                // On the chart's own pool: the painter fills large areas on the global pool and waits for it.
+                tracesWatcher_->setFuture(QtConcurrent::run(chartWorkerPool(), std::move(job)));
                 waiting = true;
             }
         }
@@ -740,13 +743,22 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
         if (waiting) {
             seriesKey_.clear();
         } else if (key != seriesKey_) {
-            if (key == readyKey_) {
-                traces = std::move(readyTraces_);
-                s->_appendPeakSeries(traces, seriesType);
+            std::optional<std::vector<LineSeries>> built;
+            if (smith) {
+                // Large Smith traces are built on a worker: the frame shows first, the traces follow.
+                built = smithSeries_->traces(*s, key, columns, [this] { scheduleRebuild(); });
+            } else if (key == readyKey_) {
+                built = std::move(readyTraces_);
+                s->_appendPeakSeries(*built, seriesType);
             } else {
-                traces = s->_buildChartSeries(seriesType, columns);
+                built = s->_buildChartSeries(seriesType, columns);
             }
-            seriesKey_ = std::move(key);
+            if (built) {
+                traces = std::move(*built);
+                seriesKey_ = std::move(key);
+            } else {
+                seriesKey_.clear();
+            }
             tracedFiles_.clear();
             for (const auto& f : s->files())
                 if (f->isVisible) tracedFiles_.push_back(f.get());

@@ -22,6 +22,7 @@ class DeembedPanel;
 class ChartArea;
 class LineChartView;
 class StateView;
+class SmithSeriesBuilder;
 class TitleBar;
 
 // The chart screen: title bar, top control row, optional header, the main area (drop zone, chart,
@@ -115,6 +116,7 @@ class RFGraphScreen : public QWidget {
     std::vector<double> readyKey_;
     std::vector<LineSeries> readyTraces_;
     bool handingOver_ = false;  // the worker's traces wait for their turn of the event loop
+    SmithSeriesBuilder* smithSeries_ = nullptr;
     QWidget* controlBar_ = nullptr;
     QWidget* markerDisplay_ = nullptr;
     QWidget* traceBar_ = nullptr;

@@ -267,6 +267,10 @@ class RFGraphScreenState : public TabState {
     std::function<std::vector<LineSeries>()> _chartSeriesJob(ChartType type, int plotColumns) const;
     // Adds the peak dots that _buildChartSeries ends with.
     void _appendPeakSeries(std::vector<LineSeries>& out, ChartType type) const;
+    // The Smith chart's traces as _buildChartSeries builds them, as work that reads only its own
+    // copies and the sets' point lists and may run on a worker; none where that would not pay or
+    // cannot be done apart from this state.
+    std::function<std::vector<LineSeries>()> _smithSeriesJob();
 
     // ---- de-embedding (results are kept per data set record; see ChartDeembedState)
     ChartDeembedState* deembedState() const { return deembedState_; }

@@ -1,10 +1,14 @@
 #include "chart/smith_chart_view.h"
 
 #include "chart/line_chart_view.h"
+#include "common/background_work.h"
 
+#include <QBackingStore>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QThread>
+#include <QThreadPool>
 #include <QTransform>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -274,9 +278,10 @@ void SmithChartView::setData(SmithChartData data) {
     fromY_ = data_.yView;
     const bool wasShown = painted_ || isAnimating();
     animation_->stop();
-    if (!sameTraces(data.traces, data_.traces)) layersView_.reset();
+    const bool newTraces = !traces_ || !sameTraces(data.traces, data_.traces);
     target_ = std::move(data);
     data_ = target_;
+    if (newTraces) traces_ = std::make_shared<const std::vector<SmithTrace>>(target_.traces);
     if (wasShown && isVisible() && (fromX_ != target_.xView || fromY_ != target_.yView))
         startFrameAnimation(animation_);
     update();
@@ -317,6 +322,57 @@ void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
     }
 }
 
+// Long traces (a sweep winding many times round the chart, or noise) cost far more to stroke than
+// the rest of the frame. They are stroked at once, each into a layer of its own, and the layers are
+// laid over each other in order into one, cut into bands of rows laid at once: that one layer is
+// what the frame lays over the grid, and all a frame of a move has to shift and scale. Blending
+// over is associative, so the picture is the one drawing the traces one after another gives. It
+// reads nothing but its arguments, so that it can run on a worker, and its own work runs on the
+// charts' worker pool.
+QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& vp, QSize pixels, qreal dpr) {
+    const QRectF bounds(0, 0, vp.width, vp.height);
+    std::vector<QImage> layers(traces.size());
+    runInParallel(
+        static_cast<int>(traces.size()),
+        [&](int i) {
+            QImage& layer = layers[static_cast<std::size_t>(i)];
+            layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(dpr);
+            layer.fill(Qt::transparent);
+            QPainter lp(&layer);
+            lp.setClipRect(bounds);
+            lp.setRenderHint(QPainter::Antialiasing, true);
+            const SmithTrace& t = traces[static_cast<std::size_t>(i)];
+            strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
+        },
+        chartWorkerPool());
+    // Laid pixel for pixel: the bands count the layers' own pixels.
+    for (QImage& layer : layers) layer.setDevicePixelRatio(1.0);
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    uchar* const bits = out.bits();
+    const int rows = out.height();
+    const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
+    runInParallel(
+        bands,
+        [&](int b) {
+            const int top = rows * b / bands, bottom = rows * (b + 1) / bands;
+            if (bottom <= top) return;
+            QImage band(bits + static_cast<qsizetype>(top) * out.bytesPerLine(), out.width(), bottom - top,
+                        out.bytesPerLine(), out.format());
+            band.fill(Qt::transparent);
+            QPainter bp(&band);
+            for (const QImage& layer : layers)
+                bp.drawImage(QPoint(0, 0), layer, QRect(0, top, layer.width(), bottom - top));
+        },
+        chartWorkerPool());
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+bool sameViewport(const SmithViewport& a, const SmithViewport& b) {
+    return a.xView == b.xView && a.yView == b.yView && a.width == b.width && a.height == b.height;
+}
+
 }  // namespace
 
 void SmithChartView::paintSeries(QPainter& p, const SmithViewport& vp, const std::vector<ChartPoint>& points,
@@ -341,63 +397,37 @@ void SmithChartView::drawLabelDot(QPainter& p, QPointF centre, const QString& la
 void SmithChartView::paintEvent(QPaintEvent*) {
     painted_ = true;
     const SmithViewport vp = viewport();
-    const QRectF bounds(rect());
-    // Long traces (a sweep winding many times round the chart, or noise) cost far more to stroke
-    // than the rest of the frame. They are stroked at once, each into a layer of its own, and the
-    // layers are laid over each other in order into one, cut into bands of rows laid at once: that
-    // one layer is what the frame lays over the grid, and all a frame of a move has to shift and
-    // scale. Blending over is associative, so the picture is the one drawing the traces one after
-    // another gives.
     constexpr std::size_t kLayeredPoints = 4000;
     std::size_t tracePoints = 0;
     for (const auto& t : data_.traces) tracePoints += t.points.size();
-    const bool layered = data_.traces.size() > 1 && tracePoints >= kLayeredPoints;
+    const bool layered = data_.traces.size() > 1 && tracePoints >= kLayeredPoints && traces_;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    // A frame of a move shifts and scales the layer; a repaint of the same view (the pointer's
-    // read-out, an exposure) lays it as it is: only a view come to rest is stroked anew.
-    const bool sameView = layersView_ && layersView_->xView == vp.xView && layersView_->yView == vp.yView;
-    const bool reuse = layered && (isAnimating() || sameView) && layersView_ && layer_.size() == pixels &&
-                       layersView_->width == vp.width && layersView_->height == vp.height;
-    if (layered && !reuse) {
-        layersView_ = vp;
-        const auto& traces = data_.traces;
-        traceLayers_.resize(traces.size());
-        runInParallel(static_cast<int>(traces.size()), [&](int i) {
-            QImage& layer = traceLayers_[static_cast<std::size_t>(i)];
-            if (layer.size() != pixels) layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            layer.setDevicePixelRatio(dpr);
-            layer.fill(Qt::transparent);
-            QPainter lp(&layer);
-            lp.setClipRect(bounds);
-            lp.setRenderHint(QPainter::Antialiasing, true);
-            const SmithTrace& t = traces[static_cast<std::size_t>(i)];
-            strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
-        });
-        // Laid pixel for pixel: the bands count the layers' own pixels.
-        for (QImage& layer : traceLayers_) layer.setDevicePixelRatio(1.0);
-        if (layer_.size() != pixels) layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        uchar* const bits = layer_.bits();
-        const int rows = layer_.height();
-        const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
-        runInParallel(bands, [&](int b) {
-            const int top = rows * b / bands, bottom = rows * (b + 1) / bands;
-            if (bottom <= top) return;
-            QImage band(bits + static_cast<qsizetype>(top) * layer_.bytesPerLine(), layer_.width(),
-                        bottom - top, layer_.bytesPerLine(), layer_.format());
-            band.fill(Qt::transparent);
-            QPainter bp(&band);
-            for (const QImage& layer : traceLayers_)
-                bp.drawImage(QPoint(0, 0), layer, QRect(0, top, layer.width(), bottom - top));
-        });
-        layer_.setDevicePixelRatio(dpr);
-    } else if (!layered) {
-        layer_ = QImage();
-        traceLayers_.clear();
-        layersView_.reset();
-    }
 
     QPainter p(this);
+    if (!layered) {
+        layer_ = QImage();
+        layerTraces_.reset();
+        layersView_.reset();
+    } else if (layer_.isNull() || layerTraces_ != traces_ || !sameViewport(*layersView_, vp) ||
+               layer_.size() != pixels) {
+        // A picture taken of the chart (a grab, the copied image) holds the traces as they are at
+        // this view, and is stroked here. On screen the layer held is laid shifted and scaled while
+        // a worker strokes the view come to rest (or the new traces): the window keeps answering,
+        // and a wheel step right after another is not held up by it.
+        QPaintEngine* engine = p.paintEngine();
+        QBackingStore* store = backingStore();
+        const bool onScreen = engine && store && engine->paintDevice() == store->paintDevice();
+        if (!onScreen) {
+            layer_ = strokeLayer(*traces_, vp, pixels, dpr);
+            layerTraces_ = traces_;
+            layersView_ = vp;
+            layerStroke_ = ++strokesStarted_;
+        } else if (!isAnimating() || layer_.isNull() || layerTraces_ != traces_) {
+            strokeInBackground(vp, pixels, dpr);
+        }
+    }
+
     p.fillRect(rect(), Qt::white);
     p.setClipRect(rect());
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -438,13 +468,35 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         }
     }
     if (layered) {
-        p.save();
-        if (reuse) p.setTransform(viewToView(*layersView_, vp), true);
-        p.drawImage(QPointF(0, 0), layer_);
-        p.restore();
+        if (!layer_.isNull()) {
+            p.save();
+            if (!sameViewport(*layersView_, vp)) p.setTransform(viewToView(*layersView_, vp), true);
+            p.drawImage(QPointF(0, 0), layer_);
+            p.restore();
+        }
     } else {
         for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
     }
+}
+
+void SmithChartView::strokeInBackground(const SmithViewport& vp, QSize pixels, qreal dpr) {
+    // One stroke at a time: the hand-over repaints, and that frame asks for the view it shows.
+    if (stroking_) return;
+    stroking_ = true;
+    const quint64 stroke = ++strokesStarted_;
+    runInBackground(
+        this, chartWorkerPool(),
+        [traces = traces_, vp, pixels, dpr] { return strokeLayer(*traces, vp, pixels, dpr); },
+        [this, traces = traces_, vp, stroke](QImage layer) {
+            stroking_ = false;
+            if (stroke > layerStroke_) {
+                layer_ = std::move(layer);
+                layerTraces_ = traces;
+                layersView_ = vp;
+                layerStroke_ = stroke;
+            }
+            update();
+        });
 }
 
 void SmithChartView::mouseMoveEvent(QMouseEvent* e) {

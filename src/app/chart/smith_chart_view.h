@@ -6,6 +6,7 @@
 #include <QLineF>
 #include <QPolygonF>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -104,6 +105,9 @@ class SmithChartView : public QWidget {
     // What is on screen: the last configuration, or a step towards it while it moves.
     const SmithChartData& shownData() const { return data_; }
     bool isAnimating() const;
+    // Whether the long traces are being stroked afresh on a worker; until they are handed over,
+    // the frame lays the layer it holds, shifted and scaled to the view.
+    bool isStrokingTraces() const { return stroking_; }
 
     SmithViewport viewport() const;
 
@@ -126,18 +130,26 @@ class SmithChartView : public QWidget {
                      QColor color, double width, const std::vector<double>& dash) const;
 
     void stepAnimation(double t);
+    void strokeInBackground(const SmithViewport& vp, QSize pixels, qreal dpr);
+
+    using Traces = std::shared_ptr<const std::vector<SmithTrace>>;
 
     SmithChartData target_;
     SmithChartData data_;                                              // drawn
     ViewRange fromX_ = kSmithDefaultView, fromY_ = kSmithDefaultView;  // where a move starts
     QVariantAnimation* animation_ = nullptr;
     bool painted_ = false;
-    std::vector<QImage> traceLayers_;  // one per long trace, kept from frame to frame
-    QImage layer_;                     // the long traces laid over each other
-    // Where the layer was stroked, while it holds the traces shown: during a move the frames in
-    // between lay it over the grid shifted and scaled to the view, and only the last frame strokes
-    // the traces again.
+    Traces traces_;  // the traces shown, shared with a worker that strokes them
+    QImage layer_;   // the long traces laid over each other
+    // What the layer was stroked from and where: any other view lays it shifted and scaled, until
+    // a layer stroked for the view come to rest is handed over.
+    Traces layerTraces_;
     std::optional<SmithViewport> layersView_;
+    bool stroking_ = false;
+    // Each stroke is numbered when it starts, so that a worker's layer never replaces one stroked
+    // after it.
+    quint64 strokesStarted_ = 0;
+    quint64 layerStroke_ = 0;
 };
 
 // The hover dots and read-out box over the Smith chart; it takes no pointer input.

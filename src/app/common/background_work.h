@@ -3,18 +3,19 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <type_traits>
 #include <utility>
 
 namespace korvex {
 
-// Runs `work` on a worker thread and hands what it returns to `done` on the thread of `owner`,
+// Runs `work` on a thread of `pool` and hands what it returns to `done` on the thread of `owner`,
 // moved out of the future. QFutureWatcher::result() returns a copy: a parsed sweep of a million
 // points copied on the interface thread holds the window for a large part of a second. Nothing is
 // called when `owner` is gone by the time the work ends.
 template <class Work, class Done>
-void runInBackground(QObject* owner, Work&& work, Done&& done) {
+void runInBackground(QObject* owner, QThreadPool* pool, Work&& work, Done&& done) {
     using Result = std::invoke_result_t<std::decay_t<Work>>;
     auto* watcher = new QFutureWatcher<Result>(owner);
     QObject::connect(watcher, &QFutureWatcherBase::finished, owner,
@@ -23,7 +24,13 @@ void runInBackground(QObject* owner, Work&& work, Done&& done) {
                          QFuture<Result> future = watcher->future();
                          done(future.takeResult());
                      });
-    watcher->setFuture(QtConcurrent::run(std::forward<Work>(work)));
+    watcher->setFuture(QtConcurrent::run(pool, std::forward<Work>(work)));
+}
+
+// As above, on Qt's global thread pool.
+template <class Work, class Done>
+void runInBackground(QObject* owner, Work&& work, Done&& done) {
+    runInBackground(owner, QThreadPool::globalInstance(), std::forward<Work>(work), std::forward<Done>(done));
 }
 
 }  // namespace korvex

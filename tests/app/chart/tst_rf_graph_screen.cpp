@@ -164,11 +164,23 @@ class TestRFGraphScreen : public QObject {
         s.apply();
         auto* view = s.view.findChild<SmithChartView*>();
         QVERIFY(view);
-        QVERIFY(!view->data().traces.empty());
+        // So long a trace is reduced on a worker: the frame shows first, the trace follows.
+        QVERIFY(view->data().traces.empty());
+        QTRY_VERIFY(!view->data().traces.empty());
         const std::size_t first = view->data().traces.front().points.size();
         s.apply();  // nothing changed: the traces stay as they were built
         QCOMPARE(view->data().traces.front().points.size(), first);
         QVERIFY(s.state.smithPlotSize() > 0);
+        // The worker's trace is the one reduced here.
+        const auto here = s.state._buildChartSeries(ChartType::smithChart);
+        QCOMPARE(here.size(), view->data().traces.size());
+        const auto& a = here.front().points;
+        const auto& b = view->data().traces.front().points;
+        QCOMPARE(a.size(), b.size());
+        QVERIFY(std::equal(a.begin(), a.end(), b.begin(), [](const ChartPoint& p, const ChartPoint& q) {
+            return p.x == q.x && p.y == q.y;
+        }));
+        QCOMPARE(view->data().traces.front().color, here.front().color);
     }
 
     void imageCaptureHidesButtonsAndPanel() {

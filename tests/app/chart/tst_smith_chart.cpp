@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QVariantAnimation>
 #include <QtTest>
 #include <cmath>
 #include <numbers>
@@ -91,6 +93,11 @@ SmithChartData crossingLines() {
     SmithChartData data;
     data.traces = {line(-0.5, 0.5, Qt::red), line(0.5, -0.5, Qt::blue)};
     return data;
+}
+
+// What the window shows, as painted into its backing store.
+QImage onScreen(QWidget& w) {
+    return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // A 400 by 400 Smith chart on screen with its first frame painted.
@@ -202,22 +209,50 @@ class TestSmithChart : public QObject {
         const SmithChartData data = crossingLines();
         ShownSmith shown(data);
         SmithChartView& view = shown.view;
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(!view.isStrokingTraces());
         SmithChartData zoomed = data;
         zoomed.xView = {-0.6, 0.6};
         zoomed.yView = {-0.6, 0.6};
         view.setData(zoomed);
         QVERIFY(view.isAnimating());
         // In the frame between, a trace point lies where that frame's view puts it.
-        const QImage between = view.grab().toImage();
+        view.repaint();
         const ChartPoint c = view.viewport().toPixel(ChartPoint{0.4, -0.25});
-        QCOMPARE(between.pixelColor(static_cast<int>(c.x), static_cast<int>(c.y)), QColor(Qt::blue));
-        // The last frame is the one a chart opened at the new view draws.
-        QTRY_VERIFY(!view.isAnimating());
+        QCOMPARE(onScreen(view).pixelColor(static_cast<int>(c.x), static_cast<int>(c.y)), QColor(Qt::blue));
+        QVERIFY(!view.isStrokingTraces());
+
+        // The move's last frame lays the layer it holds and leaves the exact one to a worker.
+        auto* move = view.findChild<QVariantAnimation*>();
+        QVERIFY(move);
+        move->setCurrentTime(move->duration());
+        QVERIFY(!view.isAnimating());
+        view.repaint();
+        QVERIFY(view.isStrokingTraces());
+        const ChartPoint end = view.viewport().toPixel(ChartPoint{0.4, -0.25});
+        QCOMPARE(onScreen(view).pixelColor(static_cast<int>(end.x), static_cast<int>(end.y)),
+                 QColor(Qt::blue));
+        // A picture taken meanwhile does not wait: it is the exact one.
         SmithChartView fresh;
         fresh.resize(400, 400);
         fresh.setData(zoomed);
-        QCOMPARE(view.grab().toImage(), fresh.grab().toImage());
+        const QImage exact = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(view.grab().toImage(), exact);
+        // Once handed over, the screen shows what a chart opened at the new view draws.
+        QTRY_VERIFY(!view.isStrokingTraces());
+        QTRY_COMPARE(onScreen(view), exact);
+    }
+
+    void newLongTracesShowTheFrameFirstAndArriveFromAWorker() {
+        ShownSmith shown(SmithChartData{});
+        SmithChartView& view = shown.view;
+        const QImage grid = onScreen(view);
+        view.setData(crossingLines());
+        view.repaint();
+        QVERIFY(view.isStrokingTraces());
+        QCOMPARE(onScreen(view), grid);
+        const ChartPoint c = view.viewport().toPixel(ChartPoint{-0.4, -0.25});
+        QTRY_COMPARE(onScreen(view).pixelColor(static_cast<int>(c.x), static_cast<int>(c.y)),
+                     QColor(Qt::red));
     }
 
     void dashesRunOnAcrossVertices() {
