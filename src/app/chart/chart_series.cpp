@@ -130,6 +130,18 @@ void setSmithGrid(TraceSeriesInput& in, double smithPlotSize) {
     in.smithBudget = static_cast<std::size_t>(side) * 16;
 }
 
+// A set's drawing fields without its points: a worker's job reads these copies, as the shared record
+// may change on the interface thread while the job runs.
+RFFilePtr drawingFieldsOf(const RFFile& f) {
+    auto fields = std::make_shared<RFFile>();
+    fields->name = f.name;
+    fields->isVisible = f.isVisible;
+    fields->isSpreadsheet = f.isSpreadsheet;
+    fields->lineColor = f.lineColor;
+    fields->dashPattern = f.dashPattern;
+    return fields;
+}
+
 // Reductions of fewer points than this cost less than handing them to a worker.
 constexpr std::size_t kSmithWorkerPoints = 200'000;
 
@@ -177,13 +189,7 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_chartSeriesJob(Cha
     auto job = std::make_shared<Job>();
     for (const auto& f : files_) {
         if (deembedState_->shownPointsFor(*f)) return {};
-        auto copy = std::make_shared<RFFile>();
-        copy->name = f->name;
-        copy->isVisible = f->isVisible;
-        copy->isSpreadsheet = f->isSpreadsheet;
-        copy->lineColor = f->lineColor;
-        copy->dashPattern = f->dashPattern;
-        job->drawn.push_back(std::move(copy));
+        job->drawn.push_back(drawingFieldsOf(*f));
         job->data.push_back(f);
     }
     job->paramVisible = paramVisible_;
@@ -257,14 +263,8 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_smithSeriesJob() {
             _ensureSeriesVisibility(inView.front().sParams.size());
             total += inView.size();
         }
-        auto settings = std::make_shared<RFFile>();
-        settings->name = f->name;
-        settings->isVisible = f->isVisible;
-        settings->isSpreadsheet = f->isSpreadsheet;
-        settings->lineColor = f->lineColor;
-        settings->dashPattern = f->dashPattern;
         job->records.push_back(f);
-        job->sets.push_back(std::move(settings));
+        job->sets.push_back(drawingFieldsOf(*f));
     }
     if (total < kSmithWorkerPoints) return {};
     job->paramVisible = paramVisible_;
