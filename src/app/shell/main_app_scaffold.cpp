@@ -144,7 +144,9 @@ MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);
 
-    sidePanel_ = new DesktopSidePanel([this](const QStringList& paths) { handOffs_.onOpenPaths(paths); });
+    // The side panel and the Home tab are made in their final parents: a subtree moved under a parent
+    // later takes the theme's style again, widget by widget (a tenth of the first frame's work).
+    sidePanel_ = new DesktopSidePanel([this](const QStringList& paths) { handOffs_.onOpenPaths(paths); }, this);
     targets_.setSidePanel(sidePanel_);
     split->addWidget(sidePanel_);
     divider_ = new Divider(this);
@@ -197,7 +199,7 @@ MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
     home.onDuplexerSummary = [this] { handOffs_._runExampleDuplexerSummary(); };
     home.onShowVideoClips = [this] { handOffs_.onShowVideoClips(); };
     home.onOpenNewRelease = [](QWidget* page) { NewReleaseScreen::open(page); };
-    home_ = new HomeTab(std::move(home));
+    home_ = new HomeTab(std::move(home), body_);
     home_->titleBar()->setActions(getGlobalAppBarActions());
     registerTab(homeTab, home_, nullptr);
 
