@@ -70,15 +70,17 @@ DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open,
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
+    // The sections are made in this panel: its style sheet would otherwise restyle each of them,
+    // widget by widget, when the layout moved it here.
     VnaSectionHooks hooks;
     hooks.folder = [this] { return currentFolder(); };
     hooks.refreshExplorer = [this] { refreshExplorer(); };
     hooks.snack = [this](const QString& text) { snack(text); };
-    vna_ = new VnaSection(vna ? *vna : VnaService::instance(), std::move(hooks));
+    vna_ = new VnaSection(vna ? *vna : VnaService::instance(), std::move(hooks), this);
     col->addWidget(vna_);
     col->addWidget(divider());
 
-    auto* header = new QWidget;
+    auto* header = new QWidget(this);
     header->setObjectName("filesHeader");
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet("#filesHeader { background: #ECEFF1; }");
@@ -94,12 +96,12 @@ DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open,
     headerRow->addStretch(1);
     col->addWidget(header);
 
-    explorer_ = new DesktopFileExplorer(*settings);
+    explorer_ = new DesktopFileExplorer(*settings, this);
     explorer_->state()->onFileSelected = [this](const QString& path) { _onFileSelected(path); };
     connect(explorer_->state(), &DesktopFileExplorerState::message, this, &DesktopSidePanel::snack);
     col->addWidget(explorer_, 1);
 
-    auto* host = new QWidget;
+    auto* host = new QWidget(this);
     host->setObjectName("sidePanelColumns");
     columnHost_ = new QVBoxLayout(host);
     columnHost_->setContentsMargins(0, 0, 0, 0);

@@ -275,7 +275,7 @@ QLabel* heading(const QString& text) {
 
 HomeTab::HomeTab(HomeTabActions a, QWidget* parent) : QWidget(parent), actions(std::move(a)) {
     setObjectName("homeTab");
-    titleBar_ = new TitleBar("Home", ShellIcon::radio);
+    titleBar_ = new TitleBar("Home", ShellIcon::radio, this);
     QVBoxLayout* col = buildPageWithAppBar(this, titleBar_);
 
     auto* body = new CardList;
