@@ -172,52 +172,60 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, in
     return out;
 }
 
-std::function<std::vector<LineSeries>()> RFGraphScreenState::_chartSeriesJob(ChartType type,
-                                                                             int plotColumns) const {
-    // The job holds copies of what the traces are drawn with, taken now: the records are shared
-    // and their drawing fields change in place on this thread while the job runs. The points are
-    // read where they are, kept alive by the job; a loaded set's points never change in place.
-    // De-embedded points are replaced whole when the fixture is applied again, so a chart that
-    // shows them builds its traces here.
-    struct Job {
-        std::vector<RFFilePtr> drawn;  // the sets' drawing fields, without their points
-        std::vector<RFFilePtr> data;   // the sets themselves, holding their points
-        std::vector<bool> paramVisible;
-        int ports = 0;
-        TraceSeriesInput in;
-    };
-    auto job = std::make_shared<Job>();
+// A job for a worker reads nothing of the state: the records are shared and their drawing fields
+// change in place on the interface thread while the job runs. The points are read where they are,
+// kept alive by the job; a loaded set's points are never changed in place, only replaced whole.
+struct SeriesJob {
+    std::vector<RFFilePtr> drawn;  // the sets' drawing fields, without their points
+    std::vector<RFFilePtr> data;   // the sets themselves, holding their points
+    std::vector<bool> paramVisible;
+    int ports = 0;
+    TraceSeriesInput in;
+};
+
+std::shared_ptr<SeriesJob> RFGraphScreenState::_newSeriesJob(ChartType type) const {
+    auto job = std::make_shared<SeriesJob>();
     for (const auto& f : files_) {
-        if (deembedState_->shownPointsFor(*f)) return {};
         job->drawn.push_back(drawingFieldsOf(*f));
         job->data.push_back(f);
     }
     job->paramVisible = paramVisible_;
     job->ports = loadedFilePortCount();
     TraceSeriesInput& in = job->in;
-    in.columns = std::max(1, plotColumns);
     setSmithGrid(in, smithPlotSize_);
-    in.files = &job->drawn;
-    in.paramVisible = &job->paramVisible;
-    Job* j = job.get();
-    in.ensureVisible = [j](std::size_t n) {
-        if (j->paramVisible.size() < n) j->paramVisible.resize(n, true);
-    };
+    in.type = type;
+    in.freqView = freqView_;
+    in.monoColors = monoColors_;
+    in.palette = palette;
+    SeriesJob* j = job.get();
+    in.files = &j->drawn;
+    in.paramVisible = &j->paramVisible;
     in.pointsOf = [j](const RFFile& f) -> const std::vector<TouchstonePoint>& {
         for (std::size_t i = 0; i < j->drawn.size(); ++i)
             if (j->drawn[i].get() == &f) return j->data[i]->s2pData;
         return f.s2pData;
     };
-    in.freqView = freqView_;
+    in.visibleFor = [j](std::size_t n) { return visibleValuesOf(n, j->paramVisible, j->ports); };
+    in.chipOf = [j](std::size_t n, std::size_t k) { return chipIndexOf(n, k, j->ports).value_or(k); };
     in.runAll = [](std::size_t n, const std::function<void(std::size_t)>& work) {
         runInParallel(
             static_cast<int>(n), [&work](int i) { work(static_cast<std::size_t>(i)); }, chartWorkerPool());
     };
-    in.type = type;
-    in.monoColors = monoColors_;
-    in.palette = palette;
-    in.visibleFor = [j](std::size_t n) { return visibleValuesOf(n, j->paramVisible, j->ports); };
-    in.chipOf = [j](std::size_t n, std::size_t k) { return chipIndexOf(n, k, j->ports).value_or(k); };
+    return job;
+}
+
+std::function<std::vector<LineSeries>()> RFGraphScreenState::_chartSeriesJob(ChartType type,
+                                                                             int plotColumns) const {
+    // De-embedded points are replaced whole when the fixture is applied again, so a chart that
+    // shows them builds its traces here.
+    for (const auto& f : files_)
+        if (deembedState_->shownPointsFor(*f)) return {};
+    auto job = _newSeriesJob(type);
+    job->in.columns = std::max(1, plotColumns);
+    SeriesJob* j = job.get();
+    job->in.ensureVisible = [j](std::size_t n) {
+        if (j->paramVisible.size() < n) j->paramVisible.resize(n, true);
+    };
     return [job] { return lineSeriesOf(buildTraceSeries(job->in)); };
 }
 
@@ -239,19 +247,8 @@ void RFGraphScreenState::_appendPeakSeries(std::vector<LineSeries>& out, ChartTy
 }
 
 std::function<std::vector<LineSeries>()> RFGraphScreenState::_smithSeriesJob() {
-    // What the worker reads: copies of the sets' settings (the records themselves may change on this
-    // thread meanwhile) and the point lists in view, which are only ever replaced whole and are kept
-    // alive by the records held here. A de-embedded view, an unsorted list or a spreadsheet set
-    // (reduced through this state's summaries) is read only through this state, and stays on this
-    // thread.
-    struct Job {
-        std::vector<RFFilePtr> records;  // keep the point lists alive
-        std::vector<RFFilePtr> sets;     // the settings, without points
-        std::vector<bool> paramVisible;
-        int ports = 0;
-        TraceSeriesInput in;
-    };
-    auto job = std::make_shared<Job>();
+    // A de-embedded view, an unsorted list or a spreadsheet set (reduced through this state's
+    // summaries) is read only through this state, and stays on this thread.
     std::size_t total = 0;
     for (const RFFilePtr& f : files_) {
         const auto& shown = dataShownFor(*f);
@@ -263,32 +260,9 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_smithSeriesJob() {
             _ensureSeriesVisibility(inView.front().sParams.size());
             total += inView.size();
         }
-        job->records.push_back(f);
-        job->sets.push_back(drawingFieldsOf(*f));
     }
     if (total < kSmithWorkerPoints) return {};
-    job->paramVisible = paramVisible_;
-    job->ports = loadedFilePortCount();
-    TraceSeriesInput& in = job->in;
-    setSmithGrid(in, smithPlotSize_);
-    in.type = ChartType::smithChart;
-    in.freqView = freqView_;
-    in.monoColors = monoColors_;
-    in.palette = palette;
-    Job* j = job.get();
-    in.files = &j->sets;
-    in.paramVisible = &j->paramVisible;
-    in.pointsOf = [j](const RFFile& f) -> const std::vector<TouchstonePoint>& {
-        std::size_t i = 0;
-        while (i + 1 < j->sets.size() && j->sets[i].get() != &f) ++i;
-        return j->records[i]->s2pData;
-    };
-    in.visibleFor = [j](std::size_t n) { return visibleValuesOf(n, j->paramVisible, j->ports); };
-    in.chipOf = [j](std::size_t n, std::size_t k) { return chipIndexOf(n, k, j->ports).value_or(k); };
-    in.runAll = [](std::size_t n, const std::function<void(std::size_t)>& run) {
-        runInParallel(
-            static_cast<int>(n), [&run](int i) { run(static_cast<std::size_t>(i)); }, chartWorkerPool());
-    };
+    auto job = _newSeriesJob(ChartType::smithChart);
     return [job] { return lineSeriesOf(buildTraceSeries(job->in)); };
 }
 

@@ -72,6 +72,7 @@ struct ChartCircuit {
 };
 
 struct SmithControls;
+struct SeriesJob;
 
 // Everything a chart screen shows: the loaded data sets, the visible S-parameters, the chart type,
 // the views, the markers, the overlays and the text styles. The view (RFGraphScreen) reads it through
@@ -271,6 +272,9 @@ class RFGraphScreenState : public TabState {
     // copies and the sets' point lists and may run on a worker; none where that would not pay or
     // cannot be done apart from this state.
     std::function<std::vector<LineSeries>()> _smithSeriesJob();
+    // What both jobs read: copies of the sets' drawing fields and visibility, taken now, and the sets
+    // themselves, holding their points.
+    std::shared_ptr<SeriesJob> _newSeriesJob(ChartType type) const;
 
     // ---- de-embedding (results are kept per data set record; see ChartDeembedState)
     ChartDeembedState* deembedState() const { return deembedState_; }
