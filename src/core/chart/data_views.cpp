@@ -1,5 +1,6 @@
 #include "chart/data_views.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -37,6 +38,22 @@ double angleDeg(const Complex& s) {
     return std::atan2(s.im, s.re) * kRadToDeg;
 }
 
+// A set's listing before its rows are found: its heading split into lines.
+TextListingSet headingOnly(const RFFilePtr& f, std::string_view heading, std::string kind, ViewRange view) {
+    TextListingSet set;
+    set.file = f;
+    set.points = f->s2pData.data();
+    set.pointCount = f->s2pData.size();
+    set.kind = std::move(kind);
+    set.view = view;
+    std::size_t from = 0;
+    for (std::size_t nl = heading.find('\n'); nl != std::string_view::npos; nl = heading.find('\n', from)) {
+        set.heading.emplace_back(heading.substr(from, nl - from));
+        from = nl + 1;
+    }
+    return set;
+}
+
 }  // namespace
 
 std::string sParamName(int ports, std::size_t position) {
@@ -67,10 +84,11 @@ std::vector<bool> visibleValuesOf(std::size_t valueCount, const std::vector<bool
     return out;
 }
 
-std::string textViewContent(const std::vector<RFFilePtr>& files, ViewRange view) {
-    std::string out;
+std::vector<TextListingSet> textListingHeadings(const std::vector<RFFilePtr>& files, ViewRange view) {
+    std::vector<TextListingSet> sets;
     for (const auto& f : files) {
         if (!f || !f->isVisible || f->s2pData.empty()) continue;
+        std::string out;
         out += "--- " + f->name + " ---\n";
         out += "Comments:";
         const std::string_view comments = trim(f->s2pHeader);
@@ -97,24 +115,127 @@ std::string textViewContent(const std::vector<RFFilePtr>& files, ViewRange view)
                 out += "  " + n + "_re   " + n + "_im";
         }
         out += '\n';
-        for (const auto& pt : f->s2pData) {
-            if (!(pt.freq >= view.start && pt.freq <= view.end)) continue;
-            out += toFixed(pt.freq, 6);
-            for (const Complex& s : pt.sParams) {
-                out += "  ";
-                if (kind == "DB") {
-                    out += toFixed(dbOrFloor(s), 6) + " " + toFixed(angleDeg(s), 4);
-                } else if (kind == "MA") {
-                    out += toFixed(s.abs(), 6) + " " + toFixed(angleDeg(s), 4);
-                } else {
-                    out += toFixed(s.re, 6) + " " + toFixed(s.im, 6);
-                }
-            }
-            out += '\n';
+        sets.push_back(headingOnly(f, out, kind, view));
+    }
+    return sets;
+}
+
+void appendTextRow(std::string& out, const TouchstonePoint& pt, std::string_view kind) {
+    out += toFixed(pt.freq, 6);
+    for (const Complex& s : pt.sParams) {
+        out += "  ";
+        if (kind == "DB") {
+            out += toFixed(dbOrFloor(s), 6);
+            out += ' ';
+            out += toFixed(angleDeg(s), 4);
+        } else if (kind == "MA") {
+            out += toFixed(s.abs(), 6);
+            out += ' ';
+            out += toFixed(angleDeg(s), 4);
+        } else {
+            out += toFixed(s.re, 6);
+            out += ' ';
+            out += toFixed(s.im, 6);
         }
+    }
+}
+
+bool findTextListingRows(TextListingSet& set, const std::atomic<bool>* cancelled) {
+    set.runs.clear();
+    set.runRows.clear();
+    set.rowCount = 0;
+    set.widestRow = 0;
+    const auto& points = set.file->s2pData;
+    set.points = points.data();
+    set.pointCount = points.size();
+    std::string row;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        // Checked often enough that a superseded listing lets its worker go within a few milliseconds.
+        if (cancelled && i % 4096 == 0 && cancelled->load(std::memory_order_relaxed)) return false;
+        const double f = points[i].freq;
+        if (!(f >= set.view.start && f <= set.view.end)) continue;
+        if (!set.runs.empty() && set.runs.back().second == i) {
+            ++set.runs.back().second;
+        } else {
+            set.runs.emplace_back(i, i + 1);
+            set.runRows.push_back(set.rowCount);
+        }
+        ++set.rowCount;
+        row.clear();
+        appendTextRow(row, points[i], set.kind);
+        set.widestRow = std::max(set.widestRow, row.size());
+    }
+    return true;
+}
+
+bool sameTextListingSet(const TextListingSet& done, const TextListingSet& wanted) {
+    return done.file == wanted.file && done.points == wanted.file->s2pData.data() &&
+           done.pointCount == wanted.file->s2pData.size() && done.kind == wanted.kind &&
+           done.heading == wanted.heading && done.view == wanted.view;
+}
+
+TextListing::TextListing(std::vector<std::shared_ptr<const TextListingSet>> sets) : sets_(std::move(sets)) {
+    for (const auto& s : sets_) {
+        starts_.push_back(lines_);
+        lines_ += s->heading.size() + s->rowCount + 1;
+    }
+}
+
+std::pair<std::size_t, std::size_t> TextListing::locate(std::size_t line) const {
+    const auto it = std::upper_bound(starts_.begin(), starts_.end(), line);
+    const auto set = static_cast<std::size_t>(it - starts_.begin()) - 1;
+    return {set, line - starts_[set]};
+}
+
+std::string TextListing::line(std::size_t i) const {
+    std::string out;
+    appendLine(out, i);
+    return out;
+}
+
+void TextListing::appendLine(std::string& out, std::size_t i) const {
+    if (i >= lines_) return;
+    const auto [index, local] = locate(i);
+    const TextListingSet& s = *sets_[index];
+    if (local < s.heading.size()) {
+        out += s.heading[local];
+        return;
+    }
+    const std::size_t row = local - s.heading.size();
+    if (row >= s.rowCount) return;
+    const auto run = static_cast<std::size_t>(std::upper_bound(s.runRows.begin(), s.runRows.end(), row) -
+                                              s.runRows.begin()) -
+                     1;
+    const std::size_t point = s.runs[run].first + (row - s.runRows[run]);
+    // The shared record may have had its points replaced since the rows were found; the listing
+    // that follows that change is on its way, and until then a row past the end stays empty.
+    const auto& points = s.file->s2pData;
+    if (points.data() == s.points && point < points.size()) appendTextRow(out, points[point], s.kind);
+}
+
+bool TextListing::isRow(std::size_t i) const {
+    if (i >= lines_) return false;
+    const auto [index, local] = locate(i);
+    const TextListingSet& s = *sets_[index];
+    return local >= s.heading.size() && local - s.heading.size() < s.rowCount;
+}
+
+std::string TextListing::text() const {
+    std::string out;
+    for (std::size_t i = 0; i < lines_; ++i) {
+        appendLine(out, i);
         out += '\n';
     }
     return out;
+}
+
+std::string textViewContent(const std::vector<RFFilePtr>& files, ViewRange view) {
+    std::vector<std::shared_ptr<const TextListingSet>> sets;
+    for (auto& s : textListingHeadings(files, view)) {
+        findTextListingRows(s);
+        sets.push_back(std::make_shared<const TextListingSet>(std::move(s)));
+    }
+    return TextListing(std::move(sets)).text();
 }
 
 std::string _tableNumFormat(std::string_view field) {

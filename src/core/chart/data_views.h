@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,62 @@ std::optional<std::size_t> chipIndexOf(std::size_t valueCount, std::size_t posit
 // of its name is on.
 std::vector<bool> visibleValuesOf(std::size_t valueCount, const std::vector<bool>& paramVisible,
                                   int chipPorts);
+
+// One visible set's part of the text listing. It holds no row text: a row is written from the set's
+// points when it is asked for, so a listing of a million points costs its heading and a few runs.
+struct TextListingSet {
+    RFFilePtr file;                    // holds the points the rows are written from
+    std::vector<std::string> heading;  // title, comment block, option line, column header
+    std::string kind;                  // "RI", "DB" or "MA": how the values are written
+    ViewRange view;
+    // Where the rows were found: a record whose points were replaced since is told apart.
+    const TouchstonePoint* points = nullptr;
+    std::size_t pointCount = 0;
+    // The points inside the view as runs [first, end) in stored order, and the row each run starts at.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::vector<std::size_t> runRows;
+    std::size_t rowCount = 0;
+    std::size_t widestRow = 0;  // characters of the longest point line
+};
+
+// The headings of every visible set with points, in list order, their rows not yet found. Cheap:
+// it copies the fields that may change on the interface thread and leaves the points alone.
+std::vector<TextListingSet> textListingHeadings(const std::vector<RFFilePtr>& files, ViewRange view);
+
+// Finds the set's points inside its view (both ends included) and the length of the longest line
+// they make; reads only the points. Returns false, the rows unfinished, once `cancelled` is set.
+bool findTextListingRows(TextListingSet& set, const std::atomic<bool>* cancelled = nullptr);
+
+// True when the rows of `done` are those `wanted` asks for: the same record, points, heading and view.
+bool sameTextListingSet(const TextListingSet& done, const TextListingSet& wanted);
+
+// One point line of the listing, without its line break.
+void appendTextRow(std::string& out, const TouchstonePoint& pt, std::string_view kind);
+
+// The text listing as numbered lines: per set its heading lines, one line per point inside the view
+// and an empty line. Any line is written on demand.
+class TextListing {
+  public:
+    TextListing() = default;
+    explicit TextListing(std::vector<std::shared_ptr<const TextListingSet>> sets);
+
+    std::size_t lineCount() const { return lines_; }
+    const std::vector<std::shared_ptr<const TextListingSet>>& sets() const { return sets_; }
+    // Line `i` without its line break; empty past the end.
+    std::string line(std::size_t i) const;
+    void appendLine(std::string& out, std::size_t i) const;
+    // Whether line `i` is a point line (plain ASCII, at most its set's widestRow long).
+    bool isRow(std::size_t i) const;
+    // Every line, each ending with a line break.
+    std::string text() const;
+
+  private:
+    std::pair<std::size_t, std::size_t> locate(std::size_t line) const;  // set and line within it
+
+    std::vector<std::shared_ptr<const TextListingSet>> sets_;
+    std::vector<std::size_t> starts_;
+    std::size_t lines_ = 0;
+};
 
 // The plain-text listing of every visible data set with points: per set a title line, its comments,
 // an option line, a column header and one line per point inside `view` (both ends included), in the

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "chart/data_views.h"
+#include "rf/touchstone_reader.h"
 
 using namespace korvex;
 
@@ -102,4 +106,109 @@ TEST(TableView, ChoosesFirstVisibleSetWithTableOrPoints) {
     EXPECT_EQ(tableViewSetIndex({headerOnly, sparams, table}), -1);
     EXPECT_TRUE(anyTableData({sparams, table}));
     EXPECT_FALSE(anyTableData({sparams, headerOnly}));
+}
+
+namespace {
+
+std::string textViewFixtureText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TextListing textListingOf(const std::vector<RFFilePtr>& files, ViewRange view) {
+    std::vector<std::shared_ptr<const TextListingSet>> sets;
+    for (auto& s : textListingHeadings(files, view)) {
+        EXPECT_TRUE(findTextListingRows(s));
+        sets.push_back(std::make_shared<const TextListingSet>(std::move(s)));
+    }
+    return TextListing(std::move(sets));
+}
+
+std::string listingLines(const TextListing& listing) {
+    std::string out;
+    for (std::size_t i = 0; i < listing.lineCount(); ++i) out += listing.line(i) + '\n';
+    return out;
+}
+
+}  // namespace
+
+// The listing of three measured files as the builder wrote it when it made the whole text in one
+// string: the rows written on demand must read exactly the same, line by line.
+TEST(TextView, ListingOfMeasuredFilesIsUnchanged) {
+    std::vector<RFFilePtr> files;
+    for (const char* name : {"antenna_900m.s1p", "bpf_2g4.s2p", "hybrid_2g.s4p"})
+        files.push_back(std::make_shared<RFFile>(
+            readChartTouchstoneFile(std::string(KORVEX_TEST_DATA) + "/" + name).file));
+    auto hidden = twoPort("RI");
+    hidden->isVisible = false;
+    files.insert(files.begin() + 1, hidden);
+    const std::string expected =
+        textViewFixtureText(std::string(KORVEX_TEST_DATA) + "/text_view/three_sets_1.15_to_1.85_ghz.txt");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(textViewContent(files, {1.15, 1.85}), expected);
+    const TextListing listing = textListingOf(files, {1.15, 1.85});
+    EXPECT_EQ(listing.lineCount(),
+              static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n')));
+    EXPECT_EQ(listingLines(listing), expected);
+    EXPECT_EQ(listing.line(listing.lineCount()), "");
+}
+
+// Points in view need not be one block: a noisy sweep stored out of order leaves gaps, and every
+// row still names its own point.
+TEST(TextView, RowsOfScatteredPointsAndTheirWidestLine) {
+    auto f = makeRFFile("noisy.s1p", std::vector<TouchstonePoint>{});
+    const double freqs[] = {1.0, 5.0, 1.5, 1.6, 9.0, 2.0, 0.5, 1.2};
+    for (double fr : freqs) f->s2pData.emplace_back(fr, SParamList{Complex{fr, -fr}});
+    f->s2pData[3].sParams = SParamList{Complex{-123.5, 0}, Complex{1, 1}};  // more values than the first
+    const TextListing listing = textListingOf({f}, {1.0, 2.0});
+    const auto& set = *listing.sets().front();
+    EXPECT_EQ(set.rowCount, 5u);
+    EXPECT_EQ(set.runs.size(), 4u);
+    std::string rows;
+    std::size_t widest = 0;
+    for (std::size_t i = 0; i < listing.lineCount(); ++i) {
+        if (!listing.isRow(i)) continue;
+        const std::string line = listing.line(i);
+        widest = std::max(widest, line.size());
+        rows += line.substr(0, line.find(' ')) + ';';
+    }
+    EXPECT_EQ(rows, "1.000000;1.500000;1.600000;2.000000;1.200000;");
+    EXPECT_EQ(listing.line(6), "1.600000  -123.500000 0.000000  1.000000 1.000000");
+    EXPECT_EQ(set.widestRow, widest);
+    EXPECT_EQ(listingLines(listing), textViewContent({f}, {1.0, 2.0}));
+}
+
+TEST(TextView, SetRowsAreReusedOnlyForTheSameRecordPointsHeadingAndView) {
+    auto f = twoPort("DB", "! a");
+    auto done = textListingHeadings({f}, {1, 2}).front();
+    ASSERT_TRUE(findTextListingRows(done));
+    EXPECT_TRUE(sameTextListingSet(done, textListingHeadings({f}, {1, 2}).front()));
+    EXPECT_FALSE(sameTextListingSet(done, textListingHeadings({f}, {1, 3}).front()));
+    f->format = "MA";
+    EXPECT_FALSE(sameTextListingSet(done, textListingHeadings({f}, {1, 2}).front()));
+    f->format = "DB";
+    f->name = "other.s2p";
+    EXPECT_FALSE(sameTextListingSet(done, textListingHeadings({f}, {1, 2}).front()));
+    f->name = "amp.s2p";
+    f->s2pData.pop_back();
+    EXPECT_FALSE(sameTextListingSet(done, textListingHeadings({f}, {1, 2}).front()));
+}
+
+// A record whose points were replaced after its rows were found: the old listing, still on screen
+// until the new one is ready, writes no row from the new points.
+TEST(TextView, ListingOfReplacedPointsWritesEmptyRows) {
+    auto f = twoPort("RI");
+    const TextListing listing = textListingOf({f}, {0, 10});
+    f->s2pData = std::vector<TouchstonePoint>{TouchstonePoint(1.0, SParamList{Complex{1, 0}})};
+    for (std::size_t i = 0; i < listing.lineCount(); ++i)
+        if (listing.isRow(i)) {
+            EXPECT_EQ(listing.line(i), "") << i;
+        }
+    EXPECT_EQ(listing.line(0), "--- amp.s2p ---");
+}
+
+TEST(TextView, CancelledRowSearchStops) {
+    auto set = textListingHeadings({twoPort("RI")}, {0, 10}).front();
+    const std::atomic<bool> cancelled{true};
+    EXPECT_FALSE(findTextListingRows(set, &cancelled));
 }
