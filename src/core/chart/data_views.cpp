@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "rf/number_text.h"
 
@@ -37,6 +38,88 @@ double dbOrFloor(const Complex& s) {
 double angleDeg(const Complex& s) {
     return std::atan2(s.im, s.re) * kRadToDeg;
 }
+
+// Characters that toFixed writes, with `digits` decimals, for any value of magnitude up to `maxAbs`
+// (a minus sign counted when `negative`): found without writing a value. Values that are not
+// numbers ("NaN") or of 1e21 and more (at most 24 characters in their shortest form) fit within it.
+std::size_t fixedWidthBound(double maxAbs, bool negative, int digits) {
+    // The largest magnitude rounded up at its last decimal, and a hair more for the rounding of the
+    // magnitude itself (a dB value computed another way may differ in its last bits).
+    const double rounded = maxAbs * (1 + 1e-12) + 0.5 * std::pow(10.0, -digits);
+    std::size_t intDigits = 1;
+    for (double p = 10; rounded >= p && intDigits < 22; p *= 10) ++intDigits;
+    return (negative ? 1 : 0) + intDigits + 1 + static_cast<std::size_t>(digits);
+}
+
+// The longest point line of a set, bounded from the ranges of its numbers rather than by writing
+// every line: a million lines are written in about a second, their ranges found in milliseconds.
+// The bound is exact when the longest numbers of every column meet on one line, and never short.
+class RowWidth {
+  public:
+    explicit RowWidth(std::string_view kind) : db_(kind == "DB"), ma_(kind == "MA") {}
+
+    void add(const TouchstonePoint& pt) {
+        freq_.add(pt.freq);
+        if (columns_.size() < pt.sParams.size()) columns_.resize(pt.sParams.size());
+        for (std::size_t p = 0; p < pt.sParams.size(); ++p) {
+            const Complex& v = pt.sParams[p];
+            Column& c = columns_[p];
+            if (db_ || ma_) {
+                const double sq = v.re * v.re + v.im * v.im;
+                c.maxSq = std::max(c.maxSq, sq);
+                c.minSq = std::min(c.minSq, sq);
+                c.im.add(angleDeg(v));
+            } else {
+                c.re.add(v.re);
+                c.im.add(v.im);
+            }
+        }
+    }
+
+    std::size_t bound() const {
+        std::size_t out = freq_.width(6);
+        for (const Column& c : columns_) {
+            out += 3;  // two blanks before the pair, one inside it
+            if (db_) {
+                const double hi = 10 * std::log10(std::max(c.maxSq, 1e-60));
+                std::size_t db = fixedWidthBound(std::fabs(hi), hi < 0, 6);
+                // Magnitudes of 1e-30 and less are written as -999.
+                if (c.minSq <= 1e-60) {
+                    db = std::max<std::size_t>(db, 11);
+                } else {
+                    const double lo = 10 * std::log10(c.minSq);
+                    db = std::max(db, fixedWidthBound(std::fabs(lo), lo < 0, 6));
+                }
+                out += db + c.im.width(4);
+            } else if (ma_) {
+                out += fixedWidthBound(std::sqrt(c.maxSq), false, 6) + c.im.width(4);
+            } else {
+                out += c.re.width(6) + c.im.width(6);
+            }
+        }
+        return out;
+    }
+
+  private:
+    struct Range {
+        double maxAbs = 0;
+        bool negative = false;
+        void add(double x) {
+            maxAbs = std::max(maxAbs, std::fabs(x));  // a NaN leaves it
+            negative = negative || std::signbit(x);
+        }
+        std::size_t width(int digits) const { return fixedWidthBound(maxAbs, negative, digits); }
+    };
+    struct Column {
+        Range re, im;  // the real and imaginary parts; the angles in degrees for "DB" and "MA"
+        double minSq = std::numeric_limits<double>::infinity();
+        double maxSq = 0;
+    };
+
+    bool db_, ma_;
+    Range freq_;
+    std::vector<Column> columns_;
+};
 
 // A set's listing before its rows are found: its heading split into lines.
 TextListingSet headingOnly(const RFFilePtr& f, std::string_view heading, std::string kind, ViewRange view) {
@@ -148,7 +231,7 @@ bool findTextListingRows(TextListingSet& set, const std::atomic<bool>* cancelled
     const auto& points = set.file->s2pData;
     set.points = points.data();
     set.pointCount = points.size();
-    std::string row;
+    RowWidth width(set.kind);
     for (std::size_t i = 0; i < points.size(); ++i) {
         // Checked often enough that a superseded listing lets its worker go within a few milliseconds.
         if (cancelled && i % 4096 == 0 && cancelled->load(std::memory_order_relaxed)) return false;
@@ -161,10 +244,9 @@ bool findTextListingRows(TextListingSet& set, const std::atomic<bool>* cancelled
             set.runRows.push_back(set.rowCount);
         }
         ++set.rowCount;
-        row.clear();
-        appendTextRow(row, points[i], set.kind);
-        set.widestRow = std::max(set.widestRow, row.size());
+        width.add(points[i]);
     }
+    set.widestRow = set.rowCount ? width.bound() : 0;
     return true;
 }
 

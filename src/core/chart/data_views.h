@@ -45,15 +45,16 @@ struct TextListingSet {
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     std::vector<std::size_t> runRows;
     std::size_t rowCount = 0;
-    std::size_t widestRow = 0;  // characters of the longest point line
+    // Characters of the longest point line, or a few more: never fewer.
+    std::size_t widestRow = 0;
 };
 
 // The headings of every visible set with points, in list order, their rows not yet found. Cheap:
 // it copies the fields that may change on the interface thread and leaves the points alone.
 std::vector<TextListingSet> textListingHeadings(const std::vector<RFFilePtr>& files, ViewRange view);
 
-// Finds the set's points inside its view (both ends included) and the length of the longest line
-// they make; reads only the points. Returns false, the rows unfinished, once `cancelled` is set.
+// Finds the set's points inside its view (both ends included) and a bound of the length of the
+// longest line they make; reads only the points. Returns false, the rows unfinished, once `cancelled` is set.
 bool findTextListingRows(TextListingSet& set, const std::atomic<bool>* cancelled = nullptr);
 
 // True when the rows of `done` are those `wanted` asks for: the same record, points, heading and view.

@@ -174,7 +174,8 @@ TEST(TextView, RowsOfScatteredPointsAndTheirWidestLine) {
     }
     EXPECT_EQ(rows, "1.000000;1.500000;1.600000;2.000000;1.200000;");
     EXPECT_EQ(listing.line(6), "1.600000  -123.500000 0.000000  1.000000 1.000000");
-    EXPECT_EQ(set.widestRow, widest);
+    EXPECT_GE(set.widestRow, widest);
+    EXPECT_LE(set.widestRow, widest + 1);  // the minus of another row's S11_im
     EXPECT_EQ(listingLines(listing), textViewContent({f}, {1.0, 2.0}));
 }
 
@@ -211,4 +212,36 @@ TEST(TextView, CancelledRowSearchStops) {
     auto set = textListingHeadings({twoPort("RI")}, {0, 10}).front();
     const std::atomic<bool> cancelled{true};
     EXPECT_FALSE(findTextListingRows(set, &cancelled));
+}
+
+// The width of the longest line is bounded without writing the lines; a bound short of a line
+// would cut it off the scroll range. Values whose text grows by rounding, signs of zero, the -999
+// floor, values not written in fixed point.
+TEST(TextView, WidestRowBoundIsNeverShort) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Complex cases[] = {{9.9999996, 0},
+                             {-1e-9, -0.0},
+                             {0, 0},
+                             {999.9999995, -99.99999996},
+                             {1e21, -1e300},
+                             {nan, 1},
+                             {inf, -inf},
+                             {1e-31, 0},
+                             {-0.0000005, 1e-40},
+                             {0.31622776, 0},
+                             {3.1622776e10, 3e-7}};
+    for (const char* format : {"RI", "DB", "MA"}) {
+        for (const Complex& v : cases) {
+            auto f = makeRFFile("one.s2p", std::vector<TouchstonePoint>{TouchstonePoint(
+                                               9.9999999, SParamList{v, {0.5, 0.5}, v, {-1, 0}})});
+            f->format = format;
+            const TextListing listing = textListingOf({f}, {0, 100});
+            const std::string row = listing.line(4);
+            const std::size_t bound = listing.sets().front()->widestRow;
+            EXPECT_GE(bound, row.size()) << format << " " << row;
+            if (std::isfinite(v.re) && std::isfinite(v.im) && std::fabs(v.re) < 1e20)
+                EXPECT_LE(bound, row.size() + 2) << format << " " << row;
+        }
+    }
 }
