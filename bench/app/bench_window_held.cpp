@@ -16,6 +16,7 @@
 #include <numbers>
 
 #include "../ten_port_sweep.h"
+#include "chart/data_text_view.h"
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen.h"
 #include "converter/converter_tab.h"
@@ -97,6 +98,7 @@ enum Scenario {
     realMatch,
     handOver,
     realMatchApplied,
+    textView,
 };
 
 struct ConverterWindow {
@@ -285,13 +287,57 @@ void realMatchCase(benchmark::State& state, bool apply) {
     state.counters["held_ms"] = clock.heldMs;
 }
 
+// ---------------------------------------------------------------- the Text view
+
+// A noisy two-port of 1,000,000 points listed in the Text view: each round unticks the set and ticks
+// it again, as a user does with its check box, each up to the frame that shows the outcome. The
+// choice of the Text view that makes the first listing counts too.
+void textViewCase(benchmark::State& state) {
+    RFGraphScreenState chart;
+    auto points = longTwoPort(1'000'000);
+    std::uint64_t seed = 1;
+    for (auto& p : points)
+        for (Complex& v : p.sParams) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double noise = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+            v = v + Complex{0.01 * noise, -0.01 * noise};
+        }
+    const RFFilePtr set = makeRFFile("noisy_sweep.s2p", std::move(points));
+    chart.addFile(set);
+    RFGraphScreen screen(&chart);
+    screen.resize(1600, 900);
+    screen.show();
+    HeldClock clock;
+    clock.settle(screen);
+    auto* text = screen.findChild<DataTextView*>();
+    clock.heldMs = 0;
+    clock.turn([&] { chart._chooseChartType(ChartType::text); });
+    clock.runUntil(
+        [&] { return text->isVisible() && text->listingView()->listing() && !text->isBuilding(); });
+    clock.settle(screen);
+    for (auto _ : state) {
+        clock.turn([&] { chart.setFilesVisible({set}, false); });
+        clock.runUntil([&] { return text->showsEmptyMessage(); });
+        clock.settle(screen);
+        clock.turn([&] { chart.setFilesVisible({set}, true); });
+        clock.runUntil([&] { return !text->showsEmptyMessage() && !text->isBuilding(); });
+        clock.settle(screen);
+        state.PauseTiming();
+        const auto& listing = text->listingView()->listing();
+        if (!listing || listing->lineCount() != 1'000'005) state.SkipWithError("the listing is not whole");
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+}
+
 // Arguments: 0 Converter SNP to CSV (wide, dB and phase) of the ten-port sweep of 20,001 points;
 // 1 its format rewrite to RI; 2 its port mapping; 3 the export of two such format rewrites to a
 // folder; 4 the hand-over of a format rewrite (source and output) to the Plot tab; 5 de-embedding
 // a two-port of 1,000,000 points on the chart with an input fixture; 6 the real-part match of a
 // device of 1,000,000 points, from the command to the dialog's outcome; 7 a two-port of 1,000,000
 // points handed over from the Plot tab to the Converter and converted to CSV; 8 the real-part match
-// of case 6 applied, up to the sweep of the rebuilt circuit on screen.
+// of case 6 applied, up to the sweep of the rebuilt circuit on screen; 9 the Text view of a noisy
+// two-port of 1,000,000 points, its set unticked and ticked again.
 void BM_WindowHeldDuringRun(benchmark::State& state) {
     const auto which = static_cast<Scenario>(state.range(0));
     if (which == deembed)
@@ -300,11 +346,13 @@ void BM_WindowHeldDuringRun(benchmark::State& state) {
         realMatchCase(state, which == realMatchApplied);
     else if (which == handOver)
         handOverCase(state);
+    else if (which == textView)
+        textViewCase(state);
     else
         converterCase(state, which);
 }
 BENCHMARK(BM_WindowHeldDuringRun)
-    ->DenseRange(0, 8)
+    ->DenseRange(0, 9)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);

@@ -3,13 +3,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "chart/data_views.h"
+#include "chart/line_chart_view.h"
+#include "common/background_work.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -54,37 +56,103 @@ DataTextView::DataTextView(RFGraphScreenState* screenState, QWidget* parent)
     setAutoFillBackground(true);
     pages_ = new QStackedLayout(this);
     empty_ = centredMessage("No visible data in current frequency range.");
-    text_ = new QPlainTextEdit;
-    text_->setObjectName("dataText");
-    text_->setReadOnly(true);
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono("monospace");
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(11);
-    text_->setFont(mono);
-    text_->setStyleSheet("QPlainTextEdit { background: white; border: none; padding: 12px; }");
+    listing_ = new TextListingView;
+    listing_->setObjectName("dataText");
     pages_->addWidget(empty_);
-    pages_->addWidget(text_);
+    pages_->addWidget(listing_);
     refreshNow();
+}
+
+DataTextView::~DataTextView() {
+    stopBuilding();
+}
+
+void DataTextView::stopBuilding() {
+    if (cancelled_) cancelled_->store(true);
+    cancelled_.reset();
+    building_.clear();
 }
 
 void DataTextView::refresh() {
     // A hidden view waits for its next show: listing a long sweep on every change would be wasted.
     if (!isVisible()) return;
-    const std::string text = textViewContent(state()->files(), state()->freqView());
-    if (trim(text).empty()) {
+    const auto& files = state()->files();
+    std::vector<TextListingSet> wanted = textListingHeadings(files, state()->freqView());
+    // Rows found for records no longer loaded are let go.
+    std::erase_if(found_, [&](const auto& set) {
+        return std::none_of(files.begin(), files.end(), [&](const RFFilePtr& f) { return f == set->file; });
+    });
+    if (wanted.empty()) {
+        stopBuilding();
+        listing_->setListing(nullptr);
         pages_->setCurrentWidget(empty_);
-        text_->clear();
         return;
     }
-    const QString q = QString::fromStdString(text);
-    if (text_->toPlainText() != q) text_->setPlainText(q);
-    pages_->setCurrentWidget(text_);
+    pages_->setCurrentWidget(listing_);
+    std::vector<std::shared_ptr<const TextListingSet>> sets;
+    std::vector<TextListingSet> missing;
+    for (auto& w : wanted) {
+        const auto done = std::find_if(found_.begin(), found_.end(),
+                                       [&](const auto& set) { return sameTextListingSet(*set, w); });
+        if (done != found_.end())
+            sets.push_back(*done);
+        else
+            missing.push_back(std::move(w));
+    }
+    if (missing.empty()) {
+        stopBuilding();
+        const auto& shown = listing_->listing();
+        if (!shown || shown->sets() != sets) {
+            listing_->setListing(std::make_shared<const TextListing>(std::move(sets)));
+            emit listingShown();
+        }
+        return;
+    }
+    // The worker already finding these rows is left to finish.
+    const bool same = missing.size() == building_.size() &&
+                      std::equal(missing.begin(), missing.end(), building_.begin(),
+                                 [](const auto& a, const auto& b) { return sameTextListingSet(b, a); });
+    if (same) return;
+    stopBuilding();
+    std::size_t values = 0;
+    for (const auto& m : missing) values += m.pointCount * m.file->s2pData.front().sParams.size();
+    // A few thousand values are written faster than a worker is handed them.
+    constexpr std::size_t kValuesOnWorker = 100'000;
+    if (values <= kValuesOnWorker) {
+        for (auto& m : missing) findTextListingRows(m);
+        takeBuilt(std::move(missing));
+        return;
+    }
+    building_ = missing;
+    cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    runInBackground(
+        this, chartWorkerPool(),
+        [sets = std::move(missing), cancelled = cancelled_]() mutable {
+            for (auto& s : sets)
+                if (!findTextListingRows(s, cancelled.get())) return std::vector<TextListingSet>{};
+            return std::move(sets);
+        },
+        [this, cancelled = cancelled_](std::vector<TextListingSet> built) {
+            if (*cancelled || built.empty()) return;
+            cancelled_.reset();
+            building_.clear();
+            takeBuilt(std::move(built));
+        });
+}
+
+void DataTextView::takeBuilt(std::vector<TextListingSet> built) {
+    for (auto& b : built) {
+        std::erase_if(found_, [&](const auto& set) { return set->file == b.file; });
+        found_.push_back(std::make_shared<const TextListingSet>(std::move(b)));
+    }
+    // The state may have moved on while the rows were found: the listing is made from it as it is now.
+    refreshNow();
 }
 
 QString DataTextView::shownText() const {
-    return pages_->currentWidget() == text_ ? text_->toPlainText() : empty_->text();
+    if (pages_->currentWidget() == empty_) return empty_->text();
+    const auto& listing = listing_->listing();
+    return listing ? QString::fromStdString(listing->text()) : QString();
 }
 
 bool DataTextView::showsEmptyMessage() const {

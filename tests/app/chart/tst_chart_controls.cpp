@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -16,12 +17,14 @@
 #include "chart/chart_file_actions.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
+#include "chart/data_views.h"
 #include "chart/file_list_panel.h"
 #include "chart/freq_range_row.h"
 #include "chart/line_style_dialog.h"
 #include "chart/line_style_widgets.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
+#include "chart/text_listing_view.h"
 #include "chart/top_control_row.h"
 #include "chart/trace_visibility_bar.h"
 #include "common/compact_controls.h"
@@ -734,7 +737,8 @@ class TestChartControls : public QObject {
         FileDialogs::Answers answers;
         answers.saveFile = [&](const QString&, const QString&) {
             ++asked;
-            fx.state.setFilesVisible({fx.state.files()[0]}, false);  // the list rebuilds while the dialog is open
+            fx.state.setFilesVisible({fx.state.files()[0]},
+                                     false);  // the list rebuilds while the dialog is open
             settle();
             return QString();
         };
@@ -885,6 +889,107 @@ class TestChartControls : public QObject {
         view.refreshNow();
         QVERIFY(view.showsEmptyMessage());
         QCOMPARE(view.shownText(), QString("No visible data in current frequency range."));
+    }
+
+    void textViewSelectsAndCopiesWhatItLists() {
+        Fixture fx;
+        DataTextView view(&fx.state);
+        view.resize(600, 300);
+        view.show();
+        auto a = twoPort("a.s2p");
+        a->s2pHeader = "! measured\n! port 1 at the antenna\n";
+        fx.state.addFile(a);
+        fx.state.addFile(twoPort("b.s2p", 2.0, 4.0));
+        view.refreshNow();
+        const QString all = QString::fromStdString(textViewContent(fx.state.files(), fx.state.freqView()));
+        QCOMPARE(view.shownText(), all);
+        TextListingView* text = view.listingView();
+        text->selectAll();
+        text->copy();
+        QCOMPARE(QApplication::clipboard()->text(), all);
+
+        // A drag from the fifth character of "Comments:" to the third of the next line, and a
+        // double click on a word of the option line.
+        const QFontMetricsF fm(text->font());
+        const int line = static_cast<int>(std::ceil(fm.lineSpacing()));
+        const auto at = [&](int row, int column) {
+            return QPoint(static_cast<int>(fm.horizontalAdvance('0') * column) + 1, row * line + line / 2);
+        };
+        QTest::mousePress(text->viewport(), Qt::LeftButton, {}, at(1, 4));
+        QTest::mouseMove(text->viewport(), at(2, 2));
+        QTest::mouseRelease(text->viewport(), Qt::LeftButton, {}, at(2, 2));
+        QCOMPARE(text->selectedText(), QString("ents:\n! "));
+        QTest::mouseDClick(text->viewport(), Qt::LeftButton, {}, at(4, 3));
+        QCOMPARE(text->selectedText(), QString("GHz"));
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("GHz"));
+    }
+
+    // A long sweep is listed without holding the window: the rows are found on a worker while the
+    // view answers, and a set hidden and shown again is listed from the rows already found.
+    void textViewAnswersWhileAMillionPointsAreListed() {
+        Fixture fx;
+        std::vector<TouchstonePoint> pts;
+        constexpr std::size_t n = 1'000'000;
+        pts.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double u = static_cast<double>(i) / (n - 1);
+            pts.emplace_back(1.0 + u, SParamList{{u, -u}, {0.5, u}, {0.5, -u}, {-u, 0.25}});
+        }
+        const RFFilePtr big = makeRFFile("long.s2p", std::move(pts));
+        fx.state.addFile(big);
+        fx.state.addFile(twoPort("small.s2p"));
+        DataTextView view(&fx.state);
+        view.resize(600, 300);
+        QSignalSpy shown(&view, &DataTextView::listingShown);
+        // Shown, the view hands the rows to a worker and returns: it paints and takes input meanwhile.
+        view.show();
+        QVERIFY(view.isBuilding());
+        QVERIFY(!view.grab().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isBuilding(), 60000);
+        const auto listing = view.listingView()->listing();
+        QVERIFY(listing);
+        QCOMPARE(listing->lineCount(), std::size_t(2 * 4 + n + 5 + 2));
+        std::string last;
+        appendTextRow(last, big->s2pData.back(), "RI");
+        QCOMPARE(listing->line(4 + n - 1), last);
+        QCOMPARE(shown.count(), 1);
+
+        // Scrolled to the end, the last rows are painted from the same listing.
+        TextListingView* text = view.listingView();
+        text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+        QVERIFY(text->firstVisibleLine() + 10 > listing->lineCount());
+        QVERIFY(!view.grab().isNull());
+
+        const TextListingSet* bigRows = listing->sets().front().get();
+        fx.state.setFilesVisible({big}, false);
+        view.refreshNow();
+        QVERIFY(!view.isBuilding());
+        QCOMPARE(view.listingView()->listing()->sets().size(), std::size_t(1));
+        fx.state.setFilesVisible({big}, true);
+        view.refreshNow();
+        QVERIFY(!view.isBuilding());
+        QCOMPARE(view.listingView()->listing()->sets().front().get(), bigRows);
+
+        // A change of the view finds the rows again, on the worker; the next change supersedes it.
+        fx.state.setFreqViewFromDialog({1.0, 1.5});
+        view.refreshNow();
+        QVERIFY(view.isBuilding());
+        fx.state.setFreqViewFromDialog({1.25, 1.5});
+        view.refreshNow();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isBuilding(), 60000);
+        const auto& narrowed = *view.listingView()->listing()->sets().front();
+        QCOMPARE(narrowed.view.start, 1.25);
+        QVERIFY(narrowed.rowCount > n / 4 - 2 && narrowed.rowCount < n / 4 + 2);
+
+        // A selection of many lines reaches the clipboard from a worker.
+        QSignalSpy copied(text, &TextListingView::copied);
+        text->selectAll();
+        text->copy();
+        QTRY_COMPARE_WITH_TIMEOUT(copied.count(), 1, 60000);
+        const QString clip = QApplication::clipboard()->text();
+        QVERIFY(clip.startsWith("--- long.s2p ---\nComments: (none)\n"));
+        QCOMPARE(clip, view.shownText());
     }
 
     void tableViewShowsTheSParameterGridOfTheFirstSet() {
