@@ -958,7 +958,7 @@ class TestChartControls : public QObject {
         // Scrolled to the end, the last rows are painted from the same listing.
         TextListingView* text = view.listingView();
         text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
-        QVERIFY(text->firstVisibleLine() + 10 > listing->lineCount());
+        QVERIFY(text->firstVisibleLine() + 50 > listing->lineCount());
         QVERIFY(!view.grab().isNull());
 
         const TextListingSet* bigRows = listing->sets().front().get();

@@ -240,8 +240,9 @@ TEST(TextView, WidestRowBoundIsNeverShort) {
             const std::string row = listing.line(4);
             const std::size_t bound = listing.sets().front()->widestRow;
             EXPECT_GE(bound, row.size()) << format << " " << row;
-            if (std::isfinite(v.re) && std::isfinite(v.im) && std::fabs(v.re) < 1e20)
+            if (std::isfinite(v.re) && std::isfinite(v.im) && std::fabs(v.re) < 1e20) {
                 EXPECT_LE(bound, row.size() + 2) << format << " " << row;
+            }
         }
     }
 }
