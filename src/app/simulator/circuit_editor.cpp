@@ -278,6 +278,7 @@ void CircuitPalette::refresh() {
     const SimulatorModel& m = state_->model();
     setup_->setLabel(m.fnMode ? "Drift" : "Setup", true);
     snp_->setLabel(m.fnMode ? "Z2P_E" : "SNP", false);
+    snp_->setEnabled(m.paletteEnabled(BlockType::s2p));
     for (PaletteButton* b : lcr_) {
         static const BlockType kinds[] = {BlockType::seriesL, BlockType::shuntL,  BlockType::seriesC,
                                           BlockType::shuntC,  BlockType::seriesR, BlockType::shuntR};

@@ -227,6 +227,11 @@ void ToolsTabState::runDriftAnalysis() {
 void ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId) {
     const double f = freqMHz / 1000.0;
     RFFilePtr file = makeZ2peDataSet({f}, freqMHz, zs, zl);
+    if (editingId.empty())
+        if (const auto refusal = model_.deviceRefusal("", 2, file->name)) {
+            say(QString::fromStdString(*refusal), kRed, 4000);
+            return;
+        }
     model_.tuneFreq = f;
     model_.startFreq = std::max(0.0, f - 0.5);
     model_.endFreq = f + 0.5;

@@ -258,7 +258,10 @@ void ToolsTabState::_onFileLoaded() {
 
 void ToolsTabState::loadCircuitFromUtils(std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
                                          std::optional<std::map<std::string, double>> substrateData) {
-    model_.loadCircuitFromUtils(std::move(blocks), mode, substrateData);
+    if (const auto refusal = model_.loadCircuitFromUtils(std::move(blocks), mode, substrateData)) {
+        say("Circuit not loaded: " + QString::fromStdString(*refusal), QColor(0xFFF44336));
+        return;
+    }
     afterEdit();
     simulateAfter(100, [this, mode] {
         chart_->autoScaleYAxis();
@@ -406,6 +409,11 @@ void ToolsTabState::toggleLineUnit() {
     afterEdit();
 }
 
+void ToolsTabState::setMatchMenuExpanded(bool expanded) {
+    model_.matchMenuExpanded = expanded;
+    afterEdit();
+}
+
 void ToolsTabState::undo() {
     if (model_._undo()) afterEdit();
 }
@@ -471,12 +479,17 @@ void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileN
         say("No S-parameter data in " + fileName, QColor(0xFFF44336));
         return;
     }
+    // The model decides first: a refused file leaves the circuit and the chart as they were.
+    const DeviceOutcome outcome = model_.applyPickedFile(id, file);
+    if (!outcome.applied) {
+        if (!outcome.message.empty()) say(QString::fromStdString(outcome.message), QColor(0xFFF44336), 4000);
+        return;
+    }
     if (chart_->isAttached()) {
         chart_->placeBeforeSimResult(file);
         chart_->resetFitView();
         QTimer::singleShot(50, this, [this] { chart_->autoScaleYAxis(); });
     }
-    model_.applyPickedFile(id, file);
     updateBlinkForDevice();
     afterEdit();
     QTimer::singleShot(60, this, [this] {

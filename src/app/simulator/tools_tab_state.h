@@ -81,6 +81,8 @@ class ToolsTabState : public TabState {
     void clearAllBlocks();
     void toggleFnMode();
     void toggleLineUnit();
+    // Opens or closes the auto-match menu; the chart's marker-table buttons hide while it is open.
+    void setMatchMenuExpanded(bool expanded);
     // The Ideal/Real switch: the whole circuit in FN mode, else the selected block (a request
     // without a convertible selection is refused with its message).
     void chooseIdealReal(bool real);

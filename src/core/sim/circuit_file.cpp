@@ -6,6 +6,7 @@
 #include <set>
 
 #include "rf/number_text.h"
+#include "sim/circuit_values.h"
 #include "sim/real_parts.h"
 
 namespace korvex {
@@ -94,12 +95,33 @@ std::map<int, double> realMap(const Json& v, const char* key) {
     return out;
 }
 
-std::vector<CircuitBlock> blockList(const Json& v, const std::string& key) {
+// The block reader takes a kind it does not know for a port; inside a chain that would show as a
+// second port tile and simulate as nothing, so such a block is refused by name here.
+void checkKind(const Json& b, std::size_t index, const std::string& where) {
+    if (!b.is_object()) return;
+    std::string owner = "block " + std::to_string(index + 1) + " of " + where;
+    if (const Json* id = find(b, "id"); id && id->is_string()) owner += " (" + id->get<std::string>() + ")";
+    const Json* type = find(b, "type");
+    if (!type) fail(owner + " has no kind (\"type\")");
+    if (!type->is_string()) fail(owner + ": its kind (\"type\") is not a text");
+    const auto kind = blockTypeFromName(type->get<std::string>());
+    if (!kind) fail(owner + " is of an unknown kind \"" + type->get<std::string>() + "\"");
+}
+
+std::vector<CircuitBlock> blockList(const Json& v, const std::string& key, const std::string& where) {
     if (!v.is_array()) fail("\"" + key + "\" is not a list");
     std::vector<CircuitBlock> out;
     out.reserve(v.size());
-    for (const Json& b : v) out.push_back(CircuitBlock::fromJson(b));
+    for (const Json& b : v) {
+        checkKind(b, out.size(), where);
+        out.push_back(CircuitBlock::fromJson(b));
+    }
+    checkChainValues(out, where);
     return out;
+}
+
+std::string branchName(int port) {
+    return "the output chain of port " + std::to_string(port);
 }
 
 int portCount(const RFFilePtr& f) {
@@ -303,7 +325,7 @@ std::map<int, std::vector<CircuitBlock>> readBranches(const Json& v, bool keyFal
         } else {
             port = decimalKey(it.key(), "outputBranches");
         }
-        out[port] = blockList(it.value(), "outputBranches");
+        out[port] = blockList(it.value(), "outputBranches", branchName(port));
     }
     return out;
 }
@@ -455,7 +477,10 @@ LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view 
     SimulatorModel& m = out.model;
     // Undo after opening returns to the circuit shown before, not to an empty one.
     m._saveState();
-    if (const Json* s = object(doc, "setup")) readSetup(m, *s);
+    if (const Json* s = object(doc, "setup")) {
+        readSetup(m, *s);
+        checkSweepRange(m.startFreq, m.endFreq);
+    }
     if (const Json* s = object(doc, "substrate")) readSubstrate(m, *s);
     if (const Json* p = object(doc, "ports")) {
         readPorts(m, *p);
@@ -469,11 +494,12 @@ LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view 
     const Json* input = find(doc, "inputBlocks");
     const Json* branches = find(doc, "outputBranches");
     checkBlockCount(input, branches);
-    m.inputBlocks = input ? blockList(*input, "inputBlocks") : std::vector<CircuitBlock>{};
+    m.inputBlocks = input ? blockList(*input, "inputBlocks", "the input chain") : std::vector<CircuitBlock>{};
     m.outputBranches = branches ? readBranches(*branches, false) : std::map<int, std::vector<CircuitBlock>>{};
     m.dutBlock.reset();
     if (const Json* d = find(doc, "dutBlock")) {
         CircuitBlock dut = CircuitBlock::fromJson(*d);
+        checkDeviceValues(dut);
         dut.id = "DUT_SNP";
         dut.hasTJunction = false;
         m.dutBlock = std::move(dut);
@@ -587,11 +613,16 @@ int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
     const Json* input = find(s, "inputBlocks");
     const Json* branchJson = find(s, "outputBranches");
     checkBlockCount(input, branchJson);
-    std::vector<CircuitBlock> chain = input ? blockList(*input, "inputBlocks") : std::vector<CircuitBlock>{};
+    std::vector<CircuitBlock> chain =
+        input ? blockList(*input, "inputBlocks", "the input chain") : std::vector<CircuitBlock>{};
     std::optional<CircuitBlock> dut;
-    if (const Json* d = find(s, "dutBlock")) dut = CircuitBlock::fromJson(*d);
+    if (const Json* d = find(s, "dutBlock")) {
+        dut = CircuitBlock::fromJson(*d);
+        checkDeviceValues(*dut);
+    }
     auto branches = branchJson ? readBranches(*branchJson, true) : std::map<int, std::vector<CircuitBlock>>{};
     if (branches.empty()) branches[2] = {};
+    if (hasStart || hasEnd) checkSweepRange(start, end);
 
     if (hasStart) m.startFreq = start;
     if (hasEnd) m.endFreq = end;

@@ -113,7 +113,11 @@ int applyRealToSelectedBlock(SimulatorModel& m) {
     const std::string id = m.selectedBlockId;
     std::vector<CircuitBlock>& chain = chainHolding(m, id);
     for (CircuitBlock& b : chain)
-        if (b.id == id) convertBlockToReal(m, b);
+        if (b.id == id) {
+            convertBlockToReal(m, b);
+            // The switch shows the selected block's mode, as a tap on its tile would set it.
+            m.isRealMode = b.isReal;
+        }
     return reloadLibraryFiles(m, chain);
 }
 
@@ -130,7 +134,10 @@ int applyRealToAllIdealLCAndTLines(SimulatorModel& m) {
 bool applyIdealToSelectedBlock(SimulatorModel& m) {
     if (!selectedBlockConvertible(m)) return false;
     m._saveState();
-    if (CircuitBlock* b = m._getBlockById(m.selectedBlockId)) convertBlockToIdeal(m, *b);
+    if (CircuitBlock* b = m._getBlockById(m.selectedBlockId)) {
+        convertBlockToIdeal(m, *b);
+        m.isRealMode = b->isReal;
+    }
     return true;
 }
 

@@ -20,8 +20,9 @@ void convertBlockToIdeal(const SimulatorModel& model, CircuitBlock& block);
 
 // The palette's four operations. Each takes its undo snapshot and converts; the caller re-simulates
 // and recomputes the line calculator. The selected-block forms return false (and change nothing)
-// when no convertible block is selected. The real forms return how many real elements stayed
-// without library data.
+// when no convertible block is selected; they set the Ideal/Real switch (isRealMode) to the block's
+// mode, as selecting its tile does. The real forms return how many real elements stayed without
+// library data.
 bool selectedBlockConvertible(const SimulatorModel& model);
 int applyRealToSelectedBlock(SimulatorModel& model);
 int applyRealToAllIdealLCAndTLines(SimulatorModel& model);

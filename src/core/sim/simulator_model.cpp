@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "rf/number_text.h"
+#include "sim/circuit_values.h"
 
 namespace korvex {
 
@@ -419,6 +420,14 @@ void SimulatorModel::insertNextToSelection(CircuitBlock block) {
         inputBlocks.insert(inputBlocks.begin(), std::move(block));
         return;
     }
+    if (const auto d = deviceWithData(); d && portCountOfFile(*d->s2pFile) == 1) {
+        // A one-port device ends the circuit: nothing after it would be simulated, so a block
+        // asked for there goes in front of it.
+        const auto it = std::find_if(inputBlocks.begin(), inputBlocks.end(),
+                                     [&](const CircuitBlock& b) { return b.id == selectedBlockId; });
+        inputBlocks.insert(it == inputBlocks.end() ? it : it + 1, std::move(block));
+        return;
+    }
     const auto tiles = _getDisplayBlocks();
     const auto tile = std::find_if(tiles.begin(), tiles.end(),
                                    [&](const CircuitBlock& t) { return t.id == selectedBlockId; });
@@ -744,7 +753,10 @@ void SimulatorModel::_stepValue(bool up, int multiplier, bool takeSnapshot) {
 
 bool SimulatorModel::paletteEnabled(BlockType kind) const {
     if (isLineKind(kind)) return !fnMode;
-    if (kind == BlockType::s2p || kind == BlockType::port) return true;
+    // In FN mode the S-parameter button opens the Z2P_E dialog; outside it, it adds an empty block
+    // that can only ever take the device's place.
+    if (kind == BlockType::s2p) return fnMode || !deviceWithData();
+    if (kind == BlockType::port) return true;
     if (!fnMode) return true;
     const CircuitBlock* b = _getBlockById(selectedBlockId);
     if (!b) return false;
@@ -784,8 +796,17 @@ void SimulatorModel::adoptOpenedDevice(const RFFilePtr& file) {
     installDevice(file);
 }
 
-void SimulatorModel::loadCircuitFromUtils(std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
-                                          const std::optional<std::map<std::string, double>>& substrateData) {
+std::optional<std::string> SimulatorModel::loadCircuitFromUtils(
+    std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
+    const std::optional<std::map<std::string, double>>& substrateData) {
+    try {
+        checkChainValues(blocks, "the calculated circuit");
+    } catch (const Error& e) {
+        return e.what();
+    }
+    if (mode == SimulatorInsertionMode::addToPort2)
+        if (const auto d = deviceWithData(); d && portCountOfFile(*d->s2pFile) == 1)
+            return "DUT is 1-Port device: blocks after it would not be simulated. Add them to port 1.";
     if (substrateData) {
         auto get = [&](const char* key, double fallback) {
             const auto it = substrateData->find(key);
@@ -831,6 +852,7 @@ void SimulatorModel::loadCircuitFromUtils(std::vector<CircuitBlock> blocks, Simu
     }
     // The calculators' circuits are ideal: the switch says real only while real parts remain.
     isRealMode = holdsRealParts();
+    return std::nullopt;
 }
 
 bool SimulatorModel::holdsRealParts() const {
@@ -843,7 +865,63 @@ bool SimulatorModel::holdsRealParts() const {
     });
 }
 
-bool SimulatorModel::_addS2pBlockFromRfFile(const RFFilePtr& file) {
+std::optional<CircuitBlock> SimulatorModel::deviceWithData() const {
+    auto d = _findMainDut();
+    if (!d || !d->s2pFile || d->s2pFile->s2pData.empty()) return std::nullopt;
+    return d;
+}
+
+std::optional<std::string> SimulatorModel::deviceRefusal(const std::string& id, int ports,
+                                                         const std::string& name) const {
+    const std::string what = name + (id.empty() ? " not added: " : " not loaded: ");
+    const auto device = deviceWithData();
+    if (device && device->id != id)
+        return what + "the circuit already has a device (" + device->s2pFile->name +
+               ") and an S-parameter block beside it would not be simulated. Double-click the device to "
+               "replace it.";
+    if (ports != 1 || id.empty()) return std::nullopt;
+    // A one-port has no output side: whatever the strip shows after the tile would drop out.
+    const auto tiles = _getDisplayBlocks();
+    const auto at =
+        std::find_if(tiles.begin(), tiles.end(), [&](const CircuitBlock& t) { return t.id == id; });
+    std::vector<std::string> after;
+    for (auto it = at == tiles.end() ? at : at + 1; it != tiles.end(); ++it)
+        if (it->type != BlockType::port) after.push_back(it->label());
+    if (after.empty()) return std::nullopt;
+    std::string list;
+    for (const std::string& label : after) list += (list.empty() ? "" : ", ") + label;
+    return what + "a 1-port device ends the circuit, so the block" + (after.size() == 1 ? " " : "s ") + list +
+           " after it would not be simulated. Delete " + (after.size() == 1 ? "it" : "them") + " first.";
+}
+
+void SimulatorModel::promoteToDevice(const std::string& id, CircuitBlock made, bool wasDevice) {
+    auto& shown = *shownChain(true);
+    if (const auto it = std::find_if(inputBlocks.begin(), inputBlocks.end(),
+                                     [&](const CircuitBlock& b) { return b.id == id; });
+        it != inputBlocks.end()) {
+        std::vector<CircuitBlock> after;
+        if (!wasDevice)
+            after.assign(std::make_move_iterator(it + 1), std::make_move_iterator(inputBlocks.end()));
+        if (wasDevice)
+            inputBlocks.erase(it);
+        else
+            inputBlocks.erase(it, inputBlocks.end());
+        shown.insert(shown.begin(), std::make_move_iterator(after.begin()),
+                     std::make_move_iterator(after.end()));
+    } else if (const auto at = std::find_if(shown.begin(), shown.end(),
+                                            [&](const CircuitBlock& b) { return b.id == id; });
+               at != shown.end()) {
+        if (!wasDevice)
+            inputBlocks.insert(inputBlocks.end(), std::make_move_iterator(shown.begin()),
+                               std::make_move_iterator(at));
+        shown.erase(wasDevice ? at : shown.begin(), at + 1);
+    }
+    made.id = kDut;
+    dutBlock = std::move(made);
+}
+
+DeviceOutcome SimulatorModel::_addS2pBlockFromRfFile(const RFFilePtr& file) {
+    if (auto why = deviceRefusal("", portCountOfFile(*file), file->name)) return {false, *why};
     _saveState();
     CircuitBlock block{
         .id = CircuitBlock::nextId(), .type = BlockType::s2p, .designFreq = tuneFreq, .s2pFile = file};
@@ -875,62 +953,42 @@ bool SimulatorModel::_addS2pBlockFromRfFile(const RFFilePtr& file) {
             placed = false;
         }
     }
-    if (!placed) return false;
+    if (!placed) return {};
+    // The new block is the device where it was put, with the ports of a fresh device.
+    promoteToDevice(
+        block.id,
+        CircuitBlock{.id = kDut, .type = BlockType::s2p, .s2pFile = file, .snpPortIn = 1, .snpPortOut = 2},
+        false);
+    inputPortIndex = 1;
+    activeOutputPort = 2;
+    clampPorts();
     selectedBlockId.clear();
     selectedIndex = -1;
     _runSimulation();
-    return true;
+    return {true, {}};
 }
 
-void SimulatorModel::applyPickedFile(const std::string& id, const RFFilePtr& file) {
+DeviceOutcome SimulatorModel::applyPickedFile(const std::string& id, const RFFilePtr& file) {
+    if (id != kDut && !_getBlockById(id)) return {};
+    if (auto why = deviceRefusal(id, portCountOfFile(*file), file->name)) return {false, *why};
     _saveState();
-    CircuitBlock made{.id = id,
+    CircuitBlock made{.id = kDut,
                       .type = BlockType::s2p,
                       .s2pFile = file,
                       .snpPortIn = inputPortIndex,
                       .snpPortOut = activeOutputPort};
     _applySimRangeFromSnpFile(*file);
-    const int n = file->s2pData.empty() ? 0 : portCountOf(file->s2pData.front().sParams.size());
-    auto replaceIn = [&](std::vector<CircuitBlock>& chain) {
-        for (auto& b : chain)
-            if (b.id == id) b = made;
-    };
-    // A block inside a chain has a port on each side; a file of one port, or of three and more,
-    // cannot stand there and becomes the circuit's device.
-    if (n == 2 || id == kDut) {
-        if (id == kDut) {
-            dutBlock = made;
-        } else if (CircuitBlock* b = findIn(inputBlocks, id)) {
-            *b = made;
-        } else {
-            for (auto& [port, chain] : outputBranches) replaceIn(chain);
-        }
+    if (id == kDut && dutBlock) {
+        dutBlock = std::move(made);
     } else {
-        auto drop = [&](std::vector<CircuitBlock>& chain) {
-            std::erase_if(chain, [&](const CircuitBlock& b) { return b.id == id; });
-        };
-        if (n == 1 && !dutBlock) {
-            // A one-port has no output side: what the strip showed between the input port and the
-            // tapped block moves onto the input chain, where it stays in front of the device.
-            for (auto& [port, chain] : outputBranches) {
-                const auto at = std::find_if(chain.begin(), chain.end(),
-                                             [&](const CircuitBlock& b) { return b.id == id; });
-                if (at == chain.end()) continue;
-                inputBlocks.insert(inputBlocks.end(), std::make_move_iterator(chain.begin()),
-                                   std::make_move_iterator(at));
-                chain.erase(chain.begin(), at);
-                break;
-            }
-        }
-        drop(inputBlocks);
-        for (auto& [port, chain] : outputBranches) drop(chain);
-        made.id = kDut;
-        dutBlock = made;
-        selectedBlockId = kDut;
-        selectedIndex = -1;
+        const auto current = _findMainDut();
+        promoteToDevice(id, std::move(made), current && current->id == id);
     }
+    selectedBlockId = kDut;
+    selectedIndex = -1;
     clampPorts();
     _runSimulation();
+    return {true, {}};
 }
 
 RFFilePtr SimulatorModel::buildResultForPlot(const std::string& typedName) const {

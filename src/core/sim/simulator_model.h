@@ -46,6 +46,13 @@ struct CompositeOutcome {
     std::string message;
 };
 
+// What a picked file or a new device block did: `applied` false means nothing changed and
+// `message` says why.
+struct DeviceOutcome {
+    bool applied = false;
+    std::string message;
+};
+
 // The Simulator tab's model, free of the window toolkit: the engine's circuit and set-up plus
 // what the editor adds on top (strip selection, modes, undo and redo, matching settings).
 // Every edit takes its undo snapshot, changes the circuit and re-runs the sweep, which reports
@@ -187,12 +194,20 @@ class SimulatorModel : public SimCircuit {
     void installDevice(const RFFilePtr& file);
     // The chart's own open dialog brought `file`: it becomes the device; blocks are dropped.
     void adoptOpenedDevice(const RFFilePtr& file);
-    void loadCircuitFromUtils(std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
-                              const std::optional<std::map<std::string, double>>& substrateData);
-    // Returns whether the block was placed.
-    bool _addS2pBlockFromRfFile(const RFFilePtr& file);
-    // A file picked for the S-parameter block (or device) `id`.
-    void applyPickedFile(const std::string& id, const RFFilePtr& file);
+    // A calculated circuit; returns why it was refused (nothing changed) or nothing when it was placed.
+    std::optional<std::string> loadCircuitFromUtils(
+        std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
+        const std::optional<std::map<std::string, double>>& substrateData);
+    // Why a data set of `ports` ports cannot stand at the block `id` (empty for a new block), or
+    // nothing when it can. The sweep simulates one device, and nothing after a one-port device:
+    // a data set is refused where the strip would show it without it being simulated.
+    std::optional<std::string> deviceRefusal(const std::string& id, int ports, const std::string& name) const;
+    // A new device block next to the selection (the Z2P_E dialog); refused as deviceRefusal says.
+    DeviceOutcome _addS2pBlockFromRfFile(const RFFilePtr& file);
+    // A file picked for the S-parameter block (or device) `id`: it becomes the device where the
+    // tile stood, the blocks before it on the strip in the input chain and those after it in the
+    // shown output chain; refused as deviceRefusal says.
+    DeviceOutcome applyPickedFile(const std::string& id, const RFFilePtr& file);
     // The data set that "Send to Plot" hands over; nullptr when nothing was simulated.
     RFFilePtr buildResultForPlot(const std::string& typedName) const;
 
@@ -201,6 +216,13 @@ class SimulatorModel : public SimCircuit {
     std::vector<CircuitBlock>& chainOf(int port) { return outputBranches[port]; }
     RFFilePtr loadPart(char letter, double value, const char* failure) const;
     void insertNextToSelection(CircuitBlock block);
+    // The device the sweep uses, when it holds data.
+    std::optional<CircuitBlock> deviceWithData() const;
+    // Makes the chain block `id` the device `made`, keeping the strip's order around it: the blocks
+    // before its tile go to the input chain, those after it to the shown output chain. The strip
+    // shows a block that already served as the device after the whole input chain and before the
+    // whole shown chain (`wasDevice`): it leaves its chain without moving the others.
+    void promoteToDevice(const std::string& id, CircuitBlock made, bool wasDevice);
     void log(const std::string& line) const;
 };
 

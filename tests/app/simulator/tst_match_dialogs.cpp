@@ -68,6 +68,22 @@ class TestMatchDialogs : public QObject {
         QVERIFY(!coloured(line, 29, 45, blue));
     }
 
+    // A box label is drawn inside the box's stroke: 16 x 10 for the topologies, 20 x 12 for the families.
+    void boxLabelsFitTheirBoxes() {
+        const QFontMetricsF fm(diagramLabelFont(true));
+        const double stroke = 1.5;
+        struct Box {
+            const char* label;
+            double w, h;
+        } boxes[] = {{"SE", 16, 10}, {"SH", 16, 10}, {"TL", 16, 10},
+                     {"L", 20, 12},  {"C", 20, 12},  {"TL", 20, 12}};
+        for (const Box& b : boxes) {
+            const QRectF ink = fm.tightBoundingRect(b.label);
+            QVERIFY2(ink.width() <= b.w - 2 * stroke, b.label);
+            QVERIFY2(ink.height() <= b.h - 2 * stroke, b.label);
+        }
+    }
+
     void familyIconGround() {
         const QColor grey = diagramColor(false);
         // The ground's lower lines (y 41 and 44) lie below the 40-unit area, which is not clipped.

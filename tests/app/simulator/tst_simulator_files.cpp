@@ -96,6 +96,20 @@ class TestSimulatorFiles : public QObject {
             QVERIFY(t.messages.last().startsWith("Failed to load: "));
             QCOMPARE(body(t.state.circuitFileBytes(&error)), body(before));
         }
+        // Values no part can have, and a block of no known kind, are refused by block and field.
+        for (const auto& [bad, named] : std::vector<std::pair<const char*, QString>>{
+                 {R"({"inputBlocks":[{"id":"blk_7","type":"seriesL","value":1e308}]})",
+                  "blk_7): the inductance"},
+                 {R"({"outputBranches":{"2":[{"id":"blk_8","type":"shuntR","value":-50}]}})",
+                  "blk_8): the resistance"},
+                 {R"({"outputBranches":{"2":[{"id":"blk_9","type":"ground"}]}})",
+                  "blk_9) is of an unknown kind"},
+                 {R"({"setup":{"startFreq":-1,"endFreq":8}})", "the sweep: the start frequency"}}) {
+            QVERIFY(!t.state.openCircuitBytes(bad));
+            QVERIFY2(t.messages.last().startsWith("Failed to load: ") && t.messages.last().contains(named),
+                     qPrintable(t.messages.last()));
+            QCOMPARE(body(t.state.circuitFileBytes(&error)), body(before));
+        }
 
         // A path that cannot be written is reported and leaves no file behind.
         QVERIFY(!t.state.saveCircuitTo(dir.filePath("missing/c.json")));
@@ -263,9 +277,10 @@ class TestSimulatorFiles : public QObject {
         QCOMPARE(d.field(4)->text(), QString("0.0"));
 
         QVERIFY(d.apply());
-        const auto& chain = t.m().outputBranches.at(2);
-        QCOMPARE(chain.size(), std::size_t(1));
-        QCOMPARE(chain[0].s2pFile->name, std::string("Z2P_E"));
+        // The new block is the circuit's device.
+        QVERIFY(t.m().outputBranches.at(2).empty());
+        QVERIFY(t.m().dutBlock);
+        QCOMPARE(t.m().dutBlock->s2pFile->name, std::string("Z2P_E"));
         QCOMPARE(t.m().startFreq, 3.0);
         QCOMPARE(t.m().endFreq, 4.0);
         QCOMPARE(t.chart().markers(), std::vector<double>{3.5});
@@ -273,7 +288,7 @@ class TestSimulatorFiles : public QObject {
         QCOMPARE(countWithPrefix(t.chart(), "Z2P_E"), 1);
 
         // Editing reads the header back.
-        Z2peDialog e(&t.state, &chain[0]);
+        Z2peDialog e(&t.state, &*t.m().dutBlock);
         QCOMPARE(e.field(0)->text(), QString("3500.000"));
         QCOMPARE(e.field(2)->text(), QString("-3.2"));
         QCOMPARE(e.field(3)->text(), QString("50.0"));

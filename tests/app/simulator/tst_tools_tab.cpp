@@ -449,6 +449,78 @@ class TestToolsTab : public QObject {
         QVERIFY(chart->showSmithTrace());
         QCOMPARE(chart->markers(), std::vector<double>{4.0});
     }
+
+    // Clear, P1, SE L, SNP, SH C, then a one-port picked for the SNP block: the strip cannot keep
+    // the C after a one-port, so the pick is refused with the reason and nothing moves.
+    void aPickThatCannotKeepTheStripIsRefused() {
+        Tab t;
+        QStringList messages;
+        QObject::connect(&t.state, &ToolsTabState::message,
+                         [&](const QString& text, const QColor&, int) { messages << text; });
+        t.click("clearCircuitButton");
+        QTest::qWait(150);
+        t.tap("INPUT_PORT_FIXED");
+        t.click("palette_SE_L");
+        t.click("palette_SNP");
+        const std::string snp = t.m().selectedBlockId;
+        t.click("palette_SH_C");
+        const auto before = t.state.displayBlocks();
+        const std::size_t files = t.state.chartState()->files().size();
+        t.state.pickFileForBlock(snp, "antenna_900m.s1p", bytesOf("antenna_900m.s1p"));
+        QVERIFY(!messages.isEmpty());
+        QVERIFY2(messages.last().contains("C after it"), qPrintable(messages.last()));
+        QCOMPARE(t.state.displayBlocks().size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) QCOMPARE(t.state.displayBlocks()[i].id, before[i].id);
+        QCOMPARE(t.state.chartState()->files().size(), files);
+        QVERIFY(!t.m().dutBlock);
+
+        // With a two-port there, it becomes the device in place; no second S-parameter block may follow.
+        t.state.pickFileForBlock(snp, "bpf_2g4.s2p", bytesOf("bpf_2g4.s2p"));
+        QCOMPARE(t.state.displayBlocks()[2].id, std::string("DUT_SNP"));
+        QCOMPARE(t.state.displayBlocks()[3].type, BlockType::shuntC);
+        QVERIFY(!t.view.findChild<QWidget*>("palette_SNP")->isEnabled());
+    }
+
+    void theIdealRealSwitchFollowsTheSelectedTile() {
+        Tab t;
+        t.click("palette_SE_L");
+        QVERIFY(!t.m().isRealMode);
+        t.click("paletteReal");
+        QVERIFY(t.m().outputBranches.at(2).front().isReal);
+        QVERIFY(t.m().isRealMode);
+        t.click("paletteIdeal");
+        QVERIFY(!t.m().isRealMode);
+    }
+
+    // The chart of a window 1100 wide: the control bar's buttons stay beside the collapsed
+    // "Auto Match" tab, and closing the open menu brings the marker buttons back at once.
+    void theMatchMenuLeavesTheControlBarItsButtons() {
+        Tab t;
+        t.view.resize(715, 860);
+        t.state.loadSnpFileFromPlot(readData("bpf_2g4.s2p"));
+        QTest::qWait(200);
+        auto button = [&](const QString& label) -> QPushButton* {
+            for (auto* b : t.view.findChildren<QPushButton*>())
+                if (b->text() == label && b->isVisible()) return b;
+            return nullptr;
+        };
+        auto* tab = t.view.findChild<QWidget*>("autoMatchTab");
+        QVERIFY(tab && tab->isVisible());
+        auto* hover = button("Hover");
+        QVERIFY(hover);
+        auto* viewport = hover->parentWidget()->parentWidget();  // the bar's scroll area viewport
+        const int hoverRight = hover->mapTo(&t.view, QPoint(hover->width(), 0)).x();
+        QVERIFY2(hoverRight <= viewport->mapTo(&t.view, QPoint(viewport->width(), 0)).x(), "Hover is cut");
+        QVERIFY2(hoverRight <= tab->mapTo(&t.view, QPoint(0, 0)).x(), "Hover lies under Auto Match");
+
+        QTest::mouseClick(tab, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!button("Mkr FN"), 500);
+        auto* collapse = t.view.findChild<QWidget*>("collapseMatchMenu");
+        QTRY_VERIFY(collapse->isVisible());
+        QTest::mouseClick(collapse, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(button("Mkr FN") && button("Table") && button("Hover"), 500);
+        QVERIFY(t.view.findChild<QWidget*>("markerDisplayButton")->isVisible());
+    }
 };
 
 }  // namespace korvex

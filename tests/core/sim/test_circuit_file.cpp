@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -367,4 +368,74 @@ TEST(CircuitFile, ManyBranchesWriteInPortOrderAndReadBack) {
     const LoadedCircuit back = decodeCircuitFile(SimulatorModel{}, doc.dump());
     EXPECT_EQ(back.model.outputBranches.size(), m.outputBranches.size());
     EXPECT_EQ(back.model.outputBranches.at(14).front().id, "blk_2");
+}
+
+TEST(CircuitFile, ValuesNoPartCanHaveAreRefusedByBlockAndField) {
+    struct Case {
+        const char* doc;
+        std::vector<const char*> named;  // texts the message must hold
+    } cases[] = {
+        {R"({"inputBlocks":[{"id":"blk_7","type":"seriesL","value":-1e-12}]})",
+         {"blk_7", "inductance", "\"value\""}},
+        {R"({"inputBlocks":[{"id":"blk_7","type":"seriesL","value":1e308}]})",
+         {"blk_7", "inductance", "more than"}},
+        {R"({"outputBranches":{"2":[{"id":"blk_8","type":"shuntC","value":1e308}]}})",
+         {"blk_8", "capacitance", "port 2"}},
+        {R"({"inputBlocks":[{"id":"blk_9","type":"seriesR","value":-50}]})", {"blk_9", "resistance"}},
+        {R"({"inputBlocks":[{"id":"blk_5","type":"seriesParaLC","value":1e-9,"value2":-1e-12}]})",
+         {"blk_5", "capacitance", "\"value2\""}},
+        {R"({"inputBlocks":[{"id":"blk_4","type":"seriesLine","value":-50,"value2":90}]})",
+         {"blk_4", "impedance"}},
+        {R"({"setup":{"startFreq":-1}})", {"sweep", "start frequency"}},
+        {R"({"setup":{"startFreq":-1e308,"endFreq":1}})", {"sweep", "start frequency"}},
+        {R"({"outputBranches":{"2":[{"id":"blk_3","type":"seriesL","value":1e-9},{"id":"blk_2","type":"coupler"}]}})",
+         {"block 2", "blk_2", "unknown kind \"coupler\""}},
+        {R"({"inputBlocks":[{"id":"blk_1","type":"port"}]})", {"blk_1", "port"}},
+        {R"({"inputBlocks":[{"id":"blk_6","value":1}]})", {"blk_6", "no kind"}},
+        {R"({"dutBlock":{"type":"seriesL","s2pData":[{"f":1,"s":[[0,0]]}]}})", {"device"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc);
+        try {
+            decodeCircuitFile(SimulatorModel{}, c.doc);
+            ADD_FAILURE() << "opened";
+        } catch (const Error& e) {
+            for (const char* text : c.named)
+                EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+        }
+    }
+    // The simulator snapshot of a configuration file takes the same rule, before anything changes.
+    SimulatorModel m = richModel(nullptr);
+    const auto before = simulatorSnapshot(m);
+    for (const Case& c : cases) {
+        const Json doc = Json::parse(c.doc);
+        if (!doc.contains("inputBlocks") && !doc.contains("outputBranches") && !doc.contains("dutBlock"))
+            continue;
+        SCOPED_TRACE(c.doc);
+        EXPECT_THROW(applySimulatorSnapshot(m, doc), Error);
+        EXPECT_EQ(simulatorSnapshot(m), before);
+    }
+    EXPECT_THROW(applySimulatorSnapshot(m, Json::parse(R"({"endFreq":-3})")), Error);
+    EXPECT_EQ(simulatorSnapshot(m), before);
+    // Values the editor itself makes still open: zero elements, an ideal line designed at 0 GHz.
+    EXPECT_NO_THROW(decodeCircuitFile(SimulatorModel{}, R"({"inputBlocks":[{"type":"seriesL","value":0},
+        {"type":"seriesLine","value":50,"value2":0,"designFreq":0}],"setup":{"startFreq":0,"endFreq":6}})"));
+}
+
+TEST(CircuitFile, CalculatedCircuitsTakeTheSameRule) {
+    SimulatorModel m;
+    const auto refusal = m.loadCircuitFromUtils({{.id = "blk_1", .type = BlockType::shuntC, .value = -2e-12}},
+                                                SimulatorInsertionMode::addToPort1, std::nullopt);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("capacitance"), std::string::npos) << *refusal;
+    EXPECT_TRUE(m.inputBlocks.empty());
+    // A one-port device has no port 2 to add blocks to.
+    m.installDevice(data("ant.s1p", 1));
+    EXPECT_TRUE(m.loadCircuitFromUtils({{.type = BlockType::shuntC, .value = 2e-12}},
+                                       SimulatorInsertionMode::addToPort2, std::nullopt));
+    EXPECT_TRUE(std::all_of(m.outputBranches.begin(), m.outputBranches.end(),
+                            [](const auto& e) { return e.second.empty(); }));
+    EXPECT_FALSE(m.loadCircuitFromUtils({{.type = BlockType::shuntC, .value = 2e-12}},
+                                        SimulatorInsertionMode::addToPort1, std::nullopt));
+    EXPECT_EQ(m.inputBlocks.size(), 1u);
 }

@@ -101,7 +101,12 @@ TEST(RealParts, PaletteOperations) {
     ASSERT_TRUE(m.inputBlocks[0].s2pFile);
     EXPECT_EQ(m.inputBlocks[0].s2pFile->name, "L12");
     EXPECT_FALSE(m.outputBranches[2][0].isReal);
+    // The Ideal/Real switch follows the selected block at once, both ways.
+    EXPECT_TRUE(m.isRealMode);
+    ASSERT_TRUE(applyIdealToSelectedBlock(m));
     EXPECT_FALSE(m.isRealMode);
+    EXPECT_EQ(applyRealToSelectedBlock(m), 0);
+    EXPECT_TRUE(m.isRealMode);
 
     // 9 nH is no library value: after the whole-circuit conversion it is 2.2 nH with data.
     m.fnMode = true;
@@ -113,7 +118,7 @@ TEST(RealParts, PaletteOperations) {
 
     applyIdealToAllRealLCAndTLines(m);
     EXPECT_FALSE(m.outputBranches[2][0].isReal || m.inputBlocks[0].isReal);
-    EXPECT_EQ(m.undoStack.size(), 3u);
+    EXPECT_EQ(m.undoStack.size(), 5u);
 
     // A part chosen in the selector for the second element of a composite.
     m.inputBlocks = {{.id = "lc", .type = BlockType::seriesParaLC, .value = 1e-9, .value2 = 1e-12}};

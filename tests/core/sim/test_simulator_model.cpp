@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -328,14 +330,156 @@ TEST(SimulatorModel, PortsAreClampedWhenTheDeviceChanges) {
     EXPECT_EQ(m.startFreq, 1.0);
     EXPECT_EQ(m.numPoints, 3);
 
-    // A 3-port file picked for a block of a chain becomes the device.
+    // A 3-port file picked for a block of a chain becomes the device when there is none.
     SimulatorModel c = twoPortCircuit();
+    c.dutBlock.reset();
     c.inputBlocks.push_back({.id = "S", .type = BlockType::s2p});
-    c.applyPickedFile("S", deviceData("hyb.s3p", 3));
+    EXPECT_TRUE(c.applyPickedFile("S", deviceData("hyb.s3p", 3)).applied);
     EXPECT_EQ(ids(c.inputBlocks), std::vector<std::string>{"I1"});
     EXPECT_EQ(c.dutBlock->s2pFile->name, "hyb.s3p");
     EXPECT_EQ(c.selectedBlockId, "DUT_SNP");
     EXPECT_EQ(c.devicePortCount(), 3);
+}
+
+namespace {
+
+// What the strip shows, rebuilt from its tiles (the blocks between the input port and the device
+// form the input chain, those after the device the shown output chain), must be what was simulated.
+void expectSimulatedAsShown(const SimulatorModel& m, const std::string& what) {
+    const auto tiles = m._getDisplayBlocks();
+    const auto device = m._findMainDut();
+    std::vector<CircuitBlock> before, after;
+    bool seen = false;
+    for (std::size_t i = 1; i + 1 < tiles.size(); ++i) {
+        if (device && tiles[i].id == device->id) {
+            seen = true;
+            continue;
+        }
+        // An S-parameter block beside the device is inert in the sweep: it may not stand there.
+        EXPECT_FALSE(tiles[i].type == BlockType::s2p && tiles[i].s2pFile && device) << what;
+        (seen ? after : before).push_back(tiles[i]);
+    }
+    std::map<int, std::vector<CircuitBlock>> branches;
+    if (m.devicePortCount() == 1)
+        EXPECT_TRUE(after.empty()) << what << ": blocks after a one-port device";
+    else
+        branches[m.shownOutputPort()] = after;
+    const auto want = m._simulateCircuitOnce(device, before, branches);
+    ASSERT_EQ(m.simPoints.size(), want.size()) << what;
+    // Without a device every tile counts as the input side here; through the near-singular
+    // through connection that moves results by some 1e-9.
+    for (std::size_t i = 0; i < want.size(); ++i)
+        for (std::size_t k = 0; k < want[i].sParams.size(); ++k) {
+            EXPECT_NEAR(m.simPoints[i].sParams[k].re, want[i].sParams[k].re, 1e-6) << what;
+            EXPECT_NEAR(m.simPoints[i].sParams[k].im, want[i].sParams[k].im, 1e-6) << what;
+        }
+}
+
+// Palette clicks after Clear: "P1" selects the input port tile, "SNP" adds an S-parameter block
+// (whose id the returned model's `snp` names), anything else the L or C block of that kind.
+struct Built {
+    SimulatorModel m;
+    std::string snp;
+};
+Built clicks(const std::vector<BlockType>& kinds, bool fromInputPort) {
+    Built b;
+    b.m._clearAllBlocks();
+    if (fromInputPort) b.m.selectedBlockId = "INPUT_PORT_FIXED";
+    for (BlockType k : kinds) {
+        b.m._addBlock(k);
+        if (k == BlockType::s2p) b.snp = b.m.selectedBlockId;
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(SimulatorModel, PickedFilesKeepTheStripAsShown) {
+    const RFFilePtr antenna = deviceData("ant.s1p", 1, 5);
+    const RFFilePtr filter = deviceData("bpf.s2p", 2, 5);
+    struct Case {
+        const char* what;
+        std::vector<BlockType> kinds;
+        bool fromInputPort;
+        RFFilePtr file;
+        const char* refusalNames;  // a text the refusal must hold; nullptr: the file is taken
+    } cases[] = {
+        {"P1, L, SNP, C: a one-port would leave C behind it",
+         {BlockType::seriesL, BlockType::s2p, BlockType::shuntC},
+         true,
+         antenna,
+         "C after it"},
+        {"SNP, L: a one-port would leave L behind it",
+         {BlockType::s2p, BlockType::seriesL},
+         false,
+         antenna,
+         "L after it"},
+        {"L, SNP: a one-port at the end", {BlockType::seriesL, BlockType::s2p}, false, antenna, nullptr},
+        {"L, SNP, C in the output chain: a two-port between them",
+         {BlockType::seriesL, BlockType::s2p, BlockType::shuntC},
+         false,
+         filter,
+         nullptr},
+        {"P1, L, SNP, C in the input chain: a two-port between them",
+         {BlockType::seriesL, BlockType::s2p, BlockType::shuntC},
+         true,
+         filter,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        Built b = clicks(c.kinds, c.fromInputPort);
+        std::vector<std::string> shown = tileIds(b.m);
+        const std::size_t undo = b.m.undoStack.size();
+        const auto outcome = b.m.applyPickedFile(b.snp, c.file);
+        if (c.refusalNames) {
+            EXPECT_FALSE(outcome.applied) << c.what;
+            EXPECT_NE(outcome.message.find(c.refusalNames), std::string::npos)
+                << c.what << ": " << outcome.message;
+            EXPECT_EQ(tileIds(b.m), shown) << c.what;
+            EXPECT_EQ(b.m.undoStack.size(), undo) << c.what;
+            EXPECT_FALSE(b.m.dutBlock) << c.what;
+        } else {
+            EXPECT_TRUE(outcome.applied) << c.what;
+            // The device takes the tile's place; every other tile stays where it was.
+            std::replace(shown.begin(), shown.end(), b.snp, std::string("DUT_SNP"));
+            EXPECT_EQ(tileIds(b.m), shown) << c.what;
+            ASSERT_TRUE(b.m.dutBlock) << c.what;
+            EXPECT_EQ(b.m.dutBlock->s2pFile, c.file) << c.what;
+        }
+        expectSimulatedAsShown(b.m, c.what);
+    }
+}
+
+TEST(SimulatorModel, NothingStandsBesideTheDeviceUnsimulated) {
+    // A device in place: a file picked for another S-parameter block would replace it or sit inert.
+    SimulatorModel m = twoPortCircuit();
+    m.selectedBlockId = "I1";
+    EXPECT_FALSE(m.paletteEnabled(BlockType::s2p));
+    m.inputBlocks.push_back({.id = "S", .type = BlockType::s2p});
+    const auto shown = tileIds(m);
+    for (const RFFilePtr& f :
+         {deviceData("ant.s1p", 1), deviceData("bpf.s2p", 2), deviceData("hyb.s3p", 3)}) {
+        const auto outcome = m.applyPickedFile("S", f);
+        EXPECT_FALSE(outcome.applied) << f->name;
+        EXPECT_NE(outcome.message.find("dev.s2p"), std::string::npos) << outcome.message;
+        EXPECT_EQ(tileIds(m), shown);
+        EXPECT_EQ(m.dutBlock->s2pFile->name, "dev.s2p");
+    }
+    // The device itself takes a one-port only when nothing follows it on the strip.
+    EXPECT_FALSE(m.applyPickedFile("DUT_SNP", deviceData("ant.s1p", 1)).applied);
+    m.outputBranches[2].clear();
+    std::erase_if(m.inputBlocks, [](const CircuitBlock& b) { return b.id == "S"; });
+    EXPECT_TRUE(m.applyPickedFile("DUT_SNP", deviceData("ant.s1p", 1)).applied);
+    expectSimulatedAsShown(m, "one-port device");
+
+    // With a one-port device, the palette puts new blocks in front of it, where they are simulated.
+    m.selectedBlockId = "DUT_SNP";
+    m._addBlock(BlockType::seriesC);
+    m.clearSelection();
+    m._addBlock(BlockType::seriesLine);
+    EXPECT_EQ(tileIds(m).size(), 6u);
+    EXPECT_EQ(tileIds(m)[4], "DUT_SNP");
+    expectSimulatedAsShown(m, "blocks added around a one-port device");
 }
 
 TEST(SimulatorModel, AOnePortPickedForAChainBlockIsTheDevice) {
@@ -483,10 +627,11 @@ TEST(SimulatorModel, CircuitsFromTheCalculators) {
     SimulatorModel m;
     m.inputBlocks = {{.id = "C"}};
     m.outputBranches[2] = {{.id = "D"}};
-    m.loadCircuitFromUtils({{.id = "A"}, {.id = "B"}}, korvex::SimulatorInsertionMode::addToPort1,
-                           std::nullopt);
+    m.loadCircuitFromUtils({{.id = "A", .type = BlockType::seriesL}, {.id = "B", .type = BlockType::seriesL}},
+                           korvex::SimulatorInsertionMode::addToPort1, std::nullopt);
     EXPECT_EQ(ids(m.inputBlocks), (std::vector<std::string>{"A", "B", "C"}));
-    m.loadCircuitFromUtils({{.id = "A"}, {.id = "B"}}, korvex::SimulatorInsertionMode::addToPort2,
+    m.loadCircuitFromUtils({{.id = "A", .type = BlockType::seriesL}, {.id = "B", .type = BlockType::seriesL}},
+                           korvex::SimulatorInsertionMode::addToPort2,
                            std::map<std::string, double>{{"er", 4.4}, {"h", 1.6}});
     EXPECT_EQ(ids(m.outputBranches.at(2)), (std::vector<std::string>{"D", "A", "B"}));
     EXPECT_EQ(m.er, 4.4);
@@ -496,7 +641,8 @@ TEST(SimulatorModel, CircuitsFromTheCalculators) {
     m.onChartCleared = [&] { ++cleared; };
     m.installDevice(deviceData("d.s2p", 2));
     m.inputPortIndex = 2;
-    m.loadCircuitFromUtils({{.id = "Z"}}, korvex::SimulatorInsertionMode::replace, std::nullopt);
+    m.loadCircuitFromUtils({{.id = "Z", .type = BlockType::seriesL}}, korvex::SimulatorInsertionMode::replace,
+                           std::nullopt);
     EXPECT_EQ(cleared, 1);
     EXPECT_FALSE(m.dutBlock);
     EXPECT_EQ(m.inputPortIndex, 2);
@@ -518,13 +664,21 @@ TEST(SimulatorModel, TheIdealRealSwitchFollowsACircuitFromTheCalculators) {
 }
 
 TEST(SimulatorModel, DeviceBlocksFromTheZ2peDialog) {
+    // Without a device the new block is the device, where the selection put it.
     SimulatorModel m = twoPortCircuit();
-    m.selectedBlockId = "DUT_SNP";
-    EXPECT_TRUE(m._addS2pBlockFromRfFile(deviceData("Z2P_E", 2)));
-    EXPECT_EQ(m.outputBranches.at(2).front().s2pFile->name, "Z2P_E");
+    m.dutBlock.reset();
+    m.selectedBlockId = "O1";
+    EXPECT_TRUE(m._addS2pBlockFromRfFile(deviceData("Z2P_E", 2)).applied);
+    EXPECT_EQ(tileIds(m), (std::vector<std::string>{"INPUT_PORT_FIXED", "I1", "O1", "DUT_SNP", "P2_FIXED"}));
+    EXPECT_EQ(m.dutBlock->s2pFile->name, "Z2P_E");
     EXPECT_EQ(m.selectedBlockId, "");
-    EXPECT_TRUE(m._addS2pBlockFromRfFile(deviceData("Z2", 2)));
-    EXPECT_EQ(m.outputBranches.at(2).back().s2pFile->name, "Z2");
+    expectSimulatedAsShown(m, "Z2P_E device");
+    // A second one would sit beside it unsimulated: refused, nothing changed.
+    const auto outcome = m._addS2pBlockFromRfFile(deviceData("Z2", 2));
+    EXPECT_FALSE(outcome.applied);
+    EXPECT_NE(outcome.message.find("Z2P_E"), std::string::npos);
+    EXPECT_EQ(m.dutBlock->s2pFile->name, "Z2P_E");
+    EXPECT_EQ(tileIds(m).size(), 5u);
 }
 
 TEST(SimulatorModel, ResultNamesForThePlotTab) {

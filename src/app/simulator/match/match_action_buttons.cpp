@@ -171,8 +171,15 @@ MatchActionButtons::MatchActionButtons(ToolsTabState* state, QWidget* parent)
 }
 
 void MatchActionButtons::setExpanded(bool expanded) {
-    state_->model().matchMenuExpanded = expanded;
-    emit state_->changed();
+    state_->setMatchMenuExpanded(expanded);
+}
+
+QSize MatchActionButtons::sizeHint() const {
+    return stack_->currentWidget() ? stack_->currentWidget()->sizeHint() : QWidget::sizeHint();
+}
+
+QSize MatchActionButtons::minimumSizeHint() const {
+    return stack_->currentWidget() ? stack_->currentWidget()->minimumSizeHint() : QWidget::minimumSizeHint();
 }
 
 void MatchActionButtons::refresh() {
@@ -190,6 +197,7 @@ void MatchActionButtons::refresh() {
 
 void MatchActionButtons::slideIn(QWidget* incoming) {
     stack_->setCurrentWidget(incoming);
+    updateGeometry();
     if (!isVisible()) return;
     // The incoming view slides in from the right while fading in, over 300 ms.
     auto* fade = new QGraphicsOpacityEffect(incoming);

@@ -30,6 +30,11 @@ class MatchActionButtons : public QWidget {
     static void setAuto(SimulatorModel& m, bool v, int chartPortCount);
     static void setComponentType(SimulatorModel& m, const std::string& type, int chartPortCount);
 
+    // The shown page's sizes: the collapsed pull tab must not keep the width of the hidden menu
+    // from the control bar's own buttons.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
   protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

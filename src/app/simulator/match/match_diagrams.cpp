@@ -13,13 +13,6 @@ QPen strokePen(const QColor& c) {
     return pen;
 }
 
-QFont labelFont(bool bold) {
-    QFont f;
-    f.setPointSizeF(8);
-    f.setBold(bold);
-    return f;
-}
-
 void drawGround(QPainter& p, QPointF at, const QColor& c) {
     p.setPen(strokePen(c));
     p.drawLine(QPointF(at.x() - 5, at.y()), QPointF(at.x() + 5, at.y()));
@@ -28,7 +21,7 @@ void drawGround(QPainter& p, QPointF at, const QColor& c) {
 }
 
 void drawTextCentered(QPainter& p, QPointF centre, const QString& text, const QColor& c, bool bold) {
-    p.setFont(labelFont(bold));
+    p.setFont(diagramLabelFont(bold));
     p.setPen(c);
     const QFontMetricsF fm(p.font());
     const QRectF r = fm.boundingRect(text);
@@ -48,6 +41,15 @@ void drawBox(QPainter& p, QPointF centre, double w, double h, const QString& lab
 
 }  // namespace
 
+QFont diagramLabelFont(bool bold) {
+    // 8 pixels, not points: at 8 points (about 10.7 pixels) "SE" and "SH" are wider than their
+    // 16 x 10 boxes.
+    QFont f;
+    f.setPixelSize(8);
+    f.setBold(bold);
+    return f;
+}
+
 QColor diagramColor(bool selected) {
     return selected ? QColor(0x19, 0x76, 0xD2) : QColor(0x9E, 0x9E, 0x9E);
 }
@@ -59,7 +61,7 @@ void paintTopology(QPainter& p, QSizeF size, MatchTopology topology, CircuitConf
     const double w = size.width(), y = 15;
     const QColor side(0, 0, 0, 138);
     // Side labels reach beyond the area: the left one ends 2 units left of x = 10.
-    p.setFont(labelFont(false));
+    p.setFont(diagramLabelFont(false));
     p.setPen(side);
     const QFontMetricsF fm(p.font());
     const QString left = isOutput ? "DUT" : "Src", right = isOutput ? "Src" : "DUT";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QSizeF>
 #include <QWidget>
 
@@ -9,6 +10,9 @@
 class QPainter;
 
 namespace korvex {
+
+// The diagrams' label font: box labels bold, side labels plain.
+QFont diagramLabelFont(bool bold);
 
 // Colours of a selected and an unselected card.
 QColor diagramColor(bool selected);

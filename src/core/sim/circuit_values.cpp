@@ -1,0 +1,120 @@
+#include "sim/circuit_values.h"
+
+#include <cmath>
+
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+struct Field {
+    const char* what;  // "inductance"
+    const char* key;   // the circuit file's key, "value" or "value2"
+    const char* unit;
+    double max;
+    bool positive = false;  // zero is refused too
+};
+
+void check(double v, const Field& f, const std::string& owner) {
+    const std::string field = std::string(f.what) + " (\"" + f.key + "\")";
+    auto fail = [&](const std::string& why) { throw Error(owner + ": the " + field + " " + why); };
+    if (!std::isfinite(v)) fail("is not a finite number (" + toShortString(v) + ")");
+    if (v < 0.0 || (f.positive && v == 0.0))
+        fail(std::string("must be ") + (f.positive ? "above" : "at least") + " 0 " + f.unit + ", not " +
+             toShortString(v));
+    if (v > f.max)
+        fail("is " + toShortString(v) + " " + f.unit + ", more than the " + toShortString(f.max) + " " +
+             f.unit + " a part can have");
+}
+
+Field elementField(char letter, bool first) {
+    const char* key = first ? "value" : "value2";
+    switch (letter) {
+        case 'L':
+            return {"inductance", key, "H", kMaxInductance};
+        case 'C':
+            return {"capacitance", key, "F", kMaxCapacitance};
+        default:
+            return {"resistance", key, "\u03A9", kMaxResistance};
+    }
+}
+
+// The element letter of a lumped kind, first or second element of a pair.
+char letterOf(BlockType t, bool first) {
+    const std::string_view n = name(t);
+    const std::string_view tail = n.substr(n.size() - 2);
+    if (tail == "LC" || tail == "LR" || tail == "RC") return first ? tail[0] : tail[1];
+    return n.find('R') != std::string_view::npos ? 'R' : n.find('L') != std::string_view::npos ? 'L' : 'C';
+}
+
+void checkData(const RFFilePtr& file, const std::string& owner) {
+    if (!file) return;
+    for (const TouchstonePoint& p : file->s2pData) {
+        if (!std::isfinite(p.freq) || p.freq < 0.0)
+            throw Error(owner + ": its data set " + file->name + " holds the frequency " +
+                        toShortString(p.freq) + " GHz");
+        for (const Complex& s : p.sParams)
+            if (!std::isfinite(s.re) || !std::isfinite(s.im))
+                throw Error(owner + ": its data set " + file->name + " holds a value that is not finite at " +
+                            toShortString(p.freq) + " GHz");
+    }
+}
+
+void checkBlock(const CircuitBlock& b, const std::string& owner) {
+    switch (b.type) {
+        case BlockType::port:
+            throw Error(owner + ": a port cannot stand inside a chain");
+        case BlockType::s2p:
+            checkData(b.s2pFile, owner);
+            return;
+        case BlockType::seriesLine:
+        case BlockType::shuntStubOpen:
+            if (b.isReal) {
+                check(b.value, {"width", "value", "m", kMaxLineSize, true}, owner);
+                check(b.value2, {"length", "value2", "m", kMaxLineSize}, owner);
+            } else {
+                check(b.value, {"impedance", "value", "\u03A9", kMaxLineImpedance, true}, owner);
+                check(b.value2, {"electrical length", "value2", "\u00B0", kMaxElectricalLength}, owner);
+                check(b.designFreq, {"design frequency", "designFreq", "GHz", kMaxFrequencyGHz}, owner);
+            }
+            return;
+        default:
+            check(b.value, elementField(letterOf(b.type, true), true), owner);
+            if (b.isComposite()) check(b.value2, elementField(letterOf(b.type, false), false), owner);
+            return;
+    }
+}
+
+}  // namespace
+
+void checkChainValues(const std::vector<CircuitBlock>& chain, const std::string& where) {
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const CircuitBlock& b = chain[i];
+        checkBlock(b,
+                   "block " + std::to_string(i + 1) + " of " + where + " (" + b.label() + " " + b.id + ")");
+    }
+}
+
+void checkDeviceValues(const CircuitBlock& device) {
+    if (device.type != BlockType::s2p)
+        throw Error("the device (" + device.label() + ") is not an S-parameter block");
+    checkData(device.s2pFile, "the device");
+}
+
+void checkSweepRange(double startGHz, double endGHz) {
+    const Field start{"start frequency", "startFreq", "GHz", kMaxFrequencyGHz};
+    const Field end{"end frequency", "endFreq", "GHz", kMaxFrequencyGHz};
+    check(startGHz, start, "the sweep");
+    check(endGHz, end, "the sweep");
+}
+
+void checkCircuitValues(const SimCircuit& c) {
+    checkChainValues(c.inputBlocks, "the input chain");
+    if (c.dutBlock) checkDeviceValues(*c.dutBlock);
+    for (const auto& [port, chain] : c.outputBranches)
+        checkChainValues(chain, "the output chain of port " + std::to_string(port));
+    checkSweepRange(c.startFreq, c.endFreq);
+}
+
+}  // namespace korvex
