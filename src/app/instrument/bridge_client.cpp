@@ -44,7 +44,7 @@ void BridgeClient::start(const QString& interpreter, const QStringList& argument
     lastErrorLine_.clear();
     const QString program = findInterpreter(interpreter);
     if (program.isEmpty()) {
-        done("not found on the PATH");
+        done(QFileInfo(interpreter).isAbsolute() ? "not found" : "not found on the PATH");
         return;
     }
     auto* process = new QProcess(this);

@@ -34,9 +34,9 @@ class BridgeClient : public QObject {
     explicit BridgeClient(std::shared_ptr<VnaClock> clock, QObject* parent = nullptr);
     ~BridgeClient() override;
 
-    // Stops any running bridge and starts `interpreter` (a name looked up on the absolute folders
-    // of PATH) in isolated mode, so that no module beside the script or on a user-set path stands
-    // in for a standard one, with `arguments` (the script first). `done` gets an empty text once
+    // Stops any running bridge and starts `interpreter` (an absolute path, or a name looked up on
+    // the absolute folders of PATH) in isolated mode, so that no module beside the script or on a user-set
+    // path stands in for a standard one, with `arguments` (the script first). `done` gets an empty text once
     // the process runs, else why it could not start.
     void start(const QString& interpreter, const QStringList& arguments, std::function<void(QString)> done);
 
