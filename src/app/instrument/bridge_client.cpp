@@ -26,7 +26,7 @@ BridgeClient::~BridgeClient() {
     }
 }
 
-QString BridgeClient::findInterpreter(const QString& name) const {
+QString BridgeClient::findInterpreter(const QString& name) {
     // Only absolute folders of PATH are searched: an empty or relative entry would make the working
     // folder a place from which an interpreter is run.
     QStringList folders;

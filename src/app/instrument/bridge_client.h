@@ -49,6 +49,9 @@ class BridgeClient : public QObject {
     // Kills the process; a request still waiting fails at once. Its exit is then not reported.
     void stop();
 
+    // The file that start() runs for `interpreter`; empty when there is none.
+    static QString findInterpreter(const QString& interpreter);
+
     bool hasProcess() const { return process_ != nullptr; }
     bool isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
     bool isBusy() const { return pending_.has_value(); }
@@ -69,7 +72,6 @@ class BridgeClient : public QObject {
     void onStdout();
     void onLine(const std::string& line);
     void finishPending(BridgeOutcome outcome);
-    QString findInterpreter(const QString& name) const;
 
     void endProcess(bool waitForExit);
 

@@ -125,7 +125,9 @@ class VnaService : public QObject {
     void runVisa(const VisaCommand& command, std::function<void(const VisaReply&)> done);
     void onVisaFinished(quint64 id, const VisaReply& reply);
     void connectPython(qint64 gpib, Done done);
-    void tryInterpreter(const QString& script, qint64 gpib, int index, QStringList causes, Done done);
+    // `causes` tells why each interpreter tried was unusable; `tried` holds their files.
+    void tryInterpreter(const QString& script, qint64 gpib, int index, QStringList causes, QStringList tried,
+                        Done done);
     void onBridgeTimedOut(const QString& savedPath);
     void disconnectPython(Done done);
     QFuture<VnaResult> save(VisaCommand command, nlohmann::ordered_json bridgeRequest);

@@ -527,9 +527,14 @@ sys.stdin.readline()
         QTest::newRow("python quits at once") << quits << QString() << QStringList() << QString();
         // A version manager's shims stand in for both names; the system's interpreter has pyvisa.
         QTest::newRow("python and python3 lack pyvisa") << lacking << lacking << QStringList() << QString();
-        QTest::newRow("none has pyvisa") << lacking << lacking << QStringList{"python", "python3"}
-                                         << "^Python bridge: python: pyvisa is not installed for .+; "
-                                            "python3: pyvisa is not installed for .+$";
+        const QString none =
+            "^Python bridge: python: pyvisa is not installed for [^;]+; "
+            "python3: pyvisa is not installed for [^;]+$";
+        QTest::newRow("none has pyvisa") << lacking << lacking << QStringList{"python", "python3"} << none;
+        // The same interpreter under another name is not started again.
+        QTest::newRow("one interpreter by two names")
+            << lacking << lacking << QStringList{"python", "python3", dir_.filePath("choice_bin") + "/python"}
+            << none;
     }
     void interpreterChoice() {
         QFETCH(QString, python);
