@@ -523,7 +523,8 @@ def text_of(data, limit=60):
 def out_of_time(io_, prefix, tags, option_count):
     """The reply of a chain whose request ran out of time: the options tried, each with why it
     failed, the one under way marked, and how many were never reached. The analyser may have
-    answered every command; only the chain's own waits may have used the time up."""
+    answered every command; only the chain's own waits may have used the time up, so the command
+    that happened to run last says nothing of why."""
     io_.out_of_step = True  # a reply may still be on its way
     if tags:
         tags[-1] += "(OUT_OF_TIME)"
@@ -532,6 +533,16 @@ def out_of_time(io_, prefix, tags, option_count):
     if untried > 0:
         note += "; %d more option%s not tried" % (untried, "" if untried == 1 else "s")
     return {"ok": False, "error": "%s%s" % (prefix, " | ".join(tags + [note]))}
+
+
+def run_chain(io_, chain, out_of_time_prefix, option_count):
+    """Runs `chain(tags)`, which appends a tag for each option as it starts and marks why it
+    failed; every chain answers a request that runs out of time through the same builder."""
+    tags = []
+    try:
+        return chain(tags)
+    except OutOfTime:
+        return out_of_time(io_, out_of_time_prefix, tags, option_count)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -548,32 +559,51 @@ def store_refusal(io_, command, await_completion):
     return io_.system_error()
 
 
+ENA_SNP_FOLDERS = ("D:", "C:\\TEMP", "E:", "C:")
+ENA_IMAGE_FILES = ("D:\\korvex_cap.png", "C:\\TEMP\\korvex_cap.png", "E:\\korvex_cap.png",
+                   "D:\\korvex_cap.bmp", "C:\\TEMP\\korvex_cap.bmp", "E:\\korvex_cap.bmp", "C:\\korvex_cap.bmp")
+PNA_SNP_OPTIONS = 6
+PNA_IMAGE_OPTIONS = 10
+
+
 def save_snp_ena(io_, num_ports, ports, path):
+    return run_chain(io_, lambda tags: _save_snp_ena(io_, num_ports, ports, path, tags), "SNP save failed: ",
+                     len(ENA_SNP_FOLDERS))
+
+
+def _save_snp_ena(io_, num_ports, ports, path, tags):
     kind = "S%dP" % num_ports
     port_list = ",".join(str(p) for p in ports)
     ext = ".s%dp" % num_ports
     store_error = ""
     transfer_error = None
-    for folder in ("D:", "C:\\TEMP", "E:", "C:"):
+    for folder in ENA_SNP_FOLDERS:
         target = folder + "\\korvex_snp" + ext
+        tags.append(target)
         io_.write(":MMEM:STOR:SNP:FORM RI")
         io_.write(":MMEM:STOR:SNP:TYPE:%s %s" % (kind, port_list))
         io_.query(":MMEM:STOR:SNP:TYPE:%s?" % kind)
         error = store_refusal(io_, ':MMEM:STOR:SNP "%s"' % target, True)
         if error is not None:
             store_error = "%s: %s" % (target, error)
+            tags[-1] += "(STOR_ERR:%s)" % error
             continue
         io_.wait(1.0)
         io_.write(':MMEM:TRAN? "%s"' % target)
         data, fault = io_.read_block()
-        io_.write(':MMEM:DEL "%s"' % target)
         if fault:
-            transfer_error = fault
+            transfer_error, mark = fault, block_mark(fault)
         elif not data:
-            transfer_error = "no data from " + target
+            transfer_error, mark = "no data from " + target, "(TRAN_EMPTY)"
         elif not is_touchstone(data, num_ports):
             transfer_error = "not Touchstone data from %s: %s" % (target, text_of(data))
+            mark = "(NOT_TOUCHSTONE:%s)" % text_of(data, 30)
         else:
+            mark = None
+        if mark:
+            tags[-1] += mark  # before the delete, where the time may run out
+        io_.write(':MMEM:DEL "%s"' % target)
+        if mark is None:
             error = try_write(path, data, False)
             if error:
                 return {"ok": False, "error": "File write error: " + error}
@@ -583,16 +613,13 @@ def save_snp_ena(io_, num_ports, ports, path):
     return {"ok": False, "error": "SNP data transfer failed: " + transfer_error}
 
 
-PNA_SNP_OPTIONS = 6
-PNA_IMAGE_OPTIONS = 10
-
-
 def save_snp_pna(io_, num_ports, ports, path):
-    tags = []
-    try:
-        data = _snp_pna_data(io_, num_ports, ports, tags)
-    except OutOfTime:
-        return out_of_time(io_, "PNA SNP: options failed \u2192 ", tags, PNA_SNP_OPTIONS)
+    return run_chain(io_, lambda tags: _save_snp_pna(io_, num_ports, ports, path, tags),
+                     "PNA SNP: options failed \u2192 ", PNA_SNP_OPTIONS)
+
+
+def _save_snp_pna(io_, num_ports, ports, path, tags):
+    data = _snp_pna_data(io_, num_ports, ports, tags)
     if data is None:
         return {"ok": False, "error": "PNA SNP: all 6 options failed \u2192 " + " | ".join(tags)}
     # The data are what the file claims; a local failure is the user's to see, not a reason to
@@ -663,42 +690,50 @@ def write_image(path, data, prefix):
 
 
 def get_image_ena(io_, path):
+    return run_chain(io_, lambda tags: _get_image_ena(io_, path, tags), "Image transfer failed: ",
+                     len(ENA_IMAGE_FILES))
+
+
+def _get_image_ena(io_, path, tags):
     last_error = ""
     image = None
-    for target in ("D:\\korvex_cap.png", "C:\\TEMP\\korvex_cap.png", "E:\\korvex_cap.png",
-                   "D:\\korvex_cap.bmp", "C:\\TEMP\\korvex_cap.bmp", "E:\\korvex_cap.bmp", "C:\\korvex_cap.bmp"):
+    for target in ENA_IMAGE_FILES:
+        tags.append(target)
         error = store_refusal(io_, ":MMEM:STOR:IMAG '%s'" % target, False)
         if error is not None:
             last_error = "STOR:IMAG failed for %s: %s" % (target, error)
+            tags[-1] += "(STOR_ERR:%s)" % error
             continue
         io_.wait(2.0)
         io_.write(":MMEM:TRAN? '%s'" % target)
         data, fault = io_.read_block()
         if fault:
             last_error = "Bad block from %s: %s" % (target, fault)
-            continue
-        if not data:
+            tags[-1] += block_mark(fault)
+        elif not data:
             last_error = "Read failed (no data)"
-            continue
-        if len(data) <= 100:
+            tags[-1] += "(TRAN_EMPTY)"
+        elif len(data) <= 100:
             last_error = "Empty image from " + target
-            continue
-        if not is_image(data):
+            tags[-1] += "(EMPTY:%d bytes)" % len(data)
+        elif not is_image(data):
             last_error = "Not an image from %s: %s" % (target, text_of(data))
-            continue
-        image = data
-        break
+            tags[-1] += "(NOT_IMAGE:%s)" % text_of(data, 30)
+        else:
+            image = data
+            break
     if image is None:
         return {"ok": False, "error": "Image transfer failed: " + last_error}
     return write_image(path, image, "File write error: ")
 
 
 def get_image_pna(io_, path):
-    tags = []
-    try:
-        data = _image_pna_data(io_, tags)
-    except OutOfTime:
-        return out_of_time(io_, "PNA image failed: ", tags, PNA_IMAGE_OPTIONS)
+    return run_chain(io_, lambda tags: _get_image_pna(io_, path, tags), "PNA image failed: ",
+                     PNA_IMAGE_OPTIONS)
+
+
+def _get_image_pna(io_, path, tags):
+    data = _image_pna_data(io_, tags)
     if data is None:
         return {"ok": False, "error": "PNA image failed: " + " | ".join(tags)}
     return write_image(path, data, "write: ")
@@ -955,6 +990,7 @@ def main(argv=None):
         except Abandoned:
             break
         except OutOfTime as error:
+            # Only the connect gets here: every chain answers its own time-out, naming its options.
             last = bridge.instrument.last_command if bridge.instrument is not None else ""
             if bridge.instrument is not None:
                 bridge.instrument.out_of_step = True

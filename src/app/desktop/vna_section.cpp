@@ -311,8 +311,11 @@ void VnaSection::refresh(const VnaInfo& info) {
     dot_->setPixmap(dotPixmap(dotColour(info.state)));
     status_->setText(_statusLabel(info));
     // The label is cut to one short line; an error's cause and the analyser's identification are
-    // read whole on hovering it.
-    status_->setToolTip(info.message);
+    // read whole on hovering it. Given as rich text, the tooltip wraps; a plain one would run as
+    // wide as the message. The message is escaped, so that whatever it holds is shown as it is.
+    status_->setToolTip(info.message.isEmpty()
+                            ? QString()
+                            : "<p style=\"white-space:pre-wrap\">" + info.message.toHtmlEscaped() + "</p>");
     status_->setStyleSheet(QString("font-size: 11px;"));
     QPalette palette = status_->palette();
     palette.setColor(QPalette::WindowText, statusColour(info));

@@ -26,7 +26,7 @@ BridgeClient::~BridgeClient() {
     }
 }
 
-QString BridgeClient::findInterpreter(const QString& name) const {
+QString BridgeClient::findInterpreter(const QString& name) {
     // Only absolute folders of PATH are searched: an empty or relative entry would make the working
     // folder a place from which an interpreter is run.
     QStringList folders;
@@ -44,7 +44,7 @@ void BridgeClient::start(const QString& interpreter, const QStringList& argument
     lastErrorLine_.clear();
     const QString program = findInterpreter(interpreter);
     if (program.isEmpty()) {
-        done("not found on the PATH");
+        done(QFileInfo(interpreter).isAbsolute() ? "not found" : "not found on the PATH");
         return;
     }
     auto* process = new QProcess(this);

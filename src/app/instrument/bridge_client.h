@@ -34,9 +34,9 @@ class BridgeClient : public QObject {
     explicit BridgeClient(std::shared_ptr<VnaClock> clock, QObject* parent = nullptr);
     ~BridgeClient() override;
 
-    // Stops any running bridge and starts `interpreter` (a name looked up on the absolute folders
-    // of PATH) in isolated mode, so that no module beside the script or on a user-set path stands
-    // in for a standard one, with `arguments` (the script first). `done` gets an empty text once
+    // Stops any running bridge and starts `interpreter` (an absolute path, or a name looked up on
+    // the absolute folders of PATH) in isolated mode, so that no module beside the script or on a user-set
+    // path stands in for a standard one, with `arguments` (the script first). `done` gets an empty text once
     // the process runs, else why it could not start.
     void start(const QString& interpreter, const QStringList& arguments, std::function<void(QString)> done);
 
@@ -48,6 +48,9 @@ class BridgeClient : public QObject {
 
     // Kills the process; a request still waiting fails at once. Its exit is then not reported.
     void stop();
+
+    // The file that start() runs for `interpreter`; empty when there is none.
+    static QString findInterpreter(const QString& interpreter);
 
     bool hasProcess() const { return process_ != nullptr; }
     bool isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
@@ -69,7 +72,6 @@ class BridgeClient : public QObject {
     void onStdout();
     void onLine(const std::string& line);
     void finishPending(BridgeOutcome outcome);
-    QString findInterpreter(const QString& name) const;
 
     void endProcess(bool waitForExit);
 

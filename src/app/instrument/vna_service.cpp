@@ -289,11 +289,11 @@ void VnaService::connectPython(qint64 gpib, Done done) {
         return;
     }
     tryingInterpreters_ = true;
-    tryInterpreter(script, gpib, 0, {}, std::move(done));
+    tryInterpreter(script, gpib, 0, {}, {}, std::move(done));
 }
 
 void VnaService::tryInterpreter(const QString& script, qint64 gpib, int index, QStringList causes,
-                                Done done) {
+                                QStringList tried, Done done) {
     const auto fail = [this, done](const QString& message) {
         tryingInterpreters_ = false;
         setState(VnaState::error, message);
@@ -305,10 +305,16 @@ void VnaService::tryInterpreter(const QString& script, qint64 gpib, int index, Q
                     (causes.isEmpty() ? QString("no interpreter to try") : causes.join("; ")));
     }
     const QString name = options_.interpreters[index];
+    // A name that leads to an interpreter already found unusable (python3 on the PATH is often the
+    // system's own) is not tried again.
+    const QString program = QFileInfo(BridgeClient::findInterpreter(name)).canonicalFilePath();
+    if (!program.isEmpty() && tried.contains(program))
+        return tryInterpreter(script, gpib, index + 1, causes, tried, std::move(done));
     // This interpreter is unusable: note why and go on with the next.
-    const auto next = [this, script, gpib, index, causes, done, name](const QString& cause) {
+    const auto next = [this, script, gpib, index, causes, tried, program, done, name](const QString& cause) {
         bridge_->stop();
-        tryInterpreter(script, gpib, index + 1, causes + QStringList{name + ": " + cause}, done);
+        tryInterpreter(script, gpib, index + 1, causes + QStringList{name + ": " + cause},
+                       program.isEmpty() ? tried : tried + QStringList{program}, done);
     };
     bridge_->start(
         name, QStringList{script} + options_.bridgeArguments,

@@ -58,8 +58,13 @@ struct VnaServiceOptions {
     QStringList visaLibraries = VisaLibrary::systemCandidates();
     QString bridgeScript;  // empty: the installed "assets/scripts/vna_bridge.py"
     // Tried in order; one that does not start, or starts but lacks what the bridge needs, gives
-    // way to the next.
+    // way to the next. Names are looked up on the PATH, where a version manager's shims may stand
+    // for both; the system's own interpreter, the one the set-up gives pyvisa, comes last.
+#ifdef Q_OS_WIN
     QStringList interpreters{"python", "python3"};
+#else
+    QStringList interpreters{"python", "python3", "/usr/bin/python3"};
+#endif
     // Passed to the bridge script after its path; tests point it at a simulated analyser here.
     QStringList bridgeArguments;
     std::shared_ptr<VnaClock> clock;  // none: the system clock
@@ -120,7 +125,9 @@ class VnaService : public QObject {
     void runVisa(const VisaCommand& command, std::function<void(const VisaReply&)> done);
     void onVisaFinished(quint64 id, const VisaReply& reply);
     void connectPython(qint64 gpib, Done done);
-    void tryInterpreter(const QString& script, qint64 gpib, int index, QStringList causes, Done done);
+    // `causes` tells why each interpreter tried was unusable; `tried` holds their files.
+    void tryInterpreter(const QString& script, qint64 gpib, int index, QStringList causes, QStringList tried,
+                        Done done);
     void onBridgeTimedOut(const QString& savedPath);
     void disconnectPython(Done done);
     QFuture<VnaResult> save(VisaCommand command, nlohmann::ordered_json bridgeRequest);

@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QtTest>
 
 #include "desktop/vna_section.h"
@@ -105,7 +107,35 @@ class TestVnaSection : public QObject {
         QCOMPARE(b.find<QLabel>("vnaStatusLabel")->text(), VnaSection::_statusLabel(b.service->state()));
         // The label is cut; the whole cause is on its tooltip.
         QVERIFY(b.service->state().message.size() > 24);
-        QCOMPARE(b.find<QLabel>("vnaStatusLabel")->toolTip(), b.service->state().message);
+        QCOMPARE(QTextDocumentFragment::fromHtml(b.find<QLabel>("vnaStatusLabel")->toolTip()).toPlainText(),
+                 b.service->state().message);
+    }
+
+    // A long message is read whole on the status label's tooltip, wrapped onto lines instead of one
+    // line as wide as the message, and shown as it is, markup characters included.
+    void statusTooltipWraps() {
+        Bench b;
+        const QString message =
+            "Cannot open GPIB0::17::INSTR: <VI_ERROR_TMO> & no answer to *IDN?; "
+            "check the address and the cable";
+        emit b.service->stateChanged(VnaInfo{VnaState::error, message});
+        auto* status = b.find<QLabel>("vnaStatusLabel");
+        QCOMPARE(QTextDocumentFragment::fromHtml(status->toolTip()).toPlainText(), message);
+        b.section->show();
+        QToolTip::showText(status->mapToGlobal(QPoint(2, 2)), status->toolTip(), status);
+        QLabel* tip = nullptr;
+        QTRY_VERIFY((tip = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "qtooltip_label" && w->isVisible()) return qobject_cast<QLabel*>(w);
+            return static_cast<QLabel*>(nullptr);
+        }()));
+        const int oneLine = tip->fontMetrics().horizontalAdvance(message);
+        // On one line the message would fit the screen, so only the tooltip's own wrapping breaks it.
+        QVERIFY(oneLine < tip->screen()->geometry().width());
+        QVERIFY2(tip->width() < oneLine,
+                 qPrintable(QString("%1 px against %2").arg(tip->width()).arg(oneLine)));
+        QVERIFY(tip->height() >= 2 * tip->fontMetrics().lineSpacing());
+        QToolTip::hideText();
     }
 
     void portChecksStopTheSave_data() {

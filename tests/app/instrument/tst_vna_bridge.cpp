@@ -95,8 +95,10 @@ class TestVnaBridge : public QObject {
     }
     std::unique_ptr<VnaService> makeService(const QString& script = KORVEX_SOURCE_DIR
                                             "/assets/scripts/vna_bridge.py",
-                                            std::optional<QStringList> arguments = std::nullopt) {
+                                            std::optional<QStringList> arguments = std::nullopt,
+                                            const QStringList& interpreters = {}) {
         VnaServiceOptions options;
+        if (!interpreters.isEmpty()) options.interpreters = interpreters;
         options.visaLibraries = {"/nonexistent/libkorvex_no_visa.so"};
         options.bridgeScript = script;
         options.bridgeArguments = arguments.value_or(loopbackArguments(server_.port()));
@@ -363,6 +365,69 @@ class TestVnaBridge : public QObject {
         QVERIFY(settle(service->disconnect()));
     }
 
+    // Whatever the chain, a request that runs out of time is answered with the options tried in
+    // order, each with why it failed, the one under way marked, and how many were never reached.
+    // The analyser may well have answered the last command; the chain's waits used the time.
+    void outOfTimeReplyOfEveryChain_data() {
+        QTest::addColumn<bool>("pna");
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("start");  // the chain's prefix and what is known of its first options
+        QTest::addColumn<int>("options");
+        QTest::newRow("ENA image, silent") << false << true << "silent"
+                                           << "Image transfer failed: D:\\korvex_cap.png(STOR_ERR:SYST:ERR? "
+                                              "timeout) | C:\\TEMP\\korvex_cap.png"
+                                           << 7;
+        QTest::newRow("ENA image, late block")
+            << false << true << "late"
+            << "Image transfer failed: D:\\korvex_cap.png(TRAN_EMPTY) | " << 7;
+        QTest::newRow("ENA s2p, silent") << false << false << "silent"
+                                         << "SNP save failed: D:\\korvex_snp.s2p(" << 4;
+        QTest::newRow("ENA s2p, closed mid-block")
+            << false << false << "close"
+            << "SNP save failed: D:\\korvex_snp.s2p(BLOCK_ERR:block shorter than its header declares) | "
+               "C:\\TEMP\\korvex_snp.s2p("
+            << 4;
+        QTest::newRow("PNA image, silent") << true << true << "silent"
+                                           << "PNA image failed: opt1:HCOP:SDUM:DATA?(BMP) | " << 10;
+        QTest::newRow("PNA s2p, silent")
+            << true << false << "silent"
+            << QString::fromUtf8("PNA SNP: options failed → CALC:DATA:SNP:PORT?(\"1,2\")") << 6;
+    }
+    void outOfTimeReplyOfEveryChain() {
+        QFETCH(bool, pna);
+        QFETCH(bool, image);
+        QFETCH(QString, fault);
+        QFETCH(QString, start);
+        QFETCH(int, options);
+        server_.sim.configure(pna ? SimConfig::pna() : SimConfig::ena());
+        auto service = makeService();
+        QVERIFY(settle(service->connect("17")));
+        SimConfig faulty = pna ? SimConfig::pna() : SimConfig::ena();
+        faulty.silent = fault == "silent";
+        faulty.shortBlock = fault == "close";
+        server_.sim.configure(faulty);
+        server_.closeAfterShortBlock = fault == "close";
+        // Later than any read waits for it.
+        server_.blockDelayMs = fault == "late" ? 1500 : 0;
+
+        const QString path = dir_.filePath(image ? "late.png" : "late.s2p");
+        auto failed = image ? service->getImage(path) : service->saveSnpFile(path, 2, {1, 2});
+        QVERIFY(settle(failed));
+        const QString error = failed.result().error.value_or("");
+        QVERIFY2(error.startsWith(start), qPrintable(error));
+        QVERIFY2(!error.contains("last command"), qPrintable(error));
+        static const QRegularExpression shape(
+            R"(^.+?: (.+) \| the request's 1\.25 s ran out(?:; (\d+) more options? not tried)?$)");
+        const QRegularExpressionMatch match = shape.match(error);
+        QVERIFY2(match.hasMatch(), qPrintable(error));
+        const QStringList tried = match.captured(1).split(" | ");
+        QVERIFY2(tried.last().endsWith("(OUT_OF_TIME)"), qPrintable(error));
+        QCOMPARE(tried.size() + match.captured(2).toInt(), options);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(settle(service->disconnect()));
+    }
+
     void pnaLocalWriteFailureEndsTheChain() {
         server_.sim.configure(SimConfig::pna());
         auto service = makeService();
@@ -451,20 +516,30 @@ sys.stdin.readline()
     void interpreterChoice_data() {
         QTest::addColumn<QString>("python");
         QTest::addColumn<QString>("python3");
+        QTest::addColumn<QStringList>("interpreters");
         QTest::addColumn<QString>("message");
         const QString lacking =
             "#!/bin/sh\necho \"$@\" >> \"$0.args\"\nexec " + pythonWithPyvisa_ + " -S \"$@\"\n";
         const QString quits =
             "#!/bin/sh\necho \"$@\" >> \"$0.args\"\necho 'Unknown option: -I' >&2\nexit 2\n";
-        QTest::newRow("python lacks pyvisa") << lacking << QString() << QString();
-        QTest::newRow("python quits at once") << quits << QString() << QString();
-        QTest::newRow("neither has pyvisa") << lacking << lacking
-                                            << "^Python bridge: python: pyvisa is not installed for .+; "
-                                               "python3: pyvisa is not installed for .+$";
+        // No interpreters given: the service's own list.
+        QTest::newRow("python lacks pyvisa") << lacking << QString() << QStringList() << QString();
+        QTest::newRow("python quits at once") << quits << QString() << QStringList() << QString();
+        // A version manager's shims stand in for both names; the system's interpreter has pyvisa.
+        QTest::newRow("python and python3 lack pyvisa") << lacking << lacking << QStringList() << QString();
+        const QString none =
+            "^Python bridge: python: pyvisa is not installed for [^;]+; "
+            "python3: pyvisa is not installed for [^;]+$";
+        QTest::newRow("none has pyvisa") << lacking << lacking << QStringList{"python", "python3"} << none;
+        // The same interpreter under another name is not started again.
+        QTest::newRow("one interpreter by two names")
+            << lacking << lacking << QStringList{"python", "python3", dir_.filePath("choice_bin") + "/python"}
+            << none;
     }
     void interpreterChoice() {
         QFETCH(QString, python);
         QFETCH(QString, python3);
+        QFETCH(QStringList, interpreters);
         QFETCH(QString, message);
         const QString bin = freshFolder("choice_bin");
         QVERIFY(QFile::copy(writeScript("python.sh", python), bin + "/python"));
@@ -476,7 +551,8 @@ sys.stdin.readline()
             QFile(bin + "/python3").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         }
         qputenv("PATH", bin.toUtf8());
-        auto service = makeService();
+        auto service =
+            makeService(KORVEX_SOURCE_DIR "/assets/scripts/vna_bridge.py", std::nullopt, interpreters);
         QSignalSpy spy(service.get(), &VnaService::stateChanged);
         const bool settled = settle(service->connect("17"));
         qputenv("PATH", binDir_.toUtf8());
@@ -538,12 +614,14 @@ sys.stdin.readline()
         const QString empty = dir_.filePath("empty_bin");
         QVERIFY(QDir().mkpath(empty));
         qputenv("PATH", empty.toUtf8() + ":relative/bin:");
-        auto service = makeService();
+        auto service = makeService(KORVEX_SOURCE_DIR "/assets/scripts/vna_bridge.py", std::nullopt,
+                                   {"python", "python3", "/nonexistent/python3"});
         QVERIFY(settle(service->connect("17")));
         qputenv("PATH", binDir_.toUtf8());
-        QCOMPARE(service->state(),
-                 (VnaInfo{VnaState::error,
-                          "Python bridge: python: not found on the PATH; python3: not found on the PATH"}));
+        QCOMPARE(service->state(), (VnaInfo{VnaState::error,
+                                            "Python bridge: python: not found on the PATH; "
+                                            "python3: not found on the PATH; "
+                                            "/nonexistent/python3: not found"}));
     }
 
     void repliesInPiecesAndNoise() {
