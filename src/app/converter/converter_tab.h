@@ -177,9 +177,8 @@ class ConverterTabState : public TabState {
     // Everything the current tool's run reads, as one text: outputs are only offered while the
     // options still say what they were made with.
     std::string runOptionsKey() const;
-    // Drops the waiting outputs, with the status and badge that spoke of them, once the options no
-    // longer match the run that made them; the previews stay as the last run left them. True when
-    // something was dropped.
+    // Drops the waiting outputs, with the previews, status and badge that spoke of them, once the
+    // options no longer match the run that made them. True when something was dropped.
     bool dropStaleOutputs();
     // Empties the results, pending outputs, status and badge, as opening a tool or the tool home does.
     void clearResults();

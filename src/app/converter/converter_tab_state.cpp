@@ -180,9 +180,9 @@ std::string ConverterTabState::runOptionsKey() const {
 
 bool ConverterTabState::dropStaleOutputs() {
     if (_pendingExports.empty() || runOptionsKey() == pendingOptionsKey_) return false;
-    _pendingExports.clear();
-    _status.reset();
-    _statusBadge.reset();
+    // The previews and their "Export ready" lines speak of the withdrawn outputs as well.
+    clearResults();
+    _summaryRows.clear();
     return true;
 }
 

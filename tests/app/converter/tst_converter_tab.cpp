@@ -95,24 +95,24 @@ class TestConverterTab : public QObject {
                  QByteArray::fromStdString(f.state._pendingExports[3].content));
     }
 
-    void refusalKeepsThePreviousPreview() {
+    void refusalAfterAnOptionChange() {
         Fixture f;
         f.add({data("bpf_2g4.s2p")});
         f.state.openTool(ToolType::formatConvert);
         f.state._run();
         f.settle();
         QCOMPARE(f.state._pendingExports.size(), std::size_t{1});
-        const QString asIs = f.state._asIsText;
         f.state._exportFiles();  // cancelled: no save answer
         QCOMPARE(*f.state._status, QString("Export cancelled"));
-        // Unticking the input changes what a run would convert: the outputs are withdrawn, the
-        // preview of the last run stays, and the refusal changes nothing more.
+        // Unticking the input changes what a run would convert: the outputs and their previews are
+        // withdrawn, and the refusal changes nothing more.
         f.find<QCheckBox>("inputCheck0")->click();
         QTRY_VERIFY(!f.state._inputs[0].selected);
         QVERIFY(f.state._pendingExports.empty());
+        QVERIFY(f.state._asIsText.isEmpty() && f.state._resultText.isEmpty());
+        QVERIFY(!f.find<QTextEdit>("asIsPane"));
         f.state._run();
         QCOMPARE(*f.state._status, QString("No input file selected."));
-        QCOMPARE(f.state._asIsText, asIs);
         QVERIFY(!f.find<QPushButton>("exportButton")->isEnabled());
     }
 
@@ -186,6 +186,7 @@ class TestConverterTab : public QObject {
             QCoreApplication::processEvents();
             QCOMPARE(f.state._pendingExports.empty(), c.withdraws);
             QCOMPARE(!f.state._statusBadge, c.withdraws);
+            QCOMPARE(f.state._resultText.isEmpty(), c.withdraws);
             QCOMPARE(f.find<QPushButton>("exportButton")->isEnabled(), !c.withdraws);
             QCOMPARE(f.find<QPushButton>("shareButton")->isEnabled(), !c.withdraws);
             if (!c.withdraws) continue;
