@@ -55,6 +55,16 @@ int portCountOfSet(const RFFile& f) {
     return f.s2pData.empty() ? 0 : portCountOf(f.s2pData.front().sParams.size());
 }
 
+// Files are written from the measured points; a set whose de-embedded traces are on screen would
+// otherwise be saved under the same name without a word.
+bool anyShownDeembedded(const RFGraphScreenState& state, const std::vector<RFFilePtr>& sets) {
+    for (const auto& f : sets)
+        if (f && state.deembedState()->shownPointsFor(*f)) return true;
+    return false;
+}
+
+const char* const kMeasuredSaved = "\nThe measured data were saved, not the de-embedded traces.";
+
 }  // namespace
 
 std::pair<std::string, std::string> ChartFileActions::_buildSnPContent(const RFFile& file) const {
@@ -82,7 +92,10 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
                                                    ext.mid(1) + " (*" + ext + ")");
         if (!state_ || path.isEmpty()) return;
         writeWholeFileOrThrow(path, text);
-        state_->showMessage("Saved to " + path, 0xFF323232, 2000);
+        if (anyShownDeembedded(*state_, {file}))
+            state_->showMessage("Saved to " + path + kMeasuredSaved, kOrange, 4000);
+        else
+            state_->showMessage("Saved to " + path, 0xFF323232, 2000);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Save Error: " << e.what();
         if (state_) state_->showMessage(QString("Error saving file: ") + e.what(), 0xFF323232, 2000);
@@ -149,11 +162,13 @@ void ChartFileActions::_saveAllCheckedToSnP() {
             if (cause.isEmpty()) cause = QString(" (%1)").arg(QString::fromUtf8(e.what()));
         }
     }
+    const QString measured = anyShownDeembedded(*state_, checked) ? kMeasuredSaved : "";
     if (count > 0 && !failed.isEmpty()) {
         // A partial save must not read as a whole one: name what was not written.
         state_->showMessage(QString("Saved %1 file(s) to %2; not saved: %3%4")
-                                .arg(count)
-                                .arg(folder, failed.join(", "), cause),
+                                    .arg(count)
+                                    .arg(folder, failed.join(", "), cause) +
+                                measured,
                             kOrange, 4000);
         return;
     }
@@ -163,7 +178,11 @@ void ChartFileActions::_saveAllCheckedToSnP() {
         state_->showMessage(QString("Nothing saved to %1: %2.").arg(folder, why), kOrange, 3000);
         return;
     }
-    state_->showMessage(QString("Saved %1 file(s) to %2").arg(count).arg(folder), 0xFF323232, 3000);
+    if (!measured.isEmpty())
+        state_->showMessage(QString("Saved %1 file(s) to %2").arg(count).arg(folder) + measured, kOrange,
+                            4000);
+    else
+        state_->showMessage(QString("Saved %1 file(s) to %2").arg(count).arg(folder), 0xFF323232, 3000);
 }
 
 void ChartFileActions::_loadCsvFile() {

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +17,7 @@
 #include <algorithm>
 
 #include "common/explorer_drag_data.h"
-#include "platform/dialog_recentring.h"
+#include "platform/file_dialogs.h"
 
 namespace korvex {
 
@@ -238,10 +237,32 @@ void DeembedPanel::setInitialValues(const QString& inputPath, const QString& out
     config_.initialOutputPath = outputPath;
     config_.initialFlipInput = flipInput;
     config_.initialFlipOutput = flipOutput;
-    // The chart applied what these rows select: they already show it, and re-making them would
-    // drop a row the user has just switched on but not filled in yet.
-    if (key == selectionKey()) return;
+    // The chart applied what these rows select, or what this panel asked for before the user went
+    // on editing: the rows already hold it, and re-making them would drop a row just switched on
+    // or a path typed while the chart worked.
+    if (key == selectionKey() || answersOwnRequest(key, inputPath, outputPath)) return;
     makeRows();
+}
+
+bool DeembedPanel::answersOwnRequest(const QString& key, const QString& inputPath,
+                                     const QString& outputPath) const {
+    if (clearRequested_) return inputPath.isEmpty() && outputPath.isEmpty();
+    return !requestedKey_.isEmpty() && key == requestedKey_;
+}
+
+void DeembedPanel::requestApply(std::function<void()> done) {
+    requestedKey_ = selectionKey();
+    clearRequested_ = false;
+    if (config_.onApply)
+        config_.onApply(_inputs, _outputs, std::move(done));
+    else if (done)
+        done();
+}
+
+void DeembedPanel::requestClear() {
+    requestedKey_.clear();
+    clearRequested_ = true;
+    if (config_.onClear) config_.onClear();
 }
 
 QString DeembedPanel::selectionKey() const {
@@ -264,6 +285,10 @@ bool DeembedPanel::isFixturePath(const QString& path) {
 }
 
 void DeembedPanel::makeRows() {
+    // Values from elsewhere (a restored configuration) replace the rows and end the panel's own
+    // requests.
+    requestedKey_.clear();
+    clearRequested_ = false;
     _inputs = {DeembedPortEntry{config_.initialInputPath, config_.initialFlipInput,
                                 !config_.initialInputPath.isEmpty()}};
     _outputs = {DeembedPortEntry{config_.initialOutputPath, config_.initialFlipOutput,
@@ -387,9 +412,8 @@ void DeembedPanel::_browse(DeembedRow* row) {
     const QString title =
         QString::fromUtf8("Select Fixture File \u2014 ") + row->label->property("fullText").toString();
     const QString filter = "Fixture files (*.s2p *.snp *.s3p *.s4p *.S2P *.SNP *.S3P *.S4P)";
-    const QString path = chooser_ ? chooser_(this, title, filter) : withResizedDialog([&] {
-        return QFileDialog::getOpenFileName(this, title, QString(), filter);
-    });
+    const QString path =
+        chooser_ ? chooser_(this, title, filter) : FileDialogs::openFile(this, title, {filter});
     // The dialog runs its own event loop: the row may have gone meanwhile.
     const int i = indexOf(guard);
     if (path.isEmpty() || i < 0) return;
@@ -431,15 +455,10 @@ void DeembedPanel::_removeRow(bool inputSide, int index) {
 }
 
 void DeembedPanel::_autoApply() {
-    if (anyUsable()) {
-        QTimer::singleShot(0, this, [this] {
-            if (config_.onApply) config_.onApply(_inputs, _outputs, {});
-        });
-    } else {
-        QTimer::singleShot(0, this, [this] {
-            if (config_.onClear) config_.onClear();
-        });
-    }
+    if (anyUsable())
+        QTimer::singleShot(0, this, [this] { requestApply({}); });
+    else
+        QTimer::singleShot(0, this, [this] { requestClear(); });
 }
 
 void DeembedPanel::_onApplyPressed() {
@@ -450,13 +469,8 @@ void DeembedPanel::_onApplyPressed() {
     }
     _busy = true;
     redraw();
-    if (!config_.onApply) {
-        _busy = false;
-        redraw();
-        return;
-    }
     QPointer<DeembedPanel> guard(this);
-    config_.onApply(_inputs, _outputs, [guard] {
+    requestApply([guard] {
         if (!guard) return;
         guard->_busy = false;
         guard->redraw();
@@ -471,7 +485,7 @@ void DeembedPanel::_onClearPressed() {
         list[0].enabled = false;
     }
     redraw();
-    if (config_.onClear) config_.onClear();
+    requestClear();
 }
 
 }  // namespace korvex

@@ -104,7 +104,7 @@ class DeembedPanel : public QFrame {
     QPushButton* applyButton() const { return applyButton_; }
     QPushButton* clearButton() const { return clearButton_; }
 
-    // The native open dialog by default; tests put their own chooser here.
+    // The program's fitted open dialog by default; tests put their own chooser here.
     using FileChooser = std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
@@ -115,6 +115,11 @@ class DeembedPanel : public QFrame {
     void makeRows();
     // The identity text of what the rows select now, as the chart would apply it.
     QString selectionKey() const;
+    // Whether the chart's values are the answer to this panel's own last request, which the rows
+    // already hold, perhaps with more typed since.
+    bool answersOwnRequest(const QString& key, const QString& inputPath, const QString& outputPath) const;
+    void requestApply(std::function<void()> done);
+    void requestClear();
     void redraw();
     void syncRow(DeembedRow* row, const DeembedPortEntry& entry, int index, int count);
     DeembedRow* makeRow(bool inputSide);
@@ -138,6 +143,10 @@ class DeembedPanel : public QFrame {
     std::vector<DeembedPortEntry> _outputs;
     bool _busy = false;
     FileChooser chooser_;
+    // The identity the chart takes on when this panel's last apply succeeds, and whether its last
+    // request was a clear (which keeps the chart's flips and empties both paths).
+    QString requestedKey_;
+    bool clearRequested_ = false;
 
     std::vector<DeembedRow*> inputRows_;
     std::vector<DeembedRow*> outputRows_;

@@ -3,14 +3,17 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <memory>
 
 #include "chart/chart_file_actions.h"
 #include "chart/data_views.h"
 #include "common/compact_controls.h"
+#include "common/message_bar.h"
 #include "common/theme.h"
 
 namespace korvex {
@@ -28,6 +31,20 @@ QPushButton* rowButton(const QString& text, const char* name) {
     b->setStyleSheet(kButtonStyle);
     withAmberOverlay(b);
     return b;
+}
+
+// The Simulator names the set it loaded in the message line once it has simulated it, which would
+// replace a note shown before. The note is shown at once and joins the next message shown within a
+// few seconds.
+void noteWithNextMessage(MessageBar* bar, const QString& note) {
+    bar->showMessage(note, MessageBar::kOrange, 4000);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        QObject::connect(bar, &MessageBar::messageShown, bar, [bar, note, connection](const QString& text) {
+            QObject::disconnect(*connection);
+            bar->showMessage(text + "\n" + note, MessageBar::kOrange, 4000);
+        });
+    QTimer::singleShot(3000, bar, [connection] { QObject::disconnect(*connection); });
 }
 
 QIcon copyIcon() {
@@ -243,7 +260,13 @@ void TopControlRow::loadToSimulator() {
             break;
         }
     }
+    // The Simulator gets the measured points; the user may be looking at de-embedded traces.
+    const QPointer<MessageBar> bar = s->deembedState()->shownPointsFor(*chosen) ? s->messageBar() : nullptr;
     s->config().onLoadToSimulator(chosen);
+    if (bar)
+        noteWithNextMessage(bar,
+                            QString("The Simulator got the measured data of %1, not the de-embedded traces.")
+                                .arg(QString::fromStdString(chosen->name)));
 }
 
 }  // namespace korvex

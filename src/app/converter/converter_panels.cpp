@@ -136,10 +136,12 @@ QCheckBox* toggle(const QString& text, bool on, std::function<void(bool)> onTogg
     return c;
 }
 
-// A text field that writes the state as the user types, without rebuilding the panel.
-QLineEdit* textField(const QString& text, std::function<void(const QString&)> onEdit) {
+// A text field that writes the state as the user types, without rebuilding the panel; outputs
+// made with the old text are withdrawn once the field is left.
+QLineEdit* textField(ConverterTabState* s, const QString& text, std::function<void(const QString&)> onEdit) {
     auto* e = new QLineEdit(text);
     QObject::connect(e, &QLineEdit::textEdited, e, onEdit);
+    QObject::connect(e, &QLineEdit::editingFinished, s, [s] { s->typedOptionsEdited(); });
     return e;
 }
 
@@ -295,19 +297,19 @@ QWidget* _toolPanel(ConverterTabState* s) {
                                     [s](std::optional<std::string> k) { s->setRangeSource(k); });
             src->setEnabled(!busy);
             v->addWidget(labeled("Input file", src));
-            v->addWidget(
-                row({labeled("Start freq (GHz)",
-                             textField(s->_rangeStartGhz, [s](const QString& t) { s->_rangeStartGhz = t; })),
-                     labeled("Stop freq (GHz)",
-                             textField(s->_rangeStopGhz, [s](const QString& t) { s->_rangeStopGhz = t; }))}));
+            v->addWidget(row(
+                {labeled("Start freq (GHz)",
+                         textField(s, s->_rangeStartGhz, [s](const QString& t) { s->_rangeStartGhz = t; })),
+                 labeled("Stop freq (GHz)",
+                         textField(s, s->_rangeStopGhz, [s](const QString& t) { s->_rangeStopGhz = t; }))}));
             v->addWidget(toggle("Use number of points (else use step)", s->_rangeUsePoints,
                                 [s](bool on) { s->update([on](auto& x) { x._rangeUsePoints = on; }); }));
             if (s->_rangeUsePoints)
-                v->addWidget(labeled("Number of points", textField(s->_rangePoints, [s](const QString& t) {
+                v->addWidget(labeled("Number of points", textField(s, s->_rangePoints, [s](const QString& t) {
                                          s->_rangePoints = t;
                                      })));
             else
-                v->addWidget(labeled("Step (GHz)", textField(s->_rangeStepGhz, [s](const QString& t) {
+                v->addWidget(labeled("Step (GHz)", textField(s, s->_rangeStepGhz, [s](const QString& t) {
                                          s->_rangeStepGhz = t;
                                      })));
             v->addWidget(formatAndUnitRow(s));

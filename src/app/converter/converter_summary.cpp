@@ -55,13 +55,14 @@ void ConverterTabState::_runSnpSummaryTable() {
     const auto inputs = _inputs;
     _busy = true;
     _status = "Analyzing SNP files...";
+    _pendingExports.clear();
     _summaryRows.clear();
     _resultText.clear();
     _asIsText.clear();
     emit changed();
     background<SummaryOutcome>(
         [inputs, keys, s] { return runSummaryTable(inputs, keys, s); },
-        [this](SummaryOutcome o) {
+        [this, key = runOptionsKey()](SummaryOutcome o) {
             _busy = false;
             if (o.error) {
                 _status = QString("Failed: ") + QString::fromStdString(*o.error);
@@ -72,7 +73,9 @@ void ConverterTabState::_runSnpSummaryTable() {
             _status = QString("Done. %1 file(s) analyzed.").arg(o.analyzed);
             _resultText = "Summary Table (Tx/Rx = best S-param dB at LMH)";
             _pendingExports = std::vector{PendingExportFile{"summary.csv", std::move(o.csv)}};
+            pendingOptionsKey_ = key;
             _csvPreviewScroll = _summaryScroll = 0;
+            dropStaleOutputs();
             emit changed();
             emit previewsToTop();
         });

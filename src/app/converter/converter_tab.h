@@ -151,6 +151,8 @@ class ConverterTabState : public TabState {
     std::vector<SummaryRow> _sortedSummaryRows() const;
     // Applies one change of plain settings and tells the view.
     void update(const std::function<void(ConverterTabState&)>& change);
+    // A typed option was left: outputs made with another value are no longer offered.
+    void typedOptionsEdited();
 
     // ---- platform seams; tests replace them ----
     std::function<QStringList()> openFilesDialog;
@@ -172,6 +174,12 @@ class ConverterTabState : public TabState {
 
   private:
     void _sanitizeSelectionsInState();
+    // Everything the current tool's run reads, as one text: outputs are only offered while the
+    // options still say what they were made with.
+    std::string runOptionsKey() const;
+    // Drops the waiting outputs, with the previews, status and badge that spoke of them, once the
+    // options no longer match the run that made them. True when something was dropped.
+    bool dropStaleOutputs();
     // Empties the results, pending outputs, status and badge, as opening a tool or the tool home does.
     void clearResults();
     void _sanitizeSelectionsAsync();
@@ -183,7 +191,7 @@ class ConverterTabState : public TabState {
     // source is still the chosen one.
     void loadPortCount(std::optional<std::string> SourceSelections::*source, std::function<void(int)> apply);
     void startFrame(bool twoPanes, const QString& workingText);
-    void applyOutcome(EngineOutcome o, ToolType tool);
+    void applyOutcome(EngineOutcome o, ToolType tool, std::string optionsKey);
     void _runSnpSummaryTable();
     QString privateFolder();
     // One file an export or a share writes: one of the waiting outputs, or a text of its own.
@@ -200,6 +208,8 @@ class ConverterTabState : public TabState {
     int handedOverCount_ = 0;
     // Each single-source loader takes a ticket; a later choice makes an earlier load's answer stale.
     int loadTicket_ = 0;
+    // The options of the run whose outputs wait in _pendingExports.
+    std::string pendingOptionsKey_;
 };
 
 // The Converter tab's screen.

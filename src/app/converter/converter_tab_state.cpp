@@ -2,14 +2,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 
 #include "converter/background_run.h"
 #include "converter/converter_tab.h"
-#include "platform/dialog_recentring.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
@@ -75,12 +73,9 @@ const ToolMeta* _getToolMeta(ToolType tool) {
 
 ConverterTabState::ConverterTabState(QObject* parent) : TabState(parent) {
     openFilesDialog = [this] {
-        return withResizedDialog([this] {
-            return QFileDialog::getOpenFileNames(
-                dialogParent, "Select Files", QString(),
-                "S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.snp "
-                "*.zip *.S1P *.S2P *.S3P *.S4P *.S5P *.S6P *.SNP *.ZIP)");
-        });
+        return FileDialogs::openFiles(dialogParent, "Select Files",
+                                      {"S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.snp "
+                                       "*.zip *.S1P *.S2P *.S3P *.S4P *.S5P *.S6P *.SNP *.ZIP)"});
     };
     folderDialog = [this](const QString& title) { return FileDialogs::folder(dialogParent, title); };
     saveDialog = [this](const QString& title, const QString& suggested) {
@@ -101,7 +96,94 @@ ConverterTabState::~ConverterTabState() = default;
 
 void ConverterTabState::update(const std::function<void(ConverterTabState&)>& change) {
     change(*this);
+    dropStaleOutputs();
     emit changed();
+}
+
+void ConverterTabState::typedOptionsEdited() {
+    if (dropStaleOutputs()) emit changed();
+}
+
+std::string ConverterTabState::runOptionsKey() const {
+    std::string key = std::to_string(static_cast<int>(_tool));
+    const auto text = [&key](const std::string& t) {
+        key += '\x1f';
+        key += t;
+    };
+    const auto number = [&](double v) { text(std::to_string(v)); };
+    const auto source = [&](const std::optional<std::string>& k) { text(k ? "+" + *k : std::string("-")); };
+    const auto selectedInputs = [&] {
+        for (const auto& i : _inputs)
+            if (i.selected) text(i.path);
+    };
+    const auto touchstoneOutput = [&] {
+        number(static_cast<int>(_fmtOutFormat));
+        number(static_cast<int>(_fmtOutUnit));
+    };
+    switch (_tool) {
+        case ToolType::snpToCsv:
+            number(static_cast<int>(_csvLayout));
+            number(static_cast<int>(_csvValueFormat));
+            number(static_cast<int>(_csvFreqUnit));
+            selectedInputs();
+            break;
+        case ToolType::snpSummaryTable: {
+            // The rows' order is taken when they are exported: sorting leaves the outputs current.
+            std::vector<std::string> folders;
+            for (const auto& f : _folders) folders.push_back(str(f));
+            for (const auto& k : summarySourceKeys(_inputs, folders)) text(k);
+            number(_summaryTech ? static_cast<int>(*_summaryTech) : -1);
+            text(str(_summaryBandsText));
+            text(str(_summaryGsmBandsText));
+            for (double v : {_summaryChannelBwMhz, _summaryRlDb, _summaryTxIl1Db, _summaryTxIl2Db,
+                             _summaryRxIlDb, _summaryMinBwMhz})
+                number(v);
+            for (bool b : {_summaryShowLow, _summaryShowMid, _summaryShowHigh, _summaryTxIl1On,
+                           _summaryTxIl2On, _summaryRxIlOn})
+                number(b);
+            break;
+        }
+        case ToolType::sxpToS2p:
+            source(sel.sliceSource);
+            number(sel.slicePortA);
+            number(sel.slicePortB);
+            touchstoneOutput();
+            break;
+        case ToolType::portMapping:
+            // The preview ports choose what the panes show, not what is written.
+            source(sel.mapSource);
+            number(_mapTranspose);
+            for (int p : sel.mapOldToNew) number(p);
+            touchstoneOutput();
+            break;
+        case ToolType::formatConvert:
+            selectedInputs();
+            touchstoneOutput();
+            break;
+        case ToolType::freqRangeModify:
+            source(sel.rangeSource);
+            text(str(_rangeStartGhz.trimmed()));
+            text(str(_rangeStopGhz.trimmed()));
+            number(_rangeUsePoints);
+            text(str(_rangeUsePoints ? _rangePoints.trimmed() : _rangeStepGhz.trimmed()));
+            touchstoneOutput();
+            break;
+        case ToolType::alignTwoSnp:
+            source(sel.alignA);
+            source(sel.alignB);
+            number(static_cast<int>(_alignGrid));
+            touchstoneOutput();
+            break;
+    }
+    return key;
+}
+
+bool ConverterTabState::dropStaleOutputs() {
+    if (_pendingExports.empty() || runOptionsKey() == pendingOptionsKey_) return false;
+    // The previews and their "Export ready" lines speak of the withdrawn outputs as well.
+    clearResults();
+    _summaryRows.clear();
+    return true;
 }
 
 QString ConverterTabState::privateFolder() {
@@ -168,12 +250,13 @@ void ConverterTabState::startFrame(bool twoPanes, const QString& workingText) {
     emit changed();
 }
 
-void ConverterTabState::applyOutcome(EngineOutcome o, ToolType tool) {
+void ConverterTabState::applyOutcome(EngineOutcome o, ToolType tool, std::string optionsKey) {
     _busy = false;
     _status = qs(o.status);
     if (o.started) {
         // The written files' texts are the largest part of an outcome: taken, not copied.
         _pendingExports = std::move(o.exports);
+        pendingOptionsKey_ = std::move(optionsKey);
         _resultText = qs(o.resultText);
         _asIsText = qs(o.asIsText);
         _toBeText = qs(o.toBeText);
@@ -186,6 +269,8 @@ void ConverterTabState::applyOutcome(EngineOutcome o, ToolType tool) {
             _asIsScroll = _toBeScroll = _csvPreviewScroll = 0;
         }
     }
+    // Options changed while the run was under way: its outputs are not what they say now.
+    dropStaleOutputs();
     emit changed();
     if (o.success) emit previewsToTop();
 }
@@ -196,7 +281,9 @@ void ConverterTabState::_run() {
         _status = qs(r.status);
         emit changed();
     };
-    const auto apply = [this, tool](EngineOutcome o) { applyOutcome(std::move(o), tool); };
+    const auto apply = [this, tool, key = runOptionsKey()](EngineOutcome o) {
+        applyOutcome(std::move(o), tool, key);
+    };
     const auto format = _fmtOutFormat;
     const auto unit = _fmtOutUnit;
     switch (tool) {
@@ -297,6 +384,7 @@ void ConverterTabState::receiveFilesFromPlot(const std::vector<RFFilePtr>& recor
         item.selected = true;
         _inputs.push_back(std::move(item));
     }
+    dropStaleOutputs();
     emit changed();
 }
 
@@ -353,6 +441,7 @@ void ConverterTabState::addFiles(const QStringList& paths) {
                                const auto n = added.items.size();
                                for (auto& i : added.items) _inputs.push_back(std::move(i));
                                _sanitizeSelectionsInState();
+                               dropStaleOutputs();
                                _status = QString("%1 file(s) added").arg(n);
                                emit changed();
                                _sanitizeSelectionsAsync();
@@ -426,6 +515,7 @@ void ConverterTabState::scanFolder(QString path) {
                                    if (std::find(_folders.begin(), _folders.end(), path) == _folders.end())
                                        _folders.push_back(path);
                                    _sanitizeSelectionsInState();
+                                   dropStaleOutputs();
                                    _status = n ? QString("Loaded %1 from folder").arg(n)
                                                : QString("No .s1p/.s2p/.s3p/.s4p/.zip files in folder");
                                }
@@ -465,6 +555,7 @@ void ConverterTabState::removeInput(int row) {
     if (_busy || row < 0 || row >= static_cast<int>(_inputs.size())) return;
     _inputs.erase(_inputs.begin() + row);
     _sanitizeSelectionsInState();
+    dropStaleOutputs();
     emit changed();
     _sanitizeSelectionsAsync();
     _refreshInputFormats();
@@ -474,6 +565,7 @@ void ConverterTabState::setInputSelected(int row, bool selected) {
     if (row < 0 || row >= static_cast<int>(_inputs.size())) return;
     _inputs[static_cast<std::size_t>(row)].selected = selected;
     _sanitizeSelectionsInState();
+    dropStaleOutputs();
     emit changed();
     _sanitizeSelectionsAsync();
     _refreshInputFormats();
@@ -502,6 +594,7 @@ void ConverterTabState::loadPortCount(std::optional<std::string> SourceSelection
             // A later choice of source makes this answer stale.
             if (sel.*source != key) return;
             apply(n);
+            dropStaleOutputs();
             emit changed();
         });
 }
@@ -561,6 +654,7 @@ void ConverterTabState::_refreshInputFormats() {
 
 void ConverterTabState::setSliceSource(const std::optional<std::string>& key) {
     sel.sliceSource = key;
+    dropStaleOutputs();
     emit changed();
     _refreshSxpPorts();
 }
@@ -569,12 +663,14 @@ void ConverterTabState::setMapSource(const std::optional<std::string>& key) {
     sel.mapSource = key;
     sel.mapPortCount = 0;
     sel.mapOldToNew.clear();
+    dropStaleOutputs();
     emit changed();
     _refreshMapPorts();
 }
 
 void ConverterTabState::setRangeSource(const std::optional<std::string>& key) {
     sel.rangeSource = key;
+    dropStaleOutputs();
     emit changed();
     if (!key) return;
     const auto item = itemCopy(_inputs, key);
@@ -589,6 +685,7 @@ void ConverterTabState::setRangeSource(const std::optional<std::string>& key) {
             if (ticket != loadTicket_ || !range) return;
             _rangeStartGhz = QString::number(range->first, 'f', 6);
             _rangeStopGhz = QString::number(range->second, 'f', 6);
+            dropStaleOutputs();
             emit changed();
         });
 }
@@ -619,6 +716,7 @@ void ConverterTabState::setAlignSource(bool fileA, const std::optional<std::stri
     QString& info = fileA ? _alignAInfo : _alignBInfo;
     source = key;
     if (!key) info.clear();
+    dropStaleOutputs();
     emit changed();
     if (!key) return;
     const auto item = itemCopy(_inputs, key);
@@ -632,7 +730,9 @@ void ConverterTabState::setAlignSource(bool fileA, const std::optional<std::stri
 }
 
 void ConverterTabState::_setOldToNew(int sourcePort, int newPort) {
-    if (setOldToNew(sel.mapOldToNew, sourcePort, newPort)) emit changed();
+    if (!setOldToNew(sel.mapOldToNew, sourcePort, newPort)) return;
+    dropStaleOutputs();
+    emit changed();
 }
 
 void ConverterTabState::_setPreviewSideBySide(bool value) {
@@ -718,6 +818,8 @@ void ConverterTabState::writeOutputs(std::vector<ExportTarget> targets,
 
 void ConverterTabState::_exportFiles() {
     if (_busy) return;
+    // A typed option may have changed since the run without the panel being left.
+    dropStaleOutputs();
     if (_pendingExports.empty()) {
         _status = "No data to export. Run first.";
         emit changed();
@@ -779,7 +881,9 @@ void ConverterTabState::_exportFiles() {
 }
 
 void ConverterTabState::_shareFiles() {
-    if (_busy || _pendingExports.empty()) return;
+    if (_busy) return;
+    if (dropStaleOutputs()) emit changed();
+    if (_pendingExports.empty()) return;
     std::vector<ExportTarget> targets;
     QStringList paths;
     QString subject;
@@ -808,7 +912,9 @@ void ConverterTabState::_shareFiles() {
 }
 
 void ConverterTabState::_sendToPlotTab() {
-    if (_busy || _pendingExports.empty()) return;
+    if (_busy) return;
+    if (dropStaleOutputs()) emit changed();
+    if (_pendingExports.empty()) return;
     _busy = true;
     _status = "Sending to Plot Tab...";
     emit changed();

@@ -71,6 +71,31 @@ QLabel* iconCircle(const ToolMeta* meta, int side) {
     return l;
 }
 
+// The status line: one line that keeps its place whether or not there is a status, so that a
+// message never moves the controls below it. A text too long for the width ends in an ellipsis
+// and shows whole in the tooltip.
+class StatusLine : public QLabel {
+  public:
+    explicit StatusLine(const QString& text) : full_(text) {
+        setObjectName("statusLine");
+        setStyleSheet("color: #757575; font-size: 8pt;");
+        ensurePolished();
+        setFixedHeight(fontMetrics().height());
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setToolTip(text);
+        setText(text);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    }
+
+  private:
+    QString full_;
+};
+
 // The preview table's text: lines split at "\n", empty ones dropped, cells split at tabs when the
 // first line has one, else at commas.
 struct TableText {
@@ -249,20 +274,19 @@ class ConverterScreen : public QWidget {
             const int y = inputListY_;
             QTimer::singleShot(0, listArea, [listArea, y] { listArea->verticalScrollBar()->setValue(y); });
         }
+        // The progress bar's place and the status line are kept when empty: nothing below them moves
+        // as an operation starts or a status comes and goes.
+        QWidget* barSlot = new QWidget;
         if (busy) {
             auto* bar = new QProgressBar;
             bar->setObjectName("busyBar");
             bar->setRange(0, 0);
-            bar->setFixedHeight(2);
             bar->setTextVisible(false);
-            topLayout_->addWidget(bar);
+            barSlot = bar;
         }
-        if (s_->_status) {
-            auto* st = small(*s_->_status);
-            st->setObjectName("statusLine");
-            st->setWordWrap(true);
-            topLayout_->addWidget(st);
-        }
+        barSlot->setFixedHeight(2);
+        topLayout_->addWidget(barSlot);
+        topLayout_->addWidget(new StatusLine(s_->_status.value_or(QString())));
     }
 
     void rebuildBody() {

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -47,37 +47,49 @@ double DemoTitleSlide::titleFontSize(double width) {
     return std::clamp(0.055 * width, 32.0, 56.0);
 }
 
-DemoTitleSlide::DemoTitleSlide(QString topic, QWidget* parent) : QWidget(parent), topic_(std::move(topic)) {
+DemoTitleSlide::DemoTitleSlide(QString topic, QWidget* anyWidgetInWindow)
+    : FullWindowScreen(anyWidgetInWindow),
+      topic_(std::move(topic)),
+      background_(assetPath("demo_slide_bg.jpg")) {
     setObjectName("demoTitleSlide");
-    setAttribute(Qt::WA_DeleteOnClose);
     auto* next = new QPushButton(QString::fromUtf8("Next \u2192"), this);
     next->setObjectName("demoNextButton");
     next->setStyleSheet(
         "QPushButton { background: #1565C0; color: white; border-radius: 10px; padding: 8px 18px; "
         "font-weight: bold; }");
-    connect(next, &QPushButton::clicked, this, &QWidget::close);
+    connect(next, &QPushButton::clicked, this, &FullWindowScreen::closeScreen);
     next_ = next;
-    if (parent) parent->installEventFilter(this);
+    auto* close = new QToolButton(this);
+    close->setObjectName("demoCloseButton");
+    close->setText(QString::fromUtf8("\u2715"));
+    close->setToolTip("Close");
+    close->setCursor(Qt::PointingHandCursor);
+    close->setFixedSize(36, 36);
+    close->setStyleSheet(
+        "QToolButton { background: rgba(255, 255, 255, 220); border: 1px solid #E0E0E0; border-radius: 18px; "
+        "color: #424242; font-size: 16px; }"
+        "QToolButton:hover { background: white; }");
+    connect(close, &QToolButton::clicked, this, &FullWindowScreen::closeScreen);
+    close_ = close;
 }
 
-bool DemoTitleSlide::eventFilter(QObject* watched, QEvent* event) {
-    // The slide covers the whole window and follows it when it changes size.
-    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-void DemoTitleSlide::resizeEvent(QResizeEvent*) {
+void DemoTitleSlide::resizeEvent(QResizeEvent* e) {
+    FullWindowScreen::resizeEvent(e);
     next_->adjustSize();
     next_->move(width() - 40 - next_->width(), height() - 32 - next_->height());
+    close_->move(width() - close_->width() - 16, 16);
+    // Stretched once per size, not on every paint.
+    scaledBackground_ = background_.isNull()
+                            ? QPixmap()
+                            : background_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void DemoTitleSlide::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const double W = width();
     const double H = height();
-    const QPixmap bg(assetPath("demo_slide_bg.jpg"));
-    if (!bg.isNull())
-        p.drawPixmap(rect(), bg);
+    if (!scaledBackground_.isNull())
+        p.drawPixmap(0, 0, scaledBackground_);
     else
         p.fillRect(rect(), QColor(0xE8, 0xEA, 0xF6));
     QFont f = font();
@@ -167,10 +179,8 @@ void showDemoTopicDialog(QWidget* window) {
     field->setFocus();
     const int answer = dialog.exec();
     if (answer != QDialog::Accepted || topic.isEmpty() || !caller) return;
-    auto* slide = new DemoTitleSlide(topic, caller->window());
-    slide->setGeometry(caller->window()->rect());
+    auto* slide = new DemoTitleSlide(topic, caller);
     slide->show();
-    slide->raise();
     QEventLoop loop;
     QObject::connect(slide, &QObject::destroyed, &loop, &QEventLoop::quit);
     loop.exec();

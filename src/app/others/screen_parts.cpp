@@ -1,13 +1,8 @@
 #include "others/screen_parts.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 
 #include "others/others_icons.h"
@@ -62,55 +57,6 @@ QWidget* makeBackBar(std::function<void()> onBack) {
     QObject::connect(back, &QPushButton::clicked, bar, [fn = std::move(onBack)] { fn(); });
     row->addWidget(back);
     return bar;
-}
-
-FullWindowScreen::FullWindowScreen(QWidget* anyWidgetInWindow) : QWidget(anyWidgetInWindow->window()) {
-    setAttribute(Qt::WA_StyledBackground);
-    parentWidget()->installEventFilter(this);
-    setGeometry(parentWidget()->rect());
-    raise();
-    // Shortcuts rather than key presses: a focused button takes the arrow keys of the back request
-    // for itself.
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Escape)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &FullWindowScreen::closeScreen);
-    }
-}
-
-void FullWindowScreen::closeScreen() {
-    if (closing_) return;
-    closing_ = true;
-    hide();
-    emit closed();
-    deleteLater();
-}
-
-bool FullWindowScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-bool FullWindowScreen::focusNextPrevChild(bool next) {
-    QWidget* from = QApplication::focusWidget();
-    if (!from || !isAncestorOf(from)) from = this;
-    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
-         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
-        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return true;
-}
-
-void FullWindowScreen::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::BackButton) return closeScreen();
-    QWidget::mousePressEvent(e);
-}
-
-void FullWindowScreen::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), Qt::white);
 }
 
 FlowLayout::FlowLayout(int spacing, QWidget* parent) : QLayout(parent), gap_(spacing) {

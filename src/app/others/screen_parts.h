@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "common/full_window_screen.h"
+
 class QPushButton;
 
 namespace korvex {
@@ -17,30 +19,6 @@ QLabel* makeScreenTitle(const QString& text);
 
 // A bottom bar with a thin top border and a right-aligned "Back" button with a back arrow.
 QWidget* makeBackBar(std::function<void()> onBack);
-
-// A screen that covers the whole window above everything else and closes itself, also on the
-// window's back request (the Back key or the mouse's back button) and on Escape. The Tab key stays
-// among its own controls, as the window's others lie hidden beneath it. It follows the window's
-// size and is deleted once closed.
-class FullWindowScreen : public QWidget {
-    Q_OBJECT
-  public:
-    // `anyWidgetInWindow` picks the window to cover.
-    explicit FullWindowScreen(QWidget* anyWidgetInWindow);
-    void closeScreen();
-
-  signals:
-    void closed();
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    bool focusNextPrevChild(bool next) override;
-
-  private:
-    bool closing_ = false;
-};
 
 // Lays its items out left to right and starts a new row when the width runs out.
 class FlowLayout : public QLayout {

@@ -34,17 +34,29 @@ void FileDialogs::setAnswers(const Answers* answers) {
     gAnswers = answers;
 }
 
-QString FileDialogs::openFile(QWidget* parent, const QString& title, const QStringList& filters) {
-    if (gAnswers && gAnswers->openFile) return gAnswers->openFile(title);
+namespace {
+QStringList pickExisting(QWidget* parent, const QString& title, const QStringList& filters,
+                         QFileDialog::FileMode mode) {
     return withResizedDialog([&] {
         QFileDialog dlg(parent, title);
-        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setFileMode(mode);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setNameFilters(filters);
         fitColumns(dlg);
-        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
-                                                                                 : QString();
+        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles() : QStringList();
     });
+}
+}  // namespace
+
+QString FileDialogs::openFile(QWidget* parent, const QString& title, const QStringList& filters) {
+    if (gAnswers && gAnswers->openFile) return gAnswers->openFile(title);
+    const QStringList picked = pickExisting(parent, title, filters, QFileDialog::ExistingFile);
+    return picked.isEmpty() ? QString() : picked.front();
+}
+
+QStringList FileDialogs::openFiles(QWidget* parent, const QString& title, const QStringList& filters) {
+    if (gAnswers && gAnswers->openFiles) return gAnswers->openFiles(title);
+    return pickExisting(parent, title, filters, QFileDialog::ExistingFiles);
 }
 
 QString FileDialogs::saveFile(QWidget* parent, const QString& title, const QString& suggestedName,

@@ -12,6 +12,8 @@ namespace korvex {
 struct FileDialogs {
     // The picked file's path, or empty when cancelled. `filters` are name filters ("CSV (*.csv)").
     static QString openFile(QWidget* parent, const QString& title, const QStringList& filters);
+    // The picked files' paths, or none when cancelled.
+    static QStringList openFiles(QWidget* parent, const QString& title, const QStringList& filters);
     // The chosen path for saving, or empty when cancelled.
     static QString saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
                             const QString& filter);
@@ -24,6 +26,7 @@ struct FileDialogs {
     // confirm its text).
     struct Answers {
         std::function<QString(const QString& title)> openFile;
+        std::function<QStringList(const QString& title)> openFiles;
         std::function<QString(const QString& title, const QString& suggestedName)> saveFile;
         std::function<QString(const QString& title)> folder;
         std::function<bool(const QString& text)> confirm;

@@ -131,7 +131,9 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
             points.empty() ? std::nullopt
                            : valuePositionOfChip(points.front().sParams.size(), chip, in.loadedPortCount);
         for (double f : in.markersGhz) {
-            if (!k) {
+            // A set has no value where it was not measured: the nearest or end point would pass
+            // for one, as the strip and the table do not.
+            if (!k || !(f >= points.front().freq && f <= points.back().freq)) {
                 row.values.emplace_back("N/A");
             } else if (smith) {
                 row.values.push_back(

@@ -48,6 +48,8 @@ std::optional<std::size_t> valuePositionOfChip(std::size_t valueCount, std::size
 std::optional<double> yValueAtFreq(std::span<const TouchstonePoint> points, std::size_t k, double f,
                                    ChartType type);
 
+// The marker box: one row per visible set, one value text per marker; "N/A" where the set has no
+// value, also at a marker outside the set's frequencies.
 struct MarkerBoxInput {
     const std::vector<RFFilePtr>* files = nullptr;
     // The points a set's values are read from: its de-embedded points while they apply.

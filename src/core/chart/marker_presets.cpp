@@ -78,8 +78,10 @@ std::string bandChoiceText(const BandDef& band) {
 }
 
 MultiMarkerApply applyStandardChoice(const MultiMarkerChoice& c) {
-    if (!c.band || !c.link) return {};
-    if (isLteOrNr(c.band) && !c.edgeBwMhz) return {{}, "LTE/NR requires BW selection."};
+    // Each refusal names the control, by its label, that still needs a choice.
+    if (!c.band) return {{}, c.tech ? "Select a Band." : "Select a Mode."};
+    if (!c.link) return {{}, "Select UL/DL."};
+    if (isLteOrNr(c.band) && !c.edgeBwMhz) return {{}, "LTE/NR requires Edge offset(BW/2) selection."};
     const bool wantUl = (*c.link == "Both" || *c.link == "UL") && bandHasUl(c.band);
     const bool wantDl = (*c.link == "Both" || *c.link == "DL") && bandHasDl(c.band);
     if (!wantUl && !wantDl) return {};

@@ -28,8 +28,8 @@ const BandSegment* multiMarkerDlSegment(const BandDef* band);
 // "B3 (1800)" or the name alone.
 std::string bandChoiceText(const BandDef& band);
 
-// The outcome of "Apply" on the "Standard" page: the frequencies in MHz to place, or a message to
-// show, or neither (the dialog stays open without a word).
+// The outcome of "Apply" on the "Standard" page: the frequencies in MHz to place, or a message
+// naming what is missing, or neither (no channel could be computed).
 struct MultiMarkerApply {
     std::vector<double> mhz;
     std::string message;

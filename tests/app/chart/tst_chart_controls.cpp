@@ -674,6 +674,58 @@ class TestChartControls : public QObject {
                  qPrintable(fx.bar->currentText()));
     }
 
+    // Saved and sent are the measured points: while the de-embedded traces are shown, the message
+    // line says so after the save's own message and after the Simulator's load message.
+    void measuredDataNamedWhenSavedOrSentWhileDeembedded() {
+        QTemporaryDir dir;
+        const QString fixture = dir.filePath("thru.s2p");
+        {
+            QFile f(fixture);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("# GHz S RI R 50\n1 0 0 1 0 1 0 0 0\n3 0 0 1 0 1 0 0 0\n");
+        }
+        QTemporaryDir out;
+        FileDialogs::Answers answers;
+        answers.folder = [&](const QString&) { return out.path(); };
+        answers.saveFile = [&](const QString&, const QString& name) { return out.filePath("one_" + name); };
+        answers.confirm = [](const QString&) { return true; };
+        FileDialogs::setAnswers(&answers);
+        MessageBar* bar = nullptr;
+        RFGraphScreenConfig cfg;
+        // The Simulator names what it loaded once it has simulated it, a tenth of a second later.
+        cfg.onLoadToSimulator = [&](RFFilePtr f) {
+            QTimer::singleShot(100, [&bar, name = QString::fromStdString(f->name)] {
+                bar->showMessage("Loaded from Plot: " + name);
+            });
+        };
+        Fixture fx(cfg);
+        bar = fx.bar;
+        fx.window.show();
+        TopControlRow row(&fx.state);
+        fx.state.addFile(twoPort("filter.s2p"));
+        bool applied = false;
+        fx.state._applyDeembed(fixture, std::nullopt, false, false, [&] { applied = true; });
+        QTRY_VERIFY(applied);
+        QVERIFY(fx.state.deembedApplied());
+
+        const QString saved = "\nThe measured data were saved, not the de-embedded traces.";
+        const QString sent =
+            "\nThe Simulator got the measured data of filter.s2p, not the de-embedded traces.";
+        for (bool deembedShown : {true, false}) {
+            fx.state.setDeembedEnabled(deembedShown);
+            const QString note = deembedShown ? saved : QString();
+            ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+            QCOMPARE(fx.bar->currentText(), QString("Saved 1 file(s) to %1").arg(out.path()) + note);
+            ChartFileActions(&fx.state)._saveToSnP(fx.state.files()[0]);
+            QCOMPARE(fx.bar->currentText(), "Saved to " + out.filePath("one_filter.s2p") + note);
+            fx.bar->hideCurrent();
+            row.button("loadToSimulatorButton")->click();
+            QTRY_VERIFY(fx.bar->currentText().startsWith("Loaded from Plot: filter.s2p"));
+            QCOMPARE(fx.bar->currentText(),
+                     "Loaded from Plot: filter.s2p" + (deembedShown ? sent : QString()));
+        }
+    }
+
     void folderSaveWithNothingCheckedOrCancelled() {
         int folderAsked = 0;
         FileDialogs::Answers answers;

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "chart/rf_graph_screen.h"
 #include "common/compact_controls.h"
 #include "common/explorer_drag_data.h"
+#include "platform/file_dialogs.h"
 #include "rf/deembed.h"
 
 using namespace korvex;
@@ -573,6 +575,68 @@ class TestDeembed : public QObject {
         QCOMPARE(panel.inputs()[0].path, QString("/cfg/in.s2p"));
         QVERIFY(!panel.inputs()[0].flip);
         QVERIFY(!panel.outputs()[0].enabled);
+    }
+
+    // Ticking "Out P1" applies the input row; a path typed in the output row while the chart works
+    // stays when the chart answers, and Apply then sends both rows.
+    void pathTypedWhileTheChartAppliesIsKept() {
+        std::vector<std::vector<DeembedPortEntry>> outputsSent;
+        DeembedPanelConfig cfg;
+        cfg.onApply = [&](const auto&, const auto& out, auto done) {
+            outputsSent.push_back(out);
+            if (done) done();
+        };
+        cfg.onClear = [] {};
+        DeembedPanel panel(cfg);
+        panel.show();
+        panel.rows(true).front()->enableBox->click();
+        QTest::keyClicks(panel.rows(true).front()->pathField, "/f/fx.s2p");
+        panel.rows(false).front()->enableBox->click();
+        QTRY_COMPARE(outputsSent.size(), std::size_t{1});
+        QVERIFY(outputsSent[0][0].path.isEmpty());
+        QTest::keyClicks(panel.rows(false).front()->pathField, "/f/fx.s2p");
+        // The chart's answer to that request: the input fixture applied, no output fixture.
+        panel.setInitialValues("/f/fx.s2p", "", true, true);
+        QVERIFY(panel.outputs()[0].enabled);
+        QCOMPARE(panel.outputs()[0].path, QString("/f/fx.s2p"));
+        QCOMPARE(panel.rows(false).front()->pathField->text(), QString("/f/fx.s2p"));
+        QVERIFY(panel.rows(false).front()->enableBox->isChecked());
+        panel.applyButton()->click();
+        QCOMPARE(outputsSent.back()[0].path, QString("/f/fx.s2p"));
+
+        // A clear the panel asked for keeps a row just switched on; values from elsewhere replace the
+        // rows.
+        panel.clearButton()->click();
+        panel.rows(true).front()->enableBox->click();
+        panel.setInitialValues("", "", false, true);  // the chart keeps its flips on a clear
+        QVERIFY(panel.inputs()[0].enabled);
+        panel.setInitialValues("/cfg/in.s2p", "", false, true);
+        QCOMPARE(panel.inputs()[0].path, QString("/cfg/in.s2p"));
+        QVERIFY(!panel.outputs()[0].enabled);
+    }
+
+    // Browse opens the program's fitted open dialog.
+    void browseOpensTheFittedDialog() {
+        QStringList titles;
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString& title) {
+            titles << title;
+            return QString("/f/picked.s2p");
+        };
+        FileDialogs::setAnswers(&answers);
+        // A dialog of another kind would wait for a user: it is closed so that the test can fail.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        closer.start(500);
+        DeembedPanel panel({});
+        auto* row = panel.rows(true).front();
+        row->enableBox->click();
+        row->browseButton->click();
+        FileDialogs::setAnswers(nullptr);
+        QCOMPARE(titles, QStringList{QString::fromUtf8("Select Fixture File \u2014 In P1:")});
+        QCOMPARE(panel.inputs()[0].path, QString("/f/picked.s2p"));
     }
 
     void flipsChooseTheFixtureOrientation() {

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 #include "convert/sparam_csv.h"
 #include "converter/converter_tab.h"
 #include "converter/preview_grid.h"
+#include "platform/file_dialogs.h"
 #include "rf/touchstone_reader.h"
 
 using namespace korvex;
@@ -93,23 +95,191 @@ class TestConverterTab : public QObject {
                  QByteArray::fromStdString(f.state._pendingExports[3].content));
     }
 
-    void refusalKeepsThePreviousOutputs() {
+    void refusalAfterAnOptionChange() {
         Fixture f;
         f.add({data("bpf_2g4.s2p")});
         f.state.openTool(ToolType::formatConvert);
         f.state._run();
         f.settle();
         QCOMPARE(f.state._pendingExports.size(), std::size_t{1});
-        const QString asIs = f.state._asIsText;
         f.state._exportFiles();  // cancelled: no save answer
         QCOMPARE(*f.state._status, QString("Export cancelled"));
+        // Unticking the input changes what a run would convert: the outputs and their previews are
+        // withdrawn, and the refusal changes nothing more.
         f.find<QCheckBox>("inputCheck0")->click();
         QTRY_VERIFY(!f.state._inputs[0].selected);
+        QVERIFY(f.state._pendingExports.empty());
+        QVERIFY(f.state._asIsText.isEmpty() && f.state._resultText.isEmpty());
+        QVERIFY(!f.find<QTextEdit>("asIsPane"));
         f.state._run();
         QCOMPARE(*f.state._status, QString("No input file selected."));
-        QCOMPARE(f.state._pendingExports.size(), std::size_t{1});
-        QCOMPARE(f.state._asIsText, asIs);
-        QVERIFY(f.find<QPushButton>("exportButton")->isEnabled());
+        QVERIFY(!f.find<QPushButton>("exportButton")->isEnabled());
+    }
+
+    // An export writes what the options say now: a change that alters what a run would write
+    // withdraws the waiting outputs with the status and badge that spoke of them, until the next
+    // run; a change that does not (preview ports, side by side, the summary's sort) keeps them.
+    void optionsChangedAfterARunWithdrawTheOutputs() {
+        struct Case {
+            const char* name;
+            ToolType tool;
+            std::function<void(Fixture&)> change;
+            bool withdraws;
+        };
+        const Case cases[] = {
+            {"csv layout and format", ToolType::snpToCsv,
+             [](Fixture& f) {
+                 f.state.update([](ConverterTabState& s) {
+                     s._csvLayout = CsvLayout::long_;
+                     s._csvValueFormat = ValueFormat::reIm;
+                     s._csvFreqUnit = FreqUnit::mhz;
+                 });
+             },
+             true},
+            {"csv input unticked", ToolType::snpToCsv, [](Fixture& f) { f.state.setInputSelected(1, false); },
+             true},
+            {"csv input added", ToolType::snpToCsv, [](Fixture& f) { f.add({data("hybrid_2g.s4p")}); }, true},
+            {"touchstone unit", ToolType::formatConvert,
+             [](Fixture& f) { f.state.update([](ConverterTabState& s) { s._fmtOutUnit = FreqUnit::hz; }); },
+             true},
+            {"typed point count", ToolType::freqRangeModify,
+             [](Fixture& f) {
+                 auto* points = f.find<QLineEdit>("Number of points");
+                 points->setFocus();
+                 points->selectAll();
+                 QTest::keyClicks(points, "11");
+                 QTest::keyClick(points, Qt::Key_Return);
+             },
+             true},
+            {"mapping preview ports", ToolType::portMapping,
+             [](Fixture& f) { f.state.update([](ConverterTabState& s) { s.sel.mapPreviewTo = 1; }); }, false},
+            {"side by side", ToolType::snpToCsv, [](Fixture& f) { f.state._setPreviewSideBySide(false); },
+             false},
+            {"summary sort", ToolType::snpSummaryTable, [](Fixture& f) { f.state.sortSummaryBy("fileName"); },
+             false},
+        };
+        for (const auto& c : cases) {
+            Fixture f;
+            f.add({data("bpf_2g4.s2p"), data("antenna_900m.s1p")});
+            f.state.openTool(c.tool);
+            if (c.tool == ToolType::freqRangeModify) {
+                f.state.setRangeSource(f.state._inputs[0].path);
+                QTRY_VERIFY(f.state._rangeStartGhz != "0");
+            }
+            if (c.tool == ToolType::portMapping) {
+                f.state.setMapSource(f.state._inputs[0].path);
+                QTRY_COMPARE(f.state.sel.mapPortCount, 2);
+            }
+            if (c.tool == ToolType::snpSummaryTable)
+                f.state.update([](ConverterTabState& s) { s._summaryTech = RadioTech::nr; });
+            f.state._run();
+            f.settle();
+            QVERIFY2(!f.state._pendingExports.empty(), c.name);
+            QTemporaryDir out;
+            f.saveAnswer = out.filePath("first.csv");
+            f.folderAnswer = out.path();
+            f.state._exportFiles();
+            f.settle();
+            QVERIFY2(f.state._statusBadge, c.name);
+
+            c.change(f);
+            QCoreApplication::processEvents();
+            QCOMPARE(f.state._pendingExports.empty(), c.withdraws);
+            QCOMPARE(!f.state._statusBadge, c.withdraws);
+            QCOMPARE(f.state._resultText.isEmpty(), c.withdraws);
+            QCOMPARE(f.find<QPushButton>("exportButton")->isEnabled(), !c.withdraws);
+            QCOMPARE(f.find<QPushButton>("shareButton")->isEnabled(), !c.withdraws);
+            if (!c.withdraws) continue;
+            f.state._exportFiles();
+            QCOMPARE(*f.state._status, QString("No data to export. Run first."));
+            f.state._sendToPlotTab();
+            QVERIFY(f.sent.empty());
+        }
+    }
+
+    // The steps: wide dB/phase run, then long, Re/Im, MHz: the next run offers and writes
+    // the long file; options changed while a run works withdraw its outputs when they arrive.
+    void exportAfterARunWritesTheOptionsOfThatRun() {
+        Fixture f;
+        f.add({data("bpf_2g4.s2p")});
+        f.state.openTool(ToolType::snpToCsv);
+        f.state._run();
+        f.settle();
+        QVERIFY(f.state._status->startsWith("Done"));
+        f.state.update([](ConverterTabState& s) {
+            s._csvLayout = CsvLayout::long_;
+            s._csvValueFormat = ValueFormat::reIm;
+        });
+        QVERIFY(!f.state._status);
+        QString suggested;
+        QTemporaryDir out;
+        f.state.saveDialog = [&](const QString&, const QString& name) {
+            suggested = name;
+            return out.filePath(name);
+        };
+        f.state._exportFiles();
+        QVERIFY(suggested.isEmpty());
+        f.state._run();
+        f.settle();
+        f.state._exportFiles();
+        f.settle();
+        QCOMPARE(suggested, QString("bpf_2g4_long_reIm.csv"));
+        QVERIFY(readAll(out.filePath(suggested)).startsWith("Freq(GHz),PortFrom,PortTo,Re,Im"));
+
+        f.state._run();
+        f.state.update([](ConverterTabState& s) { s._csvLayout = CsvLayout::wide; });
+        f.settle();
+        QVERIFY(f.state._pendingExports.empty());
+        QVERIFY(!f.find<QPushButton>("exportButton")->isEnabled());
+    }
+
+    // A status that comes or goes, and the progress bar of a running operation, leave every
+    // control where it was; a status too long for one line is cut, whole in its tooltip.
+    void statusAndProgressMoveNothing() {
+        Fixture f;
+        f.state.openTool(ToolType::snpToCsv);
+        auto* run = f.find<QPushButton>("runButton");
+        const int y = run->mapTo(&f.tab, QPoint()).y();
+        run->click();
+        QCOMPARE(*f.state._status, QString("No input file selected."));
+        auto* status = f.find<QLabel>("statusLine");
+        QCOMPARE(status->text(), QString("No input file selected."));
+        QCOMPARE(f.find<QPushButton>("runButton")->mapTo(&f.tab, QPoint()).y(), y);
+        f.state.update([](ConverterTabState& s) {
+            s._busy = true;
+            s._status = QString("Failed: ") + QString("a very long cause ").repeated(40);
+        });
+        QCOMPARE(f.find<QPushButton>("runButton")->mapTo(&f.tab, QPoint()).y(), y);
+        status = f.find<QLabel>("statusLine");
+        QVERIFY(status->text().endsWith(QString::fromUtf8("\u2026")));
+        QCOMPARE(status->toolTip(), *f.state._status);
+        f.state.update([](ConverterTabState& s) {
+            s._busy = false;
+            s._status.reset();
+        });
+        QCOMPARE(f.find<QPushButton>("runButton")->mapTo(&f.tab, QPoint()).y(), y);
+    }
+
+    // "Select Files" opens the program's fitted open dialog.
+    void selectFilesOpensTheFittedDialog() {
+        QStringList titles;
+        FileDialogs::Answers answers;
+        answers.openFiles = [&](const QString& title) {
+            titles << title;
+            return QStringList{data("bpf_2g4.s2p")};
+        };
+        FileDialogs::setAnswers(&answers);
+        // A dialog of another kind would wait for a user: it is closed so that the test can fail.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        closer.start(500);
+        Fixture f;
+        f.find<QPushButton>("selectFilesButton")->click();
+        FileDialogs::setAnswers(nullptr);
+        QCOMPARE(titles, QStringList{"Select Files"});
+        QTRY_COMPARE(f.state._inputs.size(), std::size_t{1});
     }
 
     void singleOutputSavesThroughTheSaveDialog() {

@@ -2,7 +2,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -188,6 +190,45 @@ class TestConverterTools : public QObject {
         showDemoTopicDialog(&window);
         QVERIFY(window.findChildren<DemoTitleSlide*>().isEmpty() ||
                 !window.findChildren<DemoTitleSlide*>().front()->isVisible());
+    }
+
+    // The slide has the full-window screens' ways out, and while it shows no key reaches the window
+    // beneath: the back request closes the slide instead of switching what lies behind it.
+    void demoSlideWaysOutAndKeysStayOnIt() {
+        struct Window : QWidget {
+            int keysSeen = 0;
+            void keyPressEvent(QKeyEvent*) override { ++keysSeen; }
+        };
+        Window window;
+        window.resize(800, 600);
+        auto* beneath = new QLineEdit(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (const char* way : {"escape", "back", "cross", "mouse back"}) {
+            beneath->setFocus();
+            QPointer<DemoTitleSlide> slide = new DemoTitleSlide("Test", beneath);
+            slide->show();
+            QCOMPARE(slide->geometry(), window.rect());
+            QVERIFY2(slide->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == slide,
+                     way);
+            QTest::keyClicks(QApplication::focusWidget(), "x");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(QApplication::focusWidget() != beneath, way);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+            QCOMPARE(beneath->text(), QString());
+            const QString w(way);
+            if (w == "escape")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else if (w == "back")
+                QTest::keySequence(QApplication::focusWidget(), QKeySequence::Back);
+            else if (w == "cross")
+                slide->findChild<QToolButton*>("demoCloseButton")->click();
+            else
+                QTest::mouseClick(slide, Qt::BackButton);
+            QTRY_VERIFY2(!slide, way);
+            QCOMPARE(window.keysSeen, 0);
+            QCOMPARE(QApplication::focusWidget(), beneath);
+        }
     }
 
     void summaryStripGeometry() {

@@ -56,10 +56,17 @@ TEST(MarkerBox, ValueTextsPerChartType) {
         const char* text;
     };
     const Case cases[] = {
-        {ChartType::vswr, 1.4, "19999.00"},        {ChartType::magnitudeDB, 1.6, "-100.00dB"},
-        {ChartType::magnitudeDB, 1.4, "0.00dB"},   {ChartType::phase, 1.4, "90.00°"},
-        {ChartType::groupDelay, 1.6, "-100.00dB"}, {ChartType::magnitudeDB, 5.0, "-100.00dB"},
+        {ChartType::vswr, 1.4, "19999.00"},
+        {ChartType::magnitudeDB, 1.6, "-100.00dB"},
+        {ChartType::magnitudeDB, 1.4, "0.00dB"},
+        {ChartType::phase, 1.4, "90.00°"},
+        {ChartType::groupDelay, 1.6, "-100.00dB"},
         {ChartType::magnitudeDB, 1.5, "0.00dB"},  // equal distances: the first point
+        // Outside the set's frequencies there is no value, on any chart, as in the strip and table.
+        {ChartType::magnitudeDB, 5.0, "N/A"},
+        {ChartType::vswr, 0.5, "N/A"},
+        {ChartType::phase, 2.0001, "N/A"},
+        {ChartType::magnitudeDB, 2.0, "-100.00dB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -69,14 +76,31 @@ TEST(MarkerBox, ValueTextsPerChartType) {
     }
 }
 
-TEST(MarkerBox, SmithInterpolatesAndHoldsTheEnds) {
+TEST(MarkerBox, SmithInterpolatesInsideTheSetOnly) {
     const std::vector<RFFilePtr> files{twoPort("a.s2p", {0.0, 1.0}, {0.0, 0.0})};
     const std::vector<bool> s21{false, true, false, false};
-    auto in = inputFor(files, s21, ChartType::smithChart, {1.5, 0.5});
+    auto in = inputFor(files, s21, ChartType::smithChart, {1.5, 0.5, 1.0, 2.5});
     in.smithFormat = SmithDataFormat::realImage;
     const auto t = buildMarkerBoxTable(in);
     EXPECT_EQ(t.rows[0].values[0], getFormattedSmithValue({0.0, 0.5}, SmithDataFormat::realImage));
-    EXPECT_EQ(t.rows[0].values[1], getFormattedSmithValue({0.0, 1.0}, SmithDataFormat::realImage));
+    EXPECT_EQ(t.rows[0].values[1], "N/A");
+    EXPECT_EQ(t.rows[0].values[2], getFormattedSmithValue({0.0, 1.0}, SmithDataFormat::realImage));
+    EXPECT_EQ(t.rows[0].values[3], "N/A");
+}
+
+TEST(MarkerBox, EachSetReadsNAOutsideItsOwnRange) {
+    // One set covers 1-2 GHz, the other 1.9-3 GHz: a marker at 1.5 GHz has a value in the first only.
+    auto high = makeRFFile(
+        "high.s2p",
+        std::vector<TouchstonePoint>{
+            {1.9, SParamList({Complex{0.5, 0}, Complex{0.5, 0}, Complex{0.5, 0}, Complex{0.5, 0}})},
+            {3.0, SParamList({Complex{0.5, 0}, Complex{0.5, 0}, Complex{0.5, 0}, Complex{0.5, 0}})}});
+    const std::vector<RFFilePtr> files{twoPort("low.s2p", {0.1, 0}, {0.1, 0}), high};
+    const std::vector<bool> s21{false, true, false, false};
+    const auto t = buildMarkerBoxTable(inputFor(files, s21, ChartType::magnitudeDB, {1.5, 2.5}));
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows[0].values, (std::vector<std::string>{"-20.00dB", "N/A"}));
+    EXPECT_EQ(t.rows[1].values, (std::vector<std::string>{"N/A", "-6.02dB"}));
 }
 
 TEST(MarkerBox, ParameterShownGoesByName) {

@@ -23,12 +23,15 @@ TEST(MarkerPresets, ApplyChecksInOrder) {
     const BandDef* b3 = band(lteBands(), "B3");
     const BandDef* u1 = band(umtsBands(), "U1");
     ASSERT_TRUE(b3 && u1);
+    // Each refusal names the control still to be chosen by the label the dialog shows.
     MultiMarkerChoice c;
-    EXPECT_EQ(applyStandardChoice(c).message, "");  // no band
+    EXPECT_EQ(applyStandardChoice(c).message, "Select a Mode.");
     c.tech = RadioTech::lte;
+    EXPECT_EQ(applyStandardChoice(c).message, "Select a Band.");
     c.band = b3;
+    EXPECT_EQ(applyStandardChoice(c).message, "Select UL/DL.");
     c.link = "Both";
-    EXPECT_EQ(applyStandardChoice(c).message, "LTE/NR requires BW selection.");
+    EXPECT_EQ(applyStandardChoice(c).message, "LTE/NR requires Edge offset(BW/2) selection.");
     c.edgeBwMhz = 0.0;
     c.ul[0] = c.ul[1] = c.ul[2] = false;
     c.dl[0] = c.dl[1] = c.dl[2] = false;

@@ -225,6 +225,10 @@ bool MultiMarkerDialog::apply() {
         std::vector<std::string> texts;
         for (auto* e : inputs_) texts.push_back(e->text().toStdString());
         ghz = parseTypedFrequencies(texts);
+        if (ghz.empty()) {
+            state_->showMessage("Enter at least one frequency (GHz).", kMessageGrey, 2000);
+            return false;
+        }
     } else {
         const auto r = applyStandardChoice(choice_);
         if (!r.message.empty()) {

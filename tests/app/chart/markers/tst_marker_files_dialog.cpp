@@ -129,11 +129,19 @@ class TestMarkerFilesDialog : public QObject {
         a.state.addFile(sweep("a.s2p", 0.5, 3.0, 2));
         MultiMarkerDialog dlg(&a.state);
         QCOMPARE(dlg.bandBox()->count(), 0);
+        // Nothing chosen: the message names what is missing, on either page.
+        QVERIFY(!dlg.apply());
+        QCOMPARE(a.bar.currentText(), QString("Select a Mode."));
+        dlg.pages()->setCurrentIndex(1);
+        dlg.inputs()[0]->setText("word");
+        QVERIFY(!dlg.apply());
+        QCOMPARE(a.bar.currentText(), QString("Enter at least one frequency (GHz)."));
+        dlg.pages()->setCurrentIndex(0);
         dlg.modeBox()->setCurrentIndex(0);  // LTE
         dlg.bandBox()->setCurrentIndex(dlg.bandBox()->findText("B3 (1800+)"));
         QCOMPARE(dlg.linkBox()->currentText(), QString("Both"));
         QVERIFY(!dlg.apply());
-        QCOMPARE(a.bar.currentText(), QString("LTE/NR requires BW selection."));
+        QCOMPARE(a.bar.currentText(), QString("LTE/NR requires Edge offset(BW/2) selection."));
         QCOMPARE(dlg.bwBox()->itemText(0), QString("Not apply"));
         QCOMPARE(dlg.bwBox()->itemText(1), QString("1.4"));
         dlg.bwBox()->setCurrentIndex(dlg.bwBox()->findText("10.0"));
