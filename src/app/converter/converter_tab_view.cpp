@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/ellipsis_label.h"
 #include "common/shell_icons.h"
 #include "common/title_bar.h"
 #include "converter/converter_panels.h"
@@ -74,26 +75,15 @@ QLabel* iconCircle(const ToolMeta* meta, int side) {
 // The status line: one line that keeps its place whether or not there is a status, so that a
 // message never moves the controls below it. A text too long for the width ends in an ellipsis
 // and shows whole in the tooltip.
-class StatusLine : public QLabel {
+class StatusLine : public EllipsisLabel {
   public:
-    explicit StatusLine(const QString& text) : full_(text) {
+    explicit StatusLine(const QString& text) : EllipsisLabel(text) {
         setObjectName("statusLine");
         setStyleSheet("color: #757575; font-size: 8pt;");
         ensurePolished();
         setFixedHeight(fontMetrics().height());
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setToolTip(text);
-        setText(text);
     }
-
-  protected:
-    void resizeEvent(QResizeEvent* e) override {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-  private:
-    QString full_;
 };
 
 // The preview table's text: lines split at "\n", empty ones dropped, cells split at tabs when the

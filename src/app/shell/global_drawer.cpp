@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/ellipsis_label.h"
 #include "common/shell_icons.h"
 #include "converter/demo_title_slide.h"
 #include "shell/external_links.h"
@@ -20,26 +21,6 @@ namespace korvex {
 namespace {
 
 const QColor kNearBlack(0, 0, 0, 222);
-
-// A label that cuts its text with an ellipsis to the width it is given.
-class ElidedLabel : public QLabel {
-  public:
-    explicit ElidedLabel(QString text) : full_(std::move(text)) {
-        setMinimumWidth(1);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(full_);
-    }
-    const QString& fullText() const { return full_; }
-
-  protected:
-    void resizeEvent(QResizeEvent* e) override {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-  private:
-    QString full_;
-};
 
 // A row of the menu card that reacts to a tap as a whole.
 class MenuRow : public QWidget {
@@ -177,7 +158,7 @@ GlobalEndDrawer::GlobalEndDrawer(QWidget* page) : PageOverlay(page) {
     hr->setContentsMargins(12, 8, 6, 8);
     hr->setSpacing(8);
     hr->addWidget(iconLabel(ShellIcon::radio, 20, Qt::white));
-    auto* name = new ElidedLabel("Korvex");
+    auto* name = new EllipsisLabel("Korvex");
     name->setObjectName("drawerTitle");
     name->setStyleSheet("color: white; font-size: 13px; font-weight: 700;");
     hr->addWidget(name, 1);
@@ -223,7 +204,7 @@ QWidget* GlobalEndDrawer::_menuItem(ShellIcon icon, std::function<void()> action
     r->setContentsMargins(12, 10, 6, 10);
     r->setSpacing(8);
     r->addWidget(iconLabel(icon, 18, kNearBlack));
-    auto* label = new ElidedLabel(text);
+    auto* label = new EllipsisLabel(text);
     label->setStyleSheet("font-size: 13px; font-weight: 600; color: rgba(0,0,0,222);");
     r->addWidget(label, 1);
     r->addWidget(iconLabel(ShellIcon::chevronRight, 14, QColor(0xBD, 0xBD, 0xBD)));
