@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 
+#include "rf/file_gate.h"
 #include "rf/large_memory.h"
 #include "rf/number_text.h"
 
@@ -169,8 +170,15 @@ std::optional<std::string> scanArchive(std::string_view bytes,
                 if (n < 0) return name + " is damaged: " + zip.zip_file_strerror(file.get());
                 const auto got = static_cast<std::size_t>(n);
                 if (got == 0) break;
+                const bool first = content.size() == 0;
                 content.added(got);
                 if (content.size() > st.size) return name + " holds more data than it declares";
+                // Binary data show in the first step: refused before the rest inflates.
+                if (first) {
+                    if (const auto nul = binaryByteIn(content.view()))
+                        return name + " holds binary data, not text (a NUL byte at byte " +
+                               std::to_string(*nul + 1) + ")";
+                }
                 if (total + got > kMaxZipTotalBytes)
                     return "the archive inflates to more than " + byteSizeText(kMaxZipTotalBytes) + "; " + name +
                            " and the entries after it were not read";
@@ -178,17 +186,8 @@ std::optional<std::string> scanArchive(std::string_view bytes,
             }
             if (content.size() != st.size) return name + " holds less data than it declares";
             file.reset();
-            std::string_view text = content.view();
             std::string decoded;
-            if (auto utf16 = decodeUtf16Text(text)) {
-                decoded = std::move(*utf16);
-                text = decoded;
-            } else if (!isValidUtf8(text)) {
-                decoded = latin1ToUtf8(text);
-                text = decoded;
-            } else if (text.starts_with("\xEF\xBB\xBF")) {
-                text.remove_prefix(3);
-            }
+            const std::string_view text = textOfFileBytes(content.view(), decoded);
             if (!take(std::string(name), text)) return std::nullopt;
         } catch (const std::bad_alloc&) {
             return "not enough memory to read " + name;

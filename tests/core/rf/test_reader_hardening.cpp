@@ -235,7 +235,8 @@ TEST(ReaderHardening, BinaryTextIsRefusedAtOnce) {
     EXPECT_EQ(sharedError("z.s1p", text), cause);
     EXPECT_EQ(chartLog("z.s1p", text), "Parse Error: " + cause);
 
-    // A zero-filled file of 300 MiB (sparse: it takes no disk) is refused from its first block.
+    // A zero-filled file of 300 MiB (sparse: it takes no disk) is refused from its first block, by
+    // the files' gate before the reader sees it.
     const auto path = std::filesystem::temp_directory_path() / "korvex_reader_nul.s2p";
     { std::ofstream(path, std::ios::binary).put('\0'); }
     std::filesystem::resize_file(path, std::uintmax_t{300} << 20);
@@ -244,7 +245,7 @@ TEST(ReaderHardening, BinaryTextIsRefusedAtOnce) {
         ADD_FAILURE() << "accepted";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "korvex_reader_nul.s2p holds binary data, not Touchstone text (a NUL byte at byte 1)");
+                  "korvex_reader_nul.s2p holds binary data, not text (a NUL byte at byte 1)");
     }
     std::filesystem::remove(path);
 }
