@@ -423,8 +423,9 @@ void ChartFileActions::_applyPicked(ReadResult r) {
     if (r.zip) {
         if (r.sets.empty()) {
             // An archive that could not be read is not an empty one: say why.
-            state_->showMessage(r.zipProblem.isEmpty() ? QString("No S-parameter files in zip.")
-                                                       : "No S-parameter files read from zip: " + r.zipProblem,
+            state_->showMessage(r.zipProblem.isEmpty()
+                                    ? QString("No S-parameter files in zip.")
+                                    : "No S-parameter files read from zip: " + r.zipProblem,
                                 0xFF323232, r.zipProblem.isEmpty() ? 2000 : 4000);
             return;
         }

@@ -11,6 +11,7 @@
 #include "desktop/explorer_icons.h"
 #include "desktop/vna_section.h"
 #include "platform/settings_store.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 
 namespace korvex {

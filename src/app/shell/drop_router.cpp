@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/background_work.h"
+#include "rf/file_gate.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_text_check.h"
@@ -181,7 +182,8 @@ DropRouter::SimulatorRead DropRouter::_readForSimulator(const QString& path) {
                 }
                 return false;
             });
-            if (!found) out.error = QString::fromStdString(stop.value_or("no Touchstone file in the archive"));
+            if (!found)
+                out.error = QString::fromStdString(stop.value_or("no Touchstone file in the archive"));
         } else {
             std::string decoded;
             parse(pc::baseName(path).toStdString(), textOfFileBytes(bytes, decoded));

@@ -467,9 +467,9 @@ void ToolsTabState::_stopContinuousStep() {
 void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileName,
                                      const QByteArray& bytes) {
     try {
-        applyPickedFile(id, readSnpBytesForBlock(fileName.toStdString(),
-                                                 std::string_view(bytes.constData(),
-                                                                  static_cast<std::size_t>(bytes.size()))));
+        applyPickedFile(id, readSnpBytesForBlock(
+                                fileName.toStdString(),
+                                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
     } catch (const std::exception& e) {
         say("No S-parameter data in " + fileName + ": " + QString::fromUtf8(e.what()), QColor(0xFFF44336));
     }

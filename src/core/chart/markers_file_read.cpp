@@ -70,7 +70,7 @@ std::size_t countMarkersUpTo(std::string_view text, std::size_t limit) {
 }
 
 std::vector<double> readMarkersFile(const std::string& path) {
-    const std::string text = readGatedFile(path);
+    const std::string text = GatedFile(path, FileKind::text, kMaxDocumentFileBytes).readAll();
     if (const std::size_t n = countMarkersUpTo(text, kMaxMarkersPerFile); n > kMaxMarkersPerFile) {
         // The count is finished only for the message: the list is not built.
         throw Error("the file holds " + std::to_string(countMarkersUpTo(text, SIZE_MAX - 1)) +

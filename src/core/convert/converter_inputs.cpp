@@ -7,6 +7,7 @@
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_reader.h"
 

@@ -92,7 +92,8 @@ GatedFile::GatedFile(const std::string& path, FileKind kind, std::uint64_t maxBy
     // The status first: opening a device can act on it, and opening a pipe for reading waits for a
     // writer unless it is opened without waiting.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw FileReadError("cannot open " + path + ": " + std::strerror(errno));
+    if (::stat(path.c_str(), &st) != 0)
+        throw FileReadError("cannot open " + path + ": " + std::strerror(errno));
     if (!S_ISREG(st.st_mode)) refuse(path, whatIsNot(st.st_mode));
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) throw FileReadError("cannot open " + path + ": " + std::strerror(errno));
@@ -203,6 +204,19 @@ std::string GatedFile::readHead(std::size_t n) {
 }
 
 #endif
+
+std::string_view textOfFileBytes(std::string_view bytes, std::string& decoded) {
+    if (auto utf16 = decodeUtf16Text(bytes)) {
+        decoded = std::move(*utf16);
+        return decoded;
+    }
+    if (!isValidUtf8(bytes)) {
+        decoded = latin1ToUtf8(bytes);
+        return decoded;
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return bytes;
+}
 
 std::string readGatedFile(const std::string& path) {
     return GatedFile(path).readAll();

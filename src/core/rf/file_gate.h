@@ -14,6 +14,9 @@ namespace korvex {
 // the explorer, a hand-over from another tab, a markers or configuration file) and for every entry
 // of an archive: more than any read may build, so a larger file is refused before a byte is read.
 inline constexpr std::uint64_t kMaxReadFileBytes = std::uint64_t{512} << 20;
+// The same rule for a file that is built whole into a document (the JSON of markers and configuration
+// files): a document takes several times its text, so such a file may hold an eighth as much.
+inline constexpr std::uint64_t kMaxDocumentFileBytes = kMaxReadFileBytes / 8;
 
 // What a file must hold, judged by its first bytes: text (no NUL byte, unless it opens with a UTF-16
 // byte-order mark) or a zip archive (it begins with "PK").
@@ -66,7 +69,13 @@ class GatedFile {
     int fd_ = -1;
 };
 
-// The whole file at `path` through the gate, its kind taken from its name.
+// The whole file at `path` through the gate, its kind taken from its name. readFileBytes and
+// FileBytes (rf/text_bytes.h) open files this way too.
 std::string readGatedFile(const std::string& path);
+
+// File bytes as UTF-8 text, as textFromFileBytes (rf/text_bytes.h) gives them, without a copy where
+// the bytes are UTF-8 already: a view into `bytes`, or into `decoded`, which holds the text where it
+// had to be decoded.
+std::string_view textOfFileBytes(std::string_view bytes, std::string& decoded);
 
 }  // namespace korvex

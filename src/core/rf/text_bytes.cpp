@@ -147,19 +147,6 @@ std::string textFromFileBytes(std::string bytes) {
     return bytes;
 }
 
-std::string_view textOfFileBytes(std::string_view bytes, std::string& decoded) {
-    if (auto utf16 = decodeUtf16Text(bytes)) {
-        decoded = std::move(*utf16);
-        return decoded;
-    }
-    if (!isValidUtf8(bytes)) {
-        decoded = latin1ToUtf8(bytes);
-        return decoded;
-    }
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    return bytes;
-}
-
 std::string readFileBytes(const std::string& path) {
     return readGatedFile(path);
 }

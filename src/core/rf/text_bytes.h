@@ -27,13 +27,7 @@ std::string lineAsUtf8(std::string_view line);
 // often carry a bare "°" or "µ" byte. Throws korvex::Error for damaged UTF-16.
 std::string textFromFileBytes(std::string bytes);
 
-// The same text without a copy where the bytes are UTF-8 already: a view into `bytes`, or into
-// `decoded`, which holds the text where it had to be decoded.
-std::string_view textOfFileBytes(std::string_view bytes, std::string& decoded);
-
-// The whole file at `path`, opened through the gate (rf/file_gate.h): a file that is not a regular
-// one, is beyond the size rule or is not of the kind its name says is refused before it is read.
-// Throws korvex::FileReadError (korvex::FileRefused for a refusal) with the cause.
+// The whole file at `path`. Throws korvex::FileReadError with the cause when it cannot be read.
 std::string readFileBytes(const std::string& path);
 
 // Asks the system to back a large buffer with huge pages where it can. Reading a big file into fresh
@@ -52,7 +46,6 @@ void prefaultForWriting(void* data, std::size_t bytes);
 
 // The whole content of a file, read into memory. The file is copied rather than mapped: a mapping
 // would crash the program if an instrument or another program truncated the file while it is read.
-// The file is opened through the gate, as readFileBytes opens it.
 // Throws korvex::FileReadError with the cause when the file cannot be read.
 class FileBytes {
   public:

@@ -119,12 +119,6 @@ struct FixtureRead {
 };
 FixtureRead readFixtureTouchstone(std::string_view text);
 
-// The shared reader on the file at `path` as readSharedTouchstoneFile reads it; for a ".zip" path, on
-// the archive's first Touchstone entry, named by the entry. Throws korvex::Error with the cause: the
-// file refused or unreadable (korvex::FileReadError), an archive without Touchstone entry (with why
-// its scan ended, when it ended early), refused data.
-TouchstoneRead readSharedTouchstonePath(const std::string& path);
-
 // Reads the Touchstone file at `path` with the shared reader, named by the last segment of the path;
 // for a ".zip" path, the first Touchstone entry of the archive, named by the entry. Nothing when the
 // file does not exist, when a zip holds no Touchstone entry, and on any failure, which goes to `log`

@@ -26,8 +26,8 @@ bool isTouchstoneEntryName(std::string_view baseName);
 // base name (the part after the last "/" once backslashes are slashes) ends with ".s<digits>p" and
 // whose content is not empty. Text that is not UTF-8 is read as Latin-1. Bytes that are too short
 // or do not begin with "PK" give an empty list; a damaged archive, an entry that declares more
-// than kMaxZipEntryBytes, an entry whose first bytes are binary data, or entries that inflate to
-// more than kMaxZipTotalBytes together end the scan, and the entries found before it are returned.
+// than kMaxZipEntryBytes, or entries that inflate to more than kMaxZipTotalBytes together end the
+// scan, and the entries found before it are returned.
 std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes);
 
 // The first such entry, or nothing.
@@ -37,7 +37,7 @@ std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes);
 // entry's base name and UTF-8 text (valid only during the call), and returns false to stop. Returns why the
 // scan ended before the archive's end (a damaged archive or entry, more than kMaxZipTotalBytes, memory
 // running out), or nothing when it read to the end or `take` stopped it. Entries handed over before stay
-// valid. A zip library that cannot be loaded is such a cause too, named with the library.
+// valid.
 std::optional<std::string> forEachSnpEntry(
     std::string_view bytes, const std::function<bool(std::string name, std::string_view text)>& take);
 

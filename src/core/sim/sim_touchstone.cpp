@@ -82,8 +82,9 @@ Tokens tokenise(std::string_view text) {
             while (i < data.size() && !std::isspace(static_cast<unsigned char>(data[i]))) ++i;
             if (i == start) continue;
             if (t.values.size() == kMaxTokens)
-                throw Error("the file (" + byteSizeText(text.size()) + ") is too large to read: it holds more than " +
-                            std::to_string(kMaxTokens) + " values");
+                throw Error("the file (" + byteSizeText(text.size()) +
+                            ") is too large to read: it holds more than " + std::to_string(kMaxTokens) +
+                            " values");
             t.values.push_back(data.substr(start, i - start));
         }
     }

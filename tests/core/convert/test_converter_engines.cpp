@@ -250,13 +250,15 @@ TEST(ConverterEngines, FilesRefusedBeforeReadingAreNamedWithTheirCause) {
         const char* status;
     };
     const Case cases[] = {
-        {big, "Done: 0 success / 1 failed (big.s2p (2048 MiB) is too large to read: a file may hold at most "
-              "512 MiB)"},
+        {big,
+         "Done: 0 success / 1 failed (big.s2p (2048 MiB) is too large to read: a file may hold at most "
+         "512 MiB)"},
         {zeros, "Done: 0 success / 1 failed (zeros.s2p holds binary data, not text (a NUL byte at byte 1))"},
     };
     for (const Case& c : cases) {
         const InputItem item{c.path.string(), c.path.filename().string(), std::nullopt, true};
-        EXPECT_EQ(_runSnpToCsv({item}, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz).status, c.status);
+        EXPECT_EQ(_runSnpToCsv({item}, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz).status,
+                  c.status);
         EXPECT_EQ(_runFormatConvert({item}, TouchstoneOutFormat::ri, FreqUnit::ghz).status, c.status);
     }
     fs::remove(big);

@@ -420,11 +420,12 @@ TEST(ReaderHardening, ZipTotalIsCappedAcrossEntriesSharingOneStream) {
 }
 
 TEST(ReaderHardening, ZipEntriesAreCheckedAgainstWhatTheyHold) {
-    // A header that claims 1 GiB for twenty bytes.
+    // A header that claims 1 GiB for twenty bytes: more than a file may hold, refused by the claim
+    // before anything is reserved or inflated.
     const auto liar =
         forEachSnpEntry(fixture("declared_1gib.zip"), [](std::string, std::string_view) { return true; });
     ASSERT_TRUE(liar);
-    EXPECT_EQ(*liar, "liar.s1p holds less data than it declares");
+    EXPECT_EQ(*liar, "liar.s1p is too large to read: it inflates to more than the 512 MiB a file may hold");
 
     // The good entry before a damaged one is kept, and the damage is named.
     const ZipTouchstoneRead read = readChartTouchstoneZip(fixture("good_then_damaged.zip"));

@@ -205,6 +205,12 @@ TEST(TouchstoneZip, RefusesABinaryEntryByItsFirstBytes) {
     EXPECT_EQ(seen, std::vector<std::string>{"a.s1p"});
     ASSERT_TRUE(stop);
     EXPECT_EQ(*stop, "zeros.s2p holds binary data, not text (a NUL byte at byte 1)");
+
+    // A claim within the size rule is checked against what inflates.
+    const auto short_ = forEachSnpEntry(ZipBuilder().addDeclaring("b.s1p", kOnePort, 1000).bytes(),
+                                        [](std::string, std::string_view) { return true; });
+    ASSERT_TRUE(short_);
+    EXPECT_EQ(*short_, "b.s1p holds less data than it declares");
 }
 
 TEST(TouchstoneZip, ParseFromZipPathUsesTheFirstEntry) {
