@@ -3,7 +3,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
@@ -39,12 +38,6 @@ bool contains(const std::string& s, std::string_view part) {
 QString extensionOf(const QString& name) {
     const int dot = name.lastIndexOf('.');
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
-
-QByteArray readWhole(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw Error("cannot read " + path.toStdString());
-    return f.readAll();
 }
 
 void logDiagnostic(std::string_view line) {
@@ -282,11 +275,12 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
     r.sets.push_back(std::move(set));
 }
 
-std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path) {
-    const QByteArray bytes = readWhole(path);
+std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path, QString* problem) {
+    const std::string bytes = readFileBytes(path.toStdString());
     // Entries are inflated and read one at a time; the ones read before a failure are kept.
-    ZipTouchstoneRead read = readChartTouchstoneZip(std::string_view(bytes.constData(), bytes.size()));
-    for (const auto& problem : read.problems) logDiagnostic("Parse Error: " + problem);
+    ZipTouchstoneRead read = readChartTouchstoneZip(bytes);
+    for (const auto& p : read.problems) logDiagnostic("Parse Error: " + p);
+    if (problem && !read.problems.empty()) *problem = QString::fromStdString(read.problems.back());
     return std::move(read.files);
 }
 
@@ -343,7 +337,7 @@ ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path, co
     try {
         if (QFileInfo(path).fileName().toLower().endsWith(".zip")) {
             r.zip = true;
-            r.sets = _parseSnpFilesFromZip(path);
+            r.sets = _parseSnpFilesFromZip(path, &r.zipProblem);
         } else {
             _parseSnpFile(r, check);
         }
@@ -447,7 +441,11 @@ void ChartFileActions::_applyPicked(ReadResult r) {
     state_->adoptTraceSummaries(std::move(r.summaries));
     if (r.zip) {
         if (r.sets.empty()) {
-            state_->showMessage("No S-parameter files in zip.", 0xFF323232, 2000);
+            // An archive that could not be read is not an empty one: say why.
+            state_->showMessage(r.zipProblem.isEmpty()
+                                    ? QString("No S-parameter files in zip.")
+                                    : "No S-parameter files read from zip: " + r.zipProblem,
+                                0xFF323232, r.zipProblem.isEmpty() ? 2000 : 4000);
             return;
         }
         // Zip entries keep no path: there is no file of their own to restore them from.

@@ -57,6 +57,7 @@ class ChartFileActions {
         QString notice;
         std::uint32_t noticeColor = 0;
         std::optional<QString> refused;  // by the caller's check, before parsing
+        QString zipProblem;              // why an archive was not read to its end
         // The sets' trace summaries, built on the worker that read them.
         TraceSummaryCache summaries;
     };
@@ -74,7 +75,7 @@ class ChartFileActions {
     // are not of the port count its name gives, yields nothing; either way, and for a cut-off last
     // record, `r.notice` names the file.
     static void _parseSnpFile(ReadResult& r, const SharedPathCheck& check);
-    static std::vector<RFFile> _parseSnpFilesFromZip(const QString& path);
+    static std::vector<RFFile> _parseSnpFilesFromZip(const QString& path, QString* problem = nullptr);
 
     QPointer<RFGraphScreenState> state_;
 };

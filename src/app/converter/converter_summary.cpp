@@ -1,12 +1,12 @@
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "converter/background_run.h"
 #include "converter/converter_tab.h"
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
+#include "rf/text_bytes.h"
 
 namespace korvex {
 
@@ -94,12 +94,10 @@ void ConverterTabState::runDuplexerSummaryExample() {
         // The copies go into this tab's own temporary folder, never a fixed name in the shared one.
         const QDir dir(privateFolder());
         for (const char* name : kExamples) {
-            QFile in(folder + "/" + name);
-            if (!in.open(QIODevice::ReadOnly))
-                throw Error(QString("%1: %2").arg(name, in.errorString()).toStdString());
-            const QByteArray bytes = in.readAll();
+            const std::string bytes = readFileBytes((folder + "/" + name).toStdString());
             const QString target = dir.filePath(name);
-            if (const QString error = writeWholeFile(target, bytes); !error.isEmpty())
+            if (const QString error = writeWholeFile(target, QByteArray::fromStdString(bytes));
+                !error.isEmpty())
                 throw Error(error.toStdString());
             items.push_back({target.toStdString(), name, std::nullopt, true});
         }

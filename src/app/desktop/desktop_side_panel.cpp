@@ -1,7 +1,5 @@
 #include "desktop/desktop_side_panel.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +11,7 @@
 #include "desktop/explorer_icons.h"
 #include "desktop/vna_section.h"
 #include "platform/settings_store.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 
 namespace korvex {
@@ -36,16 +35,9 @@ struct ReadResult {
 
 ReadResult readTouchstone(const QString& path) {
     ReadResult out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        out.error = f.errorString();
-        return out;
-    }
-    const QByteArray bytes = f.readAll();
     try {
-        const QString name = QFileInfo(path).fileName();
-        out.file = std::make_shared<RFFile>(_parseContent(
-            name.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+        // Through the files' gate, read in pieces: a file is checked before it is read whole.
+        out.file = std::make_shared<RFFile>(readSharedTouchstonePath(path.toStdString()).file);
         out.file->path = path.toStdString();
     } catch (const std::exception& e) {
         out.error = QString::fromStdString(e.what());

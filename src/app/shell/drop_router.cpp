@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <exception>
 
+#include "common/background_work.h"
+#include "rf/file_gate.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_text_check.h"
@@ -150,37 +152,76 @@ void DropRouter::restoreFirstLoadable(QStringList paths, bool simulator) {
         targets_.loadConfigFile(path, next);
 }
 
-std::optional<QString> DropRouter::_loadSnpToSimulator(const QString& path) {
+DropRouter::SimulatorRead DropRouter::_readForSimulator(const QString& path) {
+    SimulatorRead out;
+    out.path = path;
     try {
-        std::string name = pc::baseName(path).toStdString();
-        std::string text;
+        const std::string bytes = readFileBytes(path.toStdString());
+        const auto parse = [&](const std::string& name, std::string_view text) {
+            if (auto why = whyNotTouchstoneText(text)) {
+                out.error = "not a Touchstone file: " + QString::fromStdString(*why);
+                return;
+            }
+            RFFile file = _parseContent(name, text);
+            if (file.s2pData.empty()) {
+                out.error = "no complete data record";
+                return;
+            }
+            file.path = path.toStdString();
+            out.file = makeRFFile(std::move(file));
+        };
         if (pc::isZip(path)) {
-            auto entry = extractSnpFromZipBytes(readFileBytes(path.toStdString()));
-            if (!entry) return QString("no Touchstone file in the archive");
-            name = entry->first;
-            text = std::move(entry->second);
+            // The first Touchstone entry, read where it inflated.
+            bool found = false;
+            const auto stop = forEachSnpEntry(bytes, [&](std::string name, std::string_view text) {
+                found = true;
+                try {
+                    parse(name, text);
+                } catch (const std::exception& e) {
+                    out.error = QString::fromStdString(name + ": " + e.what());
+                }
+                return false;
+            });
+            if (!found)
+                out.error = QString::fromStdString(stop.value_or("no Touchstone file in the archive"));
         } else {
-            text = textFromFileBytes(readFileBytes(path.toStdString()));
+            std::string decoded;
+            parse(pc::baseName(path).toStdString(), textOfFileBytes(bytes, decoded));
         }
-        if (auto why = whyNotTouchstoneText(text))
-            return "not a Touchstone file: " + QString::fromStdString(*why);
-        RFFile file = _parseContent(name, text);
-        if (file.s2pData.empty()) return QString("no complete data record");
-        file.path = path.toStdString();
-        if (targets_.hasSimulator()) targets_.loadSnpFileFromPlot(makeRFFile(std::move(file)));
-        return std::nullopt;
     } catch (const std::exception& e) {
         qDebug().noquote() << "loadSnpToSimulator error: " << e.what();
-        return QString::fromUtf8(e.what());
+        out.error = QString::fromUtf8(e.what());
+        out.file.reset();
     }
+    return out;
+}
+
+std::optional<QString> DropRouter::_handToSimulator(const SimulatorRead& read) {
+    if (!read.file) return read.error;
+    if (targets_.hasSimulator()) targets_.loadSnpFileFromPlot(read.file);
+    return std::nullopt;
+}
+
+std::optional<QString> DropRouter::_loadSnpToSimulator(const QString& path) {
+    return _handToSimulator(_readForSimulator(path));
 }
 
 void DropRouter::loadIntoSimulator(const QStringList& paths) {
-    QStringList failures;
-    // Each path in turn: the last one that loads is the simulator's device.
-    for (const QString& p : paths)
-        if (auto why = _loadSnpToSimulator(p)) failures.push_back(failureLine(p, *why));
-    reportFailures(failures);
+    // Files are read away from the interface thread: a large one takes seconds.
+    runInBackground(
+        &owner_,
+        [paths] {
+            std::vector<SimulatorRead> reads;
+            for (const QString& p : paths) reads.push_back(_readForSimulator(p));
+            return reads;
+        },
+        [this](std::vector<SimulatorRead> reads) {
+            QStringList failures;
+            // Each path in turn: the last one that loads is the simulator's device.
+            for (const SimulatorRead& r : reads)
+                if (auto why = _handToSimulator(r)) failures.push_back(failureLine(r.path, *why));
+            reportFailures(failures);
+        });
 }
 
 void DropRouter::reportFailures(const QStringList& failures) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -43,16 +44,27 @@ class DropRouter {
     // when it was loaded (or the simulator has no state yet).
     std::optional<QString> _loadSnpToSimulator(const QString& path);
 
+    // One path read for the simulator: the data set, or why there is none. Safe on any thread.
+    struct SimulatorRead {
+        QString path;
+        RFFilePtr file;
+        QString error;
+    };
+    static SimulatorRead _readForSimulator(const QString& path);
+
   private:
     // The configuration steps, shared by both kinds of drop; false when the drop held none.
     bool routeConfigurations(const QStringList& paths);
     void restoreFirstLoadable(QStringList paths, bool simulator);
     void loadIntoSimulator(const QStringList& paths);
     void reportFailures(const QStringList& failures);
+    std::optional<QString> _handToSimulator(const SimulatorRead& read);
 
     ShellHost& host_;
     TabTargets& targets_;
     bool isDragOver_ = false;
+    // Owns the reads for the simulator that are under way: their results are dropped with the router.
+    QObject owner_;
 };
 
 }  // namespace korvex

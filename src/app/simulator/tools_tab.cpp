@@ -1,7 +1,5 @@
 #include "simulator/tools_tab.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -230,13 +228,7 @@ void ToolsTab::pickFileForSelection() {
     const QString path = FileDialogs::openFile(this, "Select S-Parameter File",
                                                {"Touchstone (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.zip)"});
     if (path.isEmpty()) return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        emit state_->message("No S-parameter data in " + QFileInfo(path).fileName(), QColor(0xFFF44336),
-                             2000);
-        return;
-    }
-    state_->pickFileForBlock(id, QFileInfo(path).fileName(), f.readAll());
+    state_->pickPathForBlock(id, path);
 }
 
 void ToolsTab::showTransferToPlotDialog() {

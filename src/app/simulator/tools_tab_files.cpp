@@ -1,13 +1,13 @@
 // The Simulator tab's circuit files, snapshot, real parts, set-up, drift and Z2P_E operations.
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
 #include "platform/file_writer.h"
+#include "rf/file_gate.h"
 #include "rf/number_text.h"
 #include "sim/circuit_file.h"
 #include "sim/real_parts.h"
@@ -37,21 +37,10 @@ struct CircuitFileRead {
 // nothing; `current` is the worker's own copy of the tab's model.
 CircuitFileRead readCircuitFile(const QString& path, const SimulatorModel& current) {
     CircuitFileRead out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        out.error = f.errorString();
-        return out;
-    }
     try {
-        checkCircuitFileSize(static_cast<std::uint64_t>(f.size()));
-        // One byte more than allowed, so that a file growing while it is read is still refused.
-        const QByteArray bytes = f.read(static_cast<qint64>(kMaxCircuitFileBytes) + 1);
-        if (f.error() != QFileDevice::NoError) {
-            out.error = f.errorString();
-            return out;
-        }
-        out.loaded = decodeCircuitFile(
-            current, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        // Through the files' gate: a pipe would hold this worker, and the program at its end, for good.
+        GatedFile file(path.toStdString(), FileKind::text, kMaxCircuitFileBytes);
+        out.loaded = decodeCircuitFile(current, file.readAll());
     } catch (const std::exception& e) {
         out.error = QString::fromStdString(e.what());
     }

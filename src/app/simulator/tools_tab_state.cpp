@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "chart/rf_graph_screen_state.h"
+#include "common/background_work.h"
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
@@ -473,12 +474,40 @@ void ToolsTabState::_stopContinuousStep() {
 
 void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileName,
                                      const QByteArray& bytes) {
-    const RFFilePtr file = _parseSnpFileLocal(
-        fileName.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!file) {
-        say("No S-parameter data in " + fileName, QColor(0xFFF44336));
-        return;
+    try {
+        applyPickedFile(id, readSnpBytesForBlock(
+                                fileName.toStdString(),
+                                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    } catch (const std::exception& e) {
+        say("No S-parameter data in " + fileName + ": " + QString::fromUtf8(e.what()), QColor(0xFFF44336));
     }
+}
+
+void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path) {
+    struct Picked {
+        RFFilePtr file;
+        QString error;
+    };
+    // A large file takes seconds to read: the window keeps answering meanwhile.
+    runInBackground(
+        this,
+        [path]() -> Picked {
+            try {
+                return {readSnpFileForBlock(path.toStdString()), {}};
+            } catch (const std::exception& e) {
+                return {nullptr, QString::fromUtf8(e.what())};
+            }
+        },
+        [this, id, name = QFileInfo(path).fileName()](Picked picked) {
+            if (!picked.file) {
+                say("No S-parameter data in " + name + ": " + picked.error, QColor(0xFFF44336));
+                return;
+            }
+            applyPickedFile(id, picked.file);
+        });
+}
+
+void ToolsTabState::applyPickedFile(const std::string& id, const RFFilePtr& file) {
     // The model decides first: a refused file leaves the circuit and the chart as they were.
     const DeviceOutcome outcome = model_.applyPickedFile(id, file);
     if (!outcome.applied) {

@@ -101,6 +101,9 @@ class ToolsTabState : public TabState {
 
     // ---- a file picked for the S-parameter block `id`: the file's name and bytes
     void pickFileForBlock(const std::string& id, const QString& fileName, const QByteArray& bytes);
+    // The same by the file's path, read away from the interface thread; the block takes the data
+    // when they are read, and a file that cannot be read is named with the cause.
+    void pickPathForBlock(const std::string& id, const QString& path);
 
     // ---- results
     void runSimulation();
@@ -145,6 +148,7 @@ class ToolsTabState : public TabState {
     void circuitFileDone(bool opened);
 
   private:
+    void applyPickedFile(const std::string& id, const RFFilePtr& file);
     void pushChartConfig();
     void scheduleChartConfig();
     void afterEdit();

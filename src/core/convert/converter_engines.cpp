@@ -48,8 +48,17 @@ int previewPort(int n) {
     return std::min(std::max(n, 1), 2);
 }
 
-std::string doneCount(int ok, int failed) {
-    return "Done: " + std::to_string(ok) + " success / " + std::to_string(failed) + " failed";
+// The count, and why the first input that failed did: a count alone leaves the user guessing.
+std::string doneCount(int ok, int failed, const std::string& firstFailure) {
+    std::string out = "Done: " + std::to_string(ok) + " success / " + std::to_string(failed) + " failed";
+    if (!firstFailure.empty()) out += " (" + firstFailure + ")";
+    return out;
+}
+
+// An input's failure as the status names it: its name, then the cause unless that names it already.
+std::string failureOf(const InputItem& item, const std::string& why) {
+    if (why.empty() || why.starts_with(item.name)) return why;
+    return item.name + ": " + why;
 }
 
 }  // namespace
@@ -66,13 +75,15 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
         o.twoPanes = true;
         int ok = 0;
         int failed = 0;
+        std::string firstFailure;
         std::optional<RFFile> kept;
         std::string keptCsv;
         std::vector<std::string> names;
         for (const auto& item : selected) {
-            auto loaded = loadInputItem(item);
+            std::string why;
+            auto loaded = loadInputItem(item, &why);
             if (!loaded) {
-                ++failed;
+                if (failed++ == 0) firstFailure = failureOf(item, why);
                 continue;
             }
             std::string csv = layout == CsvLayout::wide ? _csvWide(loaded->file, format, unit)
@@ -86,7 +97,7 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
             ++ok;
         }
         o.success = true;
-        o.status = doneCount(ok, failed);
+        o.status = doneCount(ok, failed, firstFailure);
         o.resultText = exportListText("As-Is vs To-Be (" + std::string(pairLabel(format)) + ")\n", names);
         if (kept) {
             const int n = _portCount(*kept);
@@ -178,13 +189,15 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
         o.twoPanes = true;
         int ok = 0;
         int failed = 0;
+        std::string firstFailure;
         std::optional<RFFile> firstIn;
         std::optional<RFFile> firstBack;
         std::vector<std::string> names;
         for (const auto& item : selected) {
-            auto loaded = loadInputItem(item);
+            std::string why;
+            auto loaded = loadInputItem(item, &why);
             if (!loaded) {
-                ++failed;
+                if (failed++ == 0) firstFailure = failureOf(item, why);
                 continue;
             }
             const int n = _portCount(loaded->file);
@@ -198,7 +211,7 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
             ++ok;
         }
         o.success = true;
-        o.status = doneCount(ok, failed);
+        o.status = doneCount(ok, failed, firstFailure);
         o.resultText = exportListText("As-Is vs To-Be (dB/Phase)\n", names);
         if (firstIn && firstBack) {
             o.inputFormatLabel = _touchstoneFormatLabelFromTag(firstIn->format);

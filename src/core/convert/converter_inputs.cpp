@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 
+#include "rf/file_gate.h"
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_reader.h"
 
@@ -81,9 +82,9 @@ bool isZipEntryKey(std::string_view key) {
 
 // Hands the text of the archive entry that a "zip:<archive>::<entry>" key names to `use`, where it
 // inflated: the converter keeps only the key, so a large entry is held only while it is read.
-// False when the archive or the entry cannot be read.
+// False when the archive or the entry cannot be read; `why` then names the cause where one is known.
 template <class Use>
-bool withZipEntryText(std::string_view key, Use&& use) {
+bool withZipEntryText(std::string_view key, Use&& use, std::string* why = nullptr) {
     const auto sep = key.find("::");
     const std::string archive(key.substr(4, sep - 4));
     const std::string_view entry = key.substr(sep + 2);
@@ -92,7 +93,7 @@ bool withZipEntryText(std::string_view key, Use&& use) {
     const FileBytes bytes(archive);
     bool found = false;
     std::exception_ptr failure;  // the scan would take a failure for damage in the archive
-    forEachSnpEntry(bytes.bytes(), [&](const std::string& name, std::string_view text) {
+    const auto stop = forEachSnpEntry(bytes.bytes(), [&](const std::string& name, std::string_view text) {
         if (name != entry) return true;
         found = true;
         try {
@@ -103,38 +104,58 @@ bool withZipEntryText(std::string_view key, Use&& use) {
         return false;
     });
     if (failure) std::rethrow_exception(failure);
+    if (!found && why) *why = stop.value_or(std::string(entry) + " is not in the archive");
     return found;
 }
 
 std::string fileHead(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string head(kSniffBytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return latin1ToUtf8(head);
+    try {
+        return latin1ToUtf8(GatedFile(path, FileKind::text).readHead(kSniffBytes));
+    } catch (const Error&) {
+        return {};  // a file the gate refuses shows no format
+    }
 }
 
 }  // namespace
 
-std::optional<LoadedInput> loadInputItem(const InputItem& item) {
+std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why) {
+    const auto none = [&](std::string cause) -> std::optional<LoadedInput> {
+        if (why) *why = std::move(cause);
+        return std::nullopt;
+    };
+    constexpr const char* kNoRecord = "it holds no complete S-parameter record";
     if (item.content) {
         LoadedInput l{_parseContent(item.name, *item.content), optionCarryFromText(*item.content)};
-        if (l.file.s2pData.empty()) return std::nullopt;
+        if (l.file.s2pData.empty()) return none(kNoRecord);
         return l;
     }
     if (isZipEntryKey(item.path)) {
         std::optional<LoadedInput> l;
-        withZipEntryText(item.path, [&](std::string_view text) {
-            l = LoadedInput{_parseContent(item.name, text), optionCarryFromText(text)};
-        });
-        if (!l || l->file.s2pData.empty()) return std::nullopt;
+        std::string cause = "the archive cannot be read";
+        try {
+            if (!withZipEntryText(
+                    item.path,
+                    [&](std::string_view text) {
+                        l = LoadedInput{_parseContent(item.name, text), optionCarryFromText(text)};
+                    },
+                    &cause))
+                return none(cause);
+        } catch (const FileReadError& e) {
+            return none(e.what());
+        }
+        if (!l || l->file.s2pData.empty()) return none(kNoRecord);
         return l;
     }
-    // The shared reader reports its failures to the debug log only; the engine counts them.
-    auto f = parseTouchstoneFilePath(item.path, [](std::string_view) {});
-    if (!f || f->s2pData.empty()) return std::nullopt;
-    LoadedInput l{std::move(*f), {}};
+    // A file on disk: refused through the files' gate before it is read, and the cause kept for the
+    // run's status.
+    RFFile file;
+    try {
+        file = readSharedTouchstonePath(item.path).file;
+    } catch (const std::exception& e) {
+        return none(e.what());
+    }
+    if (file.s2pData.empty()) return none(kNoRecord);
+    LoadedInput l{std::move(file), {}};
     std::string lower = item.path;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });

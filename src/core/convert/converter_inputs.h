@@ -134,9 +134,9 @@ struct LoadedInput {
 
 // Held text is parsed at once (a parse error is thrown to the caller); a file on disk is read anew
 // (for a ".zip" path its first Touchstone entry), and so is the entry that a zip entry key names
-// (its parse error is thrown too). Nothing when the file is missing or unreadable,
-// or the data set holds no point.
-std::optional<LoadedInput> loadInputItem(const InputItem& item);
+// (its parse error is thrown too). Nothing when the file is missing, refused or unreadable, or the
+// data set holds no point; `why` then receives the cause.
+std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why = nullptr);
 
 // The parent folder of a key; for "zip:<archive>::<entry>" that of the archive; "." for a bare name.
 std::string _dirOf(std::string_view key);

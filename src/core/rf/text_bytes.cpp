@@ -17,6 +17,7 @@
 #define KORVEX_HAVE_MADVISE 1
 #endif
 
+#include "rf/file_gate.h"
 #include "rf/large_memory.h"
 #include "rf/number_text.h"
 
@@ -147,38 +148,7 @@ std::string textFromFileBytes(std::string bytes) {
 }
 
 std::string readFileBytes(const std::string& path) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw FileReadError("cannot open " + path + ": " + std::strerror(errno));
-    std::string data;
-    // The size is only a hint: the file may change while it is read, so read on until the end.
-    std::size_t got = 0;
-    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(f.get());
-        std::rewind(f.get());
-        if (size > 0) {
-            // Large texts in huge pages, backed before the first write: a fault per 4 KiB page of
-            // fresh memory costs more than reading the file into it.
-            // The room is rounded so that the block the allocator maps spans whole huge pages.
-            const auto want = static_cast<std::size_t>(size);
-            constexpr std::size_t kHuge = std::size_t{2} << 20, kHeader = 64;
-            data.reserve(want < kHuge / 2 ? want : (want + kHeader + kHuge) / kHuge * kHuge - kHeader - 1);
-            adviseHugePagesCovering(data.data(), data.capacity());
-            prefaultForWriting(data.data(), want);
-            data.resize(want);
-            got = std::fread(data.data(), 1, data.size(), f.get());
-            data.resize(got);
-        }
-    }
-    if (!std::ferror(f.get())) {
-        char buf[1 << 16];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) data.append(buf, n);
-    }
-    if (std::ferror(f.get())) throw FileReadError("cannot read " + path);
-    return data;
+    return readGatedFile(path);
 }
 
 void adviseHugePages(void* data, std::size_t bytes) {
@@ -233,18 +203,12 @@ FileBytes::FileBytes(const std::string& path) {
     // Read into fresh anonymous memory backed by huge pages where the system allows: first-touch
     // page faults otherwise dominate reading a large file. The file is copied, never mapped, so a
     // program that truncates it meanwhile cannot crash this one.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileReadError("cannot open " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > (1 << 20)) {
-        const auto want = static_cast<std::size_t>(st.st_size);
+    const GatedFile gated(path);
+    const int fd = gated.fd();
+    if (gated.size() > (1 << 20)) {
+        const auto want = static_cast<std::size_t>(gated.size());
         {
-            try {
-                data_ = static_cast<char*>(allocateLarge(want));
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
+            data_ = static_cast<char*>(allocateLarge(want));
             capacity_ = want;
             // A large file is read in pieces side by side: copying from the page cache and backing
             // the buffer with memory both go faster on several cores than on one.
@@ -276,7 +240,6 @@ FileBytes::FileBytes(const std::string& path) {
             for (std::size_t i = 0; i < parts; ++i) {
                 if (failure[i] != 0) {
                     const std::string cause = std::strerror(failure[i]);
-                    ::close(fd);
                     freeLarge(data_, capacity_);
                     data_ = nullptr;
                     capacity_ = 0;
@@ -296,12 +259,10 @@ FileBytes::FileBytes(const std::string& path) {
                 data_ = nullptr;
                 size_ = capacity_ = 0;
             } else {
-                ::close(fd);
                 return;
             }
         }
     }
-    ::close(fd);
 #endif
     fallback_ = readFileBytes(path);
     data_ = fallback_.data();

@@ -25,6 +25,7 @@
 #define KORVEX_HAVE_PREAD 1
 #endif
 
+#include "rf/file_gate.h"
 #include "rf/large_memory.h"
 #include "rf/number_text.h"
 #include "rf/number_token.h"
@@ -1521,12 +1522,8 @@ TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
     const std::string_view name =
         slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
 #ifdef KORVEX_HAVE_PREAD
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileReadError("cannot open " + path + ": " + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const GatedFile gated(path, FileKind::text);
+    const int fd = gated.fd();
     try {
         if (auto chunks = tokenizeFile(name, fd))
             return readOut(name, parseChunks(name, *chunks, flavor, std::nullopt,

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 
+#include "rf/file_gate.h"
 #include "rf/large_memory.h"
 #include "rf/number_text.h"
 
@@ -22,10 +23,12 @@ namespace {
 // The zip library is opened on the first archive rather than linked: with its compression and
 // cryptography libraries it costs every start of the program a noticeable part of its time, and most
 // sessions never open an archive.
-#define KORVEX_ZIP_FUNCTIONS(X)                                                                       \
-    X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_error_strerror) X(zip_fclose)             \
-    X(zip_file_strerror) X(zip_fopen_index) X(zip_fread) X(zip_get_num_entries) X(zip_open_from_source) \
-    X(zip_source_buffer_create) X(zip_source_free) X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
+#define KORVEX_ZIP_FUNCTIONS(X)                                                                   \
+    X(zip_discard)                                                                                \
+    X(zip_error_fini)                                                                             \
+    X(zip_error_init) X(zip_error_strerror) X(zip_fclose) X(zip_file_strerror) X(zip_fopen_index) \
+        X(zip_fread) X(zip_get_num_entries) X(zip_open_from_source) X(zip_source_buffer_create)   \
+            X(zip_source_free) X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
 
 struct ZipLibrary {
 #define KORVEX_ZIP_POINTER(name) decltype(&::name) name = nullptr;
@@ -45,11 +48,11 @@ const ZipLibrary& zipLibrary() {
                           (why ? std::string(": ") + why : std::string());
             return;
         }
-#define KORVEX_ZIP_RESOLVE(name)                                                            \
-    lib.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                    \
-    if (!lib.name) {                                                                        \
-        lib.failure = "the zip library (" KORVEX_LIBZIP_SONAME ") lacks " #name;              \
-        return;                                                                             \
+#define KORVEX_ZIP_RESOLVE(name)                                                 \
+    lib.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));        \
+    if (!lib.name) {                                                             \
+        lib.failure = "the zip library (" KORVEX_LIBZIP_SONAME ") lacks " #name; \
+        return;                                                                  \
     }
         KORVEX_ZIP_FUNCTIONS(KORVEX_ZIP_RESOLVE)
 #undef KORVEX_ZIP_RESOLVE
@@ -151,6 +154,11 @@ std::optional<std::string> scanArchive(std::string_view bytes,
         std::string name = baseNameOf(st.name);
         if (!isTouchstoneEntryName(name)) continue;
         if (st.size == 0) continue;
+        // An entry is read as a file is: the files' one size rule holds for it, checked against
+        // what it declares before a byte inflates.
+        if (st.size > kMaxReadFileBytes)
+            return name + " is too large to read: it inflates to more than the " +
+                   byteSizeText(kMaxReadFileBytes) + " a file may hold";
         if (st.size > kMaxZipEntryBytes)
             return name + " declares " + byteSizeText(st.size) + ", more than the " +
                    byteSizeText(kMaxZipEntryBytes) + " an entry may hold";
@@ -169,26 +177,24 @@ std::optional<std::string> scanArchive(std::string_view bytes,
                 if (n < 0) return name + " is damaged: " + zip.zip_file_strerror(file.get());
                 const auto got = static_cast<std::size_t>(n);
                 if (got == 0) break;
+                const bool first = content.size() == 0;
                 content.added(got);
                 if (content.size() > st.size) return name + " holds more data than it declares";
+                // Binary data show in the first step: refused before the rest inflates.
+                if (first) {
+                    if (const auto nul = binaryByteIn(content.view()))
+                        return name + " holds binary data, not text (a NUL byte at byte " +
+                               std::to_string(*nul + 1) + ")";
+                }
                 if (total + got > kMaxZipTotalBytes)
-                    return "the archive inflates to more than " + byteSizeText(kMaxZipTotalBytes) + "; " + name +
-                           " and the entries after it were not read";
+                    return "the archive inflates to more than " + byteSizeText(kMaxZipTotalBytes) + "; " +
+                           name + " and the entries after it were not read";
                 total += got;
             }
             if (content.size() != st.size) return name + " holds less data than it declares";
             file.reset();
-            std::string_view text = content.view();
             std::string decoded;
-            if (auto utf16 = decodeUtf16Text(text)) {
-                decoded = std::move(*utf16);
-                text = decoded;
-            } else if (!isValidUtf8(text)) {
-                decoded = latin1ToUtf8(text);
-                text = decoded;
-            } else if (text.starts_with("\xEF\xBB\xBF")) {
-                text.remove_prefix(3);
-            }
+            const std::string_view text = textOfFileBytes(content.view(), decoded);
             if (!take(std::string(name), text)) return std::nullopt;
         } catch (const std::bad_alloc&) {
             return "not enough memory to read " + name;

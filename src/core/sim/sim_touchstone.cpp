@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <numbers>
 #include <vector>
 
+#include "rf/file_gate.h"
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
@@ -55,6 +57,10 @@ void readOptionLine(std::string_view line, Tokens& t) {
         t.format = Format::db;
 }
 
+// What the token list of one text may take: the Touchstone readers' budget for the values and lines
+// they meet, so that a short-token text within the files' size rule cannot fill memory.
+constexpr std::size_t kMaxTokens = kMaxTouchstoneBuildBytes / 2 / sizeof(std::string_view);
+
 Tokens tokenise(std::string_view text) {
     Tokens t;
     std::size_t pos = 0;
@@ -74,7 +80,12 @@ Tokens tokenise(std::string_view text) {
             while (i < data.size() && std::isspace(static_cast<unsigned char>(data[i]))) ++i;
             const std::size_t start = i;
             while (i < data.size() && !std::isspace(static_cast<unsigned char>(data[i]))) ++i;
-            if (i > start) t.values.push_back(data.substr(start, i - start));
+            if (i == start) continue;
+            if (t.values.size() == kMaxTokens)
+                throw Error("the file (" + byteSizeText(text.size()) +
+                            ") is too large to read: it holds more than " + std::to_string(kMaxTokens) +
+                            " values");
+            t.values.push_back(data.substr(start, i - start));
         }
     }
     return t;
@@ -141,34 +152,62 @@ RFFilePtr _parseStringS2P(std::string_view text, const std::string& fileName) {
     }
 }
 
+namespace {
+
+// A picked text's data set, its port count from the name's ".s<N>p" extension, inferred from the data
+// for ".snp", else 2.
+RFFilePtr readBlockText(const std::string& name, std::string_view text) {
+    const std::string lowName = lower(name);
+    const auto dot = lowName.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : lowName.substr(dot + 1);
+    int n = 2;
+    if (ext.size() >= 2 && ext.front() == 's' && ext.back() == 'p') {
+        const auto digits = parseDouble(ext.substr(1, ext.size() - 2));
+        if (digits && *digits >= 1 && *digits <= kMaxTouchstonePorts && std::floor(*digits) == *digits)
+            n = static_cast<int>(*digits);
+    }
+    const Tokens t = tokenise(text);
+    if (n == 2 && ext == "snp") {
+        if (const auto inferred = inferTouchstoneNumPortsFromTokenCount(t.values.size())) n = *inferred;
+    }
+    auto points = readPoints(t, n, n == 2 && writtenHere(text));
+    if (points.empty()) throw Error("it holds no complete S-parameter record");
+    return makeRFFile(name, std::move(points));
+}
+
+}  // namespace
+
+RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes) {
+    if (fileKindForName(name) != FileKind::zip) {
+        std::string decoded;
+        return readBlockText(name, textOfFileBytes(bytes, decoded));
+    }
+    // The first Touchstone entry, read where it inflated.
+    RFFilePtr file;
+    std::exception_ptr failure;
+    const auto stop = forEachSnpEntry(bytes, [&](std::string entry, std::string_view text) {
+        try {
+            file = readBlockText(entry, text);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return false;
+    });
+    if (failure) std::rethrow_exception(failure);
+    if (file) return file;
+    throw Error(stop ? *stop : std::string("no Touchstone file in the archive"));
+}
+
+RFFilePtr readSnpFileForBlock(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const FileBytes bytes(path);
+    return readSnpBytesForBlock(name, bytes.bytes());
+}
+
 RFFilePtr _parseSnpFileLocal(const std::string& name, std::string_view bytes) {
     try {
-        std::string entryName = name;
-        std::string text;
-        if (endsWith(lower(name), ".zip")) {
-            auto entry = extractSnpFromZipBytes(bytes);
-            if (!entry) return nullptr;
-            entryName = std::move(entry->first);
-            text = std::move(entry->second);
-        } else {
-            text = textFromFileBytes(std::string(bytes));
-        }
-        const std::string lowName = lower(entryName);
-        const auto dot = lowName.rfind('.');
-        const std::string ext = dot == std::string::npos ? std::string() : lowName.substr(dot + 1);
-        int n = 2;
-        if (ext.size() >= 2 && ext.front() == 's' && ext.back() == 'p') {
-            const auto digits = parseDouble(ext.substr(1, ext.size() - 2));
-            if (digits && *digits >= 1 && *digits <= kMaxTouchstonePorts && std::floor(*digits) == *digits)
-                n = static_cast<int>(*digits);
-        }
-        const Tokens t = tokenise(text);
-        if (n == 2 && ext == "snp") {
-            if (const auto inferred = inferTouchstoneNumPortsFromTokenCount(t.values.size())) n = *inferred;
-        }
-        auto points = readPoints(t, n, n == 2 && writtenHere(text));
-        if (points.empty()) return nullptr;
-        return makeRFFile(entryName, std::move(points));
+        return readSnpBytesForBlock(name, bytes);
     } catch (...) {
         return nullptr;
     }

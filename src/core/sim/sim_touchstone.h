@@ -21,6 +21,15 @@ RFFilePtr _parseStringS2P(std::string_view text, const std::string& fileName);
 // the data for ".snp", else 2. nullptr when no point was read or anything fails.
 RFFilePtr _parseSnpFileLocal(const std::string& name, std::string_view bytes);
 
+// The same read, with the cause thrown as a korvex::Error instead of nullptr: an archive without a
+// Touchstone entry (with why its scan ended, when it ended early), a text without a complete record,
+// or one whose values would take more than the Touchstone readers' budget.
+RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes);
+
+// A picked file by its path, opened through the files' gate (rf/file_gate.h) and named by the path's
+// last segment; throws korvex::Error (korvex::FileReadError for a file refused or unreadable).
+RFFilePtr readSnpFileForBlock(const std::string& path);
+
 // The point list of a text for a known port count (shared by both readers; exposed for tests).
 std::vector<TouchstonePoint> readSimTouchstonePoints(std::string_view text, int ports,
                                                      std::size_t* tokenCount = nullptr);

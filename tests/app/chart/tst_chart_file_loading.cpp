@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +19,9 @@
 #include "chart/file_list_panel.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
+#include "platform/file_dialogs.h"
+
+#include <sys/stat.h>
 
 namespace korvex {
 
@@ -34,8 +38,9 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 struct Shown {
     QWidget window;
     RFGraphScreenState state;
+    MessageBar* bar = new MessageBar(&window);
     Shown() {
-        state.setMessageBar(new MessageBar(&window));
+        state.setMessageBar(bar);
         state.setDialogParent(&window);
         state.attach();
     }
@@ -187,6 +192,60 @@ class TestChartFileLoading : public QObject {
             QCOMPARE(loads[i].refused.has_value(), i == 2);
         }
         QCOMPARE(*loads[2].refused, QString("not wanted"));
+    }
+
+    // Open SNP with a file the gate refuses: the load ends at once and the message names the cause.
+    // A pipe opened for reading would wait for a writer for good, and keep the program alive after
+    // its window closed.
+    void aPickedFileThatIsRefusedEndsTheLoadWithItsCause() {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath("pipe.s2p"),
+                      zeros = writeFile(dir, "zeros.s2p", QByteArray(4096, '\0'));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const std::pair<QString, QString> cases[] = {
+            {pipe, "Error loading file: pipe.s2p is a named pipe, not a file: it is not read"},
+            {zeros, "Error loading file: zeros.s2p holds binary data, not text (a NUL byte at byte 1)"},
+        };
+        for (const auto& [path, message] : cases) {
+            Shown shown;
+            FileDialogs::Answers answers;
+            answers.openFile = [path = path](const QString&) { return path; };
+            FileDialogs::setAnswers(&answers);
+            ChartFileActions(&shown.state)._loadFile();
+            FileDialogs::setAnswers(nullptr);
+            QTRY_VERIFY(!shown.state.isLoading());
+            QCOMPARE(shown.bar->currentText(), message);
+            QVERIFY(shown.state.files().empty());
+        }
+    }
+
+    // A zip library that cannot be loaded is not an empty archive: the message says which it is. The
+    // library is looked up once per process, so the check runs in a child started without it.
+    void aZipWithoutItsLibraryNamesTheCause() {
+        QTemporaryDir dir;
+        const QString zip = writeFile(dir, "two.zip", QByteArray("PK\x03\x04") + QByteArray(60, 'x'));
+        if (qEnvironmentVariableIsSet("KORVEX_TEST_BROKEN_ZIP_LIBRARY")) {
+            Shown shown;
+            ChartFileActions(&shown.state)._loadPickedFile(zip);
+            QVERIFY2(
+                shown.bar->currentText().startsWith("No S-parameter files read from zip: the zip library ("),
+                qPrintable(shown.bar->currentText()));
+            QVERIFY(shown.bar->currentText().contains(") cannot be loaded"));
+            return;
+        }
+        // Empty files under the library's names, found first on the library path.
+        for (const char* name : {"libzip.so.4", "libzip.so.5"}) writeFile(dir, name, {});
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_LIBRARY_PATH", dir.path());
+        env.insert("KORVEX_TEST_BROKEN_ZIP_LIBRARY", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"aZipWithoutItsLibraryNamesTheCause"});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
     }
 
     void aStateGoneBeforeTheReadEndsIsLeftAlone() {

@@ -39,6 +39,33 @@ class TestConverterTab : public QObject {
         QVERIFY(f.state.toolHome);
     }
 
+    // Files the gate refuses are not read before the run fails them, and the status says why.
+    void aRunNamesWhyAFileFailed() {
+        QTemporaryDir dir;
+        const QString big = dir.filePath("big_2gib.s2p"), zeros = dir.filePath("zeros.s2p");
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64{2} << 30));
+            QFile z(zeros);
+            QVERIFY(z.open(QIODevice::WriteOnly) && z.resize(qint64{300} << 20));
+        }
+        const std::pair<QString, QString> cases[] = {
+            {big,
+             "Done: 0 success / 1 failed (big_2gib.s2p (2048 MiB) is too large to read: a file may hold at "
+             "most 512 MiB)"},
+            {zeros,
+             "Done: 0 success / 1 failed (zeros.s2p holds binary data, not text (a NUL byte at byte 1))"},
+        };
+        for (const auto& [path, status] : cases) {
+            Fixture f;
+            f.add({path});
+            f.state.openTool(ToolType::snpToCsv);
+            f.find<QPushButton>("runButton")->click();
+            f.settle();
+            QCOMPARE(*f.state._status, status);
+        }
+    }
+
     void zipRunExportAndUniqueNames() {
         Fixture f;
         f.add({data("filter_bank.zip")});

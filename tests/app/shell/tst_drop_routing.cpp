@@ -147,8 +147,9 @@ class TestDropRouting : public QObject {
         b.host.tab = simulatorTab;
         b.router.osDropped({good, gone, prose, last});
         b.host.runFrame();
-        QCOMPARE(b.log, (QStringList{"chart.dragOver(0)", "frame", "sim.loadSnpFileFromPlot(amp.s2p)",
-                                     "sim.loadSnpFileFromPlot(ant.s1p)"}));
+        // The files are read on a worker and handed over together.
+        QTRY_COMPARE(b.log, (QStringList{"chart.dragOver(0)", "frame", "sim.loadSnpFileFromPlot(amp.s2p)",
+                                         "sim.loadSnpFileFromPlot(ant.s1p)"}));
         // The last readable path is the device; records carry their full path.
         QCOMPARE(b.targets.received.back()->portCount(), 1);
         QCOMPARE(QString::fromStdString(*b.targets.received.back()->path), last);

@@ -6,6 +6,8 @@
 #include <QtTest>
 #include <cmath>
 
+#include <sys/stat.h>
+
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
@@ -236,6 +238,60 @@ class TestToolsTab : public QObject {
         QCOMPARE(files[files.size() - 2]->name, std::string("bpf_2g4.s2p"));
         QVERIFY(t.m()._undo());
         QCOMPARE(t.m().devicePortCount(), 4);
+    }
+
+    // A picked file is read on a worker through the files' gate: files that would hold the window or
+    // never end are refused at once with their cause, and the block keeps its data.
+    void pickedFilesAreReadAwayFromTheWindowAndRefusalsNamed() {
+        Tab t;
+        QSignalSpy said(&t.state, &ToolsTabState::message);
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath("pipe.s2p"), big = dir.filePath("big.s2p");
+        const QString zeros = dir.filePath("zeros.s2p"), empty = dir.filePath("empty.zip");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64{2} << 30));
+            QFile z(zeros);
+            QVERIFY(z.open(QIODevice::WriteOnly) && z.resize(qint64{300} << 20));
+            QFile e(empty);
+            QVERIFY(e.open(QIODevice::WriteOnly));
+            e.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        }
+        const std::pair<QString, QString> cases[] = {
+            {pipe, "No S-parameter data in pipe.s2p: pipe.s2p is a named pipe, not a file: it is not read"},
+            {big,
+             "No S-parameter data in big.s2p: big.s2p (2048 MiB) is too large to read: a file may hold "
+             "at most 512 MiB"},
+            {zeros,
+             "No S-parameter data in zeros.s2p: zeros.s2p holds binary data, not text (a NUL byte at "
+             "byte 1)"},
+            {empty, "No S-parameter data in empty.zip: no Touchstone file in the archive"},
+        };
+        QString picked;
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) { return picked; };
+        FileDialogs::setAnswers(&answers);
+        struct Reset {
+            ~Reset() { FileDialogs::setAnswers(nullptr); }
+        } reset;
+        t.m().selectedBlockId = "DUT_SNP";
+        for (const auto& [path, message] : cases) {
+            said.clear();
+            picked = path;
+            t.view.openTileDialog(TileDialog::pickFile);
+            QVERIFY(said.isEmpty());  // nothing is read on the interface thread
+            QTRY_COMPARE(said.size(), 1);
+            QCOMPARE(said.front().at(0).toString(), message);
+            const CircuitBlock* dut = t.m()._getBlockById("DUT_SNP");
+            QVERIFY(!dut || !dut->s2pFile);
+        }
+        said.clear();
+        picked = QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p";
+        t.view.openTileDialog(TileDialog::pickFile);
+        QTRY_VERIFY(!said.isEmpty());
+        QCOMPARE(said.back().at(0).toString(), QString("Loaded: bpf_2g4.s2p"));
+        QCOMPARE(t.m()._getBlockById("DUT_SNP")->s2pFile->name, std::string("bpf_2g4.s2p"));
     }
 
     void heldStepLeavesOneSnapshotAndDragIsCoalesced() {

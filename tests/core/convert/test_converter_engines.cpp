@@ -123,7 +123,8 @@ TEST(ConverterEngines, SnpToCsvCountsAndPreviews) {
     in[5].path = "/no/such.s2p";
     in[5].content.reset();
     auto some = _runSnpToCsv(in, CsvLayout::long_, ValueFormat::reIm, FreqUnit::mhz);
-    EXPECT_EQ(some.status, "Done: 5 success / 2 failed");
+    // The first failure is named with its cause.
+    EXPECT_EQ(some.status, "Done: 5 success / 2 failed (f2.s2p: it holds no complete S-parameter record)");
     EXPECT_EQ(some.resultText.find("..."), std::string::npos);
     EXPECT_EQ(some.exports[0].name, "f0_long_reIm.csv");
     EXPECT_EQ(precheckSnpToCsv({})->status, "No input file selected.");
@@ -187,7 +188,7 @@ TEST(ConverterEngines, RefusalsAndFailuresTable) {
 TEST(ConverterEngines, FormatRewriteAlignAndRangeOutputs) {
     const auto two = held("two", "two.s2p", kTwoPortDb);
     auto fr = _runFormatConvert({two, held("e", "e.s2p", ""), two}, TouchstoneOutFormat::ri, FreqUnit::mhz);
-    EXPECT_EQ(fr.status, "Done: 2 success / 1 failed");
+    EXPECT_EQ(fr.status, "Done: 2 success / 1 failed (e.s2p: it holds no complete S-parameter record)");
     ASSERT_EQ(fr.exports.size(), 2u);
     EXPECT_EQ(fr.exports[0].name, "two_ri.s2p");
     EXPECT_EQ(fr.exports[0].content.substr(0, 23), "! meas\n# MHZ S RI R 50\n");
@@ -237,4 +238,28 @@ TEST(ConverterEngines, PreviewTextsAndPendingReadBack) {
               (std::vector<std::string>{"a.s2p", "a_2.s2p", "a_2_2.s2p", "a_3.s2p", "b"}));
     EXPECT_EQ(uniqueExportNames({"../../etc/x.csv", "a\\b.s2p", ".."}),
               (std::vector<std::string>{".._.._etc_x.csv", "a_b.s2p", "_.."}));
+}
+
+TEST(ConverterEngines, FilesRefusedBeforeReadingAreNamedWithTheirCause) {
+    // Refused by their size or first bytes without being read: the run names why.
+    const fs::path big = tempFile("big.s2p", "");
+    fs::resize_file(big, std::uint64_t{2} << 30);
+    const fs::path zeros = tempFile("zeros.s2p", std::string(4096, '\0'));
+    struct Case {
+        fs::path path;
+        const char* status;
+    };
+    const Case cases[] = {
+        {big,
+         "Done: 0 success / 1 failed (big.s2p (2048 MiB) is too large to read: a file may hold at most "
+         "512 MiB)"},
+        {zeros, "Done: 0 success / 1 failed (zeros.s2p holds binary data, not text (a NUL byte at byte 1))"},
+    };
+    for (const Case& c : cases) {
+        const InputItem item{c.path.string(), c.path.filename().string(), std::nullopt, true};
+        EXPECT_EQ(_runSnpToCsv({item}, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz).status,
+                  c.status);
+        EXPECT_EQ(_runFormatConvert({item}, TouchstoneOutFormat::ri, FreqUnit::ghz).status, c.status);
+    }
+    fs::remove(big);
 }

@@ -235,7 +235,8 @@ TEST(ReaderHardening, BinaryTextIsRefusedAtOnce) {
     EXPECT_EQ(sharedError("z.s1p", text), cause);
     EXPECT_EQ(chartLog("z.s1p", text), "Parse Error: " + cause);
 
-    // A zero-filled file of 300 MiB (sparse: it takes no disk) is refused from its first block.
+    // A zero-filled file of 300 MiB (sparse: it takes no disk) is refused from its first block, by
+    // the files' gate before the reader sees it.
     const auto path = std::filesystem::temp_directory_path() / "korvex_reader_nul.s2p";
     { std::ofstream(path, std::ios::binary).put('\0'); }
     std::filesystem::resize_file(path, std::uintmax_t{300} << 20);
@@ -244,7 +245,7 @@ TEST(ReaderHardening, BinaryTextIsRefusedAtOnce) {
         ADD_FAILURE() << "accepted";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "korvex_reader_nul.s2p holds binary data, not Touchstone text (a NUL byte at byte 1)");
+                  "korvex_reader_nul.s2p holds binary data, not text (a NUL byte at byte 1)");
     }
     std::filesystem::remove(path);
 }
@@ -419,11 +420,12 @@ TEST(ReaderHardening, ZipTotalIsCappedAcrossEntriesSharingOneStream) {
 }
 
 TEST(ReaderHardening, ZipEntriesAreCheckedAgainstWhatTheyHold) {
-    // A header that claims 1 GiB for twenty bytes.
+    // A header that claims 1 GiB for twenty bytes: more than a file may hold, refused by the claim
+    // before anything is reserved or inflated.
     const auto liar =
         forEachSnpEntry(fixture("declared_1gib.zip"), [](std::string, std::string_view) { return true; });
     ASSERT_TRUE(liar);
-    EXPECT_EQ(*liar, "liar.s1p holds less data than it declares");
+    EXPECT_EQ(*liar, "liar.s1p is too large to read: it inflates to more than the 512 MiB a file may hold");
 
     // The good entry before a damaged one is kept, and the damage is named.
     const ZipTouchstoneRead read = readChartTouchstoneZip(fixture("good_then_damaged.zip"));

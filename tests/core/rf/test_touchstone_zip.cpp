@@ -189,6 +189,30 @@ TEST(TouchstoneZip, StopsAtAFailureAndKeepsWhatCameBefore) {
     EXPECT_EQ(names(extractAllSnpFromZipBytes(crc)), std::vector<std::string>{"a.s1p"});
 }
 
+TEST(TouchstoneZip, RefusesABinaryEntryByItsFirstBytes) {
+    // Zeros pack small and would inflate whole before the reader saw them: the scan stops at the
+    // entry's first step and names the cause.
+    const std::string zip = ZipBuilder()
+                                .add("a.s1p", kOnePort)
+                                .add("zeros.s2p", std::string(3 << 20, '\0'))
+                                .add("b.s1p", kOnePort)
+                                .bytes();
+    std::vector<std::string> seen;
+    const auto stop = forEachSnpEntry(zip, [&](std::string name, std::string_view) {
+        seen.push_back(std::move(name));
+        return true;
+    });
+    EXPECT_EQ(seen, std::vector<std::string>{"a.s1p"});
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(*stop, "zeros.s2p holds binary data, not text (a NUL byte at byte 1)");
+
+    // A claim within the size rule is checked against what inflates.
+    const auto short_ = forEachSnpEntry(ZipBuilder().addDeclaring("b.s1p", kOnePort, 1000).bytes(),
+                                        [](std::string, std::string_view) { return true; });
+    ASSERT_TRUE(short_);
+    EXPECT_EQ(*short_, "b.s1p holds less data than it declares");
+}
+
 TEST(TouchstoneZip, ParseFromZipPathUsesTheFirstEntry) {
     const auto dir = std::filesystem::temp_directory_path() / "korvex_touchstone_zip_test";
     std::filesystem::create_directories(dir);

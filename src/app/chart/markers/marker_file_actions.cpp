@@ -1,12 +1,13 @@
 #include "chart/markers/marker_file_actions.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QPointer>
 
 #include "chart/marker_files.h"
 #include "chart/markers/multi_marker_dialog.h"
+#include "chart/markers_file_read.h"
 #include "chart/rf_graph_screen_state.h"
+#include "common/background_work.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
@@ -45,19 +46,40 @@ void _openMarkersFromJson(RFGraphScreenState* state) {
     try {
         const QString path = FileDialogs::openFile(guard->dialogParent(), "Open Markers", {"JSON (*.json)"});
         if (!guard || path.isEmpty()) return;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) throw Error("cannot read " + path.toStdString());
-        const QByteArray bytes = f.readAll();
-        const std::vector<double> read = parseMarkersJson(std::string_view(bytes.constData(), bytes.size()));
-        std::vector<double> kept;
-        for (double ghz : read)
-            if (ghz >= guard->dataFreqMinGhz() && ghz <= guard->dataFreqMaxGhz()) kept.push_back(ghz);
-        guard->loadMarkerList(kept);
-        guard->showMessage(QString("Loaded %1 markers").arg(kept.size()), kMessageGrey, 2000);
+        _loadMarkersFile(guard, path);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Open Markers Error: " << e.what();
         if (guard) guard->showMessage(QString("Error opening markers: ") + e.what(), kMessageGrey, 2000);
     }
+}
+
+void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
+    struct Read {
+        std::vector<double> ghz;
+        QString error;
+    };
+    // Read and checked away from the interface thread: a hostile file must not hold the window.
+    runInBackground(
+        state,
+        [path]() -> Read {
+            try {
+                return {readMarkersFile(path.toStdString()), {}};
+            } catch (const std::exception& e) {
+                return {{}, QString::fromUtf8(e.what())};
+            }
+        },
+        [state](Read read) {
+            if (!read.error.isEmpty()) {
+                qDebug().noquote() << "Open Markers Error: " << read.error;
+                state->showMessage("Error opening markers: " + read.error, kMessageGrey, 3000);
+                return;
+            }
+            std::vector<double> kept;
+            for (double ghz : read.ghz)
+                if (ghz >= state->dataFreqMinGhz() && ghz <= state->dataFreqMaxGhz()) kept.push_back(ghz);
+            state->loadMarkerList(kept);
+            state->showMessage(QString("Loaded %1 markers").arg(kept.size()), kMessageGrey, 2000);
+        });
 }
 
 void _saveMarkersToCsv(RFGraphScreenState* state) {

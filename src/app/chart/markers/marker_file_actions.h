@@ -11,6 +11,9 @@ class RFGraphScreenState;
 // saves are atomic and the save dialog asks before replacing a file.
 void _saveMarkersToJson(RFGraphScreenState* state);
 void _openMarkersFromJson(RFGraphScreenState* state);
+// "Open Mkr" once the file is picked: read and checked on a worker, the markers kept that lie within
+// the loaded data, and the outcome (or the cause of a refusal) said when the read ends.
+void _loadMarkersFile(RFGraphScreenState* state, const QString& path);
 void _saveMarkersToCsv(RFGraphScreenState* state);
 
 // The control bar's marker functions by name: "multi", "open", "save", "csv".

@@ -1,6 +1,5 @@
 #include "desktop/column/column_config.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
@@ -10,14 +9,13 @@
 #include "desktop/column/chart_links.h"
 #include "desktop/column/graph_list_panel.h"
 #include "platform/settings_store.h"
+#include "rf/file_gate.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
 
 namespace {
 
-// Larger files are not configuration files; reading them whole would only cost memory.
-constexpr qint64 kMaxConfigBytes = 64 * 1024 * 1024;
 // De-embedding is re-run this long after the frame that follows a load.
 constexpr int kDeembedRerunMs = 800;
 
@@ -181,13 +179,12 @@ void readConfigFile(ConfigReader reader, const QString& path, const ColumnBindin
                     std::function<void(const ConfigReadResult&)> done) {
     using Outcome = ConfigReadResult::Outcome;
     if (!acceptsConfigPath(reader, path.toStdString())) return done({Outcome::refused, {}, {}});
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return done({Outcome::failed, file.errorString().toStdString(), {}});
-    if (file.size() > kMaxConfigBytes) return done({Outcome::failed, "file too large", {}});
-    const QByteArray bytes = file.read(kMaxConfigBytes + 1);
     nlohmann::json doc;
     try {
-        doc = decodeConfigText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        // Through the files' gate: a pipe, a folder or a binary file is refused before it is read, and a
+        // file larger than a document may be is not read at all.
+        doc =
+            decodeConfigText(GatedFile(path.toStdString(), FileKind::text, kMaxDocumentFileBytes).readAll());
     } catch (const std::exception& e) {
         return done({Outcome::failed, e.what(), {}});
     }

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include "chart/markers/marker_file_actions.h"
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabBar>
+
+#include <sys/stat.h>
 
 namespace korvex {
 
@@ -28,6 +31,12 @@ RFFilePtr sweep(const std::string& name, double f0, double f1, int ports) {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Markers files are read on a worker: lets the reads under way end and hand over their results.
+void finishReads() {
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -77,6 +86,7 @@ class TestMarkerFilesDialog : public QObject {
                 "{\n  \"version\": 1,\n  \"unit\": \"GHz\",\n  \"markers\": [\n    2.4,\n    1.0\n  ]\n}"));
         a.state.replaceMarkersGhz({});
         _openMarkersFromJson(&a.state);
+        finishReads();
         QCOMPARE(a.state.markers(), (std::vector<double>{2.4, 1.0}));
         QVERIFY(a.state.markerBWs().empty());
         QCOMPARE(a.bar.currentText(), QString("Loaded 2 markers"));
@@ -89,14 +99,44 @@ class TestMarkerFilesDialog : public QObject {
         path_ = dir_.filePath("in.json");
         writeFile(path_, R"({"unit":"MHz","markers":[1, 3.5, 0.5]})");
         _openMarkersFromJson(&a.state);
+        finishReads();
         QCOMPARE(a.state.markers(), (std::vector<double>{1.0, 0.5}));
 
         for (const QByteArray& bad :
              {QByteArray("nope"), QByteArray(R"({"markers":[1,"2"]})"), QByteArray("{}")}) {
             writeFile(path_, bad);
             _openMarkersFromJson(&a.state);
+            finishReads();
             QCOMPARE(a.state.markers(), (std::vector<double>{1.0, 0.5}));
             QVERIFY(a.bar.currentText().startsWith("Error opening markers: "));
+        }
+    }
+
+    // Files that would hold the window are refused with their cause, and the markers stay.
+    void openRefusesHostileFilesWithTheirCause() {
+        Attached a;
+        a.state.addFile(sweep("a.s2p", 0.5, 3.0, 2));
+        a.state.replaceMarkersGhz({1.5});
+        QByteArray many = R"({"version":1,"unit":"GHz","markers":[)";
+        for (int i = 0; i < 1001; ++i) many += (i ? ",1." : "1.") + QByteArray::number(i % 10);
+        many += "]}";
+        const QString manyPath = dir_.filePath("many.json"), pipePath = dir_.filePath("pipe.json");
+        writeFile(manyPath, many);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
+        const QString zerosPath = dir_.filePath("zeros.json");
+        writeFile(zerosPath, QByteArray(4096, '\0'));
+        const std::pair<QString, QString> cases[] = {
+            {manyPath,
+             "Error opening markers: the file holds 1001 markers, more than the 1000 a chart may take"},
+            {pipePath, "Error opening markers: pipe.json is a named pipe, not a file: it is not read"},
+            {zerosPath,
+             "Error opening markers: zeros.json holds binary data, not text (a NUL byte at byte 1)"},
+        };
+        for (const auto& [path, message] : cases) {
+            _loadMarkersFile(&a.state, path);
+            finishReads();
+            QCOMPARE(a.bar.currentText(), message);
+            QCOMPARE(a.state.markers(), std::vector<double>{1.5});
         }
     }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "rf/touchstone_reader.h"
+
+namespace korvex {
+
+// The shared reader on the file at `path` as readSharedTouchstoneFile reads it, opened through the
+// files' gate (rf/file_gate.h); for a ".zip" path, on the archive's first Touchstone entry, named by
+// the entry. Throws korvex::Error with the cause: the file refused or unreadable
+// (korvex::FileReadError), an archive without Touchstone entry (with why its scan ended, when it
+// ended early), refused data.
+TouchstoneRead readSharedTouchstonePath(const std::string& path);
+
+}  // namespace korvex
