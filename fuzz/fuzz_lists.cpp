@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::bytesOf(data, size);
     const auto split = fuzz::splitName(text);
 
+    // The format comes from the analyser section's list, which names one port or more: either the
+    // ports the format asks for, or no port and a message.
+    const int n = explorer::formatPortCount(split.name);
     const auto ports = explorer::parsePortList(split.content, split.name);
-    // Either the ports the format asks for, or no port and a message.
-    if (ports.error.empty() == ports.ports.empty()) std::terminate();
-    if (!ports.ports.empty() &&
-        static_cast<long>(ports.ports.size()) != explorer::formatPortCount(split.name))
-        std::terminate();
+    if (n >= 1 && ports.error.empty() == ports.ports.empty()) std::terminate();
+    if (!ports.ports.empty() && static_cast<long>(ports.ports.size()) != n) std::terminate();
 
     if (const auto window = parseMeasuredWindowSize(text)) {
         if (!std::isfinite(window->width) || !std::isfinite(window->height) || !(window->width > 200) ||

@@ -183,6 +183,7 @@ put(folder, "ports_s4p.txt", "S4P\n1,2,,3, 4 ")
 put(folder, "ports_bad.txt", "S3P\n1,x,3")
 put(folder, "window.txt", "1200.5,800")
 put(folder, "bands.txt", "B1, n71\tB7,B1\r\nn78")
+put(folder, "ports_format_of_no_port.bin", b"S\x01\xfb\x03\x000`\x00\x00\n")
 
 # The settings file: the store's own JSON, and INI files of earlier versions with groups, lists and
 # escapes.
