@@ -1,10 +1,10 @@
 #include "others/video_clips_client.h"
 
-#include <arpa/inet.h>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <cstring>
 
 #include "common/background_work.h"
@@ -57,8 +57,7 @@ HttpTransport* VideoClipsClient::transport(QString* why) {
     // search (its path variable, the system folders and its cache; never the working folder). Never
     // from where it was built: once that folder is gone, anyone who makes it again runs code here.
     const QString besideProgram = QCoreApplication::applicationDirPath() + "/" KORVEX_HTTP_MODULE_NAME;
-    QLibrary module(QFileInfo::exists(besideProgram) ? besideProgram
-                                                     : QStringLiteral(KORVEX_HTTP_MODULE_NAME));
+    QLibrary module(QFileInfo::exists(besideProgram) ? besideProgram : QStringLiteral(KORVEX_HTTP_MODULE_NAME));
     auto create = reinterpret_cast<CreateHttpTransport>(module.resolve(kCreateHttpTransportSymbol));
     if (!create) {
         *why = "the network module cannot be loaded (" + module.errorString() + ")";
@@ -112,9 +111,7 @@ void VideoClipsClient::fetch(const QString& base, std::function<void(Download)> 
         // Charset and JSON decoding run in a worker that gets plain bytes and gives back values.
         runInBackground(
             this,
-            [body = std::move(out.body), type = std::move(out.contentType)] {
-                return decodeDownload(body, type);
-            },
+            [body = std::move(out.body), type = std::move(out.contentType)] { return decodeDownload(body, type); },
             done);
     });
 }
@@ -131,10 +128,8 @@ void VideoClipsClient::upload(const QString& base, const VideoClipList& list, co
     QString why;
     HttpTransport* http = transport(&why);
     if (!http) return fail(why);
-    http->postJson(url, QByteArray::fromStdString(encodeVideoClipList(list)), token.toUtf8(),
-                   uploadTimeoutMs_, kMaxReplyBytes, [done](HttpOutcome out) {
-                       done({out.failure.isEmpty(), out.failure});
-                   });
+    http->postJson(url, QByteArray::fromStdString(encodeVideoClipList(list)), token.toUtf8(), uploadTimeoutMs_,
+                   kMaxReplyBytes, [done](HttpOutcome out) { done({out.failure.isEmpty(), out.failure}); });
 }
 
 }  // namespace korvex
