@@ -160,3 +160,44 @@ put(folder, "short_block.bin", b"\x40#9000001000abc")
 put(folder, "indefinite.bin", b"\x03#0abcdef\n")
 put(folder, "idn.txt", b"\xffKEYSIGHT TECHNOLOGIES,N5222B,MY123,A.13\n")
 put(folder, "syst_err.txt", b"\x20+0,\"No error\"\n")
+
+# The converter's CSV as the Plot tab reads it: long and wide layouts of each pair format, cut short
+# as for the spreadsheet reader above.
+folder = fresh("plot_csv")
+for path in sorted(glob.glob(os.path.join(DATA, "csv", "*.csv"))):
+    with open(path, "rb") as f:
+        put(folder, os.path.basename(path), b"".join(f.readlines()[:40]))
+put(folder, "long_ri_mhz.csv", "Freq(MHz),PortFrom,PortTo,Re,Im\n900,1,1,0.1,0.2\n900,2,1,0.9,0\n900,1,2,0.9,0\n"
+                               "900,2,2,0.1,-0.2\n1800,1,1,0.2,0.1\n1800,2,1,0.8,0\n1800,1,2,0.8,0\n1800,2,2,0.2,-0.1\n")
+put(folder, "long_db.csv", "Freq(Hz),PortFrom,PortTo,dB,PhaseDeg\n1e9,1,1,-20,45\n2e9,+1,1,x,10\n")
+put(folder, "wide_ma.csv", "Freq(GHz),S11_Mag,S11_PhaseDeg\n1,0.5,30\n2,0.4,-30\n")
+put(folder, "wide_db_2port.csv", "Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,S12_PhaseDeg,S22_dB,"
+                                 "S22_PhaseDeg\n1,-20,10,-1,20,-1,20,-15,5\n")
+put(folder, "port_99.csv", "Freq(GHz),PortFrom,PortTo,Re,Im\n1,99,99,0.1,0.2\n")
+
+# The short lists: the first line is the analyser's format, the rest the typed ports; the same text
+# is read as a window size and as band names.
+folder = fresh("lists")
+put(folder, "ports_s2p.txt", "S2P\n1, 2")
+put(folder, "ports_s4p.txt", "S4P\n1,2,,3, 4 ")
+put(folder, "ports_bad.txt", "S3P\n1,x,3")
+put(folder, "window.txt", "1200.5,800")
+put(folder, "bands.txt", "B1, n71\tB7,B1\r\nn78")
+put(folder, "ports_format_of_no_port.bin", b"S\x01\xfb\x03\x000`\x00\x00\n")
+
+# The settings file: the store's own JSON, and INI files of earlier versions with groups, lists and
+# escapes.
+folder = fresh("settings")
+put(folder, "store.json", json.dumps({"lastDir": "/home/u/data", "recentFiles": ["/a.s2p", "/b.s2p"], "a": 3}))
+put(folder, "not_object.json", "[1, 2]")
+put(folder, "legacy.ini", "[General]\nlastDir=/home/u/data\nrecentFiles=/a.s2p, /b.s2p\n\n[b]\nc=\"x,y\"\n")
+put(folder, "legacy_escapes.ini", "a=\"line\\nbreak \\x00e9\"\nb%2Fc=@Invalid()\n[%General]\nk=v\n")
+put(folder, "legacy_variant.ini", "a=@ByteArray(bytes)\nb=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x10QVariantMap)\n")
+
+# Drags offered under the explorer's type: the explorer's own, and another program's with paths
+# the reader must not take.
+folder = fresh("explorer_drag")
+put(folder, "own.json", json.dumps({"paths": ["/data/a.s2p", "/data/b.zip"], "sourceDir": "/data"}))
+put(folder, "foreign.json", json.dumps({"paths": ["a.s2p", "../b.s2p", ":/icon/c.png", "/d\u0000.s2p", "", 5],
+                                        "sourceDir": "rel"}))
+put(folder, "no_paths.json", json.dumps({"sourceDir": "/data"}))

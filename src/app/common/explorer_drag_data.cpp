@@ -1,11 +1,23 @@
 #include "common/explorer_drag_data.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
 
 namespace korvex {
+
+namespace {
+
+// Any program can offer a drag of this type. The explorer only ever puts absolute paths in it; a
+// relative one would be taken from the working folder, a NUL cuts a path short where it is opened,
+// and a path starting with a colon names a resource built into the program, not a file.
+bool isUsablePath(const QString& path) {
+    return QDir::isAbsolutePath(path) && !path.startsWith(u':') && !path.contains(QChar(0));
+}
+
+}  // namespace
 
 QMimeData* ExplorerDragData::toMimeData() const {
     QJsonObject o;
@@ -25,8 +37,9 @@ std::optional<ExplorerDragData> ExplorerDragData::fromMimeData(const QMimeData* 
     if (!list.isArray()) return std::nullopt;
     ExplorerDragData data;
     for (const QJsonValue& v : list.toArray())
-        if (v.isString()) data.paths.push_back(v.toString());
-    data.sourceDir = o.value("sourceDir").toString();
+        if (v.isString() && isUsablePath(v.toString())) data.paths.push_back(v.toString());
+    const QString sourceDir = o.value("sourceDir").toString();
+    if (isUsablePath(sourceDir)) data.sourceDir = sourceDir;
     return data;
 }
 

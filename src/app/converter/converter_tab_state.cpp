@@ -798,12 +798,15 @@ void ConverterTabState::writeOutputs(std::vector<ExportTarget> targets,
     emit changed();
     // The outputs are shared with the worker, never copied: a ten-port's are tens of megabytes,
     // and writing them waits on the disk.
-    // The targets are written in order through the checked writer, up to the first failure.
+    // The targets are saved as one through the checked writer: all of them land, or a failure
+    // leaves every file there as it was.
     background<std::optional<std::string>>(
         [outputs = _pendingExports, targets = std::move(targets)]() -> std::optional<std::string> {
             try {
+                std::vector<std::pair<QString, std::string_view>> files;
                 for (const auto& t : targets)
-                    writeWholeFileOrThrow(t.path, t.text ? *t.text : outputs[t.output].content);
+                    files.emplace_back(t.path, t.text ? *t.text : outputs[t.output].content);
+                writeWholeFilesOrThrow(files);
             } catch (const std::exception& e) {
                 return std::string(e.what());
             }
@@ -899,11 +902,16 @@ void ConverterTabState::_shareFiles() {
             paths << targets.back().path;
         }
         subject = paths.size() == 1 ? qs(names.front()) : QString("Korvex Export Files");
-    } catch (const std::exception&) {
-        return;  // sharing reports nothing; the outputs stay ready for export
+    } catch (const std::exception& e) {
+        _status = "Share failed: " + qs(e.what());  // the outputs stay ready for export
+        emit changed();
+        return;
     }
     writeOutputs(std::move(targets), [this, paths, subject, folder](std::optional<std::string> error) {
-        if (error) return;
+        if (error) {
+            _status = "Share failed: " + qs(*error);
+            return;
+        }
         // Without a file manager the files would sit in a temporary folder nobody knows of.
         if (!shareSheet || !shareSheet(paths, subject))
             emit message("No file manager could show the files. They were written to " +

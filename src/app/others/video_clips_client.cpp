@@ -53,9 +53,11 @@ VideoClipsClient::VideoClipsClient(QObject* parent) : QObject(parent) {}
 
 HttpTransport* VideoClipsClient::transport(QString* why) {
     if (transport_) return transport_;
-    // Beside the program, where it is built and installed; a test runs from elsewhere in the build tree.
+    // Beside the program, where it is built and installed, else through the dynamic loader's own
+    // search (its path variable, the system folders and its cache; never the working folder). Never
+    // from where it was built: once that folder is gone, anyone who makes it again runs code here.
     const QString besideProgram = QCoreApplication::applicationDirPath() + "/" KORVEX_HTTP_MODULE_NAME;
-    QLibrary module(QFileInfo::exists(besideProgram) ? besideProgram : QStringLiteral(KORVEX_HTTP_MODULE_BUILT));
+    QLibrary module(QFileInfo::exists(besideProgram) ? besideProgram : QStringLiteral(KORVEX_HTTP_MODULE_NAME));
     auto create = reinterpret_cast<CreateHttpTransport>(module.resolve(kCreateHttpTransportSymbol));
     if (!create) {
         *why = "the network module cannot be loaded (" + module.errorString() + ")";

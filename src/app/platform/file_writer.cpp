@@ -17,4 +17,11 @@ void writeWholeFileOrThrow(const QString& path, std::string_view bytes) {
     if (const QString error = writeWholeFile(path, bytes); !error.isEmpty()) throw Error(error.toStdString());
 }
 
+void writeWholeFilesOrThrow(const std::vector<std::pair<QString, std::string_view>>& files) {
+    std::vector<LocalFileWrite> writes;
+    writes.reserve(files.size());
+    for (const auto& [path, bytes] : files) writes.push_back({pathFromUtf8(path.toStdString()), bytes});
+    if (std::string error = writeLocalFiles(writes); !error.empty()) throw Error(error);
+}
+
 }  // namespace korvex

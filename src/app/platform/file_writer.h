@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace korvex {
 
@@ -14,5 +16,9 @@ QString writeWholeFile(const QString& path, const QByteArray& bytes);
 
 // The same, throwing `Error` with that text on failure.
 void writeWholeFileOrThrow(const QString& path, std::string_view bytes);
+
+// Several files saved as one (an export into a folder): all of them are replaced or, when a write
+// fails, none; throws `Error` naming the failure, and the files written and not when it came part way.
+void writeWholeFilesOrThrow(const std::vector<std::pair<QString, std::string_view>>& files);
 
 }  // namespace korvex

@@ -34,16 +34,6 @@ std::vector<double> parseMarkersJson(std::string_view text) {
     return out;
 }
 
-std::string escapeCsv(std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
-    std::string out = "\"";
-    for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
 namespace {
 
 std::string cell(const std::optional<double>& v) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chart/marker_values.h"
+#include "rf/csv_cell.h"
 
 namespace korvex {
 
@@ -16,10 +17,6 @@ std::string markersJsonText(const std::vector<double>& markersGhz);
 // text is not JSON, has no "markers" list, or the list holds anything but finite numbers: a file
 // we would read only in part is refused whole.
 std::vector<double> parseMarkersJson(std::string_view text);
-
-// A CSV text field: between double quotes, inner quotes doubled, when it holds a comma, a double
-// quote, CR or LF; unchanged otherwise.
-std::string escapeCsv(std::string_view field);
 
 // The marker-value CSV: header, frequency line (MHz, two decimals), one line per row, then the
 // delta lines; every line ends with a line feed.

@@ -1,22 +1,12 @@
 #include <algorithm>
 
 #include "convert/summary_table.h"
+#include "rf/csv_cell.h"
 #include "rf/number_text.h"
 
 namespace korvex {
 
 namespace {
-
-std::string quoted(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    q += '"';
-    return q;
-}
 
 std::string db(const std::optional<double>& v) {
     return v ? toFixed(*v, 2) : "-";
@@ -60,7 +50,7 @@ std::string _summaryTableToCsv(const std::vector<SummaryRow>& rows) {
         const auto cells = summaryCells(r);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (i) out += ',';
-            out += i < 2 ? quoted(cells[i]) : cells[i];
+            out += i < 2 ? escapeCsv(cells[i]) : cells[i];
         }
         out += r.atSweepEnds ? ",sweep ends" : ",band";
     }

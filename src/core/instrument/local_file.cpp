@@ -1,5 +1,6 @@
 #include "instrument/local_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -150,35 +151,85 @@ std::filesystem::path pathFromUtf8(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+namespace {
+
+std::string namesOf(const std::vector<LocalFileWrite>& files, std::size_t first, std::size_t last) {
+    std::string out;
+    for (std::size_t i = first; i < last; ++i) {
+        if (i > first) out += ", ";
+        out += files[i].target.filename().string();
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string writeLocalFiles(const std::vector<LocalFileWrite>& files) {
+    struct Staged {
+        std::filesystem::path target;
+        std::filesystem::path temporary;
+    };
+    std::vector<Staged> staged;
+    const auto discardFrom = [&staged](std::size_t first) {
+        std::error_code ignored;
+        for (std::size_t i = first; i < staged.size(); ++i)
+            std::filesystem::remove(staged[i].temporary, ignored);
+    };
+    // Said only of a save of several files: a single file's failure needs no such note.
+    const auto noneWritten = [&files] {
+        return files.size() > 1 ? "; none of the " + std::to_string(files.size()) + " files was written"
+                                : std::string();
+    };
+    for (const LocalFileWrite& file : files) {
+        const std::filesystem::path& named = file.target;
+        if (named.filename().empty()) {
+            discardFrom(0);
+            return "Cannot write '" + named.string() + "': not a file name" + noneWritten();
+        }
+        Staged next{fileBehindLinks(named), {}};
+#if defined(_WIN32)
+        std::string error =
+            writeTemporary(next.target.parent_path(), next.target, file.bytes, next.temporary);
+#else
+        const std::string_view bytes = file.bytes;
+        std::string error = writeTemporary(
+            next.target.parent_path(), modeOf(next.target), [bytes](int fd) { return writeAll(fd, bytes); },
+            next.temporary);
+#endif
+        if (!error.empty()) {
+            std::error_code ignored;
+            if (!next.temporary.empty()) std::filesystem::remove(next.temporary, ignored);
+            discardFrom(0);
+            return "Cannot write file '" + named.string() + "': " + error + noneWritten();
+        }
+        staged.push_back(std::move(next));
+    }
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        std::error_code ec;
+        std::filesystem::rename(staged[i].temporary, staged[i].target, ec);
+        if (!ec) continue;
+        discardFrom(i);
+        std::string error = "Cannot write file '" + files[i].target.string() + "': " + ec.message();
+        if (files.size() > 1)
+            error += "; written: " + (i ? namesOf(files, 0, i) : std::string("none")) +
+                     "; not written: " + namesOf(files, i, files.size());
+        return error;
+    }
+    std::vector<std::filesystem::path> folders;
+    for (const Staged& s : staged)
+        if (std::find(folders.begin(), folders.end(), s.target.parent_path()) == folders.end())
+            folders.push_back(s.target.parent_path());
+    for (const auto& folder : folders) syncFolder(folder);
+    return {};
+}
+
 std::string writeLocalFile(const std::filesystem::path& named, std::string_view bytes, bool createFolder) {
-    const std::string failed = "Cannot write file '" + named.string() + "': ";
-    if (named.filename().empty()) return "Cannot write '" + named.string() + "': not a file name";
-    std::error_code ec;
-    if (createFolder && !named.parent_path().empty()) {
+    if (createFolder && !named.filename().empty() && !named.parent_path().empty()) {
+        std::error_code ec;
         std::filesystem::create_directories(named.parent_path(), ec);
         if (ec) return "Cannot create folder '" + named.parent_path().string() + "': " + ec.message();
     }
-    const std::filesystem::path target = fileBehindLinks(named);
-    const std::filesystem::path folder = target.parent_path();
-    std::filesystem::path temporary;
-#if defined(_WIN32)
-    std::string error = writeTemporary(folder, target, bytes, temporary);
-#else
-    std::string error = writeTemporary(
-        folder, modeOf(target), [bytes](int fd) { return writeAll(fd, bytes); }, temporary);
-#endif
-    if (!error.empty()) {
-        if (!temporary.empty()) std::filesystem::remove(temporary, ec);
-        return failed + error;
-    }
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return failed + ec.message();
-    }
-    syncFolder(folder);
-    return {};
+    return writeLocalFiles({{named, bytes}});
 }
 
 std::string copyLocalFile(const std::filesystem::path& source, const std::filesystem::path& target) {

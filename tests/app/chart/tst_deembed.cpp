@@ -706,6 +706,15 @@ class TestDeembed : public QObject {
         QMimeData junk;
         junk.setData(ExplorerDragData::kMimeType, "{not json");
         QVERIFY(!ExplorerDragData::fromMimeData(&junk));
+        // Another program's payload: only absolute file paths are taken.
+        QMimeData foreign;
+        foreign.setData(ExplorerDragData::kMimeType,
+                        R"({"paths":["/a/b.s2p","c.s2p","../d.s2p",":/icon/x.s2p","/e.s2p\u0000.txt",""],)"
+                        R"("sourceDir":"rel"})");
+        const auto taken = ExplorerDragData::fromMimeData(&foreign);
+        QVERIFY(taken);
+        QCOMPARE(taken->paths, QStringList{"/a/b.s2p"});
+        QVERIFY(taken->sourceDir.isEmpty());
     }
 };
 

@@ -364,6 +364,71 @@ class TestConverterTab : public QObject {
         QVERIFY(!f.state._status || !f.state._status->contains("written"));
     }
 
+    // A share whose write fails names the failure, as an export does; the outputs stay.
+    void shareNamesAFailedWrite() {
+        Fixture f;
+        f.add({data("bpf_2g4.s2p")});
+        f.state.openTool(ToolType::formatConvert);
+        f.state._run();
+        f.settle();
+        QStringList shared;
+        f.state.shareSheet = [&](const QStringList& paths, const QString&) {
+            shared = paths;
+            return true;
+        };
+        f.state._shareFiles();
+        f.settle();
+        QCOMPARE(shared.size(), 1);
+        // A folder now stands where the shared file goes.
+        const QString target = shared[0];
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QDir().mkpath(target + "/inside"));
+        shared.clear();
+        f.state._shareFiles();
+        f.settle();
+        QVERIFY(shared.isEmpty());
+        QVERIFY(f.state._status);
+        QVERIFY2(f.state._status->startsWith("Share failed: Cannot write file '" + target + "'"),
+                 qPrintable(*f.state._status));
+        QCOMPARE(f.state._pendingExports.size(), std::size_t{1});
+        QVERIFY(f.find<QPushButton>("exportButton")->isEnabled());
+    }
+
+    // A folder export that cannot replace one of its files says which were written and which not;
+    // the files after the failing one keep their old content.
+    void aFolderExportFailingPartWayNamesWhatWasWritten() {
+        Fixture f;
+        f.add({data("filter_bank.zip")});
+        f.state.openTool(ToolType::snpToCsv);
+        f.state._run();
+        f.settle();
+        QCOMPARE(f.state._pendingExports.size(), std::size_t{3});
+        QTemporaryDir out;
+        const auto name = [&](int i) { return QString::fromStdString(f.state._pendingExports[i].name); };
+        for (int i : {0, 2}) {
+            QFile old(out.filePath(name(i)));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        QVERIFY(QDir().mkpath(out.filePath(name(1)) + "/inside"));
+        f.folderAnswer = out.path();
+        f.confirmAnswer = true;
+        f.state._exportFiles();
+        f.settle();
+        QVERIFY(f.state._status);
+        QVERIFY2(
+            f.state._status->startsWith("Export failed: Cannot write file '" + out.filePath(name(1)) + "'"),
+            qPrintable(*f.state._status));
+        QVERIFY2(f.state._status->endsWith(
+                     QString("; written: %1; not written: %2, %3").arg(name(0), name(1), name(2))),
+                 qPrintable(*f.state._status));
+        QVERIFY(!f.state._statusBadge);
+        QCOMPARE(readAll(out.filePath(name(0))),
+                 QByteArray::fromStdString(f.state._pendingExports[0].content));
+        QCOMPARE(readAll(out.filePath(name(2))), QByteArray("old"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
     void sendToPlotHandsSourcesThenOutputs() {
         Fixture f;
         f.add({data("bpf_2g4.s2p"), data("antenna_900m.s1p")});

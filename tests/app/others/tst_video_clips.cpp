@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPasswordDigestor>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -130,6 +131,30 @@ class TestVideoClips : public QObject {
         client_->setTimeouts(3000, 3000);
         messages_.clear();
         opened_.clear();
+    }
+
+    // The network module is loaded only from beside the program or through the loader's search path.
+    // This test program has none beside it: run again without the search path, a fetch must say the
+    // module cannot be loaded, whatever the build tree holds.
+    void theNetworkModuleIsNeverTakenFromTheBuildTree() {
+        if (qEnvironmentVariableIsSet("KORVEX_TEST_WITHOUT_MODULE")) {
+            const Download d = fetchNow(*client_, "http://127.0.0.1:9");
+            QVERIFY(!d.list);
+            QVERIFY2(d.error.startsWith("the network module cannot be loaded"), qPrintable(d.error));
+            return;
+        }
+        QVERIFY(!QFileInfo::exists(QCoreApplication::applicationDirPath() + "/libkorvex_http.so"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("LD_LIBRARY_PATH");
+        env.insert("KORVEX_TEST_WITHOUT_MODULE", "1");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"theNetworkModuleIsNeverTakenFromTheBuildTree"});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
     }
 
     void downloadAcceptsOnlyA200Array_data() {

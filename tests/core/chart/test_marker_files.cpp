@@ -49,12 +49,15 @@ TEST(MarkerFiles, JsonRefusesWhatItCannotReadWhole) {
     }
 }
 
-TEST(MarkerFiles, CsvEscapesFieldsThatWouldSplitARow) {
-    EXPECT_EQ(escapeCsv("dut.s2p"), "dut.s2p");
-    EXPECT_EQ(escapeCsv("a,b.s2p"), "\"a,b.s2p\"");
-    EXPECT_EQ(escapeCsv("say \"hi\".s2p"), "\"say \"\"hi\"\".s2p\"");
-    EXPECT_EQ(escapeCsv("two\nlines"), "\"two\nlines\"");
-    EXPECT_EQ(escapeCsv("cr\rhere"), "\"cr\rhere\"");
+TEST(MarkerFiles, CsvNameThatLooksLikeAFormulaIsWrittenAsText) {
+    const auto a = makeSet("=HYPERLINK(\"http://x\",\"y\").s2p", 1, {1.0});
+    const std::vector<double> mk{1.0};
+    const auto rows = buildMarkerValueRows({a}, selectedParamIndices({true}, 1), mk);
+    // The name is text; the values, negative numbers, stay numbers.
+    EXPECT_EQ(markerValuesCsvText(mk, rows, {}),
+              "Dn,File name,Sij,M1\n"
+              ",,,1000.00\n"
+              "D1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\").s2p\",S11,-20.00\n");
 }
 
 TEST(MarkerFiles, CsvTwoPortRowsByteExact) {

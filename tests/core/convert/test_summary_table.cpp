@@ -173,6 +173,10 @@ TEST(SummaryTable, CsvQuotingFormatsAndSorting) {
     EXPECT_NE(csv.find("\n\"q\"\"x.s3p\",B21,-1.00,"), std::string::npos);
     EXPECT_NE(csv.find("\n\"line\nbreak\",n7,"), std::string::npos);
     EXPECT_EQ(_summaryTableToCsv({}).find('\n'), std::string::npos);
+    // Names and bands are text cells: one that would start a formula is written as text, while a
+    // negative number stays a number.
+    SummaryRow f{"=cmd|'/c calc'!A1.s3p", "@n1", -3.2, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    EXPECT_NE(_summaryTableToCsv({f}).find("\n'=cmd|'/c calc'!A1.s3p,'@n1,-3.20,-,"), std::string::npos);
 
     const auto names = [](const std::vector<SummaryRow>& rows) {
         std::string s;

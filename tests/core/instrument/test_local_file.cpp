@@ -157,5 +157,38 @@ TEST(LocalFileWriter, AFullDiskLeavesNoCutCopy) {
     EXPECT_EQ(contentOf(folder.path / "to" / "from" / "sub" / "big.s2p"), big);
 }
 
+// Several files saved as one: a write failing on a full disk leaves every file as it was, even those
+// before it; a replacement failing part way names what was written and what was not.
+TEST(LocalFileWriter, SeveralFilesLandTogetherOrNamesWhatLanded) {
+    Folder folder;
+    const fs::path a = folder.path / "a.csv", b = folder.path / "b.csv", c = folder.path / "c.csv";
+    for (const fs::path& p : {a, b, c}) put(p, "old");
+    const std::string big(64 * 1024, 'n');
+    const auto full = test::runWithFileSizeLimit(kLimit, [&] {
+        return writeLocalFiles({{a, "new a"}, {b, big}, {c, "new c"}});
+    });
+    ASSERT_TRUE(full);
+    EXPECT_NE(full->find("Cannot write file '" + b.string() + "': File too large"), std::string::npos)
+        << *full;
+    EXPECT_NE(full->find("none of the 3 files was written"), std::string::npos) << *full;
+    for (const fs::path& p : {a, b, c}) EXPECT_EQ(contentOf(p), "old") << p;
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.csv", "b.csv", "c.csv"}));
+
+    // A folder now stands where the second file goes: the first is replaced before that is found.
+    fs::remove(b);
+    fs::create_directories(b / "inside");
+    const std::string cut = writeLocalFiles({{a, "new a"}, {b, "new b"}, {c, "new c"}});
+    EXPECT_NE(cut.find("Cannot write file '" + b.string() + "'"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("; written: a.csv; not written: b.csv, c.csv"), std::string::npos) << cut;
+    EXPECT_EQ(contentOf(a), "new a");
+    EXPECT_EQ(contentOf(c), "old");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.csv", "b.csv", "b.csv/inside", "c.csv"}));
+
+    fs::remove_all(b);
+    EXPECT_EQ(writeLocalFiles({{a, "A"}, {b, "B"}, {c, "C"}}), "");
+    EXPECT_EQ(contentOf(a) + contentOf(b) + contentOf(c), "ABC");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.csv", "b.csv", "c.csv"}));
+}
+
 }  // namespace local_file_test
 }  // namespace korvex
