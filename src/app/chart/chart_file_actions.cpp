@@ -82,7 +82,12 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
                                                    ext.mid(1) + " (*" + ext + ")");
         if (!state_ || path.isEmpty()) return;
         writeWholeFileOrThrow(path, text);
-        state_->showMessage("Saved to " + path, 0xFF323232, 2000);
+        const std::string note = savedReferenceNote(*file);
+        if (note.empty())
+            state_->showMessage("Saved to " + path, 0xFF323232, 2000);
+        else
+            state_->showMessage("Saved to " + path + ": " + QString::fromStdString(note) + ".", kOrange,
+                                4000);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Save Error: " << e.what();
         if (state_) state_->showMessage(QString("Error saving file: ") + e.what(), 0xFF323232, 2000);
@@ -106,13 +111,14 @@ void ChartFileActions::_saveAllCheckedToSnP() {
         std::string setName;
         std::string text;
         QString path;
+        std::string referenceNote;
     };
     std::vector<Pending> pending;
     std::vector<std::string> names, extensions;
     for (const auto& f : checked) {
         try {
             auto [text, extension] = _buildSnPContent(*f);
-            pending.push_back({f->name, std::move(text), {}});
+            pending.push_back({f->name, std::move(text), {}, savedReferenceNote(*f)});
             names.push_back(f->name);
             extensions.push_back(std::move(extension));
         } catch (const std::exception& e) {
@@ -137,12 +143,14 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     }
     int count = 0;
     QStringList failed;
-    QString cause;  // of the first failure: the others have the same more often than not
+    QStringList renormalized;  // written at 50 ohms instead of their ports' different references
+    QString cause;             // of the first failure: the others have the same more often than not
     for (const auto& p : pending) {
         if (!replace && QFileInfo::exists(p.path)) continue;
         try {
             writeWholeFileOrThrow(p.path, p.text);
             ++count;
+            if (!p.referenceNote.empty()) renormalized << QFileInfo(p.path).fileName();
         } catch (const std::exception& e) {
             qDebug().noquote() << QString::fromStdString("Save error for " + p.setName + ": ") << e.what();
             failed << QFileInfo(p.path).fileName();
@@ -161,6 +169,14 @@ void ChartFileActions::_saveAllCheckedToSnP() {
         // A count of nothing saved reads as success; say plainly that no file was written.
         const QString why = replace ? "the files could not be written" + cause : "existing files were kept";
         state_->showMessage(QString("Nothing saved to %1: %2.").arg(folder, why), kOrange, 3000);
+        return;
+    }
+    if (!renormalized.isEmpty()) {
+        state_->showMessage(QString("Saved %1 file(s) to %2; renormalised to 50 ohms, as their ports have "
+                                    "different references and the file states one: %3")
+                                .arg(count)
+                                .arg(folder, renormalized.join(", ")),
+                            kOrange, 4000);
         return;
     }
     state_->showMessage(QString("Saved %1 file(s) to %2").arg(count).arg(folder), 0xFF323232, 3000);

@@ -8,6 +8,7 @@
 
 #include "chart/rf_graph_screen_state.h"
 #include "rf/number_text.h"
+#include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "sim/sim_touchstone.h"
@@ -41,6 +42,21 @@ bool isTouchstoneOrZip(const QString& path) {
         return ok && n >= 1 && n <= 10;
     }
     return false;
+}
+
+// The simulator's ports are 50 ohms: data referred elsewhere enter renormalised. `note` says what was
+// done for the message line (empty when nothing was); nullptr, with the cause in `note`, when the
+// values cannot be renormalised.
+RFFilePtr at50Ohms(const RFFilePtr& file, QString& note) {
+    std::string done;
+    try {
+        const RFFilePtr out = referredTo50(file, &done);
+        note = done.empty() ? QString() : " (" + QString::fromStdString(done) + ")";
+        return out;
+    } catch (const std::exception& e) {
+        note = QString::fromStdString(e.what());
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -211,6 +227,12 @@ void ToolsTabState::updateBlinkForDevice() {
 
 void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode) {
     if (!file) return;
+    QString renormalized;
+    file = at50Ohms(file, renormalized);
+    if (!file) {
+        say("Not loaded: " + renormalized, QColor(0xFFF44336));
+        return;
+    }
     model_.simPoints.clear();
     stopPortBlinking();
     model_._resetCircuit(false, {.keepFnMode = keepFnMode});
@@ -220,9 +242,10 @@ void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode) {
     updateBlinkForDevice();
     afterEdit();
     const QString name = QString::fromStdString(file->name);
-    simulateAfter(100, [this, name] {
+    simulateAfter(100, [this, name, renormalized] {
         if (!model_.simPoints.empty()) chart_->autoScaleYAxis();
-        say("Loaded from Plot: " + name);
+        say("Loaded from Plot: " + name + renormalized,
+            QColor(renormalized.isEmpty() ? 0xFF323232 : 0xFFFF9800), renormalized.isEmpty() ? 2000 : 4000);
     });
 }
 
@@ -249,10 +272,21 @@ void ToolsTabState::_onFileLoaded() {
     // Called from inside the chart's open operation: the chart is changed once it has returned.
     QTimer::singleShot(0, this, [this, newest] {
         chart_->keepOnlyFile(newest);
-        model_.adoptOpenedDevice(newest);
+        QString renormalized;
+        const RFFilePtr device = at50Ohms(newest, renormalized);
+        if (!device) {
+            chart_->clearFiles();
+            say("Not loaded: " + renormalized, QColor(0xFFF44336));
+            return;
+        }
+        // The chart shows the device the circuit is simulated with.
+        if (device != newest) chart_->placeBeforeSimResult(device);
+        model_.adoptOpenedDevice(device);
         updateBlinkForDevice();
         afterEdit();
         simulateAfter(50);
+        if (!renormalized.isEmpty())
+            say("Loaded " + QString::fromStdString(device->name) + renormalized, QColor(0xFFFF9800), 4000);
     });
 }
 
@@ -465,10 +499,16 @@ void ToolsTabState::_stopContinuousStep() {
 
 void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileName,
                                      const QByteArray& bytes) {
-    const RFFilePtr file = _parseSnpFileLocal(
+    const RFFilePtr read = _parseSnpFileLocal(
         fileName.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!file) {
+    if (!read) {
         say("No S-parameter data in " + fileName, QColor(0xFFF44336));
+        return;
+    }
+    QString renormalized;
+    const RFFilePtr file = at50Ohms(read, renormalized);
+    if (!file) {
+        say("Not loaded: " + renormalized, QColor(0xFFF44336));
         return;
     }
     if (chart_->isAttached()) {
@@ -482,7 +522,8 @@ void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileN
     QTimer::singleShot(60, this, [this] {
         if (chart_->isAttached()) chart_->resetFitView();
     });
-    say("Loaded: " + QString::fromStdString(file->name));
+    say("Loaded: " + QString::fromStdString(file->name) + renormalized,
+        QColor(renormalized.isEmpty() ? 0xFF323232 : 0xFFFF9800), renormalized.isEmpty() ? 2000 : 4000);
 }
 
 // ---------------------------------------------------------------- results

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "rf/number_text.h"
+#include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_reader.h"
@@ -115,9 +116,23 @@ std::string fileHead(const std::string& path) {
     return latin1ToUtf8(head);
 }
 
-}  // namespace
+// The reference as the reader found it, wherever the file states it (a version 2 "[Reference]", an
+// entry of a zip): an output's one option line states it. Ports referred to different impedances
+// cannot be stated there, so their values are taken renormalised to 50 ohms.
+LoadedInput withReference(LoadedInput l) {
+    const std::vector<double>& refs = l.file.referenceImpedances;
+    if (refs.empty()) return l;
+    if (!allReferredTo(refs, refs.front())) {
+        l.file.s2pData = renormalizedPoints(l.file.s2pData, refs);
+        l.file.referenceImpedances.assign(refs.size(), kSystemReference);
+    }
+    // The option line's own text stands where it says the same ("50.0").
+    const double z = l.file.referenceImpedances.front();
+    if (parseDouble(l.carry.reference) != z) l.carry.reference = impedanceText(z);
+    return l;
+}
 
-std::optional<LoadedInput> loadInputItem(const InputItem& item) {
+std::optional<LoadedInput> readInputItem(const InputItem& item) {
     if (item.content) {
         LoadedInput l{_parseContent(item.name, *item.content), optionCarryFromText(*item.content)};
         if (l.file.s2pData.empty()) return std::nullopt;
@@ -141,6 +156,14 @@ std::optional<LoadedInput> loadInputItem(const InputItem& item) {
     if (lower.size() < 4 || lower.substr(lower.size() - 4) != ".zip")
         l.carry = optionCarryFromText(fileHead(item.path));
     return l;
+}
+
+}  // namespace
+
+std::optional<LoadedInput> loadInputItem(const InputItem& item) {
+    std::optional<LoadedInput> read = readInputItem(item);
+    if (read) read = withReference(std::move(*read));
+    return read;
 }
 
 std::string _dirOf(std::string_view key) {
