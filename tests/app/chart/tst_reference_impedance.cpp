@@ -34,15 +34,20 @@ RFFilePtr plotSet(const std::string& file) {
     return makeRFFile(readChartTouchstoneFile(referenceDataPath(file)).file);
 }
 
+// Over the 2 x 2 that scikit-rf's network holds: ports 1 and 2 of a result of more ports (the others
+// left at their 50-ohm ports).
 double largestDifference(const std::vector<TouchstonePoint>& points, const GoldenNetwork& g) {
     if (points.size() != g.hz.size()) return 1e9;
     double worst = 0;
     for (std::size_t k = 0; k < points.size(); ++k) {
         if (std::abs(points[k].freq * 1e9 - g.hz[k]) > 1e-3) return 1e9;
-        // A two-port result is held S11, S21, S12, S22; scikit-rf's rows are S11, S12, S21, S22.
-        static constexpr std::size_t kHeld[] = {0, 2, 1, 3};
-        for (std::size_t v = 0; v < 4; ++v)
-            worst = std::max(worst, (points[k].sParams[kHeld[v]] - g.s[k][v]).abs());
+        const std::size_t n = static_cast<std::size_t>(portCountOf(points[k].sParams.size()));
+        for (std::size_t i = 0; i < 2; ++i)
+            for (std::size_t j = 0; j < 2; ++j) {
+                // A two-port is held S11, S21, S12, S22, larger ones row by row.
+                const std::size_t held = n == 2 ? i + 2 * j : n * i + j;
+                worst = std::max(worst, (points[k].sParams[held] - g.s[k][2 * i + j]).abs());
+            }
     }
     return worst;
 }
