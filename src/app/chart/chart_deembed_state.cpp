@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <exception>
 #include <string>
 
 #include "common/background_work.h"
 #include "rf/deembed.h"
+#include "rf/renormalize.h"
 
 namespace korvex {
 
@@ -26,6 +28,14 @@ std::string nativePath(const std::optional<QString>& path) {
     return QFile::encodeName(*path).toStdString();
 }
 
+QString appliedMessage(std::size_t processed, const std::vector<std::string>& renormalized) {
+    QString text = QString("De-embedding applied (%1 file(s) processed)").arg(processed);
+    if (renormalized.empty()) return text + ".";
+    QStringList names;
+    for (const auto& r : renormalized) names << QString::fromStdString(r);
+    return text + "; renormalised to 50 ohms first: " + names.join(", ") + ".";
+}
+
 // Thrown from the progress callback to stop a worker whose results would be dropped anyway.
 struct Superseded {};
 
@@ -36,6 +46,8 @@ struct ChartDeembedState::Outcome {
     std::optional<std::size_t> failedSet;
     std::string error;
     std::vector<std::vector<TouchstonePoint>> results;
+    // The sets and fixture files referred to other impedances, renormalised to 50 ohms first.
+    std::vector<std::string> renormalized;
 };
 
 ChartDeembedState::ChartDeembedState(QObject* parent) : QObject(parent) {}
@@ -97,25 +109,34 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
     std::vector<std::shared_ptr<const std::vector<TouchstonePoint>>> points;
     std::vector<std::weak_ptr<RFFile>> owners;
     std::vector<QString> names;
+    std::vector<std::vector<double>> references;
+    std::vector<std::string> renormalizedSets;
     points.reserve(sets.size());
     for (const auto& s : sets) {
         points.emplace_back(s, &s->s2pData);
         owners.push_back(s);
         names.push_back(QString::fromStdString(s->name));
+        references.push_back(s->referenceImpedances);
+        if (!allReferredTo(s->referenceImpedances))
+            renormalizedSets.push_back(s->name + " (" + referenceText(s->referenceImpedances) + ")");
     }
     const std::string in = nativePath(inputPath);
     const std::string out = nativePath(outputPath);
     auto current = current_;
 
-    auto work = [points = std::move(points), in, out, flipInput, flipOutput, gen, current]() {
+    auto work = [points = std::move(points), references = std::move(references),
+                 renormalizedSets = std::move(renormalizedSets), in, out, flipInput, flipOutput, gen,
+                 current]() {
         Outcome o;
+        DeembedService::Renormalized fixtures;  // the same files for every set: named once
         const DeembedService::Progress progress = [&](std::size_t) {
             if (current->load() != gen) throw Superseded{};
         };
         for (std::size_t i = 0; i < points.size(); ++i) {
             try {
-                o.results.push_back(
-                    DeembedService::apply(*points[i], flipInput, flipOutput, in, out, progress));
+                fixtures.clear();
+                o.results.push_back(DeembedService::apply(*points[i], flipInput, flipOutput, in, out,
+                                                          progress, references[i], &fixtures));
             } catch (const Superseded&) {
                 o.superseded = true;
                 return o;
@@ -125,6 +146,8 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                 return o;
             }
         }
+        o.renormalized = std::move(renormalizedSets);
+        o.renormalized.insert(o.renormalized.end(), fixtures.begin(), fixtures.end());
         return o;
     };
 
@@ -158,9 +181,9 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                             deembedFlipOutput_ = flipOutput;
                             emit changed();
                             autoScale();
-                            message(
-                                QString("De-embedding applied (%1 file(s) processed).").arg(results_.size()),
-                                kIndigo, 2000);
+                            message(appliedMessage(results_.size(), o.renormalized),
+                                    o.renormalized.empty() ? kIndigo : kOrange,
+                                    o.renormalized.empty() ? 2000 : 4000);
                         }
                         if (done) done();
                     });

@@ -85,10 +85,14 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
                                                    ext.mid(1) + " (*" + ext + ")");
         if (!state_ || path.isEmpty()) return;
         writeWholeFileOrThrow(path, text);
-        if (anyShownDeembedded(*state_, {file}))
-            state_->showMessage("Saved to " + path + kMeasuredSaved, kOrange, 4000);
-        else
+        const std::string note = savedReferenceNote(*file);
+        const QString measured = anyShownDeembedded(*state_, {file}) ? kMeasuredSaved : "";
+        if (note.empty() && measured.isEmpty())
             state_->showMessage("Saved to " + path, 0xFF323232, 2000);
+        else
+            state_->showMessage("Saved to " + path + (note.empty() ? "" : ": " + QString::fromStdString(note) + ".") +
+                                    measured,
+                                kOrange, 4000);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Save Error: " << e.what();
         if (state_) state_->showMessage(QString("Error saving file: ") + e.what(), 0xFF323232, 2000);
@@ -112,13 +116,14 @@ void ChartFileActions::_saveAllCheckedToSnP() {
         std::string setName;
         std::string text;
         QString path;
+        std::string referenceNote;
     };
     std::vector<Pending> pending;
     std::vector<std::string> names, extensions;
     for (const auto& f : checked) {
         try {
             auto [text, extension] = _buildSnPContent(*f);
-            pending.push_back({f->name, std::move(text), {}});
+            pending.push_back({f->name, std::move(text), {}, savedReferenceNote(*f)});
             names.push_back(f->name);
             extensions.push_back(std::move(extension));
         } catch (const std::exception& e) {
@@ -143,12 +148,14 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     }
     int count = 0;
     QStringList failed;
-    QString cause;  // of the first failure: the others have the same more often than not
+    QStringList renormalized;  // written at 50 ohms instead of their ports' different references
+    QString cause;             // of the first failure: the others have the same more often than not
     for (const auto& p : pending) {
         if (!replace && QFileInfo::exists(p.path)) continue;
         try {
             writeWholeFileOrThrow(p.path, p.text);
             ++count;
+            if (!p.referenceNote.empty()) renormalized << QFileInfo(p.path).fileName();
         } catch (const std::exception& e) {
             qDebug().noquote() << QString::fromStdString("Save error for " + p.setName + ": ") << e.what();
             failed << QFileInfo(p.path).fileName();
@@ -171,11 +178,15 @@ void ChartFileActions::_saveAllCheckedToSnP() {
         state_->showMessage(QString("Nothing saved to %1: %2.").arg(folder, why), kOrange, 3000);
         return;
     }
-    if (!measured.isEmpty())
-        state_->showMessage(QString("Saved %1 file(s) to %2").arg(count).arg(folder) + measured, kOrange,
-                            4000);
+    QString text = QString("Saved %1 file(s) to %2").arg(count).arg(folder);
+    if (!renormalized.isEmpty())
+        text += QString("; renormalised to 50 ohms, as their ports have different references and the file "
+                        "states one: %1")
+                    .arg(renormalized.join(", "));
+    if (renormalized.isEmpty() && measured.isEmpty())
+        state_->showMessage(text, 0xFF323232, 3000);
     else
-        state_->showMessage(QString("Saved %1 file(s) to %2").arg(count).arg(folder), 0xFF323232, 3000);
+        state_->showMessage(text + measured, kOrange, 4000);
 }
 
 void ChartFileActions::_loadCsvFile() {

@@ -378,9 +378,11 @@ void ConverterTabState::receiveFilesFromPlot(const std::vector<RFFilePtr>& recor
         item.name = handedOverName(*r);
         // The text is written by the first run that reads the set, away from the interface thread;
         // a record's points never change once it is made, and the header is taken now.
-        item.content = SharedText::later(
-            [header = r->s2pHeader, points = std::shared_ptr<const std::vector<TouchstonePoint>>(
-                                        r, &r->s2pData)] { return snpContentFromPoints(header, *points); });
+        item.content =
+            SharedText::later([header = r->s2pHeader, references = r->referenceImpedances,
+                               points = std::shared_ptr<const std::vector<TouchstonePoint>>(r, &r->s2pData)] {
+                return snpContentFromPoints(header, *points, references);
+            });
         item.selected = true;
         _inputs.push_back(std::move(item));
     }

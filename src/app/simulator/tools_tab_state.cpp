@@ -9,6 +9,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
 #include "rf/number_text.h"
+#include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "sim/sim_touchstone.h"
@@ -42,6 +43,21 @@ bool isTouchstoneOrZip(const QString& path) {
         return ok && n >= 1 && n <= 10;
     }
     return false;
+}
+
+// The simulator's ports are 50 ohms: data referred elsewhere enter renormalised. `note` says what was
+// done for the message line (empty when nothing was); nullptr, with the cause in `note`, when the
+// values cannot be renormalised.
+RFFilePtr at50Ohms(const RFFilePtr& file, QString& note) {
+    std::string done;
+    try {
+        const RFFilePtr out = referredTo50(file, &done);
+        note = done.empty() ? QString() : " (" + QString::fromStdString(done) + ")";
+        return out;
+    } catch (const std::exception& e) {
+        note = QString::fromStdString(e.what());
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -212,6 +228,12 @@ void ToolsTabState::updateBlinkForDevice() {
 
 void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode) {
     if (!file) return;
+    QString renormalized;
+    file = at50Ohms(file, renormalized);
+    if (!file) {
+        say("Not loaded: " + renormalized, QColor(0xFFF44336));
+        return;
+    }
     model_.simPoints.clear();
     stopPortBlinking();
     model_._resetCircuit(false, {.keepFnMode = keepFnMode});
@@ -221,9 +243,10 @@ void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode) {
     updateBlinkForDevice();
     afterEdit();
     const QString name = QString::fromStdString(file->name);
-    simulateAfter(100, [this, name] {
+    simulateAfter(100, [this, name, renormalized] {
         if (!model_.simPoints.empty()) chart_->autoScaleYAxis();
-        say("Loaded from Plot: " + name);
+        say("Loaded from Plot: " + name + renormalized,
+            QColor(renormalized.isEmpty() ? 0xFF323232 : 0xFFFF9800), renormalized.isEmpty() ? 2000 : 4000);
     });
 }
 
@@ -250,10 +273,21 @@ void ToolsTabState::_onFileLoaded() {
     // Called from inside the chart's open operation: the chart is changed once it has returned.
     QTimer::singleShot(0, this, [this, newest] {
         chart_->keepOnlyFile(newest);
-        model_.adoptOpenedDevice(newest);
+        QString renormalized;
+        const RFFilePtr device = at50Ohms(newest, renormalized);
+        if (!device) {
+            chart_->clearFiles();
+            say("Not loaded: " + renormalized, QColor(0xFFF44336));
+            return;
+        }
+        // The chart shows the device the circuit is simulated with.
+        if (device != newest) chart_->placeBeforeSimResult(device);
+        model_.adoptOpenedDevice(device);
         updateBlinkForDevice();
         afterEdit();
         simulateAfter(50);
+        if (!renormalized.isEmpty())
+            say("Loaded " + QString::fromStdString(device->name) + renormalized, QColor(0xFFFF9800), 4000);
     });
 }
 
@@ -507,7 +541,13 @@ void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path)
         });
 }
 
-void ToolsTabState::applyPickedFile(const std::string& id, const RFFilePtr& file) {
+void ToolsTabState::applyPickedFile(const std::string& id, const RFFilePtr& read) {
+    QString renormalized;
+    const RFFilePtr file = at50Ohms(read, renormalized);
+    if (!file) {
+        say("Not loaded: " + renormalized, QColor(0xFFF44336));
+        return;
+    }
     // The model decides first: a refused file leaves the circuit and the chart as they were.
     const DeviceOutcome outcome = model_.applyPickedFile(id, file);
     if (!outcome.applied) {
@@ -524,7 +564,8 @@ void ToolsTabState::applyPickedFile(const std::string& id, const RFFilePtr& file
     QTimer::singleShot(60, this, [this] {
         if (chart_->isAttached()) chart_->resetFitView();
     });
-    say("Loaded: " + QString::fromStdString(file->name));
+    say("Loaded: " + QString::fromStdString(file->name) + renormalized,
+        QColor(renormalized.isEmpty() ? 0xFF323232 : 0xFFFF9800), renormalized.isEmpty() ? 2000 : 4000);
 }
 
 // ---------------------------------------------------------------- results

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "rf/number_text.h"
+#include "rf/renormalize.h"
 
 namespace korvex {
 
@@ -186,7 +187,16 @@ std::vector<TextListingSet> textListingHeadings(const std::vector<RFFilePtr>& fi
         const int ports = portCountOf(values);
         const std::string format = f->format ? *f->format : "RI";
         const std::string kind = upper(format);
-        out += "# GHz S " + format + " R 50\n";
+        // Values are listed as stored, so the header names the reference they are stored against.
+        const std::vector<double>& refs = f->referenceImpedances;
+        if (refs.empty() || allReferredTo(refs, refs.front())) {
+            out += "# GHz S " + format + " R " +
+                   impedanceText(refs.empty() ? kSystemReference : refs.front()) + "\n";
+        } else {
+            out += "# GHz S " + format + "\n[Reference]";
+            for (const double z : refs) out += " " + impedanceText(z);
+            out += '\n';
+        }
         out += "Freq(GHz)";
         for (std::size_t p = 0; p < values; ++p) {
             const std::string n = sParamName(ports, p);

@@ -6,6 +6,7 @@
 
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
+#include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
@@ -116,9 +117,23 @@ std::string fileHead(const std::string& path) {
     }
 }
 
-}  // namespace
+// The reference as the reader found it, wherever the file states it (a version 2 "[Reference]", an
+// entry of a zip): an output's one option line states it. Ports referred to different impedances
+// cannot be stated there, so their values are taken renormalised to 50 ohms.
+LoadedInput withReference(LoadedInput l) {
+    const std::vector<double>& refs = l.file.referenceImpedances;
+    if (refs.empty()) return l;
+    if (!allReferredTo(refs, refs.front())) {
+        l.file.s2pData = renormalizedPoints(l.file.s2pData, refs);
+        l.file.referenceImpedances.assign(refs.size(), kSystemReference);
+    }
+    // The option line's own text stands where it says the same ("50.0").
+    const double z = l.file.referenceImpedances.front();
+    if (parseDouble(l.carry.reference) != z) l.carry.reference = impedanceText(z);
+    return l;
+}
 
-std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why) {
+std::optional<LoadedInput> readInputItem(const InputItem& item, std::string* why) {
     const auto none = [&](std::string cause) -> std::optional<LoadedInput> {
         if (why) *why = std::move(cause);
         return std::nullopt;
@@ -162,6 +177,19 @@ std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why
     if (lower.size() < 4 || lower.substr(lower.size() - 4) != ".zip")
         l.carry = optionCarryFromText(fileHead(item.path));
     return l;
+}
+
+}  // namespace
+
+std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why) {
+    std::optional<LoadedInput> read = readInputItem(item, why);
+    if (!read) return read;
+    try {
+        return withReference(std::move(*read));
+    } catch (const std::exception& e) {
+        if (why) *why = e.what();
+        return std::nullopt;
+    }
 }
 
 std::string _dirOf(std::string_view key) {

@@ -6,6 +6,8 @@
 
 #include "library/library_files.h"
 #include "rf/number_text.h"
+#include "rf/option_line.h"
+#include "rf/renormalize.h"
 #include "sim/point_interpolation.h"
 
 namespace korvex {
@@ -15,37 +17,8 @@ namespace {
 // A part file is a few hundred points; anything this large is not one.
 constexpr std::uintmax_t kMaxPartFileBytes = 64u << 20;
 
-enum class PairFormat { ri, ma, db };
-
 bool isBlankChar(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-bool contains(std::string_view text, std::string_view word) {
-    return text.find(word) != std::string_view::npos;
-}
-
-void readOptionLine(std::string_view line, double& unit, PairFormat& format) {
-    std::string up(line.substr(0, line.find('!')));
-    for (char& c : up) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    if (contains(up, " MHZ")) {
-        unit = 1e6;
-    } else if (contains(up, " KHZ")) {
-        unit = 1e3;
-    } else if (contains(up, " HZ")) {
-        unit = 1.0;
-    } else if (contains(up, " GHZ")) {
-        unit = 1e9;
-    }
-    if (contains(up, "RI")) {
-        format = PairFormat::ri;
-    } else if (contains(up, "MA")) {
-        format = PairFormat::ma;
-    } else if (contains(up, "DB")) {
-        format = PairFormat::db;
-    }
 }
 
 Complex fromPair(double a, double b, PairFormat format) {
@@ -72,6 +45,7 @@ bool isSpecialPart(const ComponentDef& part) {
 RFFile parseLibraryPartText(std::string_view name, std::string_view text) {
     double unit = 1e9;
     PairFormat format = PairFormat::ri;
+    double reference = kSystemReference;
     std::vector<double> tokens;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -81,7 +55,10 @@ RFFile parseLibraryPartText(std::string_view name, std::string_view text) {
         pos = end + 1;
         if (line.empty() || line.front() == '!') continue;
         if (line.front() == '#') {
-            readOptionLine(line, unit, format);
+            const OptionLine o = readOptionLine(line, UnitWords::afterBlank);
+            if (o.hzPerUnit) unit = *o.hzPerUnit;
+            if (o.format) format = *o.format;
+            if (o.reference) reference = *o.reference;
             continue;
         }
         const std::string_view data = line.substr(0, line.find('!'));
@@ -96,6 +73,7 @@ RFFile parseLibraryPartText(std::string_view name, std::string_view text) {
 
     RFFile file;
     file.name = std::string(name);
+    file.referenceImpedances = {reference, reference};
     const std::size_t records = tokens.size() / 9;
     file.s2pData.reserve(records);
     for (std::size_t r = 0; r < records; ++r) {
@@ -111,7 +89,15 @@ std::optional<RFFile> loadAndParseAsset(const std::string& path, const Diagnosti
     try {
         const std::string text = readLibraryFile(path, kMaxPartFileBytes);
         const auto slash = path.find_last_of('/');
-        return parseLibraryPartText(slash == std::string::npos ? path : path.substr(slash + 1), text);
+        RFFile file = parseLibraryPartText(slash == std::string::npos ? path : path.substr(slash + 1), text);
+        // The search mounts every part between 50-ohm ports.
+        if (!allReferredTo(file.referenceImpedances)) {
+            writeLog(log, "Library part file " + file.name + " renormalised from " +
+                              referenceText(file.referenceImpedances) + " to 50 ohms");
+            file.s2pData = renormalizedPoints(file.s2pData, file.referenceImpedances);
+            file.referenceImpedances.assign(2, kSystemReference);
+        }
+        return file;
     } catch (const std::exception& e) {
         writeLog(log, std::string("Library part file not read: ") + e.what());
         return std::nullopt;

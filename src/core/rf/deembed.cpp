@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "rf/number_text.h"
+#include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 
@@ -54,7 +55,9 @@ deembed::Mat2 inverseSide(const DeembedFixture* fixture, bool flip, double f) {
 
 std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
                                                    bool flipOutput, const std::string& inputPath,
-                                                   const std::string& outputPath, const Progress& progress) {
+                                                   const std::string& outputPath, const Progress& progress,
+                                                   const std::vector<double>& dutReferences,
+                                                   Renormalized* renormalized) {
     if (dutPoints.empty()) return dutPoints;
     for (const auto& p : dutPoints)
         if (p.sParams.size() != 4) throw Error(kDutNotTwoPort);
@@ -63,12 +66,14 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
     if (!inputPath.empty()) input = _loadFixture(inputPath);
     if (!outputPath.empty()) output = _loadFixture(outputPath);
     return apply(std::move(dutPoints), flipInput, flipOutput, input ? &*input : nullptr,
-                 output ? &*output : nullptr, progress);
+                 output ? &*output : nullptr, progress, dutReferences, renormalized);
 }
 
 std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
                                                    bool flipOutput, const DeembedFixture* input,
-                                                   const DeembedFixture* output, const Progress& progress) {
+                                                   const DeembedFixture* output, const Progress& progress,
+                                                   const std::vector<double>& dutReferences,
+                                                   Renormalized* renormalized) {
     if (dutPoints.empty()) return dutPoints;
     // Every point, not only the first: a shorter point further on would be read past its end.
     for (const auto& p : dutPoints)
@@ -76,6 +81,21 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
     checkFixturePoints(input);
     checkFixturePoints(output);
     if (!input && !output) return dutPoints;
+
+    // Transfer matrices cascade only between ports referred to the same impedance.
+    if (!allReferredTo(dutReferences)) dutPoints = renormalizedPoints(dutPoints, dutReferences);
+    std::optional<DeembedFixture> input50, output50;
+    const auto at50 = [&](const DeembedFixture* f, std::optional<DeembedFixture>& copy) {
+        if (!f || allReferredTo(f->referenceImpedances)) return f;
+        copy = DeembedFixture{f->path, renormalizedPoints(f->points, f->referenceImpedances), {}};
+        if (renormalized) {
+            const std::string name = std::filesystem::path(f->path).filename().string();
+            renormalized->push_back(name + " (" + referenceText(f->referenceImpedances) + ")");
+        }
+        return static_cast<const DeembedFixture*>(&*copy);
+    };
+    input = at50(input, input50);
+    output = at50(output, output50);
 
     std::vector<TouchstonePoint> result;
     result.reserve(dutPoints.size());
@@ -109,7 +129,7 @@ DeembedFixture DeembedService::fixtureFromText(std::string_view text, const std:
         throw Error(path + ": " + e.what());
     }
     if (read.dataPorts != 2) throw Error(notTwoPort(path));
-    DeembedFixture fixture{path, std::move(read.points)};
+    DeembedFixture fixture{path, std::move(read.points), std::move(read.referenceImpedances)};
     if (fixture.points.empty()) throw Error("Failed to read S2P data: " + path);
     return fixture;
 }

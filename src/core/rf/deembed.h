@@ -17,6 +17,7 @@ namespace korvex {
 struct DeembedFixture {
     std::string path;
     std::vector<TouchstonePoint> points;
+    std::vector<double> referenceImpedances;  // of its two ports, as the file gives them
 };
 
 // Removes input and output fixtures from a measured two-port, frequency by frequency, by
@@ -27,17 +28,28 @@ class DeembedService {
     // thread can let the event loop run during long sweeps.
     using Progress = std::function<void(std::size_t pointNumber)>;
 
-    // De-embeds the fixture files at the given paths ("" for no fixture on that side). Returns the
-    // points unchanged when they are empty or when neither side has a fixture. Throws Error with
-    // the message to show when the device is not a two-port or a fixture cannot be used.
+    // What an apply renormalised to 50 ohms before cascading: one entry per fixture file referred
+    // elsewhere, naming the file and its reference ("fix.s2p (75 ohms)").
+    using Renormalized = std::vector<std::string>;
+
+    // De-embeds the fixture files at the given paths ("" for no fixture on that side). The cascade
+    // is one of 50-ohm networks: a measurement (`dutReferences`, one impedance per port, 50 ohms
+    // where none is given) or fixture referred to other impedances is renormalised to 50 ohms first,
+    // and so is the result. Returns the points unchanged when they are empty or when neither side has
+    // a fixture. Throws Error with the message to show when the device is not a two-port or a fixture
+    // cannot be used.
     static std::vector<TouchstonePoint> apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
                                               bool flipOutput, const std::string& inputPath,
-                                              const std::string& outputPath, const Progress& progress = {});
+                                              const std::string& outputPath, const Progress& progress = {},
+                                              const std::vector<double>& dutReferences = {},
+                                              Renormalized* renormalized = nullptr);
 
     // The same with fixtures already read; a null fixture means none on that side.
     static std::vector<TouchstonePoint> apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
                                               bool flipOutput, const DeembedFixture* input,
-                                              const DeembedFixture* output, const Progress& progress = {});
+                                              const DeembedFixture* output, const Progress& progress = {},
+                                              const std::vector<double>& dutReferences = {},
+                                              Renormalized* renormalized = nullptr);
 
     // Reads and checks the fixture file at a path.
     static DeembedFixture _loadFixture(const std::string& path);

@@ -42,6 +42,9 @@ struct RFFile {
     std::optional<std::string> path;
     std::optional<std::uint32_t> lineColor;  // 0xAARRGGBB
     std::optional<std::vector<int>> dashPattern;
+    // The impedance (ohms) that the values of each port are referred to, as the file gave it; a
+    // port beyond the list, and every port of a set with an empty list, is referred to 50 ohms.
+    std::vector<double> referenceImpedances;
 
     RFFile() = default;
     RFFile(std::string n, std::vector<TouchstonePoint> data) : name(std::move(n)), s2pData(std::move(data)) {}
@@ -63,11 +66,12 @@ RFFilePtr makeRFFile(Args&&... args) {
 enum class ChartType { magnitudeDB, phase, smithChart, vswr, groupDelay, text, table };
 enum class SmithDataFormat { resistReact50, realImage, magPhase, logPhase };
 
-inline constexpr ChartType kAllChartTypes[] = {ChartType::magnitudeDB, ChartType::phase, ChartType::smithChart,
-                                               ChartType::vswr,        ChartType::groupDelay, ChartType::text,
-                                               ChartType::table};
-inline constexpr SmithDataFormat kAllSmithDataFormats[] = {SmithDataFormat::resistReact50, SmithDataFormat::realImage,
-                                                           SmithDataFormat::magPhase, SmithDataFormat::logPhase};
+inline constexpr ChartType kAllChartTypes[] = {
+    ChartType::magnitudeDB, ChartType::phase, ChartType::smithChart, ChartType::vswr,
+    ChartType::groupDelay,  ChartType::text,  ChartType::table};
+inline constexpr SmithDataFormat kAllSmithDataFormats[] = {
+    SmithDataFormat::resistReact50, SmithDataFormat::realImage, SmithDataFormat::magPhase,
+    SmithDataFormat::logPhase};
 
 std::string_view name(ChartType t);
 std::string_view name(SmithDataFormat f);

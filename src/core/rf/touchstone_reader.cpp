@@ -29,6 +29,8 @@
 #include "rf/large_memory.h"
 #include "rf/number_text.h"
 #include "rf/number_token.h"
+#include "rf/option_line.h"
+#include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 
 namespace korvex {
@@ -39,7 +41,7 @@ constexpr double kPi = 3.141592653589793;
 constexpr std::string_view kMarker = "by Korvex App";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-enum class ValueFormat { ri, ma, db };
+using ValueFormat = PairFormat;
 
 std::string formatName(ValueFormat f) {
     switch (f) {
@@ -790,43 +792,12 @@ struct Meta {
 };
 
 void readOptionLine(std::string_view line, Flavor flavor, Meta& meta) {
-    // Whatever follows "!" is a comment, not a unit or a format.
-    const auto bang = line.find('!');
-    if (bang != std::string_view::npos) line = line.substr(0, bang);
-    std::string up(line);
-    for (char& c : up) c = upper(c);
+    const OptionLine o =
+        korvex::readOptionLine(line, flavor == Flavor::shared ? UnitWords::anywhere : UnitWords::afterBlank);
     meta.optionSeen = true;
-    // The reference resistance follows the word "R".
-    std::string_view previous;
-    for (std::size_t i = 0; i < up.size();) {
-        while (i < up.size() && isSpace(up[i])) ++i;
-        const std::size_t b = i;
-        while (i < up.size() && !isSpace(up[i])) ++i;
-        if (i == b) break;
-        const std::string_view word(up.data() + b, i - b);
-        double v = 0;
-        if (previous == "R" && parseNumberToken(word, v)) meta.optionReference = v;
-        previous = word;
-    }
-    if (up.find("RI") != std::string::npos) {
-        meta.namedFormat = ValueFormat::ri;
-    } else if (up.find("MA") != std::string::npos) {
-        meta.namedFormat = ValueFormat::ma;
-    } else if (up.find("DB") != std::string::npos) {
-        meta.namedFormat = ValueFormat::db;
-    }
-    struct Unit {
-        const char* word;
-        double factor;
-    };
-    static constexpr Unit chartUnits[] = {{" MHZ", 1e6}, {" KHZ", 1e3}, {" HZ", 1.0}, {" GHZ", 1e9}};
-    static constexpr Unit sharedUnits[] = {{"GHZ", 1e9}, {"MHZ", 1e6}, {"KHZ", 1e3}, {"HZ", 1.0}};
-    for (const Unit& u : flavor == Flavor::shared ? sharedUnits : chartUnits) {
-        if (up.find(u.word) != std::string::npos) {
-            meta.unitFactor = u.factor;
-            break;
-        }
-    }
+    if (o.reference) meta.optionReference = o.reference;
+    if (o.format) meta.namedFormat = *o.format;
+    if (o.hzPerUnit) meta.unitFactor = o.hzPerUnit;
 }
 
 std::string lowerWords(std::string_view s) {
@@ -1211,16 +1182,9 @@ PartResult buildPart(BuildJob& job, std::uint64_t first, std::uint64_t last) {
 // Names the reference impedances that values are referred to when they are not all 50 ohms: the
 // values stay as the file stores them, as other tools show them.
 std::string referenceNote(const std::vector<double>& refs) {
-    if (std::all_of(refs.begin(), refs.end(), [](double z) { return z == 50.0; })) return {};
-    const auto text = [](double z) {
-        char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, z);
-        return std::string(buf, r.ptr);
-    };
-    std::string list;
-    const bool same = std::all_of(refs.begin(), refs.end(), [&](double z) { return z == refs.front(); });
-    for (std::size_t i = 0; i < (same ? 1 : refs.size()); ++i) list += (i ? ", " : "") + text(refs[i]);
-    return "its values are referred to " + list + " ohms" +
+    if (allReferredTo(refs)) return {};
+    const bool same = allReferredTo(refs, refs.front());
+    return "its values are referred to " + referenceText(refs) +
            (same ? "" : " at ports 1 to " + std::to_string(refs.size())) +
            " as the file stores them, not to 50 ohms";
 }
@@ -1230,6 +1194,7 @@ struct Parsed {
     std::vector<TouchstonePoint> points;
     std::vector<std::string> warnings;
     std::string referenceNote;
+    std::vector<double> references;  // one per port
     ValueFormat format = ValueFormat::ri;
     int ports = 2;
 };
@@ -1485,10 +1450,11 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
             if (!std::isfinite(z) || z <= 0)
                 throw Error("[Reference] holds an impedance that is not above 0");
         }
-        out.referenceNote = referenceNote(meta.references);
-    } else if (meta.optionReference) {
-        out.referenceNote = referenceNote({*meta.optionReference});
+        out.references = meta.references;
+    } else {
+        out.references.assign(static_cast<std::size_t>(n), meta.optionReference.value_or(50.0));
     }
+    out.referenceNote = referenceNote(out.references);
     return out;
 }
 
@@ -1507,6 +1473,7 @@ TouchstoneRead readOut(std::string_view name, Parsed parsed) {
     out.file.format = formatName(parsed.format);
     out.file.s2pHeader = std::move(parsed.meta.header);
     out.file.s2pData = std::move(parsed.points);
+    out.file.referenceImpedances = std::move(parsed.references);
     out.warnings = std::move(parsed.warnings);
     out.referenceNote = std::move(parsed.referenceNote);
     return out;
@@ -1603,7 +1570,7 @@ std::optional<RFFile> _parseSnpContent(std::string_view name, std::string_view t
 FixtureRead readFixtureTouchstone(std::string_view text) {
     if (auto decoded = decodeUtf16Text(text)) return readFixtureTouchstone(*decoded);
     Parsed parsed = parseText({}, text, Flavor::fixture);
-    return {std::move(parsed.points), parsed.ports};
+    return {std::move(parsed.points), parsed.ports, std::move(parsed.references)};
 }
 
 }  // namespace korvex

@@ -67,8 +67,9 @@ struct TouchstoneRead {
 // NUL byte in its first block (binary data), data that would cost more than kMaxTouchstoneBuildBytes,
 // and a two-port without port keyword whose data lines each hold the three values of a one-port
 // record. The later layout's keyword lines are read, never taken as data: "[Number of Ports]",
-// "[Two-Port Data Order]", "[Reference]" (values kept as stored, as with the option line's "R"; a
-// reference other than 50 ohms is named in referenceNote), "[Number of Frequencies]" (checked),
+// "[Two-Port Data Order]", "[Reference]" (values kept as stored, as with the option line's "R", and
+// the reference of every port kept in the set's referenceImpedances, 50 ohms where the file gives
+// none; a reference other than 50 ohms is named in referenceNote), "[Number of Frequencies]" (checked),
 // "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper matrices and mixed-mode data
 // are refused naming their keyword. The noise parameters after a two-port's S data (lines of five
 // numbers starting at or below the last S frequency) end the S data.
@@ -116,6 +117,7 @@ ZipTouchstoneRead readChartTouchstoneZip(std::string_view bytes);
 struct FixtureRead {
     std::vector<TouchstonePoint> points;
     int dataPorts = 2;
+    std::vector<double> referenceImpedances;  // of each port, as the file gives them (50 ohms by default)
 };
 FixtureRead readFixtureTouchstone(std::string_view text);
 

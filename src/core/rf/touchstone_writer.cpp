@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rf/number_text.h"
+#include "rf/renormalize.h"
 
 namespace korvex {
 
@@ -23,8 +24,17 @@ void appendFramed(std::string& out, std::string_view block) {
 }
 
 // Option line and data lines. Readers swap the middle two-port values back behind the marker line.
-void appendData(std::string& out, const std::vector<TouchstonePoint>& points) {
-    out += "# Hz S RI R 50\n";
+// The option line holds one reference: values of ports referred to different impedances are
+// written renormalised to 50 ohms.
+void appendData(std::string& out, const std::vector<TouchstonePoint>& stored,
+                const std::vector<double>& references) {
+    std::vector<TouchstonePoint> renormalized;
+    const bool oneReference = references.empty() || allReferredTo(references, references.front());
+    if (!oneReference) renormalized = renormalizedPoints(stored, references);
+    const std::vector<TouchstonePoint>& points = oneReference ? stored : renormalized;
+    out += "# Hz S RI R ";
+    out += impedanceText(oneReference && !references.empty() ? references.front() : kSystemReference);
+    out += '\n';
     const std::size_t firstCount = points.front().sParams.size();
     std::vector<std::size_t> order;
     if (firstCount == 4) {
@@ -92,15 +102,23 @@ std::string dateLineText(const LocalDateTime& t) {
 }
 
 std::string snpContentFromRFFile(const RFFile& file) {
-    return snpContentFromPoints(file.s2pHeader, file.s2pData);
+    return snpContentFromPoints(file.s2pHeader, file.s2pData, file.referenceImpedances);
 }
 
-std::string snpContentFromPoints(std::string_view header, const std::vector<TouchstonePoint>& points) {
+std::string snpContentFromPoints(std::string_view header, const std::vector<TouchstonePoint>& points,
+                                 const std::vector<double>& references) {
     if (points.empty()) return {};
     std::string out(kMarkerLine);
     appendFramed(out, header);
-    appendData(out, points);
+    appendData(out, points, references);
     return out;
+}
+
+std::string savedReferenceNote(const RFFile& file) {
+    const std::vector<double>& refs = file.referenceImpedances;
+    if (refs.empty() || allReferredTo(refs, refs.front())) return {};
+    return "values renormalised from " + referenceText(refs) +
+           " to 50 ohms (the file states one reference for all ports)";
 }
 
 std::pair<std::string, std::string> _buildSnPContent(const RFFile& file, std::string_view circuitDescription,
@@ -112,7 +130,7 @@ std::pair<std::string, std::string> _buildSnPContent(const RFFile& file, std::st
     out += '\n';
     appendFramed(out, circuitDescription);
     appendFramed(out, file.s2pHeader);
-    appendData(out, file.s2pData);
+    appendData(out, file.s2pData, file.referenceImpedances);
     const int ports = portCountOf(file.s2pData.front().sParams.size());
     return {std::move(out), ".s" + std::to_string(ports) + "p"};
 }

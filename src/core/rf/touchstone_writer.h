@@ -26,12 +26,20 @@ struct LocalDateTime {
 // "2024-03-05 14:07:09.123", followed by three digits of microseconds only when they are not zero.
 std::string dateLineText(const LocalDateTime& t);
 
-// Touchstone text of a data set with the marker line, the framed header, "# Hz S RI R 50" and one line
-// per point; a two-port is listed S11, S12, S21, S22 behind the marker line. Empty for a set without
-// points.
+// Touchstone text of a data set with the marker line, the framed header, the option line
+// "# Hz S RI R <z>" and one line per point; a two-port is listed S11, S12, S21, S22 behind the marker
+// line. z is the set's reference impedance when all its ports share one (50 ohms for a set that holds
+// none); ports referred to different impedances cannot be stated in that line, so their values are
+// written renormalised to 50 ohms and z is 50. Empty for a set without points. Throws Error when the
+// values cannot be renormalised.
 std::string snpContentFromRFFile(const RFFile& file);
-// The same from a set's header and points.
-std::string snpContentFromPoints(std::string_view header, const std::vector<TouchstonePoint>& points);
+// The same from a set's header, points and reference impedances.
+std::string snpContentFromPoints(std::string_view header, const std::vector<TouchstonePoint>& points,
+                                 const std::vector<double>& references = {});
+
+// What a written file changes of the set's values, for the save message: empty when they are written
+// as stored, else that they were renormalised to 50 ohms and from what.
+std::string savedReferenceNote(const RFFile& file);
 
 // The chart writer: as snpContentFromRFFile with a date line after the marker line and, when
 // `circuitDescription` is not empty, that text framed by dashed comment lines. Returns the text and

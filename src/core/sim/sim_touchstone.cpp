@@ -5,10 +5,12 @@
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
+#include "rf/option_line.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_reader.h"
@@ -17,12 +19,15 @@ namespace korvex {
 
 namespace {
 
-enum class Format { ri, ma, db };
+using Format = PairFormat;
 
 struct Tokens {
     std::vector<std::string_view> values;
     double unit = 1e9;  // Hz per unit of the frequency column
     Format format = Format::ri;
+    std::optional<double> optionReference;
+    // The version 2 "[Reference]" values, which may run on over the following lines.
+    std::vector<std::string_view> references;
 };
 
 std::string lower(std::string_view s) {
@@ -36,33 +41,27 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-void readOptionLine(std::string_view line, Tokens& t) {
-    std::string up(line);
-    std::transform(up.begin(), up.end(), up.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    // Each unit word needs the blank before it; "HZ" alone would also match inside the others.
-    if (up.find(" MHZ") != std::string::npos)
-        t.unit = 1e6;
-    else if (up.find(" KHZ") != std::string::npos)
-        t.unit = 1e3;
-    else if (up.find(" HZ") != std::string::npos)
-        t.unit = 1.0;
-    else if (up.find(" GHZ") != std::string::npos)
-        t.unit = 1e9;
-    if (up.find("RI") != std::string::npos)
-        t.format = Format::ri;
-    else if (up.find("MA") != std::string::npos)
-        t.format = Format::ma;
-    else if (up.find("DB") != std::string::npos)
-        t.format = Format::db;
-}
-
 // What the token list of one text may take: the Touchstone readers' budget for the values and lines
 // they meet, so that a short-token text within the files' size rule cannot fill memory.
 constexpr std::size_t kMaxTokens = kMaxTouchstoneBuildBytes / 2 / sizeof(std::string_view);
 
+void appendWords(std::string_view data, std::vector<std::string_view>& to, std::size_t textBytes) {
+    std::size_t i = 0;
+    while (i < data.size()) {
+        while (i < data.size() && std::isspace(static_cast<unsigned char>(data[i]))) ++i;
+        const std::size_t start = i;
+        while (i < data.size() && !std::isspace(static_cast<unsigned char>(data[i]))) ++i;
+        if (i == start) continue;
+        if (to.size() == kMaxTokens)
+            throw Error("the file (" + byteSizeText(textBytes) + ") is too large to read: it holds more than " +
+                        std::to_string(kMaxTokens) + " values");
+        to.push_back(data.substr(start, i - start));
+    }
+}
+
 Tokens tokenise(std::string_view text) {
     Tokens t;
+    enum class Region { data, reference, skipped } region = Region::data;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -71,24 +70,45 @@ Tokens tokenise(std::string_view text) {
         pos = end + 1;
         if (line.empty() || line.front() == '!') continue;
         if (line.front() == '#') {
-            readOptionLine(line, t);
+            const OptionLine o = readOptionLine(line, UnitWords::afterBlank);
+            if (o.hzPerUnit) t.unit = *o.hzPerUnit;
+            if (o.format) t.format = *o.format;
+            if (o.reference) t.optionReference = o.reference;
             continue;
         }
         std::string_view data = line.substr(0, line.find('!'));
-        std::size_t i = 0;
-        while (i < data.size()) {
-            while (i < data.size() && std::isspace(static_cast<unsigned char>(data[i]))) ++i;
-            const std::size_t start = i;
-            while (i < data.size() && !std::isspace(static_cast<unsigned char>(data[i]))) ++i;
-            if (i == start) continue;
-            if (t.values.size() == kMaxTokens)
-                throw Error("the file (" + byteSizeText(text.size()) +
-                            ") is too large to read: it holds more than " + std::to_string(kMaxTokens) +
-                            " values");
-            t.values.push_back(data.substr(start, i - start));
+        // A keyword line of the version 2 layout is never data; only "[Reference]" carries values.
+        // Noise parameters and whatever follows "[End]" are not S-parameters.
+        if (data.front() == '[') {
+            const auto close = data.find(']');
+            const std::string keyword =
+                lower(data.substr(0, close == std::string_view::npos ? 0 : close + 1));
+            region = keyword == "[reference]"                          ? Region::reference
+                     : keyword == "[noise data]" || keyword == "[end]" ? Region::skipped
+                                                                       : Region::data;
+            if (region == Region::reference) appendWords(data.substr(close + 1), t.references, text.size());
+            continue;
         }
+        if (region != Region::skipped)
+            appendWords(data, region == Region::reference ? t.references : t.values, text.size());
     }
     return t;
+}
+
+// One impedance per port: the "[Reference]" values when they are one usable impedance per port, else
+// the option line's, else 50 ohms.
+std::vector<double> referencesOf(const Tokens& t, int ports) {
+    const std::size_t n = static_cast<std::size_t>(ports);
+    if (t.references.size() == n) {
+        std::vector<double> z;
+        for (const auto word : t.references) {
+            const auto v = parseDouble(word);
+            if (!v || !std::isfinite(*v) || *v <= 0) break;
+            z.push_back(*v);
+        }
+        if (z.size() == n) return z;
+    }
+    return std::vector<double>(n, t.optionReference.value_or(50.0));
 }
 
 double number(std::string_view token) {
@@ -144,7 +164,9 @@ std::vector<TouchstonePoint> readSimTouchstonePoints(std::string_view text, int 
 RFFilePtr _parseStringS2P(std::string_view text, const std::string& fileName) {
     try {
         const int n = endsWith(lower(fileName), ".s1p") ? 1 : 2;
-        auto file = makeRFFile(fileName, readSimTouchstonePoints(text, n));
+        const Tokens t = tokenise(text);
+        auto file = makeRFFile(fileName, readPoints(t, n, n == 2 && writtenHere(text)));
+        file->referenceImpedances = referencesOf(t, n);
         file->isVisible = false;
         return file;
     } catch (...) {
@@ -172,7 +194,9 @@ RFFilePtr readBlockText(const std::string& name, std::string_view text) {
     }
     auto points = readPoints(t, n, n == 2 && writtenHere(text));
     if (points.empty()) throw Error("it holds no complete S-parameter record");
-    return makeRFFile(name, std::move(points));
+    auto file = makeRFFile(name, std::move(points));
+    file->referenceImpedances = referencesOf(t, n);
+    return file;
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 namespace korvex {
 
 // The simulator's own Touchstone readers: library part files and the files picked for an
-// S-parameter block. Neither reads comments, the parameter letter or the reference impedance;
-// a 2-port text that this program wrote (it contains "by Korvex App") has its two transmission
-// values swapped back into S11, S21, S12, S22 order.
+// S-parameter block. Neither reads comments or the parameter letter; the reference impedance of
+// every port (the option line's "R", or the version 2 "[Reference]") is kept with the data as
+// stored, and the keyword lines of that layout are never taken for data. A 2-port text that this
+// program wrote (it contains "by Korvex App") has its two transmission values swapped back into
+// S11, S21, S12, S22 order.
 
 // A library part's text: one port when the name ends in ".s1p" (any case), else two. Always a data
 // set (invisible, possibly without points) unless something fails, which gives nullptr.

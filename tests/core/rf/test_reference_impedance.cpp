@@ -1,0 +1,249 @@
+// The reference impedance of every port travels with the data: read by every reader, stated by
+// every writer, and renormalised to 50 ohms where data enter a 50-ohm computation. The numbers are
+// checked against scikit-rf's (tests/data/reference/expected.txt).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "chart/data_views.h"
+#include "convert/converter_inputs.h"
+#include "library/library_part_data.h"
+#include "reference_golden.h"
+#include "rf/deembed.h"
+#include "rf/option_line.h"
+#include "rf/renormalize.h"
+#include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
+#include "rf/touchstone_writer.h"
+#include "sim/sim_touchstone.h"
+
+using namespace korvex;
+using korvex::testing::GoldenNetwork;
+using korvex::testing::referenceDataPath;
+using korvex::testing::referenceGolden;
+
+namespace {
+
+struct Case {
+    const char* name;  // in expected.txt
+    const char* file;
+    std::vector<double> references;
+    const char* optionLine;  // of the text view; a second line follows for different references
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> c = {
+        {"r75", "ntwk1_r75.s2p", {75, 75}, "# GHz S RI R 75\n"},
+        {"six15063", "six_port_ref15063.s6p", std::vector<double>(6, 15.063), "# GHz S MA R 15.063\n"},
+        {"ref35_75", "ntwk1_ref35_75.s2p", {35, 75}, "# GHz S RI\n[Reference] 35 75\n"},
+        {"r50", "ntwk1_r50.s2p", {50, 50}, "# GHz S RI R 50\n"},
+    };
+    return c;
+}
+
+std::string text(const std::string& file) {
+    return textFromFileBytes(readFileBytes(referenceDataPath(file)));
+}
+
+// Where S(i, j) (from 1) is held: a two-port as S11, S21, S12, S22, larger ones row by row.
+std::size_t heldAt(int n, int i, int j) {
+    return n == 2 ? static_cast<std::size_t>((i - 1) + 2 * (j - 1))
+                  : static_cast<std::size_t>(n * (i - 1) + (j - 1));
+}
+
+// The largest |dS| between points and scikit-rf's network, frequencies checked on the way.
+double largestDifference(const std::vector<TouchstonePoint>& points, const GoldenNetwork& g) {
+    EXPECT_EQ(points.size(), g.hz.size());
+    double worst = 0;
+    for (std::size_t k = 0; k < std::min(points.size(), g.hz.size()); ++k) {
+        EXPECT_NEAR(points[k].freq * 1e9, g.hz[k], 1e-3);
+        for (int i = 1; i <= g.ports; ++i)
+            for (int j = 1; j <= g.ports; ++j) {
+                const Complex d = points[k].sParams[heldAt(g.ports, i, j)] -
+                                  g.s[k][static_cast<std::size_t>(g.ports * (i - 1) + (j - 1))];
+                worst = std::max(worst, d.abs());
+            }
+    }
+    return worst;
+}
+
+double largestDifference(const std::vector<TouchstonePoint>& a, const std::vector<TouchstonePoint>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    double worst = 0;
+    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k)
+        for (std::size_t v = 0; v < a[k].sParams.size(); ++v)
+            worst = std::max(worst, (a[k].sParams[v] - b[k].sParams[v]).abs());
+    return worst;
+}
+
+}  // namespace
+
+TEST(OptionLine, OneReadingOfUnitFormatAndReference) {
+    struct Row {
+        const char* line;
+        UnitWords words;
+        std::optional<double> hz;
+        std::optional<PairFormat> format;
+        std::optional<double> reference;
+    };
+    const Row rows[] = {
+        {"# GHz S RI R 75", UnitWords::afterBlank, 1e9, PairFormat::ri, 75.0},
+        {"# mhz s ma r 15.063", UnitWords::anywhere, 1e6, PairFormat::ma, 15.063},
+        {"#MHz S DB R 50", UnitWords::afterBlank, std::nullopt, PairFormat::db,
+         50.0},  // no blank before the unit
+        {"#MHz S DB R 50", UnitWords::anywhere, 1e6, PairFormat::db, 50.0},
+        {"#R 75", UnitWords::afterBlank, std::nullopt, std::nullopt, 75.0},
+        {"# GHz S RI ! R 75", UnitWords::afterBlank, 1e9, PairFormat::ri, std::nullopt},  // a comment
+        {"# GHz S RI R -3", UnitWords::afterBlank, 1e9, PairFormat::ri, std::nullopt},    // no impedance
+        {"# GHz S RI R 0", UnitWords::afterBlank, 1e9, PairFormat::ri, std::nullopt},
+        {"# GHz S RI R", UnitWords::afterBlank, 1e9, PairFormat::ri, std::nullopt},
+        {"# GHz S RI R NaN", UnitWords::afterBlank, 1e9, PairFormat::ri, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        const OptionLine o = readOptionLine(r.line, r.words);
+        EXPECT_EQ(o.hzPerUnit, r.hz) << r.line;
+        EXPECT_EQ(o.format, r.format) << r.line;
+        EXPECT_EQ(o.reference, r.reference) << r.line;
+    }
+}
+
+TEST(ReferenceImpedance, EveryReaderKeepsTheReferenceOfEveryPortWithTheStoredValues) {
+    for (const Case& c : cases()) {
+        const std::string t = text(c.file);
+        const TouchstoneRead shared = readSharedTouchstone(c.file, t);
+        const TouchstoneRead chart = readChartTouchstone(c.file, t);
+        EXPECT_EQ(shared.file.referenceImpedances, c.references) << c.file;
+        EXPECT_EQ(chart.file.referenceImpedances, c.references) << c.file;
+        EXPECT_EQ(readChartTouchstoneFile(referenceDataPath(c.file)).file.referenceImpedances, c.references);
+        // The simulator's own reader: the version 2 keyword lines are not data.
+        const RFFilePtr sim = _parseSnpFileLocal(c.file, t);
+        ASSERT_TRUE(sim) << c.file;
+        EXPECT_EQ(sim->referenceImpedances, c.references) << c.file;
+        EXPECT_LT(largestDifference(sim->s2pData, chart.file.s2pData), 1e-12) << c.file;
+        EXPECT_EQ(chart.referenceNote.empty(), allReferredTo(c.references)) << c.file;
+    }
+    // A two-port as a de-embedding fixture.
+    EXPECT_EQ(readFixtureTouchstone(text("ntwk2_ref35_75.s2p")).referenceImpedances,
+              (std::vector<double>{35, 75}));
+    // Without any reference, 50 ohms on every port.
+    std::string threePort = "# GHz S RI\n1";
+    for (int k = 0; k < 18; ++k) threePort += " 0";
+    EXPECT_EQ(readSharedTouchstone("a.s3p", threePort).file.referenceImpedances,
+              (std::vector<double>{50, 50, 50}));
+}
+
+TEST(ReferenceImpedance, RenormalisingToFiftyOhmsAgreesWithScikitRf) {
+    const auto golden = referenceGolden();
+    for (const Case& c : cases()) {
+        const auto file = makeRFFile(readChartTouchstone(c.file, text(c.file)).file);
+        std::string note;
+        const RFFilePtr at50 = referredTo50(file, &note);
+        EXPECT_EQ(at50 == file, allReferredTo(c.references)) << c.file;
+        EXPECT_EQ(note.empty(), allReferredTo(c.references)) << c.file;
+        EXPECT_TRUE(allReferredTo(at50->referenceImpedances)) << c.file;
+        EXPECT_LT(largestDifference(at50->s2pData, golden.at(std::string(c.name) + " renorm")), 1e-9)
+            << c.file;
+        // The set itself, as the chart shows it, is untouched.
+        EXPECT_EQ(file->referenceImpedances, c.references);
+    }
+}
+
+TEST(ReferenceImpedance, RenormalisingRefusesValuesNoNetworkGives) {
+    // With 25 ohms renormalised to 50 (G = 1/3), S11 = 3 makes I - G S singular.
+    const std::vector<TouchstonePoint> points{{1.0, SParamList{Complex(3.0)}}};
+    EXPECT_THROW(renormalizedPoints(points, {25}), Error);
+}
+
+TEST(ReferenceImpedance, SavedFilesStateTheReferenceAndReadBackAsTheNetworkThatWasOpened) {
+    const auto golden = referenceGolden();
+    for (const Case& c : cases()) {
+        const RFFile opened = readChartTouchstone(c.file, text(c.file)).file;
+        const auto [saved, extension] = _buildSnPContent(opened, "");
+        const RFFile back = _parseContent("back" + extension, saved);
+        const bool oneReference = allReferredTo(c.references, c.references.front());
+        if (oneReference) {
+            // Written as stored, under the reference they are stored against.
+            EXPECT_NE(saved.find("# Hz S RI R " + impedanceText(c.references.front()) + "\n"),
+                      std::string::npos);
+            EXPECT_EQ(back.referenceImpedances, c.references) << c.file;
+            EXPECT_LT(largestDifference(back.s2pData, opened.s2pData), 1e-9) << c.file;
+            EXPECT_EQ(savedReferenceNote(opened), "") << c.file;
+        } else {
+            // One option line cannot state two references: written at 50 ohms, and the save says so.
+            EXPECT_NE(saved.find("# Hz S RI R 50\n"), std::string::npos);
+            EXPECT_TRUE(allReferredTo(back.referenceImpedances)) << c.file;
+            EXPECT_LT(largestDifference(back.s2pData, golden.at(std::string(c.name) + " renorm")), 1e-8);
+            EXPECT_NE(savedReferenceNote(opened).find("35, 75 ohms"), std::string::npos);
+        }
+        // The text handed to the converter states the same.
+        const std::string handed = snpContentFromRFFile(opened);
+        EXPECT_TRUE(handed.substr(handed.find("# Hz")) == saved.substr(saved.find("# Hz"))) << c.file;
+    }
+}
+
+TEST(ReferenceImpedance, TextViewStatesTheReferenceOfTheListedValues) {
+    for (const Case& c : cases()) {
+        const auto file = makeRFFile(readChartTouchstone(c.file, text(c.file)).file);
+        const std::string listing = textViewContent({file}, {0.0, 1e9});
+        EXPECT_NE(listing.find(c.optionLine), std::string::npos) << listing.substr(0, 400);
+    }
+    // A set without references of its own (a simulation result) is a 50-ohm set.
+    const auto result =
+        makeRFFile("Sim_Result", std::vector<TouchstonePoint>{{1.0, SParamList{Complex(0.5)}}});
+    EXPECT_NE(textViewContent({result}, {0.0, 10.0}).find("# GHz S RI R 50\n"), std::string::npos);
+}
+
+TEST(ReferenceImpedance, DeembeddingCascadesFiftyOhmNetworksAsScikitRfDoes) {
+    const auto golden = referenceGolden();
+    for (const Case& c : cases()) {
+        if (c.references.size() != 2) continue;
+        const std::string variant = std::string(c.file).substr(5);  // "_r75.s2p"
+        const RFFile dut = readChartTouchstone(c.file, text(c.file)).file;
+        DeembedService::Renormalized renormalized;
+        const auto result = DeembedService::apply(
+            dut.s2pData, false, false, referenceDataPath("ntwk2" + variant),
+            referenceDataPath("ntwk3" + variant), {}, dut.referenceImpedances, &renormalized);
+        EXPECT_LT(largestDifference(result, golden.at(std::string(c.name) + " deembed")), 1e-9) << c.file;
+        EXPECT_EQ(renormalized.size(), allReferredTo(c.references) ? 0u : 2u) << c.file;
+        if (!renormalized.empty())
+            EXPECT_EQ(renormalized.front(), "ntwk2" + variant + " (" + referenceText(c.references) + ")");
+    }
+}
+
+TEST(ReferenceImpedance, LibraryPartsReferredElsewhereEnterTheSearchAtFiftyOhms) {
+    const std::string dir = ::testing::TempDir() + "/refz_part";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/L1_series.s2p";
+    const std::string partText = "# GHz S RI R 75\n1 0.2 0 0.8 0 0.8 0 0.2 0\n";
+    std::ofstream(path) << partText;
+    std::vector<std::string> log;
+    const auto part = loadAndParseAsset(path, [&](std::string_view l) { log.emplace_back(l); });
+    ASSERT_TRUE(part);
+    const auto expected =
+        renormalizedPoints(parseLibraryPartText("L1_series.s2p", partText).s2pData, {75, 75});
+    EXPECT_LT(largestDifference(part->s2pData, expected), 1e-15);
+    EXPECT_GT((part->s2pData.front().sParams[0] - Complex(0.2)).abs(), 0.01);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log.front().find("75 ohms"), std::string::npos);
+}
+
+TEST(ReferenceImpedance, ConverterOutputsStateTheReferenceOfTheirValues) {
+    const auto golden = referenceGolden();
+    for (const Case& c : cases()) {
+        InputItem item;
+        item.path = referenceDataPath(c.file);
+        item.name = c.file;
+        const auto loaded = loadInputItem(item);
+        ASSERT_TRUE(loaded) << c.file;
+        const bool oneReference = allReferredTo(c.references, c.references.front());
+        // The option line of every Touchstone output is made from this.
+        EXPECT_EQ(loaded->carry.reference, impedanceText(oneReference ? c.references.front() : 50.0))
+            << c.file;
+        if (!oneReference)
+            EXPECT_LT(largestDifference(loaded->file.s2pData, golden.at(std::string(c.name) + " renorm")),
+                      1e-9);
+    }
+}
