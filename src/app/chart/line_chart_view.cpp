@@ -675,7 +675,8 @@ std::vector<SeriesStrokes> prepareStrokes(const std::vector<const LineSeries*>& 
             runs.back().push_back(pixelOf(pt, view.plot, view.xRange, view.yRange));
         }
         std::erase_if(runs, [](const QPolygonF& run) { return run.size() < 2; });
-        strokes[static_cast<std::size_t>(i)] = strokesOf(*drawn[static_cast<std::size_t>(i)], runs, view.height);
+        strokes[static_cast<std::size_t>(i)] =
+            strokesOf(*drawn[static_cast<std::size_t>(i)], runs, view.height);
     };
     if (parallel)
         runInParallel(static_cast<int>(drawn.size()), prepare);
