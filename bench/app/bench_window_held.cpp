@@ -99,6 +99,7 @@ enum Scenario {
     handOver,
     realMatchApplied,
     textView,
+    drift,
 };
 
 struct ConverterWindow {
@@ -330,6 +331,44 @@ void textViewCase(benchmark::State& state) {
     state.counters["held_ms"] = clock.heldMs;
 }
 
+// ---------------------------------------------------------------- the drift analysis
+
+// The drift analysis's 100 runs of a circuit around a device of 1,000,000 points shown on the
+// Simulator tab's chart, from the command to the frame that shows the runs.
+void driftCase(benchmark::State& state) {
+    ToolsTabState tabState;
+    ToolsTab view{&tabState, [](RFFilePtr, bool) {}};
+    view.resize(1200, 900);
+    view.show();
+    HeldClock clock;
+    tabState.loadSnpFileFromPlot(makeRFFile("long_sweep.s2p", longTwoPort(1'000'000)));
+    SimulatorModel& m = tabState.model();
+    m.inputBlocks = {CircuitBlock{.type = BlockType::seriesL, .value = 3.3e-9},
+                     CircuitBlock{.type = BlockType::shuntC, .value = 1.2e-12}};
+    m.driftRuns = 100;
+    int completed = 0;
+    QObject::connect(&tabState, &ToolsTabState::message, [&](const QString& text, const QColor&, int) {
+        if (text.startsWith("Monte-Carlo")) ++completed;
+    });
+    clock.runUntil([&] { return !m.simPoints.empty(); });
+    tabState.runSimulation();
+    clock.settle(view);
+    clock.heldMs = 0;
+    for (auto _ : state) {
+        const int before = completed;
+        clock.turn([&] { tabState.runDriftAnalysis(); });
+        clock.runUntil([&] { return completed > before; });
+        clock.settle(view);
+        state.PauseTiming();
+        const auto& files = tabState.chartState()->files();
+        const auto runs = std::count_if(files.begin(), files.end(),
+                                        [](const RFFilePtr& f) { return f->name.starts_with("Drift MC #"); });
+        if (runs != 100) state.SkipWithError("the runs did not reach the chart");
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+}
+
 // Arguments: 0 Converter SNP to CSV (wide, dB and phase) of the ten-port sweep of 20,001 points;
 // 1 its format rewrite to RI; 2 its port mapping; 3 the export of two such format rewrites to a
 // folder; 4 the hand-over of a format rewrite (source and output) to the Plot tab; 5 de-embedding
@@ -337,7 +376,8 @@ void textViewCase(benchmark::State& state) {
 // device of 1,000,000 points, from the command to the dialog's outcome; 7 a two-port of 1,000,000
 // points handed over from the Plot tab to the Converter and converted to CSV; 8 the real-part match
 // of case 6 applied, up to the sweep of the rebuilt circuit on screen; 9 the Text view of a noisy
-// two-port of 1,000,000 points, its set unticked and ticked again.
+// two-port of 1,000,000 points, its set unticked and ticked again; 10 the drift analysis's 100 runs
+// around a device of 1,000,000 points, up to the chart showing them.
 void BM_WindowHeldDuringRun(benchmark::State& state) {
     const auto which = static_cast<Scenario>(state.range(0));
     if (which == deembed)
@@ -348,11 +388,13 @@ void BM_WindowHeldDuringRun(benchmark::State& state) {
         handOverCase(state);
     else if (which == textView)
         textViewCase(state);
+    else if (which == drift)
+        driftCase(state);
     else
         converterCase(state, which);
 }
 BENCHMARK(BM_WindowHeldDuringRun)
-    ->DenseRange(0, 9)
+    ->DenseRange(0, 10)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);

@@ -266,26 +266,41 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_smithSeriesJob() {
     return [job] { return lineSeriesOf(buildTraceSeries(job->in)); };
 }
 
+SmithSeriesBuilder::SmithSeriesBuilder(QObject* parent) : QObject(parent) {
+    launch_ = [this](Job job, std::function<void(Traces)> done) {
+        runInBackground(this, chartWorkerPool(), std::move(job), std::move(done));
+    };
+}
+
 std::optional<std::vector<LineSeries>> SmithSeriesBuilder::traces(RFGraphScreenState& state,
                                                                   const std::vector<double>& key, int columns,
                                                                   std::function<void()> ready) {
+    wantedKey_ = key;
+    given_ = false;
     if (built_ && builtKey_ == key) {
-        std::optional<std::vector<LineSeries>> out = std::move(built_);
+        std::optional<Traces> out = std::move(built_);
         built_.reset();
+        given_ = true;
         return out;
     }
+    built_.reset();
     if (!buildingKey_.empty() && buildingKey_ == key) return std::nullopt;
     auto job = state._smithSeriesJob();
-    if (!job) return state._buildChartSeries(ChartType::smithChart, columns);
+    if (!job) {
+        given_ = true;
+        return state._buildChartSeries(ChartType::smithChart, columns);
+    }
     buildingKey_ = key;
     const quint64 id = ++started_;
-    runInBackground(this, chartWorkerPool(), std::move(job),
-                    [this, key, id, ready = std::move(ready)](std::vector<LineSeries> out) {
-                        if (id == started_) buildingKey_.clear();
-                        built_ = std::move(out);
-                        builtKey_ = key;
-                        if (ready) ready();
-                    });
+    launch_(std::move(job), [this, key, id, ready = std::move(ready)](Traces out) {
+        if (id == started_) buildingKey_.clear();
+        // A job of an earlier view that ends after the one waited for must not take its place: the
+        // screen would find no traces for its view and wait for a job that has already run.
+        if (given_ || key != wantedKey_) return;
+        built_ = std::move(out);
+        builtKey_ = key;
+        if (ready) ready();
+    });
     return std::nullopt;
 }
 

@@ -40,17 +40,30 @@ class RFGraphScreenState;
 class SmithSeriesBuilder : public QObject {
     Q_OBJECT
   public:
-    using QObject::QObject;
+    using Traces = std::vector<LineSeries>;
+    using Job = std::function<Traces()>;
+    // Runs a job away from the interface thread and hands what it returns to the callback on this
+    // object's thread.
+    using Launch = std::function<void(Job, std::function<void(Traces)>)>;
+
+    explicit SmithSeriesBuilder(QObject* parent = nullptr);
+    // Where the jobs run: the charts' worker pool unless set.
+    void setLauncher(Launch launch) { launch_ = std::move(launch); }
 
     // The traces for the state as `key` describes it (for a plot `columns` wide): built at once when short,
     // or those a worker built for `key` (handed over once). Otherwise none, and a worker builds them (one per
     // key) and calls `ready` when they can be taken.
-    std::optional<std::vector<LineSeries>> traces(RFGraphScreenState& state, const std::vector<double>& key,
-                                                  int columns, std::function<void()> ready);
+    std::optional<Traces> traces(RFGraphScreenState& state, const std::vector<double>& key, int columns,
+                                 std::function<void()> ready);
 
   private:
-    std::optional<std::vector<LineSeries>> built_;
+    Launch launch_;
+    std::optional<Traces> built_;
     std::vector<double> builtKey_;
+    // What the screen last asked for, and whether it has been given it: jobs finish in any order,
+    // and only the traces still waited for are kept.
+    std::vector<double> wantedKey_;
+    bool given_ = false;
     std::vector<double> buildingKey_;
     quint64 started_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "chart/line_chart_view.h"
 
 #include "chart/smith_chart_view.h"
+#include "common/background_work.h"
 
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -25,6 +26,9 @@ namespace {
 // Pixel coordinates far outside the widget are pulled in so that the raster engine never sees
 // astronomically large values (a VSWR of 1e12 on a chart of 0..5).
 constexpr double kPixelLimit = 1e6;
+
+// Series of this many points in all are stroked on a worker, not in the frame.
+constexpr std::size_t kLayeredPoints = 200'000;
 
 double clampPixel(double v) {
     return std::clamp(v, -kPixelLimit, kPixelLimit);
@@ -300,7 +304,11 @@ void LineChartView::setData(LineChartData data) {
         fromPoints_[i] = now;
         changed = true;
     }
-    const bool move = changed && wasShown && isVisible();
+    // Series too long to stroke in a frame's time are stroked on a worker: they are not moved
+    // through frames that would each hold the window for as long.
+    std::size_t points = 0;
+    for (const auto& s : target_.series) points += s.points.size();
+    const bool move = changed && wasShown && isVisible() && points < kLayeredPoints;
     if (move) {
         data_ = target_;
     } else {
@@ -308,6 +316,7 @@ void LineChartView::setData(LineChartData data) {
         targetShown_ = true;
     }
     frameValid_ = false;
+    ++frameCount_;
     if (move) startFrameAnimation(animation_);
     update();
 }
@@ -332,11 +341,13 @@ void LineChartView::stepAnimation(double t) {
         targetShown_ = true;
     }
     frameValid_ = false;
+    ++frameCount_;
     update();
 }
 
 void LineChartView::resizeEvent(QResizeEvent* e) {
     frameValid_ = false;
+    ++frameCount_;
     QWidget::resizeEvent(e);
     if (e->size().width() != e->oldSize().width()) emit plotWidthChanged();
 }
@@ -347,12 +358,19 @@ QRectF LineChartView::plotRect() const {
     return QRectF(left, 0, std::max(0.0, width() - left), std::max(0.0, height() - bottom));
 }
 
-QPointF LineChartView::toPixel(const ChartPoint& pt) const {
-    const QRectF r = plotRect();
-    const double xs = data_.xRange.span(), ys = data_.yRange.span();
-    const double x = xs == 0 ? r.left() : r.left() + (pt.x - data_.xRange.start) / xs * r.width();
-    const double y = ys == 0 ? r.bottom() : r.bottom() - (pt.y - data_.yRange.start) / ys * r.height();
+namespace {
+
+QPointF pixelOf(const ChartPoint& pt, const QRectF& r, ViewRange xRange, ViewRange yRange) {
+    const double xs = xRange.span(), ys = yRange.span();
+    const double x = xs == 0 ? r.left() : r.left() + (pt.x - xRange.start) / xs * r.width();
+    const double y = ys == 0 ? r.bottom() : r.bottom() - (pt.y - yRange.start) / ys * r.height();
     return {clampPixel(x), clampPixel(y)};
+}
+
+}  // namespace
+
+QPointF LineChartView::toPixel(const ChartPoint& pt) const {
+    return pixelOf(pt, plotRect(), data_.xRange, data_.yRange);
 }
 
 std::vector<double> LineChartView::axisValues(ViewRange range, double interval) {
@@ -633,15 +651,18 @@ void drawStrokes(const SeriesStrokes& s, Band& band) {
 
 }  // namespace
 
-void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) const {
-    std::vector<const LineSeries*> drawn;
-    std::size_t points = 0;
-    for (const auto& s : data_.series) {
-        if (s.points.size() < 2 || s.color.alpha() == 0 || s.width <= 0) continue;
-        points += s.points.size();
-        drawn.push_back(&s);
-    }
-    if (drawn.empty()) return;
+namespace {
+
+// What the series are drawn from: they are stroked on the interface thread, or on a worker from a
+// copy.
+struct SeriesView {
+    QRectF plot;
+    ViewRange xRange, yRange;
+    int height = 0;
+};
+
+std::vector<SeriesStrokes> prepareStrokes(const std::vector<const LineSeries*>& drawn, const SeriesView& view,
+                                          bool parallel) {
     std::vector<SeriesStrokes> strokes(drawn.size());
     auto prepare = [&](int i) {
         // The runs of finite points, in pixels.
@@ -651,11 +672,53 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
                 if (!runs.back().isEmpty()) runs.emplace_back();
                 continue;
             }
-            runs.back().push_back(toPixel(pt));
+            runs.back().push_back(pixelOf(pt, view.plot, view.xRange, view.yRange));
         }
         std::erase_if(runs, [](const QPolygonF& run) { return run.size() < 2; });
-        strokes[static_cast<std::size_t>(i)] = strokesOf(*drawn[static_cast<std::size_t>(i)], runs, height());
+        strokes[static_cast<std::size_t>(i)] =
+            strokesOf(*drawn[static_cast<std::size_t>(i)], runs, view.height);
     };
+    if (parallel)
+        runInParallel(static_cast<int>(drawn.size()), prepare);
+    else
+        for (int i = 0; i < static_cast<int>(drawn.size()); ++i) prepare(i);
+    return strokes;
+}
+
+// Every band is an image over `image`'s own pixels: the painters write side by side into one
+// buffer and never into each other's columns. (The image is not shared: taking its pixels copies
+// nothing.)
+void paintBands(const std::vector<SeriesStrokes>& strokes, const QRect& clip, QImage& image) {
+    uchar* const bits = image.bits();
+    const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
+    const int width = clip.width();
+    runInParallel(bands, [&](int t) {
+        const int left = clip.left() + width * t / bands, right = clip.left() + width * (t + 1) / bands;
+        if (right <= left) return;
+        uchar* const first = bits + static_cast<qsizetype>(left) * 4;
+        QImage pixels(first, right - left, image.height(), image.bytesPerLine(), image.format());
+        QPainter bp(&pixels);
+        bp.translate(-left, 0);
+        const QRect bandClip = clip & QRect(left, clip.top(), right - left, clip.height());
+        bp.setClipRect(bandClip);
+        bp.setRenderHint(QPainter::Antialiasing, true);
+        Band band{bp, left, right, bandClip, first, image.bytesPerLine()};
+        for (const auto& s : strokes) drawStrokes(s, band);
+    });
+}
+
+}  // namespace
+
+void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) const {
+    std::vector<const LineSeries*> drawn;
+    std::size_t points = 0;
+    for (const auto& s : data_.series) {
+        if (s.points.size() < 2 || s.color.alpha() == 0 || s.width <= 0) continue;
+        points += s.points.size();
+        drawn.push_back(&s);
+    }
+    if (drawn.empty()) return;
+    const SeriesView view{plotRect(), data_.xRange, data_.yRange, height()};
 
     // Long noisy traces cost far more to draw than the rest of the frame. With many points the
     // frame's columns are split into bands painted at once, each band drawing every series in
@@ -666,33 +729,54 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
                         frame->devicePixelRatio() == 1.0 &&
                         frame->format() == QImage::Format_ARGB32_Premultiplied;
     if (!banded) {
-        for (int i = 0; i < static_cast<int>(drawn.size()); ++i) prepare(i);
+        const std::vector<SeriesStrokes> strokes = prepareStrokes(drawn, view, false);
         // The painter clips; the bars are only kept inside the widget.
         const QRect near = clip.adjusted(-1, -1, 1, 1) & rect();
         Band band{p, near.left(), near.right() + 1, near};
         for (const auto& s : strokes) drawStrokes(s, band);
         return;
     }
-    runInParallel(static_cast<int>(drawn.size()), prepare);
-    // Every band is an image over the frame's own pixels: the painters write side by side into one
-    // buffer and never into each other's columns. (The frame is not shared: taking its pixels
-    // copies nothing.)
-    uchar* const bits = frame->bits();
-    const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
-    const int width = clip.width();
-    runInParallel(bands, [&](int t) {
-        const int left = clip.left() + width * t / bands, right = clip.left() + width * (t + 1) / bands;
-        if (right <= left) return;
-        uchar* const first = bits + static_cast<qsizetype>(left) * 4;
-        QImage pixels(first, right - left, frame->height(), frame->bytesPerLine(), frame->format());
-        QPainter bp(&pixels);
-        bp.translate(-left, 0);
-        const QRect bandClip = clip & QRect(left, clip.top(), right - left, clip.height());
-        bp.setClipRect(bandClip);
-        bp.setRenderHint(QPainter::Antialiasing, true);
-        Band band{bp, left, right, bandClip, first, frame->bytesPerLine()};
-        for (const auto& s : strokes) drawStrokes(s, band);
-    });
+    // Hundreds of see-through traces of a drift analysis are over half a million antialiased
+    // segments: seconds of stroking on a loaded machine. Such a set is stroked on a worker into a
+    // see-through layer laid over the frame once done; the frame shows the rest of the chart
+    // meanwhile.
+    if (points >= kLayeredPoints && !isAnimating()) {
+        if (layerFrame_ == frameCount_ && layer_.size() == frame->size()) {
+            p.drawImage(QPointF(0, 0), layer_);
+            return;
+        }
+        // One layer at a time: its hand-over repaints, and that frame asks for the data then shown.
+        if (layering_) return;
+        layering_ = true;
+        std::vector<LineSeries> series;
+        series.reserve(drawn.size());
+        for (const LineSeries* s : drawn) series.push_back(*s);
+        auto* self = const_cast<LineChartView*>(this);
+        runInBackground(
+            self, chartWorkerPool(),
+            [series = std::move(series), view, clip, pixels = frame->size()] {
+                std::vector<const LineSeries*> copied;
+                copied.reserve(series.size());
+                for (const LineSeries& s : series) copied.push_back(&s);
+                QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+                layer.fill(Qt::transparent);
+                paintBands(prepareStrokes(copied, view, true), clip, layer);
+                return layer;
+            },
+            [self, shown = frameCount_](QImage layer) {
+                self->layering_ = false;
+                if (shown == self->frameCount_) {
+                    self->layer_ = std::move(layer);
+                    self->layerFrame_ = shown;
+                }
+                // A frame painted while this layer was stroked lacks its series: it is painted
+                // again, with this layer or asking for one of the data it shows.
+                self->frameValid_ = false;
+                self->update();
+            });
+        return;
+    }
+    paintBands(prepareStrokes(drawn, view, true), clip, *frame);
 }
 
 void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {

@@ -149,6 +149,7 @@ class LineChartView : public QWidget {
     void setParallelPaint(bool on) {
         parallelPaint_ = on;
         frameValid_ = false;
+        ++frameCount_;
         update();
     }
 
@@ -193,6 +194,13 @@ class LineChartView : public QWidget {
     QImage frame_;
     bool frameValid_ = false;
     bool parallelPaint_ = true;
+    // Counts the changes of what the frame shows (data, a step of a move, the size). Very long
+    // series are stroked on a worker into `layer_`, which is laid over the frame painted for
+    // change `layerFrame_`.
+    quint64 frameCount_ = 0;
+    mutable QImage layer_;
+    mutable quint64 layerFrame_ = ~quint64{0};
+    mutable bool layering_ = false;
 };
 
 }  // namespace korvex

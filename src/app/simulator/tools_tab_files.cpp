@@ -22,6 +22,14 @@ constexpr int kFrameMs = 16;
 const QColor kNeutral(0xFF323232);
 const QColor kRed(0xFFF44336);
 
+// The owner of the drift analysis running, a child of the tab's state.
+constexpr char kDriftRun[] = "driftAnalysisRun";
+
+struct DriftOutcome {
+    std::vector<DriftRun> runs;
+    QString error;  // why the analysis failed; empty when it ran
+};
+
 QString missingNote(int missing) {
     if (missing <= 0) return {};
     return QString(" (%1 real part%2 without library data)").arg(missing).arg(missing == 1 ? "" : "s");
@@ -205,12 +213,37 @@ std::optional<QString> ToolsTabState::driftRefusal() {
 }
 
 void ToolsTabState::runDriftAnalysis() {
-    const std::vector<DriftRun> runs = model_._runMonteCarloAnalysis(makeDriftGenerator());
-    chart_->setMonteCarloMeta(static_cast<int>(runs.size()));
-    chart_->removeFilesByPrefix();
-    for (const DriftRun& r : runs) chart_->addOrReplaceNamedData(r.name, r.points);
-    say(QString("Monte-Carlo %1 runs completed.").arg(runs.size()));
-    afterEdit();
+    // The runs are swept on a worker from a copy of the circuit, so that the window keeps answering
+    // (a hundred sweeps around a long device take a good part of a second); the tab's circuit is
+    // never changed by them. A new analysis drops the outcome of one still running: its owner goes,
+    // and the hand-over with it.
+    delete findChild<QObject*>(kDriftRun, Qt::FindDirectChildrenOnly);
+    auto* run = new QObject(this);
+    run->setObjectName(kDriftRun);
+    SimCircuit circuit = model_;
+    circuit.onSimulated = {};
+    runInBackground(
+        run,
+        [circuit = std::move(circuit), generator = makeDriftGenerator()]() -> DriftOutcome {
+            try {
+                return {circuit._runMonteCarloAnalysis(generator), {}};
+            } catch (const std::exception& e) {
+                return {{}, QString::fromUtf8(e.what())};
+            }
+        },
+        [this, run](DriftOutcome outcome) {
+            run->deleteLater();
+            if (!outcome.error.isEmpty()) {
+                say("Drift analysis failed: " + outcome.error, kRed);
+                return;
+            }
+            chart_->setMonteCarloMeta(static_cast<int>(outcome.runs.size()));
+            chart_->removeFilesByPrefix();
+            for (DriftRun& r : outcome.runs) chart_->addOrReplaceNamedData(r.name, std::move(r.points));
+            // The circuit is as it was: only the chart changed, and it rebuilds itself. Pushing the
+            // tab's chart settings again would rebuild and repaint the chart a second time.
+            say(QString("Monte-Carlo %1 runs completed.").arg(outcome.runs.size()));
+        });
 }
 
 void ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId) {

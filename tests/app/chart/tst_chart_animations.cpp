@@ -134,6 +134,47 @@ class TestChartAnimations : public QObject {
                 reference.pixelColor(321, 140) != QColor(Qt::white));
     }
 
+    void seriesTooLongForAFrameAreStrokedOnAWorkerForTheDataShownLast() {
+        // A hundred see-through noisy traces, as a drift analysis around a long device draws: the
+        // frame shows without them until their layer is stroked, and a layer stroked for data
+        // replaced meanwhile is dropped. The picture that stays is the one of one painter.
+        auto noisy = [](quint32 seed, ViewRange y) {
+            LineChartData d;
+            d.xRange = {0.0, 1.0};
+            d.yRange = y;
+            d.left.ticksSize = 30;
+            d.bottom.ticksSize = 20;
+            QRandomGenerator rng(seed);
+            for (int k = 0; k < 100; ++k) {
+                LineSeries s;
+                s.color = QColor(0x21, 0x96, 0xF3, 102);
+                s.width = 2.5;
+                for (int i = 0; i < 2500; ++i)
+                    s.points.push_back({i / 2499.0, -40 - 20 * rng.generateDouble()});
+                d.series.push_back(std::move(s));
+            }
+            return d;
+        };
+        const LineChartData first = noisy(3, {-70, 0}), last = noisy(4, {-80, -30});
+        Shown s(chart({-100, 0}, {{1, -10}, {2, -20}, {3, -30}}));
+        s.view.setData(first);
+        s.view.repaint();  // the first layer is under way
+        s.view.setData(last);
+        // Frames as slow as these are not moved through.
+        QVERIFY(!s.view.isAnimating());
+        s.view.repaint();
+
+        LineChartView one;
+        one.resize(s.view.size());
+        one.setParallelPaint(false);
+        one.setData(last);
+        const QImage reference = one.grab().toImage();
+        // Laid over the frame as a layer, the see-through traces are blended in another order than
+        // one painter blends them: a colour channel may round up to two steps the other way. A
+        // frame without traces or with the replaced ones differs by far more.
+        QTRY_VERIFY_WITH_TIMEOUT(pictureDifference(s.view.grab().toImage(), reference).worst <= 2, 30000);
+    }
+
     void rangesAndSameFrequencyPointsMoveToTheNewFrame() {
         Shown s(chart({-100, 0}, {{1, -10}, {2, -20}, {3, -30}}));
         s.view.setData(chart({-50, 0}, {{1, -12}, {2, -22}, {3, -32}}));

@@ -228,11 +228,18 @@ class TestSimulatorFiles : public QObject {
             t.view.showDriftDialog();
         };
         runDrift("30");
-        QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 30);
+        // The runs are swept on a worker: the command returns before they reach the chart.
+        QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 0);
+        QTRY_COMPARE(countWithPrefix(t.chart(), "Drift MC #"), 30);
         QCOMPARE(t.messages.last(), QString("Monte-Carlo 30 runs completed."));
-        // A second, shorter analysis leaves only its own runs.
+        // A second, shorter analysis leaves only its own runs; one started while another still
+        // runs drops the earlier one's outcome.
         runDrift("5");
-        QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 5);
+        runDrift("7");
+        QTRY_COMPARE(countWithPrefix(t.chart(), "Drift MC #"), 7);
+        QTest::qWait(100);
+        QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 7);
+        QVERIFY(!t.messages.contains("Monte-Carlo 5 runs completed."));
 
         // An ideal line refuses the analysis: no dialog opens.
         t.m().inputBlocks.push_back({.type = BlockType::seriesLine, .value = 50, .value2 = 30});
