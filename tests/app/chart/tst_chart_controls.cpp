@@ -564,7 +564,9 @@ class TestChartControls : public QObject {
         QTest::newRow("empty") << "empty.s2p" << QByteArray() << -1
                                << "Could not read empty.s2p: it holds no complete S-parameter record."
                                << 0xFFFF9800u;
-        QTest::newRow("binary") << "binary.s2p" << binary << -1 << "Could not read binary.s2p" << 0xFFFF9800u;
+        // Binary data is refused by the files' gate before the reader sees it.
+        QTest::newRow("binary") << "binary.s2p" << binary << -1
+                                << "Error loading file: binary.s2p holds binary data, not text" << 0xFF323232u;
         QTest::newRow("cut off") << "cut.s2p"
                                  << "# GHz S RI R 50\n1" + values + "2" + values + "3 0.1 0 0.5\n"
                                  << 2 << "Loaded cut.s2p without its last record, which was incomplete."
@@ -585,7 +587,7 @@ class TestChartControls : public QObject {
             << 0xFFFF9800u;
         QTest::newRow("zero-filled")
             << "zeros.s2p" << QByteArray(4096, '\0') << -1
-            << "Could not read zeros.s2p: zeros.s2p holds binary data, not Touchstone text" << 0xFFFF9800u;
+            << "Error loading file: zeros.s2p holds binary data, not text" << 0xFF323232u;
     }
     void filesThatCannotBeReadAreNamed() {
         QFETCH(QString, name);
