@@ -155,15 +155,15 @@ TEST_F(DeembedFiles, RecoversTheDeviceFromAHandBuiltCascade) {
 }
 
 TEST(Deembed, OneSideAndFixturesHeldInMemory) {
-    const DeembedFixture input{"in.s2p", {point(1.0, inputFixture(1.0)), point(2.0, inputFixture(2.0))}};
+    const DeembedFixture input{"in.s2p", {point(1.0, inputFixture(1.0)), point(2.0, inputFixture(2.0))}, {}};
     std::vector<TouchstonePoint> dut;
     for (double f : {1.0, 2.0}) dut.push_back(point(f, cascade(inputFixture(f), device(f), S{0, 1, 1, 0})));
     const auto got = DeembedService::apply(dut, false, false, &input, nullptr);
     for (std::size_t i = 0; i < 2; ++i) expectSame(got[i].sParams, device(dut[i].freq), 1e-9, "input only");
 
     // An ideal through leaves the device as it is, and so does a fixture with no transmission.
-    const DeembedFixture thru{"thru.s2p", {point(1.0, S{0, 1, 1, 0})}};
-    const DeembedFixture dead{"dead.s2p", {point(1.0, S{0.5, 0, 0, 0.5})}};
+    const DeembedFixture thru{"thru.s2p", {point(1.0, S{0, 1, 1, 0})}, {}};
+    const DeembedFixture dead{"dead.s2p", {point(1.0, S{0.5, 0, 0, 0.5})}, {}};
     for (const auto* fx : {&thru, &dead}) {
         const auto same = DeembedService::apply(dut, true, false, fx, fx);
         ASSERT_EQ(same.size(), 2u);
@@ -185,7 +185,7 @@ TEST(Deembed, WithoutFixturesTheVeryPointsComeBack) {
 }
 
 TEST(Deembed, YieldsBeforeEveryHundredthPoint) {
-    const DeembedFixture thru{"thru.s2p", {point(1.0, S{0, 1, 1, 0})}};
+    const DeembedFixture thru{"thru.s2p", {point(1.0, S{0, 1, 1, 0})}, {}};
     std::vector<TouchstonePoint> dut(250, point(1.0, device(1.0)));
     std::vector<std::size_t> calls;
     DeembedService::apply(dut, false, false, &thru, nullptr, [&](std::size_t n) { calls.push_back(n); });
@@ -225,7 +225,7 @@ TEST_F(DeembedFiles, Refusals) {
     const auto single = write("single.s1p", "1 0.5 0.1\n");
     EXPECT_EQ(errorOf([&] { DeembedService::_loadFixture(single); }), notTwoPort + single);
 
-    const DeembedFixture threeValues{"odd.s2p", {{1.0, korvex::SParamList(3)}}};
+    const DeembedFixture threeValues{"odd.s2p", {{1.0, korvex::SParamList(3)}}, {}};
     EXPECT_EQ(errorOf([&] { DeembedService::apply(measured(), false, false, nullptr, &threeValues); }),
               notTwoPort + "odd.s2p");
 }

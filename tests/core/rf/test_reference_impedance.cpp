@@ -208,8 +208,9 @@ TEST(ReferenceImpedance, DeembeddingCascadesFiftyOhmNetworksAsScikitRfDoes) {
             referenceDataPath("ntwk3" + variant), {}, dut.referenceImpedances, &renormalized);
         EXPECT_LT(largestDifference(result, golden.at(std::string(c.name) + " deembed")), 1e-9) << c.file;
         EXPECT_EQ(renormalized.size(), allReferredTo(c.references) ? 0u : 2u) << c.file;
-        if (!renormalized.empty())
+        if (!renormalized.empty()) {
             EXPECT_EQ(renormalized.front(), "ntwk2" + variant + " (" + referenceText(c.references) + ")");
+        }
     }
 }
 
@@ -242,8 +243,9 @@ TEST(ReferenceImpedance, ConverterOutputsStateTheReferenceOfTheirValues) {
         // The option line of every Touchstone output is made from this.
         EXPECT_EQ(loaded->carry.reference, impedanceText(oneReference ? c.references.front() : 50.0))
             << c.file;
-        if (!oneReference)
+        if (!oneReference) {
             EXPECT_LT(largestDifference(loaded->file.s2pData, golden.at(std::string(c.name) + " renorm")),
                       1e-9);
+        }
     }
 }
