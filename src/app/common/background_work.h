@@ -3,8 +3,10 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QString>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 #include <type_traits>
 #include <utility>
 
@@ -31,6 +33,26 @@ void runInBackground(QObject* owner, QThreadPool* pool, Work&& work, Done&& done
 template <class Work, class Done>
 void runInBackground(QObject* owner, Work&& work, Done&& done) {
     runInBackground(owner, QThreadPool::globalInstance(), std::forward<Work>(work), std::forward<Done>(done));
+}
+
+// What a worker's call gave: its value, or the message of what it threw (an exception must not
+// escape a worker, and the screen names the cause).
+template <class T>
+struct Caught {
+    T value{};
+    QString error;  // empty when the call returned
+};
+
+// `work` wrapped so that what it throws comes back as a Caught's error.
+template <class Work>
+auto catching(Work work) {
+    return [work = std::move(work)]() -> Caught<std::invoke_result_t<const Work&>> {
+        try {
+            return {work(), {}};
+        } catch (const std::exception& e) {
+            return {{}, QString::fromUtf8(e.what())};
+        }
+    };
 }
 
 }  // namespace korvex

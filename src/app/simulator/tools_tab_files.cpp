@@ -25,11 +25,6 @@ const QColor kRed(0xFFF44336);
 // The owner of the drift analysis running, a child of the tab's state.
 constexpr char kDriftRun[] = "driftAnalysisRun";
 
-struct DriftOutcome {
-    std::vector<DriftRun> runs;
-    QString error;  // why the analysis failed; empty when it ran
-};
-
 QString missingNote(int missing) {
     if (missing <= 0) return {};
     return QString(" (%1 real part%2 without library data)").arg(missing).arg(missing == 1 ? "" : "s");
@@ -224,25 +219,21 @@ void ToolsTabState::runDriftAnalysis() {
     circuit.onSimulated = {};
     runInBackground(
         run,
-        [circuit = std::move(circuit), generator = makeDriftGenerator()]() -> DriftOutcome {
-            try {
-                return {circuit._runMonteCarloAnalysis(generator), {}};
-            } catch (const std::exception& e) {
-                return {{}, QString::fromUtf8(e.what())};
-            }
-        },
-        [this, run](DriftOutcome outcome) {
+        catching([circuit = std::move(circuit), generator = makeDriftGenerator()] {
+            return circuit._runMonteCarloAnalysis(generator);
+        }),
+        [this, run](Caught<std::vector<DriftRun>> outcome) {
             run->deleteLater();
             if (!outcome.error.isEmpty()) {
                 say("Drift analysis failed: " + outcome.error, kRed);
                 return;
             }
-            chart_->setMonteCarloMeta(static_cast<int>(outcome.runs.size()));
+            chart_->setMonteCarloMeta(static_cast<int>(outcome.value.size()));
             chart_->removeFilesByPrefix();
-            for (DriftRun& r : outcome.runs) chart_->addOrReplaceNamedData(r.name, std::move(r.points));
+            for (DriftRun& r : outcome.value) chart_->addOrReplaceNamedData(r.name, std::move(r.points));
             // The circuit is as it was: only the chart changed, and it rebuilds itself. Pushing the
             // tab's chart settings again would rebuild and repaint the chart a second time.
-            say(QString("Monte-Carlo %1 runs completed.").arg(outcome.runs.size()));
+            say(QString("Monte-Carlo %1 runs completed.").arg(outcome.value.size()));
         });
 }
 

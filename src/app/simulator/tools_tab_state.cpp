@@ -518,26 +518,15 @@ void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileN
 }
 
 void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path) {
-    struct Picked {
-        RFFilePtr file;
-        QString error;
-    };
     // A large file takes seconds to read: the window keeps answering meanwhile.
     runInBackground(
-        this,
-        [path]() -> Picked {
-            try {
-                return {readSnpFileForBlock(path.toStdString()), {}};
-            } catch (const std::exception& e) {
-                return {nullptr, QString::fromUtf8(e.what())};
-            }
-        },
-        [this, id, name = QFileInfo(path).fileName()](Picked picked) {
-            if (!picked.file) {
+        this, catching([path] { return readSnpFileForBlock(path.toStdString()); }),
+        [this, id, name = QFileInfo(path).fileName()](Caught<RFFilePtr> picked) {
+            if (!picked.value) {
                 say("No S-parameter data in " + name + ": " + picked.error, QColor(0xFFF44336));
                 return;
             }
-            applyPickedFile(id, picked.file);
+            applyPickedFile(id, picked.value);
         });
 }
 

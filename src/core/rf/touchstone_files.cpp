@@ -43,20 +43,9 @@ TouchstoneRead readSharedTouchstonePath(const std::string& path) {
     const std::string_view name = lastPathSegment(path);
     if (fileKindForName(name) != FileKind::zip) return readSharedTouchstoneFile(path);
     const FileBytes file(path);
-    // Read where it inflated: a copy of a large entry would double what it costs.
-    std::optional<TouchstoneRead> first;
-    std::exception_ptr failure;
-    const auto stop = forEachSnpEntry(file.bytes(), [&](std::string entry, std::string_view text) {
-        try {
-            first = readSharedTouchstone(entry, text);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        return false;
+    return readFirstSnpEntry(file.bytes(), [](std::string entry, std::string_view text) {
+        return readSharedTouchstone(entry, text);
     });
-    if (failure) std::rethrow_exception(failure);
-    if (first) return std::move(*first);
-    throw Error(stop ? *stop : std::string("no Touchstone file in the archive"));
 }
 
 std::optional<RFFile> parseTouchstoneFilePath(const std::string& path, const DiagnosticLog& log) {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "rf/number_text.h"
 
 namespace korvex {
 
@@ -40,5 +44,25 @@ std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes);
 // valid.
 std::optional<std::string> forEachSnpEntry(
     std::string_view bytes, const std::function<bool(std::string name, std::string_view text)>& take);
+
+// The archive's first Touchstone entry read by `read(name, text)` where it inflated: a copy of a
+// large entry would double what it costs. What `read` throws reaches the caller as it was thrown;
+// an archive that gives no entry throws why.
+template <class Read>
+auto readFirstSnpEntry(std::string_view bytes, Read&& read) {
+    std::optional<std::invoke_result_t<Read&, std::string, std::string_view>> first;
+    std::exception_ptr failure;
+    const auto stop = forEachSnpEntry(bytes, [&](std::string entry, std::string_view text) {
+        try {
+            first.emplace(read(std::move(entry), text));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return false;
+    });
+    if (failure) std::rethrow_exception(failure);
+    if (!first) throw Error(stop ? *stop : std::string("no Touchstone file in the archive"));
+    return std::move(*first);
+}
 
 }  // namespace korvex

@@ -206,20 +206,9 @@ RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes) 
         std::string decoded;
         return readBlockText(name, textOfFileBytes(bytes, decoded));
     }
-    // The first Touchstone entry, read where it inflated.
-    RFFilePtr file;
-    std::exception_ptr failure;
-    const auto stop = forEachSnpEntry(bytes, [&](std::string entry, std::string_view text) {
-        try {
-            file = readBlockText(entry, text);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        return false;
+    return readFirstSnpEntry(bytes, [](std::string entry, std::string_view text) {
+        return readBlockText(entry, text);
     });
-    if (failure) std::rethrow_exception(failure);
-    if (file) return file;
-    throw Error(stop ? *stop : std::string("no Touchstone file in the archive"));
 }
 
 RFFilePtr readSnpFileForBlock(const std::string& path) {

@@ -54,28 +54,17 @@ void _openMarkersFromJson(RFGraphScreenState* state) {
 }
 
 void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
-    struct Read {
-        std::vector<double> ghz;
-        QString error;
-    };
     // Read and checked away from the interface thread: a hostile file must not hold the window.
     runInBackground(
-        state,
-        [path]() -> Read {
-            try {
-                return {readMarkersFile(path.toStdString()), {}};
-            } catch (const std::exception& e) {
-                return {{}, QString::fromUtf8(e.what())};
-            }
-        },
-        [state](Read read) {
+        state, catching([path] { return readMarkersFile(path.toStdString()); }),
+        [state](Caught<std::vector<double>> read) {
             if (!read.error.isEmpty()) {
                 qDebug().noquote() << "Open Markers Error: " << read.error;
                 state->showMessage("Error opening markers: " + read.error, kMessageGrey, 3000);
                 return;
             }
             std::vector<double> kept;
-            for (double ghz : read.ghz)
+            for (double ghz : read.value)
                 if (ghz >= state->dataFreqMinGhz() && ghz <= state->dataFreqMaxGhz()) kept.push_back(ghz);
             state->loadMarkerList(kept);
             state->showMessage(QString("Loaded %1 markers").arg(kept.size()), kMessageGrey, 2000);
