@@ -122,8 +122,12 @@ class TestVnaBridge : public QObject {
     static QStringList filesIn(const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden);
     }
-    // The analyser of the family, failing as `fault` says.
-    void configureFault(bool pna, const QString& fault) {
+    // The error of one request to an analyser of the family that fails as `fault` says, or what
+    // went wrong besides: the request must end, and no file may follow it.
+    QString errorOfFailedRequest(bool pna, bool image, const QString& fault) {
+        server_.sim.configure(pna ? SimConfig::pna() : SimConfig::ena());
+        auto service = makeService();
+        if (!settle(service->connect("17"))) return "the connect did not end";
         SimConfig faulty = pna ? SimConfig::pna() : SimConfig::ena();
         faulty.silent = fault == "silent";
         faulty.dataSilent = fault == "data silent";
@@ -133,6 +137,12 @@ class TestVnaBridge : public QObject {
         server_.closeAfterShortBlock = fault == "close";
         // Later than any read waits for it.
         server_.blockDelayMs = fault == "late" ? 1500 : 0;
+        const QString path = dir_.filePath(image ? "failed.png" : "failed.s2p");
+        auto failed = image ? service->getImage(path) : service->saveSnpFile(path, 2, {1, 2});
+        if (!settle(failed)) return "the request did not end";
+        if (QFile::exists(path)) return "a file was written";
+        if (!settle(service->disconnect())) return "the disconnect did not end";
+        return failed.result().error.value_or("");
     }
     // The mark an option's tag ends in when the option failed.
     inline static const QRegularExpression failureMark{
@@ -431,15 +441,7 @@ class TestVnaBridge : public QObject {
         QFETCH(QString, fault);
         QFETCH(QString, start);
         QFETCH(int, options);
-        server_.sim.configure(pna ? SimConfig::pna() : SimConfig::ena());
-        auto service = makeService();
-        QVERIFY(settle(service->connect("17")));
-        configureFault(pna, fault);
-
-        const QString path = dir_.filePath(image ? "late.png" : "late.s2p");
-        auto failed = image ? service->getImage(path) : service->saveSnpFile(path, 2, {1, 2});
-        QVERIFY(settle(failed));
-        const QString error = failed.result().error.value_or("");
+        const QString error = errorOfFailedRequest(pna, image, fault);
         QVERIFY2(error.startsWith(start), qPrintable(error));
         QVERIFY2(!error.contains("last command"), qPrintable(error));
         static const QRegularExpression shape(
@@ -452,33 +454,31 @@ class TestVnaBridge : public QObject {
             QVERIFY2(failureMark.match(tag).hasMatch(), qPrintable(tag));
         }
         QCOMPARE(tried.size() + match.captured(2).toInt(), options);
-        QVERIFY(!QFile::exists(path));
-        QVERIFY(settle(service->disconnect()));
     }
 
-    // Chains that end within the request's time: each option names why it failed, an empty reply
-    // apart from one that never came; a connection closed mid-block fails each option at once.
+    // S-parameter chains that end within the request's time: each option names why it failed, an
+    // empty reply apart from one that never came; a connection closed mid-block fails each option
+    // at once.
     void everyOptionNamesWhyItFailed_data() {
         QTest::addColumn<bool>("pna");
-        QTest::addColumn<bool>("image");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("expected");
         const QString closed = "(BLOCK_ERR:connection closed by the VNA mid-block)";
         QTest::newRow("ENA s2p, empty replies")
-            << false << false << "empty"
+            << false << "empty"
             << "SNP data transfer failed: no data from C:\\korvex_snp.s2p";
         QTest::newRow("ENA s2p, closed mid-block")
-            << false << false << "close"
+            << false << "close"
             << "SNP data transfer failed: C:\\korvex_snp.s2p: connection closed by the VNA mid-block";
         QTest::newRow("PNA s2p, empty replies")
-            << true << false << "empty"
+            << true << "empty"
             << QString::fromUtf8(
                    "PNA SNP: all 6 options failed → CALC:DATA:SNP:PORT?(\"1,2\")(EMPTY) | "
                    "MMEM:STOR:SNP+TRAN?(D:)(TRAN_EMPTY) | MMEM:STOR:SNP+TRAN?(E:)(TRAN_EMPTY) | "
                    "MMEM:STOR:SNP+TRAN?(C:\\TEMP)(TRAN_EMPTY) | "
                    "MMEM:STOR:SNP+DATA?(D:)(DATA_EMPTY) | CALC:DATA:SNP:PORT?(unquoted)(EMPTY)");
         QTest::newRow("PNA s2p, closed mid-block")
-            << true << false << "close"
+            << true << "close"
             << QString::fromUtf8(
                    "PNA SNP: all 6 options failed → CALC:DATA:SNP:PORT?(\"1,2\")%1 | "
                    "MMEM:STOR:SNP+TRAN?(D:)%1 | MMEM:STOR:SNP+TRAN?(E:)%1 | "
@@ -488,19 +488,9 @@ class TestVnaBridge : public QObject {
     }
     void everyOptionNamesWhyItFailed() {
         QFETCH(bool, pna);
-        QFETCH(bool, image);
         QFETCH(QString, fault);
         QFETCH(QString, expected);
-        server_.sim.configure(pna ? SimConfig::pna() : SimConfig::ena());
-        auto service = makeService();
-        QVERIFY(settle(service->connect("17")));
-        configureFault(pna, fault);
-        const QString path = dir_.filePath(image ? "named.png" : "named.s2p");
-        auto failed = image ? service->getImage(path) : service->saveSnpFile(path, 2, {1, 2});
-        QVERIFY(settle(failed));
-        QCOMPARE(failed.result().error.value_or(""), expected);
-        QVERIFY(!QFile::exists(path));
-        QVERIFY(settle(service->disconnect()));
+        QCOMPARE(errorOfFailedRequest(pna, false, fault), expected);
     }
 
     void pnaLocalWriteFailureEndsTheChain() {
