@@ -334,6 +334,63 @@ def try_write(path, data, create_folder):
 # ---------------------------------------------------------------------------------------------
 # The instrument session.
 
+# Why a read or write brought nothing, as the mark a chain's option tag ends in: no reply within
+# the I/O time-out, the connection closed, or another failure of the bus ("IO_ERR:<text>"). A reply
+# that came but was empty is no fault: each chain names that with its own mark.
+TIMEOUT = "TIMEOUT"
+CLOSED = "CLOSED"
+FAULT_TEXTS = {TIMEOUT: "no reply within the I/O time-out", CLOSED: "connection closed by the VNA"}
+
+
+def fault_of(error):
+    if isinstance(error, ConnectionError):
+        return CLOSED
+    if (pyvisa is not None and isinstance(error, pyvisa.errors.VisaIOError)
+            and error.error_code == pyvisa.constants.StatusCode.error_timeout):
+        return TIMEOUT
+    return "IO_ERR:%s" % error
+
+
+def fault_text(fault):
+    """The words of a fault mark, for the chains that report their last failure in words."""
+    return FAULT_TEXTS.get(fault) or fault.split(":", 1)[-1]
+
+
+def fault_mark(fault):
+    return "(%s)" % fault
+
+
+class ConnectionClosed(ConnectionError):
+    def __init__(self):
+        super().__init__(FAULT_TEXTS[CLOSED])
+
+
+class _ClosingSocket:
+    """A socket session's socket whose receive fails once the peer has closed. pyvisa-py's socket
+    session takes an empty receive for "nothing yet" and asks again until its time-out; a closed
+    socket is always ready, so that wait would spin at full speed for the whole time-out."""
+
+    def __init__(self, sock):
+        self._sock = sock
+
+    def recv(self, size, *flags):
+        data = self._sock.recv(size, *flags)
+        if not data and size > 0:
+            raise ConnectionClosed()
+        return data
+
+    def __getattr__(self, name):
+        return getattr(self._sock, name)
+
+
+def _fail_reads_once_closed(resource):
+    try:
+        session = resource.visalib.sessions[resource.session]
+        session.interface = _ClosingSocket(session.interface)
+    except (AttributeError, KeyError, TypeError) as error:
+        log("a closed connection will be seen only at the I/O time-out: %s" % error)
+
+
 class Instrument:
     """The SCPI primitives of the command chains over one pyvisa resource. A reply that was
     missed or cut short leaves the session out of step: the next command clears or reopens it
@@ -356,6 +413,7 @@ class Instrument:
         resource.write_termination = ""
         if self.loopback:
             resource.read_termination = "\n"
+            _fail_reads_once_closed(resource)
         self.inst = resource
         self.out_of_step = False
 
@@ -381,8 +439,7 @@ class Instrument:
         command."""
         self.clock.check()
         if self.inst is None or (self.out_of_step and self.loopback):
-            # A socket session is reopened: the old connection takes any late bytes with it (and
-            # the socket backend's own clear never ends once the peer has closed).
+            # A socket session is reopened: the old connection takes any late bytes with it.
             self._reopen()
             return
         if not self.out_of_step:
@@ -407,53 +464,62 @@ class Instrument:
             log("clear failed: %s" % failure[0])
         self.out_of_step = False
 
-    def write(self, command):
+    def send(self, command):
+        """None when the command went out, else the fault."""
         self._ready()
         self.last_command = command
         timeout = self.clock.io_timeout_ms()
         try:
             self.inst.timeout = timeout
             self.inst.write_raw(command.encode("latin-1", "replace") + b"\n")
-            return True
+            return None
         except Exception as error:
             self.out_of_step = True
             if isinstance(error, OSError):
                 self.connection_error = error
             log("write %r failed: %s" % (command, error))
-            return False
+            return fault_of(error)
+
+    def write(self, command):
+        return self.send(command) is None
 
     def _read(self, reader, nominal_ms=IO_TIMEOUT_MS):
-        """One read through pyvisa; None when nothing (or not all) came, and the session is then
-        out of step."""
+        """One read through pyvisa: (bytes, None), or (None, fault) when nothing (or not all)
+        came, and the session is then out of step."""
         if self.inst is None:
-            return None
+            return None, CLOSED
         timeout = self.clock.io_timeout_ms(nominal_ms)
         try:
             self.inst.timeout = timeout
-            return reader()
+            return reader(), None
         except Exception as error:
             self.out_of_step = True
             self.clock.check()
             log("read after %r failed: %s" % (self.last_command, error))
-            return None
+            return None, fault_of(error)
 
     def _read_bytes(self, count, nominal_ms=IO_TIMEOUT_MS):
         return self._read(lambda: self.inst.read_bytes(count), nominal_ms)
 
     def _rest_of_message(self):
-        rest = self._read(self.inst.read_raw)
+        rest, _fault = self._read(self.inst.read_raw)
         return b"" if rest is None else rest
 
+    def _query(self, command):
+        """(reply text, None), or (None, fault)."""
+        fault = self.send(command)
+        if fault:
+            return None, fault
+        reply, fault = self._read(self.inst.read_raw)
+        return (None, fault) if reply is None else (reply.decode("latin-1"), None)
+
     def query(self, command):
-        if not self.write(command):
-            return None
-        reply = self._read(self.inst.read_raw)
-        return None if reply is None else reply.decode("latin-1")
+        return self._query(command)[0]
 
     def system_error(self):
-        reply = self.query("SYST:ERR?")
+        reply, fault = self._query("SYST:ERR?")
         if reply is None:
-            return "SYST:ERR? timeout"
+            return "SYST:ERR? timeout" if fault == TIMEOUT else "SYST:ERR? failed: " + fault_text(fault)
         text = reply.strip()
         if text.startswith("+0,") or text.startswith("0,") or text in ("+0", "0"):
             return None
@@ -468,50 +534,65 @@ class Instrument:
         self._read_bytes(1, 200)
 
     def read_block(self):
-        """One reply as an IEEE 488.2 block: (data, fault). Data are None when nothing came."""
-        first = self._read_bytes(1)
+        """One reply as an IEEE 488.2 block: (data, fault). Data are None when nothing came, and
+        the fault then says why; an empty reply is b"" without a fault."""
+        first, fault = self._read_bytes(1)
         if first is None:
-            return None, None
+            return None, fault
         if first == b"\n":
             return b"", None
         if first != b"#":
             return (first + self._rest_of_message()).rstrip(b"\r\n"), None
-        size_byte = self._read_bytes(1)
+        size_byte, fault = self._read_bytes(1)
         if size_byte is None:
-            return None, "block header cut short"
+            return None, self._cut_short(fault, "block header cut short")
         digits_count = size_byte[0] - 48
         if digits_count < 1 or digits_count > 9:
             return (first + size_byte + self._rest_of_message()).rstrip(b"\r\n"), None
-        digits = self._read_bytes(digits_count)
+        digits, fault = self._read_bytes(digits_count)
         if digits is None:
-            return None, "block header cut short"
+            return None, self._cut_short(fault, "block header cut short")
         if not digits.isdigit():
             return self._rest_of_message().rstrip(b"\r\n"), None
         length = int(digits)
         if length > MAX_BLOCK_BYTES:
             self.out_of_step = True
-            return None, "block of more than %d bytes refused" % MAX_BLOCK_BYTES
-        data = self._read_bytes(length) if length else b""
+            return None, "BLOCK_ERR:block of more than %d bytes refused" % MAX_BLOCK_BYTES
+        data, fault = self._read_bytes(length) if length else (b"", None)
         if data is None or len(data) < length:
             self.out_of_step = True
-            return None, "block shorter than its header declares"
+            return None, self._cut_short(fault, "block shorter than its header declares")
         self._skip_terminator()
         return data, None
 
-    def read_binary(self, command):
-        """The query's block data of at least 10 bytes: (data or None, fault or None)."""
-        self.write(command)
-        data, fault = self.read_block()
-        if data is None or len(data) < 10:
-            return None, fault
-        return data, None
+    @staticmethod
+    def _cut_short(fault, what):
+        if fault == CLOSED:
+            return "BLOCK_ERR:%s mid-block" % FAULT_TEXTS[CLOSED]
+        return "BLOCK_ERR:" + what
+
+    def query_block(self, command):
+        """The command, then its reply as read_block reads it."""
+        fault = self.send(command)
+        return (None, fault) if fault else self.read_block()
 
     def wait(self, seconds):
         self.clock.wait(seconds)
 
 
-def block_mark(fault):
-    return "(BLOCK_ERR:%s)" % fault
+def why_not_taken(data, fault, empty_mark, least, accepts, kind):
+    """The mark of an option whose reply is not taken, or None when it is: the read's fault, the
+    option's own mark for an empty reply, a reply of `least` bytes or fewer, or one that `accepts`
+    refuses as not of its `kind`."""
+    if fault:
+        return fault_mark(fault)
+    if not data:
+        return empty_mark
+    if len(data) <= least:
+        return "(EMPTY:%d bytes)" % len(data)
+    if not accepts(data):
+        return "(%s:%s)" % (kind, text_of(data, 30))
+    return None
 
 
 def text_of(data, limit=60):
@@ -552,8 +633,9 @@ def store_refusal(io_, command, await_completion):
     """Why the analyser refused a store command, or None. A store into a folder the analyser
     lacks is often refused through its error queue only, so the queue is emptied first."""
     io_.clear_errors()
-    if not io_.write(command):
-        return "write refused"
+    fault = io_.send(command)
+    if fault:
+        return fault_text(fault)
     if await_completion:
         io_.query("*OPC?")
     return io_.system_error()
@@ -589,10 +671,9 @@ def _save_snp_ena(io_, num_ports, ports, path, tags):
             tags[-1] += "(STOR_ERR:%s)" % error
             continue
         io_.wait(1.0)
-        io_.write(':MMEM:TRAN? "%s"' % target)
-        data, fault = io_.read_block()
+        data, fault = io_.query_block(':MMEM:TRAN? "%s"' % target)
         if fault:
-            transfer_error, mark = fault, block_mark(fault)
+            transfer_error, mark = "%s: %s" % (target, fault_text(fault)), fault_mark(fault)
         elif not data:
             transfer_error, mark = "no data from " + target, "(TRAN_EMPTY)"
         elif not is_touchstone(data, num_ports):
@@ -636,44 +717,46 @@ def _snp_pna_data(io_, num_ports, ports, tags):
     port_list = ",".join(str(p) for p in ports)
     ext = ".s%dp" % num_ports
 
-    def deliver(data, fault):
+    def deliver(data, fault, empty_mark):
         """True when the data are Touchstone; else the tag says why they were not taken."""
-        if fault:
-            tags[-1] += block_mark(fault)
-        elif data is not None and len(data) > 10 and not is_touchstone(data, num_ports):
-            tags[-1] += "(NOT_TOUCHSTONE:%s)" % text_of(data, 30)
-        else:
-            return data is not None and len(data) > 10
-        return False
+        why = why_not_taken(data, fault, empty_mark, 10, lambda d: is_touchstone(d, num_ports),
+                            "NOT_TOUCHSTONE")
+        if why:
+            tags[-1] += why
+        return why is None
 
     tags.append('CALC:DATA:SNP:PORT?("%s")' % port_list)
-    data, fault = io_.read_binary(':CALC:DATA:SNP:PORT? "%s"' % port_list)
+    data, fault = io_.query_block(':CALC:DATA:SNP:PORT? "%s"' % port_list)
     if data is not None and len(data) > 10 and data[0:1] == b"#" and 1 <= data[1] - 48 and len(data) > data[1] - 48 + 2:
         data = data[data[1] - 48 + 2:]  # a block inside the block: its header is skipped
-    if deliver(data, fault):
+    if deliver(data, fault, "(EMPTY)"):
         data = data.decode("latin-1").encode("utf-8")
     else:
         data = None
     if data is None:
-        for tag, target, transfer in (
-                ("MMEM:STOR:SNP+TRAN?(D:)", "D:\\korvex_snp" + ext, ":MMEM:TRAN?"),
-                ("MMEM:STOR:SNP+TRAN?(E:)", "E:\\korvex_snp" + ext, ":MMEM:TRAN?"),
-                ("MMEM:STOR:SNP+TRAN?(C:\\TEMP)", "C:\\TEMP\\korvex_snp" + ext, ":MMEM:TRAN?"),
-                ("MMEM:STOR:SNP+DATA?(D:)", "D:\\korvex_snp2" + ext, ":MMEM:DATA?")):
+        for tag, target, transfer, empty_mark in (
+                ("MMEM:STOR:SNP+TRAN?(D:)", "D:\\korvex_snp" + ext, ":MMEM:TRAN?", "(TRAN_EMPTY)"),
+                ("MMEM:STOR:SNP+TRAN?(E:)", "E:\\korvex_snp" + ext, ":MMEM:TRAN?", "(TRAN_EMPTY)"),
+                ("MMEM:STOR:SNP+TRAN?(C:\\TEMP)", "C:\\TEMP\\korvex_snp" + ext, ":MMEM:TRAN?", "(TRAN_EMPTY)"),
+                ("MMEM:STOR:SNP+DATA?(D:)", "D:\\korvex_snp2" + ext, ":MMEM:DATA?", "(DATA_EMPTY)")):
             tags.append(tag)
-            if not io_.write(':MMEM:STOR:SNP "%s"' % target):
+            fault = io_.send(':MMEM:STOR:SNP "%s"' % target)
+            if fault:
+                tags[-1] += "(STOR_ERR:%s)" % fault_text(fault)
                 continue
             io_.query("*OPC?")
             io_.wait(3.0)
-            data, fault = io_.read_binary('%s "%s"' % (transfer, target))
+            data, fault = io_.query_block('%s "%s"' % (transfer, target))
+            # Marked before the delete, where the time may run out.
+            delivered = deliver(data, fault, empty_mark)
             io_.write(':MMEM:DEL "%s"' % target)
-            if deliver(data, fault):
+            if delivered:
                 break
             data = None
     if data is None:
         tags.append("CALC:DATA:SNP:PORT?(unquoted)")
-        data, fault = io_.read_binary(":CALC:DATA:SNP:PORT? " + port_list)
-        if not deliver(data, fault):
+        data, fault = io_.query_block(":CALC:DATA:SNP:PORT? " + port_list)
+        if not deliver(data, fault, "(EMPTY)"):
             data = None
     return data
 
@@ -705,11 +788,13 @@ def _get_image_ena(io_, path, tags):
             tags[-1] += "(STOR_ERR:%s)" % error
             continue
         io_.wait(2.0)
-        io_.write(":MMEM:TRAN? '%s'" % target)
-        data, fault = io_.read_block()
+        data, fault = io_.query_block(":MMEM:TRAN? '%s'" % target)
         if fault:
-            last_error = "Bad block from %s: %s" % (target, fault)
-            tags[-1] += block_mark(fault)
+            if fault.startswith("BLOCK_ERR:"):
+                last_error = "Bad block from %s: %s" % (target, fault_text(fault))
+            else:
+                last_error = "Read failed (%s)" % fault_text(fault)
+            tags[-1] += fault_mark(fault)
         elif not data:
             last_error = "Read failed (no data)"
             tags[-1] += "(TRAN_EMPTY)"
@@ -745,24 +830,20 @@ def _image_pna_data(io_, tags):
     state = {"data": None}
 
     def store_ok(command):
-        io_.write(command)
-        error = io_.system_error()
+        fault = io_.send(command)
+        error = fault_text(fault) if fault else io_.system_error()
         if error is None:
             return True
         tags[-1] += "(STOR_ERR:%s)" % error
         return False
 
     def read_into(command, empty_mark):
-        data, fault = io_.read_binary(command)
-        state["data"] = None
-        if fault:
-            tags[-1] += block_mark(fault)
-        elif data is None:
-            tags[-1] += empty_mark
-        elif not is_image(data):
-            tags[-1] += "(NOT_IMAGE:%s)" % text_of(data, 30)
-        else:
-            state["data"] = data
+        data, fault = io_.query_block(command)
+        # A block of fewer than 10 bytes is no image.
+        why = why_not_taken(data, fault, empty_mark, 9, is_image, "NOT_IMAGE")
+        if why:
+            tags[-1] += why
+        state["data"] = None if why else data
 
     io_.write(":DISP:UPD")
     io_.wait(0.5)
@@ -770,7 +851,7 @@ def _image_pna_data(io_, tags):
         tags.append("opt%s:HCOP:SDUM:DATA?(%s)" % (number, fmt))
         io_.write(":HCOP:SDUM:DATA:FORM " + fmt)
         io_.wait(0.3)
-        read_into(":HCOP:SDUM:DATA?", "")
+        read_into(":HCOP:SDUM:DATA?", "(EMPTY)")
         if state["data"] is not None:
             break
     for tag, target in (("opt3:STOR_IMAG_D_BMP", "D:\\korvex_pna.bmp"), ("opt4:STOR_IMAG_D_PNG", "D:\\korvex_pna.png"),

@@ -122,6 +122,32 @@ class TestVnaBridge : public QObject {
     static QStringList filesIn(const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden);
     }
+    // The error of one request to an analyser of the family that fails as `fault` says, or what
+    // went wrong besides: the request must end, and no file may follow it.
+    QString errorOfFailedRequest(bool pna, bool image, const QString& fault) {
+        server_.sim.configure(pna ? SimConfig::pna() : SimConfig::ena());
+        auto service = makeService();
+        if (!settle(service->connect("17"))) return "the connect did not end";
+        SimConfig faulty = pna ? SimConfig::pna() : SimConfig::ena();
+        faulty.silent = fault == "silent";
+        faulty.dataSilent = fault == "data silent";
+        faulty.emptyData = fault == "empty";
+        faulty.shortBlock = fault == "close";
+        server_.sim.configure(faulty);
+        server_.closeAfterShortBlock = fault == "close";
+        // Later than any read waits for it.
+        server_.blockDelayMs = fault == "late" ? 1500 : 0;
+        const QString path = dir_.filePath(image ? "failed.png" : "failed.s2p");
+        auto failed = image ? service->getImage(path) : service->saveSnpFile(path, 2, {1, 2});
+        if (!settle(failed)) return "the request did not end";
+        if (QFile::exists(path)) return "a file was written";
+        if (!settle(service->disconnect())) return "the disconnect did not end";
+        return failed.result().error.value_or("");
+    }
+    // The mark an option's tag ends in when the option failed.
+    inline static const QRegularExpression failureMark{
+        R"(\((?:TIMEOUT|CLOSED|TRAN_EMPTY|DATA_EMPTY|EMPTY|EMPTY:\d+ bytes|)"
+        R"((?:STOR_ERR|BLOCK_ERR|IO_ERR|NOT_IMAGE|NOT_TOUCHSTONE):[^|]*)\)$)"};
 
   private slots:
     void initTestCase() {
@@ -367,7 +393,9 @@ class TestVnaBridge : public QObject {
 
     // Whatever the chain, a request that runs out of time is answered with the options tried in
     // order, each with why it failed, the one under way marked, and how many were never reached.
-    // The analyser may well have answered the last command; the chain's waits used the time.
+    // The analyser may well have answered the last command; the chain's waits used the time. A
+    // reply that never came is told from an empty one, and a connection closed in the middle of a
+    // block fails its option at once, naming the closure.
     void outOfTimeReplyOfEveryChain_data() {
         QTest::addColumn<bool>("pna");
         QTest::addColumn<bool>("image");
@@ -380,19 +408,32 @@ class TestVnaBridge : public QObject {
                                            << 7;
         QTest::newRow("ENA image, late block")
             << false << true << "late"
-            << "Image transfer failed: D:\\korvex_cap.png(TRAN_EMPTY) | " << 7;
+            << "Image transfer failed: D:\\korvex_cap.png(TIMEOUT) | " << 7;
+        QTest::newRow("ENA image, data queries unanswered")
+            << false << true << "data silent"
+            << "Image transfer failed: D:\\korvex_cap.png(TIMEOUT) | " << 7;
         QTest::newRow("ENA s2p, silent") << false << false << "silent"
                                          << "SNP save failed: D:\\korvex_snp.s2p(" << 4;
-        QTest::newRow("ENA s2p, closed mid-block")
-            << false << false << "close"
-            << "SNP save failed: D:\\korvex_snp.s2p(BLOCK_ERR:block shorter than its header declares) | "
-               "C:\\TEMP\\korvex_snp.s2p("
-            << 4;
+        QTest::newRow("ENA s2p, data queries unanswered")
+            << false << false << "data silent"
+            << "SNP save failed: D:\\korvex_snp.s2p(TIMEOUT) | " << 4;
         QTest::newRow("PNA image, silent") << true << true << "silent"
-                                           << "PNA image failed: opt1:HCOP:SDUM:DATA?(BMP) | " << 10;
+                                           << "PNA image failed: opt1:HCOP:SDUM:DATA?(BMP)(TIMEOUT) | " << 10;
+        QTest::newRow("PNA image, data queries unanswered")
+            << true << true << "data silent"
+            << "PNA image failed: opt1:HCOP:SDUM:DATA?(BMP)(TIMEOUT) | opt2:HCOP:SDUM:DATA?(PNG)(" << 10;
+        QTest::newRow("PNA image, closed mid-block")
+            << true << true << "close"
+            << "PNA image failed: opt1:HCOP:SDUM:DATA?(BMP)(BLOCK_ERR:connection closed by the VNA "
+               "mid-block) | opt2:HCOP:SDUM:DATA?(PNG)(BLOCK_ERR:connection closed by the VNA mid-block) | "
+               "opt3:STOR_IMAG_D_BMP+TRAN?(BLOCK_ERR:connection closed by the VNA mid-block) | "
+            << 10;
         QTest::newRow("PNA s2p, silent")
             << true << false << "silent"
-            << QString::fromUtf8("PNA SNP: options failed → CALC:DATA:SNP:PORT?(\"1,2\")") << 6;
+            << QString::fromUtf8("PNA SNP: options failed → CALC:DATA:SNP:PORT?(\"1,2\")(TIMEOUT) | ") << 6;
+        QTest::newRow("PNA s2p, data queries unanswered")
+            << true << false << "data silent"
+            << QString::fromUtf8("PNA SNP: options failed → CALC:DATA:SNP:PORT?(\"1,2\")(TIMEOUT) | ") << 6;
     }
     void outOfTimeReplyOfEveryChain() {
         QFETCH(bool, pna);
@@ -400,21 +441,7 @@ class TestVnaBridge : public QObject {
         QFETCH(QString, fault);
         QFETCH(QString, start);
         QFETCH(int, options);
-        server_.sim.configure(pna ? SimConfig::pna() : SimConfig::ena());
-        auto service = makeService();
-        QVERIFY(settle(service->connect("17")));
-        SimConfig faulty = pna ? SimConfig::pna() : SimConfig::ena();
-        faulty.silent = fault == "silent";
-        faulty.shortBlock = fault == "close";
-        server_.sim.configure(faulty);
-        server_.closeAfterShortBlock = fault == "close";
-        // Later than any read waits for it.
-        server_.blockDelayMs = fault == "late" ? 1500 : 0;
-
-        const QString path = dir_.filePath(image ? "late.png" : "late.s2p");
-        auto failed = image ? service->getImage(path) : service->saveSnpFile(path, 2, {1, 2});
-        QVERIFY(settle(failed));
-        const QString error = failed.result().error.value_or("");
+        const QString error = errorOfFailedRequest(pna, image, fault);
         QVERIFY2(error.startsWith(start), qPrintable(error));
         QVERIFY2(!error.contains("last command"), qPrintable(error));
         static const QRegularExpression shape(
@@ -423,9 +450,47 @@ class TestVnaBridge : public QObject {
         QVERIFY2(match.hasMatch(), qPrintable(error));
         const QStringList tried = match.captured(1).split(" | ");
         QVERIFY2(tried.last().endsWith("(OUT_OF_TIME)"), qPrintable(error));
+        for (const QString& tag : tried.first(tried.size() - 1)) {
+            QVERIFY2(failureMark.match(tag).hasMatch(), qPrintable(tag));
+        }
         QCOMPARE(tried.size() + match.captured(2).toInt(), options);
-        QVERIFY(!QFile::exists(path));
-        QVERIFY(settle(service->disconnect()));
+    }
+
+    // S-parameter chains that end within the request's time: each option names why it failed, an
+    // empty reply apart from one that never came; a connection closed mid-block fails each option
+    // at once.
+    void everyOptionNamesWhyItFailed_data() {
+        QTest::addColumn<bool>("pna");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expected");
+        const QString closed = "(BLOCK_ERR:connection closed by the VNA mid-block)";
+        QTest::newRow("ENA s2p, empty replies")
+            << false << "empty"
+            << "SNP data transfer failed: no data from C:\\korvex_snp.s2p";
+        QTest::newRow("ENA s2p, closed mid-block")
+            << false << "close"
+            << "SNP data transfer failed: C:\\korvex_snp.s2p: connection closed by the VNA mid-block";
+        QTest::newRow("PNA s2p, empty replies")
+            << true << "empty"
+            << QString::fromUtf8(
+                   "PNA SNP: all 6 options failed → CALC:DATA:SNP:PORT?(\"1,2\")(EMPTY) | "
+                   "MMEM:STOR:SNP+TRAN?(D:)(TRAN_EMPTY) | MMEM:STOR:SNP+TRAN?(E:)(TRAN_EMPTY) | "
+                   "MMEM:STOR:SNP+TRAN?(C:\\TEMP)(TRAN_EMPTY) | "
+                   "MMEM:STOR:SNP+DATA?(D:)(DATA_EMPTY) | CALC:DATA:SNP:PORT?(unquoted)(EMPTY)");
+        QTest::newRow("PNA s2p, closed mid-block")
+            << true << "close"
+            << QString::fromUtf8(
+                   "PNA SNP: all 6 options failed → CALC:DATA:SNP:PORT?(\"1,2\")%1 | "
+                   "MMEM:STOR:SNP+TRAN?(D:)%1 | MMEM:STOR:SNP+TRAN?(E:)%1 | "
+                   "MMEM:STOR:SNP+TRAN?(C:\\TEMP)%1 | MMEM:STOR:SNP+DATA?(D:)%1 | "
+                   "CALC:DATA:SNP:PORT?(unquoted)%1")
+                   .arg(closed);
+    }
+    void everyOptionNamesWhyItFailed() {
+        QFETCH(bool, pna);
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        QCOMPARE(errorOfFailedRequest(pna, false, fault), expected);
     }
 
     void pnaLocalWriteFailureEndsTheChain() {

@@ -105,6 +105,11 @@ void SimAnalyser::handle(const std::string& c, bool& accepted) {
         output_ = "-256,\"File name not found\"\n";
         return;
     }
+    if (dataQuery && config_.dataSilent) return;
+    if (dataQuery && config_.emptyData) {
+        output_ = "\n";
+        return;
+    }
     if (c == "*IDN?") {
         output_ = config_.idn + "\n";
     } else if (c == "*CLS") {

@@ -28,6 +28,8 @@ struct SimConfig {
     bool pngFiles = true;           // :MMEM:STOR:IMAG accepts ".png" files
     // Faults.
     bool silent = false;              // never answers a query
+    bool dataSilent = false;          // answers *IDN?, *OPC? and SYST:ERR? but never a data query
+    bool emptyData = false;           // answers every data query with an empty reply
     bool errorStatus = false;         // every bus call fails
     bool shortBlock = false;          // blocks declare twice the bytes they carry
     int replyDelayMs = 0;             // each reply comes this late
