@@ -284,12 +284,8 @@ void ChartArea::refreshOverlays() {
 
 void ChartArea::place() {
     const int w = stack_->width(), h = stack_->height();
-    for (auto* o : overlays_) {
-        o->setGeometry(0, 0, std::max(0, w - 20), h);
-        o->raise();
-    }
+    for (auto* o : overlays_) o->setGeometry(0, 0, std::max(0, w - 20), h);
     hover_->setGeometry(0, 0, w, h);
-    hover_->raise();
     panels_->refresh();
 }
 

@@ -44,6 +44,8 @@ class ChartArea : public QObject {
     SmithChartFrame* smithFrame() const { return smith_; }
     HoverReadoutLayer* hoverLayer() const { return hover_; }
     FloatingMarkerPanels* floatingPanels() const { return panels_; }
+    // Frequency zoom, horizontal line, vertical line and Y zoom, in the order they are stacked.
+    const std::vector<RangeOverlay*>& rangeOverlays() const { return overlays_; }
     // The chart's own widget under the pointer: the Smith view or the rectangular chart.
     QWidget* pointerTarget() const;
 
@@ -92,7 +94,7 @@ class ChartArea : public QObject {
     SmithChartFrame* smith_ = nullptr;
     HoverReadoutLayer* hover_ = nullptr;
     FloatingMarkerPanels* panels_ = nullptr;  // legend and marker box
-    std::vector<RangeOverlay*> overlays_;  // frequency zoom, horizontal line, vertical line, Y zoom
+    std::vector<RangeOverlay*> overlays_;     // frequency zoom, horizontal line, vertical line, Y zoom
 
     // Pointer tracking of one press.
     std::optional<QPointF> pressPos_;

@@ -25,6 +25,7 @@
 #include "chart/chart_area.h"
 #include "chart/chart_font_choice.h"
 #include "chart/chart_layout.h"
+#include "chart/chart_overlays.h"
 #include "chart/chart_series.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
@@ -32,7 +33,9 @@
 #include "chart/deembed_panel.h"
 #include "chart/file_list_panel.h"
 #include "chart/freq_range_row.h"
+#include "chart/hover_readout.h"
 #include "chart/line_chart_view.h"
+#include "chart/markers/floating_panels.h"
 #include "chart/markers/marker_file_actions.h"
 #include "chart/markers/marker_strip.h"
 #include "chart/markers/marker_table.h"
@@ -868,12 +871,8 @@ void RFGraphScreen::placeOverlays() {
     if (!state_ || !chartStack_) return;
     auto* s = state_.data();
     const int w = chartStack_->width(), h = chartStack_->height();
-    for (auto* b : viewButtons_) {
-        b->move(w - 8 - b->width(), b->property("top").toInt());
-        b->raise();
-    }
+    for (auto* b : viewButtons_) b->move(w - 8 - b->width(), b->property("top").toInt());
     markerPanel_->move(6, h - 6 - markerPanel_->height());
-    markerPanel_->raise();
 
     const AxisSizes axes = axisSizesOf(s->textStyles());
     const double L = axes.leftWidth();
@@ -883,7 +882,6 @@ void RFGraphScreen::placeOverlays() {
     const double centre = (L + (w - 20)) / 2;
     freqRangeLabel_->move(static_cast<int>(centre - freqRangeLabel_->width() / 2.0),
                           static_cast<int>(plotBottom - freqRangeLabel_->height()));
-    freqRangeLabel_->raise();
 
     for (auto* b : lineDeleteButtons_) {
         const bool horizontal = b->property("horizontal").toBool();
@@ -903,8 +901,25 @@ void RFGraphScreen::placeOverlays() {
             const double x = std::clamp(L + t * (cw - L), L, std::max(L, cw - 16));
             b->move(static_cast<int>(x - 8), 2);
         }
-        b->raise();
     }
+    restackChart();
+}
+
+void RFGraphScreen::restackChart() {
+    // Bottom to top. Showing, hiding or moving a layer keeps this order; only a layer made anew
+    // (the delete buttons of each rebuild) lands on top, so the order is set again after each.
+    std::vector<QWidget*> order{chart_, area_->smithFrame()};
+    for (auto* o : area_->rangeOverlays()) order.push_back(o);
+    for (auto* b : lineDeleteButtons_) order.push_back(b);
+    order.push_back(freqRangeLabel_);
+    order.push_back(area_->floatingPanels()->legend(false));
+    order.push_back(area_->floatingPanels()->markerBox(false));
+    // The read-out follows the pointer and is read where the pointer is: nothing of the chart
+    // covers it.
+    order.push_back(area_->hoverLayer());
+    for (auto* b : viewButtons_) order.push_back(b);
+    order.push_back(markerPanel_);
+    for (QWidget* w : order) w->raise();
 }
 
 }  // namespace korvex

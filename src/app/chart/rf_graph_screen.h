@@ -65,6 +65,8 @@ class RFGraphScreen : public QWidget {
     // The drop zone between its normal look (0) and its look while files are dragged over (1).
     void applyDropLook(double t);
     void placeOverlays();
+    // The one place that orders the layers over the rectangular chart.
+    void restackChart();
     void settleLayouts();
     bool eventFilter(QObject* watched, QEvent* event) override;
 

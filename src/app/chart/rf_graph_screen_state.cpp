@@ -372,14 +372,6 @@ void RFGraphScreenState::setLegendOffset(double dx, double dy) {
     emit changed();
 }
 
-void RFGraphScreenState::keepMarkerBoxOffset(double dx, double dy) {
-    markerBoxOffset_[chartType_ == ChartType::smithChart ? 1 : 0] = QPointF(dx, dy);
-}
-
-void RFGraphScreenState::keepLegendOffset(double dx, double dy) {
-    legendOffset_[chartType_ == ChartType::smithChart ? 1 : 0] = QPointF(dx, dy);
-}
-
 void RFGraphScreenState::setTextStyles(const ChartTextStyles& styles) {
     textStyles_ = styles;
     emit changed();

@@ -301,10 +301,6 @@ class RFGraphScreenState : public TabState {
     QPointF legendOffsetState() const;
     void setMarkerBoxOffset(double dx, double dy);
     void setLegendOffset(double dx, double dy);
-    // The first place of a panel, where it is already shown: stored without a change, because a
-    // redraw would only paint every trace again to show the same.
-    void keepMarkerBoxOffset(double dx, double dy);
-    void keepLegendOffset(double dx, double dy);
     void setTextStyles(const ChartTextStyles& styles);
     void setSmithFormatByName(const QString& name);
     // The Smith format selector.

@@ -59,6 +59,14 @@ bool legendPlaced(ChartPoint pos) {
     return pos.x < kFloatingUnplaced;
 }
 
+ChartPoint markerBoxShownAt(ChartPoint stored, double width, double height) {
+    return clampMarkerBox(markerBoxPlaced(stored) ? stored : markerBoxHome(width, height), width, height);
+}
+
+ChartPoint legendShownAt(ChartPoint stored, double width, double height) {
+    return clampLegend(legendPlaced(stored) ? stored : legendHome(width, height), width, height);
+}
+
 std::string markerBoxFreqText(double ghz) {
     return ghz >= 1.0 ? toFixed(ghz, 3) + "G" : toFixed(ghz * 1000.0, 1) + "M";
 }

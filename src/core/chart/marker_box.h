@@ -27,6 +27,11 @@ bool markerBoxPlaced(ChartPoint pos);
 ChartPoint legendHome(double width, double height);
 ChartPoint clampLegend(ChartPoint pos, double width, double height);
 bool legendPlaced(ChartPoint pos);
+// Where a panel is drawn from its stored position: there once placed, else at its home. The home
+// is worked out again at each layout and never stored, so a chart the user has not arranged saves
+// no position and follows its area's size.
+ChartPoint markerBoxShownAt(ChartPoint stored, double width, double height);
+ChartPoint legendShownAt(ChartPoint stored, double width, double height);
 
 // The marker box's frequency heading: "2.450G" from 1 GHz up, "900.0M" below.
 std::string markerBoxFreqText(double ghz);

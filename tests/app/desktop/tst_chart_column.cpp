@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "chart/chart_area.h"
 #include "chart/chart_file_actions.h"
+#include "chart/markers/floating_panels.h"
+#include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
 #include "config/korvex_config.h"
 #include "desktop/column/cfg_menu_panel.h"
@@ -386,6 +389,84 @@ class TestChartColumn : public QObject {
         QCOMPARE(c.messages.last(), QString("Config loaded: PLOT.pcf"));
         QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), file);
         QCOMPARE(c.column->configRow()->lastPath().value_or(""), file);
+    }
+
+    // Panels the user never moved are saved without a position, in the entry and in the chart's
+    // state alike (the legend keeps its y of 8), and a file without one leaves the panels at their
+    // homes; a dragged panel is saved and put back where it was.
+    void panelPositionsAreSavedOnlyOnceMoved() {
+        struct Shown {
+            Column c;
+            RFGraphScreen view{&c.chart};
+            Shown() {
+                view.resize(900, 600);
+                view.show();
+                ChartFileActions(&c.chart).handleSharedPaths({QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p"});
+            }
+            LegendPanel* legend() const { return view.chartArea()->floatingPanels()->legend(false); }
+            MarkerBoxPanel* box() const { return view.chartArea()->floatingPanels()->markerBox(false); }
+            nlohmann::json save() {
+                c.column->configRow()->save();
+                return decodeConfigText(readFile(c.dir.filePath("PLOT.pcf")).toStdString());
+            }
+            void load(const nlohmann::json& doc) {
+                const QString path = c.dir.filePath("in.pcf");
+                writeFile(path, QByteArray::fromStdString(doc.dump()));
+                bool done = false, ok = false;
+                c.column->loadConfigFile(path, [&](bool r) { done = true, ok = r; });
+                QTRY_VERIFY(done);
+                QVERIFY(ok);
+                QTest::qWait(60);
+            }
+        };
+        const std::vector<const char*> keys{"legendX", "legendY", "markerBoxX", "markerBoxY"};
+
+        Shown a;
+        QTRY_COMPARE(a.c.chart.files().size(), std::size_t(1));
+        a.c.addChart("magnitudeDB", 1, 2);
+        a.c.chart.replaceMarkersGhz({2.4, 2.45});
+        QTRY_VERIFY(a.box()->isVisible());
+        QVERIFY(a.legend()->isVisible());
+        const QPoint legendHome = a.legend()->pos(), boxHome = a.box()->pos();
+        const nlohmann::json untouched = a.save();
+        for (const char* key : keys) QVERIFY2(untouched["graphs"][0][key].is_null(), key);
+        const nlohmann::json& state = untouched["chartState"];
+        QVERIFY(!state.contains("legendX"));
+        QCOMPARE(state["legendY"].get<double>(), 8.0);
+        QVERIFY(!state.contains("markerBoxX"));
+        QVERIFY(!state.contains("markerBoxY"));
+
+        a.legend()->onDrag(-30, 40);
+        a.box()->onDrag(12, -20);
+        QTRY_COMPARE(a.legend()->pos(), legendHome + QPoint(-30, 40));
+        const QPointF legendAt = a.c.chart.legendOffsetState(), boxAt = a.c.chart.markerBoxOffsetState();
+        const QPoint legendMoved = a.legend()->pos(), boxMoved = a.box()->pos();
+        QCOMPARE(boxMoved, boxHome + QPoint(12, -20));
+        const nlohmann::json moved = a.save();
+        for (const nlohmann::json* at : {&moved["graphs"][0], &moved["chartState"]}) {
+            QCOMPARE((*at)["legendX"].get<double>(), legendAt.x());
+            QCOMPARE((*at)["legendY"].get<double>(), legendAt.y());
+            QCOMPARE((*at)["markerBoxX"].get<double>(), boxAt.x());
+            QCOMPARE((*at)["markerBoxY"].get<double>(), boxAt.y());
+        }
+
+        // Read back into a chart the user has arranged otherwise.
+        Shown b;
+        QTRY_COMPARE(b.c.chart.files().size(), std::size_t(1));
+        b.c.chart.replaceMarkersGhz({2.4});
+        QTRY_VERIFY(b.box()->isVisible());
+        b.legend()->onDrag(100, 100);
+        b.box()->onDrag(-100, -100);
+        b.load(moved);
+        QCOMPARE(b.c.chart.legendOffsetState(), legendAt);
+        QCOMPARE(b.c.chart.markerBoxOffsetState(), boxAt);
+        QTRY_COMPARE(b.legend()->pos(), legendMoved);
+        QTRY_COMPARE(b.box()->pos(), boxMoved);
+        b.load(untouched);
+        QCOMPARE(b.c.chart.legendOffsetState(), QPointF(9999, 8));
+        QCOMPARE(b.c.chart.markerBoxOffsetState(), QPointF(9999, 9999));
+        QTRY_COMPARE(b.legend()->pos(), legendHome);
+        QTRY_COMPARE(b.box()->pos(), boxHome);
     }
 
     void aLoadedFileKeepsDeEmbeddingOnAndAppliesItAgain() {

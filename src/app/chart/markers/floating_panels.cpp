@@ -31,15 +31,8 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// Shows a panel at `at`, kept inside its area by `clamp`. A panel shown for the first time on a
-// chart kind stores its first place, so that it stays there until the user drags it.
-void showPanel(QWidget* panel, ChartPoint at, bool firstTime, const std::function<void(ChartPoint)>& store,
-               const std::function<ChartPoint(ChartPoint)>& clamp) {
-    if (firstTime) store(at);
-    at = clamp(at);
-    panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
-    panel->show();
-    panel->raise();
+ChartPoint pointOf(QPointF p) {
+    return {p.x(), p.y()};
 }
 
 QFont weighted(QFont f, int weight) {
@@ -272,15 +265,16 @@ FloatingMarkerPanels::FloatingMarkerPanels(RFGraphScreenState* state, QWidget* r
         legend_[k]->onDrag = [this, onSmith](double dx, double dy) {
             if (!state_) return;
             const QSizeF a = areaOf(onSmith);
-            const QPointF at = state_->legendOffsetState();
-            const ChartPoint p = clampLegend({at.x() + dx, at.y() + dy}, a.width(), a.height());
+            const ChartPoint at = legendShownAt(pointOf(state_->legendOffsetState()), a.width(), a.height());
+            const ChartPoint p = clampLegend({at.x + dx, at.y + dy}, a.width(), a.height());
             state_->setLegendOffset(p.x, p.y);
         };
         box_[k]->onDrag = [this, onSmith](double dx, double dy) {
             if (!state_) return;
             const QSizeF a = areaOf(onSmith);
-            const QPointF at = state_->markerBoxOffsetState();
-            const ChartPoint p = clampMarkerBox({at.x() + dx, at.y() + dy}, a.width(), a.height());
+            const ChartPoint at =
+                markerBoxShownAt(pointOf(state_->markerBoxOffsetState()), a.width(), a.height());
+            const ChartPoint p = clampMarkerBox({at.x + dx, at.y + dy}, a.width(), a.height());
             state_->setMarkerBoxOffset(p.x, p.y);
         };
         legend_[k]->onDoubleClick = [this] {
@@ -334,12 +328,9 @@ void FloatingMarkerPanels::refreshLegend(bool smith, double width, double height
     for (const auto& e : entries) shown.push_back({qs(e.text), setColor(e.setIndex)});
     panel->setContent(std::move(shown), fontOf(s->textStyles().legend));
 
-    const QPointF stored = s->legendOffsetState();
-    const ChartPoint at{stored.x(), stored.y()};
-    showPanel(
-        panel, legendPlaced(at) ? at : legendHome(width, height), !legendPlaced(at),
-        [s](ChartPoint p) { s->keepLegendOffset(p.x, p.y); },
-        [width, height](ChartPoint p) { return clampLegend(p, width, height); });
+    const ChartPoint at = legendShownAt(pointOf(s->legendOffsetState()), width, height);
+    panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
+    panel->show();
 }
 
 void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
@@ -385,15 +376,10 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
     }
     panel->setContent(std::move(c));
 
-    const QPointF stored = s->markerBoxOffsetState();
-    const ChartPoint at{stored.x(), stored.y()};
-    const ChartPoint place =
-        clampMarkerBox(markerBoxPlaced(at) ? at : markerBoxHome(width, height), width, height);
-    panel->setRoom(static_cast<int>(width - std::floor(place.x)));
-    showPanel(
-        panel, markerBoxPlaced(at) ? at : markerBoxHome(width, height), !markerBoxPlaced(at),
-        [s](ChartPoint p) { s->keepMarkerBoxOffset(p.x, p.y); },
-        [width, height](ChartPoint p) { return clampMarkerBox(p, width, height); });
+    const ChartPoint at = markerBoxShownAt(pointOf(s->markerBoxOffsetState()), width, height);
+    panel->setRoom(static_cast<int>(width - std::floor(at.x)));
+    panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
+    panel->show();
 }
 
 }  // namespace korvex

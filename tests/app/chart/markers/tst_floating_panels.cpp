@@ -1,6 +1,13 @@
+#include <QComboBox>
+#include <QPushButton>
 #include <QtTest>
+#include <functional>
+#include <map>
 
 #include "chart/chart_area.h"
+#include "chart/chart_overlays.h"
+#include "chart/hover_readout.h"
+#include "chart/marker_box.h"
 #include "chart/markers/floating_panels.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
@@ -38,26 +45,30 @@ class TestFloatingPanels : public QObject {
     };
 
   private slots:
-    void placedOncePerChartKindAndShownAtTheirPlace() {
+    // Each chart kind shows its panels at their homes, worked out from its own area; a home is not
+    // the user's choice, so nothing is stored (and nothing is saved) until a drag.
+    void shownAtTheirHomesPerChartKindWithoutStoringThem() {
         Screen sc;
         auto& s = sc.state;
         s.addFile(sweep("a.s2p", 0.5));
         s.addFile(sweep("b.s2p", 0.25));
         sc.settle();
+        QSignalSpy changes(&s, &RFGraphScreenState::changed);
         s.replaceMarkersGhz({1.5, 2.0});
         sc.settle();
         auto* legend = sc.panels()->legend(false);
         auto* box = sc.panels()->markerBox(false);
         QVERIFY(legend->isVisible());
         QVERIFY(box->isVisible());
+        QCOMPARE(changes.count(), 1);  // the markers only: placing a panel asks for no redraw
         const QWidget* stack = sc.view.region("chartStack");
         const double w = stack->width() - 20.0, h = stack->height();
-        QCOMPARE(s.legendOffset()[0], QPointF(std::max(0.0, w / 2 - 60), 8));
-        QCOMPARE(s.markerBoxOffset()[0], QPointF((w - 200) / 2, 0.62 * h));
-        QCOMPARE(box->pos(), s.markerBoxOffset()[0].toPoint());
-        // The Smith chart has not been shown: its places are still free.
-        QCOMPARE(s.legendOffset()[1].x(), 9999.0);
-        QCOMPARE(s.markerBoxOffset()[1], QPointF(9999, 9999));
+        QCOMPARE(legend->pos(), QPoint(static_cast<int>(std::max(0.0, w / 2 - 60)), 8));
+        QCOMPARE(box->pos(), QPoint(static_cast<int>((w - 200) / 2), static_cast<int>(0.62 * h)));
+        for (int kind : {0, 1}) {
+            QCOMPARE(s.legendOffset()[kind], QPointF(9999, 8));
+            QCOMPARE(s.markerBoxOffset()[kind], QPointF(9999, 9999));
+        }
 
         QCOMPARE(box->cellText(0, 0), QString("Trace"));
         QCOMPARE(box->cellText(0, 2), QString("M2"));
@@ -68,30 +79,125 @@ class TestFloatingPanels : public QObject {
         QCOMPARE(legend->entries()[1].text, QString("D2-b.s2p"));
         QCOMPARE(legend->entries()[1].color, QColor::fromRgba(RFGraphScreenState::paletteColor(1)));
 
+        // A wider area moves a panel that was never placed to its new home.
+        sc.view.resize(1200, 800);
+        sc.settle();
+        const double wider = stack->width() - 20.0;
+        QVERIFY(wider > w);
+        QCOMPARE(legend->pos().x(), static_cast<int>(wider / 2 - 60));
+
         s._chooseChartType(ChartType::smithChart);
         sc.settle();
         QVERIFY(!box->isVisible());
         auto* smithBox = sc.panels()->markerBox(true);
         QVERIFY(smithBox->isVisible());
         const double side = sc.view.chartArea()->smithFrame()->plotArea()->width();
-        QCOMPARE(s.markerBoxOffset()[1], QPointF(std::max(0.0, (side - 200) / 2), 0.62 * side));
-        QCOMPARE(s.markerBoxOffset()[0], QPointF((w - 200) / 2, 0.62 * h));
+        QCOMPARE(smithBox->pos(),
+                 QPoint(static_cast<int>(std::max(0.0, (side - 200) / 2)), static_cast<int>(0.62 * side)));
+        QCOMPARE(s.markerBoxOffset()[1], QPointF(9999, 9999));
     }
 
-    // A panel's first place is kept without a change of the chart: a change would build the traces
-    // and paint the whole chart again, only to show the same frame.
-    void placingAPanelAsksForNoRedraw() {
+    // A drag moves a panel from where it is shown, its home the first time, and stores the place
+    // for the chart kind shown only.
+    void aDragStartsAtTheHomeAndKeepsThePlace() {
         Screen sc;
         auto& s = sc.state;
         s.addFile(sweep("a.s2p", 0.5));
         s.replaceMarkersGhz({1.5});
-        QSignalSpy changes(&s, &RFGraphScreenState::changed);
         sc.settle();
-        QVERIFY(sc.panels()->legend(false)->isVisible());
-        QVERIFY(sc.panels()->markerBox(false)->isVisible());
-        QVERIFY(s.legendOffset()[0].x() != 9999.0);
-        QVERIFY(s.markerBoxOffset()[0].x() != 9999.0);
-        QCOMPARE(changes.count(), 0);
+        auto* legend = sc.panels()->legend(false);
+        auto* box = sc.panels()->markerBox(false);
+        const QPoint legendHomePos = legend->pos(), boxHomePos = box->pos();
+        legend->onDrag(-30, 40);
+        box->onDrag(12, -20);
+        sc.settle();
+        const QWidget* stack = sc.view.region("chartStack");
+        const double w = stack->width() - 20.0, h = stack->height();
+        const ChartPoint legendAt = legendHome(w, h), boxAt = markerBoxHome(w, h);
+        QCOMPARE(s.legendOffset()[0], QPointF(legendAt.x - 30, legendAt.y + 40));
+        QCOMPARE(s.markerBoxOffset()[0], QPointF(boxAt.x + 12, boxAt.y - 20));
+        QCOMPARE(legend->pos(), legendHomePos + QPoint(-30, 40));
+        QCOMPARE(box->pos(), boxHomePos + QPoint(12, -20));
+        QCOMPARE(s.legendOffset()[1], QPointF(9999, 8));
+        QCOMPARE(s.markerBoxOffset()[1], QPointF(9999, 9999));
+
+        // A placed panel stays where the user put it when the area grows.
+        sc.view.resize(1200, 800);
+        sc.settle();
+        QCOMPARE(legend->pos(), legendHomePos + QPoint(-30, 40));
+    }
+
+    // Whatever is shown or hidden, and in whatever order, the read-out lies over the marker box and
+    // the legend on both chart kinds, and the Smith format selector between them.
+    void theReadOutStaysAboveThePanels() {
+        using Step = std::function<void(RFGraphScreenState&)>;
+        const std::map<QString, Step> steps{
+            {"markers",
+             [](RFGraphScreenState& s) {
+                 s.replaceMarkersGhz({1.5, 2.0});
+             }},
+            {"noMarkers", [](RFGraphScreenState& s) { s.replaceMarkersGhz({}); }},
+            {"legendOff", [](RFGraphScreenState& s) { s.setShowLegend(false); }},
+            {"legendOn", [](RFGraphScreenState& s) { s.setShowLegend(true); }},
+            {"boxOff", [](RFGraphScreenState& s) { s.setShowMarkerBox(false); }},
+            {"boxOn", [](RFGraphScreenState& s) { s.setShowMarkerBox(true); }},
+            {"smith", [](RFGraphScreenState& s) { s._chooseChartType(ChartType::smithChart); }},
+            {"rect", [](RFGraphScreenState& s) { s._chooseChartType(ChartType::magnitudeDB); }},
+            {"hover", [](RFGraphScreenState& s) { s.setHover(QPointF(300, 300), 1.5); }},
+            {"noHover", [](RFGraphScreenState& s) { s.clearHover(); }},
+            {"lines",
+             [](RFGraphScreenState& s) {
+                 s._hLineTap();
+                 s.setReferenceLineLive(true, -6.0);
+                 s._hLineTap();
+                 s._vLineTap();
+                 s.setReferenceLineLive(false, 2.0);
+                 s._vLineTap();
+             }},
+            {"zoom", [](RFGraphScreenState& s) { s._toggleXZoomMode(); }},
+        };
+        const std::vector<QStringList> sequences{
+            {"markers", "hover", "smith", "legendOff", "legendOn", "boxOff", "boxOn"},
+            {"smith", "markers", "rect", "lines", "zoom", "smith", "rect", "noHover", "hover"},
+            {"boxOff", "legendOff", "markers", "boxOn", "legendOn", "smith", "noMarkers", "markers", "rect"},
+            {"lines", "markers", "boxOff", "boxOn", "zoom", "legendOff", "legendOn"},
+        };
+        auto z = [](const QWidget* w) { return w->parentWidget()->children().indexOf(w); };
+        for (const QStringList& sequence : sequences) {
+            Screen sc;
+            auto& s = sc.state;
+            s.addFile(sweep("a.s2p", 0.5));
+            sc.settle();
+            QString done;
+            for (const QString& step : sequence) {
+                steps.at(step)(s);
+                sc.settle();
+                done += step + " ";
+                const bool smith = s.chartType() == ChartType::smithChart;
+                const QWidget* box = sc.panels()->markerBox(smith);
+                const QWidget* legend = sc.panels()->legend(smith);
+                if (smith) {
+                    const SmithChartFrame* frame = sc.view.chartArea()->smithFrame();
+                    const QWidget* format = frame->findChild<QComboBox*>();
+                    QVERIFY2(z(frame->hoverLayer()) > z(format), qPrintable(done));
+                    QVERIFY2(z(format) > z(box), qPrintable(done));
+                    QVERIFY2(z(box) > z(legend), qPrintable(done));
+                    QVERIFY2(z(legend) > z(frame->chartView()), qPrintable(done));
+                } else {
+                    const QWidget* readout = sc.view.chartArea()->hoverLayer();
+                    QVERIFY2(z(readout) > z(box), qPrintable(done));
+                    QVERIFY2(z(box) > z(legend), qPrintable(done));
+                    QVERIFY2(z(legend) > z(sc.view.region("freqRangeLabel")), qPrintable(done));
+                    for (const QWidget* o : sc.view.chartArea()->rangeOverlays())
+                        QVERIFY2(z(legend) > z(o), qPrintable(done));
+                    for (const auto* b :
+                         sc.view.region("chartStack")
+                             ->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+                        QVERIFY2(z(readout) > z(b), qPrintable(done));
+                    QVERIFY2(z(sc.view.region("viewButton0")) > z(readout), qPrintable(done));
+                }
+            }
+        }
     }
 
     void dragStopsBeforeTheEdges() {
