@@ -192,28 +192,43 @@ void ChartFileActions::_saveAllCheckedToSnP() {
 void ChartFileActions::_loadCsvFile() {
     if (!state_ || state_->isLoading()) return;
     state_->setLoading(true);
-    try {
-        const QString path = FileDialogs::openFile(state_->dialogParent(), "Open CSV", {"CSV (*.csv)"});
-        if (!state_) return;
-        if (!path.isEmpty()) {
-            // Instrument exports that are not UTF-8 are read as Latin-1 rather than refused.
-            const std::string text = textFromFileBytes(readFileBytes(path.toStdString()));
-            const std::string name = QFileInfo(path).fileName().toStdString();
-            auto set = _parseCsvToRfFile(text, name);
-            if (!set || set->s2pData.empty()) set = _parseSpreadSheetCsvToRfFile(text, name);
-            if (!set) {
-                state_->showMessage("Failed to open CSV.", 0xFF323232, 2000);
-            } else {
-                auto file = makeRFFile(std::move(*set));
-                state_->addCsvFile(file);
-                state_->showMessage("Loaded CSV: " + QString::fromStdString(file->name), 0xFF323232, 2000);
-            }
-        }
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "Open CSV Error: " << e.what();
-        if (state_) state_->showMessage(QString("Open CSV failed: ") + e.what(), 0xFF323232, 2000);
+    const QString path = FileDialogs::openFile(state_->dialogParent(), "Open CSV", {"CSV (*.csv)"});
+    if (!state_) return;
+    if (path.isEmpty()) {
+        if (state_->isAttached()) state_->setLoading(false);
+        return;
     }
-    if (state_ && state_->isAttached()) state_->setLoading(false);
+    // Read and parsed on a worker as Open SNP's files are: a large file takes seconds.
+    QPointer<RFGraphScreenState> state = state_;
+    const std::optional<ColumnKey> key = columnKeyFor(state_->chartType(), false);
+    auto read = catching([path, key] {
+        ReadResult r;
+        r.path = path;
+        if (auto set = readCsvFile(path.toStdString())) r.sets.push_back(std::move(*set));
+        _summarise(r, key);
+        return r;
+    });
+    runInBackground(state_.data(), std::move(read), [state](Caught<ReadResult> read) {
+        if (!state) return;
+        ChartFileActions(state.data())._applyCsv(std::move(read));
+        if (state && state->isAttached()) state->setLoading(false);
+    });
+}
+
+void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
+    if (!read.error.isEmpty()) {
+        qDebug().noquote() << "Open CSV Error: " << read.error;
+        state_->showMessage("Open CSV failed: " + read.error, 0xFF323232, 2000);
+        return;
+    }
+    if (read.value.sets.empty()) {
+        state_->showMessage("Failed to open CSV.", 0xFF323232, 2000);
+        return;
+    }
+    state_->adoptTraceSummaries(std::move(read.value.summaries));
+    auto file = makeRFFile(std::move(read.value.sets.front()));
+    state_->addCsvFile(file);
+    state_->showMessage("Loaded CSV: " + QString::fromStdString(file->name), 0xFF323232, 2000);
 }
 
 void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check) {

@@ -12,6 +12,7 @@
 
 #include "chart/shared_path_load.h"
 #include "chart/trace_summary.h"
+#include "common/background_work.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -62,6 +63,8 @@ class ChartFileActions {
         TraceSummaryCache summaries;
     };
     static ReadResult _readPath(const QString& path, const SharedPathCheck& check = {});
+    // Adds the set of a CSV read on a worker, or says why there is none.
+    void _applyCsv(Caught<ReadResult> read);
     // Summarises the traces of each set in `r` for charts ordered by `key`.
     static void _summarise(ReadResult& r, std::optional<ColumnKey> key);
     void _readInBackground(const QStringList& paths, bool picked, SharedPathCheck check = {},

@@ -8,7 +8,7 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_text_check.h"
-#include "rf/zip_reader.h"
+#include "rf/zip_first_entry.h"
 #include "shell/path_classes.h"
 
 namespace korvex {
@@ -171,19 +171,20 @@ DropRouter::SimulatorRead DropRouter::_readForSimulator(const QString& path) {
             out.file = makeRFFile(std::move(file));
         };
         if (pc::isZip(path)) {
-            // The first Touchstone entry, read where it inflated.
-            bool found = false;
-            const auto stop = forEachSnpEntry(bytes, [&](std::string name, std::string_view text) {
-                found = true;
-                try {
-                    parse(name, text);
-                } catch (const std::exception& e) {
-                    out.error = QString::fromStdString(name + ": " + e.what());
-                }
-                return false;
-            });
-            if (!found)
-                out.error = QString::fromStdString(stop.value_or("no Touchstone file in the archive"));
+            // The first Touchstone entry, read where it inflated; the others are named, not taken.
+            std::vector<std::string> notTaken;
+            readFirstSnpEntryNamingRest(
+                bytes,
+                [&](const std::string& name, std::string_view text) {
+                    try {
+                        parse(name, text);
+                    } catch (const std::exception& e) {
+                        out.error = QString::fromStdString(name + ": " + e.what());
+                    }
+                    return true;
+                },
+                notTaken);
+            out.entriesNote = QString::fromStdString(entriesNotTakenNote(notTaken));
         } else {
             std::string decoded;
             parse(pc::baseName(path).toStdString(), textOfFileBytes(bytes, decoded));
@@ -198,7 +199,7 @@ DropRouter::SimulatorRead DropRouter::_readForSimulator(const QString& path) {
 
 std::optional<QString> DropRouter::_handToSimulator(const SimulatorRead& read) {
     if (!read.file) return read.error;
-    if (targets_.hasSimulator()) targets_.loadSnpFileFromPlot(read.file);
+    if (targets_.hasSimulator()) targets_.loadSnpFileFromPlot(read.file, read.entriesNote);
     return std::nullopt;
 }
 

@@ -49,6 +49,7 @@ class DropRouter {
         QString path;
         RFFilePtr file;
         QString error;
+        QString entriesNote;  // an archive's entries not taken
     };
     static SimulatorRead _readForSimulator(const QString& path);
 

@@ -302,7 +302,7 @@ void MainAppScaffold::completeFirstFrame() {
     };
     sidePanel_->toSimulator = [this](RFFilePtr file) {
         if (!targets_.hasSimulator()) return false;
-        targets_.loadSnpFileFromPlot(std::move(file));
+        targets_.loadSnpFileFromPlot(std::move(file), {});
         return true;
     };
     // The Plot and Simulator columns of the side panel: each bound to its tab's chart, reading and

@@ -12,6 +12,7 @@
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
+#include "rf/zip_first_entry.h"
 #include "sim/sim_touchstone.h"
 #include "sim/z2pe.h"
 
@@ -226,7 +227,13 @@ void ToolsTabState::updateBlinkForDevice() {
 
 // ---------------------------------------------------------------- loads
 
-void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode) {
+void ToolsTabState::sayLoaded(const QString& text, const QString& entriesNote, const QString& renormalized) {
+    // What was left out or changed on the way in is a warning, and stays up long enough to be read.
+    const bool plain = entriesNote.isEmpty() && renormalized.isEmpty();
+    say(text + entriesNote + renormalized, QColor(plain ? 0xFF323232 : 0xFFFF9800), plain ? 2000 : 4000);
+}
+
+void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const QString& entriesNote) {
     if (!file) return;
     QString renormalized;
     file = at50Ohms(file, renormalized);
@@ -243,10 +250,9 @@ void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode) {
     updateBlinkForDevice();
     afterEdit();
     const QString name = QString::fromStdString(file->name);
-    simulateAfter(100, [this, name, renormalized] {
+    simulateAfter(100, [this, name, entriesNote, renormalized] {
         if (!model_.simPoints.empty()) chart_->autoScaleYAxis();
-        say("Loaded from Plot: " + name + renormalized,
-            QColor(renormalized.isEmpty() ? 0xFF323232 : 0xFFFF9800), renormalized.isEmpty() ? 2000 : 4000);
+        sayLoaded("Loaded from Plot: " + name, entriesNote, renormalized);
     });
 }
 
@@ -509,9 +515,11 @@ void ToolsTabState::_stopContinuousStep() {
 void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileName,
                                      const QByteArray& bytes) {
     try {
-        applyPickedFile(id, readSnpBytesForBlock(
-                                fileName.toStdString(),
-                                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+        std::vector<std::string> notTaken;
+        const RFFilePtr file = readSnpBytesForBlock(
+            fileName.toStdString(),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &notTaken);
+        applyPickedFile(id, file, QString::fromStdString(entriesNotTakenNote(notTaken)));
     } catch (const std::exception& e) {
         say("No S-parameter data in " + fileName + ": " + QString::fromUtf8(e.what()), QColor(0xFFF44336));
     }
@@ -519,18 +527,27 @@ void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileN
 
 void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path) {
     // A large file takes seconds to read: the window keeps answering meanwhile.
-    runInBackground(
-        this, catching([path] { return readSnpFileForBlock(path.toStdString()); }),
-        [this, id, name = QFileInfo(path).fileName()](Caught<RFFilePtr> picked) {
-            if (!picked.value) {
-                say("No S-parameter data in " + name + ": " + picked.error, QColor(0xFFF44336));
-                return;
-            }
-            applyPickedFile(id, picked.value);
-        });
+    struct Picked {
+        RFFilePtr file;
+        std::vector<std::string> notTaken;
+    };
+    runInBackground(this, catching([path] {
+                        Picked p;
+                        p.file = readSnpFileForBlock(path.toStdString(), &p.notTaken);
+                        return p;
+                    }),
+                    [this, id, name = QFileInfo(path).fileName()](Caught<Picked> picked) {
+                        if (!picked.value.file) {
+                            say("No S-parameter data in " + name + ": " + picked.error, QColor(0xFFF44336));
+                            return;
+                        }
+                        applyPickedFile(id, picked.value.file,
+                                        QString::fromStdString(entriesNotTakenNote(picked.value.notTaken)));
+                    });
 }
 
-void ToolsTabState::applyPickedFile(const std::string& id, const RFFilePtr& read) {
+void ToolsTabState::applyPickedFile(const std::string& id, const RFFilePtr& read,
+                                    const QString& entriesNote) {
     QString renormalized;
     const RFFilePtr file = at50Ohms(read, renormalized);
     if (!file) {
@@ -553,8 +570,7 @@ void ToolsTabState::applyPickedFile(const std::string& id, const RFFilePtr& read
     QTimer::singleShot(60, this, [this] {
         if (chart_->isAttached()) chart_->resetFitView();
     });
-    say("Loaded: " + QString::fromStdString(file->name) + renormalized,
-        QColor(renormalized.isEmpty() ? 0xFF323232 : 0xFFFF9800), renormalized.isEmpty() ? 2000 : 4000);
+    sayLoaded("Loaded: " + QString::fromStdString(file->name), entriesNote, renormalized);
 }
 
 // ---------------------------------------------------------------- results

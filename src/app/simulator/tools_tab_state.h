@@ -49,7 +49,8 @@ class ToolsTabState : public TabState {
     void setChrome(const Chrome& chrome);
 
     // ---- loads from the other tabs (the main window calls these)
-    void loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode = false);
+    // `entriesNote` follows the file's name in the message (an archive's entries not taken).
+    void loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode = false, const QString& entriesNote = {});
     // Touchstone or zip files dropped on the tab or chosen in the explorer: each readable path is
     // loaded as the device in turn; a file that yields no data is named in a message.
     void loadDroppedPaths(const QStringList& paths);
@@ -148,7 +149,9 @@ class ToolsTabState : public TabState {
     void circuitFileDone(bool opened);
 
   private:
-    void applyPickedFile(const std::string& id, const RFFilePtr& file);
+    void applyPickedFile(const std::string& id, const RFFilePtr& file, const QString& entriesNote);
+    // "Loaded..." with what was left out and how the values were referred, as a warning when either is said.
+    void sayLoaded(const QString& text, const QString& entriesNote, const QString& renormalized);
     void pushChartConfig();
     void scheduleChartConfig();
     void afterEdit();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rf/number_text.h"
+#include "rf/read_budget.h"
 
 namespace korvex {
 
@@ -310,9 +311,29 @@ bool contains(const std::vector<std::string_view>& v, std::string_view x) {
     return std::find(v.begin(), v.end(), x) != v.end();
 }
 
-std::optional<RFFile> readLong(const std::vector<std::string_view>& lines, double toGhz,
-                               const std::string& name) {
-    const auto header = splitTrimmed(lines.front());
+// The lines of a text that are not blank, one at a time, cut at "\n": no list of them is built.
+class NonBlankLines {
+  public:
+    explicit NonBlankLines(std::string_view text) : text_(text) {}
+    std::optional<std::string_view> next() {
+        while (pos_ < text_.size()) {
+            std::size_t end = text_.find('\n', pos_);
+            if (end == std::string_view::npos) end = text_.size();
+            const std::string_view line = text_.substr(pos_, end - pos_);
+            pos_ = end + 1;
+            if (!trim(line).empty()) return line;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+std::optional<RFFile> readLong(std::string_view headerLine, NonBlankLines& lines, double toGhz,
+                               const std::string& name, ReadBudget& budget, std::uint64_t lineBound) {
+    const auto header = splitTrimmed(headerLine);
     Tag tag;
     if (contains(header, "Re") && contains(header, "Im"))
         tag = Tag::ri;
@@ -330,14 +351,16 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& lines, doubl
         Complex value;
     };
     std::vector<Row> rows;
+    budget.reserve(rows, lineBound, ReadBudget::Use::met);
     long long n = 0;
-    for (std::size_t li = 1; li < lines.size(); ++li) {
-        const auto f = splitTrimmed(lines[li]);
+    while (const auto line = lines.next()) {
+        const auto f = splitTrimmed(*line);
         if (f.size() < 5) continue;
         const auto freq = parseDouble(f[0]);
         const auto from = parseInteger(f[1]);
         const auto to = parseInteger(f[2]);
         if (!freq || std::isnan(*freq) || !from || !to) continue;
+        budget.roomForOneMore(rows, ReadBudget::Use::met);
         rows.push_back({*freq, *from, *to, toValue(tag, parseDouble(f[3]), parseDouble(f[4]), -100.0)});
         n = std::max({n, *from, *to});
     }
@@ -361,8 +384,14 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& lines, doubl
         throw Error("the CSV names " + std::to_string(n) + " ports but holds at most " +
                     std::to_string(largestGroup) + " rows per frequency");
 
+    std::uint64_t groups = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) groups += i == 0 || rows[i].freq != rows[i - 1].freq;
+    if (const std::uint64_t cost = groups * touchstonePointBytes(count); cost > kMaxTouchstoneBuildBytes)
+        budget.refuse(pointsCostCause(groups, static_cast<int>(n), cost));
+
     const int ni = static_cast<int>(n);
     std::vector<TouchstonePoint> points;
+    points.reserve(groups);
     for (std::size_t i = 0; i < rows.size();) {
         SParamList values(count);
         std::size_t j = i;
@@ -382,9 +411,9 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& lines, doubl
     return out;
 }
 
-std::optional<RFFile> readWide(const std::vector<std::string_view>& lines, double toGhz,
-                               const std::string& name) {
-    const auto header = splitTrimmed(lines.front());
+std::optional<RFFile> readWide(std::string_view headerLine, NonBlankLines& lines, double toGhz,
+                               const std::string& name, ReadBudget& budget) {
+    const auto header = splitTrimmed(headerLine);
     if (header.size() < 3) return std::nullopt;
     const std::size_t pairs = (header.size() - 1) / 2;
     const auto root = static_cast<std::size_t>(std::llround(std::sqrt(static_cast<double>(pairs))));
@@ -399,12 +428,15 @@ std::optional<RFFile> readWide(const std::vector<std::string_view>& lines, doubl
     else
         return std::nullopt;
 
+    const std::uint64_t heldApart = touchstonePointBytes(pairs) - sizeof(TouchstonePoint);
     std::vector<TouchstonePoint> points;
-    for (std::size_t li = 1; li < lines.size(); ++li) {
-        const auto f = splitTrimmed(lines[li]);
+    while (const auto line = lines.next()) {
+        const auto f = splitTrimmed(*line);
         if (f.size() < 2 * pairs + 1) continue;
         const auto freq = parseDouble(f[0]);
         if (!freq) continue;
+        budget.roomForOneMore(points, ReadBudget::Use::built);
+        budget.charge(heldApart, ReadBudget::Use::built);
         SParamList values(pairs);
         for (std::size_t k = 0; k < pairs; ++k)
             values[k] = toValue(tag, parseDouble(f[2 * k + 1]), parseDouble(f[2 * k + 2]), 0.0);
@@ -420,27 +452,21 @@ std::optional<RFFile> readWide(const std::vector<std::string_view>& lines, doubl
 }  // namespace
 
 std::optional<RFFile> _parseCsvToRfFileForPlot(std::string_view text, const std::string& name) {
-    std::vector<std::string_view> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        if (!trim(line).empty()) lines.push_back(line);
-        pos = end + 1;
-    }
-    if (lines.empty()) return std::nullopt;
-    const std::string_view header = trim(lines.front());
+    NonBlankLines lines(text);
+    const auto first = lines.next();
+    if (!first) return std::nullopt;
+    const std::string_view header = trim(*first);
     if (header.substr(0, 5) != "Freq(") return std::nullopt;
     std::string unit = "GHz";
     if (const auto close = header.find(')', 5); close != std::string_view::npos && close > 5)
         unit = std::string(header.substr(5, close - 5));
     unit = toUpperAscii(unit);
     const double toGhz = unit == "MHZ" ? 1e3 : unit == "HZ" ? 1e9 : 1.0;
-    lines.front() = header;
+    ReadBudget budget(name, text.size(), "its points");
     const bool isLong =
         header.find("PortFrom") != std::string_view::npos && header.find("PortTo") != std::string_view::npos;
-    return isLong ? readLong(lines, toGhz, name) : readWide(lines, toGhz, name);
+    return isLong ? readLong(header, lines, toGhz, name, budget, lineCountBound(text))
+                  : readWide(header, lines, toGhz, name, budget);
 }
 
 }  // namespace korvex

@@ -36,7 +36,8 @@ std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit);
 
 // The converter's reader of both layouts. Nothing for text that fits neither. Throws Error for a
 // long text whose port count is above kMaxLongCsvPorts or whose N*N values per frequency exceed the
-// rows of its largest frequency group: such a text would make us hold far more than it carries.
+// rows of its largest frequency group: such a text would make us hold far more than it carries; and
+// for a text whose lines, values or points go beyond the Touchstone readers' budget (rf/read_budget.h).
 std::optional<RFFile> _parseCsvToRfFileForPlot(std::string_view text, const std::string& name);
 
 }  // namespace korvex

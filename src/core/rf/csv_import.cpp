@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
+#include "rf/file_gate.h"
 #include "rf/number_text.h"
 #include "rf/number_token.h"
+#include "rf/read_budget.h"
 #include "rf/text_bytes.h"
 
 namespace korvex {
@@ -15,9 +18,9 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// A sparse long-layout file can name a high port at many frequencies, and every point is padded to
-// the full square; refuse anything that would need more than 1 GiB of values.
-constexpr std::uint64_t kMaxCsvValues = (std::uint64_t{1} << 30) / sizeof(Complex);
+// What the index of one frequency of the long layout takes besides its list entries: a node of the
+// hash map (the key, the value, the link and the allocator's header) and its bucket.
+constexpr std::uint64_t kGroupIndexBytes = 48;
 
 enum class ValueFormat { DB, MA, RI };
 
@@ -74,23 +77,45 @@ struct Line {
     std::size_t number;
 };
 
-// Non-empty trimmed lines, a leading byte order mark removed; lines end at LF, CRLF or a lone CR.
-std::vector<Line> contentLines(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::vector<Line> lines;
-    std::size_t i = 0;
-    std::size_t number = 0;
-    while (i < text.size()) {
-        std::size_t j = text.find_first_of("\r\n", i);
-        if (j == std::string_view::npos) j = text.size();
-        ++number;
-        const auto line = trim(text.substr(i, j - i));
-        if (!line.empty()) lines.push_back({line, number});
-        if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
-        i = j + 1;
+// The non-empty trimmed lines of a text, one at a time, a leading byte order mark skipped; lines end
+// at LF, CRLF or a lone CR. No list of them is built: for a text of short lines such a list takes
+// several times the text.
+class ContentLines {
+  public:
+    explicit ContentLines(std::string_view text) : text_(text) {
+        if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
     }
-    return lines;
-}
+
+    std::optional<Line> next() {
+        while (at_ < text_.size()) {
+            // The next LF is looked for once and kept: lines cut at lone CRs before it reuse it.
+            if (!lfKnown_ || lf_ < at_) {
+                const void* lf = std::memchr(text_.data() + at_, '\n', text_.size() - at_);
+                lf_ =
+                    lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data()) : text_.size();
+                lfKnown_ = true;
+            }
+            std::size_t end = lf_;
+            std::size_t after = lf_ + 1;
+            if (const void* cr = std::memchr(text_.data() + at_, '\r', lf_ - at_)) {
+                end = static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data());
+                after = end + 1 == lf_ && lf_ < text_.size() ? lf_ + 1 : end + 1;
+            }
+            ++number_;
+            const std::string_view line = trim(text_.substr(at_, end - at_));
+            at_ = after;
+            if (!line.empty()) return Line{line, number_};
+        }
+        return std::nullopt;
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::size_t lf_ = 0;
+    bool lfKnown_ = false;
+    std::size_t number_ = 0;
+};
 
 std::optional<double> numberCell(std::string_view cell) {
     double v = 0;
@@ -204,8 +229,8 @@ RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> poin
     return file;
 }
 
-std::optional<RFFile> parseLong(const std::vector<Line>& lines, const std::vector<std::string_view>& header,
-                                const std::string& name) {
+std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
+                                const std::vector<std::string_view>& header, const std::string& name) {
     const std::string unit = frequencyUnit(header[0]);
     const int fromCol = findColumn(header, "PORTFROM");
     const int toCol = findColumn(header, "PORTTO");
@@ -249,9 +274,12 @@ std::optional<RFFile> parseLong(const std::vector<Line>& lines, const std::vecto
     std::unordered_map<double, std::uint32_t> groupOf;
     int n = 0;
 
+    ReadBudget budget(name, text.size(), "its points");
+    // A data line gives one entry at most: room for them all is taken, and charged, at once.
+    budget.reserve(entries, lineCountBound(text), ReadBudget::Use::met);
     std::vector<std::string_view> cells;
-    for (std::size_t li = 1; li < lines.size(); ++li) {
-        splitCells(lines[li].text, cells);
+    while (const auto line = lines.next()) {
+        splitCells(line->text, cells);
         if (cells.size() < needed) continue;
         const auto freq = numberCell(cells[0]);
         if (!freq) continue;
@@ -264,12 +292,16 @@ std::optional<RFFile> parseLong(const std::vector<Line>& lines, const std::vecto
             throw Error("A CSV data line has no \"" +
                         std::string(header[static_cast<std::size_t>(firstCol)]) + "\" value");
 
-        const double v = valueCell(cells[static_cast<std::size_t>(firstCol)], lines[li]);
-        const double w = valueCell(cells[static_cast<std::size_t>(secondCol)], lines[li]);
+        const double v = valueCell(cells[static_cast<std::size_t>(firstCol)], *line);
+        const double w = valueCell(cells[static_cast<std::size_t>(secondCol)], *line);
         const double ghz = toGHz(*freq, unit);
-        checkFrequency(ghz, cells[0], lines[li]);
+        checkFrequency(ghz, cells[0], *line);
+        budget.roomForOneMore(entries, ReadBudget::Use::met);
         const auto [it, added] = groupOf.try_emplace(ghz + 0.0, static_cast<std::uint32_t>(groupFreq.size()));
         if (added) {
+            budget.charge(kGroupIndexBytes, ReadBudget::Use::met);
+            budget.roomForOneMore(groupFreq, ReadBudget::Use::met);
+            budget.roomForOneMore(groupRows, ReadBudget::Use::met);
             groupFreq.push_back(ghz);
             groupRows.push_back(0);
         }
@@ -287,7 +319,9 @@ std::optional<RFFile> parseLong(const std::vector<Line>& lines, const std::vecto
     if (size > fullest)
         throw Error("CSV names port " + std::to_string(n) + ", but no frequency has the " +
                     std::to_string(size) + " lines that " + std::to_string(n) + " ports need");
-    if (size * groupFreq.size() > kMaxCsvValues) throw Error("CSV holds too many values to load");
+    if (const std::uint64_t cost = groupFreq.size() * touchstonePointBytes(size);
+        cost > kMaxTouchstoneBuildBytes)
+        budget.refuse(pointsCostCause(groupFreq.size(), n, cost));
 
     std::vector<TouchstonePoint> points(groupFreq.size());
     for (std::size_t g = 0; g < points.size(); ++g) {
@@ -306,15 +340,16 @@ std::optional<RFFile> parseLong(const std::vector<Line>& lines, const std::vecto
     return makeSParamFile(name, std::move(points), "! Opened from CSV (Long)\n", format);
 }
 
-std::optional<RFFile> parseWide(const std::vector<Line>& lines, const std::vector<std::string_view>& header,
-                                const std::string& name) {
+std::optional<RFFile> parseWide(ContentLines& lines, std::string_view headerLine,
+                                const std::vector<std::string_view>& header, const std::string& name,
+                                std::uint64_t textBytes) {
     const auto pairs = static_cast<std::uint64_t>((header.size() - 1) / 2);
     const long long n = exactSquareRoot(pairs);
     if (n < 0) return std::nullopt;
     if (n > kMaxCsvPorts) throw Error("CSV has more than " + std::to_string(kMaxCsvPorts) + " ports");
 
     const std::string unit = frequencyUnit(header[0]);
-    const std::string headerUpper = toUpper(lines[0].text);
+    const std::string headerUpper = toUpper(headerLine);
     const auto has = [&](const char* s) { return headerUpper.find(s) != std::string::npos; };
     ValueFormat format = ValueFormat::RI;
     if (has("_DB") && has("PHASE"))
@@ -324,25 +359,29 @@ std::optional<RFFile> parseWide(const std::vector<Line>& lines, const std::vecto
     else if (has("_MAG") && has("PHASE"))
         format = ValueFormat::MA;
 
+    ReadBudget budget(name, textBytes, "its points");
+    const std::uint64_t heldApart = touchstonePointBytes(pairs) - sizeof(TouchstonePoint);
     std::vector<TouchstonePoint> points;
     std::vector<std::string_view> cells;
-    for (std::size_t li = 1; li < lines.size(); ++li) {
-        splitCells(lines[li].text, cells);
+    while (const auto line = lines.next()) {
+        splitCells(line->text, cells);
         if (cells.size() < header.size()) continue;
         const auto freq = numberCell(cells[0]);
         if (!freq) continue;
         TouchstonePoint p;
         p.freq = toGHz(*freq, unit);
-        checkFrequency(p.freq, cells[0], lines[li]);
+        checkFrequency(p.freq, cells[0], *line);
         // Points follow the lines, so a frequency below the one before would be drawn and
         // interpolated out of place.
         if (!points.empty() && p.freq < points.back().freq)
-            throw Error("line " + std::to_string(lines[li].number) + ": the frequency \"" +
+            throw Error("line " + std::to_string(line->number) + ": the frequency \"" +
                         std::string(cells[0]) + "\" is below the one before it");
+        budget.roomForOneMore(points, ReadBudget::Use::built);
+        budget.charge(heldApart, ReadBudget::Use::built);
         p.sParams.resize(pairs);
         for (std::size_t k = 0; k < pairs; ++k) {
-            const double v = valueCell(cells[2 * k + 1], lines[li]);
-            const double w = valueCell(cells[2 * k + 2], lines[li]);
+            const double v = valueCell(cells[2 * k + 1], *line);
+            const double w = valueCell(cells[2 * k + 2], *line);
             p.sParams[k] = toValue(format, v, w);
         }
         points.push_back(std::move(p));
@@ -355,30 +394,61 @@ std::optional<RFFile> parseWide(const std::vector<Line>& lines, const std::vecto
 
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name) {
     if (auto decoded = decodeUtf16Text(text)) return _parseCsvToRfFile(*decoded, name);
-    const auto lines = contentLines(text);
-    if (lines.empty()) return std::nullopt;
+    ContentLines lines(text);
+    const auto first = lines.next();
+    if (!first) return std::nullopt;
     std::vector<std::string_view> header;
-    splitCells(lines[0].text, header);
-    if (isLongHeader(header)) return parseLong(lines, header, name);
-    if (isWideHeader(header)) return parseWide(lines, header, name);
+    splitCells(first->text, header);
+    if (isLongHeader(header)) return parseLong(text, lines, header, name);
+    if (isWideHeader(header)) return parseWide(lines, first->text, header, name, text.size());
     return std::nullopt;
 }
 
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name) {
     if (auto decoded = decodeUtf16Text(text)) return _parseSpreadSheetCsvToRfFile(*decoded, name);
-    const auto lines = contentLines(text);
-    if (lines.size() < 2) return std::nullopt;
+    std::uint64_t count = 0;
+    for (ContentLines lines(text); lines.next();) ++count;
+    if (count < 2) return std::nullopt;
+    // Every line makes a row of one field at least: a text of many short lines is refused before a
+    // row is built. What a row holds beyond that is charged as it is read.
+    ReadBudget budget(name, text.size(), "its table");
+    using Row = std::vector<std::string>;
+    budget.charge(count * (sizeof(Row) + sizeof(std::string)), ReadBudget::Use::built);
+    const auto chargeBeyondOneField = [&](const Row& fields) {
+        std::uint64_t bytes = (fields.capacity() - 1) * sizeof(std::string);
+        for (const std::string& f : fields)
+            if (f.capacity() > std::string().capacity()) bytes += f.capacity() + 1;
+        budget.charge(bytes, ReadBudget::Use::built);
+    };
+    ContentLines lines(text);
     RFFile file;
     file.name = name;
     file.isVisible = true;
     file.s2pHeader = "! Opened from Spreadsheet CSV\n";
     file.isSpreadsheet = true;
-    file.tableHeaders = _parseCsvLine(lines[0].text);
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(lines.size() - 1);
-    for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(_parseCsvLine(lines[i].text));
+    file.tableHeaders = _parseCsvLine(lines.next()->text);
+    chargeBeyondOneField(*file.tableHeaders);
+    std::vector<Row> rows;
+    rows.reserve(count - 1);
+    while (const auto line = lines.next()) {
+        rows.push_back(_parseCsvLine(line->text));
+        chargeBeyondOneField(rows.back());
+    }
     file.tableRows = std::move(rows);
     return file;
+}
+
+std::optional<RFFile> readCsvFile(const std::string& path) {
+    std::string bytes = GatedFile(path, FileKind::text).readAll();
+    std::string decoded;
+    const std::string_view text = textOfFileBytes(bytes, decoded);
+    // The bytes are not needed once they were decoded to another text.
+    if (!decoded.empty()) std::string().swap(bytes);
+    const auto slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto set = _parseCsvToRfFile(text, name);
+    if (!set || set->s2pData.empty()) set = _parseSpreadSheetCsvToRfFile(text, name);
+    return set;
 }
 
 std::vector<std::string> _parseCsvLine(std::string_view line) {

@@ -39,6 +39,10 @@ void checkKind(const std::string& path, FileKind kind, std::string_view head) {
         if (!head.starts_with("PK")) refuse(path, "is not a zip archive");
         return;
     }
+    // An archive holds NUL bytes too; naming it tells the user what was picked.
+    if (head.starts_with(std::string_view("PK\x03\x04", 4)) ||
+        head.starts_with(std::string_view("PK\x05\x06", 4)))
+        refuse(path, "is a zip archive, not text");
     if (const auto nul = binaryByteIn(head))
         refuse(path, "holds binary data, not text (a NUL byte at byte " + std::to_string(*nul + 1) + ")");
 }

@@ -30,6 +30,7 @@
 #include "rf/number_text.h"
 #include "rf/number_token.h"
 #include "rf/option_line.h"
+#include "rf/read_budget.h"
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 
@@ -268,14 +269,8 @@ std::string displayName(std::string_view name) {
     return name.empty() ? std::string("the file") : std::string(name);
 }
 
-[[noreturn]] void refuseTooLarge(std::string_view name, std::uint64_t bytes, const std::string& why) {
-    throw Error(displayName(name) + " (" + byteSizeText(bytes) + ") is too large to read: " + why);
-}
-
 [[noreturn]] void refuseUnbounded(std::string_view name, std::uint64_t bytes) {
-    refuseTooLarge(name, bytes,
-                   "its values and lines would take more than " + byteSizeText(kMaxTouchstoneBuildBytes / 2) +
-                       " of memory before a single point is built");
+    refuseTooLargeToRead(name, bytes, unboundedReadCause());
 }
 
 // Binary data (a zero-filled or sparse file, an image, an executable) show a NUL byte at once, and
@@ -1281,16 +1276,11 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     // What the points will cost, judged before a single one is built: a text of a few bytes per
     // value can describe far more memory than it takes itself.
     {
-        const std::uint64_t pointBytes =
-            sizeof(TouchstonePoint) + (values > SParamList::kInline ? values * sizeof(Complex) : 0);
-        const std::uint64_t cost = records * pointBytes + meta.header.size();
+        const std::uint64_t cost = records * touchstonePointBytes(values) + meta.header.size();
         if (cost > kMaxTouchstoneBuildBytes) {
             std::uint64_t bytes = 0;
             for (const Chunk& c : chunks) bytes += c.bytes;
-            refuseTooLarge(name, bytes,
-                           std::to_string(records) + " points of " + std::to_string(n) +
-                               " port(s) would take " + byteSizeText(cost) + " of memory, more than the " +
-                               byteSizeText(kMaxTouchstoneBuildBytes) + " a file may take");
+            refuseTooLargeToRead(name, bytes, pointsCostCause(records, n, cost));
         }
     }
 

@@ -13,6 +13,7 @@
 #include "rf/option_line.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
+#include "rf/zip_first_entry.h"
 #include "rf/zip_reader.h"
 
 namespace korvex {
@@ -201,21 +202,22 @@ RFFilePtr readBlockText(const std::string& name, std::string_view text) {
 
 }  // namespace
 
-RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes) {
+RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes,
+                               std::vector<std::string>* entriesNotTaken) {
     if (fileKindForName(name) != FileKind::zip) {
         std::string decoded;
         return readBlockText(name, textOfFileBytes(bytes, decoded));
     }
-    return readFirstSnpEntry(bytes, [](std::string entry, std::string_view text) {
-        return readBlockText(entry, text);
-    });
+    const auto read = [](std::string entry, std::string_view text) { return readBlockText(entry, text); };
+    if (entriesNotTaken) return readFirstSnpEntryNamingRest(bytes, read, *entriesNotTaken);
+    return readFirstSnpEntry(bytes, read);
 }
 
-RFFilePtr readSnpFileForBlock(const std::string& path) {
+RFFilePtr readSnpFileForBlock(const std::string& path, std::vector<std::string>* entriesNotTaken) {
     const auto slash = path.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const FileBytes bytes(path);
-    return readSnpBytesForBlock(name, bytes.bytes());
+    return readSnpBytesForBlock(name, bytes.bytes(), entriesNotTaken);
 }
 
 RFFilePtr _parseSnpFileLocal(const std::string& name, std::string_view bytes) {

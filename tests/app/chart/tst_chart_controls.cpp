@@ -69,6 +69,12 @@ struct Fixture {
     }
 };
 
+// Open CSV reads on a worker: the set arrives once the chart has stopped loading.
+void openCsv(Fixture& fx) {
+    ChartFileActions(&fx.state)._loadCsvFile();
+    QTRY_VERIFY(!fx.state.isLoading());
+}
+
 void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -855,7 +861,7 @@ class TestChartControls : public QObject {
         Fixture fx;
 
         picked = csvFixture("amp_long_reIm.csv");
-        ChartFileActions(&fx.state)._loadCsvFile();
+        openCsv(fx);
         QVERIFY(!fx.state.isLoading());
         QCOMPARE(fx.bar->currentText(), QString("Loaded CSV: amp_long_reIm.csv"));
         QCOMPARE(fx.state.chartType(), ChartType::magnitudeDB);
@@ -871,7 +877,7 @@ class TestChartControls : public QObject {
         QVERIFY(std::abs(longPts[1].sParams[1].re - 0.41) < 1e-12);
 
         picked = csvFixture("amp_wide_dbPhase.csv");
-        ChartFileActions(&fx.state)._loadCsvFile();
+        openCsv(fx);
         const auto& wide = fx.state.files().back();
         QCOMPARE(*wide->format, std::string("DB"));
         const Complex s21 = wide->s2pData[0].sParams[1], s12 = wide->s2pData[0].sParams[2];
@@ -881,7 +887,7 @@ class TestChartControls : public QObject {
         QVERIFY(std::abs(wide->s2pData[0].sParams[0].abs() - 0.1) < 1e-12);
 
         picked = csvFixture("amp_long_magPhase_3port.csv");
-        ChartFileActions(&fx.state)._loadCsvFile();
+        openCsv(fx);
         const auto& three = fx.state.files().back()->s2pData[0].sParams;
         QCOMPARE(three.size(), std::size_t(9));
         for (std::size_t p = 0; p < 9; ++p)
@@ -896,14 +902,14 @@ class TestChartControls : public QObject {
         FileDialogs::setAnswers(&answers);
         Fixture fx;
         picked = csvFixture("sensor_latin1.csv");
-        ChartFileActions(&fx.state)._loadCsvFile();
+        openCsv(fx);
         QCOMPARE(fx.state.chartType(), ChartType::table);
         const auto& f = fx.state.files().back();
         QVERIFY(f->isSpreadsheet);
         QCOMPARE(QString::fromStdString((*f->tableHeaders)[1]), QString::fromUtf8("Temp (\u00B0C)"));
 
         picked = csvFixture("parts_sheet.csv");
-        ChartFileActions(&fx.state)._loadCsvFile();
+        openCsv(fx);
         DataTableView view(&fx.state);
         view.resize(600, 300);
         view.show();
@@ -921,10 +927,10 @@ class TestChartControls : public QObject {
         QCOMPARE(view.grid()->item(2, 1)->text(), QString(""));  // a short row gets empty cells
 
         picked = csvFixture("one_line.csv");
-        ChartFileActions(&fx.state)._loadCsvFile();
+        openCsv(fx);
         QCOMPARE(fx.bar->currentText(), QString("Failed to open CSV."));
         picked = csvFixture("does_not_exist.csv");
-        ChartFileActions(&fx.state)._loadCsvFile();
+        openCsv(fx);
         QVERIFY(fx.bar->currentText().startsWith("Open CSV failed: "));
         QCOMPARE(fx.state.files().size(), std::size_t(2));
         QVERIFY(!fx.state.isLoading());

@@ -219,6 +219,52 @@ class TestChartFileLoading : public QObject {
         }
     }
 
+    // Open CSV reads as the other opens do: through the files' gate, within the readers' budget and
+    // on a worker. Each hostile file is refused with its cause and nothing is loaded; a CSV in the
+    // converter's layout still loads.
+    void openCsvRefusesHostileFilesWithTheirCauseAndLoadsANormalOne() {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath("pipe.csv");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString sparse = dir.filePath("big.csv");
+        {
+            QFile f(sparse);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64{600} << 20));
+        }
+        // Ten million rows of one short field within 20 MB of text: a table far larger than its file.
+        const QString many = writeFile(dir, "many.csv", "a\n" + QByteArray("1\n").repeated(10'000'000));
+        const QString zeros = writeFile(dir, "zeros.csv", QByteArray(4096, '\0'));
+        const QString zip = dir.filePath("bank.zip"), zipAsCsv = dir.filePath("bank.csv");
+        QVERIFY(QFile::copy(KORVEX_TEST_DATA "/filter_bank.zip", zip));
+        QVERIFY(QFile::copy(KORVEX_TEST_DATA "/filter_bank.zip", zipAsCsv));
+        const std::pair<QString, QString> cases[] = {
+            {sparse,
+             "Open CSV failed: big.csv (600 MiB) is too large to read: a file may hold at most 512 MiB"},
+            {many,
+             "Open CSV failed: many.csv (19 MiB) is too large to read: its table would take more than the "
+             "512 MiB a file may take"},
+            {zeros, "Open CSV failed: zeros.csv holds binary data, not text (a NUL byte at byte 1)"},
+            {zip, "Open CSV failed: bank.zip is a zip archive, not text"},
+            {zipAsCsv, "Open CSV failed: bank.csv is a zip archive, not text"},
+            {pipe, "Open CSV failed: pipe.csv is a named pipe, not a file: it is not read"},
+            {KORVEX_TEST_DATA "/csv/amp_long_reIm.csv", "Loaded CSV: amp_long_reIm.csv"},
+        };
+        for (const auto& [path, message] : cases) {
+            Shown shown;
+            FileDialogs::Answers answers;
+            answers.openFile = [path = path](const QString&) { return path; };
+            FileDialogs::setAnswers(&answers);
+            ChartFileActions(&shown.state)._loadCsvFile();
+            FileDialogs::setAnswers(nullptr);
+            QVERIFY(shown.state.isLoading());  // the read goes on away from the window
+            QTRY_VERIFY_WITH_TIMEOUT(!shown.state.isLoading(), 30000);
+            QCOMPARE(shown.bar->currentText(), message);
+            const bool loads = message.startsWith("Loaded");
+            QCOMPARE(shown.state.files().size(), std::size_t(loads ? 1 : 0));
+            if (loads) QCOMPARE(shown.state.files()[0]->s2pData.size(), std::size_t(2));
+        }
+    }
+
     // A zip library that cannot be loaded is not an empty archive: the message says which it is. The
     // library is looked up once per process, so the check runs in a child started without it.
     void aZipWithoutItsLibraryNamesTheCause() {

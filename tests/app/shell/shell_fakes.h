@@ -112,7 +112,9 @@ class FakeTargets : public TabTargets {
     int chartFileCount() const override { return chartFiles; }
 
     bool hasSimulator() const override { return sim; }
-    void loadSnpFileFromPlot(RFFilePtr file) override { keep("sim.loadSnpFileFromPlot", file); }
+    void loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote) override {
+        keep("sim.loadSnpFileFromPlot", file, entriesNote);
+    }
     void loadSimExample(SimExample e, RFFilePtr file) override {
         static const char* names[] = {"twoPortMatching", "lbAntennaS1P", "wifiBpf", "z2pe"};
         keep(QString("sim.example.") + names[static_cast<int>(e)], file);
@@ -145,9 +147,9 @@ class FakeTargets : public TabTargets {
     }
 
   private:
-    void keep(const QString& op, const RFFilePtr& file) {
+    void keep(const QString& op, const RFFilePtr& file, const QString& note = {}) {
         received.push_back(file);
-        log_ << op + "(" + QString::fromStdString(file ? file->name : "-") + ")";
+        log_ << op + "(" + QString::fromStdString(file ? file->name : "-") + note + ")";
     }
     CallLog& log_;
 };

@@ -193,12 +193,14 @@ class TestDropRouting : public QObject {
         QCOMPARE(b.host.failures, QStringList{"Not loaded: docs.zip (no Touchstone file in the archive)"});
     }
 
-    // On the Simulator route a zip yields its first Touchstone entry, read and named as that entry.
+    // On the Simulator route a zip yields its first Touchstone entry, read and named as that entry;
+    // the Simulator's message names the entries it does not take.
     void zipOnTheSimulatorRoute() {
         const QString zip = kFixtures + "/set.zip";
         Bench b;
         QCOMPARE(b.router._loadSnpToSimulator(zip), std::nullopt);
-        QCOMPARE(b.log, QStringList{"sim.loadSnpFileFromPlot(lna.s1p)"});
+        QCOMPARE(b.log,
+                 QStringList{"sim.loadSnpFileFromPlot(lna.s1p (first of 2 entries; not taken: pa.s2p))"});
         QCOMPARE(b.targets.received.front()->portCount(), 1);
         QCOMPARE(QString::fromStdString(*b.targets.received.front()->path), zip);
 

@@ -292,6 +292,15 @@ class TestToolsTab : public QObject {
         QTRY_VERIFY(!said.isEmpty());
         QCOMPARE(said.back().at(0).toString(), QString("Loaded: bpf_2g4.s2p"));
         QCOMPARE(t.m()._getBlockById("DUT_SNP")->s2pFile->name, std::string("bpf_2g4.s2p"));
+
+        // An archive gives its first Touchstone entry; the message names the others, not taken.
+        said.clear();
+        picked = QString(KORVEX_TEST_DATA) + "/filter_bank.zip";
+        t.view.openTileDialog(TileDialog::pickFile);
+        QTRY_VERIFY(!said.isEmpty());
+        QCOMPARE(said.back().at(0).toString(),
+                 QString("Loaded: bpf_2g2.s2p (first of 3 entries; not taken: bpf_2g5.s2p, bpf_2g8.s2p)"));
+        QCOMPARE(t.m()._getBlockById("DUT_SNP")->s2pFile->name, std::string("bpf_2g2.s2p"));
     }
 
     void heldStepLeavesOneSnapshotAndDragIsCoalesced() {

@@ -75,6 +75,8 @@ TEST_F(FileGate, RefusesWhatIsNotARegularFileOfItsKindBeforeReadingIt) {
         {"NUL after text", write("late.csv", "freq,s11\n1,2\n" + std::string(1, '\0')),
          "late.csv holds binary data, not text (a NUL byte at byte 14)"},
         {"zip name, not an archive", write("fake.ZIP", kTwoPort), "fake.ZIP is not a zip archive"},
+        {"archive, text name", write("bank.csv", std::string("PK\x03\x04\x14\0", 6) + kTwoPort),
+         "bank.csv is a zip archive, not text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
