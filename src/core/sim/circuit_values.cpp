@@ -127,16 +127,6 @@ void checkCircuitValues(const SimCircuit& c) {
 
 void checkSubstrateValues(const SimCircuit& c) {
     const std::string owner = "the substrate";
-    // New lines take these: the tune frequency as an ideal line's design frequency, the calculator's
-    // impedance and electrical length as an ideal line's values, its width and length as a
-    // physical line's.
-    check(c.tuneFreq, {"tune frequency", "freq", "GHz", kMaxFrequencyGHz}, owner);
-    check(c.calcZ0, {"calculator's impedance", "calcZ0", "\u03A9", kMaxLineImpedance, true}, owner);
-    check(c.calcEL, {"calculator's electrical length", "calcEL", "\u00B0", kMaxElectricalLength}, owner);
-    check(SimCircuit::_convertToMeters(c.calcW, c.calcWUnit),
-          {"calculator's width", "calcW", "m", kMaxLineSize, true}, owner);
-    check(SimCircuit::_convertToMeters(c.calcL, c.calcLUnit),
-          {"calculator's length", "calcL", "m", kMaxLineSize}, owner);
     const std::pair<const char*, double> values[] = {{"er", c.er},
                                                      {"mur", c.mur},
                                                      {"h", c.h},
@@ -151,6 +141,16 @@ void checkSubstrateValues(const SimCircuit& c) {
     for (const auto& [key, v] : values)
         if (!std::isfinite(v))
             throw Error(owner + ": \"" + key + "\" is not a finite number (" + toShortString(v) + ")");
+    // New lines take these: the tune frequency as an ideal line's design frequency, the calculator's
+    // impedance and electrical length as an ideal line's values, its width and length as a
+    // physical line's.
+    check(c.tuneFreq, {"tune frequency", "freq", "GHz", kMaxFrequencyGHz}, owner);
+    check(c.calcZ0, {"calculator's impedance", "calcZ0", "\u03A9", kMaxLineImpedance, true}, owner);
+    check(c.calcEL, {"calculator's electrical length", "calcEL", "\u00B0", kMaxElectricalLength}, owner);
+    check(SimCircuit::_convertToMeters(c.calcW, c.calcWUnit),
+          {"calculator's width", "calcW", "m", kMaxLineSize, true}, owner);
+    check(SimCircuit::_convertToMeters(c.calcL, c.calcLUnit),
+          {"calculator's length", "calcL", "m", kMaxLineSize}, owner);
 }
 
 void checkTuningRange(const TuningRangeRow& row, bool isMax, double value) {

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "chart/rf_graph_screen_state.h"
+#include "sim/match_setup.h"
 #include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/match_action_buttons.h"
 #include "simulator/match/tuning_range_dialog.h"

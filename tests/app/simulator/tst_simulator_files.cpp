@@ -197,7 +197,8 @@ class TestSimulatorFiles : public QObject {
         auto line = [&](const char* id, int field, const char* text) -> Entry {
             return [&, id, field, text] {
                 QStringList texts;
-                for (const std::string& s : t.m().lineEditSpec(id)->texts) texts << QString::fromStdString(s);
+                const auto spec = t.m().lineEditSpec(id);
+                for (const std::string& s : spec->texts) texts << QString::fromStdString(s);
                 texts[field] = text;
                 return t.state.applyLineEdit(id, texts, false) ? QString() : lastMessage();
             };
