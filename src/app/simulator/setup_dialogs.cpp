@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "rf/number_text.h"
+#include "sim/circuit_values.h"
 #include "sim/real_parts.h"
 #include "sim/z2pe.h"
 #include "simulator/tools_tab_state.h"
@@ -74,6 +75,22 @@ QLabel* bold(const QString& text) {
     auto* l = new QLabel(text);
     l->setStyleSheet("font-weight: 700;");
     return l;
+}
+
+// The red line under a dialog's fields that says why its values were refused.
+QLabel* errorLine(QBoxLayout* col) {
+    auto* l = new QLabel;
+    l->setObjectName("valueError");
+    l->setStyleSheet("color: #D32F2F;");
+    l->setWordWrap(true);
+    l->hide();
+    col->addWidget(l);
+    return l;
+}
+
+void showError(QLabel* line, const std::string& text) {
+    line->setText(QString::fromStdString(text));
+    line->show();
 }
 
 QFrame* divider() {
@@ -220,9 +237,13 @@ SimulationSetupDialog::SimulationSetupDialog(SimulatorModel& m, QWidget* parent)
     pages_->addTab(scroll, "Substrate && Calc");
     col->addWidget(pages_);
 
+    error_ = errorLine(col);
     QPushButton* apply = addDialogActions(this, col, "Apply", "applyButton");
     connect(apply, &QPushButton::clicked, this, [this] {
-        applyToModel();
+        if (const auto refusal = applyToModel()) {
+            showError(error_, *refusal);
+            return;
+        }
         accept();
     });
     attachSynthesis(true);
@@ -274,6 +295,10 @@ double SimulationSetupDialog::read(const QString& label, double fallback) const 
 
 std::optional<double> SimulationSetupDialog::readOptional(const QString& label) const {
     return number(fields_.at(label));
+}
+
+QString SimulationSetupDialog::errorText() const {
+    return error_->text();
 }
 
 void SimulationSetupDialog::attachSynthesis(bool on) {
@@ -331,8 +356,10 @@ void SimulationSetupDialog::runCalcElectrical() {
     attachSynthesis(true);
 }
 
-void SimulationSetupDialog::applyToModel() {
-    SimulatorModel& m = model_;
+std::optional<std::string> SimulationSetupDialog::applyToModel() {
+    // The fields are stored into a copy that the circuit rule judges whole; the model takes it only
+    // when it passes, so a refused Apply changes nothing.
+    SimulatorModel m = model_;
     m.startFreq = read("Start Freq (GHz)", 0.4);
     m.endFreq = read("End Freq (GHz)", 8);
     const auto points = parseInteger(fields_.at("Points (Max 1601)")->text().trimmed().toStdString());
@@ -359,8 +386,13 @@ void SimulationSetupDialog::applyToModel() {
     m.roughUnit = roughUnit_;
     m.calcWUnit = wUnit_;
     m.calcLUnit = lUnit_;
+    if (auto refusal = valueRefusal([&] {
+            checkSweepRange(m.startFreq, m.endFreq);
+            checkSubstrateValues(m);
+        }))
+        return refusal;
     // A tune frequency that is not a positive number is kept out of the lines' design frequencies.
-    if (m.tuneFreq > 0.0 && std::isfinite(m.tuneFreq)) m._updateIdealTLineDesignFreqs(m.tuneFreq);
+    if (m.tuneFreq > 0.0) m._updateIdealTLineDesignFreqs(m.tuneFreq);
     bool realLine = false;
     auto scan = [&realLine](const std::vector<CircuitBlock>& chain) {
         for (const CircuitBlock& b : chain)
@@ -372,6 +404,9 @@ void SimulationSetupDialog::applyToModel() {
     if (realLine)
         m._updateRealTLineDimensions(SimCircuit::_convertToMeters(m.calcW, m.calcWUnit),
                                      SimCircuit::_convertToMeters(m.calcL, m.calcLUnit));
+    if (auto refusal = valueRefusal([&] { checkCircuitValues(m); })) return refusal;
+    model_ = std::move(m);
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- drift
@@ -423,16 +458,23 @@ DriftSetupDialog::DriftSetupDialog(SimulatorModel& m, QWidget* parent) : QDialog
     runsRow->addWidget(runs_);
     runsRow->addStretch(1);
     col->addLayout(runsRow);
+    error_ = errorLine(col);
     QPushButton* run = addDialogActions(this, col, "Run Analysis", "runAnalysisButton");
     connect(run, &QPushButton::clicked, this, [this] {
-        storeValues();
-        accept();
+        if (storeValues()) accept();
     });
 }
 
-void DriftSetupDialog::storeValues() {
+QString DriftSetupDialog::errorText() const {
+    return error_->text();
+}
+
+bool DriftSetupDialog::storeValues() {
     auto t = [this](int i) { return tolerances_[static_cast<std::size_t>(i)]->text().toStdString(); };
-    model_._applyDriftDialogValues(t(0), t(1), t(2), t(3), t(4), runs_->text().toStdString());
+    const auto refusal =
+        model_._applyDriftDialogValues(t(0), t(1), t(2), t(3), t(4), runs_->text().toStdString());
+    if (refusal) showError(error_, *refusal);
+    return !refusal;
 }
 
 // ---------------------------------------------------------------- Z2P_E
@@ -514,8 +556,7 @@ bool Z2peDialog::apply() {
             state_->showMessage("Invalid input numbers.");
             return false;
         }
-    state_->applyZ2pe(*v[0], Complex(*v[1], *v[2]), Complex(*v[3], *v[4]), editingId_);
-    return true;
+    return state_->applyZ2pe(*v[0], Complex(*v[1], *v[2]), Complex(*v[3], *v[4]), editingId_);
 }
 
 }  // namespace korvex

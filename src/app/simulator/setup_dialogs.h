@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTabWidget;
@@ -51,8 +52,10 @@ class SimulationSetupDialog : public QDialog {
     void autoCalcPhysical();
     // Impedance and electrical length from width and length.
     void runCalcElectrical();
-    // Stores every field into the model (with the fallbacks for unreadable texts) and updates lines.
-    void applyToModel();
+    // Stores every field into the model (with the fallbacks for unreadable texts) and updates lines;
+    // or, when the circuit rule refuses a value, changes nothing and returns its message.
+    std::optional<std::string> applyToModel();
+    QString errorText() const;
 
   private:
     // The labelled field (the label above it); the field itself is kept under its label.
@@ -68,6 +71,7 @@ class SimulationSetupDialog : public QDialog {
     std::string hUnit_, tUnit_, roughUnit_, wUnit_, lUnit_;
     std::vector<QMetaObject::Connection> synthesis_;
     QTabWidget* pages_;
+    QLabel* error_;
 };
 
 // "Drift Analysis Setup": tolerances per part type and the number of runs.
@@ -78,14 +82,17 @@ class DriftSetupDialog : public QDialog {
     QLineEdit* tolerance(int row) const { return tolerances_.at(static_cast<std::size_t>(row)); }
     QCheckBox* check(int row) const { return checks_.at(static_cast<std::size_t>(row)); }
     QLineEdit* runs() const { return runs_; }
-    // "Run Analysis": stores the texts into the model.
-    void storeValues();
+    // "Run Analysis": stores the texts into the model; false, with the refusal shown and nothing
+    // stored, when the circuit rule refuses a tolerance.
+    bool storeValues();
+    QString errorText() const;
 
   private:
     SimulatorModel& model_;
     std::vector<QLineEdit*> tolerances_;
     std::vector<QCheckBox*> checks_;
     QLineEdit* runs_;
+    QLabel* error_;
 };
 
 // "Z2P_E Config": frequency and source/load impedances of a Z2P_E device, with the paste filters.
@@ -94,7 +101,8 @@ class Z2peDialog : public QDialog {
   public:
     Z2peDialog(ToolsTabState* state, const CircuitBlock* editing, QWidget* parent = nullptr);
     QLineEdit* field(int i) const { return fields_.at(static_cast<std::size_t>(i)); }
-    // Apply: "Invalid input numbers." and false when a field is not a number.
+    // Apply: "Invalid input numbers." and false when a field is not a number; false too when the
+    // device is refused (the tab says why).
     bool apply();
 
   private:

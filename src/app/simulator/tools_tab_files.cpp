@@ -10,6 +10,7 @@
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
 #include "sim/circuit_file.h"
+#include "sim/circuit_values.h"
 #include "sim/real_parts.h"
 #include "sim/z2pe.h"
 #include "simulator/tools_tab_state.h"
@@ -237,17 +238,29 @@ void ToolsTabState::runDriftAnalysis() {
         });
 }
 
-void ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId) {
+bool ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId) {
     const double f = freqMHz / 1000.0;
     RFFilePtr file = makeZ2peDataSet({f}, freqMHz, zs, zl);
-    if (editingId.empty())
-        if (const auto refusal = model_.deviceRefusal("", 2, file->name)) {
-            say(QString::fromStdString(*refusal), kRed, 4000);
-            return;
-        }
-    model_.tuneFreq = f;
-    model_.startFreq = std::max(0.0, f - 0.5);
-    model_.endFreq = f + 0.5;
+    std::optional<std::string> refusal;
+    if (editingId.empty()) refusal = model_.deviceRefusal("", 2, file->name);
+    // The device's frequency becomes the tune frequency and the middle of the sweep.
+    SimCircuit probe = model_;
+    probe.tuneFreq = f;
+    probe.startFreq = std::max(0.0, f - 0.5);
+    probe.endFreq = f + 0.5;
+    if (!refusal)
+        refusal = valueRefusal([&] {
+            checkDataSet(file, "the Z2P_E device");
+            checkSubstrateValues(probe);
+            checkSweepRange(probe.startFreq, probe.endFreq);
+        });
+    if (refusal) {
+        say(QString::fromStdString(*refusal), kRed, 4000);
+        return false;
+    }
+    model_.tuneFreq = probe.tuneFreq;
+    model_.startFreq = probe.startFreq;
+    model_.endFreq = probe.endFreq;
     model_._updateIdealTLineDesignFreqs(f);
     model_._recalcMicrostripDimensions();
     if (!editingId.empty()) {
@@ -269,6 +282,7 @@ void ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std:
     ports.try_emplace(0, 2);
     chart_->restoreMarkersFromCkt(markers, bws, ports);
     afterEdit();
+    return true;
 }
 
 }  // namespace korvex

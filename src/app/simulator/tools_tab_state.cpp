@@ -13,6 +13,7 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_first_entry.h"
+#include "sim/circuit_values.h"
 #include "sim/sim_touchstone.h"
 #include "sim/z2pe.h"
 
@@ -53,6 +54,9 @@ RFFilePtr at50Ohms(const RFFilePtr& file, QString& note) {
     std::string done;
     try {
         const RFFilePtr out = referredTo50(file, &done);
+        // The sweep is taken from the device's data: data the circuit rule refuses would make a
+        // circuit that cannot be opened again.
+        checkDataSet(out, "the device");
         note = done.empty() ? QString() : " (" + QString::fromStdString(done) + ")";
         return out;
     } catch (const std::exception& e) {
@@ -183,7 +187,14 @@ void ToolsTabState::onMarkersChanged(const std::vector<double>& ghz) {
 
 void ToolsTabState::onMarkerSelectionDone() {
     if (!chart_->markers().empty()) {
-        model_.tuneFreq = chart_->markers().front();
+        SimCircuit probe = model_;
+        probe.tuneFreq = chart_->markers().front();
+        if (const auto refusal = valueRefusal([&] { checkSubstrateValues(probe); })) {
+            say(QString::fromStdString(*refusal), QColor(0xFFF44336), 4000);
+            afterEdit();
+            return;
+        }
+        model_.tuneFreq = probe.tuneFreq;
         const auto [length, width] = model_._recalcMicrostripDimensions();
         model_._updateIdealTLineDesignFreqs(model_.tuneFreq);
         model_._updateRealTLineDimensions(width, length);
@@ -464,17 +475,22 @@ void ToolsTabState::redo() {
 }
 
 bool ToolsTabState::applyValueEdit(const QString& text) {
-    const bool done = model_.applyValueEdit(text.toStdString());
-    if (done) afterEdit();
-    return done;
+    return tookEdit(model_.applyValueEdit(text.toStdString()));
 }
 
 bool ToolsTabState::applyLineEdit(const std::string& id, const QStringList& texts, bool tJunction) {
     std::vector<std::string> t;
     for (const QString& s : texts) t.push_back(s.toStdString());
-    const bool done = model_.applyLineEdit(id, t, tJunction);
-    if (done) afterEdit();
-    return done;
+    return tookEdit(model_.applyLineEdit(id, t, tJunction));
+}
+
+bool ToolsTabState::tookEdit(const std::optional<std::string>& refusal) {
+    if (!refusal) {
+        afterEdit();
+        return true;
+    }
+    if (!refusal->empty()) say(QString::fromStdString(*refusal), QColor(0xFFF44336), 4000);
+    return false;
 }
 
 // ---------------------------------------------------------------- tune stepping

@@ -91,6 +91,7 @@ class ToolsTabState : public TabState {
     void choosePart(const std::string& blockId, bool second, const ComponentDef& part);
     void undo();
     void redo();
+    // The value and line dialogs' "Apply": false, with the refusal shown, when nothing changed.
     bool applyValueEdit(const QString& text);
     bool applyLineEdit(const std::string& id, const QStringList& texts, bool tJunction);
 
@@ -138,8 +139,9 @@ class ToolsTabState : public TabState {
     std::optional<QString> driftRefusal();
     void runDriftAnalysis();
     // A Z2P_E device at `freqMHz` with source and load impedances; `editingId` names the block
-    // whose data set is replaced, empty for a new device.
-    void applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId);
+    // whose data set is replaced, empty for a new device. False, with the refusal shown, when
+    // nothing changed.
+    bool applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId);
     void showMessage(const QString& text, int ms = 2000) { say(text, QColor(0xFF323232), ms); }
 
   signals:
@@ -166,6 +168,9 @@ class ToolsTabState : public TabState {
                      std::map<int, double> bws, std::map<int, int> ports, std::vector<double> targetBWs);
     void say(const QString& text, const QColor& background = QColor(0xFF323232), int ms = 2000);
     bool refuseCircuit(const QString& cause);
+    // After an edit of the model: shows its refusal (when it has a text), or brings the views up to
+    // date when it was taken.
+    bool tookEdit(const std::optional<std::string>& refusal);
     void installCircuit(LoadedCircuit loaded);
 
     SimulatorModel model_;

@@ -481,7 +481,10 @@ LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view 
         readSetup(m, *s);
         checkSweepRange(m.startFreq, m.endFreq);
     }
-    if (const Json* s = object(doc, "substrate")) readSubstrate(m, *s);
+    if (const Json* s = object(doc, "substrate")) {
+        readSubstrate(m, *s);
+        checkSubstrateValues(m);
+    }
     if (const Json* p = object(doc, "ports")) {
         readPorts(m, *p);
     } else {
@@ -489,7 +492,10 @@ LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view 
         m.activeOutputPort = portIndex(doc, "activeOutputPort", 2);
     }
     if (const Json* t = object(doc, "topology")) readTopology(m, *t);
-    if (const Json* r = object(doc, "ranges")) readRanges(m, *r);
+    if (const Json* r = object(doc, "ranges")) {
+        readRanges(m, *r);
+        checkTuningRanges(m);
+    }
 
     const Json* input = find(doc, "inputBlocks");
     const Json* branches = find(doc, "outputBranches");

@@ -8,12 +8,16 @@ namespace korvex {
 
 namespace {
 
+constexpr char kPartLimit[] = "a part can have";
+constexpr char kSweepLimit[] = "a sweep may reach";
+
 struct Field {
     const char* what;  // "inductance"
     const char* key;   // the circuit file's key, "value" or "value2"
     const char* unit;
     double max;
-    bool positive = false;  // zero is refused too
+    bool positive = false;             // zero is refused too
+    const char* limitOf = kPartLimit;  // what the maximum is the limit of
 };
 
 void check(double v, const Field& f, const std::string& owner) {
@@ -25,7 +29,7 @@ void check(double v, const Field& f, const std::string& owner) {
              toShortString(v));
     if (v > f.max)
         fail("is " + toShortString(v) + " " + f.unit + ", more than the " + toShortString(f.max) + " " +
-             f.unit + " a part can have");
+             f.unit + " " + f.limitOf);
 }
 
 Field elementField(char letter, bool first) {
@@ -48,12 +52,18 @@ char letterOf(BlockType t, bool first) {
     return n.find('R') != std::string_view::npos ? 'R' : n.find('L') != std::string_view::npos ? 'L' : 'C';
 }
 
-void checkData(const RFFilePtr& file, const std::string& owner) {
+}  // namespace
+
+void checkDataSet(const RFFilePtr& file, const std::string& owner) {
     if (!file) return;
     for (const TouchstonePoint& p : file->s2pData) {
         if (!std::isfinite(p.freq) || p.freq < 0.0)
             throw Error(owner + ": its data set " + file->name + " holds the frequency " +
                         toShortString(p.freq) + " GHz");
+        if (p.freq > kMaxFrequencyGHz)
+            throw Error(owner + ": its data set " + file->name + " holds the frequency " +
+                        toShortString(p.freq) + " GHz, more than the " + toShortString(kMaxFrequencyGHz) +
+                        " GHz " + kSweepLimit);
         for (const Complex& s : p.sParams)
             if (!std::isfinite(s.re) || !std::isfinite(s.im))
                 throw Error(owner + ": its data set " + file->name + " holds a value that is not finite at " +
@@ -61,12 +71,12 @@ void checkData(const RFFilePtr& file, const std::string& owner) {
     }
 }
 
-void checkBlock(const CircuitBlock& b, const std::string& owner) {
+void checkBlockValues(const CircuitBlock& b, const std::string& owner) {
     switch (b.type) {
         case BlockType::port:
             throw Error(owner + ": a port cannot stand inside a chain");
         case BlockType::s2p:
-            checkData(b.s2pFile, owner);
+            checkDataSet(b.s2pFile, owner);
             return;
         case BlockType::seriesLine:
         case BlockType::shuntStubOpen:
@@ -86,25 +96,23 @@ void checkBlock(const CircuitBlock& b, const std::string& owner) {
     }
 }
 
-}  // namespace
-
 void checkChainValues(const std::vector<CircuitBlock>& chain, const std::string& where) {
     for (std::size_t i = 0; i < chain.size(); ++i) {
         const CircuitBlock& b = chain[i];
-        checkBlock(b,
-                   "block " + std::to_string(i + 1) + " of " + where + " (" + b.label() + " " + b.id + ")");
+        checkBlockValues(
+            b, "block " + std::to_string(i + 1) + " of " + where + " (" + b.label() + " " + b.id + ")");
     }
 }
 
 void checkDeviceValues(const CircuitBlock& device) {
     if (device.type != BlockType::s2p)
         throw Error("the device (" + device.label() + ") is not an S-parameter block");
-    checkData(device.s2pFile, "the device");
+    checkDataSet(device.s2pFile, "the device");
 }
 
 void checkSweepRange(double startGHz, double endGHz) {
-    const Field start{"start frequency", "startFreq", "GHz", kMaxFrequencyGHz};
-    const Field end{"end frequency", "endFreq", "GHz", kMaxFrequencyGHz};
+    const Field start{"start frequency", "startFreq", "GHz", kMaxFrequencyGHz, false, kSweepLimit};
+    const Field end{"end frequency", "endFreq", "GHz", kMaxFrequencyGHz, false, kSweepLimit};
     check(startGHz, start, "the sweep");
     check(endGHz, end, "the sweep");
 }
@@ -115,6 +123,59 @@ void checkCircuitValues(const SimCircuit& c) {
     for (const auto& [port, chain] : c.outputBranches)
         checkChainValues(chain, "the output chain of port " + std::to_string(port));
     checkSweepRange(c.startFreq, c.endFreq);
+}
+
+void checkSubstrateValues(const SimCircuit& c) {
+    const std::string owner = "the substrate";
+    const std::pair<const char*, double> values[] = {{"er", c.er},
+                                                     {"mur", c.mur},
+                                                     {"h", c.h},
+                                                     {"t", c.t},
+                                                     {"cond", c.cond},
+                                                     {"tand", c.tand},
+                                                     {"rough", c.rough},
+                                                     {"dlm", c.dlm},
+                                                     {"freqForEpsrTanD", c.freqForEpsrTanD},
+                                                     {"lowFreqForTanD", c.lowFreqForTanD},
+                                                     {"highFreqForTanD", c.highFreqForTanD}};
+    for (const auto& [key, v] : values)
+        if (!std::isfinite(v))
+            throw Error(owner + ": \"" + key + "\" is not a finite number (" + toShortString(v) + ")");
+    // New lines take these: the tune frequency as an ideal line's design frequency, the calculator's
+    // impedance and electrical length as an ideal line's values, its width and length as a
+    // physical line's.
+    check(c.tuneFreq, {"tune frequency", "freq", "GHz", kMaxFrequencyGHz}, owner);
+    check(c.calcZ0, {"calculator's impedance", "calcZ0", "\u03A9", kMaxLineImpedance, true}, owner);
+    check(c.calcEL, {"calculator's electrical length", "calcEL", "\u00B0", kMaxElectricalLength}, owner);
+    check(SimCircuit::_convertToMeters(c.calcW, c.calcWUnit),
+          {"calculator's width", "calcW", "m", kMaxLineSize, true}, owner);
+    check(SimCircuit::_convertToMeters(c.calcL, c.calcLUnit),
+          {"calculator's length", "calcL", "m", kMaxLineSize}, owner);
+}
+
+void checkTuningRange(const TuningRangeRow& row, bool isMax, double value) {
+    // Each bound is held in the dialog's unit; the part's limits are in henry, farad and metre.
+    const double perBaseUnit = row.part == 'L' ? 1e9 : row.part == 'C' ? 1e12 : 1e3;
+    const char* unit = row.part == 'L' ? "nH" : row.part == 'C' ? "pF" : "mm";
+    const double max = (row.part == 'L'   ? kMaxInductance
+                        : row.part == 'C' ? kMaxCapacitance
+                                          : kMaxLineSize) *
+                       perBaseUnit;
+    const std::string what = std::string(row.label) + (isMax ? " maximum" : " minimum");
+    check(value, {what.c_str(), isMax ? row.maxKey : row.minKey, unit, max}, "the tuning range");
+}
+
+void checkTuningRanges(const SimulatorModel& m) {
+    for (const TuningRangeRow& row : kTuningRangeRows) {
+        checkTuningRange(row, false, m.*row.min);
+        checkTuningRange(row, true, m.*row.max);
+    }
+}
+
+void checkDriftTolerance(double percent, const std::string& row) {
+    if (!(percent <= kMaxDriftTolerancePercent))
+        throw Error(row + ": the tolerance is " + toShortString(percent) + " %, more than the " +
+                    toShortString(kMaxDriftTolerancePercent) + " % that keeps a varied part above 0");
 }
 
 }  // namespace korvex

@@ -1,30 +1,74 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "sim/sim_circuit.h"
+#include "rf/number_text.h"
+#include "sim/simulator_model.h"
 
 namespace korvex {
 
-// Values a circuit's parts can have. A circuit that arrives from outside (a circuit file, a
-// simulator snapshot, a calculator's hand-over) is checked against these before anything is kept;
-// each check throws korvex::Error naming the block and the field.
+// Values a circuit's parts can have. Every way a value enters a circuit (a circuit file, a
+// simulator snapshot, an editor's field, a calculator's or a match's hand-over) is checked against
+// these before anything is kept, so that whatever the editor lets a user make opens again; each
+// check throws korvex::Error naming the owner and the field.
 inline constexpr double kMaxInductance = 1.0;        // henry
 inline constexpr double kMaxCapacitance = 1.0;       // farad
 inline constexpr double kMaxResistance = 1e12;       // ohm
 inline constexpr double kMaxLineImpedance = 1e6;     // ohm
 inline constexpr double kMaxElectricalLength = 1e6;  // degrees
 inline constexpr double kMaxLineSize = 10.0;         // metres, width and length of a physical line
-inline constexpr double kMaxFrequencyGHz = 1e4;
+inline constexpr double kMaxFrequencyGHz = 1e4;      // of a part's design, of a sweep and of its data
+// A drift run multiplies a value by up to 1 ± tolerance: beyond 100 % a part would turn negative.
+inline constexpr double kMaxDriftTolerancePercent = 100.0;
 
+// One block; `owner` names it, or the field it was typed into, in the message.
+void checkBlockValues(const CircuitBlock& block, const std::string& owner);
 // The blocks of one chain; `where` names the chain ("the input chain", "the output chain of port 2").
 void checkChainValues(const std::vector<CircuitBlock>& chain, const std::string& where);
-// The device block: an S-parameter block whose data points are finite, at frequencies of 0 or more.
+// A data set standing as a device or an S-parameter block: finite values, at frequencies from 0
+// to the highest a sweep may reach (the sweep is taken from the device's data).
+void checkDataSet(const RFFilePtr& file, const std::string& owner);
+// The device block: an S-parameter block whose data set passes checkDataSet.
 void checkDeviceValues(const CircuitBlock& device);
 // The sweep range in GHz.
 void checkSweepRange(double startGHz, double endGHz);
+// The substrate and the line calculator: finite numbers; the tune frequency is the design
+// frequency new lines take, so it obeys a line's limits.
+void checkSubstrateValues(const SimCircuit& circuit);
 // The whole circuit: its chains, its device and its sweep range.
 void checkCircuitValues(const SimCircuit& circuit);
+// One bound of a tuning range (in the row's unit): a value of the part it bounds. A minimum above
+// its maximum is kept, as the searches order each pair.
+void checkTuningRange(const TuningRangeRow& row, bool isMax, double value);
+void checkTuningRanges(const SimulatorModel& model);
+// One drift tolerance in percent; `row` is the row's label ("Ideal L"). Zero or less varies nothing.
+void checkDriftTolerance(double percent, const std::string& row);
+// The rule's refusal of `check` as a message, or nothing when the values pass.
+template <class Check>
+std::optional<std::string> valueRefusal(Check&& check) {
+    try {
+        check();
+    } catch (const Error& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+// Makes `edit` on a copy of the model, which the model takes only when the circuit it leaves passes
+// the rule; otherwise the rule's korvex::Error is thrown after `what` and the model is unchanged.
+// For hand-overs that build many values at once (a match placed in the circuit).
+template <class Edit>
+void editWithinRule(SimulatorModel& model, const std::string& what, Edit&& edit) {
+    SimulatorModel next = model;
+    edit(next);
+    try {
+        checkCircuitValues(next);
+    } catch (const Error& e) {
+        throw Error(what + ": " + e.what());
+    }
+    model = std::move(next);
+}
 
 }  // namespace korvex

@@ -204,9 +204,11 @@ class SimCircuit {
     std::optional<std::string> _checkDriftCompatibility() const;
     DriftToleranceTable _driftToleranceTable() const;
     // Stores the dialog's texts: tolerances (10 when unreadable) and runs (30 when unreadable,
-    // clamped to 1..100).
-    void _applyDriftDialogValues(const std::string& tolR, const std::string& tolL, const std::string& tolC,
-                                 const std::string& tolW, const std::string& tolLen, const std::string& runs);
+    // clamped to 1..100). A tolerance the circuit rule refuses stores nothing: the refusal, naming
+    // its row, is returned.
+    std::optional<std::string> _applyDriftDialogValues(const std::string& tolR, const std::string& tolL,
+                                                       const std::string& tolC, const std::string& tolW,
+                                                       const std::string& tolLen, const std::string& runs);
     std::vector<DriftRun> _runMonteCarloAnalysis(const UniformSource& generator) const;
     std::vector<TouchstonePoint> _simulateWithRandomTolerance(const DriftToleranceTable& table,
                                                               const UniformSource& generator) const;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "rf/number_text.h"
+#include "sim/circuit_values.h"
 #include "sim/sim_circuit.h"
 
 namespace korvex {
@@ -96,15 +97,20 @@ DriftToleranceTable SimCircuit::_driftToleranceTable() const {
     };
 }
 
-void SimCircuit::_applyDriftDialogValues(const std::string& tolR, const std::string& tolL,
-                                         const std::string& tolC, const std::string& tolW,
-                                         const std::string& tolLen, const std::string& runs) {
+std::optional<std::string> SimCircuit::_applyDriftDialogValues(
+    const std::string& tolR, const std::string& tolL, const std::string& tolC, const std::string& tolW,
+    const std::string& tolLen, const std::string& runs) {
     auto tolerance = [](const std::string& text) { return parseDouble(trim(text)).value_or(10.0); };
-    driftTolR = tolerance(tolR);
-    driftTolL = tolerance(tolL);
-    driftTolC = tolerance(tolC);
-    driftTolW = tolerance(tolW);
-    driftTolLen = tolerance(tolLen);
+    const double tolerances[] = {tolerance(tolR), tolerance(tolL), tolerance(tolC), tolerance(tolW),
+                                 tolerance(tolLen)};
+    const char* rows[] = {"Ideal R", "Ideal L", "Ideal C", "MLine Width", "MLine Length"};
+    for (int i = 0; i < 5; ++i)
+        if (auto refusal = valueRefusal([&] { checkDriftTolerance(tolerances[i], rows[i]); })) return refusal;
+    driftTolR = tolerances[0];
+    driftTolL = tolerances[1];
+    driftTolC = tolerances[2];
+    driftTolW = tolerances[3];
+    driftTolLen = tolerances[4];
 
     // A whole number only; anything else gives the default of 30 runs.
     int count = 30;
@@ -114,6 +120,7 @@ void SimCircuit::_applyDriftDialogValues(const std::string& tolR, const std::str
                        text.find_first_of(".eE") == std::string_view::npos;
     if (whole) count = static_cast<int>(std::clamp(*value, -1e9, 1e9));
     driftRuns = std::clamp(count, 1, 100);
+    return std::nullopt;
 }
 
 CircuitBlock SimCircuit::_cloneBlockWithRandomTolerance(const CircuitBlock& block,

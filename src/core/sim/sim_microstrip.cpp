@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "rf/microstrip_physics.h"
+#include "sim/circuit_values.h"
 #include "sim/sim_circuit.h"
 
 namespace korvex {
@@ -314,7 +315,8 @@ void SimCircuit::_updateRealTLineDimensions(double width, double length) {
 }
 
 bool SimCircuit::_onTuneFreqChanged(double f) {
-    if (!(f > 0.0)) return false;
+    // Ideal lines take the tune frequency as their design frequency, within a part's limits.
+    if (!(f > 0.0) || f > kMaxFrequencyGHz) return false;
     const double old = tuneFreq;
     tuneFreq = f;
     _recalcMicrostripDimensions();

@@ -622,19 +622,24 @@ std::optional<ValueEditSpec> SimulatorModel::valueEditSpec() const {
     return spec;
 }
 
-bool SimulatorModel::applyValueEdit(const std::string& text) {
-    const auto parsed = parseDouble(trim(text));
+std::optional<std::string> SimulatorModel::applyValueEdit(const std::string& text) {
+    const auto spec = valueEditSpec();
     CircuitBlock* b = _getBlockById(selectedBlockId);
-    if (!parsed || !b || isLineKind(b->type) || b->type == BlockType::s2p || b->type == BlockType::port)
-        return false;
+    if (!spec || !b) return std::string();
+    const std::string field = "Value (" + spec->unit + ")";
+    const auto parsed = parseDouble(trim(text));
+    if (!parsed) return field + ": \"" + std::string(trim(text)) + "\" is not a number";
     const bool first = !b->isComposite() || selectedPart == 0;
     const char letter = getTypeChar(b->type, first);
     const double v = letter == 'L' ? *parsed * 1e-9 : letter == 'C' ? *parsed * 1e-12 : *parsed;
+    CircuitBlock edited = *b;
+    setIdealValue(edited, first, v);
+    if (auto refusal = valueRefusal([&] { checkBlockValues(edited, field); })) return refusal;
     _saveState();
     b = _getBlockById(selectedBlockId);
     setIdealValue(*b, first, v);
     _runSimulation();
-    return true;
+    return std::nullopt;
 }
 
 namespace {
@@ -668,34 +673,40 @@ std::optional<LineEditSpec> SimulatorModel::lineEditSpec(const std::string& id) 
     return spec;
 }
 
-bool SimulatorModel::applyLineEdit(const std::string& id, const std::vector<std::string>& texts,
-                                   bool tJunction) {
+std::optional<std::string> SimulatorModel::applyLineEdit(const std::string& id,
+                                                         const std::vector<std::string>& texts,
+                                                         bool tJunction) {
     const auto spec = lineEditSpec(id);
-    if (!spec || texts.size() < 2) return false;
-    const auto a = parseDouble(trim(texts[0]));
-    const auto b = parseDouble(trim(texts[1]));
-    if (!a || !b) return false;
-    _saveState();
-    CircuitBlock* blk = _getBlockById(id);
+    if (!spec || texts.size() < 2) return std::string();
+    for (std::size_t i = 0; i < 2; ++i)
+        if (!parseDouble(trim(texts[i])))
+            return spec->title + ": " + spec->labels[i] + " \"" + std::string(trim(texts[i])) +
+                   "\" is not a number";
+    const double a = *parseDouble(trim(texts[0]));
+    const double b = *parseDouble(trim(texts[1]));
+    CircuitBlock edited = *_getBlockById(id);
     // A field left as it was shown keeps the stored number exactly, not the rounded text.
     auto unchanged = [&](std::size_t i) { return i < spec->texts.size() && texts[i] == spec->texts[i]; };
     if (spec->physical) {
         const double scale = lineUnit == "mil" ? 2.54e-5 : 0.001;
-        if (!unchanged(0)) blk->value = *a * scale;
-        if (!unchanged(1)) blk->value2 = *b * scale;
-        if (spec->isStub) blk->hasTJunction = tJunction;
+        if (!unchanged(0)) edited.value = a * scale;
+        if (!unchanged(1)) edited.value2 = b * scale;
+        if (spec->isStub) edited.hasTJunction = tJunction;
     } else {
-        if (!unchanged(0)) blk->value = *a;
-        if (!unchanged(1)) blk->value2 = *b;
+        if (!unchanged(0)) edited.value = a;
+        if (!unchanged(1)) edited.value2 = b;
         if (unchanged(2) || texts.size() < 3) {
-            blk->designFreq = shownDesignFreq(*blk, tuneFreq);
+            edited.designFreq = shownDesignFreq(edited, tuneFreq);
         } else {
             const auto f = parseDouble(trim(texts[2]));
-            blk->designFreq = f && *f > 1e-9 ? *f : tuneFreq > 1e-9 ? tuneFreq : 1.0;
+            edited.designFreq = f && *f > 1e-9 ? *f : tuneFreq > 1e-9 ? tuneFreq : 1.0;
         }
     }
+    if (auto refusal = valueRefusal([&] { checkBlockValues(edited, spec->title); })) return refusal;
+    _saveState();
+    *_getBlockById(id) = std::move(edited);
     _runSimulation();
-    return true;
+    return std::nullopt;
 }
 
 bool SimulatorModel::_isTuneTargetSelected() const {
@@ -713,7 +724,10 @@ void SimulatorModel::_stepValue(bool up, int multiplier, bool takeSnapshot) {
     const bool first = !b->isComposite() || selectedPart == 0;
     if (isLineKind(b->type)) {
         const double step = b->isReal ? (calcLUnit == "mil" ? 1.27e-4 : 1e-4) : 1.0;
-        b->value2 = std::max(0.0, b->value2 + sign * multiplier * step);
+        CircuitBlock stepped = *b;
+        stepped.value2 = std::max(0.0, b->value2 + sign * multiplier * step);
+        if (valueRefusal([&] { checkBlockValues(stepped, "the tune step"); })) return;
+        *b = std::move(stepped);
         _runSimulation();
         return;
     }
@@ -746,16 +760,19 @@ void SimulatorModel::_stepValue(bool up, int multiplier, bool takeSnapshot) {
         return;
     }
     const double step = letter == 'R' ? 0.5 : letter == 'L' ? 1e-10 : 5e-14;
-    const double v = std::max(0.0, c + sign * multiplier * step);
-    setIdealValue(*b, first, v);
+    CircuitBlock stepped = *b;
+    setIdealValue(stepped, first, std::max(0.0, c + sign * multiplier * step));
+    if (valueRefusal([&] { checkBlockValues(stepped, "the tune step"); })) return;
+    *b = std::move(stepped);
     _runSimulation();
 }
 
 bool SimulatorModel::paletteEnabled(BlockType kind) const {
     if (isLineKind(kind)) return !fnMode;
-    // In FN mode the S-parameter button opens the Z2P_E dialog; outside it, it adds an empty block
-    // that can only ever take the device's place.
-    if (kind == BlockType::s2p) return fnMode || !deviceWithData();
+    // Outside FN mode the S-parameter button adds an empty block that can only ever take the
+    // device's place; in FN mode it opens the Z2P_E dialog for a new device. Either way it has no
+    // use beside a device in place.
+    if (kind == BlockType::s2p) return !deviceWithData();
     if (kind == BlockType::port) return true;
     if (!fnMode) return true;
     const CircuitBlock* b = _getBlockById(selectedBlockId);
@@ -807,27 +824,33 @@ std::optional<std::string> SimulatorModel::loadCircuitFromUtils(
     if (mode == SimulatorInsertionMode::addToPort2)
         if (const auto d = deviceWithData(); d && portCountOfFile(*d->s2pFile) == 1)
             return "DUT is 1-Port device: blocks after it would not be simulated. Add them to port 1.";
-    if (substrateData) {
+    auto takeSubstrate = [&substrateData](SimCircuit& c) {
         auto get = [&](const char* key, double fallback) {
             const auto it = substrateData->find(key);
             return it == substrateData->end() ? fallback : it->second;
         };
-        tuneFreq = get("freq", 1);
-        er = get("er", 3.48);
-        mur = get("mur", 1);
-        h = get("h", 0.5);
-        hUnit = "mm";
-        t = get("t", 0.035);
-        tUnit = "mm";
-        cond = get("cond", 5.8e7);
-        tand = get("tand", 0.0023);
-        rough = get("rough", 0);
-        roughUnit = "mm";
-        dlm = get("dlm", 1);
-        freqForEpsrTanD = get("freqForEpsrTanD", 1e9);
-        lowFreqForTanD = get("lowFreqForTanD", 1000);
-        highFreqForTanD = get("highFreqForTanD", 1e12);
-        _calculatePhysical();
+        c.tuneFreq = get("freq", 1);
+        c.er = get("er", 3.48);
+        c.mur = get("mur", 1);
+        c.h = get("h", 0.5);
+        c.hUnit = "mm";
+        c.t = get("t", 0.035);
+        c.tUnit = "mm";
+        c.cond = get("cond", 5.8e7);
+        c.tand = get("tand", 0.0023);
+        c.rough = get("rough", 0);
+        c.roughUnit = "mm";
+        c.dlm = get("dlm", 1);
+        c.freqForEpsrTanD = get("freqForEpsrTanD", 1e9);
+        c.lowFreqForTanD = get("lowFreqForTanD", 1000);
+        c.highFreqForTanD = get("highFreqForTanD", 1e12);
+        c._calculatePhysical();
+    };
+    if (substrateData) {
+        SimCircuit probe = *this;
+        takeSubstrate(probe);
+        if (auto refusal = valueRefusal([&] { checkSubstrateValues(probe); })) return refusal;
+        takeSubstrate(*this);
     }
     switch (mode) {
         case SimulatorInsertionMode::addToPort2: {

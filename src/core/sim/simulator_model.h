@@ -174,10 +174,14 @@ class SimulatorModel : public SimCircuit {
     // Empties the circuit and both undo lists; the caller clears the chart and runs the sweep later.
     void _clearAllBlocks();
     std::optional<ValueEditSpec> valueEditSpec() const;
-    // The value dialog's "Apply": false (and nothing changed) when the text is not a number.
-    bool applyValueEdit(const std::string& text);
+    // The value dialog's "Apply": why nothing changed (the text is not a number, or not a value the
+    // part can have: the message names the field), or nothing when the value was stored. The text
+    // is empty when there was nothing to edit.
+    std::optional<std::string> applyValueEdit(const std::string& text);
     std::optional<LineEditSpec> lineEditSpec(const std::string& id) const;
-    bool applyLineEdit(const std::string& id, const std::vector<std::string>& texts, bool tJunction);
+    // The line dialog's "Apply", refused as applyValueEdit is.
+    std::optional<std::string> applyLineEdit(const std::string& id, const std::vector<std::string>& texts,
+                                             bool tJunction);
     bool _isTuneTargetSelected() const;
     // One tune step. `takeSnapshot` is false while a held button repeats.
     void _stepValue(bool up, int multiplier = 1, bool takeSnapshot = true);
@@ -225,5 +229,23 @@ class SimulatorModel : public SimCircuit {
     void promoteToDevice(const std::string& id, CircuitBlock made, bool wasDevice);
     void log(const std::string& line) const;
 };
+
+// The twelve tuning ranges in the order the tuning range dialog shows them: one row per kind of
+// part, its minimum and maximum in nH (part 'L'), pF ('C') or mm of line ('T').
+struct TuningRangeRow {
+    const char* label;   // "Series L"
+    const char* minKey;  // the circuit file's keys under "ranges"
+    const char* maxKey;
+    char part;
+    double SimulatorModel::*min;
+    double SimulatorModel::*max;
+};
+inline const TuningRangeRow kTuningRangeRows[6] = {
+    {"Series L", "minSeL", "maxSeL", 'L', &SimulatorModel::minSeL, &SimulatorModel::maxSeL},
+    {"Shunt L", "minShL", "maxShL", 'L', &SimulatorModel::minShL, &SimulatorModel::maxShL},
+    {"Series C", "minSeC", "maxSeC", 'C', &SimulatorModel::minSeC, &SimulatorModel::maxSeC},
+    {"Shunt C", "minShC", "maxShC", 'C', &SimulatorModel::minShC, &SimulatorModel::maxShC},
+    {"Open Stub", "minStub", "maxStub", 'T', &SimulatorModel::minStub, &SimulatorModel::maxStub},
+    {"TL Length", "minTL", "maxTL", 'T', &SimulatorModel::minTL, &SimulatorModel::maxTL}};
 
 }  // namespace korvex

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "chart/rf_graph_screen_state.h"
+#include "sim/match_setup.h"
 #include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/match_action_buttons.h"
 #include "simulator/match/tuning_range_dialog.h"
@@ -232,35 +233,65 @@ class TestAutoMatch : public QObject {
         QCOMPARE(t.m().inputTopology, MatchTopology::double_stub);
     }
 
-    void rangeDialogValidatesBeforeStoring() {
+    void rangeDialogStoresWhatReadsAndKeepsTheRest() {
         SimulatorModel m;
-        TuningRangeDialog d(m);
-        QCOMPARE(d.field(1)->text(), QString("56.0"));
-        QCOMPARE(d.field(0)->text(), QString("0.6"));
-        QCOMPARE(d.field(8)->text(), QString("0.0"));
-        struct Case {
-            int field;
-            QString text;
-            bool ok;
-        } cases[] = {{1, "abc", false},
-                     {0, "-1", false},
-                     {6, "10", false},  // Shunt C min above max
-                     {0, " 7 ", true},
-                     {1, "2e1", true}};
-        for (const Case& c : cases) {
-            TuningRangeDialog dlg(m);
-            dlg.field(c.field)->setText(c.text);
-            const double before = m.minSeL;
-            QCOMPARE(dlg.apply(), c.ok);
-            if (!c.ok) {
-                QVERIFY(!dlg.errorText().isEmpty());
-                QCOMPARE(m.minSeL, before);
-            }
+        {
+            TuningRangeDialog d(m);
+            QCOMPARE(d.field(1)->text(), QString("56.0"));
+            QCOMPARE(d.field(0)->text(), QString("0.6"));
+            QCOMPARE(d.field(8)->text(), QString("0.0"));
         }
-        QCOMPARE(m.minSeL, 7.0);
-        QCOMPARE(m.maxSeL, 20.0);
-        QCOMPARE(m.minShC, 0.2);  // the refused Shunt C pair kept its values
+        auto ranges = [&m] {
+            std::vector<double> v;
+            for (const TuningRangeRow& row : kTuningRangeRows) {
+                v.push_back(m.*row.min);
+                v.push_back(m.*row.max);
+            }
+            return v;
+        };
+        // Field texts typed into one opening, what Apply answers and the twelve values it leaves.
+        struct Case {
+            std::map<int, QString> texts;
+            bool applied;
+            QString error;  // part of the refusal's text
+        } cases[] = {
+            {{}, true, {}},                                      // untouched: all as they were
+            {{{0, "1.5"}, {1, "abc"}}, true, {}},                // Series L: min stored, max kept
+            {{{6, "10"}, {7, "5"}}, true, {}},                   // Shunt C: min above max, as typed
+            {{{2, "2e1"}, {3, " 7 "}}, true, {}},                // Shunt L: exponent and blanks
+            {{{4, "Infinity"}, {5, "1e999"}}, true, {}},         // not numbers either: kept
+            {{{8, "0"}, {9, ""}}, true, {}},                     // zero is a length a stub can have
+            {{{0, "3"}, {1, "-1"}}, false, "Series L maximum"},  // a negative part: nothing stored
+            {{{10, "20000"}}, false, "TL Length minimum"},       // 20 m of line
+            {{{5, "2e12"}}, false, "Series C maximum"},          // 2 F
+        };
+        std::vector<double> expected = ranges();
+        for (const Case& c : cases) {
+            TuningRangeDialog d(m);
+            for (const auto& [i, text] : c.texts) d.field(i)->setText(text);
+            QCOMPARE(d.apply(), c.applied);
+            if (c.applied) {
+                QCOMPARE(d.errorText(), QString());
+                for (const auto& [i, text] : c.texts)
+                    if (const auto v = readNumber(text.toStdString()))
+                        expected[static_cast<std::size_t>(i)] = *v;
+            } else {
+                QVERIFY2(d.errorText().contains(c.error), qPrintable(d.errorText()));
+            }
+            QCOMPARE(ranges(), expected);
+        }
+        QCOMPARE(m.minSeL, 1.5);
+        QCOMPARE(m.maxSeL, 56.0);
+        QCOMPARE(m.minShC, 10.0);
         QCOMPARE(m.maxShC, 5.0);
+        QCOMPARE(m.minShL, 20.0);
+        QCOMPARE(m.maxShL, 7.0);
+        // Cancel keeps the old values, and the next opening shows them.
+        TuningRangeDialog d(m);
+        d.field(0)->setText("9");
+        d.reject();
+        QCOMPARE(m.minSeL, 1.5);
+        QCOMPARE(TuningRangeDialog(m).field(0)->text(), QString("1.5"));
     }
 };
 

@@ -8,8 +8,10 @@
 #include "../../support/tools_tab_harness.h"
 #include "chart/rf_graph_screen_state.h"
 #include "sim/circuit_file.h"
+#include "sim/circuit_values.h"
 #include "sim/sim_circuit.h"
 #include "simulator/circuit_editor.h"
+#include "simulator/match/tuning_range_dialog.h"
 #include "simulator/setup_dialogs.h"
 #include "simulator/tools_tab.h"
 
@@ -161,6 +163,195 @@ class TestSimulatorFiles : public QObject {
             QCOMPARE(body(t.state.circuitFileBytes(&error)), body(before));
             QVERIFY(editor->isEnabled());
         }
+    }
+
+    // Every field through which a value enters the circuit refuses what the circuit rule refuses,
+    // naming the field and changing nothing; what it takes at the rule's edges is saved as a
+    // circuit file and as a simulator snapshot and opens again as the same circuit.
+    void everyEntryObeysTheCircuitRule() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
+        QTest::qWait(150);
+        t.m().inputBlocks = {
+            {.id = "L", .type = BlockType::seriesL, .value = 2e-9},
+            {.id = "R", .type = BlockType::shuntR, .value = 50},
+            {.id = "I", .type = BlockType::seriesLine, .value = 50, .value2 = 90, .designFreq = 2},
+            {.id = "P", .type = BlockType::shuntStubOpen, .value = 1e-3, .value2 = 5e-3, .isReal = true}};
+        t.m().outputBranches[2] = {{.id = "C", .type = BlockType::shuntC, .value = 1e-12}};
+        auto state = [&t] {
+            const SimulatorModel& m = t.m();
+            return encodeCircuitFile(m, {}, "") + " drift " + std::to_string(m.driftTolR) +
+                   std::to_string(m.driftTolL) + std::to_string(m.driftTolC) + std::to_string(m.driftTolW) +
+                   std::to_string(m.driftTolLen);
+        };
+        auto lastMessage = [&t] { return t.messages.isEmpty() ? QString() : t.messages.last(); };
+        // Each entry returns its refusal, or nothing when it took the value.
+        using Entry = std::function<QString()>;
+        auto value = [&](const char* id, const char* text) -> Entry {
+            return [&, id, text] {
+                t.m().selectedBlockId = id;
+                t.m().selectedPart = 0;
+                return t.state.applyValueEdit(text) ? QString() : lastMessage();
+            };
+        };
+        auto line = [&](const char* id, int field, const char* text) -> Entry {
+            return [&, id, field, text] {
+                QStringList texts;
+                const auto spec = t.m().lineEditSpec(id);
+                for (const std::string& s : spec->texts) texts << QString::fromStdString(s);
+                texts[field] = text;
+                return t.state.applyLineEdit(id, texts, false) ? QString() : lastMessage();
+            };
+        };
+        auto setup = [&](const char* label, const char* text) -> Entry {
+            return [&, label, text] {
+                SimulationSetupDialog d(t.m());
+                d.field(label)->setText(text);
+                const auto refusal = d.applyToModel();
+                return refusal ? QString::fromStdString(*refusal) : QString();
+            };
+        };
+        auto range = [&](int field, const char* text) -> Entry {
+            return [&, field, text] {
+                TuningRangeDialog d(t.m());
+                d.field(field)->setText(text);
+                return d.apply() ? QString() : d.errorText();
+            };
+        };
+        auto drift = [&](int row, const char* text) -> Entry {
+            return [&, row, text] {
+                DriftSetupDialog d(t.m());
+                d.tolerance(row)->setText(text);
+                return d.storeValues() ? QString() : d.errorText();
+            };
+        };
+        auto z2pe = [&](double mhz, double r) -> Entry {
+            return [&, mhz, r] {
+                return t.state.applyZ2pe(mhz, Complex(r, 0), Complex(50, 0), "DUT_SNP") ? QString()
+                                                                                        : lastMessage();
+            };
+        };
+        auto calculator = [&](std::vector<CircuitBlock> blocks,
+                              std::optional<std::map<std::string, double>> substrate) -> Entry {
+            return [&, blocks, substrate] {
+                const auto before = t.messages.size();
+                t.state.loadCircuitFromUtils(blocks, SimulatorInsertionMode::addToPort1, substrate);
+                return t.messages.size() > before ? lastMessage() : QString();
+            };
+        };
+        auto device = [&](double lastGHz) -> Entry {
+            return [&, lastGHz] {
+                std::vector<TouchstonePoint> pts;
+                for (double f : {1.0, lastGHz}) pts.emplace_back(f, SParamList(4, Complex(0.1, 0)));
+                const auto before = t.messages.size();
+                t.state.loadSnpFileFromPlot(makeRFFile("far.s2p", std::move(pts)));
+                return t.messages.size() > before ? lastMessage() : QString();
+            };
+        };
+        auto match = [&](double henry) -> Entry {
+            return [&, henry] {
+                try {
+                    editWithinRule(t.m(), "Match not placed",
+                                   [henry](SimulatorModel& x) { x.inputBlocks[0].value = henry; });
+                } catch (const Error& e) {
+                    return QString::fromStdString(e.what());
+                }
+                return QString();
+            };
+        };
+        const double inf = std::numeric_limits<double>::infinity();
+        struct Refused {
+            const char* what;
+            Entry entry;
+            QStringList names;  // what the message must name
+        } refused[] = {
+            {"tile L below 0", value("L", "-0.5"), {"Value (nH)", "inductance"}},
+            {"tile L of 2 H", value("L", "2e9"), {"inductance", "more than the 1.0 H a part can have"}},
+            {"tile C below 0", value("C", "-1"), {"Value (pF)", "capacitance"}},
+            {"tile R not finite", value("R", "Infinity"), {"resistance"}},
+            {"tile L not a number", value("L", "abc"), {"Value (nH)", "not a number"}},
+            {"line impedance 0", line("I", 0, "0"), {"Edit Microstrip", "impedance"}},
+            {"line length below 0", line("I", 1, "-5"), {"electrical length"}},
+            {"line design frequency", line("I", 2, "20000"), {"design frequency"}},
+            {"stub width below 0", line("P", 0, "-1"), {"Edit Open Stub", "width"}},
+            {"stub of 20 m", line("P", 1, "20000"), {"length"}},
+            {"sweep end",
+             setup("End Freq (GHz)", "20000"),
+             {"end frequency", "10000.0 GHz a sweep may reach"}},
+            {"sweep start", setup("Start Freq (GHz)", "-1"), {"start frequency"}},
+            {"tune frequency", setup("Freq (GHz)", "20000"), {"tune frequency"}},
+            {"calculator impedance", setup("Z0 (Ohm)", "0"), {"impedance"}},
+            {"calculator width", setup("Width", "-1"), {"width"}},
+            {"substrate Er", setup("Er", "Infinity"), {"\"er\""}},
+            {"tuning range below 0", range(0, "-1"), {"Series L minimum"}},
+            {"tuning range of 2 F", range(5, "2e12"), {"Series C maximum"}},
+            {"drift tolerance", drift(1, "150"), {"Ideal L", "tolerance"}},
+            {"Z2P_E frequency", z2pe(2e7, 50), {"frequency", "a sweep may reach"}},
+            {"Z2P_E impedance", z2pe(1000, inf), {"not finite"}},
+            {"calculator's block",
+             calculator({{.type = BlockType::seriesL, .value = -1e-9}}, std::nullopt),
+             {"inductance"}},
+            {"calculator's substrate",
+             calculator({}, std::map<std::string, double>{{"freq", 20000}}),
+             {"tune frequency"}},
+            {"device beyond a sweep", device(20000), {"20000.0 GHz", "a sweep may reach"}},
+            {"match hand-over", match(-1e-9), {"Match not placed", "inductance"}},
+        };
+        for (const Refused& c : refused) {
+            const std::string before = state();
+            const QString message = c.entry();
+            QVERIFY2(!message.isEmpty(), c.what);
+            for (const QString& name : c.names)
+                QVERIFY2(message.contains(name), qPrintable(QString(c.what) + ": " + message));
+            QVERIFY2(state() == before, c.what);
+        }
+
+        // The rule's edges, each taken. The set-up first: its Apply sets the lines' design frequency
+        // and the physical lines' size from the calculator.
+        struct Taken {
+            const char* what;
+            Entry entry;
+        } taken[] = {
+            {"sweep from 0", setup("Start Freq (GHz)", "0")},
+            {"sweep to 10 THz", setup("End Freq (GHz)", "10000")},
+            {"tile L of 0", value("L", "0")},
+            {"tile C of 1 F", value("C", "1e12")},
+            {"tile R of 1 Tohm", value("R", "1e12")},
+            {"line impedance 1 Mohm", line("I", 0, "1e6")},
+            {"line length 0", line("I", 1, "0")},
+            {"line design frequency 10 THz", line("I", 2, "10000")},
+            {"stub of 10 m width", line("P", 0, "10000")},
+            {"stub of length 0", line("P", 1, "0")},
+            {"tuning range of 0", range(0, "0")},
+            {"tuning range of 1 H", range(1, "1e9")},
+            {"tuning range min above max", range(6, "10")},
+            {"drift tolerance 100 %", drift(1, "100")},
+            {"calculator's block", calculator({{.type = BlockType::seriesC, .value = 1.0}}, std::nullopt)},
+        };
+        for (const Taken& c : taken) {
+            const QString refusal = c.entry();
+            QVERIFY2(refusal.isEmpty(), qPrintable(QString(c.what) + ": " + refusal));
+        }
+        QCOMPARE(t.m().endFreq, 10000.0);
+        QCOMPARE(t.m().inputBlocks[0].value, 1.0);  // the calculator's C went before the chain
+        QCOMPARE(t.m().inputBlocks[1].value, 0.0);
+        QCOMPARE(t.m().inputBlocks[4].value, 10.0);
+        QCOMPARE(t.m().maxSeL, 1e9);
+        QCOMPARE(t.m().driftTolL, 100.0);
+
+        // Opening recomputes the calculator's width and length; the saved state is the one it opens.
+        t.m()._recalcMicrostripDimensions();
+        QString error;
+        const QByteArray json = t.state.circuitFileBytes(&error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        Tab opened;
+        QVERIFY2(opened.state.openCircuitBytes(json), qPrintable(opened.messages.join(" | ")));
+        QCOMPARE(encodeCircuitFile(opened.m(), {}, ""), encodeCircuitFile(t.m(), {}, ""));
+
+        const std::string snapshot = t.state.getSimulatorSnapshot().dump();
+        Tab loaded;
+        loaded.state.applySimulatorSnapshot(nlohmann::json::parse(snapshot));
+        QCOMPARE(simulatorSnapshot(loaded.m()).dump(), snapshot);
     }
 
     void setupDialogSynthesizesLiveAndApplies() {

@@ -388,6 +388,14 @@ TEST(CircuitFile, ValuesNoPartCanHaveAreRefusedByBlockAndField) {
          {"blk_4", "impedance"}},
         {R"({"setup":{"startFreq":-1}})", {"sweep", "start frequency"}},
         {R"({"setup":{"startFreq":-1e308,"endFreq":1}})", {"sweep", "start frequency"}},
+        {R"({"setup":{"startFreq":1,"endFreq":20000}})",
+         {"sweep", "end frequency", "20000.0 GHz, more than the 10000.0 GHz a sweep may reach"}},
+        {R"({"dutBlock":{"type":"s2p","s2pData":[{"f":20000,"s":[[0,0]]}]}})",
+         {"device", "20000.0 GHz", "a sweep may reach"}},
+        {R"({"ranges":{"minSeL":-1}})", {"tuning range", "Series L minimum", "\"minSeL\""}},
+        {R"({"ranges":{"maxTL":20000}})", {"tuning range", "TL Length maximum", "more than the 10000.0 mm"}},
+        {R"({"substrate":{"freq":20000}})", {"substrate", "tune frequency"}},
+        {R"({"substrate":{"calcZ0":0}})", {"substrate", "impedance", "\"calcZ0\""}},
         {R"({"outputBranches":{"2":[{"id":"blk_3","type":"seriesL","value":1e-9},{"id":"blk_2","type":"coupler"}]}})",
          {"block 2", "blk_2", "unknown kind \"coupler\""}},
         {R"({"inputBlocks":[{"id":"blk_1","type":"port"}]})", {"blk_1", "port"}},
@@ -419,7 +427,8 @@ TEST(CircuitFile, ValuesNoPartCanHaveAreRefusedByBlockAndField) {
     EXPECT_EQ(simulatorSnapshot(m), before);
     // Values the editor itself makes still open: zero elements, an ideal line designed at 0 GHz.
     EXPECT_NO_THROW(decodeCircuitFile(SimulatorModel{}, R"({"inputBlocks":[{"type":"seriesL","value":0},
-        {"type":"seriesLine","value":50,"value2":0,"designFreq":0}],"setup":{"startFreq":0,"endFreq":6}})"));
+        {"type":"seriesLine","value":50,"value2":0,"designFreq":0}],"setup":{"startFreq":0,"endFreq":6},
+        "ranges":{"minShC":10,"maxShC":5,"minStub":0}})"));
 }
 
 TEST(CircuitFile, CalculatedCircuitsTakeTheSameRule) {

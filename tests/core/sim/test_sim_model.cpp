@@ -401,6 +401,14 @@ TEST(SimDrift, DialogValues) {
     EXPECT_EQ(c.driftRuns, 30);
     c._applyDriftDialogValues("1", "1", "1", "1", "1", " 45 ");
     EXPECT_EQ(c.driftRuns, 45);
+    // Beyond 100 % a varied part would turn negative: nothing is stored and the row is named.
+    const auto refusal = c._applyDriftDialogValues("1", "2", "100.5", "4", "5", "7");
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("Ideal C"), std::string::npos) << *refusal;
+    EXPECT_DOUBLE_EQ(c.driftTolL, 1);
+    EXPECT_EQ(c.driftRuns, 45);
+    EXPECT_FALSE(c._applyDriftDialogValues("100", "-5", "1", "1", "1", "7"));
+    EXPECT_DOUBLE_EQ(c.driftTolR, 100);
 }
 
 // ---------------------------------------------------------------------------------------------

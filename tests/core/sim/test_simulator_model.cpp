@@ -260,7 +260,7 @@ TEST(SimulatorModel, LookUpsStayInTheShownPath) {
     EXPECT_EQ(m._getBlockById("hidden"), nullptr);
     m._stepValue(true);
     EXPECT_EQ(m.outputBranches.at(3)[0].value, 10);
-    EXPECT_FALSE(m.applyValueEdit("20"));
+    EXPECT_TRUE(m.applyValueEdit("20"));  // refused: nothing to edit
     EXPECT_EQ(m.outputBranches.at(3)[0].value, 10);
     EXPECT_FALSE(m.valueEditSpec());
 }
@@ -455,6 +455,10 @@ TEST(SimulatorModel, NothingStandsBesideTheDeviceUnsimulated) {
     SimulatorModel m = twoPortCircuit();
     m.selectedBlockId = "I1";
     EXPECT_FALSE(m.paletteEnabled(BlockType::s2p));
+    // In FN mode the same button opens the Z2P_E dialog for a new device, refused beside this one.
+    m.fnMode = true;
+    EXPECT_FALSE(m.paletteEnabled(BlockType::s2p));
+    m.fnMode = false;
     m.inputBlocks.push_back({.id = "S", .type = BlockType::s2p});
     const auto shown = tileIds(m);
     for (const RFFilePtr& f :
@@ -548,9 +552,9 @@ TEST(SimulatorModel, TapsAndDoubleTaps) {
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->title, "Edit Value (R)");
     EXPECT_EQ(spec->text, "33.00");
-    EXPECT_TRUE(m.applyValueEdit(" 75 "));
+    EXPECT_EQ(m.applyValueEdit(" 75 "), std::nullopt);
     EXPECT_EQ(m.inputBlocks[1].value2, 75);
-    EXPECT_FALSE(m.applyValueEdit("abc"));
+    EXPECT_EQ(m.applyValueEdit("abc"), "Value (\u03A9): \"abc\" is not a number");
     EXPECT_EQ(m.undoStack.size(), 1u);
 
     EXPECT_EQ(m.doubleTapTile(indexOf(m, "TL"), 5), TileDialog::lineEdit);
@@ -574,18 +578,18 @@ TEST(SimulatorModel, LineDialogKeepsUntouchedValues) {
     m.lineUnit = "mil";
     spec = m.lineEditSpec("P");
     EXPECT_EQ(spec->texts[0], "10.0");
-    EXPECT_TRUE(m.applyLineEdit("P", {spec->texts[0], "100"}, false));
+    EXPECT_EQ(m.applyLineEdit("P", {spec->texts[0], "100"}, false), std::nullopt);
     EXPECT_EQ(m.inputBlocks[0].value, 2.54e-4);
     EXPECT_NEAR(m.inputBlocks[0].value2, 2.54e-3, 1e-15);
 
     spec = m.lineEditSpec("I");
     EXPECT_EQ(spec->title, "Edit Open Stub");
     EXPECT_EQ(spec->texts, (std::vector<std::string>{"42.1", "33.333", "3.3000"}));
-    EXPECT_TRUE(m.applyLineEdit("I", spec->texts, false));
+    EXPECT_EQ(m.applyLineEdit("I", spec->texts, false), std::nullopt);
     EXPECT_EQ(m.inputBlocks[1].value, 42.123);
     EXPECT_EQ(m.inputBlocks[1].value2, 33.33333);
     EXPECT_EQ(m.inputBlocks[1].designFreq, 3.3);
-    EXPECT_FALSE(m.applyLineEdit("I", {"x", "1", "1"}, false));
+    EXPECT_TRUE(m.applyLineEdit("I", {"x", "1", "1"}, false));
     EXPECT_EQ(m.undoStack.size(), 2u);
 }
 

@@ -11,6 +11,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
 #include "sim/auto_match.h"
+#include "sim/circuit_values.h"
 #include "sim/z2p_mlin_runs.h"
 #include "sim/z2p_runs.h"
 #include "simulator/tools_tab_state.h"
@@ -21,6 +22,8 @@ namespace {
 
 const QColor kPlain(0xFF323232);
 const QColor kRed(0xFFF44336);
+// A match whose values the circuit rule refuses is not placed; the rule says which.
+constexpr char kNotPlaced[] = "Match not placed";
 
 struct WorkerResult {
     IdealSearchOutcome outcome;
@@ -98,13 +101,23 @@ void IdealMatchRunner::run() {
                 shared_->value = value;
             };
             const char* done = nullptr;
-            if (mlin && autoBoth) {
-                if (Z2PMlinRuns::runZ2PStyleAutoMatching(m, progress)) done = "MLIN Smith match complete .";
-            } else if (mlin) {
-                if (Z2PMlinRuns::runZ2PStyleManualMatching(m, m.inputTopology, m.outputTopologies, progress))
-                    done = "MLIN Smith match (manual topology) complete.";
-            } else if (Z2PRuns::runZ2PLCStyleAutoMatching(m, progress)) {
-                done = "L/C Smith matching complete (L-network).";
+            try {
+                editWithinRule(m, kNotPlaced, [&](SimulatorModel& x) {
+                    if (mlin && autoBoth) {
+                        if (Z2PMlinRuns::runZ2PStyleAutoMatching(x, progress))
+                            done = "MLIN Smith match complete .";
+                    } else if (mlin) {
+                        if (Z2PMlinRuns::runZ2PStyleManualMatching(x, x.inputTopology, x.outputTopologies,
+                                                                   progress))
+                            done = "MLIN Smith match (manual topology) complete.";
+                    } else if (Z2PRuns::runZ2PLCStyleAutoMatching(x, progress)) {
+                        done = "L/C Smith matching complete (L-network).";
+                    }
+                });
+            } catch (const Error& e) {
+                emit state_->message(QString::fromStdString(e.what()), kRed, 4000);
+                cancel();
+                return;
             }
             if (done) {
                 (mlin ? m.z2peMlinMatched : m.z2peLcMatched) = true;
@@ -150,12 +163,18 @@ void IdealMatchRunner::run() {
                     std::lock_guard lock(shared_->mutex);
                     shared_->value = 0.9;
                 }
-                placeIdealMatch(model, band, *w.outcome.result);
-                state_->runSimulation();
-                emit state_->message(
-                    w.outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!",
-                    kPlain, 2000);
-                warnAtRangeMax();
+                try {
+                    editWithinRule(model, kNotPlaced,
+                                   [&](SimulatorModel& x) { placeIdealMatch(x, band, *w.outcome.result); });
+                    state_->runSimulation();
+                    emit state_->message(
+                        w.outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!",
+                        kPlain, 2000);
+                    warnAtRangeMax();
+                } catch (const Error& e) {
+                    state_->runSimulation();
+                    emit state_->message(QString::fromStdString(e.what()), kRed, 4000);
+                }
             } else {
                 state_->runSimulation();
                 emit state_->message("Matching Failed. Try adjusting range or frequency.", kPlain, 2000);

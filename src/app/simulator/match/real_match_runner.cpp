@@ -5,6 +5,7 @@
 
 #include "chart/rf_graph_screen_state.h"
 #include "sim/auto_match.h"
+#include "sim/circuit_values.h"
 #include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/real_match_dialog.h"
 #include "simulator/tools_tab_state.h"
@@ -53,7 +54,8 @@ void RealMatchRunner::run() {
             const auto dut = m._findMainDut();
             const bool linesInPlace =
                 m.matchComponentType == "MLIN" && dut && dut->s2pFile && dut->s2pFile->name == "Z2P_E";
-            applyRealMatchResult(m, *chosen, partData);
+            editWithinRule(m, "the matched circuit",
+                           [&](SimulatorModel& x) { applyRealMatchResult(x, *chosen, partData); });
             if (linesInPlace) {
                 state_->runSimulation();
             } else {
@@ -68,7 +70,9 @@ void RealMatchRunner::run() {
                     "Tuning Range Config.",
                     kRed, 2000);
         } catch (const std::exception& e) {
-            debugLine(std::string("Real match could not be applied: ") + e.what());
+            const std::string text = std::string("Real match could not be applied: ") + e.what();
+            debugLine(text);
+            if (isShown()) emit state_->message(QString::fromStdString(text), kRed, 4000);
         }
     }
     m.isMatching = false;

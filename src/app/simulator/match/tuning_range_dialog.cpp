@@ -8,36 +8,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <cmath>
 #include <optional>
 
+#include "sim/circuit_values.h"
 #include "sim/match_setup.h"
 #include "sim/simulator_model.h"
 
 namespace korvex {
-
-namespace {
-
-struct Row {
-    const char* label;
-    double SimulatorModel::*min;
-    double SimulatorModel::*max;
-};
-const Row kRows[6] = {{"Series L", &SimulatorModel::minSeL, &SimulatorModel::maxSeL},
-                      {"Shunt L", &SimulatorModel::minShL, &SimulatorModel::maxShL},
-                      {"Series C", &SimulatorModel::minSeC, &SimulatorModel::maxSeC},
-                      {"Shunt C", &SimulatorModel::minShC, &SimulatorModel::maxShC},
-                      {"Open Stub", &SimulatorModel::minStub, &SimulatorModel::maxStub},
-                      {"TL Length", &SimulatorModel::minTL, &SimulatorModel::maxTL}};
-
-std::optional<double> number(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-}  // namespace
 
 QString TuningRangeDialog::rangeText(double v) {
     return QString::fromStdString(shortestNumberText(v));
@@ -70,10 +47,10 @@ TuningRangeDialog::TuningRangeDialog(SimulatorModel& model, QWidget* parent)
             h->setStyleSheet("font-weight: 700;");
             grid->addWidget(h, r++, 0, 1, 6);
         }
-        grid->addWidget(new QLabel(kRows[i].label), r, 0);
+        grid->addWidget(new QLabel(kTuningRangeRows[i].label), r, 0);
         grid->addWidget(new QLabel("Min"), r, 1);
-        auto* mn = new QLineEdit(rangeText(model.*kRows[i].min));
-        auto* mx = new QLineEdit(rangeText(model.*kRows[i].max));
+        auto* mn = new QLineEdit(rangeText(model.*kTuningRangeRows[i].min));
+        auto* mx = new QLineEdit(rangeText(model.*kTuningRangeRows[i].max));
         mn->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         mx->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         mn->setObjectName(QString("min_%1").arg(i));
@@ -108,29 +85,25 @@ QString TuningRangeDialog::errorText() const {
 }
 
 bool TuningRangeDialog::apply() {
-    // Every field is checked before any is stored, so a refused Apply keeps every old value.
-    double values[12];
-    for (int i = 0; i < 6; ++i) {
-        const auto mn = number(fields_[2 * i]->text());
-        const auto mx = number(fields_[2 * i + 1]->text());
-        QString problem;
-        if (!mn || !mx)
-            problem = "is not a number";
-        else if (*mn < 0 || *mx < 0)
-            problem = "must not be negative";
-        else if (*mn > *mx)
-            problem = "has Min above Max";
-        if (!problem.isEmpty()) {
-            error_->setText(QString("%1 %2.").arg(kRows[i].label, problem));
+    // A field that does not read as a number keeps its value, without a word, and a minimum above
+    // its maximum is stored as typed: the searches order each pair. A number the circuit rule
+    // refuses for the part it bounds would let a match place a part no circuit file can hold, so it
+    // refuses the whole Apply, naming the field.
+    std::array<std::optional<double>, 12> values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = readNumber(fields_[i]->text().toStdString());
+        const TuningRangeRow& row = kTuningRangeRows[i / 2];
+        const bool isMax = i % 2 == 1;
+        if (!values[i]) continue;
+        if (const auto refusal = valueRefusal([&] { checkTuningRange(row, isMax, *values[i]); })) {
+            error_->setText(QString::fromStdString(*refusal));
             error_->show();
             return false;
         }
-        values[2 * i] = *mn;
-        values[2 * i + 1] = *mx;
     }
-    for (int i = 0; i < 6; ++i) {
-        model_.*kRows[i].min = values[2 * i];
-        model_.*kRows[i].max = values[2 * i + 1];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const TuningRangeRow& row = kTuningRangeRows[i / 2];
+        if (values[i]) model_.*(i % 2 == 1 ? row.max : row.min) = *values[i];
     }
     error_->clear();
     error_->hide();
