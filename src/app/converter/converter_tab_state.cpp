@@ -413,14 +413,11 @@ AddedFiles readChosenFiles(const QStringList& paths) {
             out.items.push_back({path, name, std::nullopt, true});
             continue;
         }
-        // Each entry is inflated once here to be listed and then let go: an item keeps only its
-        // key, and the entry is read again while a tool converts it.
+        // The entries are listed from the archive's directory, none inflated: an item keeps only
+        // its key, and the entry is read (or refused, naming why) while a tool converts it.
         std::vector<std::string> entries;
         try {
-            forEachSnpEntry(readFileBytes(path), [&](std::string entryName, std::string_view) {
-                entries.push_back(std::move(entryName));
-                return true;
-            });
+            entries = snpEntryNames(readFileBytes(path));
         } catch (const std::exception&) {
             entries.clear();
         }

@@ -48,11 +48,25 @@ int previewPort(int n) {
     return std::min(std::max(n, 1), 2);
 }
 
-// The count, and why the first input that failed did: a count alone leaves the user guessing.
-std::string doneCount(int ok, int failed, const std::string& firstFailure) {
-    std::string out = "Done: " + std::to_string(ok) + " success / " + std::to_string(failed) + " failed";
-    if (!firstFailure.empty()) out += " (" + firstFailure + ")";
+// The count, and why each input that failed did: a count alone leaves the user guessing, and the
+// first cause alone hides the others.
+std::string doneCount(int ok, const std::vector<std::string>& failures) {
+    std::string out =
+        "Done: " + std::to_string(ok) + " success / " + std::to_string(failures.size()) + " failed";
+    std::string causes;
+    for (const auto& f : failures)
+        if (!f.empty()) causes += (causes.empty() ? "" : "; ") + f;
+    if (!causes.empty()) out += " (" + causes + ")";
     return out;
+}
+
+// The status's account of the sources of Touchstone outputs whose values were renormalised for them.
+std::string renormalizedNote(
+    std::initializer_list<std::pair<const std::optional<InputItem>*, const LoadedInput*>> sources) {
+    std::vector<std::string> names;
+    for (const auto& [item, loaded] : sources)
+        if (*item && !loaded->renormalizedFrom.empty()) names.push_back((*item)->name);
+    return renormalizedInputsText(names, StatedReference::one);
 }
 
 // An input's failure as the status names it: its name, then the cause unless that names it already.
@@ -74,18 +88,21 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
         EngineOutcome o;
         o.twoPanes = true;
         int ok = 0;
-        int failed = 0;
-        std::string firstFailure;
+        std::vector<std::string> failures;
+        std::vector<std::string> renormalized;
         std::optional<RFFile> kept;
         std::string keptCsv;
         std::vector<std::string> names;
         for (const auto& item : selected) {
             std::string why;
-            auto loaded = loadInputItem(item, &why);
+            // A CSV holds no reference and is read as 50-ohm data: values referred elsewhere are
+            // written renormalised, and the previews show them so.
+            auto loaded = loadInputItem(item, &why, StatedReference::none);
             if (!loaded) {
-                if (failed++ == 0) firstFailure = failureOf(item, why);
+                failures.push_back(failureOf(item, why));
                 continue;
             }
+            if (!loaded->renormalizedFrom.empty()) renormalized.push_back(item.name);
             std::string csv = layout == CsvLayout::wide ? _csvWide(loaded->file, format, unit)
                                                         : _csvLong(loaded->file, format, unit);
             std::string nm = _baseName(item.name) + "_" + std::string(name(layout)) + "_" +
@@ -97,7 +114,7 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
             ++ok;
         }
         o.success = true;
-        o.status = doneCount(ok, failed, firstFailure);
+        o.status = doneCount(ok, failures) + renormalizedInputsText(renormalized, StatedReference::none);
         o.resultText = exportListText("As-Is vs To-Be (" + std::string(pairLabel(format)) + ")\n", names);
         if (kept) {
             const int n = _portCount(*kept);
@@ -133,7 +150,7 @@ EngineOutcome _runSxpToS2p(const std::optional<InputItem>& source, int a, int b,
         const std::string text = _formatTouchstone(slice, format, unit, 2, loaded->carry);
         EngineOutcome o;
         o.success = true;
-        o.status = "Done (Preview)";
+        o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}});
         o.exports.push_back({slice.name, text});
         o.resultText = "Export ready: " + slice.name;
         o.asIsText = _truncateLines(text, 80);
@@ -165,7 +182,7 @@ EngineOutcome _runPortMapping(const std::string& sourceKey, const std::optional<
         EngineOutcome o;
         o.twoPanes = true;
         o.success = true;
-        o.status = "Done (Preview)";
+        o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}});
         o.exports.push_back({result.name, text});
         o.resultText = "As-Is vs To-Be (dB/Phase)\nExport ready: " + result.name;
         const int top = std::max(n, 1);
@@ -188,8 +205,8 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
         EngineOutcome o;
         o.twoPanes = true;
         int ok = 0;
-        int failed = 0;
-        std::string firstFailure;
+        std::vector<std::string> failures;
+        std::vector<std::string> renormalized;
         std::optional<RFFile> firstIn;
         std::optional<RFFile> firstBack;
         std::vector<std::string> names;
@@ -197,9 +214,10 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
             std::string why;
             auto loaded = loadInputItem(item, &why);
             if (!loaded) {
-                if (failed++ == 0) firstFailure = failureOf(item, why);
+                failures.push_back(failureOf(item, why));
                 continue;
             }
+            if (!loaded->renormalizedFrom.empty()) renormalized.push_back(item.name);
             const int n = _portCount(loaded->file);
             std::string nm = _baseName(item.name) + "_" + std::string(name(format)) + "." + _extForPorts(n);
             std::string text = _formatTouchstone(loaded->file, format, unit, n, loaded->carry);
@@ -211,7 +229,7 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
             ++ok;
         }
         o.success = true;
-        o.status = doneCount(ok, failed, firstFailure);
+        o.status = doneCount(ok, failures) + renormalizedInputsText(renormalized, StatedReference::one);
         o.resultText = exportListText("As-Is vs To-Be (dB/Phase)\n", names);
         if (firstIn && firstBack) {
             o.inputFormatLabel = _touchstoneFormatLabelFromTag(firstIn->format);
@@ -281,7 +299,7 @@ EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optio
         const std::string text = _formatTouchstone(result, format, unit, n, loaded->carry);
         EngineOutcome o;
         o.success = true;
-        o.status = "Done (Preview)";
+        o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}});
         o.exports.push_back({result.name, text});
         o.resultText = "Export ready: " + result.name + "\nPoints: " + std::to_string(result.s2pData.size());
         o.asIsText = _truncateLines(text, 80);
@@ -331,7 +349,8 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
         o.twoPanes = true;
         o.success = true;
         const std::string count = std::to_string(grid.size());
-        o.status = "Done (Preview). Both files have " + count + " points.";
+        const std::string note = renormalizedNote({{&a, &*la}, {&b, &*lb}});
+        o.status = "Done (Preview). Both files have " + count + " points" + note + ".";
         o.exports.push_back({outA.name, _formatTouchstone(outA, format, unit, nA, la->carry)});
         o.exports.push_back({outB.name, _formatTouchstone(outB, format, unit, nB, lb->carry)});
         o.resultText =

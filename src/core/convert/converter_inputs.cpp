@@ -82,31 +82,19 @@ bool isZipEntryKey(std::string_view key) {
 }
 
 // Hands the text of the archive entry that a "zip:<archive>::<entry>" key names to `use`, where it
-// inflated: the converter keeps only the key, so a large entry is held only while it is read.
-// False when the archive or the entry cannot be read; `why` then names the cause where one is known.
+// inflated: the converter keeps only the key, so a large entry is held only while it is read, and
+// no other entry of the archive inflates. False when the archive or the entry cannot be read; `why`
+// then names the cause where one is known.
 template <class Use>
 bool withZipEntryText(std::string_view key, Use&& use, std::string* why = nullptr) {
     const auto sep = key.find("::");
     const std::string archive(key.substr(4, sep - 4));
-    const std::string_view entry = key.substr(sep + 2);
     std::error_code ec;
     if (!std::filesystem::exists(archive, ec)) return false;
     const FileBytes bytes(archive);
-    bool found = false;
-    std::exception_ptr failure;  // the scan would take a failure for damage in the archive
-    const auto stop = forEachSnpEntry(bytes.bytes(), [&](const std::string& name, std::string_view text) {
-        if (name != entry) return true;
-        found = true;
-        try {
-            use(text);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        return false;
-    });
-    if (failure) std::rethrow_exception(failure);
-    if (!found && why) *why = stop.value_or(std::string(entry) + " is not in the archive");
-    return found;
+    const auto stop = withSnpEntry(bytes.bytes(), key.substr(sep + 2), use);
+    if (stop && why) *why = *stop;
+    return !stop;
 }
 
 std::string fileHead(const std::string& path) {
@@ -118,13 +106,16 @@ std::string fileHead(const std::string& path) {
 }
 
 // The reference as the reader found it, wherever the file states it (a version 2 "[Reference]", an
-// entry of a zip): an output's one option line states it. Ports referred to different impedances
-// cannot be stated there, so their values are taken renormalised to 50 ohms.
-LoadedInput withReference(LoadedInput l) {
+// entry of a zip): an output's one option line states it. Values referred to what the output cannot
+// state are taken renormalised to 50 ohms.
+LoadedInput withReference(LoadedInput l, StatedReference stated) {
     const std::vector<double>& refs = l.file.referenceImpedances;
     if (refs.empty()) return l;
-    if (!allReferredTo(refs, refs.front())) {
+    const bool statable =
+        stated == StatedReference::one ? allReferredTo(refs, refs.front()) : allReferredTo(refs);
+    if (!statable) {
         l.file.s2pData = renormalizedPoints(l.file.s2pData, refs);
+        l.renormalizedFrom = refs;
         l.file.referenceImpedances.assign(refs.size(), kSystemReference);
     }
     // The option line's own text stands where it says the same ("50.0").
@@ -140,7 +131,7 @@ std::optional<LoadedInput> readInputItem(const InputItem& item, std::string* why
     };
     constexpr const char* kNoRecord = "it holds no complete S-parameter record";
     if (item.content) {
-        LoadedInput l{_parseContent(item.name, *item.content), optionCarryFromText(*item.content)};
+        LoadedInput l{_parseContent(item.name, *item.content), optionCarryFromText(*item.content), {}};
         if (l.file.s2pData.empty()) return none(kNoRecord);
         return l;
     }
@@ -151,7 +142,7 @@ std::optional<LoadedInput> readInputItem(const InputItem& item, std::string* why
             if (!withZipEntryText(
                     item.path,
                     [&](std::string_view text) {
-                        l = LoadedInput{_parseContent(item.name, text), optionCarryFromText(text)};
+                        l = LoadedInput{_parseContent(item.name, text), optionCarryFromText(text), {}};
                     },
                     &cause))
                 return none(cause);
@@ -170,7 +161,7 @@ std::optional<LoadedInput> readInputItem(const InputItem& item, std::string* why
         return none(e.what());
     }
     if (file.s2pData.empty()) return none(kNoRecord);
-    LoadedInput l{std::move(file), {}};
+    LoadedInput l{std::move(file), {}, {}};
     std::string lower = item.path;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
@@ -181,15 +172,26 @@ std::optional<LoadedInput> readInputItem(const InputItem& item, std::string* why
 
 }  // namespace
 
-std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why) {
+std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why, StatedReference stated) {
     std::optional<LoadedInput> read = readInputItem(item, why);
     if (!read) return read;
     try {
-        return withReference(std::move(*read));
+        return withReference(std::move(*read), stated);
     } catch (const std::exception& e) {
         if (why) *why = e.what();
         return std::nullopt;
     }
+}
+
+std::string renormalizedInputsText(const std::vector<std::string>& names, StatedReference stated) {
+    if (names.empty()) return {};
+    std::string list;
+    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+    // Worded as the chart's save of Touchstone files says the same.
+    return std::string("; renormalised to 50 ohms, as ") +
+           (stated == StatedReference::one ? "their ports have different references and the file states one"
+                                           : "a CSV states no reference") +
+           ": " + list;
 }
 
 std::string _dirOf(std::string_view key) {

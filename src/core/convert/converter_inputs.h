@@ -130,13 +130,27 @@ void sanitizeSelections(SourceSelections& s, const std::vector<InputItem>& input
 struct LoadedInput {
     RFFile file;
     OptionCarry carry;
+    // The references the values were renormalised from to 50 ohms, as the output could not state
+    // them; empty when the values are taken as stored.
+    std::vector<double> renormalizedFrom;
 };
+
+// What an output states of the references its values are referred to: one for every port (a
+// Touchstone option line), or none at all (a CSV, the summary table), which readers take for 50 ohms.
+enum class StatedReference { one, none };
 
 // Held text is parsed at once (a parse error is thrown to the caller); a file on disk is read anew
 // (for a ".zip" path its first Touchstone entry), and so is the entry that a zip entry key names
 // (its parse error is thrown too). Nothing when the file is missing, refused or unreadable, or the
-// data set holds no point; `why` then receives the cause.
-std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why = nullptr);
+// data set holds no point; `why` then receives the cause. Values referred to references that the
+// output cannot state are renormalised to 50 ohms: different references at the ports for `one`,
+// anything but 50 ohms for `none`.
+std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why = nullptr,
+                                         StatedReference stated = StatedReference::one);
+
+// The status line's account of the inputs whose outputs hold values renormalised to 50 ohms:
+// "; renormalised to 50 ohms, as <why>: <names>", empty for no name.
+std::string renormalizedInputsText(const std::vector<std::string>& names, StatedReference stated);
 
 // The parent folder of a key; for "zip:<archive>::<entry>" that of the archive; "." for a bare name.
 std::string _dirOf(std::string_view key);

@@ -475,7 +475,8 @@ SummaryOutcome runSummaryTable(const std::vector<InputItem>& inputs, const std::
             if (!item) continue;
             std::optional<LoadedInput> loaded;
             try {
-                loaded = loadInputItem(*item);
+                // The table states no reference: losses are those of the device between 50-ohm ports.
+                loaded = loadInputItem(*item, nullptr, StatedReference::none);
             } catch (const std::exception&) {
                 continue;  // an input that does not parse is skipped like one that does not load
             }
@@ -483,6 +484,7 @@ SummaryOutcome runSummaryTable(const std::vector<InputItem>& inputs, const std::
             const int n = loaded->file.portCount();
             if (n < 2 || n > 4) continue;
             ++out.analyzed;
+            if (!loaded->renormalizedFrom.empty()) out.renormalized.push_back(item->name);
             auto rows = summaryRowsForFile(loaded->file, item->name, s);
             for (auto& r : rows) out.rows.push_back(std::move(r));
         }

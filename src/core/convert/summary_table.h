@@ -107,6 +107,7 @@ struct SummaryOutcome {
     std::optional<std::string> error;  // "Failed: ..." when set
     std::vector<SummaryRow> rows;      // in run order
     int analyzed = 0;                  // inputs that loaded with two to four ports
+    std::vector<std::string> renormalized;  // of those, the ones referred elsewhere than 50 ohms
     std::string csv;                   // the rows in the default order
 };
 

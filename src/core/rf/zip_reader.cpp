@@ -18,6 +18,9 @@
 
 namespace korvex {
 
+// An entry is read as a file is: the files' one size rule holds for it too.
+static_assert(kMaxZipEntryBytes <= kMaxReadFileBytes);
+
 namespace {
 
 // The zip library is opened on the first archive rather than linked: with its compression and
@@ -115,94 +118,147 @@ class InflateBuffer {
     std::size_t backed_ = 0;
 };
 
-// Reads every Touchstone entry in archive order and hands it to `take`; stops when `take` returns
-// false, and at the first failure, whose cause it returns.
-std::optional<std::string> scanArchive(std::string_view bytes,
-                                       const std::function<bool(std::string, std::string_view)>& take) {
-    // Shorter than a local header signature plus anything at all: not an archive.
-    if (bytes.size() < 8 || bytes[0] != 'P' || bytes[1] != 'K') return std::nullopt;
+// An archive opened over bytes in memory. Bytes too short to hold a local header signature plus
+// anything at all, or that do not begin with "PK", are no archive and give no cause.
+struct OpenedArchive {
+    std::unique_ptr<zip_t, ArchiveCloser> archive;
+    std::optional<std::string> failure;
+};
+
+OpenedArchive openArchive(std::string_view bytes) {
+    OpenedArchive out;
+    if (bytes.size() < 8 || bytes[0] != 'P' || bytes[1] != 'K') return out;
     const ZipLibrary& zip = zipLibrary();
-    if (!zip.failure.empty()) return zip.failure;
+    if (!zip.failure.empty()) {
+        out.failure = zip.failure;
+        return out;
+    }
     zip_error_t error;
     zip.zip_error_init(&error);
     zip_source_t* source = zip.zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!source) {
         zip.zip_error_fini(&error);
-        return "the archive cannot be opened";
+        out.failure = "the archive cannot be opened";
+        return out;
     }
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip.zip_open_from_source(source, ZIP_RDONLY, &error));
-    std::string openError = zip.zip_error_strerror(&error);
+    out.archive.reset(zip.zip_open_from_source(source, ZIP_RDONLY, &error));
+    const std::string openError = zip.zip_error_strerror(&error);
     zip.zip_error_fini(&error);
-    if (!archive) {
+    if (!out.archive) {
         zip.zip_source_free(source);
-        return "the archive cannot be opened: " + openError;
+        out.failure = "the archive cannot be opened: " + openError;
     }
+    return out;
+}
+
+// What the directory says of one entry.
+struct EntryInfo {
+    std::string name;  // base name; empty for a folder, another file or an entry without content
+    std::uint64_t size = 0;
+    std::optional<std::string> damage;
+};
+
+EntryInfo touchstoneEntryAt(zip_t* archive, zip_uint64_t index) {
+    const ZipLibrary& zip = zipLibrary();
+    EntryInfo out;
+    zip_stat_t st;
+    zip.zip_stat_init(&st);
+    if (zip.zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        !(st.valid & ZIP_STAT_SIZE)) {
+        out.damage = "entry " + std::to_string(index + 1) + " is damaged";
+        return out;
+    }
+    const std::string_view rawName(st.name);
+    if (rawName.empty() || rawName.back() == '/' || rawName.back() == '\\') return out;  // a folder
+    std::string name = baseNameOf(st.name);
+    if (!isTouchstoneEntryName(name) || st.size == 0) return out;
+    out.name = std::move(name);
+    out.size = st.size;
+    return out;
+}
+
+std::optional<std::string> joined(const std::vector<std::string>& causes) {
+    if (causes.empty()) return std::nullopt;
+    std::string out;
+    for (const auto& c : causes) out += (out.empty() ? "" : "; ") + c;
+    return out;
+}
+
+// Reads the Touchstone entries in archive order (only those named `only` when it is given) and hands
+// each to `take`; stops when `take` returns false, and at the first failure. Returns the refusals by
+// declared size and the cause of an early end, as forEachSnpEntry says.
+std::optional<std::string> scanArchive(std::string_view bytes, std::optional<std::string_view> only,
+                                       const std::function<bool(std::string, std::string_view)>& take) {
+    OpenedArchive opened = openArchive(bytes);
+    if (!opened.archive) return opened.failure;
+    const ZipLibrary& zip = zipLibrary();
+    std::vector<std::string> causes;
+    const auto ended = [&](std::string why) {
+        causes.push_back(std::move(why));
+        return joined(causes);
+    };
     std::uint64_t total = 0;
     // One buffer serves every entry in turn: its memory is faulted in once, not once per entry.
     InflateBuffer content;
-    const zip_int64_t count = zip.zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zip.zip_get_num_entries(opened.archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t st;
-        zip.zip_stat_init(&st);
-        if (zip.zip_stat_index(archive.get(), index, 0, &st) != 0)
-            return "entry " + std::to_string(i + 1) + " is damaged";
-        if (!(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
-            return "entry " + std::to_string(i + 1) + " is damaged";
-        const std::string_view rawName(st.name);
-        if (rawName.empty() || rawName.back() == '/' || rawName.back() == '\\') continue;  // a folder
-        std::string name = baseNameOf(st.name);
-        if (!isTouchstoneEntryName(name)) continue;
-        if (st.size == 0) continue;
-        // An entry is read as a file is: the files' one size rule holds for it, checked against
-        // what it declares before a byte inflates.
-        if (st.size > kMaxReadFileBytes)
-            return name + " is too large to read: it inflates to more than the " +
-                   byteSizeText(kMaxReadFileBytes) + " a file may hold";
-        if (st.size > kMaxZipEntryBytes)
-            return name + " declares " + byteSizeText(st.size) + ", more than the " +
-                   byteSizeText(kMaxZipEntryBytes) + " an entry may hold";
-        std::unique_ptr<zip_file_t, EntryCloser> file(zip.zip_fopen_index(archive.get(), index, 0));
-        if (!file) return name + " cannot be read: " + zip.zip_strerror(archive.get());
+        EntryInfo entry = touchstoneEntryAt(opened.archive.get(), index);
+        if (entry.damage) return ended(*entry.damage);
+        if (entry.name.empty() || (only && entry.name != *only)) continue;
+        const std::string& name = entry.name;
+        const std::uint64_t declared = entry.size;
+        // Refused by what it declares, before a byte inflates; the next entries may still be read.
+        if (declared > kMaxZipEntryBytes) {
+            causes.push_back(name + " (" + byteSizeText(declared) +
+                             ") is too large to read: an entry of an archive may hold at most " +
+                             byteSizeText(kMaxZipEntryBytes));
+            if (only) break;
+            continue;
+        }
+        const std::string overTotal = "the archive inflates to more than " + byteSizeText(kMaxZipTotalBytes) +
+                                      "; " + name + " and the entries after it were not read";
+        if (total + declared > kMaxZipTotalBytes) return ended(overTotal);
+        std::unique_ptr<zip_file_t, EntryCloser> file(zip.zip_fopen_index(opened.archive.get(), index, 0));
+        if (!file) return ended(name + " cannot be read: " + zip.zip_strerror(opened.archive.get()));
         // The buffer grows with what has actually inflated, never from the size the archive
-        // declares: a header may claim a gigabyte that the data never hold.
+        // declares: a header may claim more than the data hold.
         content.clear();
         try {
             constexpr std::size_t kStep = std::size_t{1} << 20;
             for (;;) {
                 // Inflate straight into the text, a step at a time past what has arrived.
                 const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
-                    kStep, st.size - std::min<std::uint64_t>(st.size, content.size()) + 1));
-                const zip_int64_t n = zip.zip_fread(file.get(), content.room(want, st.size), want);
-                if (n < 0) return name + " is damaged: " + zip.zip_file_strerror(file.get());
+                    kStep, declared - std::min<std::uint64_t>(declared, content.size()) + 1));
+                const zip_int64_t n = zip.zip_fread(file.get(), content.room(want, declared), want);
+                if (n < 0) return ended(name + " is damaged: " + zip.zip_file_strerror(file.get()));
                 const auto got = static_cast<std::size_t>(n);
                 if (got == 0) break;
                 const bool first = content.size() == 0;
                 content.added(got);
-                if (content.size() > st.size) return name + " holds more data than it declares";
+                if (content.size() > declared) return ended(name + " holds more data than it declares");
                 // Binary data show in the first step: refused before the rest inflates.
                 if (first) {
                     if (const auto nul = binaryByteIn(content.view()))
-                        return name + " holds binary data, not text (a NUL byte at byte " +
-                               std::to_string(*nul + 1) + ")";
+                        return ended(name + " holds binary data, not text (a NUL byte at byte " +
+                                     std::to_string(*nul + 1) + ")");
                 }
-                if (total + got > kMaxZipTotalBytes)
-                    return "the archive inflates to more than " + byteSizeText(kMaxZipTotalBytes) + "; " +
-                           name + " and the entries after it were not read";
+                if (total + got > kMaxZipTotalBytes) return ended(overTotal);
                 total += got;
             }
-            if (content.size() != st.size) return name + " holds less data than it declares";
+            if (content.size() != declared) return ended(name + " holds less data than it declares");
             file.reset();
             std::string decoded;
             const std::string_view text = textOfFileBytes(content.view(), decoded);
-            if (!take(std::string(name), text)) return std::nullopt;
+            if (!take(std::string(name), text)) return joined(causes);
         } catch (const std::bad_alloc&) {
-            return "not enough memory to read " + name;
+            return ended("not enough memory to read " + name);
         } catch (const Error& e) {
-            return name + ": " + e.what();
+            return ended(name + ": " + e.what());
         }
+        if (only) break;
     }
-    return std::nullopt;
+    return joined(causes);
 }
 
 }  // namespace
@@ -223,7 +279,7 @@ bool isTouchstoneEntryName(std::string_view name) {
 
 std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes) {
     std::vector<ZipTextEntry> out;
-    scanArchive(bytes, [&](std::string name, std::string_view text) {
+    scanArchive(bytes, std::nullopt, [&](std::string name, std::string_view text) {
         out.emplace_back(std::move(name), std::string(text));
         return true;
     });
@@ -232,7 +288,7 @@ std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes) {
 
 std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes) {
     std::optional<ZipTextEntry> first;
-    scanArchive(bytes, [&](std::string name, std::string_view text) {
+    scanArchive(bytes, std::nullopt, [&](std::string name, std::string_view text) {
         first.emplace(std::move(name), std::string(text));
         return false;
     });
@@ -241,7 +297,38 @@ std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes) {
 
 std::optional<std::string> forEachSnpEntry(
     std::string_view bytes, const std::function<bool(std::string name, std::string_view text)>& take) {
-    return scanArchive(bytes, take);
+    return scanArchive(bytes, std::nullopt, take);
+}
+
+std::optional<std::string> withSnpEntry(std::string_view bytes, std::string_view entry,
+                                        const std::function<void(std::string_view text)>& take) {
+    bool found = false;
+    std::exception_ptr failure;  // the scan would take it for damage in the archive
+    const auto stop = scanArchive(bytes, entry, [&](std::string, std::string_view text) {
+        found = true;
+        try {
+            take(text);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return false;
+    });
+    if (failure) std::rethrow_exception(failure);
+    if (found) return std::nullopt;
+    return stop.value_or(std::string(entry) + " is not in the archive");
+}
+
+std::vector<std::string> snpEntryNames(std::string_view bytes) {
+    std::vector<std::string> names;
+    const OpenedArchive opened = openArchive(bytes);
+    if (!opened.archive) return names;
+    const zip_int64_t count = zipLibrary().zip_get_num_entries(opened.archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        EntryInfo entry = touchstoneEntryAt(opened.archive.get(), static_cast<zip_uint64_t>(i));
+        if (entry.damage) break;
+        if (!entry.name.empty()) names.push_back(std::move(entry.name));
+    }
+    return names;
 }
 
 }  // namespace korvex

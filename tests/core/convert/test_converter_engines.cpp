@@ -5,7 +5,9 @@
 
 #include "convert/converter_engines.h"
 #include "convert/preview.h"
+#include "rf/text_bytes.h"
 #include "rf/touchstone_writer.h"
+#include "rf/zip_reader.h"
 
 using namespace korvex;
 namespace fs = std::filesystem;
@@ -123,8 +125,10 @@ TEST(ConverterEngines, SnpToCsvCountsAndPreviews) {
     in[5].path = "/no/such.s2p";
     in[5].content.reset();
     auto some = _runSnpToCsv(in, CsvLayout::long_, ValueFormat::reIm, FreqUnit::mhz);
-    // The first failure is named with its cause.
-    EXPECT_EQ(some.status, "Done: 5 success / 2 failed (f2.s2p: it holds no complete S-parameter record)");
+    // Each failure is named with its cause.
+    EXPECT_EQ(some.status,
+              "Done: 5 success / 2 failed (f2.s2p: it holds no complete S-parameter record; f5.s2p: cannot "
+              "open /no/such.s2p: No such file or directory)");
     EXPECT_EQ(some.resultText.find("..."), std::string::npos);
     EXPECT_EQ(some.exports[0].name, "f0_long_reIm.csv");
     EXPECT_EQ(precheckSnpToCsv({})->status, "No input file selected.");
@@ -262,4 +266,27 @@ TEST(ConverterEngines, FilesRefusedBeforeReadingAreNamedWithTheirCause) {
         EXPECT_EQ(_runFormatConvert({item}, TouchstoneOutFormat::ri, FreqUnit::ghz).status, c.status);
     }
     fs::remove(big);
+}
+
+TEST(ConverterEngines, EveryFailedInputIsNamedWithItsCause) {
+    // Two entries of an archive refused by the size they declare (listed without inflating, read
+    // without inflating), an archive all of whose entries are refused, a file of binary data and a
+    // good entry: the status names each failure, not the first alone.
+    const std::string twice = std::string(KORVEX_TEST_DATA) + "/bad_input/declared_501mib_twice.zip";
+    const std::string liar = std::string(KORVEX_TEST_DATA) + "/bad_input/declared_1gib.zip";
+    std::vector<InputItem> items;
+    for (const auto& entry : snpEntryNames(readFileBytes(twice)))
+        items.push_back({"zip:" + twice + "::" + entry, entry, std::nullopt, true});
+    items.push_back({liar, "declared_1gib.zip", std::nullopt, true});
+    const fs::path zeros = tempFile("zeros.s2p", std::string(4096, '\0'));
+    items.push_back({zeros.string(), "zeros.s2p", std::nullopt, true});
+    const std::string failures =
+        " failed (a.s2p (501 MiB) is too large to read: an entry of an archive may hold at most 256 MiB; "
+        "b.s2p (501 MiB) is too large to read: an entry of an archive may hold at most 256 MiB; "
+        "declared_1gib.zip: liar.s1p (1023 MiB) is too large to read: an entry of an archive may hold at "
+        "most 256 MiB; zeros.s2p holds binary data, not text (a NUL byte at byte 1))";
+    EXPECT_EQ(_runSnpToCsv(items, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz).status,
+              "Done: 1 success / 4" + failures);
+    EXPECT_EQ(_runFormatConvert(items, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Done: 1 success / 4" + failures);
 }

@@ -420,12 +420,13 @@ TEST(ReaderHardening, ZipTotalIsCappedAcrossEntriesSharingOneStream) {
 }
 
 TEST(ReaderHardening, ZipEntriesAreCheckedAgainstWhatTheyHold) {
-    // A header that claims 1 GiB for twenty bytes: more than a file may hold, refused by the claim
+    // A header that claims 1 GiB for twenty bytes: more than an entry may hold, refused by the claim
     // before anything is reserved or inflated.
     const auto liar =
         forEachSnpEntry(fixture("declared_1gib.zip"), [](std::string, std::string_view) { return true; });
     ASSERT_TRUE(liar);
-    EXPECT_EQ(*liar, "liar.s1p is too large to read: it inflates to more than the 512 MiB a file may hold");
+    EXPECT_EQ(*liar,
+              "liar.s1p (1023 MiB) is too large to read: an entry of an archive may hold at most 256 MiB");
 
     // The good entry before a damaged one is kept, and the damage is named.
     const ZipTouchstoneRead read = readChartTouchstoneZip(fixture("good_then_damaged.zip"));
@@ -444,6 +445,41 @@ TEST(ReaderHardening, ZipEntriesAreCheckedAgainstWhatTheyHold) {
         });
     ASSERT_TRUE(oom);
     EXPECT_EQ(*oom, "not enough memory to read good.s2p");
+}
+
+TEST(ReaderHardening, ZipEntriesAreRefusedOneByOneByTheirDeclaredSize) {
+    // Two entries that declare 501 MiB and hold one short record each, then a good one. Inflated,
+    // each would show that it holds less than it declares: the refusal by size shows they were not.
+    const std::string bytes = fixture("declared_501mib_twice.zip");
+    const std::string refusedA =
+        "a.s2p (501 MiB) is too large to read: an entry of an archive may hold at most 256 MiB";
+    const std::string refusedB =
+        "b.s2p (501 MiB) is too large to read: an entry of an archive may hold at most 256 MiB";
+
+    std::vector<std::string> taken;
+    const auto stop = forEachSnpEntry(bytes, [&](std::string name, std::string_view) {
+        taken.push_back(std::move(name));
+        return true;
+    });
+    EXPECT_EQ(taken, std::vector<std::string>{"c.s2p"});
+    EXPECT_EQ(stop, refusedA + "; " + refusedB);
+
+    // The chart's read names both and keeps the good entry.
+    const ZipTouchstoneRead chart = readChartTouchstoneZip(bytes);
+    ASSERT_EQ(chart.files.size(), 1u);
+    EXPECT_EQ(chart.files[0].name, "c.s2p");
+    EXPECT_EQ(chart.problems, std::vector<std::string>{refusedA + "; " + refusedB});
+
+    // One entry read by its name inflates that entry alone: a refused one names its own cause.
+    EXPECT_EQ(withSnpEntry(bytes, "b.s2p", [](std::string_view) { FAIL() << "b.s2p inflated"; }), refusedB);
+    std::string c;
+    EXPECT_EQ(withSnpEntry(bytes, "c.s2p", [&](std::string_view text) { c = text; }), std::nullopt);
+    EXPECT_TRUE(c.starts_with("! swept filter"));
+    EXPECT_EQ(withSnpEntry(bytes, "d.s2p", [](std::string_view) {}), "d.s2p is not in the archive");
+
+    // The listing reads the directory alone and names every entry, the refused ones too.
+    EXPECT_EQ(snpEntryNames(bytes), (std::vector<std::string>{"a.s2p", "b.s2p", "c.s2p"}));
+    EXPECT_TRUE(snpEntryNames("not an archive").empty());
 }
 
 TEST(ReaderHardening, LongCsvGroupsByValueAndBoundsThePortCount) {

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "chart/data_views.h"
+#include "convert/converter_engines.h"
 #include "convert/converter_inputs.h"
+#include "convert/summary_table.h"
 #include "library/library_part_data.h"
 #include "reference_golden.h"
+#include "rf/csv_import.h"
 #include "rf/deembed.h"
 #include "rf/option_line.h"
 #include "rf/renormalize.h"
@@ -246,6 +250,131 @@ TEST(ReferenceImpedance, ConverterOutputsStateTheReferenceOfTheirValues) {
         if (!oneReference) {
             EXPECT_LT(largestDifference(loaded->file.s2pData, golden.at(std::string(c.name) + " renorm")),
                       1e-9);
+        }
+    }
+}
+
+namespace {
+
+// The inputs of the CSV outputs: each case of expected.txt by its file, and whether its values are
+// renormalised on the way out.
+struct CsvInput {
+    const char* name;
+    const char* file;
+    bool renormalised;
+};
+const CsvInput kCsvInputs[] = {
+    {"r75", "ntwk1_r75.s2p", true},
+    {"ref35_75", "ntwk1_ref35_75.s2p", true},
+    {"four20_35_50_75", "four_port_ref20_35_50_75.s4p", true},
+    {"r50", "ntwk1_r50.s2p", false},
+};
+
+InputItem fileItem(const char* file) {
+    return InputItem{referenceDataPath(file), file, std::nullopt, true};
+}
+
+}  // namespace
+
+TEST(ReferenceImpedance, CsvOutputsHoldFiftyOhmValuesAndSaySo) {
+    // A CSV has no place for a reference and every reader takes it for 50-ohm data: what it holds
+    // must be the network referred to 50 ohms, whichever layout and value pair.
+    const auto golden = referenceGolden();
+    for (const CsvInput& in : kCsvInputs) {
+        const GoldenNetwork& at50 = golden.at(std::string(in.name) + " renorm");
+        for (const CsvLayout layout : {CsvLayout::wide, CsvLayout::long_}) {
+            for (const ValueFormat format :
+                 {ValueFormat::dbPhase, ValueFormat::reIm, ValueFormat::magPhase}) {
+                const std::string what =
+                    std::string(in.file) + " " + std::string(name(layout)) + " " + std::string(name(format));
+                const EngineOutcome o = _runSnpToCsv({fileItem(in.file)}, layout, format, FreqUnit::ghz);
+                ASSERT_EQ(o.exports.size(), 1u) << what << ": " << o.status;
+                const std::string& csv = o.exports[0].content;
+                const auto converter = _parseCsvToRfFileForPlot(csv, "x.csv");
+                const auto chart = _parseCsvToRfFile(csv, "x.csv");
+                ASSERT_TRUE(converter && chart) << what;
+                EXPECT_LT(largestDifference(converter->s2pData, at50), 1e-9) << what;
+                EXPECT_LT(largestDifference(chart->s2pData, at50), 1e-9) << what;
+                EXPECT_EQ(o.status, std::string("Done: 1 success / 0 failed") +
+                                        (in.renormalised ? std::string("; renormalised to 50 ohms, as a CSV "
+                                                                       "states no reference: ") +
+                                                               in.file
+                                                         : ""));
+                // The As-Is preview shows S21 as it is written: "freq, dB, phase" rows.
+                std::size_t pos = o.asIsText.find('\n') + 1;
+                std::size_t rows = 0;
+                for (; rows < at50.hz.size(); ++rows) {
+                    const std::string_view line = nextTrimmedLine(o.asIsText, pos);
+                    const auto c1 = line.find(", ");
+                    const auto c2 = line.find(", ", c1 + 2);
+                    ASSERT_NE(c2, std::string_view::npos) << what << ": " << line;
+                    const double db = *parseDouble(line.substr(c1 + 2, c2 - c1 - 2));
+                    const double deg = *parseDouble(line.substr(c2 + 2));
+                    const double mag = std::pow(10.0, db / 20.0);
+                    const Complex shown(mag * std::cos(deg * M_PI / 180.0),
+                                        mag * std::sin(deg * M_PI / 180.0));
+                    EXPECT_LT((shown - at50.s[rows][static_cast<std::size_t>(at50.ports)]).abs(), 1e-9)
+                        << what;
+                }
+                EXPECT_EQ(rows, at50.hz.size());
+            }
+        }
+    }
+}
+
+TEST(ReferenceImpedance, SummaryTableMeasuresTheDeviceBetweenFiftyOhmPorts) {
+    // The table states no reference either: a file referred elsewhere gives the rows of scikit-rf's
+    // network referred to 50 ohms, and the run names it.
+    const auto golden = referenceGolden();
+    SummarySettings s;
+    s.tech = RadioTech::nr;
+    s.bandsText = "n1,n2,n3,n7,n38,n40,n41,n77,n78,n79";
+    for (const CsvInput& in : kCsvInputs) {
+        const GoldenNetwork& g = golden.at(std::string(in.name) + " renorm");
+        // scikit-rf's network as a 50-ohm file, every number written in full.
+        std::string golden50 = "# Hz S RI R 50\n";
+        const auto put = [&](double v) {
+            char buf[40];
+            golden50.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+            golden50 += ' ';
+        };
+        for (std::size_t k = 0; k < g.hz.size(); ++k) {
+            std::vector<Complex> held(g.s[k].size());
+            for (int i = 1; i <= g.ports; ++i)
+                for (int j = 1; j <= g.ports; ++j)
+                    held[heldAt(g.ports, i, j)] =
+                        g.s[k][static_cast<std::size_t>(g.ports * (i - 1) + (j - 1))];
+            put(g.hz[k]);
+            for (const Complex& v : held) {
+                put(v.re);
+                put(v.im);
+            }
+            golden50 += '\n';
+        }
+        const std::string ext = ".s" + std::to_string(g.ports) + "p";
+        const std::vector<InputItem> items = {fileItem(in.file), {"golden", "golden" + ext, golden50, true}};
+        const SummaryOutcome o = runSummaryTable(items, {items[0].path, "golden"}, s);
+        ASSERT_FALSE(o.error) << *o.error;
+        EXPECT_EQ(o.renormalized,
+                  in.renormalised ? std::vector<std::string>{in.file} : std::vector<std::string>{});
+        std::vector<SummaryRow> mine, theirs;
+        for (const SummaryRow& r : o.rows) (r.file == in.file ? mine : theirs).push_back(r);
+        if (g.ports == 2) {
+            EXPECT_FALSE(mine.empty()) << in.file;
+        }
+        ASSERT_EQ(mine.size(), theirs.size()) << in.file;
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+            EXPECT_EQ(mine[k].band, theirs[k].band);
+            const std::optional<double> a[] = {mine[k].txLowDb, mine[k].txMidDb, mine[k].txHighDb,
+                                               mine[k].rxLowDb, mine[k].rxMidDb, mine[k].rxHighDb};
+            const std::optional<double> b[] = {theirs[k].txLowDb, theirs[k].txMidDb, theirs[k].txHighDb,
+                                               theirs[k].rxLowDb, theirs[k].rxMidDb, theirs[k].rxHighDb};
+            for (std::size_t v = 0; v < 6; ++v) {
+                ASSERT_EQ(a[v].has_value(), b[v].has_value()) << in.file << " " << mine[k].band;
+                if (a[v]) {
+                    EXPECT_NEAR(*a[v], *b[v], 1e-9) << in.file << " " << mine[k].band;
+                }
+            }
         }
     }
 }

@@ -178,7 +178,8 @@ TEST(TouchstoneZip, StopsAtAFailureAndKeepsWhatCameBefore) {
                                       .addDeclaring("bomb.s2p", "x", 0x80000000u)
                                       .add("b.s1p", kOnePort)
                                       .bytes();
-    EXPECT_EQ(names(extractAllSnpFromZipBytes(oversized)), std::vector<std::string>{"a.s1p"});
+    // An entry refused by its declared size is left out, and the entries after it are still read.
+    EXPECT_EQ(names(extractAllSnpFromZipBytes(oversized)), (std::vector<std::string>{"a.s1p", "b.s1p"}));
     // A declared size within the limit is read and must match what inflates.
     const std::string deflated =
         ZipBuilder().add("a.s1p", kOnePort).addDeclaring("b.s1p", kOnePort, kOnePort.size()).bytes();

@@ -194,3 +194,19 @@ archive += local_header(b"bad.s2p", good, bytes(bad_packed)) + bytes(bad_packed)
 cd = central_record(b"good.s2p", good, packed, 0) + central_record(b"bad.s2p", good, bytes(bad_packed), second)
 with open("good_then_damaged.zip", "wb") as f:
     f.write(archive + cd + end_record(2, len(cd), len(archive)))
+
+# Two entries that each declare 501 MiB of text and hold one short record, then a good one: the
+# first two are refused one by one by what they declare (inflated, each would show it holds less),
+# and the third is still read.
+short = b"# GHz S RI\n1 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\n"
+packed = deflate(short)
+archive, cd = b"", b""
+for name in (b"a.s2p", b"b.s2p"):
+    cd += central_record(name, short, packed, len(archive), size=501 << 20)
+    archive += local_header(name, short, packed) + packed
+good = SWEEP.encode()
+packed = deflate(good)
+cd += central_record(b"c.s2p", good, packed, len(archive))
+archive += local_header(b"c.s2p", good, packed) + packed
+with open("declared_501mib_twice.zip", "wb") as f:
+    f.write(archive + cd + end_record(3, len(cd), len(archive)))

@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Writes the reference-impedance fixtures and scikit-rf's answers for them.
 
-The fixtures are scikit-rf's own measured files (ntwk1/ntwk2/ntwk3.s2p and the six-port
-cst_example_6ports_V2.s6p, cut to every 100th frequency) with their references stated four ways:
-a version 1 option line "R 75", the six-port's version 2 "[Reference] 15.063" on every port, a
-version 2 file with two different references (the second on a line of its own), and plain 50 ohms.
+The fixtures are scikit-rf's own measured files (ntwk1/ntwk2/ntwk3.s2p, the six-port
+cst_example_6ports_V2.s6p cut to every 100th frequency, and the analyser's four-port
+Agilent_E5071B.s4p cut to every 10th) with their references stated five ways: a version 1 option
+line "R 75", the six-port's version 2 "[Reference] 15.063" on every port, a version 2 file with two
+different references (the second on a line of its own), the four-port's version 2 references 20,
+35, 50 and 75 ohms, and plain 50 ohms.
 expected.txt holds, per case, what scikit-rf computes from them, so the tests need no Python:
 
-  renorm  the network renormalised to 50 ohms (Network.renormalize(50))
+  renorm  the network renormalised to 50 ohms (Network.renormalize(50)); the outputs that state no
+          reference (the converter's CSV files) hold it
   sim     a series 1.2 nH inductor at port 1 cascaded with that: L ** network(50 ohms)
   deembed ntwk2 (input fixture) and ntwk3 (output fixture), stated the same way, removed:
           fixture_in.inv ** network ** fixture_out.inv, all renormalised to 50 ohms
@@ -66,6 +69,17 @@ def six_port():
             "\n[End]\n")
 
 
+def four_port():
+    """Agilent_E5071B.s4p (dB, four lines a record) cut to every 10th frequency, referred to 20, 35,
+    50 and 75 ohms."""
+    rows = data_lines(skrf_file("tests", "Agilent_E5071B.s4p"))
+    records = [rows[i:i + 4] for i in range(0, len(rows), 4)][::10]
+    head = ("! four-port from scikit-rf, cut to every 10th frequency, four references\n[Version] 2.0\n"
+            "# Hz S DB R 50\n[Number of Ports] 4\n[Reference] 20 35 50 75\n[Number of Frequencies] %d\n"
+            "[Network Data]\n" % len(records))
+    return head + "\n".join(l for r in records for l in r) + "\n[End]\n"
+
+
 def series_l(freq):
     z = 1j * 2 * np.pi * freq.f * SERIES_L
     s = np.zeros((len(freq.f), 2, 2), dtype=complex)
@@ -111,6 +125,8 @@ def main():
                 f.write(text)
     with open(os.path.join(HERE, "six_port_ref15063.s6p"), "w") as f:
         f.write(six_port())
+    with open(os.path.join(HERE, "four_port_ref20_35_50_75.s4p"), "w") as f:
+        f.write(four_port())
 
     out = ["# scikit-rf %s: case what point i j freqHz re im" % skrf.__version__]
     for case in ("r75", "ref35_75", "r50"):
@@ -124,6 +140,8 @@ def main():
     six = read(os.path.join(HERE, "six_port_ref15063.s6p"))
     write_matrix(out, "six15063", "renorm", at50(six))
     write_matrix(out, "six15063", "sim", series_l(six.frequency) ** ports12(at50(six)))
+    four = read(os.path.join(HERE, "four_port_ref20_35_50_75.s4p"), [20, 35, 50, 75])
+    write_matrix(out, "four20_35_50_75", "renorm", at50(four))
     with open(os.path.join(HERE, "expected.txt"), "w") as f:
         f.write("\n".join(out) + "\n")
 
