@@ -1,7 +1,5 @@
 #include "chart/text_listing_view.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -15,6 +13,7 @@
 #include <cmath>
 
 #include "common/background_work.h"
+#include "platform/clipboard_text.h"
 
 namespace korvex {
 
@@ -25,11 +24,11 @@ constexpr int kPadding = 12;
 // better part of a second to write.
 constexpr std::size_t kCopyOnWorkerLines = 20'000;
 
-// The text from `from` to `to` of `listing`; the columns count UTF-16 units of their lines.
-QString textBetween(const TextListing& listing, std::size_t fromLine, int fromColumn, std::size_t toLine,
+// The text from `from` to `to` of `listing`, in UTF-8; the columns count UTF-16 units of their lines.
+std::string textBetween(const TextListing& listing, std::size_t fromLine, int fromColumn, std::size_t toLine,
                     int toColumn) {
     const auto lineOf = [&](std::size_t i) { return QString::fromStdString(listing.line(i)); };
-    if (fromLine == toLine) return lineOf(fromLine).mid(fromColumn, toColumn - fromColumn);
+    if (fromLine == toLine) return lineOf(fromLine).mid(fromColumn, toColumn - fromColumn).toStdString();
     std::string out = lineOf(fromLine).mid(fromColumn).toStdString();
     out += '\n';
     for (std::size_t i = fromLine + 1; i < toLine; ++i) {
@@ -37,7 +36,7 @@ QString textBetween(const TextListing& listing, std::size_t fromLine, int fromCo
         out += '\n';
     }
     out += lineOf(toLine).left(toColumn).toStdString();
-    return QString::fromStdString(out);
+    return out;
 }
 
 }  // namespace
@@ -238,24 +237,25 @@ void TextListingView::selectAll() {
 QString TextListingView::selectedText() const {
     if (!hasSelection()) return {};
     const auto [from, to] = ordered();
-    return textBetween(*listing_, from.line, from.column, to.line, to.column);
+    return QString::fromStdString(textBetween(*listing_, from.line, from.column, to.line, to.column));
 }
 
 void TextListingView::copy() {
     if (!hasSelection()) return;
     const auto [from, to] = ordered();
+    // The clipboard is given the text as UTF-8, the form pasting programs ask for, converted once.
     if (to.line - from.line < kCopyOnWorkerLines) {
-        QApplication::clipboard()->setText(selectedText());
+        putTextOnClipboard(QByteArray::fromStdString(textBetween(*listing_, from.line, from.column, to.line, to.column)));
         emit copied();
         return;
     }
     runInBackground(
         this,
         [listing = listing_, from, to] {
-            return textBetween(*listing, from.line, from.column, to.line, to.column);
+            return QByteArray::fromStdString(textBetween(*listing, from.line, from.column, to.line, to.column));
         },
-        [this](QString text) {
-            QApplication::clipboard()->setText(text);
+        [this](QByteArray text) {
+            putTextOnClipboard(std::move(text));
             emit copied();
         });
 }

@@ -173,9 +173,11 @@ void showDemoTopicDialog(QWidget* window) {
         topic = t;
         dialog.accept();
     };
+    // Return in the field presses the default button: "Create Slide", never "Cancel", so a blank
+    // topic leaves the dialog open whichever way it is confirmed.
+    create->setDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(create, &QPushButton::clicked, &dialog, accept);
-    QObject::connect(field, &QLineEdit::returnPressed, &dialog, accept);
     field->setFocus();
     const int answer = dialog.exec();
     if (answer != QDialog::Accepted || topic.isEmpty() || !caller) return;

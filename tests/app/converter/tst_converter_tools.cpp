@@ -192,6 +192,65 @@ class TestConverterTools : public QObject {
                 !window.findChildren<DemoTitleSlide*>().front()->isVisible());
     }
 
+    // Return in the topic field confirms as "Create Slide" does: a blank topic keeps the dialog open,
+    // a filled one opens the slide with the topic trimmed.
+    void demoTopicDialogReturnCreatesOnlyWithATopic() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        const struct {
+            const char* typed;
+            const char* slide;  // the slide's topic, or none when the dialog must stay open
+        } cases[] = {{"", nullptr}, {"   ", nullptr}, {"  Matching a duplexer ", "Matching a duplexer"}};
+        for (const auto& c : cases) {
+            bool stayedOpen = false;
+            QString slideTopic;
+            onDialog([&](QDialog* d) {
+                auto* field = d->findChild<QLineEdit*>("demoTopicField");
+                QVERIFY(field->hasFocus());
+                QTest::keyClicks(field, c.typed);
+                if (c.slide)
+                    QTimer::singleShot(50, [&] {
+                        for (QWidget* w : QApplication::allWidgets())
+                            if (auto* s = qobject_cast<DemoTitleSlide*>(w); s && s->isVisible()) {
+                                slideTopic = s->topic();
+                                s->findChild<QPushButton*>("demoNextButton")->click();
+                            }
+                    });
+                QTest::keyClick(field, Qt::Key_Return);
+                stayedOpen = d->isVisible();
+                if (stayedOpen) d->reject();
+            });
+            showDemoTopicDialog(&window);
+            QCOMPARE(stayedOpen, c.slide == nullptr);
+            QCOMPARE(slideTopic, c.slide ? QString(c.slide) : QString());
+        }
+    }
+
+    // The background picture is built beside the program and the slide shows it stretched over the
+    // whole window: the blue line along the picture's foot runs along the slide's foot.
+    void demoSlidePaintsItsPicture() {
+        const QImage picture(QString(KORVEX_PROGRAM_DIR) + "/assets/icon/demo_slide_bg.jpg");
+        QVERIFY(!picture.isNull());
+        QWidget window;
+        window.resize(900, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* slide = new DemoTitleSlide("Topic", &window);
+        slide->show();
+        const QImage shot = slide->grab().toImage();
+        const QImage stretched = picture.scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const QPoint at : {QPoint(450, 498), QPoint(890, 250), QPoint(300, 10)}) {
+            const QColor want = stretched.pixelColor(at);
+            const QColor got = shot.pixelColor(at);
+            QVERIFY2(std::abs(want.red() - got.red()) < 8 && std::abs(want.green() - got.green()) < 8 &&
+                         std::abs(want.blue() - got.blue()) < 8,
+                     qPrintable(QString("%1,%2: %3 not %4").arg(at.x()).arg(at.y()).arg(got.name(), want.name())));
+        }
+        QVERIFY(shot.pixelColor(450, 498).blue() > shot.pixelColor(450, 498).red() + 80);
+        slide->close();
+    }
+
     // The slide has the full-window screens' ways out, and while it shows no key reaches the window
     // beneath: the back request closes the slide instead of switching what lies behind it.
     void demoSlideWaysOutAndKeysStayOnIt() {
