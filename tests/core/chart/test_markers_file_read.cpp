@@ -36,7 +36,8 @@ TEST(MarkersFileRead, AFileOfMoreMarkersThanAChartTakesIsRefusedNamingTheCount) 
             readMarkersFile(path.string());
             ADD_FAILURE() << "accepted " << n;
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "the file holds " + std::to_string(n) + " markers, more than the " +
+            EXPECT_EQ(std::string(e.what()), "the file holds " + std::to_string(n) +
+                                                 " markers, more than the " +
                                                  std::to_string(kMaxChartMarkers) + " a chart may take");
         }
     }

@@ -261,8 +261,9 @@ TEST(ConfigReader, AFailureStopsWhereItHappened) {
           R"({"graphs": [{"markerFreqsMhz": ")" + ones + R"("}]})"}) {
         auto run = read(ConfigReader::plotLoader, text);
         EXPECT_EQ(run->result->outcome, Outcome::failed);
-        EXPECT_NE(run->result->error.find(" holds " + std::to_string(kMaxChartMarkers + 1) + " markers, more than"),
-                  std::string::npos);
+        EXPECT_NE(
+            run->result->error.find(" holds " + std::to_string(kMaxChartMarkers + 1) + " markers, more than"),
+            std::string::npos);
         EXPECT_TRUE(run->target.calls.empty());
     }
 

@@ -11,9 +11,8 @@
 namespace korvex {
 
 std::size_t RFGraphScreenState::markersInDataRange(const std::vector<double>& ghz) const {
-    return static_cast<std::size_t>(std::count_if(ghz.begin(), ghz.end(), [this](double f) {
-        return f >= dataFreqMinGhz_ && f <= dataFreqMaxGhz_;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        ghz.begin(), ghz.end(), [this](double f) { return f >= dataFreqMinGhz_ && f <= dataFreqMaxGhz_; }));
 }
 
 void RFGraphScreenState::loadMarkerList(const std::vector<double>& ghz) {

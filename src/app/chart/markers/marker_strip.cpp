@@ -241,7 +241,8 @@ QIcon cachedIcon(QStyle* style, QStyle::StandardPixmap which) {
 class RowList : public QWidget {
   protected:
     void resizeEvent(QResizeEvent*) override {
-        for (QWidget* row : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) row->resize(width(), row->height());
+        for (QWidget* row : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            row->resize(width(), row->height());
     }
 };
 

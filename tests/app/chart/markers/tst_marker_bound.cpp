@@ -95,7 +95,8 @@ struct Way {
     const char* name;
     std::function<RFGraphScreenState&(Tabs&, const std::vector<double>& mhz)> give;
     std::function<QString(Tabs&)> message;
-    std::function<void(Tabs&, const std::vector<double>& mhz)> prepare = [](Tabs&, const std::vector<double>&) {};
+    std::function<void(Tabs&, const std::vector<double>& mhz)> prepare = [](Tabs&,
+                                                                            const std::vector<double>&) {};
     bool exact = true;
 };
 
@@ -125,16 +126,17 @@ const Way kWays[] = {
      barText},
     {"Cfg. Load, the chart state's markers",
      [](Tabs& t, const std::vector<double>& mhz) -> RFGraphScreenState& {
-         cfgLoad(t, nlohmann::json{{"graphs", nlohmann::json::array()},
-                                   {"chartState", {{"markers", ghzOf(mhz)}}}}
-                        .dump());
+         cfgLoad(
+             t, nlohmann::json{{"graphs", nlohmann::json::array()}, {"chartState", {{"markers", ghzOf(mhz)}}}}
+                    .dump());
          return t.plot;
      },
      [](Tabs& t) { return t.snacks.last(); }},
     {"Cfg. Load, a graph entry's markers",
      [](Tabs& t, const std::vector<double>& mhz) -> RFGraphScreenState& {
-         cfgLoad(t, nlohmann::json{{"graphs", {{{"markerFreqsMhz", mhzText(mhz)}}}}, {"selectedIndex", 0}}
-                        .dump());
+         cfgLoad(
+             t,
+             nlohmann::json{{"graphs", {{{"markerFreqsMhz", mhzText(mhz)}}}}, {"selectedIndex", 0}}.dump());
          return t.plot;
      },
      [](Tabs& t) { return t.snacks.last(); }},
@@ -163,7 +165,9 @@ const Way kWays[] = {
          return t.plot;
      },
      barText,
-     [](Tabs& t, const std::vector<double>& mhz) { t.plot.replaceMarkersGhz(ghzOf({mhz.begin(), mhz.end() - 1})); },
+     [](Tabs& t, const std::vector<double>& mhz) {
+         t.plot.replaceMarkersGhz(ghzOf({mhz.begin(), mhz.end() - 1}));
+     },
      false},
     {"a circuit file's tuning markers",
      [](Tabs& t, const std::vector<double>& mhz) -> RFGraphScreenState& {
@@ -197,7 +201,8 @@ class TestMarkerBound : public QObject {
     void everyWayInTakesTheBoundAndRefusesOneMarkerMore() {
         path_ = dir_.filePath("Markers.json");
         std::vector<double> mhz;
-        for (std::size_t i = 0; i <= kMaxChartMarkers; ++i) mhz.push_back(2000.0 + 0.25 * static_cast<double>(i));
+        for (std::size_t i = 0; i <= kMaxChartMarkers; ++i)
+            mhz.push_back(2000.0 + 0.25 * static_cast<double>(i));
         const std::vector<double> atBound(mhz.begin(), mhz.end() - 1);
         for (const Way& way : kWays) {
             {

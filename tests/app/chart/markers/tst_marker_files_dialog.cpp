@@ -106,8 +106,8 @@ class TestMarkerFilesDialog : public QObject {
         // Elements that are not numbers are skipped; a file without a markers list, and one that is
         // not JSON, change nothing, only the second with a word.
         Attached b;
-        b.state.addFile(makeRFFile(_parseContent("ntwk1.s2p", readAll(QString(KORVEX_TEST_DATA) + "/reference/ntwk1_r50.s2p")
-                                                                   .toStdString())));
+        b.state.addFile(makeRFFile(_parseContent(
+            "ntwk1.s2p", readAll(QString(KORVEX_TEST_DATA) + "/reference/ntwk1_r50.s2p").toStdString())));
         writeFile(path_, R"({"unit":"MHz","markers":[0.5,"2",3.5,null,20]})");
         _openMarkersFromJson(&b.state);
         finishReads();
