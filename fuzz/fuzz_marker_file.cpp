@@ -7,12 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace korvex;
-    std::vector<double> markers;
+    std::optional<std::vector<double>> markers;
     try {
         markers = parseMarkersJson(fuzz::bytesOf(data, size));
     } catch (const Error&) {
         return 0;
     }
-    if (parseMarkersJson(markersJsonText(markers)) != markers) std::terminate();
+    if (markers && parseMarkersJson(markersJsonText(*markers)) != markers) std::terminate();
     return 0;
 }

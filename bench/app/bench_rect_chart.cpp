@@ -15,6 +15,7 @@
 
 #include "chart/chart_file_actions.h"
 #include "chart/line_chart_view.h"
+#include "chart/marker_model.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/smith_chart_view.h"
 #include "config/korvex_config.h"
@@ -127,6 +128,17 @@ double awaitEvents(Done done) {
     return longest;
 }
 
+// As many markers as a chart may take, spread over the sweeps of fourTraces, the marker strip (1)
+// or the marker table (2) shown under the chart.
+void placeMarkersAtBound(RFGraphScreenState& chart, int shown) {
+    std::vector<double> ghz;
+    for (std::size_t i = 0; i < kMaxChartMarkers; ++i)
+        ghz.push_back(0.5 + 5.5 * (static_cast<double>(i) + 0.5) / kMaxChartMarkers);
+    chart.replaceMarkersGhz(ghz);
+    chart.setShowMarkerTable(true);
+    if (shown == 2) chart.toggleMarkerTableMode();
+}
+
 // One wheel step on a chart of four files of 1,000,000 points: the view zooms about the plot's
 // centre (in, then out again), the traces are rebuilt from the data in view and the frame painted.
 // Arguments: 0 smooth, 1 noisy, 2 short traces of 50 points (what the frame costs without the
@@ -135,8 +147,12 @@ double awaitEvents(Done done) {
 // the four files dashed) and the pointer resting over the chart's centre, so that the hover
 // read-out follows every step as it does in the window; then what is timed: 0 the step's first
 // frame; 1 from the move's last frame (the view come to rest) until the traces are drawn as
-// stroked for it; 2 from the switch from the dB chart to this one until every trace is drawn. For
-// 1 and 2 the longest stretch the event loop was held on the way is reported as "held_ms".
+// stroked for it; 2 from the switch from the dB chart to this one until every trace is drawn; 3
+// one step of a marker dragged along the chart instead of the wheel; then the markers: 0 none, 1
+// as many as a chart may take with the marker strip shown, 2 the same with the marker table. Each
+// step's time takes in the refreshes of the strip or table, the marker box and the legend that it
+// leaves for the event loop ("events_ms"). For 1 and 2 the longest stretch the event loop was held
+// on the way is reported as "held_ms".
 void BM_ChartWheelStep4x1M(benchmark::State& state) {
     const bool twoPort = state.range(2) != 0;
     const int timed = static_cast<int>(state.range(3));
@@ -145,6 +161,9 @@ void BM_ChartWheelStep4x1M(benchmark::State& state) {
         fourTraces(data == 2 ? 50 : 1'000'000, data == 1 || data == 3, twoPort, data == 3 ? 1.0 : 0.02);
     const bool smith = state.range(1) != 0;
     if (smith && timed != 2) chart->setChartTypeByName("smithChart");
+    const int markers = static_cast<int>(state.range(4));
+    if (markers != 0) placeMarkersAtBound(*chart, markers);
+    if (timed == 3) chart->selectMarker(static_cast<int>(kMaxChartMarkers / 2));
     RFGraphScreen screen(chart.get());
     layOut(screen);
     auto* smithView = screen.findChild<SmithChartView*>();
@@ -164,12 +183,19 @@ void BM_ChartWheelStep4x1M(benchmark::State& state) {
     };
     awaitEvents(settled);
     bool in = true;
-    // Where a step's time goes: the state's own zoom work, the rebuild of the screen (the traces
-    // among it) and the paint.
+    // Where a step's time goes: the state's own zoom (or drag) work, the rebuild of the screen (the
+    // traces among it), the paint and the refreshes left for the event loop.
     QElapsedTimer clock;
-    double zoomMs = 0, rebuildMs = 0, paintMs = 0, heldMs = 0;
+    double zoomMs = 0, rebuildMs = 0, paintMs = 0, eventsMs = 0, heldMs = 0;
+    QCoreApplication::processEvents();
+    const double dragFrom = markers != 0 ? chart->markers()[kMaxChartMarkers / 2] : 0;
     for (auto _ : state) {
-        if (timed == 2) {
+        if (timed == 3) {
+            clock.start();
+            chart->dragSelectedMarkerTo(dragFrom + (in ? 0.01 : 0.0));
+            in = !in;
+            zoomMs += clock.nsecsElapsed() / 1e6;
+        } else if (timed == 2) {
             clock.start();
             chart->_chooseChartType(smith ? ChartType::smithChart : ChartType::magnitudeDB);
             zoomMs += clock.nsecsElapsed() / 1e6;
@@ -195,10 +221,15 @@ void BM_ChartWheelStep4x1M(benchmark::State& state) {
         }
         clock.start();
         view->repaint();
-        paintMs += clock.nsecsElapsed() / 1e6;
-        if (timed != 0) {
+        const double painted = clock.nsecsElapsed() / 1e6;
+        paintMs += painted;
+        clock.start();
+        QCoreApplication::processEvents();
+        eventsMs += clock.nsecsElapsed() / 1e6;
+        if (timed == 1 || timed == 2) {
             // The switch's rebuild and first frame are one turn of the window's event loop.
-            heldMs = std::max(heldMs, (timed == 2 ? rebuilt : 0) + clock.nsecsElapsed() / 1e6);
+            heldMs = std::max(heldMs, (timed == 2 ? rebuilt : 0) + painted);
+            heldMs = std::max(heldMs, clock.nsecsElapsed() / 1e6);
             heldMs = std::max(heldMs, awaitEvents(settled));
             if (timed == 2) {
                 state.PauseTiming();
@@ -213,22 +244,30 @@ void BM_ChartWheelStep4x1M(benchmark::State& state) {
     state.counters["zoom_ms"] = zoomMs / steps;
     state.counters["rebuild_ms"] = rebuildMs / steps;
     state.counters["paint_ms"] = paintMs / steps;
-    if (timed != 0) state.counters["held_ms"] = heldMs;
+    state.counters["events_ms"] = eventsMs / steps;
+    if (timed == 1 || timed == 2) state.counters["held_ms"] = heldMs;
 }
 BENCHMARK(BM_ChartWheelStep4x1M)
-    ->Args({0, 0, 0, 0})
-    ->Args({1, 0, 0, 0})
-    ->Args({0, 1, 0, 0})
-    ->Args({1, 1, 0, 0})
-    ->Args({2, 0, 0, 0})
-    ->Args({2, 1, 0, 0})
-    ->Args({0, 0, 1, 0})
-    ->Args({1, 0, 1, 0})
-    ->Args({0, 1, 1, 0})
-    ->Args({1, 1, 1, 0})
-    ->Args({3, 1, 1, 0})
-    ->Args({3, 1, 1, 1})
-    ->Args({3, 1, 1, 2})
+    ->Args({0, 0, 0, 0, 0})
+    ->Args({1, 0, 0, 0, 0})
+    ->Args({0, 1, 0, 0, 0})
+    ->Args({1, 1, 0, 0, 0})
+    ->Args({2, 0, 0, 0, 0})
+    ->Args({2, 1, 0, 0, 0})
+    ->Args({0, 0, 1, 0, 0})
+    ->Args({1, 0, 1, 0, 0})
+    ->Args({0, 1, 1, 0, 0})
+    ->Args({1, 1, 1, 0, 0})
+    ->Args({3, 1, 1, 0, 0})
+    ->Args({3, 1, 1, 1, 0})
+    ->Args({3, 1, 1, 2, 0})
+    ->Args({1, 0, 1, 0, 1})
+    ->Args({1, 0, 1, 0, 2})
+    ->Args({1, 1, 1, 0, 1})
+    ->Args({3, 1, 1, 0, 2})
+    ->Args({1, 0, 1, 3, 1})
+    ->Args({1, 0, 1, 3, 2})
+    ->Args({3, 1, 1, 3, 1})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

@@ -757,11 +757,13 @@ std::map<int, int> RFGraphScreenState::tuningMarkerOutPorts() const {
 void RFGraphScreenState::restoreMarkersFromCkt(const std::vector<double>& ghz,
                                                const std::map<int, double>& bws,
                                                const std::map<int, int>& ports) {
+    if (refusesMarkerCount(ghz.size())) return;
     marks_.restore(ghz, bws, ports);
     emit changed();
 }
 
 void RFGraphScreenState::replaceMarkersGhz(const std::vector<double>& ghz) {
+    if (refusesMarkerCount(ghz.size())) return;
     marks_.replace(ghz);
     emit changed();
     publishMarkers();
@@ -780,6 +782,7 @@ void RFGraphScreenState::_addNewMarker() {
     const int ports = loadedFilePortCount();
     const int p = ports < 1 ? 2 : ports;
     const int before = marks_.count();
+    if (refusesMarkerCount(marks_.markers.size() + 1)) return;
     marks_.add((freqView_.start + freqView_.end) / 2, defaultOutPort(config_.toolsMode, ports), true);
     notifyMarkersChanged();
     emit changed();
@@ -798,6 +801,7 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
     const int ports = loadedFilePortCount();
     const int p = ports < 1 ? 2 : ports;
     const int before = marks_.count();
+    if (refusesMarkerCount(marks_.markers.size() + 1)) return;
     marks_.add(ghz, defaultOutPort(config_.toolsMode, ports), false);
     notifyMarkersChanged();
     emit changed();
@@ -851,6 +855,12 @@ void RFGraphScreenState::_showLongPressNoticeIfNeeded() {
     if (files_.size() < 3) return;
     if (messageBar_ && attached_) messageBar_->hideCurrent();
     showMessage("Notice: Long press marker box to view all file values.", 0xFF323232, 2000);
+}
+
+bool RFGraphScreenState::refusesMarkerCount(std::size_t count) {
+    if (count <= kMaxChartMarkers) return false;
+    showMessage(QString::fromStdString(tooManyMarkersText("The chart would hold", count)), 0xFFF44336, 3000);
+    return true;
 }
 
 void RFGraphScreenState::notifyMarkersChanged() {

@@ -445,6 +445,11 @@ class RFGraphScreenState : public TabState {
     void _updateFreqZoomRange();
     void _showLongPressNoticeIfNeeded();
     void notifyMarkersChanged();
+    // A change that would leave the chart `count` markers, beyond what it may take, is refused with
+    // a message naming the count; true when refused.
+    bool refusesMarkerCount(std::size_t count);
+    // How many of `ghz` lie within the loaded data's frequencies, where markers may be placed.
+    std::size_t markersInDataRange(const std::vector<double>& ghz) const;
 
     void publishFreqRange();
     void publishMarkers();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "chart/marker_model.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -17,21 +18,85 @@ std::string markersJsonText(const std::vector<double>& markersGhz) {
     return out + "\n  ]\n}";
 }
 
-std::vector<double> parseMarkersJson(std::string_view text) {
-    const auto doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) throw Error("not a JSON text");
-    if (!doc.is_object() || !doc.contains("markers") || !doc["markers"].is_array())
-        throw Error("no \"markers\" list");
-    std::vector<double> out;
-    int position = 0;
-    for (const auto& v : doc["markers"]) {
-        ++position;
-        if (!v.is_number()) throw Error("marker " + std::to_string(position) + " is not a number");
-        const double f = v.get<double>();
-        if (!std::isfinite(f)) throw Error("marker " + std::to_string(position) + " is not finite");
-        out.push_back(f);
+namespace {
+
+// Takes the numbers of the top-level "markers" list as the text is parsed. Past the bound it only
+// counts them, for the message.
+class MarkerListReader : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    bool sawList() const { return sawList_; }
+    std::size_t count() const { return count_; }
+    std::vector<double> take() { return std::move(values_); }
+
+    bool null() override { return other(); }
+    bool boolean(bool) override { return other(); }
+    bool number_integer(number_integer_t v) override { return number(static_cast<double>(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return number(static_cast<double>(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return number(v); }
+    bool string(string_t&) override { return other(); }
+    bool binary(binary_t&) override { return other(); }
+    bool start_object(std::size_t) override { return open(false); }
+    bool key(string_t& k) override {
+        if (depth_ == 1) markersNext_ = k == "markers";
+        return true;
     }
-    return out;
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    bool number(double v) {
+        if (depth_ == 2 && inList_) {
+            // An infinite value cannot be placed as a marker: skipped as any other non-number.
+            if (!std::isfinite(v)) return true;
+            if (++count_ <= kMaxChartMarkers) values_.push_back(v);
+        }
+        return other();
+    }
+    bool other() {
+        if (depth_ == 1) member(false);
+        return true;
+    }
+    bool open(bool array) {
+        if (depth_ == 1) member(array);
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        if (depth_ == 1) inList_ = false;
+        return true;
+    }
+    // A member of the top-level object starts; the last "markers" member is the one read, as a
+    // JSON object keeps the last of equal keys.
+    void member(bool array) {
+        if (markersNext_) {
+            inList_ = sawList_ = array;
+            count_ = 0;
+            values_.clear();
+        }
+        markersNext_ = false;
+    }
+
+    std::vector<double> values_;
+    std::size_t count_ = 0;
+    int depth_ = 0;
+    bool markersNext_ = false;
+    bool inList_ = false;
+    bool sawList_ = false;
+};
+
+}  // namespace
+
+std::optional<std::vector<double>> parseMarkersJson(std::string_view text) {
+    MarkerListReader reader;
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader)) throw Error("not a JSON text");
+    if (!reader.sawList()) return std::nullopt;
+    requireMarkerCount("the file holds", reader.count());
+    return reader.take();
 }
 
 namespace {

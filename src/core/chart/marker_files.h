@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +14,12 @@ namespace korvex {
 // number per line in the shortest round-trip form, no line feed after the closing brace.
 std::string markersJsonText(const std::vector<double>& markersGhz);
 
-// The marker frequencies (GHz) of a markers file, whatever its "unit" says. Throws Error when the
-// text is not JSON, has no "markers" list, or the list holds anything but finite numbers: a file
-// we would read only in part is refused whole.
-std::vector<double> parseMarkersJson(std::string_view text);
+// The marker frequencies (GHz) of a markers file, whatever its "unit" says: the numbers of its
+// "markers" list in order, anything else in the list skipped. None when the text is JSON but not
+// an object with a "markers" list. Throws Error when the text is not JSON, or when the list holds
+// more numbers than a chart may take (naming the count): the list is counted as the text is read,
+// and never built beyond that bound.
+std::optional<std::vector<double>> parseMarkersJson(std::string_view text);
 
 // The marker-value CSV: header, frequency line (MHz, two decimals), one line per row, then the
 // delta lines; every line ends with a line feed.

@@ -179,4 +179,13 @@ std::map<int, int> tuningOutPorts(const MarkerSet& m, bool toolsMode, int maxTun
     return out;
 }
 
+std::string tooManyMarkersText(std::string_view subject, std::size_t count) {
+    return std::string(subject) + " " + std::to_string(count) + " markers, more than the " +
+           std::to_string(kMaxChartMarkers) + " a chart may take";
+}
+
+void requireMarkerCount(std::string_view subject, std::size_t count) {
+    if (count > kMaxChartMarkers) throw Error(tooManyMarkersText(subject, count));
+}
+
 }  // namespace korvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -8,6 +9,18 @@
 #include <vector>
 
 namespace korvex {
+
+// The most markers a chart holds, however they come to it (added, typed, placed as a set, read
+// from a markers, configuration or circuit file). Each marker is a column of the marker table and
+// the marker box, a line on the chart and a dot on every Smith trace, all redone on every input:
+// at this many, a chart of four sweeps of 1,000,001 points still answers each input within 100 ms.
+inline constexpr std::size_t kMaxChartMarkers = 500;
+
+// "<subject> <count> markers, more than the 500 a chart may take", where subject names the way in
+// and its verb ("the file holds").
+std::string tooManyMarkersText(std::string_view subject, std::size_t count);
+// Throws Error(tooManyMarkersText(subject, count)) when count is beyond kMaxChartMarkers.
+void requireMarkerCount(std::string_view subject, std::size_t count);
 
 // The frequency markers of a chart: each is identified by its position in `markers`, and the two
 // maps and the zoom set are keyed by that position.

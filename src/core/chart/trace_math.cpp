@@ -242,16 +242,19 @@ Complex interpolatedSParam(std::span<const TouchstonePoint> points, std::size_t 
     if (points.empty()) return {};
     if (f <= points.front().freq) return valueAt(points.front(), k);
     if (f >= points.back().freq) return valueAt(points.back(), k);
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        const auto& a = points[i];
-        const auto& b = points[i + 1];
-        if (a.freq < f && f <= b.freq) {
-            const double t = (f - a.freq) / (b.freq - a.freq);
-            const Complex va = valueAt(a, k), vb = valueAt(b, k);
-            return {va.re + (vb.re - va.re) * t, va.im + (vb.im - va.im) * t};
-        }
+    // Halving keeps a segment with a.freq < f <= b.freq, which the ends give to begin with: every
+    // marker of every trace is read on each frame, and a walk along a long sweep per read held the
+    // window for seconds.
+    std::size_t lo = 0, hi = points.size() - 1;
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (points[mid].freq < f ? lo : hi) = mid;
     }
-    return valueAt(points.back(), k);
+    const auto& a = points[lo];
+    const auto& b = points[hi];
+    const double t = (f - a.freq) / (b.freq - a.freq);
+    const Complex va = valueAt(a, k), vb = valueAt(b, k);
+    return {va.re + (vb.re - va.re) * t, va.im + (vb.im - va.im) * t};
 }
 
 TouchstonePoint interpolatedPoint(std::span<const TouchstonePoint> points, double f) {

@@ -170,6 +170,8 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
                 if (!graphs->is_array()) throw Error("'graphs' is not a list");
                 for (const json& g : *graphs) entries.push_back(KorvexConfig::entryFromMap(g));
             }
+            // A chart state of more markers than a chart takes is refused before anything changes.
+            if (const json* cs = objectAt(r->doc, "chartState")) ChartStateRecord::requireMarkerBound(*cs);
             if (auto s = r->doc.find("selectedIndex"); s != r->doc.end() && !s->is_null()) {
                 if (!s->is_number_integer()) throw Error("'selectedIndex' is not an integer");
                 selected = static_cast<int>(std::clamp<std::int64_t>(s->get<std::int64_t>(), -1, 1 << 30));

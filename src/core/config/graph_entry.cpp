@@ -77,17 +77,33 @@ bool GraphEntry::sameSettings(const GraphEntry& o) const {
            a.markerBoxX == o.markerBoxX && a.markerBoxY == o.markerBoxY && a.textStyles == o.textStyles;
 }
 
-std::vector<double> parseMarkerFreqsMhz(std::string_view text) {
-    std::vector<double> out;
+namespace {
+
+// Calls `take` with each number of a marker text, in order.
+template <class Take>
+void forEachMarkerFreqMhz(std::string_view text, Take take) {
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view piece = trim(text.substr(0, comma));
         // A marker at an infinite or undefined frequency cannot be placed.
-        if (auto v = parseDouble(piece); v && std::isfinite(*v)) out.push_back(*v);
+        if (auto v = parseDouble(piece); v && std::isfinite(*v)) take(*v);
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }
+}
+
+}  // namespace
+
+std::vector<double> parseMarkerFreqsMhz(std::string_view text) {
+    std::vector<double> out;
+    forEachMarkerFreqMhz(text, [&out](double v) { out.push_back(v); });
     return out;
+}
+
+std::size_t countMarkerFreqsMhz(std::string_view text) {
+    std::size_t n = 0;
+    forEachMarkerFreqMhz(text, [&n](double) { ++n; });
+    return n;
 }
 
 std::string markerTextFromGhz(const std::vector<double>& ghz) {

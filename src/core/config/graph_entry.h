@@ -61,6 +61,8 @@ std::string sParamNameOf(int outputPort, int inputPort);
 // Marker frequencies in MHz from the entry's text: split at commas, each piece trimmed, pieces that
 // are not numbers dropped.
 std::vector<double> parseMarkerFreqsMhz(std::string_view text);
+// How many markers parseMarkerFreqsMhz would find, without building them.
+std::size_t countMarkerFreqsMhz(std::string_view text);
 // The entry's text for chart markers given in GHz: MHz with two decimals, joined by ", ".
 std::string markerTextFromGhz(const std::vector<double>& ghz);
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "chart/marker_model.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -128,6 +129,7 @@ GraphEntry KorvexConfig::entryFromMap(const json& m) {
     e.showMarkers = boolAt(m, "showMarkers", true);
     e.showLegend = boolAt(m, "showLegend", true);
     e.markerFreqsMhz = stringAt(m, "markerFreqsMhz").value_or("");
+    requireMarkerCount("'markerFreqsMhz' holds", countMarkerFreqsMhz(e.markerFreqsMhz));
     e.smithDisplayFormat = stringAt(m, "smithDisplayFormat").value_or("resistReact50");
     e.showFreqRange = boolAt(m, "showFreqRange", true);
     e.startFreqMhz = numberAt(m, "startFreqMhz");
@@ -186,6 +188,7 @@ ChartStateRecord ChartStateRecord::fromJson(const json& j) {
     r.markerBoxY = numberAt(j, "markerBoxY");
     if (const json* list = valueAt(j, "markers")) {
         if (!list->is_array()) wrongType("markers", "a list");
+        requireMarkerBound(j);
         for (const json& v : *list) {
             if (!v.is_number()) wrongType("markers", "a list of numbers");
             r.markers.push_back(v.get<double>());
@@ -199,6 +202,11 @@ ChartStateRecord ChartStateRecord::fromJson(const json& j) {
         }
     }
     return r;
+}
+
+void ChartStateRecord::requireMarkerBound(const json& j) {
+    if (const json* list = valueAt(j, "markers"); list && list->is_array())
+        requireMarkerCount("'markers' holds", list->size());
 }
 
 ordered_json DeembedRecord::toJson() const {

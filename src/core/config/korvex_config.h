@@ -31,6 +31,9 @@ struct ChartStateRecord {
     nlohmann::ordered_json toJson() const;
     // Missing or null keys take the defaults above; a value of the wrong type throws.
     static ChartStateRecord fromJson(const nlohmann::json& j);
+    // Throws when the record's marker list holds more markers than a chart may take, naming the
+    // count; the list is not read.
+    static void requireMarkerBound(const nlohmann::json& j);
 };
 
 // The chart's de-embedding settings. "applied" is written but never read back: a restored

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "chart/marker_model.h"
 #include "rf/number_text.h"
 #include "sim/circuit_values.h"
 #include "sim/real_parts.h"
@@ -301,6 +302,7 @@ CircuitMarkers readMarkers(const Json& t) {
     CircuitMarkers out;
     if (const Json* v = find(t, "markers")) {
         if (!v->is_array()) fail("\"markers\" is not a list");
+        requireMarkerCount("\"tuningMarkers\" holds", v->size());
         for (const Json& e : *v) out.markers.push_back(real(e, "markers"));
     }
     if (const Json* v = find(t, "markerBWs")) out.markerBWs = realMap(*v, "markerBWs");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "chart/marker_files.h"
 #include "rf/number_text.h"
@@ -35,15 +36,29 @@ TEST(MarkerFiles, JsonRoundTripsEveryDouble) {
     EXPECT_EQ(parseMarkersJson(markersJsonText(ghz)), ghz);
 }
 
-TEST(MarkerFiles, JsonReadIgnoresUnit) {
-    EXPECT_EQ(parseMarkersJson(R"({"version":1,"unit":"MHz","markers":[900, 1.8]})"),
-              (std::vector<double>{900.0, 1.8}));
+TEST(MarkerFiles, JsonReadTakesTheNumbersOfItsMarkersListAndSkipsTheRest) {
+    using Markers = std::optional<std::vector<double>>;
+    const std::pair<const char*, Markers> cases[] = {
+        // "unit" is not read: the numbers are GHz whatever it says.
+        {R"({"unit":"MHz","markers":[0.5,"2",3.5,null,20]})", std::vector<double>{0.5, 3.5, 20}},
+        {R"({"markers":[1,"2",3.5,null]})", std::vector<double>{1, 3.5}},
+        {R"({"markers":[[1],{"a":2},true,-4,18446744073709551615]})",
+         std::vector<double>{-4, 18446744073709551615.0}},
+        {R"({"markers":[]})", std::vector<double>{}},
+        {R"({"markers":[1],"markers":[2,3]})", std::vector<double>{2, 3}},  // the last, as JSON reads
+        // No "markers" list: nothing to load.
+        {R"({"markers":[1],"markers":5})", std::nullopt},
+        {"[1,2]", std::nullopt},
+        {"5", std::nullopt},
+        {R"({"version":1})", std::nullopt},
+        {R"({"markers":{"a":1}})", std::nullopt},
+        {R"({"nested":{"markers":[1]},"other":[2]})", std::nullopt},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(parseMarkersJson(text), want) << text;
 }
 
-TEST(MarkerFiles, JsonRefusesWhatItCannotReadWhole) {
-    for (const char* bad :
-         {"not json", "[1,2]", R"({"version":1})", R"({"markers":{"a":1}})", R"({"markers":[1,"2",3.5]})",
-          R"({"markers":[1,null]})", R"({"markers":[1e400]})"}) {
+TEST(MarkerFiles, JsonReadRefusesATextThatIsNotJson) {
+    for (const char* bad : {"not json", "", R"({"markers":[1,2,)", R"({"markers":[1e400]})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(parseMarkersJson(bad), Error);
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "chart/marker_model.h"
 #include "chart/markers_file_read.h"
 #include "rf/number_text.h"
 
@@ -13,43 +14,32 @@ using namespace korvex;
 
 namespace {
 
-std::string markersText(std::size_t n) {
+// A markers file of n numbers, and `texts` strings among them that are not markers.
+std::string markersText(std::size_t n, std::size_t texts = 0) {
     std::string text = R"({"version":1,"unit":"GHz","markers":[)";
+    for (std::size_t i = 0; i < texts; ++i) text += "\"x\",";
     for (std::size_t i = 0; i < n; ++i) text += (i ? ",0." : "0.") + std::to_string(5 + i % 5);
     return text + "]}";
 }
 
 }  // namespace
 
-TEST(MarkersFileRead, CountsOnlyTheTopLevelListAndStopsPastTheLimit) {
-    struct Case {
-        std::string text;
-        std::size_t limit;
-        std::size_t count;
-    };
-    const Case cases[] = {
-        {markersText(3), 10, 3},
-        {markersText(50), 10, 11},  // stopped one past the limit
-        {R"({"other":[1,2,3],"markers":[[1,2],{"a":[3]},4]})", 10, 3},
-        {R"({"nested":{"markers":[1,2,3]}})", 10, 0},
-        {R"([1,2,3])", 10, 0},
-        {R"({"markers":[1,2,)", 10, 2},  // cut short: what came before
-    };
-    for (const Case& c : cases) EXPECT_EQ(countMarkersUpTo(c.text, c.limit), c.count) << c.text;
-}
-
-TEST(MarkersFileRead, AFileOfTooManyMarkersIsRefusedNamingTheCount) {
+TEST(MarkersFileRead, AFileOfMoreMarkersThanAChartTakesIsRefusedNamingTheCount) {
     const auto path =
         std::filesystem::temp_directory_path() / ("korvex_markers_" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path) << markersText(kMaxMarkersPerFile);
-    EXPECT_EQ(readMarkersFile(path.string()).size(), kMaxMarkersPerFile);
-    std::ofstream(path) << markersText(1'000'000);
-    try {
-        readMarkersFile(path.string());
-        ADD_FAILURE() << "accepted";
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "the file holds 1000000 markers, more than the 1000 a chart may take");
+    // Elements that are not numbers are no markers: they count for nothing.
+    std::ofstream(path) << markersText(kMaxChartMarkers, 100'000);
+    EXPECT_EQ(readMarkersFile(path.string())->size(), kMaxChartMarkers);
+    for (const std::size_t n : {kMaxChartMarkers + 1, std::size_t{1'000'000}}) {
+        std::ofstream(path) << markersText(n);
+        try {
+            readMarkersFile(path.string());
+            ADD_FAILURE() << "accepted " << n;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "the file holds " + std::to_string(n) +
+                                                 " markers, more than the " +
+                                                 std::to_string(kMaxChartMarkers) + " a chart may take");
+        }
     }
     std::filesystem::remove(path);
 }

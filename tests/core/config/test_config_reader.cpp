@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "chart/marker_model.h"
 #include "config/config_reader.h"
 
 using namespace korvex;
@@ -251,6 +252,20 @@ TEST(ConfigReader, AFailureStopsWhereItHappened) {
     EXPECT_EQ(badEntry->result->outcome, Outcome::failed);
     EXPECT_NE(badEntry->result->error.find("inputPort"), std::string::npos);
     EXPECT_TRUE(badEntry->target.calls.empty());
+
+    // More markers than a chart takes, in the chart state or an entry: refused before anything changes.
+    std::string ones = "1";
+    for (std::size_t i = 1; i <= kMaxChartMarkers; ++i) ones += ",1";
+    for (const std::string& text :
+         {R"({"graphs": [{"inputPort": 1}], "chartState": {"markers": [)" + ones + "]}}",
+          R"({"graphs": [{"markerFreqsMhz": ")" + ones + R"("}]})"}) {
+        auto run = read(ConfigReader::plotLoader, text);
+        EXPECT_EQ(run->result->outcome, Outcome::failed);
+        EXPECT_NE(
+            run->result->error.find(" holds " + std::to_string(kMaxChartMarkers + 1) + " markers, more than"),
+            std::string::npos);
+        EXPECT_TRUE(run->target.calls.empty());
+    }
 
     // A bad marker list after the entries: the entries stay applied, the rest is not done.
     auto badMarkers = read(ConfigReader::plotLoader, R"({"graphs": [], "chartState": {"markers": ["x"]},

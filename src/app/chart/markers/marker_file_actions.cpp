@@ -55,20 +55,22 @@ void _openMarkersFromJson(RFGraphScreenState* state) {
 
 void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
     // Read and checked away from the interface thread: a hostile file must not hold the window.
-    runInBackground(
-        state, catching([path] { return readMarkersFile(path.toStdString()); }),
-        [state](Caught<std::vector<double>> read) {
-            if (!read.error.isEmpty()) {
-                qDebug().noquote() << "Open Markers Error: " << read.error;
-                state->showMessage("Error opening markers: " + read.error, kMessageGrey, 3000);
-                return;
-            }
-            std::vector<double> kept;
-            for (double ghz : read.value)
-                if (ghz >= state->dataFreqMinGhz() && ghz <= state->dataFreqMaxGhz()) kept.push_back(ghz);
-            state->loadMarkerList(kept);
-            state->showMessage(QString("Loaded %1 markers").arg(kept.size()), kMessageGrey, 2000);
-        });
+    runInBackground(state, catching([path] { return readMarkersFile(path.toStdString()); }),
+                    [state](Caught<std::optional<std::vector<double>>> read) {
+                        if (!read.error.isEmpty()) {
+                            qDebug().noquote() << "Open Markers Error: " << read.error;
+                            state->showMessage("Error opening markers: " + read.error, kMessageGrey, 3000);
+                            return;
+                        }
+                        // JSON, but no markers file: nothing to load and nothing to say.
+                        if (!read.value) return;
+                        std::vector<double> kept;
+                        for (double ghz : *read.value)
+                            if (ghz >= state->dataFreqMinGhz() && ghz <= state->dataFreqMaxGhz())
+                                kept.push_back(ghz);
+                        state->loadMarkerList(kept);
+                        state->showMessage(QString("Loaded %1 markers").arg(kept.size()), kMessageGrey, 2000);
+                    });
 }
 
 void _saveMarkersToCsv(RFGraphScreenState* state) {

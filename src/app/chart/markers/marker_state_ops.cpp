@@ -10,7 +10,13 @@
 
 namespace korvex {
 
+std::size_t RFGraphScreenState::markersInDataRange(const std::vector<double>& ghz) const {
+    return static_cast<std::size_t>(std::count_if(
+        ghz.begin(), ghz.end(), [this](double f) { return f >= dataFreqMinGhz_ && f <= dataFreqMaxGhz_; }));
+}
+
 void RFGraphScreenState::loadMarkerList(const std::vector<double>& ghz) {
+    if (refusesMarkerCount(ghz.size())) return;
     marks_.restore(ghz, {}, {});
     marks_.zoomMarkers.clear();  // keyed by index: they would tick other markers
     marks_.selectedMarker = -1;
@@ -24,6 +30,7 @@ void RFGraphScreenState::loadMarkerList(const std::vector<double>& ghz) {
 
 void RFGraphScreenState::_insertMMarkersAsM(const std::vector<double>& ghz) {
     if (ghz.empty() || files_.empty()) return;
+    if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(ghz))) return;
     int ports = loadedFilePortCount();
     if (ports < 1) ports = 2;
     marks_.insertAfterTuning(ghz, maxTuneMarkers(), ports == 1 ? 1 : 2, dataFreqMinGhz_, dataFreqMaxGhz_);
@@ -38,6 +45,8 @@ void RFGraphScreenState::placeMultiMarkers(const std::vector<double>& ghz) {
         _insertMMarkersAsM(ghz);
         return;
     }
+    // The whole set is placed or none of it: a set cut short at the bound would pass unnoticed.
+    if (files_.empty() || refusesMarkerCount(marks_.markers.size() + markersInDataRange(ghz))) return;
     for (double f : ghz) _addMarkerAtGHz(f);
     deselectMarker();
 }
@@ -47,12 +56,15 @@ void RFGraphScreenState::applyB71MultiMarkerAndEnableTable() {
     if (mhz.empty()) return;
     // Run again (the example opened a second time), the preset finds its markers in place and adds
     // no copies beside them.
+    std::vector<double> missing;
     for (double f : mhz) {
         const double ghz = f / 1000.0;
         const bool placed = std::any_of(marks_.markers.begin(), marks_.markers.end(),
                                         [ghz](double m) { return std::abs(m - ghz) < 1e-9; });
-        if (!placed) _addMarkerAtGHz(ghz);
+        if (!placed) missing.push_back(ghz);
     }
+    if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(missing))) return;
+    for (double ghz : missing) _addMarkerAtGHz(ghz);
     marks_.selectedMarker = -1;
     marks_.bwEditMarker = -1;
     marks_.markerDragFreq.reset();

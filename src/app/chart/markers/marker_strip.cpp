@@ -237,6 +237,15 @@ QIcon cachedIcon(QStyle* style, QStyle::StandardPixmap which) {
     return it->second;
 }
 
+// The strip's list: as tall as all its rows, its cards placed at their rows and as wide as it is.
+class RowList : public QWidget {
+  protected:
+    void resizeEvent(QResizeEvent*) override {
+        for (QWidget* row : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            row->resize(width(), row->height());
+    }
+};
+
 QPixmap sampleLine(bool dashed) {
     QPixmap pm(12, 2);
     pm.fill(Qt::transparent);
@@ -291,20 +300,12 @@ void MarkerStrip::scrollToMarker(int index) {
 void MarkerStrip::refresh() {
     auto* s = state();
     const int keep = scroll_->verticalScrollBar()->value();
-    auto* list = new QWidget;
-    auto* l = new QVBoxLayout(list);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    // Every row keeps its place, but only the rows in view get their card: the list shows one
-    // row at a time, and twenty cards cost a rebuild far more than a frame.
-    rows_.clear();
-    for (int i = 0; i < s->markerCount(); ++i) {
-        auto* row = new QWidget;
-        row->setFixedHeight(kRowHeight);
-        l->addWidget(row);
-        rows_.push_back(row);
-    }
-    l->addStretch(1);
+    // Every row keeps its place, but only the rows in view get their card, placed at the row: the
+    // list shows one row at a time, and a widget per marker laid out in a column cost a chart of
+    // many markers a long rebuild on every input.
+    auto* list = new RowList;
+    list->setFixedHeight(s->markerCount() * kRowHeight);
+    rows_.assign(static_cast<std::size_t>(s->markerCount()), nullptr);
     discardWidget(scroll_->takeWidget());
     scroll_->setWidget(list);
     scroll_->verticalScrollBar()->setValue(keep);
@@ -313,14 +314,16 @@ void MarkerStrip::refresh() {
 
 void MarkerStrip::fillRowsInView() {
     auto* s = state();
-    if (!s || rows_.empty()) return;
+    QWidget* list = scroll_->widget();
+    if (!s || !list || rows_.empty()) return;
     const int top = scroll_->verticalScrollBar()->value();
     const int height = std::max(scroll_->viewport()->height(), kRowHeight);
     const int first = top / kRowHeight;
     const int last = std::min<int>(static_cast<int>(rows_.size()) - 1, (top + height - 1) / kRowHeight);
     for (int i = first; i <= last && i < s->markerCount(); ++i) {
-        QWidget* row = rows_[static_cast<std::size_t>(i)];
-        if (!row || row->layout()) continue;
+        if (rows_[static_cast<std::size_t>(i)]) continue;
+        auto* row = new QWidget(list);
+        row->setGeometry(0, i * kRowHeight, list->width(), kRowHeight);
         auto* rl = new QHBoxLayout(row);
         rl->setContentsMargins(0, 0, 0, 0);
         rl->setSpacing(4);
@@ -330,6 +333,8 @@ void MarkerStrip::fillRowsInView() {
         buttons->addWidget(_buildSideArrowBtn(i, true));
         buttons->addWidget(_buildSideArrowBtn(i, false));
         rl->addLayout(buttons);
+        row->show();
+        rows_[static_cast<std::size_t>(i)] = row;
     }
 }
 

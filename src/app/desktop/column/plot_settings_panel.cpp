@@ -226,7 +226,9 @@ void PlotSettingsPanel::setSelectedEntry(GraphEntryPtr entry) {
     remembered_ = nullptr;
     syncControllers(entry_);
     if (entry_ && !entry_->markerFreqsMhz.empty()) {
-        runAfterNextFrame(this, [this] { applyMarkers(); });
+        runAfterNextFrame(this, [this] {
+            if (entry_) applyMarkerText(entry_->markerFreqsMhz);
+        });
     }
     redraw();
 }
@@ -276,8 +278,19 @@ void PlotSettingsPanel::tapShowFreqRange(bool value) {
 }
 
 void PlotSettingsPanel::applyMarkers() {
+    applyMarkerText(markers_->text().toStdString());
+}
+
+void PlotSettingsPanel::applyMarkerText(const std::string& text) {
     if (!entry_) return;
-    entry_->markerFreqsMhz = markers_->text().toStdString();
+    // Counted before anything is built; a text of more markers than the chart takes changes nothing.
+    if (const std::size_t n = countMarkerFreqsMhz(text); n > kMaxChartMarkers) {
+        if (chart_)
+            chart_->showMessage(QString::fromStdString(tooManyMarkersText("\"Marker (MHz)\" holds", n)),
+                                0xFFF44336, 3000);
+        return;
+    }
+    entry_->markerFreqsMhz = text;
     std::vector<double> ghz;
     for (double mhz : parseMarkerFreqsMhz(entry_->markerFreqsMhz)) ghz.push_back(mhz / 1000.0);
     if (chart_) chart_->replaceMarkersGhz(ghz);

@@ -47,6 +47,7 @@ class PlotSettingsPanel : public QWidget {
     void tapShowFreqRange(bool value);
 
     void applyMarkers();
+    void applyMarkerText(const std::string& text);
     void applyRefSpan();
     void applyFreqRange();
     void showChangeChartDialog();

@@ -8,6 +8,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
 #include "platform/file_dialogs.h"
+#include "rf/touchstone_reader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,7 +93,7 @@ class TestMarkerFilesDialog : public QObject {
         QCOMPARE(a.bar.currentText(), QString("Loaded 2 markers"));
     }
 
-    void openKeepsOnlyTheDataRangeAndRefusesBadFiles() {
+    void openKeepsOnlyTheNumbersInTheDataRange() {
         Attached a;
         a.state.addFile(sweep("a.s2p", 0.5, 3.0, 2));
         a.state.replaceMarkersGhz({1.5});
@@ -102,13 +103,27 @@ class TestMarkerFilesDialog : public QObject {
         finishReads();
         QCOMPARE(a.state.markers(), (std::vector<double>{1.0, 0.5}));
 
-        for (const QByteArray& bad :
-             {QByteArray("nope"), QByteArray(R"({"markers":[1,"2"]})"), QByteArray("{}")}) {
-            writeFile(path_, bad);
-            _openMarkersFromJson(&a.state);
+        // Elements that are not numbers are skipped; a file without a markers list, and one that is
+        // not JSON, change nothing, only the second with a word.
+        Attached b;
+        b.state.addFile(makeRFFile(_parseContent(
+            "ntwk1.s2p", readAll(QString(KORVEX_TEST_DATA) + "/reference/ntwk1_r50.s2p").toStdString())));
+        writeFile(path_, R"({"unit":"MHz","markers":[0.5,"2",3.5,null,20]})");
+        _openMarkersFromJson(&b.state);
+        finishReads();
+        QCOMPARE(b.state.markers(), std::vector<double>{3.5});
+        QCOMPARE(b.bar.currentText(), QString("Loaded 1 markers"));
+        const std::pair<QByteArray, QString> unchanged[] = {
+            {"{}", "Loaded 1 markers"},
+            {R"([1, 2])", "Loaded 1 markers"},
+            {"nope", "Error opening markers: not a JSON text"},
+        };
+        for (const auto& [bytes, message] : unchanged) {
+            writeFile(path_, bytes);
+            _openMarkersFromJson(&b.state);
             finishReads();
-            QCOMPARE(a.state.markers(), (std::vector<double>{1.0, 0.5}));
-            QVERIFY(a.bar.currentText().startsWith("Error opening markers: "));
+            QCOMPARE(b.state.markers(), std::vector<double>{3.5});
+            QCOMPARE(b.bar.currentText(), message);
         }
     }
 
@@ -127,7 +142,7 @@ class TestMarkerFilesDialog : public QObject {
         writeFile(zerosPath, QByteArray(4096, '\0'));
         const std::pair<QString, QString> cases[] = {
             {manyPath,
-             "Error opening markers: the file holds 1001 markers, more than the 1000 a chart may take"},
+             "Error opening markers: the file holds 1001 markers, more than the 500 a chart may take"},
             {pipePath, "Error opening markers: pipe.json is a named pipe, not a file: it is not read"},
             {zerosPath,
              "Error opening markers: zeros.json holds binary data, not text (a NUL byte at byte 1)"},
