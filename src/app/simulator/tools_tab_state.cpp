@@ -36,17 +36,6 @@ double mmOf(double v, const std::string& unit) {
     return unit == "mil" ? v * 0.0254 : v;
 }
 
-bool isTouchstoneOrZip(const QString& path) {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == "zip" || ext == "snp" || ext == "txt") return true;
-    if (ext.size() >= 3 && ext.startsWith('s') && ext.endsWith('p')) {
-        bool ok = false;
-        const int n = ext.mid(1, ext.size() - 2).toInt(&ok);
-        return ok && n >= 1 && n <= 10;
-    }
-    return false;
-}
-
 // The simulator's ports are 50 ohms: data referred elsewhere enter renormalised. `note` says what was
 // done for the message line (empty when nothing was); nullptr, with the cause in `note`, when the
 // values cannot be renormalised.
@@ -265,22 +254,6 @@ void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const Q
         if (!model_.simPoints.empty()) chart_->autoScaleYAxis();
         sayLoaded("Loaded from Plot: " + name, entriesNote, renormalized);
     });
-}
-
-void ToolsTabState::loadDroppedPaths(const QStringList& paths) {
-    for (const QString& path : paths) {
-        if (!isTouchstoneOrZip(path)) continue;
-        const auto file = parseTouchstoneFilePath(path.toStdString(), [](std::string_view line) {
-            qDebug().noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-        });
-        if (!file || file->s2pData.empty()) {
-            say("No S-parameter data in " + QFileInfo(path).fileName(), QColor(0xFFF44336));
-            continue;
-        }
-        auto record = makeRFFile(*file);
-        record->path = path.toStdString();
-        loadSnpFileFromPlot(record);
-    }
 }
 
 void ToolsTabState::_onFileLoaded() {

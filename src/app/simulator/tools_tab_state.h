@@ -51,9 +51,6 @@ class ToolsTabState : public TabState {
     // ---- loads from the other tabs (the main window calls these)
     // `entriesNote` follows the file's name in the message (an archive's entries not taken).
     void loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode = false, const QString& entriesNote = {});
-    // Touchstone or zip files dropped on the tab or chosen in the explorer: each readable path is
-    // loaded as the device in turn; a file that yields no data is named in a message.
-    void loadDroppedPaths(const QStringList& paths);
     void loadCircuitFromUtils(std::vector<CircuitBlock> blocks,
                               SimulatorInsertionMode mode = SimulatorInsertionMode::replace,
                               std::optional<std::map<std::string, double>> substrateData = std::nullopt);
