@@ -14,9 +14,9 @@ namespace korvex {
 // from a markers, configuration or circuit file). Each marker is a column of the marker table and
 // the marker box, a line on the chart and a dot on every Smith trace, all redone on every input:
 // at this many, a chart of four sweeps of 1,000,001 points still answers each input within 100 ms.
-inline constexpr std::size_t kMaxChartMarkers = 500;
+inline constexpr std::size_t kMaxChartMarkers = 300;
 
-// "<subject> <count> markers, more than the 500 a chart may take", where subject names the way in
+// "<subject> <count> markers, more than the 300 a chart may take", where subject names the way in
 // and its verb ("the file holds").
 std::string tooManyMarkersText(std::string_view subject, std::size_t count);
 // Throws Error(tooManyMarkersText(subject, count)) when count is beyond kMaxChartMarkers.

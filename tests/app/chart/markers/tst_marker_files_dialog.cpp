@@ -142,7 +142,7 @@ class TestMarkerFilesDialog : public QObject {
         writeFile(zerosPath, QByteArray(4096, '\0'));
         const std::pair<QString, QString> cases[] = {
             {manyPath,
-             "Error opening markers: the file holds 1001 markers, more than the 500 a chart may take"},
+             "Error opening markers: the file holds 1001 markers, more than the 300 a chart may take"},
             {pipePath, "Error opening markers: pipe.json is a named pipe, not a file: it is not read"},
             {zerosPath,
              "Error opening markers: zeros.json holds binary data, not text (a NUL byte at byte 1)"},
