@@ -777,7 +777,7 @@ class TestChartControls : public QObject {
         QFile saved(dir.filePath("Sim_result.s2p"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray text = saved.readAll();
-        QVERIFY(text.startsWith("! by Korvex App\n! Date: "));
+        QVERIFY(text.startsWith("! Korvex export\n! Date: "));
         QVERIFY(text.contains("! Circuit: shunt C\n"));
 
         // A path in a folder that does not exist fails with a message; nothing is written.
