@@ -928,8 +928,9 @@ class TestChartControls : public QObject {
 
         picked = csvFixture("one_line.csv");
         openCsv(fx);
-        QCOMPARE(fx.bar->currentText(), QString("Open CSV failed: one_line.csv holds no S-parameter columns and "
-                                                "fewer than two lines: a table needs a header line and a row"));
+        QCOMPARE(fx.bar->currentText(),
+                 QString("Open CSV failed: one_line.csv holds no S-parameter columns and "
+                         "fewer than two lines: a table needs a header line and a row"));
         picked = csvFixture("does_not_exist.csv");
         openCsv(fx);
         QVERIFY(fx.bar->currentText().startsWith("Open CSV failed: "));
