@@ -24,19 +24,22 @@ RFFilePtr referenceSet(const std::string& file) {
 
 }  // namespace
 
-// scikit-rf's measured ntwk1 stated at 35 ohms (port 1) and 75 ohms (port 2), and at 75 ohms on
-// both. The texts are scikit-rf's one-port impedances (Network.z of the value alone with that z0):
-// at 2 GHz S11 is 27.198-16.715j at 35 ohms and 58.282-35.818j at 75, S22 is 62.507-29.432j; at
-// 5.5 GHz S11 is 9.184-14.159j at 35 ohms, S22 27.442-22.876j. S21 is read against port 2, whose
-// outgoing wave it measures: 101.001-390.037j at 2 GHz.
+// scikit-rf's measured ntwk1 stated at 35 ohms (port 1) and 75 ohms (port 2), at 75 ohms and at 50
+// on both, and its four-port analyser file stated at 20, 35, 50 and 75 ohms. The texts are
+// scikit-rf's one-port impedances (Network.z of the value alone, with its port's z0): at 2 GHz ntwk1's
+// S11 is 27.198-16.715j at 35 ohms, 58.282-35.818j at 75 and 38.855-23.879j at 50, its S22 at 75 ohms
+// 62.507-29.432j; at 5.5 GHz S11 is 9.184-14.159j at 35 ohms, S22 27.442-22.876j. S21 is read against
+// port 2, whose outgoing wave it measures: 101.001-390.037j at 2 GHz. At 2.235 GHz the four-port's S11
+// is 81.026+32.517j (20 ohms), S22 1.494-7.598j (35), S44 14.209+81.658j (75), S21 34.970+0.066j (35).
 TEST(MarkerShownData, EverySmithReadOutUsesThePortsOwnReference) {
     struct Case {
         const char* file;
-        std::size_t position;  // S11, S21, S12, S22
+        std::size_t position;  // as stored: S11, S21, S12, S22 for a two-port, else row by row
         double ghz;
         const char* boxText;    // box and dot labels
         const char* hoverText;  // hover and strip
     };
+    const char* const four = "four_port_ref20_35_50_75.s4p";
     const Case cases[] = {
         {"ntwk1_ref35_75.s2p", 0, 2.0, "27.20-16.71j", "27.20-j16.715"},
         {"ntwk1_ref35_75.s2p", 3, 2.0, "62.51-29.43j", "62.51-j29.432"},
@@ -45,42 +48,52 @@ TEST(MarkerShownData, EverySmithReadOutUsesThePortsOwnReference) {
         {"ntwk1_ref35_75.s2p", 1, 2.0, "101.00-390.04j", "101.00-j390.037"},
         {"ntwk1_r75.s2p", 0, 2.0, "58.28-35.82j", "58.28-j35.818"},
         {"ntwk1_r50.s2p", 0, 2.0, "38.85-23.88j", "38.85-j23.879"},
+        {four, 0, 2.235, "81.03+32.52j", "81.03+j32.517"},
+        {four, 5, 2.235, "1.49-7.60j", "1.49-j7.598"},
+        {four, 15, 2.235, "14.21+81.66j", "14.21+j81.658"},
+        {four, 4, 2.235, "34.97+0.07j", "34.97+j0.066"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " " + sParamName(2, c.position) + " " + std::to_string(c.ghz));
         const std::vector<RFFilePtr> files{referenceSet(c.file)};
-        std::vector<bool> visible(4, false);
+        const int ports = files[0]->portCount();
+        SCOPED_TRACE(std::string(c.file) + " " + sParamName(ports, c.position) + " " + std::to_string(c.ghz));
+        // The stored frequency itself, so that a frequency view of that one point holds it.
+        double f = c.ghz;
+        for (const auto& p : files[0]->s2pData)
+            if (std::abs(p.freq - c.ghz) < 1e-9) f = p.freq;
+        std::vector<bool> visible(static_cast<std::size_t>(ports * ports), false);
         visible[c.position] = true;
-        const std::vector<double> markers{c.ghz};
+        const std::vector<double> markers{f};
 
         MarkerBoxInput box;
         box.files = &files;
         box.paramVisible = &visible;
-        box.loadedPortCount = 2;
+        box.loadedPortCount = ports;
         box.chartType = ChartType::smithChart;
         box.markersGhz = markers;
         EXPECT_EQ(buildMarkerBoxTable(box).rows.at(0).values.at(0), c.boxText);
 
         const std::vector<std::string> labels{"M1"};
         SmithMarkerDotInput dots{files, &visible, markers, labels, {}, true, SmithDataFormat::resistReact50,
-                                 2};
+                                 ports};
         const auto made = buildSmithMarkerDots(dots);
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0].label, std::string("M1 (") + c.boxText + ")");
 
-        EXPECT_EQ(markerReading(ownShownData(*files[0]), c.position, c.ghz, ChartType::smithChart,
+        EXPECT_EQ(markerReading(ownShownData(*files[0]), c.position, f, ChartType::smithChart,
                                 SmithDataFormat::resistReact50)
                       .text,
                   c.hoverText);
 
         // The pointer on the value itself, the frequency view holding that one point.
-        const Complex g = markerValueAt(files[0]->s2pData, c.position, c.ghz).value();
+        const Complex g = markerValueAt(files[0]->s2pData, c.position, f).value();
         SmithHoverQuery q;
         q.width = q.height = 200;
         q.xView = q.yView = {-1, 1};
-        q.freqView = {c.ghz, c.ghz};
+        q.freqView = {f, f};
         q.files = files;
         q.paramVisible = &visible;
+        q.loadedPortCount = ports;
         q.px = (g.re + 1) * 100;
         q.py = (1 - g.im) * 100;
         const auto u = updateSmithHover(q);
