@@ -285,7 +285,7 @@ ShownData RFGraphScreenState::shownDataFor(const RFFile& f) const {
     return ownShownData(f);
 }
 
-ShownDataOf RFGraphScreenState::shownDataOf() const {
+ShownDataOf RFGraphScreenState::shownDataSource() const {
     return [this](const RFFile& f) { return shownDataFor(f); };
 }
 

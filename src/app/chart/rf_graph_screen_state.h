@@ -207,9 +207,9 @@ class RFGraphScreenState : public TabState {
     const std::vector<TouchstonePoint>& dataShownFor(const RFFile& f) const;
     // Those points with the reference of each port they are referred to: what every marker
     // read-out (box, hover, dots, strip, table, the marker CSV) reads, so that each gives what the
-    // traces show. `shownDataOf` hands the same to the core builders.
+    // traces show. `shownDataSource` hands the same to the core builders.
     ShownData shownDataFor(const RFFile& f) const;
-    ShownDataOf shownDataOf() const;
+    ShownDataOf shownDataSource() const;
     // Which values of a point with `valueCount` values are shown: each by the chip of its own name,
     // whatever the port counts of the other sets.
     std::vector<bool> visibleValuesFor(std::size_t valueCount) const;
