@@ -470,8 +470,7 @@ bool ToolsTabState::tookEdit(const std::optional<std::string>& refusal) {
 
 void ToolsTabState::_tryTuneStep(bool up) {
     if (!model_._isTuneTargetSelected()) return;
-    model_._stepValue(up, 1, stepTimer_ == nullptr);
-    afterEdit();
+    tookEdit(model_._stepValue(up, 1, stepTimer_ == nullptr));
 }
 
 void ToolsTabState::_tryStartContinuousTuneStep(bool up) {
@@ -482,12 +481,11 @@ void ToolsTabState::_tryStartContinuousTuneStep(bool up) {
     stepTimer_ = new QTimer(this);
     connect(stepTimer_, &QTimer::timeout, this, [this, up] {
         ++stepTicks_;
-        model_._stepValue(up, std::min(20, stepTicks_ / 5 + 1), false);
-        afterEdit();
+        // A held button stops at a refused step, so that its reason is said once.
+        if (!tookEdit(model_._stepValue(up, std::min(20, stepTicks_ / 5 + 1), false))) _stopContinuousStep();
     });
     stepTimer_->start(100);
-    model_._stepValue(up, 1, false);
-    afterEdit();
+    if (!tookEdit(model_._stepValue(up, 1, false))) _stopContinuousStep();
 }
 
 void ToolsTabState::_stopContinuousStep() {

@@ -183,8 +183,9 @@ class SimulatorModel : public SimCircuit {
     std::optional<std::string> applyLineEdit(const std::string& id, const std::vector<std::string>& texts,
                                              bool tJunction);
     bool _isTuneTargetSelected() const;
-    // One tune step. `takeSnapshot` is false while a held button repeats.
-    void _stepValue(bool up, int multiplier = 1, bool takeSnapshot = true);
+    // One tune step of the selected part; `takeSnapshot` is false while a held button repeats.
+    // Returns why the step was refused (nothing changed, no undo step), or nothing.
+    std::optional<std::string> _stepValue(bool up, int multiplier = 1, bool takeSnapshot = true);
     void toggleFnMode() { fnMode = !fnMode; }
     void toggleLineUnit() { lineUnit = lineUnit == "mm" ? "mil" : "mm"; }
     // Whether the palette button of `kind` takes input now.

@@ -317,6 +317,26 @@ class TestToolsTab : public QObject {
         t.state.undo();
         QCOMPARE(t.m().outputBranches.at(2)[0].value, 50.0);
 
+        // A step the circuit's rule refuses says why, in the tile's unit, and leaves no undo step;
+        // a held step stops there.
+        QStringList said;
+        QObject::connect(&t.state, &ToolsTabState::message,
+                         [&said](const QString& text, const QColor&, int) { said << text; });
+        t.m().outputBranches.at(2)[0].value = 1e12;
+        t.m().selectedBlockId = t.m().outputBranches.at(2)[0].id;  // undo cleared the selection
+        const std::size_t undoBefore = t.m().undoStack.size();
+        t.state._tryTuneStep(true);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.last(),
+                 QString::fromUtf8("Tune step: the stepped value is 1000000000000.5 \u03A9, more than "
+                                   "the 1000000000000.0 \u03A9 a part can have"));
+        QCOMPARE(t.m().outputBranches.at(2)[0].value, 1e12);
+        QCOMPARE(t.m().undoStack.size(), undoBefore);
+        t.state._tryStartContinuousTuneStep(true);
+        QVERIFY(!t.state.isStepping());
+        QCOMPARE(said.size(), 2);
+        t.m().outputBranches.at(2)[0].value = 50.0;
+
         // Many marker moves within one frame give one sweep at the last frequency.
         const int sims = t.sims;
         for (int i = 1; i <= 50; ++i) t.state.chartState()->config().onMarkersChanged({2.0 + i * 0.001});
