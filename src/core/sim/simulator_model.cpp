@@ -130,22 +130,33 @@ void SimulatorModel::_saveState() {
     redoStack.clear();
 }
 
-bool SimulatorModel::_undo() {
-    if (undoStack.empty()) return false;
-    redoStack.push_back(editorSnapshot());
-    EditorSnapshot state = std::move(undoStack.back());
-    undoStack.pop_back();
-    _restoreState(std::move(state));
+TakenBeside SimulatorModel::takenBeside() const {
+    return {startFreq, endFreq, numPoints, onCaptureChart ? onCaptureChart() : std::any()};
+}
+
+namespace {
+
+// Moves the newest snapshot of `from` onto the model; `to` gets the state it replaces, with what
+// lies beside the circuit too when the restored step had taken that.
+bool stepBetween(SimulatorModel& m, std::vector<EditorSnapshot>& from, std::vector<EditorSnapshot>& to) {
+    if (from.empty()) return false;
+    EditorSnapshot state = std::move(from.back());
+    from.pop_back();
+    EditorSnapshot current = m.editorSnapshot();
+    if (state.beside) current.beside = m.takenBeside();
+    to.push_back(std::move(current));
+    m._restoreState(std::move(state));
     return true;
 }
 
+}  // namespace
+
+bool SimulatorModel::_undo() {
+    return stepBetween(*this, undoStack, redoStack);
+}
+
 bool SimulatorModel::_redo() {
-    if (redoStack.empty()) return false;
-    undoStack.push_back(editorSnapshot());
-    EditorSnapshot state = std::move(redoStack.back());
-    redoStack.pop_back();
-    _restoreState(std::move(state));
-    return true;
+    return stepBetween(*this, redoStack, undoStack);
 }
 
 void SimulatorModel::_restoreState(EditorSnapshot state) {
@@ -161,6 +172,12 @@ void SimulatorModel::_restoreState(EditorSnapshot state) {
     lastMatchBwMHz = state.lastMatchBwMHz;
     z2peMlinMatched = state.z2peMlinMatched;
     z2peLcMatched = state.z2peLcMatched;
+    if (state.beside) {
+        startFreq = state.beside->startFreq;
+        endFreq = state.beside->endFreq;
+        numPoints = state.beside->numPoints;
+        if (onRestoreChart) onRestoreChart(state.beside->chart);
+    }
     selectedBlockId.clear();
     selectedIndex = -1;
     selectedPart = 0;
@@ -566,6 +583,7 @@ RemoveOutcome SimulatorModel::_removeSelectedBlock() {
     if (selectedBlockId == kDut ||
         (dutBlock && selectedBlockId == dutBlock->id && dutBlock->type == BlockType::s2p)) {
         _saveState();
+        undoStack.back().beside = takenBeside();
         if (onChartCleared) onChartCleared();
         dutBlock.reset();
         selectedBlockId.clear();

@@ -535,6 +535,56 @@ class TestToolsTab : public QObject {
         QCOMPARE(chart->markers(), std::vector<double>{4.0});
     }
 
+    // Removing the example's device empties the chart and resets the sweep; Undo gives all of it
+    // back, Redo takes it again.
+    void undoGivesBackAllThatRemovingTheDeviceTook() {
+        Tab t;
+        bool matched = false;
+        t.state.runIdealMatch = [&] { matched = true; };
+        t.state.loadExample2PortMatchingZ2PE();
+        QTRY_VERIFY_WITH_TIMEOUT(matched, 10000);
+        RFGraphScreenState& chart = *t.state.chartState();
+        auto names = [&chart] {
+            QStringList out;
+            for (const RFFilePtr& f : chart.files())
+                if (!f->isSimResult()) out << QString::fromStdString(f->name);
+            return out;
+        };
+        const QStringList sets = names();
+        const auto markers = chart.markers();
+        const auto bws = chart.markerBWs();
+        const double start = t.m().startFreq, end = t.m().endFreq;
+        const int points = t.m().numPoints;
+        QVERIFY(!sets.isEmpty());
+        QCOMPARE(markers.size(), std::size_t(1));
+        QVERIFY(t.m().dutBlock);
+
+        t.m().selectedBlockId = t.m().dutBlock->id;
+        t.state.removeSelectedBlock();
+        QVERIFY(!t.m().dutBlock);
+        QVERIFY(names().isEmpty());
+        QVERIFY(chart.markers().empty());
+        QCOMPARE(t.m().startFreq, 0.4);
+
+        for (int round = 0; round < 2; ++round) {
+            t.state.undo();
+            QVERIFY(t.m().dutBlock);
+            QCOMPARE(names(), sets);
+            QCOMPARE(chart.markers(), markers);
+            QCOMPARE(chart.markerBWs(), bws);
+            QCOMPARE(t.m().startFreq, start);
+            QCOMPARE(t.m().endFreq, end);
+            QCOMPARE(t.m().numPoints, points);
+            QCOMPARE(chart.freqView().start, start);
+            if (round == 1) break;
+            t.state.redo();
+            QVERIFY(!t.m().dutBlock);
+            QVERIFY(names().isEmpty());
+            QVERIFY(chart.markers().empty());
+            QCOMPARE(t.m().endFreq, 8.0);
+        }
+    }
+
     // Clear, P1, SE L, SNP, SH C, then a one-port picked for the SNP block: the strip cannot keep
     // the C after a one-port, so the pick is refused with the reason and nothing moves.
     void aPickThatCannotKeepTheStripIsRefused() {
