@@ -190,7 +190,7 @@ void checkSubstrateValues(const SimCircuit& c) {
           {"calculator's length", "calcL", "m", kMaxLineSize}, owner);
 }
 
-void checkTuningRange(const TuningRangeRow& row, bool isMax, double value) {
+void checkTuningRange(const TuningRangeRow& row, bool isMax, double value, bool fileKeys) {
     // Each bound is held in the dialog's unit; the part's limits are in henry, farad and metre.
     const double perBaseUnit = row.part == 'L' ? 1e9 : row.part == 'C' ? 1e12 : 1e3;
     const char* unit = row.part == 'L' ? "nH" : row.part == 'C' ? "pF" : "mm";
@@ -198,8 +198,11 @@ void checkTuningRange(const TuningRangeRow& row, bool isMax, double value) {
                         : row.part == 'C' ? kMaxCapacitance
                                           : kMaxLineSize) *
                        perBaseUnit;
-    const std::string what = std::string(row.label) + (isMax ? " maximum" : " minimum");
-    check(value, {what.c_str(), isMax ? row.maxKey : row.minKey, unit, max}, "the tuning range");
+    // From a file: "the Series L minimum ("minSeL")"; typed: "Series L Min", as the dialog shows it.
+    const std::string what =
+        std::string(row.label) + (fileKeys ? (isMax ? " maximum" : " minimum") : (isMax ? " Max" : " Min"));
+    check(value, {what.c_str(), fileKeys ? (isMax ? row.maxKey : row.minKey) : nullptr, unit, max},
+          "the tuning range");
 }
 
 void checkTuningRanges(const SimulatorModel& m) {
@@ -211,7 +214,7 @@ void checkTuningRanges(const SimulatorModel& m) {
 
 void checkDriftTolerance(double percent, const std::string& row) {
     if (!std::isfinite(percent))
-        throw Error(row + ": the tolerance must be a number of %, not " + toShortString(percent));
+        throw Error(row + ": the tolerance must be a finite number, not " + toShortString(percent));
     if (percent > kMaxDriftTolerancePercent)
         throw Error(row + ": the tolerance is " + toShortString(percent) + " %, more than the " +
                     toShortString(kMaxDriftTolerancePercent) + " % that keeps a varied part above 0");

@@ -61,7 +61,8 @@ void checkSubstrateValues(const SimCircuit& circuit);
 void checkCircuitValues(const SimCircuit& circuit);
 // One bound of a tuning range (in the row's unit): a value of the part it bounds. A minimum above
 // its maximum is kept, as the searches order each pair.
-void checkTuningRange(const TuningRangeRow& row, bool isMax, double value);
+// `fileKeys`: named as the file stores it, else as the dialog shows it.
+void checkTuningRange(const TuningRangeRow& row, bool isMax, double value, bool fileKeys = true);
 void checkTuningRanges(const SimulatorModel& model);
 // One drift tolerance in percent; `row` is the row's label ("Ideal L"). Zero or less varies nothing;
 // a tolerance that is not a finite number is refused.

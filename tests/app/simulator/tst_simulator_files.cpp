@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -292,15 +293,17 @@ class TestSimulatorFiles : public QObject {
             {"calculator impedance", setup("Z0 (Ohm)", "0"), {"impedance"}},
             {"calculator width", setup("Width", "-1"), {"width"}},
             {"substrate Er", setup("Er", "Infinity"), {"\"er\""}},
-            {"tuning range below 0", range(0, "-1"), {"Series L minimum"}},
-            {"tuning range of 2 F", range(5, "2e12"), {"Series C maximum"}},
+            {"tuning range below 0",
+             range(0, "-1"),
+             {"the tuning range: Series L Min must be at least 0 nH, not -1.0"}},
+            {"tuning range of 2 F", range(5, "2e12"), {"Series C Max is 2000000000000.0 pF"}},
             {"drift tolerance", drift(1, "150"), {"Ideal L", "tolerance"}},
             {"drift tolerance NaN",
              drift(1, "NaN"),
-             {"Ideal L: the tolerance must be a number of %, not NaN"}},
+             {"Ideal L: the tolerance must be a finite number, not NaN"}},
             {"drift tolerance -Infinity",
              drift(2, "-Infinity"),
-             {"the tolerance must be a number of %, not -Infinity"}},
+             {"the tolerance must be a finite number, not -Infinity"}},
             // Z2P_E's frequency is refused by its own field, not by the sweep made from it.
             {"Z2P_E frequency",
              z2pe(2e7, 50),
@@ -403,6 +406,39 @@ class TestSimulatorFiles : public QObject {
         t.chart().replaceMarkersGhz({3.1});
         t.view.showSetupDialog();
         QCOMPARE(t.m().tuneFreq, 3.1);
+    }
+
+    // A refusal shows whole in its dialog, and every row of the dialog stays in view beside it.
+    void refusalsShowWholeWithEveryRowInView() {
+        SimulatorModel m;
+        auto inView = [](QWidget* w) {
+            QWidget* dialog = w->window();
+            const QRect r(w->mapTo(dialog, QPoint(0, 0)), w->size());
+            return !w->isHidden() && dialog->rect().contains(r) &&
+                   w->visibleRegion().boundingRect() == w->rect();
+        };
+        auto wholeText = [](QLabel* l) { return l->height() >= l->heightForWidth(l->width()); };
+
+        DriftSetupDialog drift(m);
+        drift.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&drift));
+        drift.tolerance(0)->setText("1e300");
+        QVERIFY(!drift.storeValues());
+        auto* driftError = drift.findChild<QLabel*>("valueError");
+        QVERIFY(driftError->text().endsWith("that keeps a varied part above 0"));
+        QVERIFY(inView(driftError));
+        QVERIFY(wholeText(driftError));
+        QVERIFY(inView(drift.runs()));
+
+        TuningRangeDialog range(m);
+        range.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&range));
+        range.field(0)->setText("-1");
+        QVERIFY(!range.apply());
+        auto* rangeError = range.findChild<QLabel*>("rangeError");
+        QVERIFY(inView(rangeError));
+        QVERIFY(wholeText(rangeError));
+        for (int i = 0; i < 12; ++i) QVERIFY2(inView(range.field(i)), qPrintable(QString::number(i)));
     }
 
     void setupDialogSynthesizesLiveAndApplies() {
