@@ -400,8 +400,8 @@ std::optional<std::string> SimulationSetupDialog::applyToModel() {
     m.calcWUnit = wUnit_;
     m.calcLUnit = lUnit_;
     if (auto refusal = valueRefusal([&] {
-            checkSweepRange(m.startFreq, m.endFreq);
-            checkSubstrateValues(m);
+            checkSweepRange(m.startFreq, m.endFreq, false);
+            checkSubstrateValues(m, false);
         }))
         return refusal;
     // A tune frequency that is not a positive number is kept out of the lines' design frequencies.

@@ -147,11 +147,11 @@ void checkDeviceValues(const CircuitBlock& device) {
     checkDataSet(device.s2pFile, "the device");
 }
 
-void checkSweepRange(double startGHz, double endGHz) {
+void checkSweepRange(double startGHz, double endGHz, bool fileKeys) {
     const Field start{"start frequency", "startFreq", "GHz", kMaxFrequencyGHz, false, kSweepLimit};
     const Field end{"end frequency", "endFreq", "GHz", kMaxFrequencyGHz, false, kSweepLimit};
-    check(startGHz, start, "the sweep");
-    check(endGHz, end, "the sweep");
+    check(startGHz, start, "the sweep", fileKeys);
+    check(endGHz, end, "the sweep", fileKeys);
 }
 
 void checkCircuitValues(const SimCircuit& c) {
@@ -162,32 +162,44 @@ void checkCircuitValues(const SimCircuit& c) {
     checkSweepRange(c.startFreq, c.endFreq);
 }
 
-void checkSubstrateValues(const SimCircuit& c) {
+void checkSubstrateValues(const SimCircuit& c, bool fileKeys) {
     const std::string owner = "the substrate";
-    const std::pair<const char*, double> values[] = {{"er", c.er},
-                                                     {"mur", c.mur},
-                                                     {"h", c.h},
-                                                     {"t", c.t},
-                                                     {"cond", c.cond},
-                                                     {"tand", c.tand},
-                                                     {"rough", c.rough},
-                                                     {"dlm", c.dlm},
-                                                     {"freqForEpsrTanD", c.freqForEpsrTanD},
-                                                     {"lowFreqForTanD", c.lowFreqForTanD},
-                                                     {"highFreqForTanD", c.highFreqForTanD}};
-    for (const auto& [key, v] : values)
+    struct Value {
+        const char* key;    // in the circuit file
+        const char* label;  // in the set-up dialog
+        double v;
+    };
+    const Value values[] = {{"er", "Er", c.er},
+                            {"mur", "Mur", c.mur},
+                            {"h", "H (Height)", c.h},
+                            {"t", "T (Thickness)", c.t},
+                            {"cond", "Cond (S/m)", c.cond},
+                            {"tand", "TanD", c.tand},
+                            {"rough", "Roughness", c.rough},
+                            {"dlm", "DielectricLossModel", c.dlm},
+                            {"freqForEpsrTanD", "FreqForEpsrTanD", c.freqForEpsrTanD},
+                            {"lowFreqForTanD", "LowFreqForTanD", c.lowFreqForTanD},
+                            {"highFreqForTanD", "HighFreqForTanD", c.highFreqForTanD}};
+    for (const auto& [key, label, v] : values)
         if (!std::isfinite(v))
-            throw Error(owner + ": \"" + key + "\" is not a finite number (" + toShortString(v) + ")");
+            throw Error(owner + ": " + (fileKeys ? "\"" + std::string(key) + "\"" : std::string(label)) +
+                        " is not a finite number (" + toShortString(v) + ")");
     // New lines take these: the tune frequency as an ideal line's design frequency, the calculator's
     // impedance and electrical length as an ideal line's values, its width and length as a
     // physical line's.
-    checkTuneFrequency(c.tuneFreq, owner);
-    check(c.calcZ0, {"calculator's impedance", "calcZ0", "\u03A9", kMaxLineImpedance, true}, owner);
-    check(c.calcEL, {"calculator's electrical length", "calcEL", "\u00B0", kMaxElectricalLength}, owner);
-    check(SimCircuit::_convertToMeters(c.calcW, c.calcWUnit),
-          {"calculator's width", "calcW", "m", kMaxLineSize, true}, owner);
-    check(SimCircuit::_convertToMeters(c.calcL, c.calcLUnit),
-          {"calculator's length", "calcL", "m", kMaxLineSize}, owner);
+    check(c.tuneFreq, {"tune frequency", "freq", "GHz", kMaxFrequencyGHz}, owner, fileKeys);
+    check(c.calcZ0, {"calculator's impedance", "calcZ0", "\u03A9", kMaxLineImpedance, true}, owner, fileKeys);
+    check(c.calcEL, {"calculator's electrical length", "calcEL", "\u00B0", kMaxElectricalLength}, owner,
+          fileKeys);
+    // The width and length are judged in their own unit, as they are typed and stored.
+    const double perMetre[] = {1.0 / SimCircuit::_convertToMeters(1.0, c.calcWUnit),
+                               1.0 / SimCircuit::_convertToMeters(1.0, c.calcLUnit)};
+    const std::string units[] = {c.calcWUnit == "mm" || c.calcWUnit == "mil" ? c.calcWUnit : "m",
+                                 c.calcLUnit == "mm" || c.calcLUnit == "mil" ? c.calcLUnit : "m"};
+    check(c.calcW, {"calculator's width", "calcW", units[0].c_str(), kMaxLineSize * perMetre[0], true}, owner,
+          fileKeys);
+    check(c.calcL, {"calculator's length", "calcL", units[1].c_str(), kMaxLineSize * perMetre[1]}, owner,
+          fileKeys);
 }
 
 void checkTuningRange(const TuningRangeRow& row, bool isMax, double value, bool fileKeys) {

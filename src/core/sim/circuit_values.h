@@ -43,8 +43,9 @@ void checkChainValues(const std::vector<CircuitBlock>& chain, const std::string&
 void checkDataSet(const RFFilePtr& file, const std::string& owner);
 // The device block: an S-parameter block whose data set passes checkDataSet.
 void checkDeviceValues(const CircuitBlock& device);
-// The sweep range in GHz.
-void checkSweepRange(double startGHz, double endGHz);
+// The sweep range in GHz. `fileKeys` here and below: each field named with the circuit file's key,
+// for values read from a file; without, for a dialog's fields.
+void checkSweepRange(double startGHz, double endGHz, bool fileKeys = true);
 // The tune frequency in GHz: new ideal lines take it as their design frequency.
 void checkTuneFrequency(double ghz, const std::string& owner);
 // A chart marker typed in MHz: the Simulator's Setup takes its first marker as the tune frequency,
@@ -56,7 +57,7 @@ inline constexpr double kZ2peHalfSpanGHz = 0.5;
 void checkZ2peFrequency(double mhz, const std::string& owner);
 // The substrate and the line calculator: finite numbers; the tune frequency is the design
 // frequency new lines take, so it obeys a line's limits.
-void checkSubstrateValues(const SimCircuit& circuit);
+void checkSubstrateValues(const SimCircuit& circuit, bool fileKeys = true);
 // The whole circuit: its chains, its device and its sweep range.
 void checkCircuitValues(const SimCircuit& circuit);
 // One bound of a tuning range (in the row's unit): a value of the part it bounds. A minimum above
