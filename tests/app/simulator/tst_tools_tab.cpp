@@ -73,6 +73,15 @@ class TestToolsTab : public QObject {
     Q_OBJECT
 
     struct Tab {
+        // The built-in Z2P_E example, up to the match it runs on its own (which is left out).
+        bool loadZ2peExample() {
+            bool matched = false;
+            state.runIdealMatch = [&matched] { matched = true; };
+            state.loadExample2PortMatchingZ2PE();
+            const bool ran = QTest::qWaitFor([&matched] { return matched; }, 10000);
+            state.runIdealMatch = {};
+            return ran;
+        }
         ToolsTabState state;
         std::vector<std::pair<RFFilePtr, bool>> sent;
         ToolsTab view{&state, [this](RFFilePtr f, bool all) { sent.emplace_back(f, all); }};
@@ -523,10 +532,7 @@ class TestToolsTab : public QObject {
     // and the matching trace before its match runs.
     void z2peExampleShowsItsSmithPreset() {
         Tab t;
-        bool matched = false;
-        t.state.runIdealMatch = [&] { matched = true; };
-        t.state.loadExample2PortMatchingZ2PE();
-        QTRY_VERIFY_WITH_TIMEOUT(matched, 10000);
+        QVERIFY(t.loadZ2peExample());
         const RFGraphScreenState* chart = t.state.chartState();
         QCOMPARE(chart->chartType(), ChartType::smithChart);
         QCOMPARE(chart->smithFormat(), SmithDataFormat::resistReact50);
@@ -539,10 +545,7 @@ class TestToolsTab : public QObject {
     // back, Redo takes it again.
     void undoGivesBackAllThatRemovingTheDeviceTook() {
         Tab t;
-        bool matched = false;
-        t.state.runIdealMatch = [&] { matched = true; };
-        t.state.loadExample2PortMatchingZ2PE();
-        QTRY_VERIFY_WITH_TIMEOUT(matched, 10000);
+        QVERIFY(t.loadZ2peExample());
         RFGraphScreenState& chart = *t.state.chartState();
         auto names = [&chart] {
             QStringList out;
