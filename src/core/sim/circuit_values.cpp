@@ -82,7 +82,7 @@ void checkTypedValue(double typed, const CircuitBlock& block, int which, const T
 }
 
 void checkTuneFrequency(double ghz, const std::string& owner) {
-    check(ghz, {"tune frequency", "freq", "GHz", kMaxFrequencyGHz}, owner);
+    check(ghz, {"tune frequency", "freq", "GHz", kMaxFrequencyGHz}, owner, false);
 }
 
 void checkMarkerFrequencyMhz(double mhz, const std::string& owner) {

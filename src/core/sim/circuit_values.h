@@ -46,7 +46,8 @@ void checkDeviceValues(const CircuitBlock& device);
 // The sweep range in GHz. `fileKeys` here and below: each field named with the circuit file's key,
 // for values read from a file; without, for a dialog's fields.
 void checkSweepRange(double startGHz, double endGHz, bool fileKeys = true);
-// The tune frequency in GHz: new ideal lines take it as their design frequency.
+// A value about to become the tune frequency, in GHz: new ideal lines take it as their design
+// frequency. Named as the user knows it; the file's own check is part of checkSubstrateValues.
 void checkTuneFrequency(double ghz, const std::string& owner);
 // A chart marker typed in MHz: the Simulator's Setup takes its first marker as the tune frequency,
 // so a marker obeys the same limits.

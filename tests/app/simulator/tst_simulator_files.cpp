@@ -397,9 +397,8 @@ class TestSimulatorFiles : public QObject {
         t.answer = [](QDialog&) { return true; };
         t.view.showSetupDialog();
         QCOMPARE(t.m().tuneFreq, 2.4);
-        QVERIFY2(t.messages.last().contains(
-                     "The first marker: the tune frequency (\"freq\") must be at least 0 GHz, "
-                     "not -0.5; the tune frequency stays 2.4 GHz"),
+        QVERIFY2(t.messages.last().contains("The first marker: the tune frequency must be at least 0 GHz, "
+                                            "not -0.5; the tune frequency stays 2.4 GHz"),
                  qPrintable(t.messages.last()));
         QVERIFY(t.state.saveCircuitTo(dir.filePath("c.json")));
         QSignalSpy done(&t.state, &ToolsTabState::circuitFileDone);
