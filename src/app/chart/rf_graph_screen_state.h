@@ -400,11 +400,11 @@ class RFGraphScreenState : public TabState {
     // Markers read from a file: in one update they replace the list, the bandwidth and port maps
     // empty and the selection ends (defined with the marker views).
     void loadMarkerList(const std::vector<double>& ghz);
-    // Inserts after the tuning markers (the simulator's chart).
-    void _insertMMarkersAsM(const std::vector<double>& ghz);
+    // Inserts after the tuning markers (the simulator's chart); false when nothing was placed.
+    bool _insertMMarkersAsM(const std::vector<double>& ghz);
     // The multi-marker dialog's result: inserted after the tuning markers in tools mode, appended
-    // otherwise; the selection ends.
-    void placeMultiMarkers(const std::vector<double>& ghz);
+    // otherwise; the selection ends. False, with the reason shown, when the set was refused.
+    bool placeMultiMarkers(const std::vector<double>& ghz);
     // The examples' presets.
     void applyB71MultiMarkerAndEnableTable();
     void applyExampleZ2PEPreset();
