@@ -82,7 +82,6 @@ class DesktopFileExplorerState : public QObject {
     QStringList bookmarks() const;
     // True when the folder shown has a parent (false at the root).
     bool hasParent() const;
-    QStringList visibleFilePaths() const;
     const ExplorerRow* rowOf(const QString& path) const;
 
     void refresh();

@@ -353,8 +353,18 @@ TEST(SimDrift, RunsAreNamedBoundedAndLeaveTheCircuitAlone) {
     // Run by run the same draws as one varied sweep after the other.
     auto sequential = korvex::makeDriftGenerator(42);
     const auto table42 = c._driftToleranceTable();
+    auto variedSweep = [&] {
+        std::vector<CircuitBlock> chain;
+        for (const CircuitBlock& b : c.inputBlocks)
+            chain.push_back(SimCircuit::_cloneBlockWithRandomTolerance(b, table42, sequential));
+        std::map<int, std::vector<CircuitBlock>> branches;
+        for (const auto& [port, blocks] : c.outputBranches)
+            for (const CircuitBlock& b : blocks)
+                branches[port].push_back(SimCircuit::_cloneBlockWithRandomTolerance(b, table42, sequential));
+        return c._simulateCircuitOnce(c._findMainDut(), chain, branches);
+    };
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const auto one = c._simulateWithRandomTolerance(table42, sequential);
+        const auto one = variedSweep();
         ASSERT_EQ(one.size(), runs[i].points.size());
         for (std::size_t k = 0; k < one.size(); ++k)
             EXPECT_EQ(one[k].sParams[1], runs[i].points[k].sParams[1]);
