@@ -88,7 +88,6 @@ class DesktopFileExplorerState : public QObject {
     void loadDirectory(const QString& path);
     void navigateUp();
     void onPathSubmitted(const QString& text);
-    void setPathText(const QString& text) { pathText_ = text; }
 
     void onItemSingleClick(const ExplorerRow& row, bool ctrl, bool shift);
     void clearSelection();

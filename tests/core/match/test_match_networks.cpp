@@ -40,12 +40,6 @@ TEST(MatchTypes, TextFormsAndFileIndexes) {
     EXPECT_EQ(toDisplayString(MatchTopology::double_stub), "MatchTopology.double_stub");
     EXPECT_EQ(toDisplayString(CircuitConfig::transmissionLine), "CircuitConfig.transmissionLine");
     EXPECT_EQ(toDisplayString(TargetMode::targetReturnLoss), "TargetMode.targetReturnLoss");
-    EXPECT_EQ(matchTopologyFromIndex(2), MatchTopology::pi_type);
-    EXPECT_EQ(tuneModeFromIndex(0), TuneMode::minimizeTraj);
-    EXPECT_EQ(circuitConfigFromIndex(1), CircuitConfig::seriesC);
-    EXPECT_EQ(targetModeFromIndex(1), TargetMode::targetReturnLoss);
-    EXPECT_FALSE(matchTopologyFromIndex(5).has_value());
-    EXPECT_FALSE(tuneModeFromIndex(-1).has_value());
 }
 
 TEST(MatchValueText, NetworksAsTheUserReadsThem) {

@@ -205,7 +205,7 @@ TEST(SimMicrostrip, AnalysisEdgeCasesAndUnits) {
     korvex::MicrostripOptions off;
     off.dlm = 0;
     const auto a = SimCircuit::_analyzeMicrostrip(1e-3, 0.5e-3, 0.0, 3.48, 0.0, off);
-    EXPECT_NEAR(a.eeff, korvex::_calcEeffStatic(2.0, 3.48), 1e-12);
+    EXPECT_NEAR(a.eeff, korvex::MicrostripPhysics::calcEeffStatic(2.0, 3.48), 1e-12);
     // Loss rises with frequency and both dielectric and conductor parts count.
     const auto l1 = SimCircuit::_analyzeMicrostrip(1e-3, 0.5e-3, 25e-6, 3.48, 1.0);
     const auto l2 = SimCircuit::_analyzeMicrostrip(1e-3, 0.5e-3, 25e-6, 3.48, 4.0);
