@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)library.partsOfType(type);
         (void)library.findRange(type, 3, 1e-9);
         (void)library.stepFrom(type, 1e-12, -2);
-        (void)library.findExact(type, library.nearestValue(type, 2.2e-9));
+        if (const auto nearest = library.stepFrom(type, 2.2e-9, 0))
+            (void)library.findExact(type, nearest->val);
         (void)library.summary(type);
     }
     for (const auto& part : library.components()) {

@@ -2,10 +2,32 @@
 
 // Test access to the matching engines' internal steps.
 
+#include "match/match_internal.h"
 #include "match/matching_calculator.h"
 #include "match/z2p_engine.h"
 
 namespace korvex {
+
+// The chain matrix of a matching network, its elements cascaded from the port to the device: the
+// tests' reference for what the matcher embeds.
+inline CMatrix matchingNetworkAbcd(CircuitConfig config, MatchTopology topology,
+                                   const std::vector<double>& values, double alpha, double eeff, double z0,
+                                   double omega) {
+    using M = MatchingCalculator;
+    const std::vector<bool> series = M::getTopologySeriesFlags(topology);
+    const bool line = config == CircuitConfig::transmissionLine;
+    CMatrix m = CMatrix::identity();
+    for (std::size_t i = 0; i < series.size() && i < values.size(); ++i) {
+        const double v = values[i];
+        if (series[i])
+            m = m * (line ? M::getTLineABCD(v, omega, z0, eeff, alpha)
+                          : M::getSeriesABCD(config == CircuitConfig::seriesL, v, omega));
+        else
+            m = m * (line ? M::getOpenStubABCD(v, omega, z0, eeff, alpha)
+                          : M::getShuntABCD(config != CircuitConfig::seriesL, v, omega));
+    }
+    return m;
+}
 
 struct MatchingCalculatorProbe {
     using M = MatchingCalculator;
@@ -21,7 +43,7 @@ struct MatchingCalculatorProbe {
     }
     static double winding(const Complex& z, const std::vector<double>& v, CircuitConfig f, MatchTopology t,
                           double w) {
-        return M::_smithPathWindingScore(z, v, f, t, w);
+        return match_detail::smithPath(z, v, f, t, w).winding;
     }
     static double seriesLSum(const std::vector<double>& v, CircuitConfig f, MatchTopology t) {
         return M::_seriesLSum(v, f, t);

@@ -61,7 +61,6 @@ class ChartArea : public QObject {
     void startLongPressTimer(QPointF pos, bool onSmith, double w, double h);
     void cancelLongPressTimer();
     bool longPressPending() const;
-    std::optional<QPointF> longPressOrigin() const { return longPressOrigin_; }
     void handleChartLongPress();
     void updateHoverPosition(QPointF p, double chartWidth);
     void clearHover();

@@ -114,12 +114,6 @@ QColor RFGraphScreenState::traceColor(std::size_t d, std::size_t chip) const {
     return QColor::fromRgba(oneParamVisible() || monoColors_ ? paletteColor(d) : paletteColor(chip));
 }
 
-std::vector<int> RFGraphScreenState::traceDash(std::size_t d) const {
-    if (d >= files_.size() || monoColors_ || isDriftRun(*files_[d])) return {};
-    if (files_[d]->dashPattern) return *files_[d]->dashPattern;
-    return defaultDashPattern(d, paramVisible_);
-}
-
 namespace {
 
 // The Smith reduction is made at the whole chart's pixel grid, so that a zoom or pan of the Smith

@@ -214,10 +214,9 @@ class RFGraphScreenState : public TabState {
     // whatever the port counts of the other sets.
     std::vector<bool> visibleValuesFor(std::size_t valueCount) const;
     bool oneParamVisible() const;
-    // How the trace of the set at `d` whose name has chip `chip` is drawn: its colour (also the
-    // colour of its read-out dots and of its file-list preview) and its dash pattern (empty: solid).
+    // The colour of the trace of the set at `d` whose name has chip `chip`, also the colour of its
+    // read-out dots and of its file-list preview.
     QColor traceColor(std::size_t d, std::size_t chip) const;
-    std::vector<int> traceDash(std::size_t d) const;
 
     // ---- data set operations
     void addFile(RFFilePtr file);

@@ -38,7 +38,6 @@ class TitleBar : public QWidget {
     void addTrailing(QWidget* w);
 
     QToolButton* programIcon() const { return icon_; }
-    QLabel* titleLabel() const { return title_; }
     QToolButton* menuButton() const { return menu_; }
 
   signals:

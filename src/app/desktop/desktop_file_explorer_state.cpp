@@ -128,13 +128,6 @@ bool DesktopFileExplorerState::hasParent() const {
     return !dir.isRoot();
 }
 
-QStringList DesktopFileExplorerState::visibleFilePaths() const {
-    QStringList out;
-    for (const auto& row : entries_)
-        if (!row.isDir) out << row.path;
-    return out;
-}
-
 const ExplorerRow* DesktopFileExplorerState::rowOf(const QString& path) const {
     for (const auto& row : entries_)
         if (row.path == path) return &row;

@@ -82,14 +82,12 @@ class DesktopFileExplorerState : public QObject {
     QStringList bookmarks() const;
     // True when the folder shown has a parent (false at the root).
     bool hasParent() const;
-    QStringList visibleFilePaths() const;
     const ExplorerRow* rowOf(const QString& path) const;
 
     void refresh();
     void loadDirectory(const QString& path);
     void navigateUp();
     void onPathSubmitted(const QString& text);
-    void setPathText(const QString& text) { pathText_ = text; }
 
     void onItemSingleClick(const ExplorerRow& row, bool ctrl, bool shift);
     void clearSelection();

@@ -53,8 +53,6 @@ class VnaSection : public QWidget {
   public:
     VnaSection(VnaService& vna, VnaSectionHooks hooks, QWidget* parent = nullptr);
 
-    QString snpFormat() const { return snpFormat_; }
-
     // "Disconnected", "Connecting…", the error cut at 24 characters, or the model and its family.
     static QString _statusLabel(const VnaInfo& info);
     static QColor statusColour(const VnaInfo& info);

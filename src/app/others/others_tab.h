@@ -63,7 +63,6 @@ class OthersTab : public QWidget {
 
     // The settings the clip list reads and writes; the user's store unless replaced (tests).
     void setSettingsStore(std::shared_ptr<SettingsStore> store);
-    VideoClipsClient* videoClipsClient() const { return client_; }
     VideoClipsScreen* videoClipsScreen() const { return clips_; }
 
   private:

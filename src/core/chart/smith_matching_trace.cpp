@@ -405,14 +405,6 @@ std::vector<ChartPoint> _smithTraceArcInterpolate(const std::vector<ChartPoint>&
     return out;
 }
 
-SmithStartPair _getSmithTraceStartGamma(const std::vector<CircuitBlock>& blocks, double f) {
-    const auto d = firstDeviceIndex(blocks);
-    if (!d || !hasPoints(blocks[*d].s2pFile)) return {};
-    const TouchstonePoint p = interpolatePoint(blocks[*d].s2pFile->s2pData, f);
-    if (p.sParams.empty()) return {};
-    return {p.sParams[0], outputValue(p.sParams)};
-}
-
 bool _hasNoDut(const std::vector<CircuitBlock>& blocks) {
     return !firstDeviceIndex(blocks).has_value();
 }

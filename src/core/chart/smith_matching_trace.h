@@ -84,8 +84,6 @@ std::optional<std::vector<ChartPoint>> _arcBetweenTwoPoints(ChartPoint p1, Chart
 // A path refined with n steps per segment: arcs where they exist, straight steps otherwise.
 std::vector<ChartPoint> _smithTraceArcInterpolate(const std::vector<ChartPoint>& points, int n);
 
-// (input Γ, output Γ) of the circuit's device at f, both none without device data.
-SmithStartPair _getSmithTraceStartGamma(const std::vector<CircuitBlock>& blocks, double f);
 bool _hasNoDut(const std::vector<CircuitBlock>& blocks);
 bool _isZ2PCircuit(const std::vector<CircuitBlock>& blocks);
 // The point of a set at f; none outside its frequency range or without a set.

@@ -124,60 +124,6 @@ std::vector<double> groupDelaysNs(std::span<const TouchstonePoint> points, std::
     return out;
 }
 
-std::vector<std::vector<double>> calculateGroupDelays(std::span<const TouchstonePoint> points) {
-    std::vector<std::vector<double>> out;
-    const std::size_t n = valueCount(points);
-    out.reserve(n);
-    for (std::size_t p = 0; p < n; ++p) out.push_back(groupDelaysNs(points, p));
-    return out;
-}
-
-std::vector<TouchstonePoint> downsampleData(std::span<const TouchstonePoint> points) {
-    const std::size_t n = points.size();
-    if (n <= kMaxDrawnPoints) return {points.begin(), points.end()};
-    const std::size_t step = std::max<std::size_t>(1, (n + kMaxDrawnPoints - 1) / kMaxDrawnPoints);
-    std::vector<TouchstonePoint> out;
-    out.reserve(n / step + 2);
-    for (std::size_t i = 0; i < n; i += step) out.push_back(points[i]);
-    if ((n - 1) % step != 0) out.push_back(points[n - 1]);
-    return out;
-}
-
-std::vector<ChartPoint> thinSeries(std::span<const TouchstonePoint> points, std::span<const double> y) {
-    const std::size_t n = std::min(points.size(), y.size());
-    std::vector<ChartPoint> out;
-    if (n <= kMaxDrawnPoints) {
-        out.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) out.push_back({points[i].freq, y[i]});
-        return out;
-    }
-    const std::size_t step = (n + kMaxDrawnPoints - 1) / kMaxDrawnPoints;
-    out.reserve(3 * (n / step + 1) + 1);
-    std::size_t lastTaken = n;  // none yet
-    auto take = [&](std::size_t i) {
-        if (i == lastTaken) return;
-        out.push_back({points[i].freq, y[i]});
-        lastTaken = i;
-    };
-    for (std::size_t s = 0; s < n; s += step) {
-        const std::size_t e = std::min(n, s + step);
-        std::size_t lo = n, hi = n;
-        for (std::size_t i = s; i < e; ++i) {
-            const double v = y[i];
-            if (std::isnan(v)) continue;
-            if (lo == n || v < y[lo]) lo = i;
-            if (hi == n || v > y[hi]) hi = i;
-        }
-        // The stride's own sample first, then its extremes in their order of occurrence.
-        std::size_t picks[3] = {s, lo, hi};
-        std::sort(std::begin(picks), std::end(picks));
-        for (std::size_t i : picks)
-            if (i < n) take(i);
-    }
-    take(n - 1);
-    return out;
-}
-
 std::vector<double> traceValues(std::span<const TouchstonePoint> points, std::size_t param, ChartType type,
                                 bool spreadsheet) {
     if (spreadsheet) {
@@ -256,27 +202,6 @@ Complex interpolatedSParam(std::span<const TouchstonePoint> points, std::size_t 
     const double t = (f - a.freq) / (b.freq - a.freq);
     const Complex va = valueAt(a, k), vb = valueAt(b, k);
     return {va.re + (vb.re - va.re) * t, va.im + (vb.im - va.im) * t};
-}
-
-TouchstonePoint interpolatedPoint(std::span<const TouchstonePoint> points, double f) {
-    if (points.empty()) return TouchstonePoint(f, {});
-    if (f <= points.front().freq) return points.front();
-    if (f >= points.back().freq) return points.back();
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        const auto& a = points[i];
-        const auto& b = points[i + 1];
-        if (a.freq <= f && f <= b.freq) {
-            const double df = b.freq - a.freq;
-            const double t = df == 0.0 ? 0.0 : (f - a.freq) / df;
-            SParamList values(a.sParams.size());
-            for (std::size_t k = 0; k < a.sParams.size(); ++k) {
-                const Complex va = a.sParams[k], vb = valueAt(b, k);
-                values[k] = {va.re + (vb.re - va.re) * t, va.im + (vb.im - va.im) * t};
-            }
-            return TouchstonePoint(f, std::move(values));
-        }
-    }
-    return points.back();
 }
 
 double interpolatedGroupDelay(std::span<const TouchstonePoint> points, std::span<const double> delays,

@@ -26,9 +26,6 @@ struct ViewRange {
     double span() const { return end - start; }
 };
 
-// Traces longer than this are thinned before they are drawn.
-inline constexpr std::size_t kMaxDrawnPoints = 800;
-
 double magnitudeDb(const Complex& s);
 double phaseDeg(const Complex& s);
 double vswrOf(const Complex& s);
@@ -48,18 +45,6 @@ std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> p
 // Group delay in ns of parameter `param` at every point, from the phase step to the previous point
 // (wrapped into -pi..pi). The first entry repeats the second.
 std::vector<double> groupDelaysNs(std::span<const TouchstonePoint> points, std::size_t param);
-
-// One delay list per parameter index of the first point.
-std::vector<std::vector<double>> calculateGroupDelays(std::span<const TouchstonePoint> points);
-
-// The stride thinning of a long point list: at most kMaxDrawnPoints points are kept as they are;
-// otherwise every step-th point (step = ceil(n / 800)) and the last one.
-std::vector<TouchstonePoint> downsampleData(std::span<const TouchstonePoint> points);
-
-// The drawn form of a long trace: the same stride as downsampleData, but each stride also keeps its
-// lowest and highest value, in the order in which they occur, so that a narrow notch or peak stays
-// visible. NaN values are never chosen as extremes. `y` is parallel to `points`.
-std::vector<ChartPoint> thinSeries(std::span<const TouchstonePoint> points, std::span<const double> y);
 
 // The plotted values of parameter `param` over `points` for a rectangular chart type; group delay
 // is computed from these same points. Spreadsheet sets plot the real part.
@@ -96,7 +81,6 @@ void scanPeak(std::optional<PeakResult>& best, bool findMax, ChartType type,
 
 // Value k of a point list at f GHz, linear in the real and imaginary parts, held at the ends.
 Complex interpolatedSParam(std::span<const TouchstonePoint> points, std::size_t k, double f);
-TouchstonePoint interpolatedPoint(std::span<const TouchstonePoint> points, double f);
 double interpolatedGroupDelay(std::span<const TouchstonePoint> points, std::span<const double> delays,
                               double f);
 

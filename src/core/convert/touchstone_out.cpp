@@ -103,12 +103,6 @@ void reserveText(std::string& out, std::size_t bytes) {
     adviseHugePages(out.data(), out.capacity());
 }
 
-void appendInt(std::string& out, long long v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
-}
-
 std::string_view nextTrimmedLine(std::string_view text, std::size_t& pos) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();

@@ -35,7 +35,6 @@ double _freqOut(FreqUnit unit, double ghz);
 void appendNumber(std::string& out, double x);
 // The same text written at `p` (room for 32 characters); returns the end.
 char* writeNumber(char* p, double x);
-void appendInt(std::string& out, long long v);
 
 // Reserves room for a large text and asks for huge pages behind it: filling a fresh buffer of a
 // hundred megabytes otherwise spends most of its time in first-touch page faults.

@@ -102,11 +102,6 @@ std::vector<ComponentDef> LibraryManager::findRange(std::string_view type, int s
     return {parts.begin() + first, parts.begin() + last + 1};
 }
 
-double LibraryManager::nearestValue(std::string_view type, double value) const {
-    const auto range = findRange(type, 0, value);
-    return range.empty() ? value : range.front().val;
-}
-
 std::optional<ComponentDef> LibraryManager::findExact(std::string_view type, double value) const {
     for (const ComponentDef& c : components_) {
         if (c.type == type && std::fabs(c.val - value) < 1e-15) return c;

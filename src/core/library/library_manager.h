@@ -53,8 +53,6 @@ class LibraryManager {
     std::optional<std::size_t> nearestIndex(std::string_view type, double value) const;
     // The nearest part and `span` parts on each side of it, clamped to the type's parts.
     std::vector<ComponentDef> findRange(std::string_view type, int span, double value) const;
-    // The nearest part's value; the value itself when the type has no part.
-    double nearestValue(std::string_view type, double value) const;
     // The first part of the type whose value differs from `value` by less than 1e-15.
     std::optional<ComponentDef> findExact(std::string_view type, double value) const;
     // The part `steps` places above (below, when negative) the nearest part, clamped to the first and

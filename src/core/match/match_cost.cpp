@@ -244,13 +244,6 @@ double MatchingCalculator::_smithPathLength(const Complex& zDut, const std::vect
     return match_detail::smithPath(zDut, elementValues, family, topology, omega0).length;
 }
 
-double MatchingCalculator::_smithPathWindingScore(const Complex& zDut,
-                                                  const std::vector<double>& elementValues,
-                                                  CircuitConfig family, MatchTopology topology,
-                                                  double omega0) {
-    return match_detail::smithPath(zDut, elementValues, family, topology, omega0).winding;
-}
-
 double MatchingCalculator::_seriesLSum(const std::vector<double>& elementValues, CircuitConfig family,
                                        MatchTopology topology) {
     if (family == CircuitConfig::transmissionLine || elementValues.empty()) return 0.0;

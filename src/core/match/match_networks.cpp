@@ -139,37 +139,6 @@ double MatchingCalculator::lcPreferenceScore(const std::vector<double>& elementV
 
 namespace {
 
-std::size_t elementCount(MatchTopology topology) {
-    return (topology == MatchTopology::l_sh_dut || topology == MatchTopology::l_sh_port) ? 2 : 3;
-}
-
-}  // namespace
-
-CMatrix MatchingCalculator::buildMatchingNetwork(CircuitConfig config, MatchTopology topology,
-                                                 const std::vector<double>& elementValues, double alpha,
-                                                 double eeff, double z0, double omega) {
-    const std::size_t count = elementCount(topology);
-    if (elementValues.size() < count) return CMatrix::identity();
-    const std::vector<bool> series = getTopologySeriesFlags(topology);
-    const bool line = config == CircuitConfig::transmissionLine;
-    CMatrix m = CMatrix::identity();
-    for (std::size_t i = 0; i < count; ++i) {
-        const double v = elementValues[i];
-        CMatrix e;
-        if (series[i]) {
-            e = line ? getTLineABCD(v, omega, z0, eeff, alpha)
-                     : getSeriesABCD(config == CircuitConfig::seriesL, v, omega);
-        } else {
-            e = line ? getOpenStubABCD(v, omega, z0, eeff, alpha)
-                     : getShuntABCD(config != CircuitConfig::seriesL, v, omega);
-        }
-        m = m * e;
-    }
-    return m;
-}
-
-namespace {
-
 // The inverse of m, or none when m is singular or so ill-conditioned that m times its inverse is
 // not the identity: a quietly substituted identity would score a broken candidate as a good one.
 std::optional<ComplexMatrix> checkedInverse(const ComplexMatrix& m) {

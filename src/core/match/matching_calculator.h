@@ -190,9 +190,6 @@ class MatchingCalculator {
     static std::vector<bool> getComponentTypes(CircuitConfig config, MatchTopology topology);
     static double lcPreferenceScore(const std::vector<double>& elementValues, CircuitConfig config,
                                     MatchTopology topology);
-    static CMatrix buildMatchingNetwork(CircuitConfig config, MatchTopology topology,
-                                        const std::vector<double>& elementValues, double alpha, double eeff,
-                                        double z0, double omega);
     // Adds the network at `port` (0-based) of the N-port impedance matrix z, in place.
     static void embedMatchingToZ(ComplexMatrix& z, int port, const std::vector<double>& elementValues,
                                  CircuitConfig config, MatchTopology topology, double omega,
@@ -221,8 +218,6 @@ class MatchingCalculator {
                                         const std::vector<double>& elementValues);
     static double _smithPathLength(const Complex& zDut, const std::vector<double>& elementValues,
                                    CircuitConfig family, MatchTopology topology, double omega0);
-    static double _smithPathWindingScore(const Complex& zDut, const std::vector<double>& elementValues,
-                                         CircuitConfig family, MatchTopology topology, double omega0);
     static double _seriesLSum(const std::vector<double>& elementValues, CircuitConfig family,
                               MatchTopology topology);
 

@@ -12,12 +12,6 @@ constexpr std::array<std::string_view, 3> kCircuitConfigNames{"seriesL", "series
 constexpr std::array<std::string_view, 5> kTopologyNames{"l_sh_dut", "l_sh_port", "pi_type", "t_type",
                                                          "double_stub"};
 
-template <class E, std::size_t N>
-std::optional<E> fromIndex(int index) {
-    if (index < 0 || index >= static_cast<int>(N)) return std::nullopt;
-    return static_cast<E>(index);
-}
-
 std::string qualified(std::string_view type, std::string_view value) {
     std::string s(type);
     s += '.';
@@ -51,19 +45,6 @@ std::string toDisplayString(CircuitConfig v) {
 }
 std::string toDisplayString(MatchTopology v) {
     return qualified("MatchTopology", name(v));
-}
-
-std::optional<TuneMode> tuneModeFromIndex(int index) {
-    return fromIndex<TuneMode, kTuneModeNames.size()>(index);
-}
-std::optional<TargetMode> targetModeFromIndex(int index) {
-    return fromIndex<TargetMode, kTargetModeNames.size()>(index);
-}
-std::optional<CircuitConfig> circuitConfigFromIndex(int index) {
-    return fromIndex<CircuitConfig, kCircuitConfigNames.size()>(index);
-}
-std::optional<MatchTopology> matchTopologyFromIndex(int index) {
-    return fromIndex<MatchTopology, kTopologyNames.size()>(index);
 }
 
 }  // namespace korvex

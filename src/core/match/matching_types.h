@@ -27,12 +27,6 @@ std::string toDisplayString(TargetMode v);
 std::string toDisplayString(CircuitConfig v);
 std::string toDisplayString(MatchTopology v);
 
-// The value stored at a file index, or nothing for an index outside the enumeration.
-std::optional<TuneMode> tuneModeFromIndex(int index);
-std::optional<TargetMode> targetModeFromIndex(int index);
-std::optional<CircuitConfig> circuitConfigFromIndex(int index);
-std::optional<MatchTopology> matchTopologyFromIndex(int index);
-
 constexpr int indexOf(TuneMode v) {
     return static_cast<int>(v);
 }

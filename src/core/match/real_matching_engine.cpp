@@ -278,25 +278,6 @@ std::vector<TouchstonePoint> RealMatchingEngine::_selectEvalData(const std::vect
     return {interpolatePartData(data, centre)};
 }
 
-double RealMatchingEngine::_returnLossCostFromSim(int port, const std::vector<TouchstonePoint>& points,
-                                                  TuneMode mode, double centre) {
-    if (points.empty()) return 1e9;
-    auto level = [port](const TouchstonePoint& p) {
-        const int N = portCount(p.sParams.size());
-        const Complex s = entryOr0(p.sParams, static_cast<std::size_t>(port * N + port));
-        return s.re * s.re + s.im * s.im;
-    };
-    if (mode == TuneMode::targetZ) {
-        std::size_t best = 0;
-        for (std::size_t i = 1; i < points.size(); ++i)
-            if (std::abs(points[i].freq - centre) <= std::abs(points[best].freq - centre)) best = i;
-        return level(points[best]);
-    }
-    double sum = 0.0;
-    for (const TouchstonePoint& p : points) sum += level(p);
-    return sum / static_cast<double>(points.size());
-}
-
 double RealMatchingEngine::_distanceToIdeal(const std::vector<ComponentDef>& combo,
                                             const std::vector<double>& idealSI) {
     if (idealSI.empty() || combo.size() != idealSI.size()) return 0.0;

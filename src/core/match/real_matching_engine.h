@@ -74,8 +74,6 @@ class RealMatchingEngine {
                                                         TuneMode mode, double upper, double lower,
                                                         double centre);
 
-    static double _returnLossCostFromSim(int port, const std::vector<TouchstonePoint>& points, TuneMode mode,
-                                         double centre);
     static double _distanceToIdeal(const std::vector<ComponentDef>& combo,
                                    const std::vector<double>& idealSI);
     // The acceptance rule of the walk: a lower cost wins; a cost within 8 % of a positive best wins

@@ -42,18 +42,19 @@ struct Complex {
     }
     double abs() const { return std::sqrt(re * re + im * im); }
     double arg() const { return std::atan2(im, re); }
-    constexpr Complex conj() const { return {re, -im}; }
 
     static Complex fromPolar(double mag, double angleRad) {
         return {mag * std::cos(angleRad), mag * std::sin(angleRad)};
     }
 };
 
-constexpr Complex operator*(double k, const Complex& x) { return x * k; }
+constexpr Complex operator*(double k, const Complex& x) {
+    return x * k;
+}
 
 // General complex matrix, stored row-major in one block.
 class ComplexMatrix {
-public:
+  public:
     ComplexMatrix() = default;
     ComplexMatrix(int rows, int cols)
         : rows_(rows), cols_(cols), data_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {}
@@ -80,7 +81,7 @@ public:
     // augmented rows, so that sweep loops reuse their storage instead of allocating per point.
     static void inverseInto(const ComplexMatrix& m, ComplexMatrix& out, std::vector<Complex>& scratch);
 
-private:
+  private:
     std::size_t index(int i, int j) const {
         return static_cast<std::size_t>(i) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(j);
     }

@@ -64,11 +64,6 @@ class MicrostripPhysics {
     static void cascadeAtPort(ComplexMatrix& Z, int k, const CMatrix& m, double denFloor = 0.0);
 };
 
-// The simulator's and calculators' name for MicrostripPhysics::calcEeffStatic.
-inline double _calcEeffStatic(double u, double er) {
-    return MicrostripPhysics::calcEeffStatic(u, er);
-}
-
 // Wideband Debye dielectric model: moves (er, tand) given at freqForEpsrTanD to frequency f. The
 // upper corner comes before the lower one. dlm <= 0 (or an invalid input) returns the inputs
 // unchanged; a positive dlm scales tand first. Returns (er at f, tand at f).

@@ -53,7 +53,6 @@ struct RFFile {
     int portCount() const { return s2pData.empty() ? 0 : portCountOf(s2pData.front().sParams.size()); }
 
     bool isSimResult() const { return name.find("Sim_Result") != std::string::npos; }
-    bool isMatchedSim() const { return name.find("Matched_Sim") != std::string::npos; }
 };
 
 using RFFilePtr = std::shared_ptr<RFFile>;

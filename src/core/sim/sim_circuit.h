@@ -148,28 +148,17 @@ class SimCircuit {
     std::vector<TouchstonePoint> _simulateCircuitOnce(
         const std::optional<CircuitBlock>& device, const std::vector<CircuitBlock>& inputChain,
         const std::map<int, std::vector<CircuitBlock>>& branches) const;
-    static ComplexMatrix _sToZ(const SParamList& values, int n);
-    static SParamList _zToS(const ComplexMatrix& z, int n);
     static TouchstonePoint _getInterpolatedPoint(const std::vector<TouchstonePoint>& points, double f);
     std::optional<CircuitBlock> _findMainDut() const;
     bool _circuitHasZ2PE() const;
     static int _clampSimPoints(int count);
 
     // ================= Block embedding =================
-    // Applies blocks in the given order (device outward) at port (1-based) of Z.
-    void _embedMatchingToZ(ComplexMatrix& Z, int port, const std::vector<CircuitBlock>& blocks, double omega,
-                           double f) const;
-    void _applyIdealOrCompositeZ(ComplexMatrix& Z, int k, const CircuitBlock& block, double omega,
-                                 double f) const;
-    Complex _getRealOrIdealZ(const CircuitBlock& block, bool first, double omega, double f) const;
     static Complex _getComponentZ(BlockType kind, double v, double omega);
     static Complex _getZForCompositePart(BlockType kind, bool first, double v, double omega);
-    static void _applySParamBlockToZ(ComplexMatrix& Z, int k, const SParamList& values, bool isSeries);
     static void _applyTLinePhaseShift(ComplexMatrix& Z, int k, double z0, double theta);
     TLineParams _calcTLineParams(const CircuitBlock& block, double f) const;
     static Complex _cExp(const Complex& z);
-    static Complex _cSinh(const Complex& z);
-    static Complex _cCosh(const Complex& z);
     static Complex _cTanh(const Complex& z);
 
     // ================= Smith trace paths =================
@@ -210,8 +199,6 @@ class SimCircuit {
                                                        const std::string& tolC, const std::string& tolW,
                                                        const std::string& tolLen, const std::string& runs);
     std::vector<DriftRun> _runMonteCarloAnalysis(const UniformSource& generator) const;
-    std::vector<TouchstonePoint> _simulateWithRandomTolerance(const DriftToleranceTable& table,
-                                                              const UniformSource& generator) const;
     static CircuitBlock _cloneBlockWithRandomTolerance(const CircuitBlock& block,
                                                        const DriftToleranceTable& table,
                                                        const UniformSource& generator);

@@ -144,23 +144,6 @@ CircuitBlock SimCircuit::_cloneBlockWithRandomTolerance(const CircuitBlock& bloc
     return copy;
 }
 
-std::vector<TouchstonePoint> SimCircuit::_simulateWithRandomTolerance(const DriftToleranceTable& table,
-                                                                      const UniformSource& generator) const {
-    const std::optional<CircuitBlock> dut = _findMainDut();
-    std::vector<CircuitBlock> chain;
-    chain.reserve(inputBlocks.size());
-    for (const CircuitBlock& b : inputBlocks)
-        chain.push_back(_cloneBlockWithRandomTolerance(b, table, generator));
-    std::map<int, std::vector<CircuitBlock>> branches;
-    for (const auto& [port, blocks] : outputBranches) {
-        std::vector<CircuitBlock>& copied = branches[port];
-        copied.reserve(blocks.size());
-        for (const CircuitBlock& b : blocks)
-            copied.push_back(_cloneBlockWithRandomTolerance(b, table, generator));
-    }
-    return _simulateCircuitOnce(dut, chain, branches);
-}
-
 std::vector<DriftRun> SimCircuit::_runMonteCarloAnalysis(const UniformSource& generator) const {
     const int runs = std::clamp(driftRuns, 1, 100);
     const DriftToleranceTable table = _driftToleranceTable();

@@ -99,35 +99,12 @@ Complex SimCircuit::_cExp(const Complex& z) {
     const double m = std::exp(z.re);
     return {m * std::cos(z.im), m * std::sin(z.im)};
 }
-Complex SimCircuit::_cSinh(const Complex& z) {
-    return (_cExp(z) - _cExp(-z)) * 0.5;
-}
-Complex SimCircuit::_cCosh(const Complex& z) {
-    return (_cExp(z) + _cExp(-z)) * 0.5;
-}
 Complex SimCircuit::_cTanh(const Complex& z) {
     return complexTanh(z, {});
 }
 
 // ---------------------------------------------------------------------------------------------
 // Conversions and look-ups
-
-ComplexMatrix SimCircuit::_sToZ(const SParamList& values, int n) {
-    SParamList full(values);
-    full.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-    sim::ZWorkspace ws;
-    ComplexMatrix z(n, n);
-    ws.sToZ(full.data(), n, z);
-    return z;
-}
-
-SParamList SimCircuit::_zToS(const ComplexMatrix& z, int n) {
-    (void)n;  // the matrix carries its size
-    sim::ZWorkspace ws;
-    SParamList out;
-    ws.zToS(z, out);
-    return out;
-}
 
 TouchstonePoint SimCircuit::_getInterpolatedPoint(const std::vector<TouchstonePoint>& points, double f) {
     return interpolatePoint(points, f);
@@ -218,11 +195,6 @@ Complex SimCircuit::realOrIdealZ(const CircuitBlock& b, bool first, const PointI
                            : _getComponentZ(b.type, v, omega);
 }
 
-Complex SimCircuit::_getRealOrIdealZ(const CircuitBlock& block, bool first, double omega, double f) const {
-    const PreparedBlock pb(block);
-    return realOrIdealZ(block, first, first ? pb.first : pb.second, omega, f);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Embedding
 
@@ -259,17 +231,6 @@ void SimCircuit::applyIdealOrComposite(ComplexMatrix& Z, int k, const PreparedBl
     }
 }
 
-void SimCircuit::_applyIdealOrCompositeZ(ComplexMatrix& Z, int k, const CircuitBlock& block, double omega,
-                                         double f) const {
-    sim::ZWorkspace ws;
-    applyIdealOrComposite(Z, k, PreparedBlock(block), omega, f, ws);
-}
-
-void SimCircuit::_applySParamBlockToZ(ComplexMatrix& Z, int k, const SParamList& values, bool isSeries) {
-    sim::ZWorkspace ws;
-    applySParam(Z, k, values, isSeries, ws);
-}
-
 void SimCircuit::embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, double omega, double f,
                           sim::ZWorkspace& ws) const {
     const CircuitBlock& b = *pb.block;
@@ -277,7 +238,7 @@ void SimCircuit::embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, doub
 
     if (b.type == BlockType::seriesLine) {
         const TLineParams lp = _calcTLineParams(b, f);
-        // cosh and sinh from one pair of exponentials, as _cCosh and _cSinh form them.
+        // cosh and sinh from one pair of exponentials.
         const Complex up = _cExp(lp.gammaL);
         const Complex down = _cExp(-lp.gammaL);
         const Complex ch = (up + down) * 0.5;
@@ -329,16 +290,6 @@ void SimCircuit::embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, doub
 void SimCircuit::embedPrepared(ComplexMatrix& Z, int k, const std::vector<PreparedBlock>& blocks,
                                double omega, double f, sim::ZWorkspace& ws) const {
     for (const PreparedBlock& pb : blocks) embedOne(Z, k, pb, omega, f, ws);
-}
-
-void SimCircuit::_embedMatchingToZ(ComplexMatrix& Z, int port, const std::vector<CircuitBlock>& blocks,
-                                   double omega, double f) const {
-    if (port < 1 || port > Z.rows()) return;
-    std::vector<PreparedBlock> prepared;
-    prepared.reserve(blocks.size());
-    for (const CircuitBlock& b : blocks) prepared.emplace_back(b);
-    sim::ZWorkspace ws;
-    embedPrepared(Z, port - 1, prepared, omega, f, ws);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <memory>
 
 #include "chart/chart_area.h"
 #include "chart/chart_file_actions.h"
@@ -76,6 +78,16 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The plot settings follow the chart's markers and Smith format from the panel's first frame on, a
+// one-frame timer started with the panel. A fixed wait can run out while a loaded machine keeps
+// the test from running, leaving that timer unfired. Timers fire in the order they fall due, so
+// once a longer one started after the panel's has fired, the panel's has too.
+void waitPastTheFirstFrame() {
+    auto passed = std::make_shared<bool>(false);
+    QTimer::singleShot(50, qApp, [passed] { *passed = true; });
+    QTRY_VERIFY(*passed);
 }
 
 }  // namespace
@@ -167,7 +179,7 @@ class TestChartColumn : public QObject {
     void plotSettingsEditTheEntryAndTheChart() {
         Column c;
         c.addChart("magnitudeDB", 1, 2);
-        QTest::qWait(60);  // the panel follows the chart's markers from its first frame on
+        waitPastTheFirstFrame();
         PlotSettingsPanel& p = c.settings();
         const GraphEntryPtr e = c.list().entries()[0];
 
@@ -209,7 +221,7 @@ class TestChartColumn : public QObject {
         Column c;
         c.addChart("magnitudeDB", 1, 2);
         c.addChart("phase", 1, 1);
-        QTest::qWait(60);
+        waitPastTheFirstFrame();
         c.chart.replaceMarkersGhz({2.5});
         c.list().tapRow(0, false);
         QCOMPARE(c.list().entries()[1]->markerFreqsMhz, std::string("2500.00"));
@@ -401,7 +413,7 @@ class TestChartColumn : public QObject {
         source.addChart("magnitudeDB", 1, 2);
         source.list().entries()[1]->markerFreqsMhz = "2400.00";
         source.list().entries()[1]->refLevel = -5;
-        QTest::qWait(60);
+        waitPastTheFirstFrame();
         QStringList toLoad{QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p"};
         ChartFileActions(&source.chart).handleSharedPaths(toLoad);
         source.chart.replaceMarkersGhz({2.4, 2.45});

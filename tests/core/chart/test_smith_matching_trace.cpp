@@ -214,20 +214,29 @@ TEST(SmithMatchingTrace, TwoElementBlocksFollowTheSimulator) {
 }
 
 TEST(SmithMatchingTrace, DeviceReflectionsByValueCount) {
+    // The output side starts on the device's output reflection: S22 of a two-port or of three
+    // ports, the only value of a one-port.
+    const SmithTraceWalker walker;
+    auto outputStart = [&](RFFilePtr set) -> std::optional<Complex> {
+        const auto bars = walker._buildSmithTraceBars(
+            strip({device(std::move(set)), block(BlockType::seriesR, 10.0)}), false, true, 1.0);
+        if (bars.empty() || bars[0].inputSide || bars[0].components.empty()) return std::nullopt;
+        return bars[0].components[0];
+    };
     SParamList three(9);
     three[0] = Complex(0.1, 0);
     three[3] = Complex(0.3, 0);
     three[4] = Complex(0.5, 0);
-    auto blocks = strip({device(deviceSet({three}, 1.0))});
-    auto start = _getSmithTraceStartGamma(blocks, 1.0);
-    ASSERT_TRUE(start.input && start.output);
-    expectGamma(*start.output, 0.5, 0.0);
-    blocks = strip({device(deviceSet({{{0.1, 0}, {0, 0}, {0, 0}, {0.3, 0}}}, 1.0))});
-    expectGamma(*_getSmithTraceStartGamma(blocks, 1.0).output, 0.3, 0.0);
-    blocks = strip({device(deviceSet({{{0.1, 0}}}, 1.0))});
-    expectGamma(*_getSmithTraceStartGamma(blocks, 1.0).output, 0.1, 0.0);
-    blocks = strip({device(nullptr)});
-    EXPECT_FALSE(_getSmithTraceStartGamma(blocks, 1.0).input);
+    auto start = outputStart(deviceSet({three}, 1.0));
+    ASSERT_TRUE(start);
+    expectGamma(*start, 0.5, 0.0);
+    start = outputStart(deviceSet({{{0.1, 0}, {0, 0}, {0, 0}, {0.3, 0}}}, 1.0));
+    ASSERT_TRUE(start);
+    expectGamma(*start, 0.3, 0.0);
+    start = outputStart(deviceSet({{{0.1, 0}}}, 1.0));
+    ASSERT_TRUE(start);
+    expectGamma(*start, 0.1, 0.0);
+    EXPECT_FALSE(outputStart(nullptr));
 }
 
 TEST(SmithMatchingTrace, DeviceWithoutDataBorrowsTheFirstVisibleSet) {

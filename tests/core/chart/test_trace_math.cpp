@@ -69,35 +69,6 @@ TEST(TraceMath, GroupDelayOfALongSweepIsTakenFromEveryPoint) {
     EXPECT_NEAR(e.max, 5.0, 1e-6);
 }
 
-TEST(TraceMath, DownsampleKeepsTheStrideAndTheLastPoint) {
-    auto mk = [](std::size_t n) { return sweep(n, 0, 1, [](std::size_t) { return Complex{}; }); };
-    EXPECT_EQ(downsampleData(mk(800)).size(), 800u);
-    EXPECT_EQ(downsampleData(mk(801)).size(), 401u);
-    EXPECT_EQ(downsampleData(mk(1000)).size(), 501u);
-    auto d = downsampleData(mk(801));
-    EXPECT_DOUBLE_EQ(d.back().freq, 800.0);
-}
-
-TEST(TraceMath, ThinnedSeriesKeepsANarrowNotch) {
-    const std::size_t n = 1'000'000;
-    auto pts = sweep(n, 1.0, 1e-6, [](std::size_t) { return Complex{}; });
-    std::vector<double> y(n, -1.0);
-    y[500'001] = -80.0;  // one-sample notch, never on a stride boundary
-    y[700'003] = 5.0;
-    y[10] = std::numeric_limits<double>::quiet_NaN();
-    auto s = thinSeries(pts, y);
-    EXPECT_LE(s.size(), 3 * kMaxDrawnPoints + 2);
-    double lo = 0, hi = -100;
-    for (auto& p : s) {
-        if (!std::isnan(p.y)) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
-    }
-    EXPECT_DOUBLE_EQ(lo, -80.0);
-    EXPECT_DOUBLE_EQ(hi, 5.0);
-    for (std::size_t i = 1; i < s.size(); ++i) EXPECT_LT(s[i - 1].x, s[i].x);  // order kept, no duplicates
-    EXPECT_DOUBLE_EQ(s.front().x, pts.front().freq);
-    EXPECT_DOUBLE_EQ(s.back().x, pts.back().freq);
-}
-
 TEST(TraceMath, PointsInViewIncludeBothEnds) {
     auto pts = sweep(11, 0.0, 0.1, [](std::size_t) { return Complex{}; });
     std::vector<TouchstonePoint> storage;
@@ -160,13 +131,6 @@ TEST(TraceMath, PeakSearchFindsASingleSampleSpikeOfAMillionPoints) {
 
 TEST(TraceMath, Interpolation) {
     std::vector<TouchstonePoint> pts{{1.0, {Complex{0, 0}}}, {2.0, {Complex{1, -2}}}};
-    auto p = interpolatedPoint(pts, 1.25);
-    EXPECT_NEAR(p.freq, 1.25, 1e-12);
-    EXPECT_NEAR(p.sParams[0].re, 0.25, 1e-12);
-    EXPECT_NEAR(p.sParams[0].im, -0.5, 1e-12);
-    EXPECT_EQ(interpolatedPoint(pts, 0.5).freq, 1.0);
-    EXPECT_EQ(interpolatedPoint(pts, 3.0).freq, 2.0);
-    EXPECT_TRUE(interpolatedPoint({}, 1.0).sParams.empty());
     EXPECT_NEAR(interpolatedSParam(pts, 0, 1.5).re, 0.5, 1e-12);
     EXPECT_EQ(interpolatedSParam({}, 0, 1.5), Complex{});
     std::vector<double> d{10, 20};

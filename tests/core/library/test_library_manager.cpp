@@ -75,7 +75,8 @@ TEST(LibraryManager, NearestValueTiesGoToTheLowerPart) {
         {"C", 0.9e-12, 1.0e-12},  {"R", 47.0, 47.0},  // no part of the letter: the value itself
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(lib.nearestValue(c.type, c.value), c.nearest) << c.type << " " << c.value;
+        const auto part = lib.stepFrom(c.type, c.value, 0);
+        EXPECT_DOUBLE_EQ(part ? part->val : c.value, c.nearest) << c.type << " " << c.value;
     }
     EXPECT_EQ(lib.nearestIndex("L", 5.75e-9), 5u);
     EXPECT_EQ(lib.nearestIndex("C", 0.75e-12), 0u);
@@ -157,7 +158,7 @@ TEST(LibraryManager, BadIndexLeavesTheLibraryEmptyAndRetries) {
         EXPECT_FALSE(lib.loaded()) << text;
         EXPECT_TRUE(lib.components().empty()) << text;
         EXPECT_FALSE(lib.lastError().empty()) << text;
-        EXPECT_DOUBLE_EQ(lib.nearestValue("L", 3e-9), 3e-9) << text;
+        EXPECT_FALSE(lib.stepFrom("L", 3e-9, 0)) << text;
         EXPECT_TRUE(lib.loadIndexText(kIndex, "/lib")) << text;  // the next call tries again
         EXPECT_EQ(lib.components().size(), 11u);
     }

@@ -55,7 +55,7 @@ Complex inputAfter(const MatchingResult& r, Complex zl, double fGHz) {
     std::vector<double> v{r.value1, r.value2};
     if (r.value3) v.push_back(*r.value3);
     const CMatrix m =
-        M::buildMatchingNetwork(r.config, r.topology, v, 0, 1, 50, 2 * std::numbers::pi * fGHz * 1e9);
+        matchingNetworkAbcd(r.config, r.topology, v, 0, 1, 50, 2 * std::numbers::pi * fGHz * 1e9);
     return (m.a * zl + m.b) / (m.c * zl + m.d);
 }
 

@@ -40,12 +40,6 @@ TEST(MatchTypes, TextFormsAndFileIndexes) {
     EXPECT_EQ(toDisplayString(MatchTopology::double_stub), "MatchTopology.double_stub");
     EXPECT_EQ(toDisplayString(CircuitConfig::transmissionLine), "CircuitConfig.transmissionLine");
     EXPECT_EQ(toDisplayString(TargetMode::targetReturnLoss), "TargetMode.targetReturnLoss");
-    EXPECT_EQ(matchTopologyFromIndex(2), MatchTopology::pi_type);
-    EXPECT_EQ(tuneModeFromIndex(0), TuneMode::minimizeTraj);
-    EXPECT_EQ(circuitConfigFromIndex(1), CircuitConfig::seriesC);
-    EXPECT_EQ(targetModeFromIndex(1), TargetMode::targetReturnLoss);
-    EXPECT_FALSE(matchTopologyFromIndex(5).has_value());
-    EXPECT_FALSE(tuneModeFromIndex(-1).has_value());
 }
 
 TEST(MatchValueText, NetworksAsTheUserReadsThem) {
@@ -214,15 +208,10 @@ TEST(MatchAssembly, NetworkInputImpedanceFollowsTheTextbook) {
          ser(shunt(ser(zl, 1.0 / (j * w * 3e-12)), 1.0 / (j * w * l1)), 1.0 / (j * w * c1))},
     };
     for (const Case& c : cases) {
-        const CMatrix m = M::buildMatchingNetwork(c.cfg, c.topo, c.v, 0.0, 1.0, 50.0, w);
+        const CMatrix m = matchingNetworkAbcd(c.cfg, c.topo, c.v, 0.0, 1.0, 50.0, w);
         const cd got = zin(m, zl);
         EXPECT_NEAR(std::abs(got - c.expected), 0.0, 1e-9) << name(c.topo);
     }
-    // Too few values: the identity.
-    const CMatrix id =
-        M::buildMatchingNetwork(CircuitConfig::seriesL, MatchTopology::pi_type, {1e-12, 1e-9}, 0, 1, 50, w);
-    expectNear(id.a, 1.0);
-    expectNear(id.b, 0.0);
 }
 
 TEST(MatchEmbedding, TwoPortInputMatchesTheChainMatrix) {
@@ -233,7 +222,7 @@ TEST(MatchEmbedding, TwoPortInputMatchesTheChainMatrix) {
             ComplexMatrix z = M::sToZMatrix(s, 2);
             M::embedMatchingToZ(z, 0, v, cfg, topo, kW1G);
             const Complex embedded = M::sToZ(M::zToSMatrix(z, 2)[0]);
-            const CMatrix m = M::buildMatchingNetwork(cfg, topo, v, 0, 1, 50, kW1G);
+            const CMatrix m = matchingNetworkAbcd(cfg, topo, v, 0, 1, 50, kW1G);
             expectNear(embedded, zin(m, toStd(M::sToZ(s[0]))), 1e-8);
         }
     }

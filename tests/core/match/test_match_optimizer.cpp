@@ -45,7 +45,7 @@ OptimizeInputs lcSearch(const std::vector<TouchstonePoint>& pts, CircuitConfig f
 
 double gammaAt1G(const std::vector<TouchstonePoint>& pts, CircuitConfig f, MatchTopology t,
                  const std::vector<double>& v, double alpha = 0, double eeff = 1, double z0 = 50) {
-    const CMatrix m = M::buildMatchingNetwork(f, t, v, alpha, eeff, z0, kW1G);
+    const CMatrix m = matchingNetworkAbcd(f, t, v, alpha, eeff, z0, kW1G);
     const Complex zl = M::sToZ(pts[0].sParams[0]);
     const Complex zin = (m.a * zl + m.b) / (m.c * zl + m.d);
     return ((zin - Complex(50)) / (zin + Complex(50))).abs();

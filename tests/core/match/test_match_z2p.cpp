@@ -102,8 +102,8 @@ TEST(Z2PLSection, EveryListedSectionMatchesToFiftyOhm) {
         for (const LSectionCandidate& c : got) {
             EXPECT_TRUE(
                 onGrid(c.vals[0], MatchingCalculator::getComponentTypes(c.cfg, c.topo)[0] ? 1e9 : 1e12));
-            const CMatrix m = MatchingCalculator::buildMatchingNetwork(c.cfg, c.topo, c.vals, 0, 1, 50,
-                                                                       2 * std::numbers::pi * 1e9);
+            const CMatrix m =
+                matchingNetworkAbcd(c.cfg, c.topo, c.vals, 0, 1, 50, 2 * std::numbers::pi * 1e9);
             const Complex zin = (m.a * z + m.b) / (m.c * z + m.d);
             // Rounding to 0.01 nH / pF leaves a small residue.
             EXPECT_LT(((zin - Complex(50)) / (zin + Complex(50))).abs(), 0.01);

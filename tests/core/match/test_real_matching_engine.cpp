@@ -68,6 +68,28 @@ double gammaAt(const std::vector<TouchstonePoint>& pts, double f, std::size_t en
     return -1;
 }
 
+// The walk's cost of a simulated result, computed plainly: the mean of |S_kk|^2 over the points,
+// or in target-Z mode |S_kk|^2 at the point nearest to the centre (the later one on a tie).
+double returnLossCost(int port, const std::vector<TouchstonePoint>& points, TuneMode mode, double centre) {
+    if (points.empty()) return 1e9;
+    auto level = [port](const TouchstonePoint& p) {
+        const auto n =
+            static_cast<std::size_t>(std::lround(std::sqrt(static_cast<double>(p.sParams.size()))));
+        const std::size_t k = static_cast<std::size_t>(port) * n + static_cast<std::size_t>(port);
+        const Complex s = k < p.sParams.size() ? p.sParams[k] : Complex();
+        return s.re * s.re + s.im * s.im;
+    };
+    if (mode == TuneMode::targetZ) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            if (std::abs(points[i].freq - centre) <= std::abs(points[best].freq - centre)) best = i;
+        return level(points[best]);
+    }
+    double sum = 0.0;
+    for (const TouchstonePoint& p : points) sum += level(p);
+    return sum / static_cast<double>(points.size());
+}
+
 }  // namespace
 
 // The parts' parasitics move the best part away from the one nearest in value: the engine must
@@ -206,7 +228,7 @@ TEST(RealMatchingEngine, WalkAgreesWithTheLiteralSearch) {
             for (std::size_t i = 0; i < lists.size(); ++i) combo.push_back(lists[i][idx[i]]);
             const auto sim = RealMatchingEngine::_simulateRealGeneric(eval, cache.loadComboFiles(data, combo),
                                                                       layout.series, c.port);
-            const double cost = RealMatchingEngine::_returnLossCostFromSim(c.port, sim, c.mode, 1.003);
+            const double cost = returnLossCost(c.port, sim, c.mode, 1.003);
             const double dist = RealMatchingEngine::_distanceToIdeal(combo, si);
             if (RealMatchingEngine::_accepts(cost, dist, bestCost, bestDist)) {
                 bestCost = cost;
@@ -398,15 +420,6 @@ TEST(RealMatchingEngine, EvaluationPoints) {
         EXPECT_NEAR(out[0].sParams[0].re, s.re, 1e-12);
     }
     EXPECT_TRUE(RealMatchingEngine::_selectEvalData({}, TuneMode::targetZ, 1, 0, 0.5).empty());
-
-    // Cost: the mean of |S_kk|^2, or in target-Z mode the point nearest to the centre (the later on a tie).
-    const std::vector<TouchstonePoint> two = {{1.0, SParamList{Complex(0.1), {}, {}, Complex(0.3)}},
-                                              {2.0, SParamList{Complex(0.2), {}, {}, Complex(0.5)}}};
-    EXPECT_NEAR(RealMatchingEngine::_returnLossCostFromSim(0, two, TuneMode::minimizeLoss, 1.0), 0.025,
-                1e-15);
-    EXPECT_NEAR(RealMatchingEngine::_returnLossCostFromSim(1, two, TuneMode::minimizeLoss, 1.0), 0.17, 1e-15);
-    EXPECT_NEAR(RealMatchingEngine::_returnLossCostFromSim(1, two, TuneMode::targetZ, 1.5), 0.25, 1e-15);
-    EXPECT_EQ(RealMatchingEngine::_returnLossCostFromSim(0, {}, TuneMode::targetZ, 1.5), 1e9);
 }
 
 TEST(RealMatchingEngine, TransmissionLinesPassThroughWithoutTheLibrary) {

@@ -58,7 +58,7 @@ ComplexMatrix amplifierZ() {
 // Values below come from an independent transcription of the published formulas.
 TEST(MicrostripPhysics, StaticPermittivity) {
     EXPECT_NEAR(MicrostripPhysics::calcEeffStatic(2.0, 4.4), 3.3439383100189377, 1e-12);
-    EXPECT_NEAR(korvex::_calcEeffStatic(2.0, 4.4), 3.3439383100189377, 1e-12);
+    EXPECT_NEAR(korvex::MicrostripPhysics::calcEeffStatic(2.0, 4.4), 3.3439383100189377, 1e-12);
     // Air: every width gives 1.
     EXPECT_NEAR(MicrostripPhysics::calcEeffStatic(0.3, 1.0), 1.0, 1e-15);
 }

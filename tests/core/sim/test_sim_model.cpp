@@ -205,7 +205,7 @@ TEST(SimMicrostrip, AnalysisEdgeCasesAndUnits) {
     korvex::MicrostripOptions off;
     off.dlm = 0;
     const auto a = SimCircuit::_analyzeMicrostrip(1e-3, 0.5e-3, 0.0, 3.48, 0.0, off);
-    EXPECT_NEAR(a.eeff, korvex::_calcEeffStatic(2.0, 3.48), 1e-12);
+    EXPECT_NEAR(a.eeff, korvex::MicrostripPhysics::calcEeffStatic(2.0, 3.48), 1e-12);
     // Loss rises with frequency and both dielectric and conductor parts count.
     const auto l1 = SimCircuit::_analyzeMicrostrip(1e-3, 0.5e-3, 25e-6, 3.48, 1.0);
     const auto l2 = SimCircuit::_analyzeMicrostrip(1e-3, 0.5e-3, 25e-6, 3.48, 4.0);
@@ -353,8 +353,18 @@ TEST(SimDrift, RunsAreNamedBoundedAndLeaveTheCircuitAlone) {
     // Run by run the same draws as one varied sweep after the other.
     auto sequential = korvex::makeDriftGenerator(42);
     const auto table42 = c._driftToleranceTable();
+    auto variedSweep = [&] {
+        std::vector<CircuitBlock> chain;
+        for (const CircuitBlock& b : c.inputBlocks)
+            chain.push_back(SimCircuit::_cloneBlockWithRandomTolerance(b, table42, sequential));
+        std::map<int, std::vector<CircuitBlock>> branches;
+        for (const auto& [port, blocks] : c.outputBranches)
+            for (const CircuitBlock& b : blocks)
+                branches[port].push_back(SimCircuit::_cloneBlockWithRandomTolerance(b, table42, sequential));
+        return c._simulateCircuitOnce(c._findMainDut(), chain, branches);
+    };
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const auto one = c._simulateWithRandomTolerance(table42, sequential);
+        const auto one = variedSweep();
         ASSERT_EQ(one.size(), runs[i].points.size());
         for (std::size_t k = 0; k < one.size(); ++k)
             EXPECT_EQ(one[k].sParams[1], runs[i].points[k].sParams[1]);

@@ -7,6 +7,7 @@
 
 #include "rf/microstrip_physics.h"
 #include "sim/sim_circuit.h"
+#include "sim/z_matrix_ops.h"
 #include "sim_test_support.h"
 
 using korvex::BlockType;
@@ -404,45 +405,60 @@ TEST(SimSweep, InterpolationBinarySearchEqualsLinearScan) {
     EXPECT_EQ(SimCircuit::_getInterpolatedPoint({}, 2.0).sParams.size(), 4u);
 }
 
+// Two sweeps of the same grid agree value by value.
+void expectSameSweep(const std::vector<TouchstonePoint>& a, const std::vector<TouchstonePoint>& b, double tol,
+                     const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].sParams.size(), b[i].sParams.size()) << what;
+        for (std::size_t k = 0; k < a[i].sParams.size(); ++k)
+            EXPECT_NEAR((a[i].sParams[k] - b[i].sParams[k]).abs(), 0.0, tol) << what << " value " << k;
+    }
+}
+
 TEST(SimSweep, ReplacementValuesForDegenerateParts) {
     const Complex zero;
-    ComplexMatrix z(1, 1);
-    z.set(0, 0, Complex(50));
+    const auto dev = constantData("amp.s2p", amplifier());
+    auto withInput = [&](CircuitBlock b, double start = 1.0) {
+        SimCircuit c = sweepCircuit(dev);
+        c.startFreq = start;
+        c.endFreq = start * 2;
+        c.inputBlocks = {std::move(b)};
+        return run(c);
+    };
     // A series real part with S21 = 0 is an open: 1e12 ohm.
-    SimCircuit::_applySParamBlockToZ(z, 0, {zero, zero, zero, zero}, true);
-    EXPECT_NEAR(z.get(0, 0).re, 1e12 + 50, 1.0);
+    const auto open = withInput({.type = BlockType::seriesR, .value = 1e12});
+    expectSameSweep(withInput({.type = BlockType::seriesL,
+                               .value = 1e-9,
+                               .s2pFile = constantData("L_open.s2p", {zero, zero, zero, zero})}),
+                    open, 1e-12, "series S21 = 0");
 
     // A one-port reflection above 1 is pulled back to 0.99999 (imaginary part kept).
-    ComplexMatrix a(1, 1), b(1, 1);
-    a.set(0, 0, Complex(50));
-    b.set(0, 0, Complex(50));
-    SimCircuit::_applySParamBlockToZ(a, 0, {Complex(1.2, -0.1)}, false);
-    SimCircuit::_applySParamBlockToZ(b, 0, {Complex(0.99999, -0.1)}, false);
-    EXPECT_NEAR((a.get(0, 0) - b.get(0, 0)).abs(), 0.0, 1e-12);
+    expectSameSweep(withInput({.type = BlockType::shuntC,
+                               .value = 1e-12,
+                               .s2pFile = constantData("C_shunt.s1p", {Complex(1.2, -0.1)})}),
+                    withInput({.type = BlockType::shuntC,
+                               .value = 1e-12,
+                               .s2pFile = constantData("C_shunt.s1p", {Complex(0.99999, -0.1)})}),
+                    1e-12, "one-port reflection above 1");
 
-    // A series LC pair at resonance is an open; a shunt LC pair at resonance a short.
-    const double l = 10e-9, cap = 1e-12, w0 = 1.0 / std::sqrt(l * cap);
-    SimCircuit c;
-    ComplexMatrix s(1, 1);
-    s.set(0, 0, Complex(50));
-    c._applyIdealOrCompositeZ(s, 0, {.type = BlockType::seriesParaLC, .value = l, .value2 = cap}, w0,
-                              w0 / 2 / kPi / 1e9);
-    EXPECT_GT(s.get(0, 0).abs(), 1e6);
-    ComplexMatrix sh(1, 1);
-    sh.set(0, 0, Complex(50));
-    c._applyIdealOrCompositeZ(sh, 0, {.type = BlockType::shuntSerLC, .value = l, .value2 = cap}, w0,
-                              w0 / 2 / kPi / 1e9);
-    EXPECT_LT(sh.get(0, 0).abs(), 1e-6);
+    // At resonance a series LC pair in parallel is an open, a shunt LC pair in series a short.
+    const double l = 10e-9, cap = 1e-12, f0 = 1.0 / std::sqrt(l * cap) / 2 / kPi / 1e9;
+    const auto atF0 = [](std::vector<TouchstonePoint> pts) { return std::vector<TouchstonePoint>{pts[0]}; };
+    expectSameSweep(atF0(withInput({.type = BlockType::seriesParaLC, .value = l, .value2 = cap}, f0)),
+                    atF0(withInput({.type = BlockType::seriesR, .value = 1e12}, f0)), 1e-6, "series LC");
+    expectSameSweep(atF0(withInput({.type = BlockType::shuntSerLC, .value = l, .value2 = cap}, f0)),
+                    atF0(withInput({.type = BlockType::shuntR, .value = 0.0}, f0)), 1e-6, "shunt LC");
 
     // A shorted port stays shorted under a shunt element; a shunt that cancels the port's own
     // reactance exactly stays finite.
+    korvex::sim::ZWorkspace ws;
     ComplexMatrix shorted(1, 1);
-    c._applyIdealOrCompositeZ(shorted, 0, {.type = BlockType::shuntC, .value = 1e-12}, 1e10, 1.0);
+    ws.shuntUpdate(shorted, 0, Complex(0, 0.01));
     EXPECT_EQ(shorted.get(0, 0), Complex());
     ComplexMatrix cancel(1, 1);
     cancel.set(0, 0, Complex(0, -10));
-    c._applyIdealOrCompositeZ(cancel, 0, {.type = BlockType::shuntL, .value = 1e-9}, 1e10,
-                              1e10 / 2 / kPi / 1e9);
+    ws.shuntUpdate(cancel, 0, Complex(0, -0.1));
     EXPECT_TRUE(std::isfinite(cancel.get(0, 0).re) && std::isfinite(cancel.get(0, 0).im));
 
     // Ideal capacitor of zero value: -j 1e12.

@@ -47,7 +47,6 @@ class CfgMenuPanel : public QWidget {
     void save();
     void saveAs();
     void sync();
-    bool isSaving() const { return saving_; }
 
   private:
     void loadLastPath();

@@ -50,7 +50,6 @@ class GraphListPanel : public QWidget {
     // A row dragged from `from` and dropped into slot `to` (0..count).
     void dropRow(int from, int to);
     void setExpanded(bool on);
-    bool isExpanded() const { return expanded_; }
 
     // Runs a dialog and returns its result; tests answer in place of a user.
     std::function<int(QDialog&)> runDialog;
