@@ -133,11 +133,13 @@ void checkBlockValues(const CircuitBlock& b, const std::string& owner, bool file
     }
 }
 
-void checkChainValues(const std::vector<CircuitBlock>& chain, const std::string& where) {
+void checkChainValues(const std::vector<CircuitBlock>& chain, const std::string& where, bool fileKeys) {
     for (std::size_t i = 0; i < chain.size(); ++i) {
         const CircuitBlock& b = chain[i];
-        checkBlockValues(
-            b, "block " + std::to_string(i + 1) + " of " + where + " (" + b.label() + " " + b.id + ")");
+        // A file names its blocks by id, so the id finds the block there; on screen only place and
+        // kind are shown.
+        const std::string kind = fileKeys ? b.label() + " " + b.id : b.label();
+        checkBlockValues(b, "block " + std::to_string(i + 1) + " of " + where + " (" + kind + ")", fileKeys);
     }
 }
 
@@ -155,10 +157,10 @@ void checkSweepRange(double startGHz, double endGHz, bool fileKeys) {
 }
 
 void checkCircuitValues(const SimCircuit& c) {
-    checkChainValues(c.inputBlocks, "the input chain");
+    checkChainValues(c.inputBlocks, "the input chain", false);
     if (c.dutBlock) checkDeviceValues(*c.dutBlock);
     for (const auto& [port, chain] : c.outputBranches)
-        checkChainValues(chain, "the output chain of port " + std::to_string(port));
+        checkChainValues(chain, "the output chain of port " + std::to_string(port), false);
     checkSweepRange(c.startFreq, c.endFreq);
 }
 

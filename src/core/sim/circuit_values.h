@@ -37,7 +37,7 @@ struct TypedField {
 void checkTypedValue(double typed, const CircuitBlock& block, int which, const TypedField& field,
                      const std::string& owner);
 // The blocks of one chain; `where` names the chain ("the input chain", "the output chain of port 2").
-void checkChainValues(const std::vector<CircuitBlock>& chain, const std::string& where);
+void checkChainValues(const std::vector<CircuitBlock>& chain, const std::string& where, bool fileKeys = true);
 // A data set standing as a device or an S-parameter block: finite values, at frequencies from 0
 // to the highest a sweep may reach (the sweep is taken from the device's data).
 void checkDataSet(const RFFilePtr& file, const std::string& owner);
@@ -59,7 +59,8 @@ void checkZ2peFrequency(double mhz, const std::string& owner);
 // The substrate and the line calculator: finite numbers; the tune frequency is the design
 // frequency new lines take, so it obeys a line's limits.
 void checkSubstrateValues(const SimCircuit& circuit, bool fileKeys = true);
-// The whole circuit: its chains, its device and its sweep range.
+// The whole circuit as a screen leaves it: its chains (blocks named by place and kind), its device
+// and its sweep range.
 void checkCircuitValues(const SimCircuit& circuit);
 // One bound of a tuning range (in the row's unit): a value of the part it bounds. A minimum above
 // its maximum is kept, as the searches order each pair.

@@ -326,7 +326,10 @@ class TestSimulatorFiles : public QObject {
              calculator({}, std::map<std::string, double>{{"freq", 20000}}),
              {"tune frequency"}},
             {"device beyond a sweep", device(20000), {"20000.0 GHz", "a sweep may reach"}},
-            {"match hand-over", match(-1e-9), {"Match not placed", "inductance"}},
+            {"match hand-over",
+             match(-1e-9),
+             {"Match not placed: block 1 of the input chain (L): the inductance must be at least 0 H, not "
+              "-1e-9"}},
         };
         for (const Refused& c : refused) {
             const std::string before = state();
