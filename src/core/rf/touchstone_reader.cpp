@@ -1564,6 +1564,27 @@ FixtureRead readFixtureTouchstone(std::string_view text) {
     return {std::move(parsed.points), parsed.ports, std::move(parsed.references)};
 }
 
+std::optional<std::string> leadingTouchstoneOptionLine(std::string_view text) {
+    try {
+        if (auto decoded = decodeUtf16Text(text)) return leadingTouchstoneOptionLine(*decoded);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    struct Sink {
+        std::optional<std::string> found;
+        bool line(LineKind kind, std::string_view t) {
+            if (kind == LineKind::option) found = std::string(t);
+            return !found;
+        }
+        bool dataLine(const char*) { return false; }
+        bool number(double, const char*) { return false; }
+        bool bad(std::string_view) { return false; }
+    } sink;
+    tokenize<Sink, false>(text.data(), text.data() + text.size(), sink);
+    return sink.found;
+}
+
 TouchstoneTextScan scanTouchstoneText(std::string_view text) {
     if (auto decoded = decodeUtf16Text(text)) return scanTouchstoneText(*decoded);
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

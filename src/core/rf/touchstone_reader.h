@@ -129,4 +129,9 @@ struct TouchstoneTextScan {
 };
 TouchstoneTextScan scanTouchstoneText(std::string_view text);
 
+// The option line ("#") of a text when it comes before every data line, as the readers' walk finds
+// it; nothing when data come first, when there is none, or when the text cannot be decoded. Reads
+// only as far as that line.
+std::optional<std::string> leadingTouchstoneOptionLine(std::string_view text);
+
 }  // namespace korvex
