@@ -1591,10 +1591,8 @@ TouchstoneTextScan scanTouchstoneText(std::string_view text) {
     struct Sink {
         TouchstoneTextScan& out;
         const char* wordAt = nullptr;
-        bool line(LineKind kind, std::string_view t) {
-            if (kind != LineKind::option) return true;
-            if (!out.optionLine && out.numbers == 0) out.leadingOptionLine = std::string(t);
-            out.optionLine = true;
+        bool line(LineKind kind, std::string_view) {
+            if (kind == LineKind::option) out.optionLine = true;
             return true;
         }
         bool dataLine(const char*) { return true; }

@@ -62,14 +62,14 @@ struct TouchstoneRead {
 // frequencies are not finite, are negative or decrease (equal neighbours are kept), text that holds a
 // NUL byte in its first block (binary data), data that would cost more than kMaxTouchstoneBuildBytes,
 // a two-port without port keyword whose data lines each hold the three values of a one-port record,
-// and data whose values make whole records of another port count (1 to 6) with frequencies that never
-// fall, where those of the given count leave values over or go wrong (PortCountMismatch). The later layout's
-// keyword lines are read, never taken as data: "[Number of Ports]",
-// "[Two-Port Data Order]", "[Reference]" (values kept as stored, as with the option line's "R", and
-// the reference of every port kept in the set's referenceImpedances, 50 ohms where the file gives
-// none; a reference other than 50 ohms is named in referenceNote), "[Number of Frequencies]" (checked),
-// "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper matrices and mixed-mode data
-// are refused naming their keyword. The noise parameters after a two-port's S data (lines of five
+// and data whose values make whole records of another port count (1 to 6) with frequencies that
+// never fall, where those of the count the name or "[Number of Ports]" gives leave values over or go
+// wrong (PortCountMismatch). The later layout's keyword lines are read, never taken as data:
+// "[Number of Ports]", "[Two-Port Data Order]", "[Reference]" (values kept as stored, as with the
+// option line's "R", and the reference of every port kept in the set's referenceImpedances, 50 ohms
+// where the file gives none; a reference other than 50 ohms is named in referenceNote), "[Number of
+// Frequencies]" (checked), "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper
+// matrices and mixed-mode data are refused naming their keyword. The noise parameters after a two-port's S data (lines of five
 // numbers starting at or below the last S frequency) end the S data.
 
 // The shared reader. Port count from the name's extension (".s<N>p"; inferred from the data for
@@ -124,8 +124,6 @@ struct TouchstoneTextScan {
     std::optional<std::string> firstWord;  // the first data token that is not a number
     std::uint64_t firstWordLine = 0;       // its line, from 1
     bool optionLine = false;               // an option line ("#") came before the walk stopped
-    // The first option line, when it comes before every data token.
-    std::optional<std::string> leadingOptionLine;
 };
 TouchstoneTextScan scanTouchstoneText(std::string_view text);
 
