@@ -1000,6 +1000,22 @@ bool recordFrequenciesRise(std::uint64_t count, int n, const std::function<doubl
     return true;
 }
 
+// Port count of a sequence of `count` values whose file name does not give one: among N = 1..6
+// whose record size 2*N*N + 1 divides `count`, the smallest for which `frequenciesIncrease(N)`
+// holds; when none holds, the smallest fitting N; nothing when none fits. Every count that fits two,
+// four or five ports also fits one port: the frequencies decide.
+std::optional<int> inferTouchstoneNumPortsFromTokenCount(
+    std::uint64_t count, const std::function<bool(int)>& frequenciesIncrease) {
+    std::optional<int> smallestFitting;
+    for (int n = 1; n <= 6; ++n) {
+        const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n * n);
+        if (count < recordSize || count % recordSize != 0) continue;
+        if (!frequenciesIncrease || frequenciesIncrease(n)) return n;
+        if (!smallestFitting) smallestFitting = n;
+    }
+    return smallestFitting;
+}
+
 // Port count from the digits of ".s<digits>p"; refuses what cannot be a real port count.
 int portCountFromDigits(std::string_view digits) {
     std::uint64_t n = 0;
@@ -1513,18 +1529,6 @@ TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
 }
 
 }  // namespace
-
-std::optional<int> inferTouchstoneNumPortsFromTokenCount(
-    std::uint64_t count, const std::function<bool(int)>& frequenciesIncrease) {
-    std::optional<int> smallestFitting;
-    for (int n = 1; n <= 6; ++n) {
-        const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n * n);
-        if (count < recordSize || count % recordSize != 0) continue;
-        if (!frequenciesIncrease || frequenciesIncrease(n)) return n;
-        if (!smallestFitting) smallestFitting = n;
-    }
-    return smallestFitting;
-}
 
 void writeDiagnostic(const DiagnosticLog& log, const std::string& line) {
     if (log) {

@@ -28,15 +28,6 @@ inline constexpr int kMaxTouchstonePorts = 99;
 // points take 80 MiB).
 inline constexpr std::uint64_t kMaxTouchstoneBuildBytes = std::uint64_t{512} << 20;
 
-// Port count of a token sequence whose file name does not give one. Among N = 1..6 whose record
-// size 2*N*N + 1 divides `count` (and is at most `count`), the smallest N for which
-// `frequenciesIncrease(N)` holds; when none holds, the smallest fitting N; nothing when none fits.
-// Without a check every fitting N is taken as plausible, so the smallest wins; callers that hold
-// the tokens should pass a check, because every count that fits two, four or five ports also fits
-// one port.
-std::optional<int> inferTouchstoneNumPortsFromTokenCount(
-    std::uint64_t count, const std::function<bool(int)>& frequenciesIncrease = {});
-
 // The refusal of data whose records are of another port count than the file's name or its
 // "[Number of Ports]" gives.
 class PortCountMismatch : public Error {
@@ -69,8 +60,8 @@ struct TouchstoneRead {
 // option line's "R", and the reference of every port kept in the set's referenceImpedances, 50 ohms
 // where the file gives none; a reference other than 50 ohms is named in referenceNote), "[Number of
 // Frequencies]" (checked), "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper
-// matrices and mixed-mode data are refused naming their keyword. The noise parameters after a two-port's S data (lines of five
-// numbers starting at or below the last S frequency) end the S data.
+// matrices and mixed-mode data are refused naming their keyword. The noise parameters after a two-port's S
+// data (lines of five numbers starting at or below the last S frequency) end the S data.
 
 // The shared reader. Port count from the name's extension (".s<N>p"; inferred from the data for
 // ".snp"; otherwise 2). Returns a data set, without points when the text holds no complete record.

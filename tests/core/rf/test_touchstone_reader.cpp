@@ -276,16 +276,22 @@ TEST(TouchstoneReader, InferenceOnSnpAndTxtNames) {
     EXPECT_EQ(chartRead("d.txt", worded).portCount(), 2);
 }
 
-TEST(TouchstoneInference, CountAndFrequencies) {
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(0), std::nullopt);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(2), std::nullopt);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(3), 1);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(9), 1);  // fits one and two ports
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(19), 3);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(73), 6);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(7), std::nullopt);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(9, [](int n) { return n == 2; }), 2);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(9, [](int) { return false; }), 1);  // smallest fitting
+TEST(TouchstoneReader, SnpPortCountFromTheCountOfItsValues) {
+    // One record of `values` values: the frequency 1 and the rest falling from 0.9.
+    const auto record = [](int values) {
+        std::string text = "# GHz S RI\n1";
+        for (int v = 1; v < values; ++v) text += " 0." + std::to_string(900 - v);
+        return text + "\n";
+    };
+    const std::pair<int, int> cases[] = {{19, 3}, {33, 4}, {51, 5}, {73, 6}};
+    for (const auto& [values, ports] : cases) {
+        EXPECT_EQ(_parseContent("r.snp", record(values)).portCount(), ports) << values;
+        EXPECT_EQ(chartRead("r.snp", record(values)).portCount(), ports) << values;
+    }
+    // No port count takes up seven values: no record, and what is left over is said.
+    const TouchstoneRead seven = readSharedTouchstone("r.snp", record(7));
+    EXPECT_TRUE(seven.file.s2pData.empty());
+    EXPECT_EQ(seven.warnings.size(), 1u);
 }
 
 TEST(TouchstoneReader, ParseFromPath) {
