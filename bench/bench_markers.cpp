@@ -23,9 +23,9 @@ void BM_MarkerStripAndTableRebuild(benchmark::State& state) {
         for (double f : markers)
             for (int n = 0; n < 2; ++n)
                 for (int i : selected)
-                    chars += markerReading(sets[n]->s2pData, i, f, type, SmithDataFormat::resistReact50)
+                    chars += markerReading(ownShownData(*sets[n]), i, f, type, SmithDataFormat::resistReact50)
                                  .text.size();
-        auto rows = buildMarkerValueRows(sets, selected, markers);
+        auto rows = buildMarkerValueRows(sets, selected, markers, {});
         sortMarkerValueRows(rows, 5, false);
         benchmark::DoNotOptimize(chars);
         benchmark::DoNotOptimize(rows.data());

@@ -163,6 +163,7 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
             labels.push_back(s->_getMarkerLabel(i).toStdString());
         SmithMarkerDotInput in;
         in.files = s->files();
+        in.shownOf = s->shownDataSource();
         in.paramVisible = &s->paramVisible();
         in.markers = s->markers();
         in.markerLabels = labels;
@@ -201,7 +202,7 @@ void ChartArea::onSmithHover(QPointF pos, double w, double h) {
     q.freqView = s->freqView();
     q.files = s->files();
     q.paramVisible = &s->paramVisible();
-    q.shownPointsFor = [s](const RFFile& set) { return s->deembedState()->shownPointsFor(set); };
+    q.shownOf = s->shownDataSource();
     q.palette = RFGraphScreenState::palette;
     q.loadedPortCount = s->loadedFilePortCount();
     q.format = s->smithFormat();

@@ -205,7 +205,7 @@ void ChartFileActions::_loadCsvFile() {
     auto read = catching([path, key] {
         ReadResult r;
         r.path = path;
-        if (auto set = readCsvFile(path.toStdString())) r.sets.push_back(std::move(*set));
+        r.sets.push_back(readCsvFile(path.toStdString()));
         _summarise(r, key);
         return r;
     });

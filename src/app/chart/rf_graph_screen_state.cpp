@@ -278,6 +278,17 @@ const std::vector<TouchstonePoint>& RFGraphScreenState::dataShownFor(const RFFil
     return f.s2pData;
 }
 
+ShownData RFGraphScreenState::shownDataFor(const RFFile& f) const {
+    const auto& points = dataShownFor(f);
+    // De-embedding cascades 50-ohm networks: its results are referred to 50 ohms at every port.
+    if (&points != &f.s2pData) return {points, {}};
+    return ownShownData(f);
+}
+
+ShownDataOf RFGraphScreenState::shownDataSource() const {
+    return [this](const RFFile& f) { return shownDataFor(f); };
+}
+
 void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
     // The table is only a choice while a spreadsheet set is loaded; a table choice left behind would
     // scale every later trace as if it had no values.

@@ -19,6 +19,7 @@
 #include "chart/chart_deembed_state.h"
 #include "chart/chart_pointer_math.h"
 #include "chart/marker_model.h"
+#include "chart/shown_data.h"
 #include "chart/smith_matching_trace.h"
 #include "chart/trace_math.h"
 #include "chart/trace_summary.h"
@@ -204,6 +205,11 @@ class RFGraphScreenState : public TabState {
 
     // The points a set is drawn and scaled from: its de-embedded points while they apply.
     const std::vector<TouchstonePoint>& dataShownFor(const RFFile& f) const;
+    // Those points with the reference of each port they are referred to: what every marker
+    // read-out (box, hover, dots, strip, table, the marker CSV) reads, so that each gives what the
+    // traces show. `shownDataSource` hands the same to the core builders.
+    ShownData shownDataFor(const RFFile& f) const;
+    ShownDataOf shownDataSource() const;
     // Which values of a point with `valueCount` values are shown: each by the chip of its own name,
     // whatever the port counts of the other sets.
     std::vector<bool> visibleValuesFor(std::size_t valueCount) const;
@@ -394,11 +400,11 @@ class RFGraphScreenState : public TabState {
     // Markers read from a file: in one update they replace the list, the bandwidth and port maps
     // empty and the selection ends (defined with the marker views).
     void loadMarkerList(const std::vector<double>& ghz);
-    // Inserts after the tuning markers (the simulator's chart).
-    void _insertMMarkersAsM(const std::vector<double>& ghz);
+    // Inserts after the tuning markers (the simulator's chart); false when nothing was placed.
+    bool _insertMMarkersAsM(const std::vector<double>& ghz);
     // The multi-marker dialog's result: inserted after the tuning markers in tools mode, appended
-    // otherwise; the selection ends.
-    void placeMultiMarkers(const std::vector<double>& ghz);
+    // otherwise; the selection ends. False, with the reason shown, when the set was refused.
+    bool placeMultiMarkers(const std::vector<double>& ghz);
     // The examples' presets.
     void applyB71MultiMarkerAndEnableTable();
     void applyExampleZ2PEPreset();

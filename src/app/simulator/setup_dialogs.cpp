@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,6 +27,18 @@
 #include "simulator/tools_tab_state.h"
 
 namespace korvex {
+
+void showRefusal(QLabel* line, const QString& text) {
+    line->setText(text);
+    // Wide enough that a refusal takes a few lines, not a column of words.
+    line->setMinimumWidth(std::max(line->minimumWidth(), 300));
+    line->show();
+    // The dialog grows to hold the message whole and keeps every row in view.
+    if (QWidget* dialog = line->window(); dialog && dialog->isVisible()) {
+        dialog->layout()->activate();
+        dialog->adjustSize();
+    }
+}
 
 namespace {
 
@@ -89,8 +103,7 @@ QLabel* errorLine(QBoxLayout* col) {
 }
 
 void showError(QLabel* line, const std::string& text) {
-    line->setText(QString::fromStdString(text));
-    line->show();
+    showRefusal(line, QString::fromStdString(text));
 }
 
 QFrame* divider() {
@@ -387,8 +400,8 @@ std::optional<std::string> SimulationSetupDialog::applyToModel() {
     m.calcWUnit = wUnit_;
     m.calcLUnit = lUnit_;
     if (auto refusal = valueRefusal([&] {
-            checkSweepRange(m.startFreq, m.endFreq);
-            checkSubstrateValues(m);
+            checkSweepRange(m.startFreq, m.endFreq, false);
+            checkSubstrateValues(m, false);
         }))
         return refusal;
     // A tune frequency that is not a positive number is kept out of the lines' design frequencies.

@@ -21,6 +21,9 @@ namespace korvex {
 
 class ToolsTabState;
 
+// Shows a refusal in a dialog's error line, whole: the dialog grows to hold it with every row in view.
+void showRefusal(QLabel* line, const QString& text);
+
 // The part selector: every library part of one kind, the nearest to the current value highlighted.
 class LibrarySelectorDialog : public QDialog {
     Q_OBJECT

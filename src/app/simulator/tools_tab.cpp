@@ -11,6 +11,8 @@
 #include "library/library_lookup.h"
 #include "library/library_manager.h"
 #include "platform/file_dialogs.h"
+#include "rf/number_text.h"
+#include "sim/circuit_values.h"
 #include "sim/real_parts.h"
 #include "simulator/circuit_editor.h"
 #include "simulator/match/ideal_match_runner.h"
@@ -275,7 +277,17 @@ void ToolsTab::showLibrarySelector() {
 
 void ToolsTab::showSetupDialog() {
     SimulatorModel& m = state_->model();
-    if (!state_->chartState()->markers().empty()) m.tuneFreq = state_->chartState()->markers().front();
+    // The first marker becomes the tune frequency only when the circuit's rule takes it: a tune
+    // frequency it refuses would make the next saved circuit one that does not open again.
+    if (const auto& markers = state_->chartState()->markers(); !markers.empty()) {
+        if (const auto refusal =
+                valueRefusal([&] { checkTuneFrequency(markers.front(), "The first marker"); }))
+            emit state_->message(QString::fromStdString(*refusal + "; the tune frequency stays " +
+                                                        toShortString(m.tuneFreq) + " GHz"),
+                                 QColor(0xFFF44336), 4000);
+        else
+            m.tuneFreq = markers.front();
+    }
     m._calculatePhysical();
     SimulationSetupDialog d(m, this);
     if (execDialog(d) == QDialog::Accepted) state_->applySetup();

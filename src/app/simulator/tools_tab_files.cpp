@@ -240,14 +240,19 @@ void ToolsTabState::runDriftAnalysis() {
 
 bool ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId) {
     const double f = freqMHz / 1000.0;
+    // The frequency is judged as typed first, so that a refusal names the dialog's own field.
+    std::optional<std::string> refusal = valueRefusal([&] { checkZ2peFrequency(freqMHz, "Z2P_E"); });
+    if (refusal) {
+        say(QString::fromStdString(*refusal), kRed, 4000);
+        return false;
+    }
     RFFilePtr file = makeZ2peDataSet({f}, freqMHz, zs, zl);
-    std::optional<std::string> refusal;
     if (editingId.empty()) refusal = model_.deviceRefusal("", 2, file->name);
     // The device's frequency becomes the tune frequency and the middle of the sweep.
     SimCircuit probe = model_;
     probe.tuneFreq = f;
-    probe.startFreq = std::max(0.0, f - 0.5);
-    probe.endFreq = f + 0.5;
+    probe.startFreq = std::max(0.0, f - kZ2peHalfSpanGHz);
+    probe.endFreq = f + kZ2peHalfSpanGHz;
     if (!refusal)
         refusal = valueRefusal([&] {
             checkDataSet(file, "the Z2P_E device");

@@ -23,6 +23,15 @@ namespace {
 
 constexpr int kFrameMs = 16;
 
+// What the tab's chart holds, kept by an undo step that emptied it.
+struct ChartRecord {
+    std::vector<RFFilePtr> files;
+    std::vector<double> markers;
+    std::map<int, double> markerBWs;
+    std::map<int, int> markerOutPorts;
+    SmithDataFormat smithFormat;
+};
+
 RFGraphScreenConfig baseChartConfig() {
     RFGraphScreenConfig c;
     c.title = "RF Circuit Simulator";
@@ -66,6 +75,20 @@ ToolsTabState::ToolsTabState(QObject* parent)
         emit changed();
     };
     model_.onChartCleared = [this] { chart_->clearFiles(); };
+    model_.onCaptureChart = [this] {
+        return std::any(ChartRecord{chart_->files(), chart_->markers(), chart_->markerBWs(),
+                                    chart_->markerOutPorts(), chart_->smithFormat()});
+    };
+    model_.onRestoreChart = [this](const std::any& record) {
+        const auto* r = std::any_cast<ChartRecord>(&record);
+        if (!r) return;
+        chart_->clearFiles();
+        for (const RFFilePtr& f : r->files) chart_->addFile(f);
+        // Adding a data set may switch the Smith format to the file's own; the chart had its own.
+        chart_->setSmithFormat(r->smithFormat);
+        chart_->restoreMarkersFromCkt(r->markers, r->markerBWs, r->markerOutPorts);
+        chart_->setFreqRangeFromSetup(model_.startFreq, model_.endFreq);
+    };
     model_.debugLog = [](const std::string& line) { qDebug().noquote() << QString::fromStdString(line); };
     pushChartConfig();
 
@@ -470,8 +493,7 @@ bool ToolsTabState::tookEdit(const std::optional<std::string>& refusal) {
 
 void ToolsTabState::_tryTuneStep(bool up) {
     if (!model_._isTuneTargetSelected()) return;
-    model_._stepValue(up, 1, stepTimer_ == nullptr);
-    afterEdit();
+    tookEdit(model_._stepValue(up, 1, stepTimer_ == nullptr));
 }
 
 void ToolsTabState::_tryStartContinuousTuneStep(bool up) {
@@ -482,12 +504,11 @@ void ToolsTabState::_tryStartContinuousTuneStep(bool up) {
     stepTimer_ = new QTimer(this);
     connect(stepTimer_, &QTimer::timeout, this, [this, up] {
         ++stepTicks_;
-        model_._stepValue(up, std::min(20, stepTicks_ / 5 + 1), false);
-        afterEdit();
+        // A held button stops at a refused step, so that its reason is said once.
+        if (!tookEdit(model_._stepValue(up, std::min(20, stepTicks_ / 5 + 1), false))) _stopContinuousStep();
     });
     stepTimer_->start(100);
-    model_._stepValue(up, 1, false);
-    afterEdit();
+    if (!tookEdit(model_._stepValue(up, 1, false))) _stopContinuousStep();
 }
 
 void ToolsTabState::_stopContinuousStep() {

@@ -218,7 +218,7 @@ std::string hoverUnit(ChartType type) {
     return "dB";
 }
 
-std::optional<std::size_t> nearestFrequencyIndex(const std::vector<TouchstonePoint>& points, double f) {
+std::optional<std::size_t> nearestFrequencyIndex(std::span<const TouchstonePoint> points, double f) {
     if (points.empty()) return std::nullopt;
     const auto below = [](const TouchstonePoint& p, double v) { return p.freq < v; };
     const auto above = std::lower_bound(points.begin(), points.end(), f, below);

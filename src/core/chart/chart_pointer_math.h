@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ std::optional<std::size_t> nearestValueIndex(const std::vector<double>& values, 
 // The index of the point whose frequency is nearest to f, the first of equal ones, found by
 // halving: the frequencies of a data set never fall (the readers refuse falling ones, the CSV
 // import sorts them). None without points.
-std::optional<std::size_t> nearestFrequencyIndex(const std::vector<TouchstonePoint>& points, double f);
+std::optional<std::size_t> nearestFrequencyIndex(std::span<const TouchstonePoint> points, double f);
 
 // Where a long press points into a chart: a reflection coefficient (x + jy) on the Smith chart,
 // otherwise a frequency x in GHz and a plotted value y of the chart type.

@@ -20,17 +20,6 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-// Row and column of a value position.
-std::pair<int, int> portsOf(int ports, std::size_t position) {
-    if (ports == 2) {
-        static constexpr std::pair<int, int> kTwoPort[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
-        if (position < 4) return kTwoPort[position];
-    }
-    const int n = ports > 0 ? ports : 1;
-    return {static_cast<int>(position / static_cast<std::size_t>(n)) + 1,
-            static_cast<int>(position % static_cast<std::size_t>(n)) + 1};
-}
-
 double dbOrFloor(const Complex& s) {
     const double mag = s.abs();
     return mag > 1e-30 ? 20.0 * std::log10(mag) : -999.0;
@@ -139,6 +128,16 @@ TextListingSet headingOnly(const RFFilePtr& f, std::string_view heading, std::st
 }
 
 }  // namespace
+
+std::pair<int, int> portsOf(int ports, std::size_t position) {
+    if (ports == 2) {
+        static constexpr std::pair<int, int> kTwoPort[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
+        if (position < 4) return kTwoPort[position];
+    }
+    const int n = ports > 0 ? ports : 1;
+    return {static_cast<int>(position / static_cast<std::size_t>(n)) + 1,
+            static_cast<int>(position % static_cast<std::size_t>(n)) + 1};
+}
 
 std::string sParamName(int ports, std::size_t position) {
     const auto [i, j] = portsOf(ports, position);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chart/data_views.h"
+#include "chart/shown_data.h"
 #include "chart/smith_math.h"
 #include "rf/number_text.h"
 
@@ -81,7 +82,10 @@ std::string markerBoxFileLabel(const std::string& name) {
 std::size_t markerBoxChip(const std::vector<bool>& paramVisible, int loadedPortCount) {
     const auto it = std::find(paramVisible.begin(), paramVisible.end(), true);
     if (it != paramVisible.end()) return static_cast<std::size_t>(it - paramVisible.begin());
-    return loadedPortCount >= 2 ? 1 : 0;
+    if (loadedPortCount < 2) return 0;
+    // S21 is the second chip of a two-port, whose chips follow its stored order; more ports are
+    // laid out row by row, where S21 opens the second row.
+    return loadedPortCount == 2 ? 1 : static_cast<std::size_t>(loadedPortCount);
 }
 
 std::optional<std::size_t> valuePositionOfChip(std::size_t valueCount, std::size_t chip,
@@ -134,7 +138,8 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
         MarkerBoxRow row;
         row.setIndex = d;
         row.label = in.useFileNames ? markerBoxFileLabel(set.name) : "D" + std::to_string(shown);
-        const auto& points = in.pointsOf ? in.pointsOf(set) : set.s2pData;
+        const ShownData shown = shownDataOf(in.shownOf, set);
+        const auto& points = shown.points;
         const std::optional<std::size_t> k =
             points.empty() ? std::nullopt
                            : valuePositionOfChip(points.front().sParams.size(), chip, in.loadedPortCount);
@@ -144,8 +149,9 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
             if (!k || !(f >= points.front().freq && f <= points.back().freq)) {
                 row.values.emplace_back("N/A");
             } else if (smith) {
-                row.values.push_back(
-                    getFormattedSmithValue(interpolatedSParam(points, *k, f), in.smithFormat));
+                const std::size_t n = points.front().sParams.size();
+                row.values.push_back(getFormattedSmithValue(interpolatedSParam(points, *k, f), in.smithFormat,
+                                                            valueReference(shown.references, n, *k)));
             } else {
                 const auto v = yValueAtFreq(points, *k, f, in.chartType);
                 row.values.push_back(v ? toFixed(*v, 2) + unit : "N/A");

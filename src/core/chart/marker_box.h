@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/shown_data.h"
 #include "chart/trace_math.h"
 #include "rf/rf_file.h"
 
@@ -41,6 +42,7 @@ std::string markerBoxFreqText(double ghz);
 std::string markerBoxFileLabel(const std::string& name);
 
 // The chip shown in the box: the first visible one; with none visible S21 of multi-port data, else S11.
+// Chips are laid out for `loadedPortCount` ports as sParamName names them.
 std::size_t markerBoxChip(const std::vector<bool>& paramVisible, int loadedPortCount);
 
 // The value position of a point with `valueCount` values that carries the S-parameter of `chip`,
@@ -57,8 +59,8 @@ std::optional<double> yValueAtFreq(std::span<const TouchstonePoint> points, std:
 // value, also at a marker outside the set's frequencies.
 struct MarkerBoxInput {
     const std::vector<RFFilePtr>* files = nullptr;
-    // The points a set's values are read from: its de-embedded points while they apply.
-    std::function<const std::vector<TouchstonePoint>&(const RFFile&)> pointsOf;
+    // What the chart shows of a set (its de-embedded points while they apply); empty: its own.
+    ShownDataOf shownOf;
     const std::vector<bool>* paramVisible = nullptr;
     int loadedPortCount = 0;
     ChartType chartType = ChartType::magnitudeDB;

@@ -24,8 +24,9 @@ std::optional<double> groupDelayAtNs(std::span<const TouchstonePoint> points, st
     return interpolatedGroupDelay(window, delays, f);
 }
 
-MarkerReading markerReading(std::span<const TouchstonePoint> points, std::size_t i, double f, ChartType type,
+MarkerReading markerReading(const ShownData& shown, std::size_t i, double f, ChartType type,
                             SmithDataFormat smithFormat) {
+    const auto points = shown.points;
     const auto v = markerValueAt(points, i, f);
     if (!v) return {"N/A", std::nullopt};
     const double mag = std::sqrt(v->re * v->re + v->im * v->im);
@@ -44,7 +45,9 @@ MarkerReading markerReading(std::span<const TouchstonePoint> points, std::size_t
             return {toFixed(vswr, 2), vswr};
         }
         case ChartType::smithChart:
-            return {formatSmithValue(*v, smithFormat), mag};
+            return {formatSmithValue(*v, smithFormat,
+                                     valueReference(shown.references, points.front().sParams.size(), i)),
+                    mag};
         case ChartType::groupDelay: {
             const auto gd = groupDelayAtNs(points, i, f);
             if (!gd) return {"N/A", std::nullopt};

@@ -4,18 +4,19 @@
 #include <span>
 #include <string>
 
+#include "chart/shown_data.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
 
-// The value of parameter i of one data set at f GHz as the marker strip shows it, by chart type:
-// "-3.01dB", "45.00°", "1.50", the Smith format's text, "1.234ns"; "N/A" where the set has no
-// point or no value i there, and for the text and table views.
+// The value of parameter i of what the chart shows of one data set at f GHz as the marker strip
+// shows it, by chart type: "-3.01dB", "45.00°", "1.50", the Smith format's text, "1.234ns"; "N/A"
+// where the set has no point or no value i there, and for the text and table views.
 struct MarkerReading {
     std::string text;
     std::optional<double> value;  // the number the drift minimum and maximum compare
 };
-MarkerReading markerReading(std::span<const TouchstonePoint> points, std::size_t i, double f, ChartType type,
+MarkerReading markerReading(const ShownData& shown, std::size_t i, double f, ChartType type,
                             SmithDataFormat smithFormat);
 
 // Group delay (ns) of parameter i at f, interpolated between the delays of the neighbouring points;

@@ -47,11 +47,14 @@ double magnitudeDbOrFloor(const Complex& v) {
 
 std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
                                                  const std::vector<int>& selected,
-                                                 const std::vector<double>& markersGhz) {
+                                                 const std::vector<double>& markersGhz,
+                                                 const ShownDataOf& shownOf) {
     std::vector<MarkerValueRow> rows;
     if (files.empty() || selected.empty()) return rows;
-    if (!files.front() || files.front()->s2pData.empty()) throw Error("the first data set has no points");
-    const int valueCount = static_cast<int>(files.front()->s2pData.front().sParams.size());
+    const auto firstPoints =
+        files.front() ? shownDataOf(shownOf, *files.front()).points : std::span<const TouchstonePoint>{};
+    if (firstPoints.empty()) throw Error("the first data set has no points");
+    const int valueCount = static_cast<int>(firstPoints.front().sParams.size());
     for (std::size_t n = 0; n < files.size(); ++n) {
         const RFFile* set = files[n].get();
         if (!set || !set->isVisible) continue;
@@ -59,8 +62,9 @@ std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& f
             if (e >= valueCount) continue;
             MarkerValueRow row{static_cast<int>(n) + 1, set->name, e, markerParamLabel(e, valueCount), {}};
             row.values.reserve(markersGhz.size());
+            const auto points = shownDataOf(shownOf, *set).points;
             for (double f : markersGhz) {
-                const auto v = markerValueAt(set->s2pData, static_cast<std::size_t>(e), f);
+                const auto v = markerValueAt(points, static_cast<std::size_t>(e), f);
                 row.values.push_back(v ? std::optional<double>(magnitudeDbOrFloor(*v)) : std::nullopt);
             }
             rows.push_back(std::move(row));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/shown_data.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -41,10 +42,12 @@ std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, st
 double magnitudeDbOrFloor(const Complex& v);
 
 // Rows for every visible set and every selected index below the first set's value count, in set then
-// index order. Throws Error when the first set has no points (there is no value count to go by).
+// index order, read from what the chart shows of each set (`shownOf`; empty: its own points).
+// Throws Error when the first set has no points (there is no value count to go by).
 std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
                                                  const std::vector<int>& selected,
-                                                 const std::vector<double>& markersGhz);
+                                                 const std::vector<double>& markersGhz,
+                                                 const ShownDataOf& shownOf);
 
 // Sorts by the table's column: 0 set position, 1 set name, 2 label, 3 + k value at marker k (missing
 // and NaN lowest); ties fall back to parameter index (0, 1) or set position (2). Descending reverses

@@ -6,17 +6,11 @@
 
 #include "chart/chart_pointer_math.h"
 #include "chart/data_views.h"
+#include "chart/shown_data.h"
 
 namespace korvex {
 
 namespace {
-
-const std::vector<TouchstonePoint>& pointsOf(const RFFile& set, const SmithHoverQuery& q) {
-    if (q.shownPointsFor) {
-        if (const auto* shown = q.shownPointsFor(set)) return *shown;
-    }
-    return set.s2pData;
-}
 
 // The visible value indices of a set whose first point has `valueCount` values. Sets of another port count
 // than the chips' go by S-parameter name, as their traces do, never by position.
@@ -78,10 +72,11 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
     for (std::size_t i = 0; i < q.files.size(); ++i) {
         const RFFile* set = q.files[i].get();
         if (!set || !set->isVisible) continue;
-        const auto& points = pointsOf(*set, q);
+        const ShownData shown = shownDataOf(q.shownOf, *set);
+        const auto& points = shown.points;
         if (points.empty()) continue;
-        for (std::size_t j :
-             hoverIndices(*q.paramVisible, points.front().sParams.size(), q.loadedPortCount)) {
+        const std::size_t valueCount = points.front().sParams.size();
+        for (std::size_t j : hoverIndices(*q.paramVisible, valueCount, q.loadedPortCount)) {
             // Points outside the frequency view are never the nearest.
             auto distance2 = [&](std::size_t k) {
                 const auto& p = points[k];
@@ -98,10 +93,10 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
                 best = nearestD2;
                 bestFreq = nearest->freq;
             }
-            rows.push_back(
-                {paletteAt(q.palette, i),
-                 hoverParamName(j, points.front().sParams.size(), q) + " [D" + std::to_string(i + 1) + "]",
-                 formatSmithValue(valueAt(*nearest, j), q.format)});
+            rows.push_back({paletteAt(q.palette, i),
+                            hoverParamName(j, valueCount, q) + " [D" + std::to_string(i + 1) + "]",
+                            formatSmithValue(valueAt(*nearest, j), q.format,
+                                             valueReference(shown.references, valueCount, j))});
         }
     }
     if (!bestFreq) return out;
@@ -117,7 +112,7 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
     for (std::size_t i = 0; i < q.files.size(); ++i) {
         const RFFile* set = q.files[i].get();
         if (!set || !set->isVisible) continue;
-        const auto& points = pointsOf(*set, q);
+        const auto points = shownDataOf(q.shownOf, *set).points;
         if (points.empty()) continue;
         for (std::size_t j :
              hoverIndices(*q.paramVisible, points.front().sParams.size(), q.loadedPortCount)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/shown_data.h"
 #include "chart/trace_math.h"
 #include "rf/complex.h"
 #include "rf/rf_file.h"
@@ -36,8 +37,8 @@ struct SmithHoverQuery {
     ViewRange xView, yView, freqView;
     std::span<const RFFilePtr> files;
     const std::vector<bool>* paramVisible = nullptr;
-    // The points shown for a set in place of its own (its de-embedded points), or null for its own.
-    std::function<const std::vector<TouchstonePoint>*(const RFFile&)> shownPointsFor;
+    // What the chart shows of a set (its de-embedded points while they apply); empty: its own.
+    ShownDataOf shownOf;
     std::span<const std::uint32_t> palette;
     int loadedPortCount = 2;
     SmithDataFormat format = SmithDataFormat::resistReact50;

@@ -1,11 +1,14 @@
 #include "chart/smith_math.h"
 
 #include "chart/data_views.h"
+#include "chart/shown_data.h"
 
 #include <cmath>
 #include <numbers>
 
 #include "rf/number_text.h"
+#include "rf/renormalize.h"
+#include "rf/rf_conversions.h"
 
 namespace korvex {
 
@@ -116,15 +119,12 @@ std::vector<SmithSeries> buildSmithQCircleBars(double q) {
     return out;
 }
 
-std::string getFormattedSmithValue(const Complex& g, SmithDataFormat format) {
+std::string getFormattedSmithValue(const Complex& g, SmithDataFormat format, double z0) {
     switch (format) {
         case SmithDataFormat::resistReact50: {
-            const Complex d = Complex{1.0, 0.0} - g;
-            if (d.abs() < 1e-9) return "Open";
-            const Complex z = (Complex{1.0, 0.0} + g) / d;
-            const double r = 50.0 * z.re;
-            const double x = 50.0 * z.im;
-            return toFixed(r, 2) + (x >= 0.0 ? "+" : "") + toFixed(x, 2) + "j";
+            if ((Complex{1.0, 0.0} - g).abs() < 1e-9) return "Open";
+            const Complex z = zFromGamma(g, z0, {});
+            return toFixed(z.re, 2) + (z.im >= 0.0 ? "+" : "") + toFixed(z.im, 2) + "j";
         }
         case SmithDataFormat::realImage:
             return toFixed(g.re, 2) + (g.im >= 0.0 ? "+" : "") + toFixed(g.im, 2) + "j";
@@ -147,36 +147,40 @@ std::uint32_t smithMarkerTextColor(std::size_t setIndex) {
 std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) {
     std::vector<SmithMarkerDot> out;
     if (in.markers.empty() || in.files.empty()) return out;
-    const auto labelOf = [&](const std::string& label, const Complex& g) {
-        return in.showValues ? label + " (" + getFormattedSmithValue(g, in.format) + ")" : label;
+    const auto labelOf = [&](const std::string& label, const Complex& g, double z0) {
+        return in.showValues ? label + " (" + getFormattedSmithValue(g, in.format, z0) + ")" : label;
     };
     for (std::size_t i = 0; i < in.markers.size(); ++i) {
         const double f = in.markers[i];
         const std::string label = i < in.markerLabels.size() ? in.markerLabels[i] : std::string();
         for (std::size_t j = in.files.size(); j-- > 0;) {
             const RFFile* set = in.files[j].get();
-            if (!set || !set->isVisible || set->s2pData.empty()) continue;
-            const auto& points = set->s2pData;
-            if (!(f >= points.front().freq && f <= points.back().freq)) continue;
+            if (!set || !set->isVisible) continue;
+            const ShownData shown = shownDataOf(in.shownOf, *set);
+            const auto& points = shown.points;
+            if (points.empty() || !(f >= points.front().freq && f <= points.back().freq)) continue;
             const std::uint32_t textColor = smithMarkerTextColor(j);
             const std::size_t n = points.front().sParams.size();
-            const std::vector<bool> shown =
+            const std::vector<bool> shownValues =
                 !in.paramVisible ? std::vector<bool>{}
                 : in.chipPorts > 0
                     ? visibleValuesOf(n, *in.paramVisible, in.chipPorts)
                     : std::vector<bool>(in.paramVisible->begin(),
                                         in.paramVisible->begin() + std::min(n, in.paramVisible->size()));
             for (std::size_t k = 0; k < n; ++k) {
-                if (k >= shown.size() || !shown[k]) continue;
+                if (k >= shownValues.size() || !shownValues[k]) continue;
                 const Complex g = interpolatedSParam(points, k, f);
                 if (i == 0 && in.start.input) {
                     std::optional<Complex> start;
                     if (k == 0) start = in.start.input;
                     if (k == 3 || (k == 4 && n >= 9)) start = in.start.output;
+                    // The matching trace starts from the simulator's device, which is at 50 ohms.
                     if (start)
-                        out.push_back({*start, labelOf(label, *start), kSmithStartDotColor, textColor});
+                        out.push_back({*start, labelOf(label, *start, kSystemReference), kSmithStartDotColor,
+                                       textColor});
                 }
-                out.push_back({g, labelOf(label, g), kSmithMarkerDotColor, textColor});
+                out.push_back({g, labelOf(label, g, valueReference(shown.references, n, k)),
+                               kSmithMarkerDotColor, textColor});
             }
         }
     }

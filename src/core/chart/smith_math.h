@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/shown_data.h"
 #include "chart/trace_math.h"
 #include "rf/complex.h"
 #include "rf/rf_file.h"
@@ -56,9 +57,10 @@ struct SmithViewport {
     }
 };
 
-// The value text of a marker label: "25.00-12.50j" (ohms at 50 ohms, "Open" at Γ = 1),
-// "0.50+0.25j", "1.000∠90.0°" or "-6.0dB∠45.0°".
-std::string getFormattedSmithValue(const Complex& gamma, SmithDataFormat format);
+// The value text of a marker label: "25.00-12.50j" (the ohms of z0 (1 + Γ)/(1 − Γ), z0 being the
+// reference of the port Γ was measured at; "Open" at Γ = 1), "0.50+0.25j", "1.000∠90.0°" or
+// "-6.0dB∠45.0°".
+std::string getFormattedSmithValue(const Complex& gamma, SmithDataFormat format, double z0);
 
 // Label text colour of the marker dots of the data set at position `setIndex`: the first four
 // positions have fixed colours whatever their traces look like, later ones are black.
@@ -93,10 +95,11 @@ struct SmithMarkerDotInput {
     // The port count the visibility list is laid out for; a set of another port count shows the
     // values whose S-parameter names are on. 0: by position.
     int chipPorts = 0;
+    ShownDataOf shownOf = {};  // what the chart shows of a set; empty: its own points
 };
 
 // The marker dots in drawing order: marker by marker, the data sets from the last to the first so
-// that the first set's dots lie on top; each set's own points are used, never de-embedded ones.
+// that the first set's dots lie on top; each on the points its traces are drawn from.
 std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in);
 
 // "800.0 MHz  ~  2.400 GHz": the frequency view under the Smith chart.

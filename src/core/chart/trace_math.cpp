@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "rf/number_text.h"
+#include "rf/rf_conversions.h"
 
 namespace korvex {
 
@@ -294,15 +295,13 @@ double interpolatedGroupDelay(std::span<const TouchstonePoint> points, std::span
     return delays[n - 1];
 }
 
-std::string formatSmithValue(const Complex& g, SmithDataFormat format) {
+std::string formatSmithValue(const Complex& g, SmithDataFormat format, double z0) {
     const double deg = std::atan2(g.im, g.re) * 180.0 / kPi;
     switch (format) {
         case SmithDataFormat::resistReact50: {
-            const double d = (1.0 - g.re) * (1.0 - g.re) + g.im * g.im;
-            if (d == 0.0) return "INF";
-            const double r = 50.0 * (1.0 - g.re * g.re - g.im * g.im) / d;
-            const double x = 50.0 * 2.0 * g.im / d;
-            return toFixed(r, 2) + (x >= 0.0 ? "+j" : "-j") + toFixed(std::abs(x), 3);
+            if (g.re == 1.0 && g.im == 0.0) return "INF";
+            const Complex z = zFromGamma(g, z0, {});
+            return toFixed(z.re, 2) + (z.im >= 0.0 ? "+j" : "-j") + toFixed(std::abs(z.im), 3);
         }
         case SmithDataFormat::realImage:
             return toFixed(g.re, 3) + (g.im >= 0.0 ? "+" : "") + toFixed(g.im, 3) + "j";

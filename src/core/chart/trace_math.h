@@ -100,8 +100,9 @@ TouchstonePoint interpolatedPoint(std::span<const TouchstonePoint> points, doubl
 double interpolatedGroupDelay(std::span<const TouchstonePoint> points, std::span<const double> delays,
                               double f);
 
-// The text of a reflection coefficient in one of the Smith read-out formats.
-std::string formatSmithValue(const Complex& gamma, SmithDataFormat format);
+// The text of a reflection coefficient in one of the Smith read-out formats; the resistance and
+// reactance are those of z0 (1 + Γ)/(1 − Γ), z0 being the reference of the port Γ was measured at.
+std::string formatSmithValue(const Complex& gamma, SmithDataFormat format, double z0);
 
 // The frequency span of the loaded sets and the largest value count of a first point.
 struct DataExtent {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "rf/number_text.h"
+#include "sim/circuit_file.h"
 
 namespace korvex {
 
@@ -172,6 +173,13 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
             }
             // A chart state of more markers than a chart takes is refused before anything changes.
             if (const json* cs = objectAt(r->doc, "chartState")) ChartStateRecord::requireMarkerBound(*cs);
+            // So is a simulator snapshot the tab would refuse: a file is not half applied for it.
+            using Sim = ConfigReaderRules::SimState;
+            const bool simWouldApply =
+                r->rules.simState == Sim::whenPresent || (r->rules.simState == Sim::onlyAfterChartState &&
+                                                          objectAt(r->doc, "chartState") && t.hasChart());
+            if (const json* sim = objectAt(r->doc, "simState"); sim && simWouldApply && t.hasSimulator())
+                checkSimulatorSnapshot(*sim);
             if (auto s = r->doc.find("selectedIndex"); s != r->doc.end() && !s->is_null()) {
                 if (!s->is_number_integer()) throw Error("'selectedIndex' is not an integer");
                 selected = static_cast<int>(std::clamp<std::int64_t>(s->get<std::int64_t>(), -1, 1 << 30));

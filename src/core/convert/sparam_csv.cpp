@@ -50,11 +50,6 @@ std::pair<int, int> sParamPorts(int n, int position) {
     return {position / n + 1, position % n + 1};
 }
 
-int valuePosition(int n, int i, int j) {
-    if (n == 2) return (j - 1) * 2 + (i - 1);
-    return (i - 1) * n + (j - 1);
-}
-
 std::string sParamName(int n, int position) {
     const auto [i, j] = sParamPorts(n, position);
     return "S" + std::to_string(i) + std::to_string(j);
@@ -257,21 +252,6 @@ namespace {
 
 enum class Tag { ri, ma, db };
 
-std::vector<std::string_view> splitTrimmed(std::string_view line) {
-    std::vector<std::string_view> f;
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t c = line.find(',', pos);
-        if (c == std::string_view::npos) {
-            f.push_back(trim(line.substr(pos)));
-            break;
-        }
-        f.push_back(trim(line.substr(pos, c - pos)));
-        pos = c + 1;
-    }
-    return f;
-}
-
 std::optional<long long> parseInteger(std::string_view s) {
     s = trim(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -303,8 +283,8 @@ std::string_view tagText(Tag t) {
     return t == Tag::ri ? "RI" : t == Tag::ma ? "MA" : "DB";
 }
 
-bool endsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+Tag tagOf(PairFormat f) {
+    return f == PairFormat::ri ? Tag::ri : f == PairFormat::ma ? Tag::ma : Tag::db;
 }
 
 bool contains(const std::vector<std::string_view>& v, std::string_view x) {
@@ -326,14 +306,17 @@ class NonBlankLines {
         return std::nullopt;
     }
 
+    // Where the next line starts.
+    std::size_t offset() const { return pos_; }
+
   private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
 
-std::optional<RFFile> readLong(std::string_view headerLine, NonBlankLines& lines, double toGhz,
-                               const std::string& name, ReadBudget& budget, std::uint64_t lineBound) {
-    const auto header = splitTrimmed(headerLine);
+std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonBlankLines& lines,
+                               double toGhz, const std::string& name, ReadBudget& budget,
+                               std::uint64_t lineBound) {
     Tag tag;
     if (contains(header, "Re") && contains(header, "Im"))
         tag = Tag::ri;
@@ -344,94 +327,106 @@ std::optional<RFFile> readLong(std::string_view headerLine, NonBlankLines& lines
     else
         return std::nullopt;
 
+    // `pass` is how many lines of the same frequency and port pair came before this one. Port
+    // numbers past the limit are held at one above it: the text is refused for them below.
     struct Row {
         double freq;
-        long long from;
-        long long to;
+        int from;
+        int to;
         Complex value;
+        std::uint32_t pass = 0;
+    };
+    const auto held = [](long long port) {
+        return static_cast<int>(std::clamp<long long>(port, -1, kMaxLongCsvPorts + 1));
     };
     std::vector<Row> rows;
     budget.reserve(rows, lineBound, ReadBudget::Use::met);
     long long n = 0;
+    std::vector<std::string_view> f;
     while (const auto line = lines.next()) {
-        const auto f = splitTrimmed(*line);
+        splitCsvCells(*line, f, budget);
         if (f.size() < 5) continue;
         const auto freq = parseDouble(f[0]);
         const auto from = parseInteger(f[1]);
         const auto to = parseInteger(f[2]);
         if (!freq || std::isnan(*freq) || !from || !to) continue;
         budget.roomForOneMore(rows, ReadBudget::Use::met);
-        rows.push_back({*freq, *from, *to, toValue(tag, parseDouble(f[3]), parseDouble(f[4]), -100.0)});
+        rows.push_back(
+            {*freq, held(*from), held(*to), toValue(tag, parseDouble(f[3]), parseDouble(f[4]), -100.0)});
         n = std::max({n, *from, *to});
     }
     if (rows.empty() || n < 1) return std::nullopt;
     if (n > kMaxLongCsvPorts)
         throw Error("the CSV names port " + std::to_string(n) + "; at most " +
                     std::to_string(kMaxLongCsvPorts) + " ports are read");
+    const int ni = static_cast<int>(n);
+    const auto count = static_cast<std::size_t>(n * n);
+    const auto positionOf = [&](const Row& r) -> std::optional<std::size_t> {
+        if (r.from < 1 || r.to < 1) return std::nullopt;
+        const long long pos = valuePosition(ni, r.to, r.from);
+        if (pos < 0 || pos >= static_cast<long long>(count)) return std::nullopt;
+        return static_cast<std::size_t>(pos);
+    };
 
-    // Group by frequency value; a stable sort keeps a later line after an earlier one of the same
-    // frequency, so that the later one wins below.
+    // Grouped by frequency value; the stable sort keeps the lines of a frequency in file order. A
+    // sweep may pass a frequency more than once (the edges of its segments): the k-th line of a
+    // frequency and port pair fills the k-th point of that frequency, so each pass keeps its point.
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.freq < b.freq; });
-    std::size_t largestGroup = 0;
+    std::vector<std::uint32_t> seen(count, 0);
+    std::vector<std::uint32_t> rowsOfPass;
+    std::uint64_t points = 0;
+    std::size_t fullest = 0;
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i;
-        while (j < rows.size() && rows[j].freq == rows[i].freq) ++j;
-        largestGroup = std::max(largestGroup, j - i);
+        for (; j < rows.size() && rows[j].freq == rows[i].freq; ++j) {
+            if (const auto pos = positionOf(rows[j])) rows[j].pass = seen[*pos]++;
+            if (rows[j].pass >= rowsOfPass.size()) rowsOfPass.resize(rows[j].pass + 1, 0);
+            ++rowsOfPass[rows[j].pass];
+        }
+        for (std::size_t k = i; k < j; ++k)
+            if (const auto pos = positionOf(rows[k])) seen[*pos] = 0;
+        points += rowsOfPass.size();
+        fullest = std::max<std::size_t>(fullest, *std::max_element(rowsOfPass.begin(), rowsOfPass.end()));
+        rowsOfPass.clear();
         i = j;
     }
-    const auto count = static_cast<std::size_t>(n * n);
-    if (count > largestGroup)
+    if (count > fullest)
         throw Error("the CSV names " + std::to_string(n) + " ports but holds at most " +
-                    std::to_string(largestGroup) + " rows per frequency");
+                    std::to_string(fullest) + " rows per frequency");
+    if (const std::uint64_t cost = points * touchstonePointBytes(count); cost > kMaxTouchstoneBuildBytes)
+        budget.refuse(pointsCostCause(points, ni, cost));
 
-    std::uint64_t groups = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) groups += i == 0 || rows[i].freq != rows[i - 1].freq;
-    if (const std::uint64_t cost = groups * touchstonePointBytes(count); cost > kMaxTouchstoneBuildBytes)
-        budget.refuse(pointsCostCause(groups, static_cast<int>(n), cost));
-
-    const int ni = static_cast<int>(n);
-    std::vector<TouchstonePoint> points;
-    points.reserve(groups);
+    std::vector<TouchstonePoint> out;
+    out.reserve(points);
     for (std::size_t i = 0; i < rows.size();) {
-        SParamList values(count);
+        const std::size_t base = out.size();
         std::size_t j = i;
         for (; j < rows.size() && rows[j].freq == rows[i].freq; ++j) {
             const Row& r = rows[j];
-            if (r.from < 1 || r.to < 1) continue;
-            const long long pos = valuePosition(ni, static_cast<int>(r.to), static_cast<int>(r.from));
-            if (pos < 0 || pos >= static_cast<long long>(count)) continue;
-            values[static_cast<std::size_t>(pos)] = r.value;
+            while (out.size() <= base + r.pass) out.emplace_back(r.freq / toGhz, SParamList(count));
+            if (const auto pos = positionOf(r)) out[base + r.pass].sParams[*pos] = r.value;
         }
-        points.emplace_back(rows[i].freq / toGhz, std::move(values));
         i = j;
     }
-    RFFile out(name, std::move(points));
-    out.s2pHeader = "! Opened from CSV (Long)\n";
-    out.format = std::string(tagText(tag));
-    return out;
+    RFFile file(name, std::move(out));
+    file.s2pHeader = "! Opened from CSV (Long)\n";
+    file.format = std::string(tagText(tag));
+    return file;
 }
 
-std::optional<RFFile> readWide(std::string_view headerLine, NonBlankLines& lines, double toGhz,
-                               const std::string& name, ReadBudget& budget) {
-    const auto header = splitTrimmed(headerLine);
-    if (header.size() < 3) return std::nullopt;
-    const std::size_t pairs = (header.size() - 1) / 2;
-    const auto root = static_cast<std::size_t>(std::llround(std::sqrt(static_cast<double>(pairs))));
-    if (root * root != pairs) return std::nullopt;
-    Tag tag;
-    if (endsWith(header[1], "_Re"))
-        tag = Tag::ri;
-    else if (endsWith(header[1], "_Mag"))
-        tag = Tag::ma;
-    else if (endsWith(header[1], "_dB"))
-        tag = Tag::db;
-    else
-        return std::nullopt;
+std::optional<RFFile> readWide(const std::vector<std::string_view>& header, NonBlankLines& lines,
+                               double toGhz, const std::string& name, ReadBudget& budget) {
+    const auto columns = wideCsvColumns(header);
+    if (!columns) return std::nullopt;
+    const std::size_t pairs = columns->positions.size();
+    const Tag tag = tagOf(columns->format);
 
     const std::uint64_t heldApart = touchstonePointBytes(pairs) - sizeof(TouchstonePoint);
     std::vector<TouchstonePoint> points;
+    std::vector<std::string_view> f;
     while (const auto line = lines.next()) {
-        const auto f = splitTrimmed(*line);
+        budget.readUpTo(lines.offset());
+        splitCsvCells(*line, f, budget);
         if (f.size() < 2 * pairs + 1) continue;
         const auto freq = parseDouble(f[0]);
         if (!freq) continue;
@@ -439,7 +434,8 @@ std::optional<RFFile> readWide(std::string_view headerLine, NonBlankLines& lines
         budget.charge(heldApart, ReadBudget::Use::built);
         SParamList values(pairs);
         for (std::size_t k = 0; k < pairs; ++k)
-            values[k] = toValue(tag, parseDouble(f[2 * k + 1]), parseDouble(f[2 * k + 2]), 0.0);
+            values[columns->positions[k]] =
+                toValue(tag, parseDouble(f[2 * k + 1]), parseDouble(f[2 * k + 2]), 0.0);
         points.emplace_back(*freq / toGhz, std::move(values));
     }
     if (points.empty()) return std::nullopt;
@@ -463,10 +459,12 @@ std::optional<RFFile> _parseCsvToRfFileForPlot(std::string_view text, const std:
     unit = toUpperAscii(unit);
     const double toGhz = unit == "MHZ" ? 1e3 : unit == "HZ" ? 1e9 : 1.0;
     ReadBudget budget(name, text.size(), "its points");
+    std::vector<std::string_view> cells;
+    splitCsvCells(header, cells, budget);
     const bool isLong =
         header.find("PortFrom") != std::string_view::npos && header.find("PortTo") != std::string_view::npos;
-    return isLong ? readLong(header, lines, toGhz, name, budget, lineCountBound(text))
-                  : readWide(header, lines, toGhz, name, budget);
+    return isLong ? readLong(cells, lines, toGhz, name, budget, lineCountBound(text))
+                  : readWide(cells, lines, toGhz, name, budget);
 }
 
 }  // namespace korvex

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "convert/touchstone_out.h"
+#include "rf/csv_import.h"
 #include "rf/rf_file.h"
 
 // The long and wide S-parameter CSV layouts: the converter's writers and its reader of its own
@@ -27,17 +28,19 @@ inline constexpr int kMaxLongCsvPorts = 99;
 std::string sParamName(int n, int position);
 // (i, j) of position p of an n-port, counted from 1.
 std::pair<int, int> sParamPorts(int n, int position);
-// The position of S(i,j) in an n-port.
-int valuePosition(int n, int i, int j);
 
 std::string _csvHeaderWide(int n, ValueFormat format, FreqUnit unit);
 std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit);
 std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit);
 
-// The converter's reader of both layouts. Nothing for text that fits neither. Throws Error for a
-// long text whose port count is above kMaxLongCsvPorts or whose N*N values per frequency exceed the
-// rows of its largest frequency group: such a text would make us hold far more than it carries; and
-// for a text whose lines, values or points go beyond the Touchstone readers' budget (rf/read_budget.h).
+// The converter's reader of both layouts. Nothing for text that fits neither. A long text gives a
+// point per frequency, and one more for each time a sweep passes a frequency again (the k-th line of
+// a frequency and port pair fills its k-th point); a wide text places each column pair by its name
+// (wideCsvColumns, rf/csv_import.h). Throws Error for a wide header whose names are not the
+// S-parameters of one port count, for a long text whose port count is above kMaxLongCsvPorts or
+// whose N*N values per point exceed the rows of its fullest point: such a text would make us hold far
+// more than it carries; and for a text whose lines, values or points go beyond the Touchstone
+// readers' budget (rf/read_budget.h).
 std::optional<RFFile> _parseCsvToRfFileForPlot(std::string_view text, const std::string& name);
 
 }  // namespace korvex

@@ -8,6 +8,7 @@
 #include "rf/option_line.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
+#include "rf/touchstone_writer.h"
 
 namespace korvex {
 
@@ -173,34 +174,11 @@ std::string _complexToOut(const Complex& value, TouchstoneOutFormat format) {
     return s;
 }
 
-namespace {
-
-// The comment block without the program's marker line; trimmed, and empty when nothing remains.
-std::string carriedComments(std::string_view header) {
-    std::string kept;
-    std::size_t pos = 0;
-    bool first = true;
-    while (pos <= header.size()) {
-        std::size_t end = header.find('\n', pos);
-        if (end == std::string_view::npos) end = header.size();
-        const std::string_view line = header.substr(pos, end - pos);
-        if (line.find("by Korvex App") == std::string_view::npos) {
-            if (!first) kept += '\n';
-            kept += line;
-            first = false;
-        }
-        if (end == header.size()) break;
-        pos = end + 1;
-    }
-    return std::string(trim(kept));
-}
-
-}  // namespace
-
 std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit, int n,
                               const OptionCarry& carry) {
     std::string out;
-    const std::string comments = carriedComments(file.s2pHeader);
+    // The values are written in held order, so a marker that they were exchanged is not passed on.
+    const std::string comments(trim(withoutOwnLines(file.s2pHeader)));
     if (!comments.empty()) {
         out += comments;
         out += '\n';

@@ -74,7 +74,8 @@ std::string _complexToOut(const Complex& value, TouchstoneOutFormat format);
 void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutFormat format);
 
 // The Touchstone text of `file` with `n` ports: the source's comment block without the program's
-// own marker line, the option line, one line per point with all n*n pairs in held order.
+// own lines (withoutOwnLines, rf/touchstone_writer.h), the option line, one line per point with all n*n pairs
+// in held order.
 std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit, int n,
                               const OptionCarry& carry = {});
 

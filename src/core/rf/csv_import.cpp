@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 #include "rf/file_gate.h"
@@ -18,31 +19,31 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
+std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget);
+
 // What the index of one frequency of the long layout takes besides its list entries: a node of the
 // hash map (the key, the value, the link and the allocator's header) and its bucket.
 constexpr std::uint64_t kGroupIndexBytes = 48;
 
-enum class ValueFormat { DB, MA, RI };
-
-const char* formatTag(ValueFormat f) {
+const char* formatTag(PairFormat f) {
     switch (f) {
-        case ValueFormat::DB:
+        case PairFormat::db:
             return "DB";
-        case ValueFormat::MA:
+        case PairFormat::ma:
             return "MA";
-        case ValueFormat::RI:
+        case PairFormat::ri:
             break;
     }
     return "RI";
 }
 
-Complex toValue(ValueFormat f, double v, double w) {
+Complex toValue(PairFormat f, double v, double w) {
     switch (f) {
-        case ValueFormat::DB:
+        case PairFormat::db:
             return Complex::fromPolar(std::pow(10.0, v / 20.0), w * kPi / 180.0);
-        case ValueFormat::MA:
+        case PairFormat::ma:
             return Complex::fromPolar(v, w * kPi / 180.0);
-        case ValueFormat::RI:
+        case PairFormat::ri:
             break;
     }
     return {v, w};
@@ -83,7 +84,10 @@ struct Line {
 class ContentLines {
   public:
     explicit ContentLines(std::string_view text) : text_(text) {
-        if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
+        if (text_.starts_with("\xEF\xBB\xBF")) {
+            text_.remove_prefix(3);
+            skipped_ = 3;
+        }
     }
 
     std::optional<Line> next() {
@@ -109,8 +113,12 @@ class ContentLines {
         return std::nullopt;
     }
 
+    // Where the next line starts, counted in the text given (its byte order mark included).
+    std::size_t offset() const { return at_ + skipped_; }
+
   private:
     std::string_view text_;
+    std::size_t skipped_ = 0;
     std::size_t at_ = 0;
     std::size_t lf_ = 0;
     bool lfKnown_ = false;
@@ -140,21 +148,6 @@ void checkFrequency(double ghz, std::string_view cell, const Line& line) {
     if (ghz < 0)
         throw Error("line " + std::to_string(line.number) + ": the frequency \"" + std::string(cell) +
                     "\" is negative");
-}
-
-// Cells cut at every comma and trimmed; quotes have no meaning here.
-void splitCells(std::string_view line, std::vector<std::string_view>& cells) {
-    cells.clear();
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t j = line.find(',', i);
-        if (j == std::string_view::npos) {
-            cells.push_back(trim(line.substr(i)));
-            return;
-        }
-        cells.push_back(trim(line.substr(i, j - i)));
-        i = j + 1;
-    }
 }
 
 // The letters of "FREQ ( <letters> )" in the first header cell, upper-cased; "GHZ" without them.
@@ -208,7 +201,7 @@ bool isLongHeader(const std::vector<std::string_view>& header) {
 }
 
 bool isWideHeader(const std::vector<std::string_view>& header) {
-    return header.size() >= 3 && header.size() % 2 == 1 && toUpper(header[0]).starts_with("FREQ(");
+    return header.size() >= 2 && toUpper(header[0]).starts_with("FREQ(");
 }
 
 // Lossless square root of a pair count, or -1 when it is not a square.
@@ -220,7 +213,7 @@ long long exactSquareRoot(std::uint64_t pairs) {
 }
 
 RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> points, const char* header,
-                      ValueFormat format) {
+                      PairFormat format) {
     RFFile file(name, std::move(points));
     file.isVisible = true;
     file.s2pHeader = header;
@@ -230,12 +223,13 @@ RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> poin
 }
 
 std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
-                                const std::vector<std::string_view>& header, const std::string& name) {
+                                const std::vector<std::string_view>& header, const std::string& name,
+                                ReadBudget& budget) {
     const std::string unit = frequencyUnit(header[0]);
     const int fromCol = findColumn(header, "PORTFROM");
     const int toCol = findColumn(header, "PORTTO");
 
-    ValueFormat format = ValueFormat::RI;
+    PairFormat format = PairFormat::ri;
     int firstCol = -1;
     int secondCol = -1;
     const int dbCol = findColumn(header, "DB");
@@ -245,14 +239,14 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     int magCol = findColumn(header, "MAG");
     if (magCol < 0) magCol = findColumn(header, "MAGNITUDE");
     if (dbCol >= 0 && phaseCol >= 0) {
-        format = ValueFormat::DB;
+        format = PairFormat::db;
         firstCol = dbCol;
         secondCol = phaseCol;
     } else if (reCol >= 0 && imCol >= 0) {
         firstCol = reCol;
         secondCol = imCol;
     } else if (magCol >= 0 && phaseCol >= 0) {
-        format = ValueFormat::MA;
+        format = PairFormat::ma;
         firstCol = magCol;
         secondCol = phaseCol;
     } else {
@@ -261,6 +255,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     }
     const auto needed = static_cast<std::size_t>(std::max({fromCol, toCol, secondCol})) + 1;
 
+    // `group` is first the line's frequency and, once every line is read, the point it fills.
     struct Entry {
         std::uint32_t group;
         std::uint8_t to;
@@ -274,12 +269,11 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     std::unordered_map<double, std::uint32_t> groupOf;
     int n = 0;
 
-    ReadBudget budget(name, text.size(), "its points");
     // A data line gives one entry at most: room for them all is taken, and charged, at once.
     budget.reserve(entries, lineCountBound(text), ReadBudget::Use::met);
     std::vector<std::string_view> cells;
     while (const auto line = lines.next()) {
-        splitCells(line->text, cells);
+        splitCsvCells(line->text, cells, budget);
         if (cells.size() < needed) continue;
         const auto freq = numberCell(cells[0]);
         if (!freq) continue;
@@ -311,60 +305,97 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
                            toValue(format, v, w)});
     }
     if (entries.empty()) return std::nullopt;
+    std::unordered_map<double, std::uint32_t>().swap(groupOf);
 
-    // Every point is padded to n x n values: a port number that no frequency has the rows to fill
+    // A sweep may pass a frequency more than once (the edges of its segments): the k-th line of a
+    // frequency and port pair fills the k-th point of that frequency, so each pass keeps its own
+    // point, in file order. The lines are taken frequency by frequency, in file order within each.
+    std::vector<std::uint32_t> byGroup;
+    budget.reserve(byGroup, entries.size(), ReadBudget::Use::met);
+    {
+        std::vector<std::uint64_t> next(groupFreq.size() + 1, 0);
+        for (std::size_t g = 0; g < groupRows.size(); ++g) next[g + 1] = next[g] + groupRows[g];
+        byGroup.resize(entries.size());
+        for (std::size_t e = 0; e < entries.size(); ++e)
+            byGroup[next[entries[e].group]++] = static_cast<std::uint32_t>(e);
+    }
+    std::vector<std::uint32_t> ascending(groupFreq.size());
+    for (std::uint32_t g = 0; g < ascending.size(); ++g) ascending[g] = g;
+    std::sort(ascending.begin(), ascending.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return groupFreq[a] < groupFreq[b]; });
+    std::vector<std::uint64_t> groupStart(groupFreq.size() + 1, 0);
+    for (std::size_t g = 0; g < groupRows.size(); ++g) groupStart[g + 1] = groupStart[g] + groupRows[g];
+
+    const auto pairKey = [](const Entry& e) {
+        return static_cast<std::size_t>(e.to - 1) * kMaxCsvPorts + (e.from - 1);
+    };
+    std::vector<std::uint32_t> seen(static_cast<std::size_t>(kMaxCsvPorts) * kMaxCsvPorts, 0);
+    // The passes of each frequency; then where its points start, in ascending order of frequency.
+    std::vector<std::uint32_t> firstPoint(groupFreq.size(), 0);
+    std::uint64_t pointCount = 0;
+    for (const std::uint32_t g : ascending) {
+        std::uint32_t passes = 0;
+        for (std::uint64_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
+            Entry& e = entries[byGroup[k]];
+            e.group = seen[pairKey(e)]++;
+            passes = std::max(passes, e.group + 1);
+        }
+        for (std::uint64_t k = groupStart[g]; k < groupStart[g + 1]; ++k)
+            seen[pairKey(entries[byGroup[k]])] = 0;
+        firstPoint[g] = static_cast<std::uint32_t>(pointCount);
+        pointCount += passes;
+    }
+    std::vector<double> pointFreq;
+    std::vector<std::uint64_t> pointRows;
+    budget.reserve(pointFreq, pointCount, ReadBudget::Use::met);
+    budget.reserve(pointRows, pointCount, ReadBudget::Use::met);
+    pointFreq.resize(pointCount);
+    pointRows.resize(pointCount, 0);
+    for (std::size_t g = 0; g < groupFreq.size(); ++g) {
+        for (std::uint64_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
+            Entry& e = entries[byGroup[k]];
+            e.group += firstPoint[g];
+            pointFreq[e.group] = groupFreq[g];
+            ++pointRows[e.group];
+        }
+    }
+    std::vector<std::uint32_t>().swap(byGroup);
+
+    // Every point is padded to n x n values: a port number that no point has the rows to fill
     // would only make a file of a few lines take gigabytes.
     const auto size = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    const std::uint64_t fullest = *std::max_element(groupRows.begin(), groupRows.end());
+    const std::uint64_t fullest = *std::max_element(pointRows.begin(), pointRows.end());
     if (size > fullest)
         throw Error("CSV names port " + std::to_string(n) + ", but no frequency has the " +
                     std::to_string(size) + " lines that " + std::to_string(n) + " ports need");
-    if (const std::uint64_t cost = groupFreq.size() * touchstonePointBytes(size);
+    if (const std::uint64_t cost = pointFreq.size() * touchstonePointBytes(size);
         cost > kMaxTouchstoneBuildBytes)
-        budget.refuse(pointsCostCause(groupFreq.size(), n, cost));
+        budget.refuse(pointsCostCause(pointFreq.size(), n, cost));
 
-    std::vector<TouchstonePoint> points(groupFreq.size());
-    for (std::size_t g = 0; g < points.size(); ++g) {
-        points[g].freq = groupFreq[g];
-        points[g].sParams.assign(size, Complex{});
+    std::vector<TouchstonePoint> points(pointFreq.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].freq = pointFreq[i];
+        points[i].sParams.assign(size, Complex{});
     }
-    for (const auto& e : entries) {
-        // A two-port is held as S11, S21, S12, S22; the line (from f, to t) carries S(t, f).
-        const std::size_t at =
-            n == 2 ? static_cast<std::size_t>((e.from - 1) * 2 + (e.to - 1))
-                   : static_cast<std::size_t>(e.to - 1) * static_cast<std::size_t>(n) + (e.from - 1);
-        points[e.group].sParams[at] = e.value;
-    }
-    std::stable_sort(points.begin(), points.end(),
-                     [](const TouchstonePoint& a, const TouchstonePoint& b) { return a.freq < b.freq; });
+    // The line (from f, to t) carries S(t, f).
+    for (const auto& e : entries)
+        points[e.group].sParams[static_cast<std::size_t>(valuePosition(n, e.to, e.from))] = e.value;
     return makeSParamFile(name, std::move(points), "! Opened from CSV (Long)\n", format);
 }
 
-std::optional<RFFile> parseWide(ContentLines& lines, std::string_view headerLine,
-                                const std::vector<std::string_view>& header, const std::string& name,
-                                std::uint64_t textBytes) {
-    const auto pairs = static_cast<std::uint64_t>((header.size() - 1) / 2);
-    const long long n = exactSquareRoot(pairs);
-    if (n < 0) return std::nullopt;
-    if (n > kMaxCsvPorts) throw Error("CSV has more than " + std::to_string(kMaxCsvPorts) + " ports");
-
+std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::string_view>& header,
+                                const std::string& name, ReadBudget& budget) {
+    const auto columns = wideCsvColumns(header);
+    if (!columns) return std::nullopt;
+    const std::size_t pairs = columns->positions.size();
     const std::string unit = frequencyUnit(header[0]);
-    const std::string headerUpper = toUpper(headerLine);
-    const auto has = [&](const char* s) { return headerUpper.find(s) != std::string::npos; };
-    ValueFormat format = ValueFormat::RI;
-    if (has("_DB") && has("PHASE"))
-        format = ValueFormat::DB;
-    else if (has("_RE") && has("_IM"))
-        format = ValueFormat::RI;
-    else if (has("_MAG") && has("PHASE"))
-        format = ValueFormat::MA;
 
-    ReadBudget budget(name, textBytes, "its points");
     const std::uint64_t heldApart = touchstonePointBytes(pairs) - sizeof(TouchstonePoint);
     std::vector<TouchstonePoint> points;
     std::vector<std::string_view> cells;
     while (const auto line = lines.next()) {
-        splitCells(line->text, cells);
+        budget.readUpTo(lines.offset());
+        splitCsvCells(line->text, cells, budget);
         if (cells.size() < header.size()) continue;
         const auto freq = numberCell(cells[0]);
         if (!freq) continue;
@@ -382,25 +413,151 @@ std::optional<RFFile> parseWide(ContentLines& lines, std::string_view headerLine
         for (std::size_t k = 0; k < pairs; ++k) {
             const double v = valueCell(cells[2 * k + 1], *line);
             const double w = valueCell(cells[2 * k + 2], *line);
-            p.sParams[k] = toValue(format, v, w);
+            p.sParams[columns->positions[k]] = toValue(columns->format, v, w);
         }
         points.push_back(std::move(p));
     }
     if (points.empty()) return std::nullopt;
-    return makeSParamFile(name, std::move(points), "! Opened from CSV (Wide)\n", format);
+    return makeSParamFile(name, std::move(points), "! Opened from CSV (Wide)\n", columns->format);
+}
+
+// "S<digits>_<suffix>" in any letter case: the digits, and the suffix in upper case.
+struct SParamCell {
+    std::string_view digits;
+    std::string suffix;
+};
+
+std::optional<SParamCell> sParamCell(std::string_view cell) {
+    if (cell.empty() || upper(cell[0]) != 'S') return std::nullopt;
+    std::size_t i = 1;
+    while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
+    if (i == 1 || i >= cell.size() || cell[i] != '_') return std::nullopt;
+    return SParamCell{cell.substr(1, i - 1), toUpper(cell.substr(i + 1))};
+}
+
+std::optional<PairFormat> pairFormatOf(std::string_view first, std::string_view second) {
+    const bool phase = second.starts_with("PHASE");
+    if (first == "DB" && phase) return PairFormat::db;
+    if (first == "RE" && second == "IM") return PairFormat::ri;
+    if ((first == "MAG" || first == "MAGNITUDE") && phase) return PairFormat::ma;
+    return std::nullopt;
+}
+
+// The S(i,j) of n ports that the digits of a name can stand for (the numbers are written without a
+// separator), in the order of their positions.
+std::vector<std::pair<int, int>> portsNamed(std::string_view digits, int n) {
+    std::vector<std::pair<int, int>> out;
+    for (std::size_t cut = 1; cut < digits.size(); ++cut) {
+        const std::string_view a = digits.substr(0, cut), b = digits.substr(cut);
+        if (a.size() > 2 || b.size() > 2 || a.front() == '0' || b.front() == '0') continue;
+        const int i = std::stoi(std::string(a)), j = std::stoi(std::string(b));
+        if (i <= n && j <= n) out.emplace_back(i, j);
+    }
+    std::sort(out.begin(), out.end(), [n](const auto& x, const auto& y) {
+        return valuePosition(n, x.first, x.second) < valuePosition(n, y.first, y.second);
+    });
+    return out;
+}
+
+// The header as a refusal quotes it: a header of thousands of columns is cut short.
+std::string quotedHeader(const std::vector<std::string_view>& cells) {
+    constexpr std::size_t kShown = 160;
+    std::string text;
+    for (std::size_t k = 0; k < cells.size() && text.size() <= kShown; ++k) {
+        if (k) text += ',';
+        text += cells[k];
+    }
+    if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+    return "\"" + text + "\"";
 }
 
 }  // namespace
+
+int valuePosition(int n, int i, int j) {
+    if (n == 2) return (j - 1) * 2 + (i - 1);
+    return (i - 1) * n + (j - 1);
+}
+
+std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& cells) {
+    if (std::none_of(cells.begin() + (cells.empty() ? 0 : 1), cells.end(),
+                     [](std::string_view c) { return sParamCell(c).has_value(); }))
+        return std::nullopt;
+    const auto refuse = [&](const std::string& why) {
+        throw Error("the CSV header " + quotedHeader(cells) + " " + why);
+    };
+    if (cells.size() % 2 == 0)
+        refuse("does not give each S-parameter two columns: " + std::to_string(cells.size() - 1) +
+               " columns follow the frequency");
+    const auto pairs = static_cast<std::uint64_t>((cells.size() - 1) / 2);
+    const long long n = exactSquareRoot(pairs);
+    if (n < 0)
+        refuse("names " + std::to_string(pairs) + " S-parameters, which is not the square of a port count");
+    if (n > kMaxCsvPorts) refuse("names more than " + std::to_string(kMaxCsvPorts) + " ports");
+
+    WideCsvColumns out;
+    out.ports = static_cast<int>(n);
+    out.positions.resize(pairs);
+    std::optional<PairFormat> format;
+    // The pairs of each name, in column order.
+    std::map<std::string_view, std::vector<std::size_t>> pairsOf;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        const std::string_view a = cells[2 * k + 1], b = cells[2 * k + 2];
+        const auto first = sParamCell(a), second = sParamCell(b);
+        if (!first || !second || first->digits != second->digits)
+            refuse("pairs \"" + std::string(a) + "\" with \"" + std::string(b) +
+                   "\": each S-parameter takes two columns of its own name, as S21_dB,S21_PhaseDeg");
+        const auto f = pairFormatOf(first->suffix, second->suffix);
+        if (!f)
+            refuse("pairs \"" + std::string(a) + "\" with \"" + std::string(b) +
+                   "\": not dB and phase, Re and Im, or Mag and phase");
+        if (format && *format != *f) refuse("mixes pairs of different kinds of values");
+        format = f;
+        pairsOf[first->digits].push_back(k);
+    }
+    // Each name stands for its own S(i,j): with n*n pairs, a name given too often or not of n ports
+    // is the only way one can be missing.
+    for (const auto& [digits, ks] : pairsOf) {
+        const auto named = portsNamed(digits, out.ports);
+        if (named.empty())
+            refuse("names S" + std::string(digits) + ", which is no S-parameter of " + std::to_string(n) +
+                   " port(s)");
+        if (ks.size() > named.size()) refuse("names S" + std::string(digits) + " more than once");
+        for (std::size_t m = 0; m < ks.size(); ++m)
+            out.positions[ks[m]] =
+                static_cast<std::size_t>(valuePosition(out.ports, named[m].first, named[m].second));
+    }
+    out.format = *format;
+    return out;
+}
+
+void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, ReadBudget& budget) {
+    cells.clear();
+    // Room for every cell, charged before it is taken: one line of millions of commas would
+    // otherwise take gigabytes as cells.
+    budget.reserve(cells, static_cast<std::uint64_t>(std::count(line.begin(), line.end(), ',')) + 1,
+                   ReadBudget::Use::met);
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t j = line.find(',', i);
+        if (j == std::string_view::npos) {
+            cells.push_back(trim(line.substr(i)));
+            return;
+        }
+        cells.push_back(trim(line.substr(i, j - i)));
+        i = j + 1;
+    }
+}
 
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name) {
     if (auto decoded = decodeUtf16Text(text)) return _parseCsvToRfFile(*decoded, name);
     ContentLines lines(text);
     const auto first = lines.next();
     if (!first) return std::nullopt;
+    ReadBudget budget(name, text.size(), "its points");
     std::vector<std::string_view> header;
-    splitCells(first->text, header);
-    if (isLongHeader(header)) return parseLong(text, lines, header, name);
-    if (isWideHeader(header)) return parseWide(lines, first->text, header, name, text.size());
+    splitCsvCells(first->text, header, budget);
+    if (isLongHeader(header)) return parseLong(text, lines, header, name, budget);
+    if (isWideHeader(header)) return parseWide(lines, header, name, budget);
     return std::nullopt;
 }
 
@@ -410,35 +567,28 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     for (ContentLines lines(text); lines.next();) ++count;
     if (count < 2) return std::nullopt;
     // Every line makes a row of one field at least: a text of many short lines is refused before a
-    // row is built. What a row holds beyond that is charged as it is read.
+    // row is built. What a row holds beyond that is charged before it is built.
     ReadBudget budget(name, text.size(), "its table");
     using Row = std::vector<std::string>;
     budget.charge(count * (sizeof(Row) + sizeof(std::string)), ReadBudget::Use::built);
-    const auto chargeBeyondOneField = [&](const Row& fields) {
-        std::uint64_t bytes = (fields.capacity() - 1) * sizeof(std::string);
-        for (const std::string& f : fields)
-            if (f.capacity() > std::string().capacity()) bytes += f.capacity() + 1;
-        budget.charge(bytes, ReadBudget::Use::built);
-    };
     ContentLines lines(text);
     RFFile file;
     file.name = name;
     file.isVisible = true;
     file.s2pHeader = "! Opened from Spreadsheet CSV\n";
     file.isSpreadsheet = true;
-    file.tableHeaders = _parseCsvLine(lines.next()->text);
-    chargeBeyondOneField(*file.tableHeaders);
+    file.tableHeaders = csvFields(lines.next()->text, &budget);
     std::vector<Row> rows;
     rows.reserve(count - 1);
     while (const auto line = lines.next()) {
-        rows.push_back(_parseCsvLine(line->text));
-        chargeBeyondOneField(rows.back());
+        budget.readUpTo(lines.offset());
+        rows.push_back(csvFields(line->text, &budget));
     }
     file.tableRows = std::move(rows);
     return file;
 }
 
-std::optional<RFFile> readCsvFile(const std::string& path) {
+RFFile readCsvFile(const std::string& path) {
     std::string bytes = GatedFile(path, FileKind::text).readAll();
     std::string decoded;
     const std::string_view text = textOfFileBytes(bytes, decoded);
@@ -448,14 +598,47 @@ std::optional<RFFile> readCsvFile(const std::string& path) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     auto set = _parseCsvToRfFile(text, name);
     if (!set || set->s2pData.empty()) set = _parseSpreadSheetCsvToRfFile(text, name);
-    return set;
+    if (!set)
+        throw Error(name +
+                    " holds no S-parameter columns and fewer than two lines: a table needs a header "
+                    "line and a row");
+    return std::move(*set);
 }
 
-std::vector<std::string> _parseCsvLine(std::string_view line) {
+namespace {
+
+// _parseCsvLine, with what the fields take charged to `budget` before they are made when one is given.
+std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget) {
     std::vector<std::string> fields;
+    if (budget) {
+        // The fields beyond the first that the row is charged with already, before they are made.
+        std::uint64_t commas = 0;
+        bool quoted = false;
+        for (const char c : line) {
+            if (c == '"') quoted = !quoted;
+            commas += !quoted && c == ',';
+        }
+        budget->charge(commas * sizeof(std::string), ReadBudget::Use::built);
+        fields.reserve(static_cast<std::size_t>(commas) + 1);
+    }
+    // A field longer than a string holds in itself takes its characters apart: they are charged
+    // before it is made, from where the field ends (the first comma outside quotes).
+    const auto chargeField = [&](std::size_t start) {
+        bool inQuotes = false;
+        std::size_t end = start;
+        for (; end < line.size() && (inQuotes || line[end] != ','); ++end) inQuotes ^= line[end] == '"';
+        if (end - start > std::string().capacity()) budget->charge(end - start + 1, ReadBudget::Use::built);
+    };
     std::string field;
+    const auto store = [&] {
+        fields.emplace_back(trim(field));
+        field.clear();
+    };
     bool quoted = false;
+    bool fieldStarts = true;
     for (std::size_t i = 0; i < line.size(); ++i) {
+        if (budget && fieldStarts) chargeField(i);
+        fieldStarts = false;
         const char c = line[i];
         if (quoted) {
             if (c == '"') {
@@ -471,14 +654,20 @@ std::vector<std::string> _parseCsvLine(std::string_view line) {
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
-            fields.emplace_back(trim(field));
-            field.clear();
+            store();
+            fieldStarts = true;
         } else {
             field += c;
         }
     }
-    fields.emplace_back(trim(field));
+    store();
     return fields;
+}
+
+}  // namespace
+
+std::vector<std::string> _parseCsvLine(std::string_view line) {
+    return csvFields(line, nullptr);
 }
 
 }  // namespace korvex

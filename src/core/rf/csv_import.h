@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rf/option_line.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -27,10 +28,38 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
 // layouts, else a table. The file is opened through the files' gate (rf/file_gate.h) as text
 // whatever its name says, so an archive or binary data picked as a CSV is refused as such; text
 // that is not UTF-8 is read as Latin-1. Both readers keep the Touchstone readers' budget
-// (rf/read_budget.h). Nothing when the text fits no layout and is not a table of two lines or more.
-// Throws korvex::FileReadError (korvex::FileRefused) for a file refused or unreadable and
-// korvex::Error for a text refused by its content.
-std::optional<RFFile> readCsvFile(const std::string& path);
+// (rf/read_budget.h), the cells of every line included. Throws korvex::FileReadError
+// (korvex::FileRefused) for a file refused or unreadable and korvex::Error for a text refused by its
+// content, a text that fits no layout and is not a table of two lines or more among them.
+RFFile readCsvFile(const std::string& path);
+
+// The position of S(i,j) among an n-port's held values: a two-port holds S11, S21, S12, S22, every
+// other port count row by row.
+int valuePosition(int n, int i, int j);
+
+// The column pairs of a wide S-parameter CSV header: `ports` ports, pair k (the columns 2k+1 and
+// 2k+2) holding the value at `positions[k]`, its two numbers in `format`.
+struct WideCsvColumns {
+    int ports = 0;
+    PairFormat format = PairFormat::ri;
+    std::vector<std::size_t> positions;
+};
+
+// The wide header whose cells are `cells` (the frequency's first): every column pair is named
+// "S<i><j>_<first>", "S<i><j>_<second>" in any letter case, the two numbers dB and phase, Re and Im,
+// or Mag and phase (the second name beginning with "Phase"), and each pair is placed by its name,
+// whatever the order of the columns. Nothing when no column names an S-parameter: the text is a
+// table of something else. Throws Error naming the header when its names are not every S(i,j) of one
+// port count (at most kMaxCsvPorts), each once, in one kind of value pair. Ports of ten and more are
+// written without a separator ("S1011"): where a name reads as more than one S(i,j), its columns
+// take them in the order of their positions.
+std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& cells);
+
+class ReadBudget;
+
+// The cells of one line of an S-parameter CSV, into `cells`: cut at every comma (quotes have no
+// meaning there) and trimmed. The room they take is charged to `budget` before it is taken.
+void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, ReadBudget& budget);
 
 // Quote-aware split of one line into trimmed fields: commas inside double quotes stay in the
 // field, and a doubled quote inside quotes stands for one quote character.

@@ -20,7 +20,7 @@ std::string unboundedReadCause() {
 std::string pointsCostCause(std::uint64_t points, int ports, std::uint64_t cost) {
     return std::to_string(points) + " points of " + std::to_string(ports) + " port(s) would take " +
            byteSizeText(cost) + " of memory, more than the " + byteSizeText(kMaxTouchstoneBuildBytes) +
-           " a file may take";
+           " one read may build";
 }
 
 std::uint64_t lineCountBound(std::string_view text) {
@@ -41,9 +41,14 @@ void ReadBudget::charge(std::uint64_t bytes, Use use) {
         return;
     }
     built_ += bytes;
-    if (built_ > kMaxTouchstoneBuildBytes)
-        refuse(what_ + " would take more than the " + byteSizeText(kMaxTouchstoneBuildBytes) +
-               " a file may take");
+    if (built_ <= kMaxTouchstoneBuildBytes) return;
+    // The size the whole text would build, from what the part read so far built; without a position
+    // only what was charged is known, which is already past the bound.
+    const bool partRead = at_ > 0 && at_ < textBytes_;
+    const std::uint64_t estimate =
+        partRead ? static_cast<std::uint64_t>(static_cast<long double>(built_) * textBytes_ / at_) : built_;
+    refuse(what_ + " would take " + (partRead ? "about " : "at least ") + byteSizeText(estimate) +
+           " of memory, more than the " + byteSizeText(kMaxTouchstoneBuildBytes) + " one read may build");
 }
 
 }  // namespace korvex

@@ -31,8 +31,9 @@ std::string pointsCostCause(std::uint64_t points, int ports, std::uint64_t cost)
 std::uint64_t lineCountBound(std::string_view text);
 
 // What one read of a text may take besides the text itself: the Touchstone readers' budget, kept by
-// every reader of a data file whatever its format. What the read builds (points, a table) may take
-// kMaxTouchstoneBuildBytes, the lines and values met on the way there half as much. The memory is
+// every reader of a data file whatever its format. The bound is on what a read builds in memory, not
+// on the file, which may be far smaller than what it describes. What the read builds (points, a table) may
+// take kMaxTouchstoneBuildBytes, the lines and values met on the way there half as much. The memory is
 // charged as the read goes, before it is taken, so a hostile text is stopped before it fills memory.
 class ReadBudget {
   public:
@@ -61,6 +62,10 @@ class ReadBudget {
         v.reserve(v.capacity() + more);
     }
 
+    // How far into its text the read has got: a refusal of what it builds then names the size the
+    // whole text would build, judged from the part read, rather than only the bound.
+    void readUpTo(std::uint64_t textOffset) { at_ = textOffset; }
+
     // Refuses the text for `why`, naming it and its size.
     [[noreturn]] void refuse(const std::string& why) const;
 
@@ -70,6 +75,7 @@ class ReadBudget {
     std::string what_;
     std::uint64_t met_ = 0;
     std::uint64_t built_ = 0;
+    std::uint64_t at_ = 0;
 };
 
 }  // namespace korvex

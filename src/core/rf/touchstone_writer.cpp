@@ -1,5 +1,6 @@
 #include "rf/touchstone_writer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <vector>
@@ -11,7 +12,6 @@ namespace korvex {
 
 namespace {
 
-constexpr std::string_view kMarkerLine = "! by Korvex App\n";
 constexpr std::string_view kDashedLine = "! ------------------------------------------\n";
 
 void appendFramed(std::string& out, std::string_view block) {
@@ -23,9 +23,9 @@ void appendFramed(std::string& out, std::string_view block) {
     out += kDashedLine;
 }
 
-// Option line and data lines. Readers swap the middle two-port values back behind the marker line.
-// The option line holds one reference: values of ports referred to different impedances are
-// written renormalised to 50 ohms.
+// Option line and data lines, the values of every point in held order, which for a two-port is the
+// Touchstone order S11, S21, S12, S22. The option line holds one reference: values of ports referred
+// to different impedances are written renormalised to 50 ohms.
 void appendData(std::string& out, const std::vector<TouchstonePoint>& stored,
                 const std::vector<double>& references) {
     std::vector<TouchstonePoint> renormalized;
@@ -35,18 +35,12 @@ void appendData(std::string& out, const std::vector<TouchstonePoint>& stored,
     out += "# Hz S RI R ";
     out += impedanceText(oneReference && !references.empty() ? references.front() : kSystemReference);
     out += '\n';
+    // Every line lists as many values as the first point holds, or fewer where a point has fewer.
     const std::size_t firstCount = points.front().sParams.size();
-    std::vector<std::size_t> order;
-    if (firstCount == 4) {
-        order = {0, 2, 1, 3};
-    } else {
-        for (std::size_t i = 0; i < firstCount; ++i) order.push_back(i);
-    }
     for (const TouchstonePoint& p : points) {
         out += toFixed(p.freq * 1e9, 0);
         out += ' ';
-        for (const std::size_t k : order) {
-            if (k >= p.sParams.size()) continue;
+        for (std::size_t k = 0; k < std::min(firstCount, p.sParams.size()); ++k) {
             out += toFixed(p.sParams[k].re, 9);
             out += ' ';
             out += toFixed(p.sParams[k].im, 9);
@@ -68,6 +62,21 @@ std::string padded(int v, std::size_t width) {
 }
 
 }  // namespace
+
+std::string withoutOwnLines(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(pos, end - pos);
+        if (line.find(kOldOrderMarker) == std::string_view::npos && trim(line) != trim(kOwnCommentLine))
+            kept += line;
+        pos = end;
+    }
+    return kept;
+}
 
 LocalDateTime LocalDateTime::now() {
     using namespace std::chrono;
@@ -108,8 +117,8 @@ std::string snpContentFromRFFile(const RFFile& file) {
 std::string snpContentFromPoints(std::string_view header, const std::vector<TouchstonePoint>& points,
                                  const std::vector<double>& references) {
     if (points.empty()) return {};
-    std::string out(kMarkerLine);
-    appendFramed(out, header);
+    std::string out(kOwnCommentLine);
+    appendFramed(out, withoutOwnLines(header));
     appendData(out, points, references);
     return out;
 }
@@ -124,12 +133,12 @@ std::string savedReferenceNote(const RFFile& file) {
 std::pair<std::string, std::string> _buildSnPContent(const RFFile& file, std::string_view circuitDescription,
                                                      const LocalDateTime& when) {
     if (file.s2pData.empty()) throw Error("the data set has no points");
-    std::string out(kMarkerLine);
+    std::string out(kOwnCommentLine);
     out += "! Date: ";
     out += dateLineText(when);
     out += '\n';
-    appendFramed(out, circuitDescription);
-    appendFramed(out, file.s2pHeader);
+    appendFramed(out, withoutOwnLines(circuitDescription));
+    appendFramed(out, withoutOwnLines(file.s2pHeader));
     appendData(out, file.s2pData, file.referenceImpedances);
     const int ports = portCountOf(file.s2pData.front().sParams.size());
     return {std::move(out), ".s" + std::to_string(ports) + "p"};

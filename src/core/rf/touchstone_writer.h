@@ -26,10 +26,22 @@ struct LocalDateTime {
 // "2024-03-05 14:07:09.123", followed by three digits of microseconds only when they are not zero.
 std::string dateLineText(const LocalDateTime& t);
 
-// Touchstone text of a data set with the marker line, the framed header, the option line
-// "# Hz S RI R <z>" and one line per point; a two-port is listed S11, S12, S21, S22 behind the marker
-// line. z is the set's reference impedance when all its ports share one (50 ohms for a set that holds
-// none); ports referred to different impedances cannot be stated in that line, so their values are
+// Files written before this program wrote the Touchstone order listed a two-port S11, S12, S21, S22
+// and carried this text; the readers exchange the middle two-port values of a text that holds it.
+// Nothing written now may hold it.
+inline constexpr std::string_view kOldOrderMarker = "by Korvex App";
+// The first line of every Touchstone text written here.
+inline constexpr std::string_view kOwnCommentLine = "! Korvex export\n";
+
+// `text` without the lines that hold kOldOrderMarker or are kOwnCommentLine: a header read from a
+// file written here, passed on into a new file, would otherwise mark its values as exchanged, or
+// stack one first line on another.
+std::string withoutOwnLines(std::string_view text);
+
+// Touchstone text of a data set: kOwnCommentLine, the framed header, the option line
+// "# Hz S RI R <z>" and one line per point, the values in held order (a two-port S11, S21, S12, S22,
+// the Touchstone order). z is the set's reference impedance when all its ports share one (50 ohms for a set
+// that holds none); ports referred to different impedances cannot be stated in that line, so their values are
 // written renormalised to 50 ohms and z is 50. Empty for a set without points. Throws Error when the
 // values cannot be renormalised.
 std::string snpContentFromRFFile(const RFFile& file);
@@ -41,7 +53,7 @@ std::string snpContentFromPoints(std::string_view header, const std::vector<Touc
 // as stored, else that they were renormalised to 50 ohms and from what.
 std::string savedReferenceNote(const RFFile& file);
 
-// The chart writer: as snpContentFromRFFile with a date line after the marker line and, when
+// The chart writer: as snpContentFromRFFile with a date line after the first line and, when
 // `circuitDescription` is not empty, that text framed by dashed comment lines. Returns the text and
 // the extension ".s<N>p". Throws korvex::Error for a data set without points.
 std::pair<std::string, std::string> _buildSnPContent(const RFFile& file, std::string_view circuitDescription,

@@ -141,6 +141,32 @@ void checkPorts(const CircuitBlock& b) {
                  "-port data set");
 }
 
+// The port numbers of a circuit: the device's input and output port, the branches' keys and the
+// ports S-parameter blocks use. Both readers hold a circuit to this one rule, so that what one of
+// them takes the other opens again.
+void checkPortNumbers(int in, int out, const std::vector<CircuitBlock>& chain,
+                      const std::map<int, std::vector<CircuitBlock>>& branches,
+                      const std::optional<CircuitBlock>& dut) {
+    const std::pair<const char*, int> ports[] = {{"the input port (\"inputPortIndex\")", in},
+                                                 {"the output port (\"activeOutputPort\")", out}};
+    for (const auto& [field, port] : ports)
+        if (port < 1) fail(std::string(field) + " is " + std::to_string(port) + ": port numbers start at 1");
+    for (const auto& [port, blocks] : branches)
+        if (port < 1)
+            fail(branchName(port) + " (\"outputBranches\" key \"" + std::to_string(port) +
+                 "\"): port numbers start at 1");
+    for (const CircuitBlock& b : chain) checkPorts(b);
+    for (const auto& [port, blocks] : branches)
+        for (const CircuitBlock& b : blocks) checkPorts(b);
+    if (dut && dut->s2pFile && !dut->s2pFile->s2pData.empty()) {
+        const int n = portCount(dut->s2pFile);
+        for (const auto& [field, port] : ports)
+            if (n > 1 && port > n)
+                fail(std::string(field) + " is " + std::to_string(port) + ", beyond the " +
+                     std::to_string(n) + "-port device");
+    }
+}
+
 template <class E>
 E clampedIndex(long long index, int last, E above, const char* key) {
     if (index < 0) fail(std::string("\"") + key + "\" is negative");
@@ -514,17 +540,7 @@ LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view 
     }
     if (const Json* t = object(doc, "tuningMarkers")) out.markers = readMarkers(*t);
 
-    for (const CircuitBlock& b : m.inputBlocks) checkPorts(b);
-    for (const auto& [port, blocks] : m.outputBranches) {
-        if (port < 1) fail("output branch of port " + std::to_string(port));
-        for (const CircuitBlock& b : blocks) checkPorts(b);
-    }
-    if (m.inputPortIndex < 1 || m.activeOutputPort < 1) fail("port numbers start at 1");
-    if (m.dutBlock && hasPoints(m.dutBlock->s2pFile)) {
-        const int n = portCount(m.dutBlock->s2pFile);
-        if (n > 1 && (m.inputPortIndex > n || m.activeOutputPort > n))
-            fail("a port beyond the " + std::to_string(n) + "-port device");
-    }
+    checkPortNumbers(m.inputPortIndex, m.activeOutputPort, m.inputBlocks, m.outputBranches, m.dutBlock);
 
     renewCollidingIds(m);
     m.simPoints.clear();
@@ -631,6 +647,9 @@ int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
     auto branches = branchJson ? readBranches(*branchJson, true) : std::map<int, std::vector<CircuitBlock>>{};
     if (branches.empty()) branches[2] = {};
     if (hasStart || hasEnd) checkSweepRange(start, end);
+    // integerValue keeps both within int.
+    checkPortNumbers(in ? static_cast<int>(*in) : m.inputPortIndex,
+                     out ? static_cast<int>(*out) : m.activeOutputPort, chain, branches, dut);
 
     if (hasStart) m.startFreq = start;
     if (hasEnd) m.endFreq = end;
@@ -642,6 +661,11 @@ int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
     m.dutBlock = std::move(dut);
     m.outputBranches = std::move(branches);
     return reloadAll(m);
+}
+
+void checkSimulatorSnapshot(const nlohmann::json& snapshot) {
+    SimulatorModel scratch;
+    applySimulatorSnapshot(scratch, snapshot);
 }
 
 }  // namespace korvex

@@ -73,5 +73,8 @@ nlohmann::ordered_json simulatorSnapshot(const SimCircuit& circuit);
 // port 2 when it holds none), and reloads library data. Returns how many real elements stayed
 // without data.
 int applySimulatorSnapshot(SimulatorModel& model, const nlohmann::json& snapshot);
+// The reading and the checks of applySimulatorSnapshot on a fresh model, for a caller that must
+// refuse a bad snapshot before it changes anything else; absent values are taken as a fresh tab's.
+void checkSimulatorSnapshot(const nlohmann::json& snapshot);
 
 }  // namespace korvex

@@ -23,8 +23,19 @@ inline constexpr double kMaxFrequencyGHz = 1e4;      // of a part's design, of a
 // A drift run multiplies a value by up to 1 ± tolerance: beyond 100 % a part would turn negative.
 inline constexpr double kMaxDriftTolerancePercent = 100.0;
 
-// One block; `owner` names it, or the field it was typed into, in the message.
-void checkBlockValues(const CircuitBlock& block, const std::string& owner);
+// One block; `owner` names it, or the field it was typed into, in the message; `fileKeys` adds the
+// circuit file's key to each field's name, for values that came from a file.
+void checkBlockValues(const CircuitBlock& block, const std::string& owner, bool fileKeys = true);
+// A number typed into an editor's field, refused in the field's own name and unit: `label` as the
+// field shows it ("Value (pF)"), `perBase` of its units in the part's base unit (1e12 pF in a farad).
+struct TypedField {
+    std::string label;
+    std::string unit;
+    double perBase = 1.0;
+};
+// `which` is the block's value (0), second value (1) or design frequency (2).
+void checkTypedValue(double typed, const CircuitBlock& block, int which, const TypedField& field,
+                     const std::string& owner);
 // The blocks of one chain; `where` names the chain ("the input chain", "the output chain of port 2").
 void checkChainValues(const std::vector<CircuitBlock>& chain, const std::string& where);
 // A data set standing as a device or an S-parameter block: finite values, at frequencies from 0
@@ -32,18 +43,31 @@ void checkChainValues(const std::vector<CircuitBlock>& chain, const std::string&
 void checkDataSet(const RFFilePtr& file, const std::string& owner);
 // The device block: an S-parameter block whose data set passes checkDataSet.
 void checkDeviceValues(const CircuitBlock& device);
-// The sweep range in GHz.
-void checkSweepRange(double startGHz, double endGHz);
+// The sweep range in GHz. `fileKeys` here and below: each field named with the circuit file's key,
+// for values read from a file; without, for a dialog's fields.
+void checkSweepRange(double startGHz, double endGHz, bool fileKeys = true);
+// A value about to become the tune frequency, in GHz: new ideal lines take it as their design
+// frequency. Named as the user knows it; the file's own check is part of checkSubstrateValues.
+void checkTuneFrequency(double ghz, const std::string& owner);
+// A chart marker typed in MHz: the Simulator's Setup takes its first marker as the tune frequency,
+// so a marker obeys the same limits.
+void checkMarkerFrequencyMhz(double mhz, const std::string& owner);
+// The Z2P_E device's frequency, typed in MHz: it becomes the tune frequency and the middle of a
+// sweep kZ2peHalfSpanGHz either side, so it obeys both, refused by the dialog's own field.
+inline constexpr double kZ2peHalfSpanGHz = 0.5;
+void checkZ2peFrequency(double mhz, const std::string& owner);
 // The substrate and the line calculator: finite numbers; the tune frequency is the design
 // frequency new lines take, so it obeys a line's limits.
-void checkSubstrateValues(const SimCircuit& circuit);
+void checkSubstrateValues(const SimCircuit& circuit, bool fileKeys = true);
 // The whole circuit: its chains, its device and its sweep range.
 void checkCircuitValues(const SimCircuit& circuit);
 // One bound of a tuning range (in the row's unit): a value of the part it bounds. A minimum above
 // its maximum is kept, as the searches order each pair.
-void checkTuningRange(const TuningRangeRow& row, bool isMax, double value);
+// `fileKeys`: named as the file stores it, else as the dialog shows it.
+void checkTuningRange(const TuningRangeRow& row, bool isMax, double value, bool fileKeys = true);
 void checkTuningRanges(const SimulatorModel& model);
-// One drift tolerance in percent; `row` is the row's label ("Ideal L"). Zero or less varies nothing.
+// One drift tolerance in percent; `row` is the row's label ("Ideal L"). Zero or less varies nothing;
+// a tolerance that is not a finite number is refused.
 void checkDriftTolerance(double percent, const std::string& row);
 // The rule's refusal of `check` as a message, or nothing when the values pass.
 template <class Check>

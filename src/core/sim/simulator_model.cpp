@@ -130,22 +130,33 @@ void SimulatorModel::_saveState() {
     redoStack.clear();
 }
 
-bool SimulatorModel::_undo() {
-    if (undoStack.empty()) return false;
-    redoStack.push_back(editorSnapshot());
-    EditorSnapshot state = std::move(undoStack.back());
-    undoStack.pop_back();
-    _restoreState(std::move(state));
+TakenBeside SimulatorModel::takenBeside() const {
+    return {startFreq, endFreq, numPoints, onCaptureChart ? onCaptureChart() : std::any()};
+}
+
+namespace {
+
+// Moves the newest snapshot of `from` onto the model; `to` gets the state it replaces, with what
+// lies beside the circuit too when the restored step had taken that.
+bool stepBetween(SimulatorModel& m, std::vector<EditorSnapshot>& from, std::vector<EditorSnapshot>& to) {
+    if (from.empty()) return false;
+    EditorSnapshot state = std::move(from.back());
+    from.pop_back();
+    EditorSnapshot current = m.editorSnapshot();
+    if (state.beside) current.beside = m.takenBeside();
+    to.push_back(std::move(current));
+    m._restoreState(std::move(state));
     return true;
 }
 
+}  // namespace
+
+bool SimulatorModel::_undo() {
+    return stepBetween(*this, undoStack, redoStack);
+}
+
 bool SimulatorModel::_redo() {
-    if (redoStack.empty()) return false;
-    undoStack.push_back(editorSnapshot());
-    EditorSnapshot state = std::move(redoStack.back());
-    redoStack.pop_back();
-    _restoreState(std::move(state));
-    return true;
+    return stepBetween(*this, redoStack, undoStack);
 }
 
 void SimulatorModel::_restoreState(EditorSnapshot state) {
@@ -161,6 +172,12 @@ void SimulatorModel::_restoreState(EditorSnapshot state) {
     lastMatchBwMHz = state.lastMatchBwMHz;
     z2peMlinMatched = state.z2peMlinMatched;
     z2peLcMatched = state.z2peLcMatched;
+    if (state.beside) {
+        startFreq = state.beside->startFreq;
+        endFreq = state.beside->endFreq;
+        numPoints = state.beside->numPoints;
+        if (onRestoreChart) onRestoreChart(state.beside->chart);
+    }
     selectedBlockId.clear();
     selectedIndex = -1;
     selectedPart = 0;
@@ -566,6 +583,7 @@ RemoveOutcome SimulatorModel::_removeSelectedBlock() {
     if (selectedBlockId == kDut ||
         (dutBlock && selectedBlockId == dutBlock->id && dutBlock->type == BlockType::s2p)) {
         _saveState();
+        undoStack.back().beside = takenBeside();
         if (onChartCleared) onChartCleared();
         dutBlock.reset();
         selectedBlockId.clear();
@@ -622,6 +640,28 @@ std::optional<ValueEditSpec> SimulatorModel::valueEditSpec() const {
     return spec;
 }
 
+namespace {
+
+// An element's or a line's value as the editor shows it: its own unit and how many of them make
+// the part's base unit (henry, farad, ohm, metre, degree, GHz).
+TypedField shownField(const CircuitBlock& b, int which, const std::string& lineUnit, std::string label) {
+    if (isLineKind(b.type)) {
+        if (b.isReal) return {std::move(label), lineUnit, lineUnit == "mil" ? 1.0 / 2.54e-5 : 1000.0};
+        const char* units[] = {"Ohm", "Deg", "GHz"};
+        return {std::move(label), units[std::clamp(which, 0, 2)], 1.0};
+    }
+    switch (getTypeChar(b.type, which == 0)) {
+        case 'L':
+            return {std::move(label), "nH", 1e9};
+        case 'C':
+            return {std::move(label), "pF", 1e12};
+        default:
+            return {std::move(label), "\u03A9", 1.0};
+    }
+}
+
+}  // namespace
+
 std::optional<std::string> SimulatorModel::applyValueEdit(const std::string& text) {
     const auto spec = valueEditSpec();
     CircuitBlock* b = _getBlockById(selectedBlockId);
@@ -634,7 +674,13 @@ std::optional<std::string> SimulatorModel::applyValueEdit(const std::string& tex
     const double v = letter == 'L' ? *parsed * 1e-9 : letter == 'C' ? *parsed * 1e-12 : *parsed;
     CircuitBlock edited = *b;
     setIdealValue(edited, first, v);
-    if (auto refusal = valueRefusal([&] { checkBlockValues(edited, field); })) return refusal;
+    // The typed number is judged as typed, in the field's unit, before the part's own rule.
+    if (auto refusal = valueRefusal([&] {
+            checkTypedValue(*parsed, *b, first ? 0 : 1, shownField(*b, first ? 0 : 1, lineUnit, field),
+                            spec->title);
+            checkBlockValues(edited, spec->title);
+        }))
+        return refusal;
     _saveState();
     b = _getBlockById(selectedBlockId);
     setIdealValue(*b, first, v);
@@ -702,7 +748,19 @@ std::optional<std::string> SimulatorModel::applyLineEdit(const std::string& id,
             edited.designFreq = f && *f > 1e-9 ? *f : tuneFreq > 1e-9 ? tuneFreq : 1.0;
         }
     }
-    if (auto refusal = valueRefusal([&] { checkBlockValues(edited, spec->title); })) return refusal;
+    if (auto refusal = valueRefusal([&] {
+            const CircuitBlock& shown = *_getBlockById(id);
+            for (std::size_t i = 0; i < 2; ++i)
+                if (!unchanged(i))
+                    checkTypedValue(i == 0 ? a : b, shown, static_cast<int>(i),
+                                    shownField(shown, static_cast<int>(i), lineUnit, spec->labels[i]),
+                                    spec->title);
+            if (!spec->physical && texts.size() >= 3 && !unchanged(2))
+                checkTypedValue(edited.designFreq, shown, 2, shownField(shown, 2, lineUnit, spec->labels[2]),
+                                spec->title);
+            checkBlockValues(edited, spec->title);
+        }))
+        return refusal;
     _saveState();
     *_getBlockById(id) = std::move(edited);
     _runSimulation();
@@ -715,30 +773,25 @@ bool SimulatorModel::_isTuneTargetSelected() const {
     return b && b->type != BlockType::s2p && b->type != BlockType::port;
 }
 
-void SimulatorModel::_stepValue(bool up, int multiplier, bool takeSnapshot) {
-    if (selectedBlockId.empty() || isPortTileId(selectedBlockId) || selectedBlockId == kDut) return;
-    if (takeSnapshot) _saveState();
+std::optional<std::string> SimulatorModel::_stepValue(bool up, int multiplier, bool takeSnapshot) {
+    if (selectedBlockId.empty() || isPortTileId(selectedBlockId) || selectedBlockId == kDut)
+        return std::nullopt;
     CircuitBlock* b = _getBlockById(selectedBlockId);
-    if (!b || b->type == BlockType::s2p || b->type == BlockType::port) return;
+    if (!b || b->type == BlockType::s2p || b->type == BlockType::port) return std::nullopt;
     const double sign = up ? 1.0 : -1.0;
     const bool first = !b->isComposite() || selectedPart == 0;
-    if (isLineKind(b->type)) {
-        const double step = b->isReal ? (calcLUnit == "mil" ? 1.27e-4 : 1e-4) : 1.0;
-        CircuitBlock stepped = *b;
-        stepped.value2 = std::max(0.0, b->value2 + sign * multiplier * step);
-        if (valueRefusal([&] { checkBlockValues(stepped, "the tune step"); })) return;
-        *b = std::move(stepped);
-        _runSimulation();
-        return;
-    }
     const char letter = getTypeChar(b->type, first);
-    const double c = first ? b->value : b->value2;
-    const bool real = isRealMode || (first ? b->isReal : b->isReal2);
-    if (real && letter != 'R') {
-        if (!library) return;
+    const bool real =
+        !isLineKind(b->type) && letter != 'R' && (isRealMode || (first ? b->isReal : b->isReal2));
+    if (real) {
+        if (!library) return std::nullopt;
+        const double c = first ? b->value : b->value2;
         const auto part =
             up ? library->next(letter, c, multiplier) : library->previous(letter, c, multiplier);
-        if (!part) return;
+        if (!part)
+            return std::string("Tune step: the library holds no ") + (up ? "larger " : "smaller ") + letter +
+                   " part";
+        if (takeSnapshot) _saveState();
         RFFilePtr file;
         try {
             file = library->partData(*part);
@@ -746,7 +799,7 @@ void SimulatorModel::_stepValue(bool up, int multiplier, bool takeSnapshot) {
             log(std::string("Failed to load S2P during step: ") + e.what());
         }
         b = _getBlockById(selectedBlockId);
-        if (!b) return;
+        if (!b) return std::nullopt;
         if (first) {
             b->value = part->val;
             b->isReal = true;
@@ -757,14 +810,30 @@ void SimulatorModel::_stepValue(bool up, int multiplier, bool takeSnapshot) {
             b->s2pFile2 = file;
         }
         _runSimulation();
-        return;
+        return std::nullopt;
     }
-    const double step = letter == 'R' ? 0.5 : letter == 'L' ? 1e-10 : 5e-14;
+    // A line steps its length; an element its value, never below zero.
     CircuitBlock stepped = *b;
-    setIdealValue(stepped, first, std::max(0.0, c + sign * multiplier * step));
-    if (valueRefusal([&] { checkBlockValues(stepped, "the tune step"); })) return;
-    *b = std::move(stepped);
+    const int which = isLineKind(b->type) ? 1 : first ? 0 : 1;
+    double next = 0.0;
+    if (isLineKind(b->type)) {
+        const double step = b->isReal ? (calcLUnit == "mil" ? 1.27e-4 : 1e-4) : 1.0;
+        next = stepped.value2 = std::max(0.0, b->value2 + sign * multiplier * step);
+    } else {
+        const double step = letter == 'R' ? 0.5 : letter == 'L' ? 1e-10 : 5e-14;
+        next = std::max(0.0, (first ? b->value : b->value2) + sign * multiplier * step);
+        setIdealValue(stepped, first, next);
+    }
+    const TypedField shown = shownField(*b, which, lineUnit, "the stepped value");
+    if (auto refusal = valueRefusal([&] {
+            checkTypedValue(next * shown.perBase, *b, which, shown, "Tune step");
+            checkBlockValues(stepped, "Tune step");
+        }))
+        return refusal;
+    if (takeSnapshot) _saveState();
+    *_getBlockById(selectedBlockId) = std::move(stepped);
     _runSimulation();
+    return std::nullopt;
 }
 
 bool SimulatorModel::paletteEnabled(BlockType kind) const {
@@ -816,11 +885,16 @@ void SimulatorModel::adoptOpenedDevice(const RFFilePtr& file) {
 std::optional<std::string> SimulatorModel::loadCircuitFromUtils(
     std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
     const std::optional<std::map<std::string, double>>& substrateData) {
-    try {
-        checkChainValues(blocks, "the calculated circuit");
-    } catch (const Error& e) {
-        return e.what();
-    }
+    // Named as the user sees them: by place and kind; the blocks' ids and the file's keys are
+    // nowhere on screen.
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (auto refusal = valueRefusal([&] {
+                checkBlockValues(blocks[i],
+                                 "block " + std::to_string(i + 1) + " of the calculated circuit (" +
+                                     blocks[i].label() + ")",
+                                 false);
+            }))
+            return refusal;
     if (mode == SimulatorInsertionMode::addToPort2)
         if (const auto d = deviceWithData(); d && portCountOfFile(*d->s2pFile) == 1)
             return "DUT is 1-Port device: blocks after it would not be simulated. Add them to port 1.";

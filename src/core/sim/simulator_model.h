@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,9 +58,20 @@ struct DeviceOutcome {
 // what the editor adds on top (strip selection, modes, undo and redo, matching settings).
 // Every edit takes its undo snapshot, changes the circuit and re-runs the sweep, which reports
 // through onSimulated.
+// What a step took beside the circuit: removing the device empties the tab's chart (its data sets
+// and markers) and resets the sweep. The step's undo snapshot keeps them, so that Undo gives them
+// back with the device and Redo takes them again.
+struct TakenBeside {
+    double startFreq = 0.4;
+    double endFreq = 8.0;
+    int numPoints = 801;
+    std::any chart;  // the view's record of its chart (onCaptureChart); empty without a view
+};
+
 // One undo step: the circuit with what the editor says about it, the Ideal/Real mode and the match
 // the circuit was made from, so that an undone circuit never shows under another circuit's mode.
 struct EditorSnapshot : CircuitState {
+    std::optional<TakenBeside> beside;
     bool isRealMode = false;
     std::optional<MatchingResult> lastMatchResult;
     std::optional<double> lastMatchCenterGHz;
@@ -123,6 +135,10 @@ class SimulatorModel : public SimCircuit {
     // Called where an edit leaves the tab's chart without data sets and markers (the device
     // removed, the circuit cleared or replaced), before the sweep runs.
     std::function<void()> onChartCleared;
+    // The chart's contents as the view records them, and how it puts such a record back: a step that
+    // empties the chart keeps them for its Undo.
+    std::function<std::any()> onCaptureChart;
+    std::function<void(const std::any&)> onRestoreChart;
 
     // ================= Undo and reset =================
     void _saveState();
@@ -130,6 +146,7 @@ class SimulatorModel : public SimCircuit {
     bool _undo();
     bool _redo();
     EditorSnapshot editorSnapshot() const;
+    TakenBeside takenBeside() const;
     void _restoreState(EditorSnapshot state);
     // Clears the circuit. The caller runs _runSimulation 100 ms later.
     void _resetCircuit(bool saveUndo, ResetOptions options = {});
@@ -183,8 +200,9 @@ class SimulatorModel : public SimCircuit {
     std::optional<std::string> applyLineEdit(const std::string& id, const std::vector<std::string>& texts,
                                              bool tJunction);
     bool _isTuneTargetSelected() const;
-    // One tune step. `takeSnapshot` is false while a held button repeats.
-    void _stepValue(bool up, int multiplier = 1, bool takeSnapshot = true);
+    // One tune step of the selected part; `takeSnapshot` is false while a held button repeats.
+    // Returns why the step was refused (nothing changed, no undo step), or nothing.
+    std::optional<std::string> _stepValue(bool up, int multiplier = 1, bool takeSnapshot = true);
     void toggleFnMode() { fnMode = !fnMode; }
     void toggleLineUnit() { lineUnit = lineUnit == "mm" ? "mil" : "mm"; }
     // Whether the palette button of `kind` takes input now.

@@ -779,7 +779,7 @@ class TestChartControls : public QObject {
         QFile saved(dir.filePath("Sim_result.s2p"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray text = saved.readAll();
-        QVERIFY(text.startsWith("! by Korvex App\n! Date: "));
+        QVERIFY(text.startsWith("! Korvex export\n! Date: "));
         QVERIFY(text.contains("! Circuit: shunt C\n"));
 
         // A path in a folder that does not exist fails with a message; nothing is written.
@@ -930,7 +930,9 @@ class TestChartControls : public QObject {
 
         picked = csvFixture("one_line.csv");
         openCsv(fx);
-        QCOMPARE(fx.bar->currentText(), QString("Failed to open CSV."));
+        QCOMPARE(fx.bar->currentText(),
+                 QString("Open CSV failed: one_line.csv holds no S-parameter columns and "
+                         "fewer than two lines: a table needs a header line and a row"));
         picked = csvFixture("does_not_exist.csv");
         openCsv(fx);
         QVERIFY(fx.bar->currentText().startsWith("Open CSV failed: "));

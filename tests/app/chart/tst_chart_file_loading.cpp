@@ -241,8 +241,8 @@ class TestChartFileLoading : public QObject {
             {sparse,
              "Open CSV failed: big.csv (600 MiB) is too large to read: a file may hold at most 512 MiB"},
             {many,
-             "Open CSV failed: many.csv (19 MiB) is too large to read: its table would take more than the "
-             "512 MiB a file may take"},
+             "Open CSV failed: many.csv (19 MiB) is too large to read: its table would take at least 534 MiB "
+             "of memory, more than the 512 MiB one read may build"},
             {zeros, "Open CSV failed: zeros.csv holds binary data, not text (a NUL byte at byte 1)"},
             {zip, "Open CSV failed: bank.zip is a zip archive, not text"},
             {zipAsCsv, "Open CSV failed: bank.csv is a zip archive, not text"},

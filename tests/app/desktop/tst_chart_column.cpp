@@ -14,6 +14,7 @@
 #include "chart/markers/floating_panels.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
 #include "config/korvex_config.h"
 #include "desktop/column/cfg_menu_panel.h"
 #include "desktop/column/chart_column.h"
@@ -123,6 +124,44 @@ class TestChartColumn : public QObject {
         QCOMPARE(c.settings().titleField()->text(), QString("S21"));
         QVERIFY(c.settings().rowShown("Span (dB)"));
         QVERIFY(!c.settings().rowShown("Show Freq. Range"));
+    }
+
+    // The markers field takes only markers the Simulator's tune frequency may take, and a text of as
+    // many markers as a chart takes whole; nothing is placed in part.
+    void markersFieldRefusesByNameAndTakesLongTexts() {
+        Column c;
+        QWidget host;
+        MessageBar bar(&host);
+        c.chart.setMessageBar(&bar);
+        c.addChart("magnitudeDB", 1, 2);
+        QTest::qWait(60);
+        PlotSettingsPanel& p = c.settings();
+        const GraphEntryPtr e = c.list().entries()[0];
+        p.markerField()->setText("1920");
+        emit p.markerField()->returnPressed();
+
+        p.markerField()->setText("1980, -500");
+        emit p.markerField()->returnPressed();
+        QCOMPARE(c.chart.markers(), std::vector<double>{1.92});
+        QCOMPARE(e->markerFreqsMhz, std::string("1920.00"));
+        QCOMPARE(bar.currentText(), QString("\"Marker (MHz)\": a marker must be at least 0 MHz, not -500.0"));
+
+        // 300 markers in a long form: well past the 32,767 characters a field holds by default.
+        QString text;
+        for (int i = 0; i < 300; ++i) text += QString("%1.%2, ").arg(1000 + i).arg(QString(110, '0') + "1");
+        QVERIFY(text.size() > 32767);
+        p.markerField()->setText(text);
+        QCOMPARE(p.markerField()->text(), text);
+        emit p.markerField()->returnPressed();
+        QCOMPARE(c.chart.markers().size(), std::size_t(300));
+        QCOMPARE(c.chart.markers()[299], 1.299);
+
+        // A text the field had to cut is named, and nothing of it placed.
+        p.markerField()->setText("1920, " + QString(p.markerField()->maxLength(), '0'));
+        emit p.markerField()->returnPressed();
+        QCOMPARE(c.chart.markers().size(), std::size_t(300));
+        QVERIFY2(bar.currentText().contains("may have been cut: nothing was placed"),
+                 qPrintable(bar.currentText()));
     }
 
     void plotSettingsEditTheEntryAndTheChart() {

@@ -255,15 +255,17 @@ class TestAutoMatch : public QObject {
             bool applied;
             QString error;  // part of the refusal's text
         } cases[] = {
-            {{}, true, {}},                                      // untouched: all as they were
-            {{{0, "1.5"}, {1, "abc"}}, true, {}},                // Series L: min stored, max kept
-            {{{6, "10"}, {7, "5"}}, true, {}},                   // Shunt C: min above max, as typed
-            {{{2, "2e1"}, {3, " 7 "}}, true, {}},                // Shunt L: exponent and blanks
-            {{{4, "Infinity"}, {5, "1e999"}}, true, {}},         // not numbers either: kept
-            {{{8, "0"}, {9, ""}}, true, {}},                     // zero is a length a stub can have
-            {{{0, "3"}, {1, "-1"}}, false, "Series L maximum"},  // a negative part: nothing stored
-            {{{10, "20000"}}, false, "TL Length minimum"},       // 20 m of line
-            {{{5, "2e12"}}, false, "Series C maximum"},          // 2 F
+            {{}, true, {}},                               // untouched: all as they were
+            {{{0, "1.5"}, {1, "abc"}}, true, {}},         // Series L: min stored, max kept
+            {{{6, "10"}, {7, "5"}}, true, {}},            // Shunt C: min above max, as typed
+            {{{2, "2e1"}, {3, " 7 "}}, true, {}},         // Shunt L: exponent and blanks
+            {{{4, "Infinity"}, {5, "1e999"}}, true, {}},  // not numbers either: kept
+            {{{8, "0"}, {9, ""}}, true, {}},              // zero is a length a stub can have
+            {{{0, "3"}, {1, "-1"}},
+             false,
+             "Series L Max must be at least 0 nH, not -1.0"},         // a negative part: nothing stored
+            {{{10, "20000"}}, false, "TL Length Min is 20000.0 mm"},  // 20 m of line
+            {{{5, "2e12"}}, false, "Series C Max"},                   // 2 F
         };
         std::vector<double> expected = ranges();
         for (const Case& c : cases) {

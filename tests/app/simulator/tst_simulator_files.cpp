@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -265,32 +266,62 @@ class TestSimulatorFiles : public QObject {
             Entry entry;
             QStringList names;  // what the message must name
         } refused[] = {
-            {"tile L below 0", value("L", "-0.5"), {"Value (nH)", "inductance"}},
-            {"tile L of 2 H", value("L", "2e9"), {"inductance", "more than the 1.0 H a part can have"}},
-            {"tile C below 0", value("C", "-1"), {"Value (pF)", "capacitance"}},
-            {"tile R not finite", value("R", "Infinity"), {"resistance"}},
+            // An editor's field speaks its own name and unit.
+            {"tile L below 0",
+             value("L", "-0.5"),
+             {"Edit Value (L): Value (nH) must be at least 0 nH, not -0.5"}},
+            {"tile L of 2 H",
+             value("L", "2e9"),
+             {"Value (nH) is 2000000000.0 nH, more than the 1000000000.0 nH a part can have"}},
+            {"tile C below 0", value("C", "-1"), {"Value (pF) must be at least 0 pF, not -1.0"}},
+            {"tile R not finite", value("R", "Infinity"), {"Value (\u03A9) is not a finite number"}},
             {"tile L not a number", value("L", "abc"), {"Value (nH)", "not a number"}},
-            {"line impedance 0", line("I", 0, "0"), {"Edit Microstrip", "impedance"}},
-            {"line length below 0", line("I", 1, "-5"), {"electrical length"}},
-            {"line design frequency", line("I", 2, "20000"), {"design frequency"}},
-            {"stub width below 0", line("P", 0, "-1"), {"Edit Open Stub", "width"}},
-            {"stub of 20 m", line("P", 1, "20000"), {"length"}},
+            {"line impedance 0",
+             line("I", 0, "0"),
+             {"Edit Microstrip: Z0 (Ohm) must be above 0 Ohm, not 0.0"}},
+            {"line length below 0", line("I", 1, "-5"), {"Elec. Len (Deg) must be at least 0 Deg, not -5.0"}},
+            {"line design frequency", line("I", 2, "20000"), {"Design Freq (GHz) is 20000.0 GHz"}},
+            {"stub width below 0",
+             line("P", 0, "-1"),
+             {"Edit Open Stub: Width (mm) must be above 0 mm, not -1.0"}},
+            {"stub of 20 m", line("P", 1, "20000"), {"Length (mm) is 20000.0 mm, more than the 10000.0 mm"}},
             {"sweep end",
              setup("End Freq (GHz)", "20000"),
              {"end frequency", "10000.0 GHz a sweep may reach"}},
             {"sweep start", setup("Start Freq (GHz)", "-1"), {"start frequency"}},
             {"tune frequency", setup("Freq (GHz)", "20000"), {"tune frequency"}},
             {"calculator impedance", setup("Z0 (Ohm)", "0"), {"impedance"}},
-            {"calculator width", setup("Width", "-1"), {"width"}},
-            {"substrate Er", setup("Er", "Infinity"), {"\"er\""}},
-            {"tuning range below 0", range(0, "-1"), {"Series L minimum"}},
-            {"tuning range of 2 F", range(5, "2e12"), {"Series C maximum"}},
+            {"calculator width",
+             setup("Width", "-1"),
+             {"the calculator's width must be above 0 mm, not -1.0"}},
+            {"substrate Er",
+             setup("Er", "Infinity"),
+             {"the substrate: Er is not a finite number (Infinity)"}},
+            {"tuning range below 0",
+             range(0, "-1"),
+             {"the tuning range: Series L Min must be at least 0 nH, not -1.0"}},
+            {"tuning range of 2 F", range(5, "2e12"), {"Series C Max is 2000000000000.0 pF"}},
             {"drift tolerance", drift(1, "150"), {"Ideal L", "tolerance"}},
-            {"Z2P_E frequency", z2pe(2e7, 50), {"frequency", "a sweep may reach"}},
+            {"drift tolerance NaN",
+             drift(1, "NaN"),
+             {"Ideal L: the tolerance must be a finite number, not NaN"}},
+            {"drift tolerance -Infinity",
+             drift(2, "-Infinity"),
+             {"the tolerance must be a finite number, not -Infinity"}},
+            // Z2P_E's frequency is refused by its own field, not by the sweep made from it.
+            {"Z2P_E frequency",
+             z2pe(2e7, 50),
+             {"Z2P_E: Freq (MHz) is 20000000.0 MHz, more than the 9999500.0 MHz"}},
+            {"Z2P_E frequency below 0", z2pe(-5, 50), {"Z2P_E: Freq (MHz) must be at least 0 MHz, not -5.0"}},
             {"Z2P_E impedance", z2pe(1000, inf), {"not finite"}},
             {"calculator's block",
-             calculator({{.type = BlockType::seriesL, .value = -1e-9}}, std::nullopt),
-             {"inductance"}},
+             calculator({{.id = "blk_1797360738742",
+                          .type = BlockType::seriesLine,
+                          .value = 1e-3,
+                          .value2 = -1e-3,
+                          .isReal = true}},
+                        std::nullopt),
+             {"block 1 of the calculated circuit (ML): the length must be at least 0 m, not -0.001"}},
             {"calculator's substrate",
              calculator({}, std::map<std::string, double>{{"freq", 20000}}),
              {"tune frequency"}},
@@ -352,6 +383,65 @@ class TestSimulatorFiles : public QObject {
         Tab loaded;
         loaded.state.applySimulatorSnapshot(nlohmann::json::parse(snapshot));
         QCOMPARE(simulatorSnapshot(loaded.m()).dump(), snapshot);
+    }
+
+    // Setup takes the first marker as the tune frequency only when the circuit's rule takes it, so a
+    // circuit saved after it opens again.
+    void setupKeepsATuneFrequencyTheRuleRefuses() {
+        QTemporaryDir dir;
+        Tab t;
+        t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
+        QTest::qWait(150);
+        t.m().tuneFreq = 2.4;
+        t.chart().replaceMarkersGhz({-0.5});
+        t.answer = [](QDialog&) { return true; };
+        t.view.showSetupDialog();
+        QCOMPARE(t.m().tuneFreq, 2.4);
+        QVERIFY2(t.messages.last().contains("The first marker: the tune frequency must be at least 0 GHz, "
+                                            "not -0.5; the tune frequency stays 2.4 GHz"),
+                 qPrintable(t.messages.last()));
+        QVERIFY(t.state.saveCircuitTo(dir.filePath("c.json")));
+        QSignalSpy done(&t.state, &ToolsTabState::circuitFileDone);
+        t.state.openCircuitFile(dir.filePath("c.json"));
+        QVERIFY(done.wait(5000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+
+        t.chart().replaceMarkersGhz({3.1});
+        t.view.showSetupDialog();
+        QCOMPARE(t.m().tuneFreq, 3.1);
+    }
+
+    // A refusal shows whole in its dialog, and every row of the dialog stays in view beside it.
+    void refusalsShowWholeWithEveryRowInView() {
+        SimulatorModel m;
+        auto inView = [](QWidget* w) {
+            QWidget* dialog = w->window();
+            const QRect r(w->mapTo(dialog, QPoint(0, 0)), w->size());
+            return !w->isHidden() && dialog->rect().contains(r) &&
+                   w->visibleRegion().boundingRect() == w->rect();
+        };
+        auto wholeText = [](QLabel* l) { return l->height() >= l->heightForWidth(l->width()); };
+
+        DriftSetupDialog drift(m);
+        drift.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&drift));
+        drift.tolerance(0)->setText("1e300");
+        QVERIFY(!drift.storeValues());
+        auto* driftError = drift.findChild<QLabel*>("valueError");
+        QVERIFY(driftError->text().endsWith("that keeps a varied part above 0"));
+        QVERIFY(inView(driftError));
+        QVERIFY(wholeText(driftError));
+        QVERIFY(inView(drift.runs()));
+
+        TuningRangeDialog range(m);
+        range.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&range));
+        range.field(0)->setText("-1");
+        QVERIFY(!range.apply());
+        auto* rangeError = range.findChild<QLabel*>("rangeError");
+        QVERIFY(inView(rangeError));
+        QVERIFY(wholeText(rangeError));
+        for (int i = 0; i < 12; ++i) QVERIFY2(inView(range.field(i)), qPrintable(QString::number(i)));
     }
 
     void setupDialogSynthesizesLiveAndApplies() {

@@ -73,6 +73,15 @@ class TestToolsTab : public QObject {
     Q_OBJECT
 
     struct Tab {
+        // The built-in Z2P_E example, up to the match it runs on its own (which is left out).
+        bool loadZ2peExample() {
+            bool matched = false;
+            state.runIdealMatch = [&matched] { matched = true; };
+            state.loadExample2PortMatchingZ2PE();
+            const bool ran = QTest::qWaitFor([&matched] { return matched; }, 10000);
+            state.runIdealMatch = {};
+            return ran;
+        }
         ToolsTabState state;
         std::vector<std::pair<RFFilePtr, bool>> sent;
         ToolsTab view{&state, [this](RFFilePtr f, bool all) { sent.emplace_back(f, all); }};
@@ -317,6 +326,26 @@ class TestToolsTab : public QObject {
         t.state.undo();
         QCOMPARE(t.m().outputBranches.at(2)[0].value, 50.0);
 
+        // A step the circuit's rule refuses says why, in the tile's unit, and leaves no undo step;
+        // a held step stops there.
+        QStringList said;
+        QObject::connect(&t.state, &ToolsTabState::message,
+                         [&said](const QString& text, const QColor&, int) { said << text; });
+        t.m().outputBranches.at(2)[0].value = 1e12;
+        t.m().selectedBlockId = t.m().outputBranches.at(2)[0].id;  // undo cleared the selection
+        const std::size_t undoBefore = t.m().undoStack.size();
+        t.state._tryTuneStep(true);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.last(),
+                 QString::fromUtf8("Tune step: the stepped value is 1000000000000.5 \u03A9, more than "
+                                   "the 1000000000000.0 \u03A9 a part can have"));
+        QCOMPARE(t.m().outputBranches.at(2)[0].value, 1e12);
+        QCOMPARE(t.m().undoStack.size(), undoBefore);
+        t.state._tryStartContinuousTuneStep(true);
+        QVERIFY(!t.state.isStepping());
+        QCOMPARE(said.size(), 2);
+        t.m().outputBranches.at(2)[0].value = 50.0;
+
         // Many marker moves within one frame give one sweep at the last frequency.
         const int sims = t.sims;
         for (int i = 1; i <= 50; ++i) t.state.chartState()->config().onMarkersChanged({2.0 + i * 0.001});
@@ -503,16 +532,60 @@ class TestToolsTab : public QObject {
     // and the matching trace before its match runs.
     void z2peExampleShowsItsSmithPreset() {
         Tab t;
-        bool matched = false;
-        t.state.runIdealMatch = [&] { matched = true; };
-        t.state.loadExample2PortMatchingZ2PE();
-        QTRY_VERIFY_WITH_TIMEOUT(matched, 10000);
+        QVERIFY(t.loadZ2peExample());
         const RFGraphScreenState* chart = t.state.chartState();
         QCOMPARE(chart->chartType(), ChartType::smithChart);
         QCOMPARE(chart->smithFormat(), SmithDataFormat::resistReact50);
         QVERIFY(chart->showSmithMarkers());
         QVERIFY(chart->showSmithTrace());
         QCOMPARE(chart->markers(), std::vector<double>{4.0});
+    }
+
+    // Removing the example's device empties the chart and resets the sweep; Undo gives all of it
+    // back, Redo takes it again.
+    void undoGivesBackAllThatRemovingTheDeviceTook() {
+        Tab t;
+        QVERIFY(t.loadZ2peExample());
+        RFGraphScreenState& chart = *t.state.chartState();
+        auto names = [&chart] {
+            QStringList out;
+            for (const RFFilePtr& f : chart.files())
+                if (!f->isSimResult()) out << QString::fromStdString(f->name);
+            return out;
+        };
+        const QStringList sets = names();
+        const auto markers = chart.markers();
+        const auto bws = chart.markerBWs();
+        const double start = t.m().startFreq, end = t.m().endFreq;
+        const int points = t.m().numPoints;
+        QVERIFY(!sets.isEmpty());
+        QCOMPARE(markers.size(), std::size_t(1));
+        QVERIFY(t.m().dutBlock);
+
+        t.m().selectedBlockId = t.m().dutBlock->id;
+        t.state.removeSelectedBlock();
+        QVERIFY(!t.m().dutBlock);
+        QVERIFY(names().isEmpty());
+        QVERIFY(chart.markers().empty());
+        QCOMPARE(t.m().startFreq, 0.4);
+
+        for (int round = 0; round < 2; ++round) {
+            t.state.undo();
+            QVERIFY(t.m().dutBlock);
+            QCOMPARE(names(), sets);
+            QCOMPARE(chart.markers(), markers);
+            QCOMPARE(chart.markerBWs(), bws);
+            QCOMPARE(t.m().startFreq, start);
+            QCOMPARE(t.m().endFreq, end);
+            QCOMPARE(t.m().numPoints, points);
+            QCOMPARE(chart.freqView().start, start);
+            if (round == 1) break;
+            t.state.redo();
+            QVERIFY(!t.m().dutBlock);
+            QVERIFY(names().isEmpty());
+            QVERIFY(chart.markers().empty());
+            QCOMPARE(t.m().endFreq, 8.0);
+        }
     }
 
     // Clear, P1, SE L, SNP, SH C, then a one-port picked for the SNP block: the strip cannot keep

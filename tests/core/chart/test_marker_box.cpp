@@ -82,9 +82,9 @@ TEST(MarkerBox, SmithInterpolatesInsideTheSetOnly) {
     auto in = inputFor(files, s21, ChartType::smithChart, {1.5, 0.5, 1.0, 2.5});
     in.smithFormat = SmithDataFormat::realImage;
     const auto t = buildMarkerBoxTable(in);
-    EXPECT_EQ(t.rows[0].values[0], getFormattedSmithValue({0.0, 0.5}, SmithDataFormat::realImage));
+    EXPECT_EQ(t.rows[0].values[0], getFormattedSmithValue({0.0, 0.5}, SmithDataFormat::realImage, 50.0));
     EXPECT_EQ(t.rows[0].values[1], "N/A");
-    EXPECT_EQ(t.rows[0].values[2], getFormattedSmithValue({0.0, 1.0}, SmithDataFormat::realImage));
+    EXPECT_EQ(t.rows[0].values[2], getFormattedSmithValue({0.0, 1.0}, SmithDataFormat::realImage, 50.0));
     EXPECT_EQ(t.rows[0].values[3], "N/A");
 }
 
@@ -133,7 +133,7 @@ TEST(MarkerBox, ReadsThePointsItIsGiven) {
         {1.0, SParamList({Complex{}, Complex{1.0, 0}, Complex{}, Complex{}})}};
     const std::vector<bool> s21{false, true, false, false};
     auto in = inputFor(files, s21, ChartType::magnitudeDB, {1.0});
-    in.pointsOf = [&](const RFFile&) -> const std::vector<TouchstonePoint>& { return deembedded; };
+    in.shownOf = [&](const RFFile&) { return ShownData{deembedded, {}}; };
     EXPECT_EQ(buildMarkerBoxTable(in).rows[0].values[0], "0.00dB");
 }
 

@@ -41,10 +41,10 @@ TEST(MarkerReadout, TextsPerChartType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(markerReading(pts, c.i, c.f, c.type, SmithDataFormat::resistReact50).text, c.text);
+        EXPECT_EQ(markerReading({pts, {}}, c.i, c.f, c.type, SmithDataFormat::resistReact50).text, c.text);
     }
-    EXPECT_EQ(markerReading(pts, 0, 1.5, ChartType::smithChart, SmithDataFormat::magPhase).text,
-              formatSmithValue({0.0, 0.5}, SmithDataFormat::magPhase));
+    EXPECT_EQ(markerReading({pts, {}}, 0, 1.5, ChartType::smithChart, SmithDataFormat::magPhase).text,
+              formatSmithValue({0.0, 0.5}, SmithDataFormat::magPhase, 50.0));
 }
 
 TEST(MarkerReadout, LocalGroupDelayEqualsTheFullPass) {
@@ -58,7 +58,8 @@ TEST(MarkerReadout, LocalGroupDelayEqualsTheFullPass) {
         EXPECT_NEAR(*local, interpolatedGroupDelay(pts, full, f), 1e-9);
     }
     EXPECT_FALSE(groupDelayAtNs(pts, 0, 3.1));
-    EXPECT_EQ(markerReading(line(11, 1.0, 2.0, 1.7), 0, 1.55, ChartType::groupDelay, {}).text, "1.700ns");
+    const auto delayed = line(11, 1.0, 2.0, 1.7);
+    EXPECT_EQ(markerReading({delayed, {}}, 0, 1.55, ChartType::groupDelay, {}).text, "1.700ns");
 }
 
 TEST(MarkerReadout, NamesWidthsAndLinks) {

@@ -169,7 +169,7 @@ TEST(SmithMath, FormattedValuesOfEveryFormat) {
         {{-0.1, 0}, SmithDataFormat::logPhase, "-20.0dB\u2220180.0\u00B0"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(getFormattedSmithValue(c.g, c.f), c.text) << c.g.re << " " << c.g.im;
+        EXPECT_EQ(getFormattedSmithValue(c.g, c.f, 50.0), c.text) << c.g.re << " " << c.g.im;
     }
 }
 
@@ -331,7 +331,9 @@ TEST(SmithHover, TwoTracesShareTheNearestFrequency) {
 
     // De-embedded points replace a set's own.
     const auto deembedded = twoPort("B", {2.0}, {{0.5, 0.01}})->s2pData;
-    q.shownPointsFor = [&](const RFFile& set) { return set.name == "B" ? &deembedded : nullptr; };
+    q.shownOf = [&](const RFFile& set) {
+        return set.name == "B" ? ShownData{deembedded, {}} : ownShownData(set);
+    };
     u = updateSmithHover(q);
     EXPECT_EQ(u.rows[1].value, "0.500+0.010j");
 }

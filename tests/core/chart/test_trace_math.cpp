@@ -176,14 +176,14 @@ TEST(TraceMath, Interpolation) {
 }
 
 TEST(TraceMath, SmithValueTexts) {
-    EXPECT_EQ(formatSmithValue({1, 0}, SmithDataFormat::resistReact50), "INF");
-    EXPECT_EQ(formatSmithValue({0, 0}, SmithDataFormat::resistReact50), "50.00+j0.000");
-    EXPECT_EQ(formatSmithValue({0.5, -0.25}, SmithDataFormat::realImage), "0.500-0.250j");
-    EXPECT_EQ(formatSmithValue({0, 1}, SmithDataFormat::magPhase), "1.000 < 90.00\u00B0");
-    EXPECT_EQ(formatSmithValue({0, 0}, SmithDataFormat::logPhase), "-100.00 dB < 0.00\u00B0");
+    EXPECT_EQ(formatSmithValue({1, 0}, SmithDataFormat::resistReact50, 50.0), "INF");
+    EXPECT_EQ(formatSmithValue({0, 0}, SmithDataFormat::resistReact50, 50.0), "50.00+j0.000");
+    EXPECT_EQ(formatSmithValue({0.5, -0.25}, SmithDataFormat::realImage, 50.0), "0.500-0.250j");
+    EXPECT_EQ(formatSmithValue({0, 1}, SmithDataFormat::magPhase, 50.0), "1.000 < 90.00\u00B0");
+    EXPECT_EQ(formatSmithValue({0, 0}, SmithDataFormat::logPhase, 50.0), "-100.00 dB < 0.00\u00B0");
     // R = 25, X = 12.5: gamma = (z - 1) / (z + 1) with z = 0.5 + 0.25j.
     Complex z{0.5, 0.25};
-    EXPECT_EQ(formatSmithValue((z - 1) / (z + 1), SmithDataFormat::resistReact50), "25.00+j12.500");
+    EXPECT_EQ(formatSmithValue((z - 1) / (z + 1), SmithDataFormat::resistReact50, 50.0), "25.00+j12.500");
 }
 
 TEST(TraceMath, DataExtentAndViewFollowing) {

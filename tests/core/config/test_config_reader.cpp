@@ -267,6 +267,17 @@ TEST(ConfigReader, AFailureStopsWhereItHappened) {
         EXPECT_TRUE(run->target.calls.empty());
     }
 
+    // A simulator snapshot the tab would refuse: nothing changes, the cause names the field.
+    for (const char* sim : {R"({"inputPortIndex": 0})", R"({"outputBranches": {"0": []}})"}) {
+        auto run =
+            read(ConfigReader::simLoader,
+                 std::string(R"({"graphs": [{"inputPort": 1}], "chartState": {}, "simState": )") + sim + "}");
+        EXPECT_EQ(run->result->outcome, Outcome::failed) << sim;
+        EXPECT_NE(run->result->error.find("port numbers start at 1"), std::string::npos)
+            << run->result->error;
+        EXPECT_TRUE(run->target.calls.empty()) << sim;
+    }
+
     // A bad marker list after the entries: the entries stay applied, the rest is not done.
     auto badMarkers = read(ConfigReader::plotLoader, R"({"graphs": [], "chartState": {"markers": ["x"]},
                             "window": {"width": 900, "height": 700}})");

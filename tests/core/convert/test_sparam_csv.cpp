@@ -92,13 +92,9 @@ TEST(SParamCsv, ReaderCases) {
     EXPECT_DOUBLE_EQ(_parseCsvToRfFileForPlot("Freq(kHz),S11_Re,S11_Im\n2400,1,0\n", "a")->s2pData[0].freq,
                      2400.0);
     EXPECT_FALSE(_parseCsvToRfFileForPlot("freq(GHz),S11_Re,S11_Im\n1,1,0\n", "a"));
-    EXPECT_FALSE(
-        _parseCsvToRfFileForPlot("Freq(GHz),S11_Re,S11_Im,S21_Re,S21_Im\n1,1,0,1,0\n", "a"));  // 2 pairs
 
-    // Long rows: later row of a pair wins, rows come back sorted, only port 1 gives a one-port,
-    // an empty dB field reads as -100 dB.
-    auto l = _parseCsvToRfFileForPlot(
-        "Freq(GHz),PortFrom,PortTo,dB,PhaseDeg\n2,1,1,0,0\n1,1,1,-20,0\n1,1,1,,0\n", "l");
+    // Long rows come back sorted, only port 1 gives a one-port, an empty dB field reads as -100 dB.
+    auto l = _parseCsvToRfFileForPlot("Freq(GHz),PortFrom,PortTo,dB,PhaseDeg\n2,1,1,0,0\n1,1,1,,0\n", "l");
     ASSERT_TRUE(l);
     ASSERT_EQ(l->s2pData.size(), 2u);
     EXPECT_EQ(l->s2pData[0].freq, 1.0);

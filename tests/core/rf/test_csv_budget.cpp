@@ -3,6 +3,8 @@
 // writes it still reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -24,6 +26,18 @@ const Reader kTableReader = [](std::string_view text, const std::string& name) {
 };
 const Reader kConverterReader = [](std::string_view text, const std::string& name) {
     _parseCsvToRfFileForPlot(text, name);
+};
+// What the chart's Open CSV calls, on the text as a file.
+const Reader kFileReader = [](std::string_view text, const std::string& name) {
+    const auto path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    try {
+        readCsvFile(path.string());
+    } catch (...) {
+        std::filesystem::remove(path);
+        throw;
+    }
+    std::filesystem::remove(path);
 };
 
 // `header`, then `lines` lines made by `line` from their index.
@@ -48,12 +62,16 @@ std::string refusal(const Reader& read, std::string_view text) {
 TEST(CsvBudget, TextsWhoseValuesWouldFillMemoryAreRefusedWithTheCause) {
     const std::string metCause =
         "its values and lines would take more than 256 MiB of memory before a single point is built";
-    const std::string pointsCause = "its points would take more than the 512 MiB a file may take";
+    const std::string pointsCause =
+        "its points would take about 687 MiB of memory, more than the 512 MiB one "
+        "read may build";
     const auto oneColumn = [](std::size_t) { return std::string("1\n"); };
     const auto ownFrequency = [](std::size_t i) { return std::to_string(i) + ",1,1,0,0\n"; };
     const auto onePortPoint = [](std::size_t i) { return std::to_string(i) + ",0,0\n"; };
     const std::string longHeader = "Freq(GHz),PortFrom,PortTo,Re,Im\n";
     const std::string wideHeader = "Freq(GHz),S11_Re,S11_Im\n";
+    std::string cellsLine = "1";
+    for (int i = 1; i < 20'000'000; ++i) cellsLine += ",1";
     struct Case {
         const char* label;
         const Reader& read;
@@ -63,13 +81,20 @@ TEST(CsvBudget, TextsWhoseValuesWouldFillMemoryAreRefusedWithTheCause) {
     const Case cases[] = {
         // Ten million rows of one short field each: their table would take far more than the text.
         {"table of short lines", kTableReader, csv("a\n", 10'000'000, oneColumn),
-         "its table would take more than the 512 MiB a file may take"},
+         "its table would take at least 534 MiB of memory, more than the 512 MiB one read may build"},
         {"long layout, a frequency per line", kChartReader, csv(longHeader, 3'000'000, ownFrequency),
          metCause},
         {"wide layout", kChartReader, csv(wideHeader, 4'500'000, onePortPoint), pointsCause},
         // The converter's reader takes room for a row per line before it reads one.
         {"converter's long layout, lines", kConverterReader, csv(longHeader, 7'000'000, oneColumn), metCause},
         {"converter's wide layout", kConverterReader, csv(wideHeader, 4'500'000, onePortPoint), pointsCause},
+        // One line of twenty million cells: its cells alone would take 305 MiB as views, and
+        // 610 MiB as a table's fields.
+        {"one line of cells, opened as a file", kFileReader, cellsLine, metCause},
+        {"one line of cells", kChartReader, cellsLine, metCause},
+        {"converter, a header of cells", kConverterReader, "Freq(GHz)," + cellsLine, metCause},
+        {"table, a row of cells", kTableReader, "a\n" + cellsLine,
+         "its table would take at least 610 MiB of memory, more than the 512 MiB one read may build"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -90,7 +115,7 @@ TEST(CsvBudget, PointsOfAPaddedLongTextAreCountedBeforeTheyAreBuilt) {
         refusal(kChartReader, text),
         "t.csv (" + byteSizeText(text.size()) +
             ") is too large to read: 4001 points of 99 port(s) would take 598 MiB of memory, more than the "
-            "512 MiB a file may take");
+            "512 MiB one read may build");
 }
 
 TEST(CsvBudget, AMillionPointTwoPortAsTheConverterWritesItReads) {

@@ -97,15 +97,15 @@ TEST(CsvLong, GroupsByFrequencyValueAndSortsByValue) {
         "Freq(GHz),PortFrom,PortTo,Re,Im\n"
         "2,1,1,2,0\n"
         "1.0,1,1,1,0\n"
-        "1.00,1,1,3,0\n"  // the same frequency as 1.0: replaces its value
+        "1.00,1,1,3,0\n"  // the same frequency as 1.0, passed again: a point of its own
         "0.5,1,1,4,0\n"
-        "1,1,1,5,0\n";  // and again
+        "1,1,1,5,0\n";  // and a third time
     const auto f = _parseCsvToRfFile(text, "g.csv");
     ASSERT_TRUE(f);
-    ASSERT_EQ(f->s2pData.size(), 3u);
-    const double freqs[] = {0.5, 1.0, 2.0};
-    const double values[] = {4, 5, 2};
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(f->s2pData.size(), 5u);
+    const double freqs[] = {0.5, 1.0, 1.0, 1.0, 2.0};
+    const double values[] = {4, 1, 3, 5, 2};
+    for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_NEAR(f->s2pData[i].freq, freqs[i], kTol);
         ASSERT_EQ(f->s2pData[i].sParams.size(), 1u);
         expectValue(f->s2pData[i].sParams[0], {values[i], 0});
@@ -270,20 +270,17 @@ TEST(CsvWide, PairsInColumnOrder) {
 }
 
 TEST(CsvWide, HeadersThatAreNotWide) {
+    // Columns that name no S-parameter: a table of something else.
     for (const char* text : {
-             "Freq(GHz),a,b,c,d,e,f\n1,1,2,3,4,5,6\n",  // three pairs: not a square
-             "Freq(GHz),a,b,c,d,e\n1,1,2,3,4,5\n",      // an even cell count
-             "Frequency (Hz),S11_Re,S11_Im\n1,2,3\n",   // does not begin with FREQ(
-             "Freq(GHz),S11_Re\n1,2\n",
+             "Freq(GHz),a,b,c,d,e,f\n1,1,2,3,4,5,6\n",
+             "Freq(GHz),Gain,NF\n1,15,2\n",
+             "Frequency (Hz),S11_Re,S11_Im\n1,2,3\n",  // does not begin with FREQ(
              "",
          }) {
         EXPECT_FALSE(_parseCsvToRfFile(text, "n.csv")) << text;
         const auto table = _parseSpreadSheetCsvToRfFile(text, "n.csv");
         EXPECT_EQ(table.has_value(), std::string(text).size() > 0) << text;
     }
-    std::string huge = "Freq(GHz)";
-    for (int i = 0; i < 100 * 100; ++i) huge += ",a,b";
-    EXPECT_THROW(_parseCsvToRfFile(huge + "\n", "h.csv"), korvex::Error);
 }
 
 TEST(CsvLayouts, LineEndsBlankLinesAndByteOrderMark) {

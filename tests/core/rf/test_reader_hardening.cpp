@@ -261,7 +261,7 @@ TEST(ReaderHardening, WhatAReadWouldBuildIsBoundedByItsCost) {
     for (std::size_t i = 1; i < zeros.size(); i += 2) zeros[i] = '\n';
     const std::string cause =
         "zeros.s1p (56 MiB) is too large to read: 9786709 points of 1 port(s) would take 746 MiB of memory, "
-        "more than the 512 MiB a file may take";
+        "more than the 512 MiB one read may build";
     EXPECT_EQ(sharedError("zeros.s1p", zeros), cause);
     EXPECT_EQ(chartLog("zeros.s1p", zeros), "Parse Error: " + cause);
     zeros = {};

@@ -20,16 +20,17 @@ RFFile twoPortAt2400MHz() {
     return f;
 }
 
+// Held order, S11, S21, S12, S22, is the Touchstone order: written as held.
 const std::string kTwoPortLine =
-    "2400000000 0.100000000 0.200000000 0.500000000 0.600000000 0.300000000 0.400000000 0.700000000 "
+    "2400000000 0.100000000 0.200000000 0.300000000 0.400000000 0.500000000 0.600000000 0.700000000 "
     "0.800000000 \n";
 
 }  // namespace
 
-TEST(TouchstoneWriter, TwoPortIsListedS11S12S21S22AndReadsBackInPlace) {
+TEST(TouchstoneWriter, TwoPortIsListedInTouchstoneOrderAndReadsBackInPlace) {
     const RFFile f = twoPortAt2400MHz();
     const std::string text = snpContentFromRFFile(f);
-    EXPECT_EQ(text, "! by Korvex App\n# Hz S RI R 50\n" + kTwoPortLine);
+    EXPECT_EQ(text, "! Korvex export\n# Hz S RI R 50\n" + kTwoPortLine);
 
     const RFFile shared = _parseContent("amp.s2p", text);
     const auto chart = test::chartRead("amp.s2p", text);
@@ -46,7 +47,7 @@ TEST(TouchstoneWriter, TwoPortIsListedS11S12S21S22AndReadsBackInPlace) {
 
 TEST(TouchstoneWriter, ChartTextWithDateAndNoDescription) {
     const auto [text, ext] = _buildSnPContent(twoPortAt2400MHz(), "", kWhen);
-    EXPECT_EQ(text, "! by Korvex App\n! Date: 2024-03-05 14:07:09.123\n# Hz S RI R 50\n" + kTwoPortLine);
+    EXPECT_EQ(text, "! Korvex export\n! Date: 2024-03-05 14:07:09.123\n# Hz S RI R 50\n" + kTwoPortLine);
     EXPECT_EQ(ext, ".s2p");
 }
 
@@ -66,17 +67,17 @@ TEST(TouchstoneWriter, FramedDescriptionAndHeader) {
         "C";  // no final line feed
     const std::string dashes = "! ------------------------------------------\n";
     const auto [text, ext] = _buildSnPContent(f, "! Circuit:\n!  [1] [Port1]\n", kWhen);
-    EXPECT_EQ(text, "! by Korvex App\n! Date: 2024-03-05 14:07:09.123\n" + dashes +
+    EXPECT_EQ(text, "! Korvex export\n! Date: 2024-03-05 14:07:09.123\n" + dashes +
                         "! Circuit:\n!  [1] [Port1]\n" + dashes + dashes +
                         "! measured\n! at 25 \xC2\xB0"
                         "C\n" +
                         dashes + "# Hz S RI R 50\n" + kTwoPortLine);
-    EXPECT_EQ(snpContentFromRFFile(f), "! by Korvex App\n" + dashes +
+    EXPECT_EQ(snpContentFromRFFile(f), "! Korvex export\n" + dashes +
                                            "! measured\n! at 25 \xC2\xB0"
                                            "C\n" +
                                            dashes + "# Hz S RI R 50\n" + kTwoPortLine);
     // The header reads back as it was written, framing included.
-    EXPECT_EQ(_parseContent("a.s2p", snpContentFromRFFile(f)).s2pHeader, "! by Korvex App\n" + dashes +
+    EXPECT_EQ(_parseContent("a.s2p", snpContentFromRFFile(f)).s2pHeader, "! Korvex export\n" + dashes +
                                                                              "! measured\n! at 25 \xC2\xB0"
                                                                              "C\n" +
                                                                              dashes);
@@ -85,7 +86,7 @@ TEST(TouchstoneWriter, FramedDescriptionAndHeader) {
 TEST(TouchstoneWriter, OtherPortCountsInStoredOrder) {
     RFFile one("x", {TouchstonePoint(1e-3, {{0.25, -0.5}})});
     EXPECT_EQ(snpContentFromRFFile(one),
-              "! by Korvex App\n# Hz S RI R 50\n1000000 0.250000000 -0.500000000 \n");
+              "! Korvex export\n# Hz S RI R 50\n1000000 0.250000000 -0.500000000 \n");
     EXPECT_EQ(_buildSnPContent(one, "", kWhen).second, ".s1p");
 
     SParamList nine;
@@ -111,7 +112,7 @@ TEST(TouchstoneWriter, EdgeValuesAndShortPoints) {
     const std::string text = snpContentFromRFFile(f);
     EXPECT_NE(
         text.find(
-            "1000000000 NaN Infinity 0.000000001 -0.000000001 -Infinity 2e+21 1.000000000 1.000000000 \n"),
+            "1000000000 NaN Infinity -Infinity 2e+21 0.000000001 -0.000000001 1.000000000 1.000000000 \n"),
         std::string::npos)
         << text;
     // A later point without the first point's positions writes only what it has.

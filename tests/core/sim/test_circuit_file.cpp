@@ -295,6 +295,45 @@ TEST(SimulatorSnapshot, RoundTripAndPartialSnapshots) {
     EXPECT_EQ(kept.numPoints, 401);
 }
 
+TEST(SimulatorSnapshot, PortNumbersFollowTheCircuitFileRule) {
+    // Each refused the same way by both readers, naming the field; the snapshot changes nothing.
+    const std::string twoPortDut =
+        R"("dutBlock":{"type":"s2p","s2pData":[{"f":1,"s":[[0.1,0],[0.2,0],[0.3,0],[0.4,0]]}]})";
+    struct Case {
+        std::string ports;  // the port values, as the snapshot holds them
+        const char* named;
+    } cases[] = {
+        {R"("inputPortIndex":0)", "the input port (\"inputPortIndex\") is 0: port numbers start at 1"},
+        {R"("activeOutputPort":-2)", "the output port (\"activeOutputPort\") is -2: port numbers start at 1"},
+        {R"("outputBranches":{"0":[]})", "(\"outputBranches\" key \"0\"): port numbers start at 1"},
+        {R"("inputPortIndex":3,)" + twoPortDut, "(\"inputPortIndex\") is 3, beyond the 2-port device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ports);
+        // The same text is a snapshot and a circuit file without "ports".
+        const std::string text = "{" + c.ports + "}";
+        SimulatorModel m = richModel(nullptr);
+        const auto before = simulatorSnapshot(m);
+        for (auto read : {std::function<void()>([&] { applySimulatorSnapshot(m, Json::parse(text)); }),
+                          std::function<void()>([&] { checkSimulatorSnapshot(Json::parse(text)); }),
+                          std::function<void()>([&] { decodeCircuitFile(SimulatorModel{}, text); })}) {
+            try {
+                read();
+                ADD_FAILURE() << "taken";
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(simulatorSnapshot(m), before);
+    }
+    // What the tab itself makes passes: a 2-port device with its ports, a branch of port 2.
+    SimulatorModel ok;
+    EXPECT_NO_THROW(applySimulatorSnapshot(
+        ok, Json::parse(R"({"inputPortIndex":2,"activeOutputPort":1,"outputBranches":{"1":[]},)" +
+                        twoPortDut + "}")));
+    EXPECT_EQ(ok.inputPortIndex, 2);
+}
+
 TEST(CircuitFile, FilesBeyondTheLimitsAreRefusedWithTheirCause) {
     // Many small blocks, each a few dozen bytes of text but far more once built.
     std::string manyBlocks = R"({"inputBlocks":[)";

@@ -342,7 +342,7 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
     }
     MarkerBoxInput in;
     in.files = &s->files();
-    in.pointsOf = [s](const RFFile& f) -> const std::vector<TouchstonePoint>& { return s->dataShownFor(f); };
+    in.shownOf = s->shownDataSource();
     in.paramVisible = &s->paramVisible();
     in.loadedPortCount = s->loadedFilePortCount();
     in.chartType = s->chartType();

@@ -7,6 +7,7 @@
 #include "chart/marker_presets.h"
 #include "chart/markers/marker_frequency_dialog.h"
 #include "chart/rf_graph_screen_state.h"
+#include "rf/number_text.h"
 
 namespace korvex {
 
@@ -28,9 +29,9 @@ void RFGraphScreenState::loadMarkerList(const std::vector<double>& ghz) {
     if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(marks_.count());
 }
 
-void RFGraphScreenState::_insertMMarkersAsM(const std::vector<double>& ghz) {
-    if (ghz.empty() || files_.empty()) return;
-    if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(ghz))) return;
+bool RFGraphScreenState::_insertMMarkersAsM(const std::vector<double>& ghz) {
+    if (ghz.empty() || files_.empty()) return false;
+    if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(ghz))) return false;
     int ports = loadedFilePortCount();
     if (ports < 1) ports = 2;
     marks_.insertAfterTuning(ghz, maxTuneMarkers(), ports == 1 ? 1 : 2, dataFreqMinGhz_, dataFreqMaxGhz_);
@@ -38,17 +39,29 @@ void RFGraphScreenState::_insertMMarkersAsM(const std::vector<double>& ghz) {
     emit changed();
     publishMarkers();
     if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(marks_.count());
+    return true;
 }
 
-void RFGraphScreenState::placeMultiMarkers(const std::vector<double>& ghz) {
-    if (config_.toolsMode) {
-        _insertMMarkersAsM(ghz);
-        return;
+bool RFGraphScreenState::placeMultiMarkers(const std::vector<double>& ghz) {
+    // Markers stand on data: without a data set there is nowhere to place them.
+    if (files_.empty()) {
+        showMessage("No data on the chart: open a data set to place markers on.", 0xFFF44336, 3000);
+        return false;
     }
+    // Frequencies beyond the data are passed over; a set of only those would place nothing unsaid.
+    if (!ghz.empty() && markersInDataRange(ghz) == 0) {
+        showMessage(QString("None of the frequencies lies within the data (%1 to %2 GHz).")
+                        .arg(QString::fromStdString(toShortString(dataFreqMinGhz_)),
+                             QString::fromStdString(toShortString(dataFreqMaxGhz_))),
+                    0xFFF44336, 3000);
+        return false;
+    }
+    if (config_.toolsMode) return _insertMMarkersAsM(ghz);
     // The whole set is placed or none of it: a set cut short at the bound would pass unnoticed.
-    if (files_.empty() || refusesMarkerCount(marks_.markers.size() + markersInDataRange(ghz))) return;
+    if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(ghz))) return false;
     for (double f : ghz) _addMarkerAtGHz(f);
     deselectMarker();
+    return true;
 }
 
 void RFGraphScreenState::applyB71MultiMarkerAndEnableTable() {

@@ -492,7 +492,8 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
         box.color = QColor(RFGraphScreenState::paletteColor(i));
         box.name = QString::fromStdString(stripParamName(static_cast<int>(i), visible.size()));
         for (int n : shownSets) {
-            const auto r = markerReading(files[n]->s2pData, i, ghz, s->chartType(), s->smithFormat());
+            const auto r =
+                markerReading(s->shownDataFor(*files[n]), i, ghz, s->chartType(), s->smithFormat());
             box.lines.push_back({QString::fromStdString(r.text), n == 0 ? QColor(Qt::black) : kPurple});
         }
         shownBoxes.push_back(std::move(box));
@@ -528,7 +529,7 @@ void MarkerStrip::showValuesDialog(int param, double ghz) {
     for (std::size_t n = 0; n < files.size(); ++n) {
         const RFFile& f = *files[n];
         if (!f.isVisible) continue;
-        const auto r = markerReading(f.s2pData, param, ghz, s->chartType(), s->smithFormat());
+        const auto r = markerReading(s->shownDataFor(f), param, ghz, s->chartType(), s->smithFormat());
         if (!isDrift(f)) {
             lines << QString("D%1: %2").arg(n + 1).arg(QString::fromStdString(r.text));
         } else if (r.value && r.text != "N/A") {

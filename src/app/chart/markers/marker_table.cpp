@@ -221,7 +221,7 @@ QWidget* MarkerTable::_buildMarkerTableView() {
     bool usable = !selected.empty() && !s->files().empty();
     if (usable) {
         try {
-            rows = buildMarkerValueRows(s->files(), selected, s->markers());
+            rows = buildMarkerValueRows(s->files(), selected, s->markers(), s->shownDataSource());
         } catch (const Error&) {
             usable = false;  // the first data set has no points to name the parameters by
         }

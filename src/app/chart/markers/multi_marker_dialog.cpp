@@ -238,7 +238,8 @@ bool MultiMarkerDialog::apply() {
         for (double mhz : r.mhz) ghz.push_back(mhz / 1000.0);
     }
     if (ghz.empty()) return false;
-    state_->placeMultiMarkers(ghz);
+    // A refused set leaves the dialog open with what was typed, for the user to mend.
+    if (!state_->placeMultiMarkers(ghz)) return false;
     accept();
     return true;
 }

@@ -13,16 +13,22 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "chart/marker_model.h"
 #include "chart/rf_graph_screen_state.h"
 #include "desktop/column/column_widgets.h"
 #include "desktop/column/graph_entry_dialogs.h"
 #include "rf/number_text.h"
+#include "sim/circuit_values.h"
 
 namespace korvex {
 
 namespace {
 
 constexpr int kRowHeight = 27;
+// Room for as many markers as a chart takes, each in a long form ("1920.000000000001, "); a text
+// that reaches it may have been cut by the field, and is refused by name rather than placed in part.
+constexpr int kMarkerTextChars = static_cast<int>(kMaxChartMarkers) * 256;
+constexpr std::uint32_t kRefusalRed = 0xFFF44336;
 
 std::optional<double> numberIn(const QLineEdit* field) {
     const std::string text = field->text().toStdString();
@@ -107,6 +113,7 @@ PlotSettingsPanel::PlotSettingsPanel(RFGraphScreenState* chart, const QString& t
     addRow("Title | Markers | Legend", pairs);
 
     markers_ = field("Ex) 1920, 1980");
+    markers_->setMaxLength(kMarkerTextChars);
     auto* setMarkers = setButton();
     connect(markers_, &QLineEdit::returnPressed, this, &PlotSettingsPanel::applyMarkers);
     connect(setMarkers, &QPushButton::clicked, this, &PlotSettingsPanel::applyMarkers);
@@ -278,21 +285,34 @@ void PlotSettingsPanel::tapShowFreqRange(bool value) {
 }
 
 void PlotSettingsPanel::applyMarkers() {
+    if (!entry_) return;
+    if (markers_->text().size() >= markers_->maxLength()) {
+        if (chart_)
+            chart_->showMessage(
+                QString("\"Marker (MHz)\" reached its %1 characters, so the text may have been "
+                        "cut: nothing was placed")
+                    .arg(markers_->maxLength()),
+                kRefusalRed, 4000);
+        return;
+    }
     applyMarkerText(markers_->text().toStdString());
 }
 
 void PlotSettingsPanel::applyMarkerText(const std::string& text) {
     if (!entry_) return;
+    auto refuse = [this](const std::string& why) {
+        if (chart_) chart_->showMessage(QString::fromStdString(why), kRefusalRed, 4000);
+    };
     // Counted before anything is built; a text of more markers than the chart takes changes nothing.
-    if (const std::size_t n = countMarkerFreqsMhz(text); n > kMaxChartMarkers) {
-        if (chart_)
-            chart_->showMessage(QString::fromStdString(tooManyMarkersText("\"Marker (MHz)\" holds", n)),
-                                0xFFF44336, 3000);
-        return;
-    }
+    if (const std::size_t n = countMarkerFreqsMhz(text); n > kMaxChartMarkers)
+        return refuse(tooManyMarkersText("\"Marker (MHz)\" holds", n));
+    const std::vector<double> mhz = parseMarkerFreqsMhz(text);
+    for (double f : mhz)
+        if (const auto refusal = valueRefusal([&] { checkMarkerFrequencyMhz(f, "\"Marker (MHz)\""); }))
+            return refuse(*refusal);
     entry_->markerFreqsMhz = text;
     std::vector<double> ghz;
-    for (double mhz : parseMarkerFreqsMhz(entry_->markerFreqsMhz)) ghz.push_back(mhz / 1000.0);
+    for (double f : mhz) ghz.push_back(f / 1000.0);
     if (chart_) chart_->replaceMarkersGhz(ghz);
 }
 

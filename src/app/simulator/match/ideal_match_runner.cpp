@@ -36,6 +36,8 @@ SimulatorModel workingCopy(const SimulatorModel& m) {
     SimulatorModel copy = m;
     copy.onSimulated = {};
     copy.onChartCleared = {};
+    copy.onCaptureChart = {};
+    copy.onRestoreChart = {};
     copy.debugLog = {};
     copy.library = nullptr;
     copy.undoStack.clear();

@@ -3,16 +3,20 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 #include "sim/circuit_values.h"
 #include "sim/match_setup.h"
 #include "sim/simulator_model.h"
+#include "simulator/setup_dialogs.h"
 
 namespace korvex {
 
@@ -64,6 +68,11 @@ TuningRangeDialog::TuningRangeDialog(SimulatorModel& model, QWidget* parent)
         ++r;
     }
     scroll->setWidget(body);
+    // Every row stays in view beside a refusal; the area scrolls only on a screen too small for it.
+    const QSize rows = body->sizeHint();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() * 2 / 3 : rows.height();
+    scroll->setMinimumSize(rows.width(), std::min(rows.height(), room));
     outer->addWidget(scroll);
     error_ = new QLabel;
     error_->setObjectName("rangeError");
@@ -95,9 +104,8 @@ bool TuningRangeDialog::apply() {
         const TuningRangeRow& row = kTuningRangeRows[i / 2];
         const bool isMax = i % 2 == 1;
         if (!values[i]) continue;
-        if (const auto refusal = valueRefusal([&] { checkTuningRange(row, isMax, *values[i]); })) {
-            error_->setText(QString::fromStdString(*refusal));
-            error_->show();
+        if (const auto refusal = valueRefusal([&] { checkTuningRange(row, isMax, *values[i], false); })) {
+            showRefusal(error_, QString::fromStdString(*refusal));
             return false;
         }
     }

@@ -231,6 +231,35 @@ class TestMarkerFilesDialog : public QObject {
         QCOMPARE(a.state.markerOutPorts().at(1), 2);
     }
 
+    // A set the chart refuses leaves the dialog open with what was typed, the reason said.
+    void refusedSetsKeepTheDialogAndItsText() {
+        for (bool toolsMode : {false, true}) {
+            RFGraphScreenConfig config;
+            config.toolsMode = toolsMode;
+            Attached a(config);
+            MultiMarkerDialog dlg(&a.state);
+            dlg.show();
+            dlg.pages()->setCurrentIndex(1);
+            dlg.inputs()[0]->setText("2.4");
+            QVERIFY(!dlg.apply());  // no data yet
+            QCOMPARE(a.bar.currentText(),
+                     QString("No data on the chart: open a data set to place markers on."));
+            a.state.addFile(sweep("dut.s2p", 0.5, 3.0, 2));
+            dlg.inputs()[0]->setText("9");
+            QVERIFY(!dlg.apply());
+            QCOMPARE(a.bar.currentText(),
+                     QString("None of the frequencies lies within the data (0.5 to 3.0 GHz)."));
+            std::vector<double> full(kMaxChartMarkers, 1.0);
+            a.state.replaceMarkersGhz(full);
+            dlg.inputs()[0]->setText("2.4");
+            QVERIFY(!dlg.apply());  // one marker too many
+            QVERIFY2(a.bar.currentText().contains("more than the 300"), qPrintable(a.bar.currentText()));
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(dlg.inputs()[0]->text(), QString("2.4"));
+            QCOMPARE(a.state.markers().size(), kMaxChartMarkers);
+        }
+    }
+
     void band71PresetSwitchesToTable() {
         Attached a;
         a.state.addFile(sweep("B71_DUX.s2p", 0.5, 1.0, 2));

@@ -1,0 +1,90 @@
+// Opening a CSV of one line of millions of cells ("1,1,1,..."), as the chart's Open CSV and the
+// converter read it: the time until the refusal and the peak memory of the process while it is read.
+// The cells of a line are charged to the read budget before they are taken, so the refusal comes
+// after a count of the line's commas, and the memory beyond the text stays near nothing.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "convert/sparam_csv.h"
+#include "rf/csv_import.h"
+#include "rf/number_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "1,1,1,..." of `bytes` bytes, no line end.
+std::string oneLine(std::size_t bytes) {
+    std::string line(bytes, ',');
+    for (std::size_t i = 0; i < bytes; i += 2) line[i] = '1';
+    return line;
+}
+
+// The peak resident memory of the process since the last reset, in MiB: Linux keeps it in VmHWM
+// and lets a process reset it through clear_refs.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMemoryMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// What a refusal said, or "read" when none came.
+template <class Read>
+std::string refusalOf(Read read) {
+    try {
+        read();
+    } catch (const korvex::Error& e) {
+        return e.what();
+    }
+    return "read";
+}
+
+template <class Read>
+void measure(benchmark::State& state, std::size_t textBytes, Read read) {
+    double peak = 0;
+    std::string refusal;
+    for (auto _ : state) {
+        resetPeakMemory();
+        refusal = refusalOf(read);
+        peak = std::max(peak, peakMemoryMiB());
+    }
+    state.counters["text_MiB"] = static_cast<double>(textBytes) / (1 << 20);
+    state.counters["peak_MiB"] = peak;
+    state.SetLabel(refusal.substr(0, 120));
+}
+
+// The chart's Open CSV of the file (readCsvFile), the line `state.range(0)` MB long.
+void BM_OpenCsvFileOfOneLongLine(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0)) * 1'000'000;
+    const fs::path path =
+        fs::temp_directory_path() / ("korvex_bench_line_" + std::to_string(::getpid()) + ".csv");
+    {
+        const std::string line = oneLine(bytes);
+        std::ofstream(path, std::ios::binary).write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+    measure(state, bytes, [&] { (void)korvex::readCsvFile(path.string()); });
+    fs::remove(path);
+}
+BENCHMARK(BM_OpenCsvFileOfOneLongLine)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The converter's reader of a header of one long line, the text already in memory.
+void BM_ConverterCsvOfOneLongHeader(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0)) * 1'000'000;
+    const std::string text = "Freq(GHz)," + oneLine(bytes);
+    measure(state, bytes, [&] { (void)korvex::_parseCsvToRfFileForPlot(text, "line.csv"); });
+}
+BENCHMARK(BM_ConverterCsvOfOneLongHeader)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

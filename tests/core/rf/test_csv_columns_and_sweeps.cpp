@@ -1,0 +1,206 @@
+// The S-parameter CSV readers of the chart and of the converter place a wide column pair by the
+// S(i,j) it names, whatever the column order, refuse a header that does not name one port count's
+// S-parameters, and keep every pass of a sweep over a repeated frequency as a point of its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/sparam_csv.h"
+#include "rf/csv_import.h"
+#include "rf/number_text.h"
+
+namespace korvex::csv_columns_test {
+
+namespace {
+
+using Read = std::function<std::optional<RFFile>(std::string_view)>;
+
+struct NamedReader {
+    const char* label;
+    Read read;
+};
+
+const NamedReader kReaders[] = {
+    {"chart", [](std::string_view t) { return _parseCsvToRfFile(t, "amp.csv"); }},
+    {"converter", [](std::string_view t) { return _parseCsvToRfFileForPlot(t, "amp.csv"); }},
+};
+
+constexpr double kDeg = 3.141592653589793 / 180.0;
+
+Complex dbAngle(double db, double deg) {
+    return Complex::fromPolar(std::pow(10.0, db / 20.0), deg * kDeg);
+}
+
+// An amplifier in held order (S11, S21, S12, S22): gain S21 +15 dB, isolation S12 -30 dB.
+SParamList amplifierAt(int point) {
+    const double d = point;
+    return {dbAngle(-12 - d, -40 + 7 * d), dbAngle(15 - 0.25 * d, 120 - 9 * d), dbAngle(-30 - d, -70 + 5 * d),
+            dbAngle(-9 + d, 25 + 3 * d)};
+}
+
+void expectNear(const Complex& got, const Complex& want, const std::string& what) {
+    EXPECT_NEAR(got.re, want.re, 1e-9) << what;
+    EXPECT_NEAR(got.im, want.im, 1e-9) << what;
+}
+
+std::string refusalOf(const Read& read, std::string_view text) {
+    try {
+        read(text);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "read";
+}
+
+}  // namespace
+
+TEST(CsvWideColumns, PairsArePlacedByTheirNamesWhateverTheOrder) {
+    struct Format {
+        const char* first;
+        const char* second;
+        std::function<std::pair<double, double>(const Complex&)> numbers;
+    };
+    const Format formats[] = {
+        {"dB", "PhaseDeg",
+         [](const Complex& z) {
+             return std::pair{20 * std::log10(z.abs()), z.arg() / kDeg};
+         }},
+        {"Re", "Im",
+         [](const Complex& z) {
+             return std::pair{z.re, z.im};
+         }},
+        {"Mag", "PhaseDeg",
+         [](const Complex& z) {
+             return std::pair{z.abs(), z.arg() / kDeg};
+         }},
+        {"db", "phase",
+         [](const Complex& z) {
+             return std::pair{20 * std::log10(z.abs()), z.arg() / kDeg};
+         }},
+    };
+    // Held positions of S11, S21, S12, S22 are 0, 1, 2, 3.
+    const std::vector<std::pair<const char*, std::size_t>> orders[] = {
+        {{"S11", 0}, {"S21", 1}, {"S12", 2}, {"S22", 3}},  // as the converter writes
+        {{"S11", 0}, {"S12", 2}, {"S21", 1}, {"S22", 3}},  // row by row, as a spreadsheet may
+        {{"S22", 3}, {"S12", 2}, {"S11", 0}, {"S21", 1}},
+    };
+    for (const Format& f : formats) {
+        for (const auto& order : orders) {
+            std::string text = "Freq(GHz)";
+            for (const auto& [name, pos] : order)
+                text += std::string(",") + name + "_" + f.first + "," + name + "_" + f.second;
+            text += '\n';
+            for (int p = 0; p < 2; ++p) {
+                text += toShortString(1.0 + p);
+                for (const auto& [name, pos] : order) {
+                    const auto [a, b] = f.numbers(amplifierAt(p)[pos]);
+                    text += "," + toShortString(a) + "," + toShortString(b);
+                }
+                text += '\n';
+            }
+            for (const NamedReader& r : kReaders) {
+                const std::string what = std::string(r.label) + " reading " + text.substr(0, text.find('\n'));
+                const auto back = r.read(text);
+                ASSERT_TRUE(back) << what;
+                ASSERT_EQ(back->s2pData.size(), 2u) << what;
+                for (int p = 0; p < 2; ++p)
+                    for (std::size_t k = 0; k < 4; ++k)
+                        expectNear(back->s2pData[static_cast<std::size_t>(p)].sParams[k], amplifierAt(p)[k],
+                                   what + " position " + std::to_string(k));
+            }
+        }
+    }
+}
+
+TEST(CsvWideColumns, PortsOfTenAndMoreReadBackFromTheConvertersOwnText) {
+    // Eleven ports: "S111" stands for both S1,11 and S11,1, written in that order.
+    for (const int n : {10, 11}) {
+        SParamList values(static_cast<std::size_t>(n * n));
+        for (std::size_t k = 0; k < values.size(); ++k) values[k] = Complex(0.001 * k, -0.002 * k);
+        const RFFile set("multi.s11p", {TouchstonePoint(1.0, values)});
+        const std::string text = _csvWide(set, ValueFormat::reIm, FreqUnit::ghz);
+        for (const NamedReader& r : kReaders) {
+            const auto back = r.read(text);
+            ASSERT_TRUE(back) << r.label << " " << n;
+            ASSERT_EQ(back->s2pData.size(), 1u);
+            for (std::size_t k = 0; k < values.size(); ++k)
+                ASSERT_EQ(back->s2pData[0].sParams[k], values[k]) << r.label << " " << n << " position " << k;
+        }
+    }
+}
+
+TEST(CsvWideColumns, HeadersThatDoNotNameOnePortCountAreRefusedByName) {
+    const std::string pairs22 = ",S21_dB,S21_PhaseDeg,S22_dB,S22_PhaseDeg";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg",
+         "names 2 S-parameters, which is not the square of a port count"},
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,S11_dB,S11_PhaseDeg" + pairs22, "names S11 more than once"},
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,S13_dB,S13_PhaseDeg" + pairs22,
+         "names S13, which is no S-parameter of 2 port(s)"},
+        {"Freq(GHz),S11_dB,S12_PhaseDeg,S12_dB,S11_PhaseDeg" + pairs22,
+         "pairs \"S11_dB\" with \"S12_PhaseDeg\": each S-parameter takes two columns of its own name, as "
+         "S21_dB,S21_PhaseDeg"},
+        {"Freq(GHz),S11_dB,S11_Im",
+         "pairs \"S11_dB\" with \"S11_Im\": not dB and phase, Re and Im, or Mag and phase"},
+        {"Freq(GHz),S11_Re,S11_Im,S12_dB,S12_PhaseDeg" + pairs22, "mixes pairs of different kinds of values"},
+        {"Freq(GHz),S11_Re", "does not give each S-parameter two columns: 1 columns follow the frequency"},
+    };
+    for (const auto& [header, why] : cases) {
+        for (const NamedReader& r : kReaders) {
+            EXPECT_EQ(refusalOf(r.read, header + "\n1,0,0,0,0,0,0,0,0\n"),
+                      "the CSV header \"" + header + "\" " + why)
+                << r.label;
+        }
+    }
+    // A header of ten thousand pairs is quoted cut short.
+    std::string huge = "Freq(GHz)";
+    for (int i = 0; i < 100 * 100; ++i) huge += ",S11_Re,S11_Im";
+    for (const NamedReader& r : kReaders) {
+        const std::string refusal = refusalOf(r.read, huge + "\n");
+        EXPECT_EQ(refusal.find("names more than 99 ports"), refusal.size() - 24) << r.label;
+        EXPECT_LT(refusal.size(), 300u) << r.label;
+    }
+}
+
+TEST(CsvSweeps, ARepeatedFrequencyKeepsAPointForEachPass) {
+    // Two segments meeting at 2 GHz, as scikit-rf reads such a sweep: four points.
+    std::vector<TouchstonePoint> points;
+    const double freqs[] = {1, 2, 2, 3};
+    for (int p = 0; p < 4; ++p) points.emplace_back(freqs[p], amplifierAt(p));
+    const RFFile sweep("seg.s2p", points);
+    for (const ValueFormat vf : {ValueFormat::dbPhase, ValueFormat::reIm, ValueFormat::magPhase}) {
+        for (const bool isLong : {true, false}) {
+            const std::string text =
+                isLong ? _csvLong(sweep, vf, FreqUnit::ghz) : _csvWide(sweep, vf, FreqUnit::ghz);
+            for (const NamedReader& r : kReaders) {
+                const std::string what =
+                    std::string(r.label) + (isLong ? " long " : " wide ") + std::string(name(vf));
+                const auto back = r.read(text);
+                ASSERT_TRUE(back) << what;
+                ASSERT_EQ(back->s2pData.size(), 4u) << what;
+                for (std::size_t p = 0; p < 4; ++p) {
+                    EXPECT_EQ(back->s2pData[p].freq, freqs[p]) << what;
+                    for (std::size_t k = 0; k < 4; ++k)
+                        expectNear(back->s2pData[p].sParams[k], sweep.s2pData[p].sParams[k],
+                                   what + " point " + std::to_string(p));
+                }
+            }
+        }
+    }
+    // Lines out of frequency order still come back sorted, the passes of a frequency in file order.
+    const std::string shuffled =
+        "Freq(GHz),PortFrom,PortTo,Re,Im\n"
+        "2,1,1,0.5,0\n3,1,1,0.7,0\n2,1,1,0.6,0\n1,1,1,0.1,0\n";
+    for (const NamedReader& r : kReaders) {
+        const auto back = r.read(shuffled);
+        ASSERT_TRUE(back) << r.label;
+        ASSERT_EQ(back->s2pData.size(), 4u) << r.label;
+        const double want[] = {0.1, 0.5, 0.6, 0.7};
+        for (std::size_t p = 0; p < 4; ++p) EXPECT_EQ(back->s2pData[p].sParams[0].re, want[p]) << r.label;
+    }
+}
+
+}  // namespace korvex::csv_columns_test
