@@ -10,6 +10,7 @@
 #include <string>
 
 #include "convert/sparam_csv.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "ten_port_sweep.h"
 
@@ -40,8 +41,8 @@ void BM_TenPortToLongCsv(benchmark::State& state) {
     const fs::path in = tenPortFile();
     const fs::path out = in.parent_path() / "ten_port_long_dbPhase.csv";
     for (auto _ : state) {
-        const auto file = korvex::parseTouchstoneFilePath(in.string());
-        const std::string csv = korvex::_csvLong(*file, korvex::ValueFormat::dbPhase, korvex::FreqUnit::ghz);
+        const auto file = korvex::readSharedTouchstonePath(in.string()).file;
+        const std::string csv = korvex::_csvLong(file, korvex::ValueFormat::dbPhase, korvex::FreqUnit::ghz);
         std::ofstream(out, std::ios::binary).write(csv.data(), static_cast<std::streamsize>(csv.size()));
         benchmark::DoNotOptimize(csv.data());
         state.counters["csvBytes"] = static_cast<double>(csv.size());

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "rf/text_bytes.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
+#include "sim/sim_touchstone.h"
 
 namespace {
 
@@ -98,12 +100,12 @@ void BM_ReadTouchstoneFile(benchmark::State& state, Layout layout) {
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
     std::size_t points = 0;
     for (auto _ : state) {
-        auto file = korvex::parseTouchstoneFilePath(path);
-        if (!file) {
+        auto file = korvex::readSharedTouchstonePath(path).file;
+        if (file.s2pData.empty()) {
             state.SkipWithError("the file did not read");
             return;
         }
-        points = file->s2pData.size();
+        points = file.s2pData.size();
         benchmark::DoNotOptimize(file);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
@@ -117,7 +119,7 @@ void BM_ParseTouchstoneText(benchmark::State& state, Layout layout, bool chart) 
     const std::string name = std::filesystem::path(path).filename().string();
     for (auto _ : state) {
         if (chart) {
-            auto file = korvex::_parseSnpContent(name, text);
+            auto file = korvex::readChartTouchstone(name, text);
             benchmark::DoNotOptimize(file);
         } else {
             auto file = korvex::_parseContent(name, text);
@@ -125,6 +127,17 @@ void BM_ParseTouchstoneText(benchmark::State& state, Layout layout, bool chart) 
         }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+// The file picked for a Simulator block, read as the Plot reads a file.
+void BM_ReadSimulatorBlockFile(benchmark::State& state, Layout layout) {
+    const std::string& path = Files::get().path(layout);
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        auto file = korvex::readSnpFileForBlock(path);
+        benchmark::DoNotOptimize(file);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 }  // namespace
@@ -140,4 +153,8 @@ BENCHMARK_CAPTURE(BM_ParseTouchstoneText, chart_two_port_ri_1M, Layout::twoPortR
 BENCHMARK_CAPTURE(BM_ParseTouchstoneText, shared_ten_port_ri_20001, Layout::tenPortRi, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseTouchstoneText, shared_four_port_db_hz_20001, Layout::fourPortDbHz, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSimulatorBlockFile, two_port_ri_1M, Layout::twoPortRi)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSimulatorBlockFile, ten_port_ri_20001, Layout::tenPortRi)
     ->Unit(benchmark::kMillisecond);

@@ -1,32 +1,94 @@
-// The Touchstone readers on fuzzed text with a fuzzed file name: the shared reader, the chart
-// reader, the de-embedding fixture reader and the text decoding in front of them.
+// The Touchstone readers on fuzzed text with a fuzzed file name, by the ways the program reads:
+// text in memory (the shared and the chart reader, the Simulator's block pick, the check of a
+// dropped text), and the same bytes as a file on disk (the Plot's, the Converter's and the side
+// panel's file readers, the Simulator's block file, a library part, a de-embedding fixture), which
+// read in pieces side by side and fall back to the whole text.
+#include <unistd.h>
+
+#include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "fuzz_input.h"
+#include "library/library_part_data.h"
 #include "rf/deembed.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
+#include "rf/touchstone_text_check.h"
+#include "sim/sim_touchstone.h"
+
+namespace {
+
+using namespace korvex;
+
+void sameWidth(const RFFile& file) {
+    for (const auto& p : file.s2pData)
+        if (p.sParams.size() != file.s2pData.front().sParams.size()) std::terminate();
+}
+
+// A read that refuses says why; anything else escaping it is a fault.
+template <class Read>
+void refusedOrRead(Read&& read) {
+    try {
+        read();
+    } catch (const Error&) {
+    }
+}
+
+// The fuzzed name as a file name of its own folder: its last segment, without bytes a file system
+// may not take.
+std::string fileNameOf(std::string_view name) {
+    std::string out;
+    for (const char c : name.substr(name.find_last_of("/\\") + 1)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '_' || c == '-';
+        out += plain ? c : '_';
+    }
+    if (out.empty() || out == "." || out == "..") out = "fuzz.s2p";
+    return out;
+}
+
+const std::filesystem::path& folder() {
+    static const std::filesystem::path dir = [] {
+        auto d =
+            std::filesystem::temp_directory_path() / ("korvex_fuzz_touchstone_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace korvex;
     const auto [name, text] = fuzz::splitName(fuzz::bytesOf(data, size));
-    try {
-        const RFFile file = _parseContent(name, text);
-        for (const auto& p : file.s2pData) {
-            if (p.sParams.size() != file.s2pData.front().sParams.size()) std::terminate();
-        }
-    } catch (const Error&) {
-    }
-    if (auto chart = _parseSnpContent(name, text, [](std::string_view) {})) {
-        if (chart->s2pData.empty()) std::terminate();
-    }
-    try {
-        (void)DeembedService::fixtureFromText(text, "fixture.s2p");
-    } catch (const Error&) {
-    }
+    refusedOrRead([&] { sameWidth(readSharedTouchstone(name, text).file); });
+    refusedOrRead([&] { sameWidth(readChartTouchstone(name, text).file); });
+    refusedOrRead([&] {
+        if (readSnpBytesForBlock(std::string(name), text)->s2pData.empty()) std::terminate();
+    });
+    (void)whyNotTouchstoneText(text);
     try {
         if (!isValidUtf8(textFromFileBytes(std::string(text)))) std::terminate();
     } catch (const Error&) {
     }
+
+    const std::string path = (folder() / fileNameOf(name)).string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out) return 0;
+    }
+    refusedOrRead([&] { sameWidth(readChartTouchstoneFile(path).file); });
+    refusedOrRead([&] { sameWidth(readSharedTouchstonePath(path).file); });
+    refusedOrRead([&] {
+        if (readSnpFileForBlock(path)->s2pData.empty()) std::terminate();
+    });
+    if (const auto part = loadAndParseAsset(path, [](std::string_view) {})) sameWidth(*part);
+    refusedOrRead([&] { (void)DeembedService::_loadFixture(path); });
+    std::remove(path.c_str());
     return 0;
 }

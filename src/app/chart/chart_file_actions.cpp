@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "chart/rf_graph_screen_state.h"
-#include "chart/snp_record_check.h"
 #include "common/background_work.h"
 #include "common/chart_font_dialog.h"
 #include "platform/file_dialogs.h"
@@ -90,7 +89,8 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
         if (note.empty() && measured.isEmpty())
             state_->showMessage("Saved to " + path, 0xFF323232, 2000);
         else
-            state_->showMessage("Saved to " + path + (note.empty() ? "" : ": " + QString::fromStdString(note) + ".") +
+            state_->showMessage("Saved to " + path +
+                                    (note.empty() ? "" : ": " + QString::fromStdString(note) + ".") +
                                     measured,
                                 kOrange, 4000);
     } catch (const std::exception& e) {
@@ -180,8 +180,9 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     }
     QString text = QString("Saved %1 file(s) to %2").arg(count).arg(folder);
     if (!renormalized.isEmpty())
-        text += QString("; renormalised to 50 ohms, as their ports have different references and the file "
-                        "states one: %1")
+        text += QString(
+                    "; renormalised to 50 ohms, as their ports have different references and the file "
+                    "states one: %1")
                     .arg(renormalized.join(", "));
     if (renormalized.isEmpty() && measured.isEmpty())
         state_->showMessage(text, 0xFF323232, 3000);
@@ -235,33 +236,27 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
     const QString base = QFileInfo(r.path).fileName();
     if (base.toLower().endsWith(".zip")) return;
     // Instrument files often carry a bare Latin-1 "°" or "µ": decode those instead of failing. The
-    // text is read whole only where a check or a second look needs it: the reader reads the file in
-    // pieces, and a whole copy of a long sweep costs more to back with memory than to parse.
+    // text is read whole only where a check needs it: the reader reads the file in pieces, and a
+    // whole copy of a long sweep costs more to back with memory than to parse.
     std::string text;
-    const auto wholeText = [&]() -> const std::string& {
-        if (text.empty()) text = textFromFileBytes(readFileBytes(r.path.toStdString()));
-        return text;
-    };
     if (check) {
-        r.refused = check(wholeText());
+        text = textFromFileBytes(readFileBytes(r.path.toStdString()));
+        r.refused = check(text);
         if (r.refused) return;
     }
-    // Records of another port count than the name gives would plot values under wrong names.
-    const auto refusePorts = [&](int dataPorts, int namedPorts) {
-        r.notice = QString("%1 holds %2-port data, not %3-port data: not loaded.")
-                       .arg(base)
-                       .arg(dataPorts)
-                       .arg(namedPorts);
-        r.noticeColor = kRed;
-    };
     std::optional<TouchstoneRead> read;
     std::string failure;
     try {
         read = check ? readChartTouchstone(base.toStdString(), text)
                      : readChartTouchstoneFile(r.path.toStdString());
     } catch (const PortCountMismatch& e) {
+        // Records of another port count than the name gives would plot values under wrong names.
         logDiagnostic("Parse Error: " + base.toStdString() + ": " + e.what());
-        refusePorts(e.dataPorts, e.namedPorts);
+        r.notice = QString("%1 holds %2-port data, not %3-port data: not loaded.")
+                       .arg(base)
+                       .arg(e.dataPorts)
+                       .arg(e.namedPorts);
+        r.noticeColor = kRed;
         return;
     } catch (const FileReadError&) {
         throw;  // a file that cannot be read is the load's error, not a fault of its text
@@ -276,22 +271,12 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
         return;
     }
     RFFile set = std::move(read->file);
-    // Only a read that left values over needs the second look at the text: that tells records of
-    // another port count than the name gives from a file cut off in its last record.
+    // Values left over after the last record, where no other port count takes them all up: the
+    // file was cut off.
     if (!read->warnings.empty()) {
-        const SnpRecordCheck check = checkSnpRecords(wholeText(), set.portCount());
-        if (check.leftover != 0) {
-            // Values left over after the last record: either the records are of another port count
-            // than the name gives, which would plot values under wrong names, or the file was cut off.
-            if (check.dataPorts && *check.dataPorts != set.portCount()) {
-                refusePorts(*check.dataPorts, set.portCount());
-                return;
-            }
-            logDiagnostic("Parse Error: " + base.toStdString() + ": the last record is incomplete: " +
-                          std::to_string(check.leftover) + " value(s) left over");
-            r.notice = "Loaded " + base + " without its last record, which was incomplete.";
-            r.noticeColor = kOrange;
-        }
+        logDiagnostic("Parse Error: " + base.toStdString() + ": " + read->warnings.front());
+        r.notice = "Loaded " + base + " without its last record, which was incomplete.";
+        r.noticeColor = kOrange;
     }
     // Values kept to another reference than 50 ohms must not pass for 50-ohm data.
     if (r.notice.isEmpty() && !read->referenceNote.empty()) {

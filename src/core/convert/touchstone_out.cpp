@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "rf/number_text.h"
+#include "rf/option_line.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 
 namespace korvex {
@@ -120,37 +122,11 @@ std::string toUpperAscii(std::string_view s) {
 
 OptionCarry optionCarryFromText(std::string_view text) {
     OptionCarry carry;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::string_view line = nextTrimmedLine(text, pos);
-        if (line.empty() || line.front() == '!') continue;
-        if (line.front() != '#') {
-            // Data came before any option line: the defaults hold.
-            return carry;
-        }
-        std::string_view rest = line.substr(1);
-        if (const auto bang = rest.find('!'); bang != std::string_view::npos) rest = rest.substr(0, bang);
-        std::vector<std::string> tokens;
-        std::size_t p = 0;
-        while (p < rest.size()) {
-            while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\t')) ++p;
-            std::size_t q = p;
-            while (q < rest.size() && rest[q] != ' ' && rest[q] != '\t') ++q;
-            if (q > p) tokens.push_back(toUpperAscii(rest.substr(p, q - p)));
-            p = q;
-        }
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            const std::string& t = tokens[i];
-            if (t == "S" || t == "Y" || t == "Z" || t == "H" || t == "G") {
-                carry.parameter = t;
-            } else if (t == "R" && i + 1 < tokens.size()) {
-                const auto r = parseDouble(tokens[i + 1]);
-                if (r && std::isfinite(*r) && *r > 0.0) carry.reference = tokens[i + 1];
-                ++i;
-            }
-        }
-        return carry;
-    }
+    const auto line = leadingTouchstoneOptionLine(text);
+    if (!line) return carry;
+    const OptionLine o = readOptionLine(*line, UnitWords::anywhere);
+    if (o.parameter) carry.parameter = *o.parameter;
+    if (o.referenceText) carry.reference = *o.referenceText;
     return carry;
 }
 

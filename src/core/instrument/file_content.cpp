@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "rf/number_text.h"
+#include "rf/touchstone_reader.h"
 
 namespace korvex {
 
@@ -48,29 +48,15 @@ bool isBmp(std::string_view bytes) {
 }  // namespace
 
 bool isTouchstoneText(std::string_view text, int numPorts) {
-    bool hasOption = false;
-    std::uint64_t values = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find_first_of("\r\n");
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        line = trim(line.substr(0, line.find('!')));
-        if (line.empty()) continue;
-        if (line.front() == '#') {
-            hasOption = true;
-            continue;
-        }
-        if (line.front() == '[') continue;  // version 2 keywords
-        while (!line.empty()) {
-            const std::size_t gap = line.find_first_of(" \t");
-            if (!parseDouble(line.substr(0, gap))) return false;
-            ++values;
-            line = trim(line.substr(gap == std::string_view::npos ? line.size() : gap));
-        }
+    TouchstoneTextScan scan;
+    try {
+        scan = scanTouchstoneText(text);
+    } catch (const Error&) {
+        return false;  // a UTF-16 text cut in the middle of a character
     }
-    if (values == 0) return false;
+    if (scan.firstWord || scan.numbers == 0) return false;
     const std::uint64_t n = static_cast<std::uint64_t>(std::max(numPorts, 1));
-    return hasOption || values % (1 + 2 * n * n) == 0;
+    return scan.optionLine || scan.numbers % (1 + 2 * n * n) == 0;
 }
 
 ImageKind imageKind(std::string_view bytes) {

@@ -1,12 +1,9 @@
 #include "library/library_part_data.h"
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "library/library_files.h"
-#include "rf/number_text.h"
-#include "rf/option_line.h"
 #include "rf/renormalize.h"
 #include "sim/point_interpolation.h"
 
@@ -17,23 +14,16 @@ namespace {
 // A part file is a few hundred points; anything this large is not one.
 constexpr std::uintmax_t kMaxPartFileBytes = 64u << 20;
 
-bool isBlankChar(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-Complex fromPair(double a, double b, PairFormat format) {
-    if (format == PairFormat::ri) return {a, b};
-    const double mag = format == PairFormat::ma ? a : std::pow(10.0, a / 20.0);
-    const double rad = b * std::numbers::pi / 180.0;
-    return {mag * std::cos(rad), mag * std::sin(rad)};
-}
-
-void writeLog(const DiagnosticLog& log, const std::string& line) {
-    if (log) {
-        log(line);
-    } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
+// A part file read as every Touchstone file is read, and held to what the search mounts: a two-port.
+RFFile readPartText(std::string_view name, std::string_view text) {
+    TouchstoneRead read = readChartTouchstone(name, text);
+    const int ports = read.file.portCount();
+    if (ports != 0 && ports != 2)
+        throw Error(std::string(name) + " holds " + std::to_string(ports) +
+                    "-port data, not a part's two-port data");
+    read.file.s2pHeader.clear();
+    read.file.format.reset();
+    return std::move(read.file);
 }
 
 }  // namespace
@@ -42,64 +32,21 @@ bool isSpecialPart(const ComponentDef& part) {
     return part.pn == "0 Ohm" || part.pn == "OPEN";
 }
 
-RFFile parseLibraryPartText(std::string_view name, std::string_view text) {
-    double unit = 1e9;
-    PairFormat format = PairFormat::ri;
-    double reference = kSystemReference;
-    std::vector<double> tokens;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trim(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line.front() == '!') continue;
-        if (line.front() == '#') {
-            const OptionLine o = readOptionLine(line, UnitWords::afterBlank);
-            if (o.hzPerUnit) unit = *o.hzPerUnit;
-            if (o.format) format = *o.format;
-            if (o.reference) reference = *o.reference;
-            continue;
-        }
-        const std::string_view data = line.substr(0, line.find('!'));
-        std::size_t t = 0;
-        while (t < data.size()) {
-            while (t < data.size() && isBlankChar(data[t])) ++t;
-            const std::size_t start = t;
-            while (t < data.size() && !isBlankChar(data[t])) ++t;
-            if (t > start) tokens.push_back(parseDouble(data.substr(start, t - start)).value_or(0.0));
-        }
-    }
-
-    RFFile file;
-    file.name = std::string(name);
-    file.referenceImpedances = {reference, reference};
-    const std::size_t records = tokens.size() / 9;
-    file.s2pData.reserve(records);
-    for (std::size_t r = 0; r < records; ++r) {
-        const double* v = tokens.data() + 9 * r;
-        SParamList s(4);
-        for (std::size_t k = 0; k < 4; ++k) s[k] = fromPair(v[1 + 2 * k], v[2 + 2 * k], format);
-        file.s2pData.emplace_back(v[0] * unit / 1e9, std::move(s));
-    }
-    return file;
-}
-
 std::optional<RFFile> loadAndParseAsset(const std::string& path, const DiagnosticLog& log) {
     try {
         const std::string text = readLibraryFile(path, kMaxPartFileBytes);
         const auto slash = path.find_last_of('/');
-        RFFile file = parseLibraryPartText(slash == std::string::npos ? path : path.substr(slash + 1), text);
+        RFFile file = readPartText(slash == std::string::npos ? path : path.substr(slash + 1), text);
         // The search mounts every part between 50-ohm ports.
         if (!allReferredTo(file.referenceImpedances)) {
-            writeLog(log, "Library part file " + file.name + " renormalised from " +
-                              referenceText(file.referenceImpedances) + " to 50 ohms");
+            writeDiagnostic(log, "Library part file " + file.name + " renormalised from " +
+                                     referenceText(file.referenceImpedances) + " to 50 ohms");
             file.s2pData = renormalizedPoints(file.s2pData, file.referenceImpedances);
             file.referenceImpedances.assign(2, kSystemReference);
         }
         return file;
     } catch (const std::exception& e) {
-        writeLog(log, std::string("Library part file not read: ") + e.what());
+        writeDiagnostic(log, std::string("Library part file not read: ") + e.what());
         return std::nullopt;
     }
 }
@@ -143,7 +90,7 @@ PartData LibraryPartCache::partData(const ComponentDef& part) {
         if (auto file = loadAndParseAsset(*path, log_))
             it->second = std::make_shared<const RFFile>(std::move(*file));
     } else {
-        writeLog(log_, "Library part not in the index: " + part.pn);
+        writeDiagnostic(log_, "Library part not in the index: " + part.pn);
     }
     if (!it->second) missing_.push_back(part.pn);
     return it->second;

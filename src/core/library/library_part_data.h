@@ -20,19 +20,11 @@ using PartData = std::shared_ptr<const RFFile>;
 // "OPEN" (a shunt element left out). They have no file and their data set has no points.
 bool isSpecialPart(const ComponentDef& part);
 
-// Reads a library part file: the tolerant two-port subset of Touchstone. Lines are trimmed; blank
-// lines and "!" comments are skipped, and whatever follows a "!" inside a line is a comment too. The
-// last option line ("#") decides the unit (" MHZ", " KHZ", " HZ", " GHZ", first found; GHz without
-// one), the format ("RI", "MA", "DB", first found; RI without one) and the reference impedance kept
-// with the values as stored (its "R"; 50 ohms without one). All other tokens form one
-// sequence, so a record may span lines; every 9 tokens are a frequency and S11, S21, S12, S22 in
-// file order (never exchanged), a token that is not a number counts as 0, and tokens left over at the
-// end are dropped. A text without a record gives a set without points; the header stays empty.
-RFFile parseLibraryPartText(std::string_view name, std::string_view text);
-
-// The part file at `path` read with parseLibraryPartText and named by the path's last "/" segment,
-// renormalised to 50 ohms (and that said in `log`) when the file refers it elsewhere. Nothing when
-// the file cannot be read; the cause goes to `log`.
+// The part file at `path`, named by the path's last "/" segment, read as every Touchstone file is
+// read (readChartTouchstone in rf/touchstone_reader.h; no header kept, no data format), held to two
+// ports, and renormalised to 50 ohms (and that said in `log`) when the file refers it elsewhere. A
+// file without a complete record gives a set without points. Nothing when the file cannot be read
+// or its data are refused; the cause goes to `log`.
 std::optional<RFFile> loadAndParseAsset(const std::string& path, const DiagnosticLog& log = {});
 
 // The ideal stand-in for a part without data, at the frequencies of `portData`: S21 = S12 =

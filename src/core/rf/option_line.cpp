@@ -53,7 +53,12 @@ OptionLine readOptionLine(std::string_view line, UnitWords units) {
         const std::string_view word = words.substr(b, i - b);
         if (previous == "R") {
             const auto z = parseDouble(word);
-            if (z && std::isfinite(*z) && *z > 0) out.reference = *z;
+            if (z && std::isfinite(*z) && *z > 0) {
+                out.reference = *z;
+                out.referenceText = std::string(word);
+            }
+        } else if (word == "S" || word == "Y" || word == "Z" || word == "H" || word == "G") {
+            out.parameter = std::string(word);
         }
         previous = word;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace korvex {
@@ -21,6 +22,10 @@ struct OptionLine {
     // The number after the word "R", when it is an impedance a network can be referred to (finite and
     // above 0); a line without a usable one leaves the reference at 50 ohms, as the format defines.
     std::optional<double> reference;
+    // That reference as the line writes it (upper-cased), for a writer that states it again.
+    std::optional<std::string> referenceText;
+    // The parameter letter, the last word of the line that is one of S, Y, Z, H and G.
+    std::optional<std::string> parameter;
 };
 
 // The one reading of an option line for every Touchstone reader; the text after "!" is a comment.

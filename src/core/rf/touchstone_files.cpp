@@ -1,5 +1,4 @@
 #include <exception>
-#include <filesystem>
 #include <new>
 
 #include "rf/file_gate.h"
@@ -46,18 +45,6 @@ TouchstoneRead readSharedTouchstonePath(const std::string& path) {
     return readFirstSnpEntry(file.bytes(), [](std::string entry, std::string_view text) {
         return readSharedTouchstone(entry, text);
     });
-}
-
-std::optional<RFFile> parseTouchstoneFilePath(const std::string& path, const DiagnosticLog& log) {
-    try {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return std::nullopt;
-        TouchstoneRead read = readSharedTouchstonePath(path);
-        return std::move(read.file);
-    } catch (const std::exception& e) {
-        writeDiagnostic(log, std::string("Parse Error(parseTouchstoneFilePath): ") + e.what());
-        return std::nullopt;
-    }
 }
 
 }  // namespace korvex

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -999,6 +1000,22 @@ bool recordFrequenciesRise(std::uint64_t count, int n, const std::function<doubl
     return true;
 }
 
+// Port count of a sequence of `count` values whose file name does not give one: among N = 1..6
+// whose record size 2*N*N + 1 divides `count`, the smallest for which `frequenciesIncrease(N)`
+// holds; when none holds, the smallest fitting N; nothing when none fits. Every count that fits two,
+// four or five ports also fits one port: the frequencies decide.
+std::optional<int> inferTouchstoneNumPortsFromTokenCount(
+    std::uint64_t count, const std::function<bool(int)>& frequenciesIncrease) {
+    std::optional<int> smallestFitting;
+    for (int n = 1; n <= 6; ++n) {
+        const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n * n);
+        if (count < recordSize || count % recordSize != 0) continue;
+        if (!frequenciesIncrease || frequenciesIncrease(n)) return n;
+        if (!smallestFitting) smallestFitting = n;
+    }
+    return smallestFitting;
+}
+
 // Port count from the digits of ".s<digits>p"; refuses what cannot be a real port count.
 int portCountFromDigits(std::string_view digits) {
     std::uint64_t n = 0;
@@ -1246,9 +1263,10 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     if (meta.ports) n = *meta.ports;
     const auto token = [&](std::uint64_t i) { return data.at(i); };
     if (!meta.ports && n == 2) {
+        // ".snp" stands for any port count in both readers.
         const bool infer =
-            (flavor == Flavor::chart && name.size() >= 4 && iequals(name.substr(name.size() - 4), ".txt")) ||
-            (flavor == Flavor::shared && iequals(extensionOf(name), "snp"));
+            iequals(extensionOf(name), "snp") ||
+            (flavor == Flavor::chart && name.size() >= 4 && iequals(name.substr(name.size() - 4), ".txt"));
         if (infer) {
             const auto inferred = inferTouchstoneNumPortsFromTokenCount(
                 data.size(), [&](int c) { return recordFrequenciesRise(data.size(), c, token); });
@@ -1268,6 +1286,21 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     }
     out.ports = n;
     if (flavor == Flavor::fixture && n != 2) return out;
+
+    // Data whose values make whole records of another port count, with frequencies that never fall,
+    // where those of the count the name or a keyword gives fall short or go wrong: read as the named
+    // count they would put values under wrong names.
+    const bool countGiven = named.has_value() || meta.ports.has_value();
+    const auto refuseOtherPortCount = [&] {
+        if (!countGiven) return;
+        for (int c = 1; c <= 6; ++c) {
+            const std::uint64_t size = 1 + 2 * static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(c);
+            if (c == n || data.size() < size || data.size() % size != 0) continue;
+            if (recordFrequenciesRise(data.size(), c, token))
+                throw PortCountMismatch(
+                    c, n, "its data are " + std::to_string(c) + "-port, not " + std::to_string(n) + "-port");
+        }
+    };
 
     const std::uint64_t values = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
     const std::uint64_t recordSize = 1 + 2 * values;
@@ -1401,6 +1434,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
             end = issue.record;
             break;
         }
+        refuseOtherPortCount();
         const std::string_view text = needText();
         const char* const textEnd = text.data() + text.size();
         const char* at = locator.find(first);
@@ -1418,6 +1452,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     if (end < records) {
         out.points.resize(end);
     } else if (data.size() % recordSize != 0) {
+        refuseOtherPortCount();
         out.warnings.push_back("the last record is incomplete: " + std::to_string(data.size() % recordSize) +
                                " value(s) left over");
     }
@@ -1495,24 +1530,6 @@ TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
 
 }  // namespace
 
-std::optional<int> inferTouchstoneNumPortsFromTokenCount(
-    std::uint64_t count, const std::function<bool(int)>& frequenciesIncrease) {
-    std::optional<int> smallestFitting;
-    for (int n = 1; n <= 6; ++n) {
-        const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n * n);
-        if (count < recordSize || count % recordSize != 0) continue;
-        if (!frequenciesIncrease || frequenciesIncrease(n)) return n;
-        if (!smallestFitting) smallestFitting = n;
-    }
-    return smallestFitting;
-}
-
-std::optional<int> inferTouchstoneNumPortsFromTokens(std::span<const double> tokens) {
-    return inferTouchstoneNumPortsFromTokenCount(tokens.size(), [&](int n) {
-        return recordFrequenciesRise(tokens.size(), n, [&](std::uint64_t i) { return tokens[i]; });
-    });
-}
-
 void writeDiagnostic(const DiagnosticLog& log, const std::string& line) {
     if (log) {
         log(line);
@@ -1545,22 +1562,59 @@ TouchstoneRead readChartTouchstoneFile(const std::string& path) {
     return read;
 }
 
-std::optional<RFFile> _parseSnpContent(std::string_view name, std::string_view text,
-                                       const DiagnosticLog& log) {
-    try {
-        TouchstoneRead read = readChartTouchstone(name, text);
-        if (read.file.s2pData.empty()) return std::nullopt;
-        return std::move(read.file);
-    } catch (const std::exception& e) {
-        writeDiagnostic(log, std::string("Parse Error: ") + e.what());
-        return std::nullopt;
-    }
-}
-
 FixtureRead readFixtureTouchstone(std::string_view text) {
     if (auto decoded = decodeUtf16Text(text)) return readFixtureTouchstone(*decoded);
     Parsed parsed = parseText({}, text, Flavor::fixture);
     return {std::move(parsed.points), parsed.ports, std::move(parsed.references)};
+}
+
+std::optional<std::string> leadingTouchstoneOptionLine(std::string_view text) {
+    try {
+        if (auto decoded = decodeUtf16Text(text)) return leadingTouchstoneOptionLine(*decoded);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    struct Sink {
+        std::optional<std::string> found;
+        bool line(LineKind kind, std::string_view t) {
+            if (kind == LineKind::option) found = std::string(t);
+            return !found;
+        }
+        bool dataLine(const char*) { return false; }
+        bool number(double, const char*) { return false; }
+        bool bad(std::string_view) { return false; }
+    } sink;
+    tokenize<Sink, false>(text.data(), text.data() + text.size(), sink);
+    return sink.found;
+}
+
+TouchstoneTextScan scanTouchstoneText(std::string_view text) {
+    if (auto decoded = decodeUtf16Text(text)) return scanTouchstoneText(*decoded);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    struct Sink {
+        TouchstoneTextScan& out;
+        const char* wordAt = nullptr;
+        bool line(LineKind kind, std::string_view) {
+            if (kind == LineKind::option) out.optionLine = true;
+            return true;
+        }
+        bool dataLine(const char*) { return true; }
+        bool number(double, const char*) {
+            ++out.numbers;
+            return true;
+        }
+        bool bad(std::string_view t) {
+            out.firstWord = std::string(t);
+            wordAt = t.data();
+            return false;
+        }
+    };
+    TouchstoneTextScan out;
+    Sink sink{out};
+    tokenize(text.data(), text.data() + text.size(), sink);
+    if (sink.wordAt) out.firstWordLine = lineNumber(text, sink.wordAt);
+    return out;
 }
 
 }  // namespace korvex

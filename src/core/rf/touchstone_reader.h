@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,20 +28,8 @@ inline constexpr int kMaxTouchstonePorts = 99;
 // points take 80 MiB).
 inline constexpr std::uint64_t kMaxTouchstoneBuildBytes = std::uint64_t{512} << 20;
 
-// Port count of a token sequence whose file name does not give one. Among N = 1..6 whose record
-// size 2*N*N + 1 divides `count` (and is at most `count`), the smallest N for which
-// `frequenciesIncrease(N)` holds; when none holds, the smallest fitting N; nothing when none fits.
-// Without a check every fitting N is taken as plausible, so the smallest wins; callers that hold
-// the tokens should pass a check (or use inferTouchstoneNumPortsFromTokens), because every count
-// that fits two, four or five ports also fits one port.
-std::optional<int> inferTouchstoneNumPortsFromTokenCount(
-    std::uint64_t count, const std::function<bool(int)>& frequenciesIncrease = {});
-
-// The same with the check done on the given token values: a candidate holds when the first value of
-// every record is a finite number, not negative, and no record's is below the one before it.
-std::optional<int> inferTouchstoneNumPortsFromTokens(std::span<const double> tokens);
-
-// The refusal of data whose records are of another port count than the file's name gives.
+// The refusal of data whose records are of another port count than the file's name or its
+// "[Number of Ports]" gives.
 class PortCountMismatch : public Error {
   public:
     PortCountMismatch(int dataPorts, int namedPorts, const std::string& cause)
@@ -61,18 +48,20 @@ struct TouchstoneRead {
     std::string referenceNote;
 };
 
-// Both readers take the same text (lines ending in LF, CRLF or a lone CR; UTF-8, Latin-1 or UTF-16
+// The readers take the same text (lines ending in LF, CRLF or a lone CR; UTF-8, Latin-1 or UTF-16
 // with a byte-order mark) and refuse, with an Error naming the record and its line, data whose
 // frequencies are not finite, are negative or decrease (equal neighbours are kept), text that holds a
 // NUL byte in its first block (binary data), data that would cost more than kMaxTouchstoneBuildBytes,
-// and a two-port without port keyword whose data lines each hold the three values of a one-port
-// record. The later layout's keyword lines are read, never taken as data: "[Number of Ports]",
-// "[Two-Port Data Order]", "[Reference]" (values kept as stored, as with the option line's "R", and
-// the reference of every port kept in the set's referenceImpedances, 50 ohms where the file gives
-// none; a reference other than 50 ohms is named in referenceNote), "[Number of Frequencies]" (checked),
-// "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper matrices and mixed-mode data
-// are refused naming their keyword. The noise parameters after a two-port's S data (lines of five
-// numbers starting at or below the last S frequency) end the S data.
+// a two-port without port keyword whose data lines each hold the three values of a one-port record,
+// and data whose values make whole records of another port count (1 to 6) with frequencies that
+// never fall, where those of the count the name or "[Number of Ports]" gives leave values over or go
+// wrong (PortCountMismatch). The later layout's keyword lines are read, never taken as data:
+// "[Number of Ports]", "[Two-Port Data Order]", "[Reference]" (values kept as stored, as with the
+// option line's "R", and the reference of every port kept in the set's referenceImpedances, 50 ohms
+// where the file gives none; a reference other than 50 ohms is named in referenceNote), "[Number of
+// Frequencies]" (checked), "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper
+// matrices and mixed-mode data are refused naming their keyword. The noise parameters after a two-port's S
+// data (lines of five numbers starting at or below the last S frequency) end the S data.
 
 // The shared reader. Port count from the name's extension (".s<N>p"; inferred from the data for
 // ".snp"; otherwise 2). Returns a data set, without points when the text holds no complete record.
@@ -88,12 +77,8 @@ TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text
 TouchstoneRead readSharedTouchstoneFile(const std::string& path);
 
 // The chart reader. Port count from the first ".s<N>p" anywhere in the name, inferred from the data
-// for a ".txt" name that gives two ports; a word among the values reads as 0 in its place. Returns
-// nothing when no complete record was found and on any failure; failures go to `log` as
-// "Parse Error: ...". readChartTouchstone is the same reader with the failure thrown as an Error
-// and the file left without points when no complete record was found.
-std::optional<RFFile> _parseSnpContent(std::string_view name, std::string_view text,
-                                       const DiagnosticLog& log = {});
+// for a ".snp" name and for a ".txt" name that gives two ports; a word among the values reads as 0 in
+// its place. The file is left without points when no complete record was found.
 TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text);
 
 // The chart reader on the file at `path`, named by the last segment of the path, read as
@@ -121,10 +106,21 @@ struct FixtureRead {
 };
 FixtureRead readFixtureTouchstone(std::string_view text);
 
-// Reads the Touchstone file at `path` with the shared reader, named by the last segment of the path;
-// for a ".zip" path, the first Touchstone entry of the archive, named by the entry. Nothing when the
-// file does not exist, when a zip holds no Touchstone entry, and on any failure, which goes to `log`
-// as "Parse Error(parseTouchstoneFilePath): ...".
-std::optional<RFFile> parseTouchstoneFilePath(const std::string& path, const DiagnosticLog& log = {});
+// What the readers' own walk over a text finds there, for callers that only check or detect and
+// build no data set: the same lines, comments, keyword lines and tokens as the readers see. The walk
+// stops at the first data token that is not a number. Throws korvex::Error for a UTF-16 text that
+// ends in the middle of a character.
+struct TouchstoneTextScan {
+    std::uint64_t numbers = 0;             // data tokens that are numbers, up to the first word
+    std::optional<std::string> firstWord;  // the first data token that is not a number
+    std::uint64_t firstWordLine = 0;       // its line, from 1
+    bool optionLine = false;               // an option line ("#") came before the walk stopped
+};
+TouchstoneTextScan scanTouchstoneText(std::string_view text);
+
+// The option line ("#") of a text when it comes before every data line, as the readers' walk finds
+// it; nothing when data come first, when there is none, or when the text cannot be decoded. Reads
+// only as far as that line.
+std::optional<std::string> leadingTouchstoneOptionLine(std::string_view text);
 
 }  // namespace korvex

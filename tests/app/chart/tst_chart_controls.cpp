@@ -31,6 +31,7 @@
 #include "common/message_bar.h"
 #include "platform/file_dialogs.h"
 #include "platform/range_slider.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 
 using namespace korvex;
@@ -572,7 +573,8 @@ class TestChartControls : public QObject {
                                << 0xFFFF9800u;
         // Binary data is refused by the files' gate before the reader sees it.
         QTest::newRow("binary") << "binary.s2p" << binary << -1
-                                << "Error loading file: binary.s2p holds binary data, not text" << 0xFF323232u;
+                                << "Error loading file: binary.s2p holds binary data, not text"
+                                << 0xFF323232u;
         QTest::newRow("cut off") << "cut.s2p"
                                  << "# GHz S RI R 50\n1" + values + "2" + values + "3 0.1 0 0.5\n"
                                  << 2 << "Loaded cut.s2p without its last record, which was incomplete."
@@ -591,9 +593,9 @@ class TestChartControls : public QObject {
             << "# GHz S RI R 15\n1" + values << 1
             << "Loaded r15.s2p: its values are referred to 15 ohms as the file stores them, not to 50 ohms."
             << 0xFFFF9800u;
-        QTest::newRow("zero-filled")
-            << "zeros.s2p" << QByteArray(4096, '\0') << -1
-            << "Error loading file: zeros.s2p holds binary data, not text" << 0xFF323232u;
+        QTest::newRow("zero-filled") << "zeros.s2p" << QByteArray(4096, '\0') << -1
+                                     << "Error loading file: zeros.s2p holds binary data, not text"
+                                     << 0xFF323232u;
     }
     void filesThatCannotBeReadAreNamed() {
         QFETCH(QString, name);
@@ -660,9 +662,9 @@ class TestChartControls : public QObject {
         ChartFileActions(&fx.state)._saveAllCheckedToSnP();
         QCOMPARE(asked, 2);
         QCOMPARE(fx.bar->currentText(), QString("Saved 3 file(s) to %1").arg(dir.path()));
-        const auto second = parseTouchstoneFilePath(dir.filePath("filter_2.s2p").toStdString());
-        QVERIFY(second);
-        QCOMPARE(second->s2pData.front().freq, 2.0);
+        const RFFile second = readSharedTouchstonePath(dir.filePath("filter_2.s2p").toStdString()).file;
+        QVERIFY(!second.s2pData.empty());
+        QCOMPARE(second.s2pData.front().freq, 2.0);
 
         // Keeping every existing file writes nothing, and the message says so.
         replace = false;

@@ -17,6 +17,7 @@
 #include "chart/trace_visibility_bar.h"
 #include "rf/csv_import.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 
 using namespace korvex;
@@ -96,9 +97,9 @@ class TestChartReadouts : public QObject {
         s.state.addCsvFile(makeRFFile(std::move(*sheet)));
         QCOMPARE(s.state.chartType(), ChartType::table);
         s.state.clearFiles();
-        auto bpf = parseTouchstoneFilePath(fixture("bpf_2g4.s2p").toStdString());
-        QVERIFY(bpf);
-        s.state.addFile(makeRFFile(std::move(*bpf)));
+        RFFile bpf = readSharedTouchstonePath(fixture("bpf_2g4.s2p").toStdString()).file;
+        QVERIFY(!bpf.s2pData.empty());
+        s.state.addFile(makeRFFile(std::move(bpf)));
         s.apply();
         QCOMPARE(s.state.chartType(), ChartType::magnitudeDB);
         // A band-pass filter's stop band lies tens of dB down; a ±1 dB axis would hide every trace.

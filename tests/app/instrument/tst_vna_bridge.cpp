@@ -7,6 +7,7 @@
 
 #include "instrument/bridge_client.h"
 #include "instrument/vna_service.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "test_support.h"
 
@@ -190,13 +191,12 @@ class TestVnaBridge : public QObject {
         QVERIFY(settle(snp));
         QVERIFY2(!snp.result().error, qPrintable(snp.result().error.value_or("")));
         QCOMPARE(snp.result().option, std::optional<QString>("python-bridge"));
-        const auto file = parseTouchstoneFilePath(snpPath.toStdString());
-        QVERIFY(file);
-        QCOMPARE(file->s2pData.size(), std::size_t(3));
-        QCOMPARE(file->portCount(), 2);
-        QVERIFY(std::abs(file->s2pData[1].freq - 1.5) < 1e-9);
-        QVERIFY(std::abs(file->s2pData[0].sParams[0].re - 0.1) < 1e-9);
-        QVERIFY(std::abs(file->s2pData[2].sParams[3].re - 0.22) < 1e-9);
+        const RFFile file = readSharedTouchstonePath(snpPath.toStdString()).file;
+        QCOMPARE(file.s2pData.size(), std::size_t(3));
+        QCOMPARE(file.portCount(), 2);
+        QVERIFY(std::abs(file.s2pData[1].freq - 1.5) < 1e-9);
+        QVERIFY(std::abs(file.s2pData[0].sParams[0].re - 0.1) < 1e-9);
+        QVERIFY(std::abs(file.s2pData[2].sParams[3].re - 0.22) < 1e-9);
         const std::vector<std::string> commands = server_.sim.commands();
         QCOMPARE(QString::fromStdString(commands.back()), QString(":MMEM:DEL \"D:\\korvex_snp.s2p\""));
 

@@ -124,6 +124,7 @@ TEST(ConverterTouchstoneWriter, CarriesParameterAndReferenceOfTheSource) {
         {"#GHz Y RI R 50.0 ! note\n1 0 0\n", "# GHZ Y DB R 50.0"},
         {"1 0 0\n# GHz Z RI R 75\n", "# GHZ S DB R 50"},  // data before the option line
         {"# GHz S RI R -3\n", "# GHZ S DB R 50"},         // no usable reference
+        {"[Version] 2.0\n# GHz Z RI R 75\n[Number of Ports] 1\n1 0 0\n", "# GHZ Z DB R 75"},
         {"", "# GHZ S DB R 50"},
     };
     for (const auto& c : cases)

@@ -13,6 +13,7 @@
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
+#include "touchstone_reads.h"
 
 using namespace korvex;
 
@@ -68,7 +69,7 @@ TEST(InstalledExamples, ReadWithTheSharedReader) {
         EXPECT_NEAR(f.s2pData.front().freq, c.firstGHz, 1e-9) << c.file;
         EXPECT_NEAR(f.s2pData.back().freq, c.lastGHz, 1e-9) << c.file;
         // The chart's reader takes them the same way.
-        const auto chart = _parseSnpContent(c.file, text, [](std::string_view) {});
+        const auto chart = test::chartRead(c.file, text);
         ASSERT_TRUE(chart) << c.file;
         EXPECT_EQ(chart->s2pData.size(), c.points) << c.file;
         EXPECT_EQ(chart->portCount(), c.ports) << c.file;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ double distance(const Complex& a, const Complex& b) {
 Complex polar(double mag, double deg) {
     const double rad = deg * std::numbers::pi / 180.0;
     return {mag * std::cos(rad), mag * std::sin(rad)};
+}
+
+// A part file's text read as the search reads it: from a file of that name.
+std::optional<RFFile> readPart(const std::string& name, const std::string& text) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("korvex_part_text_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    auto file = loadAndParseAsset(path, [](std::string_view) {});
+    std::filesystem::remove_all(dir);
+    return file;
 }
 
 }  // namespace
@@ -48,7 +61,9 @@ TEST(LibraryPartParser, UnitsAndFormats) {
          0.5, polar(0.5, 90)},
     };
     for (const Case& c : cases) {
-        const RFFile f = parseLibraryPartText("part_series.s2p", c.text);
+        const auto read = readPart("part_series.s2p", c.text);
+        ASSERT_TRUE(read) << c.what;
+        const RFFile& f = *read;
         ASSERT_EQ(f.s2pData.size(), 1u) << c.what;
         EXPECT_NEAR(f.s2pData[0].freq, c.freqGHz, kTol) << c.what;
         ASSERT_EQ(f.s2pData[0].sParams.size(), 4u) << c.what;
@@ -67,7 +82,9 @@ TEST(LibraryPartParser, TolerantRecordReading) {
         "    0.8 0.0 0.2 0.0 ! S12 differs from S21: the order is kept\n"
         "2.0 abc 0.5 0.7 0.1 0.6 0.2 0.3 0.4\r\n"
         "3.0 0.1 0.2\n";
-    const RFFile f = parseLibraryPartText("KML0201-1N0_series.s2p", text);
+    const auto read = readPart("KML0201-1N0_series.s2p", text);
+    ASSERT_TRUE(read);
+    const RFFile& f = *read;
     EXPECT_EQ(f.name, "KML0201-1N0_series.s2p");
     EXPECT_TRUE(f.s2pHeader.empty());
     ASSERT_EQ(f.s2pData.size(), 2u);
@@ -78,8 +95,21 @@ TEST(LibraryPartParser, TolerantRecordReading) {
     EXPECT_LT(distance(f.s2pData[1].sParams[0], Complex(0.0, 0.5)), kTol) << "non-number counts as 0";
     EXPECT_LT(distance(f.s2pData[1].sParams[3], Complex(0.3, 0.4)), kTol) << "CR line end";
 
-    EXPECT_TRUE(parseLibraryPartText("x.s2p", "! nothing\n# GHz S RI R 50\n1 2 3\n").s2pData.empty());
-    EXPECT_TRUE(parseLibraryPartText("x.s2p", std::string("\0\xff\xfe\x01garbage", 12)).s2pData.empty());
+    EXPECT_TRUE(readPart("x.s2p", "! nothing\n# GHz S RI R 50\n")->s2pData.empty());
+    EXPECT_FALSE(readPart("x.s2p", "# GHz S RI R 50\n1 2 3\n"));                // a one-port record
+    EXPECT_FALSE(readPart("x.s2p", std::string("\0\xff\xfe\x01garbage", 12)));  // binary data
+
+    // The keyword lines of the later layout are never data, and its two-port order holds.
+    const auto v2 = readPart("v2_series.s2p",
+                             "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 2\n"
+                             "[Two-Port Data Order] 12_21\n[Number of Frequencies] 1\n[Network Data]\n"
+                             "1 0.1 0 0.01 0 0.9 0 0.2 0\n[End]\n");
+    ASSERT_TRUE(v2);
+    ASSERT_EQ(v2->s2pData.size(), 1u);
+    EXPECT_LT(distance(v2->s2pData[0].sParams[1], Complex(0.9, 0.0)), kTol) << "S21";
+    EXPECT_LT(distance(v2->s2pData[0].sParams[2], Complex(0.01, 0.0)), kTol) << "S12";
+    // A file of another port count is no part the search can mount.
+    EXPECT_FALSE(readPart("p_series.s1p", "1 0.5 0\n"));
 }
 
 TEST(LibraryPartData, IdealStandInAndInterpolation) {
@@ -113,7 +143,7 @@ TEST(LibraryPartData, IdealStandInAndInterpolation) {
         }
     }
 
-    const RFFile data = parseLibraryPartText("p.s2p", "1 0 0 0.8 0 0 0 0 0\n2 0 0 0.4 0.2 0 0 0 0\n");
+    const RFFile data = *readPart("p.s2p", "1 0 0 0.8 0 0 0 0 0\n2 0 0 0.4 0.2 0 0 0 0\n");
     const TouchstonePoint below = interpolatePartData(data.s2pData, 0.5);
     EXPECT_DOUBLE_EQ(below.freq, 1.0);  // the first point as stored
     const TouchstonePoint above = interpolatePartData(data.s2pData, 9.0);

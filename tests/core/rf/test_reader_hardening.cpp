@@ -15,9 +15,11 @@
 #include "rf/csv_import.h"
 #include "rf/deembed.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_reader.h"
 #include "sim/point_interpolation.h"
+#include "touchstone_reads.h"
 
 using namespace korvex;
 
@@ -41,8 +43,7 @@ struct ThreeReads {
 
 ThreeReads readAll(const std::string& name) {
     const std::string bytes = fixture(name);
-    return {_parseContent(name, bytes),
-            _parseSnpContent(name, textFromFileBytes(bytes), [](std::string_view) {}),
+    return {_parseContent(name, bytes), test::chartRead(name, textFromFileBytes(bytes)),
             DeembedService::fixtureFromText(bytes, name).points};
 }
 
@@ -68,10 +69,14 @@ std::string sharedError(const std::string& name, const std::string& text) {
     return "(accepted)";
 }
 
+// What the Plot writes to its log for a refused text.
 std::string chartLog(const std::string& name, const std::string& text) {
-    std::string log;
-    EXPECT_FALSE(_parseSnpContent(name, text, [&](std::string_view l) { log = l; })) << name;
-    return log;
+    try {
+        (void)readChartTouchstone(name, text);
+    } catch (const Error& e) {
+        return std::string("Parse Error: ") + e.what();
+    }
+    return "(accepted)";
 }
 
 // The fixture refused with the same cause by the shared reader (thrown) and the chart reader (logged).
@@ -357,29 +362,33 @@ TEST(ReaderHardening, FrequenciesNoSweepCanHoldAreRefusedNamingTheRecord) {
             EXPECT_EQ(e.what(), path + ": " + cause);
         }
     }
-    // The path reader logs the cause and gives nothing.
-    std::string log;
-    EXPECT_FALSE(
-        parseTouchstoneFilePath(fixturePath("freq_negative.s2p"), [&](std::string_view l) { log = l; }));
-    EXPECT_EQ(log, std::string("Parse Error(parseTouchstoneFilePath): ") + cases[0].second);
+    // The path reader names the same cause.
+    try {
+        (void)readSharedTouchstonePath(fixturePath("freq_negative.s2p"));
+        ADD_FAILURE() << "freq_negative.s2p";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), cases[0].second);
+    }
 }
 
 TEST(ReaderHardening, Utf16WithByteOrderMarkIsDecoded) {
     const RFFile lf = _parseContent("sweep.s2p", fixture("sweep_lf.s2p"));
     for (const char* name : {"sweep_utf16le.s2p", "sweep_utf16be.s2p"}) {
-        const auto read = parseTouchstoneFilePath(fixturePath(name));
+        const auto read = test::sharedPathRead(fixturePath(name));
         ASSERT_TRUE(read) << name;
         expectSame(read->s2pData, lf.s2pData, name);
         EXPECT_EQ(read->s2pHeader, "! swept filter\n");
-        const auto chart = _parseSnpContent(name, textFromFileBytes(fixture(name)));
+        const auto chart = test::chartRead(name, textFromFileBytes(fixture(name)));
         ASSERT_TRUE(chart) << name;
         expectSame(chart->s2pData, lf.s2pData, name);
         expectSame(DeembedService::_loadFixture(fixturePath(name)).points, lf.s2pData, name);
     }
-    std::string log;
-    EXPECT_FALSE(
-        parseTouchstoneFilePath(fixturePath("sweep_utf16_cut.s2p"), [&](std::string_view l) { log = l; }));
-    EXPECT_EQ(log, "Parse Error(parseTouchstoneFilePath): the UTF-16 text ends in the middle of a character");
+    try {
+        (void)readSharedTouchstonePath(fixturePath("sweep_utf16_cut.s2p"));
+        ADD_FAILURE() << "sweep_utf16_cut.s2p";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "the UTF-16 text ends in the middle of a character");
+    }
     EXPECT_THROW(textFromFileBytes(fixture("sweep_utf16_cut.s2p")), Error);
 
     std::string csv = "\xFF\xFE";
@@ -535,7 +544,7 @@ TEST(ReaderHardening, LargeTextsReadInPiecesJoinTheirTokensInOrder) {
     const RFFile shared = _parseContent("big.s3p", text);
     check(shared.s2pData, "shared");
     EXPECT_EQ(shared.s2pHeader, "! big\n! a comment in the middle\n");
-    const auto chart = _parseSnpContent("big.s3p", text);
+    const auto chart = test::chartRead("big.s3p", text);
     ASSERT_TRUE(chart);
     check(chart->s2pData, "chart");
 
@@ -545,7 +554,7 @@ TEST(ReaderHardening, LargeTextsReadInPiecesJoinTheirTokensInOrder) {
     const auto at = worded.find(target);
     ASSERT_NE(at, std::string::npos);
     worded.replace(at, target.size(), " oops -2");
-    const auto zeroed = _parseSnpContent("big.s3p", worded);
+    const auto zeroed = test::chartRead("big.s3p", worded);
     ASSERT_TRUE(zeroed);
     EXPECT_EQ(zeroed->s2pData[30000].sParams[2].re, 0.0);
     EXPECT_DOUBLE_EQ(zeroed->s2pData[30000].sParams[3].re, 30000.13);

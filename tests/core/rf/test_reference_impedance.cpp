@@ -122,8 +122,8 @@ TEST(ReferenceImpedance, EveryReaderKeepsTheReferenceOfEveryPortWithTheStoredVal
         EXPECT_EQ(shared.file.referenceImpedances, c.references) << c.file;
         EXPECT_EQ(chart.file.referenceImpedances, c.references) << c.file;
         EXPECT_EQ(readChartTouchstoneFile(referenceDataPath(c.file)).file.referenceImpedances, c.references);
-        // The simulator's own reader: the version 2 keyword lines are not data.
-        const RFFilePtr sim = _parseSnpFileLocal(c.file, t);
+        // The Simulator's block pick: the version 2 keyword lines are not data.
+        const RFFilePtr sim = readSnpBytesForBlock(c.file, t);
         ASSERT_TRUE(sim) << c.file;
         EXPECT_EQ(sim->referenceImpedances, c.references) << c.file;
         EXPECT_LT(largestDifference(sim->s2pData, chart.file.s2pData), 1e-12) << c.file;
@@ -228,7 +228,7 @@ TEST(ReferenceImpedance, LibraryPartsReferredElsewhereEnterTheSearchAtFiftyOhms)
     const auto part = loadAndParseAsset(path, [&](std::string_view l) { log.emplace_back(l); });
     ASSERT_TRUE(part);
     const auto expected =
-        renormalizedPoints(parseLibraryPartText("L1_series.s2p", partText).s2pData, {75, 75});
+        renormalizedPoints(readChartTouchstone("L1_series.s2p", partText).file.s2pData, {75, 75});
     EXPECT_LT(largestDifference(part->s2pData, expected), 1e-15);
     EXPECT_GT((part->s2pData.front().sParams[0] - Complex(0.2)).abs(), 0.01);
     ASSERT_EQ(log.size(), 1u);

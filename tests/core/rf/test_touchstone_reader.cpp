@@ -9,6 +9,7 @@
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
+#include "touchstone_reads.h"
 
 using namespace korvex;
 
@@ -24,9 +25,9 @@ void expectComplex(const Complex& got, double re, double im, const std::string& 
     EXPECT_NEAR(got.im, im, kTol) << where;
 }
 
-// The chart reader through the same shape as the shared one; an absent set reads as one without points.
+// The chart reader through the same shape as the shared one; a refused text reads as a set without points.
 RFFile chartRead(std::string_view name, std::string_view text) {
-    auto f = _parseSnpContent(name, text, [](std::string_view) {});
+    auto f = test::chartRead(name, text);
     return f ? *f : RFFile{};
 }
 
@@ -194,14 +195,14 @@ TEST(TouchstoneReader, WordsAmongNumbers) {
 }
 
 TEST(TouchstoneReader, NonNumberFrequencyGivesNoDataSet) {
-    std::vector<std::string> logged;
-    EXPECT_FALSE(_parseSnpContent("w.s1p", "# GHz S RI\nfreq 0.1 0.2\n2 0.3 0.4\n",
-                                  [&](std::string_view l) { logged.emplace_back(l); }));
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], "Parse Error: record 1 (line 2): the frequency \"freq\" is not a number");
-    EXPECT_FALSE(_parseSnpContent("notes.txt",
-                                  "This is a note about the measurement of the\nfilter we made\n",
-                                  [](std::string_view) {}));
+    try {
+        (void)readChartTouchstone("w.s1p", "# GHz S RI\nfreq 0.1 0.2\n2 0.3 0.4\n");
+        ADD_FAILURE() << "a word in place of a frequency was accepted";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "record 1 (line 2): the frequency \"freq\" is not a number");
+    }
+    EXPECT_FALSE(
+        test::chartRead("notes.txt", "This is a note about the measurement of the\nfilter we made\n"));
     EXPECT_THROW(_parseContent("w.s1p", "# GHz S RI\nNaN 0.1 0.2\n2 0.3 0.4\n"), Error);
     // A non-number among the values still reads as 0, and leftovers are not records.
     EXPECT_EQ(chartRead("w.s1p", "# GHz S RI\n1 x y\n2 0.3 0.4\nEND\n").s2pData.size(), 2u);
@@ -232,14 +233,26 @@ TEST(TouchstoneReader, PortCountFromName) {
 TEST(TouchstoneReader, PortCountsAboveLimitAreRefused) {
     for (const char* name : {"a.s100p", "a.s0p", "a.s99999999999999999999999p"}) {
         EXPECT_THROW(_parseContent(name, "1 0 0\n"), Error) << name;
-        std::string log;
-        EXPECT_FALSE(_parseSnpContent(name, "1 0 0\n", [&](std::string_view l) { log = l; })) << name;
-        EXPECT_TRUE(log.starts_with("Parse Error: ")) << log;
+        EXPECT_THROW(readChartTouchstone(name, "1 0 0\n"), Error) << name;
     }
-    EXPECT_NO_THROW(_parseContent("a.s99p", "1 0 0\n"));
+    EXPECT_NO_THROW(_parseContent("a.s99p", "! no data\n"));
 }
 
 TEST(TouchstoneReader, InferenceOnSnpAndTxtNames) {
+    // Three and four ports in a ".snp" read as the port counts they are, by every reader; the
+    // chart reader took such a file as a two-port and refused it for a "negative frequency".
+    for (const int ports : {3, 4}) {
+        std::string text = "# GHz S RI R 50\n";
+        for (int k = 0; k < 3; ++k) {
+            text += std::to_string(1 + k);
+            for (int v = 0; v < 2 * ports * ports; ++v) text += " -0." + std::to_string(175 + v + 7 * k);
+            text += "\n";
+        }
+        EXPECT_EQ(chartRead("dut.snp", text).portCount(), ports);
+        EXPECT_EQ(chartRead("dut.snp", text).s2pData.size(), 3u);
+        EXPECT_EQ(_parseContent("dut.snp", text).portCount(), ports);
+    }
+
     // A two-port sweep: 18 values fit one port (6 records) and two ports (2 records); only two ports
     // give rising frequencies.
     const std::string two =
@@ -252,8 +265,7 @@ TEST(TouchstoneReader, InferenceOnSnpAndTxtNames) {
     const std::string one = "# GHz S RI\n1 0.9 0.1\n2 0.9 0.1\n3 0.9 0.1\n";
     EXPECT_EQ(_parseContent("data.SNP", one).portCount(), 1);
     EXPECT_EQ(chartRead("data.TXT", one).portCount(), 1);
-    // The chart reader does not infer for ".snp": nine values are one two-port record.
-    EXPECT_EQ(chartRead("data.snp", one).portCount(), 2);
+    EXPECT_EQ(chartRead("data.snp", one).portCount(), 1);
     EXPECT_EQ(chartRead("trace.s2p.txt", one).portCount(), 1);
     // The shared reader does not infer for ".txt".
     EXPECT_EQ(_parseContent("data.txt", one).portCount(), 2);
@@ -264,29 +276,22 @@ TEST(TouchstoneReader, InferenceOnSnpAndTxtNames) {
     EXPECT_EQ(chartRead("d.txt", worded).portCount(), 2);
 }
 
-TEST(TouchstoneInference, CountAndFrequencies) {
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(0), std::nullopt);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(2), std::nullopt);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(3), 1);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(9), 1);  // fits one and two ports
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(19), 3);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(73), 6);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(7), std::nullopt);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(9, [](int n) { return n == 2; }), 2);
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokenCount(9, [](int) { return false; }), 1);  // smallest fitting
-
-    auto sweep = [](int n, int points) {
-        std::vector<double> t;
-        for (int k = 0; k < points; ++k) {
-            t.push_back(1e9 + k * 1e6);
-            for (int v = 0; v < 2 * n * n; ++v) t.push_back(0.5 - 0.01 * v);
-        }
-        return t;
+TEST(TouchstoneReader, SnpPortCountFromTheCountOfItsValues) {
+    // One record of `values` values: the frequency 1 and the rest falling from 0.9.
+    const auto record = [](int values) {
+        std::string text = "# GHz S RI\n1";
+        for (int v = 1; v < values; ++v) text += " 0." + std::to_string(900 - v);
+        return text + "\n";
     };
-    for (int n = 1; n <= 6; ++n) EXPECT_EQ(inferTouchstoneNumPortsFromTokens(sweep(n, 51)), n) << n;
-    std::vector<double> nan = sweep(2, 3);
-    nan[0] = std::nan("");
-    EXPECT_EQ(inferTouchstoneNumPortsFromTokens(nan), 1);  // nothing holds: smallest fitting
+    const std::pair<int, int> cases[] = {{19, 3}, {33, 4}, {51, 5}, {73, 6}};
+    for (const auto& [values, ports] : cases) {
+        EXPECT_EQ(_parseContent("r.snp", record(values)).portCount(), ports) << values;
+        EXPECT_EQ(chartRead("r.snp", record(values)).portCount(), ports) << values;
+    }
+    // No port count takes up seven values: no record, and what is left over is said.
+    const TouchstoneRead seven = readSharedTouchstone("r.snp", record(7));
+    EXPECT_TRUE(seven.file.s2pData.empty());
+    EXPECT_EQ(seven.warnings.size(), 1u);
 }
 
 TEST(TouchstoneReader, ParseFromPath) {
@@ -302,9 +307,7 @@ TEST(TouchstoneReader, ParseFromPath) {
             f);
         std::fclose(f);
     }
-    std::vector<std::string> log;
-    const auto sink = [&](std::string_view l) { log.emplace_back(l); };
-    const auto read = parseTouchstoneFilePath(file.string(), sink);
+    const auto read = test::sharedPathRead(file.string());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->name, "latin.s1p");
     EXPECT_EQ(read->s2pHeader,
@@ -313,11 +316,8 @@ TEST(TouchstoneReader, ParseFromPath) {
     ASSERT_EQ(read->s2pData.size(), 1u);
     EXPECT_NEAR(read->s2pData[0].freq, 0.1, kTol);
 
-    EXPECT_FALSE(parseTouchstoneFilePath((dir / "missing.s2p").string(), sink));
-    EXPECT_TRUE(log.empty());
-    EXPECT_FALSE(parseTouchstoneFilePath(dir.string(), sink));  // a folder cannot be read
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_TRUE(log[0].starts_with("Parse Error(parseTouchstoneFilePath): ")) << log[0];
+    EXPECT_THROW(readSharedTouchstonePath((dir / "missing.s2p").string()), FileReadError);
+    EXPECT_THROW(readSharedTouchstonePath(dir.string()), FileReadError);  // a folder cannot be read
     std::filesystem::remove_all(dir);
 }
 

@@ -8,6 +8,7 @@
 
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_reader.h"
 
@@ -52,9 +53,11 @@ void readAll(std::string_view text) {
             ASSERT_EQ(p.sParams.size(), shared.s2pData.front().sParams.size());
             ASSERT_GT(p.sParams.size(), 0u);
         }
-        const auto chart = _parseSnpContent(name, text, [](std::string_view) {});
-        if (chart) {
-            ASSERT_FALSE(chart->s2pData.empty());
+        try {
+            const RFFile chart = readChartTouchstone(name, text).file;
+            for (const auto& p : chart.s2pData)
+                ASSERT_EQ(p.sParams.size(), chart.s2pData.front().sParams.size());
+        } catch (const Error&) {
         }
     }
     for (const auto& [name, content] : extractAllSnpFromZipBytes(text)) {
@@ -125,21 +128,28 @@ TEST(TouchstoneRobustness, TruncatedRandomAndBinaryInputs) {
             ASSERT_TRUE(f);
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
-            const auto read = parseTouchstoneFilePath(path, [](std::string_view) {});
-            if (read) {
-                ASSERT_TRUE(isValidUtf8(read->s2pHeader));
+            try {
+                ASSERT_TRUE(isValidUtf8(readSharedTouchstonePath(path).file.s2pHeader));
+            } catch (const Error&) {
             }
         }
     }
     std::filesystem::remove_all(dir);
 
-    std::vector<double> tokens;
+    // Numbers alone, some of them not a number: the port count inferred for ".snp" takes up every
+    // value, or the read is refused or says what is left over.
     for (int i = 0; i < 200; ++i) {
-        tokens.resize(rng() % 80);
-        for (double& t : tokens) t = (rng() % 5 == 0) ? std::nan("") : static_cast<double>(rng() % 100);
-        const auto n = inferTouchstoneNumPortsFromTokens(tokens);
-        if (n) {
-            ASSERT_EQ(tokens.size() % (2u * *n * *n + 1), 0u);
+        std::string text;
+        const std::size_t count = rng() % 80;
+        for (std::size_t k = 0; k < count; ++k)
+            text += (rng() % 5 == 0) ? "nan " : std::to_string(rng() % 100) + " ";
+        try {
+            const TouchstoneRead read = readSharedTouchstone("r.snp", text);
+            const int n = read.file.portCount();
+            if (n > 0 && read.warnings.empty()) {
+                ASSERT_EQ(count % (2u * n * n + 1), 0u) << text;
+            }
+        } catch (const Error&) {
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "touchstone_reads.h"
 
 using namespace korvex;
 
@@ -32,7 +33,7 @@ TEST(TouchstoneWriter, TwoPortIsListedInTouchstoneOrderAndReadsBackInPlace) {
     EXPECT_EQ(text, "! Korvex export\n# Hz S RI R 50\n" + kTwoPortLine);
 
     const RFFile shared = _parseContent("amp.s2p", text);
-    const auto chart = _parseSnpContent("amp.s2p", text);
+    const auto chart = test::chartRead("amp.s2p", text);
     ASSERT_TRUE(chart);
     for (const RFFile* back : {&shared, &*chart}) {
         ASSERT_EQ(back->s2pData.size(), 1u);
@@ -136,7 +137,7 @@ TEST(TouchstoneWriter, RoundTripKeepsEveryValue) {
         const std::string name = "rt.s" + std::to_string(ports) + "p";
         const std::string text = snpContentFromRFFile(f);
         const RFFile shared = _parseContent(name, text);
-        const RFFile chart = *_parseSnpContent(name, _buildSnPContent(f, "! circuit\n", kWhen).first);
+        const RFFile chart = *test::chartRead(name, _buildSnPContent(f, "! circuit\n", kWhen).first);
         for (const RFFile* back : {&shared, &chart}) {
             ASSERT_EQ(back->s2pData.size(), f.s2pData.size());
             for (std::size_t i = 0; i < f.s2pData.size(); ++i) {

@@ -9,6 +9,7 @@
 
 #include "rf/touchstone_reader.h"
 #include "rf/zip_reader.h"
+#include "touchstone_reads.h"
 
 using namespace korvex;
 
@@ -226,11 +227,11 @@ TEST(TouchstoneZip, ParseFromZipPathUsesTheFirstEntry) {
     };
     const auto good =
         write("set.ZIP", ZipBuilder().add("readme.md", "x").add("sub/first.s1p", kOnePort).bytes());
-    const auto read = parseTouchstoneFilePath(good, [](std::string_view) {});
+    const auto read = test::sharedPathRead(good);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->name, "first.s1p");
     EXPECT_EQ(read->s2pData.size(), 1u);
     const auto none = write("none.zip", ZipBuilder().add("readme.md", "x").bytes());
-    EXPECT_FALSE(parseTouchstoneFilePath(none, [](std::string_view) {}));
+    EXPECT_FALSE(test::sharedPathRead(none));
     std::filesystem::remove_all(dir);
 }

@@ -16,6 +16,7 @@
 #include "rf/renormalize.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "sim/sim_touchstone.h"
 
 namespace korvex::two_port_order_test {
 
@@ -127,7 +128,8 @@ struct Reader {
 std::vector<Reader> readers() {
     return {
         {"shared", [](const std::string& t) { return _parseContent("amp.s2p", t); }},
-        {"chart", [](const std::string& t) { return *_parseSnpContent("amp.s2p", t); }},
+        {"chart", [](const std::string& t) { return readChartTouchstone("amp.s2p", t).file; }},
+        {"simulator block", [](const std::string& t) { return *readSnpBytesForBlock("amp.s2p", t); }},
         {"fixture",
          [](const std::string& t) {
              FixtureRead r = readFixtureTouchstone(t);

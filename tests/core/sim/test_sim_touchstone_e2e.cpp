@@ -7,6 +7,7 @@
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 #include "sim/sim_circuit.h"
+#include "touchstone_reads.h"
 
 using korvex::BlockType;
 using korvex::CircuitBlock;
@@ -100,7 +101,7 @@ TEST(SimTouchstoneEndToEnd, AmplifierReadSweptWrittenAndReadBack) {
 
 TEST(SimTouchstoneEndToEnd, MeasuredFilterFromFile) {
     const std::string path = KORVEX_TEST_DATA "/bpf_2g4.s2p";
-    const auto filter = korvex::parseTouchstoneFilePath(path);
+    const auto filter = korvex::test::sharedPathRead(path);
     ASSERT_TRUE(filter.has_value());
     ASSERT_GT(filter->s2pData.size(), 10u);
     roundTrip(*filter);

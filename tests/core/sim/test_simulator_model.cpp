@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -697,7 +699,7 @@ TEST(SimulatorModel, ResultNamesForThePlotTab) {
         EXPECT_EQ(m.buildResultForPlot(typed)->name, expected) << typed;
 }
 
-TEST(SimTouchstone, Readers) {
+TEST(SimTouchstone, PickedFileReadsAsThePlotReadsIt) {
     struct Case {
         const char* name;
         const char* text;
@@ -705,20 +707,27 @@ TEST(SimTouchstone, Readers) {
         double freq;
         Complex second;  // the second value of the first point
     };
+    const Complex ma34 =
+        Complex(3 * std::cos(4 * std::numbers::pi / 180), 3 * std::sin(4 * std::numbers::pi / 180));
     const Case cases[] = {
         {"a.s2p", "# MHZ S MA R 50\n100 1 0 0.5 90 0 0 1 0\n", 1, 0.1, Complex(0, 0.5)},
         {"a.s2p", "# HZ S DB\n1e9 0 0 0 0 0 0 0 0\n", 1, 1.0, Complex(1, 0)},
-        {"a.s2p", "#MHZ\n2 0 0 3 4 0 0 0 0\n", 1, 2.0, Complex(3, 4)},
+        // No blank before the unit: GHz; an option line naming no format: magnitude and angle.
+        {"a.s2p", "#MHZ\n2 0 0 3 4 0 0 0 0\n", 1, 2.0, ma34},
         {"a.s2p", "1 0 0 3 4 ! comment 9 9\n 5 6 7 8\n2 1", 1, 1.0, Complex(3, 4)},
         {"a.s2p", "1 0 0 1.0e 4 5 6 7 8\n", 1, 1.0, Complex(0, 4)},
         {"a.s2p", "! by Korvex App\n1 0 0 1 1 2 2 0 0\n", 1, 1.0, Complex(2, 2)},
         {"a.s1p", "! by Korvex App\n1 0.5 0.25\n2 0.1 0.2\n", 2, 1.0, Complex(0.5, 0.25)},
         {"a.S1P", "1 0.5 0.25\n", 1, 1.0, Complex(0.5, 0.25)},
+        {"l.s1p", "! \xB5m \xB0\n1 0.5 0\n", 1, 1.0, Complex(0.5, 0)},  // Latin-1 text
+        {"h.s2p.bak", "1 1 2 3 4 5 6 7 8", 1, 1.0, Complex(3, 4)},
     };
     for (const Case& c : cases) {
-        const RFFilePtr f = korvex::_parseStringS2P(c.text, c.name);
+        const RFFilePtr f = korvex::readSnpBytesForBlock(c.name, c.text);
         ASSERT_TRUE(f) << c.text;
-        EXPECT_FALSE(f->isVisible);
+        EXPECT_TRUE(f->isVisible);
+        EXPECT_EQ(f->s2pHeader, "") << c.text;
+        EXPECT_FALSE(f->format) << c.text;
         ASSERT_EQ(f->s2pData.size(), c.points) << c.text;
         EXPECT_NEAR(f->s2pData[0].freq, c.freq, 1e-12) << c.text;
         const auto& v = f->s2pData[0].sParams;
@@ -726,19 +735,17 @@ TEST(SimTouchstone, Readers) {
         EXPECT_NEAR(got.re, c.second.re, 1e-12) << c.text;
         EXPECT_NEAR(got.im, c.second.im, 1e-12) << c.text;
     }
-    const RFFilePtr empty = korvex::_parseStringS2P("! nothing\n", "x.s2p");
-    ASSERT_TRUE(empty);
-    EXPECT_TRUE(empty->s2pData.empty());
 
-    // Picked files: port count from the extension, inferred for .snp, Latin-1 text, no data gives nothing.
+    // Port count from the extension, inferred for .snp; no record or no archive is refused with why.
     std::string line = "1";
     for (int i = 0; i < 18; ++i) line += " 0.1";
-    EXPECT_EQ(korvex::_parseSnpFileLocal("h.S3P", line)->s2pData[0].sParams.size(), 9u);
-    EXPECT_EQ(korvex::_parseSnpFileLocal("h.snp", line + "\n" + "2" + line.substr(1))->portCount(), 3);
-    EXPECT_EQ(korvex::_parseSnpFileLocal("h.s2p.bak", "1 1 2 3 4 5 6 7 8")->portCount(), 2);
-    const RFFilePtr latin = korvex::_parseSnpFileLocal("l.s1p", "! \xB5m \xB0\n1 0.5 0\n");
-    ASSERT_TRUE(latin);
-    EXPECT_TRUE(latin->isVisible);
-    EXPECT_FALSE(korvex::_parseSnpFileLocal("n.s2p", "! only a comment\n"));
-    EXPECT_FALSE(korvex::_parseSnpFileLocal("z.zip", "not an archive"));
+    EXPECT_EQ(korvex::readSnpBytesForBlock("h.S3P", line)->s2pData[0].sParams.size(), 9u);
+    EXPECT_EQ(korvex::readSnpBytesForBlock("h.snp", line + "\n" + "2" + line.substr(1))->portCount(), 3);
+    try {
+        (void)korvex::readSnpBytesForBlock("n.s2p", "! only a comment\n");
+        ADD_FAILURE() << "a text without a record was taken";
+    } catch (const korvex::Error& e) {
+        EXPECT_STREQ(e.what(), "it holds no complete S-parameter record");
+    }
+    EXPECT_THROW(korvex::readSnpBytesForBlock("z.zip", "not an archive"), korvex::Error);
 }

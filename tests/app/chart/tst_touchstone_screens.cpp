@@ -1,0 +1,141 @@
+// The screens a Touchstone file is opened from, on the same files: the Plot's Open SNP and the
+// Simulator's pick of its device show the same values, or refuse naming the port count. An
+// amplifier (S21 +15 dB, S12 -30 dB) tells the two transmission values apart.
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <string>
+
+#include "../../support/tools_tab_harness.h"
+#include "chart/chart_file_actions.h"
+#include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
+#include "platform/file_dialogs.h"
+
+namespace korvex {
+
+namespace {
+
+const char* const kAmpRecords = "1 -10 -40 15 120 -30 60 -12 30\n2 -11 -41 14.5 121 -30.5 61 -11 29\n";
+const char* const kAmpRecords12_21 = "1 -10 -40 -30 60 15 120 -12 30\n2 -11 -41 -30.5 61 14.5 121 -11 29\n";
+
+std::string version2(const char* order, const char* records) {
+    return std::string("[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] ") +
+           order + "\n[Number of Frequencies] 2\n[Network Data]\n" + records + "[End]\n";
+}
+
+// Three records of a device of `ports` ports, every value its own and most of them negative.
+std::string device(int ports) {
+    std::string text = "# GHz S RI R 50\n";
+    for (int k = 0; k < 3; ++k) {
+        text += std::to_string(1 + k);
+        for (int v = 0; v < 2 * ports * ports; ++v) text += " -0." + std::to_string(175 + v + 3 * k);
+        text += "\n";
+    }
+    return text;
+}
+
+struct Row {
+    const char* name;
+    std::string text;
+    int ports;             // 0: refused
+    const char* plotSays;  // the Plot's message on a refusal
+    const char* simSays;   // the Simulator's
+};
+
+std::vector<Row> rows() {
+    std::string v11 = "# GHz S DB R 50\n";
+    v11 += kAmpRecords;
+    std::vector<Row> out;
+    out.push_back({"amp11.s2p", v11, 2, "", ""});
+    out.push_back({"amp12_21.s2p", version2("12_21", kAmpRecords12_21), 2, "", ""});
+    out.push_back({"amp21_12.s2p", version2("21_12", kAmpRecords), 2, "", ""});
+    out.push_back({"quad.s2p", device(4), 0, "quad.s2p holds 4-port data, not 2-port data: not loaded.",
+                   "No S-parameter data in quad.s2p: its data are 4-port, not 2-port"});
+    out.push_back({"dut3.snp", device(3), 3, "", ""});
+    out.push_back({"dut4.snp", device(4), 4, "", ""});
+    return out;
+}
+
+double db(const Complex& c) {
+    return 20 * std::log10(c.abs());
+}
+
+// The amplifier's gain and isolation where a two-port's values stand.
+bool amplifierInPlace(const RFFile& f) {
+    const auto& s = f.s2pData.front().sParams;
+    return s.size() == 4 && std::abs(db(s[1]) - 15) < 1e-9 && std::abs(db(s[2]) + 30) < 1e-9;
+}
+
+}  // namespace
+
+class TestTouchstoneScreens : public QObject {
+    Q_OBJECT
+    QTemporaryDir config_;
+
+  private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toUtf8()); }
+
+    void plotOpenAndSimulatorPickAgree() {
+        QTemporaryDir dir;
+        for (const Row& r : rows()) {
+            const QString path = dir.filePath(r.name);
+            {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(r.text.data(), static_cast<qint64>(r.text.size()));
+            }
+
+            // Plot -> Open SNP.
+            QWidget window;
+            RFGraphScreenState plot;
+            MessageBar* bar = new MessageBar(&window);
+            plot.setMessageBar(bar);
+            plot.setDialogParent(&window);
+            plot.attach();
+            FileDialogs::Answers answers;
+            answers.openFile = [&path](const QString&) { return path; };
+            FileDialogs::setAnswers(&answers);
+            ChartFileActions(&plot)._loadFile();
+            FileDialogs::setAnswers(nullptr);
+            QTRY_VERIFY(!plot.isLoading());
+            if (r.ports == 0) {
+                QVERIFY2(plot.files().empty(), r.name);
+                QCOMPARE(bar->currentText(), QString(r.plotSays));
+            } else {
+                QVERIFY2(plot.files().size() == 1, r.name);
+                QCOMPARE(plot.files().front()->portCount(), r.ports);
+                if (r.ports == 2) QVERIFY2(amplifierInPlace(*plot.files().front()), r.name);
+            }
+
+            // Simulator -> the device tile -> the same file.
+            ToolsTabHarness sim;
+            sim.state.pickPathForBlock("DUT_SNP", path);
+            QTRY_VERIFY2(!sim.messages().isEmpty(), r.name);
+            if (r.ports == 0) {
+                QCOMPARE(sim.messages().back(), QString(r.simSays));
+                QVERIFY(!sim.m().dutBlock || !sim.m().dutBlock->s2pFile ||
+                        sim.m().dutBlock->s2pFile->name != r.name);
+                continue;
+            }
+            QCOMPARE(sim.messages().back(), QString("Loaded: ") + r.name);
+            QVERIFY2(sim.m().dutBlock && sim.m().dutBlock->s2pFile, r.name);
+            const RFFile& device = *sim.m().dutBlock->s2pFile;
+            QCOMPARE(device.portCount(), r.ports);
+            QCOMPARE(device.s2pData.size(), plot.files().front()->s2pData.size());
+            if (r.ports == 2) QVERIFY2(amplifierInPlace(device), r.name);
+            for (std::size_t i = 0; i < device.s2pData.size(); ++i)
+                for (std::size_t k = 0; k < device.s2pData[i].sParams.size(); ++k)
+                    QVERIFY(
+                        (device.s2pData[i].sParams[k] - plot.files().front()->s2pData[i].sParams[k]).abs() <
+                        1e-12);
+        }
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestTouchstoneScreens)
+#include "tst_touchstone_screens.moc"

@@ -1,0 +1,283 @@
+// Every way a Touchstone file enters the program, on the same files: each gives the same data set or
+// the same refusal. An amplifier (S21 +15 dB, S12 -30 dB) tells the two transmission values apart,
+// which a reciprocal file cannot.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/converter_inputs.h"
+#include "library/library_part_data.h"
+#include "rf/deembed.h"
+#include "rf/renormalize.h"
+#include "rf/touchstone_path.h"
+#include "rf/touchstone_reader.h"
+#include "rf/touchstone_text_check.h"
+#include "sim/sim_touchstone.h"
+
+namespace korvex {
+namespace {
+
+// What a way in gave: points with the references of their ports, or why it refused.
+struct Outcome {
+    std::optional<std::vector<TouchstonePoint>> points;
+    std::vector<double> references;
+    std::string refusal;
+};
+
+Outcome fromFile(const RFFile& file) {
+    if (file.s2pData.empty()) return {std::nullopt, {}, "no complete record"};
+    return {file.s2pData, file.referenceImpedances, {}};
+}
+
+template <class Read>
+Outcome guarded(Read&& read) {
+    try {
+        return read();
+    } catch (const std::exception& e) {
+        return {std::nullopt, {}, e.what()};
+    }
+}
+
+struct WayIn {
+    const char* name;
+    bool twoPortsOnly;  // a library part and a de-embedding fixture are two-ports by what they are
+    bool at50Ohms;      // values referred elsewhere come out renormalised to 50 ohms
+    std::function<Outcome(const std::string& path, const std::string& name, const std::string& text)> read;
+};
+
+const WayIn kWaysIn[] = {
+    {"Plot: Open SNP", false, false,
+     [](const std::string& path, const std::string&, const std::string&) {
+         return guarded([&] { return fromFile(readChartTouchstoneFile(path).file); });
+     }},
+    {"Plot: drop", false, false,
+     [](const std::string&, const std::string& name, const std::string& text) {
+         return guarded([&] {
+             if (auto why = whyNotTouchstoneText(text)) return Outcome{std::nullopt, {}, *why};
+             return fromFile(readChartTouchstone(name, text).file);
+         });
+     }},
+    {"Simulator: block or device picked by path", false, false,
+     [](const std::string& path, const std::string&, const std::string&) {
+         return guarded([&] { return fromFile(*readSnpFileForBlock(path)); });
+     }},
+    {"Simulator: block or device from the dialog's bytes", false, false,
+     [](const std::string&, const std::string& name, const std::string& text) {
+         return guarded([&] { return fromFile(*readSnpBytesForBlock(name, text)); });
+     }},
+    {"Simulator: drop", false, false,
+     [](const std::string&, const std::string& name, const std::string& text) {
+         return guarded([&] {
+             if (auto why = whyNotTouchstoneText(text)) return Outcome{std::nullopt, {}, *why};
+             return fromFile(_parseContent(name, text));
+         });
+     }},
+    {"explorer and side panel", false, false,
+     [](const std::string& path, const std::string&, const std::string&) {
+         return guarded([&] { return fromFile(readSharedTouchstonePath(path).file); });
+     }},
+    {"Converter: Select Files", false, true,
+     [](const std::string& path, const std::string& name, const std::string&) {
+         return guarded([&] {
+             std::string why;
+             const auto loaded = loadInputItem({path, name, std::nullopt, true}, &why);
+             return loaded ? fromFile(loaded->file) : Outcome{std::nullopt, {}, why};
+         });
+     }},
+    {"Converter: set handed over as text", false, true,
+     [](const std::string& path, const std::string& name, const std::string& text) {
+         return guarded([&] {
+             std::string why;
+             const auto loaded = loadInputItem({path, name, text, true}, &why);
+             return loaded ? fromFile(loaded->file) : Outcome{std::nullopt, {}, why};
+         });
+     }},
+    {"library part", true, true,
+     [](const std::string& path, const std::string&, const std::string&) {
+         std::string cause;
+         const auto part = loadAndParseAsset(path, [&](std::string_view l) { cause = l; });
+         return part ? fromFile(*part) : Outcome{std::nullopt, {}, cause};
+     }},
+    {"de-embedding fixture", true, false,
+     [](const std::string& path, const std::string&, const std::string&) {
+         return guarded([&] {
+             DeembedFixture f = DeembedService::_loadFixture(path);
+             return Outcome{std::move(f.points), std::move(f.referenceImpedances), {}};
+         });
+     }},
+};
+
+Complex dbAngle(double db, double degrees) {
+    const double m = std::pow(10.0, db / 20.0);
+    const double r = degrees * std::numbers::pi / 180.0;
+    return {m * std::cos(r), m * std::sin(r)};
+}
+
+// The amplifier at three frequencies, every value its own: S11, S21, S12, S22 as held.
+std::vector<TouchstonePoint> amplifier() {
+    std::vector<TouchstonePoint> out;
+    for (int k = 0; k < 3; ++k) {
+        out.emplace_back(1.0 + k,
+                         SParamList{dbAngle(-9.5 - k, -40.0 - k), dbAngle(15.0 - 0.1 * k, 120.0 + k),
+                                    dbAngle(-30.0 - 0.2 * k, 60.0 + k), dbAngle(-12.0 + k, 30.0 - k)});
+    }
+    return out;
+}
+
+// A device of `ports` ports, every value its own and many negative, as real and imaginary parts.
+std::vector<TouchstonePoint> device(int ports) {
+    std::vector<TouchstonePoint> out;
+    for (int k = 0; k < 3; ++k) {
+        SParamList s(static_cast<std::size_t>(ports * ports));
+        for (int v = 0; v < ports * ports; ++v)
+            s[static_cast<std::size_t>(v)] =
+                Complex(-0.175 - 0.01 * v - 0.001 * k, 0.3 - 0.02 * v + 0.002 * k);
+        out.emplace_back(1.0 + 0.5 * k, std::move(s));
+    }
+    return out;
+}
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// Data lines of `points` in the order `order` gives for each record's values; four pairs a line.
+std::string dataLines(const std::vector<TouchstonePoint>& points, const std::vector<int>& order, bool db) {
+    std::string out;
+    for (const auto& p : points) {
+        out += number(p.freq);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && i % 4 == 0) out += "\n";
+            const Complex c = p.sParams[static_cast<std::size_t>(order[i])];
+            if (db) {
+                out += " " + number(20 * std::log10(c.abs())) + " " +
+                       number(std::atan2(c.im, c.re) * 180 / std::numbers::pi);
+            } else {
+                out += " " + number(c.re) + " " + number(c.im);
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::vector<int> heldOrder(int ports) {
+    std::vector<int> order;
+    for (int v = 0; v < ports * ports; ++v) order.push_back(v);
+    return order;
+}
+
+struct FileCase {
+    const char* what;
+    std::string name;
+    std::string text;
+    std::vector<TouchstonePoint> expected;  // empty: refused by every way in
+    std::vector<double> references;
+    const char* refusal = "";  // what the readers' refusal says
+};
+
+std::vector<FileCase> files() {
+    const auto amp = amplifier();
+    const std::vector<int> standard = {0, 1, 2, 3};  // S11, S21, S12, S22
+    const std::vector<int> exchanged = {0, 2, 1, 3};
+    std::vector<FileCase> out;
+    out.push_back({"Touchstone 1.1",
+                   "amp11_series.s2p",
+                   "! amplifier\n# GHz S DB R 50\n" + dataLines(amp, standard, true),
+                   amp,
+                   {50, 50}});
+    out.push_back({"2.0 with 12_21",
+                   "amp12_series.s2p",
+                   "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 12_21\n"
+                   "[Number of Frequencies] 3\n[Network Data]\n" +
+                       dataLines(amp, exchanged, true) + "[End]\n",
+                   amp,
+                   {50, 50}});
+    out.push_back({"2.0 with 21_12, ports at 35 and 75 ohms",
+                   "amp21_series.s2p",
+                   "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+                   "[Reference] 35 75\n[Number of Frequencies] 3\n[Network Data]\n" +
+                       dataLines(amp, standard, true) + "[End]\n",
+                   amp,
+                   {35, 75}});
+    out.push_back({"written here before, by its marker",
+                   "old_series.s2p",
+                   "! by Korvex App\n# GHz S RI R 50\n" + dataLines(amp, exchanged, false),
+                   amp,
+                   {50, 50}});
+    out.push_back({"four ports named as two",
+                   "quad.s2p",
+                   "# GHz S RI R 50\n" + dataLines(device(4), heldOrder(4), false),
+                   {},
+                   {},
+                   "its data are 4-port, not 2-port"});
+    for (const int ports : {3, 4}) {
+        out.push_back({ports == 3 ? "three ports named .snp" : "four ports named .snp",
+                       "dut" + std::to_string(ports) + ".snp",
+                       "# GHz S RI R 50\n" + dataLines(device(ports), heldOrder(ports), false), device(ports),
+                       std::vector<double>(static_cast<std::size_t>(ports), 50.0)});
+    }
+    return out;
+}
+
+double largestDifference(const std::vector<TouchstonePoint>& a, const std::vector<TouchstonePoint>& b) {
+    double worst = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        worst = std::max(worst, std::abs(a[i].freq - b[i].freq));
+        for (std::size_t k = 0; k < a[i].sParams.size() && k < b[i].sParams.size(); ++k)
+            worst = std::max(worst, (a[i].sParams[k] - b[i].sParams[k]).abs());
+    }
+    return worst;
+}
+
+TEST(TouchstoneWaysIn, EveryWayInGivesTheSameDataSetOrTheSameRefusal) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("korvex_ways_in_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const FileCase& f : files()) {
+        const std::string path = (dir / f.name).string();
+        std::ofstream(path, std::ios::binary) << f.text;
+        const bool twoPort = !f.expected.empty() && f.expected.front().sParams.size() == 4;
+        for (const WayIn& way : kWaysIn) {
+            const std::string where = std::string(f.what) + " by " + way.name;
+            const Outcome got = way.read(path, f.name, f.text);
+            if (f.expected.empty() || (way.twoPortsOnly && !twoPort)) {
+                EXPECT_FALSE(got.points) << where;
+                if (!way.twoPortsOnly) {
+                    EXPECT_NE(got.refusal.find(f.refusal), std::string::npos) << where << ": " << got.refusal;
+                }
+                continue;
+            }
+            // Each way in on its own: one that goes wrong does not hide the others.
+            if (!got.points || got.points->size() != f.expected.size() ||
+                got.points->front().sParams.size() != f.expected.front().sParams.size()) {
+                ADD_FAILURE() << where << ": "
+                              << (got.points
+                                      ? std::to_string(got.points->size()) + " points of " +
+                                            std::to_string(got.points->front().sParams.size()) + " values"
+                                      : got.refusal);
+                continue;
+            }
+            const bool renormalised = way.at50Ohms && !allReferredTo(f.references);
+            const auto expected = renormalised ? renormalizedPoints(f.expected, f.references) : f.expected;
+            EXPECT_LT(largestDifference(*got.points, expected), 1e-9) << where;
+            if (!renormalised) {
+                EXPECT_EQ(got.references, f.references) << where;
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvex
