@@ -12,7 +12,6 @@
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
-#include "rf/touchstone_writer.h"
 #include "rf/zip_reader.h"
 
 namespace korvex {
@@ -376,13 +375,9 @@ void ConverterTabState::receiveFilesFromPlot(const std::vector<RFFilePtr>& recor
             item.path = "plot:" + std::to_string(++handedOverCount_) + ":" + r->name;
         } while (inputItemByPath(_inputs, item.path));
         item.name = handedOverName(*r);
-        // The text is written by the first run that reads the set, away from the interface thread;
-        // a record's points never change once it is made, and the header is taken now.
-        item.content =
-            SharedText::later([header = r->s2pHeader, references = r->referenceImpedances,
-                               points = std::shared_ptr<const std::vector<TouchstonePoint>>(r, &r->s2pData)] {
-                return snpContentFromPoints(header, *points, references);
-            });
+        // The set itself, never a text written from it: a text would round its values and could not
+        // state a reference for each port. A record's points never change once it is made.
+        item.data = r;
         item.selected = true;
         _inputs.push_back(std::move(item));
     }
@@ -410,24 +405,26 @@ AddedFiles readChosenFiles(const QStringList& paths) {
         const std::string path = str(info.absoluteFilePath());
         const std::string name = str(info.fileName());
         if (!info.fileName().toLower().endsWith(".zip")) {
-            out.items.push_back({path, name, std::nullopt, true});
+            out.items.push_back({path, name, nullptr, true});
             continue;
         }
         // The entries are listed from the archive's directory, none inflated: an item keeps only
         // its key, and the entry is read (or refused, naming why) while a tool converts it.
-        std::vector<std::string> entries;
+        std::vector<SnpEntry> entries;
         try {
-            entries = snpEntryNames(readFileBytes(path));
+            entries = listSnpEntries(readFileBytes(path)).entries;
         } catch (const std::exception&) {
             entries.clear();
         }
         if (entries.empty()) {
-            out.items.push_back({path, name, std::nullopt, true});
+            out.items.push_back({path, name, nullptr, true});
             continue;
         }
-        // The entry's base name only: an inner path is never joined onto anything.
-        for (auto& entryName : entries)
-            out.items.push_back({"zip:" + path + "::" + entryName, entryName, std::nullopt, true});
+        // Each entry by its own path in the archive, so that entries of one name in different
+        // folders stay apart. Outputs take its base name only: an inner path is never joined onto
+        // anything.
+        for (auto& entry : entries)
+            out.items.push_back({"zip:" + path + "::" + entry.path, entry.name, nullptr, true});
     }
     return out;
 }
@@ -486,7 +483,7 @@ FolderScan scan(const QString& folder) {
         }
         found.sort();
         for (const QString& p : found)
-            out.items.push_back({str(p), str(QFileInfo(p).fileName()), std::nullopt, true});
+            out.items.push_back({str(p), str(QFileInfo(p).fileName()), nullptr, true});
     } catch (const std::exception& e) {
         out.error = e.what();
     }

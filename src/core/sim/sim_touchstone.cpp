@@ -13,8 +13,7 @@
 #include "rf/option_line.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
-#include "rf/zip_first_entry.h"
-#include "rf/zip_reader.h"
+#include "rf/zip_touchstone.h"
 
 namespace korvex {
 
@@ -54,8 +53,9 @@ void appendWords(std::string_view data, std::vector<std::string_view>& to, std::
         while (i < data.size() && !std::isspace(static_cast<unsigned char>(data[i]))) ++i;
         if (i == start) continue;
         if (to.size() == kMaxTokens)
-            throw Error("the file (" + byteSizeText(textBytes) + ") is too large to read: it holds more than " +
-                        std::to_string(kMaxTokens) + " values");
+            throw Error("the file (" + byteSizeText(textBytes) +
+                        ") is too large to read: it holds more than " + std::to_string(kMaxTokens) +
+                        " values");
         to.push_back(data.substr(start, i - start));
     }
 }
@@ -202,22 +202,25 @@ RFFilePtr readBlockText(const std::string& name, std::string_view text) {
 
 }  // namespace
 
-RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes,
-                               std::vector<std::string>* entriesNotTaken) {
+RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes, std::string* entriesNote) {
     if (fileKindForName(name) != FileKind::zip) {
         std::string decoded;
         return readBlockText(name, textOfFileBytes(bytes, decoded));
     }
-    const auto read = [](std::string entry, std::string_view text) { return readBlockText(entry, text); };
-    if (entriesNotTaken) return readFirstSnpEntryNamingRest(bytes, read, *entriesNotTaken);
-    return readFirstSnpEntry(bytes, read);
+    auto first = readFirstReadableSnpEntry(bytes, [](const SnpEntry& entry, std::string_view text) {
+        return readCheckedEntry(entry.name, text, [](std::string_view n, std::string_view t) {
+            return readBlockText(std::string(n), t);
+        });
+    });
+    if (entriesNote) *entriesNote = korvex::entriesNote(first);
+    return std::move(first.value);
 }
 
-RFFilePtr readSnpFileForBlock(const std::string& path, std::vector<std::string>* entriesNotTaken) {
+RFFilePtr readSnpFileForBlock(const std::string& path, std::string* entriesNote) {
     const auto slash = path.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const FileBytes bytes(path);
-    return readSnpBytesForBlock(name, bytes.bytes(), entriesNotTaken);
+    return readSnpBytesForBlock(name, bytes.bytes(), entriesNote);
 }
 
 RFFilePtr _parseSnpFileLocal(const std::string& name, std::string_view bytes) {

@@ -26,14 +26,15 @@ RFFilePtr _parseSnpFileLocal(const std::string& name, std::string_view bytes);
 
 // The same read, with the cause thrown as a korvex::Error instead of nullptr: an archive without a
 // Touchstone entry (with why its scan ended, when it ended early), a text without a complete record,
-// or one whose values would take more than the Touchstone readers' budget. With `entriesNotTaken`,
-// an archive's Touchstone entries after the first are named there (rf/zip_first_entry.h).
+// or one whose values would take more than the Touchstone readers' budget. An archive gives its
+// first entry that reads; `entriesNote` then receives what a message says of the other entries
+// (rf/zip_first_entry.h).
 RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes,
-                               std::vector<std::string>* entriesNotTaken = nullptr);
+                               std::string* entriesNote = nullptr);
 
 // A picked file by its path, opened through the files' gate (rf/file_gate.h) and named by the path's
 // last segment; throws korvex::Error (korvex::FileReadError for a file refused or unreadable).
-RFFilePtr readSnpFileForBlock(const std::string& path, std::vector<std::string>* entriesNotTaken = nullptr);
+RFFilePtr readSnpFileForBlock(const std::string& path, std::string* entriesNote = nullptr);
 
 // The point list of a text for a known port count (shared by both readers; exposed for tests).
 std::vector<TouchstonePoint> readSimTouchstonePoints(std::string_view text, int ports,
