@@ -8,7 +8,7 @@ std::string entriesNote(const std::vector<std::string>& notTaken,
     std::size_t entries = 1 + notTaken.size();
     for (const auto& f : failed)
         if (!f.entry.empty()) ++entries;
-    std::string out = " (" + std::to_string(entries) + " entries";
+    std::string out = " (the first of " + std::to_string(entries) + " entries that reads";
     if (!failed.empty()) out += "; not read: " + failuresText(failed);
     if (!notTaken.empty()) {
         constexpr std::size_t kNamed = 3;
