@@ -381,8 +381,12 @@ void ConverterTabState::receiveFilesFromPlot(const std::vector<RFFilePtr>& recor
         item.selected = true;
         _inputs.push_back(std::move(item));
     }
+    // As for files picked with Select Files: the tools' sources and the inputs' format follow.
+    _sanitizeSelectionsInState();
     dropStaleOutputs();
     emit changed();
+    _sanitizeSelectionsAsync();
+    _refreshInputFormats();
 }
 
 void ConverterTabState::_pickFiles() {

@@ -575,19 +575,20 @@ class TestConverterTab : public QObject {
         const QString path = dir.filePath("amp.s2p");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("! amplifier, S21 +15 dB and S12 -30 dB\n"
-                   "[Version] 2.0\n"
-                   "# GHz S RI R 50\n"
-                   "[Number of Ports] 2\n"
-                   "[Two-Port Data Order] 12_21\n"
-                   "[Number of Frequencies] 2\n"
-                   "[Reference] 35 75\n"
-                   "[Network Data]\n"
-                   "1.5 0.1234567890123 -0.0213456789012 0.0316227766017 -0.0011223344556 "
-                   "5.5234567890123 1.3345678901234 0.2112233445566 -0.0523456789012\n"
-                   "2.5 0.1134567890123 -0.0313456789012 0.0306227766017 -0.0021223344556 "
-                   "5.3234567890123 1.4345678901234 0.2012233445566 -0.0623456789012\n"
-                   "[End]\n");
+        file.write(
+            "! amplifier, S21 +15 dB and S12 -30 dB\n"
+            "[Version] 2.0\n"
+            "# GHz S RI R 50\n"
+            "[Number of Ports] 2\n"
+            "[Two-Port Data Order] 12_21\n"
+            "[Number of Frequencies] 2\n"
+            "[Reference] 35 75\n"
+            "[Network Data]\n"
+            "1.5 0.1234567890123 -0.0213456789012 0.0316227766017 -0.0011223344556 "
+            "5.5234567890123 1.3345678901234 0.2112233445566 -0.0523456789012\n"
+            "2.5 0.1134567890123 -0.0313456789012 0.0306227766017 -0.0021223344556 "
+            "5.3234567890123 1.4345678901234 0.2012233445566 -0.0623456789012\n"
+            "[End]\n");
         file.close();
         const RFFilePtr plotted = std::make_shared<RFFile>(readChartTouchstoneFile(path.toStdString()).file);
 

@@ -178,7 +178,8 @@ TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
     const auto first = readSharedTouchstoneZip(zip);
     EXPECT_EQ(first.entry, "a.s2p");
     EXPECT_EQ(entriesNote(first),
-              " (the first of 6 entries that reads; not read: empty.s2p: not a Touchstone file: it holds no S-parameter data; not "
+              " (the first of 6 entries that reads; not read: empty.s2p: not a Touchstone file: it holds no "
+              "S-parameter data; not "
               "taken: b.s2p, "
               "c.s2p, d.s2p and 1 more)");
     EXPECT_EQ(entriesNote(readSharedTouchstoneZip(ZipBuilder().add("a.s2p", kAmp).bytes())), "");
