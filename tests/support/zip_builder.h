@@ -7,8 +7,18 @@
 #include <vector>
 
 // A small zip writer for the tests: stored entries, or one deflate stored block when a size is to be
-// declared that the content does not have.
+// declared that the content does not have; and the entry texts the archive tests share.
 namespace korvex::test {
+
+// An amplifier: S21 +15 dB, S12 -30 dB, every value its own. Under a three-port name its 27 values
+// make one record of 19 and leave 8 over.
+inline const std::string kAmplifierDb =
+    "# GHz S DB R 50\n"
+    "1 -12 10 15 80 -30 -20 -9 -30\n"
+    "2 -11 20 14.5 60 -31 -25 -8 -40\n"
+    "3 -10 30 14 40 -32 -30 -7 -50\n";
+// A Touchstone header without data.
+inline const std::string kNoDataText = "! nothing measured\n# GHz S DB R 50\n";
 
 inline std::uint32_t crc32(std::string_view data) {
     std::uint32_t c = 0xFFFFFFFFu;

@@ -19,17 +19,13 @@ namespace korvex {
 
 namespace {
 
-// An amplifier: S21 +15 dB, S12 -30 dB, every value its own; and a second device with other values.
-const std::string kAmp =
-    "# GHz S DB R 50\n"
-    "1 -12 10 15 80 -30 -20 -9 -30\n"
-    "2 -11 20 14.5 60 -31 -25 -8 -40\n"
-    "3 -10 30 14 40 -32 -30 -7 -50\n";
+// An amplifier, and a second device with other values.
+const std::string& kAmp = test::kAmplifierDb;
 const std::string kOther =
     "# GHz S DB R 50\n"
     "1 -2 1 -0.5 -10 -0.6 -11 -3 2\n"
     "2 -2.5 3 -0.7 -20 -0.8 -21 -3.5 4\n";
-const std::string kNoData = "! nothing measured\n# GHz S DB R 50\n";
+const std::string& kNoData = test::kNoDataText;
 // A word among the values: one reader would take it for 0, another refuses it.
 const std::string kWord = "# GHz S DB R 50\n1 -1 0 -2 0 n/a 0 -4 0\n2 -1 0 -2 0 -3 0 -4 0\n";
 

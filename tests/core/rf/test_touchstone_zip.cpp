@@ -29,15 +29,9 @@ const std::string kOnePort = "# GHz S RI\n1 0.5 0.25\n";
 
 namespace {
 
-// An amplifier: S21 +15 dB, S12 -30 dB, every value its own.
-const std::string kAmp =
-    "# GHz S DB R 50\n"
-    "1 -12 10 15 80 -30 -20 -9 -30\n"
-    "2 -11 20 14.5 60 -31 -25 -8 -40\n"
-    "3 -10 30 14 40 -32 -30 -7 -50\n";
-// The same records under a three-port name: 27 values, one record of 19 and 8 left over.
+const std::string& kAmp = test::kAmplifierDb;
 const std::string& kTwoPortAsThree = kAmp;
-const std::string kNoData = "! nothing measured\n# GHz S DB R 50\n";
+const std::string& kNoData = test::kNoDataText;
 
 std::vector<std::string> entryPaths(const std::vector<RFFile>& files) {
     std::vector<std::string> out;
