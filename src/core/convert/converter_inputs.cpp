@@ -165,6 +165,25 @@ std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why
     }
 }
 
+std::vector<InputItem> inputItemsForFile(const std::string& path, const std::string& name,
+                                         std::string* problem) {
+    if (fileKindForName(path) != FileKind::zip) return {{path, name, nullptr, true}};
+    SnpEntryListing listing;
+    try {
+        listing = listSnpEntries(FileBytes(path).bytes());
+    } catch (const std::exception&) {
+        listing = {};  // read again, and refused naming why, when a tool converts it
+    }
+    if (listing.failure && problem) *problem = *listing.failure;
+    if (listing.entries.empty()) return {{path, name, nullptr, true}};
+    // Each entry by its own path in the archive, so that entries of one name in different folders
+    // stay apart. Outputs take its base name only: an inner path is never joined onto anything.
+    std::vector<InputItem> items;
+    for (auto& entry : listing.entries)
+        items.push_back({"zip:" + path + "::" + entry.path, std::move(entry.name), nullptr, true});
+    return items;
+}
+
 std::string inputLabel(const InputItem& item) {
     return isZipEntryKey(item.path) ? std::string(zipEntryPathOf(item.path)) : item.name;
 }

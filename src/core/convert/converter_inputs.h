@@ -35,6 +35,14 @@ struct InputItem {
     bool selected = true;
 };
 
+// The inputs that a file picked or found in a folder adds to the list. A zip archive gives one per
+// Touchstone entry its directory lists, keyed "zip:<archive>::<entry path>" and named by the entry's
+// base name, none inflated: an entry is read, or refused naming why, when a tool converts it. Any
+// other file, and an archive that lists none, gives one input of its own. `problem` receives why an
+// archive's listing ended before its end.
+std::vector<InputItem> inputItemsForFile(const std::string& path, const std::string& name,
+                                         std::string* problem = nullptr);
+
 // How the list and a run's status name an input: a zip entry by its path in the archive, so that
 // entries of one name in different folders are told apart; any other input by its name.
 std::string inputLabel(const InputItem& item);

@@ -479,10 +479,15 @@ class TestConverterTab : public QObject {
         }
         QFile::link(dir.path(), dir.filePath("sub/loop"));
         QFile::link(dir.filePath("a.s2p"), dir.filePath("link.s2p"));
+        // An archive found in the folder gives its entries, as when it is picked.
+        QVERIFY(QFile::copy(data("filter_bank.zip"), dir.filePath("sub/bank.zip")));
         Fixture f;
         f.state.scanFolder(dir.path() + "/");
         f.settle();
-        QCOMPARE(*f.state._status, QString("Loaded 3 from folder"));
+        QCOMPARE(*f.state._status, QString("Loaded 6 from folder"));
+        QCOMPARE(f.state._inputs.size(), std::size_t{6});
+        QCOMPARE(inputLabel(f.state._inputs[3]), std::string("filters/bpf_2g2.s2p"));
+        QVERIFY(loadInputItem(f.state._inputs[5]));
         QCOMPARE(f.state._folders.size(), std::size_t{1});
         QCOMPARE(f.state._folders[0], dir.path());
         f.state.scanFolder(dir.filePath("missing"));

@@ -1,6 +1,6 @@
 // An archive gives the same data sets and names the same entries not loaded, with the same causes,
 // whichever way it comes in: the Plot's open and drops (the explorer's drags go the same way), the
-// Simulator's drops and block pick, and the Converter's list.
+// Simulator's drops and block pick, and the Converter's files and folders.
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -134,9 +134,7 @@ Outcome simulatorBlockPick(const QString& path) {
     return out;
 }
 
-Outcome converter(const QString& path) {
-    test::ConverterFixture f;
-    f.add({path});
+Outcome runSnpToCsv(test::ConverterFixture& f) {
     f.state.openTool(ToolType::snpToCsv);
     f.find<QPushButton>("runButton")->click();
     f.settle();
@@ -148,6 +146,21 @@ Outcome converter(const QString& path) {
         out.loaded.push_back(name);
     }
     return out;
+}
+
+Outcome converter(const QString& path) {
+    test::ConverterFixture f;
+    f.add({path});
+    return runSnpToCsv(f);
+}
+
+Outcome converterFolder(const QString& path) {
+    QTemporaryDir dir;
+    if (!QFile::copy(path, dir.filePath("found.zip"))) return {{}, "not copied"};
+    test::ConverterFixture f;
+    f.state.scanFolder(dir.path());
+    f.settle();
+    return runSnpToCsv(f);
 }
 
 }  // namespace
@@ -162,11 +175,10 @@ class TestZipWaysIn : public QObject {
             std::function<Outcome(const QString&)> run;
             bool takesOne;
         };
-        const Way ways[] = {{"Plot open", plotOpen, false},
-                            {"Plot drop", plotDrop, false},
-                            {"Simulator drop", simulatorDrop, true},
-                            {"Simulator block pick", simulatorBlockPick, true},
-                            {"Converter", converter, false}};
+        const Way ways[] = {
+            {"Plot open", plotOpen, false},          {"Plot drop", plotDrop, false},
+            {"Simulator drop", simulatorDrop, true}, {"Simulator block pick", simulatorBlockPick, true},
+            {"Converter", converter, false},         {"Converter folder", converterFolder, false}};
         int n = 0;
         for (const Case& c : cases()) {
             const QString path = dir.filePath(QString("archive%1.zip").arg(++n));
