@@ -90,8 +90,7 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
         if (note.empty() && measured.isEmpty())
             state_->showMessage("Saved to " + path, 0xFF323232, 2000);
         else
-            state_->showMessage("Saved to " + path +
-                                    (note.empty() ? "" : ": " + QString::fromStdString(note) + ".") +
+            state_->showMessage("Saved to " + path + (note.empty() ? "" : ": " + QString::fromStdString(note) + ".") +
                                     measured,
                                 kOrange, 4000);
     } catch (const std::exception& e) {
@@ -181,9 +180,8 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     }
     QString text = QString("Saved %1 file(s) to %2").arg(count).arg(folder);
     if (!renormalized.isEmpty())
-        text += QString(
-                    "; renormalised to 50 ohms, as their ports have different references and the file "
-                    "states one: %1")
+        text += QString("; renormalised to 50 ohms, as their ports have different references and the file "
+                        "states one: %1")
                     .arg(renormalized.join(", "));
     if (renormalized.isEmpty() && measured.isEmpty())
         state_->showMessage(text, 0xFF323232, 3000);

@@ -26,14 +26,12 @@ namespace {
 // The zip library is opened on the first archive rather than linked: with its compression and
 // cryptography libraries it costs every start of the program a noticeable part of its time, and most
 // sessions never open an archive.
-#define KORVEX_ZIP_FUNCTIONS(X)                                                                  \
-    X(zip_discard)                                                                               \
-    X(zip_error_fini)                                                                            \
-    X(zip_error_init)                                                                            \
-    X(zip_error_strerror)                                                                        \
-    X(zip_fclose) X(zip_file_strerror) X(zip_fopen_index) X(zip_fread) X(zip_get_num_entries)    \
-        X(zip_open_from_source) X(zip_source_buffer_create) X(zip_source_free) X(zip_stat_index) \
-            X(zip_stat_init) X(zip_strerror)
+#define KORVEX_ZIP_FUNCTIONS(X)                                                                   \
+    X(zip_discard)                                                                                \
+    X(zip_error_fini)                                                                             \
+    X(zip_error_init) X(zip_error_strerror) X(zip_fclose) X(zip_file_strerror) X(zip_fopen_index) \
+        X(zip_fread) X(zip_get_num_entries) X(zip_open_from_source) X(zip_source_buffer_create)   \
+            X(zip_source_free) X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
 
 struct ZipLibrary {
 #define KORVEX_ZIP_POINTER(name) decltype(&::name) name = nullptr;
@@ -204,9 +202,11 @@ std::optional<std::string> scanArchive(std::string_view bytes, std::optional<std
             if (only) break;
             continue;
         }
-        if (total + declared > kMaxZipTotalBytes)
+        const auto overTotal = [&] {
             return "the archive inflates to more than " + byteSizeText(kMaxZipTotalBytes) + "; " + name +
                    " and the entries after it were not read";
+        };
+        if (total + declared > kMaxZipTotalBytes) return overTotal();
         // A fault in one entry's data leaves the others readable: each has its own stream.
         std::optional<std::string> fault;
         std::unique_ptr<zip_file_t, EntryCloser> file(zip.zip_fopen_index(opened.archive.get(), index, 0));
@@ -233,9 +233,7 @@ std::optional<std::string> scanArchive(std::string_view bytes, std::optional<std
                 if (got == 0) break;
                 const bool first = content.size() == 0;
                 content.added(got);
-                if (total + got > kMaxZipTotalBytes)
-                    return "the archive inflates to more than " + byteSizeText(kMaxZipTotalBytes) + "; " +
-                           name + " and the entries after it were not read";
+                if (total + got > kMaxZipTotalBytes) return overTotal();
                 total += got;
                 if (content.size() > declared) {
                     fault = "it holds more data than it declares";

@@ -53,9 +53,8 @@ void appendWords(std::string_view data, std::vector<std::string_view>& to, std::
         while (i < data.size() && !std::isspace(static_cast<unsigned char>(data[i]))) ++i;
         if (i == start) continue;
         if (to.size() == kMaxTokens)
-            throw Error("the file (" + byteSizeText(textBytes) +
-                        ") is too large to read: it holds more than " + std::to_string(kMaxTokens) +
-                        " values");
+            throw Error("the file (" + byteSizeText(textBytes) + ") is too large to read: it holds more than " +
+                        std::to_string(kMaxTokens) + " values");
         to.push_back(data.substr(start, i - start));
     }
 }

@@ -15,24 +15,13 @@ TEST(NumberText, FixedRoundsExactTiesAwayFromZero) {
         int digits;
         const char* want;
     } cases[] = {
-        {2.5, 0, "3"},
-        {-2.5, 0, "-3"},
-        {0.125, 2, "0.13"},
-        {-0.125, 2, "-0.13"},
+        {2.5, 0, "3"},       {-2.5, 0, "-3"},        {0.125, 2, "0.13"},     {-0.125, 2, "-0.13"},
         {1.005, 2, "1.00"},  // 1.005 is stored just below the tie
-        {0.5, 0, "1"},
-        {9.995, 2, "9.99"},
-        {99.5, 0, "100"},
-        {1.25, 1, "1.3"},
-        {3.14159, 3, "3.142"},
-        {1234.5678, 2, "1234.57"},
-        {0.0, 2, "0.00"},
-        {1e21, 2, "1e+21"},
-        {1.5e300, 1, "1.5e+300"},
-        {std::numeric_limits<double>::infinity(), 2, "Infinity"},
+        {0.5, 0, "1"},       {9.995, 2, "9.99"},     {99.5, 0, "100"},       {1.25, 1, "1.3"},
+        {3.14159, 3, "3.142"}, {1234.5678, 2, "1234.57"}, {0.0, 2, "0.00"}, {1e21, 2, "1e+21"},
+        {1.5e300, 1, "1.5e+300"}, {std::numeric_limits<double>::infinity(), 2, "Infinity"},
         {-std::numeric_limits<double>::infinity(), 2, "-Infinity"},
-        {std::numeric_limits<double>::quiet_NaN(), 3, "NaN"},
-        {-0.001, 2, "-0.00"},
+        {std::numeric_limits<double>::quiet_NaN(), 3, "NaN"}, {-0.001, 2, "-0.00"},
     };
     for (const auto& c : cases) EXPECT_EQ(toFixed(c.x, c.digits), c.want) << c.x << " " << c.digits;
 }
