@@ -1,12 +1,33 @@
 // The program's ways into a fuzzed archive: the chart's open of every entry, the Simulator's drop and
-// block pick of the first entry that reads, and the Converter's list of entries each read by its path.
-#include <exception>
+// block pick of the first entry that reads, and the Converter's list of entries, each loaded by its
+// path in the archive as a run loads it.
+#include <unistd.h>
 
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "convert/converter_inputs.h"
 #include "fuzz_input.h"
-#include "rf/text_bytes.h"
-#include "rf/touchstone_reader.h"
 #include "rf/zip_touchstone.h"
 #include "sim/sim_touchstone.h"
+
+namespace {
+
+// The Converter reads an archive from disk: the input is written to a file of this process's own.
+const std::string& archivePath() {
+    static const std::string path = "/tmp/korvex_fuzz_zip_" + std::to_string(::getpid()) + ".zip";
+    return path;
+}
+
+bool writeArchive(std::string_view bytes) {
+    std::FILE* f = std::fopen(archivePath().c_str(), "wb");
+    if (!f) return false;
+    const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && whole;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace korvex;
@@ -30,15 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!readSnpBytesForBlock("fuzz.zip", bytes, &note)) std::terminate();
     } catch (const std::exception&) {
     }
-    for (const SnpEntry& entry : listSnpEntries(bytes).entries) {
-        if (entry.path.empty() || entry.name.empty()) std::terminate();
-        try {
-            (void)withSnpEntry(bytes, entry.path, [&](std::string_view text) {
-                if (!isValidUtf8(text)) std::terminate();
-                (void)_parseContent(entry.name, text);
-            });
-        } catch (const std::exception&) {
+    if (writeArchive(bytes)) {
+        std::string problem;
+        for (const InputItem& item : inputItemsForFile(archivePath(), "fuzz.zip", &problem)) {
+            std::string why;
+            const auto loaded = loadInputItem(item, &why);
+            if (loaded ? loaded->file.s2pData.empty() : why.empty()) std::terminate();
         }
     }
+    std::remove(archivePath().c_str());
     return 0;
 }
