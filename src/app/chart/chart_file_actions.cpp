@@ -21,7 +21,7 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
-#include "rf/zip_reader.h"
+#include "rf/zip_touchstone.h"
 
 namespace korvex {
 
@@ -286,13 +286,30 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
     r.sets.push_back(std::move(set));
 }
 
-std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path, QString* problem) {
+std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path,
+                                                            std::vector<SnpEntryFailure>* failures) {
     const std::string bytes = readFileBytes(path.toStdString());
-    // Entries are inflated and read one at a time; the ones read before a failure are kept.
-    ZipTouchstoneRead read = readChartTouchstoneZip(bytes);
-    for (const auto& p : read.problems) logDiagnostic("Parse Error: " + p);
-    if (problem && !read.problems.empty()) *problem = QString::fromStdString(read.problems.back());
-    return std::move(read.files);
+    // Entries are inflated and read one at a time, each by the rules of a picked file's text.
+    auto read = readChartTouchstoneZip(bytes);
+    for (const auto& f : read.failed) logDiagnostic("Parse Error: " + failureText(f));
+    if (failures) *failures = std::move(read.failed);
+    return std::move(read.loaded);
+}
+
+void ChartFileActions::_sayZipLoaded(const ReadResult& r) {
+    if (r.zipFailures.empty()) {
+        state_->showMessage(r.sets.empty() ? QString("No S-parameter files in zip.")
+                                           : QString("Loaded %1 file(s) from zip.").arg(r.sets.size()),
+                            0xFF323232, 2000);
+        return;
+    }
+    // Entries that did not load are named with why: an archive is not taken for less than it holds.
+    const QString failed = QString::fromStdString(failuresText(r.zipFailures));
+    if (r.sets.empty())
+        state_->showMessage("No S-parameter files read from zip: " + failed, 0xFF323232, 4000);
+    else
+        state_->showMessage(QString("Loaded %1 file(s) from zip; not loaded: ").arg(r.sets.size()) + failed,
+                            kOrange, 4000);
 }
 
 void ChartFileActions::_loadFile() {
@@ -348,7 +365,7 @@ ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path, co
     try {
         if (QFileInfo(path).fileName().toLower().endsWith(".zip")) {
             r.zip = true;
-            r.sets = _parseSnpFilesFromZip(path, &r.zipProblem);
+            r.sets = _parseSnpFilesFromZip(path, &r.zipFailures);
         } else {
             _parseSnpFile(r, check);
         }
@@ -391,17 +408,18 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
                 continue;
             }
             if (r.refused) {
-                loads.push_back({r.path, r.refused, 0, std::nullopt});
+                loads.push_back({r.path, r.refused, 0, std::nullopt, {}});
                 continue;
             }
             const QString path = r.path;
             std::optional<QString> readError;
             if (!r.error.empty()) readError = QString::fromStdString(r.error);
+            const QString entriesNotLoaded = QString::fromStdString(failuresText(r.zipFailures));
             const std::size_t before = state->files().size();
             const bool goOn = actions._applyShared(std::move(r));
             if (!state) return;
-            loads.push_back(
-                {path, std::nullopt, static_cast<int>(state->files().size() - before), readError});
+            loads.push_back({path, std::nullopt, static_cast<int>(state->files().size() - before), readError,
+                             entriesNotLoaded});
             if (!goOn && !eachOnItsOwn) break;
         }
         if (state && state->isAttached()) state->setLoading(false);
@@ -451,18 +469,11 @@ void ChartFileActions::_applyPicked(ReadResult r) {
     }
     state_->adoptTraceSummaries(std::move(r.summaries));
     if (r.zip) {
-        if (r.sets.empty()) {
-            // An archive that could not be read is not an empty one: say why.
-            state_->showMessage(r.zipProblem.isEmpty()
-                                    ? QString("No S-parameter files in zip.")
-                                    : "No S-parameter files read from zip: " + r.zipProblem,
-                                0xFF323232, r.zipProblem.isEmpty() ? 2000 : 4000);
-            return;
-        }
+        _sayZipLoaded(r);
+        if (r.sets.empty()) return;
         // Zip entries keep no path: there is no file of their own to restore them from.
         for (auto& s : r.sets) state_->addFile(makeRFFile(std::move(s)));
         if (state_->config().onFileLoaded) state_->config().onFileLoaded();
-        state_->showMessage(QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000);
         return;
     }
     if (r.sets.empty()) return;
@@ -501,9 +512,8 @@ bool ChartFileActions::_applyShared(ReadResult r) {
     }
     state_->adoptTraceSummaries(std::move(r.summaries));
     if (r.zip) {
+        if (!r.sets.empty() || !r.zipFailures.empty()) _sayZipLoaded(r);
         for (auto& s : r.sets) state_->addFile(makeRFFile(std::move(s)));
-        if (!r.sets.empty())
-            state_->showMessage(QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000);
         return true;
     }
     if (r.sets.empty()) return true;

@@ -14,6 +14,7 @@
 #include "chart/trace_summary.h"
 #include "common/background_work.h"
 #include "rf/rf_file.h"
+#include "rf/zip_reader.h"
 
 namespace korvex {
 
@@ -58,7 +59,9 @@ class ChartFileActions {
         QString notice;
         std::uint32_t noticeColor = 0;
         std::optional<QString> refused;  // by the caller's check, before parsing
-        QString zipProblem;              // why an archive was not read to its end
+        // Each entry of an archive that was not loaded, with why, and why the archive was not read
+        // to its end.
+        std::vector<SnpEntryFailure> zipFailures;
         // The sets' trace summaries, built on the worker that read them.
         TraceSummaryCache summaries;
     };
@@ -78,7 +81,12 @@ class ChartFileActions {
     // are not of the port count its name gives, yields nothing; either way, and for a cut-off last
     // record, `r.notice` names the file.
     static void _parseSnpFile(ReadResult& r, const SharedPathCheck& check);
-    static std::vector<RFFile> _parseSnpFilesFromZip(const QString& path, QString* problem = nullptr);
+    // Every Touchstone entry of an archive read by the chart reader; the entries not loaded go to
+    // `failures`, each with its cause.
+    static std::vector<RFFile> _parseSnpFilesFromZip(const QString& path,
+                                                     std::vector<SnpEntryFailure>* failures);
+    // What the chart says of an archive once its sets are added: how many loaded and which did not.
+    void _sayZipLoaded(const ReadResult& r);
 
     QPointer<RFGraphScreenState> state_;
 };

@@ -9,12 +9,13 @@
 namespace korvex {
 
 // What loading one shared path into the chart gave: why the check refused it, why it could not be
-// read, or how many data sets it added.
+// read, or how many data sets it added, and for an archive the entries it did not load, with why.
 struct SharedPathLoad {
     QString path;
     std::optional<QString> refused;
     int added = 0;
     std::optional<QString> readError;
+    QString entriesNotLoaded;
 };
 // A look at a file's text once the worker has read it and before it is parsed (archives are not
 // shown to it): the reason to refuse it, or nothing. The text is read once for both.

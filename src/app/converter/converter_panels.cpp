@@ -79,7 +79,7 @@ QComboBox* inputChoice(ConverterTabState* s, const std::optional<std::string>& c
     std::vector<std::string> keys;
     int index = -1;
     for (const auto& i : selected) {
-        c->addItem(qs(i.name));
+        c->addItem(qs(inputLabel(i)));
         keys.push_back(i.path);
         if (current && *current == i.path && index < 0) index = static_cast<int>(keys.size()) - 1;
     }

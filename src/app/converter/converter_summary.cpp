@@ -102,7 +102,7 @@ void ConverterTabState::runDuplexerSummaryExample() {
             if (const QString error = writeWholeFile(target, QByteArray::fromStdString(bytes));
                 !error.isEmpty())
                 throw Error(error.toStdString());
-            items.push_back({target.toStdString(), name, std::nullopt, true});
+            items.push_back({target.toStdString(), name, nullptr, true});
         }
     } catch (const std::exception& e) {
         _busy = false;

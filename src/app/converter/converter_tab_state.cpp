@@ -12,8 +12,6 @@
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
-#include "rf/touchstone_writer.h"
-#include "rf/zip_reader.h"
 
 namespace korvex {
 
@@ -376,18 +374,18 @@ void ConverterTabState::receiveFilesFromPlot(const std::vector<RFFilePtr>& recor
             item.path = "plot:" + std::to_string(++handedOverCount_) + ":" + r->name;
         } while (inputItemByPath(_inputs, item.path));
         item.name = handedOverName(*r);
-        // The text is written by the first run that reads the set, away from the interface thread;
-        // a record's points never change once it is made, and the header is taken now.
-        item.content =
-            SharedText::later([header = r->s2pHeader, references = r->referenceImpedances,
-                               points = std::shared_ptr<const std::vector<TouchstonePoint>>(r, &r->s2pData)] {
-                return snpContentFromPoints(header, *points, references);
-            });
+        // The set itself, never a text written from it: a text would round its values and could not
+        // state a reference for each port. A record's points never change once it is made.
+        item.data = r;
         item.selected = true;
         _inputs.push_back(std::move(item));
     }
+    // As for files picked with Select Files: the tools' sources and the inputs' format follow.
+    _sanitizeSelectionsInState();
     dropStaleOutputs();
     emit changed();
+    _sanitizeSelectionsAsync();
+    _refreshInputFormats();
 }
 
 void ConverterTabState::_pickFiles() {
@@ -401,33 +399,21 @@ namespace {
 
 struct AddedFiles {
     std::vector<InputItem> items;
+    QString problems;  // "; <archive>: <why its listing ended early>" for each such archive
 };
+
+// Appends the inputs of a file to `out`, naming an archive whose listing ended early.
+void addInputsOf(const std::string& path, const std::string& name, AddedFiles& out) {
+    std::string problem;
+    for (auto& item : inputItemsForFile(path, name, &problem)) out.items.push_back(std::move(item));
+    if (!problem.empty()) out.problems += "; " + qs(name) + ": " + qs(problem);
+}
 
 AddedFiles readChosenFiles(const QStringList& paths) {
     AddedFiles out;
     for (const QString& p : paths) {
         const QFileInfo info(p);
-        const std::string path = str(info.absoluteFilePath());
-        const std::string name = str(info.fileName());
-        if (!info.fileName().toLower().endsWith(".zip")) {
-            out.items.push_back({path, name, std::nullopt, true});
-            continue;
-        }
-        // The entries are listed from the archive's directory, none inflated: an item keeps only
-        // its key, and the entry is read (or refused, naming why) while a tool converts it.
-        std::vector<std::string> entries;
-        try {
-            entries = snpEntryNames(readFileBytes(path));
-        } catch (const std::exception&) {
-            entries.clear();
-        }
-        if (entries.empty()) {
-            out.items.push_back({path, name, std::nullopt, true});
-            continue;
-        }
-        // The entry's base name only: an inner path is never joined onto anything.
-        for (auto& entryName : entries)
-            out.items.push_back({"zip:" + path + "::" + entryName, entryName, std::nullopt, true});
+        addInputsOf(str(info.absoluteFilePath()), str(info.fileName()), out);
     }
     return out;
 }
@@ -441,7 +427,7 @@ void ConverterTabState::addFiles(const QStringList& paths) {
                                for (auto& i : added.items) _inputs.push_back(std::move(i));
                                _sanitizeSelectionsInState();
                                dropStaleOutputs();
-                               _status = QString("%1 file(s) added").arg(n);
+                               _status = QString("%1 file(s) added").arg(n) + added.problems;
                                emit changed();
                                _sanitizeSelectionsAsync();
                                _refreshInputFormats();
@@ -459,7 +445,7 @@ namespace {
 
 struct FolderScan {
     bool exists = true;
-    std::vector<InputItem> items;
+    AddedFiles added;
     std::optional<std::string> error;
 };
 
@@ -485,8 +471,8 @@ FolderScan scan(const QString& folder) {
             }
         }
         found.sort();
-        for (const QString& p : found)
-            out.items.push_back({str(p), str(QFileInfo(p).fileName()), std::nullopt, true});
+        // An archive gives its entries, as when it is picked.
+        for (const QString& p : found) addInputsOf(str(p), str(QFileInfo(p).fileName()), out.added);
     } catch (const std::exception& e) {
         out.error = e.what();
     }
@@ -509,13 +495,13 @@ void ConverterTabState::scanFolder(QString path) {
                                    _status = "Folder load failed: " + qs(*r.error);
                                    qDebug().noquote() << "_pickFolder error:" << qs(*r.error);
                                } else {
-                                   const auto n = r.items.size();
-                                   for (auto& i : r.items) _inputs.push_back(std::move(i));
+                                   const auto n = r.added.items.size();
+                                   for (auto& i : r.added.items) _inputs.push_back(std::move(i));
                                    if (std::find(_folders.begin(), _folders.end(), path) == _folders.end())
                                        _folders.push_back(path);
                                    _sanitizeSelectionsInState();
                                    dropStaleOutputs();
-                                   _status = n ? QString("Loaded %1 from folder").arg(n)
+                                   _status = n ? QString("Loaded %1 from folder").arg(n) + r.added.problems
                                                : QString("No .s1p/.s2p/.s3p/.s4p/.zip files in folder");
                                }
                                emit changed();

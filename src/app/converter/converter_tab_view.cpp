@@ -245,7 +245,7 @@ class ConverterScreen : public QWidget {
                 connect(check, &QCheckBox::toggled, s_, [s = s_, i](bool on) { s->setInputSelected(i, on); });
                 rh->addWidget(check);
                 auto* name = new QLabel;
-                name->setText(fontMetrics().elidedText(qs(item.name), Qt::ElideRight, 420));
+                name->setText(fontMetrics().elidedText(qs(inputLabel(item)), Qt::ElideRight, 420));
                 name->setToolTip(qs(item.path));
                 rh->addWidget(name, 1);
                 auto* remove = new QToolButton;

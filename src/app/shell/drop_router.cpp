@@ -8,7 +8,7 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_text_check.h"
-#include "rf/zip_first_entry.h"
+#include "rf/zip_touchstone.h"
 #include "shell/path_classes.h"
 
 namespace korvex {
@@ -56,6 +56,9 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
                     failures.push_back(failureLine(l.path, *l.refused));
                 } else if (l.readError) {
                     failures.push_back(failureLine(l.path, *l.readError));
+                } else if (!l.entriesNotLoaded.isEmpty()) {
+                    // The entries that did load are on the chart; those that did not are named.
+                    failures.push_back(failureLine(l.path, l.entriesNotLoaded));
                 } else if (l.added == 0) {
                     failures.push_back(failureLine(l.path, pc::isZip(l.path)
                                                                ? "no Touchstone file in the archive"
@@ -157,37 +160,17 @@ DropRouter::SimulatorRead DropRouter::_readForSimulator(const QString& path) {
     out.path = path;
     try {
         const std::string bytes = readFileBytes(path.toStdString());
-        const auto parse = [&](const std::string& name, std::string_view text) {
-            if (auto why = whyNotTouchstoneText(text)) {
-                out.error = "not a Touchstone file: " + QString::fromStdString(*why);
-                return;
-            }
-            RFFile file = _parseContent(name, text);
-            if (file.s2pData.empty()) {
-                out.error = "no complete data record";
-                return;
-            }
-            file.path = path.toStdString();
-            out.file = makeRFFile(std::move(file));
-        };
         if (pc::isZip(path)) {
-            // The first Touchstone entry, read where it inflated; the others are named, not taken.
-            std::vector<std::string> notTaken;
-            readFirstSnpEntryNamingRest(
-                bytes,
-                [&](const std::string& name, std::string_view text) {
-                    try {
-                        parse(name, text);
-                    } catch (const std::exception& e) {
-                        out.error = QString::fromStdString(name + ": " + e.what());
-                    }
-                    return true;
-                },
-                notTaken);
-            out.entriesNote = QString::fromStdString(entriesNotTakenNote(notTaken));
+            auto first = readSharedTouchstoneZip(bytes);
+            first.value.path = path.toStdString();
+            out.file = makeRFFile(std::move(first.value));
+            out.entriesNote = QString::fromStdString(entriesNote(first));
         } else {
             std::string decoded;
-            parse(pc::baseName(path).toStdString(), textOfFileBytes(bytes, decoded));
+            RFFile file = readCheckedSharedTouchstone(pc::baseName(path).toStdString(),
+                                                      textOfFileBytes(bytes, decoded));
+            file.path = path.toStdString();
+            out.file = makeRFFile(std::move(file));
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "loadSnpToSimulator error: " << e.what();

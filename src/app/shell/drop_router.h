@@ -49,7 +49,7 @@ class DropRouter {
         QString path;
         RFFilePtr file;
         QString error;
-        QString entriesNote;  // an archive's entries not taken
+        QString entriesNote;  // what the message says of an archive's other entries
     };
     static SimulatorRead _readForSimulator(const QString& path);
 

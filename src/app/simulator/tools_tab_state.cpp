@@ -12,7 +12,6 @@
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
-#include "rf/zip_first_entry.h"
 #include "sim/circuit_values.h"
 #include "sim/sim_touchstone.h"
 #include "sim/z2pe.h"
@@ -525,11 +524,11 @@ void ToolsTabState::_stopContinuousStep() {
 void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileName,
                                      const QByteArray& bytes) {
     try {
-        std::vector<std::string> notTaken;
+        std::string entries;
         const RFFilePtr file = readSnpBytesForBlock(
             fileName.toStdString(),
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &notTaken);
-        applyPickedFile(id, file, QString::fromStdString(entriesNotTakenNote(notTaken)));
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &entries);
+        applyPickedFile(id, file, QString::fromStdString(entries));
     } catch (const std::exception& e) {
         say("No S-parameter data in " + fileName + ": " + QString::fromUtf8(e.what()), QColor(0xFFF44336));
     }
@@ -539,11 +538,11 @@ void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path)
     // A large file takes seconds to read: the window keeps answering meanwhile.
     struct Picked {
         RFFilePtr file;
-        std::vector<std::string> notTaken;
+        std::string entries;
     };
     runInBackground(this, catching([path] {
                         Picked p;
-                        p.file = readSnpFileForBlock(path.toStdString(), &p.notTaken);
+                        p.file = readSnpFileForBlock(path.toStdString(), &p.entries);
                         return p;
                     }),
                     [this, id, name = QFileInfo(path).fileName()](Caught<Picked> picked) {
@@ -551,8 +550,7 @@ void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path)
                             say("No S-parameter data in " + name + ": " + picked.error, QColor(0xFFF44336));
                             return;
                         }
-                        applyPickedFile(id, picked.value.file,
-                                        QString::fromStdString(entriesNotTakenNote(picked.value.notTaken)));
+                        applyPickedFile(id, picked.value.file, QString::fromStdString(picked.value.entries));
                     });
 }
 

@@ -71,8 +71,9 @@ std::string renormalizedNote(
 
 // An input's failure as the status names it: its name, then the cause unless that names it already.
 std::string failureOf(const InputItem& item, const std::string& why) {
-    if (why.empty() || why.starts_with(item.name)) return why;
-    return item.name + ": " + why;
+    const std::string label = inputLabel(item);
+    if (why.empty() || why.starts_with(label)) return why;
+    return label + ": " + why;
 }
 
 }  // namespace

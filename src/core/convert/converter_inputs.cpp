@@ -10,7 +10,7 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
-#include "rf/zip_reader.h"
+#include "rf/zip_touchstone.h"
 
 namespace korvex {
 
@@ -81,18 +81,20 @@ bool isZipEntryKey(std::string_view key) {
     return key.substr(0, 4) == "zip:" && key.find("::") != std::string_view::npos;
 }
 
-// Hands the text of the archive entry that a "zip:<archive>::<entry>" key names to `use`, where it
-// inflated: the converter keeps only the key, so a large entry is held only while it is read, and
-// no other entry of the archive inflates. False when the archive or the entry cannot be read; `why`
-// then names the cause where one is known.
+std::string_view zipEntryPathOf(std::string_view key) {
+    return key.substr(key.find("::") + 2);
+}
+
+// Hands the text of the archive entry that a "zip:<archive>::<entry path>" key names to `use`,
+// where it inflated: the converter keeps only the key, so a large entry is held only while it is
+// read, and no other entry of the archive inflates. False when the archive or the entry cannot be
+// read; `why` then names the cause.
 template <class Use>
 bool withZipEntryText(std::string_view key, Use&& use, std::string* why = nullptr) {
     const auto sep = key.find("::");
     const std::string archive(key.substr(4, sep - 4));
-    std::error_code ec;
-    if (!std::filesystem::exists(archive, ec)) return false;
     const FileBytes bytes(archive);
-    const auto stop = withSnpEntry(bytes.bytes(), key.substr(sep + 2), use);
+    const auto stop = withSnpEntry(bytes.bytes(), zipEntryPathOf(key), use);
     if (stop && why) *why = *stop;
     return !stop;
 }
@@ -124,63 +126,66 @@ LoadedInput withReference(LoadedInput l, StatedReference stated) {
     return l;
 }
 
-std::optional<LoadedInput> readInputItem(const InputItem& item, std::string* why) {
-    const auto none = [&](std::string cause) -> std::optional<LoadedInput> {
-        if (why) *why = std::move(cause);
-        return std::nullopt;
-    };
+// Every failure, whatever raised it, is the input's own: it is named with its cause and the other
+// inputs of a run still load.
+std::optional<LoadedInput> readInputItem(const InputItem& item) {
     constexpr const char* kNoRecord = "it holds no complete S-parameter record";
-    if (item.content) {
-        LoadedInput l{_parseContent(item.name, *item.content), optionCarryFromText(*item.content), {}};
-        if (l.file.s2pData.empty()) return none(kNoRecord);
-        return l;
+    std::optional<LoadedInput> l;
+    if (item.data) {
+        l = LoadedInput{*item.data, optionCarryFromText(item.data->s2pHeader), {}};
+    } else if (isZipEntryKey(item.path)) {
+        std::string cause;
+        if (!withZipEntryText(
+                item.path,
+                [&](std::string_view text) {
+                    RFFile file = readCheckedEntry(
+                        item.name, text,
+                        [](std::string_view n, std::string_view t) { return _parseContent(n, t); });
+                    l = LoadedInput{std::move(file), optionCarryFromText(text), {}};
+                },
+                &cause))
+            throw Error(cause);
+    } else {
+        // A file on disk: refused through the files' gate before it is read.
+        l = LoadedInput{readSharedTouchstonePath(item.path).file, {}, {}};
+        if (fileKindForName(item.path) != FileKind::zip) l->carry = optionCarryFromText(fileHead(item.path));
     }
-    if (isZipEntryKey(item.path)) {
-        std::optional<LoadedInput> l;
-        std::string cause = "the archive cannot be read";
-        try {
-            if (!withZipEntryText(
-                    item.path,
-                    [&](std::string_view text) {
-                        l = LoadedInput{_parseContent(item.name, text), optionCarryFromText(text), {}};
-                    },
-                    &cause))
-                return none(cause);
-        } catch (const FileReadError& e) {
-            return none(e.what());
-        }
-        if (!l || l->file.s2pData.empty()) return none(kNoRecord);
-        return l;
-    }
-    // A file on disk: refused through the files' gate before it is read, and the cause kept for the
-    // run's status.
-    RFFile file;
-    try {
-        file = readSharedTouchstonePath(item.path).file;
-    } catch (const std::exception& e) {
-        return none(e.what());
-    }
-    if (file.s2pData.empty()) return none(kNoRecord);
-    LoadedInput l{std::move(file), {}, {}};
-    std::string lower = item.path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (lower.size() < 4 || lower.substr(lower.size() - 4) != ".zip")
-        l.carry = optionCarryFromText(fileHead(item.path));
+    if (!l || l->file.s2pData.empty()) throw Error(kNoRecord);
     return l;
 }
 
 }  // namespace
 
 std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why, StatedReference stated) {
-    std::optional<LoadedInput> read = readInputItem(item, why);
-    if (!read) return read;
     try {
-        return withReference(std::move(*read), stated);
+        return withReference(std::move(*readInputItem(item)), stated);
     } catch (const std::exception& e) {
         if (why) *why = e.what();
         return std::nullopt;
     }
+}
+
+std::vector<InputItem> inputItemsForFile(const std::string& path, const std::string& name,
+                                         std::string* problem) {
+    if (fileKindForName(path) != FileKind::zip) return {{path, name, nullptr, true}};
+    SnpEntryListing listing;
+    try {
+        listing = listSnpEntries(FileBytes(path).bytes());
+    } catch (const std::exception&) {
+        listing = {};  // read again, and refused naming why, when a tool converts it
+    }
+    if (listing.failure && problem) *problem = *listing.failure;
+    if (listing.entries.empty()) return {{path, name, nullptr, true}};
+    // Each entry by its own path in the archive, so that entries of one name in different folders
+    // stay apart. Outputs take its base name only: an inner path is never joined onto anything.
+    std::vector<InputItem> items;
+    for (auto& entry : listing.entries)
+        items.push_back({"zip:" + path + "::" + entry.path, std::move(entry.name), nullptr, true});
+    return items;
+}
+
+std::string inputLabel(const InputItem& item) {
+    return isZipEntryKey(item.path) ? std::string(zipEntryPathOf(item.path)) : item.name;
 }
 
 std::string renormalizedInputsText(const std::vector<std::string>& names, StatedReference stated) {
@@ -223,8 +228,7 @@ std::optional<std::string> _detectTouchstoneFormatTagFromFile(const std::string&
 }
 
 std::optional<std::string> _detectTouchstoneFormatFromInputItem(const InputItem& item) {
-    if (item.content)
-        return _detectTouchstoneFormatFromHead(std::string_view(*item.content).substr(0, kSniffBytes));
+    if (item.data) return item.data->format;
     if (isZipEntryKey(item.path)) {
         std::optional<std::string> tag;
         try {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,56 +23,29 @@ enum class ToolType {
     alignTwoSnp
 };
 
-// A text that may be absent, shared read-only by every copy: the items of the input list are
-// copied into each run on the interface thread, and a set handed over from the chart holds tens of
-// megabytes of text. A text made `later` is made once, by the first reader, which is a run's
-// worker, never the interface thread that handed the set over.
-class SharedText {
-  public:
-    SharedText() = default;
-    SharedText(std::nullopt_t) {}  // NOLINT: implicit, as for std::optional
-    SharedText(std::string text)   // NOLINT: implicit, as for std::optional
-        : state_(std::make_shared<State>()) {
-        state_->text = std::move(text);
-        std::call_once(state_->once, [] {});
-    }
-    SharedText(const char* text) : SharedText(std::string(text)) {}  // NOLINT
-    static SharedText later(std::function<std::string()> make) {
-        SharedText t;
-        t.state_ = std::make_shared<State>();
-        t.state_->make = std::move(make);
-        return t;
-    }
-
-    explicit operator bool() const { return state_ != nullptr; }
-    bool has_value() const { return state_ != nullptr; }
-    const std::string& operator*() const {
-        std::call_once(state_->once, [this] {
-            state_->text = state_->make();
-            state_->make = nullptr;
-        });
-        return state_->text;
-    }
-    const std::string* operator->() const { return &**this; }
-    void reset() { state_.reset(); }
-
-  private:
-    struct State {
-        std::once_flag once;
-        std::function<std::string()> make;
-        std::string text;
-    };
-    std::shared_ptr<State> state_;
-};
-
 struct InputItem {
     std::string path;  // the input key
-    std::string name;  // shown in the list; outputs are named after it
-    // Touchstone text held in memory (sets handed over from the chart). A zip entry holds none: its
-    // key "zip:<archive>::<entry>" names where it is read from whenever it is needed.
-    SharedText content;
+    // Outputs are named after it; for a zip entry, its base name, which the list shows with the
+    // entry's folders in the archive (inputLabel).
+    std::string name;
+    // A data set handed over from the chart or the side panel, whole and shared read-only by every
+    // copy of the list: no text stands between it and the tools. A zip entry holds none: its key
+    // "zip:<archive>::<entry path>" names where it is read from whenever it is needed.
+    std::shared_ptr<const RFFile> data;
     bool selected = true;
 };
+
+// The inputs that a file picked or found in a folder adds to the list. A zip archive gives one per
+// Touchstone entry its directory lists, keyed "zip:<archive>::<entry path>" and named by the entry's
+// base name, none inflated: an entry is read, or refused naming why, when a tool converts it. Any
+// other file, and an archive that lists none, gives one input of its own. `problem` receives why an
+// archive's listing ended before its end.
+std::vector<InputItem> inputItemsForFile(const std::string& path, const std::string& name,
+                                         std::string* problem = nullptr);
+
+// How the list and a run's status name an input: a zip entry by its path in the archive, so that
+// entries of one name in different folders are told apart; any other input by its name.
+std::string inputLabel(const InputItem& item);
 
 struct PendingExportFile {
     std::string name;
@@ -139,12 +110,12 @@ struct LoadedInput {
 // Touchstone option line), or none at all (a CSV, the summary table), which readers take for 50 ohms.
 enum class StatedReference { one, none };
 
-// Held text is parsed at once (a parse error is thrown to the caller); a file on disk is read anew
-// (for a ".zip" path its first Touchstone entry), and so is the entry that a zip entry key names
-// (its parse error is thrown too). Nothing when the file is missing, refused or unreadable, or the
-// data set holds no point; `why` then receives the cause. Values referred to references that the
-// output cannot state are renormalised to 50 ohms: different references at the ports for `one`,
-// anything but 50 ohms for `none`.
+// A handed-over data set is taken as it is; a file on disk is read anew (for a ".zip" path its
+// first Touchstone entry that reads), and so is the entry that a zip entry key names. Nothing when
+// the input cannot be loaded (a file missing, refused or unreadable, data refused, no point); `why`
+// then receives the cause. Values referred to references that the output cannot state are
+// renormalised to 50 ohms: different references at the ports for `one`, anything but 50 ohms for
+// `none`.
 std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why = nullptr,
                                          StatedReference stated = StatedReference::one);
 

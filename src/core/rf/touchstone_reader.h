@@ -86,16 +86,6 @@ TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text)
 // file's bytes, without the file ever held whole.
 TouchstoneRead readChartTouchstoneFile(const std::string& path);
 
-// The chart's way into a zip archive: each Touchstone entry read with the chart reader as soon as it
-// has inflated, so that one entry's text is held at a time. `files` are the entries that gave
-// points, in archive order; `problems` name each entry that was refused and why the archive was
-// not read to its end (damage, the size cap, memory), each with its cause.
-struct ZipTouchstoneRead {
-    std::vector<RFFile> files;
-    std::vector<std::string> problems;
-};
-ZipTouchstoneRead readChartTouchstoneZip(std::string_view bytes);
-
 // A de-embedding fixture: the chart reader's rules, two ports whatever the name. `dataPorts` is the
 // port count that the file declares or that its data show (the smallest count whose records take up
 // every token with rising frequencies; 2 when none does); the points are read only when it is 2.

@@ -70,15 +70,6 @@ struct EntryCloser {
     void operator()(zip_file_t* f) const { zipLibrary().zip_fclose(f); }
 };
 
-std::string baseNameOf(const char* entryName) {
-    std::string name(entryName);
-    for (char& c : name) {
-        if (c == '\\') c = '/';
-    }
-    const auto slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 // The text of one entry as it inflates. Its memory is faulted in ahead of the writes a step at a
 // time, and kept from one entry to the next.
 class InflateBuffer {
@@ -151,12 +142,20 @@ OpenedArchive openArchive(std::string_view bytes) {
     return out;
 }
 
-// What the directory says of one entry.
+// What the directory says of one entry: a Touchstone entry, something else (a folder, another
+// file, an entry without content), or damage.
 struct EntryInfo {
-    std::string name;  // base name; empty for a folder, another file or an entry without content
-    std::uint64_t size = 0;
+    std::optional<SnpEntry> entry;
     std::optional<std::string> damage;
 };
+
+std::string entryPathOf(const char* rawName) {
+    std::string path(rawName);
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
 
 EntryInfo touchstoneEntryAt(zip_t* archive, zip_uint64_t index) {
     const ZipLibrary& zip = zipLibrary();
@@ -165,62 +164,57 @@ EntryInfo touchstoneEntryAt(zip_t* archive, zip_uint64_t index) {
     zip.zip_stat_init(&st);
     if (zip.zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
         !(st.valid & ZIP_STAT_SIZE)) {
-        out.damage = "entry " + std::to_string(index + 1) + " is damaged";
+        out.damage = "entry " + std::to_string(index + 1) + " of the directory is damaged";
         return out;
     }
-    const std::string_view rawName(st.name);
-    if (rawName.empty() || rawName.back() == '/' || rawName.back() == '\\') return out;  // a folder
-    std::string name = baseNameOf(st.name);
+    std::string path = entryPathOf(st.name);
+    if (path.empty() || path.back() == '/') return out;  // a folder
+    const auto slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!isTouchstoneEntryName(name) || st.size == 0) return out;
-    out.name = std::move(name);
-    out.size = st.size;
+    out.entry = SnpEntry{std::move(path), std::move(name), st.size};
     return out;
 }
 
-std::optional<std::string> joined(const std::vector<std::string>& causes) {
-    if (causes.empty()) return std::nullopt;
-    std::string out;
-    for (const auto& c : causes) out += (out.empty() ? "" : "; ") + c;
-    return out;
-}
-
-// Reads the Touchstone entries in archive order (only those named `only` when it is given) and hands
-// each to `take`; stops when `take` returns false, and at the first failure. Returns the refusals by
-// declared size and the cause of an early end, as forEachSnpEntry says.
+// Reads the Touchstone entries in archive order (only the first at `only` when it is given), hands
+// each that inflates to `take` and each that does not to `refused`; stops when `take` returns false.
+// Returns why the scan ended early, as forEachSnpEntry says.
 std::optional<std::string> scanArchive(std::string_view bytes, std::optional<std::string_view> only,
-                                       const std::function<bool(std::string, std::string_view)>& take) {
+                                       const SnpEntryTake& take, const SnpEntryRefused& refused) {
     OpenedArchive opened = openArchive(bytes);
     if (!opened.archive) return opened.failure;
     const ZipLibrary& zip = zipLibrary();
-    std::vector<std::string> causes;
-    const auto ended = [&](std::string why) {
-        causes.push_back(std::move(why));
-        return joined(causes);
-    };
     std::uint64_t total = 0;
     // One buffer serves every entry in turn: its memory is faulted in once, not once per entry.
     InflateBuffer content;
     const zip_int64_t count = zip.zip_get_num_entries(opened.archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        EntryInfo entry = touchstoneEntryAt(opened.archive.get(), index);
-        if (entry.damage) return ended(*entry.damage);
-        if (entry.name.empty() || (only && entry.name != *only)) continue;
-        const std::string& name = entry.name;
-        const std::uint64_t declared = entry.size;
+        const EntryInfo info = touchstoneEntryAt(opened.archive.get(), index);
+        if (info.damage) return info.damage;
+        if (!info.entry || (only && info.entry->path != *only)) continue;
+        const SnpEntry& entry = *info.entry;
+        const std::string& name = entry.path;
+        const std::uint64_t declared = entry.declared;
         // Refused by what it declares, before a byte inflates; the next entries may still be read.
-        if (declared > kMaxZipEntryBytes) {
-            causes.push_back(name + " (" + byteSizeText(declared) +
-                             ") is too large to read: an entry of an archive may hold at most " +
-                             byteSizeText(kMaxZipEntryBytes));
+        if (auto why = entryRefusal(entry)) {
+            refused(entry, std::move(*why));
             if (only) break;
             continue;
         }
-        const std::string overTotal = "the archive inflates to more than " + byteSizeText(kMaxZipTotalBytes) +
-                                      "; " + name + " and the entries after it were not read";
-        if (total + declared > kMaxZipTotalBytes) return ended(overTotal);
+        const auto overTotal = [&] {
+            return "the archive inflates to more than " + byteSizeText(kMaxZipTotalBytes) + "; " + name +
+                   " and the entries after it were not read";
+        };
+        if (total + declared > kMaxZipTotalBytes) return overTotal();
+        // A fault in one entry's data leaves the others readable: each has its own stream.
+        std::optional<std::string> fault;
         std::unique_ptr<zip_file_t, EntryCloser> file(zip.zip_fopen_index(opened.archive.get(), index, 0));
-        if (!file) return ended(name + " cannot be read: " + zip.zip_strerror(opened.archive.get()));
+        if (!file) {
+            refused(entry, std::string("it cannot be read: ") + zip.zip_strerror(opened.archive.get()));
+            if (only) break;
+            continue;
+        }
         // The buffer grows with what has actually inflated, never from the size the archive
         // declares: a header may claim more than the data hold.
         content.clear();
@@ -231,37 +225,71 @@ std::optional<std::string> scanArchive(std::string_view bytes, std::optional<std
                 const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
                     kStep, declared - std::min<std::uint64_t>(declared, content.size()) + 1));
                 const zip_int64_t n = zip.zip_fread(file.get(), content.room(want, declared), want);
-                if (n < 0) return ended(name + " is damaged: " + zip.zip_file_strerror(file.get()));
+                if (n < 0) {
+                    fault = std::string("it is damaged: ") + zip.zip_file_strerror(file.get());
+                    break;
+                }
                 const auto got = static_cast<std::size_t>(n);
                 if (got == 0) break;
                 const bool first = content.size() == 0;
                 content.added(got);
-                if (content.size() > declared) return ended(name + " holds more data than it declares");
+                if (total + got > kMaxZipTotalBytes) return overTotal();
+                total += got;
+                if (content.size() > declared) {
+                    fault = "it holds more data than it declares";
+                    break;
+                }
                 // Binary data show in the first step: refused before the rest inflates.
                 if (first) {
-                    if (const auto nul = binaryByteIn(content.view()))
-                        return ended(name + " holds binary data, not text (a NUL byte at byte " +
-                                     std::to_string(*nul + 1) + ")");
+                    if (const auto nul = binaryByteIn(content.view())) {
+                        fault = "it holds binary data, not text (a NUL byte at byte " +
+                                std::to_string(*nul + 1) + ")";
+                        break;
+                    }
                 }
-                if (total + got > kMaxZipTotalBytes) return ended(overTotal);
-                total += got;
             }
-            if (content.size() != declared) return ended(name + " holds less data than it declares");
+            if (!fault && content.size() != declared) fault = "it holds less data than it declares";
             file.reset();
-            std::string decoded;
-            const std::string_view text = textOfFileBytes(content.view(), decoded);
-            if (!take(std::string(name), text)) return joined(causes);
+            if (fault) {
+                refused(entry, std::move(*fault));
+            } else {
+                std::string decoded;
+                std::string_view text;
+                try {
+                    text = textOfFileBytes(content.view(), decoded);
+                } catch (const Error& e) {
+                    fault = e.what();
+                }
+                if (fault)
+                    refused(entry, std::move(*fault));
+                else if (!take(entry, text))
+                    return std::nullopt;
+            }
         } catch (const std::bad_alloc&) {
-            return ended("not enough memory to read " + name);
-        } catch (const Error& e) {
-            return ended(name + ": " + e.what());
+            return "not enough memory to read " + name;
         }
         if (only) break;
     }
-    return joined(causes);
+    return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<std::string> entryRefusal(const SnpEntry& entry) {
+    if (entry.declared <= kMaxZipEntryBytes) return std::nullopt;
+    return "it is too large to read (" + byteSizeText(entry.declared) +
+           "): an entry of an archive may hold at most " + byteSizeText(kMaxZipEntryBytes);
+}
+
+std::string failureText(const SnpEntryFailure& failure) {
+    return failure.entry.empty() ? failure.cause : failure.entry + ": " + failure.cause;
+}
+
+std::string failuresText(const std::vector<SnpEntryFailure>& failures) {
+    std::string out;
+    for (const auto& f : failures) out += (out.empty() ? "" : "; ") + failureText(f);
+    return out;
+}
 
 bool isTouchstoneEntryName(std::string_view name) {
     if (name.size() < 4) return false;
@@ -277,58 +305,51 @@ bool isTouchstoneEntryName(std::string_view name) {
     return std::tolower(static_cast<unsigned char>(name[i - 1])) == 's' && name[i - 2] == '.';
 }
 
-std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes) {
-    std::vector<ZipTextEntry> out;
-    scanArchive(bytes, std::nullopt, [&](std::string name, std::string_view text) {
-        out.emplace_back(std::move(name), std::string(text));
-        return true;
-    });
-    return out;
+std::optional<std::string> forEachSnpEntry(std::string_view bytes, const SnpEntryTake& take,
+                                           const SnpEntryRefused& refused) {
+    return scanArchive(bytes, std::nullopt, take, refused);
 }
 
-std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes) {
-    std::optional<ZipTextEntry> first;
-    scanArchive(bytes, std::nullopt, [&](std::string name, std::string_view text) {
-        first.emplace(std::move(name), std::string(text));
-        return false;
-    });
-    return first;
-}
-
-std::optional<std::string> forEachSnpEntry(
-    std::string_view bytes, const std::function<bool(std::string name, std::string_view text)>& take) {
-    return scanArchive(bytes, std::nullopt, take);
-}
-
-std::optional<std::string> withSnpEntry(std::string_view bytes, std::string_view entry,
+std::optional<std::string> withSnpEntry(std::string_view bytes, std::string_view path,
                                         const std::function<void(std::string_view text)>& take) {
     bool found = false;
-    std::exception_ptr failure;  // the scan would take it for damage in the archive
-    const auto stop = scanArchive(bytes, entry, [&](std::string, std::string_view text) {
-        found = true;
-        try {
-            take(text);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        return false;
-    });
+    std::optional<std::string> refusal;
+    std::exception_ptr failure;  // thrown out of the scan, it would pass for damage in the archive
+    const auto stop = scanArchive(
+        bytes, path,
+        [&](const SnpEntry&, std::string_view text) {
+            found = true;
+            try {
+                take(text);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            return false;
+        },
+        [&](const SnpEntry&, std::string cause) { refusal = std::move(cause); });
     if (failure) std::rethrow_exception(failure);
     if (found) return std::nullopt;
-    return stop.value_or(std::string(entry) + " is not in the archive");
+    if (refusal) return refusal;
+    return stop.value_or(std::string(path) + " is not in the archive");
 }
 
-std::vector<std::string> snpEntryNames(std::string_view bytes) {
-    std::vector<std::string> names;
+SnpEntryListing listSnpEntries(std::string_view bytes) {
+    SnpEntryListing out;
     const OpenedArchive opened = openArchive(bytes);
-    if (!opened.archive) return names;
+    if (!opened.archive) {
+        out.failure = opened.failure;
+        return out;
+    }
     const zip_int64_t count = zipLibrary().zip_get_num_entries(opened.archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        EntryInfo entry = touchstoneEntryAt(opened.archive.get(), static_cast<zip_uint64_t>(i));
-        if (entry.damage) break;
-        if (!entry.name.empty()) names.push_back(std::move(entry.name));
+        EntryInfo info = touchstoneEntryAt(opened.archive.get(), static_cast<zip_uint64_t>(i));
+        if (info.damage) {
+            out.failure = std::move(info.damage);
+            break;
+        }
+        if (info.entry) out.entries.push_back(std::move(*info.entry));
     }
-    return names;
+    return out;
 }
 
 }  // namespace korvex

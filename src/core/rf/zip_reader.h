@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,13 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "rf/number_text.h"
 #include "rf/touchstone_reader.h"
 
 namespace korvex {
-
-// (entry base name, entry text as UTF-8)
-using ZipTextEntry = std::pair<std::string, std::string>;
 
 // An entry is inflated whole into memory before a reader takes its values, where a file on disk is
 // read in blocks: it may hold as much text as those values and lines may take (the Touchstone
@@ -32,56 +29,100 @@ inline constexpr std::uint64_t kMaxZipTotalBytes = std::uint64_t{1} << 30;
 // True when a base name ends, in any letter case, with ".s<digits>p".
 bool isTouchstoneEntryName(std::string_view baseName);
 
-// The Touchstone entries of a zip archive held in memory, in archive order: every file entry whose
-// base name (the part after the last "/" once backslashes are slashes) ends with ".s<digits>p" and
-// whose content is not empty. Text that is not UTF-8 is read as Latin-1. Bytes that are too short
-// or do not begin with "PK" give an empty list; an entry that declares more than kMaxZipEntryBytes
-// is left out; a damaged archive or entries that inflate to more than kMaxZipTotalBytes together
-// end the scan, and the entries found before it are returned.
-std::vector<ZipTextEntry> extractAllSnpFromZipBytes(std::string_view bytes);
+// A Touchstone entry of an archive: a file entry whose base name ends with ".s<digits>p" and that
+// declares some content.
+struct SnpEntry {
+    // Its path in the archive, backslashes read as slashes: two entries of one base name in
+    // different folders are told apart by it.
+    std::string path;
+    std::string name;  // the part after the last "/", which a data set read from it takes
+    std::uint64_t declared = 0;
+};
 
-// The first such entry, or nothing.
-std::optional<ZipTextEntry> extractSnpFromZipBytes(std::string_view bytes);
+// Why an entry was not loaded; an empty `entry` stands for the archive itself (it cannot be opened,
+// or its scan ended before its end, and the cause says which entries that left unread).
+struct SnpEntryFailure {
+    std::string entry;
+    std::string cause;
+    bool operator==(const SnpEntryFailure&) const = default;
+};
+// "lot1/a.s2p: <cause>", or the cause alone for the archive; several joined by "; ".
+std::string failureText(const SnpEntryFailure& failure);
+std::string failuresText(const std::vector<SnpEntryFailure>& failures);
 
-// The same entries handed over one at a time, so that only one is held in memory: `take` gets each
-// entry's base name and UTF-8 text (valid only during the call), and returns false to stop. Returns
-// why entries were not handed over: each entry refused by its declared size (named one by one,
-// "; " between them), then why the scan ended before the archive's end (a damaged archive or entry,
-// more than kMaxZipTotalBytes, memory running out); nothing when none was refused and the scan read
-// to the end or `take` stopped it. Entries handed over before stay valid.
-std::optional<std::string> forEachSnpEntry(
-    std::string_view bytes, const std::function<bool(std::string name, std::string_view text)>& take);
+// The Touchstone entries as the archive's directory lists them, in archive order, none inflated;
+// `failure` says why the listing is incomplete (an archive that cannot be opened, a damaged
+// directory). Bytes too short for an archive or that do not begin with "PK" list nothing and give
+// no cause.
+struct SnpEntryListing {
+    std::vector<SnpEntry> entries;
+    std::optional<std::string> failure;
+};
+SnpEntryListing listSnpEntries(std::string_view bytes);
 
-// The entry of base name `entry` alone (the first of that name), handed to `take` as
+// Why an entry listed in the directory is refused before it inflates (it declares more than
+// kMaxZipEntryBytes), or nothing.
+std::optional<std::string> entryRefusal(const SnpEntry& entry);
+
+// Every Touchstone entry in archive order, one inflated at a time: `take` gets each entry that
+// inflated with its text (UTF-8; text that is not UTF-8 is read as Latin-1; valid only during the
+// call) and returns false to stop; `refused` gets each entry that did not inflate, with why (its
+// declared size, damaged or binary data, data that do not match the declared size). Returns why the
+// scan ended before the archive's end (it cannot be opened, a damaged directory, more than
+// kMaxZipTotalBytes, memory running out), or nothing. What `take` throws reaches the caller.
+using SnpEntryTake = std::function<bool(const SnpEntry& entry, std::string_view text)>;
+using SnpEntryRefused = std::function<void(const SnpEntry& entry, std::string cause)>;
+std::optional<std::string> forEachSnpEntry(std::string_view bytes, const SnpEntryTake& take,
+                                           const SnpEntryRefused& refused);
+
+// The entry at `path` in the archive alone (the first at that path), handed to `take` as
 // forEachSnpEntry does: no other entry inflates. Returns why it was not handed over (refused,
 // damaged, not in the archive), or nothing; what `take` throws reaches the caller as it was thrown.
-std::optional<std::string> withSnpEntry(std::string_view bytes, std::string_view entry,
+std::optional<std::string> withSnpEntry(std::string_view bytes, std::string_view path,
                                         const std::function<void(std::string_view text)>& take);
 
-// The base names of the Touchstone entries as the archive's directory lists them, in archive order,
-// without inflating any: an entry that declares no content is left out, one that declares too much
-// is listed (reading it names the refusal). Empty for bytes that are not an archive or cannot be
-// opened.
-std::vector<std::string> snpEntryNames(std::string_view bytes);
+// What an archive gave a reader: the values of the entries that read, in archive order (the first
+// `keep` of them), the path of every entry that read, kept or not, and every entry that did not
+// load, with its cause.
+template <class T>
+struct SnpEntriesRead {
+    std::vector<T> loaded;
+    std::vector<std::string> readEntries;
+    std::vector<SnpEntryFailure> failed;
+};
 
-// The archive's first Touchstone entry read by `read(name, text)` where it inflated: a copy of a
-// large entry would double what it costs. What `read` throws reaches the caller as it was thrown;
-// an archive that gives no entry throws why.
+// The one rule for reading an archive's Touchstone entries, whatever way it came in: each entry is
+// read by `read(entry, text)` where it inflated; an entry whose read throws, or that is refused
+// before it is read, is named with its cause and the others still load. Entries read after the
+// first `keep` are read all the same, so that their failures are named, and only their paths are
+// kept. Running out of memory ends the scan, named as a failure of the entry it hit.
 template <class Read>
-auto readFirstSnpEntry(std::string_view bytes, Read&& read) {
-    std::optional<std::invoke_result_t<Read&, std::string, std::string_view>> first;
-    std::exception_ptr failure;
-    const auto stop = forEachSnpEntry(bytes, [&](std::string entry, std::string_view text) {
-        try {
-            first.emplace(read(std::move(entry), text));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        return false;
-    });
-    if (failure) std::rethrow_exception(failure);
-    if (!first) throw Error(stop ? *stop : std::string("no Touchstone file in the archive"));
-    return std::move(*first);
+auto readSnpEntries(std::string_view bytes, Read&& read,
+                    std::size_t keep = std::numeric_limits<std::size_t>::max())
+    -> SnpEntriesRead<std::invoke_result_t<Read&, const SnpEntry&, std::string_view>> {
+    SnpEntriesRead<std::invoke_result_t<Read&, const SnpEntry&, std::string_view>> out;
+    const auto stop = forEachSnpEntry(
+        bytes,
+        [&](const SnpEntry& entry, std::string_view text) {
+            try {
+                if (out.loaded.size() < keep)
+                    out.loaded.push_back(read(entry, text));
+                else
+                    (void)read(entry, text);
+                out.readEntries.push_back(entry.path);
+            } catch (const std::bad_alloc&) {
+                out.failed.push_back({entry.path, "not enough memory to read it"});
+                return false;
+            } catch (const std::exception& e) {
+                out.failed.push_back({entry.path, e.what()});
+            }
+            return true;
+        },
+        [&](const SnpEntry& entry, std::string cause) {
+            out.failed.push_back({entry.path, std::move(cause)});
+        });
+    if (stop) out.failed.push_back({{}, *stop});
+    return out;
 }
 
 }  // namespace korvex

@@ -3,8 +3,7 @@
 #include "rf/file_gate.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
-#include "rf/zip_first_entry.h"
-#include "rf/zip_reader.h"
+#include "rf/zip_touchstone.h"
 
 namespace korvex {
 
@@ -23,27 +22,28 @@ RFFilePtr readBlockText(const std::string& name, std::string_view text) {
     return blockFile(readChartTouchstone(name, text));
 }
 
-RFFilePtr readBlockZip(std::string_view bytes, std::vector<std::string>* entriesNotTaken) {
-    const auto read = [](std::string entry, std::string_view text) { return readBlockText(entry, text); };
-    if (entriesNotTaken) return readFirstSnpEntryNamingRest(bytes, read, *entriesNotTaken);
-    return readFirstSnpEntry(bytes, read);
-}
-
 }  // namespace
 
-RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes,
-                               std::vector<std::string>* entriesNotTaken) {
-    if (fileKindForName(name) == FileKind::zip) return readBlockZip(bytes, entriesNotTaken);
-    std::string decoded;
-    return readBlockText(name, textOfFileBytes(bytes, decoded));
+RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes, std::string* entriesNote) {
+    if (fileKindForName(name) != FileKind::zip) {
+        std::string decoded;
+        return readBlockText(name, textOfFileBytes(bytes, decoded));
+    }
+    auto first = readFirstReadableSnpEntry(bytes, [](const SnpEntry& entry, std::string_view text) {
+        return readCheckedEntry(entry.name, text, [](std::string_view n, std::string_view t) {
+            return readBlockText(std::string(n), t);
+        });
+    });
+    if (entriesNote) *entriesNote = korvex::entriesNote(first);
+    return std::move(first.value);
 }
 
-RFFilePtr readSnpFileForBlock(const std::string& path, std::vector<std::string>* entriesNotTaken) {
+RFFilePtr readSnpFileForBlock(const std::string& path, std::string* entriesNote) {
     const auto slash = path.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (fileKindForName(name) != FileKind::zip) return blockFile(readChartTouchstoneFile(path));
     const FileBytes bytes(path);
-    return readBlockZip(bytes.bytes(), entriesNotTaken);
+    return readSnpBytesForBlock(name, bytes.bytes(), entriesNote);
 }
 
 }  // namespace korvex

@@ -14,17 +14,17 @@ namespace korvex {
 // before (it holds "by Korvex App") or one in "[Two-Port Data Order] 12_21" brought to the standard
 // order, and the reference impedance of every port kept with the values as stored. The data set
 // carries no header and no data format: the Simulator shows neither, and a header must never pass
-// for a device of its own making. A ".zip" is read by its first Touchstone entry, whose name the set
-// takes. Throws korvex::Error with the cause: refused data, a text without a complete record, an
-// archive without a Touchstone entry (with why its scan ended, when it ended early). With
-// `entriesNotTaken`, an archive's Touchstone entries after the first are named there
+// for a device of its own making. A ".zip" is read by its first Touchstone entry that reads, whose name
+// the set takes. Throws korvex::Error with the cause: refused data, a text without a complete record, an
+// archive none of whose entries reads (each entry's cause named). An archive gives its first entry
+// that reads; `entriesNote` then receives what a message says of the other entries
 // (rf/zip_first_entry.h).
 RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes,
-                               std::vector<std::string>* entriesNotTaken = nullptr);
+                               std::string* entriesNote = nullptr);
 
 // A picked file by its path, opened through the files' gate (rf/file_gate.h) and named by the path's
 // last segment, read in pieces as the Plot reads a file; throws korvex::Error (korvex::FileReadError
 // for a file refused or unreadable).
-RFFilePtr readSnpFileForBlock(const std::string& path, std::vector<std::string>* entriesNotTaken = nullptr);
+RFFilePtr readSnpFileForBlock(const std::string& path, std::string* entriesNote = nullptr);
 
 }  // namespace korvex

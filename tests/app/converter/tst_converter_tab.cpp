@@ -74,7 +74,7 @@ class TestConverterTab : public QObject {
         QCOMPARE(QString::fromStdString(f.state._inputs[0].name), QString("bpf_2g2.s2p"));
         QVERIFY(f.state._inputs[0].path.rfind("zip:", 0) == 0);
         // An entry is listed by its key alone and read from the archive when it is converted.
-        QVERIFY(!f.state._inputs[0].content);
+        QVERIFY(!f.state._inputs[0].data);
 
         f.state.openTool(ToolType::snpToCsv);
         f.find<QPushButton>("runButton")->click();
@@ -479,10 +479,15 @@ class TestConverterTab : public QObject {
         }
         QFile::link(dir.path(), dir.filePath("sub/loop"));
         QFile::link(dir.filePath("a.s2p"), dir.filePath("link.s2p"));
+        // An archive found in the folder gives its entries, as when it is picked.
+        QVERIFY(QFile::copy(data("filter_bank.zip"), dir.filePath("sub/bank.zip")));
         Fixture f;
         f.state.scanFolder(dir.path() + "/");
         f.settle();
-        QCOMPARE(*f.state._status, QString("Loaded 3 from folder"));
+        QCOMPARE(*f.state._status, QString("Loaded 6 from folder"));
+        QCOMPARE(f.state._inputs.size(), std::size_t{6});
+        QCOMPARE(inputLabel(f.state._inputs[3]), std::string("filters/bpf_2g2.s2p"));
+        QVERIFY(loadInputItem(f.state._inputs[5]));
         QCOMPARE(f.state._folders.size(), std::size_t{1});
         QCOMPARE(f.state._folders[0], dir.path());
         f.state.scanFolder(dir.filePath("missing"));
@@ -566,6 +571,58 @@ class TestConverterTab : public QObject {
         QCOMPARE(f.state._csvColumnWidths.front(), 400.0);
         f.state.update([](ConverterTabState& s) { s._asIsText = s._asIsText + "x,y\n"; });
         QCOMPARE(f.find<PreviewGrid>("csvPreviewTable")->columnWidths().front(), 400.0);
+    }
+    // A set handed over from the Plot reaches the Converter whole: an amplifier at 35 and 75 ohms
+    // gives the same values to the last bit as Select Files of its file, and the run says that both
+    // were renormalised.
+    void aHandedOverSetIsTheFileItself() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("amp.s2p");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "! amplifier, S21 +15 dB and S12 -30 dB\n"
+            "[Version] 2.0\n"
+            "# GHz S RI R 50\n"
+            "[Number of Ports] 2\n"
+            "[Two-Port Data Order] 12_21\n"
+            "[Number of Frequencies] 2\n"
+            "[Reference] 35 75\n"
+            "[Network Data]\n"
+            "1.5 0.1234567890123 -0.0213456789012 0.0316227766017 -0.0011223344556 "
+            "5.5234567890123 1.3345678901234 0.2112233445566 -0.0523456789012\n"
+            "2.5 0.1134567890123 -0.0313456789012 0.0306227766017 -0.0021223344556 "
+            "5.3234567890123 1.4345678901234 0.2012233445566 -0.0623456789012\n"
+            "[End]\n");
+        file.close();
+        const RFFilePtr plotted = std::make_shared<RFFile>(readChartTouchstoneFile(path.toStdString()).file);
+
+        Fixture f;
+        f.state.receiveFilesFromPlot({plotted});
+        f.add({path});
+        QCOMPARE(f.state._inputs.size(), std::size_t{2});
+        const auto handed = loadInputItem(f.state._inputs[0]);
+        const auto selected = loadInputItem(f.state._inputs[1]);
+        QVERIFY(handed && selected);
+        QCOMPARE(handed->renormalizedFrom, (std::vector<double>{35, 75}));
+        QCOMPARE(handed->renormalizedFrom, selected->renormalizedFrom);
+        QCOMPARE(handed->file.s2pData.size(), std::size_t{2});
+        for (std::size_t k = 0; k < 2; ++k) {
+            QCOMPARE(handed->file.s2pData[k].freq, selected->file.s2pData[k].freq);
+            for (std::size_t p = 0; p < 4; ++p) {
+                QCOMPARE(handed->file.s2pData[k].sParams[p].re, selected->file.s2pData[k].sParams[p].re);
+                QCOMPARE(handed->file.s2pData[k].sParams[p].im, selected->file.s2pData[k].sParams[p].im);
+            }
+        }
+
+        f.state.openTool(ToolType::formatConvert);
+        f.find<QPushButton>("runButton")->click();
+        f.settle();
+        QCOMPARE(*f.state._status,
+                 QString("Done: 2 success / 0 failed; renormalised to 50 ohms, as their ports have different "
+                         "references and the file states one: amp.s2p, amp.s2p"));
+        QCOMPARE(f.state._pendingExports.size(), std::size_t{2});
+        QCOMPARE(f.state._pendingExports[0].content, f.state._pendingExports[1].content);
     }
 };
 

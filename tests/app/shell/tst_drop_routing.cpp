@@ -199,8 +199,10 @@ class TestDropRouting : public QObject {
         const QString zip = kFixtures + "/set.zip";
         Bench b;
         QCOMPARE(b.router._loadSnpToSimulator(zip), std::nullopt);
-        QCOMPARE(b.log,
-                 QStringList{"sim.loadSnpFileFromPlot(lna.s1p (first of 2 entries; not taken: pa.s2p))"});
+        QCOMPARE(
+            b.log,
+            QStringList{
+                "sim.loadSnpFileFromPlot(lna.s1p (the first of 2 entries that reads; not taken: pa.s2p))"});
         QCOMPARE(b.targets.received.front()->portCount(), 1);
         QCOMPARE(QString::fromStdString(*b.targets.received.front()->path), zip);
 

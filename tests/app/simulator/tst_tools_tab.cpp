@@ -307,8 +307,10 @@ class TestToolsTab : public QObject {
         picked = QString(KORVEX_TEST_DATA) + "/filter_bank.zip";
         t.view.openTileDialog(TileDialog::pickFile);
         QTRY_VERIFY(!said.isEmpty());
-        QCOMPARE(said.back().at(0).toString(),
-                 QString("Loaded: bpf_2g2.s2p (first of 3 entries; not taken: bpf_2g5.s2p, bpf_2g8.s2p)"));
+        QCOMPARE(
+            said.back().at(0).toString(),
+            QString("Loaded: bpf_2g2.s2p (the first of 3 entries that reads; not taken: filters/bpf_2g5.s2p, "
+                    "filters/bpf_2g8.s2p)"));
         QCOMPARE(t.m()._getBlockById("DUT_SNP")->s2pFile->name, std::string("bpf_2g2.s2p"));
     }
 

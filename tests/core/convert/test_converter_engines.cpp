@@ -14,9 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A data set handed over from the chart, read from `text`.
 InputItem held(const std::string& key, const std::string& name, const std::string& text,
                bool selected = true) {
-    return InputItem{key, name, text, selected};
+    return InputItem{key, name, std::make_shared<RFFile>(_parseContent(name, text)), selected};
 }
 
 const char* kTwoPortDb =
@@ -121,9 +122,9 @@ TEST(ConverterEngines, SnpToCsvCountsAndPreviews) {
     EXPECT_EQ(all.inputFormatLabel, "dB/Phase(dB)");
     EXPECT_EQ(all.asIsText.substr(0, 3), "S21");
 
-    in[2].content = "";
+    in[2].data = std::make_shared<RFFile>();
     in[5].path = "/no/such.s2p";
-    in[5].content.reset();
+    in[5].data.reset();
     auto some = _runSnpToCsv(in, CsvLayout::long_, ValueFormat::reIm, FreqUnit::mhz);
     // Each failure is named with its cause.
     EXPECT_EQ(some.status,
@@ -201,7 +202,7 @@ TEST(ConverterEngines, FormatRewriteAlignAndRangeOutputs) {
 
     // A source that is not 50-ohm S-parameters keeps its parameter and reference: relabelling
     // Z-parameters as S-parameters would silently change what the numbers mean.
-    const auto z = held("z", "z.s1p", "# GHz Z RI R 75\n1 50 0\n");
+    const InputItem z{tempFile("z.s1p", "# GHz Z RI R 75\n1 50 0\n").string(), "z.s1p", nullptr, true};
     EXPECT_EQ(_runFormatConvert({z}, TouchstoneOutFormat::ma, FreqUnit::ghz).exports[0].content,
               "# GHZ Z MA R 75\n1.0 50.0 0.0\n");
 
@@ -260,7 +261,7 @@ TEST(ConverterEngines, FilesRefusedBeforeReadingAreNamedWithTheirCause) {
         {zeros, "Done: 0 success / 1 failed (zeros.s2p holds binary data, not text (a NUL byte at byte 1))"},
     };
     for (const Case& c : cases) {
-        const InputItem item{c.path.string(), c.path.filename().string(), std::nullopt, true};
+        const InputItem item{c.path.string(), c.path.filename().string(), nullptr, true};
         EXPECT_EQ(_runSnpToCsv({item}, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz).status,
                   c.status);
         EXPECT_EQ(_runFormatConvert({item}, TouchstoneOutFormat::ri, FreqUnit::ghz).status, c.status);
@@ -275,16 +276,17 @@ TEST(ConverterEngines, EveryFailedInputIsNamedWithItsCause) {
     const std::string twice = std::string(KORVEX_TEST_DATA) + "/bad_input/declared_501mib_twice.zip";
     const std::string liar = std::string(KORVEX_TEST_DATA) + "/bad_input/declared_1gib.zip";
     std::vector<InputItem> items;
-    for (const auto& entry : snpEntryNames(readFileBytes(twice)))
-        items.push_back({"zip:" + twice + "::" + entry, entry, std::nullopt, true});
-    items.push_back({liar, "declared_1gib.zip", std::nullopt, true});
+    for (const auto& entry : listSnpEntries(readFileBytes(twice)).entries)
+        items.push_back({"zip:" + twice + "::" + entry.path, entry.name, nullptr, true});
+    items.push_back({liar, "declared_1gib.zip", nullptr, true});
     const fs::path zeros = tempFile("zeros.s2p", std::string(4096, '\0'));
-    items.push_back({zeros.string(), "zeros.s2p", std::nullopt, true});
+    items.push_back({zeros.string(), "zeros.s2p", nullptr, true});
     const std::string failures =
-        " failed (a.s2p (501 MiB) is too large to read: an entry of an archive may hold at most 256 MiB; "
-        "b.s2p (501 MiB) is too large to read: an entry of an archive may hold at most 256 MiB; "
-        "declared_1gib.zip: liar.s1p (1023 MiB) is too large to read: an entry of an archive may hold at "
-        "most 256 MiB; zeros.s2p holds binary data, not text (a NUL byte at byte 1))";
+        " failed (a.s2p: it is too large to read (501 MiB): an entry of an archive may hold at most 256 MiB; "
+        "b.s2p: it is too large to read (501 MiB): an entry of an archive may hold at most 256 MiB; "
+        "declared_1gib.zip: no entry of the archive reads: liar.s1p: it is too large to read (1023 MiB): an "
+        "entry of an archive may hold at most 256 MiB; zeros.s2p holds binary data, not text (a NUL byte at "
+        "byte 1))";
     EXPECT_EQ(_runSnpToCsv(items, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz).status,
               "Done: 1 success / 4" + failures);
     EXPECT_EQ(_runFormatConvert(items, TouchstoneOutFormat::ri, FreqUnit::ghz).status,

@@ -195,13 +195,13 @@ TEST(SummaryTable, DuplexerExampleMatchesItsGoldenTable) {
     std::vector<InputItem> inputs;
     std::vector<std::string> keys;
     for (const char* n : {"B71_Dux_P.s3p", "B71_Dux_B.S3P", "B7_Dux_um.s3p", "B21_Dux_A.S3P"}) {
-        inputs.push_back({dir + n, n, std::nullopt, true});
+        inputs.push_back({dir + n, n, nullptr, true});
         keys.push_back(dir + n);
     }
     // A one-port and a missing file are skipped without a row.
     const std::string onePort = std::string(KORVEX_TEST_DATA) + "/antenna_900m.s1p";
-    inputs.push_back({onePort, "antenna_900m.s1p", std::nullopt, true});
-    inputs.push_back({"/no/such.s2p", "such.s2p", std::nullopt, true});
+    inputs.push_back({onePort, "antenna_900m.s1p", nullptr, true});
+    inputs.push_back({"/no/such.s2p", "such.s2p", nullptr, true});
     keys.push_back(onePort);
     keys.push_back("/no/such.s2p");
     SummarySettings s = nrMode(

@@ -10,7 +10,7 @@
 #include "rf/file_gate.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
-#include "rf/zip_reader.h"
+#include "rf/zip_touchstone.h"
 
 using namespace korvex;
 namespace fs = std::filesystem;
@@ -109,8 +109,8 @@ TEST_F(FileGate, ZipArchiveIsGatedAndItsInflationCapped) {
     // A small archive whose entries share one 256 MiB stream: the archive passes the gate, the
     // zip reader stops it at its cap with the cause.
     const std::string bomb = std::string(KORVEX_TEST_DATA) + "/bad_input/overlap_bomb.zip";
-    const ZipTouchstoneRead read = readChartTouchstoneZip(readFileBytes(bomb));
-    ASSERT_FALSE(read.problems.empty());
-    EXPECT_NE(read.problems.back().find("inflates to more than 1024 MiB"), std::string::npos)
-        << read.problems.back();
+    const auto read = readChartTouchstoneZip(readFileBytes(bomb));
+    ASSERT_FALSE(read.failed.empty());
+    EXPECT_NE(read.failed.back().cause.find("inflates to more than 1024 MiB"), std::string::npos)
+        << read.failed.back().cause;
 }

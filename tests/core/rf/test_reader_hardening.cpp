@@ -17,7 +17,7 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
-#include "rf/zip_reader.h"
+#include "rf/zip_touchstone.h"
 #include "sim/point_interpolation.h"
 #include "touchstone_reads.h"
 
@@ -270,13 +270,14 @@ TEST(ReaderHardening, WhatAReadWouldBuildIsBoundedByItsCost) {
     // entries after it are still read.
     const std::string archive = zipOfRepeated("zeros.s1p", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n",
                                               std::size_t{3} << 20, "after.s1p", "# GHz S RI\n1 0.5 0.25\n");
-    const ZipTouchstoneRead read = readChartTouchstoneZip(archive);
-    ASSERT_EQ(read.problems.size(), 1u);
-    EXPECT_EQ(read.problems[0],
-              "zeros.s1p: zeros.s1p (96 MiB) is too large to read: its values and lines would "
-              "take more than 256 MiB of memory before a single point is built");
-    ASSERT_EQ(read.files.size(), 1u);
-    EXPECT_EQ(read.files[0].name, "after.s1p");
+    const auto read = readChartTouchstoneZip(archive);
+    EXPECT_EQ(
+        read.failed,
+        (std::vector<SnpEntryFailure>{{"zeros.s1p",
+                                       "zeros.s1p (96 MiB) is too large to read: its values and lines would "
+                                       "take more than 256 MiB of memory before a single point is built"}}));
+    ASSERT_EQ(read.loaded.size(), 1u);
+    EXPECT_EQ(read.loaded[0].name, "after.s1p");
 }
 
 TEST(ReaderHardening, LayoutsThatCannotBeReadAreRefusedByKeyword) {
@@ -418,10 +419,13 @@ TEST(ReaderHardening, ZipTotalIsCappedAcrossEntriesSharingOneStream) {
     // Sixteen records over one 256 MiB stream: four fill the cap, the fifth is refused.
     const std::string bytes = fixture("overlap_bomb.zip");
     std::vector<std::string> names;
-    const auto stop = forEachSnpEntry(bytes, [&](std::string name, std::string_view) {
-        names.push_back(std::move(name));
-        return true;
-    });
+    const auto stop = forEachSnpEntry(
+        bytes,
+        [&](const SnpEntry& entry, std::string_view) {
+            names.push_back(entry.path);
+            return true;
+        },
+        [](const SnpEntry& entry, std::string cause) { ADD_FAILURE() << entry.path << ": " << cause; });
     EXPECT_EQ(names.size(), 4u);
     ASSERT_TRUE(stop);
     EXPECT_EQ(*stop,
@@ -431,64 +435,55 @@ TEST(ReaderHardening, ZipTotalIsCappedAcrossEntriesSharingOneStream) {
 TEST(ReaderHardening, ZipEntriesAreCheckedAgainstWhatTheyHold) {
     // A header that claims 1 GiB for twenty bytes: more than an entry may hold, refused by the claim
     // before anything is reserved or inflated.
-    const auto liar =
-        forEachSnpEntry(fixture("declared_1gib.zip"), [](std::string, std::string_view) { return true; });
-    ASSERT_TRUE(liar);
-    EXPECT_EQ(*liar,
-              "liar.s1p (1023 MiB) is too large to read: an entry of an archive may hold at most 256 MiB");
+    const auto liar = readChartTouchstoneZip(fixture("declared_1gib.zip"));
+    EXPECT_TRUE(liar.loaded.empty());
+    EXPECT_EQ(liar.failed,
+              (std::vector<SnpEntryFailure>{{"liar.s1p",
+                                             "it is too large to read (1023 MiB): an entry of an archive may "
+                                             "hold at most 256 MiB"}}));
 
     // The good entry before a damaged one is kept, and the damage is named.
-    const ZipTouchstoneRead read = readChartTouchstoneZip(fixture("good_then_damaged.zip"));
-    ASSERT_EQ(read.files.size(), 1u);
-    EXPECT_EQ(read.files[0].name, "good.s2p");
-    EXPECT_EQ(read.files[0].s2pData.size(), 3u);
-    ASSERT_EQ(read.problems.size(), 1u);
-    EXPECT_TRUE(read.problems[0].starts_with("bad.s2p is damaged")) << read.problems[0];
+    const auto read = readChartTouchstoneZip(fixture("good_then_damaged.zip"));
+    ASSERT_EQ(read.loaded.size(), 1u);
+    EXPECT_EQ(read.loaded[0].name, "good.s2p");
+    EXPECT_EQ(read.loaded[0].s2pData.size(), 3u);
+    ASSERT_EQ(read.failed.size(), 1u);
+    EXPECT_EQ(read.failed[0].entry, "bad.s2p");
+    EXPECT_TRUE(read.failed[0].cause.starts_with("it is damaged")) << read.failed[0].cause;
 
-    // Memory running out while an entry is taken ends the scan with a clear cause.
-    int taken = 0;
-    const auto oom =
-        forEachSnpEntry(fixture("good_then_damaged.zip"), [&](std::string, std::string_view) -> bool {
-            if (++taken == 1) throw std::bad_alloc();
-            return true;
-        });
-    ASSERT_TRUE(oom);
-    EXPECT_EQ(*oom, "not enough memory to read good.s2p");
+    // Memory running out while an entry is read ends the scan, named as that entry's failure.
+    const auto oom = readSnpEntries(fixture("good_then_damaged.zip"),
+                                    [](const SnpEntry&, std::string_view) -> int { throw std::bad_alloc(); });
+    EXPECT_EQ(oom.failed, (std::vector<SnpEntryFailure>{{"good.s2p", "not enough memory to read it"}}));
 }
 
 TEST(ReaderHardening, ZipEntriesAreRefusedOneByOneByTheirDeclaredSize) {
     // Two entries that declare 501 MiB and hold one short record each, then a good one. Inflated,
     // each would show that it holds less than it declares: the refusal by size shows they were not.
     const std::string bytes = fixture("declared_501mib_twice.zip");
-    const std::string refusedA =
-        "a.s2p (501 MiB) is too large to read: an entry of an archive may hold at most 256 MiB";
-    const std::string refusedB =
-        "b.s2p (501 MiB) is too large to read: an entry of an archive may hold at most 256 MiB";
+    const std::string refused =
+        "it is too large to read (501 MiB): an entry of an archive may hold at most 256 MiB";
+    const auto chart = readChartTouchstoneZip(bytes);
+    ASSERT_EQ(chart.loaded.size(), 1u);
+    EXPECT_EQ(chart.loaded[0].name, "c.s2p");
+    EXPECT_EQ(chart.failed, (std::vector<SnpEntryFailure>{{"a.s2p", refused}, {"b.s2p", refused}}));
+    // A reader that takes one entry names them as refused, not as left untaken.
+    const auto first = readSharedTouchstoneZip(bytes);
+    EXPECT_EQ(first.value.name, "c.s2p");
+    EXPECT_TRUE(first.notTaken.empty());
+    EXPECT_EQ(first.failed, chart.failed);
 
-    std::vector<std::string> taken;
-    const auto stop = forEachSnpEntry(bytes, [&](std::string name, std::string_view) {
-        taken.push_back(std::move(name));
-        return true;
-    });
-    EXPECT_EQ(taken, std::vector<std::string>{"c.s2p"});
-    EXPECT_EQ(stop, refusedA + "; " + refusedB);
-
-    // The chart's read names both and keeps the good entry.
-    const ZipTouchstoneRead chart = readChartTouchstoneZip(bytes);
-    ASSERT_EQ(chart.files.size(), 1u);
-    EXPECT_EQ(chart.files[0].name, "c.s2p");
-    EXPECT_EQ(chart.problems, std::vector<std::string>{refusedA + "; " + refusedB});
-
-    // One entry read by its name inflates that entry alone: a refused one names its own cause.
-    EXPECT_EQ(withSnpEntry(bytes, "b.s2p", [](std::string_view) { FAIL() << "b.s2p inflated"; }), refusedB);
+    // One entry read by its path inflates that entry alone: a refused one names its own cause.
+    EXPECT_EQ(withSnpEntry(bytes, "b.s2p", [](std::string_view) { FAIL() << "b.s2p inflated"; }), refused);
     std::string c;
     EXPECT_EQ(withSnpEntry(bytes, "c.s2p", [&](std::string_view text) { c = text; }), std::nullopt);
     EXPECT_TRUE(c.starts_with("! swept filter"));
-    EXPECT_EQ(withSnpEntry(bytes, "d.s2p", [](std::string_view) {}), "d.s2p is not in the archive");
 
     // The listing reads the directory alone and names every entry, the refused ones too.
-    EXPECT_EQ(snpEntryNames(bytes), (std::vector<std::string>{"a.s2p", "b.s2p", "c.s2p"}));
-    EXPECT_TRUE(snpEntryNames("not an archive").empty());
+    std::vector<std::string> listed;
+    for (const auto& e : listSnpEntries(bytes).entries) listed.push_back(e.path);
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.s2p", "b.s2p", "c.s2p"}));
+    EXPECT_TRUE(listSnpEntries("not an archive").entries.empty());
 }
 
 TEST(ReaderHardening, LongCsvGroupsByValueAndBoundsThePortCount) {

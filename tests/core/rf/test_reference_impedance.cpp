@@ -271,7 +271,7 @@ const CsvInput kCsvInputs[] = {
 };
 
 InputItem fileItem(const char* file) {
-    return InputItem{referenceDataPath(file), file, std::nullopt, true};
+    return InputItem{referenceDataPath(file), file, nullptr, true};
 }
 
 }  // namespace
@@ -352,7 +352,10 @@ TEST(ReferenceImpedance, SummaryTableMeasuresTheDeviceBetweenFiftyOhmPorts) {
             golden50 += '\n';
         }
         const std::string ext = ".s" + std::to_string(g.ports) + "p";
-        const std::vector<InputItem> items = {fileItem(in.file), {"golden", "golden" + ext, golden50, true}};
+        const std::vector<InputItem> items = {
+            fileItem(in.file),
+            {"golden", "golden" + ext, std::make_shared<RFFile>(_parseContent("golden" + ext, golden50)),
+             true}};
         const SummaryOutcome o = runSummaryTable(items, {items[0].path, "golden"}, s);
         ASSERT_FALSE(o.error) << *o.error;
         EXPECT_EQ(o.renormalized,

@@ -10,7 +10,7 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
-#include "rf/zip_reader.h"
+#include "rf/zip_touchstone.h"
 
 using namespace korvex;
 
@@ -60,11 +60,11 @@ void readAll(std::string_view text) {
         } catch (const Error&) {
         }
     }
-    for (const auto& [name, content] : extractAllSnpFromZipBytes(text)) {
-        ASSERT_TRUE(isValidUtf8(content));
-        ASSERT_FALSE(name.empty());
+    for (const auto& f : readChartTouchstoneZip(text).loaded) ASSERT_FALSE(f.s2pData.empty());
+    try {
+        ASSERT_FALSE(readSharedTouchstoneZip(text).value.s2pData.empty());
+    } catch (const Error&) {
     }
-    (void)extractSnpFromZipBytes(text);
     ASSERT_TRUE(isValidUtf8(textFromFileBytes(std::string(text))));
 }
 
@@ -105,7 +105,7 @@ std::string sampleZip() {
 TEST(TouchstoneRobustness, TruncatedRandomAndBinaryInputs) {
     std::mt19937 rng(20240611);
     const std::string zip = sampleZip();
-    ASSERT_EQ(extractAllSnpFromZipBytes(zip).size(), 1u);
+    ASSERT_EQ(readChartTouchstoneZip(zip).loaded.size(), 1u);
     for (std::size_t n = 0; n <= kSample.size(); ++n) readAll(kSample.substr(0, n));
     for (std::size_t n = 0; n <= zip.size(); ++n) readAll(zip.substr(0, n));
     for (int i = 0; i < 300; ++i) {

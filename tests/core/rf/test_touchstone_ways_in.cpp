@@ -88,15 +88,16 @@ const WayIn kWaysIn[] = {
      [](const std::string& path, const std::string& name, const std::string&) {
          return guarded([&] {
              std::string why;
-             const auto loaded = loadInputItem({path, name, std::nullopt, true}, &why);
+             const auto loaded = loadInputItem({path, name, nullptr, true}, &why);
              return loaded ? fromFile(loaded->file) : Outcome{std::nullopt, {}, why};
          });
      }},
-    {"Converter: set handed over as text", false, true,
+    {"Converter: set handed over by the Plot", false, true,
      [](const std::string& path, const std::string& name, const std::string& text) {
          return guarded([&] {
              std::string why;
-             const auto loaded = loadInputItem({path, name, text, true}, &why);
+             auto set = std::make_shared<const RFFile>(readChartTouchstone(name, text).file);
+             const auto loaded = loadInputItem({path, name, std::move(set), true}, &why);
              return loaded ? fromFile(loaded->file) : Outcome{std::nullopt, {}, why};
          });
      }},

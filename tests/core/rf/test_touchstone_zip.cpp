@@ -7,139 +7,43 @@
 #include <string>
 #include <vector>
 
+#include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
-#include "rf/zip_reader.h"
-#include "touchstone_reads.h"
+#include "rf/zip_touchstone.h"
+#include "zip_builder.h"
 
 using namespace korvex;
+using korvex::test::ZipBuilder;
+
+namespace korvex {
+void PrintTo(const SnpEntryFailure& f, std::ostream* os) {
+    *os << '"' << failureText(f) << '"';
+}
+}  // namespace korvex
 
 namespace {
-
-std::uint32_t crc32(std::string_view data) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char ch : data) {
-        c ^= static_cast<unsigned char>(ch);
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-}
-
-// A small zip writer for the tests: stored entries, or one deflate stored block when a size is to be
-// declared that the content does not have.
-class ZipBuilder {
-  public:
-    ZipBuilder& add(std::string name, std::string content) {
-        return addEntry(std::move(name), std::move(content), {});
-    }
-    ZipBuilder& addFolder(std::string name) { return addEntry(std::move(name), {}, {}, true); }
-    // An entry whose headers claim `declared` bytes once inflated.
-    ZipBuilder& addDeclaring(std::string name, std::string content, std::size_t declared) {
-        return addEntry(std::move(name), std::move(content), static_cast<std::uint32_t>(declared));
-    }
-    ZipBuilder& addWithBadCrc(std::string name, std::string content) {
-        addEntry(std::move(name), std::move(content), {});
-        entries_.back().crc ^= 1u;
-        return *this;
-    }
-
-    std::string bytes() const {
-        std::string out, central;
-        for (const Entry& e : entries_) {
-            const auto offset = static_cast<std::uint32_t>(out.size());
-            u32(out, 0x04034b50);
-            header(out, e);
-            out += e.name;
-            out += e.data;
-            u32(central, 0x02014b50);
-            u16(central, 20);
-            header(central, e);
-            u16(central, 0);                    // comment
-            u16(central, 0);                    // disk
-            u16(central, 0);                    // internal attributes
-            u32(central, e.folder ? 0x10 : 0);  // external attributes
-            u32(central, offset);
-            central += e.name;
-        }
-        const auto cdOffset = static_cast<std::uint32_t>(out.size());
-        out += central;
-        u32(out, 0x06054b50);
-        u16(out, 0);
-        u16(out, 0);
-        u16(out, static_cast<std::uint16_t>(entries_.size()));
-        u16(out, static_cast<std::uint16_t>(entries_.size()));
-        u32(out, static_cast<std::uint32_t>(central.size()));
-        u32(out, cdOffset);
-        u16(out, 0);
-        return out;
-    }
-
-  private:
-    struct Entry {
-        std::string name, data;
-        std::uint16_t method = 0;
-        std::uint32_t crc = 0, size = 0;
-        bool folder = false;
-    };
-
-    ZipBuilder& addEntry(std::string name, std::string content, std::optional<std::uint32_t> declared,
-                         bool folder = false) {
-        Entry e;
-        e.name = std::move(name);
-        e.folder = folder;
-        e.crc = crc32(content);
-        e.size = static_cast<std::uint32_t>(content.size());
-        if (declared) {
-            e.method = 8;
-            e.size = *declared;
-            const auto n = static_cast<std::uint16_t>(content.size());
-            e.data.push_back('\x01');
-            u16(e.data, n);
-            u16(e.data, static_cast<std::uint16_t>(~n));
-            e.data += content;
-        } else {
-            e.data = std::move(content);
-        }
-        entries_.push_back(std::move(e));
-        return *this;
-    }
-    static void u16(std::string& s, std::uint16_t v) {
-        s.push_back(static_cast<char>(v & 0xFF));
-        s.push_back(static_cast<char>(v >> 8));
-    }
-    static void u32(std::string& s, std::uint32_t v) {
-        u16(s, static_cast<std::uint16_t>(v & 0xFFFF));
-        u16(s, static_cast<std::uint16_t>(v >> 16));
-    }
-    static void header(std::string& s, const Entry& e) {
-        u16(s, 20);  // version needed
-        u16(s, 0);   // flags
-        u16(s, e.method);
-        u16(s, 0);     // time
-        u16(s, 0x21);  // date: 1980-01-01
-        u32(s, e.crc);
-        u32(s, static_cast<std::uint32_t>(e.data.size()));
-        u32(s, e.size);
-        u16(s, static_cast<std::uint16_t>(e.name.size()));
-        u16(s, 0);  // extra field
-    }
-
-    std::vector<Entry> entries_;
-};
-
-std::vector<std::string> names(const std::vector<ZipTextEntry>& entries) {
-    std::vector<std::string> out;
-    for (const auto& e : entries) out.push_back(e.first);
-    return out;
-}
 
 const std::string kOnePort = "# GHz S RI\n1 0.5 0.25\n";
 
 }  // namespace
 
-TEST(TouchstoneZip, TakesTouchstoneEntriesInArchiveOrder) {
+namespace {
+
+const std::string& kAmp = test::kAmplifierDb;
+const std::string& kTwoPortAsThree = kAmp;
+const std::string& kNoData = test::kNoDataText;
+
+std::vector<std::string> entryPaths(const std::vector<RFFile>& files) {
+    std::vector<std::string> out;
+    for (const auto& f : files) out.push_back(f.name);
+    return out;
+}
+
+}  // namespace
+
+TEST(TouchstoneZip, ListsTouchstoneEntriesByPathInArchiveOrder) {
     const std::string zip = ZipBuilder()
-                                .add("a.s2p", "# GHz S RI\n1 1 2 3 4 5 6 7 8\n")
-                                .add("b.S3P", "b")
+                                .add("a.s2p", kAmp)
                                 .add("notes.txt", "not data")
                                 .addFolder("x/")
                                 .add("x/c.s1p", kOnePort)
@@ -147,75 +51,149 @@ TEST(TouchstoneZip, TakesTouchstoneEntriesInArchiveOrder) {
                                 .add("win\\dir\\d.s10p", "d")
                                 .add("e.s2p.bak", "e")
                                 .add("f.sp", "f")
-                                .add("latin.s1p",
+                                .add("latin.S1P",
                                      "! 25 \xB0"
                                      "C\n1 0 0\n")
                                 .bytes();
-    const auto all = extractAllSnpFromZipBytes(zip);
-    EXPECT_EQ(names(all), (std::vector<std::string>{"a.s2p", "b.S3P", "c.s1p", "d.s10p", "latin.s1p"}));
-    ASSERT_EQ(all.size(), 5u);
-    EXPECT_EQ(all[2].second, kOnePort);
-    EXPECT_EQ(all[4].second,
+    const SnpEntryListing listing = listSnpEntries(zip);
+    EXPECT_FALSE(listing.failure);
+    std::vector<std::string> paths, names;
+    for (const auto& e : listing.entries) {
+        paths.push_back(e.path);
+        names.push_back(e.name);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"a.s2p", "x/c.s1p", "win/dir/d.s10p", "latin.S1P"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.s2p", "c.s1p", "d.s10p", "latin.S1P"}));
+
+    // Each entry's text as it inflated, Latin-1 read as such.
+    std::vector<std::pair<std::string, std::string>> texts;
+    const auto all = readSnpEntries(zip, [&](const SnpEntry& e, std::string_view text) {
+        texts.emplace_back(e.path, text);
+        return 0;
+    });
+    EXPECT_TRUE(all.failed.empty());
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[1].second, kOnePort);
+    EXPECT_EQ(texts[3].second,
               "! 25 \xC2\xB0"
               "C\n1 0 0\n");
-
-    const auto first = extractSnpFromZipBytes(zip);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->first, "a.s2p");
 }
 
 TEST(TouchstoneZip, RefusesWhatIsNotAnArchive) {
-    EXPECT_TRUE(extractAllSnpFromZipBytes("").empty());
-    EXPECT_TRUE(extractAllSnpFromZipBytes("PK").empty());
-    EXPECT_TRUE(extractAllSnpFromZipBytes("# GHz S RI\n1 0 0\n").empty());
     const std::string zip = ZipBuilder().add("a.s1p", kOnePort).bytes();
-    EXPECT_TRUE(extractAllSnpFromZipBytes("XX" + zip.substr(2)).empty());
-    EXPECT_FALSE(extractSnpFromZipBytes(zip.substr(0, zip.size() - 10)));
+    for (const std::string& bytes :
+         {std::string(), std::string("PK"), std::string("# GHz S RI\n1 0 0\n"), "XX" + zip.substr(2)}) {
+        const auto read = readChartTouchstoneZip(bytes);
+        EXPECT_TRUE(read.loaded.empty());
+        EXPECT_TRUE(read.failed.empty());
+        EXPECT_THROW(readSharedTouchstoneZip(bytes), Error);
+    }
+    // A cut archive is named as such.
+    const auto cut = readChartTouchstoneZip(zip.substr(0, zip.size() - 10));
+    EXPECT_TRUE(cut.loaded.empty());
+    ASSERT_EQ(cut.failed.size(), 1u);
+    EXPECT_TRUE(cut.failed[0].entry.empty());
+    EXPECT_TRUE(cut.failed[0].cause.starts_with("the archive cannot be opened")) << cut.failed[0].cause;
 }
 
-TEST(TouchstoneZip, StopsAtAFailureAndKeepsWhatCameBefore) {
-    const std::string oversized = ZipBuilder()
-                                      .add("a.s1p", kOnePort)
-                                      .addDeclaring("bomb.s2p", "x", 0x80000000u)
-                                      .add("b.s1p", kOnePort)
-                                      .bytes();
-    // An entry refused by its declared size is left out, and the entries after it are still read.
-    EXPECT_EQ(names(extractAllSnpFromZipBytes(oversized)), (std::vector<std::string>{"a.s1p", "b.s1p"}));
-    // A declared size within the limit is read and must match what inflates.
-    const std::string deflated =
-        ZipBuilder().add("a.s1p", kOnePort).addDeclaring("b.s1p", kOnePort, kOnePort.size()).bytes();
-    EXPECT_EQ(names(extractAllSnpFromZipBytes(deflated)), (std::vector<std::string>{"a.s1p", "b.s1p"}));
-    const std::string lying = ZipBuilder().add("a.s1p", kOnePort).addDeclaring("b.s1p", kOnePort, 5).bytes();
-    EXPECT_EQ(names(extractAllSnpFromZipBytes(lying)), std::vector<std::string>{"a.s1p"});
-    const std::string crc = ZipBuilder().add("a.s1p", kOnePort).addWithBadCrc("b.s1p", kOnePort).bytes();
-    EXPECT_EQ(names(extractAllSnpFromZipBytes(crc)), std::vector<std::string>{"a.s1p"});
+// Every reader that takes all entries loads the same ones and names the same failures; a reader
+// that takes one takes the first that reads, and names the rest.
+TEST(TouchstoneZip, EachEntryNotLoadedIsNamedAndTheOthersLoad) {
+    struct Case {
+        const char* what;
+        std::string zip;
+        std::vector<std::string> loaded;
+        std::vector<SnpEntryFailure> failed;
+    };
+    const std::string tooLarge =
+        "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB";
+    const std::string noRecord = "not a Touchstone file: it holds no S-parameter data";
+    const Case cases[] = {
+        {"first bad",
+         ZipBuilder().add("empty.s2p", kNoData).add("good.s2p", kAmp).bytes(),
+         {"good.s2p"},
+         {{"empty.s2p", noRecord}}},
+        {"one bad among good",
+         ZipBuilder().add("a.s2p", kAmp).add("b.s3p", kTwoPortAsThree).add("c.s2p", kAmp).bytes(),
+         {"a.s2p", "c.s2p"},
+         {{"b.s3p", "its data are 2-port, not 3-port"}}},
+        {"refused by its declared size",
+         ZipBuilder().addDeclaring("big.s2p", "x", 0x80000000u).add("good.s2p", kAmp).bytes(),
+         {"good.s2p"},
+         {{"big.s2p", tooLarge}}},
+        {"all bad",
+         ZipBuilder().add("empty.s2p", kNoData).addDeclaring("big.s2p", "x", 0x80000000u).bytes(),
+         {},
+         {{"empty.s2p", noRecord}, {"big.s2p", tooLarge}}},
+        {"damaged data",
+         ZipBuilder()
+             .addWithBadCrc("crc.s2p", kAmp)
+             .addDeclaring("short.s2p", kAmp, kAmp.size() + 9)
+             .add("z/good.s2p", kAmp)
+             .bytes(),
+         {"good.s2p"},
+         {{"crc.s2p", "it is damaged: CRC error"}, {"short.s2p", "it holds less data than it declares"}}},
+        {"binary",
+         ZipBuilder().add("zeros.s2p", std::string(3 << 20, '\0')).add("good.s2p", kAmp).bytes(),
+         {"good.s2p"},
+         {{"zeros.s2p", "it holds binary data, not text (a NUL byte at byte 1)"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto chart = readChartTouchstoneZip(c.zip);
+        EXPECT_EQ(entryPaths(chart.loaded), c.loaded);
+        EXPECT_EQ(chart.failed, c.failed);
+        if (c.loaded.empty()) {
+            try {
+                readSharedTouchstoneZip(c.zip);
+                ADD_FAILURE() << "an archive from which no entry reads was taken";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.what(), "no entry of the archive reads: " + failuresText(c.failed));
+            }
+            continue;
+        }
+        const auto first = readSharedTouchstoneZip(c.zip);
+        EXPECT_EQ(first.value.name, c.loaded.front());
+        EXPECT_EQ(first.value.s2pData.size(), 3u);
+        EXPECT_EQ(first.failed, c.failed);
+        EXPECT_EQ(first.notTaken.size(), c.loaded.size() - 1);
+    }
 }
 
-TEST(TouchstoneZip, RefusesABinaryEntryByItsFirstBytes) {
-    // Zeros pack small and would inflate whole before the reader saw them: the scan stops at the
-    // entry's first step and names the cause.
+TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
     const std::string zip = ZipBuilder()
-                                .add("a.s1p", kOnePort)
-                                .add("zeros.s2p", std::string(3 << 20, '\0'))
-                                .add("b.s1p", kOnePort)
+                                .add("empty.s2p", kNoData)
+                                .add("a.s2p", kAmp)
+                                .add("b.s2p", kAmp)
+                                .add("c.s2p", kAmp)
+                                .add("d.s2p", kAmp)
+                                .add("e.s2p", kAmp)
                                 .bytes();
-    std::vector<std::string> seen;
-    const auto stop = forEachSnpEntry(zip, [&](std::string name, std::string_view) {
-        seen.push_back(std::move(name));
-        return true;
-    });
-    EXPECT_EQ(seen, std::vector<std::string>{"a.s1p"});
-    ASSERT_TRUE(stop);
-    EXPECT_EQ(*stop, "zeros.s2p holds binary data, not text (a NUL byte at byte 1)");
-
-    // A claim within the size rule is checked against what inflates.
-    const auto short_ = forEachSnpEntry(ZipBuilder().addDeclaring("b.s1p", kOnePort, 1000).bytes(),
-                                        [](std::string, std::string_view) { return true; });
-    ASSERT_TRUE(short_);
-    EXPECT_EQ(*short_, "b.s1p holds less data than it declares");
+    const auto first = readSharedTouchstoneZip(zip);
+    EXPECT_EQ(first.entry, "a.s2p");
+    EXPECT_EQ(entriesNote(first),
+              " (the first of 6 entries that reads; not read: empty.s2p: not a Touchstone file: it holds no "
+              "S-parameter data; not "
+              "taken: b.s2p, "
+              "c.s2p, d.s2p and 1 more)");
+    EXPECT_EQ(entriesNote(readSharedTouchstoneZip(ZipBuilder().add("a.s2p", kAmp).bytes())), "");
 }
 
-TEST(TouchstoneZip, ParseFromZipPathUsesTheFirstEntry) {
+TEST(TouchstoneZip, EntriesOfOneNameAreReadByTheirPath) {
+    const std::string lot2 = "# GHz S DB R 50\n1 -1 1 2 2 -3 3 -4 4\n";
+    const std::string zip = ZipBuilder().add("lot1/dut.s2p", kAmp).add("lot2/dut.s2p", lot2).bytes();
+    std::string text;
+    EXPECT_EQ(withSnpEntry(zip, "lot2/dut.s2p", [&](std::string_view t) { text = t; }), std::nullopt);
+    EXPECT_EQ(text, lot2);
+    EXPECT_EQ(withSnpEntry(zip, "lot1/dut.s2p", [&](std::string_view t) { text = t; }), std::nullopt);
+    EXPECT_EQ(text, kAmp);
+    EXPECT_EQ(withSnpEntry(zip, "dut.s2p", [](std::string_view) {}), "dut.s2p is not in the archive");
+    const std::string refused = ZipBuilder().addDeclaring("big.s2p", "x", 0x80000000u).bytes();
+    EXPECT_EQ(withSnpEntry(refused, "big.s2p", [](std::string_view) { FAIL() << "big.s2p inflated"; }),
+              "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB");
+}
+
+TEST(TouchstoneZip, AZipPathGivesItsFirstEntryThatReads) {
     const auto dir = std::filesystem::temp_directory_path() / "korvex_touchstone_zip_test";
     std::filesystem::create_directories(dir);
     const auto write = [&](const char* name, const std::string& bytes) {
@@ -225,13 +203,15 @@ TEST(TouchstoneZip, ParseFromZipPathUsesTheFirstEntry) {
         std::fclose(f);
         return path;
     };
-    const auto good =
-        write("set.ZIP", ZipBuilder().add("readme.md", "x").add("sub/first.s1p", kOnePort).bytes());
-    const auto read = test::sharedPathRead(good);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->name, "first.s1p");
-    EXPECT_EQ(read->s2pData.size(), 1u);
+    const auto good = write("set.ZIP", ZipBuilder()
+                                           .add("readme.md", "x")
+                                           .add("empty.s1p", "! none\n")
+                                           .add("sub/first.s1p", kOnePort)
+                                           .bytes());
+    const TouchstoneRead read = readSharedTouchstonePath(good);
+    EXPECT_EQ(read.file.name, "first.s1p");
+    EXPECT_EQ(read.file.s2pData.size(), 1u);
     const auto none = write("none.zip", ZipBuilder().add("readme.md", "x").bytes());
-    EXPECT_FALSE(test::sharedPathRead(none));
+    EXPECT_THROW(readSharedTouchstonePath(none), Error);
     std::filesystem::remove_all(dir);
 }

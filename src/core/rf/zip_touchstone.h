@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "rf/rf_file.h"
+#include "rf/touchstone_reader.h"
+#include "rf/zip_first_entry.h"
+#include "rf/zip_reader.h"
+
+// The Touchstone readers' ways into an archive. Every way in reads each entry by the rule of
+// readSnpEntries (an entry that does not load is named with its cause, the others load) and makes
+// the same checks around its own reader (readCheckedEntry), so that an archive gives the same
+// entries and the same refusals whichever way it came in.
+namespace korvex {
+
+// Why a text is refused before a reader takes it: it is not Touchstone text (whyNotTouchstoneText).
+void checkEntryText(std::string_view text);
+// Why what a reader made of a text is refused: it holds no point. (Records of another port count
+// than the name gives are refused by the readers themselves.)
+void checkEntryRecords(const RFFile& file);
+
+inline const RFFile& fileOf(const RFFile& file) {
+    return file;
+}
+inline const RFFile& fileOf(const RFFilePtr& file) {
+    return *file;
+}
+inline const RFFile& fileOf(const TouchstoneRead& read) {
+    return read.file;
+}
+
+// An entry's text (or a dropped file's) read by `read(name, text)` between the checks above; an
+// Error names what was refused.
+template <class Read>
+auto readCheckedEntry(std::string_view name, std::string_view text, Read&& read) {
+    checkEntryText(text);
+    auto out = read(name, text);
+    checkEntryRecords(fileOf(out));
+    return out;
+}
+
+// Every entry read as the chart reads a file (the Plot's open and drops).
+SnpEntriesRead<RFFile> readChartTouchstoneZip(std::string_view bytes);
+
+// A dropped file's text as the Simulator takes it: the shared reader between the checks.
+RFFile readCheckedSharedTouchstone(std::string_view name, std::string_view text);
+
+// The first entry that readCheckedSharedTouchstone reads (a zip dropped on the Simulator); throws an
+// Error naming each entry's cause when none does.
+FirstSnpEntry<RFFile> readSharedTouchstoneZip(std::string_view bytes);
+
+}  // namespace korvex

@@ -1,0 +1,241 @@
+// An archive gives the same data sets and names the same entries not loaded, with the same causes,
+// whichever way it comes in: the Plot's open and drops (the explorer's drags go the same way), the
+// Simulator's drops and block pick, and the Converter's files and folders.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+#include "../../support/converter_tab_fixture.h"
+#include "../../support/zip_builder.h"
+#include "chart/chart_file_actions.h"
+#include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
+#include "rf/touchstone_text_check.h"
+#include "shell/drop_router.h"
+#include "simulator/tools_tab_state.h"
+
+namespace korvex {
+
+namespace {
+
+// An amplifier, and a second device with other values.
+const std::string& kAmp = test::kAmplifierDb;
+const std::string kOther =
+    "# GHz S DB R 50\n"
+    "1 -2 1 -0.5 -10 -0.6 -11 -3 2\n"
+    "2 -2.5 3 -0.7 -20 -0.8 -21 -3.5 4\n";
+const std::string& kNoData = test::kNoDataText;
+// A word among the values: one reader would take it for 0, another refuses it.
+const std::string kWord = "# GHz S DB R 50\n1 -1 0 -2 0 n/a 0 -4 0\n2 -1 0 -2 0 -3 0 -4 0\n";
+
+const std::string kNotTouchstone = "not a Touchstone file: it holds no S-parameter data";
+const std::string kTwoAsThree = "its data are 2-port, not 3-port";
+const std::string kTooLarge =
+    "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB";
+
+struct Case {
+    const char* what;
+    std::string zip;
+    std::vector<std::string> loaded;  // base names, in archive order
+    std::vector<SnpEntryFailure> failed;
+};
+
+std::vector<Case> cases() {
+    using korvex::test::ZipBuilder;
+    const std::string wordCause = "not a Touchstone file: " + whyNotTouchstoneText(kWord).value_or("read");
+    return {
+        {"first entry bad",
+         ZipBuilder().add("word.s2p", kWord).add("good.s2p", kAmp).bytes(),
+         {"good.s2p"},
+         {{"word.s2p", wordCause}}},
+        {"one bad among good",
+         ZipBuilder()
+             .add("good.s2p", kAmp)
+             .add("empty.s2p", kNoData)
+             .add("b.s3p", kAmp)
+             .add("z/other.s2p", kOther)
+             .bytes(),
+         {"good.s2p", "other.s2p"},
+         {{"empty.s2p", kNotTouchstone}, {"b.s3p", kTwoAsThree}}},
+        {"refused by its declared size",
+         ZipBuilder().addDeclaring("big.s2p", "x", 0x80000000u).add("good.s2p", kAmp).bytes(),
+         {"good.s2p"},
+         {{"big.s2p", kTooLarge}}},
+        {"all bad",
+         ZipBuilder()
+             .add("empty.s2p", kNoData)
+             .add("b.s3p", kAmp)
+             .addDeclaring("big.s2p", "x", 0x80000000u)
+             .bytes(),
+         {},
+         {{"empty.s2p", kNotTouchstone}, {"b.s3p", kTwoAsThree}, {"big.s2p", kTooLarge}}},
+        {"same name in two folders",
+         ZipBuilder().add("lot1/dut.s2p", kAmp).add("lot2/dut.s2p", kOther).bytes(),
+         {"dut.s2p", "dut.s2p"},
+         {}},
+    };
+}
+
+// What one way in made of an archive: the names of the sets it took, in order, and what it said.
+struct Outcome {
+    std::vector<std::string> loaded;
+    QString said;
+};
+
+std::vector<std::string> namesOf(const std::vector<RFFilePtr>& files) {
+    std::vector<std::string> out;
+    for (const auto& f : files) out.push_back(f->name);
+    return out;
+}
+
+// A chart state shown in a window, with a message bar.
+struct Chart {
+    QWidget window;
+    RFGraphScreenState state;
+    MessageBar* bar = new MessageBar(&window);
+    Chart() {
+        state.setMessageBar(bar);
+        state.setDialogParent(&window);
+        state.attach();
+    }
+};
+
+Outcome plotOpen(const QString& path) {
+    Chart c;
+    ChartFileActions(&c.state)._loadPickedFile(path);
+    return {namesOf(c.state.files()), c.bar->currentText()};
+}
+
+Outcome plotDrop(const QString& path) {
+    Chart c;
+    std::optional<std::vector<SharedPathLoad>> heard;
+    ChartFileActions(&c.state).loadSharedPathsInBackground({path}, {},
+                                                           [&](const auto& loads) { heard = loads; });
+    if (!QTest::qWaitFor([&] { return heard.has_value(); })) return {{}, "no answer"};
+    return {namesOf(c.state.files()), heard->front().entriesNotLoaded};
+}
+
+Outcome simulatorDrop(const QString& path) {
+    const DropRouter::SimulatorRead read = DropRouter::_readForSimulator(path);
+    if (!read.file) return {{}, read.error};
+    return {{read.file->name}, read.entriesNote};
+}
+
+Outcome simulatorBlockPick(const QString& path) {
+    ToolsTabState state;
+    QSignalSpy said(&state, &ToolsTabState::message);
+    state.model().selectedBlockId = "DUT_SNP";
+    state.pickPathForBlock("DUT_SNP", path);
+    if (!said.wait(5000)) return {{}, "no answer"};
+    const CircuitBlock* dut = state.model()._getBlockById("DUT_SNP");
+    Outcome out{{}, said.back().at(0).toString()};
+    if (dut && dut->s2pFile) out.loaded.push_back(dut->s2pFile->name);
+    return out;
+}
+
+Outcome runSnpToCsv(test::ConverterFixture& f) {
+    f.state.openTool(ToolType::snpToCsv);
+    f.find<QPushButton>("runButton")->click();
+    f.settle();
+    Outcome out{{}, *f.state._status};
+    for (const auto& e : f.state._pendingExports) {
+        const std::string suffix = "_wide_dbPhase.csv";
+        std::string name = e.name;
+        if (name.ends_with(suffix)) name = name.substr(0, name.size() - suffix.size()) + ".s2p";
+        out.loaded.push_back(name);
+    }
+    return out;
+}
+
+Outcome converter(const QString& path) {
+    test::ConverterFixture f;
+    f.add({path});
+    return runSnpToCsv(f);
+}
+
+Outcome converterFolder(const QString& path) {
+    QTemporaryDir dir;
+    if (!QFile::copy(path, dir.filePath("found.zip"))) return {{}, "not copied"};
+    test::ConverterFixture f;
+    f.state.scanFolder(dir.path());
+    f.settle();
+    return runSnpToCsv(f);
+}
+
+}  // namespace
+
+class TestZipWaysIn : public QObject {
+    Q_OBJECT
+  private slots:
+    void everyWayInLoadsTheSameEntriesAndNamesTheSameFailures() {
+        QTemporaryDir dir;
+        struct Way {
+            const char* name;
+            std::function<Outcome(const QString&)> run;
+            bool takesOne;
+        };
+        const Way ways[] = {
+            {"Plot open", plotOpen, false},          {"Plot drop", plotDrop, false},
+            {"Simulator drop", simulatorDrop, true}, {"Simulator block pick", simulatorBlockPick, true},
+            {"Converter", converter, false},         {"Converter folder", converterFolder, false}};
+        int n = 0;
+        for (const Case& c : cases()) {
+            const QString path = dir.filePath(QString("archive%1.zip").arg(++n));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(c.zip.data(), static_cast<qint64>(c.zip.size()));
+            file.close();
+            const QString failed = QString::fromStdString(failuresText(c.failed));
+            for (const Way& way : ways) {
+                const QByteArray where = QByteArray(c.what) + " / " + way.name;
+                const Outcome o = way.run(path);
+                std::vector<std::string> want = c.loaded;
+                if (way.takesOne && want.size() > 1) want.resize(1);
+                QVERIFY2(o.loaded == want, where + ": " + o.said.toUtf8());
+                // Every entry not loaded is named with its cause, in archive order.
+                QVERIFY2(failed.isEmpty() ? !o.said.contains("not read") && !o.said.contains("failed (")
+                                          : o.said.contains(failed),
+                         where + ": " + o.said.toUtf8());
+                // A way that takes one entry names the others it read.
+                if (way.takesOne && c.loaded.size() > 1)
+                    QVERIFY2(o.said.contains("not taken: "), where + ": " + o.said.toUtf8());
+            }
+        }
+    }
+
+    // Two entries of one name in different folders: the Converter lists each by its path and reads
+    // each from its own folder.
+    void theConverterReadsEachSameNamedEntryFromItsOwnFolder() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lots.zip");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const std::string zip =
+            test::ZipBuilder().add("lot1/dut.s2p", kAmp).add("lot2/dut.s2p", kOther).bytes();
+        file.write(zip.data(), static_cast<qint64>(zip.size()));
+        file.close();
+        test::ConverterFixture f;
+        f.add({path});
+        QCOMPARE(f.state._inputs.size(), std::size_t{2});
+        QCOMPARE(inputLabel(f.state._inputs[0]), std::string("lot1/dut.s2p"));
+        QCOMPARE(inputLabel(f.state._inputs[1]), std::string("lot2/dut.s2p"));
+        const RFFile lot1 = _parseContent("dut.s2p", kAmp), lot2 = _parseContent("dut.s2p", kOther);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto loaded = loadInputItem(f.state._inputs[i]);
+            QVERIFY(loaded);
+            const RFFile& want = i == 0 ? lot1 : lot2;
+            QCOMPARE(loaded->file.s2pData.size(), want.s2pData.size());
+            for (std::size_t k = 0; k < want.s2pData.size(); ++k)
+                for (std::size_t p = 0; p < 4; ++p) {
+                    QCOMPARE(loaded->file.s2pData[k].sParams[p].re, want.s2pData[k].sParams[p].re);
+                    QCOMPARE(loaded->file.s2pData[k].sParams[p].im, want.s2pData[k].sParams[p].im);
+                }
+        }
+    }
+};
+
+}  // namespace korvex
+
+QTEST_MAIN(korvex::TestZipWaysIn)
+#include "tst_zip_ways_in.moc"
