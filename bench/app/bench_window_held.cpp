@@ -9,18 +9,25 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <numbers>
+#include <string>
 
 #include "../ten_port_sweep.h"
+#include "chart/chart_file_actions.h"
 #include "chart/data_text_view.h"
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen.h"
 #include "converter/converter_tab.h"
 #include "library/library_manager.h"
+#include "platform/file_dialogs.h"
 #include "simulator/match/real_match_dialog.h"
 #include "simulator/match/real_match_runner.h"
 #include "simulator/tools_tab.h"
@@ -100,6 +107,7 @@ enum Scenario {
     realMatchApplied,
     textView,
     drift,
+    tableCsv,
 };
 
 struct ConverterWindow {
@@ -369,6 +377,93 @@ void driftCase(benchmark::State& state) {
     state.counters["held_ms"] = clock.heldMs;
 }
 
+// ---------------------------------------------------------------- a spreadsheet CSV in the Table view
+
+// A field of /proc/self/status ("VmRSS", "VmHWM") in MiB.
+double statusMiB(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return 0;
+}
+
+// Starts the process's peak resident size afresh at its present size.
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A spreadsheet of 200,001 lines of 20 numbers (the first line names the columns), about 25 MB.
+QString writeSpreadsheetCsv(const QString& dir) {
+    const QString path = QDir(dir).filePath("sheet.csv");
+    std::string text;
+    text.reserve(26'000'000);
+    for (int c = 0; c < 20; ++c) text += (c ? ",col" : "col") + std::to_string(c);
+    text += '\n';
+    std::uint64_t seed = 7;
+    char buf[32];
+    for (int r = 0; r < 200'000; ++r) {
+        for (int c = 0; c < 20; ++c) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double v = static_cast<double>(seed >> 11) / 9007199254740992.0 * 200.0 - 100.0;
+            if (c) text += ',';
+            text.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3).ptr);
+        }
+        text += '\n';
+    }
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
+// Open CSV of the spreadsheet, shown in the Table view, then Clear, each up to its frame. Reports
+// the peak resident size the round added ("peak_mib") and what stays after Clear ("kept_mib").
+void tableCsvCase(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = writeSpreadsheetCsv(dir.path());
+    FileDialogs::Answers answers;
+    answers.openFile = [&](const QString&) { return path; };
+    FileDialogs::setAnswers(&answers);
+    RFGraphScreenState chart;
+    RFGraphScreen screen(&chart);
+    screen.resize(1600, 900);
+    screen.show();
+    HeldClock clock;
+    clock.settle(screen);
+    clock.heldMs = 0;
+    double peak = 0, kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before = statusMiB("VmRSS");
+        resetPeakResident();
+        state.ResumeTiming();
+        clock.turn([&] { ChartFileActions(&chart)._loadCsvFile(); });
+        clock.runUntil([&] { return !chart.isLoading(); });
+        clock.settle(screen);
+        state.PauseTiming();
+        auto* table = screen.findChild<DataTableView*>();
+        if (chart.files().size() != 1 || !table || !table->isVisible() ||
+            table->grid()->model()->rowCount() != 200'000)
+            state.SkipWithError("the table is not shown");
+        const std::weak_ptr<RFFile> shown = chart.files().front();
+        state.ResumeTiming();
+        // Clear, up to the moment the set is freed.
+        clock.turn([&] { chart.clearFiles(); });
+        clock.runUntil([&] { return shown.expired(); });
+        clock.settle(screen);
+        state.PauseTiming();
+        // The memory a worker hands back once the set is freed.
+        QThreadPool::globalInstance()->waitForDone();
+        peak = std::max(peak, statusMiB("VmHWM") - before);
+        kept = std::max(kept, statusMiB("VmRSS") - before);
+        state.ResumeTiming();
+    }
+    FileDialogs::setAnswers(nullptr);
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["peak_mib"] = peak;
+    state.counters["kept_mib"] = kept;
+}
+
 // Arguments: 0 Converter SNP to CSV (wide, dB and phase) of the ten-port sweep of 20,001 points;
 // 1 its format rewrite to RI; 2 its port mapping; 3 the export of two such format rewrites to a
 // folder; 4 the hand-over of a format rewrite (source and output) to the Plot tab; 5 de-embedding
@@ -377,7 +472,8 @@ void driftCase(benchmark::State& state) {
 // points handed over from the Plot tab to the Converter and converted to CSV; 8 the real-part match
 // of case 6 applied, up to the sweep of the rebuilt circuit on screen; 9 the Text view of a noisy
 // two-port of 1,000,000 points, its set unticked and ticked again; 10 the drift analysis's 100 runs
-// around a device of 1,000,000 points, up to the chart showing them.
+// around a device of 1,000,000 points, up to the chart showing them; 11 Open CSV of a spreadsheet
+// of 200,001 lines of 20 numbers shown in the Table view, then Clear.
 void BM_WindowHeldDuringRun(benchmark::State& state) {
     const auto which = static_cast<Scenario>(state.range(0));
     if (which == deembed)
@@ -390,11 +486,13 @@ void BM_WindowHeldDuringRun(benchmark::State& state) {
         textViewCase(state);
     else if (which == drift)
         driftCase(state);
+    else if (which == tableCsv)
+        tableCsvCase(state);
     else
         converterCase(state, which);
 }
 BENCHMARK(BM_WindowHeldDuringRun)
-    ->DenseRange(0, 10)
+    ->DenseRange(0, 11)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);

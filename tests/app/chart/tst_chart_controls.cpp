@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -78,6 +78,14 @@ void openCsv(Fixture& fx) {
 void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+QString cellText(const QTableView* t, int row, int column) {
+    return t->model()->index(row, column).data().toString();
+}
+
+QString headerText(const QTableView* t, int column) {
+    return t->model()->headerData(column, Qt::Horizontal).toString();
 }
 
 }  // namespace
@@ -572,7 +580,8 @@ class TestChartControls : public QObject {
                                << 0xFFFF9800u;
         // Binary data is refused by the files' gate before the reader sees it.
         QTest::newRow("binary") << "binary.s2p" << binary << -1
-                                << "Error loading file: binary.s2p holds binary data, not text" << 0xFF323232u;
+                                << "Error loading file: binary.s2p holds binary data, not text"
+                                << 0xFF323232u;
         QTest::newRow("cut off") << "cut.s2p"
                                  << "# GHz S RI R 50\n1" + values + "2" + values + "3 0.1 0 0.5\n"
                                  << 2 << "Loaded cut.s2p without its last record, which was incomplete."
@@ -591,9 +600,9 @@ class TestChartControls : public QObject {
             << "# GHz S RI R 15\n1" + values << 1
             << "Loaded r15.s2p: its values are referred to 15 ohms as the file stores them, not to 50 ohms."
             << 0xFFFF9800u;
-        QTest::newRow("zero-filled")
-            << "zeros.s2p" << QByteArray(4096, '\0') << -1
-            << "Error loading file: zeros.s2p holds binary data, not text" << 0xFF323232u;
+        QTest::newRow("zero-filled") << "zeros.s2p" << QByteArray(4096, '\0') << -1
+                                     << "Error loading file: zeros.s2p holds binary data, not text"
+                                     << 0xFF323232u;
     }
     void filesThatCannotBeReadAreNamed() {
         QFETCH(QString, name);
@@ -915,16 +924,16 @@ class TestChartControls : public QObject {
         view.show();
         view.refreshNow();
         // The first visible table set is the sensor sheet.
-        QCOMPARE(view.firstColumn()->item(0, 0)->text(), QString("A"));
-        QCOMPARE(view.grid()->item(1, 0)->text(), QString("22.25"));
+        QCOMPARE(cellText(view.firstColumn(), 0, 0), QString("A"));
+        QCOMPARE(cellText(view.grid(), 1, 0), QString("22.25"));
         fx.state.files()[0]->isVisible = false;
         view.refreshNow();
-        QCOMPARE(view.grid()->horizontalHeaderItem(0)->text(), QString("Value, nominal"));
-        QCOMPARE(view.grid()->item(0, 0)->text(), QString("1.23"));
-        QCOMPARE(view.grid()->item(0, 2)->text(), QString("say \"hi\""));
-        QCOMPARE(view.grid()->item(1, 0)->text(), QString("abc"));
-        QCOMPARE(view.grid()->item(2, 0)->text(), QString("1e+21"));
-        QCOMPARE(view.grid()->item(2, 1)->text(), QString(""));  // a short row gets empty cells
+        QCOMPARE(headerText(view.grid(), 0), QString("Value, nominal"));
+        QCOMPARE(cellText(view.grid(), 0, 0), QString("1.23"));
+        QCOMPARE(cellText(view.grid(), 0, 2), QString("say \"hi\""));
+        QCOMPARE(cellText(view.grid(), 1, 0), QString("abc"));
+        QCOMPARE(cellText(view.grid(), 2, 0), QString("1e+21"));
+        QCOMPARE(cellText(view.grid(), 2, 1), QString(""));  // a short row gets empty cells
 
         picked = csvFixture("one_line.csv");
         openCsv(fx);
@@ -1065,11 +1074,50 @@ class TestChartControls : public QObject {
         fx.state.addFile(f);
         view.refreshNow();
         QVERIFY(!view.showsEmptyMessage());
-        QCOMPARE(view.grid()->columnCount(), 9);
-        QCOMPARE(view.grid()->horizontalHeaderItem(3)->text(), QString("S21_dB"));
-        QCOMPARE(view.grid()->item(0, 0)->text(), QString("1.00"));
-        QCOMPARE(view.grid()->item(0, 1)->text(), QString("-999.00"));
-        QVERIFY(view.firstColumnScroll()->isHidden());
+        QCOMPARE(view.grid()->model()->columnCount(), 9);
+        QCOMPARE(headerText(view.grid(), 3), QString("S21_dB"));
+        QCOMPARE(cellText(view.grid(), 0, 0), QString("1.00"));
+        QCOMPARE(cellText(view.grid(), 0, 1), QString("-999.00"));
+        QVERIFY(view.firstColumn()->isHidden());
+    }
+
+    // A long spreadsheet is one table: its frozen first column shows the rows the grid shows, at
+    // any scroll position and at the very end; the set is let go once it is no longer loaded.
+    void longSpreadsheetScrollsAsOneTableAndIsLetGoWhenCleared() {
+        Fixture fx;
+        auto sheet = makeRFFile("sheet.csv", std::vector<TouchstonePoint>{});
+        sheet->isSpreadsheet = true;
+        sheet->tableHeaders = std::vector<std::string>{"Row", "A", "B"};
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 0; r < 5000; ++r) rows.push_back({"r" + std::to_string(r), std::to_string(r), "x"});
+        sheet->tableRows = std::move(rows);
+        fx.state.addCsvFile(sheet);
+        DataTableView view(&fx.state);
+        view.resize(600, 300);
+        view.show();
+        view.refreshNow();
+        QScrollBar* bar = view.grid()->verticalScrollBar();
+        for (int at : {24 * 3000 + 7, bar->maximum()}) {
+            bar->setValue(at);
+            settle();
+            const int top = view.grid()->rowAt(0);
+            QVERIFY(top > 2900);
+            QCOMPARE(view.firstColumn()->rowAt(0), top);
+            QCOMPARE(view.firstColumn()->rowViewportPosition(top), view.grid()->rowViewportPosition(top));
+            QCOMPARE(cellText(view.firstColumn(), top, 0), QString("r%1").arg(top));
+            QCOMPARE(cellText(view.grid(), top, 0), QString("%1.00").arg(top));
+        }
+        QCOMPARE(view.grid()->rowAt(view.grid()->viewport()->height() - 1), 4999);
+        // Wheeling over the frozen column moves the grid too.
+        view.firstColumn()->verticalScrollBar()->setValue(240);
+        QCOMPARE(view.grid()->rowAt(0), 10);
+
+        const std::weak_ptr<RFFile> held = sheet;
+        sheet.reset();
+        view.hide();
+        fx.state.clearFiles();
+        settle();
+        QVERIFY(held.expired());
     }
 
     // ---- the screen holds them all
