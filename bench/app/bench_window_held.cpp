@@ -3,11 +3,13 @@
 // its outcome, the hand-over of the results from the worker included.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLayout>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -24,7 +26,9 @@
 #include "chart/chart_file_actions.h"
 #include "chart/data_text_view.h"
 #include "chart/line_chart_view.h"
+#include "chart/markers/marker_file_actions.h"
 #include "chart/rf_graph_screen.h"
+#include "common/theme.h"
 #include "converter/converter_tab.h"
 #include "library/library_manager.h"
 #include "platform/file_dialogs.h"
@@ -46,6 +50,7 @@ struct HeldClock {
         QElapsedTimer t;
         t.start();
         f();
+        if (t.nsecsElapsed() / 1e6 > 30) fprintf(stderr, "turn %.1f\n", t.nsecsElapsed() / 1e6);
         heldMs = std::max(heldMs, t.nsecsElapsed() / 1e6);
     }
     template <class Pred>
@@ -108,6 +113,7 @@ enum Scenario {
     textView,
     drift,
     tableCsv,
+    openMarkers,
 };
 
 struct ConverterWindow {
@@ -464,6 +470,71 @@ void tableCsvCase(benchmark::State& state) {
     state.counters["kept_mib"] = kept;
 }
 
+// ---------------------------------------------------------------- markers opened onto long sweeps
+
+// A two-port of n points from 1 to 6 GHz whose every value is random: S21 around an amplifier's
+// gain, S12 around its isolation.
+RFFilePtr noisyTwoPort(const std::string& name, std::size_t n, std::uint64_t seed) {
+    std::vector<TouchstonePoint> pts;
+    pts.reserve(n);
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const double f = 1.0 + 5.0 * static_cast<double>(i) / static_cast<double>(n - 1);
+        SParamList s;
+        for (double level : {0.3, 5.6, 0.03, 0.4}) s.push_back(Complex{level * next(), level * next()});
+        pts.emplace_back(f, std::move(s));
+    }
+    return makeRFFile(name, std::move(pts));
+}
+
+// Open Mkr of a markers file of 300 markers onto four noisy two-ports of 1,000,001 points on the
+// Plot tab's chart, from the file picked to the frame that shows the markers; each round opens
+// the file again over the markers of the last.
+void openMarkersCase(benchmark::State& state) {
+    // Under the program's own theme, whose style sheet every widget the rebuild makes goes through.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const QPalette palette = app->palette();
+    applyTheme(*app);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("markers300.json");
+    {
+        std::string text = "{\"version\": 1, \"unit\": \"GHz\", \"markers\": [";
+        for (int k = 0; k < 300; ++k) text += (k ? ", " : "") + std::to_string(1.0 + 5.0 * (k + 1) / 301.0);
+        text += "]}";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    RFGraphScreenState chart;
+    for (int k = 0; k < 4; ++k)
+        chart.addFile(noisyTwoPort("noisy" + std::to_string(k + 1) + ".s2p", 1'000'001, k + 1));
+    chart.setParamVisible(std::vector<bool>(4, true));
+    RFGraphScreen screen(&chart);
+    screen.resize(1600, 900);
+    screen.show();
+    HeldClock clock;
+    clock.runUntil([&] { return !screen.buildingTraces(); });
+    clock.settle(screen);
+    clock.heldMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chart.loadMarkerList({});
+        clock.runUntil([&] { return !screen.buildingTraces(); });
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        clock.turn([&] { _loadMarkersFile(&chart, path); });
+        clock.runUntil([&] { return chart.markers().size() == 300; });
+        clock.runUntil([&] { return !screen.buildingTraces(); });
+        clock.settle(screen);
+    }
+    app->setStyleSheet(QString());
+    app->setPalette(palette);
+    state.counters["held_ms"] = clock.heldMs;
+}
+
 // Arguments: 0 Converter SNP to CSV (wide, dB and phase) of the ten-port sweep of 20,001 points;
 // 1 its format rewrite to RI; 2 its port mapping; 3 the export of two such format rewrites to a
 // folder; 4 the hand-over of a format rewrite (source and output) to the Plot tab; 5 de-embedding
@@ -473,7 +544,8 @@ void tableCsvCase(benchmark::State& state) {
 // of case 6 applied, up to the sweep of the rebuilt circuit on screen; 9 the Text view of a noisy
 // two-port of 1,000,000 points, its set unticked and ticked again; 10 the drift analysis's 100 runs
 // around a device of 1,000,000 points, up to the chart showing them; 11 Open CSV of a spreadsheet
-// of 200,001 lines of 20 numbers shown in the Table view, then Clear.
+// of 200,001 lines of 20 numbers shown in the Table view, then Clear; 12 Open Mkr of 300 markers
+// onto four noisy two-ports of 1,000,001 points.
 void BM_WindowHeldDuringRun(benchmark::State& state) {
     const auto which = static_cast<Scenario>(state.range(0));
     if (which == deembed)
@@ -488,11 +560,13 @@ void BM_WindowHeldDuringRun(benchmark::State& state) {
         driftCase(state);
     else if (which == tableCsv)
         tableCsvCase(state);
+    else if (which == openMarkers)
+        openMarkersCase(state);
     else
         converterCase(state, which);
 }
 BENCHMARK(BM_WindowHeldDuringRun)
-    ->DenseRange(0, 11)
+    ->DenseRange(0, 12)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);

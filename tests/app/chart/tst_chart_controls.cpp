@@ -362,6 +362,33 @@ class TestChartControls : public QObject {
         QVERIFY(!fx.state.savedFreqView());
     }
 
+    // Hundreds of markers: the boxes in view are made as the strip scrolls, each beside its own
+    // label, and a box far along the strip ticks its own marker.
+    void markerBoxesFarAlongTheStripTickTheirOwnMarker() {
+        Fixture fx;
+        fx.state.addFile(twoPort("a.s2p", 1.0, 6.0));
+        std::vector<double> ghz;
+        for (int k = 0; k < 300; ++k) ghz.push_back(1.0 + 5.0 * (k + 1) / 301.0);
+        fx.state.replaceMarkersGhz(ghz);
+        FreqRangeRow row(&fx.state);
+        row.resize(800, 60);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        row.refreshNow();
+        const auto& boxes = row.markerBoxes();
+        QCOMPARE(boxes.size(), std::size_t(300));
+        QVERIFY(boxes[0] && !boxes[299]);
+        auto* area = row.findChild<QScrollArea*>();
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        QVERIFY(boxes[299] && boxes[298]);
+        const QRect inView = area->viewport()->rect();
+        const QPoint last = boxes[299]->mapTo(area->viewport(), QPoint(0, 0));
+        QVERIFY(last.x() >= inView.left() && last.x() + boxes[299]->width() - 1 <= inView.right());
+        QVERIFY(boxes[298]->geometry().right() < boxes[299]->geometry().left());
+        boxes[299]->click();
+        QCOMPARE(fx.state.zoomMarkers(), (std::set<int>{299}));
+    }
+
     void freqDialogAppliesRefusesAndNeverNarrowsToZero() {
         Fixture fx;
         FreqRangeRow row(&fx.state);
@@ -1116,8 +1143,7 @@ class TestChartControls : public QObject {
         sheet.reset();
         view.hide();
         fx.state.clearFiles();
-        settle();
-        QVERIFY(held.expired());
+        QTRY_VERIFY(held.expired());
     }
 
     // ---- the screen holds them all
