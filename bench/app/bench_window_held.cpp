@@ -4,23 +4,30 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 
 #include "../ten_port_sweep.h"
 #include "chart/chart_file_actions.h"
@@ -28,6 +35,7 @@
 #include "chart/line_chart_view.h"
 #include "chart/markers/marker_file_actions.h"
 #include "chart/rf_graph_screen.h"
+#include "common/message_bar.h"
 #include "common/theme.h"
 #include "converter/converter_tab.h"
 #include "library/library_manager.h"
@@ -35,6 +43,11 @@
 #include "simulator/match/real_match_dialog.h"
 #include "simulator/match/real_match_runner.h"
 #include "simulator/tools_tab.h"
+
+#ifdef KORVEX_HAS_XCB
+#include <poll.h>
+#include <xcb/xcb.h>
+#endif
 
 using namespace korvex;
 
@@ -50,7 +63,6 @@ struct HeldClock {
         QElapsedTimer t;
         t.start();
         f();
-        if (t.nsecsElapsed() / 1e6 > 30) fprintf(stderr, "turn %.1f\n", t.nsecsElapsed() / 1e6);
         heldMs = std::max(heldMs, t.nsecsElapsed() / 1e6);
     }
     template <class Pred>
@@ -114,6 +126,7 @@ enum Scenario {
     drift,
     tableCsv,
     openMarkers,
+    imagePaste,
 };
 
 struct ConverterWindow {
@@ -535,6 +548,129 @@ void openMarkersCase(benchmark::State& state) {
     state.counters["held_ms"] = clock.heldMs;
 }
 
+// ---------------------------------------------------------------- the chart picture pasted
+
+#ifdef KORVEX_HAS_XCB
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                              nullptr),
+        &std::free);
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// Takes and deletes the property `prop` of `win`: its bytes and type.
+std::pair<QByteArray, xcb_atom_t> takeProperty(xcb_connection_t* c, xcb_window_t win, xcb_atom_t prop) {
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 1, win, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 28),
+                               nullptr),
+        &std::free);
+    if (!r) return {{}, XCB_ATOM_NONE};
+    const auto* data = static_cast<const char*>(xcb_get_property_value(r.get()));
+    return {QByteArray(data, xcb_get_property_value_length(r.get())), r->type};
+}
+
+// Pastes the clipboard's picture as another program does, over a connection of its own: asks for
+// "image/png" and takes it, piece by piece when the owner sends it so. Empty on failure.
+QByteArray pastePngFromClipboard() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([c] { xcb_disconnect(c); });
+    if (xcb_connection_has_error(c)) return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t win = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    const xcb_atom_t prop = atomNamed(c, "KORVEX_BENCH_PASTE"), incr = atomNamed(c, "INCR");
+    xcb_convert_selection(c, win, atomNamed(c, "CLIPBOARD"), atomNamed(c, "image/png"), prop,
+                          XCB_CURRENT_TIME);
+    xcb_flush(c);
+    QByteArray out;
+    bool pieces = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000 && !xcb_connection_has_error(c)) {
+        pollfd wait{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&wait, 1, 50);
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
+            const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> e(raw, &std::free);
+            const int type = e->response_type & 0x7f;
+            if (type == XCB_SELECTION_NOTIFY) {
+                const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e.get());
+                if (n->property == XCB_ATOM_NONE) return {};
+                auto [bytes, kind] = takeProperty(c, win, prop);
+                xcb_flush(c);
+                if (kind != incr) return bytes;
+                pieces = true;
+            } else if (type == XCB_PROPERTY_NOTIFY && pieces) {
+                const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
+                if (n->atom != prop || n->state != XCB_PROPERTY_NEW_VALUE) continue;
+                auto [bytes, kind] = takeProperty(c, win, prop);
+                xcb_flush(c);
+                if (bytes.isEmpty()) return out;
+                out += bytes;
+            }
+        }
+    }
+    return {};
+}
+#endif
+
+// The chart of four noisy two-ports of 1,000,001 points copied as a picture, then pasted by another
+// program again and again: each round is one paste, while the window's event loop runs. The copy
+// itself, up to its message, is reported as "copy_held_ms".
+void imagePasteCase(benchmark::State& state) {
+#ifndef KORVEX_HAS_XCB
+    state.SkipWithError("built without the X client library");
+#else
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError("needs an X display (QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    RFGraphScreenState chart;
+    for (int k = 0; k < 4; ++k)
+        chart.addFile(noisyTwoPort("noisy" + std::to_string(k + 1) + ".s2p", 1'000'001, k + 1));
+    chart.setParamVisible(std::vector<bool>(4, true));
+    RFGraphScreen screen(&chart);
+    MessageBar bar(&screen);
+    chart.setMessageBar(&bar);
+    chart.attach();
+    screen.resize(1600, 900);
+    screen.show();
+    HeldClock clock;
+    clock.runUntil([&] { return !screen.buildingTraces(); });
+    clock.settle(screen);
+    clock.heldMs = 0;
+    clock.turn([&] { chart._copyChartToClipboard(); });
+    clock.runUntil([&] {
+        return bar.currentText().startsWith("Chart image copied") ||
+               bar.currentText().startsWith("Copy image failed");
+    });
+    clock.settle(screen);
+    const double copyHeld = clock.heldMs;
+    const QByteArray png = QGuiApplication::clipboard()->mimeData()->data("image/png");
+    if (png.isEmpty()) {
+        state.SkipWithError("the picture did not reach the clipboard");
+        return;
+    }
+    clock.heldMs = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done = false;
+        QByteArray pasted;
+        std::thread paste([&] {
+            pasted = pastePngFromClipboard();
+            done = true;
+        });
+        clock.runUntil([&] { return done.load(); }, 30000);
+        paste.join();
+        if (pasted != png) state.SkipWithError("the paste did not receive the picture");
+    }
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["copy_held_ms"] = copyHeld;
+    state.counters["png_kib"] = png.size() / 1024.0;
+#endif
+}
+
 // Arguments: 0 Converter SNP to CSV (wide, dB and phase) of the ten-port sweep of 20,001 points;
 // 1 its format rewrite to RI; 2 its port mapping; 3 the export of two such format rewrites to a
 // folder; 4 the hand-over of a format rewrite (source and output) to the Plot tab; 5 de-embedding
@@ -545,7 +681,8 @@ void openMarkersCase(benchmark::State& state) {
 // two-port of 1,000,000 points, its set unticked and ticked again; 10 the drift analysis's 100 runs
 // around a device of 1,000,000 points, up to the chart showing them; 11 Open CSV of a spreadsheet
 // of 200,001 lines of 20 numbers shown in the Table view, then Clear; 12 Open Mkr of 300 markers
-// onto four noisy two-ports of 1,000,001 points.
+// onto four noisy two-ports of 1,000,001 points; 13 the chart of those four sets copied as a
+// picture and pasted by another program (needs an X display: QT_QPA_PLATFORM=xcb).
 void BM_WindowHeldDuringRun(benchmark::State& state) {
     const auto which = static_cast<Scenario>(state.range(0));
     if (which == deembed)
@@ -562,11 +699,13 @@ void BM_WindowHeldDuringRun(benchmark::State& state) {
         tableCsvCase(state);
     else if (which == openMarkers)
         openMarkersCase(state);
+    else if (which == imagePaste)
+        imagePasteCase(state);
     else
         converterCase(state, which);
 }
 BENCHMARK(BM_WindowHeldDuringRun)
-    ->DenseRange(0, 12)
+    ->DenseRange(0, 13)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);
