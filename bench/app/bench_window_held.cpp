@@ -84,6 +84,16 @@ struct HeldClock {
     }
 };
 
+// Shows the chart screen at the benchmarks' size, up to its first frame with every trace drawn;
+// the clock starts afresh from there.
+void showScreen(RFGraphScreen& screen, HeldClock& clock) {
+    screen.resize(1600, 900);
+    screen.show();
+    clock.runUntil([&] { return !screen.buildingTraces(); });
+    clock.settle(screen);
+    clock.heldMs = 0;
+}
+
 const QString& tenPortPath() {
     static QTemporaryDir dir;
     static const QString path = [] {
@@ -224,11 +234,8 @@ void deembedCase(benchmark::State& state) {
     RFGraphScreenState chart;
     chart.addFile(makeRFFile("long_sweep.s2p", longTwoPort(1'000'000)));
     RFGraphScreen screen(&chart);
-    screen.resize(1600, 900);
-    screen.show();
     HeldClock clock;
-    clock.settle(screen);
-    clock.heldMs = 0;
+    showScreen(screen, clock);
     for (auto _ : state) {
         bool done = false;
         clock.turn([&] { chart._applyDeembed(fixture, std::nullopt, false, true, [&] { done = true; }); });
@@ -445,11 +452,8 @@ void tableCsvCase(benchmark::State& state) {
     FileDialogs::setAnswers(&answers);
     RFGraphScreenState chart;
     RFGraphScreen screen(&chart);
-    screen.resize(1600, 900);
-    screen.show();
     HeldClock clock;
-    clock.settle(screen);
-    clock.heldMs = 0;
+    showScreen(screen, clock);
     double peak = 0, kept = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -526,12 +530,8 @@ void openMarkersCase(benchmark::State& state) {
         chart.addFile(noisyTwoPort("noisy" + std::to_string(k + 1) + ".s2p", 1'000'001, k + 1));
     chart.setParamVisible(std::vector<bool>(4, true));
     RFGraphScreen screen(&chart);
-    screen.resize(1600, 900);
-    screen.show();
     HeldClock clock;
-    clock.runUntil([&] { return !screen.buildingTraces(); });
-    clock.settle(screen);
-    clock.heldMs = 0;
+    showScreen(screen, clock);
     for (auto _ : state) {
         state.PauseTiming();
         chart.loadMarkerList({});
@@ -635,12 +635,8 @@ void imagePasteCase(benchmark::State& state) {
     MessageBar bar(&screen);
     chart.setMessageBar(&bar);
     chart.attach();
-    screen.resize(1600, 900);
-    screen.show();
     HeldClock clock;
-    clock.runUntil([&] { return !screen.buildingTraces(); });
-    clock.settle(screen);
-    clock.heldMs = 0;
+    showScreen(screen, clock);
     clock.turn([&] { chart._copyChartToClipboard(); });
     clock.runUntil([&] {
         return bar.currentText().startsWith("Chart image copied") ||
