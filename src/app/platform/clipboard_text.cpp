@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 
 #ifdef KORVEX_HAS_XCB
@@ -26,6 +27,26 @@ namespace korvex {
 namespace {
 
 constexpr char kPngType[] = "image/png";
+
+// A picture offered to other programs only as its PNG bytes, while this program's own readers of
+// the clipboard still find an image in it (decoded when one asks).
+class PngMimeData : public QMimeData {
+  public:
+    explicit PngMimeData(const QByteArray& png) { setData(kPngType, png); }
+
+    bool hasFormat(const QString& type) const override {
+        return type == QLatin1String(kImageType) || QMimeData::hasFormat(type);
+    }
+
+  protected:
+    QVariant retrieveData(const QString& type, QMetaType wanted) const override {
+        if (type == QLatin1String(kImageType)) return QImage::fromData(data(kPngType), "PNG");
+        return QMimeData::retrieveData(type, wanted);
+    }
+
+  private:
+    static constexpr char kImageType[] = "application/x-qt-image";
+};
 
 QMimeData* textMimeData(const QByteArray& utf8) {
     auto* mime = new QMimeData;
@@ -252,8 +273,7 @@ void putTextOnClipboard(QByteArray utf8) {
 bool putPngOnClipboard(QByteArray png) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard || png.isEmpty()) return false;
-    auto* mime = new QMimeData;
-    mime->setData(kPngType, png);
+    auto* mime = new PngMimeData(png);
     clipboard->setMimeData(mime);
     // The platform may refuse the data without saying so; read it back to know.
     const QMimeData* held = clipboard->mimeData();
