@@ -38,6 +38,14 @@ class PngMimeData : public QMimeData {
         return type == QLatin1String(kImageType) || QMimeData::hasFormat(type);
     }
 
+#ifdef Q_OS_WIN
+    // Windows programs paste a device-independent bitmap, which the toolkit makes from the image
+    // without encoding it.
+    QStringList formats() const override {
+        return QMimeData::formats() << QLatin1String(kImageType);
+    }
+#endif
+
   protected:
     QVariant retrieveData(const QString& type, QMetaType wanted) const override {
         if (type == QLatin1String(kImageType)) return QImage::fromData(data(kPngType), "PNG");
