@@ -289,6 +289,7 @@ DataTableView::DataTableView(RFGraphScreenState* screenState, QWidget* parent)
     gridModel_ = new DataTableModel(this);
     grid_->setModel(gridModel_);
     styleGrid(grid_);
+    gridRowHeight_ = grid_->verticalHeader()->defaultSectionSize();
     for (QTableView* t : {first_, grid_}) {
         t->horizontalHeader()->setFixedHeight(26);
         t->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
@@ -346,8 +347,7 @@ void DataTableView::refresh() {
     first_->setVisible(spreadsheet);
     grid_->setHorizontalScrollBarPolicy(spreadsheet ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     // Rows of a spreadsheet are 24 pixels high in both parts; the grid keeps a table's own height.
-    const int rowHeight = spreadsheet ? 24 : QTableView().verticalHeader()->defaultSectionSize();
-    grid_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid_->verticalHeader()->setDefaultSectionSize(spreadsheet ? 24 : gridRowHeight_);
     first_->verticalHeader()->setDefaultSectionSize(24);
     // Each column as wide as its widest cell among the rows the header measures: measuring every
     // row of a long table would hold the window for seconds.

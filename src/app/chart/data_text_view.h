@@ -124,6 +124,7 @@ class DataTableView : public StateView {
     QTableView* grid_ = nullptr;
     DataTableModel* firstModel_ = nullptr;
     DataTableModel* gridModel_ = nullptr;
+    int gridRowHeight_ = 0;  // a table's own row height, kept by the S-parameter grid
 };
 
 }  // namespace korvex
