@@ -69,8 +69,10 @@ class ScreenBound : public QObject {
 void keepWithinScreen(QWidget* window) {
     if (!window || window->property(kBoundProperty).toBool()) return;
     window->setProperty(kBoundProperty, true);
-    // A minimum set here stops the layout from setting (and growing the window to) its own.
-    boundMinimum(window);
+    // A minimum set here stops the layout from setting (and growing the window to) its own. The
+    // layout's is taken once it is laid out: asked for now, every widget would be measured before
+    // the window first shows, and again when it does.
+    window->setMinimumSize(1, 1);
     window->installEventFilter(new ScreenBound(window));
 }
 
