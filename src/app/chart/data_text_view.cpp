@@ -100,14 +100,20 @@ void DataTextView::stopBuilding() {
 }
 
 void DataTextView::refresh() {
-    // A hidden view waits for its next show: listing a long sweep on every change would be wasted.
-    if (!isVisible()) return;
     const auto& files = state()->files();
-    std::vector<TextListingSet> wanted = textListingHeadings(files, state()->freqView());
-    // Rows found for records no longer loaded are let go.
-    std::erase_if(found_, [&](const auto& set) {
+    // Rows found for records no longer loaded are let go, and with them the records.
+    const auto gone = std::erase_if(found_, [&](const auto& set) {
         return std::none_of(files.begin(), files.end(), [&](const RFFilePtr& f) { return f == set->file; });
     });
+    // A hidden view waits for its next show: listing a long sweep on every change would be wasted.
+    if (!isVisible()) {
+        if (gone != 0) {
+            stopBuilding();
+            listing_->setListing(nullptr);
+        }
+        return;
+    }
+    std::vector<TextListingSet> wanted = textListingHeadings(files, state()->freqView());
     if (wanted.empty()) {
         stopBuilding();
         listing_->setListing(nullptr);

@@ -985,6 +985,15 @@ class TestChartControls : public QObject {
         view.refreshNow();
         QVERIFY(view.showsEmptyMessage());
         QCOMPARE(view.shownText(), QString("No visible data in current frequency range."));
+
+        // A listed set is let go once it is no longer loaded, also by a hidden view.
+        fx.state.files()[0]->isVisible = true;
+        view.refreshNow();
+        std::weak_ptr<RFFile> held = fx.state.files()[0];
+        view.hide();
+        fx.state.clearFiles();
+        settle();
+        QVERIFY(held.expired());
     }
 
     void textViewSelectsAndCopiesWhatItLists() {
