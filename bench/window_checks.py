@@ -5,7 +5,7 @@ response is read off the screen with the window-speed tool's watcher: a click on
 until its popup shows, Escape until it is gone, again and again while the work runs.
 
 Usage: window_checks.py APP DATA_FOLDER   (DATA_FOLDER as written by make_window_data.py;
-       CHECKS=table,markers chooses the checks; the window-speed tool's folder is taken from
+       CHECKS=table,markers chooses the checks, SHEET another spreadsheet in DATA_FOLDER; the window-speed tool's folder is taken from
        $KORVEX_WINDOW_SPEED, else /work/shared/tools/window-speed)
 """
 import os
@@ -95,14 +95,15 @@ def table_check(s, app, data):
     s.watch.cmd("click %d %d 1" % open_csv)
     wait_window(s, "^Open CSV$")
     time.sleep(0.5)
-    type_and_return(s, os.path.join(data, "sheet.csv"))
+    type_and_return(s, os.path.join(data, os.environ.get("SHEET", "sheet.csv")))
     time.sleep(0.3)
     worst, n = probes_for(s, 8.0)
     peak = status_mib(pid, "VmHWM")
     shown = status_mib(pid, "VmRSS")
     s.shot("table")
-    print("table: Open CSV of sheet.csv: longest response %.3f s over %d probes; resident %.0f MiB before, "
-          "%.0f MiB shown, peak %.0f MiB" % (worst, n, before, shown, peak), flush=True)
+    print("table: Open CSV of %s: longest response %.3f s over %d probes; resident %.0f MiB before, "
+          "%.0f MiB shown, peak %.0f MiB" % (os.environ.get("SHEET", "sheet.csv"), worst, n, before, shown, peak),
+          flush=True)
     clear = find(s, "Clear", top)
     # The last probe's popup is gone before Clear is clicked: a click on an open popup only closes it.
     time.sleep(0.5)

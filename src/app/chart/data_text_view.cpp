@@ -45,6 +45,9 @@ int clampedCount(std::size_t n) {
 // Rows measured for a column's width: those in view first, then those after them. A thousand
 // rows of twenty columns took 60 to 100 ms.
 constexpr int kMeasuredRows = 150;
+// Columns measured for their widths; those after them keep the table's own width. A spreadsheet
+// of a few lines may hold a hundred thousand columns.
+constexpr int kMeasuredColumns = 100;
 
 // A set no one else holds is destroyed on a worker and the memory it took handed back to the
 // system: freeing the millions of fields of a large spreadsheet takes tens of milliseconds, and the
@@ -357,7 +360,12 @@ void DataTableView::refresh() {
     first_->verticalHeader()->setDefaultSectionSize(24);
     // Each column as wide as its widest cell among the rows the header measures: measuring every
     // row of a long table would hold the window for seconds.
-    grid_->resizeColumnsToContents();
+    const int measured = std::min(gridModel_->columnCount(), kMeasuredColumns);
+    if (measured == gridModel_->columnCount()) {
+        grid_->resizeColumnsToContents();
+    } else {
+        for (int c = 0; c < measured; ++c) grid_->resizeColumnToContents(c);
+    }
     if (spreadsheet) {
         first_->resizeColumnsToContents();
         first_->setColumnWidth(0, std::max(108, first_->columnWidth(0)));
