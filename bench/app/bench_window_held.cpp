@@ -3,27 +3,51 @@
 // its outcome, the hand-over of the results from the worker included.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <thread>
 
 #include "../ten_port_sweep.h"
+#include "chart/chart_file_actions.h"
 #include "chart/data_text_view.h"
 #include "chart/line_chart_view.h"
+#include "chart/markers/marker_file_actions.h"
 #include "chart/rf_graph_screen.h"
+#include "common/message_bar.h"
+#include "common/theme.h"
 #include "converter/converter_tab.h"
 #include "library/library_manager.h"
+#include "platform/file_dialogs.h"
 #include "simulator/match/real_match_dialog.h"
 #include "simulator/match/real_match_runner.h"
 #include "simulator/tools_tab.h"
+
+#ifdef KORVEX_HAS_XCB
+#include <poll.h>
+#include <xcb/xcb.h>
+#endif
 
 using namespace korvex;
 
@@ -59,6 +83,16 @@ struct HeldClock {
         });
     }
 };
+
+// Shows the chart screen at the benchmarks' size, up to its first frame with every trace drawn;
+// the clock starts afresh from there.
+void showScreen(RFGraphScreen& screen, HeldClock& clock) {
+    screen.resize(1600, 900);
+    screen.show();
+    clock.runUntil([&] { return !screen.buildingTraces(); });
+    clock.settle(screen);
+    clock.heldMs = 0;
+}
 
 const QString& tenPortPath() {
     static QTemporaryDir dir;
@@ -100,6 +134,9 @@ enum Scenario {
     realMatchApplied,
     textView,
     drift,
+    tableCsv,
+    openMarkers,
+    imagePaste,
 };
 
 struct ConverterWindow {
@@ -197,11 +234,8 @@ void deembedCase(benchmark::State& state) {
     RFGraphScreenState chart;
     chart.addFile(makeRFFile("long_sweep.s2p", longTwoPort(1'000'000)));
     RFGraphScreen screen(&chart);
-    screen.resize(1600, 900);
-    screen.show();
     HeldClock clock;
-    clock.settle(screen);
-    clock.heldMs = 0;
+    showScreen(screen, clock);
     for (auto _ : state) {
         bool done = false;
         clock.turn([&] { chart._applyDeembed(fixture, std::nullopt, false, true, [&] { done = true; }); });
@@ -369,6 +403,270 @@ void driftCase(benchmark::State& state) {
     state.counters["held_ms"] = clock.heldMs;
 }
 
+// ---------------------------------------------------------------- a spreadsheet CSV in the Table view
+
+// A field of /proc/self/status ("VmRSS", "VmHWM") in MiB.
+double statusMiB(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return 0;
+}
+
+// Starts the process's peak resident size afresh at its present size.
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A spreadsheet of 200,001 lines of 20 numbers (the first line names the columns), about 25 MB.
+QString writeSpreadsheetCsv(const QString& dir) {
+    const QString path = QDir(dir).filePath("sheet.csv");
+    std::string text;
+    text.reserve(26'000'000);
+    for (int c = 0; c < 20; ++c) text += (c ? ",col" : "col") + std::to_string(c);
+    text += '\n';
+    std::uint64_t seed = 7;
+    char buf[32];
+    for (int r = 0; r < 200'000; ++r) {
+        for (int c = 0; c < 20; ++c) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double v = static_cast<double>(seed >> 11) / 9007199254740992.0 * 200.0 - 100.0;
+            if (c) text += ',';
+            text.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3).ptr);
+        }
+        text += '\n';
+    }
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
+// Open CSV of the spreadsheet, shown in the Table view, then Clear, each up to its frame. Reports
+// the peak resident size the round added ("peak_mib") and what stays after Clear ("kept_mib").
+void tableCsvCase(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = writeSpreadsheetCsv(dir.path());
+    FileDialogs::Answers answers;
+    answers.openFile = [&](const QString&) { return path; };
+    FileDialogs::setAnswers(&answers);
+    RFGraphScreenState chart;
+    RFGraphScreen screen(&chart);
+    HeldClock clock;
+    showScreen(screen, clock);
+    double peak = 0, kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before = statusMiB("VmRSS");
+        resetPeakResident();
+        state.ResumeTiming();
+        clock.turn([&] { ChartFileActions(&chart)._loadCsvFile(); });
+        clock.runUntil([&] { return !chart.isLoading(); });
+        clock.settle(screen);
+        state.PauseTiming();
+        auto* table = screen.findChild<DataTableView*>();
+        if (chart.files().size() != 1 || !table || !table->isVisible() ||
+            table->grid()->model()->rowCount() != 200'000)
+            state.SkipWithError("the table is not shown");
+        const std::weak_ptr<RFFile> shown = chart.files().front();
+        state.ResumeTiming();
+        // Clear, up to the moment the set is freed.
+        clock.turn([&] { chart.clearFiles(); });
+        clock.runUntil([&] { return shown.expired(); });
+        clock.settle(screen);
+        state.PauseTiming();
+        // The memory a worker hands back once the set is freed.
+        QThreadPool::globalInstance()->waitForDone();
+        peak = std::max(peak, statusMiB("VmHWM") - before);
+        kept = std::max(kept, statusMiB("VmRSS") - before);
+        state.ResumeTiming();
+    }
+    FileDialogs::setAnswers(nullptr);
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["peak_mib"] = peak;
+    state.counters["kept_mib"] = kept;
+}
+
+// ---------------------------------------------------------------- markers opened onto long sweeps
+
+// A two-port of n points from 1 to 6 GHz whose every value is random: S21 around an amplifier's
+// gain, S12 around its isolation.
+RFFilePtr noisyTwoPort(const std::string& name, std::size_t n, std::uint64_t seed) {
+    std::vector<TouchstonePoint> pts;
+    pts.reserve(n);
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const double f = 1.0 + 5.0 * static_cast<double>(i) / static_cast<double>(n - 1);
+        SParamList s;
+        for (double level : {0.3, 5.6, 0.03, 0.4}) s.push_back(Complex{level * next(), level * next()});
+        pts.emplace_back(f, std::move(s));
+    }
+    return makeRFFile(name, std::move(pts));
+}
+
+// Open Mkr of a markers file of 300 markers onto four noisy two-ports of 1,000,001 points on the
+// Plot tab's chart, from the file picked to the frame that shows the markers; each round opens
+// the file again over the markers of the last.
+void openMarkersCase(benchmark::State& state) {
+    // Under the program's own theme, whose style sheet every widget the rebuild makes goes through.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const QPalette palette = app->palette();
+    applyTheme(*app);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("markers300.json");
+    {
+        std::string text = "{\"version\": 1, \"unit\": \"GHz\", \"markers\": [";
+        for (int k = 0; k < 300; ++k) text += (k ? ", " : "") + std::to_string(1.0 + 5.0 * (k + 1) / 301.0);
+        text += "]}";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    RFGraphScreenState chart;
+    for (int k = 0; k < 4; ++k)
+        chart.addFile(noisyTwoPort("noisy" + std::to_string(k + 1) + ".s2p", 1'000'001, k + 1));
+    chart.setParamVisible(std::vector<bool>(4, true));
+    RFGraphScreen screen(&chart);
+    HeldClock clock;
+    showScreen(screen, clock);
+    for (auto _ : state) {
+        state.PauseTiming();
+        chart.loadMarkerList({});
+        clock.runUntil([&] { return !screen.buildingTraces(); });
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        clock.turn([&] { _loadMarkersFile(&chart, path); });
+        clock.runUntil([&] { return chart.markers().size() == 300; });
+        clock.runUntil([&] { return !screen.buildingTraces(); });
+        clock.settle(screen);
+    }
+    app->setStyleSheet(QString());
+    app->setPalette(palette);
+    state.counters["held_ms"] = clock.heldMs;
+}
+
+// ---------------------------------------------------------------- the chart picture pasted
+
+#ifdef KORVEX_HAS_XCB
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                              nullptr),
+        &std::free);
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// Takes and deletes the property `prop` of `win`: its bytes and type.
+std::pair<QByteArray, xcb_atom_t> takeProperty(xcb_connection_t* c, xcb_window_t win, xcb_atom_t prop) {
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 1, win, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 28),
+                               nullptr),
+        &std::free);
+    if (!r) return {{}, XCB_ATOM_NONE};
+    const auto* data = static_cast<const char*>(xcb_get_property_value(r.get()));
+    return {QByteArray(data, xcb_get_property_value_length(r.get())), r->type};
+}
+
+// Pastes the clipboard's picture as another program does, over a connection of its own: asks for
+// "image/png" and takes it, piece by piece when the owner sends it so. Empty on failure.
+QByteArray pastePngFromClipboard() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([c] { xcb_disconnect(c); });
+    if (xcb_connection_has_error(c)) return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t win = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    const xcb_atom_t prop = atomNamed(c, "KORVEX_BENCH_PASTE"), incr = atomNamed(c, "INCR");
+    xcb_convert_selection(c, win, atomNamed(c, "CLIPBOARD"), atomNamed(c, "image/png"), prop,
+                          XCB_CURRENT_TIME);
+    xcb_flush(c);
+    QByteArray out;
+    bool pieces = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000 && !xcb_connection_has_error(c)) {
+        pollfd wait{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&wait, 1, 50);
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
+            const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> e(raw, &std::free);
+            const int type = e->response_type & 0x7f;
+            if (type == XCB_SELECTION_NOTIFY) {
+                const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e.get());
+                if (n->property == XCB_ATOM_NONE) return {};
+                auto [bytes, kind] = takeProperty(c, win, prop);
+                xcb_flush(c);
+                if (kind != incr) return bytes;
+                pieces = true;
+            } else if (type == XCB_PROPERTY_NOTIFY && pieces) {
+                const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
+                if (n->atom != prop || n->state != XCB_PROPERTY_NEW_VALUE) continue;
+                auto [bytes, kind] = takeProperty(c, win, prop);
+                xcb_flush(c);
+                if (bytes.isEmpty()) return out;
+                out += bytes;
+            }
+        }
+    }
+    return {};
+}
+#endif
+
+// The chart of four noisy two-ports of 1,000,001 points copied as a picture, then pasted by another
+// program again and again: each round is one paste, while the window's event loop runs. The copy
+// itself, up to its message, is reported as "copy_held_ms".
+void imagePasteCase(benchmark::State& state) {
+#ifndef KORVEX_HAS_XCB
+    state.SkipWithError("built without the X client library");
+#else
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError("needs an X display (QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    RFGraphScreenState chart;
+    for (int k = 0; k < 4; ++k)
+        chart.addFile(noisyTwoPort("noisy" + std::to_string(k + 1) + ".s2p", 1'000'001, k + 1));
+    chart.setParamVisible(std::vector<bool>(4, true));
+    RFGraphScreen screen(&chart);
+    MessageBar bar(&screen);
+    chart.setMessageBar(&bar);
+    chart.attach();
+    HeldClock clock;
+    showScreen(screen, clock);
+    clock.turn([&] { chart._copyChartToClipboard(); });
+    clock.runUntil([&] {
+        return bar.currentText().startsWith("Chart image copied") ||
+               bar.currentText().startsWith("Copy image failed");
+    });
+    clock.settle(screen);
+    const double copyHeld = clock.heldMs;
+    const QByteArray png = QGuiApplication::clipboard()->mimeData()->data("image/png");
+    if (png.isEmpty()) {
+        state.SkipWithError("the picture did not reach the clipboard");
+        return;
+    }
+    clock.heldMs = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done = false;
+        QByteArray pasted;
+        std::thread paste([&] {
+            pasted = pastePngFromClipboard();
+            done = true;
+        });
+        clock.runUntil([&] { return done.load(); }, 30000);
+        paste.join();
+        if (pasted != png) state.SkipWithError("the paste did not receive the picture");
+    }
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["copy_held_ms"] = copyHeld;
+    state.counters["png_kib"] = png.size() / 1024.0;
+#endif
+}
+
 // Arguments: 0 Converter SNP to CSV (wide, dB and phase) of the ten-port sweep of 20,001 points;
 // 1 its format rewrite to RI; 2 its port mapping; 3 the export of two such format rewrites to a
 // folder; 4 the hand-over of a format rewrite (source and output) to the Plot tab; 5 de-embedding
@@ -377,7 +675,10 @@ void driftCase(benchmark::State& state) {
 // points handed over from the Plot tab to the Converter and converted to CSV; 8 the real-part match
 // of case 6 applied, up to the sweep of the rebuilt circuit on screen; 9 the Text view of a noisy
 // two-port of 1,000,000 points, its set unticked and ticked again; 10 the drift analysis's 100 runs
-// around a device of 1,000,000 points, up to the chart showing them.
+// around a device of 1,000,000 points, up to the chart showing them; 11 Open CSV of a spreadsheet
+// of 200,001 lines of 20 numbers shown in the Table view, then Clear; 12 Open Mkr of 300 markers
+// onto four noisy two-ports of 1,000,001 points; 13 the chart of those four sets copied as a
+// picture and pasted by another program (needs an X display: QT_QPA_PLATFORM=xcb).
 void BM_WindowHeldDuringRun(benchmark::State& state) {
     const auto which = static_cast<Scenario>(state.range(0));
     if (which == deembed)
@@ -390,11 +691,17 @@ void BM_WindowHeldDuringRun(benchmark::State& state) {
         textViewCase(state);
     else if (which == drift)
         driftCase(state);
+    else if (which == tableCsv)
+        tableCsvCase(state);
+    else if (which == openMarkers)
+        openMarkersCase(state);
+    else if (which == imagePaste)
+        imagePasteCase(state);
     else
         converterCase(state, which);
 }
 BENCHMARK(BM_WindowHeldDuringRun)
-    ->DenseRange(0, 10)
+    ->DenseRange(0, 13)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);

@@ -3,11 +3,17 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTableWidget>
+#include <QTableView>
+#include <QThreadPool>
 #include <algorithm>
+#include <limits>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "chart/data_views.h"
 #include "chart/line_chart_view.h"
@@ -25,25 +31,48 @@ QLabel* centredMessage(const QString& text) {
     return l;
 }
 
-QTableWidgetItem* cell(const QString& text, bool header = false) {
-    auto* it = new QTableWidgetItem(text);
-    it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont f = it->font();
+QFont cellFont(bool header) {
+    QFont f;
     f.setPixelSize(header ? 11 : 10);
     f.setBold(header);
-    it->setFont(f);
-    return it;
+    return f;
 }
 
-void styleGrid(QTableWidget* t) {
+int clampedCount(std::size_t n) {
+    return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
+}
+
+// Rows measured for a column's width: those in view first, then those after them. A thousand
+// rows of twenty columns took 60 to 100 ms.
+constexpr int kMeasuredRows = 150;
+// Columns measured for their widths; those after them keep the table's own width. A spreadsheet
+// of a few lines may hold a hundred thousand columns.
+constexpr int kMeasuredColumns = 100;
+
+// A set no one else holds is destroyed on a worker and the memory it took handed back to the
+// system: freeing the millions of fields of a large spreadsheet takes tens of milliseconds, and the
+// allocator would keep their pages once they are free.
+void letGo(RFFilePtr file) {
+    if (!file || file.use_count() > 1) return;
+    QThreadPool::globalInstance()->start([file = std::move(file)]() mutable {
+        file.reset();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
+}
+
+void styleGrid(QTableView* t) {
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->hide();
     t->setShowGrid(true);
     t->setWordWrap(false);
     t->setTextElideMode(Qt::ElideRight);
+    // The frozen column follows the grid pixel by pixel, whatever the row it stops at.
+    t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->setStyleSheet(
-        "QTableWidget { gridline-color: #BDBDBD; border: 1px solid #BDBDBD; background: white; }"
+        "QTableView { gridline-color: #BDBDBD; border: 1px solid #BDBDBD; background: white; }"
         "QHeaderView::section { background: #EEEEEE; border: none; border-right: 1px solid #BDBDBD; "
         "border-bottom: 1px solid #BDBDBD; padding: 2px 8px; font-weight: 700; font-size: 11px; }");
 }
@@ -74,14 +103,20 @@ void DataTextView::stopBuilding() {
 }
 
 void DataTextView::refresh() {
-    // A hidden view waits for its next show: listing a long sweep on every change would be wasted.
-    if (!isVisible()) return;
     const auto& files = state()->files();
-    std::vector<TextListingSet> wanted = textListingHeadings(files, state()->freqView());
-    // Rows found for records no longer loaded are let go.
-    std::erase_if(found_, [&](const auto& set) {
+    // Rows found for records no longer loaded are let go, and with them the records.
+    const auto gone = std::erase_if(found_, [&](const auto& set) {
         return std::none_of(files.begin(), files.end(), [&](const RFFilePtr& f) { return f == set->file; });
     });
+    // A hidden view waits for its next show: listing a long sweep on every change would be wasted.
+    if (!isVisible()) {
+        if (gone != 0) {
+            stopBuilding();
+            listing_->setListing(nullptr);
+        }
+        return;
+    }
+    std::vector<TextListingSet> wanted = textListingHeadings(files, state()->freqView());
     if (wanted.empty()) {
         stopBuilding();
         listing_->setListing(nullptr);
@@ -159,6 +194,85 @@ bool DataTextView::showsEmptyMessage() const {
     return pages_->currentWidget() == empty_;
 }
 
+DataTableModel::Seen DataTableModel::seen(const RFFile& file, Part part) {
+    if (part == Part::sParameters)
+        return {file.s2pData.data(), file.s2pData.size(), 0, file.format.value_or("RI")};
+    if (part == Part::none || !file.tableHeaders || !file.tableRows) return {};
+    return {file.tableRows->data(), file.tableRows->size(), file.tableHeaders->size(), {}};
+}
+
+bool DataTableModel::shows(const RFFilePtr& file, Part part) const {
+    if (!file || part == Part::none) return !file_;
+    return file == file_ && part == part_ && seen(*file, part) == seen_;
+}
+
+void DataTableModel::show(RFFilePtr file, Part part) {
+    beginResetModel();
+    if (!file) part = Part::none;
+    RFFilePtr shown = std::exchange(file_, part == Part::none ? nullptr : std::move(file));
+    part_ = part;
+    seen_ = file_ ? seen(*file_, part) : Seen{};
+    columns_.clear();
+    rows_ = cols_ = 0;
+    if (part == Part::sParameters) {
+        std::size_t values = 0;
+        for (const auto& pt : file_->s2pData) values = std::max(values, pt.sParams.size());
+        columns_ = tableGridColumns(file_->s2pData.front().sParams.size(), seen_.format);
+        rows_ = clampedCount(file_->s2pData.size());
+        cols_ = clampedCount(1 + 2 * values);
+    } else if (part != Part::none) {
+        const auto& headers = *file_->tableHeaders;
+        rows_ = clampedCount(file_->tableRows->size());
+        if (part == Part::firstColumn) {
+            columns_ = {headers.front()};
+        } else {
+            columns_.assign(headers.begin() + 1, headers.end());
+        }
+        cols_ = clampedCount(columns_.size());
+    }
+    endResetModel();
+    letGo(std::move(shown));
+}
+
+int DataTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int DataTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : cols_;
+}
+
+QVariant DataTableModel::data(const QModelIndex& index, int role) const {
+    if (!file_ || !index.isValid() || index.row() >= rows_ || index.column() >= cols_) return {};
+    if (role == Qt::FontRole) return cellFont(false);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole) return {};
+    const auto r = static_cast<std::size_t>(index.row());
+    const auto c = static_cast<std::size_t>(index.column());
+    if (part_ == Part::sParameters) {
+        const auto& pt = file_->s2pData[r];
+        if (c == 0) return QString::fromStdString(toFixed(pt.freq, 2));
+        // Two cells per value, one number each, under the value's two column names.
+        const std::size_t v = (c - 1) / 2;
+        if (v >= pt.sParams.size()) return QString();
+        const auto [a, b] = tableValueTexts(pt.sParams[v], seen_.format);
+        return QString::fromStdString((c - 1) % 2 == 0 ? a : b);
+    }
+    const auto& row = (*file_->tableRows)[r];
+    // Fields beyond the last header are not shown; a short row shows empty cells.
+    const std::size_t field = part_ == Part::firstColumn ? 0 : c + 1;
+    return field < row.size() ? QString::fromStdString(_tableNumFormat(row[field])) : QString();
+}
+
+QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= cols_) return {};
+    if (role == Qt::FontRole) return cellFont(true);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole) return {};
+    const auto s = static_cast<std::size_t>(section);
+    return s < columns_.size() ? QString::fromStdString(columns_[s]) : QString();
+}
+
 DataTableView::DataTableView(RFGraphScreenState* screenState, QWidget* parent)
     : StateView(screenState, parent) {
     setObjectName("dataTableView");
@@ -169,25 +283,33 @@ DataTableView::DataTableView(RFGraphScreenState* screenState, QWidget* parent)
     auto* h = new QHBoxLayout(tablePage_);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    first_ = new QTableWidget;
+    first_ = new QTableView;
     first_->setObjectName("frozenFirstColumn");
+    firstModel_ = new DataTableModel(this);
+    first_->setModel(firstModel_);
     styleGrid(first_);
     first_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    first_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The frozen column scrolls sideways on its own; its position outlives rebuilds.
-    firstScroll_ = new QScrollArea;
-    firstScroll_->setObjectName("dataTableScroll");
-    firstScroll_->setFixedWidth(108);
-    firstScroll_->setFrameShape(QFrame::NoFrame);
-    firstScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    firstScroll_->setWidget(first_);
-    grid_ = new QTableWidget;
+    // The frozen column scrolls sideways on its own when its texts are wider than it; its bar is
+    // always there, as the grid's is, so that both show rows over the same height.
+    first_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    first_->setFixedWidth(108);
+    grid_ = new QTableView;
     grid_->setObjectName("dataGrid");
+    gridModel_ = new DataTableModel(this);
+    grid_->setModel(gridModel_);
     styleGrid(grid_);
-    h->addWidget(firstScroll_);
+    gridRowHeight_ = grid_->verticalHeader()->defaultSectionSize();
+    for (QTableView* t : {first_, grid_}) {
+        t->horizontalHeader()->setFixedHeight(26);
+        t->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
+        t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    h->addWidget(first_);
     h->addWidget(grid_, 1);
-    // Both parts scroll vertically together.
+    // Both parts scroll vertically together, from either one.
     connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, first_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(first_->verticalScrollBar(), &QScrollBar::valueChanged, grid_->verticalScrollBar(),
             &QScrollBar::setValue);
     pages_->addWidget(empty_);
     pages_->addWidget(tablePage_);
@@ -198,78 +320,56 @@ bool DataTableView::showsEmptyMessage() const {
     return pages_->currentWidget() == empty_;
 }
 
+void DataTableView::showNothing() {
+    pages_->setCurrentWidget(empty_);
+    firstModel_->show(nullptr, DataTableModel::Part::none);
+    gridModel_->show(nullptr, DataTableModel::Part::none);
+}
+
 void DataTableView::refresh() {
-    if (!isVisible()) return;
     const auto& files = state()->files();
+    if (!isVisible()) {
+        // A hidden view waits for its next show, but lets go of a set no longer loaded.
+        const RFFilePtr& shown = gridModel_->file();
+        if (shown && std::find(files.begin(), files.end(), shown) == files.end()) showNothing();
+        return;
+    }
     const int index = tableViewSetIndex(files);
     if (index < 0) {
-        pages_->setCurrentWidget(empty_);
+        showNothing();
         return;
     }
-    const RFFile& f = *files[static_cast<std::size_t>(index)];
-    const bool spreadsheet = f.tableHeaders && !f.tableHeaders->empty() && f.tableRows;
-    if (!spreadsheet && f.s2pData.empty()) {
-        pages_->setCurrentWidget(empty_);
+    const RFFilePtr& f = files[static_cast<std::size_t>(index)];
+    const bool spreadsheet = f->tableHeaders && !f->tableHeaders->empty() && f->tableRows;
+    if (!spreadsheet && f->s2pData.empty()) {
+        showNothing();
         return;
     }
+    using Part = DataTableModel::Part;
+    const Part firstPart = spreadsheet ? Part::firstColumn : Part::none;
+    const Part gridPart = spreadsheet ? Part::otherColumns : Part::sParameters;
     pages_->setCurrentWidget(tablePage_);
-    grid_->clear();
-    first_->clear();
+    // The same data keeps its table as it is: its scroll positions and column widths with it.
+    if (gridModel_->shows(f, gridPart) && firstModel_->shows(spreadsheet ? f : nullptr, firstPart)) return;
+    firstModel_->show(spreadsheet ? f : nullptr, firstPart);
+    gridModel_->show(f, gridPart);
+    first_->setVisible(spreadsheet);
+    grid_->setHorizontalScrollBarPolicy(spreadsheet ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    // Rows of a spreadsheet are 24 pixels high in both parts; the grid keeps a table's own height.
+    grid_->verticalHeader()->setDefaultSectionSize(spreadsheet ? 24 : gridRowHeight_);
+    first_->verticalHeader()->setDefaultSectionSize(24);
+    // Each column as wide as its widest cell among the rows the header measures: measuring every
+    // row of a long table would hold the window for seconds.
+    const int measured = std::min(gridModel_->columnCount(), kMeasuredColumns);
+    if (measured == gridModel_->columnCount()) {
+        grid_->resizeColumnsToContents();
+    } else {
+        for (int c = 0; c < measured; ++c) grid_->resizeColumnToContents(c);
+    }
     if (spreadsheet) {
-        const auto& headers = *f.tableHeaders;
-        const auto& rows = *f.tableRows;
-        firstScroll_->show();
-        first_->setColumnCount(1);
-        first_->setRowCount(static_cast<int>(rows.size()));
-        first_->setHorizontalHeaderItem(0, cell(QString::fromStdString(headers[0]), true));
-        grid_->setColumnCount(static_cast<int>(headers.size()) - 1);
-        grid_->setRowCount(static_cast<int>(rows.size()));
-        for (std::size_t c = 1; c < headers.size(); ++c)
-            grid_->setHorizontalHeaderItem(static_cast<int>(c - 1),
-                                           cell(QString::fromStdString(headers[c]), true));
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            const auto& row = rows[r];
-            first_->setItem(
-                static_cast<int>(r), 0,
-                cell(QString::fromStdString(row.empty() ? std::string() : _tableNumFormat(row[0]))));
-            for (std::size_t c = 1; c < headers.size(); ++c) {
-                const std::string text = c < row.size() ? _tableNumFormat(row[c]) : std::string();
-                grid_->setItem(static_cast<int>(r), static_cast<int>(c - 1),
-                               cell(QString::fromStdString(text)));
-            }
-        }
-        for (QTableWidget* t : {first_, grid_}) {
-            t->horizontalHeader()->setFixedHeight(26);
-            t->verticalHeader()->setDefaultSectionSize(24);
-            t->resizeColumnsToContents();
-        }
+        first_->resizeColumnsToContents();
         first_->setColumnWidth(0, std::max(108, first_->columnWidth(0)));
-        first_->setFixedWidth(first_->columnWidth(0) + 2);
-        first_->setMinimumHeight(firstScroll_->height());
-        firstScroll_->setWidgetResizable(false);
-        first_->setFixedHeight(std::max(firstScroll_->height(), 26 + 24 * static_cast<int>(rows.size()) + 2));
-        return;
     }
-    firstScroll_->hide();
-    const std::string format = f.format ? *f.format : "RI";
-    const auto columns = tableGridColumns(f.s2pData.front().sParams.size(), format);
-    grid_->setColumnCount(static_cast<int>(columns.size()));
-    grid_->setRowCount(static_cast<int>(f.s2pData.size()));
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        grid_->setHorizontalHeaderItem(static_cast<int>(c), cell(QString::fromStdString(columns[c]), true));
-    for (std::size_t r = 0; r < f.s2pData.size(); ++r) {
-        const auto& pt = f.s2pData[r];
-        grid_->setItem(static_cast<int>(r), 0, cell(QString::fromStdString(toFixed(pt.freq, 2))));
-        // Two cells per value, one number each, under the value's two column names.
-        for (std::size_t v = 0; v < pt.sParams.size(); ++v) {
-            const auto [a, b] = tableValueTexts(pt.sParams[v], format);
-            const int col = 1 + 2 * static_cast<int>(v);
-            if (col + 1 >= grid_->columnCount()) grid_->setColumnCount(col + 2);
-            grid_->setItem(static_cast<int>(r), col, cell(QString::fromStdString(a)));
-            grid_->setItem(static_cast<int>(r), col + 1, cell(QString::fromStdString(b)));
-        }
-    }
-    grid_->resizeColumnsToContents();
 }
 
 }  // namespace korvex

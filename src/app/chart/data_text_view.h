@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractTableModel>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -9,9 +10,8 @@
 #include "chart/text_listing_view.h"
 
 class QLabel;
-class QScrollArea;
 class QStackedLayout;
-class QTableWidget;
+class QTableView;
 
 namespace korvex {
 
@@ -56,6 +56,45 @@ class DataTextView : public StateView {
     std::shared_ptr<std::atomic<bool>> cancelled_;
 };
 
+// One data set as a table: a spreadsheet's first column, its other columns, or the S-parameter
+// grid of its points. Cells are written when the view asks for them, so a table of millions of
+// cells costs the set it reads and the few rows in view. The set is shared, not copied.
+class DataTableModel : public QAbstractTableModel {
+  public:
+    enum class Part { none, firstColumn, otherColumns, sParameters };
+
+    explicit DataTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    // Shows `part` of `file` (nothing for a null file or Part::none).
+    void show(RFFilePtr file, Part part);
+    // True when show(file, part) would show what is shown now: the same set, holding the same data.
+    bool shows(const RFFilePtr& file, Part part) const;
+    const RFFilePtr& file() const { return file_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  private:
+    // What the shown data was when it was taken: a set whose rows or points were replaced since
+    // is shown again.
+    struct Seen {
+        const void* rows = nullptr;
+        std::size_t rowCount = 0;
+        std::size_t headerCount = 0;
+        std::string format;
+        bool operator==(const Seen&) const = default;
+    };
+    static Seen seen(const RFFile& file, Part part);
+
+    RFFilePtr file_;
+    Part part_ = Part::none;
+    Seen seen_;
+    std::vector<std::string> columns_;
+    int rows_ = 0;
+    int cols_ = 0;
+};
+
 // The Table view: the first visible set as a spreadsheet table with a frozen first column, or as an
 // S-parameter grid; or "No data to display.".
 class DataTableView : public StateView {
@@ -64,10 +103,9 @@ class DataTableView : public StateView {
     explicit DataTableView(RFGraphScreenState* screenState, QWidget* parent = nullptr);
     bool showsEmptyMessage() const;
     // The grid that shows the set: the S-parameter grid, or the spreadsheet's scrolling columns.
-    QTableWidget* grid() const { return grid_; }
+    QTableView* grid() const { return grid_; }
     // The spreadsheet's frozen first column (hidden for an S-parameter grid).
-    QTableWidget* firstColumn() const { return first_; }
-    QScrollArea* firstColumnScroll() const { return firstScroll_; }
+    QTableView* firstColumn() const { return first_; }
 
   protected:
     void refresh() override;
@@ -77,12 +115,16 @@ class DataTableView : public StateView {
     }
 
   private:
+    void showNothing();
+
     QStackedLayout* pages_ = nullptr;
     QLabel* empty_ = nullptr;
     QWidget* tablePage_ = nullptr;
-    QScrollArea* firstScroll_ = nullptr;
-    QTableWidget* first_ = nullptr;
-    QTableWidget* grid_ = nullptr;
+    QTableView* first_ = nullptr;
+    QTableView* grid_ = nullptr;
+    DataTableModel* firstModel_ = nullptr;
+    DataTableModel* gridModel_ = nullptr;
+    int gridRowHeight_ = 0;  // a table's own row height, kept by the S-parameter grid
 };
 
 }  // namespace korvex

@@ -164,9 +164,11 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
     box->setObjectName("visibleBox");
     box->setColor(paletteColor);
     box->setChecked(f->isVisible);
-    const RFFilePtr file = f;
+    // The row names its set without holding it: a row deleted later must not keep a removed set
+    // alive, to be freed by the event loop whenever the row goes.
+    const std::weak_ptr<RFFile> file = f;
     connect(box, &CompactCheckBox::clicked, this, [this, file](bool on) {
-        if (state()) state()->setFilesVisible({file}, on);
+        if (const RFFilePtr set = file.lock(); set && state()) state()->setFilesVisible({set}, on);
     });
     h->addWidget(box);
 
@@ -184,7 +186,7 @@ QWidget* FileListPanel::_buildSingleFileRow(int index, bool roomForScrollBar) {
         save->setIconSize(QSize(16, 16));
         save->setToolTip("Save Sim_Result as SnP");
         connect(save, &QToolButton::clicked, this, [this, file] {
-            if (state()) ChartFileActions(state())._saveToSnP(file);
+            if (const RFFilePtr set = file.lock(); set && state()) ChartFileActions(state())._saveToSnP(set);
         });
         h->addWidget(save);
     }

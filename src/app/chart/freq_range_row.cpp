@@ -2,12 +2,15 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "chart/freq_zoom.h"
 #include "chart/state_view.h"
@@ -28,6 +31,17 @@ QPushButton* makeEndLabel(const char* name) {
         "QPushButton { border: none; color: #3F51B5; font-size: 11px; text-decoration: underline; "
         "padding: 0; }");
     return b;
+}
+
+// The marker strip's items: a bold label, a box, then a gap.
+constexpr int kBoxSide = 20;
+constexpr int kItemGap = 6;
+
+QFont markerLabelFont() {
+    QFont f;
+    f.setPixelSize(11);
+    f.setBold(true);
+    return f;
 }
 
 QString ghzText(double v) {
@@ -52,19 +66,19 @@ FreqRangeRow::FreqRangeRow(RFGraphScreenState* screenState, QWidget* parent)
     row->addWidget(start_);
     row->addSpacing(12);
 
-    auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidgetResizable(true);
-    area->setFixedHeight(24);
+    // Only the markers in view get their label and box, placed by hand: a chart of hundreds of
+    // markers laid out a widget per label and box, and every rebuild of the screen waited for it.
+    area_ = new QScrollArea;
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setWidgetResizable(true);
+    area_->setFixedHeight(24);
     strip_ = new QWidget;
-    stripRow_ = new QHBoxLayout(strip_);
-    stripRow_->setContentsMargins(0, 0, 0, 0);
-    stripRow_->setSpacing(0);
-    stripRow_->addStretch(1);
-    area->setWidget(strip_);
-    row->addWidget(area, 1);
+    strip_->installEventFilter(this);
+    area_->setWidget(strip_);
+    connect(area_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillMarkersInView(); });
+    row->addWidget(area_, 1);
 
     spacing_ = new QLabel;
     spacing_->setObjectName("markerSpacingLabel");
@@ -104,32 +118,30 @@ void FreqRangeRow::refresh() {
     end_->setText(ghzText(s->freqView().end));
 
     const int n = static_cast<int>(s->markers().size());
-    if (static_cast<int>(markerBoxes_.size()) != n) {
-        // The strip is made anew whenever the number of markers changes.
-        while (QLayoutItem* item = stripRow_->takeAt(0)) {
-            discardWidget(item->widget());
-            delete item;
+    std::vector<QString> texts;
+    texts.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) texts.push_back(s->_getMarkerLabel(i));
+    if (texts != markerTexts_) {
+        // Other labels move the items: the few made are made again where they now belong.
+        for (auto* w : markerLabels_) discardWidget(w);
+        for (auto* w : markerBoxes_) discardWidget(w);
+        markerLabels_.assign(texts.size(), nullptr);
+        markerBoxes_.assign(texts.size(), nullptr);
+        markerX_.clear();
+        const QFontMetrics metrics(markerLabelFont());
+        int x = 0;
+        for (const QString& text : texts) {
+            markerX_.push_back(x);
+            x += metrics.horizontalAdvance(text) + 2 + kBoxSide + kItemGap;
         }
-        markerBoxes_.clear();
-        markerLabels_.clear();
-        for (int i = 0; i < n; ++i) {
-            auto* label = new QLabel;
-            label->setStyleSheet("font-weight: 700; font-size: 11px;");
-            auto* box = new CompactCheckBox(20);
-            box->setObjectName(QString("zoomMarkerBox%1").arg(i));
-            connect(box, &CompactCheckBox::clicked, this, [this, i](bool on) { tickMarker(i, on); });
-            stripRow_->addWidget(label);
-            stripRow_->addWidget(box);
-            stripRow_->addSpacing(6);
-            markerLabels_.push_back(label);
-            markerBoxes_.push_back(box);
-        }
-        stripRow_->addStretch(1);
+        stripWidth_ = x;
+        markerTexts_ = std::move(texts);
+        strip_->setMinimumWidth(stripWidth_);
     }
-    for (int i = 0; i < n; ++i) {
-        markerLabels_[static_cast<std::size_t>(i)]->setText(s->_getMarkerLabel(i));
-        markerBoxes_[static_cast<std::size_t>(i)]->setChecked(s->zoomMarkers().count(i) > 0);
-    }
+    for (int i = 0; i < n; ++i)
+        if (auto* box = markerBoxes_[static_cast<std::size_t>(i)])
+            box->setChecked(s->zoomMarkers().count(i) > 0);
+    fillMarkersInView();
     const std::string spacing = markerSpacingText(s->markers(), s->zoomMarkers());
     spacing_->setVisible(!spacing.empty());
     spacing_->setText(QString::fromStdString(spacing));
@@ -137,6 +149,62 @@ void FreqRangeRow::refresh() {
 
     slider_->setBounds(s->dataFreqMinGhz(), s->dataFreqMaxGhz());
     slider_->setValues(s->freqView().start, s->freqView().end);
+}
+
+bool FreqRangeRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == strip_ && event->type() == QEvent::Resize) {
+        placeMarkerItems();
+        fillMarkersInView();
+    }
+    return StateView::eventFilter(watched, event);
+}
+
+void FreqRangeRow::placeMarkerItems() {
+    const int offset = std::max(0, (strip_->width() - stripWidth_) / 2);
+    const int h = strip_->height();
+    for (std::size_t i = 0; i < markerX_.size(); ++i) {
+        QLabel* label = markerLabels_[i];
+        if (!label) continue;
+        const int labelWidth = label->width();
+        label->move(offset + markerX_[i], 0);
+        label->resize(labelWidth, h);
+        markerBoxes_[i]->move(offset + markerX_[i] + labelWidth, (h - kBoxSide) / 2);
+    }
+}
+
+void FreqRangeRow::fillMarkersInView() {
+    auto* s = state();
+    if (!s || markerX_.empty()) return;
+    const int offset = std::max(0, (strip_->width() - stripWidth_) / 2);
+    const int left = area_->horizontalScrollBar()->value() - offset;
+    const int right = left + std::max(area_->viewport()->width(), 1);
+    // The first marker whose item ends after the left edge of the view.
+    auto at = std::upper_bound(markerX_.begin(), markerX_.end(), left);
+    std::size_t i = at == markerX_.begin() ? 0 : static_cast<std::size_t>(at - markerX_.begin()) - 1;
+    bool made = false;
+    for (; i < markerX_.size() && markerX_[i] < right; ++i) {
+        if (markerLabels_[i]) continue;
+        const int index = static_cast<int>(i);
+        auto* label = new QLabel(markerTexts_[i], strip_);
+        label->setStyleSheet("font-weight: 700; font-size: 11px;");
+        const int end = i + 1 < markerX_.size() ? markerX_[i + 1] : stripWidth_;
+        label->resize(end - markerX_[i] - kBoxSide - kItemGap, strip_->height());
+        auto* box = new CompactCheckBox(kBoxSide, strip_);
+        box->setObjectName(QString("zoomMarkerBox%1").arg(index));
+        box->resize(kBoxSide, kBoxSide);
+        box->setChecked(s->zoomMarkers().count(index) > 0);
+        connect(box, &CompactCheckBox::clicked, this, [this, index](bool on) { tickMarker(index, on); });
+        markerLabels_[i] = label;
+        markerBoxes_[i] = box;
+        made = true;
+    }
+    if (!made) return;
+    placeMarkerItems();
+    for (std::size_t k = 0; k < markerLabels_.size(); ++k)
+        if (markerLabels_[k] && markerLabels_[k]->isHidden()) {
+            markerLabels_[k]->show();
+            markerBoxes_[k]->show();
+        }
 }
 
 void FreqRangeRow::tickMarker(int index, bool ticked) {

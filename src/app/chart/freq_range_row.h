@@ -5,9 +5,9 @@
 #include "chart/state_view.h"
 
 class QDialog;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace korvex {
 
@@ -30,23 +30,33 @@ class FreqRangeRow : public StateView {
     QPushButton* endLabel() const { return end_; }
     QLabel* spacingLabel() const { return spacing_; }
     CompactCheckBox* fixedBox() const { return fixed_; }
+    // A box per marker; only the boxes in view are made, the others are null.
     const std::vector<CompactCheckBox*>& markerBoxes() const { return markerBoxes_; }
     RangeSlider* slider() const { return slider_; }
 
   protected:
     void refresh() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void tickMarker(int index, bool ticked);
+    // Places the made labels and boxes at their markers' places, centred when all fit.
+    void placeMarkerItems();
+    // Makes the label and box of every marker in view that has none yet.
+    void fillMarkersInView();
 
     QPushButton* start_ = nullptr;
     QPushButton* end_ = nullptr;
+    QScrollArea* area_ = nullptr;
     QWidget* strip_ = nullptr;
-    QHBoxLayout* stripRow_ = nullptr;
     QLabel* spacing_ = nullptr;
     CompactCheckBox* fixed_ = nullptr;
     std::vector<CompactCheckBox*> markerBoxes_;
     std::vector<QLabel*> markerLabels_;
+    std::vector<QString> markerTexts_;
+    // Left edge of each marker's label, from the start of the strip, and the strip's whole width.
+    std::vector<int> markerX_;
+    int stripWidth_ = 0;
     RangeSlider* slider_ = nullptr;
 };
 

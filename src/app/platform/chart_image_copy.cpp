@@ -1,14 +1,16 @@
 #include "platform/chart_image_copy.h"
 
-#include <QClipboard>
+#include <QBuffer>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <memory>
+
+#include "common/background_work.h"
+#include "platform/clipboard_text.h"
 
 namespace korvex {
 
@@ -26,19 +28,7 @@ struct CopyRun {
         if (screen && request.setCapturing) request.setCapturing(false);
     }
 
-    void takePicture() {
-        if (!screen) return;
-        QString error;
-        QWidget* boundary = request.boundary ? request.boundary() : nullptr;
-        if (!boundary) {
-            error = "no chart to capture";
-        } else {
-            const double plot = request.smithPlotSize ? request.smithPlotSize() : 0.0;
-            const QImage image = ChartImageCopy::cropToSquarePlot(
-                ChartImageCopy::capture(boundary, ChartImageCopy::kPixelRatio), plot,
-                ChartImageCopy::kPixelRatio);
-            error = ChartImageCopy::putOnClipboard(image);
-        }
+    void tell(const QString& error) {
         if (request.report) {
             if (error.isEmpty()) {
                 request.report("Chart image copied to clipboard", false);
@@ -46,7 +36,40 @@ struct CopyRun {
                 request.report("Copy image failed: " + error, true);
             }
         }
+    }
+
+    void takePicture(const std::shared_ptr<CopyRun>& self) {
+        if (!screen) return;
+        QWidget* boundary = request.boundary ? request.boundary() : nullptr;
+        if (!boundary) {
+            tell("no chart to capture");
+            finish();
+            return;
+        }
+        const double plot = request.smithPlotSize ? request.smithPlotSize() : 0.0;
+        const QImage image =
+            ChartImageCopy::cropToSquarePlot(ChartImageCopy::capture(boundary, ChartImageCopy::kPixelRatio),
+                                             plot, ChartImageCopy::kPixelRatio);
+        // The picture is taken: the chart shows its controls again while the picture is encoded.
         finish();
+        if (image.isNull()) {
+            tell("the chart image is empty");
+            return;
+        }
+        // Encoded once, away from the window: a picture three times the chart's size takes a
+        // third of a second to encode, and the clipboard then only hands over its bytes.
+        runInBackground(
+            screen.data(),
+            [image] {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                return image.save(&buffer, "PNG") ? png : QByteArray();
+            },
+            [self](QByteArray png) {
+                self->tell(png.isEmpty() ? QString("the chart image could not be encoded")
+                                         : ChartImageCopy::putOnClipboard(png));
+            });
     }
 };
 
@@ -65,7 +88,7 @@ void ChartImageCopy::copyToClipboard(QObject* screen, Request request) {
     // (after which pending repaints are done), and another pause.
     QTimer::singleShot(kSettleMs, screen, [run] {
         QTimer::singleShot(0, run->screen, [run] {
-            QTimer::singleShot(kSettleMs, run->screen, [run] { run->takePicture(); });
+            QTimer::singleShot(kSettleMs, run->screen, [run] { run->takePicture(run); });
         });
     });
 }
@@ -93,14 +116,10 @@ QImage ChartImageCopy::cropToSquarePlot(const QImage& image, double plotSize, do
     return image.copy(static_cast<int>(x), 0, static_cast<int>(w), image.height());
 }
 
-QString ChartImageCopy::putOnClipboard(const QImage& image) {
-    if (image.isNull()) return "the chart image is empty";
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return "no clipboard";
-    clipboard->setImage(image);
-    // The platform may refuse the data without saying so; read it back to know.
-    const QMimeData* data = clipboard->mimeData();
-    if (!data || !data->hasImage()) return "the clipboard did not take the image";
+QString ChartImageCopy::putOnClipboard(const QByteArray& png) {
+    if (png.isEmpty()) return "the chart image is empty";
+    if (!QGuiApplication::clipboard()) return "no clipboard";
+    if (!putPngOnClipboard(png)) return "the clipboard did not take the image";
     return {};
 }
 

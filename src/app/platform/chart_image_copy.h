@@ -9,8 +9,8 @@ class QWidget;
 
 namespace korvex {
 
-// Puts a picture of the chart on the system clipboard through Qt's own clipboard: no helper
-// process and no temporary file.
+// Puts a picture of the chart on the system clipboard through Qt's own clipboard, as PNG encoded
+// once on a worker: no helper process and no temporary file.
 class ChartImageCopy {
   public:
     // Image pixels per logical pixel of the capture.
@@ -32,8 +32,9 @@ class ChartImageCopy {
 
     // Starts a copy on the interface thread and returns at once. The chart switches into its
     // capture form, is drawn, captured at three times its size (a Smith chart cropped to its
-    // square plot) and put on the clipboard; the capture form ends in every case, at the latest
-    // 8 seconds after the start. Nothing further happens once `screen` is gone.
+    // square plot), encoded as PNG on a worker and put on the clipboard; the capture form ends in
+    // every case, at the latest 8 seconds after the start. Nothing further happens once `screen`
+    // is gone.
     static void copyToClipboard(QObject* screen, Request request);
 
     // The boundary rendered off screen at `ratio` image pixels per logical pixel, on white.
@@ -43,8 +44,8 @@ class ChartImageCopy {
     // `ratio`; the image unchanged when `plotSize` is 0 or the plot is not narrower than it.
     static QImage cropToSquarePlot(const QImage& image, double plotSize, double ratio);
 
-    // Puts the image on the clipboard; the cause of a failure, empty on success.
-    static QString putOnClipboard(const QImage& image);
+    // Puts the encoded picture on the clipboard; the cause of a failure, empty on success.
+    static QString putOnClipboard(const QByteArray& png);
 };
 
 }  // namespace korvex

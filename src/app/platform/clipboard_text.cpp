@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 
 #ifdef KORVEX_HAS_XCB
@@ -25,6 +26,36 @@ namespace korvex {
 
 namespace {
 
+constexpr char kPngType[] = "image/png";
+
+// A picture offered to other programs only as its PNG bytes, while this program's own readers of
+// the clipboard still find an image in it (decoded when one asks).
+class PngMimeData : public QMimeData {
+  public:
+    explicit PngMimeData(const QByteArray& png) { setData(kPngType, png); }
+
+    bool hasFormat(const QString& type) const override {
+        return type == QLatin1String(kImageType) || QMimeData::hasFormat(type);
+    }
+
+#ifdef Q_OS_WIN
+    // Windows programs paste a device-independent bitmap, which the toolkit makes from the image
+    // without encoding it.
+    QStringList formats() const override {
+        return QMimeData::formats() << QLatin1String(kImageType);
+    }
+#endif
+
+  protected:
+    QVariant retrieveData(const QString& type, QMetaType wanted) const override {
+        if (type == QLatin1String(kImageType)) return QImage::fromData(data(kPngType), "PNG");
+        return QMimeData::retrieveData(type, wanted);
+    }
+
+  private:
+    static constexpr char kImageType[] = "application/x-qt-image";
+};
+
 QMimeData* textMimeData(const QByteArray& utf8) {
     auto* mime = new QMimeData;
     // Both names share the one buffer; the first is what most programs ask for by name.
@@ -35,7 +66,7 @@ QMimeData* textMimeData(const QByteArray& utf8) {
 
 #ifdef KORVEX_HAS_XCB
 
-// Texts up to this size the toolkit sends in one request at no cost worth a thread.
+// Data up to this size the toolkit sends in one request at no cost worth a thread.
 constexpr qsizetype kSentByWorker = 256 * 1024;
 // One piece of an incremental transfer: small enough that the server never stalls on it.
 constexpr qsizetype kPiece = 256 * 1024;
@@ -83,8 +114,8 @@ void notifyRequestor(xcb_connection_t* c, const Request& r) {
 
 // Sends `bytes` to one requestor through a connection of this thread's own, by the incremental
 // protocol: the size first, then a piece each time the requestor has taken the previous one.
-void sendText(const Request& r, QByteArray bytes, bool latin1, const QByteArray& display, xcb_atom_t incr,
-              const std::atomic<bool>& stop) {
+void sendBytes(const Request& r, QByteArray bytes, bool latin1, const QByteArray& display, xcb_atom_t incr,
+               const std::atomic<bool>& stop) {
     // The older text targets are Latin-1; what it cannot hold becomes '?', as the toolkit does it.
     if (latin1) bytes = QString::fromUtf8(bytes).toLatin1();
     xcb_connection_t* c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
@@ -126,24 +157,27 @@ void sendText(const Request& r, QByteArray bytes, bool latin1, const QByteArray&
     }
 }
 
-// Takes the requests of other programs for the clipboard's large text out of the toolkit's hands
-// and gives each to a worker. Everything else (the list of targets, small texts, other data) the
-// toolkit serves as before.
-class XcbTextSender : public QObject, public QAbstractNativeEventFilter {
+// Takes the requests of other programs for the clipboard's large text or picture out of the
+// toolkit's hands and gives each to a worker. Everything else (the list of targets, small data,
+// other forms) the toolkit serves as before.
+class XcbClipboardSender : public QObject, public QAbstractNativeEventFilter {
   public:
-    static XcbTextSender* instance() {
-        static QPointer<XcbTextSender> sender;
-        if (!sender && qGuiApp) sender = new XcbTextSender(qGuiApp);
+    enum class Kind { text, png };
+
+    static XcbClipboardSender* instance() {
+        static QPointer<XcbClipboardSender> sender;
+        if (!sender && qGuiApp) sender = new XcbClipboardSender(qGuiApp);
         return sender;
     }
 
-    // Serves `utf8` while `mime` is the clipboard's content.
-    void serve(QMimeData* mime, const QByteArray& utf8) {
+    // Serves `bytes` (UTF-8 text or a PNG picture) while `mime` is the clipboard's content.
+    void serve(QMimeData* mime, const QByteArray& bytes, Kind kind) {
         if (!sameServer()) return;
         served_ = mime;
-        text_ = utf8;
+        bytes_ = bytes;
+        kind_ = kind;
         connect(mime, &QObject::destroyed, this, [this, mime] {
-            if (served_ == mime || !served_) text_.clear();
+            if (served_ == mime || !served_) bytes_.clear();
         });
     }
 
@@ -153,10 +187,15 @@ class XcbTextSender : public QObject, public QAbstractNativeEventFilter {
         if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) return false;
         const auto* req = reinterpret_cast<const xcb_selection_request_event_t*>(event);
         if (req->selection != atoms_.clipboard) return false;
-        const bool utf8 = req->target == atoms_.utf8String || req->target == atoms_.textPlain ||
-                          req->target == atoms_.textPlainUtf8;
-        const bool latin1 = req->target == XCB_ATOM_STRING || req->target == atoms_.text;
-        if (!utf8 && !latin1) return false;
+        bool latin1 = false;
+        if (kind_ == Kind::png) {
+            if (req->target != atoms_.png) return false;
+        } else {
+            const bool utf8 = req->target == atoms_.utf8String || req->target == atoms_.textPlain ||
+                              req->target == atoms_.textPlainUtf8;
+            latin1 = req->target == XCB_ATOM_STRING || req->target == atoms_.text;
+            if (!utf8 && !latin1) return false;
+        }
         // An old client names no property: the target's name serves as one.
         const Request r{req->owner,
                         req->requestor,
@@ -164,19 +203,19 @@ class XcbTextSender : public QObject, public QAbstractNativeEventFilter {
                         req->target,
                         req->property != XCB_ATOM_NONE ? req->property : req->target,
                         req->time};
-        pool_.start([r, bytes = text_, latin1, display = display_, incr = atoms_.incr, stop = &stop_] {
-            sendText(r, bytes, latin1, display, incr, *stop);
+        pool_.start([r, bytes = bytes_, latin1, display = display_, incr = atoms_.incr, stop = &stop_] {
+            sendBytes(r, bytes, latin1, display, incr, *stop);
         });
         return true;
     }
 
   private:
-    explicit XcbTextSender(QObject* parent) : QObject(parent) {
+    explicit XcbClipboardSender(QObject* parent) : QObject(parent) {
         pool_.setMaxThreadCount(4);
         qGuiApp->installNativeEventFilter(this);
-        connect(qGuiApp, &QCoreApplication::aboutToQuit, this, &XcbTextSender::finish);
+        connect(qGuiApp, &QCoreApplication::aboutToQuit, this, &XcbClipboardSender::finish);
     }
-    ~XcbTextSender() override { finish(); }
+    ~XcbClipboardSender() override { finish(); }
 
     void finish() {
         stop_ = true;
@@ -193,7 +232,8 @@ class XcbTextSender : public QObject, public QAbstractNativeEventFilter {
         checked_ = true;
         atoms_ = {internAtom(window, "CLIPBOARD"),  internAtom(window, "UTF8_STRING"),
                   internAtom(window, "text/plain"), internAtom(window, "text/plain;charset=utf-8"),
-                  internAtom(window, "TEXT"),       internAtom(window, "INCR")};
+                  internAtom(window, "TEXT"),       internAtom(window, "INCR"),
+                  internAtom(window, kPngType)};
         display_ = qgetenv("DISPLAY");
         xcb_connection_t* own = xcb_connect(display_.isEmpty() ? nullptr : display_.constData(), nullptr);
         const auto disconnect = qScopeGuard([own] { xcb_disconnect(own); });
@@ -210,12 +250,14 @@ class XcbTextSender : public QObject, public QAbstractNativeEventFilter {
         xcb_atom_t textPlainUtf8 = XCB_ATOM_NONE;
         xcb_atom_t text = XCB_ATOM_NONE;
         xcb_atom_t incr = XCB_ATOM_NONE;
+        xcb_atom_t png = XCB_ATOM_NONE;
     } atoms_;
     QByteArray display_;
     bool checked_ = false;
     bool same_ = false;
     QPointer<QMimeData> served_;
-    QByteArray text_;
+    QByteArray bytes_;
+    Kind kind_ = Kind::text;
     QThreadPool pool_;
     std::atomic<bool> stop_{false};
 };
@@ -231,8 +273,25 @@ void putTextOnClipboard(QByteArray utf8) {
     clipboard->setMimeData(mime);
 #ifdef KORVEX_HAS_XCB
     if (utf8.size() > kSentByWorker && QGuiApplication::platformName() == QLatin1String("xcb"))
-        if (XcbTextSender* sender = XcbTextSender::instance()) sender->serve(mime, utf8);
+        if (XcbClipboardSender* sender = XcbClipboardSender::instance())
+            sender->serve(mime, utf8, XcbClipboardSender::Kind::text);
 #endif
+}
+
+bool putPngOnClipboard(QByteArray png) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || png.isEmpty()) return false;
+    auto* mime = new PngMimeData(png);
+    clipboard->setMimeData(mime);
+    // The platform may refuse the data without saying so; read it back to know.
+    const QMimeData* held = clipboard->mimeData();
+    if (!held || !held->hasFormat(kPngType)) return false;
+#ifdef KORVEX_HAS_XCB
+    if (png.size() > kSentByWorker && QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (XcbClipboardSender* sender = XcbClipboardSender::instance())
+            sender->serve(mime, png, XcbClipboardSender::Kind::png);
+#endif
+    return true;
 }
 
 }  // namespace korvex

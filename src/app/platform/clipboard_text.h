@@ -11,4 +11,10 @@ namespace korvex {
 // server takes it.
 void putTextOnClipboard(QByteArray utf8);
 
+// Puts a picture, already encoded as PNG, on the clipboard as "image/png", the one form offered:
+// a paste then hands over these bytes and encodes nothing on the window's thread (offered as a
+// picture, the toolkit encodes it again for every paste). A large picture is sent on X11 by a
+// worker, as a large text is. Answers whether the clipboard took it.
+bool putPngOnClipboard(QByteArray png);
+
 }  // namespace korvex

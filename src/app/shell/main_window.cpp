@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QWindow>
 
+#include "platform/screen_fit.h"
 #include "shell/main_app_scaffold.h"
 
 namespace korvex {
@@ -11,7 +12,8 @@ namespace korvex {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), scaffold_(new MainAppScaffold(this)) {
     setWindowTitle("Korvex");
     setCentralWidget(scaffold_);
-    resize(1440, 900);
+    keepWithinScreen(this);
+    resizeWithinScreen(this, QSize(1440, 900));
 }
 
 bool MainWindow::event(QEvent* e) {

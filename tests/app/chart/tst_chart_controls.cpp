@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -79,6 +79,14 @@ void openCsv(Fixture& fx) {
 void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+QString cellText(const QTableView* t, int row, int column) {
+    return t->model()->index(row, column).data().toString();
+}
+
+QString headerText(const QTableView* t, int column) {
+    return t->model()->headerData(column, Qt::Horizontal).toString();
 }
 
 }  // namespace
@@ -353,6 +361,33 @@ class TestChartControls : public QObject {
         row.markerBoxes()[1]->click();
         QCOMPARE(fx.state.freqView(), (ViewRange{0.5, 3.0}));
         QVERIFY(!fx.state.savedFreqView());
+    }
+
+    // Hundreds of markers: the boxes in view are made as the strip scrolls, each beside its own
+    // label, and a box far along the strip ticks its own marker.
+    void markerBoxesFarAlongTheStripTickTheirOwnMarker() {
+        Fixture fx;
+        fx.state.addFile(twoPort("a.s2p", 1.0, 6.0));
+        std::vector<double> ghz;
+        for (int k = 0; k < 300; ++k) ghz.push_back(1.0 + 5.0 * (k + 1) / 301.0);
+        fx.state.replaceMarkersGhz(ghz);
+        FreqRangeRow row(&fx.state);
+        row.resize(800, 60);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        row.refreshNow();
+        const auto& boxes = row.markerBoxes();
+        QCOMPARE(boxes.size(), std::size_t(300));
+        QVERIFY(boxes[0] && !boxes[299]);
+        auto* area = row.findChild<QScrollArea*>();
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        QVERIFY(boxes[299] && boxes[298]);
+        const QRect inView = area->viewport()->rect();
+        const QPoint last = boxes[299]->mapTo(area->viewport(), QPoint(0, 0));
+        QVERIFY(last.x() >= inView.left() && last.x() + boxes[299]->width() - 1 <= inView.right());
+        QVERIFY(boxes[298]->geometry().right() < boxes[299]->geometry().left());
+        boxes[299]->click();
+        QCOMPARE(fx.state.zoomMarkers(), (std::set<int>{299}));
     }
 
     void freqDialogAppliesRefusesAndNeverNarrowsToZero() {
@@ -917,16 +952,16 @@ class TestChartControls : public QObject {
         view.show();
         view.refreshNow();
         // The first visible table set is the sensor sheet.
-        QCOMPARE(view.firstColumn()->item(0, 0)->text(), QString("A"));
-        QCOMPARE(view.grid()->item(1, 0)->text(), QString("22.25"));
+        QCOMPARE(cellText(view.firstColumn(), 0, 0), QString("A"));
+        QCOMPARE(cellText(view.grid(), 1, 0), QString("22.25"));
         fx.state.files()[0]->isVisible = false;
         view.refreshNow();
-        QCOMPARE(view.grid()->horizontalHeaderItem(0)->text(), QString("Value, nominal"));
-        QCOMPARE(view.grid()->item(0, 0)->text(), QString("1.23"));
-        QCOMPARE(view.grid()->item(0, 2)->text(), QString("say \"hi\""));
-        QCOMPARE(view.grid()->item(1, 0)->text(), QString("abc"));
-        QCOMPARE(view.grid()->item(2, 0)->text(), QString("1e+21"));
-        QCOMPARE(view.grid()->item(2, 1)->text(), QString(""));  // a short row gets empty cells
+        QCOMPARE(headerText(view.grid(), 0), QString("Value, nominal"));
+        QCOMPARE(cellText(view.grid(), 0, 0), QString("1.23"));
+        QCOMPARE(cellText(view.grid(), 0, 2), QString("say \"hi\""));
+        QCOMPARE(cellText(view.grid(), 1, 0), QString("abc"));
+        QCOMPARE(cellText(view.grid(), 2, 0), QString("1e+21"));
+        QCOMPARE(cellText(view.grid(), 2, 1), QString(""));  // a short row gets empty cells
 
         picked = csvFixture("one_line.csv");
         openCsv(fx);
@@ -953,6 +988,15 @@ class TestChartControls : public QObject {
         view.refreshNow();
         QVERIFY(view.showsEmptyMessage());
         QCOMPARE(view.shownText(), QString("No visible data in current frequency range."));
+
+        // A listed set is let go once it is no longer loaded, also by a hidden view.
+        fx.state.files()[0]->isVisible = true;
+        view.refreshNow();
+        std::weak_ptr<RFFile> held = fx.state.files()[0];
+        view.hide();
+        fx.state.clearFiles();
+        settle();
+        QVERIFY(held.expired());
     }
 
     void textViewSelectsAndCopiesWhatItLists() {
@@ -1069,11 +1113,49 @@ class TestChartControls : public QObject {
         fx.state.addFile(f);
         view.refreshNow();
         QVERIFY(!view.showsEmptyMessage());
-        QCOMPARE(view.grid()->columnCount(), 9);
-        QCOMPARE(view.grid()->horizontalHeaderItem(3)->text(), QString("S21_dB"));
-        QCOMPARE(view.grid()->item(0, 0)->text(), QString("1.00"));
-        QCOMPARE(view.grid()->item(0, 1)->text(), QString("-999.00"));
-        QVERIFY(view.firstColumnScroll()->isHidden());
+        QCOMPARE(view.grid()->model()->columnCount(), 9);
+        QCOMPARE(headerText(view.grid(), 3), QString("S21_dB"));
+        QCOMPARE(cellText(view.grid(), 0, 0), QString("1.00"));
+        QCOMPARE(cellText(view.grid(), 0, 1), QString("-999.00"));
+        QVERIFY(view.firstColumn()->isHidden());
+    }
+
+    // A long spreadsheet is one table: its frozen first column shows the rows the grid shows, at
+    // any scroll position and at the very end; the set is let go once it is no longer loaded.
+    void longSpreadsheetScrollsAsOneTableAndIsLetGoWhenCleared() {
+        Fixture fx;
+        auto sheet = makeRFFile("sheet.csv", std::vector<TouchstonePoint>{});
+        sheet->isSpreadsheet = true;
+        sheet->tableHeaders = std::vector<std::string>{"Row", "A", "B"};
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 0; r < 5000; ++r) rows.push_back({"r" + std::to_string(r), std::to_string(r), "x"});
+        sheet->tableRows = std::move(rows);
+        fx.state.addCsvFile(sheet);
+        DataTableView view(&fx.state);
+        view.resize(600, 300);
+        view.show();
+        view.refreshNow();
+        QScrollBar* bar = view.grid()->verticalScrollBar();
+        for (int at : {24 * 3000 + 7, bar->maximum()}) {
+            bar->setValue(at);
+            settle();
+            const int top = view.grid()->rowAt(0);
+            QVERIFY(top > 2900);
+            QCOMPARE(view.firstColumn()->rowAt(0), top);
+            QCOMPARE(view.firstColumn()->rowViewportPosition(top), view.grid()->rowViewportPosition(top));
+            QCOMPARE(cellText(view.firstColumn(), top, 0), QString("r%1").arg(top));
+            QCOMPARE(cellText(view.grid(), top, 0), QString("%1.00").arg(top));
+        }
+        QCOMPARE(view.grid()->rowAt(view.grid()->viewport()->height() - 1), 4999);
+        // Wheeling over the frozen column moves the grid too.
+        view.firstColumn()->verticalScrollBar()->setValue(240);
+        QCOMPARE(view.grid()->rowAt(0), 10);
+
+        const std::weak_ptr<RFFile> held = sheet;
+        sheet.reset();
+        view.hide();
+        fx.state.clearFiles();
+        QTRY_VERIFY(held.expired());
     }
 
     // ---- the screen holds them all

@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPainter>
 #include <QtTest>
 #include <memory>
@@ -48,6 +49,13 @@ struct Screen {
     }
 };
 
+// The picture on the clipboard as other programs receive it: the PNG bytes, its one form.
+QImage clipboardPicture() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || mime->formats() != QStringList{"image/png"}) return {};
+    return QImage::fromData(mime->data("image/png"), "PNG");
+}
+
 }  // namespace
 
 class TestChartImageCopy : public QObject {
@@ -65,7 +73,9 @@ class TestChartImageCopy : public QObject {
         QCOMPARE(screen.messages[0].first, QString("Chart image copied to clipboard"));
         QCOMPARE(screen.messages[0].second, false);
         QCOMPARE(screen.capturing, false);
-        const QImage image = QGuiApplication::clipboard()->image();
+        // Offered only as the PNG encoded once: a picture offered as an image is encoded again
+        // on the window's thread for every paste.
+        const QImage image = clipboardPicture();
         QCOMPARE(image.size(), QSize(1800, 1200));
         QCOMPARE(image.pixelColor(900, 600), QColor(Qt::red));
     }
@@ -76,7 +86,7 @@ class TestChartImageCopy : public QObject {
         Screen screen;
         ChartImageCopy::copyToClipboard(&screen.guard, screen.request(&chart, 400));
         QTRY_COMPARE(screen.messages.size(), std::size_t(1));
-        const QImage image = QGuiApplication::clipboard()->image();
+        const QImage image = clipboardPicture();
         // Cut from x = 750 of the 2700-pixel capture, full height: only the blue plot is left.
         QCOMPARE(image.size(), QSize(1200, 1200));
         QCOMPARE(image.pixelColor(0, 0), QColor(Qt::blue));
@@ -105,7 +115,7 @@ class TestChartImageCopy : public QObject {
         screen.reset();
         QTest::qWait(100);
         QVERIFY(!asked);
-        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+        QVERIFY(clipboardPicture().isNull());
     }
 
     void aMissingChartIsReportedAsAFailure() {

@@ -16,6 +16,7 @@
 #include "common/message_bar.h"
 #include "common/title_bar.h"
 #include "converter/converter_tab.h"
+#include "desktop/column/column_config.h"
 #include "desktop/desktop_side_panel.h"
 #include "others/others_tab.h"
 #include "platform/dialog_recentring.h"
@@ -71,6 +72,26 @@ class TestMainWindow : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowTitle(), QString("Korvex"));
         QVERIFY(w.close());
+    }
+
+    // The window never passes the screen's available area: not when its content's minimum grows,
+    // nor when a configuration restores a size saved on a taller screen.
+    void windowStaysWithinTheScreen() {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect area = w.screen()->availableGeometry();
+        QVERIFY(area.contains(w.frameGeometry()));
+        w.scaffold()->setMinimumHeight(area.height() + 165);
+        QTest::qWait(20);
+        QVERIFY(w.frameGeometry().height() <= area.height());
+        restoreWindowSize(&w, 1440, area.height() + 165);
+        QVERIFY(area.contains(w.frameGeometry()));
+        w.scaffold()->setMinimumHeight(0);
+        QTest::qWait(20);
+        // A size that fits is taken as it was saved (the frame's decoration included).
+        restoreWindowSize(&w, area.width(), area.height() - 100);
+        QCOMPARE(w.frameGeometry().size(), QSize(area.width(), area.height() - 100));
     }
 
     void sixTabsAndTheSplit() {

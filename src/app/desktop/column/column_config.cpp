@@ -8,6 +8,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "desktop/column/chart_links.h"
 #include "desktop/column/graph_list_panel.h"
+#include "platform/screen_fit.h"
 #include "platform/settings_store.h"
 #include "rf/file_gate.h"
 #include "rf/rf_file.h"
@@ -209,11 +210,8 @@ std::optional<WindowSize> captureWindowSize(QWidget* anchor) {
 
 void restoreWindowSize(QWidget* anchor, double width, double height) {
     if (!anchor || !isRestorableWindowSize(width, height)) return;
-    QWidget* w = anchor->window();
-    // The saved size is the outer size: the frame's decoration is taken off before resizing.
-    const int dw = w->frameGeometry().width() - w->width();
-    const int dh = w->frameGeometry().height() - w->height();
-    w->resize(std::max(1, static_cast<int>(width) - dw), std::max(1, static_cast<int>(height) - dh));
+    // The saved size is the outer size, and a size saved on a larger screen is cut to this one's.
+    resizeWithinScreen(anchor->window(), QSize(static_cast<int>(width), static_cast<int>(height)));
 }
 
 // ---------------------------------------------------------------- settings
