@@ -530,7 +530,7 @@ void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileN
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &entries);
         applyPickedFile(id, file, QString::fromStdString(entries));
     } catch (const std::exception& e) {
-        say("No S-parameter data in " + fileName + ": " + QString::fromUtf8(e.what()), QColor(0xFFF44336));
+        say("Not loaded: " + fileName + ": " + QString::fromUtf8(e.what()), QColor(0xFFF44336));
     }
 }
 
@@ -547,7 +547,7 @@ void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path)
                     }),
                     [this, id, name = QFileInfo(path).fileName()](Caught<Picked> picked) {
                         if (!picked.value.file) {
-                            say("No S-parameter data in " + name + ": " + picked.error, QColor(0xFFF44336));
+                            say("Not loaded: " + name + ": " + picked.error, QColor(0xFFF44336));
                             return;
                         }
                         applyPickedFile(id, picked.value.file, QString::fromStdString(picked.value.entries));

@@ -34,13 +34,13 @@
 #include "rf/read_budget.h"
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_writer.h"
 
 namespace korvex {
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr std::string_view kMarker = "by Korvex App";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using ValueFormat = PairFormat;
@@ -241,7 +241,7 @@ struct Chunk {
     // Lines and words of a piece read from a file in blocks: the events point here, because the
     // block they were read from is overwritten by the next one.
     std::deque<std::string> kept;
-    bool marker = false;  // the piece holds kMarker
+    bool marker = false;  // the piece holds kOldOrderMarker
     // The first tokens (counted within the piece) of its lines of exactly five numbers, in order:
     // the lines that noise parameters are written on.
     std::vector<std::uint64_t> fiveNumberLines;
@@ -628,7 +628,7 @@ bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, s
             if (cut == 0) continue;
         }
         const std::string_view piece(buf, cut);
-        c.marker = c.marker || piece.find(kMarker) != std::string_view::npos;
+        c.marker = c.marker || piece.find(kOldOrderMarker) != std::string_view::npos;
         tokenize(piece.data(), piece.data() + piece.size(), sink);
         if (budget.exceeded) return true;
         std::memmove(buf, buf + cut, have - cut);
@@ -1241,7 +1241,7 @@ void reserveInWholeHugePages(std::vector<T>& v, std::size_t n) {
 struct NeedWholeText {};
 
 // The rules over the tokenised pieces. `whole` is the text the pieces were cut from, or nothing
-// when they were read straight from a file; `marker` then says whether the file holds kMarker.
+// when they were read straight from a file; `marker` then says whether the file holds kOldOrderMarker.
 Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor flavor,
                    std::optional<std::string_view> whole, bool marker) {
     Parsed out;
@@ -1352,7 +1352,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     bool swapMiddle = false;
     if (n == 2) {
         swapMiddle = meta.order12_21 ? *meta.order12_21
-                     : whole         ? whole->find(kMarker) != std::string_view::npos
+                     : whole         ? whole->find(kOldOrderMarker) != std::string_view::npos
                                      : marker;
     }
 

@@ -53,7 +53,7 @@ std::vector<Row> rows() {
     out.push_back({"amp12_21.s2p", version2("12_21", kAmpRecords12_21), 2, "", ""});
     out.push_back({"amp21_12.s2p", version2("21_12", kAmpRecords), 2, "", ""});
     out.push_back({"quad.s2p", device(4), 0, "quad.s2p holds 4-port data, not 2-port data: not loaded.",
-                   "No S-parameter data in quad.s2p: its data are 4-port, not 2-port"});
+                   "Not loaded: quad.s2p: its data are 4-port, not 2-port"});
     out.push_back({"dut3.snp", device(3), 3, "", ""});
     out.push_back({"dut4.snp", device(4), 4, "", ""});
     return out;

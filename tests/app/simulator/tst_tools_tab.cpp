@@ -268,14 +268,14 @@ class TestToolsTab : public QObject {
             e.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
         }
         const std::pair<QString, QString> cases[] = {
-            {pipe, "No S-parameter data in pipe.s2p: pipe.s2p is a named pipe, not a file: it is not read"},
+            {pipe, "Not loaded: pipe.s2p: pipe.s2p is a named pipe, not a file: it is not read"},
             {big,
-             "No S-parameter data in big.s2p: big.s2p (2048 MiB) is too large to read: a file may hold "
+             "Not loaded: big.s2p: big.s2p (2048 MiB) is too large to read: a file may hold "
              "at most 512 MiB"},
             {zeros,
-             "No S-parameter data in zeros.s2p: zeros.s2p holds binary data, not text (a NUL byte at "
+             "Not loaded: zeros.s2p: zeros.s2p holds binary data, not text (a NUL byte at "
              "byte 1)"},
-            {empty, "No S-parameter data in empty.zip: no Touchstone file in the archive"},
+            {empty, "Not loaded: empty.zip: no Touchstone file in the archive"},
         };
         QString picked;
         FileDialogs::Answers answers;
