@@ -51,13 +51,16 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
     targets.loadSharedPathsInBackground(
         loadable, whyNotTouchstoneFile, [&host](const std::vector<SharedPathLoad>& loads) {
             QStringList failures;
+            QStringList partly;
             for (const SharedPathLoad& l : loads) {
                 if (l.refused) {
                     failures.push_back(failureLine(l.path, *l.refused));
                 } else if (l.readError) {
                     failures.push_back(failureLine(l.path, *l.readError));
+                } else if (!l.entriesNotLoaded.isEmpty() && l.added > 0) {
+                    // The entries that did load are on the chart: the archive is not called unloaded.
+                    partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + l.entriesNotLoaded);
                 } else if (!l.entriesNotLoaded.isEmpty()) {
-                    // The entries that did load are on the chart; those that did not are named.
                     failures.push_back(failureLine(l.path, l.entriesNotLoaded));
                 } else if (l.added == 0) {
                     failures.push_back(failureLine(l.path, pc::isZip(l.path)
@@ -65,7 +68,11 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
                                                                : "no complete data record"));
                 }
             }
-            if (!failures.isEmpty()) host.showFailure(kNotLoaded + failures.join("; "));
+            if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
+            if (!partly.isEmpty()) {
+                partly.first()[0] = partly.first()[0].toUpper();
+                host.showFailure(partly.join("; "));
+            }
         });
 }
 

@@ -62,6 +62,8 @@ class FakeTargets : public TabTargets {
     int chartFiles = 0;
     // Paths the chart's loader opens (each adds one data set).
     std::function<bool(const QString&)> chartOpens = [](const QString&) { return true; };
+    // What the chart's loader says of an archive's entries it did not load.
+    std::function<QString(const QString&)> entriesNotLoaded = [](const QString&) { return QString(); };
 
     bool hasChart() const override { return chart; }
     void addFile(RFFilePtr file) override { keep("chart.addFile", file); }
@@ -103,7 +105,7 @@ class FakeTargets : public TabTargets {
             }
             const int before = chartFiles;
             handleSharedPaths({p});
-            loads.push_back({p, std::nullopt, chartFiles - before, std::nullopt, {}});
+            loads.push_back({p, std::nullopt, chartFiles - before, std::nullopt, entriesNotLoaded(p)});
         }
         if (done) done(loads);
     }

@@ -193,6 +193,27 @@ class TestDropRouting : public QObject {
         QCOMPARE(b.host.failures, QStringList{"Not loaded: docs.zip (no Touchstone file in the archive)"});
     }
 
+    // An archive some of whose entries loaded is not called unloaded: the entries that were not are
+    // named after it, and a path that loaded nothing is named as before.
+    void archiveThatLoadedInPartNamesOnlyItsEntries() {
+        Bench b;
+        b.targets.chartOpens = [](const QString& p) { return p.endsWith("mixed.zip"); };
+        b.targets.entriesNotLoaded = [](const QString& p) {
+            return p.endsWith(".zip") ? QString("b.s3p: its data are 2-port, not 3-port") : QString();
+        };
+        b.router.osDropped({"/nowhere/mixed.zip", "/nowhere/none.zip"});
+        b.host.runFrame();
+        QTRY_COMPARE(b.host.failures.size(), 1);
+        QCOMPARE(b.host.failures.front(),
+                 "Not loaded: none.zip (b.s3p: its data are 2-port, not 3-port); "
+                 "from mixed.zip, not loaded: b.s3p: its data are 2-port, not 3-port");
+        b.host.failures.clear();
+        b.router.osDropped({"/nowhere/mixed.zip"});
+        b.host.runFrame();
+        QTRY_COMPARE(b.host.failures,
+                     QStringList{"From mixed.zip, not loaded: b.s3p: its data are 2-port, not 3-port"});
+    }
+
     // On the Simulator route a zip yields its first Touchstone entry, read and named as that entry;
     // the Simulator's message names the entries it does not take.
     void zipOnTheSimulatorRoute() {
