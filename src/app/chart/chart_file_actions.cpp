@@ -222,10 +222,6 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
         state_->showMessage("Open CSV failed: " + read.error, 0xFF323232, 2000);
         return;
     }
-    if (read.value.sets.empty()) {
-        state_->showMessage("Failed to open CSV.", 0xFF323232, 2000);
-        return;
-    }
     state_->adoptTraceSummaries(std::move(read.value.summaries));
     auto file = makeRFFile(std::move(read.value.sets.front()));
     state_->addCsvFile(file);
