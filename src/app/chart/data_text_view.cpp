@@ -31,11 +31,17 @@ QLabel* centredMessage(const QString& text) {
     return l;
 }
 
-QFont cellFont(bool header) {
+QFont pixelFont(int pixels, bool bold) {
     QFont f;
-    f.setPixelSize(header ? 11 : 10);
-    f.setBold(header);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
     return f;
+}
+
+// Made once: the view asks for a cell's font each time it paints the cell.
+const QFont& cellFont(bool header) {
+    static const QFont kCell = pixelFont(10, false), kHeader = pixelFont(11, true);
+    return header ? kHeader : kCell;
 }
 
 int clampedCount(std::size_t n) {
