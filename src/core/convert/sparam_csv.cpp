@@ -327,19 +327,7 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
     else
         return std::nullopt;
 
-    // `pass` is how many lines of the same frequency and port pair came before this one. Port
-    // numbers past the limit are held at one above it: the text is refused for them below.
-    struct Row {
-        double freq;
-        int from;
-        int to;
-        Complex value;
-        std::uint32_t pass = 0;
-    };
-    const auto held = [](long long port) {
-        return static_cast<int>(std::clamp<long long>(port, -1, kMaxLongCsvPorts + 1));
-    };
-    std::vector<Row> rows;
+    std::vector<LongCsvLine> rows;
     budget.reserve(rows, lineBound, ReadBudget::Use::met);
     long long n = 0;
     std::vector<std::string_view> f;
@@ -350,64 +338,20 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
         const auto from = parseInteger(f[1]);
         const auto to = parseInteger(f[2]);
         if (!freq || std::isnan(*freq) || !from || !to) continue;
-        budget.roomForOneMore(rows, ReadBudget::Use::met);
-        rows.push_back(
-            {*freq, held(*from), held(*to), toValue(tag, parseDouble(f[3]), parseDouble(f[4]), -100.0)});
+        // A line of no port pair fills no value: it must not make a point of zeros either.
+        if (*from < 1 || *to < 1) continue;
         n = std::max({n, *from, *to});
+        if (n > kMaxLongCsvPorts) continue;
+        budget.roomForOneMore(rows, ReadBudget::Use::met);
+        rows.push_back({*freq / toGhz + 0.0, static_cast<std::uint32_t>(rows.size()),
+                        static_cast<std::uint8_t>(*to), static_cast<std::uint8_t>(*from),
+                        toValue(tag, parseDouble(f[3]), parseDouble(f[4]), -100.0)});
     }
-    if (rows.empty() || n < 1) return std::nullopt;
     if (n > kMaxLongCsvPorts)
         throw Error("the CSV names port " + std::to_string(n) + "; at most " +
                     std::to_string(kMaxLongCsvPorts) + " ports are read");
-    const int ni = static_cast<int>(n);
-    const auto count = static_cast<std::size_t>(n * n);
-    const auto positionOf = [&](const Row& r) -> std::optional<std::size_t> {
-        if (r.from < 1 || r.to < 1) return std::nullopt;
-        const long long pos = valuePosition(ni, r.to, r.from);
-        if (pos < 0 || pos >= static_cast<long long>(count)) return std::nullopt;
-        return static_cast<std::size_t>(pos);
-    };
-
-    // Grouped by frequency value; the stable sort keeps the lines of a frequency in file order. A
-    // sweep may pass a frequency more than once (the edges of its segments): the k-th line of a
-    // frequency and port pair fills the k-th point of that frequency, so each pass keeps its point.
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.freq < b.freq; });
-    std::vector<std::uint32_t> seen(count, 0);
-    std::vector<std::uint32_t> rowsOfPass;
-    std::uint64_t points = 0;
-    std::size_t fullest = 0;
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t j = i;
-        for (; j < rows.size() && rows[j].freq == rows[i].freq; ++j) {
-            if (const auto pos = positionOf(rows[j])) rows[j].pass = seen[*pos]++;
-            if (rows[j].pass >= rowsOfPass.size()) rowsOfPass.resize(rows[j].pass + 1, 0);
-            ++rowsOfPass[rows[j].pass];
-        }
-        for (std::size_t k = i; k < j; ++k)
-            if (const auto pos = positionOf(rows[k])) seen[*pos] = 0;
-        points += rowsOfPass.size();
-        fullest = std::max<std::size_t>(fullest, *std::max_element(rowsOfPass.begin(), rowsOfPass.end()));
-        rowsOfPass.clear();
-        i = j;
-    }
-    if (count > fullest)
-        throw Error("the CSV names " + std::to_string(n) + " ports but holds at most " +
-                    std::to_string(fullest) + " rows per frequency");
-    if (const std::uint64_t cost = points * touchstonePointBytes(count); cost > kMaxTouchstoneBuildBytes)
-        budget.refuse(pointsCostCause(points, ni, cost));
-
-    std::vector<TouchstonePoint> out;
-    out.reserve(points);
-    for (std::size_t i = 0; i < rows.size();) {
-        const std::size_t base = out.size();
-        std::size_t j = i;
-        for (; j < rows.size() && rows[j].freq == rows[i].freq; ++j) {
-            const Row& r = rows[j];
-            while (out.size() <= base + r.pass) out.emplace_back(r.freq / toGhz, SParamList(count));
-            if (const auto pos = positionOf(r)) out[base + r.pass].sParams[*pos] = r.value;
-        }
-        i = j;
-    }
+    if (rows.empty()) return std::nullopt;
+    auto out = longCsvPoints(std::move(rows), static_cast<int>(n), budget);
     RFFile file(name, std::move(out));
     file.s2pHeader = "! Opened from CSV (Long)\n";
     file.format = std::string(tagText(tag));

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
@@ -20,10 +19,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget);
-
-// What the index of one frequency of the long layout takes besides its list entries: a node of the
-// hash map (the key, the value, the link and the allocator's header) and its bucket.
-constexpr std::uint64_t kGroupIndexBytes = 48;
 
 const char* formatTag(PairFormat f) {
     switch (f) {
@@ -255,18 +250,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     }
     const auto needed = static_cast<std::size_t>(std::max({fromCol, toCol, secondCol})) + 1;
 
-    // `group` is first the line's frequency and, once every line is read, the point it fills.
-    struct Entry {
-        std::uint32_t group;
-        std::uint8_t to;
-        std::uint8_t from;
-        Complex value;
-    };
-    std::vector<Entry> entries;
-    std::vector<double> groupFreq;
-    std::vector<std::uint64_t> groupRows;
-    // "1" and "1.0" are one frequency: lines are grouped by the value they name, not by their text.
-    std::unordered_map<double, std::uint32_t> groupOf;
+    std::vector<LongCsvLine> entries;
     int n = 0;
 
     // A data line gives one entry at most: room for them all is taken, and charged, at once.
@@ -291,95 +275,14 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         const double ghz = toGHz(*freq, unit);
         checkFrequency(ghz, cells[0], *line);
         budget.roomForOneMore(entries, ReadBudget::Use::met);
-        const auto [it, added] = groupOf.try_emplace(ghz + 0.0, static_cast<std::uint32_t>(groupFreq.size()));
-        if (added) {
-            budget.charge(kGroupIndexBytes, ReadBudget::Use::met);
-            budget.roomForOneMore(groupFreq, ReadBudget::Use::met);
-            budget.roomForOneMore(groupRows, ReadBudget::Use::met);
-            groupFreq.push_back(ghz);
-            groupRows.push_back(0);
-        }
-        ++groupRows[it->second];
         n = std::max({n, from, to});
-        entries.push_back({it->second, static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from),
+        // "1" and "1.0" are one frequency: lines are grouped by the value they name, not by their text.
+        entries.push_back({ghz + 0.0, static_cast<std::uint32_t>(entries.size()),
+                           static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from),
                            toValue(format, v, w)});
     }
     if (entries.empty()) return std::nullopt;
-    std::unordered_map<double, std::uint32_t>().swap(groupOf);
-
-    // A sweep may pass a frequency more than once (the edges of its segments): the k-th line of a
-    // frequency and port pair fills the k-th point of that frequency, so each pass keeps its own
-    // point, in file order. The lines are taken frequency by frequency, in file order within each.
-    std::vector<std::uint32_t> byGroup;
-    budget.reserve(byGroup, entries.size(), ReadBudget::Use::met);
-    {
-        std::vector<std::uint64_t> next(groupFreq.size() + 1, 0);
-        for (std::size_t g = 0; g < groupRows.size(); ++g) next[g + 1] = next[g] + groupRows[g];
-        byGroup.resize(entries.size());
-        for (std::size_t e = 0; e < entries.size(); ++e)
-            byGroup[next[entries[e].group]++] = static_cast<std::uint32_t>(e);
-    }
-    std::vector<std::uint32_t> ascending(groupFreq.size());
-    for (std::uint32_t g = 0; g < ascending.size(); ++g) ascending[g] = g;
-    std::sort(ascending.begin(), ascending.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return groupFreq[a] < groupFreq[b]; });
-    std::vector<std::uint64_t> groupStart(groupFreq.size() + 1, 0);
-    for (std::size_t g = 0; g < groupRows.size(); ++g) groupStart[g + 1] = groupStart[g] + groupRows[g];
-
-    const auto pairKey = [](const Entry& e) {
-        return static_cast<std::size_t>(e.to - 1) * kMaxCsvPorts + (e.from - 1);
-    };
-    std::vector<std::uint32_t> seen(static_cast<std::size_t>(kMaxCsvPorts) * kMaxCsvPorts, 0);
-    // The passes of each frequency; then where its points start, in ascending order of frequency.
-    std::vector<std::uint32_t> firstPoint(groupFreq.size(), 0);
-    std::uint64_t pointCount = 0;
-    for (const std::uint32_t g : ascending) {
-        std::uint32_t passes = 0;
-        for (std::uint64_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
-            Entry& e = entries[byGroup[k]];
-            e.group = seen[pairKey(e)]++;
-            passes = std::max(passes, e.group + 1);
-        }
-        for (std::uint64_t k = groupStart[g]; k < groupStart[g + 1]; ++k)
-            seen[pairKey(entries[byGroup[k]])] = 0;
-        firstPoint[g] = static_cast<std::uint32_t>(pointCount);
-        pointCount += passes;
-    }
-    std::vector<double> pointFreq;
-    std::vector<std::uint64_t> pointRows;
-    budget.reserve(pointFreq, pointCount, ReadBudget::Use::met);
-    budget.reserve(pointRows, pointCount, ReadBudget::Use::met);
-    pointFreq.resize(pointCount);
-    pointRows.resize(pointCount, 0);
-    for (std::size_t g = 0; g < groupFreq.size(); ++g) {
-        for (std::uint64_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
-            Entry& e = entries[byGroup[k]];
-            e.group += firstPoint[g];
-            pointFreq[e.group] = groupFreq[g];
-            ++pointRows[e.group];
-        }
-    }
-    std::vector<std::uint32_t>().swap(byGroup);
-
-    // Every point is padded to n x n values: a port number that no point has the rows to fill
-    // would only make a file of a few lines take gigabytes.
-    const auto size = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    const std::uint64_t fullest = *std::max_element(pointRows.begin(), pointRows.end());
-    if (size > fullest)
-        throw Error("CSV names port " + std::to_string(n) + ", but no frequency has the " +
-                    std::to_string(size) + " lines that " + std::to_string(n) + " ports need");
-    if (const std::uint64_t cost = pointFreq.size() * touchstonePointBytes(size);
-        cost > kMaxTouchstoneBuildBytes)
-        budget.refuse(pointsCostCause(pointFreq.size(), n, cost));
-
-    std::vector<TouchstonePoint> points(pointFreq.size());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        points[i].freq = pointFreq[i];
-        points[i].sParams.assign(size, Complex{});
-    }
-    // The line (from f, to t) carries S(t, f).
-    for (const auto& e : entries)
-        points[e.group].sParams[static_cast<std::size_t>(valuePosition(n, e.to, e.from))] = e.value;
+    auto points = longCsvPoints(std::move(entries), n, budget);
     return makeSParamFile(name, std::move(points), "! Opened from CSV (Long)\n", format);
 }
 
@@ -476,6 +379,68 @@ std::string quotedHeader(const std::vector<std::string_view>& cells) {
 int valuePosition(int n, int i, int j) {
     if (n == 2) return (j - 1) * 2 + (i - 1);
     return (i - 1) * n + (j - 1);
+}
+
+std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int ports, ReadBudget& budget) {
+    // Taken frequency by frequency, in the order of the lines within each.
+    std::sort(lines.begin(), lines.end(), [](const LongCsvLine& a, const LongCsvLine& b) {
+        return a.freq < b.freq || (a.freq == b.freq && a.order < b.order);
+    });
+    const auto size = static_cast<std::size_t>(ports) * static_cast<std::size_t>(ports);
+    // The line (from f, to t) carries S(t, f).
+    const auto positionOf = [ports](const LongCsvLine& l) {
+        return static_cast<std::size_t>(valuePosition(ports, l.to, l.from));
+    };
+    // Each line's `order` becomes its pass over its frequency: how many lines of the same frequency
+    // and port pair came before it.
+    std::vector<std::uint32_t> seen(size, 0);
+    std::vector<std::uint64_t> rowsOfPass;
+    std::uint64_t pointCount = 0;
+    std::uint64_t fullest = 0;
+    const auto runEnd = [&](std::size_t i) {
+        std::size_t j = i;
+        while (j < lines.size() && lines[j].freq == lines[i].freq) ++j;
+        return j;
+    };
+    for (std::size_t i = 0; i < lines.size();) {
+        const std::size_t j = runEnd(i);
+        for (std::size_t k = i; k < j; ++k) {
+            LongCsvLine& l = lines[k];
+            l.order = seen[positionOf(l)]++;
+            if (l.order == rowsOfPass.size()) {
+                budget.roomForOneMore(rowsOfPass, ReadBudget::Use::met);
+                rowsOfPass.push_back(0);
+            }
+            ++rowsOfPass[l.order];
+        }
+        for (std::size_t k = i; k < j; ++k) seen[positionOf(lines[k])] = 0;
+        pointCount += rowsOfPass.size();
+        fullest = std::max(fullest, *std::max_element(rowsOfPass.begin(), rowsOfPass.end()));
+        rowsOfPass.clear();
+        i = j;
+    }
+
+    // Every point is padded to n x n values: a port number that no point has the rows to fill
+    // would only make a file of a few lines take gigabytes.
+    if (size > fullest)
+        throw Error("CSV names port " + std::to_string(ports) + ", but no frequency has the " +
+                    std::to_string(size) + " lines that " + std::to_string(ports) + " ports need");
+    if (const std::uint64_t cost = pointCount * touchstonePointBytes(size); cost > kMaxTouchstoneBuildBytes)
+        budget.refuse(pointsCostCause(pointCount, ports, cost));
+
+    std::vector<TouchstonePoint> points;
+    points.reserve(static_cast<std::size_t>(pointCount));
+    for (std::size_t i = 0; i < lines.size();) {
+        const std::size_t j = runEnd(i);
+        const std::size_t first = points.size();
+        for (std::size_t k = i; k < j; ++k) {
+            const LongCsvLine& l = lines[k];
+            while (points.size() <= first + l.order) points.emplace_back(l.freq, SParamList(size));
+            points[first + l.order].sParams[positionOf(l)] = l.value;
+        }
+        i = j;
+    }
+    return points;
 }
 
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& cells) {

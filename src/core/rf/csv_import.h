@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,23 @@ struct WideCsvColumns {
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& cells);
 
 class ReadBudget;
+
+// One value line of a long S-parameter CSV: S(to, from) at `freq`, its ports counted from 1.
+struct LongCsvLine {
+    double freq;
+    std::uint32_t order;  // the line's place among the lines given
+    std::uint8_t to;
+    std::uint8_t from;
+    Complex value;
+};
+
+// The points of the value lines of a long CSV, of `ports` ports (each line's ports at most that),
+// in ascending order of frequency. A sweep may pass a frequency more than once (the edges of its
+// segments): the k-th line of a frequency and port pair fills the k-th point of that frequency, so
+// each pass keeps its own point, in the order of the lines. Throws Error when no point has the
+// ports*ports lines the port count needs, and refuses through `budget` points that would take more
+// than one read may build.
+std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int ports, ReadBudget& budget);
 
 // The cells of one line of an S-parameter CSV, into `cells`: cut at every comma (quotes have no
 // meaning there) and trimmed. The room they take is charged to `budget` before it is taken.

@@ -82,11 +82,11 @@ TEST(CsvBudget, TextsWhoseValuesWouldFillMemoryAreRefusedWithTheCause) {
         // Ten million rows of one short field each: their table would take far more than the text.
         {"table of short lines", kTableReader, csv("a\n", 10'000'000, oneColumn),
          "its table would take at least 534 MiB of memory, more than the 512 MiB one read may build"},
-        {"long layout, a frequency per line", kChartReader, csv(longHeader, 3'000'000, ownFrequency),
+        {"long layout, a frequency per line", kChartReader, csv(longHeader, 9'000'000, ownFrequency),
          metCause},
         {"wide layout", kChartReader, csv(wideHeader, 4'500'000, onePortPoint), pointsCause},
         // The converter's reader takes room for a row per line before it reads one.
-        {"converter's long layout, lines", kConverterReader, csv(longHeader, 7'000'000, oneColumn), metCause},
+        {"converter's long layout, lines", kConverterReader, csv(longHeader, 9'000'000, oneColumn), metCause},
         {"converter's wide layout", kConverterReader, csv(wideHeader, 4'500'000, onePortPoint), pointsCause},
         // One line of twenty million cells: its cells alone would take 305 MiB as views, and
         // 610 MiB as a table's fields.

@@ -204,3 +204,22 @@ TEST(CsvSweeps, ARepeatedFrequencyKeepsAPointForEachPass) {
 }
 
 }  // namespace korvex::csv_columns_test
+
+namespace korvex::csv_columns_test {
+
+TEST(CsvSweeps, ALineOfNoPortPairMakesNoPoint) {
+    // Port 0 or below names no S-parameter: its frequency must not come back as a point of zeros.
+    const std::string text =
+        "Freq(GHz),PortFrom,PortTo,Re,Im\n"
+        "1,1,1,0.5,0.1\n2,0,1,0.9,0\n3,1,-1,0.9,0\n4,1,1,0.25,-0.2\n";
+    for (const NamedReader& r : kReaders) {
+        const auto back = r.read(text);
+        ASSERT_TRUE(back) << r.label;
+        ASSERT_EQ(back->s2pData.size(), 2u) << r.label;
+        EXPECT_EQ(back->s2pData[0].freq, 1.0) << r.label;
+        EXPECT_EQ(back->s2pData[1].freq, 4.0) << r.label;
+        EXPECT_EQ(back->s2pData[1].sParams[0], Complex(0.25, -0.2)) << r.label;
+    }
+}
+
+}  // namespace korvex::csv_columns_test
