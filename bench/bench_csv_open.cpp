@@ -1,7 +1,8 @@
 // Opening a CSV of one line of millions of cells ("1,1,1,..."), as the chart's Open CSV and the
 // converter read it: the time until the refusal and the peak memory of the process while it is read.
 // The cells of a line are charged to the read budget before they are taken, so the refusal comes
-// after a count of the line's commas, and the memory beyond the text stays near nothing.
+// after a count of the line's commas, and the memory beyond the text stays near nothing. Also the
+// time both readers take to group a long-layout sweep into its points.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -86,5 +87,24 @@ void BM_ConverterCsvOfOneLongHeader(benchmark::State& state) {
     measure(state, bytes, [&] { (void)korvex::_parseCsvToRfFileForPlot(text, "line.csv"); });
 }
 BENCHMARK(BM_ConverterCsvOfOneLongHeader)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Both readers of the long layout on `state.range(0)` million lines, each of its own frequency (a
+// one-port sweep), the text already in memory: the lines are grouped into points by frequency.
+void BM_LongCsvOfOwnFrequencies(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0)) * 1'000'000;
+    std::string text = "Freq(GHz),PortFrom,PortTo,Re,Im\n";
+    for (std::size_t i = 0; i < lines; ++i) text += std::to_string(i) + ",1,1,0.5,-0.25\n";
+    const bool chart = state.range(1) == 0;
+    measure(state, text.size(), [&] {
+        (void)(chart ? korvex::_parseCsvToRfFile(text, "long.csv")
+                     : korvex::_parseCsvToRfFileForPlot(text, "long.csv"));
+    });
+    state.SetLabel(chart ? "chart" : "converter");
+}
+BENCHMARK(BM_LongCsvOfOwnFrequencies)
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
