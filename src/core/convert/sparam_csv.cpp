@@ -341,15 +341,15 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
         // A line of no port pair fills no value: it must not make a point of zeros either.
         if (*from < 1 || *to < 1) continue;
         n = std::max({n, *from, *to});
-        if (n > kMaxLongCsvPorts) continue;
+        if (n > kMaxCsvPorts) continue;
         budget.roomForOneMore(rows, ReadBudget::Use::met);
         rows.push_back({*freq / toGhz + 0.0, static_cast<std::uint32_t>(rows.size()),
                         static_cast<std::uint8_t>(*to), static_cast<std::uint8_t>(*from),
                         toValue(tag, parseDouble(f[3]), parseDouble(f[4]), -100.0)});
     }
-    if (n > kMaxLongCsvPorts)
-        throw Error("the CSV names port " + std::to_string(n) + "; at most " +
-                    std::to_string(kMaxLongCsvPorts) + " ports are read");
+    if (n > kMaxCsvPorts)
+        throw Error("the CSV names port " + std::to_string(n) + "; at most " + std::to_string(kMaxCsvPorts) +
+                    " ports are read");
     if (rows.empty()) return std::nullopt;
     auto out = longCsvPoints(std::move(rows), static_cast<int>(n), budget);
     RFFile file(name, std::move(out));

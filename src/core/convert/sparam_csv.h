@@ -21,9 +21,6 @@ std::string_view name(ValueFormat f);  // "dbPhase", "reIm", "magPhase"
 // "dB/Phase", "Re/Im", "Mag/Phase".
 std::string_view pairLabel(ValueFormat f);
 
-// Long layouts name at most this many ports; beyond it a text is refused.
-inline constexpr int kMaxLongCsvPorts = 99;
-
 // "S<i><j>" of the value at position p of an n-port (a two-port's positions are S11, S21, S12, S22).
 std::string sParamName(int n, int position);
 // (i, j) of position p of an n-port, counted from 1.
@@ -37,7 +34,7 @@ std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit);
 // point per frequency, and one more for each time a sweep passes a frequency again (the k-th line of
 // a frequency and port pair fills its k-th point); a wide text places each column pair by its name
 // (wideCsvColumns, rf/csv_import.h). Throws Error for a wide header whose names are not the
-// S-parameters of one port count, for a long text whose port count is above kMaxLongCsvPorts or
+// S-parameters of one port count, for a long text whose port count is above kMaxCsvPorts or
 // whose N*N values per point exceed the rows of its fullest point: such a text would make us hold far
 // more than it carries; and for a text whose lines, values or points go beyond the Touchstone
 // readers' budget (rf/read_budget.h).

@@ -59,6 +59,7 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
 class ReadBudget;
 
 // One value line of a long S-parameter CSV: S(to, from) at `freq`, its ports counted from 1.
+static_assert(kMaxCsvPorts <= 255, "a port number is held in one byte");
 struct LongCsvLine {
     double freq;
     std::uint32_t order;  // the line's place among the lines given
