@@ -10,7 +10,7 @@ namespace korvex {
 namespace {
 
 RFFilePtr blockFile(TouchstoneRead read) {
-    if (read.file.s2pData.empty()) throw Error("it holds no complete S-parameter record");
+    checkEntryRecords(read.file);
     auto file = std::make_shared<RFFile>(std::move(read.file));
     file->s2pHeader.clear();
     file->format.reset();
@@ -30,9 +30,7 @@ RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes, 
         return readBlockText(name, textOfFileBytes(bytes, decoded));
     }
     auto first = readFirstReadableSnpEntry(bytes, [](const SnpEntry& entry, std::string_view text) {
-        return readCheckedEntry(entry.name, text, [](std::string_view n, std::string_view t) {
-            return readBlockText(std::string(n), t);
-        });
+        return blockFile(readCheckedEntry(entry.name, text, readChartTouchstone));
     });
     if (entriesNote) *entriesNote = korvex::entriesNote(first);
     return std::move(first.value);
