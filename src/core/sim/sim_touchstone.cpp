@@ -37,8 +37,7 @@ RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes, 
 }
 
 RFFilePtr readSnpFileForBlock(const std::string& path, std::string* entriesNote) {
-    const auto slash = path.find_last_of("/\\");
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name(lastPathSegment(path));
     if (fileKindForName(name) != FileKind::zip) return blockFile(readChartTouchstoneFile(path));
     const FileBytes bytes(path);
     return readSnpBytesForBlock(name, bytes.bytes(), entriesNote);
