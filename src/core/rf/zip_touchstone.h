@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -15,7 +17,9 @@
 // it came in.
 namespace korvex {
 
-// Why a text is refused before a reader takes it: it is not Touchstone text (whyNotTouchstoneText).
+// Why a text is refused before a reader takes it, "not a Touchstone file: <why>"
+// (whyNotTouchstoneText), or nothing; checkEntryText throws it as an Error.
+std::optional<std::string> whyNotEntryText(std::string_view text);
 void checkEntryText(std::string_view text);
 // Why what a reader made of a text is refused: it holds no point. (Records of another port count
 // than the name gives are refused by the readers themselves.)
