@@ -7,7 +7,6 @@
 #include "rf/file_gate.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
-#include "rf/touchstone_text_check.h"
 #include "rf/zip_touchstone.h"
 #include "shell/path_classes.h"
 
@@ -33,8 +32,7 @@ const QString kNotLoaded = "Not loaded: ";
 // Text that is not Touchstone is refused before the chart parses it; zip archives are the chart's
 // to look into. Runs on the worker, on the text it read for the parse.
 std::optional<QString> whyNotTouchstoneFile(const std::string& text) {
-    if (auto why = whyNotTouchstoneText(text))
-        return "not a Touchstone file: " + QString::fromStdString(*why);
+    if (auto why = whyNotEntryText(text)) return QString::fromStdString(*why);
     return std::nullopt;
 }
 

@@ -129,7 +129,6 @@ LoadedInput withReference(LoadedInput l, StatedReference stated) {
 // Every failure, whatever raised it, is the input's own: it is named with its cause and the other
 // inputs of a run still load.
 std::optional<LoadedInput> readInputItem(const InputItem& item) {
-    constexpr const char* kNoRecord = "it holds no complete S-parameter record";
     std::optional<LoadedInput> l;
     if (item.data) {
         l = LoadedInput{*item.data, optionCarryFromText(item.data->s2pHeader), {}};
@@ -138,10 +137,8 @@ std::optional<LoadedInput> readInputItem(const InputItem& item) {
         if (!withZipEntryText(
                 item.path,
                 [&](std::string_view text) {
-                    RFFile file = readCheckedEntry(
-                        item.name, text,
-                        [](std::string_view n, std::string_view t) { return _parseContent(n, t); });
-                    l = LoadedInput{std::move(file), optionCarryFromText(text), {}};
+                    l = LoadedInput{
+                        readCheckedSharedTouchstone(item.name, text), optionCarryFromText(text), {}};
                 },
                 &cause))
             throw Error(cause);
@@ -150,7 +147,8 @@ std::optional<LoadedInput> readInputItem(const InputItem& item) {
         l = LoadedInput{readSharedTouchstonePath(item.path).file, {}, {}};
         if (fileKindForName(item.path) != FileKind::zip) l->carry = optionCarryFromText(fileHead(item.path));
     }
-    if (!l || l->file.s2pData.empty()) throw Error(kNoRecord);
+    // Set on every way that does not throw: an entry read by its path is handed over or refused.
+    checkEntryRecords(l->file);
     return l;
 }
 

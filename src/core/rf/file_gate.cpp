@@ -20,13 +20,8 @@ namespace korvex {
 
 namespace {
 
-std::string lastSegment(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
-    throw FileRefused(lastSegment(path) + " " + why);
+    throw FileRefused(std::string(lastPathSegment(path)) + " " + why);
 }
 
 [[noreturn]] void refuseSize(const std::string& path, std::uint64_t size, std::uint64_t maxBytes) {
@@ -71,6 +66,11 @@ std::size_t readAt(const std::string& path, int fd, char* to, std::size_t n, std
 #endif
 
 }  // namespace
+
+std::string_view lastPathSegment(std::string_view path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 FileKind fileKindForName(std::string_view path) {
     if (path.size() < 4) return FileKind::text;

@@ -22,6 +22,10 @@ inline constexpr std::uint64_t kMaxDocumentFileBytes = kMaxReadFileBytes / 8;
 // byte-order mark) or a zip archive (it begins with "PK").
 enum class FileKind { text, zip };
 
+// The last segment of a path (after its last "/" or "\\"), by which a file is named in messages and
+// data sets.
+std::string_view lastPathSegment(std::string_view path);
+
 // The kind that a path's name asks for: a zip archive for ".zip" in any letter case, text otherwise.
 FileKind fileKindForName(std::string_view path);
 

@@ -11,15 +11,6 @@
 // that a program that reads text alone does not carry the zip library.
 namespace korvex {
 
-namespace {
-
-std::string_view lastPathSegment(std::string_view path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
 TouchstoneRead readSharedTouchstonePath(const std::string& path) {
     const std::string_view name = lastPathSegment(path);
     if (fileKindForName(name) != FileKind::zip) return readSharedTouchstoneFile(path);

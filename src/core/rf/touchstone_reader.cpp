@@ -1510,9 +1510,7 @@ TouchstoneRead readTouchstone(std::string_view name, std::string_view text, Flav
 }
 
 TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
-    const auto slash = path.find_last_of("/\\");
-    const std::string_view name =
-        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    const std::string_view name = lastPathSegment(path);
 #ifdef KORVEX_HAVE_PREAD
     const GatedFile gated(path, FileKind::text);
     const int fd = gated.fd();

@@ -11,8 +11,8 @@
 
 namespace korvex {
 
-// What an archive gave a reader that takes one entry: the first entry that reads, the other
-// entries that read (not taken) and every entry that did not, with its cause.
+// What an archive gave a reader that takes one entry: the first entry that reads, the entries before
+// it that did not read, each with its cause, and the Touchstone entries after it (not taken).
 template <class T>
 struct FirstSnpEntry {
     T value;
@@ -22,19 +22,27 @@ struct FirstSnpEntry {
 };
 
 // The archive's first Touchstone entry that `read(entry, text)` reads without throwing, by the rule
-// of readSnpEntries: every entry is read, so that the user hears which were left and why the
-// others failed. An archive from which no entry reads throws an Error naming each entry's cause.
+// of readSnpEntries. The scan ends there: the entries after it are named from the archive's
+// directory, never inflated, for an archive may hold several large sweeps. An archive from which no
+// entry reads throws an Error naming each entry's cause.
 template <class Read>
 auto readFirstReadableSnpEntry(std::string_view bytes, Read&& read)
     -> FirstSnpEntry<std::invoke_result_t<Read&, const SnpEntry&, std::string_view>> {
-    auto all = readSnpEntries(bytes, std::forward<Read>(read), 1);
-    if (all.loaded.empty())
-        throw Error(all.failed.empty() ? std::string("no Touchstone file in the archive")
-                                       : "no entry of the archive reads: " + failuresText(all.failed));
-    std::vector<std::string> rest(std::make_move_iterator(all.readEntries.begin() + 1),
-                                  std::make_move_iterator(all.readEntries.end()));
-    return {std::move(all.loaded.front()), std::move(all.readEntries.front()), std::move(rest),
-            std::move(all.failed)};
+    auto first = readSnpEntries(bytes, std::forward<Read>(read), 1);
+    if (first.loaded.empty())
+        throw Error(first.failed.empty() ? std::string("no Touchstone file in the archive")
+                                         : "no entry of the archive reads: " + failuresText(first.failed));
+    // The scan handed every Touchstone entry before the one taken to a failure, in directory order,
+    // and named no failure of the archive itself (it ended by taking one): the entry taken is the
+    // directory's entry at that count.
+    const std::size_t taken = first.failed.size();
+    SnpEntryListing listing = listSnpEntries(bytes);
+    std::vector<std::string> rest;
+    for (std::size_t i = taken + 1; i < listing.entries.size(); ++i)
+        rest.push_back(std::move(listing.entries[i].path));
+    if (listing.failure) first.failed.push_back({{}, std::move(*listing.failure)});
+    return {std::move(first.loaded.front()), std::move(first.readEntries.front()), std::move(rest),
+            std::move(first.failed)};
 }
 
 // What a message adds after the name of the entry taken when others were left:

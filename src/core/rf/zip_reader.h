@@ -81,9 +81,8 @@ std::optional<std::string> forEachSnpEntry(std::string_view bytes, const SnpEntr
 std::optional<std::string> withSnpEntry(std::string_view bytes, std::string_view path,
                                         const std::function<void(std::string_view text)>& take);
 
-// What an archive gave a reader: the values of the entries that read, in archive order (the first
-// `keep` of them), the path of every entry that read, kept or not, and every entry that did not
-// load, with its cause.
+// What an archive gave a reader: the values of the entries that read, in archive order, the path of
+// each in `readEntries`, and every entry that did not load, with its cause.
 template <class T>
 struct SnpEntriesRead {
     std::vector<T> loaded;
@@ -93,22 +92,19 @@ struct SnpEntriesRead {
 
 // The one rule for reading an archive's Touchstone entries, whatever way it came in: each entry is
 // read by `read(entry, text)` where it inflated; an entry whose read throws, or that is refused
-// before it is read, is named with its cause and the others still load. Entries read after the
-// first `keep` are read all the same, so that their failures are named, and only their paths are
-// kept. Running out of memory ends the scan, named as a failure of the entry it hit.
+// before it is read, is named with its cause and the others still load. The scan ends once `upTo`
+// entries have loaded: the entries after are neither inflated nor read. Running out of memory ends
+// the scan, named as a failure of the entry it hit.
 template <class Read>
 auto readSnpEntries(std::string_view bytes, Read&& read,
-                    std::size_t keep = std::numeric_limits<std::size_t>::max())
+                    std::size_t upTo = std::numeric_limits<std::size_t>::max())
     -> SnpEntriesRead<std::invoke_result_t<Read&, const SnpEntry&, std::string_view>> {
     SnpEntriesRead<std::invoke_result_t<Read&, const SnpEntry&, std::string_view>> out;
     const auto stop = forEachSnpEntry(
         bytes,
         [&](const SnpEntry& entry, std::string_view text) {
             try {
-                if (out.loaded.size() < keep)
-                    out.loaded.push_back(read(entry, text));
-                else
-                    (void)read(entry, text);
+                out.loaded.push_back(read(entry, text));
                 out.readEntries.push_back(entry.path);
             } catch (const std::bad_alloc&) {
                 out.failed.push_back({entry.path, "not enough memory to read it"});
@@ -116,7 +112,7 @@ auto readSnpEntries(std::string_view bytes, Read&& read,
             } catch (const std::exception& e) {
                 out.failed.push_back({entry.path, e.what()});
             }
-            return true;
+            return out.loaded.size() < upTo;
         },
         [&](const SnpEntry& entry, std::string cause) {
             out.failed.push_back({entry.path, std::move(cause)});

@@ -6,9 +6,14 @@
 
 namespace korvex {
 
-void checkEntryText(std::string_view text) {
+std::optional<std::string> whyNotEntryText(std::string_view text) {
     // A note or a log under a Touchstone name would otherwise read as a data set of zeros.
-    if (auto why = whyNotTouchstoneText(text)) throw Error("not a Touchstone file: " + *why);
+    if (auto why = whyNotTouchstoneText(text)) return "not a Touchstone file: " + *why;
+    return std::nullopt;
+}
+
+void checkEntryText(std::string_view text) {
+    if (auto why = whyNotEntryText(text)) throw Error(*why);
 }
 
 void checkEntryRecords(const RFFile& file) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -8,13 +10,16 @@
 #include "rf/zip_first_entry.h"
 #include "rf/zip_reader.h"
 
-// The Touchstone readers' ways into an archive. Every way in reads each entry by the rule of
-// readSnpEntries (an entry that does not load is named with its cause, the others load) and makes
-// the same checks around its own reader (readCheckedEntry), so that an archive gives the same
-// entries and the same refusals whichever way it came in.
+// The Touchstone readers' ways into an archive. Every way in reads the entries by the rule of
+// readSnpEntries (an entry that does not load is named with its cause, the others load; a way that
+// takes one entry stops at the first that loads) and makes the same checks around its own reader
+// (readCheckedEntry), so that an archive gives the same entries and the same refusals whichever way
+// it came in.
 namespace korvex {
 
-// Why a text is refused before a reader takes it: it is not Touchstone text (whyNotTouchstoneText).
+// Why a text is refused before a reader takes it, "not a Touchstone file: <why>"
+// (whyNotTouchstoneText), or nothing; checkEntryText throws it as an Error.
+std::optional<std::string> whyNotEntryText(std::string_view text);
 void checkEntryText(std::string_view text);
 // Why what a reader made of a text is refused: it holds no point. (Records of another port count
 // than the name gives are refused by the readers themselves.)

@@ -10,7 +10,7 @@ namespace korvex {
 namespace {
 
 RFFilePtr blockFile(TouchstoneRead read) {
-    if (read.file.s2pData.empty()) throw Error("it holds no complete S-parameter record");
+    checkEntryRecords(read.file);
     auto file = std::make_shared<RFFile>(std::move(read.file));
     file->s2pHeader.clear();
     file->format.reset();
@@ -30,17 +30,14 @@ RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes, 
         return readBlockText(name, textOfFileBytes(bytes, decoded));
     }
     auto first = readFirstReadableSnpEntry(bytes, [](const SnpEntry& entry, std::string_view text) {
-        return readCheckedEntry(entry.name, text, [](std::string_view n, std::string_view t) {
-            return readBlockText(std::string(n), t);
-        });
+        return blockFile(readCheckedEntry(entry.name, text, readChartTouchstone));
     });
     if (entriesNote) *entriesNote = korvex::entriesNote(first);
     return std::move(first.value);
 }
 
 RFFilePtr readSnpFileForBlock(const std::string& path, std::string* entriesNote) {
-    const auto slash = path.find_last_of("/\\");
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name(lastPathSegment(path));
     if (fileKindForName(name) != FileKind::zip) return blockFile(readChartTouchstoneFile(path));
     const FileBytes bytes(path);
     return readSnpBytesForBlock(name, bytes.bytes(), entriesNote);

@@ -186,7 +186,16 @@ class TestZipWaysIn : public QObject {
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(c.zip.data(), static_cast<qint64>(c.zip.size()));
             file.close();
-            const QString failed = QString::fromStdString(failuresText(c.failed));
+            // A way that takes one entry stops at the first that loads: it names the failures before
+            // it, and the entries after it as not taken.
+            const std::vector<SnpEntry> listed = listSnpEntries(c.zip).entries;
+            std::size_t firstLoaded = listed.size();
+            for (std::size_t i = 0; i < listed.size() && firstLoaded == listed.size(); ++i)
+                if (!c.loaded.empty() && listed[i].name == c.loaded.front()) firstLoaded = i;
+            std::vector<SnpEntryFailure> failedBefore;
+            for (const auto& f : c.failed)
+                for (std::size_t i = 0; i < firstLoaded; ++i)
+                    if (listed[i].path == f.entry) failedBefore.push_back(f);
             for (const Way& way : ways) {
                 const QByteArray where = QByteArray(c.what) + " / " + way.name;
                 const Outcome o = way.run(path);
@@ -194,12 +203,15 @@ class TestZipWaysIn : public QObject {
                 if (way.takesOne && want.size() > 1) want.resize(1);
                 QVERIFY2(o.loaded == want, where + ": " + o.said.toUtf8());
                 // Every entry not loaded is named with its cause, in archive order.
+                const QString failed =
+                    QString::fromStdString(failuresText(way.takesOne ? failedBefore : c.failed));
                 QVERIFY2(failed.isEmpty() ? !o.said.contains("not read") && !o.said.contains("failed (")
                                           : o.said.contains(failed),
                          where + ": " + o.said.toUtf8());
-                // A way that takes one entry names the others it read.
-                if (way.takesOne && c.loaded.size() > 1)
-                    QVERIFY2(o.said.contains("not taken: "), where + ": " + o.said.toUtf8());
+                if (way.takesOne && firstLoaded + 1 < listed.size())
+                    QVERIFY2(
+                        o.said.contains("not taken: " + QString::fromStdString(listed[firstLoaded + 1].path)),
+                        where + ": " + o.said.toUtf8());
             }
         }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_touchstone.h"
+#include "sim/sim_touchstone.h"
 #include "zip_builder.h"
 
 using namespace korvex;
@@ -155,9 +157,52 @@ TEST(TouchstoneZip, EachEntryNotLoadedIsNamedAndTheOthersLoad) {
         const auto first = readSharedTouchstoneZip(c.zip);
         EXPECT_EQ(first.value.name, c.loaded.front());
         EXPECT_EQ(first.value.s2pData.size(), 3u);
-        EXPECT_EQ(first.failed, c.failed);
-        EXPECT_EQ(first.notTaken.size(), c.loaded.size() - 1);
+        // It names the failures before the entry taken; every entry after it, whether it would read
+        // or not, is not taken.
+        std::vector<std::string> listed;
+        for (const auto& e : listSnpEntries(c.zip).entries) listed.push_back(e.path);
+        const auto taken = std::find(listed.begin(), listed.end(), first.entry);
+        ASSERT_NE(taken, listed.end());
+        std::vector<SnpEntryFailure> before;
+        for (const auto& f : c.failed)
+            if (std::find(listed.begin(), taken, f.entry) != taken) before.push_back(f);
+        EXPECT_EQ(first.failed, before);
+        EXPECT_EQ(first.notTaken, std::vector<std::string>(taken + 1, listed.end()));
     }
+}
+
+// An archive of several large sweeps: a reader that takes one entry stops at the first that reads
+// and names the later entries from the directory. A later entry that would be refused by its size,
+// fail its CRC or not read at all is named as not taken, for it was never inflated nor read.
+TEST(TouchstoneZip, AReaderThatTakesOneReadsNoEntryAfterIt) {
+    const std::string zip = ZipBuilder()
+                                .add("empty.s2p", kNoData)
+                                .add("a.s2p", kAmp)
+                                .addDeclaring("big.s2p", "x", 0x80000000u)
+                                .addWithBadCrc("crc.s2p", kAmp)
+                                .add("b.s3p", kTwoPortAsThree)
+                                .add("c.s2p", kAmp)
+                                .bytes();
+    std::vector<std::string> read;
+    const auto first = readFirstReadableSnpEntry(zip, [&](const SnpEntry& e, std::string_view text) {
+        read.push_back(e.path);
+        return readCheckedSharedTouchstone(e.name, text);
+    });
+    EXPECT_EQ(read, (std::vector<std::string>{"empty.s2p", "a.s2p"}));
+    EXPECT_EQ(first.entry, "a.s2p");
+    EXPECT_EQ(
+        first.failed,
+        (std::vector<SnpEntryFailure>{{"empty.s2p", "not a Touchstone file: it holds no S-parameter data"}}));
+    EXPECT_EQ(first.notTaken, (std::vector<std::string>{"big.s2p", "crc.s2p", "b.s3p", "c.s2p"}));
+
+    // The Simulator's drop and block pick say the same.
+    const std::string note =
+        " (the first of 6 entries that reads; not read: empty.s2p: not a Touchstone file: it holds no "
+        "S-parameter data; not taken: big.s2p, crc.s2p, b.s3p and 1 more)";
+    EXPECT_EQ(entriesNote(readSharedTouchstoneZip(zip)), note);
+    std::string blockNote;
+    EXPECT_EQ(readSnpBytesForBlock("lot.zip", zip, &blockNote)->name, "a.s2p");
+    EXPECT_EQ(blockNote, note);
 }
 
 TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
