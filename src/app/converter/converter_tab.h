@@ -183,6 +183,9 @@ class ConverterTabState : public TabState {
     // Empties the results, pending outputs, status and badge, as opening a tool or the tool home does.
     void clearResults();
     void _sanitizeSelectionsAsync();
+    // After the input list changed: the tools' sources, the waiting outputs and the inputs' format
+    // follow it; `status`, when given, is the new status line.
+    void inputsChanged(const std::optional<QString>& status = std::nullopt);
     void _refreshSxpPorts();
     void _refreshMapPorts();
     void _refreshInputFormats();

@@ -380,12 +380,7 @@ void ConverterTabState::receiveFilesFromPlot(const std::vector<RFFilePtr>& recor
         item.selected = true;
         _inputs.push_back(std::move(item));
     }
-    // As for files picked with Select Files: the tools' sources and the inputs' format follow.
-    _sanitizeSelectionsInState();
-    dropStaleOutputs();
-    emit changed();
-    _sanitizeSelectionsAsync();
-    _refreshInputFormats();
+    inputsChanged();
 }
 
 void ConverterTabState::_pickFiles() {
@@ -425,12 +420,7 @@ void ConverterTabState::addFiles(const QStringList& paths) {
                            [this](AddedFiles added) {
                                const auto n = added.items.size();
                                for (auto& i : added.items) _inputs.push_back(std::move(i));
-                               _sanitizeSelectionsInState();
-                               dropStaleOutputs();
-                               _status = QString("%1 file(s) added").arg(n) + added.problems;
-                               emit changed();
-                               _sanitizeSelectionsAsync();
-                               _refreshInputFormats();
+                               inputsChanged(QString("%1 file(s) added").arg(n) + added.problems);
                            });
 }
 
@@ -539,18 +529,19 @@ void ConverterTabState::_clearInputs() {
 void ConverterTabState::removeInput(int row) {
     if (_busy || row < 0 || row >= static_cast<int>(_inputs.size())) return;
     _inputs.erase(_inputs.begin() + row);
-    _sanitizeSelectionsInState();
-    dropStaleOutputs();
-    emit changed();
-    _sanitizeSelectionsAsync();
-    _refreshInputFormats();
+    inputsChanged();
 }
 
 void ConverterTabState::setInputSelected(int row, bool selected) {
     if (row < 0 || row >= static_cast<int>(_inputs.size())) return;
     _inputs[static_cast<std::size_t>(row)].selected = selected;
+    inputsChanged();
+}
+
+void ConverterTabState::inputsChanged(const std::optional<QString>& status) {
     _sanitizeSelectionsInState();
     dropStaleOutputs();
+    if (status) _status = *status;
     emit changed();
     _sanitizeSelectionsAsync();
     _refreshInputFormats();

@@ -76,21 +76,30 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
         const auto& points = shown.points;
         if (points.empty()) continue;
         const std::size_t valueCount = points.front().sParams.size();
-        for (std::size_t j : hoverIndices(*q.paramVisible, valueCount, q.loadedPortCount)) {
-            // Points outside the frequency view are never the nearest.
-            auto distance2 = [&](std::size_t k) {
-                const auto& p = points[k];
-                if (!(p.freq >= q.freqView.start && p.freq <= q.freqView.end))
-                    return std::numeric_limits<double>::infinity();
-                const Complex v = valueAt(p, j);
-                return (v.re - gx) * (v.re - gx) + (v.im - gy) * (v.im - gy);
-            };
-            const auto k = nearestIndex(points.size(), distance2);
-            if (!k) continue;
-            const TouchstonePoint* nearest = &points[*k];
-            const double nearestD2 = distance2(*k);
-            if (nearestD2 < best) {
-                best = nearestD2;
+        const std::vector<std::size_t> indices = hoverIndices(*q.paramVisible, valueCount, q.loadedPortCount);
+        // One pass over the set for all its shown values: a long sweep is read once per pointer
+        // move, not once per value. Points outside the frequency view are never the nearest; of
+        // equal distances the first point wins.
+        std::vector<std::size_t> nearestK(indices.size(), points.size());
+        std::vector<double> nearestD2(indices.size(), std::numeric_limits<double>::infinity());
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const auto& p = points[k];
+            if (!(p.freq >= q.freqView.start && p.freq <= q.freqView.end)) continue;
+            for (std::size_t m = 0; m < indices.size(); ++m) {
+                const Complex v = valueAt(p, indices[m]);
+                const double d2 = (v.re - gx) * (v.re - gx) + (v.im - gy) * (v.im - gy);
+                if (d2 < nearestD2[m]) {
+                    nearestD2[m] = d2;
+                    nearestK[m] = k;
+                }
+            }
+        }
+        for (std::size_t m = 0; m < indices.size(); ++m) {
+            if (nearestK[m] == points.size()) continue;
+            const std::size_t j = indices[m];
+            const TouchstonePoint* nearest = &points[nearestK[m]];
+            if (nearestD2[m] < best) {
+                best = nearestD2[m];
                 bestFreq = nearest->freq;
             }
             rows.push_back({paletteAt(q.palette, i),
