@@ -56,6 +56,9 @@ class PngMimeData : public QMimeData {
     static constexpr char kImageType[] = "application/x-qt-image";
 };
 
+// What the clipboard holds: a text offered under its text names, or a PNG picture.
+enum class ClipboardKind { text, png };
+
 QMimeData* textMimeData(const QByteArray& utf8) {
     auto* mime = new QMimeData;
     // Both names share the one buffer; the first is what most programs ask for by name.
@@ -162,8 +165,6 @@ void sendBytes(const Request& r, QByteArray bytes, bool latin1, const QByteArray
 // other forms) the toolkit serves as before.
 class XcbClipboardSender : public QObject, public QAbstractNativeEventFilter {
   public:
-    enum class Kind { text, png };
-
     static XcbClipboardSender* instance() {
         static QPointer<XcbClipboardSender> sender;
         if (!sender && qGuiApp) sender = new XcbClipboardSender(qGuiApp);
@@ -171,7 +172,7 @@ class XcbClipboardSender : public QObject, public QAbstractNativeEventFilter {
     }
 
     // Serves `bytes` (UTF-8 text or a PNG picture) while `mime` is the clipboard's content.
-    void serve(QMimeData* mime, const QByteArray& bytes, Kind kind) {
+    void serve(QMimeData* mime, const QByteArray& bytes, ClipboardKind kind) {
         if (!sameServer()) return;
         served_ = mime;
         bytes_ = bytes;
@@ -188,7 +189,7 @@ class XcbClipboardSender : public QObject, public QAbstractNativeEventFilter {
         const auto* req = reinterpret_cast<const xcb_selection_request_event_t*>(event);
         if (req->selection != atoms_.clipboard) return false;
         bool latin1 = false;
-        if (kind_ == Kind::png) {
+        if (kind_ == ClipboardKind::png) {
             if (req->target != atoms_.png) return false;
         } else {
             const bool utf8 = req->target == atoms_.utf8String || req->target == atoms_.textPlain ||
@@ -257,12 +258,25 @@ class XcbClipboardSender : public QObject, public QAbstractNativeEventFilter {
     bool same_ = false;
     QPointer<QMimeData> served_;
     QByteArray bytes_;
-    Kind kind_ = Kind::text;
+    ClipboardKind kind_ = ClipboardKind::text;
     QThreadPool pool_;
     std::atomic<bool> stop_{false};
 };
 
 #endif
+
+// Leaves `bytes` (the content of `mime`) to a worker on X11 when they are too large for the
+// toolkit to send without stalling the window; elsewhere the toolkit sends them.
+void sendLargeByWorker(QMimeData* mime, const QByteArray& bytes, ClipboardKind kind) {
+#ifdef KORVEX_HAS_XCB
+    if (bytes.size() > kSentByWorker && QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (XcbClipboardSender* sender = XcbClipboardSender::instance()) sender->serve(mime, bytes, kind);
+#else
+    Q_UNUSED(mime);
+    Q_UNUSED(bytes);
+    Q_UNUSED(kind);
+#endif
+}
 
 }  // namespace
 
@@ -271,11 +285,7 @@ void putTextOnClipboard(QByteArray utf8) {
     if (!clipboard) return;
     QMimeData* mime = textMimeData(utf8);
     clipboard->setMimeData(mime);
-#ifdef KORVEX_HAS_XCB
-    if (utf8.size() > kSentByWorker && QGuiApplication::platformName() == QLatin1String("xcb"))
-        if (XcbClipboardSender* sender = XcbClipboardSender::instance())
-            sender->serve(mime, utf8, XcbClipboardSender::Kind::text);
-#endif
+    sendLargeByWorker(mime, utf8, ClipboardKind::text);
 }
 
 bool putPngOnClipboard(QByteArray png) {
@@ -286,11 +296,7 @@ bool putPngOnClipboard(QByteArray png) {
     // The platform may refuse the data without saying so; read it back to know.
     const QMimeData* held = clipboard->mimeData();
     if (!held || !held->hasFormat(kPngType)) return false;
-#ifdef KORVEX_HAS_XCB
-    if (png.size() > kSentByWorker && QGuiApplication::platformName() == QLatin1String("xcb"))
-        if (XcbClipboardSender* sender = XcbClipboardSender::instance())
-            sender->serve(mime, png, XcbClipboardSender::Kind::png);
-#endif
+    sendLargeByWorker(mime, png, ClipboardKind::png);
     return true;
 }
 

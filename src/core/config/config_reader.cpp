@@ -95,6 +95,16 @@ const json* objectAt(const json& j, const char* key) {
     return it != j.end() && it->is_object() ? &*it : nullptr;
 }
 
+// The simulator snapshot the read applies, or none when its rules or its tab leave it out. One
+// rule for both uses: the check before anything changes judges the snapshot later applied.
+const json* simStateToApply(const Read& r, bool chartStateRuns) {
+    using Sim = ConfigReaderRules::SimState;
+    const bool allowed = r.rules.simState == Sim::whenPresent ||
+                         (r.rules.simState == Sim::onlyAfterChartState && chartStateRuns);
+    const json* sim = objectAt(r.doc, "simState");
+    return sim && allowed && r.target->hasSimulator() ? sim : nullptr;
+}
+
 // Steps 5.3 onwards of the chart state, then the simulator and the window.
 void finishRead(const std::shared_ptr<Read>& r, const ChartStateRecord* cs, bool deembedToRerun) {
     ConfigTarget& t = *r->target;
@@ -117,10 +127,7 @@ void finishRead(const std::shared_ptr<Read>& r, const ChartStateRecord* cs, bool
         return;
 
     const json& doc = r->doc;
-    using Sim = ConfigReaderRules::SimState;
-    const bool simAllowed = r->rules.simState == Sim::whenPresent ||
-                            (r->rules.simState == Sim::onlyAfterChartState && r->chartStateRan);
-    if (const json* sim = objectAt(doc, "simState"); sim && simAllowed && t.hasSimulator())
+    if (const json* sim = simStateToApply(*r, r->chartStateRan))
         if (!guarded(r, [&] { t.applySimSnapshot(*sim); })) return;
 
     if (!r->rules.windowNeedsChartState || r->chartStateRan) {
@@ -174,11 +181,8 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
             // A chart state of more markers than a chart takes is refused before anything changes.
             if (const json* cs = objectAt(r->doc, "chartState")) ChartStateRecord::requireMarkerBound(*cs);
             // So is a simulator snapshot the tab would refuse: a file is not half applied for it.
-            using Sim = ConfigReaderRules::SimState;
-            const bool simWouldApply =
-                r->rules.simState == Sim::whenPresent || (r->rules.simState == Sim::onlyAfterChartState &&
-                                                          objectAt(r->doc, "chartState") && t.hasChart());
-            if (const json* sim = objectAt(r->doc, "simState"); sim && simWouldApply && t.hasSimulator())
+            // The chart state runs when the file holds one and the tab has a chart.
+            if (const json* sim = simStateToApply(*r, objectAt(r->doc, "chartState") && t.hasChart()))
                 checkSimulatorSnapshot(*sim);
             if (auto s = r->doc.find("selectedIndex"); s != r->doc.end() && !s->is_null()) {
                 if (!s->is_number_integer()) throw Error("'selectedIndex' is not an integer");
