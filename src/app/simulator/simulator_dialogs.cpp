@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "simulator/setup_dialogs.h"
+
 namespace korvex {
 
 namespace {
@@ -37,7 +39,25 @@ void addButtonRow(QDialog* d, QVBoxLayout* col, const QString& action, const QSt
 
 }  // namespace
 
-ValueEditDialog::ValueEditDialog(const ValueEditSpec& spec, QWidget* parent) : QDialog(parent) {
+void ApplyingDialog::addRefusalLine(QVBoxLayout* col) {
+    refusal_ = new QLabel;
+    refusal_->setObjectName("refusalLine");
+    refusal_->setWordWrap(true);
+    refusal_->setStyleSheet("color: #F44336;");
+    refusal_->hide();
+    col->addWidget(refusal_);
+}
+
+void ApplyingDialog::accept() {
+    if (apply_)
+        if (const auto refusal = apply_()) {
+            showRefusal(refusal_, *refusal);
+            return;
+        }
+    QDialog::accept();
+}
+
+ValueEditDialog::ValueEditDialog(const ValueEditSpec& spec, QWidget* parent) : ApplyingDialog(parent) {
     setObjectName("valueEditDialog");
     setWindowTitle(QString::fromStdString(spec.title));
     auto* col = new QVBoxLayout(this);
@@ -49,6 +69,7 @@ ValueEditDialog::ValueEditDialog(const ValueEditSpec& spec, QWidget* parent) : Q
     row->addWidget(field_, 1);
     row->addWidget(new QLabel(QString::fromStdString(spec.unit)));
     col->addLayout(row);
+    addRefusalLine(col);
     auto* apply = new QPushButton("Apply");
     apply->setObjectName("applyButton");
     apply->setDefault(true);
@@ -60,7 +81,7 @@ QString ValueEditDialog::text() const {
     return field_->text();
 }
 
-LineEditDialog::LineEditDialog(const LineEditSpec& spec, QWidget* parent) : QDialog(parent) {
+LineEditDialog::LineEditDialog(const LineEditSpec& spec, QWidget* parent) : ApplyingDialog(parent) {
     setObjectName("lineEditDialog");
     setWindowTitle(QString::fromStdString(spec.title));
     auto* col = new QVBoxLayout(this);
@@ -82,6 +103,7 @@ LineEditDialog::LineEditDialog(const LineEditSpec& spec, QWidget* parent) : QDia
         sub->setStyleSheet("color: #757575; font-size: 11px; margin-left: 22px;");
         col->addWidget(sub);
     }
+    addRefusalLine(col);
     addButtonRow(this, col, "Apply", "applyButton");
 }
 

@@ -57,6 +57,21 @@ QIcon exitIcon(const QColor& color) {
     return QIcon(pm);
 }
 
+// Runs an editing dialog whose "Apply" is `apply(refusal)`: a refusal keeps the dialog open, with
+// what was typed, and shows why. A dialog accepted other than through "Apply" is applied once it has
+// closed, its refusal then going to the message bar.
+void runApplying(const std::function<int(QDialog&)>& exec, ApplyingDialog& d,
+                 const std::function<bool(QString*)>& apply) {
+    bool done = false;
+    d.setApply([&]() -> std::optional<QString> {
+        QString why;
+        done = apply(&why) || why.isEmpty();
+        if (done) return std::nullopt;
+        return why;
+    });
+    if (exec(d) == QDialog::Accepted && !done) apply(nullptr);
+}
+
 }  // namespace
 
 ToolsTab::ToolsTab(ToolsTabState* state, std::function<void(RFFilePtr, bool)> onSend, QWidget* parent)
@@ -195,7 +210,7 @@ void ToolsTab::openTileDialog(TileDialog dialog) {
             const auto spec = m.valueEditSpec();
             if (!spec) return;
             ValueEditDialog d(*spec, this);
-            if (execDialog(d) == QDialog::Accepted) state_->applyValueEdit(d.text());
+            runApplying(execDialog, d, [&](QString* why) { return state_->applyValueEdit(d.text(), why); });
             return;
         }
         case TileDialog::lineEdit: {
@@ -203,7 +218,9 @@ void ToolsTab::openTileDialog(TileDialog dialog) {
             const auto spec = m.lineEditSpec(id);
             if (!spec) return;
             LineEditDialog d(*spec, this);
-            if (execDialog(d) == QDialog::Accepted) state_->applyLineEdit(id, d.texts(), d.tJunction());
+            runApplying(execDialog, d, [&](QString* why) {
+                return state_->applyLineEdit(id, d.texts(), d.tJunction(), why);
+            });
             return;
         }
     }

@@ -469,22 +469,27 @@ void ToolsTabState::redo() {
     if (model_._redo()) afterEdit();
 }
 
-bool ToolsTabState::applyValueEdit(const QString& text) {
-    return tookEdit(model_.applyValueEdit(text.toStdString()));
+bool ToolsTabState::applyValueEdit(const QString& text, QString* refusal) {
+    return tookEdit(model_.applyValueEdit(text.toStdString()), refusal);
 }
 
-bool ToolsTabState::applyLineEdit(const std::string& id, const QStringList& texts, bool tJunction) {
+bool ToolsTabState::applyLineEdit(const std::string& id, const QStringList& texts, bool tJunction,
+                                  QString* refusal) {
     std::vector<std::string> t;
     for (const QString& s : texts) t.push_back(s.toStdString());
-    return tookEdit(model_.applyLineEdit(id, t, tJunction));
+    return tookEdit(model_.applyLineEdit(id, t, tJunction), refusal);
 }
 
-bool ToolsTabState::tookEdit(const std::optional<std::string>& refusal) {
+bool ToolsTabState::tookEdit(const std::optional<std::string>& refusal, QString* shownBy) {
     if (!refusal) {
         afterEdit();
         return true;
     }
-    if (!refusal->empty()) say(QString::fromStdString(*refusal), QColor(0xFFF44336), 4000);
+    if (refusal->empty()) return false;
+    if (shownBy)
+        *shownBy = QString::fromStdString(*refusal);
+    else
+        say(QString::fromStdString(*refusal), QColor(0xFFF44336), 4000);
     return false;
 }
 

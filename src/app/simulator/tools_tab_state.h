@@ -88,9 +88,11 @@ class ToolsTabState : public TabState {
     void choosePart(const std::string& blockId, bool second, const ComponentDef& part);
     void undo();
     void redo();
-    // The value and line dialogs' "Apply": false, with the refusal shown, when nothing changed.
-    bool applyValueEdit(const QString& text);
-    bool applyLineEdit(const std::string& id, const QStringList& texts, bool tJunction);
+    // The value and line dialogs' "Apply": false when nothing changed; the refusal goes to `refusal`
+    // when given (the dialog shows it), else to the message bar.
+    bool applyValueEdit(const QString& text, QString* refusal = nullptr);
+    bool applyLineEdit(const std::string& id, const QStringList& texts, bool tJunction,
+                       QString* refusal = nullptr);
 
     // ---- tune stepping
     void _tryTuneStep(bool up);
@@ -167,7 +169,7 @@ class ToolsTabState : public TabState {
     bool refuseCircuit(const QString& cause);
     // After an edit of the model: shows its refusal (when it has a text), or brings the views up to
     // date when it was taken.
-    bool tookEdit(const std::optional<std::string>& refusal);
+    bool tookEdit(const std::optional<std::string>& refusal, QString* shownBy = nullptr);
     void installCircuit(LoadedCircuit loaded);
 
     SimulatorModel model_;

@@ -199,6 +199,56 @@ class TestToolsTab : public QObject {
         QCOMPARE(d.view.findChild<QWidget*>("circuitPalette")->mapTo(&d.view, QPoint(0, 0)), start);
     }
 
+    // A refused Apply keeps the value and line dialogs open with what was typed and shows why in
+    // them; a value the rule takes then closes the dialog and is placed.
+    void refusedEditsKeepTheirDialogAndItsText() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));
+        QTest::qWait(150);
+        t.m().outputBranches[2] = {
+            {.id = "c1", .type = BlockType::shuntC, .value = 1e-12},
+            {.id = "tl", .type = BlockType::seriesLine, .value = 50, .value2 = 90, .designFreq = 2}};
+        t.state.runSimulation();
+        struct Case {
+            const char* id;
+            std::function<void(QDialog&, const char*)> type;  // types the bad, then the good text
+            const char* refusal;
+            std::function<bool()> placed;
+        };
+        auto valueField = [](QDialog& d, const char* text) {
+            static_cast<ValueEditDialog&>(d).field()->setText(text);
+        };
+        auto lineZ0 = [](QDialog& d, const char* text) {
+            static_cast<LineEditDialog&>(d).fields()[0]->setText(text);
+        };
+        const Case cases[] = {
+            {"c1", valueField, "Value (pF) must be at least 0 pF, not -1.0",
+             [&] { return qFuzzyCompare(t.m().outputBranches.at(2)[0].value, 2.2e-12); }},
+            {"tl", lineZ0, "Z0 (Ohm) must be above 0 Ohm, not -1.0",
+             [&] { return qFuzzyCompare(t.m().outputBranches.at(2)[1].value, 2.2); }},
+        };
+        for (const Case& c : cases) {
+            bool stayed = false;
+            t.answer = [&](QDialog& d) {
+                auto& dialog = static_cast<ApplyingDialog&>(d);
+                auto* apply = d.findChild<QPushButton*>("applyButton");
+                c.type(d, "-1");
+                QTest::mouseClick(apply, Qt::LeftButton);
+                stayed = d.result() != QDialog::Accepted &&
+                         dialog.refusalLine()->text().contains(c.refusal) &&
+                         d.findChildren<QLineEdit*>().front()->text() == "-1";
+                c.type(d, "2.2");
+                QTest::mouseClick(apply, Qt::LeftButton);
+            };
+            QSignalSpy said(&t.state, &ToolsTabState::message);
+            t.doubleTap(c.id);
+            QVERIFY2(stayed, c.id);
+            QVERIFY2(c.placed(), c.id);
+            for (const auto& m : said)  // the refusal was shown in the dialog only
+                QVERIFY2(!m.at(0).toString().contains(c.refusal), qPrintable(m.at(0).toString()));
+        }
+    }
+
     void tapsDoubleTapsAndTheShownPort() {
         Tab t;
         t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));
