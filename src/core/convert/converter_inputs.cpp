@@ -6,6 +6,7 @@
 
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
+#include "rf/option_line.h"
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_path.h"
@@ -205,17 +206,20 @@ std::string _dirOf(std::string_view key) {
 }
 
 std::optional<std::string> _detectTouchstoneFormatFromHead(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::string_view line = nextTrimmedLine(text, pos);
-        if (line.empty() || line.front() != '#') continue;
-        const std::string u = toUpperAscii(line);
-        if (u.find("RI") != std::string::npos) return "RI";
-        if (u.find("MA") != std::string::npos) return "MA";
-        if (u.find("DB") != std::string::npos) return "DB";
-        return std::nullopt;
+    // The format the readers take: the option line's, else the format's own default, for data with
+    // no option line too.
+    std::optional<PairFormat> format;
+    if (const auto line = leadingTouchstoneOptionLine(text)) {
+        format = readOptionLine(*line).format.value_or(PairFormat::ma);
+    } else {
+        try {
+            if (scanTouchstoneText(text).numbers > 0) format = PairFormat::ma;
+        } catch (const Error&) {
+            // a text that cannot be decoded shows no format
+        }
     }
-    return std::nullopt;
+    if (!format) return std::nullopt;
+    return pairFormatName(*format);
 }
 
 std::optional<std::string> _detectTouchstoneFormatTagFromFile(const std::string& path) {

@@ -126,7 +126,8 @@ std::string renormalizedInputsText(const std::vector<std::string>& names, Stated
 // The parent folder of a key; for "zip:<archive>::<entry>" that of the archive; "." for a bare name.
 std::string _dirOf(std::string_view key);
 
-// "RI", "MA" or "DB" from the first "#" line of a text, else nothing.
+// "RI", "MA" or "DB": the format the readers take from a text's option line, "MA" for data without
+// one; nothing for a text without either.
 std::optional<std::string> _detectTouchstoneFormatFromHead(std::string_view text);
 // The same from the first 8192 bytes of a file (nothing for a zip entry key or a missing file).
 std::optional<std::string> _detectTouchstoneFormatTagFromFile(const std::string& path);

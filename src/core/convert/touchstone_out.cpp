@@ -124,7 +124,7 @@ OptionCarry optionCarryFromText(std::string_view text) {
     OptionCarry carry;
     const auto line = leadingTouchstoneOptionLine(text);
     if (!line) return carry;
-    const OptionLine o = readOptionLine(*line, UnitWords::anywhere);
+    const OptionLine o = readOptionLine(*line);
     if (o.parameter) carry.parameter = *o.parameter;
     if (o.referenceText) carry.reference = *o.referenceText;
     return carry;

@@ -13,38 +13,33 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
 }
 
-struct Unit {
-    const char* word;
-    double hz;
-};
-constexpr Unit kAfterBlank[] = {{" MHZ", 1e6}, {" KHZ", 1e3}, {" HZ", 1.0}, {" GHZ", 1e9}};
-constexpr Unit kAnywhere[] = {{"GHZ", 1e9}, {"MHZ", 1e6}, {"KHZ", 1e3}, {"HZ", 1.0}};
+std::optional<double> unitWord(std::string_view w) {
+    if (w == "HZ") return 1.0;
+    if (w == "KHZ") return 1e3;
+    if (w == "MHZ") return 1e6;
+    if (w == "GHZ") return 1e9;
+    return std::nullopt;
+}
+
+std::optional<PairFormat> formatWord(std::string_view w) {
+    if (w == "RI") return PairFormat::ri;
+    if (w == "MA") return PairFormat::ma;
+    if (w == "DB") return PairFormat::db;
+    return std::nullopt;
+}
 
 }  // namespace
 
-OptionLine readOptionLine(std::string_view line, UnitWords units) {
+OptionLine readOptionLine(std::string_view line) {
     line = line.substr(0, line.find('!'));
+    if (line.starts_with('#')) line.remove_prefix(1);
     std::string up(line);
     for (char& c : up)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 
     OptionLine out;
-    for (const Unit& u : units == UnitWords::afterBlank ? kAfterBlank : kAnywhere) {
-        if (up.find(u.word) != std::string::npos) {
-            out.hzPerUnit = u.hz;
-            break;
-        }
-    }
-    if (up.find("RI") != std::string::npos) {
-        out.format = PairFormat::ri;
-    } else if (up.find("MA") != std::string::npos) {
-        out.format = PairFormat::ma;
-    } else if (up.find("DB") != std::string::npos) {
-        out.format = PairFormat::db;
-    }
-    // The reference is the word after a word "R"; "#R 75" counts too, the "#" being no word of its own.
     std::string_view previous;
-    const std::string_view words = std::string_view(up).substr(up.starts_with('#') ? 1 : 0);
+    const std::string_view words(up);
     for (std::size_t i = 0; i < words.size();) {
         while (i < words.size() && isBlank(words[i])) ++i;
         const std::size_t b = i;
@@ -57,12 +52,28 @@ OptionLine readOptionLine(std::string_view line, UnitWords units) {
                 out.reference = *z;
                 out.referenceText = std::string(word);
             }
+        } else if (const auto hz = unitWord(word)) {
+            if (!out.hzPerUnit) out.hzPerUnit = hz;
+        } else if (const auto f = formatWord(word)) {
+            if (!out.format) out.format = f;
         } else if (word == "S" || word == "Y" || word == "Z" || word == "H" || word == "G") {
             out.parameter = std::string(word);
         }
         previous = word;
     }
     return out;
+}
+
+const char* pairFormatName(PairFormat format) {
+    switch (format) {
+        case PairFormat::ri:
+            return "RI";
+        case PairFormat::ma:
+            return "MA";
+        case PairFormat::db:
+            return "DB";
+    }
+    return "MA";
 }
 
 }  // namespace korvex

@@ -9,16 +9,12 @@ namespace korvex {
 // How the value pairs of a Touchstone file are written.
 enum class PairFormat { ri, ma, db };
 
-// The readers look for the unit word in two ways: the chart reader, the simulator's and the library's
-// readers want a blank in front of it (" MHZ", so that "#MHz" leaves the unit alone), the shared
-// reader takes it anywhere ("GHZ" first).
-enum class UnitWords { afterBlank, anywhere };
-
 // What one option line ("#" ...) names; a field is empty where the line names nothing of that kind,
-// so that a later option line changes only what it names.
+// so that a later option line changes only what it names. A file without any option line takes the
+// format's defaults: GHz, S, MA, R 50.
 struct OptionLine {
-    std::optional<double> hzPerUnit;
-    std::optional<PairFormat> format;  // "RI", else "MA", else "DB", the first the line holds anywhere
+    std::optional<double> hzPerUnit;    // the first of the words "HZ", "KHZ", "MHZ" and "GHZ"
+    std::optional<PairFormat> format;  // the first of the words "RI", "MA" and "DB"
     // The number after the word "R", when it is an impedance a network can be referred to (finite and
     // above 0); a line without a usable one leaves the reference at 50 ohms, as the format defines.
     std::optional<double> reference;
@@ -28,7 +24,13 @@ struct OptionLine {
     std::optional<std::string> parameter;
 };
 
-// The one reading of an option line for every Touchstone reader; the text after "!" is a comment.
-OptionLine readOptionLine(std::string_view line, UnitWords units);
+// The one reading of an option line for every Touchstone reader. The line is read word by word,
+// whatever blanks part the words, without regard to case; the "#" need not stand apart from the
+// first word ("#MHz"), the text after "!" is a comment, and a word the format does not know is
+// passed over.
+OptionLine readOptionLine(std::string_view line);
+
+// "RI", "MA" or "DB".
+const char* pairFormatName(PairFormat format);
 
 }  // namespace korvex

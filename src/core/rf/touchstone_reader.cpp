@@ -45,20 +45,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using ValueFormat = PairFormat;
 
-std::string formatName(ValueFormat f) {
-    switch (f) {
-        case ValueFormat::ri:
-            return "RI";
-        case ValueFormat::ma:
-            return "MA";
-        case ValueFormat::db:
-            return "DB";
-    }
-    return "RI";
-}
-
-// The chart reader and the shared reader read the same layout but differ in a few rules; the
-// fixture reader follows the chart reader with two ports fixed.
+// The chart reader and the shared reader read the same layout and values; they differ in how a name
+// gives the port count and in what the header keeps. The fixture reader has two ports fixed.
 enum class Flavor { chart, shared, fixture };
 
 // What each byte is to the tokeniser, looked up once per byte in the hot loop.
@@ -248,6 +236,7 @@ struct Chunk {
     // Data lines, and those of exactly three numbers (one-port records).
     std::uint64_t dataLines = 0;
     std::uint64_t threeNumberLines = 0;
+    std::uint64_t nineNumberLines = 0;  // two-port records
 };
 
 // What the pieces of one text spend together on their values and lines while they are tokenised,
@@ -334,6 +323,7 @@ struct ChunkSink {
         if (inLine) {
             ++c.dataLines;
             if (!lineBad && c.count - lineFirst == 3) ++c.threeNumberLines;
+            if (!lineBad && c.count - lineFirst == 9) ++c.nineNumberLines;
             if (!lineBad && c.count - lineFirst == 5) c.fiveNumberLines.push_back(lineFirst);
         }
         inLine = false;
@@ -770,7 +760,6 @@ std::uint64_t lineNumber(std::string_view text, const char* p) {
 // What the lines other than data give.
 struct Meta {
     std::string header;
-    bool optionSeen = false;
     std::optional<double> unitFactor;
     std::optional<ValueFormat> namedFormat;
     bool version2 = false;
@@ -787,10 +776,8 @@ struct Meta {
     std::vector<Event> bad;
 };
 
-void readOptionLine(std::string_view line, Flavor flavor, Meta& meta) {
-    const OptionLine o =
-        korvex::readOptionLine(line, flavor == Flavor::shared ? UnitWords::anywhere : UnitWords::afterBlank);
-    meta.optionSeen = true;
+void readOptionLine(std::string_view line, Meta& meta) {
+    const OptionLine o = korvex::readOptionLine(line);
     if (o.reference) meta.optionReference = o.reference;
     if (o.format) meta.namedFormat = *o.format;
     if (o.hzPerUnit) meta.unitFactor = o.hzPerUnit;
@@ -845,7 +832,7 @@ Meta readLines(const std::vector<Chunk>& chunks, Flavor flavor) {
                     }
                     break;
                 case LineKind::option:
-                    readOptionLine(e.text, flavor, meta);
+                    readOptionLine(e.text, meta);
                     break;
                 case LineKind::badToken:
                     if (region == Region::data) meta.bad.push_back({e.kind, at, e.text});
@@ -1000,20 +987,32 @@ bool recordFrequenciesRise(std::uint64_t count, int n, const std::function<doubl
     return true;
 }
 
-// Port count of a sequence of `count` values whose file name does not give one: among N = 1..6
-// whose record size 2*N*N + 1 divides `count`, the smallest for which `frequenciesIncrease(N)`
-// holds; when none holds, the smallest fitting N; nothing when none fits. Every count that fits two,
-// four or five ports also fits one port: the frequencies decide.
-std::optional<int> inferTouchstoneNumPortsFromTokenCount(
-    std::uint64_t count, const std::function<bool(int)>& frequenciesIncrease) {
-    std::optional<int> smallestFitting;
-    for (int n = 1; n <= 6; ++n) {
-        const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n * n);
-        if (count < recordSize || count % recordSize != 0) continue;
-        if (!frequenciesIncrease || frequenciesIncrease(n)) return n;
-        if (!smallestFitting) smallestFitting = n;
+// The port counts that `count` values can be read in, for data whose port count is inferred.
+struct InferredPorts {
+    std::optional<int> rising;   // whole records whose frequencies never fall
+    std::optional<int> fitting;  // the smallest count of whole records, whatever their frequencies
+};
+
+// Among N = 1..most whose record size 2*N*N + 1 divides `count`: `preferred` (what the name or the
+// lines' shape gives) when its frequencies never fall, else the smallest for which they never fall.
+// Every count that fits two, four or five ports also fits one port: without a preference the
+// frequencies decide, and nine values of one frequency read as three one-port records.
+InferredPorts inferTouchstoneNumPortsFromTokenCount(std::uint64_t count, std::optional<int> preferred, int most,
+                                                    const std::function<bool(int)>& frequenciesIncrease) {
+    const auto fits = [&](int n) {
+        const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+        return count >= recordSize && count % recordSize == 0;
+    };
+    InferredPorts out;
+    if (preferred && *preferred <= most && fits(*preferred) && frequenciesIncrease(*preferred))
+        out.rising = preferred;
+    for (int n = 1; n <= most; ++n) {
+        if (!fits(n)) continue;
+        if (!out.fitting) out.fitting = n;
+        if (!out.rising && frequenciesIncrease(n)) out.rising = n;
+        if (out.rising) break;
     }
-    return smallestFitting;
+    return out;
 }
 
 // Port count from the digits of ".s<digits>p"; refuses what cannot be a real port count.
@@ -1126,13 +1125,8 @@ inline Complex toComplex(double p, double q) {
 
 // How the frequency token of a record becomes GHz.
 struct FrequencyScale {
-    std::optional<double> factor;  // none: the shared reader judges each value by its size
-    double operator()(double f) const {
-        if (factor) return f * *factor / 1e9;
-        if (f >= 1e3 && f <= 1e6) return f / 1e3;
-        if (f > 1e6) return f / 1e9;
-        return f;
-    }
+    double hzPerUnit;
+    double operator()(double f) const { return f * hzPerUnit / 1e9; }
 };
 
 // The first record of a part whose frequency cannot stand where it is.
@@ -1262,26 +1256,34 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     const bool namedTwoPort = named.value_or(0) == 2;
     if (meta.ports) n = *meta.ports;
     const auto token = [&](std::uint64_t i) { return data.at(i); };
+    std::uint64_t dataLines = 0, threes = 0, nines = 0;
+    for (const Chunk& c : chunks) {
+        dataLines += c.dataLines;
+        threes += c.threeNumberLines;
+        nines += c.nineNumberLines;
+    }
+    // In the version 1 layout a one-port record and a two-port record each stand on a line of their
+    // own: lines of three values are one-port data, lines of nine two-port data.
+    const bool oneRecordLines = dataLines > 0 && threes == dataLines;
+    const bool twoPortLines = dataLines > 0 && nines == dataLines;
+    const auto rises = [&](int c) { return recordFrequenciesRise(data.size(), c, token); };
     if (!meta.ports && n == 2) {
-        // ".snp" stands for any port count in both readers.
+        // ".snp" stands for any port count in both readers, and so does ".txt" in the chart's. A name or
+        // lines that make the data a two-port are read so where two-port records take every value.
         const bool infer =
             iequals(extensionOf(name), "snp") ||
             (flavor == Flavor::chart && name.size() >= 4 && iequals(name.substr(name.size() - 4), ".txt"));
+        const std::optional<int> preferred =
+            oneRecordLines ? std::nullopt : (named || twoPortLines ? std::optional<int>(2) : std::nullopt);
         if (infer) {
-            const auto inferred = inferTouchstoneNumPortsFromTokenCount(
-                data.size(), [&](int c) { return recordFrequenciesRise(data.size(), c, token); });
-            if (inferred) n = *inferred;
+            const InferredPorts inferred = inferTouchstoneNumPortsFromTokenCount(data.size(), preferred, 6, rises);
+            n = inferred.rising.value_or(inferred.fitting.value_or(n));
         }
-    }
-    if (flavor == Flavor::fixture && !meta.ports) {
-        // A fixture must be a two-port; larger data would otherwise be read in records of nine.
-        for (int c = 1; c <= kMaxTouchstonePorts; ++c) {
-            const std::uint64_t size = 1 + 2 * static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(c);
-            if (data.size() < size || data.size() % size != 0) continue;
-            if (recordFrequenciesRise(data.size(), c, token)) {
-                n = c;
-                break;
-            }
+        if (flavor == Flavor::fixture) {
+            // A fixture must be a two-port; larger data would otherwise be read in records of nine.
+            const InferredPorts inferred = inferTouchstoneNumPortsFromTokenCount(
+                data.size(), oneRecordLines ? std::nullopt : std::optional<int>(2), kMaxTouchstonePorts, rises);
+            n = inferred.rising.value_or(2);
         }
     }
     out.ports = n;
@@ -1320,34 +1322,21 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     // A two-port record stands on one line in the version 1 layout: the data lines of a file named
     // as a two-port that each hold the three values of a one-port record are one-port data, even
     // where their count happens to fill whole two-port records.
-    if (namedTwoPort && n == 2 && !meta.ports && data.size() > 0) {
-        std::uint64_t lines = 0, threes = 0;
-        for (const Chunk& c : chunks) {
-            lines += c.dataLines;
-            threes += c.threeNumberLines;
-        }
-        if (lines > 0 && threes == lines)
+    if (namedTwoPort && n == 2 && !meta.ports && oneRecordLines)
             throw PortCountMismatch(
                 1, 2,
-                "its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record");
-    }
+            "its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record");
 
-    // A word among the numbers: the shared reader refuses it, the others read a value as 0 in its
-    // place; a word in place of a frequency is refused below with the record.
+    // A word among the numbers would move every later value to the wrong place, or stand for a value
+    // nobody measured.
     for (const Event& e : meta.bad) {
-        const auto d = data.dataIndex(e.token);
-        if (!d) continue;
-        if (flavor == Flavor::shared)
-            throw Error("line " + std::to_string(lineNumber(needText(), e.text.data())) + ": \"" +
-                        std::string(e.text) + "\" is not a number");
-        if (*d % recordSize != 0) data.at(*d) = 0.0;
+        if (data.dataIndex(e.token))
+            throw Error(notANumberCause(lineNumber(needText(), e.text.data()), e.text));
     }
 
-    // An option line that names no format means MA, the format's own default.
-    const ValueFormat defaultFormat = flavor == Flavor::shared ? ValueFormat::db : ValueFormat::ri;
-    out.format = meta.namedFormat ? *meta.namedFormat : (meta.optionSeen ? ValueFormat::ma : defaultFormat);
-    FrequencyScale scale{meta.unitFactor};
-    if (!scale.factor && (flavor != Flavor::shared || meta.optionSeen)) scale.factor = 1e9;
+    // What no option line names is the format's own default, as every other tool reads it: GHz and MA.
+    out.format = meta.namedFormat.value_or(ValueFormat::ma);
+    const FrequencyScale scale{meta.unitFactor.value_or(1e9)};
 
     bool swapMiddle = false;
     if (n == 2) {
@@ -1495,7 +1484,7 @@ TouchstoneRead readOut(std::string_view name, Parsed parsed) {
     out.file.name = std::string(name);
     out.file.isVisible = true;
     out.file.isSpreadsheet = false;
-    out.file.format = formatName(parsed.format);
+    out.file.format = pairFormatName(parsed.format);
     out.file.s2pHeader = std::move(parsed.meta.header);
     out.file.s2pData = std::move(parsed.points);
     out.file.referenceImpedances = std::move(parsed.references);
@@ -1527,6 +1516,12 @@ TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
 }
 
 }  // namespace
+
+std::string notANumberCause(std::uint64_t line, std::string_view word) {
+    constexpr std::size_t kLongest = 24;
+    return "line " + std::to_string(line) + ": \"" + std::string(word.substr(0, kLongest)) +
+           (word.size() > kLongest ? "..." : "") + "\" is not a number";
+}
 
 void writeDiagnostic(const DiagnosticLog& log, const std::string& line) {
     if (log) {

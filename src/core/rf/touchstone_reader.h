@@ -49,7 +49,10 @@ struct TouchstoneRead {
 };
 
 // The readers take the same text (lines ending in LF, CRLF or a lone CR; UTF-8, Latin-1 or UTF-16
-// with a byte-order mark) and refuse, with an Error naming the record and its line, data whose
+// with a byte-order mark) and read it with the same values: each option line through readOptionLine,
+// and what no option line names as the format's defaults (GHz, MA, 50 ohms). They refuse a word
+// among the numbers (notANumberCause: it would move every later value to the wrong place) and, with
+// an Error naming the record and its line, data whose
 // frequencies are not finite, are negative or decrease (equal neighbours are kept), text that holds a
 // NUL byte in its first block (binary data), data that would cost more than kMaxTouchstoneBuildBytes,
 // a two-port without port keyword whose data lines each hold the three values of a one-port record,
@@ -61,12 +64,14 @@ struct TouchstoneRead {
 // where the file gives none; a reference other than 50 ohms is named in referenceNote), "[Number of
 // Frequencies]" (checked), "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper
 // matrices and mixed-mode data are refused naming their keyword. The noise parameters after a two-port's S
-// data (lines of five numbers starting at or below the last S frequency) end the S data.
+// data (lines of five numbers starting at or below the last S frequency) end the S data. Where the
+// port count is inferred from the data, two-port records come first when the name gives two ports or
+// every data line holds nine values (one frequency of a two-port, not three one-port records), and
+// they take every value with frequencies that never fall; else the smallest count whose records do.
 
 // The shared reader. Port count from the name's extension (".s<N>p"; inferred from the data for
 // ".snp"; otherwise 2). Returns a data set, without points when the text holds no complete record.
-// Throws korvex::Error for refused data, a port count that cannot be read, and a word among the
-// numbers (it would move every later value to the wrong place).
+// Throws korvex::Error for refused data and a port count that cannot be read.
 RFFile _parseContent(std::string_view name, std::string_view text);
 TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text);
 
@@ -77,8 +82,8 @@ TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text
 TouchstoneRead readSharedTouchstoneFile(const std::string& path);
 
 // The chart reader. Port count from the first ".s<N>p" anywhere in the name, inferred from the data
-// for a ".snp" name and for a ".txt" name that gives two ports; a word among the values reads as 0 in
-// its place. The file is left without points when no complete record was found.
+// for a ".snp" name and for a ".txt" name that gives two ports. The file is left without points when
+// no complete record was found.
 TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text);
 
 // The chart reader on the file at `path`, named by the last segment of the path, read as
@@ -87,14 +92,19 @@ TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text)
 TouchstoneRead readChartTouchstoneFile(const std::string& path);
 
 // A de-embedding fixture: the chart reader's rules, two ports whatever the name. `dataPorts` is the
-// port count that the file declares or that its data show (the smallest count whose records take up
-// every token with rising frequencies; 2 when none does); the points are read only when it is 2.
+// port count that the file declares or that its data show (two when two-port records take up every
+// token with frequencies that never fall, else the smallest count whose records do; 2 when none
+// does); the points are read only when it is 2.
 struct FixtureRead {
     std::vector<TouchstonePoint> points;
     int dataPorts = 2;
     std::vector<double> referenceImpedances;  // of each port, as the file gives them (50 ohms by default)
 };
 FixtureRead readFixtureTouchstone(std::string_view text);
+
+// The refusal of a word where the data hold numbers, naming its line (from 1) and the word (its
+// first 24 characters): every way in says the same.
+std::string notANumberCause(std::uint64_t line, std::string_view word);
 
 // What the readers' own walk over a text finds there, for callers that only check or detect and
 // build no data set: the same lines, comments, keyword lines and tokens as the readers see. The walk

@@ -11,12 +11,7 @@ std::optional<std::string> whyNotTouchstoneText(std::string_view text) {
     } catch (const Error& e) {
         return std::string(e.what());
     }
-    if (scan.firstWord) {
-        constexpr std::size_t kLongest = 24;
-        const std::string& word = *scan.firstWord;
-        return "line " + std::to_string(scan.firstWordLine) + " holds \"" + word.substr(0, kLongest) +
-               (word.size() > kLongest ? "..." : "") + "\" where a number belongs";
-    }
+    if (scan.firstWord) return notANumberCause(scan.firstWordLine, *scan.firstWord);
     if (scan.numbers < 3) return std::string("it holds no S-parameter data");
     return std::nullopt;
 }

@@ -85,32 +85,38 @@ double largestDifference(const std::vector<TouchstonePoint>& a, const std::vecto
 
 }  // namespace
 
-TEST(OptionLine, OneReadingOfUnitFormatAndReference) {
+TEST(OptionLine, OneReadingOfUnitFormatAndReferenceWordByWord) {
     struct Row {
         const char* line;
-        UnitWords words;
         std::optional<double> hz;
         std::optional<PairFormat> format;
         std::optional<double> reference;
+        std::optional<std::string> parameter;
     };
     const Row rows[] = {
-        {"# GHz S RI R 75", UnitWords::afterBlank, 1e9, PairFormat::ri, 75.0},
-        {"# mhz s ma r 15.063", UnitWords::anywhere, 1e6, PairFormat::ma, 15.063},
-        {"#MHz S DB R 50", UnitWords::afterBlank, std::nullopt, PairFormat::db,
-         50.0},  // no blank before the unit
-        {"#MHz S DB R 50", UnitWords::anywhere, 1e6, PairFormat::db, 50.0},
-        {"#R 75", UnitWords::afterBlank, std::nullopt, std::nullopt, 75.0},
-        {"# GHz S RI ! R 75", UnitWords::afterBlank, 1e9, PairFormat::ri, std::nullopt},  // a comment
-        {"# GHz S RI R -3", UnitWords::afterBlank, 1e9, PairFormat::ri, std::nullopt},    // no impedance
-        {"# GHz S RI R 0", UnitWords::afterBlank, 1e9, PairFormat::ri, std::nullopt},
-        {"# GHz S RI R", UnitWords::afterBlank, 1e9, PairFormat::ri, std::nullopt},
-        {"# GHz S RI R NaN", UnitWords::afterBlank, 1e9, PairFormat::ri, std::nullopt},
+        {"# GHz S RI R 75", 1e9, PairFormat::ri, 75.0, "S"},
+        {"# mhz s ma r 15.063", 1e6, PairFormat::ma, 15.063, "S"},
+        {"#MHz S DB R 50", 1e6, PairFormat::db, 50.0, "S"},  // the "#" glued to the first word
+        {"#\tMHz\tS\tDB\tR\t50", 1e6, PairFormat::db, 50.0, "S"},
+        {"#\tkHz S RI R 50", 1e3, PairFormat::ri, 50.0, "S"},
+        {"#\tHz\tS\tMA\tR\t75", 1.0, PairFormat::ma, 75.0, "S"},
+        {"#R 75", std::nullopt, std::nullopt, 75.0, std::nullopt},
+        {"# GHz S RI ! R 75", 1e9, PairFormat::ri, std::nullopt, "S"},  // a comment
+        {"# GHz S DB R 50 ! format: dB/angle, MA", 1e9, PairFormat::db, 50.0, "S"},
+        // Words are whole: "MAG", "GHZ2" and "DBM" are none of the format's words.
+        {"# MAG GHZ2 DBM S R 50", std::nullopt, std::nullopt, 50.0, "S"},
+        {"# Z GHz MA R 50", 1e9, PairFormat::ma, 50.0, "Z"},
+        {"# GHz S RI R -3", 1e9, PairFormat::ri, std::nullopt, "S"},  // no impedance
+        {"# GHz S RI R 0", 1e9, PairFormat::ri, std::nullopt, "S"},
+        {"# GHz S RI R", 1e9, PairFormat::ri, std::nullopt, "S"},
+        {"# GHz S RI R NaN", 1e9, PairFormat::ri, std::nullopt, "S"},
     };
     for (const Row& r : rows) {
-        const OptionLine o = readOptionLine(r.line, r.words);
+        const OptionLine o = readOptionLine(r.line);
         EXPECT_EQ(o.hzPerUnit, r.hz) << r.line;
         EXPECT_EQ(o.format, r.format) << r.line;
         EXPECT_EQ(o.reference, r.reference) << r.line;
+        EXPECT_EQ(o.parameter, r.parameter) << r.line;
     }
 }
 

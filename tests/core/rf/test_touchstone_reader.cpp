@@ -99,23 +99,22 @@ TEST(TouchstoneReader, RecordsIgnoreLineBreaks) {
 }
 
 TEST(TouchstoneReader, FrequencyUnits) {
-    struct Case {
-        const char* option;
-        double chartGHz;
-        double sharedGHz;
-    } cases[] = {
-        {"# HZ S RI R 50", 2e-9, 2e-9},  {"# Hz S RI R 50", 2e-9, 2e-9}, {"# kHz S RI R 50", 2e-6, 2e-6},
-        {"# MHz S RI R 50", 2e-3, 2e-3}, {"# GHz S RI R 50", 2.0, 2.0},  {"#MHZ S RI", 2.0, 2e-3},
-        {"# S RI R 50", 2.0, 2.0},       {"#  mhz   s  ri", 2e-3, 2e-3},
+    // Both readers take the unit as a word, whatever blanks stand around it; the chart reader took
+    // "#MHZ" and "#<TAB>kHz" as GHz.
+    const std::pair<const char*, double> cases[] = {
+        {"# HZ S RI R 50", 2e-9},  {"# Hz S RI R 50", 2e-9},     {"# kHz S RI R 50", 2e-6},
+        {"# MHz S RI R 50", 2e-3}, {"# GHz S RI R 50", 2.0},     {"#MHZ S RI", 2e-3},
+        {"# S RI R 50", 2.0},      {"#  mhz   s  ri", 2e-3},     {"#\tkHz S RI R 50", 2e-6},
+        {"#\tHz\tS\tRI", 2e-9},    {"#\tMHz\tS\tRI\tR\t50", 2e-3},
     };
-    for (const auto& c : cases) {
-        const std::string text = std::string(c.option) + "\n2 0.5 0.25\n";
-        const RFFile chart = chartRead("a.s1p", text);
-        const RFFile shared = _parseContent("a.s1p", text);
-        ASSERT_EQ(chart.s2pData.size(), 1u) << c.option;
-        ASSERT_EQ(shared.s2pData.size(), 1u) << c.option;
-        EXPECT_NEAR(chart.s2pData[0].freq, c.chartGHz, c.chartGHz * 1e-12) << c.option;
-        EXPECT_NEAR(shared.s2pData[0].freq, c.sharedGHz, c.sharedGHz * 1e-12) << c.option;
+    for (const auto& [option, ghz] : cases) {
+        const std::string text = std::string(option) + "\n2 0.5 0.25\n";
+        for (const bool chart : {true, false}) {
+            const RFFile f = chart ? chartRead("a.s1p", text) : _parseContent("a.s1p", text);
+            ASSERT_EQ(f.s2pData.size(), 1u) << option;
+            EXPECT_NEAR(f.s2pData[0].freq, ghz, ghz * 1e-12) << option << (chart ? " chart" : " shared");
+            EXPECT_EQ(f.format, "RI") << option;
+        }
     }
 }
 
@@ -160,52 +159,45 @@ TEST(TouchstoneReader, LaterOptionLinesChangeOnlyWhatTheyName) {
 }
 
 TEST(TouchstoneReader, DefaultsWithoutOptionLine) {
-    // Without an option line the shared reader judges each frequency by its size.
-    const std::pair<const char*, double> cases[] = {
-        {"500", 500.0}, {"1000", 1.0}, {"1000000", 1000.0}, {"2.4e9", 2.4}};
-    for (const auto& [token, ghz] : cases) {
-        const RFFile shared = _parseContent("n.s1p", std::string(token) + " 0 0\n");
-        ASSERT_EQ(shared.s2pData.size(), 1u) << token;
-        EXPECT_EQ(shared.format, "DB");
-        EXPECT_NEAR(shared.s2pData[0].freq, ghz, 1e-12) << token;
-        EXPECT_NEAR(shared.s2pData[0].sParams[0].re, 1.0, 1e-12);  // 0 dB
-    }
-    EXPECT_NEAR(_parseContent("n.s1p", "1 6 90\n").s2pData[0].sParams[0].im, std::pow(10.0, 0.3), 1e-12);
-
-    const RFFile chart = chartRead("n.s1p", "500 0 0\n1000 0 0\n1000000 0 0\n2.4e9 6 90\n");
-    ASSERT_EQ(chart.s2pData.size(), 4u);
-    EXPECT_EQ(chart.format, "RI");
-    EXPECT_NEAR(chart.s2pData[1].freq, 1000.0, 1e-9);
-    expectComplex(chart.s2pData[3].sParams[0], 6, 90, "RI by default");
-}
-
-TEST(TouchstoneReader, WordsAmongNumbers) {
-    const std::string text = "# GHz S RI\n1 0.1 abc 2 0.3 0.4\n";
-    const RFFile chart = chartRead("w.s1p", text);
-    ASSERT_EQ(chart.s2pData.size(), 2u);
-    expectComplex(chart.s2pData[0].sParams[0], 0.1, 0.0, "the word reads as 0 in its place");
-    EXPECT_NEAR(chart.s2pData[1].freq, 2.0, kTol);
-    // Dropping the word would move every later value one place: the shared reader refuses it.
-    try {
-        (void)_parseContent("w.s1p", text);
-        ADD_FAILURE() << "a word among the numbers was accepted";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "line 2: \"abc\" is not a number");
+    // Without an option line both readers take the format's defaults, GHz and MA, whatever the size
+    // of a frequency: the chart reader took RI, the shared reader DB with a unit guessed by size.
+    for (const bool chart : {true, false}) {
+        const std::string text = "500 1 0\n1000 2 0\n1000000 0.5 90\n";
+        const RFFile f = chart ? chartRead("n.s1p", text) : _parseContent("n.s1p", text);
+        ASSERT_EQ(f.s2pData.size(), 3u) << chart;
+        EXPECT_EQ(f.format, "MA");
+        EXPECT_NEAR(f.s2pData[0].freq, 500.0, 1e-9);
+        EXPECT_NEAR(f.s2pData[1].freq, 1000.0, 1e-9);
+        EXPECT_NEAR(f.s2pData[2].freq, 1e6, 1e-6);
+        expectComplex(f.s2pData[1].sParams[0], 2, 0, "magnitude and angle");
+        EXPECT_NEAR(f.s2pData[2].sParams[0].im, 0.5, 1e-12);
+        EXPECT_EQ(f.referenceImpedances, std::vector<double>{50.0});
     }
 }
 
-TEST(TouchstoneReader, NonNumberFrequencyGivesNoDataSet) {
-    try {
-        (void)readChartTouchstone("w.s1p", "# GHz S RI\nfreq 0.1 0.2\n2 0.3 0.4\n");
-        ADD_FAILURE() << "a word in place of a frequency was accepted";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "record 1 (line 2): the frequency \"freq\" is not a number");
+TEST(TouchstoneReader, WordsAmongNumbersAreRefusedByBothReaders) {
+    // Read as 0 the word would stand for a value nobody measured; dropped, it would move every later
+    // value one place. A word in place of a frequency is refused the same way.
+    const std::pair<const char*, const char*> cases[] = {
+        {"# GHz S RI\n1 0.1 abc 2 0.3 0.4\n", "line 2: \"abc\" is not a number"},
+        {"# GHz S RI\nfreq 0.1 0.2\n2 0.3 0.4\n", "line 2: \"freq\" is not a number"},
+        {"# GHz S RI\n1 0.1 0.2\n2 0.3 0.4\n3 x y\n", "line 4: \"x\" is not a number"},
+    };
+    for (const auto& [text, cause] : cases) {
+        for (const bool chart : {true, false}) {
+            try {
+                (void)(chart ? readChartTouchstone("w.s1p", text) : readSharedTouchstone("w.s1p", text));
+                ADD_FAILURE() << "a word among the numbers was accepted: " << text;
+            } catch (const Error& e) {
+                EXPECT_STREQ(e.what(), cause) << chart;
+            }
+        }
     }
     EXPECT_FALSE(
         test::chartRead("notes.txt", "This is a note about the measurement of the\nfilter we made\n"));
     EXPECT_THROW(_parseContent("w.s1p", "# GHz S RI\nNaN 0.1 0.2\n2 0.3 0.4\n"), Error);
-    // A non-number among the values still reads as 0, and leftovers are not records.
-    EXPECT_EQ(chartRead("w.s1p", "# GHz S RI\n1 x y\n2 0.3 0.4\nEND\n").s2pData.size(), 2u);
+    // Words after the data, where no value is awaited, are no fault of the data.
+    EXPECT_EQ(chartRead("w.s1p", "# GHz S RI\n1 0.1 0.2\n2 0.3 0.4\n[End]\nEND\n").s2pData.size(), 2u);
 }
 
 TEST(TouchstoneReader, CommentHeader) {
@@ -270,10 +262,17 @@ TEST(TouchstoneReader, InferenceOnSnpAndTxtNames) {
     // The shared reader does not infer for ".txt".
     EXPECT_EQ(_parseContent("data.txt", one).portCount(), 2);
 
-    // The chart reader counts every token, a word too.
-    const std::string worded =
-        "# GHz S RI\n1 0.9 0.1 x 0.2 0.3 0.4 0.5 0.6\n2 0.9 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n";
-    EXPECT_EQ(chartRead("d.txt", worded).portCount(), 2);
+    // One frequency of a two-port: nine values also make three one-port records whose frequencies
+    // (1, 15, 160) happen not to fall. A name that gives two ports, or a line of nine values, makes
+    // it the two-port it is.
+    const std::string single = "# GHz S DB R 50\n1.0 -10 30 15 120 -30 160 -12 45\n";
+    EXPECT_EQ(chartRead("trace.s2p.txt", single).portCount(), 2);
+    EXPECT_EQ(chartRead("trace.txt", single).portCount(), 2);
+    EXPECT_EQ(chartRead("trace.snp", single).portCount(), 2);
+    EXPECT_EQ(_parseContent("trace.snp", single).portCount(), 2);
+    const std::string threeLines = "# GHz S DB R 50\n1.0 -10 30\n15 120 -30\n160 -12 45\n";
+    EXPECT_EQ(chartRead("trace.snp", threeLines).portCount(), 1);
+    EXPECT_EQ(_parseContent("trace.snp", threeLines).portCount(), 1);
 }
 
 TEST(TouchstoneReader, SnpPortCountFromTheCountOfItsValues) {
