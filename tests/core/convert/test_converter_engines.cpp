@@ -90,7 +90,13 @@ TEST(ConverterInputs, DirOfSniffAndLabels) {
     EXPECT_EQ(_dirOf("zip:/data/y/a.zip::f.s2p"), "/data/y");
     EXPECT_EQ(_dirOf("bare.s2p"), ".");
     EXPECT_EQ(_detectTouchstoneFormatFromHead("! c\n\r\n# ghz s ma r 50\r\n"), "MA");
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("1 2 3\n"), std::nullopt);
+    // As the readers take it: words, not letters anywhere, and never from the comment; data without an
+    // option line are MA.
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("1 2 3\n"), "MA");
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("! only a note\n"), std::nullopt);
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("# GHz S DB R 50 ! format: dB/angle\n1 2 3\n"), "DB");
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("#\tMHz\tS\tRI\tR\t50\n1 2 3\n"), "RI");
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("# GHz S R 50 ! DB\n1 2 3\n"), "MA");
     EXPECT_EQ(_touchstoneFormatLabelFromTag("ma"), "Mag/Phase(MA)");
     EXPECT_EQ(_touchstoneFormatLabelFromTag(std::nullopt), "-");
     EXPECT_EQ(_detectTouchstoneFormatTagFromFile(tempFile("s.s2p", kTwoPortDb).string()), "DB");

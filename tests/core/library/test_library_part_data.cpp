@@ -48,7 +48,7 @@ TEST(LibraryPartParser, UnitsAndFormats) {
         Complex s21;
     };
     const Case cases[] = {
-        {"no option line: GHz, real/imaginary", "0.5 0.1 0.2 0.9 -0.1 0.8 -0.2 0.3 0.4\n", 0.5, {0.9, -0.1}},
+        {"no option line: GHz, magnitude/angle", "0.5 0.1 0.2 0.9 -10 0.8 -0.2 0.3 0.4\n", 0.5, polar(0.9, -10)},
         {"MHz and dB/angle", "# mhz s db r 50\n500 -20 0 -1 -90 -2 -45 -30 0\n", 0.5,
          polar(std::pow(10, -1 / 20.0), -90)},
         {"Hz and magnitude/angle", "# HZ S MA R 50\n5e8 0.1 0 0.9 30 0.8 0 0.1 0\n", 0.5, polar(0.9, 30)},
@@ -72,15 +72,15 @@ TEST(LibraryPartParser, UnitsAndFormats) {
 }
 
 TEST(LibraryPartParser, TolerantRecordReading) {
-    // A record split over lines, a comment line, an inline comment, a token that is not a number and
-    // three tokens left over at the end.
+    // A record split over lines, a comment line, an inline comment, a CR line end and three tokens
+    // left over at the end.
     const char* const text =
         "! KML0201-1N0  modelled part\n"
         "   # GHz S RI R 50   \n"
         "\n"
         "1.0 0.1 0.0 0.9 0.0\n"
         "    0.8 0.0 0.2 0.0 ! S12 differs from S21: the order is kept\n"
-        "2.0 abc 0.5 0.7 0.1 0.6 0.2 0.3 0.4\r\n"
+        "2.0 0 0.5 0.7 0.1 0.6 0.2 0.3 0.4\r\n"
         "3.0 0.1 0.2\n";
     const auto read = readPart("KML0201-1N0_series.s2p", text);
     ASSERT_TRUE(read);
@@ -92,11 +92,19 @@ TEST(LibraryPartParser, TolerantRecordReading) {
     EXPECT_LT(distance(f.s2pData[0].sParams[1], Complex(0.9, 0.0)), kTol) << "S21";
     EXPECT_LT(distance(f.s2pData[0].sParams[2], Complex(0.8, 0.0)), kTol) << "S12";
     EXPECT_LT(distance(f.s2pData[0].sParams[3], Complex(0.2, 0.0)), kTol) << "S22";
-    EXPECT_LT(distance(f.s2pData[1].sParams[0], Complex(0.0, 0.5)), kTol) << "non-number counts as 0";
+    EXPECT_LT(distance(f.s2pData[1].sParams[0], Complex(0.0, 0.5)), kTol) << "S11";
     EXPECT_LT(distance(f.s2pData[1].sParams[3], Complex(0.3, 0.4)), kTol) << "CR line end";
 
     EXPECT_TRUE(readPart("x.s2p", "! nothing\n# GHz S RI R 50\n")->s2pData.empty());
     EXPECT_FALSE(readPart("x.s2p", "# GHz S RI R 50\n1 2 3\n"));                // a one-port record
+    // A word among the numbers gives no part (the ideal stand-in takes its place), naming the word.
+    std::string cause;
+    const auto dir = std::filesystem::temp_directory_path() / ("korvex_part_word_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream((dir / "w.s2p").string(), std::ios::binary) << "# GHz S RI R 50\n1 0.1 0 abc 0 0.8 0 0.2 0\n";
+    EXPECT_FALSE(loadAndParseAsset((dir / "w.s2p").string(), [&](std::string_view l) { cause = l; }));
+    EXPECT_EQ(cause, "Library part file not read: line 2: \"abc\" is not a number");
+    std::filesystem::remove_all(dir);
     EXPECT_FALSE(readPart("x.s2p", std::string("\0\xff\xfe\x01garbage", 12)));  // binary data
 
     // The keyword lines of the later layout are never data, and its two-port order holds.
@@ -143,7 +151,7 @@ TEST(LibraryPartData, IdealStandInAndInterpolation) {
         }
     }
 
-    const RFFile data = *readPart("p.s2p", "1 0 0 0.8 0 0 0 0 0\n2 0 0 0.4 0.2 0 0 0 0\n");
+    const RFFile data = *readPart("p.s2p", "# GHz S RI R 50\n1 0 0 0.8 0 0 0 0 0\n2 0 0 0.4 0.2 0 0 0 0\n");
     const TouchstonePoint below = interpolatePartData(data.s2pData, 0.5);
     EXPECT_DOUBLE_EQ(below.freq, 1.0);  // the first point as stored
     const TouchstonePoint above = interpolatePartData(data.s2pData, 9.0);

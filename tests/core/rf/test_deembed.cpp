@@ -281,12 +281,15 @@ TEST(DeembedReader, TwoPortRecords) {
         Complex s21;
     } cases[] = {
         {"# MHz S RI R 50\n100 0 0 0.5 0.25 0 0 0 0\n", 1, 0.1, {0.5, 0.25}},
-        {"#MHz S RI R 50\n100 0 0 0.5 0.25 0 0 0 0\n", 1, 100, {0.5, 0.25}},  // no blank: GHz stays
+        {"#MHz S RI R 50\n100 0 0 0.5 0.25 0 0 0 0\n", 1, 0.1, {0.5, 0.25}},  // the "#" glued to the unit
+        {"#\tkHz\tS\tRI\tR\t50\n1e5 0 0 0.5 0.25 0 0 0 0\n", 1, 0.1, {0.5, 0.25}},
         {"# Hz S MA R 50\n1e9 0 0 2 90 0 0 0 0 ! note\n", 1, 1, {0, 2}},
         {"# kHz S DB R 50\n1e6 0 0\n -20 180 0 0 0 0\n", 1, 1, {-0.1, 0}},  // records span lines
         {"# GHz S R 50\n1 0 0 2 0 0 0 0 0\n", 1, 1, {2, 0}},                // no format named: MA
-        {"1 0 0 0.5 0.25 0 0 0 0 9 9 9 9 9 9\n", 1, 1, {0.5, 0.25}},        // leftover tokens ignored
-        {"1 x 0 abc 0.25 0 0 0 0\n", 1, 1, {0, 0.25}},                      // a word reads 0 in its place
+        {"# GHz S RI R 50\n1 0 0 0.5 0.25 0 0 0 0 9 9 9 9 9 9\n", 1, 1, {0.5, 0.25}},  // leftover tokens ignored
+        {"1 0 0 2 90 0 0 0 0\n", 1, 1, {0, 2}},  // no option line: GHz and MA
+        // One frequency: nine values that would also make three one-port records.
+        {"# GHz S DB R 50\n1.0 -10 30 0 90 -30 160 -12 45\n", 1, 1, {0, 1}},
         {"! by Korvex App\n# GHz S RI R 50\n1 0 0 0.7 0 0.5 0.25 0 0\n", 1, 1, {0.5, 0.25}},
         {"\r\n! nothing\r\n", 0, 0, {}},
     };
@@ -297,6 +300,13 @@ TEST(DeembedReader, TwoPortRecords) {
         EXPECT_NEAR(pts[0].freq, c.freq, 1e-12 * c.freq) << c.text;
         EXPECT_NEAR(pts[0].sParams[1].re, c.s21.re, 1e-12) << c.text;
         EXPECT_NEAR(pts[0].sParams[1].im, c.s21.im, 1e-12) << c.text;
+    }
+    // A word among the numbers would stand for a value nobody measured.
+    try {
+        (void)_parseS2P("# GHz S RI R 50\n1 0.1 0 abc 0.25 0 0 0 0\n");
+        ADD_FAILURE() << "a word among the numbers was read";
+    } catch (const korvex::Error& e) {
+        EXPECT_STREQ(e.what(), "line 2: \"abc\" is not a number");
     }
 }
 

@@ -543,19 +543,22 @@ TEST(ReaderHardening, LargeTextsReadInPiecesJoinTheirTokensInOrder) {
     ASSERT_TRUE(chart);
     check(chart->s2pData, "chart");
 
-    // A word deep in the text: the chart reader reads 0 in its place, the shared reader names its line.
+    // A word deep in the text: both readers name its line.
     std::string worded = text;
     const std::string target = " 30000.12 -2";
     const auto at = worded.find(target);
     ASSERT_NE(at, std::string::npos);
     worded.replace(at, target.size(), " oops -2");
-    const auto zeroed = test::chartRead("big.s3p", worded);
-    ASSERT_TRUE(zeroed);
-    EXPECT_EQ(zeroed->s2pData[30000].sParams[2].re, 0.0);
-    EXPECT_DOUBLE_EQ(zeroed->s2pData[30000].sParams[3].re, 30000.13);
     const auto line =
         3 + 30000 * 4 + 1 + 1;  // records of four lines from line 3, the comment, its second line
-    EXPECT_EQ(sharedError("big.s3p", worded), "line " + std::to_string(line) + ": \"oops\" is not a number");
+    const std::string cause = "line " + std::to_string(line) + ": \"oops\" is not a number";
+    EXPECT_EQ(sharedError("big.s3p", worded), cause);
+    try {
+        (void)readChartTouchstone("big.s3p", worded);
+        ADD_FAILURE() << "a word among the numbers was read";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), cause);
+    }
 
     // A frequency going back deep in the text is named by its record and line.
     std::string back = text;

@@ -24,16 +24,16 @@ TEST(TouchstoneTextCheck, RefusesTextThatIsNotData) {
         const char* cause;
     };
     const Case refused[] = {
-        {"Meeting notes\n3 5 2024 at 10\n", "line 1 holds \"Meeting\" where a number belongs"},
-        {"# GHz S RI\n1 0.1 0.2\n2 0.1 abc\n", "line 3 holds \"abc\" where a number belongs"},
-        {"1,0.1,0.2\n", "line 1 holds \"1,0.1,0.2\" where a number belongs"},
+        {"Meeting notes\n3 5 2024 at 10\n", "line 1: \"Meeting\" is not a number"},
+        {"# GHz S RI\n1 0.1 0.2\n2 0.1 abc\n", "line 3: \"abc\" is not a number"},
+        {"1,0.1,0.2\n", "line 1: \"1,0.1,0.2\" is not a number"},
         {"", "it holds no S-parameter data"},
         {"! only a comment\n# GHz S RI R 50\n", "it holds no S-parameter data"},
         {"1 2\n", "it holds no S-parameter data"},
-        {"1 2 3e\n", "line 1 holds \"3e\" where a number belongs"},
-        {"1 . 3\n", "line 1 holds \".\" where a number belongs"},
-        {"1 2 0x1p3\n", "line 1 holds \"0x1p3\" where a number belongs"},
-        {"1 2 -nanx\n", "line 1 holds \"-nanx\" where a number belongs"},
+        {"1 2 3e\n", "line 1: \"3e\" is not a number"},
+        {"1 . 3\n", "line 1: \".\" is not a number"},
+        {"1 2 0x1p3\n", "line 1: \"0x1p3\" is not a number"},
+        {"1 2 -nanx\n", "line 1: \"-nanx\" is not a number"},
     };
     for (const auto& c : refused) EXPECT_EQ(whyNotTouchstoneText(c.text), std::string(c.cause)) << c.text;
 }
@@ -42,5 +42,5 @@ TEST(TouchstoneTextCheck, QuotesLongWordsShortened) {
     const std::string word(100, 'x');
     const auto cause = whyNotTouchstoneText(word + " 1 2 3");
     ASSERT_TRUE(cause);
-    EXPECT_EQ(*cause, "line 1 holds \"" + std::string(24, 'x') + "...\" where a number belongs");
+    EXPECT_EQ(*cause, "line 1: \"" + std::string(24, 'x') + "...\" is not a number");
 }

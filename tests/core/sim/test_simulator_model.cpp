@@ -712,15 +712,15 @@ TEST(SimTouchstone, PickedFileReadsAsThePlotReadsIt) {
     const Case cases[] = {
         {"a.s2p", "# MHZ S MA R 50\n100 1 0 0.5 90 0 0 1 0\n", 1, 0.1, Complex(0, 0.5)},
         {"a.s2p", "# HZ S DB\n1e9 0 0 0 0 0 0 0 0\n", 1, 1.0, Complex(1, 0)},
-        // No blank before the unit: GHz; an option line naming no format: magnitude and angle.
-        {"a.s2p", "#MHZ\n2 0 0 3 4 0 0 0 0\n", 1, 2.0, ma34},
-        {"a.s2p", "1 0 0 3 4 ! comment 9 9\n 5 6 7 8\n2 1", 1, 1.0, Complex(3, 4)},
-        {"a.s2p", "1 0 0 1.0e 4 5 6 7 8\n", 1, 1.0, Complex(0, 4)},
-        {"a.s2p", "! by Korvex App\n1 0 0 1 1 2 2 0 0\n", 1, 1.0, Complex(2, 2)},
-        {"a.s1p", "! by Korvex App\n1 0.5 0.25\n2 0.1 0.2\n", 2, 1.0, Complex(0.5, 0.25)},
-        {"a.S1P", "1 0.5 0.25\n", 1, 1.0, Complex(0.5, 0.25)},
+        // The "#" glued to the unit; an option line naming no format: magnitude and angle.
+        {"a.s2p", "#MHZ\n2 0 0 3 4 0 0 0 0\n", 1, 0.002, ma34},
+        // No option line: GHz and magnitude and angle.
+        {"a.s2p", "1 0 0 3 4 ! comment 9 9\n 5 6 7 8\n2 1", 1, 1.0, ma34},
+        {"a.s2p", "! by Korvex App\n# GHz S RI R 50\n1 0 0 1 1 2 2 0 0\n", 1, 1.0, Complex(2, 2)},
+        {"a.s1p", "! by Korvex App\n# GHz S RI R 50\n1 0.5 0.25\n2 0.1 0.2\n", 2, 1.0, Complex(0.5, 0.25)},
+        {"a.S1P", "1 0.5 0\n", 1, 1.0, Complex(0.5, 0)},
         {"l.s1p", "! \xB5m \xB0\n1 0.5 0\n", 1, 1.0, Complex(0.5, 0)},  // Latin-1 text
-        {"h.s2p.bak", "1 1 2 3 4 5 6 7 8", 1, 1.0, Complex(3, 4)},
+        {"h.s2p.bak", "1 1 2 3 4 5 6 7 8", 1, 1.0, ma34},
     };
     for (const Case& c : cases) {
         const RFFilePtr f = korvex::readSnpBytesForBlock(c.name, c.text);
@@ -748,4 +748,11 @@ TEST(SimTouchstone, PickedFileReadsAsThePlotReadsIt) {
         EXPECT_STREQ(e.what(), "it holds no complete S-parameter record");
     }
     EXPECT_THROW(korvex::readSnpBytesForBlock("z.zip", "not an archive"), korvex::Error);
+    // A word among the numbers: refused as the Plot refuses it, where it was read as 0.
+    try {
+        (void)korvex::readSnpBytesForBlock("a.s2p", "# GHz S RI R 50\n1 0 0 1.0e 4 5 6 7 8\n");
+        ADD_FAILURE() << "a word among the numbers was taken";
+    } catch (const korvex::Error& e) {
+        EXPECT_STREQ(e.what(), "line 2: \"1.0e\" is not a number");
+    }
 }
