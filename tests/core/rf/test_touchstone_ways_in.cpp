@@ -152,19 +152,29 @@ std::string number(double v) {
     return buf;
 }
 
+enum class Pairs { ri, ma, db };
+
 // Data lines of `points` in the order `order` gives for each record's values; four pairs a line.
-std::string dataLines(const std::vector<TouchstonePoint>& points, const std::vector<int>& order, bool db) {
+// Frequencies are written in units of `hzPerUnit`.
+std::string dataLines(const std::vector<TouchstonePoint>& points, const std::vector<int>& order, Pairs pairs,
+                      double hzPerUnit = 1e9) {
     std::string out;
     for (const auto& p : points) {
-        out += number(p.freq);
+        out += number(p.freq * 1e9 / hzPerUnit);
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i > 0 && i % 4 == 0) out += "\n";
             const Complex c = p.sParams[static_cast<std::size_t>(order[i])];
-            if (db) {
-                out += " " + number(20 * std::log10(c.abs())) + " " +
-                       number(std::atan2(c.im, c.re) * 180 / std::numbers::pi);
-            } else {
-                out += " " + number(c.re) + " " + number(c.im);
+            const double degrees = std::atan2(c.im, c.re) * 180 / std::numbers::pi;
+            switch (pairs) {
+                case Pairs::ri:
+                    out += " " + number(c.re) + " " + number(c.im);
+                    break;
+                case Pairs::ma:
+                    out += " " + number(c.abs()) + " " + number(degrees);
+                    break;
+                case Pairs::db:
+                    out += " " + number(20 * std::log10(c.abs())) + " " + number(degrees);
+                    break;
             }
         }
         out += "\n";
@@ -185,6 +195,7 @@ struct FileCase {
     std::vector<TouchstonePoint> expected;  // empty: refused by every way in
     std::vector<double> references;
     const char* refusal = "";  // what the readers' refusal says
+    bool refusedAlikeByTwoPortWays = false;  // a library part and a fixture name the same cause
 };
 
 std::vector<FileCase> files() {
@@ -194,40 +205,89 @@ std::vector<FileCase> files() {
     std::vector<FileCase> out;
     out.push_back({"Touchstone 1.1",
                    "amp11_series.s2p",
-                   "! amplifier\n# GHz S DB R 50\n" + dataLines(amp, standard, true),
+                   "! amplifier\n# GHz S DB R 50\n" + dataLines(amp, standard, Pairs::db),
                    amp,
                    {50, 50}});
     out.push_back({"2.0 with 12_21",
                    "amp12_series.s2p",
                    "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 12_21\n"
                    "[Number of Frequencies] 3\n[Network Data]\n" +
-                       dataLines(amp, exchanged, true) + "[End]\n",
+                       dataLines(amp, exchanged, Pairs::db) + "[End]\n",
                    amp,
                    {50, 50}});
     out.push_back({"2.0 with 21_12, ports at 35 and 75 ohms",
                    "amp21_series.s2p",
                    "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
                    "[Reference] 35 75\n[Number of Frequencies] 3\n[Network Data]\n" +
-                       dataLines(amp, standard, true) + "[End]\n",
+                       dataLines(amp, standard, Pairs::db) + "[End]\n",
                    amp,
                    {35, 75}});
     out.push_back({"written here before, by its marker",
                    "old_series.s2p",
-                   "! by Korvex App\n# GHz S RI R 50\n" + dataLines(amp, exchanged, false),
+                   "! by Korvex App\n# GHz S RI R 50\n" + dataLines(amp, exchanged, Pairs::ri),
                    amp,
                    {50, 50}});
     out.push_back({"four ports named as two",
                    "quad.s2p",
-                   "# GHz S RI R 50\n" + dataLines(device(4), heldOrder(4), false),
+                   "# GHz S RI R 50\n" + dataLines(device(4), heldOrder(4), Pairs::ri),
                    {},
                    {},
                    "its data are 4-port, not 2-port"});
     for (const int ports : {3, 4}) {
         out.push_back({ports == 3 ? "three ports named .snp" : "four ports named .snp",
                        "dut" + std::to_string(ports) + ".snp",
-                       "# GHz S RI R 50\n" + dataLines(device(ports), heldOrder(ports), false), device(ports),
+                       "# GHz S RI R 50\n" + dataLines(device(ports), heldOrder(ports), Pairs::ri), device(ports),
                        std::vector<double>(static_cast<std::size_t>(ports), 50.0)});
     }
+
+    // What a file does not state is Touchstone's default, GHz, S, MA, R 50, at every way in: S21 is
+    // 5.623 at 120 degrees (+15.00 dB), not 5.623 + 120j (41.59 dB) nor 5.623 dB.
+    const std::string noOptionLine = "! amplifier, no option line\n"
+                                     "1 0.335 -40 5.623 120 0.0316 -70 0.251 30\n"
+                                     "2 0.3 -50 5.5 110 0.03 -75 0.24 25\n"
+                                     "3 0.28 -60 5.4 100 0.029 -80 0.23 20\n";
+    const auto ma = [](double m, double degrees) { return dbAngle(20 * std::log10(m), degrees); };
+    out.push_back({"no option line",
+                   "amp_plain_series.s2p",
+                   noOptionLine,
+                   {{1, SParamList{ma(0.335, -40), ma(5.623, 120), ma(0.0316, -70), ma(0.251, 30)}},
+                    {2, SParamList{ma(0.3, -50), ma(5.5, 110), ma(0.03, -75), ma(0.24, 25)}},
+                    {3, SParamList{ma(0.28, -60), ma(5.4, 100), ma(0.029, -80), ma(0.23, 20)}}},
+                   {50, 50}});
+    out.push_back({"a word in place of |S21|",
+                   "amp_word_series.s2p",
+                   "# GHz S MA R 50\n1 0.335 -40 abc 120 0.0316 -70 0.251 30\n2 0.3 -50 5.5 110 0.03 -75 0.24 25\n",
+                   {},
+                   {},
+                   "line 2: \"abc\" is not a number",
+                   true});
+    // The option line read word by word, whatever blanks part the words, its comment cut off.
+    out.push_back({"tab-separated option line",
+                   "amp_tabs_series.s2p",
+                   "#\tMHz\tS\tDB\tR\t50\n" + dataLines(amp, standard, Pairs::db, 1e6),
+                   amp,
+                   {50, 50}});
+    out.push_back({"\"#\" glued to the unit",
+                   "amp_glued_series.s2p",
+                   "#MHz S DB R 50\n" + dataLines(amp, standard, Pairs::db, 1e6),
+                   amp,
+                   {50, 50}});
+    out.push_back({"tab after \"#\", kHz and RI",
+                   "amp_khz_series.s2p",
+                   "#\tkHz S RI R 50\n" + dataLines(amp, standard, Pairs::ri, 1e3),
+                   amp,
+                   {50, 50}});
+    out.push_back({"comment after the option line",
+                   "amp_comment_series.s2p",
+                   "# GHz S DB R 50 ! format: MA, RI in the next version\n" + dataLines(amp, standard, Pairs::db),
+                   amp,
+                   {50, 50}});
+    // Nine values whose 1st, 4th and 7th never fall would also make three one-port records.
+    out.push_back({"one frequency of a two-port",
+                   "amp_single_series.s2p",
+                   "# GHz S DB R 50\n1.0 -10 30 15 120 -30 160 -12 45\n",
+                   {{1, SParamList{dbAngle(-10, 30), dbAngle(15, 120), dbAngle(-30, 160), dbAngle(-12, 45)}}},
+                   {50, 50}});
     return out;
 }
 
@@ -254,7 +314,7 @@ TEST(TouchstoneWaysIn, EveryWayInGivesTheSameDataSetOrTheSameRefusal) {
             const Outcome got = way.read(path, f.name, f.text);
             if (f.expected.empty() || (way.twoPortsOnly && !twoPort)) {
                 EXPECT_FALSE(got.points) << where;
-                if (!way.twoPortsOnly) {
+                if (!way.twoPortsOnly || f.refusedAlikeByTwoPortWays) {
                     EXPECT_NE(got.refusal.find(f.refusal), std::string::npos) << where << ": " << got.refusal;
                 }
                 continue;
