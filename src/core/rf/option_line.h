@@ -13,7 +13,7 @@ enum class PairFormat { ri, ma, db };
 // so that a later option line changes only what it names. A file without any option line takes the
 // format's defaults: GHz, S, MA, R 50.
 struct OptionLine {
-    std::optional<double> hzPerUnit;    // the first of the words "HZ", "KHZ", "MHZ" and "GHZ"
+    std::optional<double> hzPerUnit;   // the first of the words "HZ", "KHZ", "MHZ" and "GHZ"
     std::optional<PairFormat> format;  // the first of the words "RI", "MA" and "DB"
     // The number after the word "R", when it is an impedance a network can be referred to (finite and
     // above 0); a line without a usable one leaves the reference at 50 ohms, as the format defines.

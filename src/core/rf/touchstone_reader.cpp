@@ -997,10 +997,12 @@ struct InferredPorts {
 // lines' shape gives) when its frequencies never fall, else the smallest for which they never fall.
 // Every count that fits two, four or five ports also fits one port: without a preference the
 // frequencies decide, and nine values of one frequency read as three one-port records.
-InferredPorts inferTouchstoneNumPortsFromTokenCount(std::uint64_t count, std::optional<int> preferred, int most,
+InferredPorts inferTouchstoneNumPortsFromTokenCount(std::uint64_t count, std::optional<int> preferred,
+                                                    int most,
                                                     const std::function<bool(int)>& frequenciesIncrease) {
     const auto fits = [&](int n) {
-        const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+        const std::uint64_t recordSize =
+            1 + 2 * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
         return count >= recordSize && count % recordSize == 0;
     };
     InferredPorts out;
@@ -1276,13 +1278,15 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         const std::optional<int> preferred =
             oneRecordLines ? std::nullopt : (named || twoPortLines ? std::optional<int>(2) : std::nullopt);
         if (infer) {
-            const InferredPorts inferred = inferTouchstoneNumPortsFromTokenCount(data.size(), preferred, 6, rises);
+            const InferredPorts inferred =
+                inferTouchstoneNumPortsFromTokenCount(data.size(), preferred, 6, rises);
             n = inferred.rising.value_or(inferred.fitting.value_or(n));
         }
         if (flavor == Flavor::fixture) {
             // A fixture must be a two-port; larger data would otherwise be read in records of nine.
             const InferredPorts inferred = inferTouchstoneNumPortsFromTokenCount(
-                data.size(), oneRecordLines ? std::nullopt : std::optional<int>(2), kMaxTouchstonePorts, rises);
+                data.size(), oneRecordLines ? std::nullopt : std::optional<int>(2), kMaxTouchstonePorts,
+                rises);
             n = inferred.rising.value_or(2);
         }
     }
@@ -1323,9 +1327,8 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     // as a two-port that each hold the three values of a one-port record are one-port data, even
     // where their count happens to fill whole two-port records.
     if (namedTwoPort && n == 2 && !meta.ports && oneRecordLines)
-            throw PortCountMismatch(
-                1, 2,
-            "its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record");
+        throw PortCountMismatch(
+            1, 2, "its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record");
 
     // A word among the numbers would move every later value to the wrong place, or stand for a value
     // nobody measured.

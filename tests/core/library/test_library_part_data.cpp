@@ -48,7 +48,8 @@ TEST(LibraryPartParser, UnitsAndFormats) {
         Complex s21;
     };
     const Case cases[] = {
-        {"no option line: GHz, magnitude/angle", "0.5 0.1 0.2 0.9 -10 0.8 -0.2 0.3 0.4\n", 0.5, polar(0.9, -10)},
+        {"no option line: GHz, magnitude/angle", "0.5 0.1 0.2 0.9 -10 0.8 -0.2 0.3 0.4\n", 0.5,
+         polar(0.9, -10)},
         {"MHz and dB/angle", "# mhz s db r 50\n500 -20 0 -1 -90 -2 -45 -30 0\n", 0.5,
          polar(std::pow(10, -1 / 20.0), -90)},
         {"Hz and magnitude/angle", "# HZ S MA R 50\n5e8 0.1 0 0.9 30 0.8 0 0.1 0\n", 0.5, polar(0.9, 30)},
@@ -99,9 +100,11 @@ TEST(LibraryPartParser, TolerantRecordReading) {
     EXPECT_FALSE(readPart("x.s2p", "# GHz S RI R 50\n1 2 3\n"));                // a one-port record
     // A word among the numbers gives no part (the ideal stand-in takes its place), naming the word.
     std::string cause;
-    const auto dir = std::filesystem::temp_directory_path() / ("korvex_part_word_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("korvex_part_word_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::ofstream((dir / "w.s2p").string(), std::ios::binary) << "# GHz S RI R 50\n1 0.1 0 abc 0 0.8 0 0.2 0\n";
+    std::ofstream((dir / "w.s2p").string(), std::ios::binary)
+        << "# GHz S RI R 50\n1 0.1 0 abc 0 0.8 0 0.2 0\n";
     EXPECT_FALSE(loadAndParseAsset((dir / "w.s2p").string(), [&](std::string_view l) { cause = l; }));
     EXPECT_EQ(cause, "Library part file not read: line 2: \"abc\" is not a number");
     std::filesystem::remove_all(dir);

@@ -286,7 +286,10 @@ TEST(DeembedReader, TwoPortRecords) {
         {"# Hz S MA R 50\n1e9 0 0 2 90 0 0 0 0 ! note\n", 1, 1, {0, 2}},
         {"# kHz S DB R 50\n1e6 0 0\n -20 180 0 0 0 0\n", 1, 1, {-0.1, 0}},  // records span lines
         {"# GHz S R 50\n1 0 0 2 0 0 0 0 0\n", 1, 1, {2, 0}},                // no format named: MA
-        {"# GHz S RI R 50\n1 0 0 0.5 0.25 0 0 0 0 9 9 9 9 9 9\n", 1, 1, {0.5, 0.25}},  // leftover tokens ignored
+        {"# GHz S RI R 50\n1 0 0 0.5 0.25 0 0 0 0 9 9 9 9 9 9\n",
+         1,
+         1,
+         {0.5, 0.25}},                           // leftover tokens ignored
         {"1 0 0 2 90 0 0 0 0\n", 1, 1, {0, 2}},  // no option line: GHz and MA
         // One frequency: nine values that would also make three one-port records.
         {"# GHz S DB R 50\n1.0 -10 30 0 90 -30 160 -12 45\n", 1, 1, {0, 1}},

@@ -102,9 +102,9 @@ TEST(TouchstoneReader, FrequencyUnits) {
     // Both readers take the unit as a word, whatever blanks stand around it; the chart reader took
     // "#MHZ" and "#<TAB>kHz" as GHz.
     const std::pair<const char*, double> cases[] = {
-        {"# HZ S RI R 50", 2e-9},  {"# Hz S RI R 50", 2e-9},     {"# kHz S RI R 50", 2e-6},
-        {"# MHz S RI R 50", 2e-3}, {"# GHz S RI R 50", 2.0},     {"#MHZ S RI", 2e-3},
-        {"# S RI R 50", 2.0},      {"#  mhz   s  ri", 2e-3},     {"#\tkHz S RI R 50", 2e-6},
+        {"# HZ S RI R 50", 2e-9},  {"# Hz S RI R 50", 2e-9},       {"# kHz S RI R 50", 2e-6},
+        {"# MHz S RI R 50", 2e-3}, {"# GHz S RI R 50", 2.0},       {"#MHZ S RI", 2e-3},
+        {"# S RI R 50", 2.0},      {"#  mhz   s  ri", 2e-3},       {"#\tkHz S RI R 50", 2e-6},
         {"#\tHz\tS\tRI", 2e-9},    {"#\tMHz\tS\tRI\tR\t50", 2e-3},
     };
     for (const auto& [option, ghz] : cases) {

@@ -236,16 +236,17 @@ std::vector<FileCase> files() {
     for (const int ports : {3, 4}) {
         out.push_back({ports == 3 ? "three ports named .snp" : "four ports named .snp",
                        "dut" + std::to_string(ports) + ".snp",
-                       "# GHz S RI R 50\n" + dataLines(device(ports), heldOrder(ports), Pairs::ri), device(ports),
-                       std::vector<double>(static_cast<std::size_t>(ports), 50.0)});
+                       "# GHz S RI R 50\n" + dataLines(device(ports), heldOrder(ports), Pairs::ri),
+                       device(ports), std::vector<double>(static_cast<std::size_t>(ports), 50.0)});
     }
 
     // What a file does not state is Touchstone's default, GHz, S, MA, R 50, at every way in: S21 is
     // 5.623 at 120 degrees (+15.00 dB), not 5.623 + 120j (41.59 dB) nor 5.623 dB.
-    const std::string noOptionLine = "! amplifier, no option line\n"
-                                     "1 0.335 -40 5.623 120 0.0316 -70 0.251 30\n"
-                                     "2 0.3 -50 5.5 110 0.03 -75 0.24 25\n"
-                                     "3 0.28 -60 5.4 100 0.029 -80 0.23 20\n";
+    const std::string noOptionLine =
+        "! amplifier, no option line\n"
+        "1 0.335 -40 5.623 120 0.0316 -70 0.251 30\n"
+        "2 0.3 -50 5.5 110 0.03 -75 0.24 25\n"
+        "3 0.28 -60 5.4 100 0.029 -80 0.23 20\n";
     const auto ma = [](double m, double degrees) { return dbAngle(20 * std::log10(m), degrees); };
     out.push_back({"no option line",
                    "amp_plain_series.s2p",
@@ -254,13 +255,14 @@ std::vector<FileCase> files() {
                     {2, SParamList{ma(0.3, -50), ma(5.5, 110), ma(0.03, -75), ma(0.24, 25)}},
                     {3, SParamList{ma(0.28, -60), ma(5.4, 100), ma(0.029, -80), ma(0.23, 20)}}},
                    {50, 50}});
-    out.push_back({"a word in place of |S21|",
-                   "amp_word_series.s2p",
-                   "# GHz S MA R 50\n1 0.335 -40 abc 120 0.0316 -70 0.251 30\n2 0.3 -50 5.5 110 0.03 -75 0.24 25\n",
-                   {},
-                   {},
-                   "line 2: \"abc\" is not a number",
-                   true});
+    out.push_back(
+        {"a word in place of |S21|",
+         "amp_word_series.s2p",
+         "# GHz S MA R 50\n1 0.335 -40 abc 120 0.0316 -70 0.251 30\n2 0.3 -50 5.5 110 0.03 -75 0.24 25\n",
+         {},
+         {},
+         "line 2: \"abc\" is not a number",
+         true});
     // The option line read word by word, whatever blanks part the words, its comment cut off.
     out.push_back({"tab-separated option line",
                    "amp_tabs_series.s2p",
@@ -277,11 +279,12 @@ std::vector<FileCase> files() {
                    "#\tkHz S RI R 50\n" + dataLines(amp, standard, Pairs::ri, 1e3),
                    amp,
                    {50, 50}});
-    out.push_back({"comment after the option line",
-                   "amp_comment_series.s2p",
-                   "# GHz S DB R 50 ! format: MA, RI in the next version\n" + dataLines(amp, standard, Pairs::db),
-                   amp,
-                   {50, 50}});
+    out.push_back(
+        {"comment after the option line",
+         "amp_comment_series.s2p",
+         "# GHz S DB R 50 ! format: MA, RI in the next version\n" + dataLines(amp, standard, Pairs::db),
+         amp,
+         {50, 50}});
     // Nine values whose 1st, 4th and 7th never fall would also make three one-port records.
     out.push_back({"one frequency of a two-port",
                    "amp_single_series.s2p",
