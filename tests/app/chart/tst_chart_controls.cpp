@@ -600,8 +600,9 @@ class TestChartControls : public QObject {
         for (int f = 1; f <= 4; ++f) onePort += QByteArray::number(f) + " 0.1 0.2\n";
         QByteArray binary;
         for (int i = 0; i < 600; ++i) binary += char((i * 37) % 256);
+        // Words where the data hold numbers are named, not counted as values.
         QTest::newRow("words") << "garbage.s2p" << QByteArray("hello world\nthis is no data\n") << -1
-                               << "Could not read garbage.s2p: it holds no complete S-parameter record."
+                               << "Could not read garbage.s2p: line 1: \"hello\" is not a number"
                                << 0xFFFF9800u;
         QTest::newRow("empty") << "empty.s2p" << QByteArray() << -1
                                << "Could not read empty.s2p: it holds no complete S-parameter record."

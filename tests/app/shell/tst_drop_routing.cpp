@@ -176,10 +176,11 @@ class TestDropRouting : public QObject {
                  (QStringList{"chart.dragOver(0)", "select 1", "frame", "chart.handleSharedPaths(a.s2p)"}));
         QCOMPARE(b.host.failures.size(), 1);
         const QString message = b.host.failures.front();
-        QVERIFY2(message.contains("readme.txt (not a Touchstone file: line 1 holds \"Calibrated\"") &&
-                     message.contains("empty.s2p (not a Touchstone file: it holds no S-parameter data)") &&
-                     message.contains("gone.s1p ("),
-                 qPrintable(message));
+        QVERIFY2(
+            message.contains("readme.txt (not a Touchstone file: line 1: \"Calibrated\" is not a number") &&
+                message.contains("empty.s2p (not a Touchstone file: it holds no S-parameter data)") &&
+                message.contains("gone.s1p ("),
+            qPrintable(message));
         QVERIFY(!message.contains("photo.png") && !message.contains("a.s2p"));
     }
 
