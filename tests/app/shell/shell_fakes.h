@@ -114,8 +114,9 @@ class FakeTargets : public TabTargets {
     int chartFileCount() const override { return chartFiles; }
 
     bool hasSimulator() const override { return sim; }
-    void loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote) override {
-        keep("sim.loadSnpFileFromPlot", file, entriesNote);
+    void loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote, const QString& from) override {
+        keep("sim.loadSnpFileFromPlot", file,
+             entriesNote + (from.isEmpty() ? QString() : " [from " + from + "]"));
     }
     void loadSimExample(SimExample e, RFFilePtr file) override {
         static const char* names[] = {"twoPortMatching", "lbAntennaS1P", "wifiBpf", "z2pe"};
