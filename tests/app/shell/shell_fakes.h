@@ -95,17 +95,18 @@ class FakeTargets : public TabTargets {
                 try {
                     text = textFromFileBytes(readFileBytes(p.toStdString()));
                 } catch (const std::exception& e) {
-                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}});
+                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}, std::nullopt});
                     continue;
                 }
                 if (auto why = check(text)) {
-                    loads.push_back({p, why, 0, std::nullopt, {}});
+                    loads.push_back({p, why, 0, std::nullopt, {}, std::nullopt});
                     continue;
                 }
             }
             const int before = chartFiles;
             handleSharedPaths({p});
-            loads.push_back({p, std::nullopt, chartFiles - before, std::nullopt, entriesNotLoaded(p)});
+            loads.push_back(
+                {p, std::nullopt, chartFiles - before, std::nullopt, entriesNotLoaded(p), std::nullopt});
         }
         if (done) done(loads);
     }

@@ -40,6 +40,8 @@ struct Case {
     std::string zip;
     std::vector<std::string> loaded;  // base names, in archive order
     std::vector<SnpEntryFailure> failed;
+    // How many entries fail before the first that loads: a way that takes one names these alone.
+    std::size_t failedFirst;
 };
 
 std::vector<Case> cases() {
@@ -49,7 +51,8 @@ std::vector<Case> cases() {
         {"first entry bad",
          ZipBuilder().add("word.s2p", kWord).add("good.s2p", kAmp).bytes(),
          {"good.s2p"},
-         {{"word.s2p", wordCause}}},
+         {{"word.s2p", wordCause}},
+         1},
         {"one bad among good",
          ZipBuilder()
              .add("good.s2p", kAmp)
@@ -58,11 +61,13 @@ std::vector<Case> cases() {
              .add("z/other.s2p", kOther)
              .bytes(),
          {"good.s2p", "other.s2p"},
-         {{"empty.s2p", kNotTouchstone}, {"b.s3p", kTwoAsThree}}},
+         {{"empty.s2p", kNotTouchstone}, {"b.s3p", kTwoAsThree}},
+         0},
         {"refused by its declared size",
          ZipBuilder().addDeclaring("big.s2p", "x", 0x80000000u).add("good.s2p", kAmp).bytes(),
          {"good.s2p"},
-         {{"big.s2p", kTooLarge}}},
+         {{"big.s2p", kTooLarge}},
+         1},
         {"all bad",
          ZipBuilder()
              .add("empty.s2p", kNoData)
@@ -70,24 +75,29 @@ std::vector<Case> cases() {
              .addDeclaring("big.s2p", "x", 0x80000000u)
              .bytes(),
          {},
-         {{"empty.s2p", kNotTouchstone}, {"b.s3p", kTwoAsThree}, {"big.s2p", kTooLarge}}},
+         {{"empty.s2p", kNotTouchstone}, {"b.s3p", kTwoAsThree}, {"big.s2p", kTooLarge}},
+         3},
         {"same name in two folders",
          ZipBuilder().add("lot1/dut.s2p", kAmp).add("lot2/dut.s2p", kOther).bytes(),
          {"dut.s2p", "dut.s2p"},
-         {}},
+         {},
+         0},
         // One path held twice: each entry is read as itself, never the first for both.
         {"one path twice, good then bad",
          ZipBuilder().add("lot/dut.s2p", kAmp).add("lot/dut.s2p", kWord).add("z/other.s2p", kOther).bytes(),
          {"dut.s2p", "other.s2p"},
-         {{"lot/dut.s2p", wordCause}}},
+         {{"lot/dut.s2p", wordCause}},
+         0},
         {"one path twice, bad then good",
          ZipBuilder().add("lot/dut.s2p", kNoData).add("lot/dut.s2p", kAmp).bytes(),
          {"dut.s2p"},
-         {{"lot/dut.s2p", kNotTouchstone}}},
+         {{"lot/dut.s2p", kNotTouchstone}},
+         1},
         {"one path twice, both good",
          ZipBuilder().add("lot/dut.s2p", kAmp).add("lot/dut.s2p", kOther).bytes(),
          {"dut.s2p", "dut.s2p"},
-         {}},
+         {},
+         0},
         // An entry of no bytes is named, wherever it stands.
         {"zero-byte entries",
          ZipBuilder()
@@ -97,11 +107,13 @@ std::vector<Case> cases() {
              .add("z/other.s2p", kOther)
              .bytes(),
          {"good.s2p", "other.s2p"},
-         {{"blank.s2p", kEmptyEntry}, {"z/blank.s2p", kEmptyEntry}}},
+         {{"blank.s2p", kEmptyEntry}, {"z/blank.s2p", kEmptyEntry}},
+         1},
         {"only a zero-byte entry",
          ZipBuilder().add("blank.s2p", "").bytes(),
          {},
-         {{"blank.s2p", kEmptyEntry}}},
+         {{"blank.s2p", kEmptyEntry}},
+         1},
     };
 }
 
@@ -217,13 +229,9 @@ class TestZipWaysIn : public QObject {
             // A way that takes one entry stops at the first that loads: it names the failures before
             // it, and the entries after it as not taken.
             const std::vector<SnpEntry> listed = listSnpEntries(c.zip).entries;
-            std::size_t firstLoaded = listed.size();
-            for (std::size_t i = 0; i < listed.size() && firstLoaded == listed.size(); ++i)
-                if (!c.loaded.empty() && listed[i].name == c.loaded.front()) firstLoaded = i;
-            std::vector<SnpEntryFailure> failedBefore;
-            for (const auto& f : c.failed)
-                for (std::size_t i = 0; i < firstLoaded; ++i)
-                    if (listed[i].path == f.entry) failedBefore.push_back(f);
+            const std::size_t firstLoaded = c.failedFirst;
+            const std::vector<SnpEntryFailure> failedBefore(
+                c.failed.begin(), c.failed.begin() + static_cast<long>(c.failedFirst));
             for (const Way& way : ways) {
                 const QByteArray where = QByteArray(c.what) + " / " + way.name;
                 const Outcome o = way.run(path);
