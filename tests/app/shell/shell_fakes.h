@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <set>
 #include <vector>
@@ -19,6 +23,17 @@ inline QString namesOf(const std::vector<RFFilePtr>& files) {
     QStringList n;
     for (const auto& f : files) n << QString::fromStdString(f ? f->name : "-");
     return n.join(",");
+}
+
+// Delivers a drag that enters, moves and drops on the widget, as the window system would.
+inline void dragAndDrop(QWidget* target, QMimeData* mime) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
 }
 
 // The window: tab switches go to the log; deferred calls wait for runFrame().

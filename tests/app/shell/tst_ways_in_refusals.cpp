@@ -58,17 +58,6 @@ std::string readerCause(const std::string& name, const std::string& text) {
     return "read";
 }
 
-// Delivers a drag that enters, moves and drops on the widget, as the window system would.
-void dragAndDrop(QWidget* target, QMimeData* mime) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-}
-
 // The ways a file comes in from outside a tab, each on the tab it is shown.
 using Way = std::function<void(MainAppScaffold&, const QString& path)>;
 
