@@ -253,6 +253,7 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
                        .arg(e.dataPorts)
                        .arg(e.namedPorts);
         r.noticeColor = kRed;
+        r.notRead = e.what();
         return;
     } catch (const FileReadError&) {
         throw;  // a file that cannot be read is the load's error, not a fault of its text
@@ -261,8 +262,10 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
         logDiagnostic("Parse Error: " + failure);
     }
     if (!read || read->file.s2pData.empty()) {
-        if (failure.empty()) failure = "it holds no complete S-parameter record.";
-        r.notice = "Could not read " + base + ": " + QString::fromStdString(failure);
+        const bool noRecord = failure.empty();
+        r.notRead = noRecord ? std::string("it holds no complete S-parameter record") : failure;
+        r.notice =
+            "Could not read " + base + ": " + QString::fromStdString(*r.notRead) + (noRecord ? "." : "");
         r.noticeColor = kOrange;
         return;
     }
@@ -404,18 +407,20 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
                 continue;
             }
             if (r.refused) {
-                loads.push_back({r.path, r.refused, 0, std::nullopt, {}});
+                loads.push_back({r.path, r.refused, 0, std::nullopt, {}, std::nullopt});
                 continue;
             }
             const QString path = r.path;
             std::optional<QString> readError;
             if (!r.error.empty()) readError = QString::fromStdString(r.error);
             const QString entriesNotLoaded = QString::fromStdString(failuresText(r.zipFailures));
+            std::optional<QString> notRead;
+            if (r.notRead) notRead = QString::fromStdString(*r.notRead);
             const std::size_t before = state->files().size();
             const bool goOn = actions._applyShared(std::move(r));
             if (!state) return;
             loads.push_back({path, std::nullopt, static_cast<int>(state->files().size() - before), readError,
-                             entriesNotLoaded});
+                             entriesNotLoaded, notRead});
             if (!goOn && !eachOnItsOwn) break;
         }
         if (state && state->isAttached()) state->setLoading(false);

@@ -59,6 +59,9 @@ class ChartFileActions {
         QString notice;
         std::uint32_t noticeColor = 0;
         std::optional<QString> refused;  // by the caller's check, before parsing
+        // Why the reader made no data set of a file: the cause the notice gives, for a caller that
+        // names it in its own message.
+        std::optional<std::string> notRead;
         // Each entry of an archive that was not loaded, with why, and why the archive was not read
         // to its end.
         std::vector<SnpEntryFailure> zipFailures;

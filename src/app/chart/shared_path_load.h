@@ -16,6 +16,8 @@ struct SharedPathLoad {
     int added = 0;
     std::optional<QString> readError;
     QString entriesNotLoaded;
+    // Why the reader made no data set of a file it read (its own cause, as an open names it).
+    std::optional<QString> notRead;
 };
 // A look at a file's text once the worker has read it and before it is parsed (archives are not
 // shown to it): the reason to refuse it, or nothing. The text is read once for both.

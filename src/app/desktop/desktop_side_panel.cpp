@@ -202,11 +202,7 @@ void DesktopSidePanel::_loadSnpToConverter(const QString& path) {
 }
 
 void DesktopSidePanel::_loadSnpToSimulator(const QString& path) {
-    _readThenHandOver(path, "Cannot load to Simulator: ", [this](const RFFilePtr& file) {
-        if (!toSimulator || !toSimulator(file))
-            return snack("Cannot load to Simulator: the Simulator tab is not ready");
-        snack("Loaded to Simulator: " + QString::fromStdString(file->name));
-    });
+    if (!toSimulator || !toSimulator(path)) snack("Cannot load to Simulator: the Simulator tab is not ready");
 }
 
 }  // namespace korvex

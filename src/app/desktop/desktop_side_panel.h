@@ -34,9 +34,10 @@ class DesktopSidePanel : public QWidget {
     ~DesktopSidePanel() override;
 
     // Where a file that the explorer opens on the Converter or the Simulator tab goes, as the
-    // window routes it to that tab; each answers false while its tab does not exist yet.
+    // window routes it to that tab; each answers false while its tab does not exist yet. The
+    // Simulator takes the path and reads it as a file dragged onto it is, naming why it refuses one.
     std::function<bool(RFFilePtr)> toConverter;
-    std::function<bool(RFFilePtr)> toSimulator;
+    std::function<bool(const QString& path)> toSimulator;
     void setMessageBar(MessageBar* bar) { messageBar_ = bar; }
 
     void setCurrentTab(int index);

@@ -28,6 +28,9 @@ QString failureLine(const QString& path, const QString& cause) {
 }
 
 const QString kNotLoaded = "Not loaded: ";
+// How the Simulator's message names where a device came from: a file dropped from the desktop is
+// named alone.
+const QString kFromExplorer = "the explorer";
 
 // Text that is not Touchstone is refused before the chart parses it; zip archives are the chart's
 // to look into. Runs on the worker, on the text it read for the parse.
@@ -60,6 +63,9 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
                     partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + l.entriesNotLoaded);
                 } else if (!l.entriesNotLoaded.isEmpty()) {
                     failures.push_back(failureLine(l.path, l.entriesNotLoaded));
+                } else if (l.added == 0 && l.notRead) {
+                    // The reader's own cause, as an open from the Plot and the Simulator name it.
+                    failures.push_back(failureLine(l.path, *l.notRead));
                 } else if (l.added == 0) {
                     failures.push_back(failureLine(l.path, pc::isZip(l.path)
                                                                ? "no Touchstone file in the archive"
@@ -93,7 +99,7 @@ void DropRouter::osDropped(const QStringList& paths) {
     if (paths.isEmpty() || routeConfigurations(paths)) return;
     if (host_.currentTab() == simulatorTab) {
         const QStringList snp = filtered(paths, _isSnpOrZipPath);
-        host_.afterNextFrame([this, snp] { loadIntoSimulator(snp); });
+        host_.afterNextFrame([this, snp] { loadIntoSimulator(snp, {}); });
         return;
     }
     host_.selectTab(plotTab);
@@ -126,11 +132,15 @@ void DropRouter::explorerDropped(const QStringList& paths) {
     const QStringList snp = filtered(paths, _isSnpOrZipPath);
     if (snp.isEmpty()) return;
     if (host_.currentTab() == simulatorTab) {
-        host_.afterNextFrame([this, snp] { loadIntoSimulator(snp); });
+        host_.afterNextFrame([this, snp] { loadIntoSimulator(snp, kFromExplorer); });
         return;
     }
     host_.selectTab(plotTab);
     host_.afterNextFrame([this, snp] { openPathsInChart(host_, targets_, snp); });
+}
+
+void DropRouter::explorerOpenedOnSimulator(const QString& path) {
+    loadIntoSimulator({path}, kFromExplorer);
 }
 
 bool DropRouter::routeConfigurations(const QStringList& paths) {
@@ -185,17 +195,17 @@ DropRouter::SimulatorRead DropRouter::_readForSimulator(const QString& path) {
     return out;
 }
 
-std::optional<QString> DropRouter::_handToSimulator(const SimulatorRead& read) {
+std::optional<QString> DropRouter::_handToSimulator(const SimulatorRead& read, const QString& from) {
     if (!read.file) return read.error;
-    if (targets_.hasSimulator()) targets_.loadSnpFileFromPlot(read.file, read.entriesNote);
+    if (targets_.hasSimulator()) targets_.loadSnpFileFromPlot(read.file, read.entriesNote, from);
     return std::nullopt;
 }
 
-std::optional<QString> DropRouter::_loadSnpToSimulator(const QString& path) {
-    return _handToSimulator(_readForSimulator(path));
+std::optional<QString> DropRouter::_loadSnpToSimulator(const QString& path, const QString& from) {
+    return _handToSimulator(_readForSimulator(path), from);
 }
 
-void DropRouter::loadIntoSimulator(const QStringList& paths) {
+void DropRouter::loadIntoSimulator(const QStringList& paths, const QString& from) {
     // Files are read away from the interface thread: a large one takes seconds.
     runInBackground(
         &owner_,
@@ -204,11 +214,11 @@ void DropRouter::loadIntoSimulator(const QStringList& paths) {
             for (const QString& p : paths) reads.push_back(_readForSimulator(p));
             return reads;
         },
-        [this](std::vector<SimulatorRead> reads) {
+        [this, from](std::vector<SimulatorRead> reads) {
             QStringList failures;
             // Each path in turn: the last one that loads is the simulator's device.
             for (const SimulatorRead& r : reads)
-                if (auto why = _handToSimulator(r)) failures.push_back(failureLine(r.path, *why));
+                if (auto why = _handToSimulator(r, from)) failures.push_back(failureLine(r.path, *why));
             reportFailures(failures);
         });
 }

@@ -36,13 +36,17 @@ class DropRouter {
     static bool explorerAccepts(const QStringList& paths);
     // Call only for an accepted drop.
     void explorerDropped(const QStringList& paths);
+    // A file opened in the explorer while the Simulator tab is shown: loaded, or refused, as one
+    // dragged from the explorer onto it is.
+    void explorerOpenedOnSimulator(const QString& path);
 
     // The part after the last "." is "snp", "zip" or "s1p" to "s10p" (a path without "." whole).
     static bool _isSnpOrZipPath(const QString& path);
 
-    // Loads one Touchstone or zip path as the simulator's device. Answers why it failed, or nothing
-    // when it was loaded (or the simulator has no state yet).
-    std::optional<QString> _loadSnpToSimulator(const QString& path);
+    // Loads one Touchstone or zip path as the simulator's device; `from` names where it came from in
+    // the Simulator's message. Answers why it failed, or nothing when it was loaded (or the simulator
+    // has no state yet).
+    std::optional<QString> _loadSnpToSimulator(const QString& path, const QString& from = {});
 
     // One path read for the simulator: the data set, or why there is none. Safe on any thread.
     struct SimulatorRead {
@@ -57,9 +61,9 @@ class DropRouter {
     // The configuration steps, shared by both kinds of drop; false when the drop held none.
     bool routeConfigurations(const QStringList& paths);
     void restoreFirstLoadable(QStringList paths, bool simulator);
-    void loadIntoSimulator(const QStringList& paths);
+    void loadIntoSimulator(const QStringList& paths, const QString& from);
     void reportFailures(const QStringList& failures);
-    std::optional<QString> _handToSimulator(const SimulatorRead& read);
+    std::optional<QString> _handToSimulator(const SimulatorRead& read, const QString& from);
 
     ShellHost& host_;
     TabTargets& targets_;

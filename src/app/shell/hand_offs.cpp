@@ -23,7 +23,7 @@ void HandOffs::onShowVideoClips() {
 }
 
 void HandOffs::onLoadToSimulator(RFFilePtr file) {
-    if (targets_.hasSimulator()) targets_.loadSnpFileFromPlot(std::move(file), {});
+    if (targets_.hasSimulator()) targets_.loadSnpFileFromPlot(std::move(file), {}, "Plot");
     host_.selectTab(simulatorTab);
 }
 

@@ -93,8 +93,8 @@ int LiveTabTargets::chartFileCount() const {
     return graph_ ? static_cast<int>(graph_->files().size()) : 0;
 }
 
-void LiveTabTargets::loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote) {
-    if (tools_) tools_->loadSnpFileFromPlot(std::move(file), false, entriesNote);
+void LiveTabTargets::loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote, const QString& from) {
+    if (tools_) tools_->loadSnpFileFromPlot(std::move(file), false, entriesNote, from);
 }
 
 void LiveTabTargets::loadSimExample(SimExample example, RFFilePtr file) {

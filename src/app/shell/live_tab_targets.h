@@ -47,7 +47,7 @@ class LiveTabTargets : public TabTargets {
     int chartFileCount() const override;
 
     bool hasSimulator() const override;
-    void loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote) override;
+    void loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote, const QString& from) override;
     void loadSimExample(SimExample example, RFFilePtr file) override;
     void loadCircuitFromUtils(std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
                               std::optional<SubstrateData> substrateData) override;

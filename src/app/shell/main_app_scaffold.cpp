@@ -300,9 +300,9 @@ void MainAppScaffold::completeFirstFrame() {
         targets_.receiveFilesFromPlot({std::move(file)});
         return true;
     };
-    sidePanel_->toSimulator = [this](RFFilePtr file) {
+    sidePanel_->toSimulator = [this](const QString& path) {
         if (!targets_.hasSimulator()) return false;
-        targets_.loadSnpFileFromPlot(std::move(file), {});
+        dropRouter_.explorerOpenedOnSimulator(path);
         return true;
     };
     // The Plot and Simulator columns of the side panel: each bound to its tab's chart, reading and

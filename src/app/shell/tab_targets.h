@@ -53,7 +53,8 @@ class TabTargets {
     // The Simulator tab.
     virtual bool hasSimulator() const = 0;
     // `entriesNote` follows the file's name in the Simulator's message (an archive's entries not taken).
-    virtual void loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote) = 0;
+    // `from` names where the file came from in the Simulator's message (ToolsTabState).
+    virtual void loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote, const QString& from) = 0;
     // The Z2P_E example takes no file.
     virtual void loadSimExample(SimExample example, RFFilePtr file) = 0;
     virtual void loadCircuitFromUtils(std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,

@@ -255,8 +255,16 @@ void ToolsTabState::sayLoaded(const QString& text, const QString& entriesNote, c
     say(text + entriesNote + renormalized, QColor(plain ? 0xFF323232 : 0xFFFF9800), plain ? 2000 : 4000);
 }
 
-void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const QString& entriesNote) {
+void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const QString& entriesNote,
+                                        const QString& from) {
     if (!file) return;
+    if (file->s2pData.empty()) {
+        // A device of no point would replace the circuit with one that simulates nothing.
+        say("Not loaded: " + QString::fromStdString(file->name) +
+                " (it holds no complete S-parameter record)",
+            QColor(0xFFF44336));
+        return;
+    }
     QString renormalized;
     file = at50Ohms(file, renormalized);
     if (!file) {
@@ -271,10 +279,11 @@ void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const Q
     model_.installDevice(file);
     updateBlinkForDevice();
     afterEdit();
-    const QString name = QString::fromStdString(file->name);
-    simulateAfter(100, [this, name, entriesNote, renormalized] {
+    const QString loaded = (from.isEmpty() ? QString("Loaded: ") : "Loaded from " + from + ": ") +
+                           QString::fromStdString(file->name);
+    simulateAfter(100, [this, loaded, entriesNote, renormalized] {
         if (!model_.simPoints.empty()) chart_->autoScaleYAxis();
-        sayLoaded("Loaded from Plot: " + name, entriesNote, renormalized);
+        sayLoaded(loaded, entriesNote, renormalized);
     });
 }
 

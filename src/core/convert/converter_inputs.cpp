@@ -1,6 +1,7 @@
 #include "convert/converter_inputs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <filesystem>
 
@@ -82,20 +83,40 @@ bool isZipEntryKey(std::string_view key) {
     return key.substr(0, 4) == "zip:" && key.find("::") != std::string_view::npos;
 }
 
-std::string_view zipEntryPathOf(std::string_view key) {
-    return key.substr(key.find("::") + 2);
+// The parts of a "zip:<archive>::<index>::<entry path>" key.
+struct ZipEntryKey {
+    std::string_view archive;
+    std::optional<std::uint64_t> index;  // none in a key that does not give one
+    std::string_view path;
+};
+
+ZipEntryKey zipEntryKeyParts(std::string_view key) {
+    const auto sep = key.find("::");
+    ZipEntryKey out{key.substr(4, sep - 4), std::nullopt, key.substr(sep + 2)};
+    const auto end = out.path.find("::");
+    if (end == std::string_view::npos) return out;
+    std::uint64_t index = 0;
+    const char* first = out.path.data();
+    const auto [at, ec] = std::from_chars(first, first + end, index);
+    if (ec != std::errc() || at != first + end) return out;
+    out.index = index;
+    out.path = out.path.substr(end + 2);
+    return out;
 }
 
-// Hands the text of the archive entry that a "zip:<archive>::<entry path>" key names to `use`,
-// where it inflated: the converter keeps only the key, so a large entry is held only while it is
-// read, and no other entry of the archive inflates. False when the archive or the entry cannot be
-// read; `why` then names the cause.
+// Hands the text of the archive entry that a zip entry key names to `use`, where it inflated: the
+// converter keeps only the key, so a large entry is held only while it is read, and no other entry
+// of the archive inflates. False when the archive or the entry cannot be read; `why` then names the
+// cause.
 template <class Use>
 bool withZipEntryText(std::string_view key, Use&& use, std::string* why = nullptr) {
-    const auto sep = key.find("::");
-    const std::string archive(key.substr(4, sep - 4));
-    const FileBytes bytes(archive);
-    const auto stop = withSnpEntry(bytes.bytes(), zipEntryPathOf(key), use);
+    const ZipEntryKey parts = zipEntryKeyParts(key);
+    const std::string archive(parts.archive);
+    std::optional<std::string> stop = std::string(parts.path) + " is not in the archive";
+    if (parts.index) {
+        const FileBytes bytes(archive);
+        stop = withSnpEntry(bytes.bytes(), *parts.index, parts.path, use);
+    }
     if (stop && why) *why = *stop;
     return !stop;
 }
@@ -179,12 +200,16 @@ std::vector<InputItem> inputItemsForFile(const std::string& path, const std::str
     // stay apart. Outputs take its base name only: an inner path is never joined onto anything.
     std::vector<InputItem> items;
     for (auto& entry : listing.entries)
-        items.push_back({"zip:" + path + "::" + entry.path, std::move(entry.name), nullptr, true});
+        items.push_back({zipEntryKey(path, entry), std::move(entry.name), nullptr, true});
     return items;
 }
 
+std::string zipEntryKey(const std::string& archive, const SnpEntry& entry) {
+    return "zip:" + archive + "::" + std::to_string(entry.index) + "::" + entry.path;
+}
+
 std::string inputLabel(const InputItem& item) {
-    return isZipEntryKey(item.path) ? std::string(zipEntryPathOf(item.path)) : item.name;
+    return isZipEntryKey(item.path) ? std::string(zipEntryKeyParts(item.path).path) : item.name;
 }
 
 std::string renormalizedInputsText(const std::vector<std::string>& names, StatedReference stated) {
@@ -200,7 +225,7 @@ std::string renormalizedInputsText(const std::vector<std::string>& names, Stated
 
 std::string _dirOf(std::string_view key) {
     std::string_view p = key;
-    if (isZipEntryKey(key)) p = key.substr(4, key.find("::") - 4);
+    if (isZipEntryKey(key)) p = zipEntryKeyParts(key).archive;
     std::filesystem::path parent = std::filesystem::path(std::string(p)).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
 }

@@ -13,6 +13,8 @@
 // choice when the list changes, loading an input into a data set and sniffing its data format.
 namespace korvex {
 
+struct SnpEntry;
+
 enum class ToolType {
     snpToCsv,
     snpSummaryTable,
@@ -30,13 +32,17 @@ struct InputItem {
     std::string name;
     // A data set handed over from the chart or the side panel, whole and shared read-only by every
     // copy of the list: no text stands between it and the tools. A zip entry holds none: its key
-    // "zip:<archive>::<entry path>" names where it is read from whenever it is needed.
+    // (zipEntryKey) names where it is read from whenever it is needed.
     std::shared_ptr<const RFFile> data;
     bool selected = true;
 };
 
+// The key of an archive's entry, "zip:<archive>::<directory place>::<entry path>": an archive may
+// hold one path twice, and each entry is read as itself, never the first of its path for both.
+std::string zipEntryKey(const std::string& archive, const SnpEntry& entry);
+
 // The inputs that a file picked or found in a folder adds to the list. A zip archive gives one per
-// Touchstone entry its directory lists, keyed "zip:<archive>::<entry path>" and named by the entry's
+// Touchstone entry its directory lists, keyed by zipEntryKey and named by the entry's
 // base name, none inflated: an entry is read, or refused naming why, when a tool converts it. Any
 // other file, and an archive that lists none, gives one input of its own. `problem` receives why an
 // archive's listing ended before its end.
@@ -123,7 +129,7 @@ std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why
 // "; renormalised to 50 ohms, as <why>: <names>", empty for no name.
 std::string renormalizedInputsText(const std::vector<std::string>& names, StatedReference stated);
 
-// The parent folder of a key; for "zip:<archive>::<entry>" that of the archive; "." for a bare name.
+// The parent folder of a key; for a zip entry key that of the archive; "." for a bare name.
 std::string _dirOf(std::string_view key);
 
 // "RI", "MA" or "DB": the format the readers take from a text's option line, "MA" for data without

@@ -171,15 +171,21 @@ EntryInfo touchstoneEntryAt(zip_t* archive, zip_uint64_t index) {
     if (path.empty() || path.back() == '/') return out;  // a folder
     const auto slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!isTouchstoneEntryName(name) || st.size == 0) return out;
-    out.entry = SnpEntry{std::move(path), std::move(name), st.size};
+    if (!isTouchstoneEntryName(name)) return out;
+    out.entry = SnpEntry{std::move(path), std::move(name), st.size, index};
     return out;
 }
 
-// Reads the Touchstone entries in archive order (only the first at `only` when it is given), hands
+// One entry of the directory, by its place and the path it must have there.
+struct EntryAt {
+    std::uint64_t index;
+    std::string_view path;
+};
+
+// Reads the Touchstone entries in archive order (only the one at `only` when it is given), hands
 // each that inflates to `take` and each that does not to `refused`; stops when `take` returns false.
 // Returns why the scan ended early, as forEachSnpEntry says.
-std::optional<std::string> scanArchive(std::string_view bytes, std::optional<std::string_view> only,
+std::optional<std::string> scanArchive(std::string_view bytes, std::optional<EntryAt> only,
                                        const SnpEntryTake& take, const SnpEntryRefused& refused) {
     OpenedArchive opened = openArchive(bytes);
     if (!opened.archive) return opened.failure;
@@ -187,12 +193,13 @@ std::optional<std::string> scanArchive(std::string_view bytes, std::optional<std
     std::uint64_t total = 0;
     // One buffer serves every entry in turn: its memory is faulted in once, not once per entry.
     InflateBuffer content;
-    const zip_int64_t count = zip.zip_get_num_entries(opened.archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
+    const zip_int64_t listed = zip.zip_get_num_entries(opened.archive.get(), 0);
+    const auto count = static_cast<zip_uint64_t>(std::max<zip_int64_t>(listed, 0));
+    for (zip_uint64_t index = only ? only->index : 0; index < count; ++index) {
         const EntryInfo info = touchstoneEntryAt(opened.archive.get(), index);
         if (info.damage) return info.damage;
-        if (!info.entry || (only && info.entry->path != *only)) continue;
+        if (only && (!info.entry || info.entry->path != only->path)) break;
+        if (!info.entry) continue;
         const SnpEntry& entry = *info.entry;
         const std::string& name = entry.path;
         const std::uint64_t declared = entry.declared;
@@ -276,6 +283,7 @@ std::optional<std::string> scanArchive(std::string_view bytes, std::optional<std
 }  // namespace
 
 std::optional<std::string> entryRefusal(const SnpEntry& entry) {
+    if (entry.declared == 0) return "it is empty";
     if (entry.declared <= kMaxZipEntryBytes) return std::nullopt;
     return "it is too large to read (" + byteSizeText(entry.declared) +
            "): an entry of an archive may hold at most " + byteSizeText(kMaxZipEntryBytes);
@@ -310,13 +318,13 @@ std::optional<std::string> forEachSnpEntry(std::string_view bytes, const SnpEntr
     return scanArchive(bytes, std::nullopt, take, refused);
 }
 
-std::optional<std::string> withSnpEntry(std::string_view bytes, std::string_view path,
+std::optional<std::string> withSnpEntry(std::string_view bytes, std::uint64_t index, std::string_view path,
                                         const std::function<void(std::string_view text)>& take) {
     bool found = false;
     std::optional<std::string> refusal;
     std::exception_ptr failure;  // thrown out of the scan, it would pass for damage in the archive
     const auto stop = scanArchive(
-        bytes, path,
+        bytes, EntryAt{index, path},
         [&](const SnpEntry&, std::string_view text) {
             found = true;
             try {

@@ -29,14 +29,16 @@ inline constexpr std::uint64_t kMaxZipTotalBytes = std::uint64_t{1} << 30;
 // True when a base name ends, in any letter case, with ".s<digits>p".
 bool isTouchstoneEntryName(std::string_view baseName);
 
-// A Touchstone entry of an archive: a file entry whose base name ends with ".s<digits>p" and that
-// declares some content.
+// A Touchstone entry of an archive: a file entry whose base name ends with ".s<digits>p".
 struct SnpEntry {
     // Its path in the archive, backslashes read as slashes: two entries of one base name in
-    // different folders are told apart by it.
+    // different folders are told apart by it, and it is what the user is shown.
     std::string path;
     std::string name;  // the part after the last "/", which a data set read from it takes
     std::uint64_t declared = 0;
+    // Its place in the archive's directory: an archive may hold one path twice, and each entry is
+    // read as itself.
+    std::uint64_t index = 0;
 };
 
 // Why an entry was not loaded; an empty `entry` stands for the archive itself (it cannot be opened,
@@ -60,25 +62,28 @@ struct SnpEntryListing {
 };
 SnpEntryListing listSnpEntries(std::string_view bytes);
 
-// Why an entry listed in the directory is refused before it inflates (it declares more than
-// kMaxZipEntryBytes), or nothing.
+// Why an entry listed in the directory is refused before it inflates (it declares no content, or
+// more than kMaxZipEntryBytes), or nothing.
 std::optional<std::string> entryRefusal(const SnpEntry& entry);
 
 // Every Touchstone entry in archive order, one inflated at a time: `take` gets each entry that
 // inflated with its text (UTF-8; text that is not UTF-8 is read as Latin-1; valid only during the
 // call) and returns false to stop; `refused` gets each entry that did not inflate, with why (its
-// declared size, damaged or binary data, data that do not match the declared size). Returns why the
-// scan ended before the archive's end (it cannot be opened, a damaged directory, more than
-// kMaxZipTotalBytes, memory running out), or nothing. What `take` throws reaches the caller.
+// declared size, none at all, damaged or binary data, data that do not match the declared size).
+// Returns why the scan ended before the archive's end (it cannot be opened, a damaged directory,
+// more than kMaxZipTotalBytes, memory running out), or nothing. What `take` throws reaches the
+// caller.
 using SnpEntryTake = std::function<bool(const SnpEntry& entry, std::string_view text)>;
 using SnpEntryRefused = std::function<void(const SnpEntry& entry, std::string cause)>;
 std::optional<std::string> forEachSnpEntry(std::string_view bytes, const SnpEntryTake& take,
                                            const SnpEntryRefused& refused);
 
-// The entry at `path` in the archive alone (the first at that path), handed to `take` as
-// forEachSnpEntry does: no other entry inflates. Returns why it was not handed over (refused,
-// damaged, not in the archive), or nothing; what `take` throws reaches the caller as it was thrown.
-std::optional<std::string> withSnpEntry(std::string_view bytes, std::string_view path,
+// The entry at directory place `index` alone, when it is the Touchstone entry at `path` (as
+// listSnpEntries listed it), handed to `take` as forEachSnpEntry does: no other entry inflates, and
+// another entry of the same path is never read in its place. Returns why it was not handed over
+// (refused, damaged, not in the archive), or nothing; what `take` throws reaches the caller as it
+// was thrown.
+std::optional<std::string> withSnpEntry(std::string_view bytes, std::uint64_t index, std::string_view path,
                                         const std::function<void(std::string_view text)>& take);
 
 // What an archive gave a reader: the values of the entries that read, in archive order, the path of

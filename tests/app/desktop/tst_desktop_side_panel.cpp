@@ -87,10 +87,11 @@ class TestDesktopSidePanel : public QObject {
     void converterAndSimulatorReceiveParsedRecords() {
         Bench b;
         QVERIFY(b.start());
-        std::vector<RFFilePtr> toConverter, toSimulator;
+        std::vector<RFFilePtr> toConverter;
+        QStringList toSimulator;
         bool tabsExist = false;
         b.panel.toConverter = [&](RFFilePtr f) { return tabsExist && (toConverter.push_back(f), true); };
-        b.panel.toSimulator = [&](RFFilePtr f) { return tabsExist && (toSimulator.push_back(f), true); };
+        b.panel.toSimulator = [&](const QString& p) { return tabsExist && (toSimulator.push_back(p), true); };
         const QString path = b.file("filter.s2p", kTwoPort);
 
         // Until the tabs exist nothing is handed over, and the user is told so.
@@ -99,22 +100,20 @@ class TestDesktopSidePanel : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return !b.messages.isEmpty(); }));
         QCOMPARE(b.messages.last(), QString("Cannot load to Simulator: the Simulator tab is not ready"));
 
+        // The Simulator takes the path and reads it as a dragged file; the panel says nothing itself.
         tabsExist = true;
         b.panel._onFileSelected(path);
-        QVERIFY(QTest::qWaitFor([&] { return b.messages.size() == 2; }));
-        QCOMPARE(b.messages.last(), QString("Loaded to Simulator: filter.s2p"));
-        QCOMPARE(toSimulator.size(), 1u);
-        QCOMPARE(toSimulator[0]->path, std::optional(path.toStdString()));
-        QCOMPARE(toSimulator[0]->s2pData.size(), 2u);
+        QCOMPARE(toSimulator, QStringList{path});
+        QCOMPARE(b.messages.size(), 1);
 
         b.panel.setCurrentTab(2);
         b.panel._onFileSelected(path);
         QVERIFY(QTest::qWaitFor([&] { return toConverter.size() == 1; }));
-        QCOMPARE(b.messages.size(), 2);  // no message on success
+        QCOMPARE(b.messages.size(), 1);  // no message on success
 
         const QString broken = b.file("broken.s2p", "# GHz S RI R 50\n1 0.1 zero 0.9 0 0.9 0 0.1 0\n");
         b.panel._onFileSelected(broken);
-        QVERIFY(QTest::qWaitFor([&] { return b.messages.size() == 3; }));
+        QVERIFY(QTest::qWaitFor([&] { return b.messages.size() == 2; }));
         QVERIFY2(b.messages.last().startsWith("Cannot load file: "), qPrintable(b.messages.last()));
         QCOMPARE(toConverter.size(), 1u);
     }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <set>
 #include <vector>
@@ -19,6 +23,17 @@ inline QString namesOf(const std::vector<RFFilePtr>& files) {
     QStringList n;
     for (const auto& f : files) n << QString::fromStdString(f ? f->name : "-");
     return n.join(",");
+}
+
+// Delivers a drag that enters, moves and drops on the widget, as the window system would.
+inline void dragAndDrop(QWidget* target, QMimeData* mime) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
 }
 
 // The window: tab switches go to the log; deferred calls wait for runFrame().
@@ -95,17 +110,18 @@ class FakeTargets : public TabTargets {
                 try {
                     text = textFromFileBytes(readFileBytes(p.toStdString()));
                 } catch (const std::exception& e) {
-                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}});
+                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}, std::nullopt});
                     continue;
                 }
                 if (auto why = check(text)) {
-                    loads.push_back({p, why, 0, std::nullopt, {}});
+                    loads.push_back({p, why, 0, std::nullopt, {}, std::nullopt});
                     continue;
                 }
             }
             const int before = chartFiles;
             handleSharedPaths({p});
-            loads.push_back({p, std::nullopt, chartFiles - before, std::nullopt, entriesNotLoaded(p)});
+            loads.push_back(
+                {p, std::nullopt, chartFiles - before, std::nullopt, entriesNotLoaded(p), std::nullopt});
         }
         if (done) done(loads);
     }
@@ -114,8 +130,9 @@ class FakeTargets : public TabTargets {
     int chartFileCount() const override { return chartFiles; }
 
     bool hasSimulator() const override { return sim; }
-    void loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote) override {
-        keep("sim.loadSnpFileFromPlot", file, entriesNote);
+    void loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote, const QString& from) override {
+        keep("sim.loadSnpFileFromPlot", file,
+             entriesNote + (from.isEmpty() ? QString() : " [from " + from + "]"));
     }
     void loadSimExample(SimExample e, RFFilePtr file) override {
         static const char* names[] = {"twoPortMatching", "lbAntennaS1P", "wifiBpf", "z2pe"};

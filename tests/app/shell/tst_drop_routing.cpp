@@ -215,6 +215,26 @@ class TestDropRouting : public QObject {
                      QStringList{"From mixed.zip, not loaded: b.s3p: its data are 2-port, not 3-port"});
     }
 
+    // A file from the explorer, dragged or opened on the Simulator tab, is read the one way and the
+    // Simulator's message says where it came from; one from the desktop is named alone.
+    void theSimulatorIsToldWhereAFileCameFrom() {
+        QTemporaryDir dir;
+        const QString good = dir.path() + "/amp.s2p";
+        writeFile(good, twoPortText());
+        Bench b;
+        b.host.tab = simulatorTab;
+        b.router.explorerDropped({good});
+        b.host.runFrame();
+        const QString fromExplorer = "sim.loadSnpFileFromPlot(amp.s2p [from the explorer])";
+        QTRY_COMPARE(b.log.count(fromExplorer), 1);
+        b.router.explorerOpenedOnSimulator(good);
+        QTRY_COMPARE(b.log.count(fromExplorer), 2);
+        b.router.osDropped({good});
+        b.host.runFrame();
+        QTRY_COMPARE(b.log.count("sim.loadSnpFileFromPlot(amp.s2p)"), 1);
+        QVERIFY(b.host.failures.isEmpty());
+    }
+
     // On the Simulator route a zip yields its first Touchstone entry, read and named as that entry;
     // the Simulator's message names the entries it does not take.
     void zipOnTheSimulatorRoute() {

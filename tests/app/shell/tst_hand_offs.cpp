@@ -44,7 +44,7 @@ class TestHandOffs : public QObject {
         using F = std::function<void(HandOffs&)>;
         QTest::newRow("load to simulator")
             << F([](HandOffs& h) { h.onLoadToSimulator(twoPort("a.s2p")); })
-            << QStringList{"sim.loadSnpFileFromPlot(a.s2p)", "select 3", "frame"};
+            << QStringList{"sim.loadSnpFileFromPlot(a.s2p [from Plot])", "select 3", "frame"};
         QTest::newRow("send to converter") << F([](HandOffs& h) {
             h.onSendToConverter({twoPort("a.s2p"), twoPort("b.s2p")});
         }) << QStringList{"converter.receiveFilesFromPlot(a.s2p,b.s2p)", "select 2", "frame"};

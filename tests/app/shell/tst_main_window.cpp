@@ -45,17 +45,6 @@ QAbstractButton* homeTile(MainAppScaffold& s, const QString& text) {
     return nullptr;
 }
 
-// Delivers a drag that enters, moves and drops on the widget, as the window system would.
-void dragAndDrop(QWidget* target, QMimeData* mime) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-}
-
 }  // namespace
 
 class TestMainWindow : public QObject {

@@ -31,6 +31,7 @@ const std::string kWord = "# GHz S DB R 50\n1 -1 0 -2 0 n/a 0 -4 0\n2 -1 0 -2 0 
 
 const std::string kNotTouchstone = "not a Touchstone file: it holds no S-parameter data";
 const std::string kTwoAsThree = "its data are 2-port, not 3-port";
+const std::string kEmptyEntry = "it is empty";
 const std::string kTooLarge =
     "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB";
 
@@ -39,6 +40,8 @@ struct Case {
     std::string zip;
     std::vector<std::string> loaded;  // base names, in archive order
     std::vector<SnpEntryFailure> failed;
+    // How many entries fail before the first that loads: a way that takes one names these alone.
+    std::size_t failedFirst;
 };
 
 std::vector<Case> cases() {
@@ -48,7 +51,8 @@ std::vector<Case> cases() {
         {"first entry bad",
          ZipBuilder().add("word.s2p", kWord).add("good.s2p", kAmp).bytes(),
          {"good.s2p"},
-         {{"word.s2p", wordCause}}},
+         {{"word.s2p", wordCause}},
+         1},
         {"one bad among good",
          ZipBuilder()
              .add("good.s2p", kAmp)
@@ -57,11 +61,13 @@ std::vector<Case> cases() {
              .add("z/other.s2p", kOther)
              .bytes(),
          {"good.s2p", "other.s2p"},
-         {{"empty.s2p", kNotTouchstone}, {"b.s3p", kTwoAsThree}}},
+         {{"empty.s2p", kNotTouchstone}, {"b.s3p", kTwoAsThree}},
+         0},
         {"refused by its declared size",
          ZipBuilder().addDeclaring("big.s2p", "x", 0x80000000u).add("good.s2p", kAmp).bytes(),
          {"good.s2p"},
-         {{"big.s2p", kTooLarge}}},
+         {{"big.s2p", kTooLarge}},
+         1},
         {"all bad",
          ZipBuilder()
              .add("empty.s2p", kNoData)
@@ -69,11 +75,45 @@ std::vector<Case> cases() {
              .addDeclaring("big.s2p", "x", 0x80000000u)
              .bytes(),
          {},
-         {{"empty.s2p", kNotTouchstone}, {"b.s3p", kTwoAsThree}, {"big.s2p", kTooLarge}}},
+         {{"empty.s2p", kNotTouchstone}, {"b.s3p", kTwoAsThree}, {"big.s2p", kTooLarge}},
+         3},
         {"same name in two folders",
          ZipBuilder().add("lot1/dut.s2p", kAmp).add("lot2/dut.s2p", kOther).bytes(),
          {"dut.s2p", "dut.s2p"},
-         {}},
+         {},
+         0},
+        // One path held twice: each entry is read as itself, never the first for both.
+        {"one path twice, good then bad",
+         ZipBuilder().add("lot/dut.s2p", kAmp).add("lot/dut.s2p", kWord).add("z/other.s2p", kOther).bytes(),
+         {"dut.s2p", "other.s2p"},
+         {{"lot/dut.s2p", wordCause}},
+         0},
+        {"one path twice, bad then good",
+         ZipBuilder().add("lot/dut.s2p", kNoData).add("lot/dut.s2p", kAmp).bytes(),
+         {"dut.s2p"},
+         {{"lot/dut.s2p", kNotTouchstone}},
+         1},
+        {"one path twice, both good",
+         ZipBuilder().add("lot/dut.s2p", kAmp).add("lot/dut.s2p", kOther).bytes(),
+         {"dut.s2p", "dut.s2p"},
+         {},
+         0},
+        // An entry of no bytes is named, wherever it stands.
+        {"zero-byte entries",
+         ZipBuilder()
+             .add("blank.s2p", "")
+             .add("good.s2p", kAmp)
+             .add("z/blank.s2p", "")
+             .add("z/other.s2p", kOther)
+             .bytes(),
+         {"good.s2p", "other.s2p"},
+         {{"blank.s2p", kEmptyEntry}, {"z/blank.s2p", kEmptyEntry}},
+         1},
+        {"only a zero-byte entry",
+         ZipBuilder().add("blank.s2p", "").bytes(),
+         {},
+         {{"blank.s2p", kEmptyEntry}},
+         1},
     };
 }
 
@@ -189,13 +229,9 @@ class TestZipWaysIn : public QObject {
             // A way that takes one entry stops at the first that loads: it names the failures before
             // it, and the entries after it as not taken.
             const std::vector<SnpEntry> listed = listSnpEntries(c.zip).entries;
-            std::size_t firstLoaded = listed.size();
-            for (std::size_t i = 0; i < listed.size() && firstLoaded == listed.size(); ++i)
-                if (!c.loaded.empty() && listed[i].name == c.loaded.front()) firstLoaded = i;
-            std::vector<SnpEntryFailure> failedBefore;
-            for (const auto& f : c.failed)
-                for (std::size_t i = 0; i < firstLoaded; ++i)
-                    if (listed[i].path == f.entry) failedBefore.push_back(f);
+            const std::size_t firstLoaded = c.failedFirst;
+            const std::vector<SnpEntryFailure> failedBefore(
+                c.failed.begin(), c.failed.begin() + static_cast<long>(c.failedFirst));
             for (const Way& way : ways) {
                 const QByteArray where = QByteArray(c.what) + " / " + way.name;
                 const Outcome o = way.run(path);
@@ -216,33 +252,41 @@ class TestZipWaysIn : public QObject {
         }
     }
 
-    // Two entries of one name in different folders: the Converter lists each by its path and reads
-    // each from its own folder.
-    void theConverterReadsEachSameNamedEntryFromItsOwnFolder() {
+    // Two entries of one name, in different folders or at one path: the Converter lists each by its
+    // path and reads each as itself.
+    void theConverterReadsEachSameNamedEntryAsItself() {
+        const RFFile amp = _parseContent("dut.s2p", kAmp), other = _parseContent("dut.s2p", kOther);
+        const struct {
+            const char* what;
+            const char* first;
+            const char* second;
+        } cases[] = {{"two folders", "lot1/dut.s2p", "lot2/dut.s2p"},
+                     {"one path twice", "lot/dut.s2p", "lot/dut.s2p"}};
         QTemporaryDir dir;
-        const QString path = dir.filePath("lots.zip");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const std::string zip =
-            test::ZipBuilder().add("lot1/dut.s2p", kAmp).add("lot2/dut.s2p", kOther).bytes();
-        file.write(zip.data(), static_cast<qint64>(zip.size()));
-        file.close();
-        test::ConverterFixture f;
-        f.add({path});
-        QCOMPARE(f.state._inputs.size(), std::size_t{2});
-        QCOMPARE(inputLabel(f.state._inputs[0]), std::string("lot1/dut.s2p"));
-        QCOMPARE(inputLabel(f.state._inputs[1]), std::string("lot2/dut.s2p"));
-        const RFFile lot1 = _parseContent("dut.s2p", kAmp), lot2 = _parseContent("dut.s2p", kOther);
-        for (std::size_t i = 0; i < 2; ++i) {
-            const auto loaded = loadInputItem(f.state._inputs[i]);
-            QVERIFY(loaded);
-            const RFFile& want = i == 0 ? lot1 : lot2;
-            QCOMPARE(loaded->file.s2pData.size(), want.s2pData.size());
-            for (std::size_t k = 0; k < want.s2pData.size(); ++k)
-                for (std::size_t p = 0; p < 4; ++p) {
-                    QCOMPARE(loaded->file.s2pData[k].sParams[p].re, want.s2pData[k].sParams[p].re);
-                    QCOMPARE(loaded->file.s2pData[k].sParams[p].im, want.s2pData[k].sParams[p].im);
-                }
+        for (const auto& c : cases) {
+            const QString path = dir.filePath(QString(c.what) + ".zip");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const std::string zip = test::ZipBuilder().add(c.first, kAmp).add(c.second, kOther).bytes();
+            file.write(zip.data(), static_cast<qint64>(zip.size()));
+            file.close();
+            test::ConverterFixture f;
+            f.add({path});
+            QCOMPARE(f.state._inputs.size(), std::size_t{2});
+            QCOMPARE(inputLabel(f.state._inputs[0]), std::string(c.first));
+            QCOMPARE(inputLabel(f.state._inputs[1]), std::string(c.second));
+            QVERIFY(f.state._inputs[0].path != f.state._inputs[1].path);
+            for (std::size_t i = 0; i < 2; ++i) {
+                const auto loaded = loadInputItem(f.state._inputs[i]);
+                QVERIFY2(loaded, c.what);
+                const RFFile& want = i == 0 ? amp : other;
+                QCOMPARE(loaded->file.s2pData.size(), want.s2pData.size());
+                for (std::size_t k = 0; k < want.s2pData.size(); ++k)
+                    for (std::size_t p = 0; p < 4; ++p) {
+                        QCOMPARE(loaded->file.s2pData[k].sParams[p].re, want.s2pData[k].sParams[p].re);
+                        QCOMPARE(loaded->file.s2pData[k].sParams[p].im, want.s2pData[k].sParams[p].im);
+                    }
+            }
         }
     }
 };

@@ -283,7 +283,7 @@ TEST(ConverterEngines, EveryFailedInputIsNamedWithItsCause) {
     const std::string liar = std::string(KORVEX_TEST_DATA) + "/bad_input/declared_1gib.zip";
     std::vector<InputItem> items;
     for (const auto& entry : listSnpEntries(readFileBytes(twice)).entries)
-        items.push_back({"zip:" + twice + "::" + entry.path, entry.name, nullptr, true});
+        items.push_back({zipEntryKey(twice, entry), entry.name, nullptr, true});
     items.push_back({liar, "declared_1gib.zip", nullptr, true});
     const fs::path zeros = tempFile("zeros.s2p", std::string(4096, '\0'));
     items.push_back({zeros.string(), "zeros.s2p", nullptr, true});

@@ -474,9 +474,9 @@ TEST(ReaderHardening, ZipEntriesAreRefusedOneByOneByTheirDeclaredSize) {
     EXPECT_EQ(first.failed, chart.failed);
 
     // One entry read by its path inflates that entry alone: a refused one names its own cause.
-    EXPECT_EQ(withSnpEntry(bytes, "b.s2p", [](std::string_view) { FAIL() << "b.s2p inflated"; }), refused);
+    EXPECT_EQ(withSnpEntry(bytes, 1, "b.s2p", [](std::string_view) { FAIL() << "b.s2p inflated"; }), refused);
     std::string c;
-    EXPECT_EQ(withSnpEntry(bytes, "c.s2p", [&](std::string_view text) { c = text; }), std::nullopt);
+    EXPECT_EQ(withSnpEntry(bytes, 2, "c.s2p", [&](std::string_view text) { c = text; }), std::nullopt);
     EXPECT_TRUE(c.starts_with("! swept filter"));
 
     // The listing reads the directory alone and names every entry, the refused ones too.

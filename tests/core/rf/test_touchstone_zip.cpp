@@ -64,8 +64,10 @@ TEST(TouchstoneZip, ListsTouchstoneEntriesByPathInArchiveOrder) {
         paths.push_back(e.path);
         names.push_back(e.name);
     }
-    EXPECT_EQ(paths, (std::vector<std::string>{"a.s2p", "x/c.s1p", "win/dir/d.s10p", "latin.S1P"}));
-    EXPECT_EQ(names, (std::vector<std::string>{"a.s2p", "c.s1p", "d.s10p", "latin.S1P"}));
+    // An entry of no bytes is listed, so that every way in names it.
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"a.s2p", "x/c.s1p", "empty.s2p", "win/dir/d.s10p", "latin.S1P"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.s2p", "c.s1p", "empty.s2p", "d.s10p", "latin.S1P"}));
 
     // Each entry's text as it inflated, Latin-1 read as such.
     std::vector<std::pair<std::string, std::string>> texts;
@@ -73,7 +75,7 @@ TEST(TouchstoneZip, ListsTouchstoneEntriesByPathInArchiveOrder) {
         texts.emplace_back(e.path, text);
         return 0;
     });
-    EXPECT_TRUE(all.failed.empty());
+    EXPECT_EQ(all.failed, (std::vector<SnpEntryFailure>{{"empty.s2p", "it is empty"}}));
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[1].second, kOnePort);
     EXPECT_EQ(texts[3].second,
@@ -224,17 +226,37 @@ TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
     EXPECT_EQ(entriesNote(readSharedTouchstoneZip(ZipBuilder().add("a.s2p", kAmp).bytes())), "");
 }
 
-TEST(TouchstoneZip, EntriesOfOneNameAreReadByTheirPath) {
+// Each entry is read as itself, by its place in the directory and its path: entries of one name in
+// two folders, and one path held twice, never read one entry for another.
+TEST(TouchstoneZip, EachEntryIsReadByItsPlaceAndPath) {
     const std::string lot2 = "# GHz S DB R 50\n1 -1 1 2 2 -3 3 -4 4\n";
-    const std::string zip = ZipBuilder().add("lot1/dut.s2p", kAmp).add("lot2/dut.s2p", lot2).bytes();
-    std::string text;
-    EXPECT_EQ(withSnpEntry(zip, "lot2/dut.s2p", [&](std::string_view t) { text = t; }), std::nullopt);
-    EXPECT_EQ(text, lot2);
-    EXPECT_EQ(withSnpEntry(zip, "lot1/dut.s2p", [&](std::string_view t) { text = t; }), std::nullopt);
-    EXPECT_EQ(text, kAmp);
-    EXPECT_EQ(withSnpEntry(zip, "dut.s2p", [](std::string_view) {}), "dut.s2p is not in the archive");
+    const std::string zip = ZipBuilder()
+                                .add("lot1/dut.s2p", kAmp)
+                                .add("lot2/dut.s2p", lot2)
+                                .add("lot/dut.s2p", kAmp)
+                                .add("lot/dut.s2p", lot2)
+                                .add("lot/dut.s2p", kNoData)
+                                .add("lot/dut.s2p", "")
+                                .bytes();
+    const auto listed = listSnpEntries(zip).entries;
+    ASSERT_EQ(listed.size(), 6u);
+    const std::string texts[] = {kAmp, lot2, kAmp, lot2, kNoData};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(listed[i].index, i);
+        std::string text;
+        EXPECT_EQ(withSnpEntry(zip, listed[i].index, listed[i].path, [&](std::string_view t) { text = t; }),
+                  std::nullopt);
+        EXPECT_EQ(text, texts[i]) << i;
+    }
+    EXPECT_EQ(withSnpEntry(zip, 5, "lot/dut.s2p", [](std::string_view) { FAIL() << "an empty entry read"; }),
+              "it is empty");
+    // A place that holds another path, or none, is not taken for the entry.
+    EXPECT_EQ(withSnpEntry(zip, 0, "lot2/dut.s2p", [](std::string_view) { FAIL(); }),
+              "lot2/dut.s2p is not in the archive");
+    EXPECT_EQ(withSnpEntry(zip, 9, "lot/dut.s2p", [](std::string_view) { FAIL(); }),
+              "lot/dut.s2p is not in the archive");
     const std::string refused = ZipBuilder().addDeclaring("big.s2p", "x", 0x80000000u).bytes();
-    EXPECT_EQ(withSnpEntry(refused, "big.s2p", [](std::string_view) { FAIL() << "big.s2p inflated"; }),
+    EXPECT_EQ(withSnpEntry(refused, 0, "big.s2p", [](std::string_view) { FAIL() << "big.s2p inflated"; }),
               "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB");
 }
 

@@ -1,0 +1,185 @@
+// A file refused at one way in is refused at every other with the reader's own cause, and a refusal
+// changes nothing: the Simulator's circuit and its undo history stay as they were.
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <functional>
+
+#include "chart/chart_file_actions.h"
+#include "chart/rf_graph_screen_state.h"
+#include "common/explorer_drag_data.h"
+#include "common/message_bar.h"
+#include "desktop/desktop_side_panel.h"
+#include "rf/touchstone_reader.h"
+#include "shell/main_app_scaffold.h"
+#include "shell_fakes.h"
+#include "simulator/tools_tab_state.h"
+
+using namespace korvex;
+using namespace korvex::test;
+
+namespace {
+
+// A four-port whose every value differs, under a two-port name: two records of 32 values.
+std::string fourPortText() {
+    std::string text = "# GHz S DB R 50\n";
+    for (int record = 0; record < 2; ++record) {
+        text += std::to_string(1 + record);
+        for (int v = 0; v < 32; ++v) {
+            text += " " + std::to_string(-(v + 1) - record * 0.5) + " " + std::to_string(v * 7 + record);
+            if (v % 4 == 3) text += "\n";
+        }
+    }
+    return text;
+}
+
+// An amplifier whose second record's frequency falls below the first's.
+const std::string kFalling =
+    "! amplifier\n"
+    "# GHz S DB R 50\n"
+    "2 -12 10 15 80 -30 -20 -9 -30\n"
+    "1 -11 20 14.5 60 -31 -25 -8 -40\n";
+const std::string kEmpty = "! no data\n# GHz S MA R 50\n";
+const std::string kAmp =
+    "# GHz S DB R 50\n"
+    "1 -12 10 15 80 -30 -20 -9 -30\n"
+    "2 -11 20 14.5 60 -31 -25 -8 -40\n"
+    "3 -10 30 14 40 -32 -30 -7 -50\n";
+
+// What the chart's reader throws for a text, as an open names it.
+std::string readerCause(const std::string& name, const std::string& text) {
+    try {
+        readChartTouchstone(name, text);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "read";
+}
+
+// The ways a file comes in from outside a tab, each on the tab it is shown.
+using Way = std::function<void(MainAppScaffold&, const QString& path)>;
+
+void explorerOpens(MainAppScaffold& s, const QString& path) {
+    s.sidePanel()->_onFileSelected(path);
+}
+
+void explorerDrags(MainAppScaffold& s, const QString& path) {
+    std::unique_ptr<QMimeData> mime(ExplorerDragData{{path}, QFileInfo(path).path()}.toMimeData());
+    dragAndDrop(s.findChild<QWidget*>("mainArea"), mime.get());
+}
+
+void desktopDrops(MainAppScaffold& s, const QString& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    dragAndDrop(&s, &mime);
+}
+
+int blockCount(const SimulatorModel& m) {
+    std::size_t n = m.inputBlocks.size();
+    for (const auto& [port, chain] : m.outputBranches) n += chain.size();
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+class TestWaysInRefusals : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+    QString file(const QString& name, const std::string& text) {
+        const QString path = dir_.filePath(name);
+        writeFile(path, QByteArray::fromStdString(text));
+        return path;
+    }
+
+  private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8()); }
+
+    // The explorer, drags and drops name what the reader found, as the Simulator and the Plot's own
+    // open do, never a cause of their own.
+    void everyWayNamesTheReadersCause() {
+        struct Case {
+            const char* name;
+            std::string text;
+        };
+        const Case cases[] = {{"quad.s2p", fourPortText()}, {"falling.s2p", kFalling}};
+        const struct {
+            const char* what;
+            int tab;
+            Way run;
+        } ways[] = {
+            {"explorer open on the Plot", plotTab, explorerOpens},
+            {"explorer drag onto the Plot", plotTab, explorerDrags},
+            {"desktop drop on the Plot", plotTab, desktopDrops},
+            {"explorer open on the Simulator", simulatorTab, explorerOpens},
+            {"explorer drag onto the Simulator", simulatorTab, explorerDrags},
+            {"desktop drop on the Simulator", simulatorTab, desktopDrops},
+        };
+        for (const Case& c : cases) {
+            const QString path = file(c.name, c.text);
+            const QString cause = QString::fromStdString(readerCause(c.name, c.text));
+            QVERIFY2(cause != "read", c.name);
+            const QString said = "Not loaded: " + QString(c.name) + " (" + cause + ")";
+            for (const auto& way : ways) {
+                MainAppScaffold s;
+                s.completeFirstFrame();
+                s.selectTab(way.tab);
+                way.run(s, path);
+                QTRY_VERIFY2(
+                    s.messageBar()->currentText() == said,
+                    qPrintable(QString(c.name) + " / " + way.what + ": " + s.messageBar()->currentText()));
+                QVERIFY(s.graphState()->files().empty());
+            }
+            // The Plot's own open names the same cause where its notice words it so.
+            if (QString(c.name) == "falling.s2p") {
+                MainAppScaffold s;
+                s.completeFirstFrame();
+                s.selectTab(plotTab);
+                ChartFileActions(s.graphState())._loadPickedFile(path);
+                QVERIFY2(s.messageBar()->currentText().contains(cause),
+                         qPrintable(s.messageBar()->currentText()));
+            }
+        }
+    }
+
+    // A file with no record, opened in the explorer on the Simulator tab, is refused as a drop is:
+    // the device, the circuit and the undo history stay. A load says where the file came from.
+    void aRefusedDeviceLeavesTheCircuitAndItsHistory() {
+        const QString amp = file("amp.s2p", kAmp), empty = file("empty.s2p", kEmpty);
+        MainAppScaffold s;
+        s.completeFirstFrame();
+        s.selectTab(simulatorTab);
+        explorerOpens(s, amp);
+        QTRY_COMPARE(s.messageBar()->currentText(), QString("Loaded from the explorer: amp.s2p"));
+        SimulatorModel& model = s.toolsState()->model();
+        model.selectedBlockId = "DUT_SNP";
+        model._addBlock(BlockType::seriesL);
+        model._addBlock(BlockType::shuntC);
+        const int blocks = blockCount(model);
+        QVERIFY(blocks >= 2);
+        const std::size_t undo = model.undoStack.size();
+        const std::size_t shown = s.toolsState()->chartState()->files().size();
+
+        for (const Way& way : {Way(explorerOpens), Way(explorerDrags), Way(desktopDrops)}) {
+            way(s, empty);
+            QTRY_COMPARE(
+                s.messageBar()->currentText(),
+                QString("Not loaded: empty.s2p (not a Touchstone file: it holds no S-parameter data)"));
+            QCOMPARE(blockCount(model), blocks);
+            QCOMPARE(model.undoStack.size(), undo);
+            QVERIFY(model.dutBlock && model.dutBlock->s2pFile);
+            QCOMPARE(model.dutBlock->s2pFile->name, std::string("amp.s2p"));
+            QCOMPARE(s.toolsState()->chartState()->files().size(), shown);
+            s.messageBar()->showMessage("next", MessageBar::kDefault, 60000);
+        }
+
+        // A file dropped from the desktop is named alone: it did not come from the Plot.
+        desktopDrops(s, amp);
+        QTRY_COMPARE(s.messageBar()->currentText(), QString("Loaded: amp.s2p"));
+    }
+};
+
+QTEST_MAIN(TestWaysInRefusals)
+#include "tst_ways_in_refusals.moc"
