@@ -187,8 +187,7 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
             if (csJson) ChartStateRecord::requireMarkerBound(*csJson);
             // So is a simulator snapshot the tab would refuse: a file is not half applied for it.
             // The chart state runs when the file holds one and the tab has a chart.
-            if (const json* sim = simStateToApply(*r, chartStateRuns))
-                checkSimulatorSnapshot(*sim);
+            if (const json* sim = simStateToApply(*r, chartStateRuns)) checkSimulatorSnapshot(*sim);
             if (auto s = r->doc.find("selectedIndex"); s != r->doc.end() && !s->is_null()) {
                 if (!s->is_number_integer()) throw Error("'selectedIndex' is not an integer");
                 selected = static_cast<int>(std::clamp<std::int64_t>(s->get<std::int64_t>(), -1, 1 << 30));

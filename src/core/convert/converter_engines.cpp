@@ -158,9 +158,10 @@ EngineOutcome _runSxpToS2p(const std::optional<InputItem>& source, int a, int b,
         o.success = true;
         o.status = "Done (Preview)";
         if (!kept.renormalizedFrom.empty())
-            o.status += "; kept ports renormalised to 50 ohms after slicing, as they have different "
-                        "references and the file states one: " +
-                        source->name;
+            o.status +=
+                "; kept ports renormalised to 50 ohms after slicing, as they have different "
+                "references and the file states one: " +
+                source->name;
         o.exports.push_back({slice.name, text});
         o.resultText = "Export ready: " + slice.name;
         o.asIsText = _truncateLines(text, 80);

@@ -36,7 +36,8 @@ RFFile _sliceToS2p(const RFFile& file, int a, int b) {
     // The sub-matrix holds the kept ports at the references the source holds them at.
     const auto referenceOf = [&](int port) {
         const auto k = static_cast<std::size_t>(port - 1);
-        return port >= 1 && k < file.referenceImpedances.size() ? file.referenceImpedances[k] : kSystemReference;
+        return port >= 1 && k < file.referenceImpedances.size() ? file.referenceImpedances[k]
+                                                                : kSystemReference;
     };
     if (!file.referenceImpedances.empty()) out.referenceImpedances = {referenceOf(a), referenceOf(b)};
     return out;

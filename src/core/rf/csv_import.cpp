@@ -496,7 +496,8 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
     for (const auto& [digits, ks] : pairsOf) {
         const auto named = portsNamed(digits, n);
         for (std::size_t m = 0; m < ks.size(); ++m)
-            out.positions[ks[m]] = static_cast<std::size_t>(valuePosition(n, named[m].first, named[m].second));
+            out.positions[ks[m]] =
+                static_cast<std::size_t>(valuePosition(n, named[m].first, named[m].second));
     }
     out.format = *format;
     return out;

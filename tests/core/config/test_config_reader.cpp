@@ -297,7 +297,6 @@ TEST(ConfigReader, AFailureStopsWhereItHappened) {
     EXPECT_EQ(res.outcome, Outcome::failed);
     EXPECT_EQ(res.error, "'numPoints' is not a number");
     EXPECT_FALSE(t.called("window"));
-
 }
 
 TEST(ConfigReader, ADocumentWithABrokenRecordChangesNothingAndNamesTheCause) {
@@ -326,7 +325,8 @@ TEST(ConfigReader, ADocumentWithABrokenRecordChangesNothingAndNamesTheCause) {
         {ConfigReader::simLoader,
          R"("chartState": {"markers": [2.4], )" + files + R"(}, "simState": {"inputPortIndex": 0})",
          "port numbers start at 1"},
-        {ConfigReader::row, R"("chartState": {"chartType": 1, )" + files + "}", "'chartType' is not a string"},
+        {ConfigReader::row, R"("chartState": {"chartType": 1, )" + files + "}",
+         "'chartType' is not a string"},
     };
     for (const Case& c : cases) {
         const std::string text = "{" + graphs + c.body + window + "}";
@@ -334,9 +334,12 @@ TEST(ConfigReader, ADocumentWithABrokenRecordChangesNothingAndNamesTheCause) {
         ASSERT_TRUE(run->result) << text;
         EXPECT_EQ(run->result->outcome, Outcome::failed) << text;
         EXPECT_NE(run->result->error.find(c.error), std::string::npos) << run->result->error;
-        EXPECT_TRUE(run->target.calls.empty()) << text << "\n" << (run->target.calls.empty() ? "" : run->target.calls.front());
+        EXPECT_TRUE(run->target.calls.empty())
+            << text << "\n"
+            << (run->target.calls.empty() ? "" : run->target.calls.front());
     }
-    for (const char* text : {R"({"graphs": {}})", R"({"graphs": [3]})", R"({"graphs": [], "selectedIndex": "1"})"})
+    for (const char* text :
+         {R"({"graphs": {}})", R"({"graphs": [3]})", R"({"graphs": [], "selectedIndex": "1"})"})
         EXPECT_EQ(read(ConfigReader::row, text)->result->outcome, Outcome::failed) << text;
 }
 

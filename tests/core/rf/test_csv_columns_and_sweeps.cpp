@@ -208,8 +208,8 @@ TEST(CsvWideColumns, SomeSParametersOfOnePortCountOpenAsATableSayingWhy) {
         EXPECT_EQ(read.asTableBecause, "its header " + c.cause);
         ASSERT_TRUE(read.set.tableHeaders && read.set.tableRows) << c.header;
         EXPECT_EQ(read.set.tableRows->size(), 2u);
-        EXPECT_EQ(read.set.tableHeaders->size(), static_cast<std::size_t>(std::count(
-                                                     c.header.begin(), c.header.end(), ',') + 1));
+        EXPECT_EQ(read.set.tableHeaders->size(),
+                  static_cast<std::size_t>(std::count(c.header.begin(), c.header.end(), ',') + 1));
         std::string shown;
         for (const std::string& cell : (*read.set.tableRows)[1]) shown += (shown.empty() ? "" : ",") + cell;
         EXPECT_EQ(shown, c.row);

@@ -335,21 +335,24 @@ TEST(ReferenceImpedance, APortSliceTerminatesTheOtherPortsInTheirOwnReferences) 
         const std::string what = std::string(four) + " " + c.golden;
         const EngineOutcome o = _runSxpToS2p(fileItem(four), c.a, c.b, TouchstoneOutFormat::ri, FreqUnit::hz);
         ASSERT_EQ(o.exports.size(), 1u) << what << ": " << o.status;
-        EXPECT_EQ(o.status,
-                  std::string("Done (Preview); kept ports renormalised to 50 ohms after slicing, as they have "
-                              "different references and the file states one: ") +
-                      four);
+        EXPECT_EQ(
+            o.status,
+            std::string("Done (Preview); kept ports renormalised to 50 ohms after slicing, as they have "
+                        "different references and the file states one: ") +
+                four);
         const RFFile back = _parseContent("slice.s2p", o.exports[0].content);
         EXPECT_TRUE(allReferredTo(back.referenceImpedances)) << what;
-        EXPECT_LT(largestDifference(back.s2pData, golden.at(std::string("four20_35_50_75 ") + c.golden)), 1e-9)
+        EXPECT_LT(largestDifference(back.s2pData, golden.at(std::string("four20_35_50_75 ") + c.golden)),
+                  1e-9)
             << what;
     }
     // Kept ports of one reference keep it, the values as the file holds them; the port between them
     // stays at its own.
     auto three = std::make_shared<RFFile>(
-        _parseContent("tri.s3p", "# GHz S RI R 50\n"
-                                 "1 0.11 0.01 0.12 0.02 0.13 0.03\n  0.21 0.04 0.22 0.05 0.23 0.06\n"
-                                 "  0.31 0.07 0.32 0.08 0.33 0.09\n"));
+        _parseContent("tri.s3p",
+                      "# GHz S RI R 50\n"
+                      "1 0.11 0.01 0.12 0.02 0.13 0.03\n  0.21 0.04 0.22 0.05 0.23 0.06\n"
+                      "  0.31 0.07 0.32 0.08 0.33 0.09\n"));
     three->referenceImpedances = {35, 75, 35};
     const EngineOutcome o =
         _runSxpToS2p(InputItem{"tri", "tri.s3p", three, true}, 3, 1, TouchstoneOutFormat::ri, FreqUnit::ghz);
