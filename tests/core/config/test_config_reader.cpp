@@ -317,7 +317,7 @@ TEST(ConfigReader, ADocumentWithABrokenRecordChangesNothingAndNamesTheCause) {
          "'loadedFiles' is not a list of texts"},
         // A marker the plot settings' field refuses, in its words.
         {ConfigReader::row, R"("chartState": {"markers": [1.5, -0.5], )" + files + "}",
-         "'markers': a marker must be at least 0 MHz, not -500"},
+         "'markers': a marker must be at least 0 MHz, not -500.0"},
         {ConfigReader::simLoader, R"("chartState": {"markers": [10000.5], )" + files + "}",
          "'markers': a marker is 10000500.0 MHz, more than the 10000000.0 MHz a sweep may reach"},
         {ConfigReader::plotLoader, R"("chartState": {)" + files + R"(}, "deembed": {"enabled": "yes"})",
