@@ -430,8 +430,7 @@ class TestChartColumn : public QObject {
              {{"chartState", {{"markers", {1.5, -0.5}}, {"loadedFiles", files}}}},
              "Load failed: 'markers': a marker must be at least 0 MHz, not -500.0"},
             {"fixture.pcf",
-             {{"chartState", {{"loadedFiles", files}}},
-              {"deembed", {{"enabled", true}, {"inputPath", 7}}}},
+             {{"chartState", {{"loadedFiles", files}}}, {"deembed", {{"enabled", true}, {"inputPath", 7}}}},
              "Load failed: 'inputPath' is not a string"},
             {"sim.pcfs",
              {{"chartState", {{"markers", {2.4}}, {"loadedFiles", files}}},
@@ -467,7 +466,8 @@ class TestChartColumn : public QObject {
             QTRY_VERIFY2(!c.messages.isEmpty(), k.file);
             QVERIFY2(c.messages.last().startsWith(k.message), qPrintable(c.messages.last()));
             if (QString(k.file).endsWith(".pcfs"))
-                QVERIFY2(c.messages.last().contains("port numbers start at 1"), qPrintable(c.messages.last()));
+                QVERIFY2(c.messages.last().contains("port numbers start at 1"),
+                         qPrintable(c.messages.last()));
             else
                 QCOMPARE(c.messages.last(), k.message);
             QCOMPARE(c.list().entries().size(), std::size_t(2));
