@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     RFFile f;
     try {
-        f = readCsvFile(inputPath());
+        f = readCsvFile(inputPath()).set;
     } catch (const Error&) {
         return 0;
     }

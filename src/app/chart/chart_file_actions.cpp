@@ -205,7 +205,9 @@ void ChartFileActions::_loadCsvFile() {
     auto read = catching([path, key] {
         ReadResult r;
         r.path = path;
-        r.sets.push_back(readCsvFile(path.toStdString()));
+        CsvFileRead csv = readCsvFile(path.toStdString());
+        r.sets.push_back(std::move(csv.set));
+        if (!csv.asTableBecause.empty()) r.notice = QString::fromStdString(csv.asTableBecause);
         _summarise(r, key);
         return r;
     });
@@ -225,7 +227,11 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
     state_->adoptTraceSummaries(std::move(read.value.summaries));
     auto file = makeRFFile(std::move(read.value.sets.front()));
     state_->addCsvFile(file);
-    state_->showMessage("Loaded CSV: " + QString::fromStdString(file->name), 0xFF323232, 2000);
+    const QString loaded = "Loaded CSV: " + QString::fromStdString(file->name);
+    if (read.value.notice.isEmpty())
+        state_->showMessage(loaded, 0xFF323232, 2000);
+    else
+        state_->showMessage(loaded + " as a table, not as S-parameters: " + read.value.notice, kOrange, 4000);
 }
 
 void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check) {

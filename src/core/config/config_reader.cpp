@@ -166,7 +166,12 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
     if (!r->doc.is_object()) return r->finish(Outcome::failed, "not a configuration file (no JSON object)");
     if (r->rules.needsChart && !t.hasChart()) return r->finish(Outcome::failed, "the tab is not ready");
 
-    // Graph entries first: they are read completely before anything changes.
+    // Every record is read and checked before anything changes: graph entries, chart state,
+    // de-embedding and the simulator snapshot.
+    const json* csJson = objectAt(r->doc, "chartState");
+    const bool chartStateRuns = csJson && t.hasChart();
+    auto cs = std::make_shared<ChartStateRecord>();
+    std::optional<DeembedRecord> deembed;
     std::vector<GraphEntry> entries;
     int selected = -1;
     std::optional<std::pair<int, int>> selectedParam;
@@ -179,31 +184,27 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
                 for (const json& g : *graphs) entries.push_back(KorvexConfig::entryFromMap(g));
             }
             // A chart state of more markers than a chart takes is refused before anything changes.
-            if (const json* cs = objectAt(r->doc, "chartState")) ChartStateRecord::requireMarkerBound(*cs);
+            if (csJson) ChartStateRecord::requireMarkerBound(*csJson);
             // So is a simulator snapshot the tab would refuse: a file is not half applied for it.
             // The chart state runs when the file holds one and the tab has a chart.
-            if (const json* sim = simStateToApply(*r, objectAt(r->doc, "chartState") && t.hasChart()))
-                checkSimulatorSnapshot(*sim);
+            if (const json* sim = simStateToApply(*r, chartStateRuns)) checkSimulatorSnapshot(*sim);
             if (auto s = r->doc.find("selectedIndex"); s != r->doc.end() && !s->is_null()) {
                 if (!s->is_number_integer()) throw Error("'selectedIndex' is not an integer");
                 selected = static_cast<int>(std::clamp<std::int64_t>(s->get<std::int64_t>(), -1, 1 << 30));
             }
             if (selected >= 0 && selected < static_cast<int>(entries.size()))
                 selectedParam = {entries[selected].outputPort, entries[selected].inputPort};
+            // The chart state and de-embedding records too: a record refused after the graph list
+            // was replaced would leave the chart half loaded.
+            if (chartStateRuns) {
+                if (const json* d = objectAt(r->doc, "deembed")) deembed = DeembedRecord::fromJson(*d);
+                *cs = ChartStateRecord::fromJson(*csJson);
+            }
             t.applyEntries(std::move(entries), selected);
         }))
         return;
 
-    const json* csJson = objectAt(r->doc, "chartState");
-    if (!csJson || !t.hasChart()) return finishRead(r, nullptr, false);
-
-    auto cs = std::make_shared<ChartStateRecord>();
-    std::optional<DeembedRecord> deembed;
-    if (!guarded(r, [&] {
-            if (const json* d = objectAt(r->doc, "deembed")) deembed = DeembedRecord::fromJson(*d);
-            *cs = ChartStateRecord::fromJson(*csJson);
-        }))
-        return;
+    if (!chartStateRuns) return finishRead(r, nullptr, false);
 
     // Removing the chart's data sets switches its de-embedding off: the stored settings go in after
     // it, or a file saved with de-embedding on would always come back with it off.

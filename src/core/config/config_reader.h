@@ -92,8 +92,9 @@ struct ConfigReadResult {
     std::string note;
 };
 
-// Applies a decoded file to the target by the reader's rules and calls `done` once. A failure stops
-// the reader where it happened; what was applied before stays applied.
+// Applies a decoded file to the target by the reader's rules and calls `done` once. Every record the
+// file holds is read and checked first: a file refused for any of them changes nothing. A failure
+// of the target while it applies stops the reader where it happened.
 void applyConfigDocument(ConfigReader reader, const nlohmann::json& doc, ConfigTarget& target,
                          std::function<void(const ConfigReadResult&)> done);
 

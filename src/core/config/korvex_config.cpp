@@ -5,6 +5,7 @@
 
 #include "chart/marker_model.h"
 #include "rf/number_text.h"
+#include "sim/circuit_values.h"
 
 namespace korvex {
 
@@ -191,6 +192,9 @@ ChartStateRecord ChartStateRecord::fromJson(const json& j) {
         requireMarkerBound(j);
         for (const json& v : *list) {
             if (!v.is_number()) wrongType("markers", "a list of numbers");
+            // Bounded as a marker typed in the plot settings is, so that a file places none the
+            // field would refuse.
+            checkMarkerFrequencyMhz(v.get<double>() * 1000.0, "'markers'");
             r.markers.push_back(v.get<double>());
         }
     }

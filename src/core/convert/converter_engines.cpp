@@ -39,9 +39,10 @@ EngineOutcome guarded(bool twoPanes, F&& work) {
     }
 }
 
-std::optional<LoadedInput> load(const std::optional<InputItem>& item) {
+std::optional<LoadedInput> load(const std::optional<InputItem>& item,
+                                StatedReference stated = StatedReference::one) {
     if (!item) return std::nullopt;
-    return loadInputItem(*item);
+    return loadInputItem(*item, nullptr, stated);
 }
 
 int previewPort(int n) {
@@ -137,7 +138,9 @@ EngineOutcome _runSxpToS2p(const std::optional<InputItem>& source, int a, int b,
                            FreqUnit unit) {
     std::optional<LoadedInput> loaded;
     try {
-        loaded = load(source);
+        // Sliced at the references the file states, so that the ports left out are terminated in
+        // their own: renormalising first would terminate them in 50 ohms and change what is kept.
+        loaded = load(source, StatedReference::each);
     } catch (const std::exception& e) {
         return failedAfterStart(std::string("Failed: ") + e.what(), false);
     }
@@ -147,11 +150,18 @@ EngineOutcome _runSxpToS2p(const std::optional<InputItem>& source, int a, int b,
         if (n < 2) return failedAfterStart("Port count is less than 2.", false);
         if (a == b || a < 1 || b < 1 || a > n || b > n)
             return failedAfterStart("Invalid port selection.", false);
-        const RFFile slice = _sliceToS2p(loaded->file, a, b);
-        const std::string text = _formatTouchstone(slice, format, unit, 2, loaded->carry);
+        const LoadedInput kept =
+            withReference({_sliceToS2p(loaded->file, a, b), loaded->carry, {}}, StatedReference::one);
+        const RFFile& slice = kept.file;
+        const std::string text = _formatTouchstone(slice, format, unit, 2, kept.carry);
         EngineOutcome o;
         o.success = true;
-        o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}});
+        o.status = "Done (Preview)";
+        if (!kept.renormalizedFrom.empty())
+            o.status +=
+                "; kept ports renormalised to 50 ohms after slicing, as they have different "
+                "references and the file states one: " +
+                source->name;
         o.exports.push_back({slice.name, text});
         o.resultText = "Export ready: " + slice.name;
         o.asIsText = _truncateLines(text, 80);

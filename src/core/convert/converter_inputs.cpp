@@ -129,12 +129,14 @@ std::string fileHead(const std::string& path) {
     }
 }
 
+}  // namespace
+
 // The reference as the reader found it, wherever the file states it (a version 2 "[Reference]", an
 // entry of a zip): an output's one option line states it. Values referred to what the output cannot
 // state are taken renormalised to 50 ohms.
 LoadedInput withReference(LoadedInput l, StatedReference stated) {
     const std::vector<double>& refs = l.file.referenceImpedances;
-    if (refs.empty()) return l;
+    if (refs.empty() || stated == StatedReference::each) return l;
     const bool statable =
         stated == StatedReference::one ? allReferredTo(refs, refs.front()) : allReferredTo(refs);
     if (!statable) {
@@ -147,6 +149,8 @@ LoadedInput withReference(LoadedInput l, StatedReference stated) {
     if (parseDouble(l.carry.reference) != z) l.carry.reference = impedanceText(z);
     return l;
 }
+
+namespace {
 
 // Every failure, whatever raised it, is the input's own: it is named with its cause and the other
 // inputs of a run still load.

@@ -113,8 +113,10 @@ struct LoadedInput {
 };
 
 // What an output states of the references its values are referred to: one for every port (a
-// Touchstone option line), or none at all (a CSV, the summary table), which readers take for 50 ohms.
-enum class StatedReference { one, none };
+// Touchstone option line), or none at all (a CSV, the summary table), which readers take for 50 ohms;
+// `each` for a step taken before the output is made (a slice), which works on the values at every
+// port's own reference.
+enum class StatedReference { one, none, each };
 
 // A handed-over data set is taken as it is; a file on disk is read anew (for a ".zip" path its
 // first Touchstone entry that reads), and so is the entry that a zip entry key names. Nothing when
@@ -124,6 +126,11 @@ enum class StatedReference { one, none };
 // `none`.
 std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why = nullptr,
                                          StatedReference stated = StatedReference::one);
+
+// The input as an output that states `stated` can hold it: values referred to references that it
+// cannot state renormalised to 50 ohms (`renormalizedFrom` then names them), and the option line's
+// reference text following the references kept.
+LoadedInput withReference(LoadedInput l, StatedReference stated);
 
 // The status line's account of the inputs whose outputs hold values renormalised to 50 ohms:
 // "; renormalised to 50 ohms, as <why>: <names>", empty for no name.

@@ -4,6 +4,7 @@
 
 #include "convert/sparam_csv.h"
 #include "convert/touchstone_out.h"
+#include "rf/renormalize.h"
 
 namespace korvex {
 
@@ -32,6 +33,13 @@ RFFile _sliceToS2p(const RFFile& file, int a, int b) {
     for (const auto& p : file.s2pData)
         out.s2pData.emplace_back(
             p.freq, SParamList{sAt(p, n, a, a), sAt(p, n, b, a), sAt(p, n, a, b), sAt(p, n, b, b)});
+    // The sub-matrix holds the kept ports at the references the source holds them at.
+    const auto referenceOf = [&](int port) {
+        const auto k = static_cast<std::size_t>(port - 1);
+        return port >= 1 && k < file.referenceImpedances.size() ? file.referenceImpedances[k]
+                                                                : kSystemReference;
+    };
+    if (!file.referenceImpedances.empty()) out.referenceImpedances = {referenceOf(a), referenceOf(b)};
     return out;
 }
 

@@ -9,7 +9,8 @@
 namespace korvex {
 
 // The two-port of ports a and b: S(a,a), S(b,a), S(a,b), S(b,b) of the source, named
-// "<base>_p<a><b>.s2p". Ports outside the source read as zero.
+// "<base>_p<a><b>.s2p". Ports outside the source read as zero. The values stay at the references
+// of the source, which the result's references keep: the other ports are terminated in their own.
 RFFile _sliceToS2p(const RFFile& file, int a, int b);
 
 // New S(i,j) = source S(j,i); named "<base>_transpose.s<N>p".

@@ -199,14 +199,6 @@ bool isWideHeader(const std::vector<std::string_view>& header) {
     return header.size() >= 2 && toUpper(header[0]).starts_with("FREQ(");
 }
 
-// Lossless square root of a pair count, or -1 when it is not a square.
-long long exactSquareRoot(std::uint64_t pairs) {
-    auto n = static_cast<long long>(std::llround(std::sqrt(static_cast<double>(pairs))));
-    while (n > 0 && static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) > pairs) --n;
-    while (static_cast<std::uint64_t>(n + 1) * static_cast<std::uint64_t>(n + 1) <= pairs) ++n;
-    return static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) == pairs ? n : -1;
-}
-
 RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> points, const char* header,
                       PairFormat format) {
     RFFile file(name, std::move(points));
@@ -454,14 +446,10 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         refuse("does not give each S-parameter two columns: " + std::to_string(cells.size() - 1) +
                " columns follow the frequency");
     const auto pairs = static_cast<std::uint64_t>((cells.size() - 1) / 2);
-    const long long n = exactSquareRoot(pairs);
-    if (n < 0)
-        refuse("names " + std::to_string(pairs) + " S-parameters, which is not the square of a port count");
-    if (n > kMaxCsvPorts) refuse("names more than " + std::to_string(kMaxCsvPorts) + " ports");
+    // Names of up to kMaxCsvPorts ports, each standing for its own S(i,j), are at most that many.
+    if (pairs > static_cast<std::uint64_t>(kMaxCsvPorts) * kMaxCsvPorts)
+        refuse("names more than " + std::to_string(kMaxCsvPorts) + " ports");
 
-    WideCsvColumns out;
-    out.ports = static_cast<int>(n);
-    out.positions.resize(pairs);
     std::optional<PairFormat> format;
     // The pairs of each name, in column order.
     std::map<std::string_view, std::vector<std::size_t>> pairsOf;
@@ -479,17 +467,37 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         format = f;
         pairsOf[first->digits].push_back(k);
     }
-    // Each name stands for its own S(i,j): with n*n pairs, a name given too often or not of n ports
-    // is the only way one can be missing.
+    // The fewest ports whose S-parameters take each name as often as it is given ("S111" stands for
+    // two of eleven ports, S1,11 and S11,1).
+    int n = 1;
     for (const auto& [digits, ks] : pairsOf) {
-        const auto named = portsNamed(digits, out.ports);
+        const auto named = portsNamed(digits, kMaxCsvPorts);
         if (named.empty())
-            refuse("names S" + std::string(digits) + ", which is no S-parameter of " + std::to_string(n) +
-                   " port(s)");
+            refuse("names S" + std::string(digits) + ", which is no S-parameter of up to " +
+                   std::to_string(kMaxCsvPorts) + " ports");
         if (ks.size() > named.size()) refuse("names S" + std::string(digits) + " more than once");
+        std::vector<int> reach;
+        for (const auto& [i, j] : named) reach.push_back(std::max(i, j));
+        std::sort(reach.begin(), reach.end());
+        n = std::max(n, reach[ks.size() - 1]);
+    }
+    // Distinct names stand for distinct S(i,j): n*n of them are all of n ports. Fewer are a part of
+    // them, as an export of S11 and S21 alone, which holds no network.
+    const auto all = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    if (pairs != all) {
+        const std::string cause = "names " + std::to_string(pairs) + " of the " + std::to_string(all) +
+                                  " S-parameters of a " + std::to_string(n) + "-port";
+        throw SomeSParametersNamed("the CSV header " + quotedHeader(cells) + " " + cause, cause);
+    }
+
+    WideCsvColumns out;
+    out.ports = n;
+    out.positions.resize(pairs);
+    for (const auto& [digits, ks] : pairsOf) {
+        const auto named = portsNamed(digits, n);
         for (std::size_t m = 0; m < ks.size(); ++m)
             out.positions[ks[m]] =
-                static_cast<std::size_t>(valuePosition(out.ports, named[m].first, named[m].second));
+                static_cast<std::size_t>(valuePosition(n, named[m].first, named[m].second));
     }
     out.format = *format;
     return out;
@@ -553,7 +561,7 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     return file;
 }
 
-RFFile readCsvFile(const std::string& path) {
+CsvFileRead readCsvFile(const std::string& path) {
     std::string bytes = GatedFile(path, FileKind::text).readAll();
     std::string decoded;
     const std::string_view text = textOfFileBytes(bytes, decoded);
@@ -561,13 +569,24 @@ RFFile readCsvFile(const std::string& path) {
     if (!decoded.empty()) std::string().swap(bytes);
     const auto slash = path.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    auto set = _parseCsvToRfFile(text, name);
+    CsvFileRead out;
+    std::optional<RFFile> set;
+    std::optional<SomeSParametersNamed> some;
+    try {
+        set = _parseCsvToRfFile(text, name);
+    } catch (const SomeSParametersNamed& e) {
+        // A part of a network's S-parameters is shown as the table it is, saying why.
+        some = e;
+    }
     if (!set || set->s2pData.empty()) set = _parseSpreadSheetCsvToRfFile(text, name);
+    if (!set && some) throw *some;
     if (!set)
         throw Error(name +
                     " holds no S-parameter columns and fewer than two lines: a table needs a header "
                     "line and a row");
-    return std::move(*set);
+    if (some) out.asTableBecause = "its header " + some->cause;
+    out.set = std::move(*set);
+    return out;
 }
 
 namespace {

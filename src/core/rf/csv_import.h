@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rf/number_text.h"
 #include "rf/option_line.h"
 #include "rf/rf_file.h"
 
@@ -25,14 +26,22 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
 // fewer than two non-empty lines. Throws Error for a table beyond the Touchstone readers' budget.
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name);
 
+// What the chart's CSV import gives: the data set, and why a text naming S-parameters is shown as a
+// table instead ("its header names 2 of the 4 S-parameters of a 2-port"), empty otherwise.
+struct CsvFileRead {
+    RFFile set;
+    std::string asTableBecause;
+};
+
 // The chart's CSV import of the file at `path`, named by the path's last segment: the S-parameter
-// layouts, else a table. The file is opened through the files' gate (rf/file_gate.h) as text
+// layouts, else a table; a wide header naming some but not all S-parameters of one port count is
+// read as a table. The file is opened through the files' gate (rf/file_gate.h) as text
 // whatever its name says, so an archive or binary data picked as a CSV is refused as such; text
 // that is not UTF-8 is read as Latin-1. Both readers keep the Touchstone readers' budget
 // (rf/read_budget.h), the cells of every line included. Throws korvex::FileReadError
 // (korvex::FileRefused) for a file refused or unreadable and korvex::Error for a text refused by its
 // content, a text that fits no layout and is not a table of two lines or more among them.
-RFFile readCsvFile(const std::string& path);
+CsvFileRead readCsvFile(const std::string& path);
 
 // The position of S(i,j) among an n-port's held values: a two-port holds S11, S21, S12, S22, every
 // other port count row by row.
@@ -46,14 +55,25 @@ struct WideCsvColumns {
     std::vector<std::size_t> positions;
 };
 
+// Thrown by wideCsvColumns for a header that names S-parameters of one port count, each once and in
+// pairs of their own, but not all of them: its values make no network. `cause` is what the refusal
+// says after the header ("names 2 of the 4 S-parameters of a 2-port").
+class SomeSParametersNamed : public Error {
+  public:
+    SomeSParametersNamed(const std::string& what, std::string why) : Error(what), cause(std::move(why)) {}
+    std::string cause;
+};
+
 // The wide header whose cells are `cells` (the frequency's first): every column pair is named
 // "S<i><j>_<first>", "S<i><j>_<second>" in any letter case, the two numbers dB and phase, Re and Im,
 // or Mag and phase (the second name beginning with "Phase"), and each pair is placed by its name,
 // whatever the order of the columns. Nothing when no column names an S-parameter: the text is a
-// table of something else. Throws Error naming the header when its names are not every S(i,j) of one
-// port count (at most kMaxCsvPorts), each once, in one kind of value pair. Ports of ten and more are
-// written without a separator ("S1011"): where a name reads as more than one S(i,j), its columns
-// take them in the order of their positions.
+// table of something else. Throws SomeSParametersNamed for a header naming fewer than every S(i,j)
+// of the fewest ports its names take, and Error naming the header when a name is given more often
+// than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its columns are not pairs
+// of one name and one kind of value. Ports of ten and more are written without a separator
+// ("S1011"): where a name reads as more than one S(i,j), its columns take them in the order of their
+// positions.
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& cells);
 
 class ReadBudget;

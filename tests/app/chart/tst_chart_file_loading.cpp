@@ -234,6 +234,10 @@ class TestChartFileLoading : public QObject {
         // Ten million rows of one short field within 20 MB of text: a table far larger than its file.
         const QString many = writeFile(dir, "many.csv", "a\n" + QByteArray("1\n").repeated(10'000'000));
         const QString zeros = writeFile(dir, "zeros.csv", QByteArray(4096, '\0'));
+        // An export of S11 and S21 alone holds no network: it opens as the table it is, saying why.
+        const QString some = writeFile(dir, "s11_s21.csv",
+                                       "Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg\n"
+                                       "1,-12,-40,15,120\n2,-13,-33,14.75,111\n");
         const QString zip = dir.filePath("bank.zip"), zipAsCsv = dir.filePath("bank.csv");
         QVERIFY(QFile::copy(KORVEX_TEST_DATA "/filter_bank.zip", zip));
         QVERIFY(QFile::copy(KORVEX_TEST_DATA "/filter_bank.zip", zipAsCsv));
@@ -248,6 +252,9 @@ class TestChartFileLoading : public QObject {
             {zipAsCsv, "Open CSV failed: bank.csv is a zip archive, not text"},
             {pipe, "Open CSV failed: pipe.csv is a named pipe, not a file: it is not read"},
             {KORVEX_TEST_DATA "/csv/amp_long_reIm.csv", "Loaded CSV: amp_long_reIm.csv"},
+            {some,
+             "Loaded CSV: s11_s21.csv as a table, not as S-parameters: its header names 2 of the 4 "
+             "S-parameters of a 2-port"},
         };
         for (const auto& [path, message] : cases) {
             Shown shown;
@@ -261,7 +268,10 @@ class TestChartFileLoading : public QObject {
             QCOMPARE(shown.bar->currentText(), message);
             const bool loads = message.startsWith("Loaded");
             QCOMPARE(shown.state.files().size(), std::size_t(loads ? 1 : 0));
-            if (loads) QCOMPARE(shown.state.files()[0]->s2pData.size(), std::size_t(2));
+            if (!loads) continue;
+            const RFFile& set = *shown.state.files()[0];
+            QCOMPARE(set.isSpreadsheet ? set.tableRows->size() : set.s2pData.size(), std::size_t(2));
+            QCOMPARE(set.isSpreadsheet, path == some);
         }
     }
 

@@ -407,6 +407,83 @@ class TestChartColumn : public QObject {
         FileDialogs::setAnswers(nullptr);
     }
 
+    // A file refused for any of its records, through the row's Cfg. Load: the graph list, the
+    // chart's sets and markers, its de-embedding and the simulator are as they were, and the
+    // message names the cause.
+    void aLoadRefusedForAnyRecordChangesNothing() {
+        const std::string other = std::string(KORVEX_TEST_DATA) + "/antenna_900m.s1p";
+        const nlohmann::json graphs = nlohmann::json::array({{{"inputPort", 2}, {"outputPort", 2}}});
+        const nlohmann::json files = {other, other};
+        struct Case {
+            const char* file;
+            nlohmann::json body;
+            QString message;
+        };
+        const Case cases[] = {
+            {"x.pcf",
+             {{"chartState", {{"markers", {"x"}}, {"loadedFiles", files}}}},
+             "Load failed: 'markers' is not a list of numbers"},
+            {"files.pcf",
+             {{"chartState", {{"markers", {2.4}}, {"loadedFiles", {1}}}}},
+             "Load failed: 'loadedFiles' is not a list of texts"},
+            {"below.pcf",
+             {{"chartState", {{"markers", {1.5, -0.5}}, {"loadedFiles", files}}}},
+             "Load failed: 'markers': a marker must be at least 0 MHz, not -500.0"},
+            {"fixture.pcf",
+             {{"chartState", {{"loadedFiles", files}}}, {"deembed", {{"enabled", true}, {"inputPath", 7}}}},
+             "Load failed: 'inputPath' is not a string"},
+            {"sim.pcfs",
+             {{"chartState", {{"markers", {2.4}}, {"loadedFiles", files}}},
+              {"simState", {{"inputPortIndex", 0}}}},
+             "Load failed: "},
+        };
+        for (const Case& k : cases) {
+            std::vector<nlohmann::json> applied;
+            ChartColumnSetup setup;
+            setup.applySimSnapshot = [&](const nlohmann::json& j) { applied.push_back(j); };
+            setup.getSimSnapshot = [] { return nlohmann::json{{"numPoints", 201}}; };
+            Column c(QString(k.file).endsWith(".pcfs") ? ".pcfs" : ".pcf", setup);
+            c.addChart("magnitudeDB", 1, 2);
+            c.addChart("phase", 2, 1);
+            ChartFileActions(&c.chart).handleSharedPaths({QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p"});
+            QTRY_COMPARE(c.chart.files().size(), std::size_t(1));
+            c.chart.replaceMarkersGhz({1.5, 2.5});
+            c.chart.restoreDeembedState(false, true, false, QString::fromStdString(other), "");
+            const QString filesBefore = QString::fromStdString(c.chart.files()[0]->name);
+            const std::vector<double> markersBefore = c.chart.markers();
+
+            nlohmann::json doc = k.body;
+            doc["graphs"] = graphs;
+            doc["selectedIndex"] = 0;
+            const QString path = c.dir.filePath(k.file);
+            writeFile(path, QByteArray::fromStdString(doc.dump()));
+            FileDialogs::Answers answers;
+            answers.openFile = [&](const QString&) { return path; };
+            FileDialogs::setAnswers(&answers);
+            c.messages.clear();
+            c.column->configRow()->load();
+            FileDialogs::setAnswers(nullptr);
+            QTRY_VERIFY2(!c.messages.isEmpty(), k.file);
+            QVERIFY2(c.messages.last().startsWith(k.message), qPrintable(c.messages.last()));
+            if (QString(k.file).endsWith(".pcfs"))
+                QVERIFY2(c.messages.last().contains("port numbers start at 1"),
+                         qPrintable(c.messages.last()));
+            else
+                QCOMPARE(c.messages.last(), k.message);
+            QCOMPARE(c.list().entries().size(), std::size_t(2));
+            QCOMPARE(c.list().entries()[0]->graphTitle, std::string("S21"));
+            QCOMPARE(c.list().entries()[1]->graphTitle, std::string("S12"));
+            QCOMPARE(c.chart.files().size(), std::size_t(1));
+            QCOMPARE(QString::fromStdString(c.chart.files()[0]->name), filesBefore);
+            QCOMPARE(c.chart.markers(), markersBefore);
+            QCOMPARE(c.chart.deembedInputPath(), QString::fromStdString(other));
+            QVERIFY(c.chart.deembedFlipInput());
+            QVERIFY(!c.chart.deembedEnabled());
+            QVERIFY(applied.empty());
+            QVERIFY(!c.column->configRow()->lastPath());
+        }
+    }
+
     void aDroppedFileRestoresTheEntriesTheFilesAndTheMarkers() {
         Column source;
         source.addChart("smithChart", 1, 1);

@@ -278,12 +278,6 @@ TEST(ConfigReader, AFailureStopsWhereItHappened) {
         EXPECT_TRUE(run->target.calls.empty()) << sim;
     }
 
-    // A bad marker list after the entries: the entries stay applied, the rest is not done.
-    auto badMarkers = read(ConfigReader::plotLoader, R"({"graphs": [], "chartState": {"markers": ["x"]},
-                            "window": {"width": 900, "height": 700}})");
-    EXPECT_EQ(badMarkers->result->outcome, Outcome::failed);
-    EXPECT_EQ(badMarkers->target.calls, (std::vector<std::string>{"entries 0 @-1"}));
-
     // A failing simulator snapshot ends the read before the window; done is called once.
     class Throwing : public RecordingTarget {
         void applySimSnapshot(const json&) override {
@@ -303,11 +297,49 @@ TEST(ConfigReader, AFailureStopsWhereItHappened) {
     EXPECT_EQ(res.outcome, Outcome::failed);
     EXPECT_EQ(res.error, "'numPoints' is not a number");
     EXPECT_FALSE(t.called("window"));
+}
 
+TEST(ConfigReader, ADocumentWithABrokenRecordChangesNothingAndNamesTheCause) {
+    // Records that would each apply (graphs, files, de-embedding, window) around the broken one.
+    const std::string graphs = R"("graphs": [{"inputPort": 2, "outputPort": 1}], "selectedIndex": 0, )";
+    const std::string window = R"(, "window": {"width": 900, "height": 700})";
+    const std::string files = R"("loadedFiles": ["amp.s2p"])";
+    const std::string deembed = R"("deembed": {"enabled": true, "inputPath": "fix.s2p"})";
+    struct Case {
+        ConfigReader reader;
+        std::string body;
+        std::string error;
+    };
+    const Case cases[] = {
+        {ConfigReader::row, R"("chartState": {"markers": ["x"], )" + files + "}, " + deembed,
+         "'markers' is not a list of numbers"},
+        {ConfigReader::plotLoader, R"("chartState": {"markers": [2.4], "loadedFiles": [1]}, )" + deembed,
+         "'loadedFiles' is not a list of texts"},
+        // A marker the plot settings' field refuses, in its words.
+        {ConfigReader::row, R"("chartState": {"markers": [1.5, -0.5], )" + files + "}",
+         "'markers': a marker must be at least 0 MHz, not -500.0"},
+        {ConfigReader::simLoader, R"("chartState": {"markers": [10000.5], )" + files + "}",
+         "'markers': a marker is 10000500.0 MHz, more than the 10000000.0 MHz a sweep may reach"},
+        {ConfigReader::plotLoader, R"("chartState": {)" + files + R"(}, "deembed": {"enabled": "yes"})",
+         "'enabled' is not a bool"},
+        {ConfigReader::simLoader,
+         R"("chartState": {"markers": [2.4], )" + files + R"(}, "simState": {"inputPortIndex": 0})",
+         "port numbers start at 1"},
+        {ConfigReader::row, R"("chartState": {"chartType": 1, )" + files + "}",
+         "'chartType' is not a string"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "{" + graphs + c.body + window + "}";
+        auto run = read(c.reader, text);
+        ASSERT_TRUE(run->result) << text;
+        EXPECT_EQ(run->result->outcome, Outcome::failed) << text;
+        EXPECT_NE(run->result->error.find(c.error), std::string::npos) << run->result->error;
+        EXPECT_TRUE(run->target.calls.empty())
+            << text << "\n"
+            << (run->target.calls.empty() ? "" : run->target.calls.front());
+    }
     for (const char* text :
-         {R"({"graphs": {}})", R"({"graphs": [3]})", R"({"graphs": [], "selectedIndex": "1"})",
-          R"({"graphs": [], "chartState": {"chartType": 1}})",
-          R"({"graphs": [], "chartState": {}, "deembed": {"enabled": "yes"}})"})
+         {R"({"graphs": {}})", R"({"graphs": [3]})", R"({"graphs": [], "selectedIndex": "1"})"})
         EXPECT_EQ(read(ConfigReader::row, text)->result->outcome, Outcome::failed) << text;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,11 +137,12 @@ TEST(CsvWideColumns, PortsOfTenAndMoreReadBackFromTheConvertersOwnText) {
 TEST(CsvWideColumns, HeadersThatDoNotNameOnePortCountAreRefusedByName) {
     const std::string pairs22 = ",S21_dB,S21_PhaseDeg,S22_dB,S22_PhaseDeg";
     const std::pair<std::string, std::string> cases[] = {
-        {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg",
-         "names 2 S-parameters, which is not the square of a port count"},
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg", "names 2 of the 4 S-parameters of a 2-port"},
         {"Freq(GHz),S11_dB,S11_PhaseDeg,S11_dB,S11_PhaseDeg" + pairs22, "names S11 more than once"},
         {"Freq(GHz),S11_dB,S11_PhaseDeg,S13_dB,S13_PhaseDeg" + pairs22,
-         "names S13, which is no S-parameter of 2 port(s)"},
+         "names 4 of the 9 S-parameters of a 3-port"},
+        {"Freq(GHz),S1_dB,S1_PhaseDeg", "names S1, which is no S-parameter of up to 99 ports"},
+        {"Freq(GHz),S111_Re,S111_Im,S111_Re,S111_Im,S111_Re,S111_Im", "names S111 more than once"},
         {"Freq(GHz),S11_dB,S12_PhaseDeg,S12_dB,S11_PhaseDeg" + pairs22,
          "pairs \"S11_dB\" with \"S12_PhaseDeg\": each S-parameter takes two columns of its own name, as "
          "S21_dB,S21_PhaseDeg"},
@@ -163,6 +166,72 @@ TEST(CsvWideColumns, HeadersThatDoNotNameOnePortCountAreRefusedByName) {
         EXPECT_EQ(refusal.find("names more than 99 ports"), refusal.size() - 24) << r.label;
         EXPECT_LT(refusal.size(), 300u) << r.label;
     }
+}
+
+// The chart's Open CSV of a text (readCsvFile), as a file of its own.
+CsvFileRead openCsv(const std::string& text) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("korvex_some_sparams_" + std::to_string(std::hash<std::string>{}(text)) + ".csv");
+    std::ofstream(path, std::ios::binary) << text;
+    struct Removed {
+        std::filesystem::path p;
+        ~Removed() { std::filesystem::remove(p); }
+    } removed{path};
+    return readCsvFile(path.string());
+}
+
+TEST(CsvWideColumns, SomeSParametersOfOnePortCountOpenAsATableSayingWhy) {
+    struct Case {
+        std::string header;
+        std::string row;
+        std::string cause;  // empty: read as S-parameters
+    };
+    const Case cases[] = {
+        // An export of S11 and S21 alone, the amplifier's gain among them.
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg", "1,-12,-40,15,120",
+         "names 2 of the 4 S-parameters of a 2-port"},
+        {"Freq(MHz),S31_Re,S31_Im,S11_Re,S11_Im,S21_Re,S21_Im", "900,0.1,0.2,0.3,-0.4,0.5,0.6",
+         "names 3 of the 9 S-parameters of a 3-port"},
+        {"Freq(GHz),S111_Re,S111_Im", "1,0.1,0.2", "names 1 of the 121 S-parameters of a 11-port"},
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,S12_PhaseDeg,S22_dB,S22_PhaseDeg",
+         "1,-12,-40,15,120,-30,-70,-9,25", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.header + "\n" + c.row + "\n" + c.row + "\n";
+        const CsvFileRead read = openCsv(text);
+        EXPECT_EQ(read.set.isSpreadsheet, !c.cause.empty()) << c.header;
+        if (c.cause.empty()) {
+            EXPECT_EQ(read.set.s2pData.size(), 2u) << c.header;
+            EXPECT_EQ(read.asTableBecause, "") << c.header;
+            continue;
+        }
+        EXPECT_EQ(read.asTableBecause, "its header " + c.cause);
+        ASSERT_TRUE(read.set.tableHeaders && read.set.tableRows) << c.header;
+        EXPECT_EQ(read.set.tableRows->size(), 2u);
+        EXPECT_EQ(read.set.tableHeaders->size(),
+                  static_cast<std::size_t>(std::count(c.header.begin(), c.header.end(), ',') + 1));
+        std::string shown;
+        for (const std::string& cell : (*read.set.tableRows)[1]) shown += (shown.empty() ? "" : ",") + cell;
+        EXPECT_EQ(shown, c.row);
+        // The converter has no table: it refuses the text with the same cause, from the same parser.
+        for (const NamedReader& r : kReaders)
+            EXPECT_EQ(refusalOf(r.read, text), "the CSV header \"" + c.header + "\" " + c.cause) << r.label;
+        // With no row to show as a table, the chart refuses it so too.
+        EXPECT_EQ(refusalOf([](std::string_view t) { return std::optional(openCsv(std::string(t)).set); },
+                            c.header + "\n"),
+                  "the CSV header \"" + c.header + "\" " + c.cause);
+    }
+    // A pair named twice, or a pair's columns apart, names no part of a network: refused as before.
+    const std::pair<std::string, std::string> refused[] = {
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S11_dB,S11_PhaseDeg", "names S11 more than once"},
+        {"Freq(GHz),S11_dB,S21_dB,S11_PhaseDeg,S21_PhaseDeg",
+         "pairs \"S11_dB\" with \"S21_dB\": each S-parameter takes two columns of its own name, as "
+         "S21_dB,S21_PhaseDeg"},
+    };
+    for (const auto& [header, why] : refused)
+        EXPECT_EQ(refusalOf([](std::string_view t) { return std::optional(openCsv(std::string(t)).set); },
+                            header + "\n1,0,0,0,0,0,0\n2,0,0,0,0,0,0\n"),
+                  "the CSV header \"" + header + "\" " + why);
 }
 
 TEST(CsvSweeps, ARepeatedFrequencyKeepsAPointForEachPass) {

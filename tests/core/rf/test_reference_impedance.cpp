@@ -328,6 +328,50 @@ TEST(ReferenceImpedance, CsvOutputsHoldFiftyOhmValuesAndSaySo) {
     }
 }
 
+TEST(ReferenceImpedance, APortSliceTerminatesTheOtherPortsInTheirOwnReferences) {
+    // scikit-rf's subnetwork of the four-port at 20, 35, 50 and 75 ohms, then renormalize(50): the
+    // ports left out stay terminated in their own references, not in 50 ohms.
+    const auto golden = referenceGolden();
+    const char* const four = "four_port_ref20_35_50_75.s4p";
+    struct Slice {
+        int a, b;
+        const char* golden;
+    };
+    for (const Slice& c : {Slice{2, 1, "p21"}, Slice{3, 4, "p34"}}) {
+        const std::string what = std::string(four) + " " + c.golden;
+        const EngineOutcome o = _runSxpToS2p(fileItem(four), c.a, c.b, TouchstoneOutFormat::ri, FreqUnit::hz);
+        ASSERT_EQ(o.exports.size(), 1u) << what << ": " << o.status;
+        EXPECT_EQ(
+            o.status,
+            std::string("Done (Preview); kept ports renormalised to 50 ohms after slicing, as they have "
+                        "different references and the file states one: ") +
+                four);
+        const RFFile back = _parseContent("slice.s2p", o.exports[0].content);
+        EXPECT_TRUE(allReferredTo(back.referenceImpedances)) << what;
+        EXPECT_LT(largestDifference(back.s2pData, golden.at(std::string("four20_35_50_75 ") + c.golden)),
+                  1e-9)
+            << what;
+    }
+    // Kept ports of one reference keep it, the values as the file holds them; the port between them
+    // stays at its own.
+    auto three = std::make_shared<RFFile>(
+        _parseContent("tri.s3p",
+                      "# GHz S RI R 50\n"
+                      "1 0.11 0.01 0.12 0.02 0.13 0.03\n  0.21 0.04 0.22 0.05 0.23 0.06\n"
+                      "  0.31 0.07 0.32 0.08 0.33 0.09\n"));
+    three->referenceImpedances = {35, 75, 35};
+    const EngineOutcome o =
+        _runSxpToS2p(InputItem{"tri", "tri.s3p", three, true}, 3, 1, TouchstoneOutFormat::ri, FreqUnit::ghz);
+    EXPECT_EQ(o.status, "Done (Preview)");
+    ASSERT_EQ(o.exports.size(), 1u);
+    const RFFile back = _parseContent("tri_p31.s2p", o.exports[0].content);
+    EXPECT_EQ(back.referenceImpedances, (std::vector<double>{35, 35}));
+    ASSERT_EQ(back.s2pData.size(), 1u);
+    // S33, S13, S31, S11 of the source, in the two-port's order.
+    const std::vector<Complex> want = {{0.33, 0.09}, {0.13, 0.03}, {0.31, 0.07}, {0.11, 0.01}};
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_LT((back.s2pData[0].sParams[k] - want[k]).abs(), 1e-12) << k;
+}
+
 TEST(ReferenceImpedance, SummaryTableMeasuresTheDeviceBetweenFiftyOhmPorts) {
     // The table states no reference either: a file referred elsewhere gives the rows of scikit-rf's
     // network referred to 50 ohms, and the run names it.

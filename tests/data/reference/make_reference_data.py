@@ -14,6 +14,8 @@ expected.txt holds, per case, what scikit-rf computes from them, so the tests ne
   sim     a series 1.2 nH inductor at port 1 cascaded with that: L ** network(50 ohms)
   deembed ntwk2 (input fixture) and ntwk3 (output fixture), stated the same way, removed:
           fixture_in.inv ** network ** fixture_out.inv, all renormalised to 50 ohms
+  p21 p34 the four-port's ports 2 and 1 (3 and 4) with the others terminated in their own
+          references (subnetwork), then renormalised to 50 ohms: the converter's port slice
 
 Run with the system interpreter, which has scikit-rf: /usr/bin/python3 make_reference_data.py
 """
@@ -110,6 +112,12 @@ def ports12(ntwk):
     return skrf.Network(frequency=ntwk.frequency, s=ntwk.s[:, :2, :2], z0=ntwk.z0[:, :2])
 
 
+def subnetwork(ntwk, ports):
+    """The ports listed (counted from 0), in that order, the others terminated in their own
+    references: Network.subnetwork of later scikit-rf, spelled out as it defines it."""
+    return skrf.Network(frequency=ntwk.frequency, s=ntwk.s[:, ports][:, :, ports], z0=ntwk.z0[:, ports])
+
+
 def at50(ntwk):
     n = ntwk.copy()
     n.renormalize(50)
@@ -142,6 +150,8 @@ def main():
     write_matrix(out, "six15063", "sim", series_l(six.frequency) ** ports12(at50(six)))
     four = read(os.path.join(HERE, "four_port_ref20_35_50_75.s4p"), [20, 35, 50, 75])
     write_matrix(out, "four20_35_50_75", "renorm", at50(four))
+    for a, b in ((2, 1), (3, 4)):
+        write_matrix(out, "four20_35_50_75", "p%d%d" % (a, b), at50(subnetwork(four, [a - 1, b - 1])))
     with open(os.path.join(HERE, "expected.txt"), "w") as f:
         f.write("\n".join(out) + "\n")
 
