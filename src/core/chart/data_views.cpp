@@ -157,6 +157,12 @@ std::optional<std::size_t> chipIndexOf(std::size_t valueCount, std::size_t posit
            static_cast<std::size_t>(j - 1);
 }
 
+std::optional<std::size_t> valuePositionOfChip(std::size_t valueCount, std::size_t chip, int chipPorts) {
+    for (std::size_t p = 0; p < valueCount; ++p)
+        if (chipIndexOf(valueCount, p, chipPorts) == chip) return p;
+    return std::nullopt;
+}
+
 std::vector<bool> visibleValuesOf(std::size_t valueCount, const std::vector<bool>& paramVisible,
                                   int chipPorts) {
     std::vector<bool> out(valueCount, false);

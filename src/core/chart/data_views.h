@@ -30,6 +30,11 @@ std::string sParamName(int ports, std::size_t position);
 // its position.
 std::optional<std::size_t> chipIndexOf(std::size_t valueCount, std::size_t position, int chipPorts);
 
+// The other way: the value position of a point with `valueCount` values that carries the S-parameter
+// of chip `chip` (a one-port beside two-ports has no S21). None when the point has no such value.
+// Every marker read-out picks a set's value by this, so that a chip reads one name in every set.
+std::optional<std::size_t> valuePositionOfChip(std::size_t valueCount, std::size_t chip, int chipPorts);
+
 // For a point with `valueCount` values, whether each value is shown: value p is shown when the chip
 // of its name is on.
 std::vector<bool> visibleValuesOf(std::size_t valueCount, const std::vector<bool>& paramVisible,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chart/data_views.h"
+#include "chart/marker_values.h"
 #include "chart/shown_data.h"
 #include "chart/smith_math.h"
 #include "rf/number_text.h"
@@ -88,38 +89,6 @@ std::size_t markerBoxChip(const std::vector<bool>& paramVisible, int loadedPortC
     return loadedPortCount == 2 ? 1 : static_cast<std::size_t>(loadedPortCount);
 }
 
-std::optional<std::size_t> valuePositionOfChip(std::size_t valueCount, std::size_t chip,
-                                               int loadedPortCount) {
-    for (std::size_t p = 0; p < valueCount; ++p)
-        if (chipIndexOf(valueCount, p, loadedPortCount) == chip) return p;
-    return std::nullopt;
-}
-
-std::optional<double> yValueAtFreq(std::span<const TouchstonePoint> points, std::size_t k, double f,
-                                   ChartType type) {
-    if (points.empty()) return std::nullopt;
-    // Frequencies ascend: the nearest point is one of the two around f.
-    const auto after = std::lower_bound(points.begin(), points.end(), f,
-                                        [](const TouchstonePoint& p, double v) { return p.freq < v; });
-    auto nearest = after == points.end() ? after - 1 : after;
-    if (after != points.begin() && after != points.end() &&
-        std::abs((after - 1)->freq - f) <= std::abs(after->freq - f))
-        nearest = after - 1;
-    if (k >= nearest->sParams.size()) return std::nullopt;
-    const Complex s = nearest->sParams[k];
-    const double mag = s.abs();
-    switch (type) {
-        case ChartType::vswr: {
-            const double m = std::clamp(mag, 0.0, 0.9999);
-            return (1 + m) / (1 - m);
-        }
-        case ChartType::phase:
-            return std::atan2(s.im, s.re) * 180.0 / 3.141592653589793;
-        default:
-            return mag == 0.0 ? -100.0 : 20.0 * std::log10(mag);
-    }
-}
-
 MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
     MarkerBoxTable t;
     if (!in.files || in.markersGhz.empty()) return t;
@@ -127,6 +96,10 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
     const std::vector<bool> none;
     const std::size_t chip = markerBoxChip(in.paramVisible ? *in.paramVisible : none, in.loadedPortCount);
     const bool smith = in.chartType == ChartType::smithChart;
+    // The box reads dB on every chart but VSWR and phase, the group delay chart among them.
+    const ChartType boxType = in.chartType == ChartType::vswr || in.chartType == ChartType::phase
+                                  ? in.chartType
+                                  : ChartType::magnitudeDB;
     const char* unit = in.chartType == ChartType::vswr    ? ""
                        : in.chartType == ChartType::phase ? "\u00B0"
                                                           : "dB";
@@ -143,17 +116,21 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
         const std::optional<std::size_t> k =
             points.empty() ? std::nullopt
                            : valuePositionOfChip(points.front().sParams.size(), chip, in.loadedPortCount);
+        if (!k) {
+            row.values.assign(in.markersGhz.size(), "N/A");
+            t.rows.push_back(std::move(row));
+            continue;
+        }
+        const std::size_t p = *k;
+        const double z0 = valueReference(shown.references, points.front().sParams.size(), p);
+        // The read-outs give nothing outside the set's frequencies: the nearest or end point would
+        // pass for a measured value.
         for (double f : in.markersGhz) {
-            // A set has no value where it was not measured: the nearest or end point would pass
-            // for one, as the strip and the table do not.
-            if (!k || !(f >= points.front().freq && f <= points.back().freq)) {
-                row.values.emplace_back("N/A");
-            } else if (smith) {
-                const std::size_t n = points.front().sParams.size();
-                row.values.push_back(getFormattedSmithValue(interpolatedSParam(points, *k, f), in.smithFormat,
-                                                            valueReference(shown.references, n, *k)));
+            if (smith) {
+                const auto g = markerValueAt(points, p, f);
+                row.values.push_back(g ? getFormattedSmithValue(*g, in.smithFormat, z0) : "N/A");
             } else {
-                const auto v = yValueAtFreq(points, *k, f, in.chartType);
+                const auto v = traceValueAt(points, p, f, boxType);
                 row.values.push_back(v ? toFixed(*v, 2) + unit : "N/A");
             }
         }

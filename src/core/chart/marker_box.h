@@ -45,18 +45,10 @@ std::string markerBoxFileLabel(const std::string& name);
 // Chips are laid out for `loadedPortCount` ports as sParamName names them.
 std::size_t markerBoxChip(const std::vector<bool>& paramVisible, int loadedPortCount);
 
-// The value position of a point with `valueCount` values that carries the S-parameter of `chip`,
-// by name (a one-port beside two-ports has no S21). None when the point has no such value.
-std::optional<std::size_t> valuePositionOfChip(std::size_t valueCount, std::size_t chip, int loadedPortCount);
-
-// The value the rectangular charts plot for value `k` of the point nearest to f GHz (the first on
-// equal distances, no interpolation): VSWR (|S| held below 0.9999), phase in degrees, or dB with
-// −100 for |S| = 0 on every other chart. None without points or without value k.
-std::optional<double> yValueAtFreq(std::span<const TouchstonePoint> points, std::size_t k, double f,
-                                   ChartType type);
-
-// The marker box: one row per visible set, one value text per marker; "N/A" where the set has no
-// value, also at a marker outside the set's frequencies.
+// The marker box: one row per visible set, one value text per marker, the trace's value at the
+// marker as traceValueAt gives it: VSWR, phase in degrees, or dB on every other rectangular chart;
+// the Smith format's text of the reflection coefficient on the Smith chart. "N/A" where the set has
+// no value, also at a marker outside the set's frequencies.
 struct MarkerBoxInput {
     const std::vector<RFFilePtr>* files = nullptr;
     // What the chart shows of a set (its de-embedded points while they apply); empty: its own.

@@ -2,62 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "chart/data_views.h"
 #include "chart/marker_values.h"
 #include "chart/trace_math.h"
 #include "rf/number_text.h"
 
 namespace korvex {
 
-std::optional<double> groupDelayAtNs(std::span<const TouchstonePoint> points, std::size_t i, double f) {
-    if (points.size() < 2 || !(f >= points.front().freq && f <= points.back().freq)) return std::nullopt;
-    if (points.front().sParams.size() <= i) return std::nullopt;
-    const auto hi = std::lower_bound(points.begin(), points.end(), f,
-                                     [](const TouchstonePoint& p, double x) { return p.freq < x; });
-    const std::size_t k = static_cast<std::size_t>(hi - points.begin());  // first point at or above f
-    // Delays at k-1 and k need the points from k-2 on; the first point repeats the second's delay.
-    const std::size_t lo = k >= 2 ? k - 2 : 0;
-    const std::size_t last = std::min(points.size() - 1, std::max<std::size_t>(k, 1));
-    const auto window = points.subspan(lo, last - lo + 1);
-    const auto delays = groupDelaysNs(window, i);
-    return interpolatedGroupDelay(window, delays, f);
-}
-
 MarkerReading markerReading(const ShownData& shown, std::size_t i, double f, ChartType type,
                             SmithDataFormat smithFormat) {
     const auto points = shown.points;
-    const auto v = markerValueAt(points, i, f);
-    if (!v) return {"N/A", std::nullopt};
-    const double mag = std::sqrt(v->re * v->re + v->im * v->im);
     switch (type) {
-        case ChartType::magnitudeDB: {
-            const double db = magnitudeDbOrFloor(*v);
-            return {toFixed(db, 2) + "dB", db};
-        }
-        case ChartType::phase: {
-            const double deg = std::atan2(v->im, v->re) * 180.0 / std::numbers::pi;
-            return {toFixed(deg, 2) + "°", deg};
-        }
-        case ChartType::vswr: {
-            const double d = std::clamp(1.0 - mag, 1e-12, 2.0);
-            const double vswr = (1.0 + mag) / d;
-            return {toFixed(vswr, 2), vswr};
-        }
-        case ChartType::smithChart:
-            return {formatSmithValue(*v, smithFormat,
-                                     valueReference(shown.references, points.front().sParams.size(), i)),
-                    mag};
+        case ChartType::magnitudeDB:
+        case ChartType::phase:
+        case ChartType::vswr:
         case ChartType::groupDelay: {
-            const auto gd = groupDelayAtNs(points, i, f);
-            if (!gd) return {"N/A", std::nullopt};
-            return {toFixed(*gd, 3) + "ns", *gd};
+            const auto v = traceValueAt(points, i, f, type);
+            if (!v) return {"N/A", std::nullopt};
+            const int places = type == ChartType::groupDelay ? 3 : 2;
+            const char* unit = type == ChartType::magnitudeDB  ? "dB"
+                               : type == ChartType::phase      ? "°"
+                               : type == ChartType::groupDelay ? "ns"
+                                                               : "";
+            return {toFixed(*v, places) + unit, *v};
+        }
+        case ChartType::smithChart: {
+            const auto g = markerValueAt(points, i, f);
+            if (!g) return {"N/A", std::nullopt};
+            return {formatSmithValue(*g, smithFormat,
+                                     valueReference(shown.references, points.front().sParams.size(), i)),
+                    g->abs()};
         }
         case ChartType::text:
         case ChartType::table:
             break;
     }
     return {"N/A", std::nullopt};
+}
+
+MarkerReading chipMarkerReading(const ShownData& shown, std::size_t chip, int chipPorts, double f,
+                                ChartType type, SmithDataFormat smithFormat) {
+    const auto i = shown.points.empty()
+                       ? std::nullopt
+                       : valuePositionOfChip(shown.points.front().sParams.size(), chip, chipPorts);
+    if (!i) return {"N/A", std::nullopt};
+    return markerReading(shown, *i, f, type, smithFormat);
 }
 
 int markerValueBoxWidth(ChartType type, int n) {
@@ -71,14 +61,6 @@ int markerValueBoxWidth(ChartType type, int n) {
         default:
             return std::clamp(n * 14 + 48, 62, 120);
     }
-}
-
-std::string stripParamName(int index, int paramCount) {
-    static const char* const twoPort[] = {"S11", "S21", "S12", "S22"};
-    if (paramCount == 4 && index >= 0 && index < 4) return twoPort[index];
-    const int n =
-        std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(std::max(paramCount, 1))))));
-    return "S" + std::to_string(index / n + 1) + std::to_string(index % n + 1);
 }
 
 std::string markerLinkText(double ghz, bool tuning, double bwGhz, int outPort) {

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "rf/number_text.h"
+#include "chart/data_views.h"
+#include "chart/trace_math.h"
 
 namespace korvex {
 
@@ -17,56 +18,81 @@ std::vector<int> selectedParamIndices(const std::vector<bool>& paramVisible, int
     return out;
 }
 
-std::string markerParamLabel(int index, int valueCount) {
-    static const char* const twoPort[] = {"S11", "S21", "S12", "S22"};
-    if (valueCount == 4 && index >= 0 && index < 4) return twoPort[index];
-    const int c = std::max(1, portCountOf(static_cast<std::size_t>(std::max(valueCount, 0))));
-    return "S" + std::to_string(index / c + 1) + std::to_string(index % c + 1);
+namespace {
+
+// The first point at or above f of points spanning f.
+std::span<const TouchstonePoint>::iterator firstAtOrAbove(std::span<const TouchstonePoint> points, double f) {
+    return std::lower_bound(points.begin(), points.end(), f,
+                            [](const TouchstonePoint& p, double x) { return p.freq < x; });
 }
 
-std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f) {
-    if (points.empty() || !(f >= points.front().freq && f <= points.back().freq)) return std::nullopt;
-    // First point at or above f; f is inside the range, so one exists.
-    const auto hi = std::lower_bound(points.begin(), points.end(), f,
-                                     [](const TouchstonePoint& p, double x) { return p.freq < x; });
+bool spans(std::span<const TouchstonePoint> points, double f) {
+    return !points.empty() && f >= points.front().freq && f <= points.back().freq;
+}
+
+// `of` of value k at f: of the point at f, else of the two points around f joined by a straight line.
+template <class Of>
+auto joinedAt(std::span<const TouchstonePoint> points, std::size_t k, double f, Of of)
+    -> std::optional<decltype(of(Complex{}))> {
+    if (!spans(points, f)) return std::nullopt;
+    const auto hi = firstAtOrAbove(points, f);
     if (hi == points.begin() || hi->freq == f) {
         if (hi->sParams.size() <= k) return std::nullopt;
-        return hi->sParams[k];
+        return of(hi->sParams[k]);
     }
     const auto lo = hi - 1;
     if (lo->sParams.size() <= k || hi->sParams.size() <= k) return std::nullopt;
-    const double t = (f - lo->freq) / (hi->freq - lo->freq);
-    const Complex a = lo->sParams[k], b = hi->sParams[k];
-    return Complex{a.re + (b.re - a.re) * t, a.im + (b.im - a.im) * t};
+    const auto a = of(lo->sParams[k]), b = of(hi->sParams[k]);
+    return a + (b - a) * ((f - lo->freq) / (hi->freq - lo->freq));
 }
 
-double magnitudeDbOrFloor(const Complex& v) {
-    const double mag = std::sqrt(v.re * v.re + v.im * v.im);
-    return mag == 0.0 ? -100.0 : 20.0 * std::log10(mag);
+}  // namespace
+
+std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f) {
+    return joinedAt(points, k, f, [](const Complex& v) { return v; });
+}
+
+std::optional<double> groupDelayAtNs(std::span<const TouchstonePoint> points, std::size_t i, double f) {
+    if (points.size() < 2 || !spans(points, f)) return std::nullopt;
+    if (points.front().sParams.size() <= i) return std::nullopt;
+    const std::size_t k = static_cast<std::size_t>(firstAtOrAbove(points, f) - points.begin());
+    // Delays at k-1 and k need the points from k-2 on; the first point repeats the second's delay.
+    const std::size_t lo = k >= 2 ? k - 2 : 0;
+    const std::size_t last = std::min(points.size() - 1, std::max<std::size_t>(k, 1));
+    const auto window = points.subspan(lo, last - lo + 1);
+    const auto delays = groupDelaysNs(window, i);
+    return interpolatedGroupDelay(window, delays, f);
+}
+
+std::optional<double> traceValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
+                                   ChartType type) {
+    if (type == ChartType::groupDelay) return groupDelayAtNs(points, k, f);
+    if (type != ChartType::magnitudeDB && type != ChartType::phase && type != ChartType::vswr)
+        return std::nullopt;
+    // The chart joins the plotted values, not the complex ones: a dB trace between -10 and -30 dB
+    // passes -20 dB half-way, where the complex values joined would read about -16 dB.
+    return joinedAt(points, k, f, [type](const Complex& v) { return plottedValue(type, v); });
 }
 
 std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
-                                                 const std::vector<int>& selected,
+                                                 const std::vector<int>& selected, int chipPorts,
                                                  const std::vector<double>& markersGhz,
                                                  const ShownDataOf& shownOf) {
     std::vector<MarkerValueRow> rows;
-    if (files.empty() || selected.empty()) return rows;
-    const auto firstPoints =
-        files.front() ? shownDataOf(shownOf, *files.front()).points : std::span<const TouchstonePoint>{};
-    if (firstPoints.empty()) throw Error("the first data set has no points");
-    const int valueCount = static_cast<int>(firstPoints.front().sParams.size());
     for (std::size_t n = 0; n < files.size(); ++n) {
         const RFFile* set = files[n].get();
         if (!set || !set->isVisible) continue;
-        for (int e : selected) {
-            if (e >= valueCount) continue;
-            MarkerValueRow row{static_cast<int>(n) + 1, set->name, e, markerParamLabel(e, valueCount), {}};
+        const auto points = shownDataOf(shownOf, *set).points;
+        if (points.empty()) continue;
+        const std::size_t valueCount = points.front().sParams.size();
+        const int ports = std::max(1, portCountOf(valueCount));
+        for (int chip : selected) {
+            const auto k = valuePositionOfChip(valueCount, static_cast<std::size_t>(chip), chipPorts);
+            if (!k) continue;
+            MarkerValueRow row{static_cast<int>(n) + 1, set->name, chip, sParamName(ports, *k), {}};
             row.values.reserve(markersGhz.size());
-            const auto points = shownDataOf(shownOf, *set).points;
-            for (double f : markersGhz) {
-                const auto v = markerValueAt(points, static_cast<std::size_t>(e), f);
-                row.values.push_back(v ? std::optional<double>(magnitudeDbOrFloor(*v)) : std::nullopt);
-            }
+            for (double f : markersGhz)
+                row.values.push_back(traceValueAt(points, *k, f, ChartType::magnitudeDB));
             rows.push_back(std::move(row));
         }
     }

@@ -10,13 +10,13 @@
 
 namespace korvex {
 
-// One row of marker values: a visible data set and one selected S-parameter, with the magnitude
-// in dB at every marker (nothing where the marker lies outside the set's points).
+// One row of marker values: a visible data set and one selected S-parameter it holds, with the
+// magnitude in dB at every marker (nothing where the marker lies outside the set's points).
 struct MarkerValueRow {
     int setNumber = 0;  // position in the chart's list, from 1
     std::string setName;
-    int paramIndex = 0;
-    std::string label;  // "S21"
+    int paramIndex = 0;  // the chip of the parameter, so that one name sorts alike in every set
+    std::string label;   // "S21", the set's own name of the value read
     std::vector<std::optional<double>> values;
 };
 
@@ -27,25 +27,34 @@ struct MarkerDeltaRow {
     std::vector<std::optional<double>> values;
 };
 
-// The indices j below min(ports², paramVisible.size()) whose trace is visible, ascending.
+// The chips j below min(ports², paramVisible.size()) whose trace is visible, ascending.
 std::vector<int> selectedParamIndices(const std::vector<bool>& paramVisible, int portCount);
 
-// "S11", "S21", "S12", "S22" for a two-port's storage order, otherwise row-major "S<i><j>" for
-// `valueCount` values per point.
-std::string markerParamLabel(int index, int valueCount);
-
-// Value `k` at f GHz, linear in real and imaginary parts between the neighbouring points; nothing
-// when f lies outside the points or the points hold no value k. Binary search: sets have 100k points.
+// Value `k` at f GHz, linear in real and imaginary parts between the neighbouring points, as the
+// Smith chart joins its reflection coefficients; nothing when f lies outside the points or the points
+// hold no value k. Binary search: sets have 100k points.
 std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f);
 
-// 20·log10|v|, with −100 for a magnitude of zero.
-double magnitudeDbOrFloor(const Complex& v);
+// Group delay (ns) of parameter i at f, interpolated between the delays of the neighbouring points;
+// each point's delay comes from the phase step to the point before it, the first point's from the
+// second. Reads only the few points around f, so a 100k-point set costs no full pass.
+std::optional<double> groupDelayAtNs(std::span<const TouchstonePoint> points, std::size_t i, double f);
 
-// Rows for every visible set and every selected index below the first set's value count, in set then
-// index order, read from what the chart shows of each set (`shownOf`; empty: its own points).
-// Throws Error when the first set has no points (there is no value count to go by).
+// The value a rectangular chart of `type` draws for value k at f GHz: the plotted values (dB, phase
+// in degrees, VSWR, group delay in ns) of the points around f joined by a straight line, as the chart
+// joins them. Every marker read-out takes its number from here, so that the box, the strip, the table
+// and the marker CSV agree with each other and with the trace. Nothing when f lies outside the points,
+// the points hold no value k, or the chart type plots no such value (Smith, text, table).
+std::optional<double> traceValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
+                                   ChartType type);
+
+// Rows for every visible set and every selected chip (laid out for `chipPorts` ports) whose
+// S-parameter the set holds, in set then chip order, read from what the chart shows of each set
+// (`shownOf`; empty: its own points). Each set is named and read by its own port count: a chip stands
+// for the same S-parameter name in every set, and a set without that name (S31 of a two-port), or
+// without points, has no row for it.
 std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
-                                                 const std::vector<int>& selected,
+                                                 const std::vector<int>& selected, int chipPorts,
                                                  const std::vector<double>& markersGhz,
                                                  const ShownDataOf& shownOf);
 

@@ -47,8 +47,9 @@ TEST(MarkerBox, RowsNumberOnlyTheVisibleSetsAndLegendNamesThem) {
 }
 
 TEST(MarkerBox, ValueTextsPerChartType) {
-    // S21 = 1 at 1 GHz and 0 at 2 GHz; a marker at 1.4 GHz reads the nearer point (1 GHz).
-    const std::vector<RFFilePtr> files{twoPort("a.s2p", {0.0, 1.0}, {0.0, 0.0})};
+    // S21 = 0.5j at 1 GHz (-6.02 dB, 90°, VSWR 3) and 0.1 at 2 GHz (-20 dB, 0°, VSWR 1.22): between
+    // the points the box reads the straight line the chart draws between its plotted values.
+    const std::vector<RFFilePtr> files{twoPort("a.s2p", {0.0, 0.5}, {0.1, 0.0})};
     const std::vector<bool> s21{false, true, false, false};
     struct Case {
         ChartType type;
@@ -56,17 +57,18 @@ TEST(MarkerBox, ValueTextsPerChartType) {
         const char* text;
     };
     const Case cases[] = {
-        {ChartType::vswr, 1.4, "19999.00"},
-        {ChartType::magnitudeDB, 1.6, "-100.00dB"},
-        {ChartType::magnitudeDB, 1.4, "0.00dB"},
-        {ChartType::phase, 1.4, "90.00°"},
-        {ChartType::groupDelay, 1.6, "-100.00dB"},
-        {ChartType::magnitudeDB, 1.5, "0.00dB"},  // equal distances: the first point
+        {ChartType::vswr, 1.4, "2.29"},
+        {ChartType::magnitudeDB, 1.6, "-14.41dB"},
+        {ChartType::magnitudeDB, 1.4, "-11.61dB"},
+        {ChartType::phase, 1.4, "54.00°"},
+        {ChartType::groupDelay, 1.6, "-14.41dB"},  // the group delay chart's box reads dB
+        {ChartType::magnitudeDB, 1.5, "-13.01dB"},
+        {ChartType::magnitudeDB, 1.0, "-6.02dB"},
+        {ChartType::magnitudeDB, 2.0, "-20.00dB"},
         // Outside the set's frequencies there is no value, on any chart, as in the strip and table.
         {ChartType::magnitudeDB, 5.0, "N/A"},
         {ChartType::vswr, 0.5, "N/A"},
         {ChartType::phase, 2.0001, "N/A"},
-        {ChartType::magnitudeDB, 2.0, "-100.00dB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

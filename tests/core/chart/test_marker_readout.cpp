@@ -62,10 +62,7 @@ TEST(MarkerReadout, LocalGroupDelayEqualsTheFullPass) {
     EXPECT_EQ(markerReading({delayed, {}}, 0, 1.55, ChartType::groupDelay, {}).text, "1.700ns");
 }
 
-TEST(MarkerReadout, NamesWidthsAndLinks) {
-    EXPECT_EQ(stripParamName(1, 4), "S21");
-    EXPECT_EQ(stripParamName(1, 9), "S12");
-    EXPECT_EQ(stripParamName(3, 9), "S21");
+TEST(MarkerReadout, WidthsAndLinks) {
     EXPECT_EQ(markerValueBoxWidth(ChartType::smithChart, 0), 74);
     EXPECT_EQ(markerValueBoxWidth(ChartType::smithChart, 8), 160);
     EXPECT_EQ(markerValueBoxWidth(ChartType::magnitudeDB, 2), 76);

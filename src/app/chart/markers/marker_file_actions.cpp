@@ -86,8 +86,8 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
             guard->showMessage("No S-parameter traces selected.", kMessageGrey, 2000);
             return;
         }
-        auto rows =
-            buildMarkerValueRows(guard->files(), selected, guard->markers(), guard->shownDataSource());
+        auto rows = buildMarkerValueRows(guard->files(), selected, guard->loadedFilePortCount(),
+                                         guard->markers(), guard->shownDataSource());
         sortMarkerValueRows(rows, guard->tableSortColumn(), guard->tableSortAscending());
         const auto deltas = markerDeltaRows(rows, guard->deltaMode(), selected.size());
         const std::string text = markerValuesCsvText(guard->markers(), rows, deltas);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "chart/data_views.h"
 #include "chart/marker_readout.h"
 #include "rf/number_text.h"
 
@@ -30,6 +31,11 @@ const QColor kPurple(0xFF9C27B0);
 
 bool isDrift(const RFFile& f) {
     return f.name.rfind("Drift", 0) == 0;
+}
+
+MarkerReading chipReading(const RFGraphScreenState& s, const RFFile& set, std::size_t chip, double ghz) {
+    return chipMarkerReading(s.shownDataFor(set), chip, s.loadedFilePortCount(), ghz, s.chartType(),
+                             s.smithFormat());
 }
 
 // A card's frame: it reports taps that its children did not take, and paints its rounded frame
@@ -484,16 +490,15 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
     for (const auto& f : files)
         if (f->isVisible && !isDrift(*f)) ++nShown;
     std::vector<ValueBoxes::Box> shownBoxes;
-    const auto& visible = s->paramVisible();
-    for (std::size_t i = 0; i < visible.size(); ++i) {
-        if (!visible[i]) continue;
+    const int chipPorts = s->loadedFilePortCount();
+    for (int chip : selectedParamIndices(s->paramVisible(), chipPorts)) {
+        const auto i = static_cast<std::size_t>(chip);
         ValueBoxes::Box box;
-        box.param = static_cast<int>(i);
+        box.param = chip;
         box.color = QColor(RFGraphScreenState::paletteColor(i));
-        box.name = QString::fromStdString(stripParamName(static_cast<int>(i), visible.size()));
+        box.name = QString::fromStdString(sParamName(chipPorts, i));
         for (int n : shownSets) {
-            const auto r =
-                markerReading(s->shownDataFor(*files[n]), i, ghz, s->chartType(), s->smithFormat());
+            const auto r = chipReading(*s, *files[n], i, ghz);
             box.lines.push_back({QString::fromStdString(r.text), n == 0 ? QColor(Qt::black) : kPurple});
         }
         shownBoxes.push_back(std::move(box));
@@ -518,10 +523,10 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
 void MarkerStrip::showValuesDialog(int param, double ghz) {
     auto* s = state();
     if (!s) return;
-    const auto& visible = s->paramVisible();
     QDialog dlg(this);
     dlg.setWindowTitle(
-        QString::fromStdString(stripParamName(param, visible.size()) + " @ " + toFixed(ghz, 3) + "GHz"));
+        QString::fromStdString(sParamName(s->loadedFilePortCount(), static_cast<std::size_t>(param)) + " @ " +
+                               toFixed(ghz, 3) + "GHz"));
     auto* l = new QVBoxLayout(&dlg);
     QStringList lines;
     std::optional<std::pair<double, std::string>> lo, hi;
@@ -529,7 +534,7 @@ void MarkerStrip::showValuesDialog(int param, double ghz) {
     for (std::size_t n = 0; n < files.size(); ++n) {
         const RFFile& f = *files[n];
         if (!f.isVisible) continue;
-        const auto r = markerReading(s->shownDataFor(f), param, ghz, s->chartType(), s->smithFormat());
+        const auto r = chipReading(*s, f, static_cast<std::size_t>(param), ghz);
         if (!isDrift(f)) {
             lines << QString("D%1: %2").arg(n + 1).arg(QString::fromStdString(r.text));
         } else if (r.value && r.text != "N/A") {

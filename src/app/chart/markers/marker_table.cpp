@@ -218,14 +218,10 @@ QWidget* MarkerTable::_buildMarkerTableView() {
     auto* s = state();
     const auto selected = selectedParamIndices(s->paramVisible(), s->loadedFilePortCount());
     std::vector<MarkerValueRow> rows;
-    bool usable = !selected.empty() && !s->files().empty();
-    if (usable) {
-        try {
-            rows = buildMarkerValueRows(s->files(), selected, s->markers(), s->shownDataSource());
-        } catch (const Error&) {
-            usable = false;  // the first data set has no points to name the parameters by
-        }
-    }
+    const bool usable = !selected.empty() && !s->files().empty();
+    if (usable)
+        rows = buildMarkerValueRows(s->files(), selected, s->loadedFilePortCount(), s->markers(),
+                                    s->shownDataSource());
     if (!usable) {
         auto* box = new QLabel("No S-parameter traces selected.");
         box->setObjectName("markerTableEmpty");

@@ -161,15 +161,17 @@ class TestMarkerFilesDialog : public QObject {
         _saveMarkersToCsv(&a.state);
         QCOMPARE(a.bar.currentText(), QString("No markers or files to save."));
 
-        // A first set without points (a spreadsheet) is an error message, not a division by zero.
+        // A first set without points (a spreadsheet) has no rows; the set after it keeps its own.
         auto table = makeRFFile("t.csv", std::vector<TouchstonePoint>{});
         a.state.addFile(table);
         a.state.addFile(sweep("b.s2p", 0.5, 3.0, 2));
         a.state.replaceMarkersGhz({1.0});
         _saveMarkersToCsv(&a.state);
-        QVERIFY(a.bar.currentText().startsWith("Error saving CSV: ") ||
-                a.bar.currentText() == "No S-parameter traces selected.");
-        QVERIFY(!QFile::exists(path_));
+        QCOMPARE(a.bar.currentText(), "Saved to " + path_);
+        const QByteArray written = readAll(path_);
+        QVERIFY(written.contains("\nD2,b.s2p,S21,"));
+        QVERIFY(!written.contains("t.csv"));
+        QVERIFY(QFile::remove(path_));
 
         Attached b;
         b.state.addFile(sweep("x,y.s2p", 0.5, 3.0, 1));

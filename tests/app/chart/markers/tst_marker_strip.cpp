@@ -234,14 +234,20 @@ class TestMarkerStrip : public QObject {
                  (QStringList{"D1", "D2"}));
     }
 
-    void tableWithoutPointsInTheFirstSetSaysSo() {
+    // Each set is named by its own points: a first set without any has no rows, and the others
+    // keep theirs.
+    void tableWithoutPointsInTheFirstSetShowsTheOthers() {
         RFGraphScreenState s;
         s.attach();
         s.addFile(makeRFFile("sheet.csv", std::vector<TouchstonePoint>{}));
         s.addFile(sweep("a.s2p", 1.0, 3.0, 2, 0.5));
         s._addMarkerAtGHz(2.0);
         MarkerTable table(&s);
-        QVERIFY(anyContains(texts(&table), "No S-parameter traces selected."));
+        const QStringList shown = texts(&table);
+        QVERIFY(!anyContains(shown, "No S-parameter traces selected."));
+        QVERIFY(anyContains(shown, "a.s2p"));
+        QVERIFY(!anyContains(shown, "sheet.csv"));
+        QVERIFY(anyContains(shown, "S21"));
     }
 
     // Pictures for a person to look at; only when asked for.
