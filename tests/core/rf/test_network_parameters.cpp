@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +15,7 @@
 #include "convert/converter_engines.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "scikit_rf_rows.h"
 
 namespace korvex {
 namespace {
@@ -118,49 +119,38 @@ TEST(NetworkParameters, TheConverterWritesTheSameSAtEveryWayIn) {
 // nothing of this program, reads as the amplifier: at the file's reference, or renormalised to
 // 50 ohms where its ports differ. Skipped where python3 with scikit-rf is not installed.
 TEST(NetworkParameters, SaveSnpWritesSThatScikitRfReadsAsTheAmplifier) {
-    const char* python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    if (std::system((std::string(python) + " -c 'import skrf' >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "python3 with scikit-rf is not installed";
     const auto dir =
         std::filesystem::temp_directory_path() / ("korvex_parameters_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::vector<std::string> names;
-    std::string command = std::string(python) + " " + (dir / "read.py").string();
+    std::vector<std::string> names, paths;
     for (const char* kind : {"z", "y", "h", "g"}) {
         for (const char* refs : {"r75", "ref35_75"}) {
             const std::string name = std::string("amp_") + kind + "_" + refs + ".s2p";
             const RFFile set = readChartTouchstone(name, parameterFile(name)).file;
-            const auto path = dir / name;
-            std::ofstream(path) << _buildSnPContent(set, {}).first;
-            command += " " + path.string();
+            paths.push_back((dir / name).string());
+            std::ofstream(paths.back()) << _buildSnPContent(set, {}).first;
             names.push_back(name);
         }
     }
     // Each network renormalised back to the references of the file it came from, where the save
     // renormalised it.
-    std::ofstream(dir / "read.py")
-        << "import warnings; warnings.filterwarnings('ignore')\n"
-           "import numpy as np; np.complex = complex\nimport skrf, sys\n"
-           "for p in sys.argv[1:]:\n"
-           "    n = skrf.Network(p)\n"
-           "    if 'ref35_75' in p:\n"
-           "        n.renormalize([35, 75])\n"
-           "    print('row ' + ' '.join('%.12f %.12f' % (v.real, v.imag) for k in range(len(n.f))\n"
-           "          for v in (n.s[k, 0, 0], n.s[k, 1, 0], n.s[k, 0, 1], n.s[k, 1, 1])) +\n"
-           "          ' %.3f' % n.z0[0, 1].real)\n";
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::vector<std::string> rows;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, pipe))
-        if (std::string_view(buf).starts_with("row ")) rows.emplace_back(buf + 4);
-    pclose(pipe);
+    const auto rows = test::scikitRfRows(
+        "import skrf, sys\n"
+        "for p in sys.argv[1:]:\n"
+        "    n = skrf.Network(p)\n"
+        "    if 'ref35_75' in p:\n"
+        "        n.renormalize([35, 75])\n"
+        "    print('row ' + ' '.join('%.12f %.12f' % (v.real, v.imag) for k in range(len(n.f))\n"
+        "          for v in (n.s[k, 0, 0], n.s[k, 1, 0], n.s[k, 0, 1], n.s[k, 1, 1])) +\n"
+        "          ' %.3f' % n.z0[0, 1].real)\n",
+        paths);
     std::filesystem::remove_all(dir);
-    ASSERT_EQ(rows.size(), names.size());
+    if (!rows) GTEST_SKIP() << "python3 with scikit-rf is not installed";
+    ASSERT_EQ(rows->size(), names.size());
     const auto amp = _parseContent("amp.s2p", parameterFile("amp.s2p")).s2pData;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t r = 0; r < rows->size(); ++r) {
         std::vector<double> numbers;
-        const char* p = rows[r].c_str();
+        const char* p = (*rows)[r].c_str();
         char* end = nullptr;
         for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
             numbers.push_back(v);
