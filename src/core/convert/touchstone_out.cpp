@@ -125,7 +125,6 @@ OptionCarry optionCarryFromText(std::string_view text) {
     const auto line = leadingTouchstoneOptionLine(text);
     if (!line) return carry;
     const OptionLine o = readOptionLine(*line);
-    if (o.parameter) carry.parameter = *o.parameter;
     if (o.referenceText) carry.reference = *o.referenceText;
     return carry;
 }
@@ -133,9 +132,7 @@ OptionCarry optionCarryFromText(std::string_view text) {
 std::string _touchstoneHeader(TouchstoneOutFormat format, FreqUnit unit, const OptionCarry& carry) {
     std::string s = "# ";
     s += toUpperAscii(_freqLabel(unit));
-    s += ' ';
-    s += carry.parameter;
-    s += ' ';
+    s += " S ";
     s += toUpperAscii(name(format));
     s += " R ";
     s += carry.reference;

@@ -53,19 +53,19 @@ inline double dbOfMagnitude(double mag) {
     return std::log(mag) / std::log(10.0) * 20.0;
 }
 
-// What a source's option line said beyond unit and format. The converter keeps a parameter other
-// than S, and a reference other than 50 ohms, in what it writes, rather than relabelling the values.
+// What a source's option line said beyond unit, format and parameter. The converter keeps a
+// reference other than 50 ohms in what it writes, rather than relabelling the values; the values
+// are S-parameters whatever the source stated, as every reader converts the others.
 struct OptionCarry {
-    std::string parameter = "S";   // S, Y, Z, H or G
     std::string reference = "50";  // the reference impedance as a number text
     bool operator==(const OptionCarry&) const = default;
 };
 
-// The parameter and reference of the first option line ("#") of a Touchstone text; the defaults
-// when there is none or it names neither. Only the head of a file is looked at.
+// The reference of the first option line ("#") of a Touchstone text; the default when there is
+// none or it names none. Only the head of a file is looked at.
 OptionCarry optionCarryFromText(std::string_view text);
 
-// "# GHZ S RI R 50", the unit and format in upper case, without line end.
+// "# GHZ S RI R 50", the unit and format in upper case, without line end: always S.
 std::string _touchstoneHeader(TouchstoneOutFormat format, FreqUnit unit, const OptionCarry& carry = {});
 
 // One value as the two numbers of a Touchstone pair separated by one blank.

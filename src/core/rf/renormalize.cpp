@@ -105,6 +105,55 @@ std::vector<TouchstonePoint> renormalizedPoints(const std::vector<TouchstonePoin
     return out;
 }
 
+std::optional<NetworkParameters> networkParametersNamed(std::string_view letter) {
+    if (letter == "Y") return NetworkParameters::y;
+    if (letter == "Z") return NetworkParameters::z;
+    if (letter == "H") return NetworkParameters::h;
+    if (letter == "G") return NetworkParameters::g;
+    return std::nullopt;
+}
+
+void convertToScattering(std::vector<TouchstonePoint>& points, int ports, NetworkParameters kind,
+                         const std::vector<double>& references, std::optional<double> normalisedTo) {
+    const char letter = "YZHG"[static_cast<int>(kind)];
+    const bool hybrid = kind == NetworkParameters::h || kind == NetworkParameters::g;
+    if (hybrid && ports != 2)
+        throw Error(std::string("its data are ") + letter + "-parameters of " + std::to_string(ports) +
+                    " ports: " + letter + "-parameters describe two-ports only");
+    const auto size = static_cast<std::size_t>(ports);
+    // +1 where the matrix takes the port's current and gives its voltage, -1 the other way round.
+    std::vector<double> sigma(size), scale(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        const bool zLike = kind == NetworkParameters::z || (kind == NetworkParameters::h && k == 0) ||
+                           (kind == NetworkParameters::g && k == 1);
+        sigma[k] = zLike ? 1.0 : -1.0;
+        // An element (i, j) in ohms is scaled by 1 / sqrt(z_i z_j), in siemens by sqrt(z_i z_j), and a
+        // dimensionless one by sqrt(z_j / z_i) or its inverse: one factor per port, z^(-sigma / 2). A
+        // value normalised to R is first multiplied by R^((sigma_i + sigma_j) / 2).
+        const double z = referenceAt(references, k);
+        scale[k] = std::pow(normalisedTo ? *normalisedTo / z : 1.0 / z, sigma[k] / 2.0);
+    }
+    // Two-ports are held as N11, N21, N12, N22, larger networks row by row.
+    const auto held = [&](std::size_t i, std::size_t j) { return ports == 2 ? j * size + i : i * size + j; };
+    std::vector<Complex> m(size * size), n(size * size), x;
+    for (TouchstonePoint& p : points) {
+        if (p.sParams.size() != size * size) throw Error("a point does not hold a square matrix of values");
+        for (std::size_t i = 0; i < size; ++i) {
+            for (std::size_t j = 0; j < size; ++j) {
+                const Complex v = p.sParams[held(i, j)] * (scale[i] * scale[j]);
+                const Complex one(i == j ? 1.0 : 0.0);
+                m[i * size + j] = v + one;
+                n[i * size + j] = v - one;
+            }
+        }
+        if (!solveRight(m, n, size, x))
+            throw Error(std::string("the ") + letter + "-parameters at " + toShortString(p.freq) +
+                        " GHz have no S-parameters");
+        for (std::size_t i = 0; i < size; ++i)
+            for (std::size_t j = 0; j < size; ++j) p.sParams[held(i, j)] = x[i * size + j] * sigma[i];
+    }
+}
+
 RFFilePtr referredTo50(const RFFilePtr& file, std::string* note) {
     if (note) note->clear();
     if (!file || allReferredTo(file->referenceImpedances)) return file;

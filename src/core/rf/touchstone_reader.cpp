@@ -769,6 +769,7 @@ struct Meta {
     std::vector<double> references;
     bool referenceGiven = false;
     std::optional<double> optionReference;  // the option line's "R"
+    std::optional<std::string> parameter;   // the option line's parameter letter
     // Token ranges [first, last) that hold network data, and those that continue "[Reference]".
     std::vector<std::pair<std::uint64_t, std::uint64_t>> data;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> referenceTokens;
@@ -781,6 +782,7 @@ void readOptionLine(std::string_view line, Meta& meta) {
     if (o.reference) meta.optionReference = o.reference;
     if (o.format) meta.namedFormat = *o.format;
     if (o.hzPerUnit) meta.unitFactor = o.hzPerUnit;
+    if (o.parameter) meta.parameter = o.parameter;
 }
 
 std::string lowerWords(std::string_view s) {
@@ -1187,14 +1189,17 @@ PartResult buildPart(BuildJob& job, std::uint64_t first, std::uint64_t last) {
     return out;
 }
 
-// Names the reference impedances that values are referred to when they are not all 50 ohms: the
-// values stay as the file stores them, as other tools show them.
-std::string referenceNote(const std::vector<double>& refs) {
+// Names the reference impedances that values are referred to when they are not all 50 ohms: S values
+// stay as the file stores them, as other tools show them, and other parameters are read as the
+// S-parameters at those references.
+std::string referenceNote(const std::vector<double>& refs, const std::string& parameter) {
     if (allReferredTo(refs)) return {};
     const bool same = allReferredTo(refs, refs.front());
-    return "its values are referred to " + referenceText(refs) +
+    return (parameter == "S" ? std::string("its values are")
+                             : "its " + parameter + "-parameters, read as S-parameters, are") +
+           " referred to " + referenceText(refs) +
            (same ? "" : " at ports 1 to " + std::to_string(refs.size())) +
-           " as the file stores them, not to 50 ohms";
+           (parameter == "S" ? " as the file stores them" : "") + ", not to 50 ohms";
 }
 
 struct Parsed {
@@ -1471,7 +1476,14 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     } else {
         out.references.assign(static_cast<std::size_t>(n), meta.optionReference.value_or(50.0));
     }
-    out.referenceNote = referenceNote(out.references);
+    // What every way in holds is S: other parameters are converted at the ports' references, values
+    // of a version 1 file being normalised to the option line's R.
+    const auto other = networkParametersNamed(meta.parameter.value_or("S"));
+    if (other)
+        convertToScattering(
+            out.points, n, *other, out.references,
+            meta.version2 ? std::nullopt : std::optional(meta.optionReference.value_or(50.0)));
+    out.referenceNote = referenceNote(out.references, meta.parameter.value_or("S"));
     return out;
 }
 

@@ -206,11 +206,11 @@ TEST(ConverterEngines, FormatRewriteAlignAndRangeOutputs) {
     EXPECT_EQ(fr.asIsText.substr(0, 16), "S21  (dB/Phase) ");
     EXPECT_EQ(fr.toBeText.substr(0, 14), "S21  (Re/Im)  ");
 
-    // A source that is not 50-ohm S-parameters keeps its parameter and reference: relabelling
-    // Z-parameters as S-parameters would silently change what the numbers mean.
+    // A source that is not 50-ohm S-parameters keeps its reference, and Z-parameters (50 R, in a
+    // version 1 file) are written as their S-parameters at it, (50 - 1) / (50 + 1), labelled S.
     const InputItem z{tempFile("z.s1p", "# GHz Z RI R 75\n1 50 0\n").string(), "z.s1p", nullptr, true};
     EXPECT_EQ(_runFormatConvert({z}, TouchstoneOutFormat::ma, FreqUnit::ghz).exports[0].content,
-              "# GHZ Z MA R 75\n1.0 50.0 0.0\n");
+              "# GHZ S MA R 75\n1.0 0.9607843137254902 0.0\n");
 
     // Align B onto A's grid: both get A's points; A's values are untouched.
     const auto b = held("b", "b.s2p", "# GHz S RI R 50\n0.5 1 0 1 0 1 0 1 0\n3 3 0 3 0 3 0 3 0\n");

@@ -113,18 +113,19 @@ TEST(ConverterTouchstoneWriter, ReadsBackThroughTheSharedReaderInPlace) {
     }
 }
 
-TEST(ConverterTouchstoneWriter, CarriesParameterAndReferenceOfTheSource) {
+// The values are S-parameters whatever the source stated, since every reader converts the others.
+TEST(ConverterTouchstoneWriter, CarriesTheReferenceOfTheSourceAndWritesS) {
     struct Case {
         const char* text;
         const char* header;
     };
     const Case cases[] = {
         {"! c\n# GHz S RI R 50\n1 0 0\n", "# GHZ S DB R 50"},
-        {"# mhz z ma r 75\n1 0 0\n", "# GHZ Z DB R 75"},
-        {"#GHz Y RI R 50.0 ! note\n1 0 0\n", "# GHZ Y DB R 50.0"},
+        {"# mhz z ma r 75\n1 0 0\n", "# GHZ S DB R 75"},
+        {"#GHz Y RI R 50.0 ! note\n1 0 0\n", "# GHZ S DB R 50.0"},
         {"1 0 0\n# GHz Z RI R 75\n", "# GHZ S DB R 50"},  // data before the option line
         {"# GHz S RI R -3\n", "# GHZ S DB R 50"},         // no usable reference
-        {"[Version] 2.0\n# GHz Z RI R 75\n[Number of Ports] 1\n1 0 0\n", "# GHZ Z DB R 75"},
+        {"[Version] 2.0\n# GHz Z RI R 75\n[Number of Ports] 1\n1 0 0\n", "# GHZ S DB R 75"},
         {"", "# GHZ S DB R 50"},
     };
     for (const auto& c : cases)

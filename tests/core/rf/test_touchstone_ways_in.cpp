@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -49,7 +50,7 @@ Outcome guarded(Read&& read) {
 struct WayIn {
     const char* name;
     bool twoPortsOnly;  // a library part and a de-embedding fixture are two-ports by what they are
-    bool at50Ohms;      // values referred elsewhere come out renormalised to 50 ohms
+    bool at50Ohms;      // values referred elsewhere may come out renormalised to 50 ohms
     std::function<Outcome(const std::string& path, const std::string& name, const std::string& text)> read;
 };
 
@@ -304,11 +305,51 @@ double largestDifference(const std::vector<TouchstonePoint>& a, const std::vecto
     return worst;
 }
 
-TEST(TouchstoneWaysIn, EveryWayInGivesTheSameDataSetOrTheSameRefusal) {
+std::string parameterFile(const std::string& name) {
+    std::ifstream in(std::string(KORVEX_TEST_DATA) + "/parameters/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The amplifier and a non-reciprocal three-port stated as Y, Z, H and G parameters, made by
+// scikit-rf (tests/data/parameters/make_parameter_files.py): every way in holds their S-parameters at
+// the files' references, or refuses H-parameters of three ports naming them.
+std::vector<FileCase> parameterFiles() {
+    const auto amp = _parseContent("amp.s2p", parameterFile("amp.s2p")).s2pData;
+    const auto three = _parseContent("three.s3p", parameterFile("three.s3p")).s2pData;
+    std::vector<FileCase> out;
+    for (const char* kind : {"z", "y", "h", "g"}) {
+        for (const char* refs : {"r50", "r75", "ref35_75"}) {
+            const std::string name = std::string("amp_") + kind + "_" + refs + ".s2p";
+            const std::vector<double> references = refs == std::string("r50")   ? std::vector<double>{50, 50}
+                                                   : refs == std::string("r75") ? std::vector<double>{75, 75}
+                                                                                : std::vector<double>{35, 75};
+            out.push_back({"the amplifier's parameters", name, parameterFile(name), amp, references});
+        }
+    }
+    out.push_back({"a three-port's Z-parameters",
+                   "three_z_ref20_35_75.s3p",
+                   parameterFile("three_z_ref20_35_75.s3p"),
+                   three,
+                   {20, 35, 75}});
+    out.push_back({"a three-port's Y-parameters",
+                   "three_y_r75.s3p",
+                   parameterFile("three_y_r75.s3p"),
+                   three,
+                   {75, 75, 75}});
+    out.push_back({"H-parameters of three ports",
+                   "h3.s3p",
+                   parameterFile("h3.s3p"),
+                   {},
+                   {},
+                   "H-parameters describe two-ports only"});
+    return out;
+}
+
+void expectTheSameAtEveryWayIn(const std::vector<FileCase>& cases) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("korvex_ways_in_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    for (const FileCase& f : files()) {
+    for (const FileCase& f : cases) {
         const std::string path = (dir / f.name).string();
         std::ofstream(path, std::ios::binary) << f.text;
         const bool twoPort = !f.expected.empty() && f.expected.front().sParams.size() == 4;
@@ -332,7 +373,9 @@ TEST(TouchstoneWaysIn, EveryWayInGivesTheSameDataSetOrTheSameRefusal) {
                                       : got.refusal);
                 continue;
             }
-            const bool renormalised = way.at50Ohms && !allReferredTo(f.references);
+            // The Converter keeps one reference that its output can state, the library never.
+            const bool renormalised =
+                way.at50Ohms && !allReferredTo(f.references) && allReferredTo(got.references);
             const auto expected = renormalised ? renormalizedPoints(f.expected, f.references) : f.expected;
             EXPECT_LT(largestDifference(*got.points, expected), 1e-9) << where;
             if (!renormalised) {
@@ -341,6 +384,14 @@ TEST(TouchstoneWaysIn, EveryWayInGivesTheSameDataSetOrTheSameRefusal) {
         }
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(TouchstoneWaysIn, EveryWayInGivesTheSameDataSetOrTheSameRefusal) {
+    expectTheSameAtEveryWayIn(files());
+}
+
+TEST(TouchstoneWaysIn, EveryWayInHoldsOtherParametersAsSParameters) {
+    expectTheSameAtEveryWayIn(parameterFiles());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "rf/renormalize.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "scikit_rf_rows.h"
 #include "sim/sim_touchstone.h"
 
 namespace korvex::two_port_order_test {
@@ -206,9 +207,6 @@ TEST(TwoPortOrder, AFileOfTheOldLayoutIsStillReadExchanged) {
 // scikit-rf, which knows nothing of this program, reads the gain where it was written. Skipped
 // where python3 with scikit-rf is not installed.
 TEST(TwoPortOrder, ScikitRfReadsTheGainAsTheGain) {
-    const char* python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    if (std::system((std::string(python) + " -c 'import skrf' >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "python3 with scikit-rf is not installed";
     const auto dir = std::filesystem::temp_directory_path() / "korvex_two_port_order";
     std::filesystem::create_directories(dir);
     const RFFile set = amplifier({75, 75});
@@ -218,26 +216,17 @@ TEST(TwoPortOrder, ScikitRfReadsTheGainAsTheGain) {
         std::ofstream(path) << w.write(set);
         paths.push_back(path.string());
     }
-    std::string script =
-        "import warnings; warnings.filterwarnings('ignore')\n"
-        "import numpy as np; np.complex = complex\nimport skrf, sys\n"
+    const auto found = test::scikitRfRows(
+        "import skrf, sys\n"
         "for p in sys.argv[1:]:\n"
         "    n = skrf.Network(p)\n"
         "    s = n.s[0]\n"
         "    print('row %.6f %.6f %.6f %.6f %.3f' % (20*np.log10(abs(s[1,0])), np.angle(s[1,0], deg=True),\n"
-        "          20*np.log10(abs(s[0,1])), np.angle(s[0,1], deg=True), n.z0[0,1].real))\n";
-    std::ofstream(dir / "read.py") << script;
-    std::string command = std::string(python) + " " + (dir / "read.py").string();
-    for (const std::string& p : paths) command += " " + p;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::vector<std::string> rows;
-    char buf[256];
-    // scikit-rf may print notices of its own; the rows are marked.
-    while (std::fgets(buf, sizeof buf, pipe))
-        if (std::string_view(buf).starts_with("row ")) rows.emplace_back(buf + 4);
-    pclose(pipe);
+        "          20*np.log10(abs(s[0,1])), np.angle(s[0,1], deg=True), n.z0[0,1].real))\n",
+        paths);
     std::filesystem::remove_all(dir);
+    if (!found) GTEST_SKIP() << "python3 with scikit-rf is not installed";
+    const std::vector<std::string>& rows = *found;
     ASSERT_EQ(rows.size(), paths.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         double s21db = 0, s21deg = 0, s12db = 0, s12deg = 0, z0 = 0;
