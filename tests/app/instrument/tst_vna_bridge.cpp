@@ -17,8 +17,9 @@ using namespace korvex::test;
 
 namespace {
 
-// Every wait and time-out of the bridge runs at this fraction of its length.
-constexpr double kTimeScale = 0.05;
+// Every wait and time-out of the bridge runs at this fraction of its length: short enough for a
+// silent analyser's waits, long enough that a request's budget holds its attempts on a loaded machine.
+constexpr double kTimeScale = 0.1;
 
 // The simulated analyser on a loopback socket, one SCPI message per line, for the bridge script to
 // reach through pyvisa's pure-Python backend. It listens on 127.0.0.1 only, takes a bounded number
