@@ -463,8 +463,10 @@ class TestVnaBridge : public QObject {
         const QString error = errorOfFailedRequest(pna, image, fault);
         QVERIFY2(error.startsWith(start), qPrintable(error));
         QVERIFY2(!error.contains("last command"), qPrintable(error));
-        static const QRegularExpression shape(
-            R"(^.+?: (.+) \| the request's 1\.25 s ran out(?:; (\d+) more options? not tried)?$)");
+        // The bridge's 25 s budget for a request, at this test's time scale.
+        static const QRegularExpression shape(R"(^.+?: (.+) \| the request's )" +
+                                              QRegularExpression::escape(QString::number(25 * kTimeScale)) +
+                                              R"( s ran out(?:; (\d+) more options? not tried)?$)");
         const QRegularExpressionMatch match = shape.match(error);
         QVERIFY2(match.hasMatch(), qPrintable(error));
         const QStringList tried = match.captured(1).split(" | ");
