@@ -64,7 +64,10 @@ const std::filesystem::path& folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto [name, text] = fuzz::splitName(fuzz::bytesOf(data, size));
+    // Plain variables, not structured bindings: the lambdas below capture them, which clang refuses
+    // for bindings before version 16.
+    const fuzz::NamedInput input = fuzz::splitName(fuzz::bytesOf(data, size));
+    const std::string_view name = input.name, text = input.content;
     refusedOrRead([&] { sameWidth(readSharedTouchstone(name, text).file); });
     refusedOrRead([&] { sameWidth(readChartTouchstone(name, text).file); });
     refusedOrRead([&] {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "chart/chart_font_choice.h"
+#include "chart/chart_image_copy.h"
 #include "chart/chart_layout.h"
 #include "chart/chart_overlays.h"
 #include "chart/data_views.h"
@@ -19,7 +20,6 @@
 #include "chart/smith_hover.h"
 #include "chart/smith_math.h"
 #include "common/chart_font_dialog.h"
-#include "platform/chart_image_copy.h"
 #include "rf/number_text.h"
 
 namespace korvex {

@@ -27,9 +27,7 @@ class FreqRangeRow : public StateView {
     QDialog* _showFreqRangeDialog(bool isStart);
 
     QPushButton* startLabel() const { return start_; }
-    QPushButton* endLabel() const { return end_; }
     QLabel* spacingLabel() const { return spacing_; }
-    CompactCheckBox* fixedBox() const { return fixed_; }
     // A box per marker; only the boxes in view are made, the others are null.
     const std::vector<CompactCheckBox*>& markerBoxes() const { return markerBoxes_; }
     RangeSlider* slider() const { return slider_; }

@@ -31,7 +31,6 @@ class LibrarySelectorDialog : public QDialog {
     LibrarySelectorDialog(const QString& vendorLabel, bool inductors, std::vector<ComponentDef> parts,
                           double currentValue, QWidget* parent = nullptr);
     QListWidget* list() const { return list_; }
-    int nearestRow() const { return nearest_; }
     // The part tapped, once the dialog has been accepted.
     std::optional<ComponentDef> chosen() const { return chosen_; }
 

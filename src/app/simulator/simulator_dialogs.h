@@ -72,7 +72,6 @@ class SendToPlotDialog : public QDialog {
     QString name() const;
     bool replaceAll() const;
     QLineEdit* nameField() const { return name_; }
-    QRadioButton* replaceChoice() const { return replace_; }
 
   private:
     QLineEdit* name_;

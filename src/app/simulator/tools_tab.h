@@ -35,7 +35,6 @@ class ToolsTab : public QWidget {
     CircuitEditor* editor() const { return editor_; }
     IdealMatchRunner* matchRunner() const { return matchRunner_; }
     RealMatchRunner* realMatchRunner() const { return realRunner_; }
-    MatchActionButtons* matchButtons() const { return matchButtons_; }
     void showTuningRangeDialog();
     void showMatchSetupDialog();
     RFGraphScreen* screen() const { return screen_; }

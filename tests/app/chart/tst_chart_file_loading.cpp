@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "../../support/event_order.h"
 #include "chart/chart_file_actions.h"
 #include "chart/file_list_panel.h"
 #include "chart/rf_graph_screen_state.h"
@@ -313,7 +315,8 @@ class TestChartFileLoading : public QObject {
             ChartFileActions(&state).loadSharedPathsInBackground({a});
         }
         // The worker finishes with nobody to hand its sets to; nothing may crash.
-        QTest::qWait(200);
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(passTimersOf());
     }
 };
 

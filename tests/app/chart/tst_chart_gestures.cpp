@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "../../support/event_order.h"
 #include "chart/chart_area.h"
 #include "chart/chart_overlays.h"
 #include "chart/hover_readout.h"
@@ -187,7 +188,7 @@ class TestChartGestures : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&s.view));
         const QPoint onS12(int(s.xOf(2.0)), int(s.yOf(20 * std::log10(0.5))));
         QTest::mousePress(s.chart(), Qt::LeftButton, {}, onS12);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.area()->longPressPending(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.area()->longPressPending(), kConditionLimitMs);
         QTest::mouseRelease(s.chart(), Qt::LeftButton, {}, onS12);
         QCOMPARE(s.state.paramVisible(), (std::vector<bool>{false, false, true, false}));
         QVERIFY(s.bar.currentText().startsWith("S12 solo"));
@@ -195,7 +196,7 @@ class TestChartGestures : public QObject {
         s.settle();
         const QPoint again(int(s.xOf(2.0)), int(s.yOf(20 * std::log10(0.5))));
         QTest::mousePress(s.chart(), Qt::LeftButton, {}, again);
-        QTest::qWait(900);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.area()->longPressPending(), kConditionLimitMs);
         QTest::mouseRelease(s.chart(), Qt::LeftButton, {}, again);
         QCOMPARE(s.state.paramVisible(), (std::vector<bool>(4, true)));
         QCOMPARE(s.bar.currentText(), QString("All plots restored"));
@@ -290,7 +291,7 @@ class TestChartGestures : public QObject {
         vp = frame->chartView()->viewport();
         const auto on12 = vp.toPixel(Complex{0.5, 0});
         QTest::mousePress(frame->chartView(), Qt::LeftButton, {}, QPoint(int(on12.x), int(on12.y)));
-        QTRY_VERIFY_WITH_TIMEOUT(!s.area()->longPressPending(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.area()->longPressPending(), kConditionLimitMs);
         QTest::mouseRelease(frame->chartView(), Qt::LeftButton, {}, QPoint(int(on12.x), int(on12.y)));
         QCOMPARE(s.state.paramVisible(), (std::vector<bool>{false, false, true, false}));
 

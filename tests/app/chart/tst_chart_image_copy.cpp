@@ -6,7 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/chart_image_copy.h"
+#include "../../support/event_order.h"
+#include "chart/chart_image_copy.h"
 
 using namespace korvex;
 
@@ -113,7 +114,8 @@ class TestChartImageCopy : public QObject {
         };
         ChartImageCopy::copyToClipboard(&screen->guard, request);
         screen.reset();
-        QTest::qWait(100);
+        // The capture's steps (a frame, a queued turn, a frame) have each had their turn.
+        QVERIFY(passTimersOf(16) && passTimersOf() && passTimersOf(16));
         QVERIFY(!asked);
         QVERIFY(clipboardPicture().isNull());
     }

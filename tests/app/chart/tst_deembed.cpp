@@ -10,11 +10,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
 #include <memory>
 
+#include "../../support/event_order.h"
 #include "chart/chart_deembed_state.h"
 #include "chart/deembed_panel.h"
 #include "chart/rf_graph_screen.h"
@@ -331,7 +333,8 @@ class TestDeembed : public QObject {
             h.wire(s);
             s._applyDeembed(attenuator("g.s2p", 0.5), std::nullopt, false, false, [&] { done = true; });
         }
-        QTest::qWait(50);
+        QThreadPool::globalInstance()->waitForDone();  // the worker has ended
+        QVERIFY(passTimersOf());                       // and its hand-over, had it one, has run
         QVERIFY(!done);
     }
 
@@ -388,7 +391,7 @@ class TestDeembed : public QObject {
         // Typing alone applies nothing; flipping then applies with the typed path.
         QTest::keyClicks(row->pathField, "/f/x.s2p");
         QCOMPARE(panel.inputs()[0].path, QString("/f/x.s2p"));
-        QTest::qWait(10);
+        QVERIFY(passTimersOf());  // the panel applies on a queued turn
         QCOMPARE(applies, 0);
         row->flipBox->click();
         QTRY_COMPARE(applies, 1);
@@ -460,7 +463,7 @@ class TestDeembed : public QObject {
         first->addButton->click();
         panel.rows(true)[0]->flipBox->click();
         QCOMPARE(panel.inputs()[0].flip, false);
-        QTest::qWait(10);
+        QVERIFY(passTimersOf());
         clears = 0;
         panel.clearButton()->click();
         QCOMPARE(clears, 1);
@@ -492,7 +495,7 @@ class TestDeembed : public QObject {
         panel.show();
         auto* row = panel.rows(true).front();
         if (rowEnabled) row->enableBox->click();
-        QTest::qWait(5);
+        QVERIFY(passTimersOf());
 
         std::unique_ptr<QMimeData> mime(ExplorerDragData{paths, "/d"}.toMimeData());
         const QPoint at = row->rect().center();
@@ -505,7 +508,7 @@ class TestDeembed : public QObject {
         QCOMPARE(panel.inputs()[0].path, taken);
         QCOMPARE(row->pathField->text(), taken);
         QVERIFY(!row->dragHovering());
-        QTest::qWait(10);
+        QVERIFY(passTimersOf());
         QCOMPARE(applies, 0);  // a drop does not apply
 
         // A plain file drag from elsewhere is no explorer payload.
@@ -531,7 +534,7 @@ class TestDeembed : public QObject {
         auto* row = panel.rows(false).front();
         QVERIFY(!row->browseButton->isEnabled());
         row->enableBox->click();
-        QTest::qWait(5);
+        QVERIFY(passTimersOf());
         row->browseButton->click();
         QCOMPARE(title, QString::fromUtf8("Select Fixture File \u2014 Out P1:"));
         QVERIFY(filter.contains("*.s4p") && filter.contains("*.SNP"));
@@ -540,7 +543,7 @@ class TestDeembed : public QObject {
         answer.clear();  // cancelled
         row->browseButton->click();
         QCOMPARE(panel.outputs()[0].path, QString("/f/picked.s2p"));
-        QTest::qWait(10);
+        QVERIFY(passTimersOf());
         QCOMPARE(applies, 0);
     }
 

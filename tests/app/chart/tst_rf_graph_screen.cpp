@@ -3,9 +3,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "chart/line_chart_view.h"
 
 #include "chart/rf_graph_screen.h"
@@ -69,13 +71,17 @@ bool samePoints(const std::vector<std::vector<ChartPoint>>& a,
 
 // Runs the event loop until the screen has no traces in the making; whether a worker built some.
 bool settleTraces(RFGraphScreen& view) {
-    bool sawWorker = false;
+    bool sawWorker = false, framePassed = false;
+    // A frame's timer started now fires after whatever the screen queued before it: a rebuild
+    // queued so far has started its worker by then.
+    QObject guard;
+    QTimer::singleShot(16, &guard, [&framePassed] { framePassed = true; });
     QElapsedTimer waited;
     waited.start();
     do {
         QCoreApplication::processEvents();
         sawWorker = sawWorker || view.buildingTraces();
-    } while ((view.buildingTraces() || waited.elapsed() < 50) && waited.elapsed() < 20000);
+    } while ((view.buildingTraces() || !framePassed) && waited.elapsed() < 20000);
     return sawWorker;
 }
 
@@ -305,7 +311,8 @@ class TestRFGraphScreen : public QObject {
         for (int k = 0; k < 5; ++k) s.state.addFile(twoPort("set" + std::to_string(k) + ".s2p"));
         while (!s.view.chartView()->isVisible()) QCoreApplication::processEvents();
         const QSize first = s.view.chartView()->size();
-        QTest::qWait(100);
+        QVERIFY(passTimersOf(16));  // a frame: whatever the arrival queued has run
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCOMPARE(s.view.chartView()->size(), first);
     }
 

@@ -1,3 +1,4 @@
+#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
@@ -5,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/event_order.h"
 #include "common/background_work.h"
 
 namespace korvex {
@@ -70,7 +72,8 @@ class TestBackgroundWork : public QObject {
         delete owner;
         release = true;
         QTRY_VERIFY(finished.load());
-        QTest::qWait(50);
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(passTimersOf());  // a hand-over queued by the finished work has had its turn
         QVERIFY(!called);
     }
 };

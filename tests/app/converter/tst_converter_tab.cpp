@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "../../support/converter_tab_fixture.h"
+#include "../../support/event_order.h"
 #include "convert/sparam_csv.h"
 #include "converter/converter_tab.h"
 #include "converter/preview_grid.h"
@@ -518,10 +519,13 @@ class TestConverterTab : public QObject {
         f.state.openTool(ToolType::snpToCsv);
         f.state._run();
         f.settle();
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QTextEdit>("asIsPane") && f.find<QTextEdit>("toBePane"),
+                                 kConditionLimitMs);
         auto* asIs = f.find<QTextEdit>("asIsPane");
         auto* toBe = f.find<QTextEdit>("toBePane");
-        QTRY_VERIFY(asIs->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            asIs->verticalScrollBar()->maximum() > 0 && toBe->verticalScrollBar()->maximum() >= 40,
+            kConditionLimitMs);
         // One pane takes the other to its offset, or to the other's own end when that is shorter.
         asIs->verticalScrollBar()->setValue(40);
         QCOMPARE(toBe->verticalScrollBar()->value(), 40);

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "../../support/event_order.h"
 #include "chart/chart_area.h"
 #include "chart/chart_file_actions.h"
 #include "chart/markers/floating_panels.h"
@@ -146,7 +147,7 @@ class TestChartColumn : public QObject {
         MessageBar bar(&host);
         c.chart.setMessageBar(&bar);
         c.addChart("magnitudeDB", 1, 2);
-        QTest::qWait(60);
+        QVERIFY(passTimersOf(16));  // the panel follows the chart's markers from its first frame on
         PlotSettingsPanel& p = c.settings();
         const GraphEntryPtr e = c.list().entries()[0];
         p.markerField()->setText("1920");
@@ -544,7 +545,8 @@ class TestChartColumn : public QObject {
                 c.column->loadConfigFile(path, [&](bool r) { done = true, ok = r; });
                 QTRY_VERIFY(done);
                 QVERIFY(ok);
-                QTest::qWait(60);
+                // The entry's steps after the next frame and the one after.
+                QVERIFY(passTimersOf(16) && passTimersOf(16));
             }
         };
         const std::vector<const char*> keys{"legendX", "legendY", "markerBoxX", "markerBoxY"};
@@ -682,7 +684,7 @@ class TestChartColumn : public QObject {
         c.column.reset();
         QTRY_COMPARE(calls, 1);
         QVERIFY(!ok);
-        QTest::qWait(120);
+        QVERIFY(passTimersOf(100));  // the load's pause between clearing and loading has had its turn
         QCOMPARE(calls, 1);
         QVERIFY(c.chart.files().empty());
     }

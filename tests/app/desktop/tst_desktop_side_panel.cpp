@@ -1,9 +1,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "desktop/desktop_file_explorer.h"
 #include "desktop/desktop_side_panel.h"
 #include "instrument/vna_service.h"
@@ -79,7 +81,8 @@ class TestDesktopSidePanel : public QObject {
         b.panel.setCurrentTab(tab);
         const QString path = b.dir.filePath("missing/" + name);  // the panel never reads it itself
         b.panel._onFileSelected(path);
-        QTest::qWait(20);
+        QThreadPool::globalInstance()->waitForDone();  // a read the panel started, and
+        QVERIFY(passTimersOf());                       // its hand-over, have had their turn
         QCOMPARE(b.opened, routed ? QList<QStringList>{{path}} : QList<QStringList>{});
         QVERIFY(b.messages.isEmpty());
     }

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "../../support/event_order.h"
 #include "instrument/bridge_client.h"
 #include "instrument/vna_service.h"
 #include "rf/touchstone_path.h"
@@ -16,8 +17,9 @@ using namespace korvex::test;
 
 namespace {
 
-// Every wait and time-out of the bridge runs at this fraction of its length.
-constexpr double kTimeScale = 0.05;
+// Every wait and time-out of the bridge runs at this fraction of its length: short enough for a
+// silent analyser's waits, long enough that a request's budget holds its attempts on a loaded machine.
+constexpr double kTimeScale = 0.1;
 
 // The simulated analyser on a loopback socket, one SCPI message per line, for the bridge script to
 // reach through pyvisa's pure-Python backend. It listens on 127.0.0.1 only, takes a bounded number
@@ -122,6 +124,23 @@ class TestVnaBridge : public QObject {
     }
     static QStringList filesIn(const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    }
+    // Whether a process this test started runs with each of `words` on its command line.
+    static bool childRuns(const QStringList& words) {
+        const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat("/proc/" + pid + "/stat"), command("/proc/" + pid + "/cmdline");
+            if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly)) continue;
+            // "pid (name) state parent ...": the name may hold blanks, so the fields are read after it.
+            const QByteArray fields = stat.readAll();
+            const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+            if (after.size() < 2 || after[1] != self) continue;
+            const QByteArray line = command.readAll();  // a process that has ended has none
+            bool all = !line.isEmpty();
+            for (const QString& w : words) all = all && line.contains(w.toUtf8());
+            if (all) return true;
+        }
+        return false;
     }
     // The error of one request to an analyser of the family that fails as `fault` says, or what
     // went wrong besides: the request must end, and no file may follow it.
@@ -292,8 +311,8 @@ class TestVnaBridge : public QObject {
         QCOMPARE(readFile(nextPath),
                  image ? SimAnalyser::image(pna ? "BMP" : "PNG", 5000) : SimAnalyser::touchstone(4));
         // Nothing but the good file, and no part of the failed one.
-        QTest::qWait(100);
-        QCOMPARE(filesIn(folder), QStringList{QFileInfo(nextPath).fileName()});
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder), QStringList{QFileInfo(nextPath).fileName()},
+                                  kConditionLimitMs);
     }
 
     void bmpFromTheAnalyserIsWrittenAsPng_data() {
@@ -444,8 +463,10 @@ class TestVnaBridge : public QObject {
         const QString error = errorOfFailedRequest(pna, image, fault);
         QVERIFY2(error.startsWith(start), qPrintable(error));
         QVERIFY2(!error.contains("last command"), qPrintable(error));
-        static const QRegularExpression shape(
-            R"(^.+?: (.+) \| the request's 1\.25 s ran out(?:; (\d+) more options? not tried)?$)");
+        // The bridge's 25 s budget for a request, at this test's time scale.
+        static const QRegularExpression shape(R"(^.+?: (.+) \| the request's )" +
+                                              QRegularExpression::escape(QString::number(25 * kTimeScale)) +
+                                              R"( s ran out(?:; (\d+) more options? not tried)?$)");
         const QRegularExpressionMatch match = shape.match(error);
         QVERIFY2(match.hasMatch(), qPrintable(error));
         const QStringList tried = match.captured(1).split(" | ");
@@ -514,7 +535,7 @@ print('{"ok": true}', flush=True)
 request = json.loads(sys.stdin.readline())
 path = request["path"]
 open(os.path.join(os.path.dirname(path), ".korvex-bridge-abcd1234.part"), "w").close()
-time.sleep(1.0)
+time.sleep(5.0)
 open(path, "w").write("late")
 print('{"ok": true}', flush=True)
 sys.stdin.readline()
@@ -531,8 +552,9 @@ sys.stdin.readline()
                                         path + "}; the bridge was stopped, reconnect to the VNA"));
         QCOMPARE(service->state(),
                  (VnaInfo{VnaState::error, "Python bridge stopped after a timeout; reconnect to the VNA"}));
-        QTest::qWait(1500);
-        QCOMPARE(filesIn(folder), QStringList());
+        // The stopped bridge is gone, so it can write nothing any more, and its part file is removed.
+        QTRY_VERIFY_WITH_TIMEOUT(!childRuns({script}), kConditionLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder), QStringList(), kConditionLimitMs);
         QVERIFY_THROWS_EXCEPTION(VnaStateError, service->getImage(path));
         QVERIFY(settle(service->disconnect()));
     }
@@ -549,9 +571,11 @@ sys.stdin.readline()
         SimConfig silent = SimConfig::pna();
         silent.silent = true;
         server_.sim.configure(silent);
+        const std::size_t sent = server_.sim.commands().size();
         bridge.write(
             encodeBridgeRequest(bridgeImageRequest(dir_.filePath("gone.png").toStdString())).c_str());
-        QTest::qWait(300);
+        // The bridge has asked the analyser and waits for its answer.
+        QTRY_VERIFY_WITH_TIMEOUT(server_.sim.commands().size() > sent, kConditionLimitMs);
         QElapsedTimer elapsed;
         elapsed.start();
         bridge.closeWriteChannel();
@@ -651,7 +675,9 @@ sys.stdin.readline()
         const QString message = service->state().message;
         QVERIFY2(message.startsWith(QString("Cannot open TCPIP0::127.0.0.1::%1::SOCKET").arg(port)),
                  qPrintable(message));
-        QTest::qWait(300);
+        // The bridge is gone and what its end queued has run.
+        QTRY_VERIFY_WITH_TIMEOUT(!childRuns({"--loopback-port", QString::number(port)}), kConditionLimitMs);
+        QVERIFY(passTimersOf());
         QCOMPARE(service->state().message, message);
     }
 

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "instrument/vna_service.h"
 #include "test_support.h"
 
@@ -147,7 +148,7 @@ class TestVnaService : public QObject {
         auto service = makeService();
         QVERIFY_THROWS_EXCEPTION(VnaStateError, service->saveSnpFile(dir_.filePath("x.s2p"), 2, {1, 2}));
         QVERIFY_THROWS_EXCEPTION(VnaStateError, service->getImage(dir_.filePath("x.png")));
-        QTest::qWait(20);
+        QVERIFY(passTimersOf());  // whatever the refused calls had queued has run
         QVERIFY(sim().commands().empty());
     }
 
@@ -156,7 +157,7 @@ class TestVnaService : public QObject {
         QSignalSpy spy(service.get(), &VnaService::stateChanged);
         QVERIFY(service->disconnect().isFinished());
         QCOMPARE(spy.count(), 0);
-        QTest::qWait(20);
+        QVERIFY(passTimersOf());
         QVERIFY(sim().calls().empty());
     }
 
@@ -175,16 +176,18 @@ class TestVnaService : public QObject {
     void silentAnalyserNeverBlocksTheInterface() {
         SimConfig config = SimConfig::ena();
         config.silent = true;
-        config.silentTimeoutMs = 400;
+        // Long enough that the window's turns below come while the analyser is still silent, however
+        // loaded the machine.
+        config.silentTimeoutMs = 2000;
         sim().configure(config);
         auto service = makeService();
         QElapsedTimer timer;
         timer.start();
         auto future = service->connect("17");
-        QVERIFY(timer.elapsed() < 200);
+        QVERIFY(timer.elapsed() < config.silentTimeoutMs);  // it did not wait for the analyser
         bool ticked = false;
         QTimer::singleShot(20, this, [&] { ticked = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(ticked, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(ticked, kConditionLimitMs);
         QCOMPARE(service->state().state, VnaState::connecting);
         QVERIFY(settle(future));
         QCOMPARE(service->state().message,
@@ -233,11 +236,12 @@ class TestVnaService : public QObject {
         auto service = makeService();
         connected(*service);
         SimConfig config = SimConfig::ena();
-        config.replyDelayMs = 100;
+        config.replyDelayMs = 1000;  // the save still reads when the service goes, however loaded the machine
         sim().configure(config);
         const QString path = dir_.filePath("shutdown.s2p");
+        const std::size_t sent = sim().commands().size();
         auto save = service->saveSnpFile(path, 2, {1, 2});
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(sim().commands().size() > sent, kConditionLimitMs);  // the save is under way
         service.reset();
         QVERIFY(!QFile::exists(path));
         QVERIFY(save.isFinished());

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "local_http_server.h"
 #include "others/video_clips_client.h"
 #include "others/video_clips_screen.h"
@@ -61,7 +62,7 @@ T* waitForChild(QObject* parent, const QString& name) {
                 if (c->isVisible()) found = c;
             return found != nullptr;
         },
-        3000);
+        kConditionLimitMs);
     return found;
 }
 
@@ -366,7 +367,8 @@ class TestVideoClips : public QObject {
         settings_->setString(VideoClipsStore::kServerKey, server.base());
         makeScreen().reset();
         QTRY_COMPARE(server.requests().size(), 1);
-        QTest::qWait(400);
+        QVERIFY(passTimersOf(200));  // the server's late answer has been sent
+        QVERIFY(passTimersOf());     // and what it brought has had its turn
         QCOMPARE(store_->loadVideoClipsLocal(), kLocal);
     }
 
@@ -385,7 +387,7 @@ class TestVideoClips : public QObject {
             QCOMPARE(store_->loadVideoClipsLocal(), kLocal);
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == "Keep my changes") b->click();
-            QTest::qWait(50);
+            QVERIFY(passTimersOf());
             QCOMPARE(store_->loadVideoClipsLocal(), kLocal);
             QVERIFY(store_->hasPendingChanges());
         }
@@ -500,7 +502,7 @@ class TestVideoClips : public QObject {
         if (setEmpty) settings_->setString(VideoClipsStore::kAdminSecretKey, "");
         auto screen = makeScreen();
         tapTitle(*screen, 10);
-        QTest::qWait(50);
+        QVERIFY(passTimersOf());  // a dialog opened on a queued turn would show now
         QVERIFY(!anyDialogShown(*screen));
         QVERIFY(!store_->checkAdminPassword(""));
         QVERIFY(!screen->_isAdminMode());
@@ -529,7 +531,7 @@ class TestVideoClips : public QObject {
         QTRY_VERIFY(!dlg->isVisible());
         // The count starts again from zero after the dialog.
         tapTitle(*screen, 4);
-        QTest::qWait(50);
+        QVERIFY(passTimersOf());
         QVERIFY(!anyDialogShown(*screen));
         tapTitle(*screen, 1);
         auto* again = waitForChild<QDialog>(screen.get(), "adminPasswordDialog");
@@ -577,7 +579,7 @@ class TestVideoClips : public QObject {
         QVERIFY(dlg);
         dlg->findChild<QLineEdit*>("titleField")->setText("   ");
         dlg->findChild<QPushButton*>("saveButton")->click();
-        QTest::qWait(20);
+        QVERIFY(passTimersOf());
         QVERIFY(dlg->isVisible());  // a blank title does nothing
         dlg->findChild<QLineEdit*>("titleField")->setText(" Zwei ");
         dlg->findChild<QPushButton*>("saveButton")->click();

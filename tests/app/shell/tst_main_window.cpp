@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/explorer_drag_data.h"
 #include "common/message_bar.h"
@@ -72,12 +73,15 @@ class TestMainWindow : public QObject {
         const QRect area = w.screen()->availableGeometry();
         QVERIFY(area.contains(w.frameGeometry()));
         w.scaffold()->setMinimumHeight(area.height() + 165);
-        QTest::qWait(20);
+        // The layouts take the new minimum.
+        QVERIFY(passTimersOf());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QVERIFY(w.frameGeometry().height() <= area.height());
         restoreWindowSize(&w, 1440, area.height() + 165);
         QVERIFY(area.contains(w.frameGeometry()));
         w.scaffold()->setMinimumHeight(0);
-        QTest::qWait(20);
+        QVERIFY(passTimersOf());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // A size that fits is taken as it was saved (the frame's decoration included).
         restoreWindowSize(&w, area.width(), area.height() - 100);
         QCOMPARE(w.frameGeometry().size(), QSize(area.width(), area.height() - 100));
@@ -361,7 +365,7 @@ class TestMainWindow : public QObject {
         QTRY_VERIFY((row = s.findChild<QAbstractButton*>("exampleRow:plot")));
         row->click();
         QTRY_COMPARE(s.currentTab(), int(MainAppScaffold::plotTab));
-        QTest::qWait(50);  // the preset runs after the next frame
+        QVERIFY(passTimersOf(16) && passTimersOf(16));  // the preset runs after the next frame
         QCOMPARE(chart->files().size(), std::size_t(2));
         QCOMPARE(chart->files().front().get(), own.get());
         QCOMPARE(chart->files().back()->name, std::string("B71_Dux_B.S3P"));

@@ -1,9 +1,11 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "common/shell_icons.h"
 #include "common/title_bar.h"
 #include "platform/settings_store.h"
@@ -194,7 +196,8 @@ class TestShellPages : public QObject {
         QCOMPARE(screen.findChild<QLabel*>("exampleError")->text(), *screen.errorText());
         QCOMPARE(plots, 0);
         QCOMPARE(closes, 0);
-        QTest::qWait(20);
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(passTimersOf());       // a second load, had one been queued, has had its turn
         QVERIFY(!screen.isLoading());  // only one load ran
         QVERIFY(screen.findChild<QAbstractButton*>("exampleRow:plot")->isEnabled());
     }

@@ -3,8 +3,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "chart/rf_graph_screen_state.h"
 #include "sim/match_setup.h"
 #include "simulator/match/ideal_match_runner.h"
@@ -111,7 +113,8 @@ class TestAutoMatch : public QObject {
         QCOMPARE(done.size(), 1);
         QVERIFY(!t.m().isMatching);
         QVERIFY(!t.runner().progressDialog());
-        QTest::qWait(300);  // the worker's late answer is dropped
+        QThreadPool::globalInstance()->waitForDone();  // the worker has ended
+        QVERIFY(passTimersOf());                       // and its late answer has been dropped
         QCOMPARE(ids(t.m().inputBlocks), before);
         QCOMPARE(t.m().undoStack.size(), undoDepth);
     }

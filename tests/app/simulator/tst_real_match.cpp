@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "library/library_manager.h"
 #include "library/library_part_data.h"
 #include "simulator/match/ideal_match_runner.h"
@@ -87,7 +88,7 @@ class TestRealMatch : public QObject {
         };
         QSignalSpy done(&t.real(), &RealMatchRunner::finished);
         realButton->click();
-        QVERIFY(done.count() == 1 || done.wait(1000));
+        QVERIFY(done.count() == 1 || done.wait(kConditionLimitMs));
         QVERIFY(ran);
         QVERIFY(uiWasMatching);
         QVERIFY2(statuses.contains("Optimizing using Real Part Numbers..."),
@@ -119,8 +120,8 @@ class TestRealMatch : public QObject {
         for (const auto& b : branch) QVERIFY(b.isReal);
 
         // The sweep of the rebuilt circuit reproduces what the search predicted for its parts.
-        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), 2000);
-        QTest::qWait(250);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
+        QVERIFY(passTimersOf(100));  // the rebuilt circuit is swept 100 ms after the apply
         for (double f : {centre - 0.3, centre, centre + 0.3}) {
             const TouchstonePoint* swept = nearest(t.m().simPoints, f);
             QVERIFY(swept && swept->sParams.size() == 4);
@@ -150,14 +151,14 @@ class TestRealMatch : public QObject {
             auto* dialog = qobject_cast<RealMatchDialog*>(&d);
             if (!dialog) return int(QDialog::Rejected);
             d.show();
-            wasRunning = QTest::qWaitFor([&] { return dialog->isRunning(); }, 2000);
+            wasRunning = QTest::qWaitFor([&] { return dialog->isRunning(); }, kConditionLimitMs);
             auto* cancel = dialog->findChild<QPushButton*>("realMatchCancel");
             if (cancel) QTest::mouseClick(cancel, Qt::LeftButton);
             return d.result();
         };
         QSignalSpy done(&t.real(), &RealMatchRunner::finished);
         t.view.findChild<QPushButton*>("matchRealButton")->click();
-        QVERIFY(done.count() == 1 || done.wait(1000));
+        QVERIFY(done.count() == 1 || done.wait(kConditionLimitMs));
         QVERIFY(wasRunning);
         QCOMPARE(ids(t.m().inputBlocks), before);
         QCOMPARE(t.m().undoStack.size(), undoDepth);

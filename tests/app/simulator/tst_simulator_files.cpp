@@ -3,9 +3,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <cmath>
 
+#include "../../support/event_order.h"
 #include "../../support/tools_tab_harness.h"
 #include "chart/rf_graph_screen_state.h"
 #include "sim/circuit_file.h"
@@ -37,6 +39,7 @@ class TestSimulatorFiles : public QObject {
         std::function<bool(QDialog&)> answer;  // returns whether the dialog was accepted
         QStringList dialogs;
         QStringList messages;
+        int sims = 0;
         Tab() {
             view.resize(1200, 900);
             view.show();
@@ -46,7 +49,13 @@ class TestSimulatorFiles : public QObject {
             };
             QObject::connect(&state, &ToolsTabState::message,
                              [this](const QString& text, const QColor&, int) { messages << text; });
-            QTest::qWait(150);
+            auto previous = state.model().onSimulated;
+            state.model().onSimulated = [this, previous](const SimulationOutput& o) {
+                ++sims;
+                previous(o);
+            };
+            // The first frame's reset and its delayed sweep.
+            QVERIFY(QTest::qWaitFor([this] { return sims > 0; }, kConditionLimitMs));
         }
         SimulatorModel& m() { return state.model(); }
         RFGraphScreenState& chart() { return *state.chartState(); }
@@ -58,7 +67,7 @@ class TestSimulatorFiles : public QObject {
         const QString path = dir.filePath("c.json");
         Tab t;
         t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);  // the device's delayed sweep
         t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2.7e-9}};
         t.m().outputBranches[2] = {{.type = BlockType::shuntC, .value = 1.2e-12}};
         t.m().er = 4.2;
@@ -70,9 +79,10 @@ class TestSimulatorFiles : public QObject {
         QString error;
         const QByteArray saved = t.state.circuitFileBytes(&error);
 
+        const int swept = t.sims;
         t.state.clearAllBlocks();
         t.chart().clearFiles();
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(t.sims > swept, kConditionLimitMs);  // the sweep after the clear
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(t.state.openCircuitBytes(f.readAll()));
@@ -124,8 +134,9 @@ class TestSimulatorFiles : public QObject {
         Tab t;
         t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2.7e-9}};
         QVERIFY(t.state.saveCircuitTo(dir.filePath("c.json")));
+        const int swept = t.sims;
         t.state.clearAllBlocks();
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(t.sims > swept, kConditionLimitMs);
 
         QSignalSpy done(&t.state, &ToolsTabState::circuitFileDone);
         t.state.openCircuitFile(dir.filePath("c.json"));
@@ -172,7 +183,7 @@ class TestSimulatorFiles : public QObject {
     void everyEntryObeysTheCircuitRule() {
         Tab t;
         t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
         t.m().inputBlocks = {
             {.id = "L", .type = BlockType::seriesL, .value = 2e-9},
             {.id = "R", .type = BlockType::shuntR, .value = 50},
@@ -394,7 +405,7 @@ class TestSimulatorFiles : public QObject {
         QTemporaryDir dir;
         Tab t;
         t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
         t.m().tuneFreq = 2.4;
         t.chart().replaceMarkersGhz({-0.5});
         t.answer = [](QDialog&) { return true; };
@@ -499,7 +510,7 @@ class TestSimulatorFiles : public QObject {
     void driftRunsLandOnTheChartAndRefusalsStop() {
         Tab t;
         t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
         t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2e-9}};
         t.m().outputBranches[2] = {{.type = BlockType::shuntC, .value = 1e-12}};
         auto runDrift = [&t](const QString& runs) {
@@ -514,14 +525,15 @@ class TestSimulatorFiles : public QObject {
         runDrift("30");
         // The runs are swept on a worker: the command returns before they reach the chart.
         QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 0);
-        QTRY_COMPARE(countWithPrefix(t.chart(), "Drift MC #"), 30);
+        QTRY_COMPARE_WITH_TIMEOUT(countWithPrefix(t.chart(), "Drift MC #"), 30, kConditionLimitMs);
         QCOMPARE(t.messages.last(), QString("Monte-Carlo 30 runs completed."));
         // A second, shorter analysis leaves only its own runs; one started while another still
         // runs drops the earlier one's outcome.
         runDrift("5");
         runDrift("7");
-        QTRY_COMPARE(countWithPrefix(t.chart(), "Drift MC #"), 7);
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(countWithPrefix(t.chart(), "Drift MC #"), 7, kConditionLimitMs);
+        QThreadPool::globalInstance()->waitForDone();  // the dropped analysis has ended too
+        QVERIFY(passTimersOf());                       // and its hand-over, had it one, has run
         QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 7);
         QVERIFY(!t.messages.contains("Monte-Carlo 5 runs completed."));
 
@@ -546,23 +558,23 @@ class TestSimulatorFiles : public QObject {
         // Typing "5+j1" into an R field splits it at the last key.
         d.field(1)->clear();
         QTest::keyClicks(d.field(1), "5+j1");
-        QTest::qWait(20);
+        QVERIFY(passTimersOf());  // the dialog splits the text on a queued turn
         QCOMPARE(d.field(1)->text(), QString("5"));
         QCOMPARE(d.field(2)->text(), QString("1.0"));
         // Pasted into the X field (Unicode minus): both fields take their parts.
         d.field(2)->selectAll();
         d.field(2)->insert(QString::fromUtf8("12.5 \u2212 j3.2"));
-        QTest::qWait(20);
+        QVERIFY(passTimersOf());
         QCOMPARE(d.field(2)->text(), QString("-3.2"));
         QCOMPARE(d.field(1)->text(), QString("12.5"));
         // A pasted row fills every field; a row with joined signs stays as typed.
         d.field(0)->selectAll();
         d.field(0)->insert("3500 12.5+j3.2 50-j10");
-        QTest::qWait(20);
+        QVERIFY(passTimersOf());
         QCOMPARE(d.field(0)->text(), QString("3500 12.5+j3.2 50-j10"));
         d.field(0)->selectAll();
         d.field(0)->insert("3500 12.5 - j3.2 50 + j0");
-        QTest::qWait(20);
+        QVERIFY(passTimersOf());
         QCOMPARE(d.field(0)->text(), QString("3500"));
         QCOMPARE(d.field(2)->text(), QString("-3.2"));
         QCOMPARE(d.field(4)->text(), QString("0.0"));

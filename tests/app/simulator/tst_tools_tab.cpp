@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "../../support/event_order.h"
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
@@ -33,6 +34,12 @@ QByteArray bytesOf(const char* file) {
     QFile f(QString(KORVEX_TEST_DATA) + "/" + file);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// Whether the widget of that name is there and shown.
+bool shown(const QWidget& parent, const char* name) {
+    const auto* w = parent.findChild<QWidget*>(name);
+    return w && w->isVisible();
 }
 
 std::vector<BlockType> kinds(const std::vector<CircuitBlock>& chain) {
@@ -102,7 +109,8 @@ class TestToolsTab : public QObject {
                 ++sims;
                 previous(o);
             };
-            QTest::qWait(150);  // the first frame's reset and its delayed sweep
+            // The first frame's reset and its delayed sweep.
+            QVERIFY(QTest::qWaitFor([this] { return sims > 0; }, kConditionLimitMs));
         }
         SimulatorModel& m() { return state.model(); }
         void click(const char* name) {
@@ -132,7 +140,7 @@ class TestToolsTab : public QObject {
     void paletteBuildsAndEditsTheCircuit() {
         Tab t;
         t.state.loadSnpFileFromPlot(readData("bpf_2g4.s2p"));
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);  // the device's delayed sweep
         QCOMPARE(t.m().selectedBlockId, std::string("DUT_SNP"));
         // The device is selected: a new block goes first in the shown output chain, then after the selection.
         t.click("palette_SE_L");
@@ -170,8 +178,9 @@ class TestToolsTab : public QObject {
         QCOMPARE(t.m().outputBranches.at(2)[3].id, stubId);
         t.click("paletteRedo");
         QCOMPARE(t.m().outputBranches.at(2).size(), 3u);
+        const int swept = t.sims;
         t.click("clearCircuitButton");
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(t.sims > swept, kConditionLimitMs);  // the sweep after the clear
         QVERIFY(t.m().undoStack.empty());
         QVERIFY(!t.view.findChild<QWidget*>("paletteUndo")->isEnabled());
         QCOMPARE(t.state.displayBlocks().size(), 2u);
@@ -188,14 +197,16 @@ class TestToolsTab : public QObject {
         const QPoint start = at();
         t.click("palette_SE_L");
         QTRY_VERIFY(!t.state.chartState()->files().empty());
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(t.view, "fileRow0"), kConditionLimitMs);
+        QCoreApplication::sendPostedEvents();  // the layouts the new row asks for
         QCOMPARE(at(), start);
 
         Tab d;
         d.state.loadSnpFileFromPlot(readData("bpf_2g4.s2p"));
         d.click("palette_SH_C");
         QTRY_VERIFY(d.state.chartState()->files().size() >= 2);  // the device and its result
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(d.view, "fileRow1"), kConditionLimitMs);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(d.view.findChild<QWidget*>("circuitPalette")->mapTo(&d.view, QPoint(0, 0)), start);
     }
 
@@ -204,7 +215,7 @@ class TestToolsTab : public QObject {
     void refusedEditsKeepTheirDialogAndItsText() {
         Tab t;
         t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
         t.m().outputBranches[2] = {
             {.id = "c1", .type = BlockType::shuntC, .value = 1e-12},
             {.id = "tl", .type = BlockType::seriesLine, .value = 50, .value2 = 90, .designFreq = 2}};
@@ -252,7 +263,7 @@ class TestToolsTab : public QObject {
     void tapsDoubleTapsAndTheShownPort() {
         Tab t;
         t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
         QVERIFY(t.state.portBlinking());
         t.m().outputBranches[3] = {{.id = "on3", .type = BlockType::seriesR, .value = 10}};
         t.m().outputBranches[2] = {{.id = "on2", .type = BlockType::shuntL, .value = 1e-9}};
@@ -281,7 +292,7 @@ class TestToolsTab : public QObject {
     void portsAreClampedWhenAFourPortIsReplaced() {
         Tab t;
         t.state.loadSnpFileFromPlot(readData("hybrid_2g.s4p"));
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
         t.state.changePort(3);
         t.m().activeOutputPort = 4;
         t.m().selectedBlockId = "DUT_SNP";
@@ -367,11 +378,11 @@ class TestToolsTab : public QObject {
     void heldStepLeavesOneSnapshotAndDragIsCoalesced() {
         Tab t;
         t.state.loadSnpFileFromPlot(readData("bpf_2g4.s2p"));
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
         t.state.addBlock(BlockType::seriesR);
         const std::size_t before = t.m().undoStack.size();
         t.state._tryStartContinuousTuneStep(true);
-        QTRY_VERIFY_WITH_TIMEOUT(t.m().outputBranches.at(2)[0].value > 50.5, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(t.m().outputBranches.at(2)[0].value > 50.5, kConditionLimitMs);
         t.state._stopContinuousStep();
         QVERIFY(!t.state.isStepping());
         QCOMPARE(t.m().undoStack.size(), before + 1);
@@ -401,8 +412,8 @@ class TestToolsTab : public QObject {
         // Many marker moves within one frame give one sweep at the last frequency.
         const int sims = t.sims;
         for (int i = 1; i <= 50; ++i) t.state.chartState()->config().onMarkersChanged({2.0 + i * 0.001});
-        QTRY_COMPARE_WITH_TIMEOUT(t.sims, sims + 1, 2000);
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(t.sims, sims + 1, kConditionLimitMs);
+        QVERIFY(passTimersOf(16));  // a frame: the sweep timer has had its turn
         QCOMPARE(t.sims, sims + 1);
         QCOMPARE(t.m().tuneFreq, 2.05);
     }
@@ -456,7 +467,7 @@ class TestToolsTab : public QObject {
             plot.loadSimulationData(f->s2pData, replaceAll, f->s2pHeader, f->name);
         };
         t.state.loadSnpFileFromPlot(device);
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
         QCOMPARE(t.state.chartState()->files().front().get(), device.get());
 
         // SE L of 3.3 nH through its value dialog, then SH C of 1.2 pF.
@@ -504,7 +515,7 @@ class TestToolsTab : public QObject {
     void aSavedResultDescribesItsCircuitOnceAndCompletely() {
         Tab t;
         t.state.loadSnpFileFromPlot(readData("bpf_2g4.s2p"));
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
         t.m().outputBranches[2] = {
             {.type = BlockType::seriesL, .value = 3.3e-9},
             {.type = BlockType::shuntC, .value = 1.2e-12},
@@ -555,7 +566,7 @@ class TestToolsTab : public QObject {
         QCOMPARE(chart->files().size(), 2u);
         // With the simulation result newest, a report changes nothing.
         chart->config().onFileLoaded();
-        QTest::qWait(100);
+        QVERIFY(passTimersOf());  // a hand-over would have been queued
         QCOMPARE(t.m().dutBlock->s2pFile.get(), opened.get());
     }
 
@@ -575,7 +586,7 @@ class TestToolsTab : public QObject {
         t.state.loadExample2PortMatching(
             makeRFFile(_parseContent("bpf_2g4.s2p", std::string(bytes.constData(), bytes.size()))));
         // The example's match waits for the chart to settle, a few hundred milliseconds.
-        QTRY_VERIFY_WITH_TIMEOUT(matched, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(matched, kConditionLimitMs);
         QCOMPARE(t.state.chartState()->markers(), std::vector<double>{2.15});
         QCOMPARE(t.m().targetBWs, std::vector<double>{1000});
     }
@@ -647,8 +658,9 @@ class TestToolsTab : public QObject {
         QStringList messages;
         QObject::connect(&t.state, &ToolsTabState::message,
                          [&](const QString& text, const QColor&, int) { messages << text; });
+        const int swept = t.sims;
         t.click("clearCircuitButton");
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(t.sims > swept, kConditionLimitMs);
         t.tap("INPUT_PORT_FIXED");
         t.click("palette_SE_L");
         t.click("palette_SNP");
@@ -688,7 +700,8 @@ class TestToolsTab : public QObject {
         Tab t;
         t.view.resize(715, 860);
         t.state.loadSnpFileFromPlot(readData("bpf_2g4.s2p"));
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
+        QCoreApplication::sendPostedEvents();
         auto button = [&](const QString& label) -> QPushButton* {
             for (auto* b : t.view.findChildren<QPushButton*>())
                 if (b->text() == label && b->isVisible()) return b;
@@ -704,11 +717,11 @@ class TestToolsTab : public QObject {
         QVERIFY2(hoverRight <= tab->mapTo(&t.view, QPoint(0, 0)).x(), "Hover lies under Auto Match");
 
         QTest::mouseClick(tab, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!button("Mkr FN"), 500);
+        QTRY_VERIFY_WITH_TIMEOUT(!button("Mkr FN"), kConditionLimitMs);
         auto* collapse = t.view.findChild<QWidget*>("collapseMatchMenu");
         QTRY_VERIFY(collapse->isVisible());
         QTest::mouseClick(collapse, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(button("Mkr FN") && button("Table") && button("Hover"), 500);
+        QTRY_VERIFY_WITH_TIMEOUT(button("Mkr FN") && button("Table") && button("Hover"), kConditionLimitMs);
         QVERIFY(t.view.findChild<QWidget*>("markerDisplayButton")->isVisible());
     }
 };

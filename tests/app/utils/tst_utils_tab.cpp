@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "calc/calc_fields.h"
 #include "common/message_bar.h"
 #include "utils/calc_widgets.h"
@@ -361,7 +362,7 @@ class TestUtilsTab : public QObject {
         w.setLowMidHighMode(false);
         w.setDlChannelText("600");
         QVERIFY(!showsText(&w, "Results"));  // not before 300 ms
-        QTRY_VERIFY_WITH_TIMEOUT(showsText(&w, "Results"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsText(&w, "Results"), kConditionLimitMs);
         QVERIFY(showsText(&w, "B1") && showsText(&w, "B2"));
         bool found = false;
         for (QLabel* l : w.findChildren<QLabel*>()) found |= l->text().startsWith("Found ");
@@ -372,10 +373,12 @@ class TestUtilsTab : public QObject {
         QVERIFY(!showsText(&w, "B2"));
         w.setLowMidHighMode(false);
         w.setDlChannelText("abc");
-        QTest::qWait(400);
+        // Past the field's 300 ms pause (a coarse timer, at most 5% late): the results would show now.
+        QVERIFY(passTimersOf(400));
         QVERIFY(!showsText(&w, "Results"));
         w.setDlChannelText("99999999");
-        QTRY_VERIFY_WITH_TIMEOUT(showsText(&w, "No matching band found for DL CH 99999999"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsText(&w, "No matching band found for DL CH 99999999"),
+                                 kConditionLimitMs);
     }
 };
 

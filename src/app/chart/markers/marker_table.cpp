@@ -47,7 +47,6 @@ class TextGrid : public QWidget {
     }
     // A click released on cell (row, column).
     std::function<void(int row, int column)> onClick;
-    QString textAt(int row, int column) const { return rows_.at(row).at(column).text; }
     int rowCount() const { return static_cast<int>(rows_.size()); }
 
   protected:

@@ -29,7 +29,6 @@ class PlotSettingsPanel : public QWidget {
 
     // The selection of the graph list (null: none).
     void setSelectedEntry(GraphEntryPtr entry);
-    GraphEntryPtr selectedEntry() const { return entry_; }
 
     QString headerText() const;
 
@@ -40,7 +39,6 @@ class PlotSettingsPanel : public QWidget {
     QLineEdit* spanField() const { return span_; }
     QLineEdit* startField() const { return start_; }
     QLineEdit* stopField() const { return stop_; }
-    QComboBox* formatList() const { return format_; }
     // Whether the row of that label is shown.
     bool rowShown(const QString& label) const;
     void tapVisibility(int which, bool value);  // 0 title, 1 markers, 2 legend

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include "../../../support/event_order.h"
 #include "../../../support/tools_tab_harness.h"
 #include "chart/chart_file_actions.h"
 #include "chart/marker_files.h"
@@ -71,7 +72,10 @@ struct Tabs {
         plot.replaceMarkersGhz({2.4});
         tools.state.loadSnpFileFromPlot(twoPort("dut.s2p"));
         tools.state.chartState()->restoreMarkersFromCkt({2.4}, {}, {});
-        QTest::qWait(150);
+        finishReads();
+        // The device's sweep, and the column's steps after the frame.
+        QTRY_VERIFY_WITH_TIMEOUT(!tools.state.model().simPoints.empty(), kConditionLimitMs);
+        QVERIFY(passTimersOf(16));
     }
     RFGraphScreenState& simChart() { return *tools.state.chartState(); }
 };
@@ -109,8 +113,8 @@ QString cfgLoad(Tabs& t, const std::string& text) {
     writeFile(path, text);
     bool done = false;
     t.column->loadConfigFile(path, [&](bool) { done = true; });
-    if (!QTest::qWaitFor([&] { return done; }, 5000)) return "not done";
-    QTest::qWait(60);  // the entry's markers reach the chart after the next frame
+    if (!QTest::qWaitFor([&] { return done; }, kConditionLimitMs)) return "not done";
+    if (!passTimersOf(16)) return "no frame";  // the entry's markers reach the chart after the next frame
     return t.snacks.isEmpty() ? QString() : t.snacks.last();
 }
 

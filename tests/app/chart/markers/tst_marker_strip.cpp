@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include "../../../support/event_order.h"
 #include "chart/markers/marker_strip.h"
 #include "chart/markers/marker_table.h"
 #include "chart/markers/multi_marker_dialog.h"
@@ -8,6 +9,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -43,6 +45,19 @@ bool anyContains(const QStringList& list, const QString& part) {
     for (const auto& s : list)
         if (s.contains(part)) return true;
     return false;
+}
+
+// Whether no animation under `root` runs.
+bool still(const QObject& root) {
+    for (auto* a : root.findChildren<QAbstractAnimation*>())
+        if (a->state() == QAbstractAnimation::Running) return false;
+    return true;
+}
+
+// A window shown, laid out and done moving, so that a picture of it is what a person sees.
+bool settled(QWidget& window, const QObject& state) {
+    return QTest::qWaitForWindowExposed(&window) && passTimersOf(16) &&
+           QTest::qWaitFor([&] { return still(window) && still(state); }, kConditionLimitMs);
 }
 
 }  // namespace
@@ -114,13 +129,14 @@ class TestMarkerStrip : public QObject {
         const QPoint at = held->mapTo(&strip, held->rect().center());
         QTest::mousePress(held, Qt::LeftButton, {}, held->rect().center());
         // Repeating: five steps of 1 MHz every 100 ms after the long press.
-        QTRY_VERIFY_WITH_TIMEOUT(s.markers()[0] < 1.99, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.markers()[0] < 1.99, kConditionLimitMs);
         QTRY_VERIFY(!held);
         QWidget* under = strip.childAt(at);
         QVERIFY(qobject_cast<QToolButton*>(under));
         QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(&strip, at));
         const double stoppedAt = s.markers()[0];
-        QTest::qWait(400);
+        // Past a repeat step (100 ms, a coarse timer at most 5% late): a repeat still running has stepped.
+        QVERIFY(passTimersOf(150));
         QCOMPARE(s.markers()[0], stoppedAt);
         // A later tap steps once.
         QTest::mouseClick(strip.childAt(at), Qt::LeftButton, {}, under->rect().center());
@@ -226,7 +242,7 @@ class TestMarkerStrip : public QObject {
         table.hide();
         s._addMarkerAtGHz(2.5);
         s.addFile(sweep("b.s2p", 1.0, 3.0, 2, 0.25));
-        QTest::qWait(20);
+        QVERIFY(passTimersOf());  // what the changes queued has run while the table was hidden
         table.show();
         QCOMPARE(header(),
                  (QStringList{QString::fromUtf8("M1 ⇅"), QString::fromUtf8("M2 ⇅"), "1500.00", "2500.00"}));
@@ -267,7 +283,7 @@ class TestMarkerStrip : public QObject {
         for (double f : {1.71, 1.8, 1.88, 2.0}) s._addMarkerAtGHz(f);
         s.setShowMarkerTable(true);
         host.show();
-        QTest::qWait(200);
+        QVERIFY(settled(host, s));
         host.grab().save(dir + "/strip.png");
 
         MultiMarkerDialog dlg(&s);
@@ -275,13 +291,13 @@ class TestMarkerStrip : public QObject {
         dlg.bandBox()->setCurrentIndex(dlg.bandBox()->findText("B3 (1800+)"));
         dlg.bwBox()->setCurrentIndex(dlg.bwBox()->findText("10.0"));
         dlg.show();
-        QTest::qWait(100);
+        QVERIFY(settled(dlg, s));
         dlg.grab().save(dir + "/multi_dialog_b3.png");
         QVERIFY(dlg.apply());
-        QTest::qWait(200);
+        QVERIFY(settled(host, s));
         host.grab().save(dir + "/strip_after_b3.png");
         s.toggleMarkerTableMode();
-        QTest::qWait(600);
+        QVERIFY(settled(host, s));
         host.grab().save(dir + "/table.png");
     }
 };

@@ -1,4 +1,4 @@
-#include "platform/chart_image_copy.h"
+#include "chart/chart_image_copy.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
