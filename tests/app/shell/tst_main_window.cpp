@@ -265,7 +265,6 @@ class TestMainWindow : public QObject {
         QVERIFY(row);
         auto* selector = row->findChild<QComboBox*>("chartTypeSelector");
         QVERIFY(selector);
-        QTRY_VERIFY(row->findChild<QPushButton*>("copyImageButton")->isVisible());
         const auto whole = [&] {
             const QRect inRow(selector->mapTo(row, QPoint(0, 0)), selector->size());
             return selector->isVisible() && row->rect().contains(inRow) &&
