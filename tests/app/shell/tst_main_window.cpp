@@ -261,8 +261,14 @@ class TestMainWindow : public QObject {
             "amplifier.s2p",
             std::vector<TouchstonePoint>{{1.0, SParamList{{0.3, 0.1}, {5.6, 0.2}, {0.03, -0.01}, {0.4, -0.2}}},
                                          {2.0, SParamList{{0.2, 0.1}, {5.2, 0.4}, {0.02, -0.02}, {0.3, -0.1}}}}));
-        auto* row = s.findChild<QWidget*>("topControlRow");
-        QVERIFY(row);
+        // The Simulator's chart has a row of its own: the Plot's is the one shown.
+        const auto shownRow = [&]() -> QWidget* {
+            for (auto* r : s.findChildren<QWidget*>("topControlRow"))
+                if (r->isVisible()) return r;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownRow());
+        QWidget* row = shownRow();
         auto* selector = row->findChild<QComboBox*>("chartTypeSelector");
         QVERIFY(selector);
         const auto whole = [&] {
