@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 
+#include "../../tests/support/zip_builder.h"
 #include "../ten_port_sweep.h"
 #include "chart/chart_file_actions.h"
 #include "chart/data_text_view.h"
@@ -137,6 +138,8 @@ enum Scenario {
     tableCsv,
     openMarkers,
     imagePaste,
+    manySetsPlot,
+    manySetsConverter,
 };
 
 struct ConverterWindow {
@@ -667,6 +670,142 @@ void imagePasteCase(benchmark::State& state) {
 #endif
 }
 
+// ---------------------------------------------------------------- many small sets
+
+// A zip of 2,000 small stored two-ports of 11 points, each an amplifier whose values all differ: S21
+// around +15 dB, S12 around -30 dB, ports matched to about -10 and -12 dB.
+const QString& manySetsZipPath() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath("lot_of_2000.zip");
+        std::uint64_t seed = 11;
+        auto next = [&seed] {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<double>(seed >> 11) / 9007199254740992.0;
+        };
+        korvex::test::ZipBuilder zip;
+        for (int k = 0; k < 2000; ++k) {
+            QString text = QString("! amplifier %1\n# GHz S DB R 50\n").arg(k);
+            for (int i = 0; i < 11; ++i)
+                text += QString("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+                            .arg(1.0 + 0.5 * i)
+                            .arg(-10 - next(), 0, 'f', 3)
+                            .arg(-40 - 3 * i)
+                            .arg(15 + next(), 0, 'f', 3)
+                            .arg(120 - 5 * i)
+                            .arg(-30 - next(), 0, 'f', 3)
+                            .arg(-70 + 2 * i)
+                            .arg(-12 - next(), 0, 'f', 3)
+                            .arg(30 + i);
+            zip.add(QString("lot/dut_%1.s2p").arg(k, 4, 10, QChar('0')).toStdString(), text.toStdString());
+        }
+        const std::string bytes = zip.bytes();
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly)) return QString();
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return p;
+    }();
+    return path;
+}
+
+// Plot -> Open SNP of the zip of 2,000 two-ports up to the frame that shows every trace, every set
+// hidden and shown again by the file list's group tick, then Clear, each up to its frame. Reports
+// each step's longest turn too ("open_ms", "shown_ms", "clear_ms").
+void manySetsPlotCase(benchmark::State& state) {
+    const QString path = manySetsZipPath();
+    if (path.isEmpty()) {
+        state.SkipWithError("could not write the zip");
+        return;
+    }
+    FileDialogs::Answers answers;
+    answers.openFile = [&](const QString&) { return path; };
+    FileDialogs::setAnswers(&answers);
+    RFGraphScreenState chart;
+    RFGraphScreen screen(&chart);
+    MessageBar bar(&screen);
+    chart.setMessageBar(&bar);
+    chart.attach();
+    HeldClock clock;
+    showScreen(screen, clock);
+    double openMs = 0, shownMs = 0, clearMs = 0;
+    const auto step = [&](double& into, auto&& act, auto&& done) {
+        const double before = clock.heldMs;
+        clock.heldMs = 0;
+        clock.turn(act);
+        clock.runUntil(done);
+        clock.runUntil([&] { return !screen.buildingTraces(); });
+        clock.settle(screen);
+        // Thousands of traces are stroked on a worker and laid over the frame once done.
+        clock.runUntil([&] { return !screen.chartView()->strokingOnWorker(); });
+        clock.settle(screen);
+        into = std::max(into, clock.heldMs);
+        clock.heldMs = std::max(before, clock.heldMs);
+    };
+    for (auto _ : state) {
+        step(openMs, [&] { ChartFileActions(&chart)._loadFile(); }, [&] { return !chart.isLoading(); });
+        state.PauseTiming();
+        if (chart.files().size() != 2000) state.SkipWithError("the sets were not all loaded");
+        const std::vector<RFFilePtr> sets = chart.files();
+        state.ResumeTiming();
+        step(shownMs, [&] { chart.setFilesVisible(sets, false); }, [] { return true; });
+        step(shownMs, [&] { chart.setFilesVisible(sets, true); }, [] { return true; });
+        step(clearMs, [&] { chart.clearFiles(); }, [] { return true; });
+        state.PauseTiming();
+        if (!chart.files().empty()) state.SkipWithError("the sets were not cleared");
+        state.ResumeTiming();
+    }
+    FileDialogs::setAnswers(nullptr);
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["open_ms"] = openMs;
+    state.counters["shown_ms"] = shownMs;
+    state.counters["clear_ms"] = clearMs;
+}
+
+// Converter: Select Files of the zip of 2,000 two-ports, a format conversion Run over all its
+// entries and the Export of the 2,000 outputs to a folder, each up to its frame; then the inputs
+// are cleared. Reports each step's longest turn too ("select_ms", "run_ms", "export_ms").
+void manySetsConverterCase(benchmark::State& state) {
+    const QString path = manySetsZipPath();
+    if (path.isEmpty()) {
+        state.SkipWithError("could not write the zip");
+        return;
+    }
+    ConverterWindow w;
+    HeldClock clock;
+    w.state.openFilesDialog = [&] { return QStringList{path}; };
+    w.state.openTool(ToolType::formatConvert);
+    clock.settle(w.tab);
+    clock.heldMs = 0;
+    double selectMs = 0, runMs = 0, exportMs = 0;
+    const auto step = [&](double& into, auto&& act, auto&& done) {
+        const double before = clock.heldMs;
+        clock.heldMs = 0;
+        clock.turn(act);
+        clock.runUntil(done);
+        clock.settle(w.tab);
+        into = std::max(into, clock.heldMs);
+        clock.heldMs = std::max(before, clock.heldMs);
+    };
+    for (auto _ : state) {
+        step(selectMs, [&] { w.state._pickFiles(); }, [&] { return w.state._inputs.size() == 2000; });
+        step(runMs, [&] { w.state._run(); }, [&] { return !w.state._busy; });
+        state.PauseTiming();
+        if (!w.state._status || *w.state._status != "Done: 2000 success / 0 failed")
+            state.SkipWithError("the run did not end as expected");
+        state.ResumeTiming();
+        step(exportMs, [&] { w.state._exportFiles(); }, [&] { return !w.state._busy; });
+        state.PauseTiming();
+        if (w.state._statusBadge != QString("Saved")) state.SkipWithError("the export did not end as expected");
+        w.state._clearInputs();
+        clock.settle(w.tab);
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["select_ms"] = selectMs;
+    state.counters["run_ms"] = runMs;
+    state.counters["export_ms"] = exportMs;
+}
+
 // Arguments: 0 Converter SNP to CSV (wide, dB and phase) of the ten-port sweep of 20,001 points;
 // 1 its format rewrite to RI; 2 its port mapping; 3 the export of two such format rewrites to a
 // folder; 4 the hand-over of a format rewrite (source and output) to the Plot tab; 5 de-embedding
@@ -678,7 +817,9 @@ void imagePasteCase(benchmark::State& state) {
 // around a device of 1,000,000 points, up to the chart showing them; 11 Open CSV of a spreadsheet
 // of 200,001 lines of 20 numbers shown in the Table view, then Clear; 12 Open Mkr of 300 markers
 // onto four noisy two-ports of 1,000,001 points; 13 the chart of those four sets copied as a
-// picture and pasted by another program (needs an X display: QT_QPA_PLATFORM=xcb).
+// picture and pasted by another program (needs an X display: QT_QPA_PLATFORM=xcb); 14 Open SNP of
+// a zip of 2,000 small two-ports on the Plot tab, every set hidden and shown, then Clear; 15 the
+// Converter's Select Files, Run and Export of that zip.
 void BM_WindowHeldDuringRun(benchmark::State& state) {
     const auto which = static_cast<Scenario>(state.range(0));
     if (which == deembed)
@@ -697,11 +838,15 @@ void BM_WindowHeldDuringRun(benchmark::State& state) {
         openMarkersCase(state);
     else if (which == imagePaste)
         imagePasteCase(state);
+    else if (which == manySetsPlot)
+        manySetsPlotCase(state);
+    else if (which == manySetsConverter)
+        manySetsConverterCase(state);
     else
         converterCase(state, which);
 }
 BENCHMARK(BM_WindowHeldDuringRun)
-    ->DenseRange(0, 13)
+    ->DenseRange(0, 15)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);

@@ -478,8 +478,7 @@ void ChartFileActions::_applyPicked(ReadResult r) {
     if (r.zip) {
         _sayZipLoaded(r);
         if (r.sets.empty()) return;
-        // Zip entries keep no path: there is no file of their own to restore them from.
-        for (auto& s : r.sets) state_->addFile(makeRFFile(std::move(s)));
+        _addZipSets(std::move(r.sets));
         if (state_->config().onFileLoaded) state_->config().onFileLoaded();
         return;
     }
@@ -503,6 +502,14 @@ void ChartFileActions::_applyPicked(ReadResult r) {
     if (state_->config().onFileLoaded) state_->config().onFileLoaded();
 }
 
+void ChartFileActions::_addZipSets(std::vector<RFFile> sets) {
+    // Zip entries keep no path: there is no file of their own to restore them from.
+    std::vector<RFFilePtr> added;
+    added.reserve(sets.size());
+    for (auto& s : sets) added.push_back(makeRFFile(std::move(s)));
+    state_->addFiles(std::move(added));
+}
+
 bool ChartFileActions::isSharedPathLoadable(const QString& path) {
     const QString ext = extensionOf(path);
     static const QRegularExpression numbered("^s([1-9]|10)p$");
@@ -520,7 +527,7 @@ bool ChartFileActions::_applyShared(ReadResult r) {
     state_->adoptTraceSummaries(std::move(r.summaries));
     if (r.zip) {
         if (!r.sets.empty() || !r.zipFailures.empty()) _sayZipLoaded(r);
-        for (auto& s : r.sets) state_->addFile(makeRFFile(std::move(s)));
+        _addZipSets(std::move(r.sets));
         return true;
     }
     if (r.sets.empty()) return true;

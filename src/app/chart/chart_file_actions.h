@@ -90,6 +90,8 @@ class ChartFileActions {
                                                      std::vector<SnpEntryFailure>* failures);
     // What the chart says of an archive once its sets are added: how many loaded and which did not.
     void _sayZipLoaded(const ReadResult& r);
+    // Adds the sets of a zip archive to the chart in one update.
+    void _addZipSets(std::vector<RFFile> sets);
 
     QPointer<RFGraphScreenState> state_;
 };

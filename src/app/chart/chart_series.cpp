@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <unordered_map>
 
 #include "chart/data_views.h"
 #include "chart/file_list_model.h"
@@ -157,10 +158,11 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, in
     in.type = type;
     in.monoColors = monoColors_;
     in.palette = palette;
-    in.visibleFor = [this](std::size_t n) { return visibleValuesFor(n); };
-    in.chipOf = [this](std::size_t n, std::size_t j) {
-        return chipIndexOf(n, j, loadedFilePortCount()).value_or(j);
-    };
+    // Read once for the whole build: asked per set, it made the build's cost grow with the square
+    // of the number of sets.
+    const int ports = loadedFilePortCount();
+    in.visibleFor = [this, ports](std::size_t n) { return visibleValuesOf(n, paramVisible_, ports); };
+    in.chipOf = [ports](std::size_t n, std::size_t j) { return chipIndexOf(n, j, ports).value_or(j); };
     std::vector<LineSeries> out = lineSeriesOf(buildTraceSeries(in));
     _appendPeakSeries(out, type);
     return out;
@@ -172,6 +174,8 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, in
 struct SeriesJob {
     std::vector<RFFilePtr> drawn;  // the sets' drawing fields, without their points
     std::vector<RFFilePtr> data;   // the sets themselves, holding their points
+    // Each drawn record's set, found in one step for any number of sets.
+    std::unordered_map<const RFFile*, const RFFile*> dataOf;
     std::vector<bool> paramVisible;
     int ports = 0;
     TraceSeriesInput in;
@@ -179,9 +183,11 @@ struct SeriesJob {
 
 std::shared_ptr<SeriesJob> RFGraphScreenState::_newSeriesJob(ChartType type) const {
     auto job = std::make_shared<SeriesJob>();
+    job->dataOf.reserve(files_.size());
     for (const auto& f : files_) {
         job->drawn.push_back(drawingFieldsOf(*f));
         job->data.push_back(f);
+        job->dataOf.emplace(job->drawn.back().get(), f.get());
     }
     job->paramVisible = paramVisible_;
     job->ports = loadedFilePortCount();
@@ -195,9 +201,8 @@ std::shared_ptr<SeriesJob> RFGraphScreenState::_newSeriesJob(ChartType type) con
     in.files = &j->drawn;
     in.paramVisible = &j->paramVisible;
     in.pointsOf = [j](const RFFile& f) -> const std::vector<TouchstonePoint>& {
-        for (std::size_t i = 0; i < j->drawn.size(); ++i)
-            if (j->drawn[i].get() == &f) return j->data[i]->s2pData;
-        return f.s2pData;
+        const auto it = j->dataOf.find(&f);
+        return it != j->dataOf.end() ? it->second->s2pData : f.s2pData;
     };
     in.visibleFor = [j](std::size_t n) { return visibleValuesOf(n, j->paramVisible, j->ports); };
     in.chipOf = [j](std::size_t n, std::size_t k) { return chipIndexOf(n, k, j->ports).value_or(k); };

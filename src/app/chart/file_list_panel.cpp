@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "chart/chart_file_actions.h"
 #include "chart/file_list_model.h"
@@ -15,6 +16,7 @@
 #include "chart/line_style_widgets.h"
 #include "chart/state_view.h"
 #include "common/compact_controls.h"
+#include "common/windowed_rows.h"
 
 namespace korvex {
 
@@ -90,22 +92,16 @@ FileListPanel::FileListPanel(RFGraphScreenState* screenState, QWidget* parent)
     setObjectName("fileListPanel");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 1, 0, 0);
-    area_ = new QScrollArea;
+    area_ = new WindowedRows;
     area_->setObjectName("fileListScroll");
     area_->setFrameShape(QFrame::NoFrame);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area_->setWidgetResizable(true);
     area_->verticalScrollBar()->setStyleSheet(
         "QScrollBar:vertical { width: 8px; background: #F5F5F5; border: 1px solid #E0E0E0; margin: 0; }"
         "QScrollBar::handle:vertical { background: #BDBDBD; border-radius: 3px; min-height: 12px; margin: 0 "
         "1px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
-    auto* content = new QWidget;
-    content->setStyleSheet(kRowsSheet);
-    rows_ = new QVBoxLayout(content);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    area_->setWidget(content);
+    area_->widget()->setStyleSheet(kRowsSheet);
     col->addWidget(area_);
     refreshNow();
 }
@@ -127,24 +123,22 @@ void FileListPanel::refresh() {
     if (key == rowsKey_) return;
     rowsKey_ = std::move(key);
     const int scroll = area_->verticalScrollBar()->value();
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        discardWidget(item->widget());
-        delete item;
-    }
-    const auto rows = fileListRows(s->files());
-    const bool many = s->files().size() >= 3;
-    for (const auto& r : rows)
-        rows_->addWidget(r.group ? _buildMcGroupRow(r.members) : _buildSingleFileRow(r.index, many));
-    if (loading) {
-        auto* row = new QLabel(QString::fromUtf8("Loading\u2026"));
-        row->setObjectName("loadingRow");
-        row->setFixedHeight(kRowHeight);
-        rows_->addWidget(row);
-    }
-    rows_->addStretch(1);
-    const int n = static_cast<int>(rows.size()) + (loading ? 1 : 0);
+    // Only the rows in view are made: thousands of sets cost what three rows cost.
+    auto rows = std::make_shared<const std::vector<FileListRow>>(fileListRows(s->files()));
+    const int n = static_cast<int>(rows->size()) + (loading ? 1 : 0);
     area_->setVerticalScrollBarPolicy(n >= 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     area_->setFixedHeight(keepRoom ? kMaxRows * kRowHeight : std::min(kMaxRows, std::max(1, n)) * kRowHeight);
+    const bool many = s->files().size() >= 3;
+    area_->setRows(n, kRowHeight, [this, rows, many](int i) -> QWidget* {
+        if (!state()) return nullptr;
+        if (i >= static_cast<int>(rows->size())) {
+            auto* row = new QLabel(QString::fromUtf8("Loading\u2026"));
+            row->setObjectName("loadingRow");
+            return row;
+        }
+        const FileListRow& r = (*rows)[static_cast<std::size_t>(i)];
+        return r.group ? _buildMcGroupRow(r.members) : _buildSingleFileRow(r.index, many);
+    });
     area_->verticalScrollBar()->setValue(scroll);
 }
 
@@ -261,6 +255,10 @@ QWidget* FileListPanel::_buildMcGroupRow(const std::vector<int>& indices) {
     connect(close, &QToolButton::clicked, this, [this, indices] { removeDriftRuns(indices); });
     h->addWidget(close);
     return row;
+}
+
+QScrollArea* FileListPanel::scrollArea() const {
+    return area_;
 }
 
 void FileListPanel::moveSet(int index, int delta) {

@@ -5,15 +5,15 @@
 #include "chart/state_view.h"
 
 class QScrollArea;
-class QVBoxLayout;
 
 namespace korvex {
 
 class LineStyleDialog;
+class WindowedRows;
 
 // The list of loaded data sets above the chart: per set a check box, its label, up and down arrows,
 // its line-style preview and a remove button; the simulator's drift runs share one group row. At most
-// three rows high, with a scroll bar of its own from three rows on.
+// three rows high, with a scroll bar of its own from three rows on; only the rows in view are made.
 class FileListPanel : public StateView {
     Q_OBJECT
   public:
@@ -22,7 +22,7 @@ class FileListPanel : public StateView {
     // Opens the line-style dialog of the set at `index` and returns it at once.
     LineStyleDialog* _showLineStyleDialog(int index);
 
-    QScrollArea* scrollArea() const { return area_; }
+    QScrollArea* scrollArea() const;
 
   protected:
     void refresh() override;
@@ -34,8 +34,7 @@ class FileListPanel : public StateView {
     void removeDriftRuns(const std::vector<int>& indices);
     void moveSet(int index, int delta);
 
-    QScrollArea* area_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    WindowedRows* area_ = nullptr;
     std::string rowsKey_;  // what the rows show now
 };
 

@@ -27,8 +27,15 @@ namespace {
 // astronomically large values (a VSWR of 1e12 on a chart of 0..5).
 constexpr double kPixelLimit = 1e6;
 
-// Series of this many points in all are stroked on a worker, not in the frame.
+// Series of this many points in all are stroked on a worker, not in the frame; so are this many
+// series whatever their length, each with a pen and dashes of its own (an archive of thousands of
+// small sets).
 constexpr std::size_t kLayeredPoints = 200'000;
+constexpr std::size_t kLayeredSeries = 1'000;
+
+bool strokedOnWorker(std::size_t points, std::size_t series) {
+    return points >= kLayeredPoints || series >= kLayeredSeries;
+}
 
 double clampPixel(double v) {
     return std::clamp(v, -kPixelLimit, kPixelLimit);
@@ -308,7 +315,7 @@ void LineChartView::setData(LineChartData data) {
     // through frames that would each hold the window for as long.
     std::size_t points = 0;
     for (const auto& s : target_.series) points += s.points.size();
-    const bool move = changed && wasShown && isVisible() && points < kLayeredPoints;
+    const bool move = changed && wasShown && isVisible() && !strokedOnWorker(points, target_.series.size());
     if (move) {
         data_ = target_;
     } else {
@@ -740,7 +747,7 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
     // segments: seconds of stroking on a loaded machine. Such a set is stroked on a worker into a
     // see-through layer laid over the frame once done; the frame shows the rest of the chart
     // meanwhile.
-    if (points >= kLayeredPoints && !isAnimating()) {
+    if (strokedOnWorker(points, drawn.size()) && !isAnimating()) {
         if (layerFrame_ == frameCount_ && layer_.size() == frame->size()) {
             p.drawImage(QPointF(0, 0), layer_);
             return;

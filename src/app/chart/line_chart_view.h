@@ -153,6 +153,10 @@ class LineChartView : public QWidget {
         update();
     }
 
+    // Series too many or too long for a frame are being stroked on a worker; the frame shows
+    // them once done.
+    bool strokingOnWorker() const { return layering_; }
+
   signals:
     // A double click on the left or bottom title band, or on a tick band.
     void leftTitleDoubleClicked();

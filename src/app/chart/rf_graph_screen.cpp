@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <unordered_set>
 
 #include "chart/cartesian_chart.h"
 #include "chart/chart_area.h"
@@ -608,10 +609,9 @@ bool RFGraphScreen::worthAWorker(bool chartWasShown) const {
     if (chartWasShown && chart_->isAnimating()) return false;
     constexpr std::size_t kWorkerPoints = 500'000;
     std::size_t fresh = 0;
+    const std::unordered_set<const RFFile*> traced(tracedFiles_.begin(), tracedFiles_.end());
     for (const auto& f : state_->files())
-        if (f->isVisible &&
-            std::find(tracedFiles_.begin(), tracedFiles_.end(), f.get()) == tracedFiles_.end())
-            fresh += f->s2pData.size();
+        if (f->isVisible && !traced.contains(f.get())) fresh += f->s2pData.size();
     return fresh >= kWorkerPoints;
 }
 

@@ -100,17 +100,27 @@ void RFGraphScreenState::publishSmithFormat(const QString& name) {
 // ---------------------------------------------------------------- data sets
 
 void RFGraphScreenState::addFile(RFFilePtr file) {
-    if (!file) return;
-    files_.push_back(file);
-    if (file->format) {
-        const std::string f = upper(*file->format);
-        if (f == "RI")
-            smithFormat_ = SmithDataFormat::realImage;
-        else if (f == "MA")
-            smithFormat_ = SmithDataFormat::magPhase;
-        else if (f == "DB")
-            smithFormat_ = SmithDataFormat::logPhase;
+    addFiles({std::move(file)});
+}
+
+void RFGraphScreenState::addFiles(std::vector<RFFilePtr> files) {
+    std::erase(files, nullptr);
+    if (files.empty()) return;
+    files_.reserve(files_.size() + files.size());
+    for (auto& file : files) {
+        if (file->format) {
+            const std::string f = upper(*file->format);
+            if (f == "RI")
+                smithFormat_ = SmithDataFormat::realImage;
+            else if (f == "MA")
+                smithFormat_ = SmithDataFormat::magPhase;
+            else if (f == "DB")
+                smithFormat_ = SmithDataFormat::logPhase;
+        }
+        files_.push_back(std::move(file));
     }
+    // What follows reads every set: done once for the whole batch, an archive of thousands of sets
+    // is added in one step instead of one per set.
     _updateGlobalState(true);
     _applyYScale();
     marks_.zoomMarkers.clear();

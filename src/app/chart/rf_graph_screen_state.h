@@ -220,6 +220,8 @@ class RFGraphScreenState : public TabState {
 
     // ---- data set operations
     void addFile(RFFilePtr file);
+    // Several sets in one update, as addFile adds one.
+    void addFiles(std::vector<RFFilePtr> files);
     // Takes over the trace summaries a worker built for sets it read, before they are added.
     void adoptTraceSummaries(TraceSummaryCache built);
     // A CSV data set: as addFile, and a set with table headers switches the chart to the table.

@@ -5,17 +5,9 @@
 #include <QWidget>
 
 #include "chart/rf_graph_screen_state.h"
+#include "common/discard_widget.h"
 
 namespace korvex {
-
-// Removes a widget that a refresh replaces. Its deletion waits for the event loop, because the
-// refresh may run inside a dialog or menu that one of its own buttons opened.
-inline void discardWidget(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
 
 // A part of the chart screen that shows the state: it refreshes once per turn of the event loop
 // after the state changed, however many changes came in between.

@@ -118,8 +118,8 @@ TopControlRow::TopControlRow(RFGraphScreenState* screenState, QWidget* parent)
     }
     if (cfg.topButtons) row->addWidget(cfg.topButtons);
 
-    // The right group scrolls sideways and starts at its right end, so that a narrow window keeps
-    // the chart-type selector in view.
+    // The right group scrolls sideways and shows its right end whenever its room or its content
+    // changes; the chart-type selector stands apart at the row's end, always in view.
     rightArea_ = new QScrollArea;
     rightArea_->setObjectName("topRowRightGroup");
     rightArea_->setFrameShape(QFrame::NoFrame);
@@ -168,28 +168,25 @@ TopControlRow::TopControlRow(RFGraphScreenState* screenState, QWidget* parent)
         connect(toSimulator_, &QPushButton::clicked, this, [this] { loadToSimulator(); });
         right->addWidget(toSimulator_);
     }
-    right->addSpacing(4);
     selector_ = _buildStyledDropdown(QColor(0xFFFFF9C4), 11, 26);
     selector_->setObjectName("chartTypeSelector");
     connect(selector_, &QComboBox::activated, this, [this, guard](int index) {
         if (!guard || index < 0) return;
         guard->_chooseChartType(static_cast<ChartType>(selector_->itemData(index).toInt()));
     });
-    right->addWidget(selector_);
     rightArea_->setWidget(content);
+    // The buttons at the left give way to the right group before the selector does.
+    rightArea_->setMinimumWidth(0);
     row->addWidget(rightArea_, 1);
+    row->addSpacing(4);
+    row->addWidget(selector_);
+    QScrollBar* sideways = rightArea_->horizontalScrollBar();
+    connect(sideways, &QScrollBar::rangeChanged, this, [sideways](int, int max) { sideways->setValue(max); });
     refreshNow();
 }
 
 QPushButton* TopControlRow::button(const QString& name) const {
     return findChild<QPushButton*>(name);
-}
-
-void TopControlRow::resizeEvent(QResizeEvent* e) {
-    StateView::resizeEvent(e);
-    QTimer::singleShot(0, this, [this] {
-        rightArea_->horizontalScrollBar()->setValue(rightArea_->horizontalScrollBar()->maximum());
-    });
 }
 
 void TopControlRow::refresh() {

@@ -28,7 +28,6 @@ class TopControlRow : public StateView {
 
   protected:
     void refresh() override;
-    void resizeEvent(QResizeEvent* e) override;
 
   private:
     void sendToConverter();

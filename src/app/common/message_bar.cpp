@@ -3,19 +3,40 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace korvex {
 
+namespace {
+
+// Room kept free between the strip and the window's edges.
+constexpr int kBottomGap = 64;
+constexpr int kTopGap = 8;
+constexpr int kPadX = 16;
+constexpr int kPadY = 10;
+
+}  // namespace
+
 MessageBar::MessageBar(QWidget* parent)
-    : QWidget(parent), label_(new QLabel(this)), timer_(new QTimer(this)) {
+    : QWidget(parent), label_(new QLabel), area_(new QScrollArea(this)), timer_(new QTimer(this)) {
     setObjectName("messageBar");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_StyledBackground);
     auto* lay = new QHBoxLayout(this);
-    lay->setContentsMargins(16, 10, 16, 10);
-    lay->addWidget(label_);
+    lay->setContentsMargins(kPadX, kPadY, 4, kPadY);
+    area_->setObjectName("messageTextArea");
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setWidgetResizable(true);
+    area_->viewport()->setAutoFillBackground(false);
+    area_->setWidget(label_);
+    label_->setAutoFillBackground(false);
+    lay->addWidget(area_);
     label_->setWordWrap(true);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &MessageBar::hideCurrent);
     if (parent) parent->installEventFilter(this);
@@ -25,19 +46,32 @@ MessageBar::MessageBar(QWidget* parent)
 void MessageBar::showMessage(const QString& text, const QColor& background, int durationMs,
                              const QColor& textColor) {
     background_ = background;
+    durationMs_ = durationMs;
+    held_ = false;
     label_->setText(text);
     setStyleSheet(
-        QString("#messageBar { background: %1; border-radius: 4px; } QLabel { color: %2; font-size: 13px; }")
+        QString("#messageBar { background: %1; border-radius: 4px; } QLabel { color: %2; font-size: 13px; "
+                "background: transparent; } #messageTextArea, #messageTextArea > #qt_scrollarea_viewport { "
+                "background: transparent; }")
             .arg(background.name(QColor::HexArgb), textColor.name(QColor::HexArgb)));
     placeInParent();
+    // The outcome is said first: a long message is shown from its top.
+    area_->verticalScrollBar()->setValue(0);
+    // Timed before it shows: a strip that appears under the pointer is told so as it shows.
+    timer_->start(durationMs);
     show();
     raise();
-    timer_->start(durationMs);
+    // A new message in a strip the pointer already rests on is held as well.
+    if (!testAttribute(Qt::WA_TransparentForMouseEvents) && underMouse()) {
+        held_ = true;
+        timer_->stop();
+    }
     emit messageShown(text);
 }
 
 void MessageBar::hideCurrent() {
     timer_->stop();
+    held_ = false;
     hide();
 }
 
@@ -46,7 +80,21 @@ QString MessageBar::currentText() const {
 }
 
 bool MessageBar::isShowing() const {
-    return timer_->isActive();
+    return timer_->isActive() || held_;
+}
+
+void MessageBar::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (!timer_->isActive()) return;
+    held_ = true;
+    timer_->stop();
+}
+
+void MessageBar::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (!held_) return;
+    held_ = false;
+    timer_->start(durationMs_);
 }
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
@@ -58,10 +106,20 @@ void MessageBar::placeInParent() {
     QWidget* p = parentWidget();
     if (!p) return;
     const int w = std::min(p->width() - 32, 720);
-    label_->setFixedWidth(std::max(w - 32, 50));
-    adjustSize();
-    const int h = sizeHint().height();
-    setGeometry((p->width() - w) / 2, p->height() - h - 64, w, h);
+    const int scrollBar = area_->verticalScrollBar()->sizeHint().width();
+    // The text is wrapped to leave room for the scroll bar, so that it wraps alike with or without one.
+    const int textWidth = std::max(w - 2 * kPadX - scrollBar, 50);
+    label_->setFixedWidth(textWidth);
+    const int textHeight = label_->heightForWidth(textWidth);
+    // The strip stays inside the window between its top and the gap kept at the bottom; a text
+    // taller than that scrolls inside it.
+    const int room = std::max(p->height() - kBottomGap - kTopGap, 2 * kPadY + 1);
+    const int h = std::min(textHeight + 2 * kPadY, room);
+    const bool scrolls = textHeight + 2 * kPadY > room;
+    area_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // Only a strip that scrolls takes the pointer; any other lets clicks through to what is under it.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !scrolls);
+    setGeometry((p->width() - w) / 2, std::max(p->height() - h - kBottomGap, kTopGap), w, h);
 }
 
 }  // namespace korvex

@@ -6,12 +6,15 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 class QTimer;
 
 namespace korvex {
 
 // The one transient message line at the bottom of the window: a coloured strip that stays for a
-// few seconds, replacing the message before it. Never a modal box.
+// few seconds, replacing the message before it. Never a modal box. A message taller than the window
+// has room for is shown from its first line in a strip that fits, and scrolls inside it; the strip
+// then stays while the pointer is on it.
 class MessageBar : public QWidget {
     Q_OBJECT
   public:
@@ -28,19 +31,27 @@ class MessageBar : public QWidget {
     QString currentText() const;
     QColor currentBackground() const { return background_; }
     bool isShowing() const;
+    // The text's own area, which scrolls when the text is taller than the strip.
+    QScrollArea* textArea() const { return area_; }
 
   signals:
     void messageShown(const QString& text);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
   private:
     void placeInParent();
 
     QLabel* label_;
+    QScrollArea* area_;
     QTimer* timer_;
     QColor background_;
+    int durationMs_ = 0;
+    // The pointer rests on a strip that scrolls: it is being read.
+    bool held_ = false;
 };
 
 }  // namespace korvex

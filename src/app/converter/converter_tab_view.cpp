@@ -14,9 +14,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/discard_widget.h"
 #include "common/ellipsis_label.h"
 #include "common/shell_icons.h"
 #include "common/title_bar.h"
+#include "common/windowed_rows.h"
 #include "converter/converter_panels.h"
 #include "converter/converter_tab.h"
 #include "converter/preview_grid.h"
@@ -30,13 +32,6 @@ QString qs(const std::string& s) {
 }
 QColor argb(unsigned c) {
     return QColor::fromRgba(c);
-}
-
-void discard(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
 }
 
 QPushButton* button(const QString& text, const QString& name, int height = 26) {
@@ -167,7 +162,7 @@ class ConverterScreen : public QWidget {
         if (auto* old = top_->findChild<QScrollArea*>("inputList"))
             inputListY_ = old->verticalScrollBar()->value();
         while (auto* item = topLayout_->takeAt(0)) {
-            discard(item->widget());
+            discardWidget(item->widget());
             delete item;
         }
         const bool busy = s_->_busy;
@@ -223,21 +218,18 @@ class ConverterScreen : public QWidget {
                 topLayout_->addWidget(line);
                 topLayout_->addWidget(small(QString("Files (%1)").arg(s_->_inputs.size()), "#424242"));
             }
-            auto* listArea = new QScrollArea;
+            // Only the rows in view are made: an archive of thousands of entries costs what three rows cost.
+            auto* listArea = new WindowedRows;
             listArea->setObjectName("inputList");
             listArea->setFixedHeight(66);
-            listArea->setWidgetResizable(true);
             listArea->setFrameShape(QFrame::StyledPanel);
-            auto* list = new QWidget;
-            auto* lv = new QVBoxLayout(list);
-            lv->setContentsMargins(4, 0, 4, 0);
-            lv->setSpacing(0);
-            for (int i = 0; i < static_cast<int>(s_->_inputs.size()); ++i) {
+            listArea->setRows(static_cast<int>(s_->_inputs.size()), 22, [this, busy](int i) -> QWidget* {
+                // A scroll between a change of the inputs and the rebuild that follows it.
+                if (i >= static_cast<int>(s_->_inputs.size())) return nullptr;
                 const auto& item = s_->_inputs[static_cast<std::size_t>(i)];
                 auto* r = new QWidget;
-                r->setFixedHeight(22);
                 auto* rh = new QHBoxLayout(r);
-                rh->setContentsMargins(0, 0, 0, 0);
+                rh->setContentsMargins(4, 0, 4, 0);
                 auto* check = new QCheckBox;
                 check->setObjectName(QString("inputCheck%1").arg(i));
                 check->setFixedSize(20, 20);
@@ -256,10 +248,8 @@ class ConverterScreen : public QWidget {
                 remove->setEnabled(!busy);
                 connect(remove, &QToolButton::clicked, s_, [s = s_, i] { s->removeInput(i); });
                 rh->addWidget(remove);
-                lv->addWidget(r);
-            }
-            lv->addStretch(1);
-            listArea->setWidget(list);
+                return r;
+            });
             topLayout_->addWidget(listArea);
             const int y = inputListY_;
             QTimer::singleShot(0, listArea, [listArea, y] { listArea->verticalScrollBar()->setValue(y); });
@@ -301,7 +291,7 @@ class ConverterScreen : public QWidget {
         v->addStretch(1);
         QWidget* old = scroll_->takeWidget();
         scroll_->setWidget(content);
-        discard(old);
+        discardWidget(old);
         QTimer::singleShot(0, this, [this, scrollY] { scroll_->verticalScrollBar()->setValue(scrollY); });
     }
 

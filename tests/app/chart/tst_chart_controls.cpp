@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -14,6 +15,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "../../support/zip_builder.h"
 #include "chart/chart_file_actions.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
@@ -484,6 +486,55 @@ class TestChartControls : public QObject {
         list.refreshNow();
         list.findChild<QWidget*>("fileRow0")->findChild<CompactCheckBox*>("visibleBox")->click();
         QVERIFY(fx.state.files()[0]->isVisible);
+    }
+
+    // An archive of hundreds of sets reaches the chart in one update, and the file list makes
+    // widgets only for the rows in view; a row scrolled into view is its own set.
+    void manySetsArriveInOneUpdateAndTheListMakesTheRowsInView() {
+        QTemporaryDir dir;
+        test::ZipBuilder zip;
+        for (int k = 0; k < 300; ++k)
+            zip.add(QString("lot/dut_%1.s2p").arg(k, 3, 10, QChar('0')).toStdString(), test::kAmplifierDb);
+        const QString path = dir.filePath("lot.zip");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const std::string bytes = zip.bytes();
+            file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        Fixture fx;
+        FileListPanel list(&fx.state);
+        list.resize(600, 80);
+        list.show();
+        QSignalSpy changes(&fx.state, &RFGraphScreenState::changed);
+        ChartFileActions(&fx.state)._loadPickedFile(path);
+        QCOMPARE(fx.state.files().size(), std::size_t{300});
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(fx.bar->currentText(), QString("Loaded 300 file(s) from zip."));
+        list.refreshNow();
+        const auto made = [&] {
+            return list.findChildren<QWidget*>(QRegularExpression("^fileRow\\d+$")).size();
+        };
+        QVERIFY(made() >= 3 && made() <= 5);
+        QVERIFY(list.findChild<QWidget*>("fileRow0"));
+        QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+        QTRY_COMPARE(bar->maximum(), 300 * 22 - 66);
+        bar->setValue(bar->maximum());
+        QWidget* last = list.findChild<QWidget*>("fileRow299");
+        QVERIFY(last);
+        QVERIFY(made() <= 5);
+        const QString label = last->findChild<ElidedLabel*>("fileLabel")->text();
+        QVERIFY2(label.startsWith("D300-") && label.endsWith("dut_299.s2p"), qPrintable(label));
+        last->findChild<CompactCheckBox*>("visibleBox")->click();
+        QVERIFY(!fx.state.files()[299]->isVisible);
+        QVERIFY(fx.state.files()[298]->isVisible);
+
+        // Clear drops every set in one update too.
+        changes.clear();
+        fx.state.clearFiles();
+        QCOMPARE(changes.count(), 1);
+        list.refreshNow();
+        QCOMPARE(made(), 0);
     }
 
     void rowsAreKeptUntilWhatTheyShowChanges() {

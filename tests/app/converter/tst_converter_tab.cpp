@@ -1,7 +1,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -11,6 +14,7 @@
 
 #include "../../support/converter_tab_fixture.h"
 #include "../../support/event_order.h"
+#include "../../support/zip_builder.h"
 #include "convert/sparam_csv.h"
 #include "converter/converter_tab.h"
 #include "converter/preview_grid.h"
@@ -65,6 +69,45 @@ class TestConverterTab : public QObject {
             f.settle();
             QCOMPARE(*f.state._status, status);
         }
+    }
+
+    // An archive of hundreds of entries lists them all, but makes widgets only for the rows in view;
+    // each row scrolled into view is its own entry and ticks its own input.
+    void aLongInputListMakesOnlyTheRowsInView() {
+        QTemporaryDir dir;
+        ZipBuilder zip;
+        for (int k = 0; k < 400; ++k)
+            zip.add(QString("lot/dut_%1.s2p").arg(k, 3, 10, QChar('0')).toStdString(), kAmplifierDb);
+        const QString path = dir.filePath("lot.zip");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const std::string bytes = zip.bytes();
+            file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        Fixture f;
+        f.add({path});
+        QCOMPARE(f.state._inputs.size(), std::size_t{400});
+        auto* list = f.find<QScrollArea>("inputList");
+        QVERIFY(list);
+        const auto made = [&] {
+            return list->findChildren<QCheckBox*>(QRegularExpression("^inputCheck\\d+$")).size();
+        };
+        QVERIFY(made() >= 3 && made() <= 6);
+        QVERIFY(f.find<QCheckBox>("inputCheck0"));
+        QVERIFY(!f.find<QCheckBox>("inputCheck399"));
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_VERIFY(list->findChild<QCheckBox*>("inputCheck399"));
+        QVERIFY(made() <= 6);
+        const QPointer<QScrollArea> before = list;
+        list->findChild<QCheckBox*>("inputCheck399")->click();
+        QVERIFY(!f.state._inputs[399].selected);
+        QVERIFY(f.state._inputs[398].selected && f.state._inputs[0].selected);
+        // The rebuild that follows keeps the list where it was scrolled to.
+        QTRY_VERIFY(!before);
+        list = f.find<QScrollArea>("inputList");
+        QTRY_VERIFY(list->findChild<QCheckBox*>("inputCheck399"));
+        QVERIFY(!list->findChild<QCheckBox*>("inputCheck399")->isChecked());
     }
 
     void zipRunExportAndUniqueNames() {

@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -237,6 +239,43 @@ class TestMainWindow : public QObject {
         s.selectTab(2);
         s.selectTab(1);
         QCOMPARE(s.graphState()->files().size(), std::size_t(1));
+    }
+
+    // At 1024 x 700 with a set loaded, the Plot's chart-type selector lies whole inside its row, in
+    // view, at the row's end; the group of buttons beside it gives way to it.
+    void theChartTypeSelectorStaysInViewInASmallWindow() {
+        MainAppScaffold s;
+        s.resize(1024, 700);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        s.completeFirstFrame();
+        s.selectTab(1);
+        s.graphState()->addFile(makeRFFile(
+            "amplifier.s2p",
+            std::vector<TouchstonePoint>{{1.0, SParamList{{0.3, 0.1}, {5.6, 0.2}, {0.03, -0.01}, {0.4, -0.2}}},
+                                         {2.0, SParamList{{0.2, 0.1}, {5.2, 0.4}, {0.02, -0.02}, {0.3, -0.1}}}}));
+        // The Simulator's chart has a row of its own: the Plot's is the one shown.
+        const auto shownRow = [&]() -> QWidget* {
+            for (auto* r : s.findChildren<QWidget*>("topControlRow"))
+                if (r->isVisible()) return r;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownRow());
+        QWidget* row = shownRow();
+        auto* selector = row->findChild<QComboBox*>("chartTypeSelector");
+        QVERIFY(selector);
+        const auto whole = [&] {
+            const QRect inRow(selector->mapTo(row, QPoint(0, 0)), selector->size());
+            return selector->isVisible() && row->rect().contains(inRow) &&
+                   selector->visibleRegion().boundingRect() == selector->rect() &&
+                   selector->width() >= selector->minimumSizeHint().width();
+        };
+        QTRY_VERIFY(whole());
+        QCOMPARE(selector->mapTo(row, QPoint(selector->width(), 0)).x(), row->width());
+        // A wider side panel narrows the row: the right group gives way, the selector keeps its place.
+        s.dragDivider(40);
+        QTRY_VERIFY(whole());
+        QCOMPARE(selector->mapTo(row, QPoint(selector->width(), 0)).x(), row->width());
     }
 
     // A drop from the operating system loads the Touchstone files into the Plot tab's chart and

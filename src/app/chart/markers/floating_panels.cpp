@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -222,7 +223,7 @@ void LegendPanel::setContent(std::vector<Entry> entries, QFont font) {
     update();
 }
 
-void LegendPanel::paintEvent(QPaintEvent*) {
+void LegendPanel::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor white(Qt::white);
@@ -234,7 +235,14 @@ void LegendPanel::paintEvent(QPaintEvent*) {
     const double lineH = fm.height() + 2;
     double y = 1 + kLegendPadY;
     p.setFont(font_);
+    // A legend of thousands of sets reaches far past the chart: only the lines in view are drawn.
+    const QRect shown = event->rect();
     for (const auto& e : entries_) {
+        if (y > shown.bottom()) break;
+        if (y + lineH < shown.top()) {
+            y += lineH;
+            continue;
+        }
         const double mid = y + lineH / 2;
         p.fillRect(QRectF(1 + kLegendPadX, mid - kSampleH / 2, kSampleW, kSampleH), e.color);
         p.setPen(e.color);
