@@ -515,7 +515,8 @@ class TestChartControls : public QObject {
         const auto made = [&] {
             return list.findChildren<QWidget*>(QRegularExpression("^fileRow\\d+$")).size();
         };
-        QVERIFY(made() >= 3 && made() <= 5);
+        // The rows follow the list's height once it is laid out, which a loaded machine may do late.
+        QTRY_VERIFY(made() >= 3 && made() <= 5);
         QVERIFY(list.findChild<QWidget*>("fileRow0"));
         QScrollBar* bar = list.scrollArea()->verticalScrollBar();
         QTRY_COMPARE(bar->maximum(), 300 * 22 - 66);

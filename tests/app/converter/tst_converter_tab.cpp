@@ -93,7 +93,8 @@ class TestConverterTab : public QObject {
         const auto made = [&] {
             return list->findChildren<QCheckBox*>(QRegularExpression("^inputCheck\\d+$")).size();
         };
-        QVERIFY(made() >= 3 && made() <= 6);
+        // The rows follow the list's height once it is laid out, which a loaded machine may do late.
+        QTRY_VERIFY(made() >= 3 && made() <= 6);
         QVERIFY(f.find<QCheckBox>("inputCheck0"));
         QVERIFY(!f.find<QCheckBox>("inputCheck399"));
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
