@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,14 @@ class ZipBuilder {
         addEntry(std::move(name), std::move(content), {});
         entries_.back().crc ^= 1u;
         return *this;
+    }
+
+    // Writes the archive to `path`; false when the file could not be written whole.
+    bool writeTo(const std::string& path) const {
+        const std::string b = bytes();
+        std::ofstream out(path, std::ios::binary);
+        out.write(b.data(), static_cast<std::streamsize>(b.size()));
+        return static_cast<bool>(out.flush());
     }
 
     std::string bytes() const {

@@ -9,6 +9,7 @@
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
 #include "rf/number_token.h"
+#include "rf/option_line.h"
 #include "rf/read_budget.h"
 #include "rf/text_bytes.h"
 
@@ -19,18 +20,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget);
-
-const char* formatTag(PairFormat f) {
-    switch (f) {
-        case PairFormat::db:
-            return "DB";
-        case PairFormat::ma:
-            return "MA";
-        case PairFormat::ri:
-            break;
-    }
-    return "RI";
-}
 
 Complex toValue(PairFormat f, double v, double w) {
     switch (f) {
@@ -204,7 +193,7 @@ RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> poin
     RFFile file(name, std::move(points));
     file.isVisible = true;
     file.s2pHeader = header;
-    file.format = formatTag(format);
+    file.format = pairFormatName(format);
     file.isSpreadsheet = false;
     return file;
 }

@@ -496,12 +496,7 @@ class TestChartControls : public QObject {
         for (int k = 0; k < 300; ++k)
             zip.add(QString("lot/dut_%1.s2p").arg(k, 3, 10, QChar('0')).toStdString(), test::kAmplifierDb);
         const QString path = dir.filePath("lot.zip");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            const std::string bytes = zip.bytes();
-            file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        }
+        QVERIFY(zip.writeTo(path.toStdString()));
         Fixture fx;
         FileListPanel list(&fx.state);
         list.resize(600, 80);

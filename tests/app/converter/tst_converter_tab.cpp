@@ -79,12 +79,7 @@ class TestConverterTab : public QObject {
         for (int k = 0; k < 400; ++k)
             zip.add(QString("lot/dut_%1.s2p").arg(k, 3, 10, QChar('0')).toStdString(), kAmplifierDb);
         const QString path = dir.filePath("lot.zip");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            const std::string bytes = zip.bytes();
-            file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        }
+        QVERIFY(zip.writeTo(path.toStdString()));
         Fixture f;
         f.add({path});
         QCOMPARE(f.state._inputs.size(), std::size_t{400});
