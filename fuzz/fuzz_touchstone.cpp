@@ -70,6 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view name = input.name, text = input.content;
     refusedOrRead([&] { sameWidth(readSharedTouchstone(name, text).file); });
     refusedOrRead([&] { sameWidth(readChartTouchstone(name, text).file); });
+    // One name rule and one verdict: both readers take the same points or give the same refusal.
+    const auto verdict = [&](auto read) -> std::string {
+        try {
+            const TouchstoneRead r = read(name, text);
+            return std::to_string(r.file.s2pData.size()) + " points, " + std::to_string(r.warnings.size()) +
+                   " warnings";
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    };
+    if (verdict(readSharedTouchstone) != verdict(readChartTouchstone)) std::terminate();
     refusedOrRead([&] {
         if (readSnpBytesForBlock(std::string(name), text)->s2pData.empty()) std::terminate();
     });

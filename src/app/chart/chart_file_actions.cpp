@@ -280,7 +280,9 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
     // file was cut off.
     if (!read->warnings.empty()) {
         logDiagnostic("Parse Error: " + base.toStdString() + ": " + read->warnings.front());
-        r.notice = "Loaded " + base + " without its last record, which was incomplete.";
+        r.notice = read->warnings.front() == kNoOptionLineWarning
+                       ? "Loaded " + base + ": " + QString::fromStdString(read->warnings.front()) + "."
+                       : "Loaded " + base + " without its last record, which was incomplete.";
         r.noticeColor = kOrange;
     }
     // Values kept to another reference than 50 ohms must not pass for 50-ohm data.

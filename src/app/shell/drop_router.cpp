@@ -32,13 +32,6 @@ const QString kNotLoaded = "Not loaded: ";
 // named alone.
 const QString kFromExplorer = "the explorer";
 
-// Text that is not Touchstone is refused before the chart parses it; zip archives are the chart's
-// to look into. Runs on the worker, on the text it read for the parse.
-std::optional<QString> whyNotTouchstoneFile(const std::string& text) {
-    if (auto why = whyNotEntryText(text)) return QString::fromStdString(*why);
-    return std::nullopt;
-}
-
 }  // namespace
 
 void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths) {
@@ -46,38 +39,37 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
     // The chart opens its own kinds and passes over the rest without a word.
     const QStringList loadable = filtered(paths, pc::isChartLoadable);
     if (loadable.isEmpty()) return;
-    // Reading, the look at the text and parsing all run on a worker: a large drop never freezes
-    // the window. Each path is loaded on its own, so one the chart cannot open stops none of the
-    // others, and one message afterwards names every path that did not load.
-    targets.loadSharedPathsInBackground(
-        loadable, whyNotTouchstoneFile, [&host](const std::vector<SharedPathLoad>& loads) {
-            QStringList failures;
-            QStringList partly;
-            for (const SharedPathLoad& l : loads) {
-                if (l.refused) {
-                    failures.push_back(failureLine(l.path, *l.refused));
-                } else if (l.readError) {
-                    failures.push_back(failureLine(l.path, *l.readError));
-                } else if (!l.entriesNotLoaded.isEmpty() && l.added > 0) {
-                    // The entries that did load are on the chart: the archive is not called unloaded.
-                    partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + l.entriesNotLoaded);
-                } else if (!l.entriesNotLoaded.isEmpty()) {
-                    failures.push_back(failureLine(l.path, l.entriesNotLoaded));
-                } else if (l.added == 0 && l.notRead) {
-                    // The reader's own cause, as an open from the Plot and the Simulator name it.
-                    failures.push_back(failureLine(l.path, *l.notRead));
-                } else if (l.added == 0) {
-                    failures.push_back(failureLine(l.path, pc::isZip(l.path)
-                                                               ? "no Touchstone file in the archive"
-                                                               : "no complete data record"));
-                }
+    // Reading and parsing run on a worker: a large drop never freezes the window. Each path is
+    // loaded on its own, so one the chart cannot open stops none of the others, and one message
+    // afterwards names every path that did not load, by the reader's own verdict (a separate look
+    // at the text would refuse what the reader takes).
+    targets.loadSharedPathsInBackground(loadable, {}, [&host](const std::vector<SharedPathLoad>& loads) {
+        QStringList failures;
+        QStringList partly;
+        for (const SharedPathLoad& l : loads) {
+            if (l.refused) {
+                failures.push_back(failureLine(l.path, *l.refused));
+            } else if (l.readError) {
+                failures.push_back(failureLine(l.path, *l.readError));
+            } else if (!l.entriesNotLoaded.isEmpty() && l.added > 0) {
+                // The entries that did load are on the chart: the archive is not called unloaded.
+                partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + l.entriesNotLoaded);
+            } else if (!l.entriesNotLoaded.isEmpty()) {
+                failures.push_back(failureLine(l.path, l.entriesNotLoaded));
+            } else if (l.added == 0 && l.notRead) {
+                // The reader's own cause, as an open from the Plot and the Simulator name it.
+                failures.push_back(failureLine(l.path, *l.notRead));
+            } else if (l.added == 0) {
+                failures.push_back(failureLine(l.path, pc::isZip(l.path) ? "no Touchstone file in the archive"
+                                                                         : "no complete data record"));
             }
-            if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
-            if (!partly.isEmpty()) {
-                partly.first()[0] = partly.first()[0].toUpper();
-                host.showFailure(partly.join("; "));
-            }
-        });
+        }
+        if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
+        if (!partly.isEmpty()) {
+            partly.first()[0] = partly.first()[0].toUpper();
+            host.showFailure(partly.join("; "));
+        }
+    });
 }
 
 bool DropRouter::_isSnpOrZipPath(const QString& path) {

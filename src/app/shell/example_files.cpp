@@ -5,7 +5,7 @@
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
-#include "rf/touchstone_text_check.h"
+#include "rf/zip_touchstone.h"
 
 namespace korvex {
 
@@ -23,9 +23,12 @@ const std::string& AssetStore::text(const QString& assetPath) {
 RFFilePtr loadExampleFile(AssetStore& assets, const QString& assetPath) {
     const std::string name = assetPath.mid(assetPath.lastIndexOf('/') + 1).toStdString();
     const std::string& text = assets.text(assetPath);
-    if (auto why = whyNotTouchstoneText(text)) throw Error(name + " is not a Touchstone file: " + *why);
-    RFFile file = _parseContent(name, text);
-    if (file.s2pData.empty()) throw Error(name + " holds no complete data record");
+    RFFile file;
+    try {
+        file = readCheckedSharedTouchstone(name, text);
+    } catch (const Error& e) {
+        throw Error(name + " cannot be read: " + e.what());
+    }
     file.name = name;
     return makeRFFile(std::move(file));
 }

@@ -234,28 +234,33 @@ std::string _dirOf(std::string_view key) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+namespace {
+
+// The format in force where the reader read points: the last option line's, MA without one.
+std::optional<std::string> formatRead(const TouchstoneRead& read) {
+    if (read.file.s2pData.empty()) return std::nullopt;
+    return read.file.format;
+}
+
+}  // namespace
+
 std::optional<std::string> _detectTouchstoneFormatFromHead(std::string_view text) {
-    // The format the readers take: the option line's, else the format's own default, for data with
-    // no option line too.
-    std::optional<PairFormat> format;
-    if (const auto line = leadingTouchstoneOptionLine(text)) {
-        format = readOptionLine(*line).format.value_or(PairFormat::ma);
-    } else {
-        try {
-            if (scanTouchstoneText(text).numbers > 0) format = PairFormat::ma;
-        } catch (const Error&) {
-            // a text that cannot be decoded shows no format
-        }
+    try {
+        return formatRead(readTouchstoneText(text));
+    } catch (const Error&) {
+        return std::nullopt;  // a text the reader refuses shows no format
     }
-    if (!format) return std::nullopt;
-    return pairFormatName(*format);
 }
 
 std::optional<std::string> _detectTouchstoneFormatTagFromFile(const std::string& path) {
     if (isZipEntryKey(path)) return std::nullopt;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    return _detectTouchstoneFormatFromHead(fileHead(path));
+    try {
+        return formatRead(readSharedTouchstonePath(path));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> _detectTouchstoneFormatFromInputItem(const InputItem& item) {
@@ -264,10 +269,10 @@ std::optional<std::string> _detectTouchstoneFormatFromInputItem(const InputItem&
         std::optional<std::string> tag;
         try {
             withZipEntryText(item.path, [&](std::string_view text) {
-                tag = _detectTouchstoneFormatFromHead(text.substr(0, kSniffBytes));
+                tag = formatRead(readSharedTouchstone(item.name, text));
             });
         } catch (const std::exception&) {
-            tag.reset();  // an archive that cannot be read shows no format
+            tag.reset();  // an entry that cannot be read shows no format
         }
         return tag;
     }

@@ -48,15 +48,14 @@ bool isBmp(std::string_view bytes) {
 }  // namespace
 
 bool isTouchstoneText(std::string_view text, int numPorts) {
-    TouchstoneTextScan scan;
+    // The reader's own verdict, for the port count the save asked for: what is kept as a file of
+    // that name must open again.
     try {
-        scan = scanTouchstoneText(text);
+        const std::string name = "reply.s" + std::to_string(std::max(numPorts, 1)) + "p";
+        return !readSharedTouchstone(name, text).file.s2pData.empty();
     } catch (const Error&) {
-        return false;  // a UTF-16 text cut in the middle of a character
+        return false;
     }
-    if (scan.firstWord || scan.numbers == 0) return false;
-    const std::uint64_t n = static_cast<std::uint64_t>(std::max(numPorts, 1));
-    return scan.optionLine || scan.numbers % (1 + 2 * n * n) == 0;
 }
 
 ImageKind imageKind(std::string_view bytes) {

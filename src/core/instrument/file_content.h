@@ -8,8 +8,8 @@ namespace korvex {
 // Whether bytes brought from an analyser are what the file they go into claims to be. An error
 // text such as -256,"File name not found" in place of the data must never be saved as data.
 
-// A Touchstone text for `numPorts` ports: an option line ("# ..."), or rows of numbers whose count
-// is a multiple of 1 + 2n², and apart from comments, option and keyword lines nothing but numbers.
+// A Touchstone text for `numPorts` ports: one that the Touchstone reader takes as a file named for
+// that port count and reads at least one record from.
 bool isTouchstoneText(std::string_view text, int numPorts);
 
 enum class ImageKind { none, png, bmp };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rf/number_text.h"
+#include "rf/number_token.h"
 
 namespace korvex {
 
@@ -38,29 +39,44 @@ OptionLine readOptionLine(std::string_view line) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 
     OptionLine out;
-    std::string_view previous;
+    const auto fault = [&](std::string text) {
+        if (!out.fault) out.fault = std::move(text);
+    };
+    const auto quoted = [](std::string_view w) { return "\"" + std::string(w) + "\""; };
     const std::string_view words(up);
+    bool wantReference = false;
     for (std::size_t i = 0; i < words.size();) {
         while (i < words.size() && isBlank(words[i])) ++i;
         const std::size_t b = i;
         while (i < words.size() && !isBlank(words[i])) ++i;
         if (i == b) break;
         const std::string_view word = words.substr(b, i - b);
-        if (previous == "R") {
-            const auto z = parseDouble(word);
-            if (z && std::isfinite(*z) && *z > 0) {
-                out.reference = *z;
+        const std::string_view written = line.substr(b, i - b);
+        if (wantReference) {
+            wantReference = false;
+            double z = 0;
+            if (!parseNumberToken(word, z)) {
+                fault("the option line's \"R\" is followed by " + quoted(written) +
+                      ", not a reference impedance");
+            } else if (!std::isfinite(z) || z <= 0) {
+                fault("the option line's reference " + quoted(written) + " is not an impedance above 0 ohms");
+            } else {
+                out.reference = z;
                 out.referenceText = std::string(word);
             }
+        } else if (word == "R") {
+            wantReference = true;
         } else if (const auto hz = unitWord(word)) {
             if (!out.hzPerUnit) out.hzPerUnit = hz;
         } else if (const auto f = formatWord(word)) {
             if (!out.format) out.format = f;
         } else if (word == "S" || word == "Y" || word == "Z" || word == "H" || word == "G") {
             out.parameter = std::string(word);
+        } else {
+            fault("the option line's word " + quoted(written) + " cannot be read");
         }
-        previous = word;
     }
+    if (wantReference) fault("the option line's \"R\" gives no reference impedance");
     return out;
 }
 

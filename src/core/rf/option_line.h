@@ -22,12 +22,17 @@ struct OptionLine {
     std::optional<std::string> referenceText;
     // The parameter letter, the last word of the line that is one of S, Y, Z, H and G.
     std::optional<std::string> parameter;
+    // Why the line cannot be read whole, naming the first word as written that the format does not
+    // know ("GHz," or "R75"), an "R" without an impedance after it, or an impedance that is not a
+    // finite number above 0; empty when every word reads. Read in part, such a line would put values
+    // under another unit, format or reference without a word.
+    std::optional<std::string> fault;
 };
 
 // The one reading of an option line for every Touchstone reader. The line is read word by word,
 // whatever blanks part the words, without regard to case; the "#" need not stand apart from the
-// first word ("#MHz"), the text after "!" is a comment, and a word the format does not know is
-// passed over.
+// first word ("#MHz"), and the text after "!" is a comment. A word the format does not know is
+// named in `fault`, the line's other words read as they stand.
 OptionLine readOptionLine(std::string_view line);
 
 // "RI", "MA" or "DB".

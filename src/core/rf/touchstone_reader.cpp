@@ -45,9 +45,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using ValueFormat = PairFormat;
 
-// The chart reader and the shared reader read the same layout and values; they differ in how a name
-// gives the port count and in what the header keeps. The fixture reader has two ports fixed.
-enum class Flavor { chart, shared, fixture };
+// The chart reader and the shared reader read the same layout and values, the port count by one
+// name rule; they differ in what the header keeps. The fixture reader has two ports fixed; a text
+// read without a name takes its port count from the data.
+enum class Flavor { chart, shared, fixture, text };
 
 // What each byte is to the tokeniser, looked up once per byte in the hot loop.
 enum : std::uint8_t { kSpace = 1, kBreak = 2, kBang = 4 };
@@ -206,7 +207,9 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
                 }
             }
             while (p < end && !endsToken(*p)) ++p;
-            if (parseNumberToken(s, p, v)) {
+            // "nan", "inf" and decimals beyond a double stand for no measured value: they are
+            // refused where they stand, as a word is, instead of drawn as some other value.
+            if (parseNumberToken(s, p, v) && std::isfinite(v)) {
                 if (!sink.number(v, s)) return;
             } else if (!sink.bad(std::string_view(s, static_cast<std::size_t>(p - s)))) {
                 return;
@@ -231,8 +234,11 @@ struct Chunk {
     std::deque<std::string> kept;
     bool marker = false;  // the piece holds kOldOrderMarker
     // The first tokens (counted within the piece) of its lines of exactly five numbers, in order:
-    // the lines that noise parameters are written on.
+    // the lines that noise parameters are written on. A line of five that the next data line
+    // completes with four is the first half of a two-port record and is left out.
     std::vector<std::uint64_t> fiveNumberLines;
+    bool endsOnFive = false;    // its last data line is the last of fiveNumberLines
+    int firstLineNumbers = -1;  // numbers on its first data line; -1 with a word or no data line
     // Data lines, and those of exactly three numbers (one-port records).
     std::uint64_t dataLines = 0;
     std::uint64_t threeNumberLines = 0;
@@ -321,10 +327,14 @@ struct ChunkSink {
     bool lineBad = false;  // the line holds a word that is not a number
     void endLine() {
         if (inLine) {
-            ++c.dataLines;
-            if (!lineBad && c.count - lineFirst == 3) ++c.threeNumberLines;
-            if (!lineBad && c.count - lineFirst == 9) ++c.nineNumberLines;
-            if (!lineBad && c.count - lineFirst == 5) c.fiveNumberLines.push_back(lineFirst);
+            const std::uint64_t numbers = lineBad ? 0 : c.count - lineFirst;
+            if (c.dataLines++ == 0)
+                c.firstLineNumbers = lineBad ? -1 : static_cast<int>(std::min<std::uint64_t>(numbers, 9));
+            if (numbers == 3) ++c.threeNumberLines;
+            if (numbers == 9) ++c.nineNumberLines;
+            if (numbers == 4 && c.endsOnFive) c.fiveNumberLines.pop_back();
+            c.endsOnFive = numbers == 5;
+            if (c.endsOnFive) c.fiveNumberLines.push_back(lineFirst);
         }
         inLine = false;
     }
@@ -770,6 +780,10 @@ struct Meta {
     bool referenceGiven = false;
     std::optional<double> optionReference;  // the option line's "R"
     std::optional<std::string> parameter;   // the option line's parameter letter
+    bool optionLine = false;                // any option line was met
+    // The first option line that cannot be read whole: why, and where its text stands.
+    std::optional<std::string> optionFault;
+    const char* optionFaultAt = nullptr;
     // Token ranges [first, last) that hold network data, and those that continue "[Reference]".
     std::vector<std::pair<std::uint64_t, std::uint64_t>> data;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> referenceTokens;
@@ -779,6 +793,11 @@ struct Meta {
 
 void readOptionLine(std::string_view line, Meta& meta) {
     const OptionLine o = korvex::readOptionLine(line);
+    meta.optionLine = true;
+    if (o.fault && !meta.optionFault) {
+        meta.optionFault = o.fault;
+        meta.optionFaultAt = line.data();
+    }
     if (o.reference) meta.optionReference = o.reference;
     if (o.format) meta.namedFormat = *o.format;
     if (o.hzPerUnit) meta.unitFactor = o.hzPerUnit;
@@ -1039,25 +1058,15 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Chart reader: the first ".s<digits>p" anywhere in the name, nothing without one.
-std::optional<int> chartPortCountFromName(std::string_view name) {
-    for (std::size_t i = 0; i + 3 < name.size(); ++i) {
-        if (name[i] != '.' || upper(name[i + 1]) != 'S' || !isDigit(name[i + 2])) continue;
-        std::size_t j = i + 2;
-        while (j < name.size() && isDigit(name[j])) ++j;
-        if (j < name.size() && upper(name[j]) == 'P')
-            return portCountFromDigits(name.substr(i + 2, j - i - 2));
-    }
-    return std::nullopt;
-}
-
 std::string_view extensionOf(std::string_view name) {
     const auto dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
 }
 
-// Shared reader: the extension "s<integer>p", nothing otherwise.
-std::optional<int> sharedPortCountFromName(std::string_view name) {
+// The one name rule of every way in: the extension "s<integer>p" (after the name's last point, as
+// the system and the Plot's comparison of file types see it), nothing otherwise. "amp.s4p.s2p" is a
+// two-port file.
+std::optional<int> portCountFromName(std::string_view name) {
     const auto ext = extensionOf(name);
     if (ext.size() < 3 || upper(ext.front()) != 'S' || upper(ext.back()) != 'P') return std::nullopt;
     const auto middle = ext.substr(1, ext.size() - 2);
@@ -1254,11 +1263,21 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         if (!whole) throw NeedWholeText{};
         return *whole;
     };
+    if (meta.optionFault)
+        throw Error("line " + std::to_string(lineNumber(needText(), meta.optionFaultAt)) + ": " +
+                    *meta.optionFault);
+    // A two-port record's five-number half at the end of one piece, its four-number half opening
+    // the next piece that holds data.
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        if (!chunks[k].endsOnFive) continue;
+        std::size_t j = k + 1;
+        while (j < chunks.size() && chunks[j].dataLines == 0) ++j;
+        if (j < chunks.size() && chunks[j].firstLineNumbers == 4) chunks[k].fiveNumberLines.pop_back();
+    }
 
     // Port count: the name (or two for a fixture), a keyword over it, the data for a name without one.
-    const std::optional<int> named = flavor == Flavor::chart    ? chartPortCountFromName(name)
-                                     : flavor == Flavor::shared ? sharedPortCountFromName(name)
-                                                                : std::nullopt;
+    const std::optional<int> named =
+        flavor == Flavor::fixture || flavor == Flavor::text ? std::nullopt : portCountFromName(name);
     int n = named.value_or(2);
     const bool namedTwoPort = named.value_or(0) == 2;
     if (meta.ports) n = *meta.ports;
@@ -1275,11 +1294,11 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     const bool twoPortLines = dataLines > 0 && nines == dataLines;
     const auto rises = [&](int c) { return recordFrequenciesRise(data.size(), c, token); };
     if (!meta.ports && n == 2) {
-        // ".snp" stands for any port count in both readers, and so does ".txt" in the chart's. A name or
-        // lines that make the data a two-port are read so where two-port records take every value.
-        const bool infer =
-            iequals(extensionOf(name), "snp") ||
-            (flavor == Flavor::chart && name.size() >= 4 && iequals(name.substr(name.size() - 4), ".txt"));
+        // ".snp" and ".txt" stand for any port count. A name or lines that make the data a two-port
+        // are read so where two-port records take every value.
+        const bool infer = flavor == Flavor::text ||
+                           (flavor != Flavor::fixture &&
+                            (iequals(extensionOf(name), "snp") || iequals(extensionOf(name), "txt")));
         const std::optional<int> preferred =
             oneRecordLines ? std::nullopt : (named || twoPortLines ? std::optional<int>(2) : std::nullopt);
         if (infer) {
@@ -1406,6 +1425,8 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     // Whether the text's token t opens a line of exactly five numbers, as a noise-parameter line
     // does (frequency, minimum noise figure, |Gamma opt|, angle of Gamma opt, Rn/50).
     const auto opensFiveNumberLine = [&](std::uint64_t t) {
+        // The later layout puts noise parameters after "[Noise Data]" only.
+        if (meta.version2) return false;
         std::size_t k = 0;
         while (k + 1 < chunks.size() && chunks[k + 1].base <= t) ++k;
         const auto& lines = chunks[k].fiveNumberLines;
@@ -1484,6 +1505,9 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
             out.points, n, *other, out.references,
             meta.version2 ? std::nullopt : std::optional(meta.optionReference.value_or(50.0)));
     out.referenceNote = referenceNote(out.references, meta.parameter.value_or("S"));
+    // The defaults are the format's, but a file written without them may mean others: said, as a
+    // reference other than 50 ohms is.
+    if (!meta.optionLine && !out.points.empty()) out.warnings.push_back(kNoOptionLineWarning);
     return out;
 }
 
@@ -1534,8 +1558,10 @@ TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
 
 std::string notANumberCause(std::uint64_t line, std::string_view word) {
     constexpr std::size_t kLongest = 24;
+    double v = 0;
     return "line " + std::to_string(line) + ": \"" + std::string(word.substr(0, kLongest)) +
-           (word.size() > kLongest ? "..." : "") + "\" is not a number";
+           (word.size() > kLongest ? "..." : "") + "\" is not a " +
+           (parseNumberToken(word, v) ? "finite number" : "number");
 }
 
 void writeDiagnostic(const DiagnosticLog& log, const std::string& line) {
@@ -1597,32 +1623,8 @@ std::optional<std::string> leadingTouchstoneOptionLine(std::string_view text) {
     return sink.found;
 }
 
-TouchstoneTextScan scanTouchstoneText(std::string_view text) {
-    if (auto decoded = decodeUtf16Text(text)) return scanTouchstoneText(*decoded);
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    struct Sink {
-        TouchstoneTextScan& out;
-        const char* wordAt = nullptr;
-        bool line(LineKind kind, std::string_view) {
-            if (kind == LineKind::option) out.optionLine = true;
-            return true;
-        }
-        bool dataLine(const char*) { return true; }
-        bool number(double, const char*) {
-            ++out.numbers;
-            return true;
-        }
-        bool bad(std::string_view t) {
-            out.firstWord = std::string(t);
-            wordAt = t.data();
-            return false;
-        }
-    };
-    TouchstoneTextScan out;
-    Sink sink{out};
-    tokenize(text.data(), text.data() + text.size(), sink);
-    if (sink.wordAt) out.firstWordLine = lineNumber(text, sink.wordAt);
-    return out;
+TouchstoneRead readTouchstoneText(std::string_view text) {
+    return readTouchstone({}, text, Flavor::text);
 }
 
 }  // namespace korvex

@@ -38,8 +38,11 @@ class PortCountMismatch : public Error {
     int namedPorts;
 };
 
+// The warning of a text without an option line, read by the format's defaults.
+inline constexpr const char* kNoOptionLineWarning = "it has no option line and is read as GHz, S, MA, R 50";
+
 // A data set as read, with what the user should hear about even though the read went through
-// (for example "the last record is incomplete: 3 value(s) left over").
+// (for example "the last record is incomplete: 3 value(s) left over", kNoOptionLineWarning).
 struct TouchstoneRead {
     RFFile file;
     std::vector<std::string> warnings;
@@ -50,8 +53,11 @@ struct TouchstoneRead {
 
 // The readers take the same text (lines ending in LF, CRLF or a lone CR; UTF-8, Latin-1 or UTF-16
 // with a byte-order mark) and read it with the same values: each option line through readOptionLine,
-// and what no option line names as the format's defaults (GHz, MA, 50 ohms). They refuse a word
-// among the numbers (notANumberCause: it would move every later value to the wrong place) and, with
+// and what no option line names as the format's defaults (GHz, MA, 50 ohms; a text without any
+// option line is read so with kNoOptionLineWarning). They refuse an option line that cannot be read
+// whole (its line and OptionLine::fault), a word or a value that is not finite ("nan", "inf") among
+// the network data (notANumberCause: it would move every later value to the wrong place, or stand
+// for a value nobody measured) and, with
 // an Error naming the record and its line, data whose
 // frequencies are not finite, are negative or decrease (equal neighbours are kept), text that holds a
 // NUL byte in its first block (binary data), data that would cost more than kMaxTouchstoneBuildBytes,
@@ -63,15 +69,19 @@ struct TouchstoneRead {
 // option line's "R", and the reference of every port kept in the set's referenceImpedances, 50 ohms
 // where the file gives none; a reference other than 50 ohms is named in referenceNote), "[Number of
 // Frequencies]" (checked), "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper
-// matrices and mixed-mode data are refused naming their keyword. The noise parameters after a two-port's S
-// data (lines of five numbers starting at or below the last S frequency) end the S data. Where the
+// matrices and mixed-mode data are refused naming their keyword; lines inside "[Begin Information]"
+// ... "[End Information]" and after "[End]" are not data, whatever they hold. In the version 1
+// layout the noise parameters after a two-port's S data (lines of five numbers starting at or below
+// the last S frequency) end the S data; a line of five that the next data line completes with four
+// is a two-port record, not noise. In the later layout noise data stand after "[Noise Data]" only. Where the
 // port count is inferred from the data, two-port records come first when the name gives two ports or
 // every data line holds nine values (one frequency of a two-port, not three one-port records), and
 // they take every value with frequencies that never fall; else the smallest count whose records do.
 
-// The shared reader. Port count from the name's extension (".s<N>p"; inferred from the data for
-// ".snp"; otherwise 2). Returns a data set, without points when the text holds no complete record.
-// Throws korvex::Error for refused data and a port count that cannot be read.
+// The shared reader. Port count by the one name rule of every way in: the name's extension
+// (".s<N>p"; inferred from the data for ".snp" and ".txt"; otherwise 2). Returns a data set, without points
+// when the text holds no complete record. Throws korvex::Error for refused data and a port count that cannot
+// be read.
 RFFile _parseContent(std::string_view name, std::string_view text);
 TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text);
 
@@ -81,9 +91,8 @@ TouchstoneRead readSharedTouchstone(std::string_view name, std::string_view text
 // is read, is read again whole. Throws korvex::FileReadError when the file cannot be read.
 TouchstoneRead readSharedTouchstoneFile(const std::string& path);
 
-// The chart reader. Port count from the first ".s<N>p" anywhere in the name, inferred from the data
-// for a ".snp" name and for a ".txt" name that gives two ports. The file is left without points when
-// no complete record was found.
+// The chart reader: the shared reader's data and port count, its header trimmed as a whole. The file
+// is left without points when no complete record was found.
 TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text);
 
 // The chart reader on the file at `path`, named by the last segment of the path, read as
@@ -106,17 +115,9 @@ FixtureRead readFixtureTouchstone(std::string_view text);
 // first 24 characters): every way in says the same.
 std::string notANumberCause(std::uint64_t line, std::string_view word);
 
-// What the readers' own walk over a text finds there, for callers that only check or detect and
-// build no data set: the same lines, comments, keyword lines and tokens as the readers see. The walk
-// stops at the first data token that is not a number. Throws korvex::Error for a UTF-16 text that
-// ends in the middle of a character.
-struct TouchstoneTextScan {
-    std::uint64_t numbers = 0;             // data tokens that are numbers, up to the first word
-    std::optional<std::string> firstWord;  // the first data token that is not a number
-    std::uint64_t firstWordLine = 0;       // its line, from 1
-    bool optionLine = false;               // an option line ("#") came before the walk stopped
-};
-TouchstoneTextScan scanTouchstoneText(std::string_view text);
+// The shared reader on a text without a name, its port count inferred from the data as for ".snp":
+// the reader's own verdict on whether a text is Touchstone data, for callers that only check.
+TouchstoneRead readTouchstoneText(std::string_view text);
 
 // The option line ("#") of a text when it comes before every data line, as the readers' walk finds
 // it; nothing when data come first, when there is none, or when the text cannot be decoded. Reads

@@ -5,14 +5,11 @@
 namespace korvex {
 
 std::optional<std::string> whyNotTouchstoneText(std::string_view text) {
-    TouchstoneTextScan scan;
     try {
-        scan = scanTouchstoneText(text);
+        if (readTouchstoneText(text).file.s2pData.empty()) return std::string(kNoRecordCause);
     } catch (const Error& e) {
         return std::string(e.what());
     }
-    if (scan.firstWord) return notANumberCause(scan.firstWordLine, *scan.firstWord);
-    if (scan.numbers < 3) return std::string("it holds no S-parameter data");
     return std::nullopt;
 }
 

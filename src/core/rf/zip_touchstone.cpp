@@ -6,18 +6,8 @@
 
 namespace korvex {
 
-std::optional<std::string> whyNotEntryText(std::string_view text) {
-    // A note or a log under a Touchstone name would otherwise read as a data set of zeros.
-    if (auto why = whyNotTouchstoneText(text)) return "not a Touchstone file: " + *why;
-    return std::nullopt;
-}
-
-void checkEntryText(std::string_view text) {
-    if (auto why = whyNotEntryText(text)) throw Error(*why);
-}
-
 void checkEntryRecords(const RFFile& file) {
-    if (file.s2pData.empty()) throw Error("it holds no complete S-parameter record");
+    if (file.s2pData.empty()) throw Error(kNoRecordCause);
 }
 
 SnpEntriesRead<RFFile> readChartTouchstoneZip(std::string_view bytes) {

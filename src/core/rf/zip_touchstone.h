@@ -7,22 +7,19 @@
 
 #include "rf/rf_file.h"
 #include "rf/touchstone_reader.h"
+#include "rf/touchstone_text_check.h"
 #include "rf/zip_first_entry.h"
 #include "rf/zip_reader.h"
 
 // The Touchstone readers' ways into an archive. Every way in reads the entries by the rule of
 // readSnpEntries (an entry that does not load is named with its cause, the others load; a way that
-// takes one entry stops at the first that loads) and makes the same checks around its own reader
-// (readCheckedEntry), so that an archive gives the same entries and the same refusals whichever way
-// it came in.
+// takes one entry stops at the first that loads) and takes its own reader's verdict, with the same
+// check after it (readCheckedEntry), so that an archive gives the same entries and the same refusals
+// whichever way it came in.
 namespace korvex {
 
-// Why a text is refused before a reader takes it, "not a Touchstone file: <why>"
-// (whyNotTouchstoneText), or nothing; checkEntryText throws it as an Error.
-std::optional<std::string> whyNotEntryText(std::string_view text);
-void checkEntryText(std::string_view text);
-// Why what a reader made of a text is refused: it holds no point. (Records of another port count
-// than the name gives are refused by the readers themselves.)
+// Why what a reader made of a text is refused: it holds no point (kNoRecordCause). (Records of another port
+// count than the name gives are refused by the readers themselves.)
 void checkEntryRecords(const RFFile& file);
 
 inline const RFFile& fileOf(const RFFile& file) {
@@ -35,11 +32,12 @@ inline const RFFile& fileOf(const TouchstoneRead& read) {
     return read.file;
 }
 
-// An entry's text (or a dropped file's) read by `read(name, text)` between the checks above; an
-// Error names what was refused.
+// An entry's text (or a dropped file's) read by `read(name, text)` and refused when it holds no
+// point; an Error names what was refused, as the reader words it. A text is never judged apart from
+// the reader: a check of its own would refuse what the reader takes (an information block, words
+// after "[End]").
 template <class Read>
 auto readCheckedEntry(std::string_view name, std::string_view text, Read&& read) {
-    checkEntryText(text);
     auto out = read(name, text);
     checkEntryRecords(fileOf(out));
     return out;
@@ -48,7 +46,7 @@ auto readCheckedEntry(std::string_view name, std::string_view text, Read&& read)
 // Every entry read as the chart reads a file (the Plot's open and drops).
 SnpEntriesRead<RFFile> readChartTouchstoneZip(std::string_view bytes);
 
-// A dropped file's text as the Simulator takes it: the shared reader between the checks.
+// A dropped file's text as the Simulator takes it: the shared reader, refused without a point.
 RFFile readCheckedSharedTouchstone(std::string_view name, std::string_view text);
 
 // The first entry that readCheckedSharedTouchstone reads (a zip dropped on the Simulator); throws an

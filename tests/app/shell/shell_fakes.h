@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
+#include "rf/touchstone_text_check.h"
 #include "shell/tab_targets.h"
 
 namespace korvex::test {
@@ -115,6 +117,20 @@ class FakeTargets : public TabTargets {
                 }
                 if (auto why = check(text)) {
                     loads.push_back({p, why, 0, std::nullopt, {}, std::nullopt});
+                    continue;
+                }
+            } else if (!p.toLower().endsWith(".zip")) {
+                // The chart's own verdict, as its read of a path gives it.
+                try {
+                    if (readChartTouchstoneFile(p.toStdString()).file.s2pData.empty()) {
+                        loads.push_back({p, std::nullopt, 0, std::nullopt, {}, QString(kNoRecordCause)});
+                        continue;
+                    }
+                } catch (const FileReadError& e) {
+                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}, std::nullopt});
+                    continue;
+                } catch (const std::exception& e) {
+                    loads.push_back({p, std::nullopt, 0, std::nullopt, {}, QString::fromUtf8(e.what())});
                     continue;
                 }
             }

@@ -155,8 +155,7 @@ class TestDropRouting : public QObject {
         QCOMPARE(QString::fromStdString(*b.targets.received.back()->path), last);
         QCOMPARE(b.host.failures.size(), 1);
         const QString message = b.host.failures.front();
-        QVERIFY2(message.startsWith("Not loaded: gone.s2p (") &&
-                     message.contains("notes.s2p (not a Touchstone file"),
+        QVERIFY2(message.startsWith("Not loaded: gone.s2p (") && message.contains("notes.s2p (line 1: "),
                  qPrintable(message));
         QVERIFY(!message.contains("amp.s2p") && !message.contains("ant.s1p"));
     }
@@ -176,11 +175,10 @@ class TestDropRouting : public QObject {
                  (QStringList{"chart.dragOver(0)", "select 1", "frame", "chart.handleSharedPaths(a.s2p)"}));
         QCOMPARE(b.host.failures.size(), 1);
         const QString message = b.host.failures.front();
-        QVERIFY2(
-            message.contains("readme.txt (not a Touchstone file: line 1: \"Calibrated\" is not a number") &&
-                message.contains("empty.s2p (not a Touchstone file: it holds no S-parameter data)") &&
-                message.contains("gone.s1p ("),
-            qPrintable(message));
+        QVERIFY2(message.contains("readme.txt (line 1: \"Calibrated\" is not a number") &&
+                     message.contains("empty.s2p (it holds no complete S-parameter record)") &&
+                     message.contains("gone.s1p ("),
+                 qPrintable(message));
         QVERIFY(!message.contains("photo.png") && !message.contains("a.s2p"));
     }
 

@@ -141,7 +141,8 @@ class TestHandOffs : public QObject {
         b.host.runFrame();
         QCOMPARE(b.log, (QStringList{"select 1", "frame", "chart.handleSharedPaths(x.s2p)"}));
         QCOMPARE(b.host.failures.size(), 1);
-        QVERIFY(b.host.failures.front().startsWith("Not loaded: notes.s2p (not a Touchstone file"));
+        QVERIFY(
+            b.host.failures.front().startsWith("Not loaded: notes.s2p (line 1: \"Cable\" is not a number"));
     }
 
     void deferredCallsOfOneFrameRunInOrder() {

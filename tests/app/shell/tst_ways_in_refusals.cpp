@@ -104,7 +104,17 @@ class TestWaysInRefusals : public QObject {
             const char* name;
             std::string text;
         };
-        const Case cases[] = {{"quad.s2p", fourPortText()}, {"falling.s2p", kFalling}};
+        const Case cases[] = {
+            {"quad.s2p", fourPortText()},
+            {"falling.s2p", kFalling},
+            // One name rule: the extension after the last point.
+            {"amp.s4p.s2p", fourPortText()},
+            // A value that is not finite, and option lines that cannot be read whole.
+            {"nan.s2p", "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 20 nan 60 -31 -25 -8 -40\n"},
+            {"bare_r.s2p", "# S DB R MHz\n1000 -12 10 15 80 -30 -20 -9 -30\n"},
+            {"r0.s2p", "# GHz S DB R 0\n1 -12 10 15 80 -30 -20 -9 -30\n"},
+            {"commas.s2p", "# GHz, S, DB, R 50\n1 -12 10 15 80 -30 -20 -9 -30\n"},
+        };
         const struct {
             const char* what;
             int tab;
@@ -144,6 +154,63 @@ class TestWaysInRefusals : public QObject {
         }
     }
 
+    // What the reader takes, every way takes: words in an information block or after "[End]", and
+    // records of five numbers then four with a frequency repeated, give the same points everywhere.
+    void everyWayTakesWhatTheReaderTakes() {
+        const std::string v2 =
+            "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n";
+        const std::string data =
+            "1 -12 10 15 80 -30 -20 -9 -30\n2 -11 20 14.5 60 -31 -25 -8 -40\n"
+            "3 -10 30 14 40 -32 -30 -7 -50\n";
+        struct Case {
+            const char* name;
+            std::string text;
+            std::size_t points;
+        };
+        const Case cases[] = {
+            {"info.s2p",
+             v2 + "[Begin Information]\nMeasured on bench 3\n[End Information]\n[Network Data]\n" + data +
+                 "[End]\n",
+             3},
+            {"after_end.s2p", v2 + "[Network Data]\n" + data + "[End]\nMeasured on bench 3\n", 3},
+            {"segments.s2p",
+             "# GHz S DB R 50\n1 -12 10 15 80 -30\n-20 -9 -30\n2 -11 20 14.5 60 -31\n-25 -8 -40\n"
+             "2 -10.5 25 14.2 50 -31.5\n-28 -7.5 -45\n3 -10 30 14 40 -32\n-30 -7 -50\n",
+             4},
+        };
+        const struct {
+            const char* what;
+            int tab;
+            Way run;
+        } ways[] = {
+            {"explorer open on the Plot", plotTab, explorerOpens},
+            {"explorer drag onto the Plot", plotTab, explorerDrags},
+            {"desktop drop on the Plot", plotTab, desktopDrops},
+            {"explorer open on the Simulator", simulatorTab, explorerOpens},
+            {"desktop drop on the Simulator", simulatorTab, desktopDrops},
+        };
+        for (const Case& c : cases) {
+            const QString path = file(c.name, c.text);
+            for (const auto& way : ways) {
+                MainAppScaffold s;
+                s.completeFirstFrame();
+                s.selectTab(way.tab);
+                way.run(s, path);
+                const QString where = QString(c.name) + " / " + way.what;
+                if (way.tab == plotTab) {
+                    QTRY_VERIFY2(s.graphState()->files().size() == 1, qPrintable(where));
+                    QCOMPARE(s.graphState()->files().front()->s2pData.size(), c.points);
+                } else {
+                    SimulatorModel& model = s.toolsState()->model();
+                    QTRY_VERIFY2(
+                        model.dutBlock && model.dutBlock->s2pFile && model.dutBlock->s2pFile->name == c.name,
+                        qPrintable(where + ": " + s.messageBar()->currentText()));
+                    QCOMPARE(model.dutBlock->s2pFile->s2pData.size(), c.points);
+                }
+            }
+        }
+    }
+
     // A file with no record, opened in the explorer on the Simulator tab, is refused as a drop is:
     // the device, the circuit and the undo history stay. A load says where the file came from.
     void aRefusedDeviceLeavesTheCircuitAndItsHistory() {
@@ -164,9 +231,8 @@ class TestWaysInRefusals : public QObject {
 
         for (const Way& way : {Way(explorerOpens), Way(explorerDrags), Way(desktopDrops)}) {
             way(s, empty);
-            QTRY_COMPARE(
-                s.messageBar()->currentText(),
-                QString("Not loaded: empty.s2p (not a Touchstone file: it holds no S-parameter data)"));
+            QTRY_COMPARE(s.messageBar()->currentText(),
+                         QString("Not loaded: empty.s2p (it holds no complete S-parameter record)"));
             QCOMPARE(blockCount(model), blocks);
             QCOMPARE(model.undoStack.size(), undo);
             QVERIFY(model.dutBlock && model.dutBlock->s2pFile);

@@ -29,7 +29,7 @@ const std::string& kNoData = test::kNoDataText;
 // A word among the values: one reader would take it for 0, another refuses it.
 const std::string kWord = "# GHz S DB R 50\n1 -1 0 -2 0 n/a 0 -4 0\n2 -1 0 -2 0 -3 0 -4 0\n";
 
-const std::string kNotTouchstone = "not a Touchstone file: it holds no S-parameter data";
+const std::string kNotTouchstone = "it holds no complete S-parameter record";
 const std::string kTwoAsThree = "its data are 2-port, not 3-port";
 const std::string kEmptyEntry = "it is empty";
 const std::string kTooLarge =
@@ -46,7 +46,7 @@ struct Case {
 
 std::vector<Case> cases() {
     using korvex::test::ZipBuilder;
-    const std::string wordCause = "not a Touchstone file: " + whyNotTouchstoneText(kWord).value_or("read");
+    const std::string wordCause = whyNotTouchstoneText(kWord).value_or("read");
     return {
         {"first entry bad",
          ZipBuilder().add("word.s2p", kWord).add("good.s2p", kAmp).bytes(),

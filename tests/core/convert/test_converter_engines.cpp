@@ -89,7 +89,12 @@ TEST(ConverterInputs, DirOfSniffAndLabels) {
     EXPECT_EQ(_dirOf("/data/x/f.s2p"), "/data/x");
     EXPECT_EQ(_dirOf("zip:/data/y/a.zip::f.s2p"), "/data/y");
     EXPECT_EQ(_dirOf("bare.s2p"), ".");
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("! c\n\r\n# ghz s ma r 50\r\n"), "MA");
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("! c\n\r\n# ghz s ma r 50\r\n1 2 3\r\n"), "MA");
+    // The format the reader read the values in: the last option line's, wherever it stands, and
+    // nothing where it read no value.
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("# GHz S MA R 50\n1 2 3\n# MHz S DB R 50\n2000 4 5\n"), "DB");
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("# ghz s ma r 50\r\n"), std::nullopt);
+    EXPECT_EQ(_detectTouchstoneFormatFromHead("# GHz S DB R 50\n1 2 3\n2 x 4\n"), std::nullopt);
     // As the readers take it: words, not letters anywhere, and never from the comment; data without an
     // option line are MA.
     EXPECT_EQ(_detectTouchstoneFormatFromHead("1 2 3\n"), "MA");
@@ -100,6 +105,14 @@ TEST(ConverterInputs, DirOfSniffAndLabels) {
     EXPECT_EQ(_touchstoneFormatLabelFromTag("ma"), "Mag/Phase(MA)");
     EXPECT_EQ(_touchstoneFormatLabelFromTag(std::nullopt), "-");
     EXPECT_EQ(_detectTouchstoneFormatTagFromFile(tempFile("s.s2p", kTwoPortDb).string()), "DB");
+    {
+        // An option line far into the file, past any head a look would take, decides as it does for
+        // the reader.
+        std::string text = "# GHz S MA R 50\n";
+        for (int k = 0; k < 2000; ++k) text += "! padding line " + std::to_string(k) + "\n";
+        text += "1 0.5 10 0.4 20 0.3 30 0.2 40\n# MHz S DB R 50\n";
+        EXPECT_EQ(_detectTouchstoneFormatTagFromFile(tempFile("late.s2p", text).string()), "DB");
+    }
     EXPECT_EQ(_detectTouchstoneFormatTagFromFile("/no/such/file.s2p"), std::nullopt);
     EXPECT_EQ(_detectTouchstoneFormatTagFromFile("zip:/a.zip::b.s2p"), std::nullopt);
 }

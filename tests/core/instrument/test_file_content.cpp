@@ -25,7 +25,13 @@ TEST(FileContent, TouchstoneText) {
         {"error text after an option line", "# Hz S RI R 50\n-256,\"File name not found\"\n", 2, false},
         {"option line without data", "# Hz S RI R 50\n", 2, false},
         {"blank", " \n\n", 2, false},
-        {"version 2 keywords", "[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 2\n" + row2, 2, true},
+        {"version 2 keywords", "[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 2\n[Network Data]\n" + row2,
+         2, true},
+        // What the reader would not open again is not saved as Touchstone data.
+        {"version 2 without [Network Data]", "[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 2\n" + row2, 2,
+         false},
+        {"a value that is not finite", "# Hz S RI R 50\n1e9 nan 0 .2 0 .3 0 .4 0\n", 2, false},
+        {"four ports under a two-port request", "1 " + four + four + four + four, 2, false},
     };
     for (const Case& c : cases) EXPECT_EQ(isTouchstoneText(c.text, c.ports), c.touchstone) << c.name;
 }

@@ -306,23 +306,12 @@ TEST(ReaderHardening, LoneCarriageReturnsEndLinesLikeLineFeeds) {
     EXPECT_EQ(csv->s2pData.size(), 2u);
 }
 
-TEST(ReaderHardening, NotANumberAndInfinityWordsKeepTheirPlace) {
+TEST(ReaderHardening, ValuesThatAreNotFiniteAreRefusedWhereTheyStand) {
+    // They stand for no measured value: drawn, a NaN dives to the floor of the dB chart and an
+    // infinity leaves a gap. Refused naming the first, by every reader.
+    expectRefusedByBoth("nan_inf.s2p", "line 2: \"nan\" is not a finite number");
+    EXPECT_THROW((void)DeembedService::fixtureFromText(fixture("nan_inf.s2p"), "nan_inf.s2p"), Error);
     const double inf = std::numeric_limits<double>::infinity();
-    const ThreeReads r = readAll("nan_inf.s2p");
-    for (const auto* points : {&r.shared.s2pData, &r.chart->s2pData, &r.fixture}) {
-        ASSERT_EQ(points->size(), 2u);
-        const auto& a = (*points)[0];
-        const auto& b = (*points)[1];
-        EXPECT_TRUE(std::isnan(a.sParams[0].re));
-        EXPECT_EQ(a.sParams[1].re, -inf);
-        EXPECT_EQ(a.sParams[2].re, inf);
-        EXPECT_EQ(a.sParams[3].im, 0.5);
-        EXPECT_EQ(b.freq, 2.0);  // nothing shifted into the next record
-        EXPECT_TRUE(std::isnan(b.sParams[0].re));
-        EXPECT_EQ(b.sParams[0].im, inf);
-        EXPECT_EQ(b.sParams[1].im, -inf);
-        EXPECT_EQ(b.sParams[3].im, 0.5);
-    }
     const auto csv = _parseCsvToRfFile("Freq(GHz),S11_Re,S11_Im\n1,nan,-Inf\n2,0.5,0.5\n", "w.csv");
     ASSERT_TRUE(csv);
     EXPECT_TRUE(std::isnan(csv->s2pData[0].sParams[0].re));
@@ -350,8 +339,8 @@ TEST(ReaderHardening, FrequenciesNoSweepCanHoldAreRefusedNamingTheRecord) {
     const std::pair<const char*, const char*> cases[] = {
         {"freq_negative.s2p", "record 2 (line 3): the frequency \"-2\" is negative"},
         {"freq_decreasing.s2p", "record 2 (line 3): the frequency \"0.5\" is below that of record 1"},
-        {"freq_overflow.s2p", "record 2 (line 3): the frequency \"1e400\" is not a finite number"},
-        {"freq_nan.s2p", "record 2 (line 3): the frequency \"nan\" is not a finite number"},
+        {"freq_overflow.s2p", "line 3: \"1e400\" is not a finite number"},
+        {"freq_nan.s2p", "line 3: \"nan\" is not a finite number"},
     };
     for (const auto& [name, cause] : cases) {
         expectRefusedByBoth(name, cause);

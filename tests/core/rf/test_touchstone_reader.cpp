@@ -217,9 +217,11 @@ TEST(TouchstoneReader, PortCountFromName) {
     eight += "\n";
     EXPECT_EQ(_parseContent("big.S8P", eight).portCount(), 8);
     EXPECT_EQ(chartRead("big.S8P", eight).portCount(), 8);
-    // The chart reader takes the first ".s<N>p" anywhere, the shared reader only the extension.
-    EXPECT_EQ(chartRead("dut.s8p.backup", eight).portCount(), 8);
+    // One rule for both: the extension, never a ".s<N>p" inside the name.
+    EXPECT_EQ(chartRead("dut.s8p.backup", eight).portCount(), 2);
     EXPECT_EQ(_parseContent("dut.s8p.backup", eight).portCount(), 2);
+    EXPECT_THROW(readChartTouchstone("dut.s8p.s2p", eight), PortCountMismatch);
+    EXPECT_THROW(_parseContent("dut.s8p.s2p", eight), PortCountMismatch);
 }
 
 TEST(TouchstoneReader, PortCountsAboveLimitAreRefused) {
@@ -259,8 +261,8 @@ TEST(TouchstoneReader, InferenceOnSnpAndTxtNames) {
     EXPECT_EQ(chartRead("data.TXT", one).portCount(), 1);
     EXPECT_EQ(chartRead("data.snp", one).portCount(), 1);
     EXPECT_EQ(chartRead("trace.s2p.txt", one).portCount(), 1);
-    // The shared reader does not infer for ".txt".
-    EXPECT_EQ(_parseContent("data.txt", one).portCount(), 2);
+    // ".txt" stands for any port count in both readers.
+    EXPECT_EQ(_parseContent("data.txt", one).portCount(), 1);
 
     // One frequency of a two-port: nine values also make three one-port records whose frequencies
     // (1, 15, 160) happen not to fall. A name that gives two ports, or a line of nine values, makes

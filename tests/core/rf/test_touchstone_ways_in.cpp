@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,9 @@
 #include "rf/renormalize.h"
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
-#include "rf/touchstone_text_check.h"
+#include "rf/zip_touchstone.h"
 #include "sim/sim_touchstone.h"
+#include "zip_builder.h"
 
 namespace korvex {
 namespace {
@@ -51,41 +53,68 @@ struct WayIn {
     const char* name;
     bool twoPortsOnly;  // a library part and a de-embedding fixture are two-ports by what they are
     bool at50Ohms;      // values referred elsewhere may come out renormalised to 50 ohms
+    bool zipEntry;      // archives hold their ".s<N>p" entries only
     std::function<Outcome(const std::string& path, const std::string& name, const std::string& text)> read;
 };
 
 const WayIn kWaysIn[] = {
-    {"Plot: Open SNP", false, false,
+    {"Plot: Open SNP", false, false, false,
      [](const std::string& path, const std::string&, const std::string&) {
          return guarded([&] { return fromFile(readChartTouchstoneFile(path).file); });
      }},
-    {"Plot: drop", false, false,
+    {"Plot: text read", false, false, false,
+     [](const std::string&, const std::string& name, const std::string& text) {
+         return guarded([&] { return fromFile(readChartTouchstone(name, text).file); });
+     }},
+    {"Plot: zip entry", false, false, true,
      [](const std::string&, const std::string& name, const std::string& text) {
          return guarded([&] {
-             if (auto why = whyNotTouchstoneText(text)) return Outcome{std::nullopt, {}, *why};
-             return fromFile(readChartTouchstone(name, text).file);
+             const auto read = readChartTouchstoneZip(test::ZipBuilder().add(name, text).bytes());
+             if (!read.failed.empty()) return Outcome{std::nullopt, {}, read.failed.front().cause};
+             return fromFile(read.loaded.at(0));
          });
      }},
-    {"Simulator: block or device picked by path", false, false,
+    {"Simulator: zip entry dropped", false, false, true,
+     [](const std::string&, const std::string& name, const std::string& text) {
+         return guarded([&] {
+             return fromFile(readSharedTouchstoneZip(test::ZipBuilder().add(name, text).bytes()).value);
+         });
+     }},
+    {"Simulator: zip entry picked", false, false, true,
+     [](const std::string&, const std::string& name, const std::string& text) {
+         return guarded([&] {
+             return fromFile(*readSnpBytesForBlock("lot.zip", test::ZipBuilder().add(name, text).bytes()));
+         });
+     }},
+    {"Converter: zip entry", false, true, true,
+     [](const std::string& path, const std::string& name, const std::string& text) {
+         return guarded([&] {
+             const std::string zip = path + ".zip";
+             test::ZipBuilder().add(name, text).writeTo(zip);
+             const auto items = inputItemsForFile(zip, "lot.zip", nullptr);
+             std::string why;
+             const auto loaded = loadInputItem(items.at(0), &why);
+             std::filesystem::remove(zip);
+             return loaded ? fromFile(loaded->file) : Outcome{std::nullopt, {}, why};
+         });
+     }},
+    {"Simulator: block or device picked by path", false, false, false,
      [](const std::string& path, const std::string&, const std::string&) {
          return guarded([&] { return fromFile(*readSnpFileForBlock(path)); });
      }},
-    {"Simulator: block or device from the dialog's bytes", false, false,
+    {"Simulator: block or device from the dialog's bytes", false, false, false,
      [](const std::string&, const std::string& name, const std::string& text) {
          return guarded([&] { return fromFile(*readSnpBytesForBlock(name, text)); });
      }},
-    {"Simulator: drop", false, false,
+    {"Simulator: drop", false, false, false,
      [](const std::string&, const std::string& name, const std::string& text) {
-         return guarded([&] {
-             if (auto why = whyNotTouchstoneText(text)) return Outcome{std::nullopt, {}, *why};
-             return fromFile(_parseContent(name, text));
-         });
+         return guarded([&] { return fromFile(readCheckedSharedTouchstone(name, text)); });
      }},
-    {"explorer and side panel", false, false,
+    {"explorer and side panel", false, false, false,
      [](const std::string& path, const std::string&, const std::string&) {
          return guarded([&] { return fromFile(readSharedTouchstonePath(path).file); });
      }},
-    {"Converter: Select Files", false, true,
+    {"Converter: Select Files", false, true, false,
      [](const std::string& path, const std::string& name, const std::string&) {
          return guarded([&] {
              std::string why;
@@ -93,7 +122,7 @@ const WayIn kWaysIn[] = {
              return loaded ? fromFile(loaded->file) : Outcome{std::nullopt, {}, why};
          });
      }},
-    {"Converter: set handed over by the Plot", false, true,
+    {"Converter: set handed over by the Plot", false, true, false,
      [](const std::string& path, const std::string& name, const std::string& text) {
          return guarded([&] {
              std::string why;
@@ -102,13 +131,13 @@ const WayIn kWaysIn[] = {
              return loaded ? fromFile(loaded->file) : Outcome{std::nullopt, {}, why};
          });
      }},
-    {"library part", true, true,
+    {"library part", true, true, false,
      [](const std::string& path, const std::string&, const std::string&) {
          std::string cause;
          const auto part = loadAndParseAsset(path, [&](std::string_view l) { cause = l; });
          return part ? fromFile(*part) : Outcome{std::nullopt, {}, cause};
      }},
-    {"de-embedding fixture", true, false,
+    {"de-embedding fixture", true, false, false,
      [](const std::string& path, const std::string&, const std::string&) {
          return guarded([&] {
              DeembedFixture f = DeembedService::_loadFixture(path);
@@ -195,7 +224,7 @@ struct FileCase {
     std::string text;
     std::vector<TouchstonePoint> expected;  // empty: refused by every way in
     std::vector<double> references;
-    const char* refusal = "";  // what the readers' refusal says
+    const char* refusal = "";                // what the readers' refusal says
     bool refusedAlikeByTwoPortWays = false;  // a library part and a fixture name the same cause
 };
 
@@ -292,6 +321,104 @@ std::vector<FileCase> files() {
                    "# GHz S DB R 50\n1.0 -10 30 15 120 -30 160 -12 45\n",
                    {{1, SParamList{dbAngle(-10, 30), dbAngle(15, 120), dbAngle(-30, 160), dbAngle(-12, 45)}}},
                    {50, 50}});
+
+    // What the reader takes is what every way in takes: lines of an information block and after
+    // "[End]" are not data, whatever words they hold.
+    const std::string v2Head =
+        "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+        "[Number of Frequencies] 3\n";
+    out.push_back({"2.0 with an information block",
+                   "amp_info_series.s2p",
+                   v2Head +
+                       "[Begin Information]\nMeasured on bench 3, port 1 at the input\nCal 2024 05 01 SOLT\n"
+                       "[End Information]\n[Network Data]\n" +
+                       dataLines(amp, standard, Pairs::db) + "[End]\n",
+                   amp,
+                   {50, 50}});
+    out.push_back(
+        {"2.0 with text after [End]",
+         "amp_end_series.s2p",
+         v2Head + "[Network Data]\n" + dataLines(amp, standard, Pairs::db) + "[End]\nMeasured on bench 3\n",
+         amp,
+         {50, 50}});
+
+    // Records of five numbers and then four, one frequency repeated at a segment edge: every record
+    // is one, in either layout, and "[Number of Frequencies]" counts them all.
+    std::vector<TouchstonePoint> segments;
+    for (const double f : {1.0, 1.5, 2.0, 2.0, 2.5})
+        segments.emplace_back(f, SParamList{dbAngle(-9.5 - f, -40 * f), dbAngle(15 - 0.3 * f, 120 - 7 * f),
+                                            dbAngle(-30 - f, 60 + 3 * f), dbAngle(-12 + f, 30 - 11 * f)});
+    const std::string oneLineRecords = dataLines(segments, standard, Pairs::db);
+    std::string fiveThenFour;
+    {
+        // dataLines breaks after four pairs: put the break after the second pair instead.
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < segments.size(); ++k) {
+            const std::size_t end = oneLineRecords.find('\n', at);
+            const std::string record = oneLineRecords.substr(at, end - at);
+            std::size_t cut = 0;
+            for (int words = 0; words < 5; ++words) cut = record.find(' ', cut + 1);
+            fiveThenFour += record.substr(0, cut) + "\n" + record.substr(cut + 1) + "\n";
+            at = end + 1;
+        }
+    }
+    out.push_back({"records over two lines, a frequency repeated",
+                   "amp_segments_series.s2p",
+                   "# GHz S DB R 50\n" + fiveThenFour,
+                   segments,
+                   {50, 50}});
+    out.push_back({"2.0 records over two lines, a frequency repeated",
+                   "amp_segments2_series.s2p",
+                   "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+                   "[Number of Frequencies] 5\n[Network Data]\n" +
+                       fiveThenFour + "[End]\n",
+                   segments,
+                   {50, 50}});
+    // Five records and the start of a sixth: the five are read (and the reader says so).
+    out.push_back({"an incomplete last record",
+                   "amp_trunc_series.s2p",
+                   "# GHz S DB R 50\n" + oneLineRecords + "3.5 0.2 -100 5.1 40\n",
+                   segments,
+                   {50, 50}});
+
+    // A value that is not finite stands for nothing measured: refused where it stands, not drawn.
+    out.push_back({"nan in place of |S21|",
+                   "amp_nan_series.s2p",
+                   "# GHz S MA R 50\n1 0.335 -40 5.623 120 0.0316 -70 0.251 30\n"
+                   "2 0.3 -50 nan 110 0.03 -75 0.24 25\n3 0.28 -60 5.4 100 0.029 -80 0.23 20\n",
+                   {},
+                   {},
+                   "line 3: \"nan\" is not a finite number",
+                   true});
+    // An option line read in part would put the values under another unit, format or reference.
+    out.push_back({"a bare R before the unit",
+                   "amp_bare_r_series.s2p",
+                   "# S DB R MHz\n" + dataLines(amp, standard, Pairs::db, 1e6),
+                   {},
+                   {},
+                   "line 1: the option line's \"R\" is followed by \"MHz\", not a reference impedance",
+                   true});
+    out.push_back({"R 0",
+                   "amp_r0_series.s2p",
+                   "# GHz S DB R 0\n" + dataLines(amp, standard, Pairs::db),
+                   {},
+                   {},
+                   "line 1: the option line's reference \"0\" is not an impedance above 0 ohms",
+                   true});
+    out.push_back({"commas between the option line's words",
+                   "amp_commas_series.s2p",
+                   "! amplifier\n# GHz, S, DB, R 50\n" + dataLines(amp, standard, Pairs::db),
+                   {},
+                   {},
+                   "line 2: the option line's word \"GHz,\" cannot be read",
+                   true});
+    // One name rule: the extension after the last point. A four-port under a two-port extension.
+    out.push_back({"a four-port named amp.s4p.s2p",
+                   "amp.s4p.s2p",
+                   "# GHz S RI R 50\n" + dataLines(device(4), heldOrder(4), Pairs::ri),
+                   {},
+                   {},
+                   "its data are 4-port, not 2-port"});
     return out;
 }
 
@@ -353,7 +480,11 @@ void expectTheSameAtEveryWayIn(const std::vector<FileCase>& cases) {
         const std::string path = (dir / f.name).string();
         std::ofstream(path, std::ios::binary) << f.text;
         const bool twoPort = !f.expected.empty() && f.expected.front().sParams.size() == 4;
+        const bool snpEntryName = f.name.size() > 4 && f.name.ends_with("p") &&
+                                  f.name.rfind(".s") != std::string::npos &&
+                                  std::isdigit(static_cast<unsigned char>(f.name[f.name.rfind(".s") + 2]));
         for (const WayIn& way : kWaysIn) {
+            if (way.zipEntry && !snpEntryName) continue;
             const std::string where = std::string(f.what) + " by " + way.name;
             const Outcome got = way.read(path, f.name, f.text);
             if (f.expected.empty() || (way.twoPortsOnly && !twoPort)) {

@@ -111,7 +111,7 @@ TEST(TouchstoneZip, EachEntryNotLoadedIsNamedAndTheOthersLoad) {
     };
     const std::string tooLarge =
         "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB";
-    const std::string noRecord = "not a Touchstone file: it holds no S-parameter data";
+    const std::string noRecord = "it holds no complete S-parameter record";
     const Case cases[] = {
         {"first bad",
          ZipBuilder().add("empty.s2p", kNoData).add("good.s2p", kAmp).bytes(),
@@ -192,15 +192,14 @@ TEST(TouchstoneZip, AReaderThatTakesOneReadsNoEntryAfterIt) {
     });
     EXPECT_EQ(read, (std::vector<std::string>{"empty.s2p", "a.s2p"}));
     EXPECT_EQ(first.entry, "a.s2p");
-    EXPECT_EQ(
-        first.failed,
-        (std::vector<SnpEntryFailure>{{"empty.s2p", "not a Touchstone file: it holds no S-parameter data"}}));
+    EXPECT_EQ(first.failed,
+              (std::vector<SnpEntryFailure>{{"empty.s2p", "it holds no complete S-parameter record"}}));
     EXPECT_EQ(first.notTaken, (std::vector<std::string>{"big.s2p", "crc.s2p", "b.s3p", "c.s2p"}));
 
     // The Simulator's drop and block pick say the same.
     const std::string note =
-        " (the first of 6 entries that reads; not read: empty.s2p: not a Touchstone file: it holds no "
-        "S-parameter data; not taken: big.s2p, crc.s2p, b.s3p and 1 more)";
+        " (the first of 6 entries that reads; not read: empty.s2p: it holds no complete "
+        "S-parameter record; not taken: big.s2p, crc.s2p, b.s3p and 1 more)";
     EXPECT_EQ(entriesNote(readSharedTouchstoneZip(zip)), note);
     std::string blockNote;
     EXPECT_EQ(readSnpBytesForBlock("lot.zip", zip, &blockNote)->name, "a.s2p");
@@ -219,8 +218,8 @@ TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
     const auto first = readSharedTouchstoneZip(zip);
     EXPECT_EQ(first.entry, "a.s2p");
     EXPECT_EQ(entriesNote(first),
-              " (the first of 6 entries that reads; not read: empty.s2p: not a Touchstone file: it holds no "
-              "S-parameter data; not "
+              " (the first of 6 entries that reads; not read: empty.s2p: it holds no complete "
+              "S-parameter record; not "
               "taken: b.s2p, "
               "c.s2p, d.s2p and 1 more)");
     EXPECT_EQ(entriesNote(readSharedTouchstoneZip(ZipBuilder().add("a.s2p", kAmp).bytes())), "");
