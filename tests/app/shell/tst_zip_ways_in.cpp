@@ -29,6 +29,20 @@ const std::string& kNoData = test::kNoDataText;
 // A word among the values: one reader would take it for 0, another refuses it.
 const std::string kWord = "# GHz S DB R 50\n1 -1 0 -2 0 n/a 0 -4 0\n2 -1 0 -2 0 -3 0 -4 0\n";
 
+const std::string kNan = "# GHz S DB R 50\n1 -1 0 -2 0 -3 0 -4 0\n2 -1 0 nan 0 -3 0 -4 0\n";
+const std::string kInformation =
+    "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n[Begin Information]\n"
+    "Measured on bench 3\n[End Information]\n[Network Data]\n1 -12 10 15 80 -30 -20 -9 -30\n[End]\n";
+const std::string kAfterEnd =
+    "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n[Network Data]\n"
+    "1 -11 20 14.5 60 -31 -25 -8 -40\n[End]\nMeasured on bench 3\n";
+const std::string kCommas = "# GHz, S, DB, R 50\n1 -1 0 -2 0 -3 0 -4 0\n";
+// A four-port of one frequency: 33 values.
+const std::string kFourPorts = [] {
+    std::string t = "# GHz S RI R 50\n1";
+    for (int v = 0; v < 32; ++v) t += " -0." + std::to_string(101 + v);
+    return t + "\n";
+}();
 const std::string kNotTouchstone = "it holds no complete S-parameter record";
 const std::string kTwoAsThree = "its data are 2-port, not 3-port";
 const std::string kEmptyEntry = "it is empty";
@@ -113,6 +127,20 @@ std::vector<Case> cases() {
          ZipBuilder().add("blank.s2p", "").bytes(),
          {},
          {{"blank.s2p", kEmptyEntry}},
+         1},
+        // What the reader takes is taken from an archive too; what it refuses is named with its cause.
+        {"the reader's own verdict",
+         ZipBuilder()
+             .add("nan.s2p", kNan)
+             .add("info.s2p", kInformation)
+             .add("amp.s4p.s2p", kFourPorts)
+             .add("commas.s2p", kCommas)
+             .add("after_end.s2p", kAfterEnd)
+             .bytes(),
+         {"info.s2p", "after_end.s2p"},
+         {{"nan.s2p", "line 3: \"nan\" is not a finite number"},
+          {"amp.s4p.s2p", "its data are 4-port, not 2-port"},
+          {"commas.s2p", "line 1: the option line's word \"GHz,\" cannot be read"}},
          1},
     };
 }
