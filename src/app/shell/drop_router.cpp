@@ -41,35 +41,38 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
     if (loadable.isEmpty()) return;
     // Reading and parsing run on a worker: a large drop never freezes the window. Each path is
     // loaded on its own, so one the chart cannot open stops none of the others, and one message
-    // afterwards names every path that did not load, by the reader's own verdict (a separate look
-    // at the text would refuse what the reader takes).
-    targets.loadSharedPathsInBackground(loadable, {}, [&host](const std::vector<SharedPathLoad>& loads) {
-        QStringList failures;
-        QStringList partly;
-        for (const SharedPathLoad& l : loads) {
-            if (l.refused) {
-                failures.push_back(failureLine(l.path, *l.refused));
-            } else if (l.readError) {
-                failures.push_back(failureLine(l.path, *l.readError));
-            } else if (!l.entriesNotLoaded.isEmpty() && l.added > 0) {
-                // The entries that did load are on the chart: the archive is not called unloaded.
-                partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + l.entriesNotLoaded);
-            } else if (!l.entriesNotLoaded.isEmpty()) {
-                failures.push_back(failureLine(l.path, l.entriesNotLoaded));
-            } else if (l.added == 0 && l.notRead) {
-                // The reader's own cause, as an open from the Plot and the Simulator name it.
-                failures.push_back(failureLine(l.path, *l.notRead));
-            } else if (l.added == 0) {
-                failures.push_back(failureLine(l.path, pc::isZip(l.path) ? "no Touchstone file in the archive"
-                                                                         : "no complete data record"));
+    // afterwards names every path that did not load. No look at the text of its own: the reader's
+    // verdict decides, as at every other way in (a look apart refused what the reader takes).
+    const SharedPathCheck readersVerdictAlone;
+    targets.loadSharedPathsInBackground(
+        loadable, readersVerdictAlone, [&host](const std::vector<SharedPathLoad>& loads) {
+            QStringList failures;
+            QStringList partly;
+            for (const SharedPathLoad& l : loads) {
+                if (l.refused) {
+                    failures.push_back(failureLine(l.path, *l.refused));
+                } else if (l.readError) {
+                    failures.push_back(failureLine(l.path, *l.readError));
+                } else if (!l.entriesNotLoaded.isEmpty() && l.added > 0) {
+                    // The entries that did load are on the chart: the archive is not called unloaded.
+                    partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + l.entriesNotLoaded);
+                } else if (!l.entriesNotLoaded.isEmpty()) {
+                    failures.push_back(failureLine(l.path, l.entriesNotLoaded));
+                } else if (l.added == 0 && l.notRead) {
+                    // The reader's own cause, as an open from the Plot and the Simulator name it.
+                    failures.push_back(failureLine(l.path, *l.notRead));
+                } else if (l.added == 0) {
+                    failures.push_back(failureLine(l.path, pc::isZip(l.path)
+                                                               ? "no Touchstone file in the archive"
+                                                               : "no complete data record"));
+                }
             }
-        }
-        if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
-        if (!partly.isEmpty()) {
-            partly.first()[0] = partly.first()[0].toUpper();
-            host.showFailure(partly.join("; "));
-        }
-    });
+            if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
+            if (!partly.isEmpty()) {
+                partly.first()[0] = partly.first()[0].toUpper();
+                host.showFailure(partly.join("; "));
+            }
+        });
 }
 
 bool DropRouter::_isSnpOrZipPath(const QString& path) {

@@ -1,11 +1,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -251,9 +251,9 @@ class TestMainWindow : public QObject {
         s.completeFirstFrame();
         s.selectTab(1);
         s.graphState()->addFile(makeRFFile(
-            "amplifier.s2p", std::vector<TouchstonePoint>{
-                                 {1.0, SParamList{{0.3, 0.1}, {5.6, 0.2}, {0.03, -0.01}, {0.4, -0.2}}},
-                                 {2.0, SParamList{{0.2, 0.1}, {5.2, 0.4}, {0.02, -0.02}, {0.3, -0.1}}}}));
+            "amplifier.s2p",
+            std::vector<TouchstonePoint>{{1.0, SParamList{{0.3, 0.1}, {5.6, 0.2}, {0.03, -0.01}, {0.4, -0.2}}},
+                                         {2.0, SParamList{{0.2, 0.1}, {5.2, 0.4}, {0.02, -0.02}, {0.3, -0.1}}}}));
         // The Simulator's chart has a row of its own: the Plot's is the one shown.
         const auto shownRow = [&]() -> QWidget* {
             for (auto* r : s.findChildren<QWidget*>("topControlRow"))
