@@ -51,32 +51,64 @@ std::optional<Bracket> bracketAt(std::span<const TouchstonePoint> points, std::s
     return Bracket{&lo->sParams[k], &hi->sParams[k], (f - lo->freq) / (hi->freq - lo->freq)};
 }
 
+// Where a marker sits on the trace of a chart of `type` between the bracket's points, in the one
+// quantity a read-out needs. The Smith chart draws a straight line between the reflection
+// coefficients; the rectangular charts draw straight lines between their plotted values (a dB
+// trace between -10 and -30 dB passes -20 dB half-way, where the complex values joined would read
+// about -16 dB): the magnitude follows the chart's own line (VSWR on the VSWR chart, dB on the
+// others) and the phase the phase chart's, which turns the short way round. Each quantity is
+// worked out alone, as cheaply as the read-out allows, but all of them describe the same point.
+Complex joined(const Bracket& br) {
+    return *br.a + (*br.b - *br.a) * br.t;
+}
+
+// The VSWR chart's line.
+double vswrOnTrace(const Bracket& br) {
+    if (!br.b) return vswrOf(*br.a);
+    const double va = vswrOf(*br.a), vb = vswrOf(*br.b);
+    return va + (vb - va) * br.t;
+}
+
+double dbOnTrace(const Bracket& br, ChartType type) {
+    if (!br.b) return magnitudeDb(*br.a);
+    if (type == ChartType::smithChart) return magnitudeDb(joined(br));
+    if (type == ChartType::vswr) return magnitudeDb(Complex{reflectionOfVswr(vswrOnTrace(br)), 0.0});
+    const double da = magnitudeDb(*br.a), db = magnitudeDb(*br.b);
+    return da + (db - da) * br.t;
+}
+
+double phaseOnTrace(const Bracket& br, ChartType type) {
+    if (!br.b) return phaseDeg(*br.a);
+    if (type == ChartType::smithChart) return phaseDeg(joined(br));
+    const double pa = phaseDeg(*br.a);
+    const double p = pa + shortPhaseStep(pa, phaseDeg(*br.b)) * br.t;
+    // Kept within -180..180 as the chart's axis and a point's own phase are.
+    return p > 180.0 ? p - 360.0 : p <= -180.0 ? p + 360.0 : p;
+}
+
+Complex valueOnTrace(const Bracket& br, ChartType type) {
+    if (!br.b) return *br.a;
+    if (type == ChartType::smithChart) return joined(br);
+    const double mag = type == ChartType::vswr ? reflectionOfVswr(vswrOnTrace(br))
+                                               : std::pow(10.0, dbOnTrace(br, type) / 20.0);
+    const double rad = phaseOnTrace(br, type) * std::numbers::pi / 180.0;
+    return Complex{mag * std::cos(rad), mag * std::sin(rad)};
+}
+
 }  // namespace
 
 std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
                                      ChartType type) {
     const auto br = bracketAt(points, k, f);
     if (!br) return std::nullopt;
-    if (!br->b) return *br->a;
-    const Complex& a = *br->a;
-    const Complex& b = *br->b;
-    const double t = br->t;
-    if (type == ChartType::smithChart) return a + (b - a) * t;
-    // The rectangular charts draw straight lines between their plotted values: a dB trace between
-    // -10 and -30 dB passes -20 dB half-way, where the complex values joined would read about
-    // -16 dB. The magnitude follows the chart's own line (VSWR on the VSWR chart, dB on the
-    // others) and the phase the phase chart's, which turns the short way round.
-    double mag;
-    if (type == ChartType::vswr) {
-        const double va = vswrOf(a), vb = vswrOf(b);
-        mag = reflectionOfVswr(va + (vb - va) * t);
-    } else {
-        const double da = magnitudeDb(a), db = magnitudeDb(b);
-        mag = std::pow(10.0, (da + (db - da) * t) / 20.0);
-    }
-    const double pa = phaseDeg(a);
-    const double rad = (pa + shortPhaseStep(pa, phaseDeg(b)) * t) * std::numbers::pi / 180.0;
-    return Complex{mag * std::cos(rad), mag * std::sin(rad)};
+    return valueOnTrace(*br, type);
+}
+
+std::optional<double> markerDbAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
+                                 ChartType type) {
+    const auto br = bracketAt(points, k, f);
+    if (!br) return std::nullopt;
+    return dbOnTrace(*br, type);
 }
 
 std::optional<double> groupDelayAtNs(std::span<const TouchstonePoint> points, std::size_t i, double f) {
@@ -96,9 +128,11 @@ std::optional<double> traceValueAt(std::span<const TouchstonePoint> points, std:
     if (type == ChartType::groupDelay) return groupDelayAtNs(points, k, f);
     if (type != ChartType::magnitudeDB && type != ChartType::phase && type != ChartType::vswr)
         return std::nullopt;
-    const auto v = markerValueAt(points, k, f, type);
-    if (!v) return std::nullopt;
-    return plottedValue(type, *v);
+    const auto br = bracketAt(points, k, f);
+    if (!br) return std::nullopt;
+    if (type == ChartType::phase) return phaseOnTrace(*br, type);
+    if (type == ChartType::vswr) return vswrOnTrace(*br);
+    return dbOnTrace(*br, type);
 }
 
 std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
@@ -118,10 +152,7 @@ std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& f
             if (!k) continue;
             MarkerValueRow row{static_cast<int>(n) + 1, set->name, chip, sParamName(ports, *k), {}};
             row.values.reserve(markersGhz.size());
-            for (double f : markersGhz) {
-                const auto v = markerValueAt(points, *k, f, chartType);
-                row.values.push_back(v ? std::optional<double>(magnitudeDb(*v)) : std::nullopt);
-            }
+            for (double f : markersGhz) row.values.push_back(markerDbAt(points, *k, f, chartType));
             rows.push_back(std::move(row));
         }
     }

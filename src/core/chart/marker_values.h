@@ -39,6 +39,10 @@ std::vector<int> selectedParamIndices(const std::vector<bool>& paramVisible, int
 // points or the points hold no value k. Binary search: sets have 100k points.
 std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
                                      ChartType type);
+// The magnitude in dB of that same value, which the marker table and the marker CSV show on every
+// chart.
+std::optional<double> markerDbAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
+                                 ChartType type);
 
 // Group delay (ns) of parameter i at f, interpolated between the delays of the neighbouring points;
 // each point's delay comes from the phase step to the point before it, the first point's from the
@@ -54,7 +58,7 @@ std::optional<double> traceValueAt(std::span<const TouchstonePoint> points, std:
 
 // Rows for every visible set and every selected chip (laid out for `chipPorts` ports) whose
 // S-parameter the set holds, in set then chip order, read from what the chart shows of each set
-// (`shownOf`; empty: its own points): the dB of markerValueAt on a chart of `chartType`. Each set is named
+// (`shownOf`; empty: its own points): markerDbAt on a chart of `chartType`. Each set is named
 // and read by its own port count: a chip stands for the same S-parameter name in every set, and a set without
 // that name (S31 of a two-port), or without points, has no row for it.
 std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
