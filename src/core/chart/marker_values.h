@@ -34,9 +34,10 @@ std::vector<int> selectedParamIndices(const std::vector<bool>& paramVisible, int
 // value: on the Smith chart the straight line between the reflection coefficients; on the VSWR
 // chart the straight line between the plotted VSWRs; on every other chart the straight line
 // between the dB values. The phase turns the short way round (as the phase chart draws it). Every
-// marker read-out on a chart (box, strip, table, marker CSV) derives its number from this one
-// value, so that they agree with each other and with the trace. Nothing when f lies outside the
-// points or the points hold no value k. Binary search: sets have 100k points.
+// marker read-out on a chart (box, strip, table, marker CSV) reads this one point, here or through
+// markerDbAt and traceValueAt, which work out only the part they show, so that they agree with each
+// other and with the trace. Nothing when f lies outside the points or the points hold no value k.
+// Binary search: sets have 100k points.
 std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
                                      ChartType type);
 // The magnitude in dB of that same value, which the marker table and the marker CSV show on every
@@ -58,9 +59,9 @@ std::optional<double> traceValueAt(std::span<const TouchstonePoint> points, std:
 
 // Rows for every visible set and every selected chip (laid out for `chipPorts` ports) whose
 // S-parameter the set holds, in set then chip order, read from what the chart shows of each set
-// (`shownOf`; empty: its own points): markerDbAt on a chart of `chartType`. Each set is named
-// and read by its own port count: a chip stands for the same S-parameter name in every set, and a set without
-// that name (S31 of a two-port), or without points, has no row for it.
+// (`shownOf`; empty: its own points): markerDbAt on a chart of `chartType`. Each set is named and
+// read by its own port count: a chip stands for the same S-parameter name in every set, and a set
+// without that name (S31 of a two-port), or without points, has no row for it.
 std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
                                                  const std::vector<int>& selected, int chipPorts,
                                                  const std::vector<double>& markersGhz,
