@@ -27,7 +27,7 @@ void BM_MarkerStripAndTableRebuild(benchmark::State& state) {
                 for (int i : selected)
                     chars += markerReading(ownShownData(*sets[n]), i, f, type, SmithDataFormat::resistReact50)
                                  .text.size();
-        auto rows = buildMarkerValueRows(sets, selected, 2, markers, {});
+        auto rows = buildMarkerValueRows(sets, selected, 2, markers, {}, type);
         sortMarkerValueRows(rows, 5, false);
         benchmark::DoNotOptimize(chars);
         benchmark::DoNotOptimize(rows.data());

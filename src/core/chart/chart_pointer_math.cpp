@@ -1,6 +1,7 @@
 #include "chart/chart_pointer_math.h"
 
 #include "chart/data_views.h"
+#include "chart/marker_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,28 +172,10 @@ std::optional<double> seriesYAtFreq(const std::vector<TouchstonePoint>& points, 
     auto above = std::upper_bound(points.begin(), points.end(), f,
                                   [](double v, const TouchstonePoint& p) { return v < p.freq; });
     if (above == points.end() || above == points.begin()) return std::nullopt;
-    const auto& r = *(above - 1);
-    const auto& s = *above;
-    if (j >= r.sParams.size() || j >= s.sParams.size()) return std::nullopt;
-    const double df = s.freq - r.freq;
-    const double t = df > 0 ? (f - r.freq) / df : 0.0;
-    const Complex a = r.sParams[j], b = s.sParams[j];
-    switch (type) {
-        case ChartType::magnitudeDB: {
-            const double da = magnitudeDb(a), db = magnitudeDb(b);
-            return da + t * (db - da);
-        }
-        case ChartType::phase: {
-            const double pa = std::atan2(a.im, a.re), pb = std::atan2(b.im, b.re);
-            return (pa + t * (pb - pa)) * 180.0 / std::numbers::pi;
-        }
-        case ChartType::vswr: {
-            const double m = a.abs() + t * (b.abs() - a.abs());
-            return (1 + m) / std::clamp(1 - m, 1e-12, 2.0);
-        }
-        default:
-            return std::nullopt;
-    }
+    if (type != ChartType::magnitudeDB && type != ChartType::phase && type != ChartType::vswr)
+        return std::nullopt;
+    // The trace as drawn, which the marker read-outs also read.
+    return traceValueAt(points, j, f, type);
 }
 
 std::string soloParamName(std::size_t i, std::optional<std::size_t> valueCount) {
@@ -237,12 +220,8 @@ std::optional<double> hoverValueAt(const std::vector<TouchstonePoint>& points, s
     const TouchstonePoint* best = &points[*nearestFrequencyIndex(points, f)];
     if (k >= best->sParams.size()) return std::nullopt;
     const Complex s = best->sParams[k];
-    if (type == ChartType::vswr) {
-        const double m = std::clamp(s.abs(), 0.0, 0.9999);
-        return (1 + m) / (1 - m);
-    }
-    if (type == ChartType::phase) return std::atan2(s.im, s.re) * 180.0 / std::numbers::pi;
-    return magnitudeDb(s);
+    return plottedValue(type == ChartType::vswr || type == ChartType::phase ? type : ChartType::magnitudeDB,
+                        s);
 }
 
 std::string hoverParamName(std::size_t k, std::size_t paramVisibleCount, int portCount) {

@@ -101,8 +101,8 @@ double yValueAtPixel(double y, double h, ViewRange yView);
 double pixelAtFrequency(double ghz, double w, double left, ViewRange freqView);
 double pixelAtYValue(double y, double h, ViewRange yView);
 
-// The plotted value of value j at f, interpolated linearly between the neighbouring points, for
-// the magnitude, phase and VSWR charts; none outside the data or for any other chart type.
+// The plotted value of value j at f on the trace as drawn (traceValueAt), for the magnitude, phase
+// and VSWR charts; none outside the data, at the last point, or for any other chart type.
 std::optional<double> seriesYAtFreq(const std::vector<TouchstonePoint>& points, std::size_t j, double f,
                                     ChartType type);
 
@@ -117,8 +117,8 @@ std::string soloParamName(std::size_t i, std::optional<std::size_t> valueCount);
 std::string hoverFreqText(double ghz);
 // The unit of the read-out's values: "" for VSWR, "°" for phase, "dB" otherwise.
 std::string hoverUnit(ChartType type);
-// The value of value k at the point nearest to f (no interpolation): VSWR with |S| held below
-// 0.9999, phase in degrees, otherwise the magnitude in dB.
+// The value of value k at the point nearest to f (no interpolation): VSWR as vswrOf caps it, phase
+// in degrees, otherwise the magnitude in dB.
 std::optional<double> hoverValueAt(const std::vector<TouchstonePoint>& points, std::size_t k, double f,
                                    ChartType type);
 // "S11" ... "S22" in stored order for four visible entries, else row-major over `portCount` ports.

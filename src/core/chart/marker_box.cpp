@@ -35,6 +35,12 @@ std::string firstChars(const std::string& s, std::size_t n) {
     return s;
 }
 
+// A set keeps the number of its place in the chart's list whatever is hidden before it, as the
+// file list, the strip, the table and the marker CSV name it.
+std::string setLabel(std::size_t index) {
+    return "D" + std::to_string(index + 1);
+}
+
 }  // namespace
 
 ChartPoint markerBoxHome(double width, double height) {
@@ -103,14 +109,12 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
     const char* unit = in.chartType == ChartType::vswr    ? ""
                        : in.chartType == ChartType::phase ? "\u00B0"
                                                           : "dB";
-    int shown = 0;
     for (std::size_t d = 0; d < in.files->size(); ++d) {
         const RFFile& set = *(*in.files)[d];
         if (!set.isVisible) continue;
-        ++shown;
         MarkerBoxRow row;
         row.setIndex = d;
-        row.label = in.useFileNames ? markerBoxFileLabel(set.name) : "D" + std::to_string(shown);
+        row.label = in.useFileNames ? markerBoxFileLabel(set.name) : setLabel(d);
         const ShownData shown = shownDataOf(in.shownOf, set);
         const auto& points = shown.points;
         const std::optional<std::size_t> k =
@@ -127,7 +131,7 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
         // pass for a measured value.
         for (double f : in.markersGhz) {
             if (smith) {
-                const auto g = markerValueAt(points, p, f);
+                const auto g = markerValueAt(points, p, f, ChartType::smithChart);
                 row.values.push_back(g ? getFormattedSmithValue(*g, in.smithFormat, z0) : "N/A");
             } else {
                 const auto v = traceValueAt(points, p, f, boxType);
@@ -141,10 +145,9 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
 
 std::vector<LegendEntry> legendEntries(const std::vector<RFFilePtr>& files) {
     std::vector<LegendEntry> out;
-    int shown = 0;
     for (std::size_t d = 0; d < files.size(); ++d) {
         if (!files[d]->isVisible) continue;
-        out.push_back({d, "D" + std::to_string(++shown) + "-" + files[d]->name});
+        out.push_back({d, setLabel(d) + "-" + files[d]->name});
     }
     return out;
 }

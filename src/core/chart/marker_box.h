@@ -63,7 +63,7 @@ struct MarkerBoxInput {
 
 struct MarkerBoxRow {
     std::size_t setIndex = 0;  // position in the chart's list, for its colour
-    std::string label;         // "D<n>" over the visible sets, or the file label
+    std::string label;         // "D<n>", n its place in the list from 1, or the file label
     std::vector<std::string> values;
 };
 
@@ -76,7 +76,7 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in);
 
 struct LegendEntry {
     std::size_t setIndex = 0;
-    std::string text;  // "D<n>-<name>", n over the visible sets
+    std::string text;  // "D<n>-<name>", n its place in the list from 1
 };
 std::vector<LegendEntry> legendEntries(const std::vector<RFFilePtr>& files);
 

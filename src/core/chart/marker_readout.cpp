@@ -28,7 +28,7 @@ MarkerReading markerReading(const ShownData& shown, std::size_t i, double f, Cha
             return {toFixed(*v, places) + unit, *v};
         }
         case ChartType::smithChart: {
-            const auto g = markerValueAt(points, i, f);
+            const auto g = markerValueAt(points, i, f, ChartType::smithChart);
             if (!g) return {"N/A", std::nullopt};
             return {formatSmithValue(*g, smithFormat,
                                      valueReference(shown.references, points.front().sParams.size(), i)),

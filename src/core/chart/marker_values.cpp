@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "chart/data_views.h"
 #include "chart/trace_math.h"
@@ -30,26 +31,84 @@ bool spans(std::span<const TouchstonePoint> points, double f) {
     return !points.empty() && f >= points.front().freq && f <= points.back().freq;
 }
 
-// `of` of value k at f: of the point at f, else of the two points around f joined by a straight line.
-template <class Of>
-auto joinedAt(std::span<const TouchstonePoint> points, std::size_t k, double f, Of of)
-    -> std::optional<decltype(of(Complex{}))> {
+// The two points around f of points spanning f with f's share t of the way from the first to the
+// second, or the point at f alone (`b` null); none where a point holds no value k.
+struct Bracket {
+    const Complex* a = nullptr;
+    const Complex* b = nullptr;
+    double t = 0.0;
+};
+
+std::optional<Bracket> bracketAt(std::span<const TouchstonePoint> points, std::size_t k, double f) {
     if (!spans(points, f)) return std::nullopt;
     const auto hi = firstAtOrAbove(points, f);
     if (hi == points.begin() || hi->freq == f) {
         if (hi->sParams.size() <= k) return std::nullopt;
-        return of(hi->sParams[k]);
+        return Bracket{&hi->sParams[k], nullptr, 0.0};
     }
     const auto lo = hi - 1;
     if (lo->sParams.size() <= k || hi->sParams.size() <= k) return std::nullopt;
-    const auto a = of(lo->sParams[k]), b = of(hi->sParams[k]);
-    return a + (b - a) * ((f - lo->freq) / (hi->freq - lo->freq));
+    return Bracket{&lo->sParams[k], &hi->sParams[k], (f - lo->freq) / (hi->freq - lo->freq)};
+}
+
+// Where a marker sits on the trace of a chart of `type` between the bracket's points, in the one
+// quantity a read-out needs. The Smith chart draws a straight line between the reflection
+// coefficients; the rectangular charts draw straight lines between their plotted values (a dB
+// trace between -10 and -30 dB passes -20 dB half-way, where the complex values joined would read
+// about -16 dB): the magnitude follows the chart's own line (VSWR on the VSWR chart, dB on the
+// others) and the phase the phase chart's, which turns the short way round. Each quantity is
+// worked out alone, as cheaply as the read-out allows, but all of them describe the same point.
+Complex joined(const Bracket& br) {
+    return *br.a + (*br.b - *br.a) * br.t;
+}
+
+// The VSWR chart's line.
+double vswrOnTrace(const Bracket& br) {
+    if (!br.b) return vswrOf(*br.a);
+    const double va = vswrOf(*br.a), vb = vswrOf(*br.b);
+    return va + (vb - va) * br.t;
+}
+
+double dbOnTrace(const Bracket& br, ChartType type) {
+    if (!br.b) return magnitudeDb(*br.a);
+    if (type == ChartType::smithChart) return magnitudeDb(joined(br));
+    if (type == ChartType::vswr) return magnitudeDb(Complex{reflectionOfVswr(vswrOnTrace(br)), 0.0});
+    const double da = magnitudeDb(*br.a), db = magnitudeDb(*br.b);
+    return da + (db - da) * br.t;
+}
+
+double phaseOnTrace(const Bracket& br, ChartType type) {
+    if (!br.b) return phaseDeg(*br.a);
+    if (type == ChartType::smithChart) return phaseDeg(joined(br));
+    const double pa = phaseDeg(*br.a);
+    const double p = pa + shortPhaseStep(pa, phaseDeg(*br.b)) * br.t;
+    // Kept within -180..180 as the chart's axis and a point's own phase are.
+    return p > 180.0 ? p - 360.0 : p <= -180.0 ? p + 360.0 : p;
+}
+
+Complex valueOnTrace(const Bracket& br, ChartType type) {
+    if (!br.b) return *br.a;
+    if (type == ChartType::smithChart) return joined(br);
+    const double mag = type == ChartType::vswr ? reflectionOfVswr(vswrOnTrace(br))
+                                               : std::pow(10.0, dbOnTrace(br, type) / 20.0);
+    const double rad = phaseOnTrace(br, type) * std::numbers::pi / 180.0;
+    return Complex{mag * std::cos(rad), mag * std::sin(rad)};
 }
 
 }  // namespace
 
-std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f) {
-    return joinedAt(points, k, f, [](const Complex& v) { return v; });
+std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
+                                     ChartType type) {
+    const auto br = bracketAt(points, k, f);
+    if (!br) return std::nullopt;
+    return valueOnTrace(*br, type);
+}
+
+std::optional<double> markerDbAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
+                                 ChartType type) {
+    const auto br = bracketAt(points, k, f);
+    if (!br) return std::nullopt;
+    return dbOnTrace(*br, type);
 }
 
 std::optional<double> groupDelayAtNs(std::span<const TouchstonePoint> points, std::size_t i, double f) {
@@ -69,15 +128,17 @@ std::optional<double> traceValueAt(std::span<const TouchstonePoint> points, std:
     if (type == ChartType::groupDelay) return groupDelayAtNs(points, k, f);
     if (type != ChartType::magnitudeDB && type != ChartType::phase && type != ChartType::vswr)
         return std::nullopt;
-    // The chart joins the plotted values, not the complex ones: a dB trace between -10 and -30 dB
-    // passes -20 dB half-way, where the complex values joined would read about -16 dB.
-    return joinedAt(points, k, f, [type](const Complex& v) { return plottedValue(type, v); });
+    const auto br = bracketAt(points, k, f);
+    if (!br) return std::nullopt;
+    if (type == ChartType::phase) return phaseOnTrace(*br, type);
+    if (type == ChartType::vswr) return vswrOnTrace(*br);
+    return dbOnTrace(*br, type);
 }
 
 std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
                                                  const std::vector<int>& selected, int chipPorts,
                                                  const std::vector<double>& markersGhz,
-                                                 const ShownDataOf& shownOf) {
+                                                 const ShownDataOf& shownOf, ChartType chartType) {
     std::vector<MarkerValueRow> rows;
     for (std::size_t n = 0; n < files.size(); ++n) {
         const RFFile* set = files[n].get();
@@ -91,8 +152,7 @@ std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& f
             if (!k) continue;
             MarkerValueRow row{static_cast<int>(n) + 1, set->name, chip, sParamName(ports, *k), {}};
             row.values.reserve(markersGhz.size());
-            for (double f : markersGhz)
-                row.values.push_back(traceValueAt(points, *k, f, ChartType::magnitudeDB));
+            for (double f : markersGhz) row.values.push_back(markerDbAt(points, *k, f, chartType));
             rows.push_back(std::move(row));
         }
     }

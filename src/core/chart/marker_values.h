@@ -30,33 +30,42 @@ struct MarkerDeltaRow {
 // The chips j below min(ports², paramVisible.size()) whose trace is visible, ascending.
 std::vector<int> selectedParamIndices(const std::vector<bool>& paramVisible, int portCount);
 
-// Value `k` at f GHz, linear in real and imaginary parts between the neighbouring points, as the
-// Smith chart joins its reflection coefficients; nothing when f lies outside the points or the points
-// hold no value k. Binary search: sets have 100k points.
-std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f);
+// Where a marker at f GHz sits on the trace of value k that a chart of `type` draws, as a complex
+// value: on the Smith chart the straight line between the reflection coefficients; on the VSWR
+// chart the straight line between the plotted VSWRs; on every other chart the straight line
+// between the dB values. The phase turns the short way round (as the phase chart draws it). Every
+// marker read-out on a chart (box, strip, table, marker CSV) reads this one point, here or through
+// markerDbAt and traceValueAt, which work out only the part they show, so that they agree with each
+// other and with the trace. Nothing when f lies outside the points or the points hold no value k.
+// Binary search: sets have 100k points.
+std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
+                                     ChartType type);
+// The magnitude in dB of that same value, which the marker table and the marker CSV show on every
+// chart.
+std::optional<double> markerDbAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
+                                 ChartType type);
 
 // Group delay (ns) of parameter i at f, interpolated between the delays of the neighbouring points;
 // each point's delay comes from the phase step to the point before it, the first point's from the
 // second. Reads only the few points around f, so a 100k-point set costs no full pass.
 std::optional<double> groupDelayAtNs(std::span<const TouchstonePoint> points, std::size_t i, double f);
 
-// The value a rectangular chart of `type` draws for value k at f GHz: the plotted values (dB, phase
-// in degrees, VSWR, group delay in ns) of the points around f joined by a straight line, as the chart
-// joins them. Every marker read-out takes its number from here, so that the box, the strip, the table
-// and the marker CSV agree with each other and with the trace. Nothing when f lies outside the points,
-// the points hold no value k, or the chart type plots no such value (Smith, text, table).
+// The value a rectangular chart of `type` draws for value k at f GHz: the plotted value (dB, phase
+// in degrees, VSWR) of markerValueAt, or the group delay in ns between the delays of the points
+// around f. Nothing when f lies outside the points, the points hold no value k, or the chart type
+// plots no such value (Smith, text, table).
 std::optional<double> traceValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
                                    ChartType type);
 
 // Rows for every visible set and every selected chip (laid out for `chipPorts` ports) whose
 // S-parameter the set holds, in set then chip order, read from what the chart shows of each set
-// (`shownOf`; empty: its own points). Each set is named and read by its own port count: a chip stands
-// for the same S-parameter name in every set, and a set without that name (S31 of a two-port), or
-// without points, has no row for it.
+// (`shownOf`; empty: its own points): markerDbAt on a chart of `chartType`. Each set is named and
+// read by its own port count: a chip stands for the same S-parameter name in every set, and a set
+// without that name (S31 of a two-port), or without points, has no row for it.
 std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
                                                  const std::vector<int>& selected, int chipPorts,
                                                  const std::vector<double>& markersGhz,
-                                                 const ShownDataOf& shownOf);
+                                                 const ShownDataOf& shownOf, ChartType chartType);
 
 // Sorts by the table's column: 0 set position, 1 set name, 2 label, 3 + k value at marker k (missing
 // and NaN lowest); ties fall back to parameter index (0, 1) or set position (2). Descending reverses

@@ -61,10 +61,55 @@ double phaseDeg(const Complex& s) {
     return std::atan2(s.im, s.re) * 180.0 / kPi;
 }
 
+double shortPhaseStep(double from, double to) {
+    double step = to - from;
+    if (step > 180.0) step -= 360.0;
+    if (step <= -180.0) step += 360.0;
+    return step;
+}
+
+namespace {
+
+// Whether the short way from phase a to phase b crosses ±180° rather than following b - a.
+bool wrapsBetween(double a, double b) {
+    return std::isfinite(a) && std::isfinite(b) && shortPhaseStep(a, b) != b - a;
+}
+
+}  // namespace
+
+std::vector<ChartPoint> breakPhaseWraps(std::vector<ChartPoint> points) {
+    std::size_t wraps = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (wrapsBetween(points[i - 1].y, points[i].y)) ++wraps;
+    if (wraps == 0) return points;
+    std::vector<ChartPoint> out;
+    out.reserve(points.size() + 3 * wraps);
+    out.push_back(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const ChartPoint a = points[i - 1], b = points[i];
+        if (wrapsBetween(a.y, b.y)) {
+            const double step = shortPhaseStep(a.y, b.y);
+            const double edge = step > 0 ? 180.0 : -180.0;
+            const double x = a.x + (b.x - a.x) * ((edge - a.y) / step);
+            out.push_back({x, edge});
+            out.push_back({x, std::numeric_limits<double>::quiet_NaN()});
+            out.push_back({x, -edge});
+        }
+        out.push_back(b);
+    }
+    return out;
+}
+
 double vswrOf(const Complex& s) {
-    const double m = s.abs();
-    const double c = std::clamp(1.0 - m, 1e-12, 2.0);
-    return (1.0 + m) / c;
+    const double a = s.abs();
+    // NaN stays NaN, so that the trace breaks there rather than passing for a match.
+    if (std::isnan(a)) return a;
+    const double m = std::min(a, kVswrMaxReflection);
+    return (1.0 + m) / (1.0 - m);
+}
+
+double reflectionOfVswr(double v) {
+    return (v - 1.0) / (v + 1.0);
 }
 
 double plottedValue(ChartType type, const Complex& s) {

@@ -28,7 +28,25 @@ struct ViewRange {
 
 double magnitudeDb(const Complex& s);
 double phaseDeg(const Complex& s);
+
+// The step in degrees from phase `from` to phase `to` the short way round, in -180..180: 170° to
+// -170° is +20°. A half turn goes up.
+double shortPhaseStep(double from, double to);
+
+// A phase trace as the phase chart draws it: where two neighbouring points lie more than half a
+// turn apart, the line leaves by one edge of -180..180 and comes back by the other (a NaN point
+// breaks it between), so that it turns the short way round as the marker read-outs do, never
+// sweeping across the chart through 0.
+std::vector<ChartPoint> breakPhaseWraps(std::vector<ChartPoint> points);
+
+// The largest |S| a VSWR is worked out for, and so the largest VSWR anything shows (19999): the
+// chart, its axis, the marker read-outs and the hover all read VSWR through vswrOf. An open or an
+// active port (|S| >= 1) has no finite VSWR; without a cap its trace ran to 1e12 and took the axis,
+// its tick labels and every read-out with it.
+constexpr double kVswrMaxReflection = 0.9999;
 double vswrOf(const Complex& s);
+// The |S| whose VSWR is v (v >= 1), the inverse of vswrOf below the cap.
+double reflectionOfVswr(double v);
 
 // The plotted value of one S-parameter for a chart type with a value of its own (dB, phase, VSWR);
 // 0 for the others. Group delay needs neighbouring points: see groupDelaysNs.

@@ -111,6 +111,7 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
         } else {
             points = decimateTrace(r.inView, r.param, in.type, r.spreadsheet, in.freqView, columns);
         }
+        if (in.type == ChartType::phase && !r.spreadsheet) points = breakPhaseWraps(std::move(points));
     };
     if (in.runAll)
         in.runAll(reductions.size(), reduce);

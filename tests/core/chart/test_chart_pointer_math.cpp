@@ -80,7 +80,7 @@ TEST(SeriesYAtFreq, InterpolatesPerChartType) {
     const auto pts = twoPoints({0.1, 0}, {0, 0.5});
     EXPECT_NEAR(*seriesYAtFreq(pts, 0, 1.5, ChartType::magnitudeDB), (-20 + 20 * std::log10(0.5)) / 2, 1e-12);
     EXPECT_NEAR(*seriesYAtFreq(pts, 0, 1.5, ChartType::phase), 45, 1e-12);
-    EXPECT_NEAR(*seriesYAtFreq(pts, 0, 1.5, ChartType::vswr), 1.3 / 0.7, 1e-12);
+    EXPECT_NEAR(*seriesYAtFreq(pts, 0, 1.5, ChartType::vswr), (1.1 / 0.9 + 3.0) / 2, 1e-12);
     EXPECT_FALSE(seriesYAtFreq(pts, 0, 1.5, ChartType::groupDelay));
     EXPECT_FALSE(seriesYAtFreq(pts, 0, 2.0, ChartType::magnitudeDB));  // no point above the last
     EXPECT_FALSE(seriesYAtFreq(pts, 0, 0.5, ChartType::magnitudeDB));

@@ -29,20 +29,21 @@ MarkerBoxInput inputFor(const std::vector<RFFilePtr>& files, const std::vector<b
 
 }  // namespace
 
-TEST(MarkerBox, RowsNumberOnlyTheVisibleSetsAndLegendNamesThem) {
+TEST(MarkerBox, RowsAndLegendNameEachSetByItsPlaceInTheList) {
     const std::vector<RFFilePtr> files{twoPort("a.s2p", {0.1, 0}, {0.1, 0}),
                                        twoPort("b.s2p", {0.1, 0}, {0.1, 0}, false),
                                        twoPort("c.s2p", {0.1, 0}, {0.1, 0})};
     const std::vector<bool> vis{false, true, false, false};
     const auto t = buildMarkerBoxTable(inputFor(files, vis, ChartType::magnitudeDB, {1.0}));
+    // A hidden set keeps its number, as in the file list, the strip, the table and the marker CSV.
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(t.rows[0].label, "D1");
-    EXPECT_EQ(t.rows[1].label, "D2");
+    EXPECT_EQ(t.rows[1].label, "D3");
     EXPECT_EQ(t.rows[1].setIndex, 2u);
     const auto legend = legendEntries(files);
     ASSERT_EQ(legend.size(), 2u);
     EXPECT_EQ(legend[0].text, "D1-a.s2p");
-    EXPECT_EQ(legend[1].text, "D2-c.s2p");
+    EXPECT_EQ(legend[1].text, "D3-c.s2p");
     EXPECT_EQ(legend[1].setIndex, 2u);
 }
 

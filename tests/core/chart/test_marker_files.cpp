@@ -67,7 +67,8 @@ TEST(MarkerFiles, JsonReadRefusesATextThatIsNotJson) {
 TEST(MarkerFiles, CsvNameThatLooksLikeAFormulaIsWrittenAsText) {
     const auto a = makeSet("=HYPERLINK(\"http://x\",\"y\").s2p", 1, {1.0});
     const std::vector<double> mk{1.0};
-    const auto rows = buildMarkerValueRows({a}, selectedParamIndices({true}, 1), 1, mk, {});
+    const auto rows =
+        buildMarkerValueRows({a}, selectedParamIndices({true}, 1), 1, mk, {}, ChartType::magnitudeDB);
     // The name is text; the values, negative numbers, stay numbers.
     EXPECT_EQ(markerValuesCsvText(mk, rows, {}),
               "Dn,File name,Sij,M1\n"
@@ -79,7 +80,8 @@ TEST(MarkerFiles, CsvTwoPortRowsByteExact) {
     auto a = makeSet("a,b.s2p", 2, {0.5, 1.0, 2.0});
     a->s2pData[1].sParams[1] = {0.0, 0.0};  // S21 at 1 GHz: zero magnitude
     const std::vector<double> mk{1.0, 2.5};
-    const auto rows = buildMarkerValueRows({a}, selectedParamIndices({true, true, true, true}, 2), 2, mk, {});
+    const auto rows = buildMarkerValueRows({a}, selectedParamIndices({true, true, true, true}, 2), 2, mk, {},
+                                           ChartType::magnitudeDB);
     EXPECT_EQ(markerValuesCsvText(mk, rows, {}),
               "Dn,File name,Sij,M1,M2\n"
               ",,,1000.00,2500.00\n"
@@ -94,8 +96,8 @@ TEST(MarkerFiles, RowsSkipHiddenSetsAndNamesASetDoesNotHold) {
     auto d2 = makeSet("two", 2, {1.0, 2.0});
     auto d3 = makeSet("three", 1, {1.0, 2.0});
     d2->isVisible = false;
-    const auto rows =
-        buildMarkerValueRows({d1, d2, d3}, selectedParamIndices({true, true, true, true}, 2), 2, {1.5}, {});
+    const auto rows = buildMarkerValueRows({d1, d2, d3}, selectedParamIndices({true, true, true, true}, 2), 2,
+                                           {1.5}, {}, ChartType::magnitudeDB);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].setNumber, 1);
     EXPECT_EQ(rows[1].setNumber, 3);
@@ -105,16 +107,17 @@ TEST(MarkerFiles, RowsSkipHiddenSetsAndNamesASetDoesNotHold) {
 TEST(MarkerFiles, InterpolatesTheComplexValueBetweenPoints) {
     std::vector<TouchstonePoint> pts{{1.0, SParamList(std::vector<Complex>(9, {0.2, 0.0}))},
                                      {2.0, SParamList(std::vector<Complex>(9, {0.4, 0.0}))}};
-    const auto v = markerValueAt(pts, 5, 1.25);
+    const auto v = markerValueAt(pts, 5, 1.25, ChartType::smithChart);
     ASSERT_TRUE(v);
     EXPECT_DOUBLE_EQ(v->re, 0.25);
-    EXPECT_FALSE(markerValueAt(pts, 9, 1.5));
-    EXPECT_FALSE(markerValueAt(pts, 0, 2.0001));
+    EXPECT_FALSE(markerValueAt(pts, 9, 1.5, ChartType::smithChart));
+    EXPECT_FALSE(markerValueAt(pts, 0, 2.0001, ChartType::smithChart));
 }
 
 TEST(MarkerFiles, ASetWithoutPointsHasNoRowsAndTheOthersKeepTheirOwnNames) {
     auto empty = makeRFFile("table.csv", std::vector<TouchstonePoint>{});
-    const auto rows = buildMarkerValueRows({empty, makeSet("x", 2, {1.0})}, {0, 1}, 2, {1.0}, {});
+    const auto rows =
+        buildMarkerValueRows({empty, makeSet("x", 2, {1.0})}, {0, 1}, 2, {1.0}, {}, ChartType::magnitudeDB);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].setNumber, 2);
     EXPECT_EQ(rows[1].label, "S21");

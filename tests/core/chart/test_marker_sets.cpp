@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
+#include "chart/chart_pointer_math.h"
 #include "chart/data_views.h"
 #include "chart/marker_box.h"
 #include "chart/marker_files.h"
 #include "chart/marker_readout.h"
 #include "chart/smith_math.h"
+#include "chart/trace_series.h"
 #include "rf/number_text.h"
 
 using namespace korvex;
@@ -85,8 +88,8 @@ TEST(MarkerSets, TableRowsNameAndReadEachSetByItsOwnPorts) {
         SCOPED_TRACE(c.what);
         std::vector<bool> visible(9, !c.onlyS21);
         visible[s21Chip] = true;
-        const auto rows =
-            buildMarkerValueRows(c.files, selectedParamIndices(visible, chipPorts), chipPorts, markers, {});
+        const auto rows = buildMarkerValueRows(c.files, selectedParamIndices(visible, chipPorts), chipPorts,
+                                               markers, {}, ChartType::magnitudeDB);
         std::vector<std::string> got;
         for (const auto& r : rows) got.push_back("D" + std::to_string(r.setNumber) + " " + r.label);
         EXPECT_EQ(got, c.rows);
@@ -148,7 +151,7 @@ TEST(MarkerSets, EveryReadOutGivesTheDrawnValueBetweenPoints) {
         }
     }
     // The three markers lie between the same two points, yet read three values.
-    const auto rows = buildMarkerValueRows(files, {1}, 2, markers, {});
+    const auto rows = buildMarkerValueRows(files, {1}, 2, markers, {}, ChartType::magnitudeDB);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(toFixed(*rows[0].values[0], 2), toFixed(*rows[0].values[2], 2));
     std::string line = "D1,amp.s2p,S21";
@@ -204,4 +207,171 @@ TEST(MarkerSets, AChipReadsTheSameNameInEverySet) {
         SCOPED_TRACE(std::to_string(c.valueCount) + " " + std::to_string(c.chip));
         EXPECT_EQ(valuePositionOfChip(c.valueCount, c.chip, c.chipPorts), c.position);
     }
+}
+
+namespace {
+
+// A coarse non-reciprocal two-port (S21 about +15 dB, S12 about -30 dB) whose phases cross ±180°
+// between its points (S21 162° to -165°, S12 170° to -170°, S22 -90° to 175°) and whose S11 is an
+// open at 2 GHz. Magnitudes (linear) and phases (degrees) at 1.5, 2.0, 2.5 and 3.0 GHz.
+RFFilePtr coarseTwoPort() {
+    const double mag[4][4] = {
+        {0.3, 1.0, 0.6, 0.45}, {5.0, 5.6, 6.3, 4.8}, {0.03, 0.032, 0.035, 0.028}, {0.2, 0.25, 0.7, 0.5}};
+    const double deg[4][4] = {
+        {40, -60, 120, 10}, {100, 162, -165, -120}, {150, 170, -170, -100}, {-30, -90, 175, -175}};
+    std::vector<TouchstonePoint> pts;
+    for (int n = 0; n < 4; ++n) {
+        std::vector<Complex> v;
+        for (int p = 0; p < 4; ++p) {
+            const double rad = deg[p][n] * M_PI / 180.0;
+            v.push_back({mag[p][n] * std::cos(rad), mag[p][n] * std::sin(rad)});
+        }
+        pts.emplace_back(1.5 + 0.5 * n, SParamList(v));
+    }
+    return makeRFFile("coarse.s2p", std::move(pts));
+}
+
+// The drawn line's height at x: the first drawn segment over x (a NaN point breaks the line).
+std::optional<double> drawnHeightAt(const std::vector<ChartPoint>& line, double x) {
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const ChartPoint a = line[i - 1], b = line[i];
+        if (!std::isfinite(a.y) || !std::isfinite(b.y) || !(a.x <= x && x <= b.x)) continue;
+        return a.x == b.x ? a.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+    }
+    return std::nullopt;
+}
+
+// Whether g lies on the drawn polyline (the Smith chart's reflection coefficients).
+bool onDrawnPath(const std::vector<ChartPoint>& path, const Complex& g) {
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const Complex a{path[i - 1].x, path[i - 1].y}, b{path[i].x, path[i].y};
+        const Complex ab = b - a, ag = g - a;
+        const double len2 = ab.re * ab.re + ab.im * ab.im;
+        const double t = (ag.re * ab.re + ag.im * ab.im) / len2;
+        const double cross = ag.re * ab.im - ag.im * ab.re;
+        if (t >= -1e-9 && t <= 1 + 1e-9 && std::abs(cross) <= 1e-9 * len2) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(MarkerSets, EveryReadOutOfAMarkerOnAChartIsOnePointOfTheDrawnTrace) {
+    const auto set = coarseTwoPort();
+    const std::vector<RFFilePtr> files{set};
+    // Between points, on a point (S11's open), and across the phase wraps.
+    const std::vector<double> markers{1.75, 2.0, 2.25, 2.75};
+    const char* const names[] = {"S11", "S21", "S12", "S22"};
+    for (const ChartType type :
+         {ChartType::magnitudeDB, ChartType::phase, ChartType::vswr, ChartType::smithChart}) {
+        for (std::size_t p = 0; p < 4; ++p) {
+            SCOPED_TRACE(std::string(names[p]) + " on chart " + std::to_string(static_cast<int>(type)));
+            std::vector<bool> one(4, false);
+            one[p] = true;
+
+            TraceSeriesInput draw;
+            draw.files = &files;
+            draw.paramVisible = &one;
+            draw.pointsOf = [](const RFFile& f) -> const std::vector<TouchstonePoint>& { return f.s2pData; };
+            draw.freqView = {1.5, 3.0};
+            draw.type = type;
+            const auto traces = buildTraceSeries(draw);
+            ASSERT_EQ(traces.size(), 1u);
+
+            MarkerBoxInput box;
+            box.files = &files;
+            box.paramVisible = &one;
+            box.loadedPortCount = 2;
+            box.chartType = type;
+            box.smithFormat = SmithDataFormat::realImage;
+            box.markersGhz = markers;
+            const auto boxRow = buildMarkerBoxTable(box).rows.at(0);
+            const auto rows = buildMarkerValueRows(files, {static_cast<int>(p)}, 2, markers, {}, type);
+            ASSERT_EQ(rows.size(), 1u);
+            std::string csvLine = std::string("D1,coarse.s2p,") + names[p];
+
+            for (std::size_t m = 0; m < markers.size(); ++m) {
+                SCOPED_TRACE(markers[m]);
+                const double f = markers[m];
+                const auto strip =
+                    chipMarkerReading(ownShownData(*set), p, 2, f, type, SmithDataFormat::realImage);
+                ASSERT_TRUE(rows[0].values[m]);
+                const double tableDb = *rows[0].values[m];
+                csvLine += "," + toFixed(tableDb, 2);
+                if (type == ChartType::smithChart) {
+                    // The box and the strip write the one value each in its own number of places.
+                    const auto g = markerValueAt(set->s2pData, p, f, type).value();
+                    EXPECT_TRUE(onDrawnPath(traces[0].points, g));
+                    EXPECT_EQ(boxRow.values[m], getFormattedSmithValue(g, SmithDataFormat::realImage, 50.0));
+                    EXPECT_EQ(strip.text, formatSmithValue(g, SmithDataFormat::realImage, 50.0));
+                    EXPECT_NEAR(tableDb, magnitudeDb(g), 1e-9);
+                    continue;
+                }
+                const auto drawn = drawnHeightAt(traces[0].points, f);
+                ASSERT_TRUE(drawn);
+                const char* unit = type == ChartType::magnitudeDB ? "dB"
+                                   : type == ChartType::phase     ? "\u00B0"
+                                                                  : "";
+                // The box and the strip read the drawn height; a phase of 180° and -180° are one.
+                const double read = strip.value.value();
+                const double off =
+                    type == ChartType::phase ? std::remainder(read - *drawn, 360.0) : read - *drawn;
+                EXPECT_NEAR(off, 0.0, 1e-9 * std::max(1.0, std::abs(*drawn)));
+                EXPECT_EQ(boxRow.values[m], toFixed(read, 2) + unit);
+                EXPECT_EQ(strip.text, boxRow.values[m]);
+                // The table's magnitude is the same point's: the dB the dB chart draws there, or on
+                // the VSWR chart the magnitude of the VSWR drawn.
+                if (type == ChartType::vswr)
+                    EXPECT_NEAR(vswrOf({std::pow(10.0, tableDb / 20.0), 0.0}), *drawn, 1e-6 * *drawn);
+                else
+                    EXPECT_NEAR(tableDb, traceValueAt(set->s2pData, p, f, ChartType::magnitudeDB).value(),
+                                1e-9);
+                // The hover reads the point under it, which a marker on a point reads too.
+                if (f == 2.0) {
+                    EXPECT_NEAR(hoverValueAt(set->s2pData, p, f, type).value(), read, 1e-9);
+                }
+            }
+            EXPECT_NE(markerValuesCsvText(markers, rows, {}).find(csvLine + "\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(MarkerSets, ReadOutsTakeTheShortWayRoundAndOneVswrCap) {
+    const auto set = coarseTwoPort();
+    const std::vector<RFFilePtr> files{set};
+    struct Case {
+        ChartType type;
+        std::size_t p;
+        double f;
+        std::vector<const char*> texts;  // the box's; "180.00°" and "-180.00°" are one phase
+    };
+    const Case cases[] = {
+        {ChartType::phase, 1, 2.25, {"178.50\u00B0"}},
+        {ChartType::phase, 2, 2.25, {"180.00\u00B0", "-180.00\u00B0"}},
+        {ChartType::phase, 3, 2.25, {"-137.50\u00B0"}},
+        {ChartType::vswr, 0, 2.0, {"19999.00"}},
+        {ChartType::vswr, 0, 2.25, {"10001.50"}},
+        {ChartType::vswr, 1, 1.75, {"19999.00"}},  // an amplifier's gain has no VSWR: the cap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.front());
+        std::vector<bool> one(4, false);
+        one[c.p] = true;
+        MarkerBoxInput box;
+        box.files = &files;
+        box.paramVisible = &one;
+        box.loadedPortCount = 2;
+        box.chartType = c.type;
+        box.markersGhz = {c.f};
+        const std::string text = buildMarkerBoxTable(box).rows.at(0).values.at(0);
+        EXPECT_NE(std::find_if(c.texts.begin(), c.texts.end(), [&](const char* t) { return text == t; }),
+                  c.texts.end())
+            << text;
+    }
+    // Every VSWR the chart, the hover and the read-outs show stays within the cap, so the axis
+    // never runs to 1e12.
+    std::vector<bool> s11{true, false, false, false};
+    ValueExtent extent;
+    accumulateYExtent(extent, ChartType::vswr, set->s2pData, s11);
+    EXPECT_NEAR(extent.max, 19999.0, 1e-6);
 }

@@ -86,7 +86,7 @@ TEST(MarkerShownData, EverySmithReadOutUsesThePortsOwnReference) {
                   c.hoverText);
 
         // The pointer on the value itself, the frequency view holding that one point.
-        const Complex g = markerValueAt(files[0]->s2pData, c.position, f).value();
+        const Complex g = markerValueAt(files[0]->s2pData, c.position, f, ChartType::smithChart).value();
         SmithHoverQuery q;
         q.width = q.height = 200;
         q.xView = q.yView = {-1, 1};
@@ -158,7 +158,7 @@ TEST(MarkerShownData, ReadOutsTakeTheShownPointsAndTheirReferences) {
     const std::vector<RFFilePtr> files{measured};
     const std::vector<double> markers{1.5};
 
-    const auto rows = buildMarkerValueRows(files, {1, 2}, 2, markers, shown);
+    const auto rows = buildMarkerValueRows(files, {1, 2}, 2, markers, shown, ChartType::magnitudeDB);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NEAR(*rows[0].values[0], 20.0, 1e-9);    // S21 of the shown points, not 13.98 dB
     EXPECT_NEAR(*rows[1].values[0], -24.44, 1e-2);  // S12

@@ -28,8 +28,9 @@ TEST(TraceMath, PlottedValuesAtTheEdges) {
     EXPECT_DOUBLE_EQ(plottedValue(ChartType::magnitudeDB, {0, 0}), -100.0);
     EXPECT_NEAR(plottedValue(ChartType::magnitudeDB, {0.1, 0}), -20.0, 1e-12);
     EXPECT_NEAR(plottedValue(ChartType::vswr, {0, 0}), 1.0, 1e-12);
-    EXPECT_NEAR(plottedValue(ChartType::vswr, {1, 0}), 2e12, 1e-3 * 2e12);
-    EXPECT_NEAR(plottedValue(ChartType::vswr, {1.5, 0}), 2.5e12, 1e-3 * 2.5e12);
+    // An open or an active port reads the one cap every VSWR read-out shares.
+    EXPECT_NEAR(plottedValue(ChartType::vswr, {1, 0}), 19999.0, 1e-6);
+    EXPECT_NEAR(plottedValue(ChartType::vswr, {0, -1.5}), 19999.0, 1e-6);
     EXPECT_NEAR(plottedValue(ChartType::phase, {0, 1}), 90.0, 1e-12);
     EXPECT_NEAR(plottedValue(ChartType::phase, {-1, 0}), 180.0, 1e-12);
     EXPECT_DOUBLE_EQ(plottedValue(ChartType::text, {0.3, 0.2}), 0.0);
@@ -172,4 +173,39 @@ TEST(TraceMath, DataExtentAndViewFollowing) {
     for (const auto& c : cases)
         EXPECT_EQ(viewFollowsData(c.view, 0.5, 3.0, c.locked, c.force), c.want)
             << c.view.start << ".." << c.view.end;
+}
+
+TEST(TraceMath, APhaseTraceTurnsTheShortWayRoundAcrossTheEdges) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<ChartPoint> in;
+        std::vector<ChartPoint> drawn;  // NaN marks the break
+    };
+    const std::vector<Case> cases{
+        {"up across 180",
+         {{2.0, 162}, {2.5, -165}},
+         {{2.0, 162}, {2.0 + 0.5 * 18 / 33, 180}, {0, nan}, {2.0 + 0.5 * 18 / 33, -180}, {2.5, -165}}},
+        {"down across -180",
+         {{0, -170}, {1, 170}, {2, 100}},
+         {{0, -170}, {0.5, -180}, {0, nan}, {0.5, 180}, {1, 170}, {2, 100}}},
+        {"a half turn down goes up, as the read-outs go",
+         {{0, 90}, {1, -90}},
+         {{0, 90}, {0.5, 180}, {0, nan}, {0.5, -180}, {1, -90}}},
+        {"a half turn up stays", {{0, -90}, {1, 90}}, {{0, -90}, {1, 90}}},
+        {"a gap stays a gap", {{0, 170}, {1, nan}, {2, -170}}, {{0, 170}, {1, nan}, {2, -170}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got = breakPhaseWraps(c.in);
+        ASSERT_EQ(got.size(), c.drawn.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (std::isnan(c.drawn[i].y)) {
+                EXPECT_TRUE(std::isnan(got[i].y));
+                continue;
+            }
+            EXPECT_NEAR(got[i].x, c.drawn[i].x, 1e-12);
+            EXPECT_NEAR(got[i].y, c.drawn[i].y, 1e-12);
+        }
+    }
 }

@@ -87,7 +87,7 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
             return;
         }
         auto rows = buildMarkerValueRows(guard->files(), selected, guard->loadedFilePortCount(),
-                                         guard->markers(), guard->shownDataSource());
+                                         guard->markers(), guard->shownDataSource(), guard->chartType());
         sortMarkerValueRows(rows, guard->tableSortColumn(), guard->tableSortAscending());
         const auto deltas = markerDeltaRows(rows, guard->deltaMode(), selected.size());
         const std::string text = markerValuesCsvText(guard->markers(), rows, deltas);

@@ -220,7 +220,7 @@ QWidget* MarkerTable::_buildMarkerTableView() {
     const bool usable = !selected.empty() && !s->files().empty();
     if (usable)
         rows = buildMarkerValueRows(s->files(), selected, s->loadedFilePortCount(), s->markers(),
-                                    s->shownDataSource());
+                                    s->shownDataSource(), s->chartType());
     if (!usable) {
         auto* box = new QLabel("No S-parameter traces selected.");
         box->setObjectName("markerTableEmpty");
