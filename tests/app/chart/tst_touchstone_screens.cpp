@@ -43,6 +43,7 @@ struct Row {
     int ports;             // 0: refused
     const char* plotSays;  // the Plot's message on a refusal
     const char* simSays;   // the Simulator's
+    const char* warning = "";  // what both say after the name of a file read with a warning
 };
 
 std::vector<Row> rows() {
@@ -56,6 +57,8 @@ std::vector<Row> rows() {
                    "Not loaded: quad.s2p: its data are 4-port, not 2-port"});
     out.push_back({"dut3.snp", device(3), 3, "", ""});
     out.push_back({"dut4.snp", device(4), 4, "", ""});
+    out.push_back({"cut.s2p", v11 + "3 -12 28 14 119\n", 2, "", "",
+                   "the last record is incomplete: 5 value(s) left over"});
     return out;
 }
 
@@ -108,6 +111,8 @@ class TestTouchstoneScreens : public QObject {
                 QVERIFY2(plot.files().size() == 1, r.name);
                 QCOMPARE(plot.files().front()->portCount(), r.ports);
                 if (r.ports == 2) QVERIFY2(amplifierInPlace(*plot.files().front()), r.name);
+                if (*r.warning)
+                    QCOMPARE(bar->currentText(), QString("Loaded %1 (%2).").arg(r.name, r.warning));
             }
 
             // Simulator -> the device tile -> the same file.
@@ -120,7 +125,8 @@ class TestTouchstoneScreens : public QObject {
                         sim.m().dutBlock->s2pFile->name != r.name);
                 continue;
             }
-            QCOMPARE(sim.messages().back(), QString("Loaded: ") + r.name);
+            QCOMPARE(sim.messages().back(), QString("Loaded: ") + r.name +
+                                                (*r.warning ? QString(" (%1)").arg(r.warning) : QString()));
             QVERIFY2(sim.m().dutBlock && sim.m().dutBlock->s2pFile, r.name);
             const RFFile& device = *sim.m().dutBlock->s2pFile;
             QCOMPARE(device.portCount(), r.ports);
