@@ -54,18 +54,17 @@ std::string parseFailed(const std::string& key, const std::string& why) {
 }
 
 // The status's account of inputs that loaded although the reader warned of something.
+void noteWarnings(std::vector<std::string>& warned, const InputItem& item, const LoadedInput& loaded) {
+    if (!loaded.file.readWarnings.empty())
+        warned.push_back(warnedFileText(inputLabel(item), loaded.file.readWarnings));
+}
+
 std::string warnedNote(
     std::initializer_list<std::pair<const std::optional<InputItem>*, const LoadedInput*>> sources) {
     std::vector<std::string> warned;
     for (const auto& [item, loaded] : sources)
-        if (*item && !loaded->file.readWarnings.empty())
-            warned.push_back(warnedFileText(inputLabel(**item), loaded->file.readWarnings));
+        if (*item) noteWarnings(warned, **item, *loaded);
     return warnedFilesNote(warned);
-}
-
-void noteWarnings(std::vector<std::string>& warned, const InputItem& item, const LoadedInput& loaded) {
-    if (!loaded.file.readWarnings.empty())
-        warned.push_back(warnedFileText(inputLabel(item), loaded.file.readWarnings));
 }
 
 int previewPort(int n) {
