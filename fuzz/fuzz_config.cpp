@@ -22,8 +22,10 @@ class Target final : public ConfigTarget {
     void restoreDeembedState(const DeembedRecord&) override {}
     void clearFiles() override {}
     void loadFiles(const std::vector<std::string>& paths,
-                   std::function<void(const std::vector<std::string>&)> done) override {
-        done(paths);
+                   std::function<void(const ListedFilesLoad&)> done) override {
+        ListedFilesLoad load;
+        for (const std::string& p : paths) load.notLoaded.push_back({p, "no such file"});
+        done(load);
     }
     void showSingleParam(int, int) override {}
     void setChartTypeByName(const std::string&) override {}

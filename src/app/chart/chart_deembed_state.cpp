@@ -9,6 +9,7 @@
 
 #include "common/background_work.h"
 #include "rf/deembed.h"
+#include "rf/read_warnings.h"
 #include "rf/renormalize.h"
 
 namespace korvex {
@@ -48,6 +49,8 @@ struct ChartDeembedState::Outcome {
     std::vector<std::vector<TouchstonePoint>> results;
     // The sets and fixture files referred to other impedances, renormalised to 50 ohms first.
     std::vector<std::string> renormalized;
+    // The fixture files the reader warned of, with the warnings.
+    std::vector<std::string> warned;
 };
 
 ChartDeembedState::ChartDeembedState(QObject* parent) : QObject(parent) {}
@@ -129,14 +132,16 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                  current]() {
         Outcome o;
         DeembedService::Renormalized fixtures;  // the same files for every set: named once
+        std::vector<std::string> warned;
         const DeembedService::Progress progress = [&](std::size_t) {
             if (current->load() != gen) throw Superseded{};
         };
         for (std::size_t i = 0; i < points.size(); ++i) {
             try {
                 fixtures.clear();
+                warned.clear();
                 o.results.push_back(DeembedService::apply(*points[i], flipInput, flipOutput, in, out,
-                                                          progress, references[i], &fixtures));
+                                                          progress, references[i], &fixtures, &warned));
             } catch (const Superseded&) {
                 o.superseded = true;
                 return o;
@@ -148,6 +153,7 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
         }
         o.renormalized = std::move(renormalizedSets);
         o.renormalized.insert(o.renormalized.end(), fixtures.begin(), fixtures.end());
+        o.warned = std::move(warned);
         return o;
     };
 
@@ -181,9 +187,12 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                             deembedFlipOutput_ = flipOutput;
                             emit changed();
                             autoScale();
-                            message(appliedMessage(results_.size(), o.renormalized),
-                                    o.renormalized.empty() ? kIndigo : kOrange,
-                                    o.renormalized.empty() ? 2000 : 4000);
+                            const bool plain = o.renormalized.empty() && o.warned.empty();
+                            QString text = appliedMessage(results_.size(), o.renormalized);
+                            if (!o.warned.empty())
+                                text.insert(text.size() - 1,
+                                            QString::fromStdString(warnedFilesNote(o.warned)));
+                            message(text, plain ? kIndigo : kOrange, plain ? 2000 : 4000);
                         }
                         if (done) done();
                     });

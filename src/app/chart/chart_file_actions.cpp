@@ -17,6 +17,7 @@
 #include "rf/circuit_comment_block.h"
 #include "rf/csv_import.h"
 #include "rf/number_text.h"
+#include "rf/read_warnings.h"
 #include "rf/snp_save_names.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
@@ -276,18 +277,14 @@ void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check
         return;
     }
     RFFile set = std::move(read->file);
-    // Values left over after the last record, where no other port count takes them all up: the
-    // file was cut off.
-    if (!read->warnings.empty()) {
-        logDiagnostic("Parse Error: " + base.toStdString() + ": " + read->warnings.front());
-        r.notice = read->warnings.front() == kNoOptionLineWarning
-                       ? "Loaded " + base + ": " + QString::fromStdString(read->warnings.front()) + "."
-                       : "Loaded " + base + " without its last record, which was incomplete.";
-        r.noticeColor = kOrange;
-    }
-    // Values kept to another reference than 50 ohms must not pass for 50-ohm data.
-    if (r.notice.isEmpty() && !read->referenceNote.empty()) {
-        r.notice = "Loaded " + base + ": " + QString::fromStdString(read->referenceNote) + ".";
+    for (const std::string& w : read->warnings)
+        logDiagnostic("Parse Error: " + base.toStdString() + ": " + w);
+    // What the reader warned of, and values kept to another reference than 50 ohms, which must not
+    // pass for 50-ohm data.
+    if (!read->warnings.empty() || !read->referenceNote.empty()) {
+        r.notice = "Loaded " + base + QString::fromStdString(readWarningsNote(read->warnings)) +
+                   (read->referenceNote.empty() ? "" : ": " + QString::fromStdString(read->referenceNote)) +
+                   ".";
         r.noticeColor = kOrange;
     }
     r.sets.push_back(std::move(set));
@@ -304,10 +301,18 @@ std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path,
 }
 
 void ChartFileActions::_sayZipLoaded(const ReadResult& r) {
+    std::vector<std::string> warned;
+    for (const RFFile& set : r.sets)
+        if (!set.readWarnings.empty()) warned.push_back(warnedFileText(set.name, set.readWarnings));
+    const QString warnings = QString::fromStdString(warnedFilesNote(warned));
     if (r.zipFailures.empty()) {
-        state_->showMessage(r.sets.empty() ? QString("No S-parameter files in zip.")
-                                           : QString("Loaded %1 file(s) from zip.").arg(r.sets.size()),
-                            0xFF323232, 2000);
+        if (r.sets.empty())
+            state_->showMessage("No S-parameter files in zip.", 0xFF323232, 2000);
+        else if (warned.empty())
+            state_->showMessage(QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000);
+        else
+            state_->showMessage(QString("Loaded %1 file(s) from zip").arg(r.sets.size()) + warnings + ".",
+                                kOrange, 4000);
         return;
     }
     // Entries that did not load are named with why: an archive is not taken for less than it holds.
@@ -315,8 +320,9 @@ void ChartFileActions::_sayZipLoaded(const ReadResult& r) {
     if (r.sets.empty())
         state_->showMessage("No S-parameter files read from zip: " + failed, 0xFF323232, 4000);
     else
-        state_->showMessage(QString("Loaded %1 file(s) from zip; not loaded: ").arg(r.sets.size()) + failed,
-                            kOrange, 4000);
+        state_->showMessage(
+            QString("Loaded %1 file(s) from zip; not loaded: ").arg(r.sets.size()) + failed + warnings,
+            kOrange, 4000);
 }
 
 void ChartFileActions::_loadFile() {
@@ -415,7 +421,7 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
                 continue;
             }
             if (r.refused) {
-                loads.push_back({r.path, r.refused, 0, std::nullopt, {}, std::nullopt});
+                loads.push_back({r.path, r.refused, 0, std::nullopt, {}, std::nullopt, {}});
                 continue;
             }
             const QString path = r.path;
@@ -424,11 +430,14 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
             const QString entriesNotLoaded = QString::fromStdString(failuresText(r.zipFailures));
             std::optional<QString> notRead;
             if (r.notRead) notRead = QString::fromStdString(*r.notRead);
+            std::vector<std::string> warned;
+            for (const RFFile& set : r.sets)
+                if (!set.readWarnings.empty()) warned.push_back(warnedFileText(set.name, set.readWarnings));
             const std::size_t before = state->files().size();
             const bool goOn = actions._applyShared(std::move(r));
             if (!state) return;
             loads.push_back({path, std::nullopt, static_cast<int>(state->files().size() - before), readError,
-                             entriesNotLoaded, notRead});
+                             entriesNotLoaded, notRead, std::move(warned)});
             if (!goOn && !eachOnItsOwn) break;
         }
         if (state && state->isAttached()) state->setLoading(false);

@@ -70,10 +70,7 @@ void ConverterTabState::_runSnpSummaryTable() {
                 return;
             }
             _summaryRows = std::move(o.rows);
-            _status = QString("Done. %1 file(s) analyzed%2.")
-                          .arg(o.analyzed)
-                          .arg(QString::fromStdString(
-                              renormalizedInputsText(o.renormalized, StatedReference::none)));
+            _status = QString::fromStdString(summaryDoneText(o));
             _resultText = "Summary Table (Tx/Rx = best S-param dB at LMH)";
             _pendingExports = std::vector{PendingExportFile{"summary.csv", std::move(o.csv)}};
             pendingOptionsKey_ = key;

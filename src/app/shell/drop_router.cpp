@@ -5,6 +5,7 @@
 
 #include "common/background_work.h"
 #include "rf/file_gate.h"
+#include "rf/read_warnings.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_touchstone.h"
@@ -48,29 +49,22 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
         loadable, readersVerdictAlone, [&host](const std::vector<SharedPathLoad>& loads) {
             QStringList failures;
             QStringList partly;
+            std::vector<std::string> warned;
             for (const SharedPathLoad& l : loads) {
-                if (l.refused) {
-                    failures.push_back(failureLine(l.path, *l.refused));
-                } else if (l.readError) {
-                    failures.push_back(failureLine(l.path, *l.readError));
-                } else if (!l.entriesNotLoaded.isEmpty() && l.added > 0) {
+                warned.insert(warned.end(), l.warned.begin(), l.warned.end());
+                const auto cause = notLoadedCause(l);
+                if (!cause) continue;
+                if (l.added > 0)
                     // The entries that did load are on the chart: the archive is not called unloaded.
-                    partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + l.entriesNotLoaded);
-                } else if (!l.entriesNotLoaded.isEmpty()) {
-                    failures.push_back(failureLine(l.path, l.entriesNotLoaded));
-                } else if (l.added == 0 && l.notRead) {
-                    // The reader's own cause, as an open from the Plot and the Simulator name it.
-                    failures.push_back(failureLine(l.path, *l.notRead));
-                } else if (l.added == 0) {
-                    failures.push_back(failureLine(l.path, pc::isZip(l.path)
-                                                               ? "no Touchstone file in the archive"
-                                                               : "no complete data record"));
-                }
+                    partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + *cause);
+                else
+                    failures.push_back(failureLine(l.path, *cause));
             }
             if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
             if (!partly.isEmpty()) {
+                // Each file's own notice is covered by this one: it names the warnings too.
                 partly.first()[0] = partly.first()[0].toUpper();
-                host.showFailure(partly.join("; "));
+                host.showFailure(partly.join("; ") + QString::fromStdString(warnedFilesNote(warned)));
             }
         });
 }
@@ -173,13 +167,15 @@ DropRouter::SimulatorRead DropRouter::_readForSimulator(const QString& path) {
         if (pc::isZip(path)) {
             auto first = readSharedTouchstoneZip(bytes);
             first.value.path = path.toStdString();
+            out.entriesNote =
+                QString::fromStdString(readWarningsNote(first.value.readWarnings) + entriesNote(first));
             out.file = makeRFFile(std::move(first.value));
-            out.entriesNote = QString::fromStdString(entriesNote(first));
         } else {
             std::string decoded;
             RFFile file = readCheckedSharedTouchstone(pc::baseName(path).toStdString(),
                                                       textOfFileBytes(bytes, decoded));
             file.path = path.toStdString();
+            out.entriesNote = QString::fromStdString(readWarningsNote(file.readWarnings));
             out.file = makeRFFile(std::move(file));
         }
     } catch (const std::exception& e) {

@@ -53,7 +53,9 @@ class DropRouter {
         QString path;
         RFFilePtr file;
         QString error;
-        QString entriesNote;  // what the message says of an archive's other entries
+        // What the message adds after the set's name: the reader's warnings, and what it says of an
+        // archive's other entries.
+        QString entriesNote;
     };
     static SimulatorRead _readForSimulator(const QString& path);
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "rf/number_text.h"
+#include "rf/read_warnings.h"
 #include "sim/circuit_file.h"
 
 namespace korvex {
@@ -45,6 +46,17 @@ ConfigReaderRules makeRules(ConfigReader reader) {
     return r;
 }
 
+// What the read's message adds of the listed data sets: each not loaded named with why, in the words
+// of every other "not loaded" message, then those read with warnings.
+std::string listedFilesNote(const ListedFilesLoad& files) {
+    std::string out;
+    for (const auto& f : files.notLoaded)
+        out += (out.empty() ? "not loaded: " : "; ") + f.path.substr(f.path.find_last_of("/\\") + 1) + " (" +
+               f.cause + ")";
+    const std::string warned = warnedFilesNote(files.warned);
+    return out.empty() && !warned.empty() ? warned.substr(2) : out + warned;
+}
+
 // One read under way: the document and where it has got to.
 struct Read {
     ConfigReader reader;
@@ -53,9 +65,10 @@ struct Read {
     ConfigTarget* target;
     std::function<void(const ConfigReadResult&)> done;
     bool chartStateRan = false;
-    // Listed data sets that could not be read: the rest is applied, and the read reports their
-    // names, so that a chart restored without them is never announced as if it were whole.
-    std::string unreadFiles;
+    // Listed data sets that were not loaded, and those read with warnings: the rest is applied, and
+    // the read reports them, so that a chart restored without them is never announced as if it were
+    // whole.
+    ListedFilesLoad files;
 
     Read(ConfigReader k, ConfigReaderRules r, json d, ConfigTarget* t,
          std::function<void(const ConfigReadResult&)> f)
@@ -137,7 +150,7 @@ void finishRead(const std::shared_ptr<Read>& r, const ChartStateRecord* cs, bool
                 t.restoreWindowSizeLater(wi->get<double>(), hi->get<double>());
         }
     }
-    r->finish(Outcome::applied, {}, r->unreadFiles.empty() ? std::string() : "cannot read " + r->unreadFiles);
+    r->finish(Outcome::applied, {}, listedFilesNote(r->files));
 }
 
 }  // namespace
@@ -216,21 +229,17 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
     if (cs->loadedFiles.empty()) return finishRead(r, cs.get(), rerun);
     t.wait(r->rules.fileLoadWaitMs, [r, cs, rerun, selectedParam] {
         guarded(r, [&] {
-            r->target->loadFiles(
-                cs->loadedFiles, [r, cs, rerun, selectedParam](const std::vector<std::string>& unread) {
-                    if (!guarded(r, [&] {
-                            for (const std::string& path : unread) {
-                                if (!r->unreadFiles.empty()) r->unreadFiles += ", ";
-                                r->unreadFiles += path.substr(path.find_last_of("/\\") + 1);
-                            }
-                            // Freshly loaded sets show every S-parameter: the selected graph shows its own
-                            // again.
-                            if (selectedParam)
-                                r->target->showSingleParam(selectedParam->first, selectedParam->second);
-                        }))
-                        return;
-                    finishRead(r, cs.get(), rerun);
-                });
+            r->target->loadFiles(cs->loadedFiles, [r, cs, rerun, selectedParam](const ListedFilesLoad& load) {
+                if (!guarded(r, [&] {
+                        r->files = load;
+                        // Freshly loaded sets show every S-parameter: the selected graph shows its own
+                        // again.
+                        if (selectedParam)
+                            r->target->showSingleParam(selectedParam->first, selectedParam->second);
+                    }))
+                    return;
+                finishRead(r, cs.get(), rerun);
+            });
         });
     });
 }

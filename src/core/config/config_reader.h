@@ -40,6 +40,17 @@ const ConfigReaderRules& rulesFor(ConfigReader reader);
 // Whether the reader takes the path at all (tested before the file is read).
 bool acceptsConfigPath(ConfigReader reader, std::string_view path);
 
+// What loading a file's listed data sets left out, and what the reader warned of on those it read.
+struct ListedFilesLoad {
+    struct NotLoaded {
+        std::string path;
+        std::string cause;
+    };
+    std::vector<NotLoaded> notLoaded;
+    // Each file read with warnings, named with them (warnedFileText in rf/read_warnings.h).
+    std::vector<std::string> warned;
+};
+
 // What a reader acts on: the tab's graph list, its chart screen, the simulator and the window.
 // Operations of a part that does not exist do nothing.
 class ConfigTarget {
@@ -52,11 +63,11 @@ class ConfigTarget {
     virtual bool hasChart() const = 0;
     virtual void restoreDeembedState(const DeembedRecord& deembed) = 0;
     virtual void clearFiles() = 0;
-    // Loads each path in order, a path that cannot be read leaving the others to load, and once all
-    // are loaded gives `done` the paths that could not be read. The files may be read on a worker,
-    // with `done` called later from the event loop.
+    // Loads each path in order, a path that is not loaded leaving the others to load, and once all
+    // are done gives `done` what was not loaded, each with why, and the files read with warnings.
+    // The files may be read on a worker, with `done` called later from the event loop.
     virtual void loadFiles(const std::vector<std::string>& paths,
-                           std::function<void(const std::vector<std::string>& unread)> done) = 0;
+                           std::function<void(const ListedFilesLoad& load)> done) = 0;
     // Shows only the S-parameter of output port `out` and input port `in` (1-based).
     virtual void showSingleParam(int out, int in) = 0;
     virtual void setChartTypeByName(const std::string& name) = 0;
@@ -87,8 +98,9 @@ struct ConfigReadResult {
     enum class Outcome { applied, refused, failed };
     Outcome outcome = Outcome::applied;
     std::string error;  // for `failed`
-    // For `applied`: the listed data sets that could not be read ("cannot read a.s2p"), for the
-    // user to hear of; empty when all were read.
+    // For `applied`: the listed data sets that were not loaded, each with why ("not loaded: a.s2p
+    // (no such file); b.s2p (<the reader's cause>)"), then those read with warnings, for the user to
+    // hear of; empty when all were read as they are.
     std::string note;
 };
 

@@ -9,6 +9,7 @@
 #include "convert/preview.h"
 #include "convert/resample.h"
 #include "rf/number_text.h"
+#include "rf/read_warnings.h"
 #include "rf/touchstone_reader.h"
 
 namespace korvex {
@@ -39,10 +40,31 @@ EngineOutcome guarded(bool twoPanes, F&& work) {
     }
 }
 
-std::optional<LoadedInput> load(const std::optional<InputItem>& item,
+// A single-source tool's input, or nothing with `why` receiving the reader's cause (nothing for a
+// key that names no input), which the run's failure names after the input as the list tools do.
+std::optional<LoadedInput> load(const std::optional<InputItem>& item, std::string& why,
                                 StatedReference stated = StatedReference::one) {
+    why.clear();
     if (!item) return std::nullopt;
-    return loadInputItem(*item, nullptr, stated);
+    return loadInputItem(*item, &why, stated);
+}
+
+std::string parseFailed(const std::string& key, const std::string& why) {
+    return "Parse failed: " + key + (why.empty() ? "" : ": " + why);
+}
+
+// The status's account of inputs that loaded although the reader warned of something.
+void noteWarnings(std::vector<std::string>& warned, const InputItem& item, const LoadedInput& loaded) {
+    if (!loaded.file.readWarnings.empty())
+        warned.push_back(warnedFileText(inputLabel(item), loaded.file.readWarnings));
+}
+
+std::string warnedNote(
+    std::initializer_list<std::pair<const std::optional<InputItem>*, const LoadedInput*>> sources) {
+    std::vector<std::string> warned;
+    for (const auto& [item, loaded] : sources)
+        if (*item) noteWarnings(warned, **item, *loaded);
+    return warnedFilesNote(warned);
 }
 
 int previewPort(int n) {
@@ -70,11 +92,8 @@ std::string renormalizedNote(
     return renormalizedInputsText(names, StatedReference::one);
 }
 
-// An input's failure as the status names it: its name, then the cause unless that names it already.
 std::string failureOf(const InputItem& item, const std::string& why) {
-    const std::string label = inputLabel(item);
-    if (why.empty() || why.starts_with(label)) return why;
-    return label + ": " + why;
+    return inputFailureText(item, why);
 }
 
 }  // namespace
@@ -92,6 +111,7 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
         int ok = 0;
         std::vector<std::string> failures;
         std::vector<std::string> renormalized;
+        std::vector<std::string> warned;
         std::optional<RFFile> kept;
         std::string keptCsv;
         std::vector<std::string> names;
@@ -105,6 +125,7 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
                 continue;
             }
             if (!loaded->renormalizedFrom.empty()) renormalized.push_back(item.name);
+            noteWarnings(warned, item, *loaded);
             std::string csv = layout == CsvLayout::wide ? _csvWide(loaded->file, format, unit)
                                                         : _csvLong(loaded->file, format, unit);
             std::string nm = _baseName(item.name) + "_" + std::string(name(layout)) + "_" +
@@ -116,7 +137,8 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
             ++ok;
         }
         o.success = true;
-        o.status = doneCount(ok, failures) + renormalizedInputsText(renormalized, StatedReference::none);
+        o.status = doneCount(ok, failures) + renormalizedInputsText(renormalized, StatedReference::none) +
+                   warnedFilesNote(warned);
         o.resultText = exportListText("As-Is vs To-Be (" + std::string(pairLabel(format)) + ")\n", names);
         if (kept) {
             const int n = _portCount(*kept);
@@ -137,14 +159,17 @@ std::optional<EngineOutcome> precheckSxpToS2p(const std::optional<std::string>& 
 EngineOutcome _runSxpToS2p(const std::optional<InputItem>& source, int a, int b, TouchstoneOutFormat format,
                            FreqUnit unit) {
     std::optional<LoadedInput> loaded;
+    std::string why;
     try {
         // Sliced at the references the file states, so that the ports left out are terminated in
         // their own: renormalising first would terminate them in 50 ohms and change what is kept.
-        loaded = load(source, StatedReference::each);
+        loaded = load(source, why, StatedReference::each);
     } catch (const std::exception& e) {
         return failedAfterStart(std::string("Failed: ") + e.what(), false);
     }
-    if (!loaded) return refusal("Failed to load file.");
+    if (!loaded)
+        return refusal(why.empty() ? "Failed to load file."
+                                   : "Failed to load file: " + failureOf(*source, why) + ".");
     return guarded(false, [&] {
         const int n = _portCount(loaded->file);
         if (n < 2) return failedAfterStart("Port count is less than 2.", false);
@@ -162,6 +187,7 @@ EngineOutcome _runSxpToS2p(const std::optional<InputItem>& source, int a, int b,
                 "; kept ports renormalised to 50 ohms after slicing, as they have different "
                 "references and the file states one: " +
                 source->name;
+        o.status += warnedNote({{&source, &*loaded}});
         o.exports.push_back({slice.name, text});
         o.resultText = "Export ready: " + slice.name;
         o.asIsText = _truncateLines(text, 80);
@@ -178,8 +204,9 @@ EngineOutcome _runPortMapping(const std::string& sourceKey, const std::optional<
                               bool transpose, const std::vector<int>& oldToNew, int previewFrom,
                               int previewTo, TouchstoneOutFormat format, FreqUnit unit) {
     return guarded(true, [&] {
-        const auto loaded = load(source);
-        if (!loaded) return failedAfterStart("Parse failed: " + sourceKey, true);
+        std::string why;
+        const auto loaded = load(source, why);
+        if (!loaded) return failedAfterStart(parseFailed(sourceKey, why), true);
         const int n = _portCount(loaded->file);
         RFFile result;
         if (transpose) {
@@ -194,6 +221,7 @@ EngineOutcome _runPortMapping(const std::string& sourceKey, const std::optional<
         o.twoPanes = true;
         o.success = true;
         o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}});
+        o.status += warnedNote({{&source, &*loaded}});
         o.exports.push_back({result.name, text});
         o.resultText = "As-Is vs To-Be (dB/Phase)\nExport ready: " + result.name;
         const int top = std::max(n, 1);
@@ -218,6 +246,7 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
         int ok = 0;
         std::vector<std::string> failures;
         std::vector<std::string> renormalized;
+        std::vector<std::string> warned;
         std::optional<RFFile> firstIn;
         std::optional<RFFile> firstBack;
         std::vector<std::string> names;
@@ -229,6 +258,7 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
                 continue;
             }
             if (!loaded->renormalizedFrom.empty()) renormalized.push_back(item.name);
+            noteWarnings(warned, item, *loaded);
             const int n = _portCount(loaded->file);
             std::string nm = _baseName(item.name) + "_" + std::string(name(format)) + "." + _extForPorts(n);
             std::string text = _formatTouchstone(loaded->file, format, unit, n, loaded->carry);
@@ -240,7 +270,8 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
             ++ok;
         }
         o.success = true;
-        o.status = doneCount(ok, failures) + renormalizedInputsText(renormalized, StatedReference::one);
+        o.status = doneCount(ok, failures) + renormalizedInputsText(renormalized, StatedReference::one) +
+                   warnedFilesNote(warned);
         o.resultText = exportListText("As-Is vs To-Be (dB/Phase)\n", names);
         if (firstIn && firstBack) {
             o.inputFormatLabel = _touchstoneFormatLabelFromTag(firstIn->format);
@@ -302,8 +333,9 @@ EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optio
                                   const std::vector<double>& grid, TouchstoneOutFormat format,
                                   FreqUnit unit) {
     return guarded(false, [&] {
-        const auto loaded = load(source);
-        if (!loaded) return failedAfterStart("Parse failed: " + sourceKey, false);
+        std::string why;
+        const auto loaded = load(source, why);
+        if (!loaded) return failedAfterStart(parseFailed(sourceKey, why), false);
         RFFile result = _resampleToGrid(loaded->file, grid);
         const int n = _portCount(result);
         result.name = _baseName(loaded->file.name) + "_freqRange." + _extForPorts(n);
@@ -311,6 +343,7 @@ EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optio
         EngineOutcome o;
         o.success = true;
         o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}});
+        o.status += warnedNote({{&source, &*loaded}});
         o.exports.push_back({result.name, text});
         o.resultText = "Export ready: " + result.name + "\nPoints: " + std::to_string(result.s2pData.size());
         o.asIsText = _truncateLines(text, 80);
@@ -329,10 +362,11 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
                               const std::string& keyB, const std::optional<InputItem>& b,
                               AlignGrid gridChoice, TouchstoneOutFormat format, FreqUnit unit) {
     return guarded(true, [&] {
-        const auto la = load(a);
-        if (!la) return failedAfterStart("Parse failed: " + keyA, true);
-        const auto lb = load(b);
-        if (!lb) return failedAfterStart("Parse failed: " + keyB, true);
+        std::string why;
+        const auto la = load(a, why);
+        if (!la) return failedAfterStart(parseFailed(keyA, why), true);
+        const auto lb = load(b, why);
+        if (!lb) return failedAfterStart(parseFailed(keyB, why), true);
         const int nA = _portCount(la->file);
         const int nB = _portCount(lb->file);
         if (nA != nB)
@@ -360,7 +394,8 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
         o.twoPanes = true;
         o.success = true;
         const std::string count = std::to_string(grid.size());
-        const std::string note = renormalizedNote({{&a, &*la}, {&b, &*lb}});
+        const std::string note =
+            renormalizedNote({{&a, &*la}, {&b, &*lb}}) + warnedNote({{&a, &*la}, {&b, &*lb}});
         o.status = "Done (Preview). Both files have " + count + " points" + note + ".";
         o.exports.push_back({outA.name, _formatTouchstone(outA, format, unit, nA, la->carry)});
         o.exports.push_back({outB.name, _formatTouchstone(outB, format, unit, nB, lb->carry)});

@@ -189,6 +189,12 @@ std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why
     }
 }
 
+std::string inputFailureText(const InputItem& item, const std::string& why) {
+    const std::string label = inputLabel(item);
+    if (why.empty() || why.starts_with(label)) return why;
+    return label + ": " + why;
+}
+
 std::vector<InputItem> inputItemsForFile(const std::string& path, const std::string& name,
                                          std::string* problem) {
     if (fileKindForName(path) != FileKind::zip) return {{path, name, nullptr, true}};

@@ -53,6 +53,10 @@ std::vector<InputItem> inputItemsForFile(const std::string& path, const std::str
 // entries of one name in different folders are told apart; any other input by its name.
 std::string inputLabel(const InputItem& item);
 
+// An input's failure as a run's status names it: its label, then the cause unless that names it
+// already.
+std::string inputFailureText(const InputItem& item, const std::string& why);
+
 struct PendingExportFile {
     std::string name;
     std::string content;

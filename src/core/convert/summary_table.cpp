@@ -5,6 +5,7 @@
 
 #include "bands/band_lookups.h"
 #include "convert/resample.h"
+#include "rf/read_warnings.h"
 
 namespace korvex {
 
@@ -466,6 +467,17 @@ std::vector<std::string> summarySourceKeys(const std::vector<InputItem>& inputs,
     return keys;
 }
 
+std::string summaryDoneText(const SummaryOutcome& o) {
+    std::string out = "Done. " + std::to_string(o.analyzed) + " file(s) analyzed";
+    if (!o.skipped.empty()) {
+        out += "; " + std::to_string(o.skipped.size()) + " skipped (";
+        for (std::size_t i = 0; i < o.skipped.size(); ++i) out += (i ? "; " : "") + o.skipped[i];
+        out += ")";
+    }
+    return out + renormalizedInputsText(o.renormalized, StatedReference::none) + warnedFilesNote(o.warned) +
+           ".";
+}
+
 SummaryOutcome runSummaryTable(const std::vector<InputItem>& inputs, const std::vector<std::string>& keys,
                                const SummarySettings& s) {
     SummaryOutcome out;
@@ -473,18 +485,24 @@ SummaryOutcome runSummaryTable(const std::vector<InputItem>& inputs, const std::
         for (const auto& key : keys) {
             const InputItem* item = inputItemByPath(inputs, key);
             if (!item) continue;
-            std::optional<LoadedInput> loaded;
-            try {
-                // The table states no reference: losses are those of the device between 50-ohm ports.
-                loaded = loadInputItem(*item, nullptr, StatedReference::none);
-            } catch (const std::exception&) {
-                continue;  // an input that does not parse is skipped like one that does not load
+            // The table states no reference: losses are those of the device between 50-ohm ports.
+            std::string why;
+            const std::optional<LoadedInput> loaded = loadInputItem(*item, &why, StatedReference::none);
+            if (!loaded) {
+                out.skipped.push_back(inputFailureText(*item, why));
+                continue;
             }
-            if (!loaded) continue;
             const int n = loaded->file.portCount();
-            if (n < 2 || n > 4) continue;
+            if (n < 2 || n > 4) {
+                out.skipped.push_back(inputFailureText(*item, "it has " + std::to_string(n) +
+                                                                  (n == 1 ? " port" : " ports") +
+                                                                  ", and the table reads 2 to 4"));
+                continue;
+            }
             ++out.analyzed;
             if (!loaded->renormalizedFrom.empty()) out.renormalized.push_back(item->name);
+            if (!loaded->file.readWarnings.empty())
+                out.warned.push_back(warnedFileText(inputLabel(*item), loaded->file.readWarnings));
             auto rows = summaryRowsForFile(loaded->file, item->name, s);
             for (auto& r : rows) out.rows.push_back(std::move(r));
         }

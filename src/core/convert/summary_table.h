@@ -108,8 +108,16 @@ struct SummaryOutcome {
     std::vector<SummaryRow> rows;      // in run order
     int analyzed = 0;                  // inputs that loaded with two to four ports
     std::vector<std::string> renormalized;  // of those, the ones referred elsewhere than 50 ohms
+    // The inputs not analysed, each named with why, as the status says it ("a.s2p: <cause>"): those
+    // that do not load and those of 1 or more than 4 ports.
+    std::vector<std::string> skipped;
+    std::vector<std::string> warned;   // analysed inputs the reader warned of, with the warnings
     std::string csv;                   // the rows in the default order
 };
+
+// The status of a finished run: "Done. <n> file(s) analyzed", then the inputs skipped with their
+// causes, those renormalised and those read with warnings.
+std::string summaryDoneText(const SummaryOutcome& o);
 
 // The whole run over the sources (looked up by key in `inputs`).
 SummaryOutcome runSummaryTable(const std::vector<InputItem>& inputs, const std::vector<std::string>& keys,

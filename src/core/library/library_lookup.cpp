@@ -39,7 +39,6 @@ RFFilePtr LibraryLookup::partData(const ComponentDef& part) const {
     std::string cause;
     auto file = loadAndParseAsset(*path, [&cause](std::string_view line) { cause = std::string(line); });
     if (!file) throw Error(cause.empty() ? "cannot read " + *path : cause);
-    if (file->s2pData.empty()) throw Error("no data in the file of part " + part.pn);
     auto shared = makeRFFile(std::move(*file));
     std::lock_guard lock(mutex_);
     return cache_.emplace(*path, std::move(shared)).first->second;

@@ -4,7 +4,9 @@
 #include <numbers>
 
 #include "library/library_files.h"
+#include "rf/read_warnings.h"
 #include "rf/renormalize.h"
+#include "rf/zip_touchstone.h"
 #include "sim/point_interpolation.h"
 
 namespace korvex {
@@ -14,13 +16,15 @@ namespace {
 // A part file is a few hundred points; anything this large is not one.
 constexpr std::uintmax_t kMaxPartFileBytes = 64u << 20;
 
-// A part file read as every Touchstone file is read, and held to what the search mounts: a two-port.
+// A part file read as every Touchstone file is read, and held to what the search mounts: a two-port
+// of at least one record. A file without one is no part: a set of no point would be scored as if
+// the part were left out of the circuit.
 RFFile readPartText(std::string_view name, std::string_view text) {
     TouchstoneRead read = readChartTouchstone(name, text);
+    checkEntryRecords(read.file);
     const int ports = read.file.portCount();
-    if (ports != 0 && ports != 2)
-        throw Error(std::string(name) + " holds " + std::to_string(ports) +
-                    "-port data, not a part's two-port data");
+    if (ports != 2)
+        throw Error("it holds " + std::to_string(ports) + "-port data, not a part's two-port data");
     read.file.s2pHeader.clear();
     read.file.format.reset();
     return std::move(read.file);
@@ -33,10 +37,14 @@ bool isSpecialPart(const ComponentDef& part) {
 }
 
 std::optional<RFFile> loadAndParseAsset(const std::string& path, const DiagnosticLog& log) {
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     try {
         const std::string text = readLibraryFile(path, kMaxPartFileBytes);
-        const auto slash = path.find_last_of('/');
-        RFFile file = readPartText(slash == std::string::npos ? path : path.substr(slash + 1), text);
+        RFFile file = readPartText(name, text);
+        if (!file.readWarnings.empty())
+            writeDiagnostic(
+                log, "Library part file read with warnings: " + warnedFileText(file.name, file.readWarnings));
         // The search mounts every part between 50-ohm ports.
         if (!allReferredTo(file.referenceImpedances)) {
             writeDiagnostic(log, "Library part file " + file.name + " renormalised from " +
@@ -46,7 +54,7 @@ std::optional<RFFile> loadAndParseAsset(const std::string& path, const Diagnosti
         }
         return file;
     } catch (const std::exception& e) {
-        writeDiagnostic(log, std::string("Library part file not read: ") + e.what());
+        writeDiagnostic(log, "Library part file not read: " + name + ": " + e.what());
         return std::nullopt;
     }
 }

@@ -22,9 +22,10 @@ bool isSpecialPart(const ComponentDef& part);
 
 // The part file at `path`, named by the path's last "/" segment, read as every Touchstone file is
 // read (readChartTouchstone in rf/touchstone_reader.h; no header kept, no data format), held to two
-// ports, and renormalised to 50 ohms (and that said in `log`) when the file refers it elsewhere. A
-// file without a complete record gives a set without points. Nothing when the file cannot be read
-// or its data are refused; the cause goes to `log`.
+// ports, and renormalised to 50 ohms (and that said in `log`) when the file refers it elsewhere;
+// what the reader warned of goes to `log` too. Nothing when the file cannot be read, its data are
+// refused or it holds no complete record; the cause goes to `log`. Both part caches read part files
+// through this one function, so that they take and refuse the same files.
 std::optional<RFFile> loadAndParseAsset(const std::string& path, const DiagnosticLog& log = {});
 
 // The ideal stand-in for a part without data, at the frequencies of `portData`: S21 = S12 =
@@ -50,7 +51,7 @@ class LibraryPartCache {
                                          const std::vector<ComponentDef>& combo);
 
     // The part's file data, or nothing when it has none: not a part of the index, a part number that
-    // cannot name a file, or a file that cannot be read.
+    // cannot name a file, or a file that cannot be read or holds no complete record.
     PartData partData(const ComponentDef& part);
 
     // Part numbers whose data could not be read, in the order they were first needed.

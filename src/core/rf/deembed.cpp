@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "rf/number_text.h"
+#include "rf/read_warnings.h"
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
@@ -57,14 +58,22 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
                                                    bool flipOutput, const std::string& inputPath,
                                                    const std::string& outputPath, const Progress& progress,
                                                    const std::vector<double>& dutReferences,
-                                                   Renormalized* renormalized) {
+                                                   Renormalized* renormalized,
+                                                   std::vector<std::string>* warned) {
     if (dutPoints.empty()) return dutPoints;
     for (const auto& p : dutPoints)
         if (p.sParams.size() != 4) throw Error(kDutNotTwoPort);
     std::optional<DeembedFixture> input;
     std::optional<DeembedFixture> output;
-    if (!inputPath.empty()) input = _loadFixture(inputPath);
-    if (!outputPath.empty()) output = _loadFixture(outputPath);
+    const auto load = [warned](const std::string& path) {
+        std::vector<std::string> warnings;
+        DeembedFixture fixture = _loadFixture(path, &warnings);
+        if (warned && !warnings.empty())
+            warned->push_back(warnedFileText(std::filesystem::path(path).filename().string(), warnings));
+        return fixture;
+    };
+    if (!inputPath.empty()) input = load(inputPath);
+    if (!outputPath.empty()) output = load(outputPath);
     return apply(std::move(dutPoints), flipInput, flipOutput, input ? &*input : nullptr,
                  output ? &*output : nullptr, progress, dutReferences, renormalized);
 }
@@ -112,14 +121,15 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
     return result;
 }
 
-DeembedFixture DeembedService::_loadFixture(const std::string& path) {
+DeembedFixture DeembedService::_loadFixture(const std::string& path, std::vector<std::string>* warnings) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) throw Error("File not found: " + path);
     const FileBytes bytes(path);
-    return fixtureFromText(bytes.bytes(), path);
+    return fixtureFromText(bytes.bytes(), path, warnings);
 }
 
-DeembedFixture DeembedService::fixtureFromText(std::string_view text, const std::string& path) {
+DeembedFixture DeembedService::fixtureFromText(std::string_view text, const std::string& path,
+                                               std::vector<std::string>* warnings) {
     FixtureRead read;
     try {
         read = readFixtureTouchstone(text);
@@ -131,6 +141,7 @@ DeembedFixture DeembedService::fixtureFromText(std::string_view text, const std:
     if (read.dataPorts != 2) throw Error(notTwoPort(path));
     DeembedFixture fixture{path, std::move(read.points), std::move(read.referenceImpedances)};
     if (fixture.points.empty()) throw Error("Failed to read S2P data: " + path);
+    if (warnings) *warnings = std::move(read.warnings);
     return fixture;
 }
 

@@ -37,12 +37,14 @@ class DeembedService {
     // where none is given) or fixture referred to other impedances is renormalised to 50 ohms first,
     // and so is the result. Returns the points unchanged when they are empty or when neither side has
     // a fixture. Throws Error with the message to show when the device is not a two-port or a fixture
-    // cannot be used.
+    // cannot be used. `warned` receives each fixture file the reader warned of, named with the
+    // warnings (warnedFileText in rf/read_warnings.h).
     static std::vector<TouchstonePoint> apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
                                               bool flipOutput, const std::string& inputPath,
                                               const std::string& outputPath, const Progress& progress = {},
                                               const std::vector<double>& dutReferences = {},
-                                              Renormalized* renormalized = nullptr);
+                                              Renormalized* renormalized = nullptr,
+                                              std::vector<std::string>* warned = nullptr);
 
     // The same with fixtures already read; a null fixture means none on that side.
     static std::vector<TouchstonePoint> apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
@@ -51,11 +53,12 @@ class DeembedService {
                                               const std::vector<double>& dutReferences = {},
                                               Renormalized* renormalized = nullptr);
 
-    // Reads and checks the fixture file at a path.
-    static DeembedFixture _loadFixture(const std::string& path);
+    // Reads and checks the fixture file at a path; `warnings` receives what the reader warned of.
+    static DeembedFixture _loadFixture(const std::string& path, std::vector<std::string>* warnings = nullptr);
 
     // Checks the text of a fixture file: it must hold two-port data with at least one point.
-    static DeembedFixture fixtureFromText(std::string_view text, const std::string& path);
+    static DeembedFixture fixtureFromText(std::string_view text, const std::string& path,
+                                          std::vector<std::string>* warnings = nullptr);
 };
 
 namespace deembed {

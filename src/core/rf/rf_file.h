@@ -45,6 +45,10 @@ struct RFFile {
     // The impedance (ohms) that the values of each port are referred to, as the file gave it; a
     // port beyond the list, and every port of a set with an empty list, is referred to 50 ohms.
     std::vector<double> referenceImpedances;
+    // What the reader warned of although it read the file (a last record cut off, say): the way in
+    // that loaded the file says it through readWarningsNote (rf/read_warnings.h). Empty for a set
+    // not read from a Touchstone text.
+    std::vector<std::string> readWarnings;
 
     RFFile() = default;
     RFFile(std::string n, std::vector<TouchstonePoint> data) : name(std::move(n)), s2pData(std::move(data)) {}

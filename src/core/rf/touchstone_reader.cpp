@@ -1528,6 +1528,7 @@ TouchstoneRead readOut(std::string_view name, Parsed parsed) {
     out.file.s2pData = std::move(parsed.points);
     out.file.referenceImpedances = std::move(parsed.references);
     out.warnings = std::move(parsed.warnings);
+    out.file.readWarnings = out.warnings;
     out.referenceNote = std::move(parsed.referenceNote);
     return out;
 }
@@ -1599,7 +1600,7 @@ TouchstoneRead readChartTouchstoneFile(const std::string& path) {
 FixtureRead readFixtureTouchstone(std::string_view text) {
     if (auto decoded = decodeUtf16Text(text)) return readFixtureTouchstone(*decoded);
     Parsed parsed = parseText({}, text, Flavor::fixture);
-    return {std::move(parsed.points), parsed.ports, std::move(parsed.references)};
+    return {std::move(parsed.points), parsed.ports, std::move(parsed.references), std::move(parsed.warnings)};
 }
 
 std::optional<std::string> leadingTouchstoneOptionLine(std::string_view text) {

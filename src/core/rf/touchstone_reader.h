@@ -108,6 +108,7 @@ struct FixtureRead {
     std::vector<TouchstonePoint> points;
     int dataPorts = 2;
     std::vector<double> referenceImpedances;  // of each port, as the file gives them (50 ohms by default)
+    std::vector<std::string> warnings;        // as TouchstoneRead's
 };
 FixtureRead readFixtureTouchstone(std::string_view text);
 

@@ -46,9 +46,9 @@ auto readFirstReadableSnpEntry(std::string_view bytes, Read&& read)
 }
 
 // What a message adds after the name of the entry taken when others were left:
-// " (the first of 3 entries that reads; not read: a.s2p: <cause>; not taken: c.s2p)", with the
-// first three names not taken
-// and how many more. Empty when the archive held no other entry.
+// " (the first of 3 entries that reads; not read: a.s2p: <cause>; not taken: c.s2p)": every entry
+// that did not read with its cause, and of the entries after the one taken, which are never read,
+// the first three names and how many more. Empty when the archive held no other entry.
 std::string entriesNote(const std::vector<std::string>& notTaken, const std::vector<SnpEntryFailure>& failed);
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "sim/sim_touchstone.h"
 
 #include "rf/file_gate.h"
+#include "rf/read_warnings.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_touchstone.h"
@@ -24,23 +25,29 @@ RFFilePtr readBlockText(const std::string& name, std::string_view text) {
 
 }  // namespace
 
-RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes, std::string* entriesNote) {
+RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes, std::string* note) {
     if (fileKindForName(name) != FileKind::zip) {
         std::string decoded;
-        return readBlockText(name, textOfFileBytes(bytes, decoded));
+        RFFilePtr file = readBlockText(name, textOfFileBytes(bytes, decoded));
+        if (note) *note = readWarningsNote(file->readWarnings);
+        return file;
     }
     auto first = readFirstReadableSnpEntry(bytes, [](const SnpEntry& entry, std::string_view text) {
         return blockFile(readCheckedEntry(entry.name, text, readChartTouchstone));
     });
-    if (entriesNote) *entriesNote = korvex::entriesNote(first);
+    if (note) *note = readWarningsNote(first.value->readWarnings) + entriesNote(first);
     return std::move(first.value);
 }
 
-RFFilePtr readSnpFileForBlock(const std::string& path, std::string* entriesNote) {
+RFFilePtr readSnpFileForBlock(const std::string& path, std::string* note) {
     const std::string name(lastPathSegment(path));
-    if (fileKindForName(name) != FileKind::zip) return blockFile(readChartTouchstoneFile(path));
-    const FileBytes bytes(path);
-    return readSnpBytesForBlock(name, bytes.bytes(), entriesNote);
+    if (fileKindForName(name) == FileKind::zip) {
+        const FileBytes bytes(path);
+        return readSnpBytesForBlock(name, bytes.bytes(), note);
+    }
+    RFFilePtr file = blockFile(readChartTouchstoneFile(path));
+    if (note) *note = readWarningsNote(file->readWarnings);
+    return file;
 }
 
 }  // namespace korvex

@@ -17,14 +17,13 @@ namespace korvex {
 // for a device of its own making. A ".zip" is read by its first Touchstone entry that reads, whose name
 // the set takes. Throws korvex::Error with the cause: refused data, a text without a complete record, an
 // archive none of whose entries reads (each entry's cause named). An archive gives its first entry
-// that reads; `entriesNote` then receives what a message says of the other entries
-// (rf/zip_first_entry.h).
-RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes,
-                               std::string* entriesNote = nullptr);
+// that reads. `note` receives what the message adds after the set's name: what the reader warned of
+// (rf/read_warnings.h), then of an archive what it says of the other entries (rf/zip_first_entry.h).
+RFFilePtr readSnpBytesForBlock(const std::string& name, std::string_view bytes, std::string* note = nullptr);
 
 // A picked file by its path, opened through the files' gate (rf/file_gate.h) and named by the path's
 // last segment, read in pieces as the Plot reads a file; throws korvex::Error (korvex::FileReadError
 // for a file refused or unreadable).
-RFFilePtr readSnpFileForBlock(const std::string& path, std::string* entriesNote = nullptr);
+RFFilePtr readSnpFileForBlock(const std::string& path, std::string* note = nullptr);
 
 }  // namespace korvex

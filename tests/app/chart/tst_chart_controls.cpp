@@ -660,7 +660,8 @@ class TestChartControls : public QObject {
                                 << 0xFF323232u;
         QTest::newRow("cut off") << "cut.s2p"
                                  << "# GHz S RI R 50\n1" + values + "2" + values + "3 0.1 0 0.5\n"
-                                 << 2 << "Loaded cut.s2p without its last record, which was incomplete."
+                                 << 2
+                                 << "Loaded cut.s2p (the last record is incomplete: 4 value(s) left over)."
                                  << 0xFFFF9800u;
         QTest::newRow("one-port data")
             << "one.s2p" << onePort << -1 << "one.s2p holds 1-port data, not 2-port data: not loaded."

@@ -95,6 +95,25 @@ class TestDeembed : public QObject {
 
     // ---------------------------------------------------------------- chart de-embedding
 
+    // A fixture read with a warning is named with it in the message, which stays up as a warning.
+    void aFixtureReadWithAWarningIsNamed() {
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("dut.s2p", throughPoints(0.5))};
+        h.wire(s);
+        const QString cut = writeFile("cut_fx.s2p",
+                                      "# GHz S RI R 50\n1 0 0 0.8 0.1 0.7 -0.1 0 0\n"
+                                      "2 0 0 0.75 0.2 0.65 -0.2 0 0\n3 0 0 0.5\n");
+        bool done = false;
+        s._applyDeembed(cut, std::nullopt, false, false, [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QVERIFY(s.deembedApplied());
+        QCOMPARE(h.messages.last(),
+                 QString("De-embedding applied (1 file(s) processed); read with warnings: "
+                         "cut_fx.s2p (the last record is incomplete: 4 value(s) left over)."));
+        QCOMPARE(h.colours.back(), 0xFFFF9800u);
+    }
+
     void applyKeepsResultsPerRecordNotPerName() {
         ChartDeembedState s;
         Host h;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../../support/tools_tab_harness.h"
+#include "../../support/zip_builder.h"
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
@@ -43,6 +44,7 @@ struct Row {
     int ports;             // 0: refused
     const char* plotSays;  // the Plot's message on a refusal
     const char* simSays;   // the Simulator's
+    const char* warning = "";  // what both say after the name of a file read with a warning
 };
 
 std::vector<Row> rows() {
@@ -56,6 +58,8 @@ std::vector<Row> rows() {
                    "Not loaded: quad.s2p: its data are 4-port, not 2-port"});
     out.push_back({"dut3.snp", device(3), 3, "", ""});
     out.push_back({"dut4.snp", device(4), 4, "", ""});
+    out.push_back({"cut.s2p", v11 + "3 -12 28 14 119\n", 2, "", "",
+                   "the last record is incomplete: 5 value(s) left over"});
     return out;
 }
 
@@ -108,6 +112,8 @@ class TestTouchstoneScreens : public QObject {
                 QVERIFY2(plot.files().size() == 1, r.name);
                 QCOMPARE(plot.files().front()->portCount(), r.ports);
                 if (r.ports == 2) QVERIFY2(amplifierInPlace(*plot.files().front()), r.name);
+                if (*r.warning)
+                    QCOMPARE(bar->currentText(), QString("Loaded %1 (%2).").arg(r.name, r.warning));
             }
 
             // Simulator -> the device tile -> the same file.
@@ -120,7 +126,8 @@ class TestTouchstoneScreens : public QObject {
                         sim.m().dutBlock->s2pFile->name != r.name);
                 continue;
             }
-            QCOMPARE(sim.messages().back(), QString("Loaded: ") + r.name);
+            QCOMPARE(sim.messages().back(), QString("Loaded: ") + r.name +
+                                                (*r.warning ? QString(" (%1)").arg(r.warning) : QString()));
             QVERIFY2(sim.m().dutBlock && sim.m().dutBlock->s2pFile, r.name);
             const RFFile& device = *sim.m().dutBlock->s2pFile;
             QCOMPARE(device.portCount(), r.ports);
@@ -132,6 +139,43 @@ class TestTouchstoneScreens : public QObject {
                         (device.s2pData[i].sParams[k] - plot.files().front()->s2pData[i].sParams[k]).abs() <
                         1e-12);
         }
+    }
+
+    // An archive's entry read with a warning is named with it by the Plot's open and by the
+    // Simulator's pick, which takes it as the device.
+    void anArchivesEntryReadWithAWarningIsNamed() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bench.zip");
+        const std::string cut = std::string("# GHz S DB R 50\n") + kAmpRecords + "3 -12 28 14 119\n";
+        const std::string zip =
+            test::ZipBuilder().add("cut.s2p", cut).add("amp.s2p", version2("21_12", kAmpRecords)).bytes();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(zip.data(), static_cast<qint64>(zip.size()));
+        }
+        const QString note = "cut.s2p (the last record is incomplete: 5 value(s) left over)";
+
+        QWidget window;
+        RFGraphScreenState plot;
+        MessageBar* bar = new MessageBar(&window);
+        plot.setMessageBar(bar);
+        plot.setDialogParent(&window);
+        plot.attach();
+        FileDialogs::Answers answers;
+        answers.openFile = [&path](const QString&) { return path; };
+        FileDialogs::setAnswers(&answers);
+        ChartFileActions(&plot)._loadFile();
+        FileDialogs::setAnswers(nullptr);
+        QTRY_VERIFY(!plot.isLoading());
+        QCOMPARE(plot.files().size(), std::size_t(2));
+        QCOMPARE(bar->currentText(), "Loaded 2 file(s) from zip; read with warnings: " + note + ".");
+
+        ToolsTabHarness sim;
+        sim.state.pickPathForBlock("DUT_SNP", path);
+        QTRY_VERIFY(!sim.messages().isEmpty());
+        QCOMPARE(sim.messages().back(),
+                 "Loaded: " + note + " (the first of 2 entries that reads; not taken: amp.s2p)");
     }
 };
 

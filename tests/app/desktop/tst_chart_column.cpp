@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../../support/event_order.h"
+#include "../../support/zip_builder.h"
 #include "chart/chart_area.h"
 #include "chart/chart_file_actions.h"
 #include "chart/markers/floating_panels.h"
@@ -655,21 +656,65 @@ class TestChartColumn : public QObject {
         }
     }
 
-    void aListedFileThatIsGoneKeepsNoneOfTheOthersFromLoadingAndIsNamed() {
+    // Every listed file that does not load is named with its cause, and every file read with a
+    // warning with the warning, from a drop and from the row's Cfg. Load alike; the rest loads.
+    void listedFilesNotLoadedAreNamedWithTheirCause() {
         Column c;
-        const QString gone = c.dir.filePath("gone.s2p");
+        const QByteArray amp =
+            "# GHz S DB R 50\n1 -10 -40 15 120 -30 60 -12 30\n2 -11 -41 14.5 121 -30.5 61 -11 29\n";
+        writeFile(c.dir.filePath("word.s2p"),
+                  "# GHz S DB R 50\n1 -10 -40 15 120 -30 60 -12 30\n2 -11 abc 1 2 3 4 5 6\n");
+        writeFile(c.dir.filePath("empty.s2p"), "");
+        writeFile(c.dir.filePath("falls.s2p"),
+                  "# GHz S DB R 50\n2 -10 -40 15 120 -30 60 -12 30\n1 -11 -41 14.5 121 -30.5 61 -11 29\n");
+        QByteArray quad = "# GHz S RI R 50\n";
+        for (int f = 1; f <= 2; ++f) {
+            quad += QByteArray::number(f);
+            for (int v = 0; v < 32; ++v) quad += " -0." + QByteArray::number(175 + v + 3 * f);
+            quad += "\n";
+        }
+        writeFile(c.dir.filePath("quad.s2p"), quad);
+        writeFile(c.dir.filePath("cut.s2p"), amp + "3 -12 28 14 119\n");
+        const std::string zip = test::ZipBuilder()
+                                    .add("ok.s2p", amp.toStdString())
+                                    .add("bad.s2p", "# GHz S DB R 50\n1 x\n")
+                                    .bytes();
+        writeFile(c.dir.filePath("mixed.zip"), QByteArray::fromStdString(zip));
+        QByteArray listed;
+        for (const char* name :
+             {"gone.s2p", "word.s2p", "empty.s2p", "falls.s2p", "quad.s2p", "cut.s2p", "mixed.zip"})
+            listed += "\"" + c.dir.filePath(name).toUtf8() + "\", ";
         const QString path = c.dir.filePath("moved.pcf");
-        writeFile(path, QByteArray(R"({"graphs": [], "chartState": {"markers": [2.4], "loadedFiles": [")") +
-                            gone.toUtf8() + "\", \"" + KORVEX_TEST_DATA + "/bpf_2g4.s2p\"]}}");
+        writeFile(path, R"({"graphs": [], "chartState": {"markers": [2.4], "loadedFiles": [)" + listed +
+                            "\"" + KORVEX_TEST_DATA + "/bpf_2g4.s2p\"]}}");
+        const QString notLoaded =
+            "; not loaded: gone.s2p (no such file); word.s2p (line 3: \"abc\" is not a number); empty.s2p "
+            "(it "
+            "holds no complete S-parameter record); falls.s2p (record 2 (line 3): the frequency \"1\" is "
+            "below "
+            "that of record 1); quad.s2p (its data are 4-port, not 2-port); mixed.zip (bad.s2p: not a "
+            "Touchstone "
+            "file: line 2: \"x\" is not a number); read with warnings: cut.s2p (the last record is "
+            "incomplete: 5 "
+            "value(s) left over)";
+
         bool done = false, ok = true;
         c.column->loadConfigFile(path, [&](bool r) { done = true, ok = r; });
         QTRY_VERIFY(done);
-        QCOMPARE(c.chart.files().size(), std::size_t(1));
+        QVERIFY(ok);
+        QCOMPARE(c.chart.files().size(), std::size_t(3));
         QCOMPARE(c.chart.markers(), std::vector<double>{2.4});
         // The file is the column's configuration now, so that Save goes to it, not to the last one.
-        QVERIFY(ok);
         QCOMPARE(c.column->configRow()->lastPath().value_or(""), path);
-        QCOMPARE(c.messages.last(), QString("Config loaded: moved.pcf (cannot read gone.s2p)"));
+        QCOMPARE(c.messages.last(), "Config loaded: moved.pcf" + notLoaded);
+
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) { return path; };
+        FileDialogs::setAnswers(&answers);
+        c.column->configRow()->load();
+        FileDialogs::setAnswers(nullptr);
+        QTRY_COMPARE(c.messages.last(), "Loaded: moved.pcf" + notLoaded);
+        QCOMPARE(c.chart.files().size(), std::size_t(3));
     }
 
     void aColumnGoneWhileItsLoadWaitsReportsNotDone() {

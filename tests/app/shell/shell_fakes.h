@@ -81,6 +81,10 @@ class FakeTargets : public TabTargets {
     std::function<bool(const QString&)> chartOpens = [](const QString&) { return true; };
     // What the chart's loader says of an archive's entries it did not load.
     std::function<QString(const QString&)> entriesNotLoaded = [](const QString&) { return QString(); };
+    // What the chart's loader says of the sets of a path that the reader warned of.
+    std::function<std::vector<std::string>(const QString&)> warned = [](const QString&) {
+        return std::vector<std::string>();
+    };
 
     bool hasChart() const override { return chart; }
     void addFile(RFFilePtr file) override { keep("chart.addFile", file); }
@@ -112,11 +116,11 @@ class FakeTargets : public TabTargets {
                 try {
                     text = textFromFileBytes(readFileBytes(p.toStdString()));
                 } catch (const std::exception& e) {
-                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}, std::nullopt});
+                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}, std::nullopt, {}});
                     continue;
                 }
                 if (auto why = check(text)) {
-                    loads.push_back({p, why, 0, std::nullopt, {}, std::nullopt});
+                    loads.push_back({p, why, 0, std::nullopt, {}, std::nullopt, {}});
                     continue;
                 }
             } else if (!p.toLower().endsWith(".zip")) {
@@ -136,8 +140,8 @@ class FakeTargets : public TabTargets {
             }
             const int before = chartFiles;
             handleSharedPaths({p});
-            loads.push_back(
-                {p, std::nullopt, chartFiles - before, std::nullopt, entriesNotLoaded(p), std::nullopt});
+            loads.push_back({p, std::nullopt, chartFiles - before, std::nullopt, entriesNotLoaded(p),
+                             std::nullopt, warned(p)});
         }
         if (done) done(loads);
     }

@@ -233,6 +233,38 @@ class TestDropRouting : public QObject {
         QVERIFY(b.host.failures.isEmpty());
     }
 
+    // What the reader warned of on a file it still read is said with the file, on the Simulator
+    // from the desktop and the explorer, and on the Plot beside the files a drop left out.
+    void whatTheReaderWarnedOfIsSaid() {
+        QTemporaryDir dir;
+        const QString cut = dir.path() + "/cut.s2p";
+        writeFile(cut,
+                  "# GHz S DB R 50\n1 -10 -40 15 120 -30 60 -12 30\n2 -11 -41 14.5 121 -30.5 61 -11 29\n"
+                  "3 -12 28 14 119\n");
+        const QString note = " (the last record is incomplete: 5 value(s) left over)";
+        Bench b;
+        b.host.tab = simulatorTab;
+        b.router.osDropped({cut});
+        b.host.runFrame();
+        QTRY_COMPARE(b.log.count("sim.loadSnpFileFromPlot(cut.s2p" + note + ")"), 1);
+        b.router.explorerOpenedOnSimulator(cut);
+        QTRY_COMPARE(b.log.count("sim.loadSnpFileFromPlot(cut.s2p" + note + " [from the explorer])"), 1);
+
+        Bench plot;
+        plot.targets.chartOpens = [](const QString& p) { return !p.endsWith("gone.s2p"); };
+        plot.targets.warned = [](const QString& p) {
+            return p.endsWith("cut.s2p") ? std::vector<std::string>{"cut.s2p (cut short)"}
+                                         : std::vector<std::string>();
+        };
+        plot.router.osDropped({cut, "/nowhere/gone.s2p"});
+        plot.host.runFrame();
+        QTRY_COMPARE(plot.host.failures.size(), 1);
+        QVERIFY2(plot.host.failures.front().startsWith("Not loaded: gone.s2p ("),
+                 qPrintable(plot.host.failures.front()));
+        QVERIFY2(plot.host.failures.front().endsWith("; read with warnings: cut.s2p (cut short)"),
+                 qPrintable(plot.host.failures.front()));
+    }
+
     // On the Simulator route a zip yields its first Touchstone entry, read and named as that entry;
     // the Simulator's message names the entries it does not take.
     void zipOnTheSimulatorRoute() {

@@ -49,18 +49,21 @@ class RecordingTarget : public ConfigTarget {
         calls.push_back(std::string("deembed ") + (d.enabled ? "on " : "off ") + d.inputPath);
     }
     void clearFiles() override { calls.push_back("clearFiles"); }
-    // Paths the fake chart cannot read.
+    // Paths the fake chart cannot read, and what it says of those it reads with warnings.
     std::vector<std::string> unreadable;
+    std::vector<std::string> warned;
     void loadFiles(const std::vector<std::string>& p,
-                   std::function<void(const std::vector<std::string>&)> done) override {
+                   std::function<void(const ListedFilesLoad&)> done) override {
         std::string s = "load";
-        std::vector<std::string> unread;
+        ListedFilesLoad load;
         for (const auto& x : p) {
             s += " " + x;
-            if (std::find(unreadable.begin(), unreadable.end(), x) != unreadable.end()) unread.push_back(x);
+            if (std::find(unreadable.begin(), unreadable.end(), x) != unreadable.end())
+                load.notLoaded.push_back({x, "cause " + std::to_string(load.notLoaded.size() + 1)});
         }
+        load.warned = warned;
         calls.push_back(s);
-        done(unread);
+        done(load);
     }
     void showSingleParam(int o, int i) override {
         calls.push_back("param " + std::to_string(o) + "," + std::to_string(i));
@@ -99,10 +102,11 @@ struct Run {
 };
 
 std::unique_ptr<Run> read(ConfigReader reader, const std::string& text, bool chart = true,
-                          std::vector<std::string> unreadable = {}) {
+                          std::vector<std::string> unreadable = {}, std::vector<std::string> warned = {}) {
     auto run = std::make_unique<Run>();
     run->target.chart = chart;
     run->target.unreadable = std::move(unreadable);
+    run->target.warned = std::move(warned);
     Run* r = run.get();
     applyConfigDocument(reader, json::parse(text), run->target, [r](const ConfigReadResult& res) {
         r->result = res;
@@ -353,6 +357,11 @@ TEST(ConfigReader, ListedFilesThatCannotBeReadAreNamedAndTheRestIsApplied) {
         EXPECT_TRUE(run->target.called("markers 2.4"));
         EXPECT_TRUE(run->target.called("window 900x700"));
         ASSERT_EQ(run->result->outcome, Outcome::applied);
-        EXPECT_EQ(run->result->note, "cannot read gone.s2p, c.s2p");
+        EXPECT_EQ(run->result->note, "not loaded: gone.s2p (cause 1); c.s2p (cause 2)");
     }
+    // Files read with warnings are named after those not loaded, and alone when all loaded.
+    auto warned = read(ConfigReader::row, text, true, {"/d/gone.s2p"}, {"b.s2p (cut short)"});
+    EXPECT_EQ(warned->result->note, "not loaded: gone.s2p (cause 1); read with warnings: b.s2p (cut short)");
+    warned = read(ConfigReader::row, text, true, {}, {"b.s2p (cut short)"});
+    EXPECT_EQ(warned->result->note, "read with warnings: b.s2p (cut short)");
 }

@@ -5,6 +5,7 @@
 
 #include "convert/converter_engines.h"
 #include "convert/preview.h"
+#include "convert/summary_table.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_writer.h"
 #include "rf/zip_reader.h"
@@ -310,4 +311,44 @@ TEST(ConverterEngines, EveryFailedInputIsNamedWithItsCause) {
               "Done: 1 success / 4" + failures);
     EXPECT_EQ(_runFormatConvert(items, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
               "Done: 1 success / 4" + failures);
+}
+
+// An input a tool cannot load is named with the reader's own cause, whichever tool it fails in.
+TEST(ConverterEngines, InputsNotLoadedAreNamedWithTheReadersCause) {
+    const std::string word =
+        tempFile("word.s2p",
+                 "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 abc 14.5 60 -31 -25 -8 -40\n")
+            .string();
+    const std::string amp = tempFile("amp_ok.s2p", kTwoPortDb).string();
+    const std::string one = tempFile("one.s1p", "# GHz S RI R 50\n1 0.5 0.25\n2 0.4 0.125\n").string();
+    std::string five = "# GHz S RI R 50\n1";
+    for (int v = 0; v < 25; ++v)
+        five += " " + std::to_string(0.01 * (v + 1)) + " " + std::to_string(-0.02 * v);
+    five = tempFile("five.s5p", five + "\n").string();
+    const std::string empty = tempFile("empty.s2p", "").string();
+    const InputItem w{word, "word.s2p", nullptr, true};
+    const InputItem a{amp, "amp_ok.s2p", nullptr, true};
+    const std::string cause = "line 3: \"abc\" is not a number";
+
+    EXPECT_EQ(_runSxpToS2p(w, 1, 2, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Failed to load file: word.s2p: " + cause + ".");
+    EXPECT_EQ(_runPortMapping(word, w, true, {}, 1, 2, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Parse failed: " + word + ": " + cause);
+    EXPECT_EQ(_runFreqRangeModify(word, w, {1.0, 2.0}, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Parse failed: " + word + ": " + cause);
+    EXPECT_EQ(
+        _runAlignTwoSnp(amp, a, word, w, AlignGrid::useA, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+        "Parse failed: " + word + ": " + cause);
+
+    // SNP > Table names every input it skipped, and why: not loaded, or of a port count it cannot take.
+    const std::vector<InputItem> inputs = {a,
+                                           w,
+                                           {one, "one.s1p", nullptr, true},
+                                           {five, "five.s5p", nullptr, true},
+                                           {empty, "empty.s2p", nullptr, true}};
+    const SummaryOutcome table = runSummaryTable(inputs, {amp, word, one, five, empty}, {});
+    EXPECT_EQ(summaryDoneText(table),
+              "Done. 1 file(s) analyzed; 4 skipped (word.s2p: " + cause +
+                  "; one.s1p: it has 1 port, and the table reads 2 to 4; five.s5p: it has 5 ports, and the "
+                  "table reads 2 to 4; empty.s2p: it holds no complete S-parameter record).");
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/library_lookup.h"
 #include "library/library_part_data.h"
 
 using namespace korvex;
@@ -96,7 +97,6 @@ TEST(LibraryPartParser, TolerantRecordReading) {
     EXPECT_LT(distance(f.s2pData[1].sParams[0], Complex(0.0, 0.5)), kTol) << "S11";
     EXPECT_LT(distance(f.s2pData[1].sParams[3], Complex(0.3, 0.4)), kTol) << "CR line end";
 
-    EXPECT_TRUE(readPart("x.s2p", "! nothing\n# GHz S RI R 50\n")->s2pData.empty());
     EXPECT_FALSE(readPart("x.s2p", "# GHz S RI R 50\n1 2 3\n"));                // a one-port record
     // A word among the numbers gives no part (the ideal stand-in takes its place), naming the word.
     std::string cause;
@@ -106,7 +106,7 @@ TEST(LibraryPartParser, TolerantRecordReading) {
     std::ofstream((dir / "w.s2p").string(), std::ios::binary)
         << "# GHz S RI R 50\n1 0.1 0 abc 0 0.8 0 0.2 0\n";
     EXPECT_FALSE(loadAndParseAsset((dir / "w.s2p").string(), [&](std::string_view l) { cause = l; }));
-    EXPECT_EQ(cause, "Library part file not read: line 2: \"abc\" is not a number");
+    EXPECT_EQ(cause, "Library part file not read: w.s2p: line 2: \"abc\" is not a number");
     std::filesystem::remove_all(dir);
     EXPECT_FALSE(readPart("x.s2p", std::string("\0\xff\xfe\x01garbage", 12)));  // binary data
 
@@ -182,10 +182,14 @@ class LibraryPartCacheTest : public ::testing::Test {
         std::filesystem::create_directories(dir_ / "inductors" / "L4_series.s2p");
         std::filesystem::create_directories(dir_ / "evil");
         write("evil_series.s2p", "1 0 0 0.125 0 0.125 0 0 0\n");
+        // Parts whose files hold no record: comments and an option line, and no byte at all.
+        write("inductors/L5_series.s2p", "! L5 modelled\n# GHz S RI R 50\n");
+        write("inductors/L6_series.s2p", "");
         ASSERT_TRUE(library_.loadIndexText(R"([
           {"pn": "L1", "val": 1e-9, "type": "L"}, {"pn": "L2", "val": 2e-9, "type": "L"},
           {"pn": "L3", "val": 3e-9, "type": "L"}, {"pn": "L4", "val": 4e-9, "type": "L"},
-          {"pn": "C1", "val": 1e-12, "type": "C"}, {"pn": "../evil", "val": 5e-9, "type": "L"}
+          {"pn": "C1", "val": 1e-12, "type": "C"}, {"pn": "../evil", "val": 5e-9, "type": "L"},
+          {"pn": "L5", "val": 5.5e-9, "type": "L"}, {"pn": "L6", "val": 6.5e-9, "type": "L"}
         ])",
                                            dir_.string()));
     }
@@ -231,6 +235,34 @@ TEST_F(LibraryPartCacheTest, MissingFilesAreReportedAndStandInsUsed) {
     }
     EXPECT_EQ(cache.missingParts(), (std::vector<std::string>{"L3", "L4", "../evil", "L9"}));
     EXPECT_EQ(log_.size(), 4u);
+}
+
+// Both caches take a part file through one reader: a file without a record is refused by both, and
+// the search mounts the part's ideal stand-in and names the part missing.
+TEST_F(LibraryPartCacheTest, PartFilesWithoutARecordAreRefusedByBothCaches) {
+    LibraryPartCache cache(library_, logger());
+    const LibraryLookup lookup(library_);
+    const std::vector<TouchstonePoint> port = {TouchstonePoint(1.5, SParamList(4))};
+    for (const char* pn : {"L5", "L6"}) {
+        const ComponentDef part = *library_.findPart(pn);
+        EXPECT_FALSE(cache.partData(part)) << pn;
+        const auto data = cache.loadComboFiles(port, {part});
+        EXPECT_EQ(data[0]->name, std::string(pn) + "_series");
+        EXPECT_LT(
+            distance(data[0]->s2pData[0].sParams[1], generateIdealS2P(part, port).s2pData[0].sParams[1]),
+            kTol);
+        try {
+            (void)lookup.partData(part);
+            ADD_FAILURE() << pn << " read by the lookup";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), log_.back()) << pn;
+        }
+    }
+    EXPECT_EQ(cache.missingParts(), (std::vector<std::string>{"L5", "L6"}));
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{
+                  "Library part file not read: L5_series.s2p: it holds no complete S-parameter record",
+                  "Library part file not read: L6_series.s2p: it holds no complete S-parameter record"}));
 }
 
 TEST_F(LibraryPartCacheTest, EachFileIsReadOncePerRun) {

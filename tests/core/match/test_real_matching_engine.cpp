@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <random>
 
 #include "match/real_matching_engine.h"
@@ -267,6 +268,27 @@ TEST(RealMatchingEngine, MissingPartFilesAreReportedNotFatal) {
     EXPECT_EQ(log.size(), 2u);
     // The missing 3.6 nH part now acts as a plain 3.6 nH: it no longer gives the exact match.
     EXPECT_GT(gammaAt(out.result->simulatedData, kF0, 0), 1e-6);
+}
+
+// A part file without a record (comments and an option line, or no byte at all) is no data: the
+// part is named missing and its ideal stand-in takes its place, never a part left out that matches
+// a load a part of data would not.
+TEST(RealMatchingEngine, PartFilesWithoutARecordAreMissingNotLeftOut) {
+    for (const std::string text : {"! TC02P0 modelled\n# GHz S RI R 50\n", ""}) {
+        PartLibrary lib(parttest::standardParts());
+        std::ofstream(lib.folder() / "capacitors/TC02P0_DC0V_25degC_series.s2p", std::ios::trunc) << text;
+        // Matched by the inductor alone: a shunt part read as no part at all would match it exactly.
+        const Complex load = parttest::loadMatchedBy({{true, parttest::impedance(lib.part("TL03N6"), kF0)}});
+        std::vector<std::string> log;
+        const auto out = RealMatchingEngine::runRealMatch(
+            request(onePort(load), ideal(CircuitConfig::seriesL, MatchTopology::l_sh_dut, {3.76e-9, 2e-12})),
+            lib.library, nullptr, [&log](std::string_view line) { log.emplace_back(line); });
+        ASSERT_TRUE(out.result);
+        EXPECT_EQ(out.missingParts, std::vector<std::string>{"TC02P0"}) << text.size();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("no complete S-parameter record"), std::string::npos) << log[0];
+        EXPECT_GT(gammaAt(out.result->simulatedData, kF0, 0), 1e-6) << out.result->valueText;
+    }
 }
 
 // The first pass looks 4 parts either side of the nearest value; a Z2P_E L/C result and the

@@ -223,6 +223,32 @@ TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
               "taken: b.s2p, "
               "c.s2p, d.s2p and 1 more)");
     EXPECT_EQ(entriesNote(readSharedTouchstoneZip(ZipBuilder().add("a.s2p", kAmp).bytes())), "");
+
+    // However many entries before the one taken did not read, each is named with its cause; the
+    // entries after it are never read, and only they are counted past three.
+    const std::string many =
+        ZipBuilder()
+            .add("word.s2p", "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 x 1 2 3 4 5 6\n")
+            .add("empty.s2p", kNoData)
+            .add("falls.s2p",
+                 "# GHz S DB R 50\n2 -12 10 15 80 -30 -20 -9 -30\n1 -11 20 14 60 -31 -25 -8 -40\n")
+            .add("cut.s2p", "# GHz S DB R 50\n1 -12 10\n")
+            .add("a.s2p", kAmp)
+            .add("b.s2p", kAmp)
+            .add("c.s2p", kAmp)
+            .add("d.s2p", kAmp)
+            .add("e.s2p", kAmp)
+            .bytes();
+    std::string blockNote;
+    EXPECT_EQ(readSnpBytesForBlock("many.zip", many, &blockNote)->name, "a.s2p");
+    EXPECT_EQ(
+        blockNote,
+        " (the first of 9 entries that reads; not read: word.s2p: not a Touchstone file: line 3: \"x\" is "
+        "not "
+        "a number; empty.s2p: not a Touchstone file: it holds no S-parameter data; falls.s2p: record 2 "
+        "(line 3): the frequency \"1\" is below that of record 1; cut.s2p: its data are 1-port, not "
+        "2-port: each data line holds the 3 values of a one-port record; not taken: b.s2p, c.s2p, d.s2p "
+        "and 1 more)");
 }
 
 // Each entry is read as itself, by its place in the directory and its path: entries of one name in

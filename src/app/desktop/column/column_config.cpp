@@ -28,7 +28,7 @@ QString fileNameOf(const QString& path) {
 }
 
 QString noteText(const ConfigReadResult& result) {
-    return result.note.empty() ? QString() : " (" + QString::fromStdString(result.note) + ")";
+    return result.note.empty() ? QString() : "; " + QString::fromStdString(result.note);
 }
 
 ConfigSnapshot takeConfigSnapshot(const ColumnBinding& b) {
@@ -93,8 +93,8 @@ void ColumnConfigTarget::clearFiles() {
 }
 
 void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
-                                   std::function<void(const std::vector<std::string>& unread)> done) {
-    std::vector<std::string> unread;
+                                   std::function<void(const ListedFilesLoad& load)> done) {
+    ListedFilesLoad out;
     QStringList readable;
     for (const std::string& p : paths) {
         const QString path = QString::fromStdString(p);
@@ -102,16 +102,19 @@ void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
         if (info.isFile() && info.isReadable())
             readable << path;
         else
-            unread.push_back(p);
+            out.notLoaded.push_back({p, info.exists() ? "cannot be read" : "no such file"});
     }
-    if (!b_.chart || readable.isEmpty()) return done(unread);
+    if (!b_.chart || readable.isEmpty()) return done(out);
     // Twenty long sweeps take seconds to read: they are read on a worker, each path on its own, so
     // a file moved since the save keeps none of the others from loading.
     ChartFileActions(b_.chart).loadSharedPathsInBackground(
-        readable, {}, [unread, done = std::move(done)](const std::vector<SharedPathLoad>& loads) mutable {
-            for (const SharedPathLoad& l : loads)
-                if (l.readError) unread.push_back(l.path.toStdString());
-            done(unread);
+        readable, {}, [out, done = std::move(done)](const std::vector<SharedPathLoad>& loads) mutable {
+            for (const SharedPathLoad& l : loads) {
+                if (const auto cause = notLoadedCause(l))
+                    out.notLoaded.push_back({l.path.toStdString(), cause->toStdString()});
+                out.warned.insert(out.warned.end(), l.warned.begin(), l.warned.end());
+            }
+            done(out);
         });
 }
 

@@ -41,7 +41,7 @@ class ColumnConfigTarget : public ConfigTarget {
     void restoreDeembedState(const DeembedRecord& d) override;
     void clearFiles() override;
     void loadFiles(const std::vector<std::string>& paths,
-                   std::function<void(const std::vector<std::string>& unread)> done) override;
+                   std::function<void(const ListedFilesLoad& load)> done) override;
     void showSingleParam(int out, int in) override;
     void setChartTypeByName(const std::string& name) override;
     void setFreqRangeGhz(double start, double end) override;
@@ -90,7 +90,7 @@ class SettingsKeyValues : public KeyValueStore {
 
 // The part of a path after its last separator.
 QString fileNameOf(const QString& path);
-// What a successful read adds to its message: " (cannot read a.s2p)", or nothing.
+// What a successful read adds to its message: "; not loaded: a.s2p (no such file)", or nothing.
 QString noteText(const ConfigReadResult& result);
 
 }  // namespace korvex

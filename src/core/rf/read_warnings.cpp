@@ -1,0 +1,23 @@
+#include "rf/read_warnings.h"
+
+namespace korvex {
+
+std::string readWarningsNote(const std::vector<std::string>& warnings) {
+    if (warnings.empty()) return {};
+    std::string out = " (";
+    for (std::size_t i = 0; i < warnings.size(); ++i) out += (i ? "; " : "") + warnings[i];
+    return out + ")";
+}
+
+std::string warnedFileText(std::string_view name, const std::vector<std::string>& warnings) {
+    return std::string(name) + readWarningsNote(warnings);
+}
+
+std::string warnedFilesNote(const std::vector<std::string>& warnedFiles) {
+    if (warnedFiles.empty()) return {};
+    std::string out = "; read with warnings: ";
+    for (std::size_t i = 0; i < warnedFiles.size(); ++i) out += (i ? ", " : "") + warnedFiles[i];
+    return out;
+}
+
+}  // namespace korvex
