@@ -692,9 +692,8 @@ class TestChartColumn : public QObject {
             "(it "
             "holds no complete S-parameter record); falls.s2p (record 2 (line 3): the frequency \"1\" is "
             "below "
-            "that of record 1); quad.s2p (its data are 4-port, not 2-port); mixed.zip (bad.s2p: not a "
-            "Touchstone "
-            "file: line 2: \"x\" is not a number); read with warnings: cut.s2p (the last record is "
+            "that of record 1); quad.s2p (its data are 4-port, not 2-port); mixed.zip (bad.s2p: line 2: "
+            "\"x\" is not a number); read with warnings: cut.s2p (the last record is "
             "incomplete: 5 "
             "value(s) left over)";
 

@@ -234,7 +234,11 @@ TEST_F(LibraryPartCacheTest, MissingFilesAreReportedAndStandInsUsed) {
         EXPECT_LT(distance(s21, ideal.s2pData[1].sParams[1]), kTol) << combo[i].pn;
     }
     EXPECT_EQ(cache.missingParts(), (std::vector<std::string>{"L3", "L4", "../evil", "L9"}));
-    EXPECT_EQ(log_.size(), 4u);
+    // Four parts not read, and C1's file, which has no option line, read with that warning.
+    ASSERT_EQ(log_.size(), 5u);
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                            [](const std::string& l) { return l.find(kNoOptionLineWarning) != std::string::npos; }),
+              1);
 }
 
 // Both caches take a part file through one reader: a file without a record is refused by both, and
