@@ -1,6 +1,7 @@
 #include "chart/chart_deembed_state.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -28,8 +29,15 @@ std::string nativePath(const std::optional<QString>& path) {
     return QFile::encodeName(*path).toStdString();
 }
 
-QString appliedMessage(std::size_t processed, const std::vector<std::string>& renormalized) {
+// The file name a fixture's path gives, as the messages name it.
+std::string fixtureName(const std::string& path) {
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName().toStdString();
+}
+
+QString appliedMessage(std::size_t processed, const std::vector<std::string>& endValues,
+                       const std::vector<std::string>& renormalized) {
     QString text = QString("De-embedding applied (%1 file(s) processed)").arg(processed);
+    for (const auto& e : endValues) text += "; " + QString::fromStdString(e);
     if (renormalized.empty()) return text + ".";
     QStringList names;
     for (const auto& r : renormalized) names << QString::fromStdString(r);
@@ -48,6 +56,8 @@ struct ChartDeembedState::Outcome {
     std::vector<std::vector<TouchstonePoint>> results;
     // The sets and fixture files referred to other impedances, renormalised to 50 ohms first.
     std::vector<std::string> renormalized;
+    // For each fixture whose band some set's points lay beyond, how many took its end values.
+    std::vector<std::string> endValues;
 };
 
 ChartDeembedState::ChartDeembedState(QObject* parent) : QObject(parent) {}
@@ -129,14 +139,22 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                  current]() {
         Outcome o;
         DeembedService::Renormalized fixtures;  // the same files for every set: named once
+        DeembedService::FixtureFills filled;    // summed over the sets
         const DeembedService::Progress progress = [&](std::size_t) {
             if (current->load() != gen) throw Superseded{};
         };
         for (std::size_t i = 0; i < points.size(); ++i) {
             try {
                 fixtures.clear();
+                DeembedService::FixtureFills setFilled;
                 o.results.push_back(DeembedService::apply(*points[i], flipInput, flipOutput, in, out,
-                                                          progress, references[i], &fixtures));
+                                                          progress, references[i], &fixtures, &setFilled));
+                if (i == 0) {
+                    filled = setFilled;
+                } else {
+                    filled.input += setFilled.input;
+                    filled.output += setFilled.output;
+                }
             } catch (const Superseded&) {
                 o.superseded = true;
                 return o;
@@ -148,6 +166,9 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
         }
         o.renormalized = std::move(renormalizedSets);
         o.renormalized.insert(o.renormalized.end(), fixtures.begin(), fixtures.end());
+        for (const auto& [fill, path] : {std::pair{filled.input, in}, std::pair{filled.output, out}})
+            if (auto text = endValueText(fill, fixtureName(path)); !text.empty())
+                o.endValues.push_back(std::move(text));
         return o;
     };
 
@@ -181,9 +202,10 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                             deembedFlipOutput_ = flipOutput;
                             emit changed();
                             autoScale();
-                            message(appliedMessage(results_.size(), o.renormalized),
-                                    o.renormalized.empty() ? kIndigo : kOrange,
-                                    o.renormalized.empty() ? 2000 : 4000);
+                            // A notice beyond the plain success stays long enough to be read.
+                            const bool plain = o.renormalized.empty() && o.endValues.empty();
+                            message(appliedMessage(results_.size(), o.endValues, o.renormalized),
+                                    plain ? kIndigo : kOrange, plain ? 2000 : 4000);
                         }
                         if (done) done();
                     });

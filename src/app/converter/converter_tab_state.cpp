@@ -553,6 +553,10 @@ void ConverterTabState::_sanitizeSelectionsInState() {
 }
 
 void ConverterTabState::_sanitizeSelectionsAsync() {
+    // A source the sanitizing chose (the first selected input) is a pick like the user's: the range
+    // fields show its band, never the band of another file or the initial one.
+    if (_tool == ToolType::freqRangeModify && sel.rangeSource != rangeFilledFor_)
+        setRangeSource(sel.rangeSource);
     if (_tool == ToolType::sxpToS2p && sel.sliceSource) _refreshSxpPorts();
     if (_tool == ToolType::portMapping && sel.mapSource) _refreshMapPorts();
 }
@@ -646,6 +650,7 @@ void ConverterTabState::setMapSource(const std::optional<std::string>& key) {
 
 void ConverterTabState::setRangeSource(const std::optional<std::string>& key) {
     sel.rangeSource = key;
+    rangeFilledFor_ = key;
     dropStaleOutputs();
     emit changed();
     if (!key) return;
