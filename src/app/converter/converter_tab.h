@@ -214,6 +214,8 @@ class ConverterTabState : public TabState {
     // The range source whose band the range fields were last filled from (asked for; the load may
     // still run): every way a source is chosen fills them once, through setRangeSource.
     std::optional<std::string> rangeFilledFor_;
+    // The same for the information lines of File A and File B.
+    std::optional<std::string> alignInfoFor_[2];
     // The options of the run whose outputs wait in _pendingExports.
     std::string pendingOptionsKey_;
 };

@@ -557,6 +557,9 @@ void ConverterTabState::_sanitizeSelectionsAsync() {
     // fields show its band, never the band of another file or the initial one.
     if (_tool == ToolType::freqRangeModify && sel.rangeSource != rangeFilledFor_)
         setRangeSource(sel.rangeSource);
+    // So are the files the alignment chose: each shows its band as after a pick.
+    if (_tool == ToolType::alignTwoSnp && sel.alignA != alignInfoFor_[0]) setAlignSource(true, sel.alignA);
+    if (_tool == ToolType::alignTwoSnp && sel.alignB != alignInfoFor_[1]) setAlignSource(false, sel.alignB);
     if (_tool == ToolType::sxpToS2p && sel.sliceSource) _refreshSxpPorts();
     if (_tool == ToolType::portMapping && sel.mapSource) _refreshMapPorts();
 }
@@ -696,6 +699,7 @@ void ConverterTabState::setAlignSource(bool fileA, const std::optional<std::stri
     auto& source = fileA ? sel.alignA : sel.alignB;
     QString& info = fileA ? _alignAInfo : _alignBInfo;
     source = key;
+    alignInfoFor_[fileA ? 0 : 1] = key;
     if (!key) info.clear();
     dropStaleOutputs();
     emit changed();
