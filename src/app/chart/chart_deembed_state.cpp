@@ -1,6 +1,7 @@
 #include "chart/chart_deembed_state.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -29,8 +30,15 @@ std::string nativePath(const std::optional<QString>& path) {
     return QFile::encodeName(*path).toStdString();
 }
 
-QString appliedMessage(std::size_t processed, const std::vector<std::string>& renormalized) {
+// The file name a fixture's path gives, as the messages name it.
+std::string fixtureName(const std::string& path) {
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName().toStdString();
+}
+
+QString appliedMessage(std::size_t processed, const std::vector<std::string>& endValues,
+                       const std::vector<std::string>& renormalized) {
     QString text = QString("De-embedding applied (%1 file(s) processed)").arg(processed);
+    for (const auto& e : endValues) text += "; " + QString::fromStdString(e);
     if (renormalized.empty()) return text + ".";
     QStringList names;
     for (const auto& r : renormalized) names << QString::fromStdString(r);
@@ -51,6 +59,8 @@ struct ChartDeembedState::Outcome {
     std::vector<std::string> renormalized;
     // The fixture files the reader warned of, with the warnings.
     std::vector<std::string> warned;
+    // For each fixture whose band some set's points lay beyond, how many took its end values.
+    std::vector<std::string> endValues;
 };
 
 ChartDeembedState::ChartDeembedState(QObject* parent) : QObject(parent) {}
@@ -133,6 +143,7 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
         Outcome o;
         DeembedService::Renormalized fixtures;  // the same files for every set: named once
         std::vector<std::string> warned;
+        DeembedService::FixtureFills filled;    // summed over the sets
         const DeembedService::Progress progress = [&](std::size_t) {
             if (current->load() != gen) throw Superseded{};
         };
@@ -140,8 +151,15 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
             try {
                 fixtures.clear();
                 warned.clear();
-                o.results.push_back(DeembedService::apply(*points[i], flipInput, flipOutput, in, out,
-                                                          progress, references[i], &fixtures, &warned));
+                DeembedService::FixtureFills setFilled;
+                o.results.push_back(DeembedService::apply(*points[i], flipInput, flipOutput, in, out, progress,
+                                                          references[i], &fixtures, &warned, &setFilled));
+                if (i == 0) {
+                    filled = setFilled;
+                } else {
+                    filled.input += setFilled.input;
+                    filled.output += setFilled.output;
+                }
             } catch (const Superseded&) {
                 o.superseded = true;
                 return o;
@@ -154,6 +172,9 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
         o.renormalized = std::move(renormalizedSets);
         o.renormalized.insert(o.renormalized.end(), fixtures.begin(), fixtures.end());
         o.warned = std::move(warned);
+        for (const auto& [fill, path] : {std::pair{filled.input, in}, std::pair{filled.output, out}})
+            if (auto text = endValueText(fill, fixtureName(path)); !text.empty())
+                o.endValues.push_back(std::move(text));
         return o;
     };
 
@@ -187,8 +208,10 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                             deembedFlipOutput_ = flipOutput;
                             emit changed();
                             autoScale();
-                            const bool plain = o.renormalized.empty() && o.warned.empty();
-                            QString text = appliedMessage(results_.size(), o.renormalized);
+                            // A notice beyond the plain success stays long enough to be read.
+                            const bool plain =
+                                o.renormalized.empty() && o.warned.empty() && o.endValues.empty();
+                            QString text = appliedMessage(results_.size(), o.endValues, o.renormalized);
                             if (!o.warned.empty())
                                 text.insert(text.size() - 1,
                                             QString::fromStdString(warnedFilesNote(o.warned)));

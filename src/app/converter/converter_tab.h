@@ -211,6 +211,11 @@ class ConverterTabState : public TabState {
     int handedOverCount_ = 0;
     // Each single-source loader takes a ticket; a later choice makes an earlier load's answer stale.
     int loadTicket_ = 0;
+    // The range source whose band the range fields were last filled from (asked for; the load may
+    // still run): every way a source is chosen fills them once, through setRangeSource.
+    std::optional<std::string> rangeFilledFor_;
+    // The same for the information lines of File A and File B.
+    std::optional<std::string> alignInfoFor_[2];
     // The options of the run whose outputs wait in _pendingExports.
     std::string pendingOptionsKey_;
 };

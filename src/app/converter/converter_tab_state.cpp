@@ -553,6 +553,13 @@ void ConverterTabState::_sanitizeSelectionsInState() {
 }
 
 void ConverterTabState::_sanitizeSelectionsAsync() {
+    // A source the sanitizing chose (the first selected input) is a pick like the user's: the range
+    // fields show its band, never the band of another file or the initial one.
+    if (_tool == ToolType::freqRangeModify && sel.rangeSource != rangeFilledFor_)
+        setRangeSource(sel.rangeSource);
+    // So are the files the alignment chose: each shows its band as after a pick.
+    if (_tool == ToolType::alignTwoSnp && sel.alignA != alignInfoFor_[0]) setAlignSource(true, sel.alignA);
+    if (_tool == ToolType::alignTwoSnp && sel.alignB != alignInfoFor_[1]) setAlignSource(false, sel.alignB);
     if (_tool == ToolType::sxpToS2p && sel.sliceSource) _refreshSxpPorts();
     if (_tool == ToolType::portMapping && sel.mapSource) _refreshMapPorts();
 }
@@ -646,6 +653,7 @@ void ConverterTabState::setMapSource(const std::optional<std::string>& key) {
 
 void ConverterTabState::setRangeSource(const std::optional<std::string>& key) {
     sel.rangeSource = key;
+    rangeFilledFor_ = key;
     dropStaleOutputs();
     emit changed();
     if (!key) return;
@@ -691,6 +699,7 @@ void ConverterTabState::setAlignSource(bool fileA, const std::optional<std::stri
     auto& source = fileA ? sel.alignA : sel.alignB;
     QString& info = fileA ? _alignAInfo : _alignBInfo;
     source = key;
+    alignInfoFor_[fileA ? 0 : 1] = key;
     if (!key) info.clear();
     dropStaleOutputs();
     emit changed();

@@ -92,6 +92,18 @@ std::string renormalizedNote(
     return renormalizedInputsText(names, StatedReference::one);
 }
 
+// The status's account of the points of a resampled output that lie beyond its source's band: the
+// run succeeds, but those values are the source's end values, not data.
+std::string endValueNote(const EndValueFill& filled, const InputItem& source) {
+    const std::string text = endValueText(filled, inputLabel(source));
+    return text.empty() ? text : "; " + text;
+}
+
+std::string bandOf(const RFFile& file) {
+    return bandText(file.s2pData.front().freq, file.s2pData.back().freq);
+}
+
+// An input's failure as the status names it: its name, then the cause unless that names it already.
 std::string failureOf(const InputItem& item, const std::string& why) {
     return inputFailureText(item, why);
 }
@@ -336,13 +348,14 @@ EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optio
         std::string why;
         const auto loaded = load(source, why);
         if (!loaded) return failedAfterStart(parseFailed(sourceKey, why), false);
-        RFFile result = _resampleToGrid(loaded->file, grid);
+        EndValueFill filled;
+        RFFile result = _resampleToGrid(loaded->file, grid, &filled);
         const int n = _portCount(result);
         result.name = _baseName(loaded->file.name) + "_freqRange." + _extForPorts(n);
         const std::string text = _formatTouchstone(result, format, unit, n, loaded->carry);
         EngineOutcome o;
         o.success = true;
-        o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}});
+        o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}}) + endValueNote(filled, *source);
         o.status += warnedNote({{&source, &*loaded}});
         o.exports.push_back({result.name, text});
         o.resultText = "Export ready: " + result.name + "\nPoints: " + std::to_string(result.s2pData.size());
@@ -374,20 +387,29 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
                                         " ports, File B has " + std::to_string(nB) +
                                         ". Align only same port count.",
                                     true);
+        const bool useA = gridChoice == AlignGrid::useA;
+        const InputItem& movedItem = useA ? *b : *a;
         std::vector<double> grid;
+        for (const auto& p : (useA ? la : lb)->file.s2pData) grid.push_back(p.freq);
+        EndValueFill filled;
         RFFile outA;
         RFFile outB;
-        if (gridChoice == AlignGrid::useA) {
-            for (const auto& p : la->file.s2pData) grid.push_back(p.freq);
+        if (useA) {
             outA.s2pHeader = la->file.s2pHeader;
             outA.s2pData = la->file.s2pData;
-            outB = _resampleToGrid(lb->file, grid);
+            outB = _resampleToGrid(lb->file, grid, &filled);
         } else {
-            for (const auto& p : lb->file.s2pData) grid.push_back(p.freq);
-            outA = _resampleToGrid(la->file, grid);
+            outA = _resampleToGrid(la->file, grid, &filled);
             outB.s2pHeader = lb->file.s2pHeader;
             outB.s2pData = lb->file.s2pData;
         }
+        // Files that share no band would be aligned into copies of one end point of the file
+        // resampled, under a status that says it worked.
+        if (!filled.sharesBand())
+            return failedAfterStart("File A and File B share no band: " + inputLabel(*a) + " spans " +
+                                        bandOf(la->file) + ", " + inputLabel(*b) + " " + bandOf(lb->file) +
+                                        ".",
+                                    true);
         outA.name = _baseName(la->file.name) + "_align." + _extForPorts(_portCount(outA));
         outB.name = _baseName(lb->file.name) + "_align." + _extForPorts(_portCount(outB));
         EngineOutcome o;
@@ -396,7 +418,8 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
         const std::string count = std::to_string(grid.size());
         const std::string note =
             renormalizedNote({{&a, &*la}, {&b, &*lb}}) + warnedNote({{&a, &*la}, {&b, &*lb}});
-        o.status = "Done (Preview). Both files have " + count + " points" + note + ".";
+        o.status = "Done (Preview). Both files have " + count + " points" + note +
+                   endValueNote(filled, movedItem) + ".";
         o.exports.push_back({outA.name, _formatTouchstone(outA, format, unit, nA, la->carry)});
         o.exports.push_back({outB.name, _formatTouchstone(outB, format, unit, nB, lb->carry)});
         o.resultText =

@@ -25,7 +25,8 @@ std::optional<TouchstonePoint> _interpolateAt(const RFFile& file, double x) {
     return TouchstonePoint(x, pts.back().sParams);
 }
 
-RFFile _resampleToGrid(const RFFile& file, const std::vector<double>& grid) {
+RFFile _resampleToGrid(const RFFile& file, const std::vector<double>& grid, EndValueFill* filled) {
+    if (filled) *filled = endValueFill(file.s2pData, grid);
     RFFile out;
     out.name = file.name;
     out.s2pHeader = file.s2pHeader;

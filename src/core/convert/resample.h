@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rf/end_values.h"
 #include "rf/rf_file.h"
 
 // Resampling of a data set onto other frequencies, linear in the real and imaginary parts, and the
@@ -16,7 +17,9 @@ namespace korvex {
 std::optional<TouchstonePoint> _interpolateAt(const RFFile& file, double ghz);
 
 // One point per grid frequency, in grid order; keeps the name and comment block, no format tag.
-RFFile _resampleToGrid(const RFFile& file, const std::vector<double>& grid);
+// `filled`, when given, receives how many grid frequencies lay beyond the file's band and so hold
+// its end values.
+RFFile _resampleToGrid(const RFFile& file, const std::vector<double>& grid, EndValueFill* filled = nullptr);
 
 // n frequencies from start to stop: i * (stop - start) / (n - 1) + start.
 std::vector<double> gridByPoints(double start, double stop, int n);

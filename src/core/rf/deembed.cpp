@@ -59,7 +59,7 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
                                                    const std::string& outputPath, const Progress& progress,
                                                    const std::vector<double>& dutReferences,
                                                    Renormalized* renormalized,
-                                                   std::vector<std::string>* warned) {
+                                                   std::vector<std::string>* warned, FixtureFills* filled) {
     if (dutPoints.empty()) return dutPoints;
     for (const auto& p : dutPoints)
         if (p.sParams.size() != 4) throw Error(kDutNotTwoPort);
@@ -75,14 +75,15 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
     if (!inputPath.empty()) input = load(inputPath);
     if (!outputPath.empty()) output = load(outputPath);
     return apply(std::move(dutPoints), flipInput, flipOutput, input ? &*input : nullptr,
-                 output ? &*output : nullptr, progress, dutReferences, renormalized);
+                 output ? &*output : nullptr, progress, dutReferences, renormalized, filled);
 }
 
 std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
                                                    bool flipOutput, const DeembedFixture* input,
                                                    const DeembedFixture* output, const Progress& progress,
                                                    const std::vector<double>& dutReferences,
-                                                   Renormalized* renormalized) {
+                                                   Renormalized* renormalized, FixtureFills* filled) {
+    if (filled) *filled = {};
     if (dutPoints.empty()) return dutPoints;
     // Every point, not only the first: a shorter point further on would be read past its end.
     for (const auto& p : dutPoints)
@@ -90,6 +91,8 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
     checkFixturePoints(input);
     checkFixturePoints(output);
     if (!input && !output) return dutPoints;
+    if (filled && input) filled->input = endValueFill(input->points, dutPoints);
+    if (filled && output) filled->output = endValueFill(output->points, dutPoints);
 
     // Transfer matrices cascade only between ports referred to the same impedance.
     if (!allReferredTo(dutReferences)) dutPoints = renormalizedPoints(dutPoints, dutReferences);

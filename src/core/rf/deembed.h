@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rf/complex.h"
+#include "rf/end_values.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -32,6 +33,13 @@ class DeembedService {
     // elsewhere, naming the file and its reference ("fix.s2p (75 ohms)").
     using Renormalized = std::vector<std::string>;
 
+    // How the measured frequencies lay against each fixture's band: beyond it a fixture's end
+    // values stand for it (`_interpS`), which the caller tells the user.
+    struct FixtureFills {
+        EndValueFill input;
+        EndValueFill output;
+    };
+
     // De-embeds the fixture files at the given paths ("" for no fixture on that side). The cascade
     // is one of 50-ohm networks: a measurement (`dutReferences`, one impedance per port, 50 ohms
     // where none is given) or fixture referred to other impedances is renormalised to 50 ohms first,
@@ -44,14 +52,16 @@ class DeembedService {
                                               const std::string& outputPath, const Progress& progress = {},
                                               const std::vector<double>& dutReferences = {},
                                               Renormalized* renormalized = nullptr,
-                                              std::vector<std::string>* warned = nullptr);
+                                              std::vector<std::string>* warned = nullptr,
+                                              FixtureFills* filled = nullptr);
 
     // The same with fixtures already read; a null fixture means none on that side.
     static std::vector<TouchstonePoint> apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
                                               bool flipOutput, const DeembedFixture* input,
                                               const DeembedFixture* output, const Progress& progress = {},
                                               const std::vector<double>& dutReferences = {},
-                                              Renormalized* renormalized = nullptr);
+                                              Renormalized* renormalized = nullptr,
+                                              FixtureFills* filled = nullptr);
 
     // Reads and checks the fixture file at a path; `warnings` receives what the reader warned of.
     static DeembedFixture _loadFixture(const std::string& path, std::vector<std::string>* warnings = nullptr);

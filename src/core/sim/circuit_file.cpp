@@ -329,7 +329,13 @@ CircuitMarkers readMarkers(const Json& t) {
     if (const Json* v = find(t, "markers")) {
         if (!v->is_array()) fail("\"markers\" is not a list");
         requireMarkerCount("\"tuningMarkers\" holds", v->size());
-        for (const Json& e : *v) out.markers.push_back(real(e, "markers"));
+        for (const Json& e : *v) {
+            // Bounded as a marker typed in the markers field is: the file places none the field
+            // would refuse, and the first becomes the tune frequency.
+            const double ghz = real(e, "markers");
+            checkMarkerFrequencyMhz(ghz * 1000.0, "\"tuningMarkers\"");
+            out.markers.push_back(ghz);
+        }
     }
     if (const Json* v = find(t, "markerBWs")) out.markerBWs = realMap(*v, "markerBWs");
     if (const Json* v = find(t, "markerOutPorts")) {

@@ -190,7 +190,14 @@ class TestDeembed : public QObject {
             QCOMPARE(s.deembedInputPath(), fast);
             // 0.5 through 0.25 fixture: 2.
             QVERIFY(std::fabs(s.resultFor(*h.files[0])->front().sParams[1].re - 2.0) < 1e-12);
-            QCOMPARE(h.messages.count("De-embedding applied (2 file(s) processed)."), 1);
+            // Both sets run on to 2000 GHz, beyond the fixture's 3: counted over the sets, with the
+            // fixture's band, and shown long enough to be read.
+            QCOMPARE(
+                h.messages.count("De-embedding applied (2 file(s) processed); 3994 of 4000 points lie "
+                                 "beyond the band of fast.s2p (1 to 3 GHz) and hold its end values (3994 "
+                                 "above)."),
+                1);
+            QCOMPARE(h.colours.back(), 0xFFFF9800u);
         } else {
             QVERIFY(!s.deembedApplied());
             QCOMPARE(s.resultCount(), std::size_t{0});

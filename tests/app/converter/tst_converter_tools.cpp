@@ -165,6 +165,34 @@ class TestConverterTools : public QObject {
         QVERIFY(f.state._pendingExports[0].content.find("# GHZ S MA R 50") != std::string::npos);
     }
 
+    // A file chosen alone is the tool's source whichever comes first, the tool or the file, and
+    // the range fields show its band as they do after a pick; a run over a wider range says how
+    // many points hold the file's end values.
+    void aSourceChosenForTheUserFillsTheRange() {
+        for (const bool toolFirst : {false, true}) {
+            Fixture f;
+            if (toolFirst) f.state.openTool(ToolType::freqRangeModify);
+            f.add({data("bpf_2g4.s2p")});
+            if (!toolFirst) f.state.openTool(ToolType::freqRangeModify);
+            QCOMPARE(f.state.sel.rangeSource, std::optional<std::string>(f.state._inputs[0].path));
+            QTRY_COMPARE(f.state._rangeStartGhz, QString("1.800000"));
+            QCOMPARE(f.state._rangeStopGhz, QString("3.000000"));
+
+            f.state.update([](ConverterTabState& s) {
+                s._rangeStartGhz = "0";
+                s._rangeStopGhz = "6";
+            });
+            f.state._run();
+            f.settle();
+            QCOMPARE(*f.state._status,
+                     QString("Done (Preview); 480 of 601 points lie beyond the band of bpf_2g4.s2p (1.8 to 3 "
+                             "GHz) and hold its end values (180 below, 300 above)"));
+            // The alignment's File A, chosen the same way, shows its band as after a pick.
+            f.state.openTool(ToolType::alignTwoSnp);
+            QTRY_VERIFY(f.state._alignAInfo.startsWith("File A: Start=1.800000 GHz, Stop=3.000000 GHz"));
+        }
+    }
+
     void demoSlideSizesAndTopicDialog() {
         QCOMPARE(DemoTitleSlide::titleFontSize(400), 32.0);
         QCOMPARE(DemoTitleSlide::titleFontSize(800), 44.0);

@@ -117,7 +117,10 @@ class TestSimulatorFiles : public QObject {
                   "blk_8): the resistance"},
                  {R"({"outputBranches":{"2":[{"id":"blk_9","type":"ground"}]}})",
                   "blk_9) is of an unknown kind"},
-                 {R"({"setup":{"startFreq":-1,"endFreq":8}})", "the sweep: the start frequency"}}) {
+                 {R"({"setup":{"startFreq":-1,"endFreq":8}})", "the sweep: the start frequency"},
+                 {R"({"tuningMarkers":{"markers":[1.5,-0.5]}})",
+                  "\"tuningMarkers\": a marker must be at least 0 MHz, not -500"},
+                 {R"({"tuningMarkers":{"markers":[1e300]}})", "\"tuningMarkers\": a marker is 1e+303 MHz"}}) {
             QVERIFY(!t.state.openCircuitBytes(bad));
             QVERIFY2(t.messages.last().startsWith("Failed to load: ") && t.messages.last().contains(named),
                      qPrintable(t.messages.last()));
@@ -414,13 +417,16 @@ class TestSimulatorFiles : public QObject {
         QVERIFY2(t.messages.last().contains("The first marker: the tune frequency must be at least 0 GHz, "
                                             "not -0.5; the tune frequency stays 2.4 GHz"),
                  qPrintable(t.messages.last()));
+        // The circuit saved then opens again: the tune frequency kept is one the file's rule takes
+        // (the marker itself is moved first, as the file's markers obey the markers field's rule).
+        t.chart().replaceMarkersGhz({3.1});
         QVERIFY(t.state.saveCircuitTo(dir.filePath("c.json")));
         QSignalSpy done(&t.state, &ToolsTabState::circuitFileDone);
         t.state.openCircuitFile(dir.filePath("c.json"));
         QVERIFY(done.wait(5000));
         QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        QCOMPARE(t.m().tuneFreq, 2.4);
 
-        t.chart().replaceMarkersGhz({3.1});
         t.view.showSetupDialog();
         QCOMPARE(t.m().tuneFreq, 3.1);
     }

@@ -6,6 +6,7 @@
 #include "convert/converter_engines.h"
 #include "convert/preview.h"
 #include "convert/summary_table.h"
+#include "rf/end_values.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_writer.h"
 #include "rf/zip_reader.h"
@@ -351,4 +352,81 @@ TEST(ConverterEngines, InputsNotLoadedAreNamedWithTheReadersCause) {
               "Done. 1 file(s) analyzed; 4 skipped (word.s2p: " + cause +
                   "; one.s1p: it has 1 port, and the table reads 2 to 4; five.s5p: it has 5 ports, and the "
                   "table reads 2 to 4; empty.s2p: it holds no complete S-parameter record).");
+}
+
+TEST(ConverterEngines, ValuesBeyondASourcesBandAreCountedAndDisjointBandsRefused) {
+    // Amplifier two-ports, every value its own: S21 about +15 dB, S12 about -30 dB, S11 != S22.
+    const auto wide = held("w", "wide.s2p",
+                           "# GHz S DB R 50\n"
+                           "0.8 -11 10 15 -20 -30 40 -14 50\n1.5 -12 11 15.5 -30 -31 41 -15 51\n"
+                           "2 -13 12 16 -40 -32 42 -16 52\n2.5 -9 13 14.5 -50 -29 43 -17 53\n"
+                           "3.5 -8 14 14 -60 -28 44 -18 54\n");
+    const auto low = held("l", "low.s2p",
+                          "# MHz S DB R 50\n40 -21 1 13 -2 -33 3 -19 4\n50 -22 5 13.5 -6 -34 7 -18 8\n"
+                          "60 -23 9 12.5 -10 -35 11 -17 12\n");
+    const auto mid =
+        held("m", "mid.s2p",
+             "# GHz S RI R 50\n1 0.1 0.2 5.1 -2.3 0.03 0.004 0.15 -0.25\n"
+             "2 0.2 0.1 4.9 -2.7 0.02 0.005 0.25 -0.15\n2.5 0.3 -0.1 4.5 -3.1 0.01 0.006 0.35 -0.05\n");
+
+    // No common frequency, whichever file gives the grid: refused, nothing to export.
+    for (const AlignGrid g : {AlignGrid::useA, AlignGrid::useB}) {
+        const auto o = _runAlignTwoSnp("w", wide, "l", low, g, TouchstoneOutFormat::ri, FreqUnit::ghz);
+        EXPECT_TRUE(o.started);
+        EXPECT_FALSE(o.success);
+        EXPECT_TRUE(o.exports.empty());
+        EXPECT_EQ(
+            o.status,
+            "File A and File B share no band: wide.s2p spans 0.8 to 3.5 GHz, low.s2p 0.04 to 0.06 GHz.");
+    }
+
+    // A partial overlap keeps the end-value rule and says where it stood in.
+    const auto al =
+        _runAlignTwoSnp("w", wide, "m", mid, AlignGrid::useA, TouchstoneOutFormat::ri, FreqUnit::ghz);
+    EXPECT_EQ(
+        al.status,
+        "Done (Preview). Both files have 5 points; 2 of 5 points lie beyond the band of mid.s2p (1 to 2.5 "
+        "GHz) and hold its end values (1 below, 1 above).");
+    ASSERT_EQ(al.exports.size(), 2u);
+    const RFFile b = _parseContent("b.s2p", al.exports[1].content);
+    ASSERT_EQ(b.s2pData.size(), 5u);
+    EXPECT_DOUBLE_EQ(b.s2pData[0].sParams[1].re, 5.1);    // 0.8 GHz: the first point's S21
+    EXPECT_DOUBLE_EQ(b.s2pData[1].sParams[1].re, 5.0);    // 1.5 GHz: between the first two
+    EXPECT_DOUBLE_EQ(b.s2pData[4].sParams[2].im, 0.006);  // 3.5 GHz: the last point's S12
+
+    // The frequency tool counts the same way; a grid inside the band says nothing more.
+    const auto rg = _runFreqRangeModify("m", mid, {0.5, 1.0, 1.75, 2.5, 3.0, 4.0}, TouchstoneOutFormat::ri,
+                                        FreqUnit::ghz);
+    EXPECT_EQ(rg.status,
+              "Done (Preview); 3 of 6 points lie beyond the band of mid.s2p (1 to 2.5 GHz) and hold its end "
+              "values (1 below, 2 above)");
+    EXPECT_EQ(_runFreqRangeModify("m", mid, {1.0, 2.5}, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Done (Preview)");
+}
+
+TEST(EndValues, CountsTheFrequenciesBeyondTheBand) {
+    const std::vector<TouchstonePoint> band = {{1.0, SParamList{Complex(0.1, 0.2)}},
+                                               {2.5, SParamList{Complex(0.3, -0.4)}}};
+    struct Case {
+        std::vector<double> ghz;
+        std::size_t below, above;
+        bool shares;
+    };
+    const Case cases[] = {
+        {{1.0, 1.7, 2.5}, 0, 0, true},   // the end points themselves are data
+        {{0.2, 0.9}, 2, 0, false},       // all below
+        {{2.6, 3.0, 4.0}, 0, 3, false},  // all above
+        {{0.8, 3.5}, 1, 1, true},        // no point within, but the grid spans the band
+        {{0.8, 2.0, 2.5000001}, 1, 1, true},
+        {{}, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const EndValueFill f = endValueFill(band, c.ghz);
+        EXPECT_EQ(f.below, c.below);
+        EXPECT_EQ(f.above, c.above);
+        EXPECT_EQ(f.read, c.ghz.size());
+        EXPECT_EQ(f.sharesBand(), c.shares);
+    }
+    EXPECT_EQ(endValueFill({}, std::vector<double>{1.0}).filled(), 0u);
+    EXPECT_EQ(endValueText(endValueFill(band, std::vector<double>{1.2, 2.0}), "x.s2p"), "");
 }

@@ -175,6 +175,31 @@ TEST(Deembed, OneSideAndFixturesHeldInMemory) {
     }
 }
 
+TEST_F(DeembedFiles, PointsBeyondAFixturesBandAreCountedPerSide) {
+    // A set of 0.5 to 4 GHz through an input fixture of 1.6 to 2.4 GHz and a full-band output one.
+    std::vector<double> setFreqs;
+    for (double f = 0.5; f <= 4.0; f += 0.25) setFreqs.push_back(f);
+    std::vector<TouchstonePoint> dut;
+    for (double f : setFreqs) dut.push_back(point(f, cascade(inputFixture(f), device(f), outputFixture(f))));
+    const auto narrow = write("narrow.s2p", touchstoneRi({1.6, 2.0, 2.4}, inputFixture, false));
+    const auto full = write("full.s2p", touchstoneRi(setFreqs, outputFixture, false));
+
+    DeembedService::FixtureFills filled;
+    filled.output.below = 99;  // what a reused report held before is not kept
+    const auto got = DeembedService::apply(dut, false, false, narrow, full, {}, {}, nullptr, &filled);
+    EXPECT_EQ(filled.input.below, 5u);  // 0.5 to 1.5 GHz
+    EXPECT_EQ(filled.input.above, 7u);  // 2.5 to 4 GHz
+    EXPECT_EQ(filled.input.read, setFreqs.size());
+    EXPECT_EQ(filled.output.filled(), 0u);
+    EXPECT_EQ(korvex::endValueText(filled.input, "narrow.s2p"),
+              "12 of 15 points lie beyond the band of narrow.s2p (1.6 to 2.4 GHz) and hold its end values (5 "
+              "below, 7 above)");
+    // Within the band the device comes back; beyond it the fixture's end values stood in, which the
+    // count above reports, so the device does not.
+    expectSame(got[6].sParams, device(2.0), 1e-9, "2 GHz");
+    EXPECT_GT(std::abs(got[0].sParams[0].re - device(0.5)[0].re), 1e-3);
+}
+
 TEST(Deembed, WithoutFixturesTheVeryPointsComeBack) {
     auto dut = measured();
     const auto* data = dut.data();

@@ -10,6 +10,7 @@
 
 #include "rf/number_text.h"
 #include "sim/circuit_file.h"
+#include "sim/circuit_values.h"
 #include "sim/component_lookup.h"
 
 using namespace korvex;
@@ -225,6 +226,34 @@ TEST(CircuitFile, MalformedFilesAreRefused) {
         SCOPED_TRACE(doc);
         EXPECT_THROW(decodeCircuitFile(SimulatorModel{}, doc), Error);
     }
+}
+
+TEST(CircuitFile, TuningMarkersTakeTheMarkerFieldsRule) {
+    // Refused with the words the markers field uses for the same value, naming the file's key.
+    const auto fieldSays = [](double mhz) {
+        try {
+            checkMarkerFrequencyMhz(mhz, "\"Marker (MHz)\"");
+        } catch (const Error& e) {
+            return std::string(e.what()).substr(std::string("\"Marker (MHz)\"").size());
+        }
+        return std::string("(taken)");
+    };
+    for (const double ghz : {-0.5, 1e300, 10000.001}) {
+        const nlohmann::json doc = {
+            {"tuningMarkers", {{"markers", {1.5, ghz}}, {"markerBWs", {{"0", 0.02}}}}}};
+        SCOPED_TRACE(doc.dump());
+        try {
+            (void)decodeCircuitFile(SimulatorModel{}, doc.dump());
+            ADD_FAILURE() << "taken";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "\"tuningMarkers\"" + fieldSays(ghz * 1000.0));
+        }
+    }
+    // The field's own ends are taken.
+    const nlohmann::json ends = {{"tuningMarkers", {{"markers", {0.0, 10000.0}}}}};
+    const auto loaded = decodeCircuitFile(SimulatorModel{}, ends.dump());
+    ASSERT_TRUE(loaded.markers);
+    EXPECT_EQ(loaded.markers->markers, (std::vector<double>{0.0, 10000.0}));
 }
 
 TEST(CircuitFile, NonFiniteValuesAreNotWritten) {
