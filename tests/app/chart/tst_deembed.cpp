@@ -109,7 +109,8 @@ class TestDeembed : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
         QVERIFY(s.deembedApplied());
         QCOMPARE(h.messages.last(),
-                 QString("De-embedding applied (1 file(s) processed); read with warnings: "
+                 QString("De-embedding applied (1 file(s) processed); 1 of 3 points lie beyond the band "
+                         "of cut_fx.s2p (1 to 2 GHz) and hold its end values (1 above); read with warnings: "
                          "cut_fx.s2p (the last record is incomplete: 4 value(s) left over)."));
         QCOMPARE(h.colours.back(), 0xFFFF9800u);
     }

@@ -186,7 +186,7 @@ TEST_F(DeembedFiles, PointsBeyondAFixturesBandAreCountedPerSide) {
 
     DeembedService::FixtureFills filled;
     filled.output.below = 99;  // what a reused report held before is not kept
-    const auto got = DeembedService::apply(dut, false, false, narrow, full, {}, {}, nullptr, &filled);
+    const auto got = DeembedService::apply(dut, false, false, narrow, full, {}, {}, nullptr, nullptr, &filled);
     EXPECT_EQ(filled.input.below, 5u);  // 0.5 to 1.5 GHz
     EXPECT_EQ(filled.input.above, 7u);  // 2.5 to 4 GHz
     EXPECT_EQ(filled.input.read, setFreqs.size());
