@@ -44,9 +44,6 @@ void PreviewGrid::setSort(int column, bool ascending) {
     viewport()->update();
 }
 
-int PreviewGrid::verticalOffset() const {
-    return verticalScrollBar()->value();
-}
 void PreviewGrid::setVerticalOffset(int y) {
     verticalScrollBar()->setValue(y);
 }

@@ -32,9 +32,7 @@ class PreviewGrid : public QAbstractScrollArea {
     const std::vector<double>& columnWidths() const { return widths_; }
     void setSort(int column, bool ascending);
 
-    int verticalOffset() const;
     void setVerticalOffset(int y);
-    int horizontalOffset() const { return hOffset_; }
     int horizontalExtent() const;
     void setHorizontalOffset(int x);
 

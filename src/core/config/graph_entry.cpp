@@ -4,7 +4,9 @@
 #include <cmath>
 #include <random>
 
+#include "chart/marker_model.h"
 #include "rf/number_text.h"
+#include "sim/circuit_values.h"
 
 namespace korvex {
 
@@ -104,6 +106,13 @@ std::size_t countMarkerFreqsMhz(std::string_view text) {
     std::size_t n = 0;
     forEachMarkerFreqMhz(text, [&n](double) { ++n; });
     return n;
+}
+
+std::vector<double> checkedMarkerFreqsMhz(std::string_view text, const std::string& owner) {
+    requireMarkerCount(owner + " holds", countMarkerFreqsMhz(text));
+    std::vector<double> mhz = parseMarkerFreqsMhz(text);
+    for (const double f : mhz) checkMarkerFrequencyMhz(f, owner);
+    return mhz;
 }
 
 std::string markerTextFromGhz(const std::vector<double>& ghz) {

@@ -63,6 +63,11 @@ std::string sParamNameOf(int outputPort, int inputPort);
 std::vector<double> parseMarkerFreqsMhz(std::string_view text);
 // How many markers parseMarkerFreqsMhz would find, without building them.
 std::size_t countMarkerFreqsMhz(std::string_view text);
+// The markers of a marker text (MHz) by the marker field's rule: counted before anything is built,
+// then each frequency bounded as the field bounds it. Throws korvex::Error whose text starts with
+// `owner` (the field's label, or a file's key) when the text holds more markers than a chart takes
+// or a frequency the rule refuses.
+std::vector<double> checkedMarkerFreqsMhz(std::string_view text, const std::string& owner);
 // The entry's text for chart markers given in GHz: MHz with two decimals, joined by ", ".
 std::string markerTextFromGhz(const std::vector<double>& ghz);
 

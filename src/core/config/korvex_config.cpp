@@ -130,7 +130,9 @@ GraphEntry KorvexConfig::entryFromMap(const json& m) {
     e.showMarkers = boolAt(m, "showMarkers", true);
     e.showLegend = boolAt(m, "showLegend", true);
     e.markerFreqsMhz = stringAt(m, "markerFreqsMhz").value_or("");
-    requireMarkerCount("'markerFreqsMhz' holds", countMarkerFreqsMhz(e.markerFreqsMhz));
+    // The marker field's own rule: an entry whose markers the field would refuse is refused here,
+    // before anything applies, so that a file the program writes from it always opens again.
+    checkedMarkerFreqsMhz(e.markerFreqsMhz, "'markerFreqsMhz'");
     e.smithDisplayFormat = stringAt(m, "smithDisplayFormat").value_or("resistReact50");
     e.showFreqRange = boolAt(m, "showFreqRange", true);
     e.startFreqMhz = numberAt(m, "startFreqMhz");

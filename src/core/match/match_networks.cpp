@@ -168,27 +168,19 @@ void MatchingCalculator::embedMatchingToZ(ComplexMatrix& z, int port,
     if (port < 0 || port >= n || z.cols() != n) throw Error("matching network port outside the device");
     const int k = port;
     const bool lineMode = config == CircuitConfig::transmissionLine || options.applyTJunction;
-    const double beta = phaseConstant(omega, options.currentEeff);
 
     auto addSeries = [&](double v) {
         if (!lineMode) {
-            double x = 0.0;
-            if (config == CircuitConfig::seriesL) {
-                x = omega * v;
-            } else {
-                // A zero series capacitor is an open gap here.
-                x = v == 0.0 ? -1e12 : -1.0 / (omega * v);
-            }
+            // A zero series capacitor is an open gap here, where the chain matrix shorts it.
+            const bool gap = config != CircuitConfig::seriesL && v == 0.0;
+            const double x = gap ? -1e12 : getSeriesABCD(config == CircuitConfig::seriesL, v, omega).b.im;
             z.at(k, k) += Complex(0.0, x);
             return;
         }
-        const Complex gl(options.lineAlpha * v, beta * v);
-        const Complex ch = _complexCosh(gl);
-        const Complex sh = _complexSinh(gl);
-        const Complex c = options.currentZ0 == 0.0 ? Complex() : sh / Complex(options.currentZ0);
         // The shared port cascade keeps row and column of port k apart, so a non-reciprocal device
         // (an amplifier) stays non-reciprocal.
-        MicrostripPhysics::cascadeAtPort(z, k, CMatrix{ch, sh * options.currentZ0, c, ch});
+        MicrostripPhysics::cascadeAtPort(
+            z, k, getTLineABCD(v, omega, options.currentZ0, options.currentEeff, options.lineAlpha));
     };
 
     auto addShunt = [&](double v) {
@@ -216,13 +208,10 @@ void MatchingCalculator::embedMatchingToZ(ComplexMatrix& z, int port,
         ComplexMatrix& y = *yChecked;
         Complex ye;
         if (lineMode) {
-            const Complex gl(options.lineAlpha * stubLen, beta * stubLen);
-            ye = _complexTanh(gl) / Complex(options.currentZ0, 0.0);
+            ye = getOpenStubABCD(stubLen, omega, options.currentZ0, options.currentEeff, options.lineAlpha).c;
             if (bT != 0.0) ye += Complex(0.0, bT);
-        } else if (config == CircuitConfig::seriesL) {
-            ye = Complex(0.0, omega * v);
-        } else if (v != 0.0) {
-            ye = Complex(0.0, -1.0 / (omega * v));
+        } else {
+            ye = getShuntABCD(config != CircuitConfig::seriesL, v, omega).c;
         }
         y.at(k, k) += ye;
         auto zBack = checkedInverse(y);

@@ -420,6 +420,7 @@ class TestChartColumn : public QObject {
             const char* file;
             nlohmann::json body;
             QString message;
+            nlohmann::json entries = nullptr;  // the file's graph list, when not `graphs`
         };
         const Case cases[] = {
             {"x.pcf",
@@ -431,6 +432,12 @@ class TestChartColumn : public QObject {
             {"below.pcf",
              {{"chartState", {{"markers", {1.5, -0.5}}, {"loadedFiles", files}}}},
              "Load failed: 'markers': a marker must be at least 0 MHz, not -500.0"},
+            // Markers the plot settings' field would refuse, in an entry of a file without a chart
+            // state: the chart never shows them, and Save As never writes what Cfg. Load refuses.
+            {"entry.pcf",
+             nlohmann::json::object(),
+             "Load failed: 'markerFreqsMhz': a marker must be at least 0 MHz, not -500.0",
+             {{{"inputPort", 2}, {"outputPort", 2}, {"markerFreqsMhz", "-500.00, 99999999999.00"}}}},
             {"fixture.pcf",
              {{"chartState", {{"loadedFiles", files}}}, {"deembed", {{"enabled", true}, {"inputPath", 7}}}},
              "Load failed: 'inputPath' is not a string"},
@@ -455,7 +462,7 @@ class TestChartColumn : public QObject {
             const std::vector<double> markersBefore = c.chart.markers();
 
             nlohmann::json doc = k.body;
-            doc["graphs"] = graphs;
+            doc["graphs"] = k.entries.is_null() ? graphs : k.entries;
             doc["selectedIndex"] = 0;
             const QString path = c.dir.filePath(k.file);
             writeFile(path, QByteArray::fromStdString(doc.dump()));
@@ -484,6 +491,33 @@ class TestChartColumn : public QObject {
             QVERIFY(applied.empty());
             QVERIFY(!c.column->configRow()->lastPath());
         }
+    }
+
+    // Markers typed at the edges of what the marker field takes are saved, and the saved file opens
+    // again with them.
+    void markersTypedAtTheFieldsEdgesSaveAndOpenAgain() {
+        Column source;
+        source.addChart("magnitudeDB", 1, 2);
+        waitPastTheFirstFrame();
+        source.settings().markerField()->setText("0, 10000000");
+        emit source.settings().markerField()->returnPressed();
+        QCOMPARE(source.chart.markers(), (std::vector<double>{0.0, 10000.0}));
+        const QString path = source.dir.filePath("edges.pcf");
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString&) { return path; };
+        answers.openFile = [&](const QString&) { return path; };
+        FileDialogs::setAnswers(&answers);
+        source.column->configRow()->saveAs();
+        QCOMPARE(source.messages.last(), QString("Saved As \u2713  edges.pcf"));
+
+        Column c;
+        c.column->configRow()->load();
+        FileDialogs::setAnswers(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.messages.isEmpty(), kConditionLimitMs);
+        QCOMPARE(c.messages.last(), QString("Loaded: edges.pcf"));
+        QCOMPARE(c.list().entries().size(), std::size_t(1));
+        QCOMPARE(c.list().entries()[0]->markerFreqsMhz, std::string("0.00, 10000000.00"));
+        QCOMPARE(c.chart.markers(), (std::vector<double>{0.0, 10000.0}));
     }
 
     void aDroppedFileRestoresTheEntriesTheFilesAndTheMarkers() {

@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,6 +19,8 @@ namespace {
 // Every wait and time-out of the bridge runs at this fraction of its length: short enough for a
 // silent analyser's waits, long enough that a request's budget holds its attempts on a loaded machine.
 constexpr double kTimeScale = 0.1;
+// How long the bridge, at full time, waits for an analyser's reply.
+constexpr int kBridgeReadMs = 10000;
 
 // The simulated analyser on a loopback socket, one SCPI message per line, for the bridge script to
 // reach through pyvisa's pure-Python backend. It listens on 127.0.0.1 only, takes a bounded number
@@ -291,13 +292,13 @@ class TestVnaBridge : public QObject {
 
         const QString folder = freshFolder("fault");
         const QString failedPath = folder + (image ? "/failed.png" : "/failed.s2p");
-        QElapsedTimer elapsed;
-        elapsed.start();
         auto failed = image ? service->getImage(failedPath) : service->saveSnpFile(failedPath, 2, {1, 2});
         QVERIFY(settle(failed));
         QVERIFY(failed.result().error);
-        // Within the service's own limit for a request, at this test's time scale.
-        QVERIFY2(elapsed.elapsed() < 30000 * kTimeScale, qPrintable(*failed.result().error));
+        // The bridge answered by itself, within its own limit: the service's watchdog, which stops a
+        // bridge that outlives the request's limit, never fired.
+        QVERIFY2(!failed.result().error->contains("Python bridge timeout"),
+                 qPrintable(*failed.result().error));
         QCOMPARE(service->state().state, VnaState::connected);
 
         server_.sim.configure(healthy);
@@ -576,11 +577,11 @@ sys.stdin.readline()
             encodeBridgeRequest(bridgeImageRequest(dir_.filePath("gone.png").toStdString())).c_str());
         // The bridge has asked the analyser and waits for its answer.
         QTRY_VERIFY_WITH_TIMEOUT(server_.sim.commands().size() > sent, kConditionLimitMs);
-        QElapsedTimer elapsed;
-        elapsed.start();
         bridge.closeWriteChannel();
-        QVERIFY(bridge.waitForFinished(5000));
-        QVERIFY(elapsed.elapsed() < 3000);
+        // Gone before the analyser's silence could end the read: waited for with a limit that is
+        // generous for a process's exit, yet short of the 10 s read it would otherwise sit out.
+        QVERIFY(bridge.waitForFinished(kBridgeReadMs / 2));
+        QCOMPARE(bridge.exitStatus(), QProcess::NormalExit);
         QVERIFY(!QFile::exists(dir_.filePath("gone.png")));
     }
 

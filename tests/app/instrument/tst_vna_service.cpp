@@ -181,10 +181,8 @@ class TestVnaService : public QObject {
         config.silentTimeoutMs = 2000;
         sim().configure(config);
         auto service = makeService();
-        QElapsedTimer timer;
-        timer.start();
         auto future = service->connect("17");
-        QVERIFY(timer.elapsed() < config.silentTimeoutMs);  // it did not wait for the analyser
+        QVERIFY(!future.isFinished());  // it did not wait for the analyser
         bool ticked = false;
         QTimer::singleShot(20, this, [&] { ticked = true; });
         QTRY_VERIFY_WITH_TIMEOUT(ticked, kConditionLimitMs);

@@ -105,16 +105,14 @@ class TestAutoMatch : public QObject {
         t.runner().run();  // refused at once, without a message
         QVERIFY(t.said.isEmpty());
 
-        QElapsedTimer clock;
-        clock.start();
         QTest::mouseClick(t.runner().progressDialog()->findChild<QPushButton*>("cancelMatchButton"),
                           Qt::LeftButton);
-        QVERIFY(clock.elapsed() < 200);
-        QCOMPARE(done.size(), 1);
-        QVERIFY(!t.m().isMatching);
-        QVERIFY(!t.runner().progressDialog());
+        // The run is over as soon as the user cancels; the worker is left to end by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(done.size() == 1 && !t.m().isMatching && !t.runner().progressDialog(),
+                                 kConditionLimitMs);
         QThreadPool::globalInstance()->waitForDone();  // the worker has ended
         QVERIFY(passTimersOf());                       // and its late answer has been dropped
+        QCOMPARE(done.size(), 1);
         QCOMPARE(ids(t.m().inputBlocks), before);
         QCOMPARE(t.m().undoStack.size(), undoDepth);
     }

@@ -248,6 +248,41 @@ TEST(ConfigReader, ViewsAreSetOnlyWhenBothEndsAreInOrder) {
     }
 }
 
+// A graph entry's markers pass the rule of the marker field that typed them, so that what the
+// program writes from them always opens again; a text the field refuses changes nothing.
+TEST(ConfigReader, AGraphEntrysMarkersFollowTheMarkerFieldsRule) {
+    struct Case {
+        std::string markers;
+        std::string error;  // empty: the entries are applied with the text as it stands
+    };
+    const Case cases[] = {
+        {"-500.00, 99999999999.00", "'markerFreqsMhz': a marker must be at least 0 MHz, not -500.0"},
+        {"1920.00, 99999999999.00",
+         "'markerFreqsMhz': a marker is 99999999999.0 MHz, more than the 10000000.0 MHz a sweep may reach"},
+        {"1920, -0.01", "'markerFreqsMhz': a marker must be at least 0 MHz, not -0.01"},
+        {"0.00, 10000000.00", ""},
+        {"1920, abc, 1980", ""},
+    };
+    for (const Case& c : cases) {
+        // A second entry with good markers, and a window, around the one under test.
+        const json doc = {{"graphs", {{{"markerFreqsMhz", "2400.00"}}, {{"markerFreqsMhz", c.markers}}}},
+                          {"selectedIndex", 1},
+                          {"window", {{"width", 900}, {"height", 700}}}};
+        auto run = read(ConfigReader::plotLoader, doc.dump());
+        ASSERT_TRUE(run->result) << c.markers;
+        if (c.error.empty()) {
+            EXPECT_EQ(run->result->outcome, Outcome::applied) << run->result->error;
+            ASSERT_EQ(run->target.entries.size(), 2u);
+            EXPECT_EQ(run->target.entries[0].markerFreqsMhz, "2400.00");
+            EXPECT_EQ(run->target.entries[1].markerFreqsMhz, c.markers);
+        } else {
+            EXPECT_EQ(run->result->outcome, Outcome::failed) << c.markers;
+            EXPECT_EQ(run->result->error, c.error);
+            EXPECT_TRUE(run->target.calls.empty()) << c.markers;
+        }
+    }
+}
+
 TEST(ConfigReader, AFailureStopsWhereItHappened) {
     // A bad entry: nothing changes at all.
     auto badEntry = read(

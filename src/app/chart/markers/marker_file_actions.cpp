@@ -11,6 +11,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
+#include "sim/circuit_values.h"
 
 namespace korvex {
 
@@ -68,6 +69,17 @@ void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
                         for (double ghz : *read.value)
                             if (ghz >= state->dataFreqMinGhz() && ghz <= state->dataFreqMaxGhz())
                                 kept.push_back(ghz);
+                        // Data may reach past what a marker may be: what would be placed is bounded
+                        // as the markers field bounds it, so that a configuration saved with these
+                        // markers opens again.
+                        if (const auto refusal = valueRefusal([&] {
+                                for (double ghz : kept) checkMarkerFrequencyMhz(ghz * 1000.0, "'markers'");
+                            })) {
+                            qDebug().noquote() << "Open Markers Error: " << QString::fromStdString(*refusal);
+                            state->showMessage("Error opening markers: " + QString::fromStdString(*refusal),
+                                               kMessageGrey, 3000);
+                            return;
+                        }
                         state->loadMarkerList(kept);
                         state->showMessage(QString("Loaded %1 markers").arg(kept.size()), kMessageGrey, 2000);
                     });

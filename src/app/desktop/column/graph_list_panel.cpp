@@ -45,7 +45,6 @@ class GraphRowsView : public QWidget {
     int slotAt(int y) const {
         return std::clamp((y + kRowHeight / 2) / kRowHeight, 0, panel_->list().count());
     }
-    bool dragging() const { return dragging_; }
 
   protected:
     void paintEvent(QPaintEvent*) override {

@@ -303,13 +303,10 @@ void PlotSettingsPanel::applyMarkerText(const std::string& text) {
     auto refuse = [this](const std::string& why) {
         if (chart_) chart_->showMessage(QString::fromStdString(why), kRefusalRed, 4000);
     };
-    // Counted before anything is built; a text of more markers than the chart takes changes nothing.
-    if (const std::size_t n = countMarkerFreqsMhz(text); n > kMaxChartMarkers)
-        return refuse(tooManyMarkersText("\"Marker (MHz)\" holds", n));
-    const std::vector<double> mhz = parseMarkerFreqsMhz(text);
-    for (double f : mhz)
-        if (const auto refusal = valueRefusal([&] { checkMarkerFrequencyMhz(f, "\"Marker (MHz)\""); }))
-            return refuse(*refusal);
+    // A text the rule refuses in any marker changes nothing.
+    std::vector<double> mhz;
+    if (const auto refusal = valueRefusal([&] { mhz = checkedMarkerFreqsMhz(text, "\"Marker (MHz)\""); }))
+        return refuse(*refusal);
     entry_->markerFreqsMhz = text;
     std::vector<double> ghz;
     for (double f : mhz) ghz.push_back(f / 1000.0);

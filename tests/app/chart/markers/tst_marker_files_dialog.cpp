@@ -127,6 +127,27 @@ class TestMarkerFilesDialog : public QObject {
         }
     }
 
+    // Data may reach past what a marker may be: a file placing a marker there is refused in the
+    // marker field's words, as Cfg. Load would refuse the configuration saved with it.
+    void openRefusesMarkersTheMarkerFieldRefuses() {
+        Attached a;
+        a.state.addFile(sweep("far.s2p", 9000.0, 20000.0, 2));
+        a.state.replaceMarkersGhz({9500.0});
+        path_ = dir_.filePath("far.json");
+        writeFile(path_, R"({"unit":"GHz","markers":[9600, 15000.5, 25000]})");
+        _openMarkersFromJson(&a.state);
+        finishReads();
+        QCOMPARE(a.state.markers(), std::vector<double>{9500.0});
+        QCOMPARE(a.bar.currentText(), QString("Error opening markers: 'markers': a marker is 15000500.0 MHz, "
+                                              "more than the 10000000.0 MHz a sweep may reach"));
+        // At the edge, and past the data (skipped as before).
+        writeFile(path_, R"({"unit":"GHz","markers":[9600, 10000, 25000]})");
+        _openMarkersFromJson(&a.state);
+        finishReads();
+        QCOMPARE(a.state.markers(), (std::vector<double>{9600.0, 10000.0}));
+        QCOMPARE(a.bar.currentText(), QString("Loaded 2 markers"));
+    }
+
     // Files that would hold the window are refused with their cause, and the markers stay.
     void openRefusesHostileFilesWithTheirCause() {
         Attached a;
