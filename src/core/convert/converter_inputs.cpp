@@ -108,14 +108,16 @@ ZipEntryKey zipEntryKeyParts(std::string_view key) {
 // converter keeps only the key, so a large entry is held only while it is read, and no other entry
 // of the archive inflates. False when the archive or the entry cannot be read; `why` then names the
 // cause.
+// A run over many entries passes `archives`, so that each archive is read and opened once.
 template <class Use>
-bool withZipEntryText(std::string_view key, Use&& use, std::string* why = nullptr) {
+bool withZipEntryText(std::string_view key, Use&& use, std::string* why = nullptr,
+                      SnpArchiveFiles* archives = nullptr) {
     const ZipEntryKey parts = zipEntryKeyParts(key);
-    const std::string archive(parts.archive);
     std::optional<std::string> stop = std::string(parts.path) + " is not in the archive";
     if (parts.index) {
-        const FileBytes bytes(archive);
-        stop = withSnpEntry(bytes.bytes(), *parts.index, parts.path, use);
+        SnpArchiveFiles once;
+        stop = (archives ? *archives : once)
+                   .withEntry(std::string(parts.archive), *parts.index, parts.path, use);
     }
     if (stop && why) *why = *stop;
     return !stop;
@@ -154,7 +156,7 @@ namespace {
 
 // Every failure, whatever raised it, is the input's own: it is named with its cause and the other
 // inputs of a run still load.
-std::optional<LoadedInput> readInputItem(const InputItem& item) {
+std::optional<LoadedInput> readInputItem(const InputItem& item, SnpArchiveFiles* archives) {
     std::optional<LoadedInput> l;
     if (item.data) {
         l = LoadedInput{*item.data, optionCarryFromText(item.data->s2pHeader), {}};
@@ -166,7 +168,7 @@ std::optional<LoadedInput> readInputItem(const InputItem& item) {
                     l = LoadedInput{
                         readCheckedSharedTouchstone(item.name, text), optionCarryFromText(text), {}};
                 },
-                &cause))
+                &cause, archives))
             throw Error(cause);
     } else {
         // A file on disk: refused through the files' gate before it is read.
@@ -180,9 +182,10 @@ std::optional<LoadedInput> readInputItem(const InputItem& item) {
 
 }  // namespace
 
-std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why, StatedReference stated) {
+std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why, StatedReference stated,
+                                         SnpArchiveFiles* archives) {
     try {
-        return withReference(std::move(*readInputItem(item)), stated);
+        return withReference(std::move(*readInputItem(item, archives)), stated);
     } catch (const std::exception& e) {
         if (why) *why = e.what();
         return std::nullopt;

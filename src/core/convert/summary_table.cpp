@@ -5,6 +5,7 @@
 
 #include "bands/band_lookups.h"
 #include "convert/resample.h"
+#include "rf/zip_reader.h"
 
 namespace korvex {
 
@@ -470,13 +471,14 @@ SummaryOutcome runSummaryTable(const std::vector<InputItem>& inputs, const std::
                                const SummarySettings& s) {
     SummaryOutcome out;
     try {
+        SnpArchiveFiles archives;
         for (const auto& key : keys) {
             const InputItem* item = inputItemByPath(inputs, key);
             if (!item) continue;
             std::optional<LoadedInput> loaded;
             try {
                 // The table states no reference: losses are those of the device between 50-ohm ports.
-                loaded = loadInputItem(*item, nullptr, StatedReference::none);
+                loaded = loadInputItem(*item, nullptr, StatedReference::none, &archives);
             } catch (const std::exception&) {
                 continue;  // an input that does not parse is skipped like one that does not load
             }
