@@ -15,6 +15,7 @@
 #include "../tests/support/zip_builder.h"
 #include "convert/converter_engines.h"
 #include "convert/sparam_csv.h"
+#include "convert/summary_table.h"
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "ten_port_sweep.h"
@@ -99,6 +100,27 @@ void BM_ZipEntriesToCsv(benchmark::State& state) {
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ZipEntriesToCsv)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The same archive through SNP > Table: every entry analysed in one run.
+void BM_ZipEntriesToTable(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const fs::path zip = amplifierZip(n);
+    const auto inputs = korvex::inputItemsForFile(zip.string(), zip.filename().string());
+    const auto keys = korvex::summarySourceKeys(inputs, {});
+    for (auto _ : state) {
+        const auto out = korvex::runSummaryTable(inputs, keys, korvex::SummarySettings{});
+        if (out.error || out.analyzed != n) state.SkipWithError("the entries were not all analysed");
+        benchmark::DoNotOptimize(out.csv.size());
+    }
+    state.SetComplexityN(n);
+    state.counters["s_per_entry"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ZipEntriesToTable)
     ->Arg(2000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)

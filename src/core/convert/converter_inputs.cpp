@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
@@ -34,6 +35,20 @@ const InputItem* inputItemByPath(const std::vector<InputItem>& inputs, std::stri
     for (const auto& i : inputs)
         if (i.path == key) return &i;
     return nullptr;
+}
+
+std::vector<const InputItem*> inputItemsByPaths(const std::vector<InputItem>& inputs,
+                                                const std::vector<std::string>& keys) {
+    std::unordered_map<std::string_view, const InputItem*> first;
+    first.reserve(inputs.size());
+    for (const auto& i : inputs) first.try_emplace(i.path, &i);
+    std::vector<const InputItem*> out;
+    out.reserve(keys.size());
+    for (const auto& k : keys) {
+        const auto it = first.find(k);
+        out.push_back(it == first.end() ? nullptr : it->second);
+    }
+    return out;
 }
 
 void sanitizeSelections(SourceSelections& s, const std::vector<InputItem>& inputs) {

@@ -83,6 +83,10 @@ class PendingExports {
 std::vector<InputItem> selectedInputs(const std::vector<InputItem>& inputs);
 std::vector<std::string> selectedKeys(const std::vector<InputItem>& inputs);
 const InputItem* inputItemByPath(const std::vector<InputItem>& inputs, std::string_view key);
+// inputItemByPath for each key in turn, in one pass over the inputs: a run over thousands of entries
+// would otherwise search the list once per entry.
+std::vector<const InputItem*> inputItemsByPaths(const std::vector<InputItem>& inputs,
+                                                const std::vector<std::string>& keys);
 
 // The source choices of the single-source tools and what hangs on them.
 struct SourceSelections {

@@ -472,8 +472,7 @@ SummaryOutcome runSummaryTable(const std::vector<InputItem>& inputs, const std::
     SummaryOutcome out;
     try {
         SnpArchiveFiles archives;
-        for (const auto& key : keys) {
-            const InputItem* item = inputItemByPath(inputs, key);
+        for (const InputItem* item : inputItemsByPaths(inputs, keys)) {
             if (!item) continue;
             std::optional<LoadedInput> loaded;
             try {
