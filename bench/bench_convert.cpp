@@ -1,15 +1,21 @@
 // Speed of the converter's long S-parameter CSV on the largest files RF engineers convert: a
 // ten-port sweep of 20,001 points read from disk and written out as long CSV (dB and phase), two
 // million lines. bench/bench_convert_vs_skrf.py runs it beside scikit-rf and pandas on the same file.
+// And the converter's run over every entry of an archive of thousands of small two-ports, whose cost
+// per entry must not grow with the entries.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "../tests/support/zip_builder.h"
+#include "convert/converter_engines.h"
 #include "convert/sparam_csv.h"
+#include "convert/summary_table.h"
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "ten_port_sweep.h"
@@ -49,5 +55,75 @@ void BM_TenPortToLongCsv(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TenPortToLongCsv)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// An archive of n amplifiers of 11 points in folders of 100, each entry's values its own (S21 near
+// +15 dB, S12 near -30 dB), written once per count.
+fs::path amplifierZip(int n) {
+    const fs::path p = benchDir() / ("lot_of_" + std::to_string(n) + ".zip");
+    if (fs::exists(p)) return p;
+    fs::create_directories(p.parent_path());
+    korvex::test::ZipBuilder zip;
+    char line[160];
+    for (int k = 0; k < n; ++k) {
+        std::string text = "! amplifier " + std::to_string(k) + "\n# GHz S DB R 50\n";
+        for (int i = 0; i < 11; ++i) {
+            const double d = (k % 997) * 1e-3 + i * 1e-4;
+            std::snprintf(line, sizeof line, "%.1f %.4f %d %.4f %d %.4f %d %.4f %d\n", 1.0 + 0.5 * i, -10 - d,
+                          -40 - 3 * i, 15 + d, 120 - 5 * i, -30 - d, -70 + 2 * i, -12 - d, 30 + i);
+            text += line;
+        }
+        zip.add("lot" + std::to_string(k / 100) + "/dut_" + std::to_string(k) + ".s2p", text);
+    }
+    zip.writeTo(p.string());
+    return p;
+}
+
+// Converter: Select Files of the archive, then SNP > CSV over all its entries. Reports the time per
+// entry ("s_per_entry"), which stays flat as the entries grow when each run opens the archive once.
+void BM_ZipEntriesToCsv(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const fs::path zip = amplifierZip(n);
+    const auto inputs = korvex::inputItemsForFile(zip.string(), zip.filename().string());
+    if (static_cast<int>(inputs.size()) != n) {
+        state.SkipWithError("the archive does not list every entry");
+        return;
+    }
+    const std::string done = "Done: " + std::to_string(n) + " success / 0 failed";
+    for (auto _ : state) {
+        const auto out = korvex::_runSnpToCsv(inputs, korvex::CsvLayout::wide, korvex::ValueFormat::dbPhase,
+                                              korvex::FreqUnit::ghz);
+        if (out.status != done) state.SkipWithError(out.status.c_str());
+        benchmark::DoNotOptimize(out.exports.size());
+    }
+    state.SetComplexityN(n);
+    state.counters["s_per_entry"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ZipEntriesToCsv)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The same archive through SNP > Table: every entry analysed in one run.
+void BM_ZipEntriesToTable(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const fs::path zip = amplifierZip(n);
+    const auto inputs = korvex::inputItemsForFile(zip.string(), zip.filename().string());
+    const auto keys = korvex::summarySourceKeys(inputs, {});
+    for (auto _ : state) {
+        const auto out = korvex::runSummaryTable(inputs, keys, korvex::SummarySettings{});
+        if (out.error || out.analyzed != n) state.SkipWithError("the entries were not all analysed");
+        benchmark::DoNotOptimize(out.csv.size());
+    }
+    state.SetComplexityN(n);
+    state.counters["s_per_entry"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ZipEntriesToTable)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

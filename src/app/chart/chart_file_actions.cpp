@@ -300,29 +300,26 @@ std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path,
     return std::move(read.loaded);
 }
 
-void ChartFileActions::_sayZipLoaded(const ReadResult& r) {
+ChartFileActions::Notice ChartFileActions::_zipLoadedNotice(const ReadResult& r) {
     std::vector<std::string> warned;
     for (const RFFile& set : r.sets)
         if (!set.readWarnings.empty()) warned.push_back(warnedFileText(set.name, set.readWarnings));
     const QString warnings = QString::fromStdString(warnedFilesNote(warned));
     if (r.zipFailures.empty()) {
-        if (r.sets.empty())
-            state_->showMessage("No S-parameter files in zip.", 0xFF323232, 2000);
-        else if (warned.empty())
-            state_->showMessage(QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000);
-        else
-            state_->showMessage(QString("Loaded %1 file(s) from zip").arg(r.sets.size()) + warnings + ".",
-                                kOrange, 4000);
-        return;
+        if (r.sets.empty()) return {"No S-parameter files in zip.", 0xFF323232, 2000};
+        if (warned.empty()) return {QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000};
+        return {QString("Loaded %1 file(s) from zip").arg(r.sets.size()) + warnings + ".", kOrange, 4000};
     }
     // Entries that did not load are named with why: an archive is not taken for less than it holds.
     const QString failed = QString::fromStdString(failuresText(r.zipFailures));
-    if (r.sets.empty())
-        state_->showMessage("No S-parameter files read from zip: " + failed, 0xFF323232, 4000);
-    else
-        state_->showMessage(
-            QString("Loaded %1 file(s) from zip; not loaded: ").arg(r.sets.size()) + failed + warnings,
-            kOrange, 4000);
+    if (r.sets.empty()) return {"No S-parameter files read from zip: " + failed, 0xFF323232, 4000};
+    return {QString("Loaded %1 file(s) from zip; not loaded: ").arg(r.sets.size()) + failed + warnings, kOrange,
+            4000};
+}
+
+void ChartFileActions::_sayZipLoaded(const ReadResult& r) {
+    const Notice n = _zipLoadedNotice(r);
+    state_->showMessage(n.text, n.color, n.ms);
 }
 
 void ChartFileActions::_loadFile() {
@@ -348,8 +345,13 @@ void ChartFileActions::_summarise(ReadResult& r, std::optional<ColumnKey> key) {
         if (!set.isSpreadsheet && !set.s2pData.empty())
             for (std::size_t p = 0; p < set.s2pData.front().sParams.size(); ++p) traces.emplace_back(&set, p);
     if (traces.empty()) return;
-    const std::size_t lanes =
-        std::min<std::size_t>(traces.size(), std::max(1u, std::thread::hardware_concurrency()));
+    // A thread is started only for a lane with work enough to pay for it: a drop of thousands of
+    // small files would otherwise start several threads for each file's few points.
+    constexpr std::size_t kPointsPerLane = std::size_t{1} << 16;
+    std::size_t points = 0;
+    for (const auto& [set, p] : traces) points += set->s2pData.size();
+    const std::size_t lanes = std::min<std::size_t>(
+        {traces.size(), std::max(1u, std::thread::hardware_concurrency()), 1 + points / kPointsPerLane});
     std::vector<TraceSummaryCache> built(lanes);
     const auto lane = [&](std::size_t i) noexcept {
         try {
@@ -415,33 +417,14 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
         if (!state) return;
         ChartFileActions actions(state.data());
         std::vector<SharedPathLoad> loads;
-        for (auto& r : results) {
-            if (picked) {
-                actions._applyPicked(std::move(r));
-                continue;
-            }
-            if (r.refused) {
-                loads.push_back({r.path, r.refused, 0, std::nullopt, {}, std::nullopt, {}});
-                continue;
-            }
-            const QString path = r.path;
-            std::optional<QString> readError;
-            if (!r.error.empty()) readError = QString::fromStdString(r.error);
-            const QString entriesNotLoaded = QString::fromStdString(failuresText(r.zipFailures));
-            std::optional<QString> notRead;
-            if (r.notRead) notRead = QString::fromStdString(*r.notRead);
-            std::vector<std::string> warned;
-            for (const RFFile& set : r.sets)
-                if (!set.readWarnings.empty()) warned.push_back(warnedFileText(set.name, set.readWarnings));
-            const std::size_t before = state->files().size();
-            const bool goOn = actions._applyShared(std::move(r));
-            if (!state) return;
-            loads.push_back({path, std::nullopt, static_cast<int>(state->files().size() - before), readError,
-                             entriesNotLoaded, notRead, std::move(warned)});
-            if (!goOn && !eachOnItsOwn) break;
+        if (picked) {
+            for (auto& r : results) actions._applyPicked(std::move(r));
+        } else {
+            loads = actions._applyShared(std::move(results), eachOnItsOwn);
         }
-        if (state && state->isAttached()) state->setLoading(false);
-        if (done && state) done(loads);
+        if (!state) return;
+        if (state->isAttached()) state->setLoading(false);
+        if (done) done(loads);
     };
     runInBackground(state_.data(), std::move(read), std::move(apply));
 }
@@ -527,31 +510,73 @@ bool ChartFileActions::isSharedPathLoadable(const QString& path) {
     return ext == "snp" || ext == "zip" || ext == "txt" || numbered.match(ext).hasMatch();
 }
 
-bool ChartFileActions::_applyShared(ReadResult r) {
-    if (!state_) return false;
-    _showNotice(r);
-    if (!r.error.empty()) {
-        // A path that cannot be read ends the run; the paths after it are not loaded.
-        qDebug().noquote() << "Error loading file: " << QString::fromStdString(r.error);
-        return false;
+std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResult> results,
+                                                           bool eachOnItsOwn) {
+    std::vector<SharedPathLoad> loads;
+    if (!state_) return loads;
+    loads.reserve(results.size());
+    // The sets of every path are added in one update, as an archive's are: one per path made each
+    // addition redraw and rescale over all the sets before it, and held the window for seconds
+    // with a few thousand files.
+    std::vector<RFFilePtr> added;
+    // One message for all the paths: one each would leave only the last in view.
+    std::vector<Notice> notices;
+    for (ReadResult& r : results) {
+        if (r.refused) {
+            loads.push_back({r.path, r.refused, 0, std::nullopt, {}, std::nullopt, {}});
+            continue;
+        }
+        SharedPathLoad load;
+        load.path = r.path;
+        load.entriesNotLoaded = QString::fromStdString(failuresText(r.zipFailures));
+        if (r.notRead) load.notRead = QString::fromStdString(*r.notRead);
+        for (const RFFile& set : r.sets)
+            if (!set.readWarnings.empty()) load.warned.push_back(warnedFileText(set.name, set.readWarnings));
+        if (!r.notice.isEmpty()) notices.push_back({r.notice, r.noticeColor, 2000});
+        if (!r.error.empty()) {
+            // A path that cannot be read ends the run, unless each is loaded on its own.
+            qDebug().noquote() << "Error loading file: " << QString::fromStdString(r.error);
+            load.readError = QString::fromStdString(r.error);
+            loads.push_back(std::move(load));
+            if (!eachOnItsOwn) break;
+            continue;
+        }
+        state_->adoptTraceSummaries(std::move(r.summaries));
+        if (r.zip && (!r.sets.empty() || !r.zipFailures.empty())) notices.push_back(_zipLoadedNotice(r));
+        load.added = static_cast<int>(r.zip ? r.sets.size() : std::min<std::size_t>(r.sets.size(), 1));
+        if (r.zip) {
+            // Zip entries keep no path: there is no file of their own to restore them from.
+            for (auto& set : r.sets) added.push_back(makeRFFile(std::move(set)));
+        } else if (!r.sets.empty()) {
+            r.sets.front().path = r.path.toStdString();
+            added.push_back(makeRFFile(std::move(r.sets.front())));
+        }
+        loads.push_back(std::move(load));
     }
-    state_->adoptTraceSummaries(std::move(r.summaries));
-    if (r.zip) {
-        if (!r.sets.empty() || !r.zipFailures.empty()) _sayZipLoaded(r);
-        _addZipSets(std::move(r.sets));
-        return true;
+    if (!notices.empty()) {
+        // The most pressing colour and the longest time of those joined.
+        QStringList texts;
+        Notice shown = notices.front();
+        const auto rank = [](std::uint32_t color) { return color == kRed ? 2 : color == kOrange ? 1 : 0; };
+        for (const Notice& n : notices) {
+            texts.push_back(n.text);
+            if (rank(n.color) > rank(shown.color)) shown.color = n.color;
+            shown.ms = std::max(shown.ms, n.ms);
+        }
+        state_->showMessage(texts.join('\n'), shown.color, shown.ms);
     }
-    if (r.sets.empty()) return true;
-    r.sets.front().path = r.path.toStdString();
-    state_->addFile(makeRFFile(std::move(r.sets.front())));
-    return true;
+    if (state_ && !added.empty()) state_->addFiles(std::move(added));
+    return loads;
 }
 
 void ChartFileActions::handleSharedPaths(const QStringList& paths) {
+    std::vector<ReadResult> results;
     for (const QString& p : paths) {
         if (!isSharedPathLoadable(p)) continue;
-        if (!_applyShared(_readPath(p))) break;
+        results.push_back(_readPath(p));
+        if (!results.back().error.empty()) break;
     }
+    _applyShared(std::move(results), false);
 }
 
 void ChartFileActions::loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,

@@ -30,10 +30,11 @@ class ChartFileActions {
     // The open button: a Touchstone or zip file picked in the dialog.
     void _loadFile();
     void _loadPickedFile(const QString& path);
-    // Loads each Touchstone or zip path in turn (dropped files, the explorer, configurations).
+    // Reads each Touchstone or zip path in turn (dropped files, the explorer, configurations) and
+    // adds the sets of all of them in one update.
     void handleSharedPaths(const QStringList& paths);
     // The same, with reading and parsing on a worker thread while the chart shows it is loading;
-    // the sets are added on the interface thread once all are read. With `done`, every path is
+    // the sets are added on the interface thread once all are read, in one update. With `done`, every path is
     // loaded on its own (one that cannot be read stops none of the others) and `done` hears what
     // each gave, unless the chart is gone by then; `check` refuses files by their text before they
     // are parsed.
@@ -79,7 +80,10 @@ class ChartFileActions {
     bool _pickAllowed(const QString& path);
     void _showNotice(const ReadResult& r);
     void _applyPicked(ReadResult r);
-    bool _applyShared(ReadResult r);
+    // Adds the sets of every path read, in order, to the chart in one update, and says in one
+    // message what the paths' notices say. A path that could not be read ends the paths taken
+    // unless `eachOnItsOwn`. Returns what each path taken gave.
+    std::vector<SharedPathLoad> _applyShared(std::vector<ReadResult> results, bool eachOnItsOwn);
     // The chart reader on one picked or dropped file. A file that cannot be read, or whose records
     // are not of the port count its name gives, yields nothing; either way, and for a cut-off last
     // record, `r.notice` names the file.
@@ -88,7 +92,14 @@ class ChartFileActions {
     // `failures`, each with its cause.
     static std::vector<RFFile> _parseSnpFilesFromZip(const QString& path,
                                                      std::vector<SnpEntryFailure>* failures);
+    // A message for the message bar.
+    struct Notice {
+        QString text;
+        std::uint32_t color = 0;
+        int ms = 0;
+    };
     // What the chart says of an archive once its sets are added: how many loaded and which did not.
+    static Notice _zipLoadedNotice(const ReadResult& r);
     void _sayZipLoaded(const ReadResult& r);
     // Adds the sets of a zip archive to the chart in one update.
     void _addZipSets(std::vector<RFFile> sets);

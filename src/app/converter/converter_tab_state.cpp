@@ -12,6 +12,7 @@
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
+#include "rf/zip_reader.h"
 
 namespace korvex {
 
@@ -32,10 +33,11 @@ std::optional<InputItem> itemCopy(const std::vector<InputItem>& inputs,
 }
 
 // Loads an input for a panel; a held text that does not parse counts as not loaded.
-std::optional<LoadedInput> quietLoad(const std::optional<InputItem>& item) {
+std::optional<LoadedInput> quietLoad(const std::optional<InputItem>& item,
+                                     SnpArchiveFiles* archives = nullptr) {
     if (!item) return std::nullopt;
     try {
-        return loadInputItem(*item);
+        return loadInputItem(*item, nullptr, StatedReference::one, archives);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -912,8 +914,12 @@ void ConverterTabState::_sendToPlotTab() {
     _status = "Sending to Plot Tab...";
     emit changed();
     std::vector<std::optional<InputItem>> sources;
-    if (_tool == ToolType::snpToCsv || _tool == ToolType::formatConvert)
-        for (const auto& key : _sourcePathsForCurrentTool()) sources.push_back(itemCopy(_inputs, str(key)));
+    if (_tool == ToolType::snpToCsv || _tool == ToolType::formatConvert) {
+        std::vector<std::string> keys;
+        for (const auto& key : _sourcePathsForCurrentTool()) keys.push_back(str(key));
+        for (const InputItem* item : inputItemsByPaths(_inputs, keys))
+            sources.push_back(item ? std::optional<InputItem>(*item) : std::nullopt);
+    }
     const auto pending = _pendingExports;
     struct Sent {
         std::vector<RFFilePtr> records;
@@ -923,8 +929,10 @@ void ConverterTabState::_sendToPlotTab() {
         [sources, pending] {
             Sent s;
             try {
+                SnpArchiveFiles archives;
                 for (const auto& item : sources)
-                    if (auto l = quietLoad(item)) s.records.push_back(makeRFFile(std::move(l->file)));
+                    if (auto l = quietLoad(item, &archives))
+                        s.records.push_back(makeRFFile(std::move(l->file)));
                 for (const auto& e : pending)
                     if (auto r = _rfFromPendingExport(e); r && !r->s2pData.empty())
                         s.records.push_back(makeRFFile(std::move(*r)));

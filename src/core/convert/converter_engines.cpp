@@ -11,6 +11,7 @@
 #include "rf/number_text.h"
 #include "rf/read_warnings.h"
 #include "rf/touchstone_reader.h"
+#include "rf/zip_reader.h"
 
 namespace korvex {
 
@@ -127,11 +128,12 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
         std::optional<RFFile> kept;
         std::string keptCsv;
         std::vector<std::string> names;
+        SnpArchiveFiles archives;
         for (const auto& item : selected) {
             std::string why;
             // A CSV holds no reference and is read as 50-ohm data: values referred elsewhere are
             // written renormalised, and the previews show them so.
-            auto loaded = loadInputItem(item, &why, StatedReference::none);
+            auto loaded = loadInputItem(item, &why, StatedReference::none, &archives);
             if (!loaded) {
                 failures.push_back(failureOf(item, why));
                 continue;
@@ -262,9 +264,10 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
         std::optional<RFFile> firstIn;
         std::optional<RFFile> firstBack;
         std::vector<std::string> names;
+        SnpArchiveFiles archives;
         for (const auto& item : selected) {
             std::string why;
-            auto loaded = loadInputItem(item, &why);
+            auto loaded = loadInputItem(item, &why, StatedReference::one, &archives);
             if (!loaded) {
                 failures.push_back(failureOf(item, why));
                 continue;

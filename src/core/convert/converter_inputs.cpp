@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
@@ -34,6 +35,20 @@ const InputItem* inputItemByPath(const std::vector<InputItem>& inputs, std::stri
     for (const auto& i : inputs)
         if (i.path == key) return &i;
     return nullptr;
+}
+
+std::vector<const InputItem*> inputItemsByPaths(const std::vector<InputItem>& inputs,
+                                                const std::vector<std::string>& keys) {
+    std::unordered_map<std::string_view, const InputItem*> first;
+    first.reserve(inputs.size());
+    for (const auto& i : inputs) first.try_emplace(i.path, &i);
+    std::vector<const InputItem*> out;
+    out.reserve(keys.size());
+    for (const auto& k : keys) {
+        const auto it = first.find(k);
+        out.push_back(it == first.end() ? nullptr : it->second);
+    }
+    return out;
 }
 
 void sanitizeSelections(SourceSelections& s, const std::vector<InputItem>& inputs) {
@@ -108,14 +123,16 @@ ZipEntryKey zipEntryKeyParts(std::string_view key) {
 // converter keeps only the key, so a large entry is held only while it is read, and no other entry
 // of the archive inflates. False when the archive or the entry cannot be read; `why` then names the
 // cause.
+// A run over many entries passes `archives`, so that each archive is read and opened once.
 template <class Use>
-bool withZipEntryText(std::string_view key, Use&& use, std::string* why = nullptr) {
+bool withZipEntryText(std::string_view key, Use&& use, std::string* why = nullptr,
+                      SnpArchiveFiles* archives = nullptr) {
     const ZipEntryKey parts = zipEntryKeyParts(key);
-    const std::string archive(parts.archive);
     std::optional<std::string> stop = std::string(parts.path) + " is not in the archive";
     if (parts.index) {
-        const FileBytes bytes(archive);
-        stop = withSnpEntry(bytes.bytes(), *parts.index, parts.path, use);
+        SnpArchiveFiles once;
+        stop = (archives ? *archives : once)
+                   .withEntry(std::string(parts.archive), *parts.index, parts.path, use);
     }
     if (stop && why) *why = *stop;
     return !stop;
@@ -154,7 +171,7 @@ namespace {
 
 // Every failure, whatever raised it, is the input's own: it is named with its cause and the other
 // inputs of a run still load.
-std::optional<LoadedInput> readInputItem(const InputItem& item) {
+std::optional<LoadedInput> readInputItem(const InputItem& item, SnpArchiveFiles* archives) {
     std::optional<LoadedInput> l;
     if (item.data) {
         l = LoadedInput{*item.data, optionCarryFromText(item.data->s2pHeader), {}};
@@ -166,7 +183,7 @@ std::optional<LoadedInput> readInputItem(const InputItem& item) {
                     l = LoadedInput{
                         readCheckedSharedTouchstone(item.name, text), optionCarryFromText(text), {}};
                 },
-                &cause))
+                &cause, archives))
             throw Error(cause);
     } else {
         // A file on disk: refused through the files' gate before it is read.
@@ -180,9 +197,10 @@ std::optional<LoadedInput> readInputItem(const InputItem& item) {
 
 }  // namespace
 
-std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why, StatedReference stated) {
+std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why, StatedReference stated,
+                                         SnpArchiveFiles* archives) {
     try {
-        return withReference(std::move(*readInputItem(item)), stated);
+        return withReference(std::move(*readInputItem(item, archives)), stated);
     } catch (const std::exception& e) {
         if (why) *why = e.what();
         return std::nullopt;

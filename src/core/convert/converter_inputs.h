@@ -14,6 +14,7 @@
 namespace korvex {
 
 struct SnpEntry;
+class SnpArchiveFiles;
 
 enum class ToolType {
     snpToCsv,
@@ -86,6 +87,10 @@ class PendingExports {
 std::vector<InputItem> selectedInputs(const std::vector<InputItem>& inputs);
 std::vector<std::string> selectedKeys(const std::vector<InputItem>& inputs);
 const InputItem* inputItemByPath(const std::vector<InputItem>& inputs, std::string_view key);
+// inputItemByPath for each key in turn, in one pass over the inputs: a run over thousands of entries
+// would otherwise search the list once per entry.
+std::vector<const InputItem*> inputItemsByPaths(const std::vector<InputItem>& inputs,
+                                                const std::vector<std::string>& keys);
 
 // The source choices of the single-source tools and what hangs on them.
 struct SourceSelections {
@@ -127,9 +132,11 @@ enum class StatedReference { one, none, each };
 // the input cannot be loaded (a file missing, refused or unreadable, data refused, no point); `why`
 // then receives the cause. Values referred to references that the output cannot state are
 // renormalised to 50 ohms: different references at the ports for `one`, anything but 50 ohms for
-// `none`.
+// `none`. A run that loads many inputs passes the same `archives` to each, so that the entries of
+// one archive are read from it opened once.
 std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why = nullptr,
-                                         StatedReference stated = StatedReference::one);
+                                         StatedReference stated = StatedReference::one,
+                                         SnpArchiveFiles* archives = nullptr);
 
 // The input as an output that states `stated` can hold it: values referred to references that it
 // cannot state renormalised to 50 ohms (`renormalizedFrom` then names them), and the option line's

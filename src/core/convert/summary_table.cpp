@@ -6,6 +6,7 @@
 #include "bands/band_lookups.h"
 #include "convert/resample.h"
 #include "rf/read_warnings.h"
+#include "rf/zip_reader.h"
 
 namespace korvex {
 
@@ -482,12 +483,13 @@ SummaryOutcome runSummaryTable(const std::vector<InputItem>& inputs, const std::
                                const SummarySettings& s) {
     SummaryOutcome out;
     try {
-        for (const auto& key : keys) {
-            const InputItem* item = inputItemByPath(inputs, key);
+        SnpArchiveFiles archives;
+        for (const InputItem* item : inputItemsByPaths(inputs, keys)) {
             if (!item) continue;
             // The table states no reference: losses are those of the device between 50-ohm ports.
             std::string why;
-            const std::optional<LoadedInput> loaded = loadInputItem(*item, &why, StatedReference::none);
+            const std::optional<LoadedInput> loaded =
+                loadInputItem(*item, &why, StatedReference::none, &archives);
             if (!loaded) {
                 out.skipped.push_back(inputFailureText(*item, why));
                 continue;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,7 +15,6 @@
 #include "rf/file_gate.h"
 #include "rf/large_memory.h"
 #include "rf/number_text.h"
-
 #include "rf/text_bytes.h"
 
 namespace korvex {
@@ -26,12 +27,13 @@ namespace {
 // The zip library is opened on the first archive rather than linked: with its compression and
 // cryptography libraries it costs every start of the program a noticeable part of its time, and most
 // sessions never open an archive.
-#define KORVEX_ZIP_FUNCTIONS(X)                                                                   \
-    X(zip_discard)                                                                                \
-    X(zip_error_fini)                                                                             \
-    X(zip_error_init) X(zip_error_strerror) X(zip_fclose) X(zip_file_strerror) X(zip_fopen_index) \
-        X(zip_fread) X(zip_get_num_entries) X(zip_open_from_source) X(zip_source_buffer_create)   \
-            X(zip_source_free) X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
+#define KORVEX_ZIP_FUNCTIONS(X)                                                                       \
+    X(zip_discard)                                                                                    \
+    X(zip_error_fini)                                                                                 \
+    X(zip_error_init)                                                                                 \
+    X(zip_error_strerror) X(zip_fclose) X(zip_file_strerror) X(zip_fopen_index) X(zip_fread)          \
+        X(zip_get_num_entries) X(zip_open_from_source) X(zip_source_buffer_create) X(zip_source_free) \
+            X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
 
 struct ZipLibrary {
 #define KORVEX_ZIP_POINTER(name) decltype(&::name) name = nullptr;
@@ -185,18 +187,15 @@ struct EntryAt {
 // Reads the Touchstone entries in archive order (only the one at `only` when it is given), hands
 // each that inflates to `take` and each that does not to `refused`; stops when `take` returns false.
 // Returns why the scan ended early, as forEachSnpEntry says.
-std::optional<std::string> scanArchive(std::string_view bytes, std::optional<EntryAt> only,
-                                       const SnpEntryTake& take, const SnpEntryRefused& refused) {
-    OpenedArchive opened = openArchive(bytes);
-    if (!opened.archive) return opened.failure;
+// `content` serves every entry in turn: its memory is faulted in once, not once per entry.
+std::optional<std::string> scanOpened(zip_t* archive, InflateBuffer& content, std::optional<EntryAt> only,
+                                      const SnpEntryTake& take, const SnpEntryRefused& refused) {
     const ZipLibrary& zip = zipLibrary();
     std::uint64_t total = 0;
-    // One buffer serves every entry in turn: its memory is faulted in once, not once per entry.
-    InflateBuffer content;
-    const zip_int64_t listed = zip.zip_get_num_entries(opened.archive.get(), 0);
+    const zip_int64_t listed = zip.zip_get_num_entries(archive, 0);
     const auto count = static_cast<zip_uint64_t>(std::max<zip_int64_t>(listed, 0));
     for (zip_uint64_t index = only ? only->index : 0; index < count; ++index) {
-        const EntryInfo info = touchstoneEntryAt(opened.archive.get(), index);
+        const EntryInfo info = touchstoneEntryAt(archive, index);
         if (info.damage) return info.damage;
         if (only && (!info.entry || info.entry->path != only->path)) break;
         if (!info.entry) continue;
@@ -216,9 +215,9 @@ std::optional<std::string> scanArchive(std::string_view bytes, std::optional<Ent
         if (total + declared > kMaxZipTotalBytes) return overTotal();
         // A fault in one entry's data leaves the others readable: each has its own stream.
         std::optional<std::string> fault;
-        std::unique_ptr<zip_file_t, EntryCloser> file(zip.zip_fopen_index(opened.archive.get(), index, 0));
+        std::unique_ptr<zip_file_t, EntryCloser> file(zip.zip_fopen_index(archive, index, 0));
         if (!file) {
-            refused(entry, std::string("it cannot be read: ") + zip.zip_strerror(opened.archive.get()));
+            refused(entry, std::string("it cannot be read: ") + zip.zip_strerror(archive));
             if (only) break;
             continue;
         }
@@ -280,6 +279,40 @@ std::optional<std::string> scanArchive(std::string_view bytes, std::optional<Ent
     return std::nullopt;
 }
 
+std::optional<std::string> scanArchive(std::string_view bytes, std::optional<EntryAt> only,
+                                       const SnpEntryTake& take, const SnpEntryRefused& refused) {
+    OpenedArchive opened = openArchive(bytes);
+    if (!opened.archive) return opened.failure;
+    InflateBuffer content;
+    return scanOpened(opened.archive.get(), content, only, take, refused);
+}
+
+// The entry at `index` alone, when it has `path`, handed to `take` by `scan` (a scan restricted to
+// it), as withSnpEntry says.
+template <class Scan>
+std::optional<std::string> entryAt(std::uint64_t index, std::string_view path,
+                                   const std::function<void(std::string_view text)>& take, Scan&& scan) {
+    bool found = false;
+    std::optional<std::string> refusal;
+    std::exception_ptr failure;  // thrown out of the scan, it would pass for damage in the archive
+    const auto stop = scan(
+        EntryAt{index, path},
+        [&](const SnpEntry&, std::string_view text) {
+            found = true;
+            try {
+                take(text);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            return false;
+        },
+        [&](const SnpEntry&, std::string cause) { refusal = std::move(cause); });
+    if (failure) std::rethrow_exception(failure);
+    if (found) return std::nullopt;
+    if (refusal) return refusal;
+    return stop.value_or(std::string(path) + " is not in the archive");
+}
+
 }  // namespace
 
 std::optional<std::string> entryRefusal(const SnpEntry& entry) {
@@ -320,25 +353,76 @@ std::optional<std::string> forEachSnpEntry(std::string_view bytes, const SnpEntr
 
 std::optional<std::string> withSnpEntry(std::string_view bytes, std::uint64_t index, std::string_view path,
                                         const std::function<void(std::string_view text)>& take) {
-    bool found = false;
-    std::optional<std::string> refusal;
-    std::exception_ptr failure;  // thrown out of the scan, it would pass for damage in the archive
-    const auto stop = scanArchive(
-        bytes, EntryAt{index, path},
-        [&](const SnpEntry&, std::string_view text) {
-            found = true;
-            try {
-                take(text);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            return false;
-        },
-        [&](const SnpEntry&, std::string cause) { refusal = std::move(cause); });
-    if (failure) std::rethrow_exception(failure);
-    if (found) return std::nullopt;
-    if (refusal) return refusal;
-    return stop.value_or(std::string(path) + " is not in the archive");
+    return entryAt(index, path, take,
+                   [&](std::optional<EntryAt> only, const SnpEntryTake& t, const SnpEntryRefused& r) {
+                       return scanArchive(bytes, only, t, r);
+                   });
+}
+
+struct SnpArchive::Opened {
+    OpenedArchive archive;
+    InflateBuffer content;
+};
+
+SnpArchive::SnpArchive(std::string_view bytes) : opened_(std::make_unique<Opened>()) {
+    opened_->archive = openArchive(bytes);
+}
+
+SnpArchive::~SnpArchive() = default;
+
+void SnpArchive::releaseBuffer() {
+    opened_->content = InflateBuffer();
+}
+
+std::optional<std::string> SnpArchive::withEntry(std::uint64_t index, std::string_view path,
+                                                 const std::function<void(std::string_view text)>& take) {
+    return entryAt(index, path, take,
+                   [&](std::optional<EntryAt> only, const SnpEntryTake& t,
+                       const SnpEntryRefused& r) -> std::optional<std::string> {
+                       if (!opened_->archive.archive) return opened_->archive.failure;
+                       return scanOpened(opened_->archive.archive.get(), opened_->content, only, t, r);
+                   });
+}
+
+struct SnpArchiveFiles::Held {
+    std::string path;
+    FileBytes bytes;
+    SnpArchive archive;
+    explicit Held(const std::string& p) : path(p), bytes(p), archive(bytes.bytes()) {}
+};
+
+SnpArchiveFiles::SnpArchiveFiles() = default;
+SnpArchiveFiles::~SnpArchiveFiles() = default;
+
+std::optional<std::string> SnpArchiveFiles::withEntry(
+    const std::string& archivePath, std::uint64_t index, std::string_view path,
+    const std::function<void(std::string_view text)>& take) {
+    auto it = std::find_if(held_.begin(), held_.end(), [&](const auto& h) { return h->path == archivePath; });
+    if (!held_.empty() && it != held_.end() - 1) {
+        // Only the archive being read keeps memory to inflate into.
+        held_.back()->archive.releaseBuffer();
+    }
+    if (it == held_.end()) {
+        // Room is made before the archive is read, by the size it has on disk now: the archives
+        // read longest ago go first.
+        std::error_code ec;
+        std::uint64_t kept = std::filesystem::file_size(archivePath, ec);
+        if (ec) kept = 0;
+        std::size_t keep = 0;
+        while (keep < held_.size()) {
+            const std::uint64_t size = held_[held_.size() - 1 - keep]->bytes.bytes().size();
+            if (kept + size > kMaxReadFileBytes) break;
+            kept += size;
+            ++keep;
+        }
+        held_.erase(held_.begin(), held_.end() - static_cast<std::ptrdiff_t>(keep));
+        held_.push_back(std::make_unique<Held>(archivePath));
+        it = held_.end() - 1;
+    } else if (it != held_.end() - 1) {
+        std::rotate(it, it + 1, held_.end());
+        it = held_.end() - 1;
+    }
+    return (*it)->archive.withEntry(index, path, take);
 }
 
 SnpEntryListing listSnpEntries(std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -85,6 +86,48 @@ std::optional<std::string> forEachSnpEntry(std::string_view bytes, const SnpEntr
 // was thrown.
 std::optional<std::string> withSnpEntry(std::string_view bytes, std::uint64_t index, std::string_view path,
                                         const std::function<void(std::string_view text)>& take);
+
+// An archive opened once over its bytes and read entry by entry, each as withSnpEntry reads it:
+// opening reads the whole directory, so a reader of many entries opens the archive once rather than
+// once per entry. `bytes` must outlive it; it is used by one thread at a time.
+class SnpArchive {
+  public:
+    explicit SnpArchive(std::string_view bytes);
+    ~SnpArchive();
+    SnpArchive(const SnpArchive&) = delete;
+    SnpArchive& operator=(const SnpArchive&) = delete;
+
+    std::optional<std::string> withEntry(std::uint64_t index, std::string_view path,
+                                         const std::function<void(std::string_view text)>& take);
+    // Hands back the memory kept from one entry to the next; the next entry read takes it again.
+    void releaseBuffer();
+
+  private:
+    struct Opened;
+    std::unique_ptr<Opened> opened_;
+};
+
+// The archives on disk that one run reads entries from, each read from disk and opened at its first
+// entry and kept for the next, so that a run over an archive's n entries costs n entries, not n
+// whole archives. The archives kept stay within kMaxReadFileBytes, the one least recently read
+// going first (the one being read is always kept), and only the one being read keeps memory to
+// inflate into. An archive that cannot be read from disk is not kept: the next entry tries again.
+class SnpArchiveFiles {
+  public:
+    SnpArchiveFiles();
+    ~SnpArchiveFiles();
+    SnpArchiveFiles(const SnpArchiveFiles&) = delete;
+    SnpArchiveFiles& operator=(const SnpArchiveFiles&) = delete;
+
+    // withSnpEntry on the archive at `archivePath`; what reading the file throws reaches the caller.
+    std::optional<std::string> withEntry(const std::string& archivePath, std::uint64_t index,
+                                         std::string_view path,
+                                         const std::function<void(std::string_view text)>& take);
+
+  private:
+    struct Held;
+    std::vector<std::unique_ptr<Held>> held_;  // most recently read last
+};
 
 // What an archive gave a reader: the values of the entries that read, in archive order, the path of
 // each in `readEntries`, and every entry that did not load, with its cause.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../../support/event_order.h"
+#include "../../support/zip_builder.h"
 #include "chart/chart_file_actions.h"
 #include "chart/file_list_panel.h"
 #include "chart/rf_graph_screen_state.h"
@@ -194,6 +195,86 @@ class TestChartFileLoading : public QObject {
             QCOMPARE(loads[i].refused.has_value(), i == 2);
         }
         QCOMPARE(*loads[2].refused, QString("not wanted"));
+    }
+
+    // Paths loaded together give what loading each alone gives: the same sets in the same order,
+    // the same outcome for each path, and the notices each would show, in order, in one message.
+    // Their sets arrive in one update of the chart.
+    void pathsLoadedTogetherGiveWhatEachGivesAlone() {
+        QTemporaryDir dir;
+        const QByteArray amp =
+            "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 20 14.5 60 -31 -25 -8 -40\n";
+        const QByteArray other = "# MHz S RI R 50\n1000 0.1 0.2 5.6 -0.3 0.03 0.01 0.2 -0.1\n";
+        QByteArray quad = "# GHz S RI R 50\n1";
+        for (int k = 0; k < 32; ++k) quad += " 0." + QByteArray::number(k + 10);
+        const QString zip = dir.filePath("lot.zip");
+        QVERIFY(test::ZipBuilder()
+                    .add("lot/good.s2p", other.toStdString())
+                    .add("lot/bad.s2p", "# GHz S DB R 50\n1 -12 10 gain 80 -30 -20 -9 -30\n")
+                    .writeTo(zip.toStdString()));
+        const QStringList paths = {
+            writeFile(dir, "amp.s2p", amp),
+            writeFile(dir, "trunc.s2p", amp + "3 -10 30 14 40\n"),
+            writeFile(dir, "word.s2p", "# GHz S DB R 50\n1 -12 10 gain 80 -30 -20 -9 -30\n"),
+            dir.filePath("missing.s2p"),
+            writeFile(dir, "quad.s2p", quad + "\n"),
+            zip,
+            writeFile(dir, "other.s2p", other)};
+
+        struct Run {
+            Shown shown;
+            std::vector<SharedPathLoad> loads;
+            QStringList said;
+            std::vector<std::size_t> countsSeen;
+            Run() {
+                QObject::connect(shown.bar, &MessageBar::messageShown,
+                                 [this](const QString& t) { said << t; });
+                QObject::connect(&shown.state, &RFGraphScreenState::changed,
+                                 [this] { countsSeen.push_back(shown.state.files().size()); });
+            }
+            void load(const QStringList& paths) {
+                std::optional<std::vector<SharedPathLoad>> heard;
+                ChartFileActions(&shown.state)
+                    .loadSharedPathsInBackground(paths, {},
+                                                 [&](const std::vector<SharedPathLoad>& l) { heard = l; });
+                QTRY_VERIFY(heard.has_value());
+                loads.insert(loads.end(), heard->begin(), heard->end());
+            }
+        };
+        Run alone;
+        for (const QString& p : paths) alone.load({p});
+        Run together;
+        together.load(paths);
+
+        const auto& sets = together.shown.state.files();
+        QCOMPARE(sets.size(), std::size_t(4));  // amp, trunc, the good entry, other
+        QCOMPARE(sets.size(), alone.shown.state.files().size());
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            const RFFile& a = *alone.shown.state.files()[i];
+            QCOMPARE(sets[i]->name, a.name);
+            QCOMPARE(sets[i]->path, a.path);
+            QCOMPARE(sets[i]->s2pData.size(), a.s2pData.size());
+            for (std::size_t k = 0; k < a.s2pData.size(); ++k) {
+                QCOMPARE(sets[i]->s2pData[k].freq, a.s2pData[k].freq);
+                QVERIFY(sets[i]->s2pData[k].sParams == a.s2pData[k].sParams);
+            }
+        }
+        QCOMPARE(together.loads.size(), std::size_t(paths.size()));
+        for (std::size_t i = 0; i < together.loads.size(); ++i) {
+            const SharedPathLoad &t = together.loads[i], &a = alone.loads[i];
+            QCOMPARE(t.path, paths[static_cast<int>(i)]);
+            QCOMPARE(t.added, a.added);
+            QCOMPARE(t.readError, a.readError);
+            QCOMPARE(t.notRead, a.notRead);
+            QCOMPARE(t.entriesNotLoaded, a.entriesNotLoaded);
+        }
+        QVERIFY(together.loads[3].readError.has_value());
+        // One notice for each of trunc, word, quad and the archive.
+        QCOMPARE(alone.said.size(), 4);
+        QCOMPARE(together.said, QStringList{alone.said.join('\n')});
+        QCOMPARE(together.shown.bar->currentBackground(), MessageBar::kRed);  // quad's, the most pressing
+        // No update shows some of the sets without the others.
+        for (std::size_t n : together.countsSeen) QVERIFY(n == 0 || n == sets.size());
     }
 
     // Open SNP with a file the gate refuses: the load ends at once and the message names the cause.

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "convert/converter_engines.h"
 #include "convert/preview.h"
+#include "convert/sparam_csv.h"
 #include "convert/summary_table.h"
 #include "rf/end_values.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_writer.h"
 #include "rf/zip_reader.h"
+#include "rf/zip_touchstone.h"
+#include "zip_builder.h"
 
 using namespace korvex;
 namespace fs = std::filesystem;
@@ -429,4 +433,61 @@ TEST(EndValues, CountsTheFrequenciesBeyondTheBand) {
     }
     EXPECT_EQ(endValueFill({}, std::vector<double>{1.0}).filled(), 0u);
     EXPECT_EQ(endValueText(endValueFill(band, std::vector<double>{1.2, 2.0}), "x.s2p"), "");
+}
+
+TEST(ConverterEngines, EachEntryOfARunIsReadAsItself) {
+    // One path held twice, an entry with a word among its numbers, entries of one name in two
+    // folders, and a list that turns from one archive to another and back: every entry converts to
+    // its own values, and the one that does not read is named with the reader's own cause.
+    const auto amp = [](double s21, double s12) {
+        std::string text = "# GHz S DB R 50\n";
+        for (int i = 0; i < 3; ++i)
+            text += std::to_string(1 + i) + " " + std::to_string(-12 + i) + " 10 " +
+                    std::to_string(s21 - 0.5 * i) + " 80 " + std::to_string(s12 - i) + " -20 -9 " +
+                    std::to_string(-30 - 10 * i) + "\n";
+        return text;
+    };
+    const std::string bad =
+        "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 20 gain 60 -31 -25 -8 -40\n";
+    const std::string texts[] = {amp(15, -30), amp(16, -31), bad, amp(17, -32), amp(18, -33)};
+    const fs::path a = tempFile("lot_a.zip", test::ZipBuilder()
+                                                 .add("lot/dut.s2p", texts[0])
+                                                 .add("lot/dut.s2p", texts[1])
+                                                 .add("lot/bad.s2p", texts[2])
+                                                 .add("lot2/dut.s2p", texts[3])
+                                                 .bytes());
+    const fs::path b = tempFile("lot_b.zip", test::ZipBuilder().add("lot/dut.s2p", texts[4]).bytes());
+    const auto fromA = inputItemsForFile(a.string(), "lot_a.zip");
+    const auto fromB = inputItemsForFile(b.string(), "lot_b.zip");
+    ASSERT_EQ(fromA.size(), 4u);
+    ASSERT_EQ(fromB.size(), 1u);
+    // A, B, A, A, A: the entries of each archive in directory order, with a turn to the other between.
+    const std::vector<InputItem> items = {fromA[0], fromB[0], fromA[1], fromA[2], fromA[3]};
+    const std::size_t textOf[] = {0, 4, 1, 2, 3};
+    const double s21Of[] = {15, 16, 0, 17, 18};
+    std::string cause;
+    try {
+        readCheckedSharedTouchstone("bad.s2p", bad);
+    } catch (const std::exception& e) {
+        cause = e.what();
+    }
+    ASSERT_FALSE(cause.empty());
+    const std::string status = "Done: 4 success / 1 failed (lot/bad.s2p: " + cause + ")";
+
+    const EngineOutcome csv = _runSnpToCsv(items, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz);
+    EXPECT_EQ(csv.status, status);
+    const EngineOutcome ri = _runFormatConvert(items, TouchstoneOutFormat::ri, FreqUnit::ghz);
+    EXPECT_EQ(ri.status, status);
+    ASSERT_EQ(csv.exports.size(), 4u);
+    ASSERT_EQ(ri.exports.size(), 4u);
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (textOf[i] == 2) continue;
+        const RFFile expected = readCheckedSharedTouchstone(items[i].name, texts[textOf[i]]);
+        EXPECT_EQ(csv.exports[out].content, _csvWide(expected, ValueFormat::dbPhase, FreqUnit::ghz)) << i;
+        const RFFile back = _parseContent("x.s2p", ri.exports[out].content);
+        ASSERT_EQ(back.s2pData.size(), 3u);
+        EXPECT_NEAR(back.s2pData[0].sParams[1].abs(), std::pow(10.0, s21Of[textOf[i]] / 20), 1e-6) << i;
+        ++out;
+    }
 }

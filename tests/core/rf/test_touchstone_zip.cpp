@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -250,7 +251,8 @@ TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
 }
 
 // Each entry is read as itself, by its place in the directory and its path: entries of one name in
-// two folders, and one path held twice, never read one entry for another.
+// two folders, and one path held twice, never read one entry for another, whether the archive is
+// opened for the one entry or opened once and read entry after entry.
 TEST(TouchstoneZip, EachEntryIsReadByItsPlaceAndPath) {
     const std::string lot2 = "# GHz S DB R 50\n1 -1 1 2 2 -3 3 -4 4\n";
     const std::string zip = ZipBuilder()
@@ -263,24 +265,50 @@ TEST(TouchstoneZip, EachEntryIsReadByItsPlaceAndPath) {
                                 .bytes();
     const auto listed = listSnpEntries(zip).entries;
     ASSERT_EQ(listed.size(), 6u);
+    using Read = std::function<std::optional<std::string>(std::uint64_t, std::string_view,
+                                                          const std::function<void(std::string_view)>&)>;
+    SnpArchive opened(zip);
+    const std::pair<const char*, Read> ways[] = {
+        {"each entry on its own",
+         [&](auto index, auto path, const auto& take) { return withSnpEntry(zip, index, path, take); }},
+        {"one archive opened once",
+         [&](auto index, auto path, const auto& take) { return opened.withEntry(index, path, take); }},
+    };
     const std::string texts[] = {kAmp, lot2, kAmp, lot2, kNoData};
-    for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(listed[i].index, i);
+    for (const auto& [way, read] : ways) {
+        SCOPED_TRACE(way);
+        // Last to first, each twice: an entry read before never stands in for the next.
+        for (std::size_t k = 0; k < 10; ++k) {
+            const std::size_t i = 4 - k / 2;
+            EXPECT_EQ(listed[i].index, i);
+            std::string text;
+            EXPECT_EQ(read(listed[i].index, listed[i].path, [&](std::string_view t) { text = t; }),
+                      std::nullopt);
+            EXPECT_EQ(text, texts[i]) << i;
+        }
+        EXPECT_EQ(read(5, "lot/dut.s2p", [](std::string_view) { FAIL() << "an empty entry read"; }),
+                  "it is empty");
+        // A place that holds another path, or none, is not taken for the entry.
+        EXPECT_EQ(read(0, "lot2/dut.s2p", [](std::string_view) { FAIL(); }),
+                  "lot2/dut.s2p is not in the archive");
+        EXPECT_EQ(read(9, "lot/dut.s2p", [](std::string_view) { FAIL(); }),
+                  "lot/dut.s2p is not in the archive");
+        // What the reader throws reaches the caller as it was thrown, and the next entry still reads.
+        EXPECT_THROW(read(1, "lot2/dut.s2p", [](std::string_view) { throw Error("refused by the reader"); }),
+                     Error);
         std::string text;
-        EXPECT_EQ(withSnpEntry(zip, listed[i].index, listed[i].path, [&](std::string_view t) { text = t; }),
-                  std::nullopt);
-        EXPECT_EQ(text, texts[i]) << i;
+        EXPECT_EQ(read(1, "lot2/dut.s2p", [&](std::string_view t) { text = t; }), std::nullopt);
+        EXPECT_EQ(text, lot2);
     }
-    EXPECT_EQ(withSnpEntry(zip, 5, "lot/dut.s2p", [](std::string_view) { FAIL() << "an empty entry read"; }),
-              "it is empty");
-    // A place that holds another path, or none, is not taken for the entry.
-    EXPECT_EQ(withSnpEntry(zip, 0, "lot2/dut.s2p", [](std::string_view) { FAIL(); }),
-              "lot2/dut.s2p is not in the archive");
-    EXPECT_EQ(withSnpEntry(zip, 9, "lot/dut.s2p", [](std::string_view) { FAIL(); }),
-              "lot/dut.s2p is not in the archive");
     const std::string refused = ZipBuilder().addDeclaring("big.s2p", "x", 0x80000000u).bytes();
     EXPECT_EQ(withSnpEntry(refused, 0, "big.s2p", [](std::string_view) { FAIL() << "big.s2p inflated"; }),
               "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB");
+    EXPECT_EQ(
+        SnpArchive(refused).withEntry(0, "big.s2p", [](std::string_view) { FAIL() << "big.s2p inflated"; }),
+        "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB");
+    // Bytes that are no archive hold no entry, opened once or not.
+    EXPECT_EQ(SnpArchive("PK not an archive").withEntry(0, "a.s2p", [](std::string_view) { FAIL(); }),
+              withSnpEntry("PK not an archive", 0, "a.s2p", [](std::string_view) { FAIL(); }));
 }
 
 TEST(TouchstoneZip, AZipPathGivesItsFirstEntryThatReads) {
