@@ -127,14 +127,14 @@ class FakeTargets : public TabTargets {
                 // The chart's own verdict, as its read of a path gives it.
                 try {
                     if (readChartTouchstoneFile(p.toStdString()).file.s2pData.empty()) {
-                        loads.push_back({p, std::nullopt, 0, std::nullopt, {}, QString(kNoRecordCause)});
+                        loads.push_back({p, std::nullopt, 0, std::nullopt, {}, QString(kNoRecordCause), {}});
                         continue;
                     }
                 } catch (const FileReadError& e) {
-                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}, std::nullopt});
+                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}, std::nullopt, {}});
                     continue;
                 } catch (const std::exception& e) {
-                    loads.push_back({p, std::nullopt, 0, std::nullopt, {}, QString::fromUtf8(e.what())});
+                    loads.push_back({p, std::nullopt, 0, std::nullopt, {}, QString::fromUtf8(e.what()), {}});
                     continue;
                 }
             }
