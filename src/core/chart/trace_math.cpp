@@ -178,7 +178,9 @@ std::optional<ViewRange> boundedView(ViewRange v) {
 ViewRange autoYRange(const ValueExtent& extent, ChartType type) {
     double lo = extent.found ? extent.min : -1.0;
     double hi = extent.found ? extent.max : 1.0;
-    if (hi - lo < narrowestViewSpan(lo / 2 + hi / 2)) {
+    // Values a few dozen rounding steps apart are one value that rounding split: scaled to their
+    // spread, a flat trace would fill the chart with the noise of its last bits.
+    if (hi - lo <= 64 * std::numeric_limits<double>::epsilon() * std::max(std::abs(lo), std::abs(hi))) {
         lo = hi = lo / 2 + hi / 2;
         hi += 1.0;
         lo -= 1.0;

@@ -76,7 +76,8 @@ void accumulateYExtent(ValueExtent& extent, ChartType type, std::span<const Touc
 
 // The Y view that the automatic scaling derives from an extent: -1..1 when nothing was found, a
 // constant widened by 1 each way, VSWR starting at 0.95 at most, then 10 % of margin each way.
-// Values that differ by less than the narrowest view span are a constant that rounding split.
+// Values that differ by a few dozen rounding steps at most are a constant that rounding split; the
+// view is held to the narrowest span boundedView allows.
 ViewRange autoYRange(const ValueExtent& extent, ChartType type);
 
 struct PeakResult {
