@@ -631,9 +631,9 @@ void RFGraphScreenState::finishRangeZoom(bool frequency) {
     auto& b = frequency ? xZoomEnd_ : yZoomEnd_;
     const ViewRange bounds =
         frequency ? ViewRange{dataFreqMinGhz_, dataFreqMaxGhz_} : ViewRange{autoYMin_, autoYMax_};
-    // A drag narrower than the view rule allows there, or than the zoom's own floor, is no zoom.
+    // A drag narrower than any view may be there, or than 0.1 MHz across frequencies, is no zoom.
     const auto wideEnough = [frequency](double lo, double hi) {
-        return hi - lo >= std::max(frequency ? 1e-4 : 1e-10, narrowestViewSpan(lo / 2 + hi / 2));
+        return hi - lo >= std::max(frequency ? 1e-4 : 0.0, narrowestViewSpan(lo / 2 + hi / 2));
     };
     if (a && b) {
         double lo = std::min(*a, *b), hi = std::max(*a, *b);

@@ -159,7 +159,7 @@ void accumulateYExtent(ValueExtent& extent, ChartType type, std::span<const Touc
 }
 
 double narrowestViewSpan(double middle) {
-    return std::max(1e-10, 1e-9 * std::abs(middle));
+    return 1e-6 * std::max(1.0, std::abs(middle));
 }
 
 std::optional<ViewRange> boundedView(ViewRange v) {

@@ -26,9 +26,9 @@ struct ViewRange {
     double span() const { return end - start; }
 };
 
-// The narrowest span a view about `middle` may have: a thousand-millionth of its magnitude, which
-// leaves millions of representable doubles between its ends, so that a tenth of it still moves a
-// tick, and never below 1e-10, the narrowest Y drag of the range zoom.
+// The narrowest span a view about `middle` may have: a millionth of its magnitude, and never below
+// a millionth. That leaves billions of representable doubles between its ends, so that a tenth of
+// it always moves a tick, and the labels that tell its ticks apart stay short enough for the axis.
 double narrowestViewSpan(double middle);
 
 // The one rule every view of a chart is set through: `v` widened about its middle to the narrowest

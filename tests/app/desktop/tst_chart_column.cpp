@@ -303,12 +303,12 @@ class TestChartColumn : public QObject {
                 p.refField()->setText("1");
                 p.spanField()->setText("1e-16");
                 p.applyRefSpan();
-                QVERIFY(std::abs(c.chart.yView().end - 1) < 1e-8);
+                QVERIFY(std::abs(c.chart.yView().end - 1) < 1e-6);
             } else {
                 p.startField()->setText("1000");
                 p.stopField()->setText("1000.000000000001");
                 p.applyFreqRange();
-                QVERIFY(std::abs(c.chart.freqView().start - 1) < 1e-8);
+                QVERIFY(std::abs(c.chart.freqView().start - 1) < 1e-6);
             }
         } else if (way == "pcf y") {
             loadPcf({{"yMin", 1e20}, {"yMax", 1e20 + 65536}});
@@ -318,11 +318,13 @@ class TestChartColumn : public QObject {
             QCOMPARE(c.chart.freqView().start / 2 + c.chart.freqView().end / 2, 1e14);
         }
         if (QTest::currentTestFailed()) return;
-        // What the window paints: the chart's own data, every tick of it drawn.
-        QTRY_COMPARE(view.chartView()->data().yRange, c.chart.yView());
-        QTRY_COMPARE(view.chartView()->data().xRange, c.chart.freqView());
+        // What the window paints once the move to the new view has ended, every tick of it drawn.
+        QTRY_VERIFY(!view.chartView()->isAnimating());
+        const LineChartData& shown = view.chartView()->shownData();
+        QTRY_COMPARE(shown.yRange, c.chart.yView());
+        QTRY_COMPARE(shown.xRange, c.chart.freqView());
         QVERIFY(!view.grab().isNull());
-        verifySaneAxes(view.chartView()->data());
+        verifySaneAxes(shown);
     }
 
     void selectingAnEntryStoresTheChartIntoTheOldOneAndAppliesTheNew() {
