@@ -292,9 +292,13 @@ class TestChartColumn : public QObject {
         } else if (way == "y zoom") {
             openSnp(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p");
             c.addChart("magnitudeDB", 2, 1);
+            // The entry's steps after the next frame and the one after.
+            QVERIFY(passTimersOf(16) && passTimersOf(16));
             auto* zoomIn = view.findChild<QToolButton*>("viewButton6");
             QVERIFY(zoomIn);
             for (int i = 0; i < 120; ++i) zoomIn->click();
+            const ViewRange y = c.chart.yView();
+            QVERIFY(std::abs(y.span() / narrowestViewSpan(y.start / 2 + y.end / 2) - 1) < 1e-6);
         } else if (way == "typed span" || way == "typed stop") {
             openSnp(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p");
             c.addChart("magnitudeDB", 2, 1);
