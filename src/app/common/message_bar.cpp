@@ -26,12 +26,14 @@ constexpr int kPadY = 10;
 QString breakableText(const QString& text, const QFontMetrics& metrics, int width) {
     QString out;
     out.reserve(text.size());
+    // Only words that might not fit are measured: a message may name thousands of entries.
+    const qsizetype surelyFits = width / std::max(1, metrics.maxWidth());
     qsizetype i = 0;
     while (i < text.size()) {
         qsizetype end = i;
         while (end < text.size() && !text.at(end).isSpace()) ++end;
         const QString word = text.mid(i, end - i);
-        if (metrics.horizontalAdvance(word) <= width) {
+        if (word.size() <= surelyFits || metrics.horizontalAdvance(word) <= width) {
             out += word;
         } else {
             // Between characters as the reader sees them, never inside a surrogate pair or before a
