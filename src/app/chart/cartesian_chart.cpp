@@ -18,9 +18,11 @@ QString fixed(double v, int digits) {
     return QString::fromStdString(toFixed(v, digits));
 }
 
-// The axis ends are never labelled.
+// The axis ends are never labelled. A view narrower than a unit keeps its ends apart by a
+// thousandth of its span, so that a narrow view still labels the ticks between them.
 bool labelledTick(double v, ViewRange r) {
-    return v > r.start + 0.001 && v < r.end - 0.001;
+    const double apart = std::min(0.001, r.span() / 1000);
+    return v > r.start + apart && v < r.end - apart;
 }
 
 // Decimals of one axis: the base count, or more where neighbouring labels would read the same.

@@ -183,7 +183,9 @@ std::vector<QRect> mergedBars(const std::vector<QRect>& bars) {
 std::vector<QRect> dashedBarRows(const std::vector<QRect>& bars, const std::vector<double>& pattern) {
     double period = 0.0;
     for (double d : pattern) period += d;
-    if (!(period > 0.0)) return bars;
+    // A period below half a pixel draws as a solid line, and stepping by a period too small to move
+    // `from` would never end.
+    if (!(period >= 0.5)) return bars;
     std::vector<QRect> out;
     for (const QRect& bar : bars) {
         for (double from = std::floor(bar.top() / period) * period; from <= bar.bottom(); from += period) {
@@ -384,12 +386,17 @@ std::vector<double> LineChartView::axisValues(ViewRange range, double interval) 
     std::vector<double> out;
     if (!(range.end >= range.start)) return out;
     out.push_back(range.start);
-    if (interval > 0 && std::isfinite(interval) && range.span() / interval < 1000) {
-        double v = std::floor(range.start / interval) * interval;
-        if (v <= range.start) v += interval;
-        for (; v < range.end - interval * 1e-9; v += interval) out.push_back(v);
+    if (interval > 0 && std::isfinite(interval) && range.span() / interval < kMostTicks) {
+        // Each tick is counted from the first, never stepped from the one before: an interval below
+        // the rounding step of the values would leave a stepped tick where it was for ever.
+        const double first = std::floor(range.start / interval);
+        for (int k = 0; k <= kMostTicks; ++k) {
+            const double v = (first + k) * interval;
+            if (!(v < range.end - interval * 1e-9)) break;
+            if (v > out.back()) out.push_back(v);
+        }
     }
-    if (range.end != range.start) out.push_back(range.end);
+    if (range.end > out.back()) out.push_back(range.end);
     return out;
 }
 

@@ -140,7 +140,9 @@ class LineChartView : public QWidget {
     QRectF plotRect() const;
     QPointF toPixel(const ChartPoint& p) const;
 
-    // Each axis tick of [min, max]: both ends and every multiple of the interval in between.
+    // Each axis tick of [min, max]: both ends and every multiple of the interval in between, at most
+    // kMostTicks of them; an interval that cannot tell its multiples apart in the range gives the ends.
+    static constexpr int kMostTicks = 1000;
     static std::vector<double> axisValues(ViewRange range, double interval);
 
     // Long series are painted across threads in column bands, their opaque bars written into the

@@ -306,16 +306,18 @@ void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
     if (files_.empty()) {
         dataFreqMinGhz_ = 0.0;
         dataFreqMaxGhz_ = 1.0;
-        freqView_ = {0.0, 1.0};
+        _setFreqView({0.0, 1.0});
         paramVisible_.clear();
         return;
     }
     const DataExtent e = dataExtentOf(files_);
-    if (e.anyPoints) {
-        dataFreqMinGhz_ = e.lo;
-        dataFreqMaxGhz_ = e.hi;
-        if (viewFollowsData(freqView_, e.lo, e.hi, freqRangeLocked_ || externalFreqLock_, forceFullRange))
-            freqView_ = {e.lo, e.hi};
+    // The data's range is what the view returns to: it is held to the same narrowest span.
+    if (const auto data = e.anyPoints ? boundedView({e.lo, e.hi}) : std::nullopt) {
+        dataFreqMinGhz_ = data->start;
+        dataFreqMaxGhz_ = data->end;
+        if (viewFollowsData(freqView_, data->start, data->end, freqRangeLocked_ || externalFreqLock_,
+                            forceFullRange))
+            _setFreqView(*data);
     }
     if (files_.size() == 1)
         paramVisible_.assign(e.maxValues, true);
@@ -345,7 +347,7 @@ void RFGraphScreenState::_applyYScale() {
     const ViewRange r = autoYRange(extent, chartType_);
     autoYMin_ = r.start;
     autoYMax_ = r.end;
-    yView_ = r;
+    _setYView(r);
     if (maxPeak_) findPeakMarkers(true);
     if (minPeak_) findPeakMarkers(false);
 }
@@ -448,10 +450,9 @@ void RFGraphScreenState::unlockFreqRange() {
 }
 
 void RFGraphScreenState::setFreqRangeGhz(double start, double stop, bool lock) {
-    if (!(start < stop)) return;
-    freqView_ = {start, stop};
-    dataFreqMinGhz_ = std::min(dataFreqMinGhz_, start);
-    dataFreqMaxGhz_ = std::max(dataFreqMaxGhz_, stop);
+    if (!(start < stop) || !_setFreqView({start, stop})) return;
+    dataFreqMinGhz_ = std::min(dataFreqMinGhz_, freqView_.start);
+    dataFreqMaxGhz_ = std::max(dataFreqMaxGhz_, freqView_.end);
     if (lock) externalFreqLock_ = true;
     emit changed();
     publishFreqRange();
@@ -459,14 +460,12 @@ void RFGraphScreenState::setFreqRangeGhz(double start, double stop, bool lock) {
 }
 
 void RFGraphScreenState::setYFromRefSpan(double ref, double span) {
-    if (!(span > 0)) return;
-    yView_ = {ref - span, ref};
+    if (!(span > 0) || !_setYView({ref - span, ref})) return;
     emit changed();
 }
 
 void RFGraphScreenState::setYRange(double min, double max) {
-    if (!(min < max)) return;
-    yView_ = {min, max};
+    if (!(min < max) || !_setYView({min, max})) return;
     emit changed();
 }
 
@@ -489,7 +488,7 @@ void RFGraphScreenState::setDragOver(bool over) {
 
 void RFGraphScreenState::resetFitView() {
     if (chartType_ == ChartType::smithChart) {
-        smithXView_ = smithYView_ = {-1.03, 1.03};
+        _setSmithViews({-1.03, 1.03}, {-1.03, 1.03});
     } else {
         _updateGlobalState(true);
         _applyYScale();
@@ -500,12 +499,9 @@ void RFGraphScreenState::resetFitView() {
 }
 
 void RFGraphScreenState::setFreqRangeFromSetup(double startGhz, double stopGhz) {
-    if (!(startGhz < stopGhz)) return;
-    freqView_ = {startGhz, stopGhz};
-    if (startGhz < dataFreqMinGhz_ || stopGhz > dataFreqMaxGhz_) {
-        dataFreqMinGhz_ = std::min(dataFreqMinGhz_, startGhz);
-        dataFreqMaxGhz_ = std::max(dataFreqMaxGhz_, stopGhz);
-    }
+    if (!(startGhz < stopGhz) || !_setFreqView({startGhz, stopGhz})) return;
+    dataFreqMinGhz_ = std::min(dataFreqMinGhz_, freqView_.start);
+    dataFreqMaxGhz_ = std::max(dataFreqMaxGhz_, freqView_.end);
     emit changed();
 }
 
@@ -566,12 +562,12 @@ void RFGraphScreenState::setFreqRangeLocked(bool on) {
 }
 
 void RFGraphScreenState::setFreqViewFromSlider(double startGhz, double stopGhz) {
-    freqView_ = {startGhz, stopGhz};
+    _setFreqView({startGhz, stopGhz});
     emit changed();
 }
 
 void RFGraphScreenState::setFreqViewFromDialog(ViewRange view) {
-    freqView_ = view;
+    _setFreqView(view);
     emit changed();
     publishFreqRange();
 }
@@ -584,14 +580,33 @@ void RFGraphScreenState::setZoomMarker(int index, bool ticked) {
     _updateFreqZoomRange();
 }
 
+bool RFGraphScreenState::_setFreqView(ViewRange v) {
+    const auto bounded = boundedView(v);
+    if (bounded) freqView_ = *bounded;
+    return bounded.has_value();
+}
+
+bool RFGraphScreenState::_setYView(ViewRange v) {
+    const auto bounded = boundedView(v);
+    if (bounded) yView_ = *bounded;
+    return bounded.has_value();
+}
+
+void RFGraphScreenState::_setSmithViews(ViewRange x, ViewRange y) {
+    const auto bx = boundedView(x), by = boundedView(y);
+    if (!bx || !by) return;
+    smithXView_ = *bx;
+    smithYView_ = *by;
+}
+
 void RFGraphScreenState::_updateFreqZoomRange() {
     if (marks_.zoomMarkers.empty()) {
-        freqView_ = savedFreqView_.value_or(ViewRange{dataFreqMinGhz_, dataFreqMaxGhz_});
+        _setFreqView(savedFreqView_.value_or(ViewRange{dataFreqMinGhz_, dataFreqMaxGhz_}));
         savedFreqView_.reset();
     } else {
         if (!savedFreqView_) savedFreqView_ = freqView_;
         if (auto v = markerZoomView(marks_.markers, marks_.zoomMarkers, dataFreqMinGhz_, dataFreqMaxGhz_))
-            freqView_ = *v;
+            _setFreqView(*v);
     }
     _autoScaleYAxis();
 }
@@ -614,21 +629,22 @@ void RFGraphScreenState::setReferenceLineLive(bool horizontal, double value) {
 void RFGraphScreenState::finishRangeZoom(bool frequency) {
     auto& a = frequency ? xZoomStart_ : yZoomStart_;
     auto& b = frequency ? xZoomEnd_ : yZoomEnd_;
-    const double minSpan = frequency ? 1e-4 : 1e-10;
     const ViewRange bounds =
         frequency ? ViewRange{dataFreqMinGhz_, dataFreqMaxGhz_} : ViewRange{autoYMin_, autoYMax_};
+    // A drag narrower than any view may be there, or than 0.1 MHz across frequencies, is no zoom.
+    const auto wideEnough = [frequency](double lo, double hi) {
+        return hi - lo >= std::max(frequency ? 1e-4 : 0.0, narrowestViewSpan(lo / 2 + hi / 2));
+    };
     if (a && b) {
         double lo = std::min(*a, *b), hi = std::max(*a, *b);
-        if (hi - lo >= minSpan) {
+        if (wideEnough(lo, hi)) {
             lo = std::clamp(lo, bounds.start, std::max(bounds.start, bounds.end));
             hi = std::clamp(hi, bounds.start, std::max(bounds.start, bounds.end));
-            if (hi - lo >= minSpan) {
+            if (wideEnough(lo, hi)) {
                 if (frequency) {
-                    freqView_ = {lo, hi};
-                    xZoomMode_ = false;
+                    if (_setFreqView({lo, hi})) xZoomMode_ = false;
                 } else {
-                    yView_ = {lo, hi};
-                    yZoomMode_ = false;
+                    if (_setYView({lo, hi})) yZoomMode_ = false;
                 }
             }
         }
@@ -657,16 +673,16 @@ void RFGraphScreenState::togglePeak(bool findMax) {
 
 void RFGraphScreenState::_resetView() {
     if (chartType_ == ChartType::smithChart) {
-        smithXView_ = smithYView_ = {-1.03, 1.03};
+        _setSmithViews({-1.03, 1.03}, {-1.03, 1.03});
         emit changed();
         return;
     }
     externalFreqLock_ = false;
     _updateGlobalState();
-    freqView_ = {dataFreqMinGhz_, dataFreqMaxGhz_};
+    _setFreqView({dataFreqMinGhz_, dataFreqMaxGhz_});
     publishFreqRange();
     _applyYScale();
-    yView_ = {autoYMin_, autoYMax_};
+    _setYView({autoYMin_, autoYMax_});
     marks_.zoomMarkers.clear();
     savedFreqView_.reset();
     yZoomMode_ = false;
@@ -678,12 +694,12 @@ void RFGraphScreenState::_resetView() {
 
 void RFGraphScreenState::_yZoom(double factor) {
     const double c = (yView_.start + yView_.end) / 2, h = (yView_.end - yView_.start) / 2;
-    yView_ = {c - h * factor, c + h * factor};
+    _setYView({c - h * factor, c + h * factor});
     emit changed();
 }
 
 void RFGraphScreenState::_yReset() {
-    yView_ = {autoYMin_, autoYMax_};
+    _setYView({autoYMin_, autoYMax_});
     emit changed();
 }
 
@@ -909,22 +925,32 @@ void RFGraphScreenState::setMarkerOutPort(int index, int port) {
 // ---------------------------------------------------------------- pointer gestures
 
 void RFGraphScreenState::wheelZoom(bool smith, double x, double y, double k, double w, double h) {
-    if (smith)
-        wheelZoomSmith(smithXView_, smithYView_, x, y, k, w, h);
-    else
-        wheelZoomCartesian(freqView_, yView_, x, y, k, w, h, {dataFreqMinGhz_, dataFreqMaxGhz_},
-                           freqRangeLocked_);
+    if (smith) {
+        ViewRange sx = smithXView_, sy = smithYView_;
+        wheelZoomSmith(sx, sy, x, y, k, w, h);
+        _setSmithViews(sx, sy);
+    } else {
+        ViewRange f = freqView_, v = yView_;
+        wheelZoomCartesian(f, v, x, y, k, w, h, {dataFreqMinGhz_, dataFreqMaxGhz_}, freqRangeLocked_);
+        _setFreqView(f);
+        _setYView(v);
+    }
     emit changed();
 }
 
 void RFGraphScreenState::pinchZoom(bool smith, PinchStep step, double scale, double w, double h) {
     step.r = lastScale_ == 0 ? scale : scale / lastScale_;
     lastScale_ = scale;
-    if (smith)
-        pinchZoomSmith(smithXView_, smithYView_, step, w, h);
-    else
-        pinchZoomCartesian(freqView_, yView_, step, w, h, {dataFreqMinGhz_, dataFreqMaxGhz_},
-                           freqRangeLocked_);
+    if (smith) {
+        ViewRange sx = smithXView_, sy = smithYView_;
+        pinchZoomSmith(sx, sy, step, w, h);
+        _setSmithViews(sx, sy);
+    } else {
+        ViewRange f = freqView_, v = yView_;
+        pinchZoomCartesian(f, v, step, w, h, {dataFreqMinGhz_, dataFreqMaxGhz_}, freqRangeLocked_);
+        _setFreqView(f);
+        _setYView(v);
+    }
     emit changed();
 }
 

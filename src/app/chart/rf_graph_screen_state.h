@@ -450,6 +450,11 @@ class RFGraphScreenState : public TabState {
     void _updateGlobalState(bool forceFullRange = false);
     void _applyYScale();
     void _updateFreqZoomRange();
+    // Every view of the chart is set here, through boundedView: a view too narrow for its ticks is
+    // widened, one that is not finite is refused and the view kept (false).
+    bool _setFreqView(ViewRange v);
+    bool _setYView(ViewRange v);
+    void _setSmithViews(ViewRange x, ViewRange y);
     void _showLongPressNoticeIfNeeded();
     void notifyMarkersChanged();
     // A change that would leave the chart `count` markers, beyond what it may take, is refused with

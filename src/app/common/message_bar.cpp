@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <algorithm>
 
@@ -17,6 +18,38 @@ constexpr int kBottomGap = 64;
 constexpr int kTopGap = 8;
 constexpr int kPadX = 16;
 constexpr int kPadY = 10;
+
+// `text` with a zero-width space between the characters of every word wider than `width`: the
+// line breaker takes it as a place to break and draws nothing for it, so such a word runs on over
+// as many lines as it needs instead of being cut at the strip's edge. Shorter words still break
+// only between words.
+QString breakableText(const QString& text, const QFontMetrics& metrics, int width) {
+    QString out;
+    out.reserve(text.size());
+    // Only words that might not fit are measured: a message may name thousands of entries.
+    const qsizetype surelyFits = width / std::max(1, metrics.maxWidth());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && !text.at(end).isSpace()) ++end;
+        const QString word = text.mid(i, end - i);
+        if (word.size() <= surelyFits || metrics.horizontalAdvance(word) <= width) {
+            out += word;
+        } else {
+            // Between characters as the reader sees them, never inside a surrogate pair or before a
+            // combining mark.
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+            qsizetype from = 0;
+            for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) {
+                if (from > 0) out += QChar(0x200B);
+                out += word.mid(from, at - from);
+                from = at;
+            }
+        }
+        for (i = end; i < text.size() && text.at(i).isSpace(); ++i) out += text.at(i);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -35,6 +68,8 @@ MessageBar::MessageBar(QWidget* parent)
     area_->setWidget(label_);
     label_->setAutoFillBackground(false);
     lay->addWidget(area_);
+    // Messages are plain: a file name with angle brackets is shown as it is, not as markup.
+    label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     timer_->setSingleShot(true);
@@ -48,6 +83,7 @@ void MessageBar::showMessage(const QString& text, const QColor& background, int 
     background_ = background;
     durationMs_ = durationMs;
     held_ = false;
+    text_ = text;
     label_->setText(text);
     setStyleSheet(
         QString("#messageBar { background: %1; border-radius: 4px; } QLabel { color: %2; font-size: 13px; "
@@ -76,7 +112,7 @@ void MessageBar::hideCurrent() {
 }
 
 QString MessageBar::currentText() const {
-    return isShowing() ? label_->text() : QString();
+    return isShowing() ? text_ : QString();
 }
 
 bool MessageBar::isShowing() const {
@@ -109,6 +145,8 @@ void MessageBar::placeInParent() {
     const int scrollBar = area_->verticalScrollBar()->sizeHint().width();
     // The text is wrapped to leave room for the scroll bar, so that it wraps alike with or without one.
     const int textWidth = std::max(w - 2 * kPadX - scrollBar, 50);
+    label_->ensurePolished();
+    label_->setText(breakableText(text_, label_->fontMetrics(), textWidth));
     label_->setFixedWidth(textWidth);
     const int textHeight = label_->heightForWidth(textWidth);
     // The strip stays inside the window between its top and the gap kept at the bottom; a text

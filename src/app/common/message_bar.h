@@ -14,7 +14,8 @@ namespace korvex {
 // The one transient message line at the bottom of the window: a coloured strip that stays for a
 // few seconds, replacing the message before it. Never a modal box. A message taller than the window
 // has room for is shown from its first line in a strip that fits, and scrolls inside it; the strip
-// then stays while the pointer is on it.
+// then stays while the pointer is on it. The text wraps between words, and inside a word too long
+// for a line (a long file name), so that every character of it is shown.
 class MessageBar : public QWidget {
     Q_OBJECT
   public:
@@ -45,6 +46,8 @@ class MessageBar : public QWidget {
   private:
     void placeInParent();
 
+    // The message as given; the label shows it with places to break inside its longest words.
+    QString text_;
     QLabel* label_;
     QScrollArea* area_;
     QTimer* timer_;

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/background_work.h"
 #include "common/message_bar.h"
 #include "common/shell_icons.h"
 #include "common/title_bar.h"
@@ -396,21 +397,35 @@ void VideoClipsScreen::_showAdminPasswordDialog(std::function<void(std::optional
     auto [cancel, ok] = addDialogButtons(col, "OK");
 
     auto submitted = std::make_shared<std::optional<bool>>();
-    auto submit = [this, dlg, field, submitted] {
-        if (*submitted) return;
-        // Checked as typed: a trailing blank is part of what was entered.
-        const bool right = services_.store->checkAdminPassword(field->text());
-        *submitted = right;
-        right ? dlg->accept() : dlg->reject();
+    auto checked = std::make_shared<std::optional<QString>>();
+    auto submit = [this, dlg, field, ok, submitted, checked] {
+        if (*submitted || *checked) return;
+        // A record may ask for millions of iterations: the check runs on a worker, with the record
+        // and what was typed (a trailing blank is part of it) handed over as values. Until it ends
+        // the dialog says so and takes no second secret; a dialog closed meanwhile hears nothing.
+        *checked = field->text();
+        field->setEnabled(false);
+        ok->setEnabled(false);
+        ok->setText("Checking...");
+        runInBackground(
+            dlg,
+            [record = services_.store->adminSecretRecord(), entered = **checked] {
+                return !record.isEmpty() && verifyAdminSecret(record, entered);
+            },
+            [dlg, submitted](bool right) {
+                if (!dlg->isVisible()) return;
+                *submitted = right;
+                right ? dlg->accept() : dlg->reject();
+            });
     };
     connect(ok, &QPushButton::clicked, dlg, submit);
     connect(field, &QLineEdit::returnPressed, dlg, submit);
     connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-    connect(dlg, &QDialog::finished, this, [this, field, submitted, done] {
+    connect(dlg, &QDialog::finished, this, [this, checked, submitted, done] {
         std::optional<QString> result;
         if (submitted->has_value()) {
             if (**submitted) {
-                result = field->text();
+                result = *checked;
                 showMessage("Admin mode enabled. You can add, edit, and remove links.");
             } else {
                 showMessage("Wrong password", MessageBar::kRed);

@@ -113,9 +113,13 @@ bool VideoClipsStore::hasAdminSecret() {
 }
 
 bool VideoClipsStore::checkAdminPassword(const QString& entered) {
+    const QString record = adminSecretRecord();
+    return !record.isEmpty() && verifyAdminSecret(record, entered);
+}
+
+QString VideoClipsStore::adminSecretRecord() {
     migrateAdminSecret();
-    const auto record = settings_->getString(kAdminHashKey);
-    return record && verifyAdminSecret(*record, entered);
+    return settings_->getString(kAdminHashKey).value_or(QString());
 }
 
 }  // namespace korvex

@@ -38,6 +38,9 @@ class VideoClipsStore {
     // Administrator mode is offered only once a secret has been configured.
     bool hasAdminSecret();
     bool checkAdminPassword(const QString& entered);
+    // The stored record of the secret, for a check run elsewhere by verifyAdminSecret: a record may
+    // ask for millions of iterations, seconds of work that must not hold the window.
+    QString adminSecretRecord();
 
     // Moves a secret typed into the settings over to its salted hash.
     void migrateAdminSecret();

@@ -203,17 +203,37 @@ void accumulateYExtent(ValueExtent& extent, ChartType type, std::span<const Touc
     });
 }
 
+double narrowestViewSpan(double middle) {
+    return 1e-6 * std::max(1.0, std::abs(middle));
+}
+
+std::optional<ViewRange> boundedView(ViewRange v) {
+    if (!std::isfinite(v.start) || !std::isfinite(v.end) || !(v.start <= v.end)) return std::nullopt;
+    const double span = v.end - v.start;
+    if (!std::isfinite(span)) return std::nullopt;
+    const double middle = v.start / 2 + v.end / 2;
+    const double least = narrowestViewSpan(middle);
+    // The slack takes the rounding of a view this rule widened itself, so that it stays as it is.
+    if (span >= least * (1 - 1e-6)) return v;
+    const ViewRange wide{middle - least / 2, middle + least / 2};
+    if (!std::isfinite(wide.start) || !std::isfinite(wide.end)) return std::nullopt;
+    return wide;
+}
+
 ViewRange autoYRange(const ValueExtent& extent, ChartType type) {
     double lo = extent.found ? extent.min : -1.0;
     double hi = extent.found ? extent.max : 1.0;
-    if (lo == hi) {
+    // Values a few dozen rounding steps apart are one value that rounding split: scaled to their
+    // spread, a flat trace would fill the chart with the noise of its last bits.
+    if (hi - lo <= 64 * std::numeric_limits<double>::epsilon() * std::max(std::abs(lo), std::abs(hi))) {
+        lo = hi = lo / 2 + hi / 2;
         hi += 1.0;
         lo -= 1.0;
     }
     if (type == ChartType::vswr && lo > 1.0) lo = 0.95;
     double margin = 0.1 * (hi - lo);
     if (margin == 0.0) margin = 0.1;
-    return {lo - margin, hi + margin};
+    return boundedView({lo - margin, hi + margin}).value_or(ViewRange{-1.0, 1.0});
 }
 
 void scanPeak(std::optional<PeakResult>& best, bool findMax, ChartType type,

@@ -26,6 +26,16 @@ struct ViewRange {
     double span() const { return end - start; }
 };
 
+// The narrowest span a view about `middle` may have: a millionth of its magnitude, and never below
+// a millionth. That leaves billions of representable doubles between its ends, so that a tenth of
+// it always moves a tick, and the labels that tell its ticks apart stay short enough for the axis.
+double narrowestViewSpan(double middle);
+
+// The one rule every view of a chart is set through: `v` widened about its middle to the narrowest
+// span where it is narrower. None for a view whose ends or span are not finite or whose end lies
+// below its start; the caller then keeps the view it has.
+std::optional<ViewRange> boundedView(ViewRange v);
+
 double magnitudeDb(const Complex& s);
 double phaseDeg(const Complex& s);
 
@@ -84,6 +94,8 @@ void accumulateYExtent(ValueExtent& extent, ChartType type, std::span<const Touc
 
 // The Y view that the automatic scaling derives from an extent: -1..1 when nothing was found, a
 // constant widened by 1 each way, VSWR starting at 0.95 at most, then 10 % of margin each way.
+// Values that differ by a few dozen rounding steps at most are a constant that rounding split; the
+// view is held to the narrowest span boundedView allows.
 ViewRange autoYRange(const ValueExtent& extent, ChartType type);
 
 struct PeakResult {

@@ -1,5 +1,7 @@
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "common/message_bar.h"
@@ -56,6 +58,50 @@ class TestMessageBar : public QObject {
             window.resize(size.width(), size.height() / 2);
             QTRY_VERIFY(window.rect().contains(bar.geometry()));
         }
+    }
+
+    // Names far wider than the strip (a zip of one good entry and 120 bad ones) run on over the
+    // lines they need: no line of the strip is wider than its text, so no character is cut, and the
+    // message keeps its own text.
+    void aWordWiderThanTheStripWrapsInsideIt() {
+        QString text = "Loaded 1 file(s) from zip; not loaded: ";
+        for (int k = 0; k < 120; ++k) {
+            const QString name =
+                QString("measurement_campaign_lot_%1_wafer_%2_b_").arg(k / 7).arg(k % 5).repeated(3) +
+                QString("die_%1_sweep.s2p").arg(k, 3, 10, QChar('0'));
+            QVERIFY(name.size() >= 125 && name.size() <= 135);
+            text += (k ? "; " : "") + name + " (no network data)";
+        }
+        QWidget window;
+        window.resize(640, 420);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MessageBar bar(&window);
+        bar.showMessage(text, MessageBar::kOrange, 4000);
+        QCOMPARE(bar.currentText(), text);
+        auto* label = qobject_cast<QLabel*>(bar.textArea()->widget());
+        QVERIFY(label);
+        QString shown = label->text();
+        QCOMPARE(shown.remove(QChar(0x200B)), text);
+
+        // The label's text laid out as the label lays it out, at its width.
+        QTextLayout layout(label->text(), label->font());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
+            line.setLineWidth(label->width());
+            QVERIFY2(line.naturalTextWidth() <= label->width(),
+                     qPrintable(text.mid(line.textStart(), line.textLength())));
+        }
+        layout.endLayout();
+        QVERIFY(lines > 120);
+        // All of it is reached by scrolling.
+        QCOMPARE(bar.textArea()->verticalScrollBar()->maximum() + bar.textArea()->viewport()->height(),
+                 label->height());
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
     }
 
     // A short message keeps its place above the bottom of the window and lets clicks through.

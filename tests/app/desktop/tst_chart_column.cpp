@@ -8,13 +8,16 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 #include "../../support/event_order.h"
 #include "../../support/zip_builder.h"
 #include "chart/chart_area.h"
 #include "chart/chart_file_actions.h"
+#include "chart/line_chart_view.h"
 #include "chart/markers/floating_panels.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
@@ -90,6 +93,33 @@ void waitPastTheFirstFrame() {
     auto passed = std::make_shared<bool>(false);
     QTimer::singleShot(50, qApp, [passed] { *passed = true; });
     QTRY_VERIFY(*passed);
+}
+
+// A two-port whose values all have |S| = 0.4: each trace is flat up to rounding.
+const QByteArray kFlatTwoPort =
+    "# GHz S MA R 50\n"
+    "2.000 0.4 -155 0.4 -155 0.4 -155 0.4 -155\n"
+    "2.500 0.4 -170 0.4 -170 0.4 -170 0.4 -170\n"
+    "3.000 0.4 -179 0.4 -179 0.4 -179 0.4 -179\n"
+    "3.500 0.4 -150 0.4 -150 0.4 -150 0.4 -150\n";
+
+// The axes the chart paints: finite ends no closer than the view rule allows, a handful of ticks in
+// order, and the labels between the ends each reading differently.
+void verifySaneAxes(const LineChartData& d) {
+    for (const auto& [range, side] : {std::pair{d.yRange, &d.left}, std::pair{d.xRange, &d.bottom}}) {
+        const QString at = QString("%1 .. %2").arg(range.start, 0, 'g', 17).arg(range.end, 0, 'g', 17);
+        QVERIFY2(std::isfinite(range.start) && std::isfinite(range.end), qPrintable(at));
+        QVERIFY2(range.span() >= 0.999 * narrowestViewSpan(range.start / 2 + range.end / 2), qPrintable(at));
+        const std::vector<double> ticks = LineChartView::axisValues(range, side->interval);
+        QVERIFY2(ticks.size() >= 10 && ticks.size() <= 13, qPrintable(at));
+        QVERIFY2(std::is_sorted(ticks.begin(), ticks.end()), qPrintable(at));
+        QStringList labels;
+        for (double v : ticks)
+            if (const auto t = side->tickLabel(v, range)) labels << t->text;
+        QVERIFY2(labels.size() >= 8, qPrintable(at + ": " + labels.join(" ")));
+        for (int i = 1; i < labels.size(); ++i)
+            QVERIFY2(labels[i] != labels[i - 1], qPrintable(labels.join(" ")));
+    }
 }
 
 }  // namespace
@@ -217,6 +247,89 @@ class TestChartColumn : public QObject {
         p.tapVisibility(1, false);
         QVERIFY(!c.chart.showMarkerBox());
         QVERIFY(!e->showMarkers);
+    }
+
+    // A view a few rounding steps wide, however it is asked for, is widened to one whose ticks move:
+    // the chart paints it with labelled, distinct ticks instead of holding the window for ever.
+    void aNarrowViewIsWidenedUntilItsTicksMove_data() {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"open flat file", "y zoom", "typed span", "typed stop", "pcf y", "pcf freq"})
+            QTest::newRow(way) << way;
+    }
+    void aNarrowViewIsWidenedUntilItsTicksMove() {
+        QFETCH(QString, way);
+        Column c;
+        RFGraphScreen view{&c.chart};
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString flat = c.dir.filePath("flat.s2p");
+        writeFile(flat, kFlatTwoPort);
+        const auto openSnp = [&](const QString& path) {
+            FileDialogs::Answers answers;
+            answers.openFile = [path](const QString&) { return path; };
+            FileDialogs::setAnswers(&answers);
+            ChartFileActions(&c.chart)._loadFile();
+            FileDialogs::setAnswers(nullptr);
+            QTRY_VERIFY(!c.chart.isLoading());
+            QCOMPARE(c.chart.files().size(), std::size_t(1));
+        };
+        const auto loadPcf = [&](nlohmann::json chartState) {
+            chartState["loadedFiles"] = {std::string(KORVEX_TEST_DATA) + "/bpf_2g4.s2p"};
+            const QString path = c.dir.filePath("narrow.pcf");
+            writeFile(
+                path,
+                QByteArray::fromStdString(
+                    nlohmann::json{{"graphs", nlohmann::json::array()}, {"chartState", chartState}}.dump()));
+            bool done = false, ok = false;
+            c.column->loadConfigFile(path, [&](bool r) { done = true, ok = r; });
+            QTRY_VERIFY(done);
+            QVERIFY(ok);
+        };
+        if (way == "open flat file") {
+            openSnp(flat);
+            // Flat traces are scaled as one flat value: a unit and its margin each way.
+            QCOMPARE(qRound(c.chart.yView().span() * 10), 24);
+        } else if (way == "y zoom") {
+            openSnp(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p");
+            c.addChart("magnitudeDB", 2, 1);
+            // The entry's steps after the next frame and the one after.
+            QVERIFY(passTimersOf(16) && passTimersOf(16));
+            auto* zoomIn = view.findChild<QToolButton*>("viewButton6");
+            QVERIFY(zoomIn);
+            for (int i = 0; i < 120; ++i) zoomIn->click();
+            const ViewRange y = c.chart.yView();
+            QVERIFY(std::abs(y.span() / narrowestViewSpan(y.start / 2 + y.end / 2) - 1) < 1e-6);
+        } else if (way == "typed span" || way == "typed stop") {
+            openSnp(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p");
+            c.addChart("magnitudeDB", 2, 1);
+            PlotSettingsPanel& p = c.settings();
+            if (way == "typed span") {
+                p.refField()->setText("1");
+                p.spanField()->setText("1e-16");
+                p.applyRefSpan();
+                QVERIFY(std::abs(c.chart.yView().end - 1) < 1e-6);
+            } else {
+                p.startField()->setText("1000");
+                p.stopField()->setText("1000.000000000001");
+                p.applyFreqRange();
+                QVERIFY(std::abs(c.chart.freqView().start - 1) < 1e-6);
+            }
+        } else if (way == "pcf y") {
+            loadPcf({{"yMin", 1e20}, {"yMax", 1e20 + 65536}});
+            QCOMPARE(c.chart.yView().start / 2 + c.chart.yView().end / 2, 1e20 + 32768);
+        } else {
+            loadPcf({{"freqStartGhz", 1e14}, {"freqEndGhz", 1e14 + 0.0625}});
+            QCOMPARE(c.chart.freqView().start / 2 + c.chart.freqView().end / 2, 1e14);
+        }
+        if (QTest::currentTestFailed()) return;
+        // What the window paints once the move to the new view has ended, every tick of it drawn.
+        QTRY_VERIFY(!view.chartView()->isAnimating());
+        const LineChartData& shown = view.chartView()->shownData();
+        QTRY_COMPARE(shown.yRange, c.chart.yView());
+        QTRY_COMPARE(shown.xRange, c.chart.freqView());
+        QVERIFY(!view.grab().isNull());
+        verifySaneAxes(shown);
     }
 
     void selectingAnEntryStoresTheChartIntoTheOldOneAndAppliesTheNew() {

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include "../../support/event_order.h"
@@ -492,6 +493,51 @@ class TestVideoClips : public QObject {
                                                         c.iterations, c.bytes));
     }
 
+    // A record of many iterations is checked on a worker: back from the click nothing is decided yet,
+    // the dialog shows that it is checking and takes no second secret, and the answer comes when the
+    // check ends. A screen closed meanwhile hears nothing of it.
+    void theSecretIsCheckedOffTheWindowThread() {
+        const QByteArray salt = "0123456789abcdef";
+        const int iterations = 100000;
+        settings_->setString(
+            VideoClipsStore::kAdminHashKey,
+            QString("pbkdf2-sha256$%1$%2$%3")
+                .arg(iterations)
+                .arg(QString::fromLatin1(salt.toBase64()),
+                     QString::fromLatin1(pbkdf2Sha256("s3cret!", salt, iterations, 32).toBase64())));
+        const auto submit = [this](VideoClipsScreen& screen) -> QDialog* {
+            tapTitle(screen, 5);
+            auto* dlg = waitForChild<QDialog>(&screen, "adminPasswordDialog");
+            if (!dlg) return nullptr;
+            dlg->findChild<QLineEdit*>("passwordField")->setText("s3cret!");
+            dlg->findChild<QPushButton*>("okButton")->click();
+            return dlg;
+        };
+        auto screen = makeScreen();
+        QPointer<QDialog> dlg = submit(*screen);
+        QVERIFY(dlg);
+        auto* field = dlg->findChild<QLineEdit*>("passwordField");
+        auto* ok = dlg->findChild<QPushButton*>("okButton");
+        QVERIFY(!screen->_isAdminMode());
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!ok->isEnabled());
+        QVERIFY(!field->isEnabled());
+        QCOMPARE(ok->text(), QString("Checking..."));
+        emit field->returnPressed();  // a second submit while the first runs
+        QTRY_VERIFY(screen->_isAdminMode());
+        QVERIFY(!dlg || !dlg->isVisible());
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(lastMessage(), QString("Admin mode enabled. You can add, edit, and remove links."));
+
+        messages_.clear();
+        auto closing = makeScreen();
+        QVERIFY(submit(*closing));
+        closing.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(passTimersOf());
+        QVERIFY(messages_.isEmpty());
+    }
+
     void withoutASecretThereIsNoAdministratorMode_data() {
         QTest::addColumn<bool>("setEmpty");
         QTest::newRow("absent") << false;
@@ -522,13 +568,14 @@ class TestVideoClips : public QObject {
         tapTitle(*screen, 1, 2900ms);
         QVERIFY(dialogShown());
         // A wrong secret (a trailing blank is not the secret): red message, mode unchanged.
-        auto* dlg = screen->findChild<QDialog*>("adminPasswordDialog");
+        // The dialog deletes itself once closed.
+        QPointer<QDialog> dlg = screen->findChild<QDialog*>("adminPasswordDialog");
         dlg->findChild<QLineEdit*>("passwordField")->setText("s3cret! ");
         QTest::keyClick(dlg->findChild<QLineEdit*>("passwordField"), Qt::Key_Return);
         QTRY_COMPARE(lastMessage(), QString("Wrong password"));
         QCOMPARE(messages_.last().second, QColor(0xFFF44336));
         QVERIFY(!screen->_isAdminMode());
-        QTRY_VERIFY(!dlg->isVisible());
+        QTRY_VERIFY(!dlg || !dlg->isVisible());
         // The count starts again from zero after the dialog.
         tapTitle(*screen, 4);
         QVERIFY(passTimersOf());

@@ -103,6 +103,57 @@ TEST(TraceMath, AutoYRange) {
     EXPECT_NEAR(r.end, 2.95 + 0.2, 1e-12);
 }
 
+// A view is never narrower than its ticks can tell apart, whichever way it was asked for; one that
+// is not finite is refused.
+TEST(TraceMath, EveryViewKeepsRoomForItsTicks) {
+    const struct {
+        ViewRange asked;
+        double middle, span;  // span 0: kept as asked
+    } cases[] = {
+        {{-10, 0}, -5, 0},
+        {{1 - 1e-16, 1}, 1, 1e-6},
+        {{1e20, 1e20 + 65536}, 1e20, 1e14},
+        {{1e14, 1e14 + 0.0625}, 1e14, 1e8},
+        {{1.0, 1.0}, 1.0, 1e-6},
+        {{-1e-300, 1e-300}, 0, 1e-6},
+        {{-7.9588001734407530, -7.9588001734407521}, -7.958800173440752, 7.958800173440752e-6},
+        {{2.4, 2.4 + 5e-6}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto v = boundedView(c.asked);
+        ASSERT_TRUE(v) << c.asked.start;
+        if (c.span == 0) {
+            EXPECT_EQ(*v, c.asked);
+            continue;
+        }
+        EXPECT_NEAR(v->span(), c.span, c.span * 1e-6) << c.asked.start;
+        EXPECT_NEAR(v->start / 2 + v->end / 2, c.middle, c.span) << c.asked.start;
+        // Ten ticks across it land on ten different doubles, and the rule keeps what it made.
+        for (int k = 0; k < 10; ++k)
+            EXPECT_LT(v->start + k * v->span() / 10, v->start + (k + 1) * v->span() / 10);
+        EXPECT_EQ(boundedView(*v), v);
+    }
+    const double inf = std::numeric_limits<double>::infinity(),
+                 nan = std::numeric_limits<double>::quiet_NaN();
+    for (const ViewRange bad :
+         {ViewRange{-inf, 0}, ViewRange{0, nan}, ViewRange{2, 1}, ViewRange{-1.7e308, 1.7e308},
+          ViewRange{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()}})
+        EXPECT_FALSE(boundedView(bad)) << bad.start << " " << bad.end;
+}
+
+// Traces flat up to rounding (|S| = 0.4 at every phase) scale as one flat value does.
+TEST(TraceMath, AutoYRangeOfValuesSplitOnlyByRoundingIsFlat) {
+    ValueExtent e;
+    for (double deg : {-155.0, -170.0, -179.0, -150.0}) {
+        const double rad = deg * std::numbers::pi / 180;
+        e.add(magnitudeDb(Complex{0.4 * std::cos(rad), 0.4 * std::sin(rad)}));
+    }
+    ASSERT_TRUE(e.found);
+    const ViewRange r = autoYRange(e, ChartType::magnitudeDB);
+    EXPECT_NEAR(r.start, 20 * std::log10(0.4) - 1.2, 1e-9);
+    EXPECT_NEAR(r.end, 20 * std::log10(0.4) + 1.2, 1e-9);
+}
+
 TEST(TraceMath, PeakSearchTakesTheFirstOfEqualMaxima) {
     auto a = sweep(5, 1.0, 0.1, [](std::size_t i) { return Complex{i == 2 ? 0.5 : 0.1, 0}; });
     auto b = sweep(5, 1.0, 0.1, [](std::size_t i) { return Complex{i == 4 ? 0.5 : 0.1, 0}; });
