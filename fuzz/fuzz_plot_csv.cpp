@@ -1,6 +1,6 @@
 // The converter's S-parameter CSV as the Plot tab and the converter read it (long and wide layouts):
 // every point of what it reads carries the same square number of values, and the wide text written
-// from it reads back to as many points.
+// from it, when it can be written, reads back to as many points.
 #include <cmath>
 #include <exception>
 
@@ -23,7 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (n < 1 || n * n != values) std::terminate();
     for (const auto& p : file->s2pData)
         if (p.sParams.size() != values) std::terminate();
-    const std::string wide = _csvWide(*file, ValueFormat::reIm, FreqUnit::ghz);
+    std::string wide;
+    try {
+        wide = _csvWide(*file, ValueFormat::reIm, FreqUnit::ghz);
+    } catch (const Error&) {
+        // A finite dB value beyond the range of a double reads as an infinite one, which is never
+        // written.
+        return 0;
+    }
     const auto again = _parseCsvToRfFileForPlot(wide, "again.csv");
     if (!again || again->s2pData.size() != file->s2pData.size()) std::terminate();
     return 0;

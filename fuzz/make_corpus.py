@@ -46,6 +46,8 @@ folder = fresh("csv")
 for path in sorted(glob.glob(os.path.join(DATA, "csv", "*.csv")) + glob.glob(os.path.join(DATA, "bad_input", "*.csv"))):
     with open(path, "rb") as f:
         put(folder, os.path.basename(path), b"".join(f.readlines()[:40]))
+put(folder, "wide_nan.csv", "Freq(GHz),S11_dB,S11_PhaseDeg\n1,-12,-40\n2,nan,-33\n3,7000,-26\n")
+put(folder, "long_inf.csv", "Freq(GHz),PortFrom,PortTo,Re,Im\n1,1,1,0.1,0.2\n2,1,1,-inf,1e400\n")
 
 # Circuit block JSON: one block of each kind of value, and a list of blocks.
 folder = fresh("circuit_json")
@@ -175,6 +177,8 @@ put(folder, "wide_ma.csv", "Freq(GHz),S11_Mag,S11_PhaseDeg\n1,0.5,30\n2,0.4,-30\
 put(folder, "wide_db_2port.csv", "Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,S12_PhaseDeg,S22_dB,"
                                  "S22_PhaseDeg\n1,-20,10,-1,20,-1,20,-15,5\n")
 put(folder, "port_99.csv", "Freq(GHz),PortFrom,PortTo,Re,Im\n1,99,99,0.1,0.2\n")
+put(folder, "wide_nan.csv", "Freq(GHz),S11_dB,S11_PhaseDeg\n1,-12,-40\n2,nan,-33\n3,7000,-26\n")
+put(folder, "long_inf.csv", "Freq(GHz),PortFrom,PortTo,Re,Im\n1,1,1,0.1,0.2\n2,1,1,-inf,1e400\n")
 
 # The short lists: the first line is the analyser's format, the rest the typed ports; the same text
 # is read as a window size and as band names.

@@ -121,6 +121,8 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     };
     std::vector<Pending> pending;
     std::vector<std::string> names, extensions;
+    QStringList failed;
+    QString cause;  // of the first failure: the others have the same more often than not
     for (const auto& f : checked) {
         try {
             auto [text, extension] = _buildSnPContent(*f);
@@ -128,7 +130,10 @@ void ChartFileActions::_saveAllCheckedToSnP() {
             names.push_back(f->name);
             extensions.push_back(std::move(extension));
         } catch (const std::exception& e) {
+            // A set that cannot be written (a value that is not finite) is named with the others.
             qDebug().noquote() << QString::fromStdString("Save error for " + f->name + ": ") << e.what();
+            failed << QString::fromStdString(f->name);
+            if (cause.isEmpty()) cause = QString(" (%1)").arg(QString::fromUtf8(e.what()));
         }
     }
     const auto fileNames = folderSaveFileNames(names, extensions);
@@ -148,9 +153,7 @@ void ChartFileActions::_saveAllCheckedToSnP() {
         if (!state_) return;
     }
     int count = 0;
-    QStringList failed;
     QStringList renormalized;  // written at 50 ohms instead of their ports' different references
-    QString cause;             // of the first failure: the others have the same more often than not
     for (const auto& p : pending) {
         if (!replace && QFileInfo::exists(p.path)) continue;
         try {
@@ -175,7 +178,8 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     }
     if (count == 0) {
         // A count of nothing saved reads as success; say plainly that no file was written.
-        const QString why = replace ? "the files could not be written" + cause : "existing files were kept";
+        const QString why =
+            !failed.isEmpty() ? "the files could not be written" + cause : "existing files were kept";
         state_->showMessage(QString("Nothing saved to %1: %2.").arg(folder, why), kOrange, 3000);
         return;
     }

@@ -138,10 +138,17 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
                 failures.push_back(failureOf(item, why));
                 continue;
             }
+            std::string csv;
+            try {
+                csv = layout == CsvLayout::wide ? _csvWide(loaded->file, format, unit)
+                                                : _csvLong(loaded->file, format, unit);
+            } catch (const Error& e) {
+                // A value no reader would take back: this input fails, the others are written.
+                failures.push_back(failureOf(item, e.what()));
+                continue;
+            }
             if (!loaded->renormalizedFrom.empty()) renormalized.push_back(item.name);
             noteWarnings(warned, item, *loaded);
-            std::string csv = layout == CsvLayout::wide ? _csvWide(loaded->file, format, unit)
-                                                        : _csvLong(loaded->file, format, unit);
             std::string nm = _baseName(item.name) + "_" + std::string(name(layout)) + "_" +
                              std::string(name(format)) + ".csv";
             if (keptCsv.empty() && !csv.empty()) keptCsv = csv;
@@ -272,11 +279,17 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
                 failures.push_back(failureOf(item, why));
                 continue;
             }
-            if (!loaded->renormalizedFrom.empty()) renormalized.push_back(item.name);
-            noteWarnings(warned, item, *loaded);
             const int n = _portCount(loaded->file);
             std::string nm = _baseName(item.name) + "_" + std::string(name(format)) + "." + _extForPorts(n);
-            std::string text = _formatTouchstone(loaded->file, format, unit, n, loaded->carry);
+            std::string text;
+            try {
+                text = _formatTouchstone(loaded->file, format, unit, n, loaded->carry);
+            } catch (const Error& e) {
+                failures.push_back(failureOf(item, e.what()));
+                continue;
+            }
+            if (!loaded->renormalizedFrom.empty()) renormalized.push_back(item.name);
+            noteWarnings(warned, item, *loaded);
             RFFile back = _parseContent(nm, text);
             if (!firstIn) firstIn = std::move(loaded->file);
             if (!firstBack && !back.s2pData.empty()) firstBack = std::move(back);

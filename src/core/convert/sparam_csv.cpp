@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "rf/number_text.h"
+#include "rf/number_token.h"
 #include "rf/read_budget.h"
+#include "rf/touchstone_writer.h"
 
 namespace korvex {
 
@@ -231,17 +233,25 @@ std::string allLines(std::string out, const RFFile& file, int n, ValueFormat for
     return out;
 }
 
+// Both layouts are read back as S-parameter CSV, which refuses a value that is not finite.
+void requireWritable(const RFFile& file, int n, ValueFormat format) {
+    requireFiniteValues(file.s2pData, static_cast<std::size_t>(n) * static_cast<std::size_t>(n),
+                        format != ValueFormat::reIm);
+}
+
 }  // namespace
 
 std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit) {
     const int n = _portCount(file);
     if (n <= 0) return {};
+    requireWritable(file, n, format);
     return allLines(_csvHeaderWide(n, format, unit) + "\n", file, n, format, unit, wideLines);
 }
 
 std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit) {
     const int n = _portCount(file);
     if (n <= 0) return {};
+    requireWritable(file, n, format);
     std::string header = freqHeader(unit);
     header += longHeaderTail(format);
     header += '\n';
@@ -291,6 +301,14 @@ bool contains(const std::vector<std::string_view>& v, std::string_view x) {
     return std::find(v.begin(), v.end(), x) != v.end();
 }
 
+// A frequency cell's number as the chart's CSV reader reads it ("inf" and "nan" too, then refused by
+// checkCsvFrequency); nothing for a cell that holds no number, whose line is skipped.
+std::optional<double> frequencyCell(std::string_view cell) {
+    double v = 0;
+    if (!parseNumberToken(cell, v)) return std::nullopt;
+    return v;
+}
+
 // The lines of a text that are not blank, one at a time, cut at "\n": no list of them is built.
 class NonBlankLines {
   public:
@@ -301,6 +319,7 @@ class NonBlankLines {
             if (end == std::string_view::npos) end = text_.size();
             const std::string_view line = text_.substr(pos_, end - pos_);
             pos_ = end + 1;
+            ++number_;
             if (!trim(line).empty()) return line;
         }
         return std::nullopt;
@@ -308,10 +327,13 @@ class NonBlankLines {
 
     // Where the next line starts.
     std::size_t offset() const { return pos_; }
+    // The number (from 1) of the line given last, blank lines counted, for refusals.
+    std::uint64_t number() const { return number_; }
 
   private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::uint64_t number_ = 0;
 };
 
 std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonBlankLines& lines,
@@ -334,18 +356,22 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
     while (const auto line = lines.next()) {
         splitCsvCells(*line, f, budget);
         if (f.size() < 5) continue;
-        const auto freq = parseDouble(f[0]);
+        const auto freq = frequencyCell(f[0]);
         const auto from = parseInteger(f[1]);
         const auto to = parseInteger(f[2]);
-        if (!freq || std::isnan(*freq) || !from || !to) continue;
+        if (!freq || !from || !to) continue;
         // A line of no port pair fills no value: it must not make a point of zeros either.
         if (*from < 1 || *to < 1) continue;
         n = std::max({n, *from, *to});
         if (n > kMaxCsvPorts) continue;
+        const std::uint64_t at = lines.number();
+        checkCsvFrequency(*freq / toGhz, f[0], at);
+        const auto a = sParameterCsvNumber(f[3], at);
+        const auto b = sParameterCsvNumber(f[4], at);
         budget.roomForOneMore(rows, ReadBudget::Use::met);
         rows.push_back({*freq / toGhz + 0.0, static_cast<std::uint32_t>(rows.size()),
                         static_cast<std::uint8_t>(*to), static_cast<std::uint8_t>(*from),
-                        toValue(tag, parseDouble(f[3]), parseDouble(f[4]), -100.0)});
+                        toValue(tag, a, b, -100.0)});
     }
     if (n > kMaxCsvPorts)
         throw Error("the CSV names port " + std::to_string(n) + "; at most " + std::to_string(kMaxCsvPorts) +
@@ -372,14 +398,16 @@ std::optional<RFFile> readWide(const std::vector<std::string_view>& header, NonB
         budget.readUpTo(lines.offset());
         splitCsvCells(*line, f, budget);
         if (f.size() < 2 * pairs + 1) continue;
-        const auto freq = parseDouble(f[0]);
+        const auto freq = frequencyCell(f[0]);
         if (!freq) continue;
+        const std::uint64_t at = lines.number();
+        checkCsvFrequency(*freq / toGhz, f[0], at);
         budget.roomForOneMore(points, ReadBudget::Use::built);
         budget.charge(heldApart, ReadBudget::Use::built);
         SParamList values(pairs);
         for (std::size_t k = 0; k < pairs; ++k)
-            values[columns->positions[k]] =
-                toValue(tag, parseDouble(f[2 * k + 1]), parseDouble(f[2 * k + 2]), 0.0);
+            values[columns->positions[k]] = toValue(tag, sParameterCsvNumber(f[2 * k + 1], at),
+                                                    sParameterCsvNumber(f[2 * k + 2], at), 0.0);
         points.emplace_back(*freq / toGhz, std::move(values));
     }
     if (points.empty()) return std::nullopt;

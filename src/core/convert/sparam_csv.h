@@ -27,10 +27,15 @@ std::string sParamName(int n, int position);
 std::pair<int, int> sParamPorts(int n, int position);
 
 std::string _csvHeaderWide(int n, ValueFormat format, FreqUnit unit);
+// The two layouts' writers. Throw Error for a value they cannot write as finite numbers
+// (requireFiniteValues, rf/touchstone_writer.h): every reader refuses it.
 std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit);
 std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit);
 
-// The converter's reader of both layouts. Nothing for text that fits neither. A long text gives a
+// The converter's reader of both layouts. Nothing for text that fits neither. A value cell that holds
+// no number reads as 0 (as -100 dB in the long layout); one that holds a number that is not finite is
+// refused naming its line and cell (sParameterCsvNumber, rf/csv_import.h), and so is a frequency that
+// is not finite or is negative (checkCsvFrequency). A long text gives a
 // point per frequency, and one more for each time a sweep passes a frequency again (the k-th line of
 // a frequency and port pair fills its k-th point); a wide text places each column pair by its name
 // (wideCsvColumns, rf/csv_import.h). Throws Error for a wide header whose names are not the

@@ -177,6 +177,7 @@ std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, Fr
     out += _touchstoneHeader(format, unit, carry);
     out += '\n';
     const std::size_t count = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0;
+    requireFiniteValues(file.s2pData, count, format != TouchstoneOutFormat::ri);
     reserveText(out, out.size() + file.s2pData.size() * (24 + count * 44));
     for (const auto& p : file.s2pData) {
         appendNumber(out, _freqOut(unit, p.freq));

@@ -74,7 +74,7 @@ void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutForma
 
 // The Touchstone text of `file` with `n` ports: the source's comment block without the program's
 // own lines (withoutOwnLines, rf/touchstone_writer.h), the option line, one line per point with all n*n pairs
-// in held order.
+// in held order. Throws Error for a value it cannot write as finite numbers (requireFiniteValues).
 std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit, int n,
                               const OptionCarry& carry = {});
 

@@ -12,6 +12,7 @@
 #include "rf/option_line.h"
 #include "rf/read_budget.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
 
 namespace korvex {
 
@@ -117,21 +118,8 @@ std::optional<double> numberCell(std::string_view cell) {
 
 // A value cell: a number, or an error for its line; a silent 0 would pass for a measured value.
 double valueCell(std::string_view cell, const Line& line) {
-    double v = 0;
-    if (!parseNumberToken(cell, v))
-        throw Error("line " + std::to_string(line.number) + ": \"" + std::string(cell) +
-                    "\" is not a number");
-    return v;
-}
-
-// A frequency that a sweep can hold: finite and not negative.
-void checkFrequency(double ghz, std::string_view cell, const Line& line) {
-    if (!std::isfinite(ghz))
-        throw Error("line " + std::to_string(line.number) + ": the frequency \"" + std::string(cell) +
-                    "\" is not a finite number");
-    if (ghz < 0)
-        throw Error("line " + std::to_string(line.number) + ": the frequency \"" + std::string(cell) +
-                    "\" is negative");
+    if (const auto v = sParameterCsvNumber(cell, line.number)) return *v;
+    throw Error(notANumberCause(line.number, cell));
 }
 
 // The letters of "FREQ ( <letters> )" in the first header cell, upper-cased; "GHZ" without them.
@@ -254,7 +242,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         const double v = valueCell(cells[static_cast<std::size_t>(firstCol)], *line);
         const double w = valueCell(cells[static_cast<std::size_t>(secondCol)], *line);
         const double ghz = toGHz(*freq, unit);
-        checkFrequency(ghz, cells[0], *line);
+        checkCsvFrequency(ghz, cells[0], line->number);
         budget.roomForOneMore(entries, ReadBudget::Use::met);
         n = std::max({n, from, to});
         // "1" and "1.0" are one frequency: lines are grouped by the value they name, not by their text.
@@ -285,7 +273,7 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         if (!freq) continue;
         TouchstonePoint p;
         p.freq = toGHz(*freq, unit);
-        checkFrequency(p.freq, cells[0], *line);
+        checkCsvFrequency(p.freq, cells[0], line->number);
         // Points follow the lines, so a frequency below the one before would be drawn and
         // interpolated out of place.
         if (!points.empty() && p.freq < points.back().freq)
@@ -356,6 +344,24 @@ std::string quotedHeader(const std::vector<std::string_view>& cells) {
 }
 
 }  // namespace
+
+std::optional<double> sParameterCsvNumber(std::string_view cell, std::uint64_t line) {
+    double v = 0;
+    if (!parseNumberToken(cell, v)) return std::nullopt;
+    // "nan" or "inf" in place of a value stands for nothing measured: drawn, it would dive to the
+    // floor of the dB chart or leave a gap, and pass on into every output made from the set.
+    if (!std::isfinite(v)) throw Error(notANumberCause(line, cell));
+    return v;
+}
+
+void checkCsvFrequency(double ghz, std::string_view cell, std::uint64_t line) {
+    if (!std::isfinite(ghz))
+        throw Error("line " + std::to_string(line) + ": the frequency \"" + std::string(cell) +
+                    "\" is not a finite number");
+    if (ghz < 0)
+        throw Error("line " + std::to_string(line) + ": the frequency \"" + std::string(cell) +
+                    "\" is negative");
+}
 
 int valuePosition(int n, int i, int j) {
     if (n == 2) return (j - 1) * 2 + (i - 1);

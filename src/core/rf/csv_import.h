@@ -19,7 +19,8 @@ inline constexpr int kMaxCsvPorts = 99;
 // failing that, the wide layout (one line per frequency, "Freq(<unit>)" then a column pair per
 // value). Gives nothing when the text fits neither layout or yields no point. Throws Error for a
 // file that fits a layout but cannot be read (a port number above the limit, a data line that
-// lacks its value column, values beyond the Touchstone readers' budget, rf/read_budget.h).
+// lacks its value column, a value cell that is no number or not a finite one, a frequency that is
+// not finite or is negative, values beyond the Touchstone readers' budget, rf/read_budget.h).
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name);
 
 // Any CSV as a table: the first line gives the headers, each later line a row. Gives nothing for
@@ -75,6 +76,16 @@ class SomeSParametersNamed : public Error {
 // ("S1011"): where a name reads as more than one S(i,j), its columns take them in the order of their
 // positions.
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& cells);
+
+// The number in a value cell of an S-parameter CSV on line `line` (from 1) of its text; nothing for a
+// cell that holds no number. Throws Error for a number that is not finite ("nan", "inf", "-inf", a
+// decimal beyond the range of a double as "1e400"), worded as the Touchstone readers refuse it
+// (notANumberCause, rf/touchstone_reader.h): 'line 3: "nan" is not a finite number'.
+std::optional<double> sParameterCsvNumber(std::string_view cell, std::uint64_t line);
+
+// Throws Error naming the line and the cell of a frequency (in GHz) that a sweep cannot hold: one that
+// is not finite or is negative.
+void checkCsvFrequency(double ghz, std::string_view cell, std::uint64_t line);
 
 class ReadBudget;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <vector>
 
@@ -32,11 +33,12 @@ void appendData(std::string& out, const std::vector<TouchstonePoint>& stored,
     const bool oneReference = references.empty() || allReferredTo(references, references.front());
     if (!oneReference) renormalized = renormalizedPoints(stored, references);
     const std::vector<TouchstonePoint>& points = oneReference ? stored : renormalized;
+    const std::size_t firstCount = points.front().sParams.size();
+    requireFiniteValues(points, firstCount, false);
     out += "# Hz S RI R ";
     out += impedanceText(oneReference && !references.empty() ? references.front() : kSystemReference);
     out += '\n';
     // Every line lists as many values as the first point holds, or fewer where a point has fewer.
-    const std::size_t firstCount = points.front().sParams.size();
     for (const TouchstonePoint& p : points) {
         out += toFixed(p.freq * 1e9, 0);
         out += ' ';
@@ -62,6 +64,27 @@ std::string padded(int v, std::size_t width) {
 }
 
 }  // namespace
+
+void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t valuesPerPoint, bool polar) {
+    for (const TouchstonePoint& p : points) {
+        const std::size_t count = std::min(valuesPerPoint, p.sParams.size());
+        for (std::size_t k = 0; k < count; ++k) {
+            const Complex& z = p.sParams[k];
+            const bool parts = std::isfinite(z.re) && std::isfinite(z.im);
+            // The magnitude as the polar writers compute it.
+            if (parts && (!polar || std::isfinite(std::sqrt(z.re * z.re + z.im * z.im)))) continue;
+            const int n = std::max(1, portCountOf(p.sParams.size()));
+            const auto position = static_cast<int>(k);
+            // A two-port holds S11, S21, S12, S22; every other port count row by row.
+            const int i = n == 2 ? position % 2 + 1 : position / n + 1;
+            const int j = n == 2 ? position / 2 + 1 : position % n + 1;
+            throw Error("S" + std::to_string(i) + std::to_string(j) + " at " + toShortString(p.freq) +
+                        " GHz is " +
+                        (parts ? "too large to write as magnitude and angle" : "not a finite number") +
+                        ": a file holding it could not be read again");
+        }
+    }
+}
 
 std::string withoutOwnLines(std::string_view text) {
     std::string kept;

@@ -38,12 +38,20 @@ inline constexpr std::string_view kOwnCommentLine = "! Korvex export\n";
 // stack one first line on another.
 std::string withoutOwnLines(std::string_view text);
 
+// Throws Error naming the first value that a written file cannot hold as finite numbers, by its
+// S(i,j) and frequency ("S21 at 2.0 GHz is not a finite number"): the readers refuse a file holding
+// "NaN" or "Infinity", so such a file is never written (a computation, or a dB value read from a file
+// beyond the range of a double, can make one). Of each point the first `valuesPerPoint` values are
+// looked at; `polar`: they are written as magnitude (or dB) and angle, and the magnitude computed
+// from two finite parts can still exceed the range of a double.
+void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t valuesPerPoint, bool polar);
+
 // Touchstone text of a data set: kOwnCommentLine, the framed header, the option line
 // "# Hz S RI R <z>" and one line per point, the values in held order (a two-port S11, S21, S12, S22,
 // the Touchstone order). z is the set's reference impedance when all its ports share one (50 ohms for a set
 // that holds none); ports referred to different impedances cannot be stated in that line, so their values are
 // written renormalised to 50 ohms and z is 50. Empty for a set without points. Throws Error when the
-// values cannot be renormalised.
+// values cannot be renormalised or a value is not finite (requireFiniteValues).
 std::string snpContentFromRFFile(const RFFile& file);
 // The same from a set's header, points and reference impedances.
 std::string snpContentFromPoints(std::string_view header, const std::vector<TouchstonePoint>& points,
@@ -55,7 +63,8 @@ std::string savedReferenceNote(const RFFile& file);
 
 // The chart writer: as snpContentFromRFFile with a date line after the first line and, when
 // `circuitDescription` is not empty, that text framed by dashed comment lines. Returns the text and
-// the extension ".s<N>p". Throws korvex::Error for a data set without points.
+// the extension ".s<N>p". Throws korvex::Error for a data set without points or with a value that is
+// not finite (requireFiniteValues).
 std::pair<std::string, std::string> _buildSnPContent(const RFFile& file, std::string_view circuitDescription,
                                                      const LocalDateTime& when = LocalDateTime::now());
 

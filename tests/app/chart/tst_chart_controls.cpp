@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 #include "../../support/zip_builder.h"
 #include "chart/chart_file_actions.h"
@@ -820,6 +821,50 @@ class TestChartControls : public QObject {
         }
     }
 
+    // A set holding a value that is not finite (a dB value beyond the range of a double reads so) is
+    // refused before any dialog or file: the readers would refuse what it wrote.
+    void aSetWithAValueThatIsNotFiniteIsNamedAndNeverWritten() {
+        QTemporaryDir dir;
+        int asked = 0;
+        FileDialogs::Answers answers;
+        answers.folder = [&](const QString&) { return dir.path(); };
+        answers.saveFile = [&](const QString&, const QString& name) {
+            ++asked;
+            return dir.filePath(name);
+        };
+        answers.confirm = [](const QString&) { return true; };
+        FileDialogs::setAnswers(&answers);
+        Fixture fx;
+        auto hot = twoPort("hot.s2p");
+        hot->s2pData[2].sParams[1] = {std::numeric_limits<double>::infinity(), 0.5};
+        fx.state.addFile(twoPort("amp.s2p"));
+        fx.state.addFile(hot);
+        {
+            QFile old(dir.filePath("hot.s2p"));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        const QString cause =
+            "S21 at 2.0 GHz is not a finite number: a file holding it could not be read again";
+
+        ChartFileActions(&fx.state)._saveToSnP(hot);
+        QCOMPARE(asked, 0);
+        QCOMPARE(fx.bar->currentText(), "Error saving file: " + cause);
+
+        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        QCOMPARE(fx.bar->currentText(),
+                 QString("Saved 1 file(s) to %1; not saved: hot.s2p (%2)").arg(dir.path(), cause));
+        QVERIFY(QFile::exists(dir.filePath("amp.s2p")));
+        QFile kept(dir.filePath("hot.s2p"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
+
+        fx.state.files()[0]->isVisible = false;
+        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        QCOMPARE(fx.bar->currentText(),
+                 QString("Nothing saved to %1: the files could not be written (%2).").arg(dir.path(), cause));
+    }
+
     void folderSaveWithNothingCheckedOrCancelled() {
         int folderAsked = 0;
         FileDialogs::Answers answers;
@@ -979,6 +1024,25 @@ class TestChartControls : public QObject {
         for (std::size_t p = 0; p < 9; ++p)
             QVERIFY(std::abs(three[p].re - (0.1 * static_cast<double>(p / 3 + 1) +
                                             0.01 * static_cast<double>(p % 3 + 1))) < 1e-12);
+    }
+
+    void csvWithAValueThatIsNotFiniteIsRefusedNamingLineAndWord() {
+        QTemporaryDir dir;
+        const QString picked = dir.filePath("amp_nan.csv");
+        {
+            QFile f(picked);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(
+                "Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,S12_PhaseDeg,S22_dB,S22_PhaseDeg\n"
+                "1,-12,-40,15,120,-30,-70,-9,25\n2,-13,-33,nan,111,-31,-65,-8,28\n");
+        }
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) { return picked; };
+        FileDialogs::setAnswers(&answers);
+        Fixture fx;
+        openCsv(fx);
+        QCOMPARE(fx.bar->currentText(), QString("Open CSV failed: line 3: \"nan\" is not a finite number"));
+        QVERIFY(fx.state.files().empty());
     }
 
     void spreadsheetCsvOpensAsATableAndLatin1IsDecoded() {

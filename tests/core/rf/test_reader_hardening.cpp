@@ -7,7 +7,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -311,11 +310,6 @@ TEST(ReaderHardening, ValuesThatAreNotFiniteAreRefusedWhereTheyStand) {
     // infinity leaves a gap. Refused naming the first, by every reader.
     expectRefusedByBoth("nan_inf.s2p", "line 2: \"nan\" is not a finite number");
     EXPECT_THROW((void)DeembedService::fixtureFromText(fixture("nan_inf.s2p"), "nan_inf.s2p"), Error);
-    const double inf = std::numeric_limits<double>::infinity();
-    const auto csv = _parseCsvToRfFile("Freq(GHz),S11_Re,S11_Im\n1,nan,-Inf\n2,0.5,0.5\n", "w.csv");
-    ASSERT_TRUE(csv);
-    EXPECT_TRUE(std::isnan(csv->s2pData[0].sParams[0].re));
-    EXPECT_EQ(csv->s2pData[0].sParams[0].im, -inf);
 }
 
 TEST(ReaderHardening, NoiseParametersEndTheSData) {

@@ -105,15 +105,13 @@ TEST(TouchstoneWriter, OtherPortCountsInStoredOrder) {
 }
 
 TEST(TouchstoneWriter, EdgeValuesAndShortPoints) {
-    const double inf = std::numeric_limits<double>::infinity();
-    RFFile f("x", {TouchstonePoint(
-                       1.0, {{std::nan(""), inf}, {-inf, 2e21}, {0.0000000005, -0.0000000005}, {1, 1}}),
-                   TouchstonePoint(2.0, {{1, 1}})});
+    RFFile f("x",
+             {TouchstonePoint(1.0, {{0.25, -0.5}, {-1e300, 2e21}, {0.0000000005, -0.0000000005}, {1, 1}}),
+              TouchstonePoint(2.0, {{1, 1}})});
     const std::string text = snpContentFromRFFile(f);
-    EXPECT_NE(
-        text.find(
-            "1000000000 NaN Infinity -Infinity 2e+21 0.000000001 -0.000000001 1.000000000 1.000000000 \n"),
-        std::string::npos)
+    EXPECT_NE(text.find("1000000000 0.250000000 -0.500000000 -1e+300 2e+21 0.000000001 -0.000000001 "
+                        "1.000000000 1.000000000 \n"),
+              std::string::npos)
         << text;
     // A later point without the first point's positions writes only what it has.
     EXPECT_NE(text.find("2000000000 1.000000000 1.000000000 \n"), std::string::npos);
