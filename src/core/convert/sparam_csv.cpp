@@ -11,6 +11,7 @@
 #include "rf/number_text.h"
 #include "rf/number_token.h"
 #include "rf/read_budget.h"
+#include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 
 namespace korvex {
@@ -271,7 +272,8 @@ std::optional<long long> parseInteger(std::string_view s) {
     return v;
 }
 
-Complex toValue(Tag tag, std::optional<double> a, std::optional<double> b, double unreadableDb) {
+Complex toValue(Tag tag, std::optional<double> a, std::optional<double> b, double unreadableDb,
+                std::string_view cell, std::uint64_t line) {
     switch (tag) {
         case Tag::ri:
             return {a.value_or(0.0), b.value_or(0.0)};
@@ -283,6 +285,7 @@ Complex toValue(Tag tag, std::optional<double> a, std::optional<double> b, doubl
         case Tag::db: {
             const double rad = b.value_or(0.0) * M_PI / 180.0;
             const double mag = std::pow(10.0, a.value_or(unreadableDb) / 20.0);
+            if (!std::isfinite(mag)) throw Error(overflowingDbCause(line, cell));
             return {mag * std::cos(rad), mag * std::sin(rad)};
         }
     }
@@ -371,7 +374,7 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
         budget.roomForOneMore(rows, ReadBudget::Use::met);
         rows.push_back({*freq / toGhz + 0.0, static_cast<std::uint32_t>(rows.size()),
                         static_cast<std::uint8_t>(*to), static_cast<std::uint8_t>(*from),
-                        toValue(tag, a, b, -100.0)});
+                        toValue(tag, a, b, -100.0, f[3], at)});
     }
     if (n > kMaxCsvPorts)
         throw Error("the CSV names port " + std::to_string(n) + "; at most " + std::to_string(kMaxCsvPorts) +
@@ -407,7 +410,7 @@ std::optional<RFFile> readWide(const std::vector<std::string_view>& header, NonB
         SParamList values(pairs);
         for (std::size_t k = 0; k < pairs; ++k)
             values[columns->positions[k]] = toValue(tag, sParameterCsvNumber(f[2 * k + 1], at),
-                                                    sParameterCsvNumber(f[2 * k + 2], at), 0.0);
+                                                    sParameterCsvNumber(f[2 * k + 2], at), 0.0, f[2 * k + 1], at);
         points.emplace_back(*freq / toGhz, std::move(values));
     }
     if (points.empty()) return std::nullopt;

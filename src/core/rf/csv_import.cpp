@@ -22,10 +22,14 @@ constexpr double kPi = 3.141592653589793;
 
 std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget);
 
-Complex toValue(PairFormat f, double v, double w) {
+Complex toValue(PairFormat f, double v, double w, std::string_view cell, std::uint64_t line) {
     switch (f) {
-        case PairFormat::db:
-            return Complex::fromPolar(std::pow(10.0, v / 20.0), w * kPi / 180.0);
+        case PairFormat::db: {
+            const double m = std::pow(10.0, v / 20.0);
+            // A finite number of dB can stand for a magnitude no double holds.
+            if (!std::isfinite(m)) throw Error(overflowingDbCause(line, cell));
+            return Complex::fromPolar(m, w * kPi / 180.0);
+        }
         case PairFormat::ma:
             return Complex::fromPolar(v, w * kPi / 180.0);
         case PairFormat::ri:
@@ -248,7 +252,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         // "1" and "1.0" are one frequency: lines are grouped by the value they name, not by their text.
         entries.push_back({ghz + 0.0, static_cast<std::uint32_t>(entries.size()),
                            static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from),
-                           toValue(format, v, w)});
+                           toValue(format, v, w, cells[static_cast<std::size_t>(firstCol)], line->number)});
     }
     if (entries.empty()) return std::nullopt;
     auto points = longCsvPoints(std::move(entries), n, budget);
@@ -285,7 +289,7 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         for (std::size_t k = 0; k < pairs; ++k) {
             const double v = valueCell(cells[2 * k + 1], *line);
             const double w = valueCell(cells[2 * k + 2], *line);
-            p.sParams[columns->positions[k]] = toValue(columns->format, v, w);
+            p.sParams[columns->positions[k]] = toValue(columns->format, v, w, cells[2 * k + 1], line->number);
         }
         points.push_back(std::move(p));
     }

@@ -1146,6 +1146,8 @@ struct FrequencyScale {
 struct Issue {
     std::uint64_t record = std::numeric_limits<std::uint64_t>::max();
     bool decreasing = false;  // finite and not negative, but below the record before it
+    // The value of the record that no number can hold (a dB magnitude past about 6165 dB), or -1.
+    std::int64_t overflowing = -1;
 };
 
 struct BuildJob {
@@ -1193,6 +1195,16 @@ PartResult buildPart(BuildJob& job, std::uint64_t first, std::uint64_t last) {
         }
         ++out.built;
         for (std::size_t k = 0; k < values; ++k) dst[k] = toComplex<F>(t[1 + 2 * k], t[2 + 2 * k]);
+        // A finite word in dB can still stand for a magnitude past the largest double: held, it
+        // would be a value no chart draws and no writer can write.
+        if constexpr (F == ValueFormat::db) {
+            for (std::size_t k = 0; k < values; ++k) {
+                if (!std::isfinite(dst[k].re) || !std::isfinite(dst[k].im)) {
+                    out.issue = {r, false, static_cast<std::int64_t>(k)};
+                    return out;
+                }
+            }
+        }
         if (job.swapMiddle) std::swap(dst[1], dst[2]);
     }
     return out;
@@ -1455,6 +1467,11 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         refuseOtherPortCount();
         const std::string_view text = needText();
         const char* const textEnd = text.data() + text.size();
+        if (issue.overflowing >= 0) {
+            const char* value =
+                locator.find(data.textToken(issue.record * recordSize + 1 + 2 * issue.overflowing));
+            throw Error(overflowingDbCause(lineNumber(text, value), tokenAt(value, textEnd)));
+        }
         const char* at = locator.find(first);
         const std::string where = recordText(issue.record, lineNumber(text, at));
         const std::string word(tokenAt(at, textEnd));
@@ -1556,6 +1573,10 @@ TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
 }
 
 }  // namespace
+
+std::string overflowingDbCause(std::uint64_t line, std::string_view word) {
+    return notANumberCause(line, word) + " as a magnitude in dB";
+}
 
 std::string notANumberCause(std::uint64_t line, std::string_view word) {
     constexpr std::size_t kLongest = 24;

@@ -115,6 +115,8 @@ FixtureRead readFixtureTouchstone(std::string_view text);
 // The refusal of a word where the data hold numbers, naming its line (from 1) and the word (its
 // first 24 characters): every way in says the same.
 std::string notANumberCause(std::uint64_t line, std::string_view word);
+// The same for a finite word of dB whose magnitude no number holds (past about 6165 dB).
+std::string overflowingDbCause(std::uint64_t line, std::string_view word);
 
 // The shared reader on a text without a name, its port count inferred from the data as for ".snp":
 // the reader's own verdict on whether a text is Touchstone data, for callers that only check.

@@ -121,6 +121,17 @@ TEST(TouchstoneEdges, ValuesThatAreNotFiniteAreRefusedNamingLineAndWord) {
               "line 3: \"nan\" is not a finite number");
     EXPECT_EQ(whyNotTouchstoneText(edge("nan_s21.s2p")), "line 3: \"nan\" is not a finite number");
     EXPECT_EQ(whyNotTouchstoneText(edge("inf_s21.s2p")), "line 3: \"inf\" is not a finite number");
+    // A finite number of dB whose magnitude no double holds: the largest that does still reads.
+    const std::string db = "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -13 20 ";
+    for (const char* word : {"7000", "6166"}) {
+        const std::string text = db + word + " 60 -31 -25 -8 -40\n";
+        const TempFile file("amp.s2p", text);
+        for (const auto& [how, read] : readsOf("amp.s2p", text, file.path()))
+            EXPECT_EQ(refusalOf(read), "line 3: \"" + std::string(word) + "\" is not a finite number as a magnitude in dB")
+                << word << " by " << how;
+    }
+    const TouchstoneRead edgeOfDouble = readSharedTouchstone("amp.s2p", db + "6165 60 -31 -25 -8 -40\n");
+    EXPECT_TRUE(std::isfinite(edgeOfDouble.file.s2pData[1].sParams[1].re));
 }
 
 TEST(TouchstoneEdges, RecordsOfFiveNumbersThenFourAreRecordsNotNoise) {

@@ -120,6 +120,12 @@ TEST(CsvValuesNotFinite, RefusedNamingLineAndWordAtEveryWayIn) {
                 EXPECT_EQ(refusalOf(way, text), want) << way.label << ", " << layout;
         }
     }
+    // A finite dB whose magnitude no double holds, in the Touchstone readers' words.
+    for (const auto& [layout, text, line] :
+         {std::tuple{"wide", wideText("7000", "111"), 3}, std::tuple{"long", longText("7000", "111"), 7}})
+        for (const WayIn& way : kWaysIn)
+            EXPECT_EQ(refusalOf(way, text), overflowingDbCause(static_cast<std::uint64_t>(line), "7000"))
+                << way.label << ", " << layout;
 }
 
 TEST(CsvValuesNotFinite, AFiniteCsvReadsAsBefore) {
@@ -217,11 +223,10 @@ TEST(WritersOfValuesNotFinite, RefuseNamingTheValueAndItsFrequency) {
 }
 
 TEST(WritersOfValuesNotFinite, AConverterRunFailsTheInputItCannotWriteAndWritesTheRest) {
-    // A finite dB value beyond the range of a double reads as an infinite magnitude: written, it
-    // would make a file no reader takes.
-    const RFFile hot = _parseContent(
-        "hot.s2p", "# GHz S DB R 50\n1 -12 -40 15 120 -30 -70 -9 25\n2 -13 -33 7000 111 -31 -65 -8 28\n");
-    ASSERT_FALSE(std::isfinite(hot.s2pData[1].sParams[1].re));
+    // A value no reader takes, as a computation (a renormalisation, a de-embedding) can make one:
+    // written, it would make a file no reader takes back.
+    RFFile hot = amplifierWith(Complex(std::numeric_limits<double>::infinity(), 0));
+    hot.name = "hot.s2p";
     const RFFile good = amplifierWith(dbAngle(14.75, 111));
     const std::vector<InputItem> items{{"hot", "hot.s2p", std::make_shared<RFFile>(hot), true},
                                        {"amp", "amp.s2p", std::make_shared<RFFile>(good), true}};
