@@ -10,6 +10,7 @@
 #include "chart/freq_zoom.h"
 #include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
+#include "sim/circuit_values.h"
 
 namespace korvex {
 
@@ -804,7 +805,9 @@ void RFGraphScreenState::_addNewMarker() {
     const int p = ports < 1 ? 2 : ports;
     const int before = marks_.count();
     if (refusesMarkerCount(marks_.markers.size() + 1)) return;
-    marks_.add((freqView_.start + freqView_.end) / 2, defaultOutPort(config_.toolsMode, ports), true);
+    const double ghz = (freqView_.start + freqView_.end) / 2;
+    if (refusesMarkerFrequency(ghz)) return;
+    marks_.add(ghz, defaultOutPort(config_.toolsMode, ports), true);
     notifyMarkersChanged();
     emit changed();
     publishMarkers();
@@ -822,7 +825,7 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
     const int ports = loadedFilePortCount();
     const int p = ports < 1 ? 2 : ports;
     const int before = marks_.count();
-    if (refusesMarkerCount(marks_.markers.size() + 1)) return;
+    if (refusesMarkerCount(marks_.markers.size() + 1) || refusesMarkerFrequency(ghz)) return;
     marks_.add(ghz, defaultOutPort(config_.toolsMode, ports), false);
     notifyMarkersChanged();
     emit changed();
@@ -835,7 +838,13 @@ void RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier
     if (!attached_ || !marks_.isValidIndex(index)) return;
     const double step = markerStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_);
     const double f = marks_.markers[static_cast<std::size_t>(index)] + (up ? step : -step) * multiplier;
-    marks_.markers[static_cast<std::size_t>(index)] = std::clamp(f, dataFreqMinGhz_, dataFreqMaxGhz_);
+    const double to = std::clamp(f, dataFreqMinGhz_, dataFreqMaxGhz_);
+    // A held button would otherwise repeat the refusal for as long as it is held.
+    if (refusesMarkerFrequency(to)) {
+        _stopContinuousMove();
+        return;
+    }
+    marks_.markers[static_cast<std::size_t>(index)] = to;
     marks_.selectedMarker = index;
     marks_.bwEditMarker = -1;
     notifyMarkersChanged();
@@ -884,6 +893,20 @@ bool RFGraphScreenState::refusesMarkerCount(std::size_t count) {
     return true;
 }
 
+bool RFGraphScreenState::refusesMarkerFrequency(double ghz) {
+    return refusesMarkerFrequencies({ghz});
+}
+
+bool RFGraphScreenState::refusesMarkerFrequencies(const std::vector<double>& ghz) {
+    for (const double f : ghz) {
+        const auto refusal = valueRefusal([f] { checkMarkerFrequencyMhz(f * 1000.0, "\"Marker (MHz)\""); });
+        if (!refusal) continue;
+        showMessage(QString::fromStdString(*refusal), 0xFFF44336, 4000);
+        return true;
+    }
+    return false;
+}
+
 void RFGraphScreenState::notifyMarkersChanged() {
     if (config_.onMarkersChanged) config_.onMarkersChanged(marks_.markers);
 }
@@ -929,6 +952,9 @@ void RFGraphScreenState::pinchZoom(bool smith, PinchStep step, double scale, dou
 }
 
 void RFGraphScreenState::dragSelectedMarkerTo(double ghz) {
+    // Past the rule (beyond the highest data, or left of the axis below 0), the marker stays where
+    // the drag last took it.
+    if (marks_.isValidIndex(marks_.selectedMarker) && refusesMarkerFrequency(ghz)) return;
     marks_.markerDragFreq = ghz;
     if (marks_.isValidIndex(marks_.selectedMarker)) {
         marks_.markers[static_cast<std::size_t>(marks_.selectedMarker)] = ghz;

@@ -455,6 +455,14 @@ class RFGraphScreenState : public TabState {
     // A change that would leave the chart `count` markers, beyond what it may take, is refused with
     // a message naming the count; true when refused.
     bool refusesMarkerCount(std::size_t count);
+    // A marker about to be placed at or moved to `ghz` obeys the markers field's rule, which files
+    // that hold markers obey too, so that what a chart holds is always saved in a file that opens
+    // again (data may reach past it). One it refuses is named on the message bar in the field's
+    // words and nothing changes; true when refused. Of a set, the first it refuses is named.
+    bool refusesMarkerFrequency(double ghz);
+    bool refusesMarkerFrequencies(const std::vector<double>& ghz);
+    // Those of `ghz` that lie within the loaded data's frequencies, in order.
+    std::vector<double> markersWithinData(const std::vector<double>& ghz) const;
     // How many of `ghz` lie within the loaded data's frequencies, where markers may be placed.
     std::size_t markersInDataRange(const std::vector<double>& ghz) const;
 
