@@ -834,26 +834,27 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
         showMessage("Please map T1 and T2 to the correct ports.", 0xFF323232, 2000);
 }
 
-void RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {
-    if (!attached_ || !marks_.isValidIndex(index)) return;
+bool RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {
+    if (!attached_ || !marks_.isValidIndex(index)) return false;
     const double step = markerStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_);
     const double f = marks_.markers[static_cast<std::size_t>(index)] + (up ? step : -step) * multiplier;
     const double to = std::clamp(f, dataFreqMinGhz_, dataFreqMaxGhz_);
     // A held button would otherwise repeat the refusal for as long as it is held.
     if (refusesMarkerFrequency(to)) {
         _stopContinuousMove();
-        return;
+        return false;
     }
     marks_.markers[static_cast<std::size_t>(index)] = to;
     marks_.selectedMarker = index;
     marks_.bwEditMarker = -1;
     notifyMarkersChanged();
     emit changed();
+    return true;
 }
 
 void RFGraphScreenState::_startContinuousMove(int index, bool up) {
-    _stepMarkerFrequency(index, up);
     _stopContinuousMove();
+    if (!_stepMarkerFrequency(index, up)) return;
     markerRepeatTimer_ = new QTimer(this);
     connect(markerRepeatTimer_, &QTimer::timeout, this, [this, index, up] {
         if (!attached_) {

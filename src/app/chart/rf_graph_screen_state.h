@@ -388,7 +388,8 @@ class RFGraphScreenState : public TabState {
     void replaceMarkersGhz(const std::vector<double>& ghz);
     void _addNewMarker();
     void _addMarkerAtGHz(double ghz);
-    void _stepMarkerFrequency(int index, bool up, int multiplier = 1);
+    // False when the marker could not move (its step refused by the markers field's rule).
+    bool _stepMarkerFrequency(int index, bool up, int multiplier = 1);
     void _startContinuousMove(int index, bool up);
     void _stopContinuousMove();
     void _deleteMarker(int index);
