@@ -299,15 +299,14 @@ ChartFileActions::Notice ChartFileActions::_zipLoadedNotice(const ReadResult& r)
     const QString warnings = QString::fromStdString(warnedFilesNote(warned));
     if (r.zipFailures.empty()) {
         if (r.sets.empty()) return {"No S-parameter files in zip.", 0xFF323232, 2000};
-        if (warned.empty())
-            return {QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000};
+        if (warned.empty()) return {QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000};
         return {QString("Loaded %1 file(s) from zip").arg(r.sets.size()) + warnings + ".", kOrange, 4000};
     }
     // Entries that did not load are named with why: an archive is not taken for less than it holds.
     const QString failed = QString::fromStdString(failuresText(r.zipFailures));
     if (r.sets.empty()) return {"No S-parameter files read from zip: " + failed, 0xFF323232, 4000};
-    return {QString("Loaded %1 file(s) from zip; not loaded: ").arg(r.sets.size()) + failed + warnings,
-            kOrange, 4000};
+    return {QString("Loaded %1 file(s) from zip; not loaded: ").arg(r.sets.size()) + failed + warnings, kOrange,
+            4000};
 }
 
 void ChartFileActions::_sayZipLoaded(const ReadResult& r) {
