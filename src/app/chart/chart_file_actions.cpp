@@ -239,23 +239,15 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
         state_->showMessage(loaded + " as a table, not as S-parameters: " + read.value.notice, kOrange, 4000);
 }
 
-void ChartFileActions::_parseSnpFile(ReadResult& r, const SharedPathCheck& check) {
+void ChartFileActions::_parseSnpFile(ReadResult& r) {
     const QString base = QFileInfo(r.path).fileName();
     if (base.toLower().endsWith(".zip")) return;
-    // Instrument files often carry a bare Latin-1 "°" or "µ": decode those instead of failing. The
-    // text is read whole only where a check needs it: the reader reads the file in pieces, and a
-    // whole copy of a long sweep costs more to back with memory than to parse.
-    std::string text;
-    if (check) {
-        text = textFromFileBytes(readFileBytes(r.path.toStdString()));
-        r.refused = check(text);
-        if (r.refused) return;
-    }
+    // The reader reads the file in pieces (decoding a bare Latin-1 "°" or "µ" of instrument files
+    // instead of failing): a whole copy of a long sweep costs more to back with memory than to parse.
     std::optional<TouchstoneRead> read;
     std::string failure;
     try {
-        read = check ? readChartTouchstone(base.toStdString(), text)
-                     : readChartTouchstoneFile(r.path.toStdString());
+        read = readChartTouchstoneFile(r.path.toStdString());
     } catch (const PortCountMismatch& e) {
         // Records of another port count than the name gives would plot values under wrong names.
         logDiagnostic("Parse Error: " + base.toStdString() + ": " + e.what());
@@ -378,7 +370,7 @@ void ChartFileActions::_summarise(ReadResult& r, std::optional<ColumnKey> key) {
     for (auto& b : built) r.summaries.adopt(std::move(b));
 }
 
-ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path, const SharedPathCheck& check) {
+ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path) {
     ReadResult r;
     r.path = path;
     try {
@@ -386,7 +378,7 @@ ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path, co
             r.zip = true;
             r.sets = _parseSnpFilesFromZip(path, &r.zipFailures);
         } else {
-            _parseSnpFile(r, check);
+            _parseSnpFile(r);
         }
     } catch (const std::exception& e) {
         r.error = e.what();
@@ -394,8 +386,7 @@ ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path, co
     return r;
 }
 
-void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, SharedPathCheck check,
-                                         SharedLoadDone done) {
+void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, SharedLoadDone done) {
     if (!state_) return;
     state_->setLoading(true);
     // Reading and parsing a large file take far longer than a frame: they run on a worker with
@@ -406,11 +397,11 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
     // The chart's traces are summarised here too: on the interface thread a long sweep's summaries
     // held the window for most of a tenth of a second.
     const std::optional<ColumnKey> key = columnKeyFor(state_->chartType(), false);
-    auto read = [paths, picked, eachOnItsOwn, key, check = std::move(check)] {
+    auto read = [paths, picked, eachOnItsOwn, key] {
         Results out;
         for (const QString& p : paths) {
             if (!picked && !isSharedPathLoadable(p)) continue;
-            out.push_back(_readPath(p, check));
+            out.push_back(_readPath(p));
             _summarise(out.back(), key);
             // Unless each path is loaded on its own, the paths after an unreadable one stay unread.
             if (!out.back().error.empty() && !eachOnItsOwn) break;
@@ -526,10 +517,6 @@ std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResul
     // One message for all the paths: one each would leave only the last in view.
     std::vector<Notice> notices;
     for (ReadResult& r : results) {
-        if (r.refused) {
-            loads.push_back({r.path, r.refused, 0, std::nullopt, {}, std::nullopt, {}});
-            continue;
-        }
         SharedPathLoad load;
         load.path = r.path;
         load.entriesNotLoaded = QString::fromStdString(failuresText(r.zipFailures));
@@ -583,9 +570,8 @@ void ChartFileActions::handleSharedPaths(const QStringList& paths) {
     _applyShared(std::move(results), false);
 }
 
-void ChartFileActions::loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
-                                                   SharedLoadDone done) {
-    _readInBackground(paths, false, std::move(check), std::move(done));
+void ChartFileActions::loadSharedPathsInBackground(const QStringList& paths, SharedLoadDone done) {
+    _readInBackground(paths, false, std::move(done));
 }
 
 }  // namespace korvex

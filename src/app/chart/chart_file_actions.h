@@ -36,10 +36,8 @@ class ChartFileActions {
     // The same, with reading and parsing on a worker thread while the chart shows it is loading;
     // the sets are added on the interface thread once all are read, in one update. With `done`, every path is
     // loaded on its own (one that cannot be read stops none of the others) and `done` hears what
-    // each gave, unless the chart is gone by then; `check` refuses files by their text before they
-    // are parsed.
-    void loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check = {},
-                                     SharedLoadDone done = {});
+    // each gave, unless the chart is gone by then. The reader's verdict is the one check of a file.
+    void loadSharedPathsInBackground(const QStringList& paths, SharedLoadDone done = {});
     // Whether a path has one of the extensions a shared path is loaded from.
     static bool isSharedPathLoadable(const QString& path);
     void _loadCsvFile();
@@ -59,7 +57,6 @@ class ChartFileActions {
         std::string error;
         QString notice;
         std::uint32_t noticeColor = 0;
-        std::optional<QString> refused;  // by the caller's check, before parsing
         // Why the reader made no data set of a file: the cause the notice gives, for a caller that
         // names it in its own message.
         std::optional<std::string> notRead;
@@ -69,13 +66,12 @@ class ChartFileActions {
         // The sets' trace summaries, built on the worker that read them.
         TraceSummaryCache summaries;
     };
-    static ReadResult _readPath(const QString& path, const SharedPathCheck& check = {});
+    static ReadResult _readPath(const QString& path);
     // Adds the set of a CSV read on a worker, or says why there is none.
     void _applyCsv(Caught<ReadResult> read);
     // Summarises the traces of each set in `r` for charts ordered by `key`.
     static void _summarise(ReadResult& r, std::optional<ColumnKey> key);
-    void _readInBackground(const QStringList& paths, bool picked, SharedPathCheck check = {},
-                           SharedLoadDone done = {});
+    void _readInBackground(const QStringList& paths, bool picked, SharedLoadDone done = {});
     const RFFile* _referenceSet() const;
     bool _pickAllowed(const QString& path);
     void _showNotice(const ReadResult& r);
@@ -87,7 +83,7 @@ class ChartFileActions {
     // The chart reader on one picked or dropped file. A file that cannot be read, or whose records
     // are not of the port count its name gives, yields nothing; either way, and for a cut-off last
     // record, `r.notice` names the file.
-    static void _parseSnpFile(ReadResult& r, const SharedPathCheck& check);
+    static void _parseSnpFile(ReadResult& r);
     // Every Touchstone entry of an archive read by the chart reader; the entries not loaded go to
     // `failures`, each with its cause.
     static std::vector<RFFile> _parseSnpFilesFromZip(const QString& path,

@@ -10,6 +10,7 @@
 #include "chart/freq_zoom.h"
 #include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
+#include "sim/circuit_values.h"
 
 namespace korvex {
 
@@ -820,7 +821,9 @@ void RFGraphScreenState::_addNewMarker() {
     const int p = ports < 1 ? 2 : ports;
     const int before = marks_.count();
     if (refusesMarkerCount(marks_.markers.size() + 1)) return;
-    marks_.add((freqView_.start + freqView_.end) / 2, defaultOutPort(config_.toolsMode, ports), true);
+    const double ghz = (freqView_.start + freqView_.end) / 2;
+    if (refusesMarkerFrequency(ghz)) return;
+    marks_.add(ghz, defaultOutPort(config_.toolsMode, ports), true);
     notifyMarkersChanged();
     emit changed();
     publishMarkers();
@@ -838,7 +841,7 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
     const int ports = loadedFilePortCount();
     const int p = ports < 1 ? 2 : ports;
     const int before = marks_.count();
-    if (refusesMarkerCount(marks_.markers.size() + 1)) return;
+    if (refusesMarkerCount(marks_.markers.size() + 1) || refusesMarkerFrequency(ghz)) return;
     marks_.add(ghz, defaultOutPort(config_.toolsMode, ports), false);
     notifyMarkersChanged();
     emit changed();
@@ -847,20 +850,27 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
         showMessage("Please map T1 and T2 to the correct ports.", 0xFF323232, 2000);
 }
 
-void RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {
-    if (!attached_ || !marks_.isValidIndex(index)) return;
+bool RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {
+    if (!attached_ || !marks_.isValidIndex(index)) return false;
     const double step = markerStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_);
     const double f = marks_.markers[static_cast<std::size_t>(index)] + (up ? step : -step) * multiplier;
-    marks_.markers[static_cast<std::size_t>(index)] = std::clamp(f, dataFreqMinGhz_, dataFreqMaxGhz_);
+    const double to = std::clamp(f, dataFreqMinGhz_, dataFreqMaxGhz_);
+    // A held button would otherwise repeat the refusal for as long as it is held.
+    if (refusesMarkerFrequency(to)) {
+        _stopContinuousMove();
+        return false;
+    }
+    marks_.markers[static_cast<std::size_t>(index)] = to;
     marks_.selectedMarker = index;
     marks_.bwEditMarker = -1;
     notifyMarkersChanged();
     emit changed();
+    return true;
 }
 
 void RFGraphScreenState::_startContinuousMove(int index, bool up) {
-    _stepMarkerFrequency(index, up);
     _stopContinuousMove();
+    if (!_stepMarkerFrequency(index, up)) return;
     markerRepeatTimer_ = new QTimer(this);
     connect(markerRepeatTimer_, &QTimer::timeout, this, [this, index, up] {
         if (!attached_) {
@@ -898,6 +908,20 @@ bool RFGraphScreenState::refusesMarkerCount(std::size_t count) {
     if (count <= kMaxChartMarkers) return false;
     showMessage(QString::fromStdString(tooManyMarkersText("The chart would hold", count)), 0xFFF44336, 3000);
     return true;
+}
+
+bool RFGraphScreenState::refusesMarkerFrequency(double ghz) {
+    return refusesMarkerFrequencies({ghz});
+}
+
+bool RFGraphScreenState::refusesMarkerFrequencies(const std::vector<double>& ghz) {
+    for (const double f : ghz) {
+        const auto refusal = valueRefusal([f] { checkMarkerFrequencyMhz(f * 1000.0, "\"Marker (MHz)\""); });
+        if (!refusal) continue;
+        showMessage(QString::fromStdString(*refusal), 0xFFF44336, 4000);
+        return true;
+    }
+    return false;
 }
 
 void RFGraphScreenState::notifyMarkersChanged() {
@@ -955,6 +979,9 @@ void RFGraphScreenState::pinchZoom(bool smith, PinchStep step, double scale, dou
 }
 
 void RFGraphScreenState::dragSelectedMarkerTo(double ghz) {
+    // Past the rule (beyond the highest data, or left of the axis below 0), the marker stays where
+    // the drag last took it.
+    if (marks_.isValidIndex(marks_.selectedMarker) && refusesMarkerFrequency(ghz)) return;
     marks_.markerDragFreq = ghz;
     if (marks_.isValidIndex(marks_.selectedMarker)) {
         marks_.markers[static_cast<std::size_t>(marks_.selectedMarker)] = ghz;

@@ -388,7 +388,8 @@ class RFGraphScreenState : public TabState {
     void replaceMarkersGhz(const std::vector<double>& ghz);
     void _addNewMarker();
     void _addMarkerAtGHz(double ghz);
-    void _stepMarkerFrequency(int index, bool up, int multiplier = 1);
+    // False when the marker could not move (its step refused by the markers field's rule).
+    bool _stepMarkerFrequency(int index, bool up, int multiplier = 1);
     void _startContinuousMove(int index, bool up);
     void _stopContinuousMove();
     void _deleteMarker(int index);
@@ -460,6 +461,14 @@ class RFGraphScreenState : public TabState {
     // A change that would leave the chart `count` markers, beyond what it may take, is refused with
     // a message naming the count; true when refused.
     bool refusesMarkerCount(std::size_t count);
+    // A marker about to be placed at or moved to `ghz` obeys the markers field's rule, which files
+    // that hold markers obey too, so that what a chart holds is always saved in a file that opens
+    // again (data may reach past it). One it refuses is named on the message bar in the field's
+    // words and nothing changes; true when refused. Of a set, the first it refuses is named.
+    bool refusesMarkerFrequency(double ghz);
+    bool refusesMarkerFrequencies(const std::vector<double>& ghz);
+    // Those of `ghz` that lie within the loaded data's frequencies, in order.
+    std::vector<double> markersWithinData(const std::vector<double>& ghz) const;
     // How many of `ghz` lie within the loaded data's frequencies, where markers may be placed.
     std::size_t markersInDataRange(const std::vector<double>& ghz) const;
 

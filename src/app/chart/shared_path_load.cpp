@@ -5,7 +5,6 @@
 namespace korvex {
 
 std::optional<QString> notLoadedCause(const SharedPathLoad& load) {
-    if (load.refused) return load.refused;
     if (load.readError) return load.readError;
     if (!load.entriesNotLoaded.isEmpty()) return load.entriesNotLoaded;
     if (load.added > 0) return std::nullopt;

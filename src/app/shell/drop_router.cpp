@@ -42,31 +42,29 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
     if (loadable.isEmpty()) return;
     // Reading and parsing run on a worker: a large drop never freezes the window. Each path is
     // loaded on its own, so one the chart cannot open stops none of the others, and one message
-    // afterwards names every path that did not load. No look at the text of its own: the reader's
-    // verdict decides, as at every other way in (a look apart refused what the reader takes).
-    const SharedPathCheck readersVerdictAlone;
-    targets.loadSharedPathsInBackground(
-        loadable, readersVerdictAlone, [&host](const std::vector<SharedPathLoad>& loads) {
-            QStringList failures;
-            QStringList partly;
-            std::vector<std::string> warned;
-            for (const SharedPathLoad& l : loads) {
-                warned.insert(warned.end(), l.warned.begin(), l.warned.end());
-                const auto cause = notLoadedCause(l);
-                if (!cause) continue;
-                if (l.added > 0)
-                    // The entries that did load are on the chart: the archive is not called unloaded.
-                    partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + *cause);
-                else
-                    failures.push_back(failureLine(l.path, *cause));
-            }
-            if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
-            if (!partly.isEmpty()) {
-                // Each file's own notice is covered by this one: it names the warnings too.
-                partly.first()[0] = partly.first()[0].toUpper();
-                host.showFailure(partly.join("; ") + QString::fromStdString(warnedFilesNote(warned)));
-            }
-        });
+    // afterwards names every path that did not load. The reader's verdict decides, as at every
+    // other way in.
+    targets.loadSharedPathsInBackground(loadable, [&host](const std::vector<SharedPathLoad>& loads) {
+        QStringList failures;
+        QStringList partly;
+        std::vector<std::string> warned;
+        for (const SharedPathLoad& l : loads) {
+            warned.insert(warned.end(), l.warned.begin(), l.warned.end());
+            const auto cause = notLoadedCause(l);
+            if (!cause) continue;
+            if (l.added > 0)
+                // The entries that did load are on the chart: the archive is not called unloaded.
+                partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + *cause);
+            else
+                failures.push_back(failureLine(l.path, *cause));
+        }
+        if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
+        if (!partly.isEmpty()) {
+            // Each file's own notice is covered by this one: it names the warnings too.
+            partly.first()[0] = partly.first()[0].toUpper();
+            host.showFailure(partly.join("; ") + QString::fromStdString(warnedFilesNote(warned)));
+        }
+    });
 }
 
 bool DropRouter::_isSnpOrZipPath(const QString& path) {

@@ -71,10 +71,8 @@ void LiveTabTargets::handleSharedPaths(const QStringList& paths) {
     if (graph_) ChartFileActions(graph_).handleSharedPaths(paths);
 }
 
-void LiveTabTargets::loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
-                                                 SharedLoadDone done) {
-    if (graph_)
-        ChartFileActions(graph_).loadSharedPathsInBackground(paths, std::move(check), std::move(done));
+void LiveTabTargets::loadSharedPathsInBackground(const QStringList& paths, SharedLoadDone done) {
+    if (graph_) ChartFileActions(graph_).loadSharedPathsInBackground(paths, std::move(done));
 }
 
 void LiveTabTargets::applyB71MultiMarkerAndEnableTable() {

@@ -40,8 +40,7 @@ class LiveTabTargets : public TabTargets {
     void loadSimulationData(const RFFile& result, bool clearAll) override;
     void resetFitView() override;
     void handleSharedPaths(const QStringList& paths) override;
-    void loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
-                                     SharedLoadDone done) override;
+    void loadSharedPathsInBackground(const QStringList& paths, SharedLoadDone done) override;
     void applyB71MultiMarkerAndEnableTable() override;
     void setDragOver(bool over) override;
     int chartFileCount() const override;

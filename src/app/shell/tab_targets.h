@@ -41,10 +41,9 @@ class TabTargets {
     virtual void loadSimulationData(const RFFile& result, bool clearAll) = 0;
     virtual void resetFitView() = 0;
     virtual void handleSharedPaths(const QStringList& paths) = 0;
-    // The same with reading on a worker, each path on its own, refused by `check` (on the worker)
-    // by its text before it is parsed; `done` hears on the interface thread what each path gave.
-    virtual void loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
-                                             SharedLoadDone done) = 0;
+    // The same with reading on a worker, each path on its own; `done` hears on the interface
+    // thread what each path gave.
+    virtual void loadSharedPathsInBackground(const QStringList& paths, SharedLoadDone done) = 0;
     virtual void applyB71MultiMarkerAndEnableTable() = 0;
     virtual void setDragOver(bool over) = 0;
     // How many data sets the chart holds (0 without a chart).

@@ -423,6 +423,9 @@ int reloadAll(SimulatorModel& m) {
 
 std::string encodeCircuitFile(const SimulatorModel& m, const CircuitMarkers& markers,
                               const std::string& timestamp) {
+    // The reader's rule for the markers: a circuit saved always opens again.
+    requireMarkerCount("\"tuningMarkers\" holds", markers.markers.size());
+    for (const double ghz : markers.markers) checkMarkerFrequencyMhz(ghz * 1000.0, "\"tuningMarkers\"");
     OJson doc;
     doc["version"] = "1.3";
     doc["timestamp"] = timestamp;

@@ -22,7 +22,8 @@ struct CircuitMarkers {
 };
 
 // The circuit file text (compact JSON, version "1.3") of the model's whole state. Throws
-// korvex::Error when a value cannot be written (a non-finite number anywhere).
+// korvex::Error when a value cannot be written (a non-finite number anywhere) or the markers are
+// ones the reader would refuse (more than a chart takes, or one beyond the markers field's rule).
 std::string encodeCircuitFile(const SimulatorModel& model, const CircuitMarkers& markers,
                               const std::string& timestamp);
 

@@ -7,12 +7,10 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
-#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -148,53 +146,44 @@ class TestChartFileLoading : public QObject {
         QCOMPARE(state.files()[0]->name, std::string("good.s1p"));
     }
 
-    // With a completion, each path loads on its own: one that cannot be read or whose text the check
-    // refuses stops none of the others, and the completion hears what each gave, in order, after
-    // the sets are in and the loading flag is down. The check runs off the interface thread.
+    // With a completion, each path loads on its own: one that cannot be read or holds no record
+    // stops none of the others, and the completion hears what each gave, in order, after the sets
+    // are in and the loading flag is down.
     void eachPathOnItsOwnWithACompletion() {
         Shown shown;
         RFGraphScreenState& state = shown.state;
         QTemporaryDir dir;
         const QString good = writeFile(dir, "good.s1p", kOnePort);
-        const QString refused = writeFile(dir, "refused.s1p", "! not wanted\n" + kOnePort);
         const QString empty = writeFile(dir, "empty.s1p", "! header only\n");
         const QString after = writeFile(dir, "after.s1p", kOnePort);
         const QString missing = dir.filePath("missing.s1p");
 
-        std::atomic<bool> checkedOnWorker{true};
-        QThread* const interface = QThread::currentThread();
         std::optional<std::vector<SharedPathLoad>> heard;
         bool loadingWhenHeard = true;
         std::size_t setsWhenHeard = 0;
-        ChartFileActions(&state).loadSharedPathsInBackground(
-            {good, missing, refused, empty, after},
-            [&](const std::string& text) -> std::optional<QString> {
-                if (QThread::currentThread() == interface) checkedOnWorker = false;
-                if (text.find("! not wanted") != std::string::npos) return QString("not wanted");
-                return std::nullopt;
-            },
-            [&](const std::vector<SharedPathLoad>& loads) {
-                heard = loads;
-                loadingWhenHeard = state.isLoading();
-                setsWhenHeard = state.files().size();
-            });
+        ChartFileActions(&state).loadSharedPathsInBackground({good, missing, empty, after},
+                                                             [&](const std::vector<SharedPathLoad>& loads) {
+                                                                 heard = loads;
+                                                                 loadingWhenHeard = state.isLoading();
+                                                                 setsWhenHeard = state.files().size();
+                                                             });
         QVERIFY(state.isLoading());
         QTRY_VERIFY(heard.has_value());
-        QVERIFY(checkedOnWorker);
         QVERIFY(!loadingWhenHeard);
         QCOMPARE(setsWhenHeard, std::size_t(2));
         QCOMPARE(state.files()[0]->name, std::string("good.s1p"));
         QCOMPARE(state.files()[1]->name, std::string("after.s1p"));
         const std::vector<SharedPathLoad>& loads = *heard;
-        QCOMPARE(loads.size(), std::size_t(5));
-        const QStringList order{good, missing, refused, empty, after};
-        const std::vector<int> added{1, 0, 0, 0, 1};
+        QCOMPARE(loads.size(), std::size_t(4));
+        const QStringList order{good, missing, empty, after};
+        const std::vector<int> added{1, 0, 0, 1};
         for (std::size_t i = 0; i < loads.size(); ++i) {
             QCOMPARE(loads[i].path, order[static_cast<int>(i)]);
             QCOMPARE(loads[i].added, added[i]);
-            QCOMPARE(loads[i].refused.has_value(), i == 2);
+            QCOMPARE(notLoadedCause(loads[i]).has_value(), added[i] == 0);
         }
-        QCOMPARE(*loads[2].refused, QString("not wanted"));
+        QVERIFY(loads[1].readError.has_value());
+        QCOMPARE(notLoadedCause(loads[2]).value_or(""), QString("it holds no complete S-parameter record"));
     }
 
     // Paths loaded together give what loading each alone gives: the same sets in the same order,
@@ -235,7 +224,7 @@ class TestChartFileLoading : public QObject {
             void load(const QStringList& paths) {
                 std::optional<std::vector<SharedPathLoad>> heard;
                 ChartFileActions(&shown.state)
-                    .loadSharedPathsInBackground(paths, {},
+                    .loadSharedPathsInBackground(paths,
                                                  [&](const std::vector<SharedPathLoad>& l) { heard = l; });
                 QTRY_VERIFY(heard.has_value());
                 loads.insert(loads.end(), heard->begin(), heard->end());

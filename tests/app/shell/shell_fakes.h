@@ -11,7 +11,6 @@
 #include <set>
 #include <vector>
 
-#include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_text_check.h"
 #include "shell/tab_targets.h"
@@ -105,43 +104,30 @@ class FakeTargets : public TabTargets {
         }
         log_ << "chart.handleSharedPaths(" + names.join(",") + ")";
     }
-    // The worker's part and the interface thread's, one after the other: each path is read, its
-    // text checked (archives are not), and loaded as handleSharedPaths loads it.
-    void loadSharedPathsInBackground(const QStringList& paths, SharedPathCheck check,
-                                     SharedLoadDone done) override {
+    // The worker's part and the interface thread's, one after the other: each path is read by the
+    // chart's reader (archives are not), and loaded as handleSharedPaths loads it.
+    void loadSharedPathsInBackground(const QStringList& paths, SharedLoadDone done) override {
         std::vector<SharedPathLoad> loads;
         for (const QString& p : paths) {
-            if (check && !p.toLower().endsWith(".zip")) {
-                std::string text;
-                try {
-                    text = textFromFileBytes(readFileBytes(p.toStdString()));
-                } catch (const std::exception& e) {
-                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}, std::nullopt, {}});
-                    continue;
-                }
-                if (auto why = check(text)) {
-                    loads.push_back({p, why, 0, std::nullopt, {}, std::nullopt, {}});
-                    continue;
-                }
-            } else if (!p.toLower().endsWith(".zip")) {
+            if (!p.toLower().endsWith(".zip")) {
                 // The chart's own verdict, as its read of a path gives it.
                 try {
                     if (readChartTouchstoneFile(p.toStdString()).file.s2pData.empty()) {
-                        loads.push_back({p, std::nullopt, 0, std::nullopt, {}, QString(kNoRecordCause), {}});
+                        loads.push_back({p, 0, std::nullopt, {}, QString(kNoRecordCause), {}});
                         continue;
                     }
                 } catch (const FileReadError& e) {
-                    loads.push_back({p, std::nullopt, 0, QString::fromUtf8(e.what()), {}, std::nullopt, {}});
+                    loads.push_back({p, 0, QString::fromUtf8(e.what()), {}, std::nullopt, {}});
                     continue;
                 } catch (const std::exception& e) {
-                    loads.push_back({p, std::nullopt, 0, std::nullopt, {}, QString::fromUtf8(e.what()), {}});
+                    loads.push_back({p, 0, std::nullopt, {}, QString::fromUtf8(e.what()), {}});
                     continue;
                 }
             }
             const int before = chartFiles;
             handleSharedPaths({p});
-            loads.push_back({p, std::nullopt, chartFiles - before, std::nullopt, entriesNotLoaded(p),
-                             std::nullopt, warned(p)});
+            loads.push_back(
+                {p, chartFiles - before, std::nullopt, entriesNotLoaded(p), std::nullopt, warned(p)});
         }
         if (done) done(loads);
     }

@@ -248,12 +248,25 @@ TEST(CircuitFile, TuningMarkersTakeTheMarkerFieldsRule) {
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), "\"tuningMarkers\"" + fieldSays(ghz * 1000.0));
         }
+        // Nor is a circuit holding such a marker written: the program never saves a file it
+        // would not open.
+        try {
+            (void)encodeCircuitFile(SimulatorModel{}, {{1.5, ghz}, {{0, 0.02}}, {}}, "");
+            ADD_FAILURE() << "written";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "\"tuningMarkers\"" + fieldSays(ghz * 1000.0));
+        }
     }
-    // The field's own ends are taken.
+    // The field's own ends are taken, written and read back.
     const nlohmann::json ends = {{"tuningMarkers", {{"markers", {0.0, 10000.0}}}}};
     const auto loaded = decodeCircuitFile(SimulatorModel{}, ends.dump());
     ASSERT_TRUE(loaded.markers);
     EXPECT_EQ(loaded.markers->markers, (std::vector<double>{0.0, 10000.0}));
+    const CircuitMarkers atEnds{{0.0, 10000.0}, {{1, 0.05}}, {{1, 3}}};
+    const auto reopened =
+        decodeCircuitFile(SimulatorModel{}, encodeCircuitFile(SimulatorModel{}, atEnds, ""));
+    ASSERT_TRUE(reopened.markers);
+    EXPECT_EQ(*reopened.markers, atEnds);
 }
 
 TEST(CircuitFile, NonFiniteValuesAreNotWritten) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "chart/marker_presets.h"
 #include "chart/markers/marker_frequency_dialog.h"
@@ -12,8 +13,14 @@
 namespace korvex {
 
 std::size_t RFGraphScreenState::markersInDataRange(const std::vector<double>& ghz) const {
-    return static_cast<std::size_t>(std::count_if(
-        ghz.begin(), ghz.end(), [this](double f) { return f >= dataFreqMinGhz_ && f <= dataFreqMaxGhz_; }));
+    return markersWithinData(ghz).size();
+}
+
+std::vector<double> RFGraphScreenState::markersWithinData(const std::vector<double>& ghz) const {
+    std::vector<double> out;
+    std::copy_if(ghz.begin(), ghz.end(), std::back_inserter(out),
+                 [this](double f) { return f >= dataFreqMinGhz_ && f <= dataFreqMaxGhz_; });
+    return out;
 }
 
 void RFGraphScreenState::loadMarkerList(const std::vector<double>& ghz) {
@@ -56,6 +63,8 @@ bool RFGraphScreenState::placeMultiMarkers(const std::vector<double>& ghz) {
                     0xFFF44336, 3000);
         return false;
     }
+    // Those beyond the data are passed over below; of the rest, one the rule refuses refuses the set.
+    if (refusesMarkerFrequencies(markersWithinData(ghz))) return false;
     if (config_.toolsMode) return _insertMMarkersAsM(ghz);
     // The whole set is placed or none of it: a set cut short at the bound would pass unnoticed.
     if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(ghz))) return false;
@@ -76,7 +85,9 @@ void RFGraphScreenState::applyB71MultiMarkerAndEnableTable() {
                                         [ghz](double m) { return std::abs(m - ghz) < 1e-9; });
         if (!placed) missing.push_back(ghz);
     }
-    if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(missing))) return;
+    if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(missing)) ||
+        refusesMarkerFrequencies(markersWithinData(missing)))
+        return;
     for (double ghz : missing) _addMarkerAtGHz(ghz);
     marks_.selectedMarker = -1;
     marks_.bwEditMarker = -1;
@@ -131,7 +142,7 @@ void RFGraphScreenState::_showMarkerInputDialog() {
 bool RFGraphScreenState::applyMarkerFrequencyText(int index, const QString& text) {
     if (!attached_ || !marks_.isValidIndex(index)) return false;
     const auto ghz = parseMarkerFrequency(text.toStdString(), dataFreqMinGhz_, dataFreqMaxGhz_);
-    if (!ghz) return false;
+    if (!ghz || refusesMarkerFrequency(*ghz)) return false;
     marks_.markers[static_cast<std::size_t>(index)] = *ghz;
     emit changed();
     publishMarkers();

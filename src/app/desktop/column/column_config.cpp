@@ -108,7 +108,7 @@ void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
     // Twenty long sweeps take seconds to read: they are read on a worker, each path on its own, so
     // a file moved since the save keeps none of the others from loading.
     ChartFileActions(b_.chart).loadSharedPathsInBackground(
-        readable, {}, [out, done = std::move(done)](const std::vector<SharedPathLoad>& loads) mutable {
+        readable, [out, done = std::move(done)](const std::vector<SharedPathLoad>& loads) mutable {
             for (const SharedPathLoad& l : loads) {
                 if (const auto cause = notLoadedCause(l))
                     out.notLoaded.push_back({l.path.toStdString(), cause->toStdString()});
