@@ -322,49 +322,74 @@ void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
     }
 }
 
-// Long traces (a sweep winding many times round the chart, or noise) cost far more to stroke than
-// the rest of the frame. They are stroked at once, each into a layer of its own, and the layers are
-// laid over each other in order into one, cut into bands of rows laid at once: that one layer is
-// what the frame lays over the grid, and all a frame of a move has to shift and scale. Blending
-// over is associative, so the picture is the one drawing the traces one after another gives. It
-// reads nothing but its arguments, so that it can run on a worker, and its own work runs on the
-// charts' worker pool.
+// What one trace lays on the layer: its pen and its drawn stretches in pixels.
+struct TraceStrokes {
+    QPen pen;
+    std::vector<QLineF> segments;
+};
+
+TraceStrokes strokesOf(const SmithTrace& t, const SmithViewport& vp, const QRectF& bounds) {
+    TraceStrokes out;
+    if (t.width <= 0.0 || t.points.size() < 2) return out;
+    out.pen = QPen(t.color, t.width);
+    out.pen.setCapStyle(t.dash.empty() && t.color.alpha() == 255 ? Qt::SquareCap : Qt::FlatCap);
+    for (const auto& line : smithPolylines(t.points, vp, bounds)) {
+        std::vector<QLineF> segments = dashedSegments(line, t.dash);
+        out.segments.insert(out.segments.end(), segments.begin(), segments.end());
+    }
+    return out;
+}
+
+// Long traces (a sweep winding many times round the chart, or noise) and thousands of short ones
+// cost far more to stroke than the rest of the frame. They are stroked into one layer, cut into
+// bands of rows painted at once, each band drawing every trace in order over its own rows: the
+// picture is the one drawing the traces one after another gives, but for a rounding step of the
+// antialiasing where a line crosses from one band into the next. That one layer is what the frame
+// lays over the grid, and all a frame of a move has to shift and scale. Its memory is the layer's
+// and that of one batch of traces' segments, whatever the number of traces. It reads nothing but
+// its arguments, so that it can run on a worker, and its own work runs on the charts' worker pool.
 QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& vp, QSize pixels, qreal dpr) {
     const QRectF bounds(0, 0, vp.width, vp.height);
-    std::vector<QImage> layers(traces.size());
-    runInParallel(
-        static_cast<int>(traces.size()),
-        [&](int i) {
-            QImage& layer = layers[static_cast<std::size_t>(i)];
-            layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            layer.setDevicePixelRatio(dpr);
-            layer.fill(Qt::transparent);
-            QPainter lp(&layer);
-            lp.setClipRect(bounds);
-            lp.setRenderHint(QPainter::Antialiasing, true);
-            const SmithTrace& t = traces[static_cast<std::size_t>(i)];
-            strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
-        },
-        chartWorkerPool());
-    // Laid pixel for pixel: the bands count the layers' own pixels.
-    for (QImage& layer : layers) layer.setDevicePixelRatio(1.0);
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return out;
+    out.fill(Qt::transparent);
     uchar* const bits = out.bits();
     const int rows = out.height();
     const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
-    runInParallel(
-        bands,
-        [&](int b) {
-            const int top = rows * b / bands, bottom = rows * (b + 1) / bands;
-            if (bottom <= top) return;
-            QImage band(bits + static_cast<qsizetype>(top) * out.bytesPerLine(), out.width(), bottom - top,
-                        out.bytesPerLine(), out.format());
-            band.fill(Qt::transparent);
-            QPainter bp(&band);
-            for (const QImage& layer : layers)
-                bp.drawImage(QPoint(0, 0), layer, QRect(0, top, layer.width(), bottom - top));
-        },
-        chartWorkerPool());
+    // Traces are made into segments a batch at a time, so that a great many long ones never hold
+    // all their segments at once.
+    constexpr std::size_t kBatch = 256;
+    std::vector<TraceStrokes> batch;
+    for (std::size_t first = 0; first < traces.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, traces.size() - first);
+        batch.assign(count, {});
+        runInParallel(
+            static_cast<int>(count),
+            [&](int i) {
+                batch[static_cast<std::size_t>(i)] =
+                    strokesOf(traces[first + static_cast<std::size_t>(i)], vp, bounds);
+            },
+            chartWorkerPool());
+        runInParallel(
+            bands,
+            [&](int b) {
+                const int top = rows * b / bands, bottom = rows * (b + 1) / bands;
+                if (bottom <= top) return;
+                QImage band(bits + static_cast<qsizetype>(top) * out.bytesPerLine(), out.width(),
+                            bottom - top, out.bytesPerLine(), out.format());
+                band.setDevicePixelRatio(dpr);
+                QPainter bp(&band);
+                bp.translate(0, -top / dpr);
+                bp.setClipRect(bounds & QRectF(0, top / dpr, bounds.width(), (bottom - top) / dpr));
+                bp.setRenderHint(QPainter::Antialiasing, true);
+                for (const TraceStrokes& t : batch) {
+                    if (t.segments.empty()) continue;
+                    bp.setPen(t.pen);
+                    bp.drawLines(t.segments.data(), static_cast<int>(t.segments.size()));
+                }
+            },
+            chartWorkerPool());
+    }
     out.setDevicePixelRatio(dpr);
     return out;
 }
