@@ -974,13 +974,13 @@ void RFGraphScreenState::tapMarkerNear(double ghz) {
 void RFGraphScreenState::setHover(QPointF pos, double ghz) {
     hoverFreqGhz_ = ghz;
     hoverPos_ = pos;
-    emit changed();
+    emit hoverChanged();
 }
 
 void RFGraphScreenState::clearHover() {
     if (!hoverPos_) return;
     hoverPos_.reset();
-    emit changed();
+    emit hoverChanged();
 }
 
 void RFGraphScreenState::soloTraceAt(const TracePick& pick) {

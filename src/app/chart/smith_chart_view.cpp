@@ -573,6 +573,12 @@ QStringList SmithHoverLayer::boxLines() const {
     return out;
 }
 
+std::size_t SmithHoverLayer::rowsThatFit(double height) {
+    // Rows are at least a dot high; one more makes the box reach past the edge, so that it is
+    // placed as a box of every row is.
+    return static_cast<std::size_t>(std::ceil(std::max(0.0, height) / kRowDot)) + 1;
+}
+
 QSizeF SmithHoverLayer::boxSize() const {
     const QFontMetricsF hfm(headerFont(), this);
     const QFontMetricsF rfm(rowFont(), this);

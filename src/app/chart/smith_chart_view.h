@@ -165,6 +165,9 @@ class SmithHoverLayer : public QWidget {
     QRectF boxRect() const;
     // The header and the lines of the box as shown, one text per line.
     QStringList boxLines() const;
+    // At least as many rows as a box can show in a plot `height` tall: a box taller than the plot
+    // is laid from its top edge, and the rows past its bottom edge are never seen.
+    static std::size_t rowsThatFit(double height);
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -38,7 +38,9 @@ class FloatingPanel : public QWidget {
 };
 
 // The table of every visible data set's value at every marker. Wider than the room it is given, it
-// keeps its first column and scrolls the marker columns sideways with a bar of its own.
+// keeps its first column and scrolls the marker columns sideways with a bar of its own; taller, it
+// keeps its two heading rows and scrolls the sets' rows with a bar at its right, so that a box of
+// thousands of sets is never laid, painted and shadowed far past the chart's edge.
 class MarkerBoxPanel : public FloatingPanel {
     Q_OBJECT
   public:
@@ -55,13 +57,16 @@ class MarkerBoxPanel : public FloatingPanel {
     };
     explicit MarkerBoxPanel(QWidget* parent = nullptr);
     void setContent(Content content);
-    // The width the panel may take, from its place to the right edge of its area.
-    void setRoom(int width);
+    // The width and height the panel may take, from its place to the right and bottom edges of its
+    // area.
+    void setRoom(int width, int height = 1 << 20);
     const Content& content() const { return content_; }
     // The text of cell (row, column), for tests.
     QString cellText(int row, int column) const;
     // The sideways bar; hidden while the whole table fits.
     QScrollBar* scrollBar() const { return scroll_; }
+    // The bar of the sets' rows; hidden while every row fits.
+    QScrollBar* rowScrollBar() const { return rowScroll_; }
     // Where column `column` is drawn now, in the panel's coordinates.
     QRectF cellRect(int row, int column) const;
 
@@ -76,7 +81,10 @@ class MarkerBoxPanel : public FloatingPanel {
     std::vector<double> colWidths_;
     double rowHeight_ = 0;
     int room_ = 1 << 20;
+    int roomHeight_ = 1 << 20;
+    int shownRows_ = 0;  // the sets' rows in view
     QScrollBar* scroll_ = nullptr;
+    QScrollBar* rowScroll_ = nullptr;  // its value is the first set's row in view
 };
 
 // The list of the visible data sets with their colours.
