@@ -13,6 +13,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace korvex {
 
@@ -282,6 +283,7 @@ void SmithChartView::setData(SmithChartData data) {
     target_ = std::move(data);
     data_ = target_;
     if (newTraces) traces_ = std::make_shared<const std::vector<SmithTrace>>(target_.traces);
+    frameValid_ = false;
     if (wasShown && isVisible() && (fromX_ != target_.xView || fromY_ != target_.yView))
         startFrameAnimation(animation_);
     update();
@@ -297,6 +299,7 @@ void SmithChartView::stepAnimation(double t) {
     data_.yView = {std::lerp(fromY_.start, target_.yView.start, t),
                    std::lerp(fromY_.end, target_.yView.end, t)};
     if (t >= 1.0) data_ = target_;
+    frameValid_ = false;
     update();
 }
 
@@ -322,74 +325,68 @@ void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
     }
 }
 
-// What one trace lays on the layer: its pen and its drawn stretches in pixels.
-struct TraceStrokes {
-    QPen pen;
-    std::vector<QLineF> segments;
-};
-
-TraceStrokes strokesOf(const SmithTrace& t, const SmithViewport& vp, const QRectF& bounds) {
-    TraceStrokes out;
-    if (t.width <= 0.0 || t.points.size() < 2) return out;
-    out.pen = QPen(t.color, t.width);
-    out.pen.setCapStyle(t.dash.empty() && t.color.alpha() == 255 ? Qt::SquareCap : Qt::FlatCap);
-    for (const auto& line : smithPolylines(t.points, vp, bounds)) {
-        std::vector<QLineF> segments = dashedSegments(line, t.dash);
-        out.segments.insert(out.segments.end(), segments.begin(), segments.end());
-    }
-    return out;
-}
-
 // Long traces (a sweep winding many times round the chart, or noise) and thousands of short ones
-// cost far more to stroke than the rest of the frame. They are stroked into one layer, cut into
-// bands of rows painted at once, each band drawing every trace in order over its own rows: the
-// picture is the one drawing the traces one after another gives, but for a rounding step of the
-// antialiasing where a line crosses from one band into the next. That one layer is what the frame
-// lays over the grid, and all a frame of a move has to shift and scale. Its memory is the layer's
-// and that of one batch of traces' segments, whatever the number of traces. It reads nothing but
-// its arguments, so that it can run on a worker, and its own work runs on the charts' worker pool.
+// cost far more to stroke than the rest of the frame. The traces are cut into a few runs of about
+// as many points, one per worker, each run stroked in order into a layer of its own; the layers are
+// then laid over each other in order into one, cut into bands of rows laid at once. Blending over
+// is associative, so the picture is the one drawing the traces one after another gives; and the
+// memory is that of a few layers, whatever the number of traces. That one layer is what the frame
+// lays over the grid, and all a frame of a move has to shift and scale. It reads nothing but its
+// arguments, so that it can run on a worker, and its own work runs on the charts' worker pool.
 QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& vp, QSize pixels, qreal dpr) {
     const QRectF bounds(0, 0, vp.width, vp.height);
+    const int runs = static_cast<int>(std::min<std::size_t>(
+        traces.size(), static_cast<std::size_t>(std::clamp(QThread::idealThreadCount(), 1, 8))));
+    // Where each run starts: runs of about as many points each.
+    std::vector<std::size_t> starts{0};
+    std::size_t total = 0;
+    for (const auto& t : traces) total += t.points.size() + 1;
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < traces.size() && static_cast<int>(starts.size()) < runs; ++i) {
+        done += traces[i].points.size() + 1;
+        if (done * static_cast<std::size_t>(runs) >= total * starts.size()) starts.push_back(i + 1);
+    }
+    starts.push_back(traces.size());
+    std::vector<QImage> layers(starts.size() - 1);
+    runInParallel(
+        static_cast<int>(layers.size()),
+        [&](int r) {
+            QImage& layer = layers[static_cast<std::size_t>(r)];
+            layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            if (layer.isNull()) return;
+            layer.setDevicePixelRatio(dpr);
+            layer.fill(Qt::transparent);
+            QPainter lp(&layer);
+            lp.setClipRect(bounds);
+            lp.setRenderHint(QPainter::Antialiasing, true);
+            for (std::size_t i = starts[static_cast<std::size_t>(r)];
+                 i < starts[static_cast<std::size_t>(r) + 1]; ++i) {
+                const SmithTrace& t = traces[i];
+                strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
+            }
+        },
+        chartWorkerPool());
+    // Laid pixel for pixel: the bands count the layers' own pixels.
+    for (QImage& layer : layers) layer.setDevicePixelRatio(1.0);
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return out;
-    out.fill(Qt::transparent);
     uchar* const bits = out.bits();
     const int rows = out.height();
     const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
-    // Traces are made into segments a batch at a time, so that a great many long ones never hold
-    // all their segments at once.
-    constexpr std::size_t kBatch = 256;
-    std::vector<TraceStrokes> batch;
-    for (std::size_t first = 0; first < traces.size(); first += kBatch) {
-        const std::size_t count = std::min(kBatch, traces.size() - first);
-        batch.assign(count, {});
-        runInParallel(
-            static_cast<int>(count),
-            [&](int i) {
-                batch[static_cast<std::size_t>(i)] =
-                    strokesOf(traces[first + static_cast<std::size_t>(i)], vp, bounds);
-            },
-            chartWorkerPool());
-        runInParallel(
-            bands,
-            [&](int b) {
-                const int top = rows * b / bands, bottom = rows * (b + 1) / bands;
-                if (bottom <= top) return;
-                QImage band(bits + static_cast<qsizetype>(top) * out.bytesPerLine(), out.width(),
-                            bottom - top, out.bytesPerLine(), out.format());
-                band.setDevicePixelRatio(dpr);
-                QPainter bp(&band);
-                bp.translate(0, -top / dpr);
-                bp.setClipRect(bounds & QRectF(0, top / dpr, bounds.width(), (bottom - top) / dpr));
-                bp.setRenderHint(QPainter::Antialiasing, true);
-                for (const TraceStrokes& t : batch) {
-                    if (t.segments.empty()) continue;
-                    bp.setPen(t.pen);
-                    bp.drawLines(t.segments.data(), static_cast<int>(t.segments.size()));
-                }
-            },
-            chartWorkerPool());
-    }
+    runInParallel(
+        bands,
+        [&](int b) {
+            const int top = rows * b / bands, bottom = rows * (b + 1) / bands;
+            if (bottom <= top) return;
+            QImage band(bits + static_cast<qsizetype>(top) * out.bytesPerLine(), out.width(), bottom - top,
+                        out.bytesPerLine(), out.format());
+            band.fill(Qt::transparent);
+            QPainter bp(&band);
+            for (const QImage& layer : layers)
+                if (!layer.isNull())
+                    bp.drawImage(QPoint(0, 0), layer, QRect(0, top, layer.width(), bottom - top));
+        },
+        chartWorkerPool());
     out.setDevicePixelRatio(dpr);
     return out;
 }
@@ -429,7 +426,16 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
 
-    QPainter p(this);
+    QPainter screen(this);
+    QPaintEngine* engine = screen.paintEngine();
+    QBackingStore* store = backingStore();
+    const bool onScreen = engine && store && engine->paintDevice() == store->paintDevice();
+    // On screen the frame is kept: the read-out over the chart repaints it at every pointer move,
+    // and a chart of thousands of sets and their marker dots takes far longer than a frame to draw.
+    if (onScreen && frameValid_ && frame_.size() == pixels && frame_.devicePixelRatio() == dpr) {
+        screen.drawImage(QPointF(0, 0), frame_);
+        return;
+    }
     if (!layered) {
         layer_ = QImage();
         layerTraces_.reset();
@@ -440,9 +446,6 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         // this view, and is stroked here. On screen the layer held is laid shifted and scaled while
         // a worker strokes the view come to rest (or the new traces): the window keeps answering,
         // and a wheel step right after another is not held up by it.
-        QPaintEngine* engine = p.paintEngine();
-        QBackingStore* store = backingStore();
-        const bool onScreen = engine && store && engine->paintDevice() == store->paintDevice();
         if (!onScreen) {
             layer_ = strokeLayer(*traces_, vp, pixels, dpr);
             layerTraces_ = traces_;
@@ -453,6 +456,15 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         }
     }
 
+    std::optional<QPainter> framePainter;
+    if (onScreen) {
+        if (frame_.size() != pixels || frame_.devicePixelRatio() != dpr) {
+            frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            frame_.setDevicePixelRatio(dpr);
+        }
+        framePainter.emplace(&frame_);
+    }
+    QPainter& p = framePainter ? *framePainter : screen;
     p.fillRect(rect(), Qt::white);
     p.setClipRect(rect());
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -502,6 +514,11 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     } else {
         for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
     }
+    if (framePainter) {
+        framePainter->end();
+        frameValid_ = true;
+        screen.drawImage(QPointF(0, 0), frame_);
+    }
 }
 
 void SmithChartView::strokeInBackground(const SmithViewport& vp, QSize pixels, qreal dpr) {
@@ -520,6 +537,7 @@ void SmithChartView::strokeInBackground(const SmithViewport& vp, QSize pixels, q
                 layersView_ = vp;
                 layerStroke_ = stroke;
             }
+            frameValid_ = false;
             update();
         });
 }
@@ -602,19 +620,39 @@ void SmithHoverLayer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const SmithViewport vp{xView_, yView_, static_cast<double>(width()), static_cast<double>(height())};
+    // A read-out over thousands of sets has a dot on each of their traces: each dot is laid from
+    // one picture per colour, drawn once.
+    constexpr double kDotSide = 10;
+    const qreal dpr = devicePixelRatioF();
+    std::unordered_map<std::uint32_t, QImage> dotPictures;
+    const auto dotPicture = [&](std::uint32_t rgba) -> const QImage& {
+        QImage& image = dotPictures[rgba];
+        if (!image.isNull()) return image;
+        const QSize side = QSizeF(kDotSide * dpr, kDotSide * dpr).toSize();
+        image = QImage(side, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter dp(&image);
+        dp.setRenderHint(QPainter::Antialiasing, true);
+        const QPointF centre(kDotSide / 2, kDotSide / 2);
+        const QColor color = argb(rgba);
+        dp.setPen(Qt::NoPen);
+        dp.setBrush(Qt::white);
+        dp.drawEllipse(centre, 3.5, 3.5);
+        dp.setBrush(color);
+        dp.drawEllipse(centre, 2.5, 2.5);
+        dp.setBrush(Qt::NoBrush);
+        dp.setPen(QPen(color, 1.0));
+        dp.drawEllipse(centre, 3.5, 3.5);
+        return image;
+    };
     for (const auto& d : hover_.dots) {
         const ChartPoint c = vp.toPixel(d.gamma);
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
-        const QPointF centre(c.x, c.y);
-        const QColor color = argb(d.color);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawEllipse(centre, 3.5, 3.5);
-        p.setBrush(color);
-        p.drawEllipse(centre, 2.5, 2.5);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(color, 1.0));
-        p.drawEllipse(centre, 3.5, 3.5);
+        if (c.x < -kDotSide || c.y < -kDotSide || c.x > width() + kDotSide || c.y > height() + kDotSide)
+            continue;
+        p.drawImage(QPointF(std::round(c.x - kDotSide / 2), std::round(c.y - kDotSide / 2)),
+                    dotPicture(d.color));
     }
 
     const QRectF box = boxRect();

@@ -150,6 +150,9 @@ class SmithChartView : public QWidget {
     // after it.
     quint64 strokesStarted_ = 0;
     quint64 layerStroke_ = 0;
+    // The last frame painted on screen, laid again while nothing it shows has changed.
+    QImage frame_;
+    bool frameValid_ = false;
 };
 
 // The hover dots and read-out box over the Smith chart; it takes no pointer input.
