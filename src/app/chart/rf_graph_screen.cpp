@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,10 +18,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 
 #include "chart/cartesian_chart.h"
 #include "chart/chart_area.h"
@@ -704,6 +708,7 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
     showingPage_ = true;
     mainArea_->setCurrentWidget(page);
     showingPage_ = false;
+    if (!hasData) releaseCharts();
 
     if (page == chartArea_) {
         ChartType seriesType = s->chartType();
@@ -856,6 +861,22 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
         if (isVisible() && reshaped) settleLayouts();
         placeOverlays();
     }
+}
+
+void RFGraphScreen::releaseCharts() {
+    auto* smith = area_ ? area_->smithFrame() : nullptr;
+    const bool held = !chart_->data().series.empty() || (smith && !smith->chartView()->data().traces.empty());
+    if (!held) return;
+    // With no set left the charts are out of sight: what they drew (thousands of traces, and
+    // their pictures) is let go, and the pages the sets and traces took are handed back to the
+    // system, which the allocator would otherwise keep.
+    chart_->setData(buildCartesianChart(*state_, {}));
+    if (smith) smith->setChartData({});
+    seriesKey_.clear();
+    seriesTraceCount_ = 0;
+#ifdef __GLIBC__
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
 }
 
 void RFGraphScreen::settleLayouts() {

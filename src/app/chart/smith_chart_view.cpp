@@ -284,6 +284,13 @@ void SmithChartView::setData(SmithChartData data) {
     data_ = target_;
     if (newTraces) traces_ = std::make_shared<const std::vector<SmithTrace>>(target_.traces);
     frameValid_ = false;
+    if (target_.traces.empty()) {
+        // Nothing left to lay: the pictures are let go rather than kept for a frame to come.
+        layer_ = QImage();
+        layerTraces_.reset();
+        layersView_.reset();
+        frame_ = QImage();
+    }
     if (wasShown && isVisible() && (fromX_ != target_.xView || fromY_ != target_.yView))
         startFrameAnimation(animation_);
     update();
