@@ -107,28 +107,53 @@ MarkerBoxPanel::MarkerBoxPanel(QWidget* parent) : FloatingPanel(parent) {
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
     rowScroll_->hide();
-    connect(rowScroll_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(rowScroll_, &QScrollBar::valueChanged, this, [this] {
+        measureRowsInView();
+        update();
+    });
 }
 
 void MarkerBoxPanel::setContent(Content content) {
     content_ = std::move(content);
     colWidths_.clear();
     rowHeight_ = 0;
-    for (const auto& row : content_.rows) {
+    // The headings and the first set's row give every font the rows use, and so their height.
+    measureRows(0, 3);
+    fit();
+    measureRowsInView();
+}
+
+void MarkerBoxPanel::measureRows(std::size_t from, std::size_t to) {
+    bool wider = false;
+    for (std::size_t r = from; r < to && r < content_.rows.size(); ++r) {
+        const auto& row = content_.rows[r];
         if (colWidths_.size() < row.size()) colWidths_.resize(row.size(), 0.0);
         for (std::size_t c = 0; c < row.size(); ++c) {
             const QFontMetricsF fm(weighted(content_.font, row[c].weight));
-            colWidths_[c] = std::max(colWidths_[c], fm.horizontalAdvance(row[c].text) + 2 * kCellPadX);
+            const double w = fm.horizontalAdvance(row[c].text) + 2 * kCellPadX;
+            if (w > colWidths_[c]) {
+                colWidths_[c] = w;
+                wider = true;
+            }
             rowHeight_ = std::max(rowHeight_, fm.height() + 2 * kCellPadY);
         }
     }
-    fit();
+    if (wider) fit();
+}
+
+void MarkerBoxPanel::measureRowsInView() {
+    // The columns are as wide as the widest text of the rows shown so far: a box of thousands of
+    // sets measures the rows it shows, not every row at each change, and never narrows while its
+    // rows are scrolled.
+    const std::size_t first = 2 + static_cast<std::size_t>(rowScroll_->value());
+    measureRows(first, first + static_cast<std::size_t>(shownRows_));
 }
 
 void MarkerBoxPanel::setRoom(int width, int height) {
     room_ = std::max(1, width);
     roomHeight_ = std::max(1, height);
     fit();
+    measureRowsInView();
 }
 
 void MarkerBoxPanel::fit() {
@@ -250,6 +275,13 @@ LegendPanel::LegendPanel(QWidget* parent) : FloatingPanel(parent) {}
 
 namespace {
 constexpr double kLegendPadX = 8, kLegendPadY = 6, kSampleW = 18, kSampleH = 2.5, kSampleGap = 6;
+}
+
+std::size_t LegendPanel::linesThatFit(const QFont& font, double height) {
+    const double lineH = QFontMetricsF(font).height() + 2;
+    const double room = height - 1 - kLegendPadY;
+    // The line cut by the edge counts: part of it shows.
+    return room > 0 ? static_cast<std::size_t>(std::ceil(room / lineH)) : 1;
 }
 
 void LegendPanel::setContent(std::vector<Entry> entries, QFont font) {
@@ -374,11 +406,16 @@ void FloatingMarkerPanels::refreshLegend(bool smith, double width, double height
         panel->hide();
         return;
     }
-    std::vector<LegendPanel::Entry> shown;
-    for (const auto& e : entries) shown.push_back({qs(e.text), setColor(e.setIndex)});
-    panel->setContent(std::move(shown), fontOf(s->textStyles().legend));
-
     const ChartPoint at = legendShownAt(pointOf(s->legendOffsetState()), width, height);
+    const QFont font = fontOf(s->textStyles().legend);
+    // The legend never lies above its area's top: the lines past the area's bottom edge are never
+    // seen, and with thousands of sets laying them out held the window at every change.
+    const std::size_t room = LegendPanel::linesThatFit(font, height - std::floor(at.y));
+    std::vector<LegendPanel::Entry> shown;
+    for (std::size_t i = 0; i < entries.size() && i < room; ++i)
+        shown.push_back({qs(entries[i].text), setColor(entries[i].setIndex)});
+    panel->setContent(std::move(shown), font);
+
     panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
     panel->show();
 }
@@ -424,10 +461,10 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
         for (const auto& v : r.values) row.push_back({qs(v), color, false, 400});
         c.rows.push_back(std::move(row));
     }
-    panel->setContent(std::move(c));
-
+    // The room first: a box taller than it measures only the rows it shows.
     const ChartPoint at = markerBoxShownAt(pointOf(s->markerBoxOffsetState()), width, height);
     panel->setRoom(static_cast<int>(width - std::floor(at.x)), static_cast<int>(height - std::floor(at.y)));
+    panel->setContent(std::move(c));
     panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
     panel->show();
 }

@@ -76,6 +76,9 @@ class MarkerBoxPanel : public FloatingPanel {
 
   private:
     void fit();
+    // Widens the columns for the texts of rows [from, to).
+    void measureRows(std::size_t from, std::size_t to);
+    void measureRowsInView();
 
     Content content_;
     std::vector<double> colWidths_;
@@ -96,6 +99,8 @@ class LegendPanel : public FloatingPanel {
         QColor color;
     };
     explicit LegendPanel(QWidget* parent = nullptr);
+    // How many lines a legend can show in an area `height` tall from its top.
+    static std::size_t linesThatFit(const QFont& font, double height);
     void setContent(std::vector<Entry> entries, QFont font);
     const std::vector<Entry>& entries() const { return entries_; }
 
