@@ -13,6 +13,8 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace korvex {
@@ -482,11 +484,37 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             paintSeries(p, vp, s.points, argb(s.color), s.width, s.dash);
         }
     }
+    // A marker on thousands of sets is thousands of labelled dots, mostly of one label and a few
+    // colours: past a few hundred, each kind is drawn once and laid at its places, a pixel grid
+    // step from where it would be drawn.
+    constexpr std::size_t kDrawnDots = 256;
+    const bool laid = data_.markerDots.size() > kDrawnDots;
+    std::map<std::tuple<std::string, std::uint32_t, std::uint32_t>, std::pair<QImage, QPoint>> dotPictures;
     for (const auto& d : data_.markerDots) {
         const ChartPoint c = vp.toPixel(d.gamma);
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
-        drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
-                     argb(d.textColor));
+        if (!laid) {
+            drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
+                         argb(d.textColor));
+            continue;
+        }
+        if (c.x < -width() || c.y < -height() || c.x > 2.0 * width() || c.y > 2.0 * height()) continue;
+        auto& [picture, origin] = dotPictures[{d.label, d.dotColor, d.textColor}];
+        if (picture.isNull()) {
+            const QString label = QString::fromStdString(d.label);
+            const QFontMetricsF fm(chartPixelFont(7.5, 700), this);
+            const QRectF box =
+                QRectF(-4, -fm.height() / 2 - 4, fm.horizontalAdvance(label) + 12, fm.height() + 8)
+                    .toAlignedRect();
+            picture = QImage((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QPainter dp(&picture);
+            dp.setRenderHint(QPainter::Antialiasing, true);
+            drawLabelDot(dp, -box.topLeft(), label, argb(d.dotColor), argb(d.textColor));
+            origin = box.topLeft().toPoint();
+        }
+        p.drawImage(QPointF(std::round(c.x) + origin.x(), std::round(c.y) + origin.y()), picture);
     }
     for (const auto& t : data_.matchingTrace) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
     for (const auto& d : data_.boundaryDots) {
