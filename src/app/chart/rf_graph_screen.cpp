@@ -612,11 +612,17 @@ bool RFGraphScreen::worthAWorker(bool chartWasShown) const {
     // sets it has drawn before follows a toggle at once; only long sets just opened wait.
     if (chartWasShown && chart_->isAnimating()) return false;
     constexpr std::size_t kWorkerPoints = 500'000;
-    std::size_t fresh = 0;
+    // Thousands of short sets are as many traces to reduce: a toggle or a change of chart type
+    // reduces them all again, on a worker too.
+    constexpr std::size_t kWorkerSets = 1'000;
+    std::size_t fresh = 0, shown = 0;
     const std::unordered_set<const RFFile*> traced(tracedFiles_.begin(), tracedFiles_.end());
-    for (const auto& f : state_->files())
-        if (f->isVisible && !traced.contains(f.get())) fresh += f->s2pData.size();
-    return fresh >= kWorkerPoints;
+    for (const auto& f : state_->files()) {
+        if (!f->isVisible) continue;
+        ++shown;
+        if (!traced.contains(f.get())) fresh += f->s2pData.size();
+    }
+    return fresh >= kWorkerPoints || shown >= kWorkerSets;
 }
 
 void RFGraphScreen::takeWorkerTraces() {
