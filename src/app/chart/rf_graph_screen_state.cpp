@@ -208,6 +208,8 @@ void RFGraphScreenState::setMonteCarloMeta(int totalRuns) {
 
 void RFGraphScreenState::clearFiles() {
     files_.clear();
+    // The summaries kept for the sets' traces go with them: no build follows to forget them.
+    traceSummaries_ = TraceSummaryCache();
     marks_.clear();
     externalFreqLock_ = false;
     deembedState_->resetForNoData();
