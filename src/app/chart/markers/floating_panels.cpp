@@ -427,6 +427,44 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
         panel->hide();
         return;
     }
+    // Everything the box's text is made from, as numbers. A chart of thousands of sets reads every
+    // set's value at every marker for the box: that is done again only when any of these changed,
+    // not at each change of the screen that leaves them.
+    std::vector<double> key{static_cast<double>(s->chartType()), static_cast<double>(s->smithFormat()),
+                            static_cast<double>(s->markerBoxUseFileNames()),
+                            static_cast<double>(s->loadedFilePortCount())};
+    ChartFontStyle style = s->textStyles().markerBoxText;
+    key.push_back(static_cast<double>(qHash(fontOf(style).key())));
+    for (double m : s->markers()) key.push_back(m);
+    for (int m = 0; m < s->markerCount(); ++m)
+        key.push_back(static_cast<double>(qHash(s->_getMarkerLabel(m))));
+    key.push_back(-1);
+    for (bool v : s->paramVisible()) key.push_back(v);
+    key.push_back(-1);
+    for (const RFFilePtr& f : s->files()) {
+        const auto& shown = s->dataShownFor(*f);
+        key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(f.get())));
+        key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(shown.data())));
+        key.push_back(static_cast<double>(shown.size()));
+        key.push_back(f->isVisible);
+        key.push_back(f->lineColor ? static_cast<double>(*f->lineColor) : -1.0);
+        key.push_back(static_cast<double>(std::hash<std::string>{}(f->name)));
+        // Points may be changed in place: a sample of the values goes into the key.
+        for (const auto* p :
+             {shown.empty() ? nullptr : &shown.front(), shown.empty() ? nullptr : &shown.back()})
+            if (p && !p->sParams.empty())
+                key.push_back(p->sParams.front().re), key.push_back(p->sParams.back().im);
+    }
+    const ChartPoint at = markerBoxShownAt(pointOf(s->markerBoxOffsetState()), width, height);
+    if (key == boxKey_[smith ? 1 : 0] && !panel->content().rows.empty()) {
+        panel->setRoom(static_cast<int>(width - std::floor(at.x)),
+                       static_cast<int>(height - std::floor(at.y)));
+        panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
+        panel->show();
+        return;
+    }
+    boxKey_[smith ? 1 : 0].clear();
+
     MarkerBoxInput in;
     in.files = &s->files();
     in.shownOf = s->shownDataSource();
@@ -443,7 +481,6 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
     }
 
     MarkerBoxPanel::Content c;
-    ChartFontStyle style = s->textStyles().markerBoxText;
     style.bold = false;
     style.italic = false;
     c.font = fontOf(style);
@@ -462,9 +499,9 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
         c.rows.push_back(std::move(row));
     }
     // The room first: a box taller than it measures only the rows it shows.
-    const ChartPoint at = markerBoxShownAt(pointOf(s->markerBoxOffsetState()), width, height);
     panel->setRoom(static_cast<int>(width - std::floor(at.x)), static_cast<int>(height - std::floor(at.y)));
     panel->setContent(std::move(c));
+    boxKey_[smith ? 1 : 0] = std::move(key);
     panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
     panel->show();
 }

@@ -137,6 +137,8 @@ class FloatingMarkerPanels : public QObject {
     SmithChartFrame* smith_;
     MarkerBoxPanel* box_[2] = {nullptr, nullptr};
     LegendPanel* legend_[2] = {nullptr, nullptr};
+    // What each box's text was last made from.
+    std::vector<double> boxKey_[2];
 };
 
 }  // namespace korvex
