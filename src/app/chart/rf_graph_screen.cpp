@@ -750,9 +750,9 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
             }
         }
         const int columns = static_cast<int>(key[key.size() - (smith ? 2 : 1)]);
-        // Fresh traces go to the chart as they are; unchanged ones are copied back from the chart,
-        // whose series start with them. A long sweep's traces hold megabytes, and a copy of fresh
-        // memory costs as much as reducing them.
+        // Fresh traces go to the chart as they are; unchanged ones are taken back from the chart,
+        // whose series start with them, and given to it again below. A long sweep's traces hold
+        // megabytes, and a copy of fresh memory costs as much as reducing them.
         std::vector<LineSeries> traces;
         if (waiting) {
             seriesKey_.clear();
@@ -777,9 +777,7 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
             for (const auto& f : s->files())
                 if (f->isVisible) tracedFiles_.push_back(f.get());
         } else {
-            const auto& shown = chart_->data().series;
-            traces.assign(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(
-                                                             std::min(seriesTraceCount_, shown.size())));
+            traces = chart_->takeSeries(seriesTraceCount_);
         }
         readyKey_.clear();
         readyTraces_.clear();
