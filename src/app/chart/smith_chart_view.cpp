@@ -499,7 +499,16 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             continue;
         }
         if (c.x < -width() || c.y < -height() || c.x > 2.0 * width() || c.y > 2.0 * height()) continue;
-        auto& [picture, origin] = dotPictures[{d.label, d.dotColor, d.textColor}];
+        // Labels that each show their own value are drawn one by one: their pictures would not be
+        // laid twice.
+        constexpr std::size_t kPictures = 64;
+        const auto kind = std::make_tuple(d.label, d.dotColor, d.textColor);
+        if (dotPictures.size() >= kPictures && !dotPictures.contains(kind)) {
+            drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
+                         argb(d.textColor));
+            continue;
+        }
+        auto& [picture, origin] = dotPictures[kind];
         if (picture.isNull()) {
             const QString label = QString::fromStdString(d.label);
             const QFontMetricsF fm(chartPixelFont(7.5, 700), this);
