@@ -248,6 +248,19 @@ std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<doub
 
 namespace {
 
+// All of a configuration but its traces, which the view holds once, shared with its workers.
+SmithChartData withoutTraces(const SmithChartData& d) {
+    SmithChartData out;
+    out.xView = d.xView;
+    out.yView = d.yView;
+    out.showQCircles = d.showQCircles;
+    out.qCircleValue = d.qCircleValue;
+    out.markerDots = d.markerDots;
+    out.matchingTrace = d.matchingTrace;
+    out.boundaryDots = d.boundaryDots;
+    return out;
+}
+
 bool sameTraces(const std::vector<SmithTrace>& a, const std::vector<SmithTrace>& b) {
     auto same = [](const SmithTrace& x, const SmithTrace& y) {
         return x.color == y.color && x.width == y.width && x.dash == y.dash &&
@@ -281,9 +294,9 @@ void SmithChartView::setData(SmithChartData data) {
     fromY_ = data_.yView;
     const bool wasShown = painted_ || isAnimating();
     animation_->stop();
-    const bool newTraces = !traces_ || !sameTraces(data.traces, data_.traces);
+    const bool newTraces = !traces_ || !sameTraces(data.traces, *traces_);
     target_ = std::move(data);
-    data_ = target_;
+    data_ = withoutTraces(target_);
     if (newTraces) traces_ = std::make_shared<const std::vector<SmithTrace>>(target_.traces);
     frameValid_ = false;
     if (target_.traces.empty()) {
@@ -307,7 +320,7 @@ void SmithChartView::stepAnimation(double t) {
                    std::lerp(fromX_.end, target_.xView.end, t)};
     data_.yView = {std::lerp(fromY_.start, target_.yView.start, t),
                    std::lerp(fromY_.end, target_.yView.end, t)};
-    if (t >= 1.0) data_ = target_;
+    if (t >= 1.0) data_ = withoutTraces(target_);
     frameValid_ = false;
     update();
 }
@@ -430,8 +443,10 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     const SmithViewport vp = viewport();
     constexpr std::size_t kLayeredPoints = 4000;
     std::size_t tracePoints = 0;
-    for (const auto& t : data_.traces) tracePoints += t.points.size();
-    const bool layered = data_.traces.size() > 1 && tracePoints >= kLayeredPoints && traces_;
+    static const std::vector<SmithTrace> kNone;
+    const std::vector<SmithTrace>& traces = traces_ ? *traces_ : kNone;
+    for (const auto& t : traces) tracePoints += t.points.size();
+    const bool layered = traces.size() > 1 && tracePoints >= kLayeredPoints;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
 
@@ -556,7 +571,7 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             p.restore();
         }
     } else {
-        for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
+        for (const auto& t : traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
     }
     if (framePainter) {
         framePainter->end();

@@ -102,7 +102,8 @@ class SmithChartView : public QWidget {
     void setData(SmithChartData data);
     // The configuration last given.
     const SmithChartData& data() const { return target_; }
-    // What is on screen: the last configuration, or a step towards it while it moves.
+    // What is on screen: the last configuration, or a step towards it while it moves; its traces
+    // are those of data().
     const SmithChartData& shownData() const { return data_; }
     bool isAnimating() const;
     // Whether the long traces are being stroked afresh on a worker; until they are handed over,
