@@ -413,6 +413,13 @@ QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& v
     return out;
 }
 
+// Gives `image` the logical resolution of `device`, so that text is laid out on it as there.
+void takeResolution(QImage& image, const QPaintDevice& device) {
+    constexpr double kInchesPerMetre = 1 / 0.0254;
+    image.setDotsPerMeterX(qRound(device.logicalDpiX() * kInchesPerMetre));
+    image.setDotsPerMeterY(qRound(device.logicalDpiY() * kInchesPerMetre));
+}
+
 bool sameViewport(const SmithViewport& a, const SmithViewport& b) {
     return a.xView == b.xView && a.yView == b.yView && a.width == b.width && a.height == b.height;
 }
@@ -486,6 +493,8 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             frame_.setDevicePixelRatio(dpr);
         }
+        // Text is laid out at the widget's own resolution, as when drawn on it.
+        takeResolution(frame_, *this);
         framePainter.emplace(&frame_);
     }
     QPainter& p = framePainter ? *framePainter : screen;
@@ -526,12 +535,13 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         auto& [picture, origin] = dotPictures[kind];
         if (picture.isNull()) {
             const QString label = QString::fromStdString(d.label);
-            const QFontMetricsF fm(chartPixelFont(7.5, 700), this);
+            const QFontMetricsF fm(chartPixelFont(7.5, 700), p.device());
             const QRectF box =
                 QRectF(-4, -fm.height() / 2 - 4, fm.horizontalAdvance(label) + 12, fm.height() + 8)
                     .toAlignedRect();
             picture = QImage((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
             picture.setDevicePixelRatio(dpr);
+            takeResolution(picture, *p.device());
             picture.fill(Qt::transparent);
             QPainter dp(&picture);
             dp.setRenderHint(QPainter::Antialiasing, true);
