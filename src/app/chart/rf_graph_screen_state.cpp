@@ -340,7 +340,8 @@ void RFGraphScreenState::_applyYScale() {
         auto inView = traceSummaries_.pointsInView(shown, freqView_, storage);
         if (inView.empty()) continue;
         _ensureSeriesVisibility(inView.front().sParams.size());
-        const std::vector<bool> visible = visibleValuesOf(inView.front().sParams.size(), paramVisible_, ports);
+        const std::vector<bool> visible =
+            visibleValuesOf(inView.front().sParams.size(), paramVisible_, ports);
         // The sets already loaded are not read point by point again each time one is added.
         if (f->isSpreadsheet ||
             !accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView, visible))
