@@ -896,12 +896,12 @@ BENCHMARK(BM_WindowHeldDuringRun)
 
 // Many small sets dropped onto the Plot tab as one zip (argument 1: 0) or as separate files (1),
 // `count` of them (argument 0), then each step a user takes, each up to the frame that shows its
-// outcome: the drop ("open_ms"), Single Mkr ("marker_ms"), pointer moves over the dB chart with the
-// marker selected ("pointer_db_ms"), the Smith chart chosen ("smith_ms") and the pointer over it
-// ("pointer_smith_ms"), back to dB ("db_ms"), then Clear ("clear_ms"). Each counter is the step's
-// longest turn of the window's event loop; "held_ms" is the longest of all. The resident size the
-// round added at its peak ("peak_mib") and what stays after Clear ("kept_mib") are counted from the
-// size before the drop.
+// outcome: the drop ("open_ms"), Single Mkr ("marker_ms"), the marker table shown and hidden
+// ("table_ms"), pointer moves over the dB chart with the marker selected ("pointer_db_ms"), the
+// Smith chart chosen ("smith_ms") and the pointer over it ("pointer_smith_ms"), back to dB
+// ("db_ms"), then Clear ("clear_ms"). Each counter is the step's longest turn of the window's event
+// loop; "held_ms" is the longest of all. The resident size the round added at its peak ("peak_mib")
+// and what stays after Clear ("kept_mib") are counted from the size before the drop.
 void BM_ManySetsSteps(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool zip = state.range(1) == 0;
@@ -978,6 +978,10 @@ void BM_ManySetsSteps(benchmark::State& state) {
         state.ResumeTiming();
         step(
             "marker_ms", [&] { chart._addNewMarker(); }, [] { return true; });
+        // The marker table shown and hidden again.
+        for (int i = 0; i < 2; ++i)
+            step(
+                "table_ms", [&] { chart.toggleMarkerTableMode(); }, [] { return true; });
         const QRectF plot = screen.chartView()->plotRect();
         moves("pointer_db_ms", screen.chartView(), plot.center() - QPointF(plot.width() / 4, 0),
               plot.center() + QPointF(plot.width() / 4, 0));
