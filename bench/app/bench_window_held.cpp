@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -31,11 +33,13 @@
 
 #include "../../tests/support/zip_builder.h"
 #include "../ten_port_sweep.h"
+#include "chart/chart_area.h"
 #include "chart/chart_file_actions.h"
 #include "chart/data_text_view.h"
 #include "chart/line_chart_view.h"
 #include "chart/markers/marker_file_actions.h"
 #include "chart/rf_graph_screen.h"
+#include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
 #include "common/theme.h"
 #include "converter/converter_tab.h"
@@ -672,39 +676,68 @@ void imagePasteCase(benchmark::State& state) {
 
 // ---------------------------------------------------------------- many small sets
 
-// A zip of 2,000 small stored two-ports of 11 points, each an amplifier whose values all differ: S21
-// around +15 dB, S12 around -30 dB, ports matched to about -10 and -12 dB.
+// Small two-ports of 11 points, each an amplifier whose values all differ: S21 around +15 dB, S12
+// around -30 dB, ports matched to about -10 and -12 dB. The k-th text of a run from one seed.
+class AmplifierTexts {
+  public:
+    QString next(int k) {
+        QString text = QString("! amplifier %1\n# GHz S DB R 50\n").arg(k);
+        for (int i = 0; i < 11; ++i)
+            text += QString("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+                        .arg(1.0 + 0.5 * i)
+                        .arg(-10 - random(), 0, 'f', 3)
+                        .arg(-40 - 3 * i)
+                        .arg(15 + random(), 0, 'f', 3)
+                        .arg(120 - 5 * i)
+                        .arg(-30 - random(), 0, 'f', 3)
+                        .arg(-70 + 2 * i)
+                        .arg(-12 - random(), 0, 'f', 3)
+                        .arg(30 + i);
+        return text;
+    }
+
+  private:
+    double random() {
+        seed_ = seed_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed_ >> 11) / 9007199254740992.0;
+    }
+    std::uint64_t seed_ = 11;
+};
+
+// A zip of `count` such two-ports stored in `dir`; empty when it cannot be written.
+QString writeManySetsZip(const QString& dir, int count) {
+    const QString p = QDir(dir).filePath(QString("lot_of_%1.zip").arg(count));
+    AmplifierTexts texts;
+    korvex::test::ZipBuilder zip;
+    for (int k = 0; k < count; ++k)
+        zip.add(QString("lot/dut_%1.s2p").arg(k, 4, 10, QChar('0')).toStdString(),
+                texts.next(k).toStdString());
+    const std::string bytes = zip.bytes();
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(bytes.data(), static_cast<qint64>(bytes.size())) != qint64(bytes.size()))
+        return QString();
+    return p;
+}
+
+// `count` such two-ports as files of their own in `dir`; empty when they cannot be written.
+QStringList writeManySetFiles(const QString& dir, int count) {
+    AmplifierTexts texts;
+    QStringList paths;
+    for (int k = 0; k < count; ++k) {
+        const QString p = QDir(dir).filePath(QString("dut_%1.s2p").arg(k, 4, 10, QChar('0')));
+        const QByteArray text = texts.next(k).toUtf8();
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return {};
+        paths << p;
+    }
+    return paths;
+}
+
+// The zip of 2,000 of them.
 const QString& manySetsZipPath() {
     static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath("lot_of_2000.zip");
-        std::uint64_t seed = 11;
-        auto next = [&seed] {
-            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-            return static_cast<double>(seed >> 11) / 9007199254740992.0;
-        };
-        korvex::test::ZipBuilder zip;
-        for (int k = 0; k < 2000; ++k) {
-            QString text = QString("! amplifier %1\n# GHz S DB R 50\n").arg(k);
-            for (int i = 0; i < 11; ++i)
-                text += QString("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                            .arg(1.0 + 0.5 * i)
-                            .arg(-10 - next(), 0, 'f', 3)
-                            .arg(-40 - 3 * i)
-                            .arg(15 + next(), 0, 'f', 3)
-                            .arg(120 - 5 * i)
-                            .arg(-30 - next(), 0, 'f', 3)
-                            .arg(-70 + 2 * i)
-                            .arg(-12 - next(), 0, 'f', 3)
-                            .arg(30 + i);
-            zip.add(QString("lot/dut_%1.s2p").arg(k, 4, 10, QChar('0')).toStdString(), text.toStdString());
-        }
-        const std::string bytes = zip.bytes();
-        QFile f(p);
-        if (!f.open(QIODevice::WriteOnly)) return QString();
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        return p;
-    }();
+    static const QString path = writeManySetsZip(dir.path(), 2000);
     return path;
 }
 
@@ -742,14 +775,18 @@ void manySetsPlotCase(benchmark::State& state) {
         clock.heldMs = std::max(before, clock.heldMs);
     };
     for (auto _ : state) {
-        step(openMs, [&] { ChartFileActions(&chart)._loadFile(); }, [&] { return !chart.isLoading(); });
+        step(
+            openMs, [&] { ChartFileActions(&chart)._loadFile(); }, [&] { return !chart.isLoading(); });
         state.PauseTiming();
         if (chart.files().size() != 2000) state.SkipWithError("the sets were not all loaded");
         const std::vector<RFFilePtr> sets = chart.files();
         state.ResumeTiming();
-        step(shownMs, [&] { chart.setFilesVisible(sets, false); }, [] { return true; });
-        step(shownMs, [&] { chart.setFilesVisible(sets, true); }, [] { return true; });
-        step(clearMs, [&] { chart.clearFiles(); }, [] { return true; });
+        step(
+            shownMs, [&] { chart.setFilesVisible(sets, false); }, [] { return true; });
+        step(
+            shownMs, [&] { chart.setFilesVisible(sets, true); }, [] { return true; });
+        step(
+            clearMs, [&] { chart.clearFiles(); }, [] { return true; });
         state.PauseTiming();
         if (!chart.files().empty()) state.SkipWithError("the sets were not cleared");
         state.ResumeTiming();
@@ -787,15 +824,19 @@ void manySetsConverterCase(benchmark::State& state) {
         clock.heldMs = std::max(before, clock.heldMs);
     };
     for (auto _ : state) {
-        step(selectMs, [&] { w.state._pickFiles(); }, [&] { return w.state._inputs.size() == 2000; });
-        step(runMs, [&] { w.state._run(); }, [&] { return !w.state._busy; });
+        step(
+            selectMs, [&] { w.state._pickFiles(); }, [&] { return w.state._inputs.size() == 2000; });
+        step(
+            runMs, [&] { w.state._run(); }, [&] { return !w.state._busy; });
         state.PauseTiming();
         if (!w.state._status || *w.state._status != "Done: 2000 success / 0 failed")
             state.SkipWithError("the run did not end as expected");
         state.ResumeTiming();
-        step(exportMs, [&] { w.state._exportFiles(); }, [&] { return !w.state._busy; });
+        step(
+            exportMs, [&] { w.state._exportFiles(); }, [&] { return !w.state._busy; });
         state.PauseTiming();
-        if (w.state._statusBadge != QString("Saved")) state.SkipWithError("the export did not end as expected");
+        if (w.state._statusBadge != QString("Saved"))
+            state.SkipWithError("the export did not end as expected");
         w.state._clearInputs();
         clock.settle(w.tab);
         state.ResumeTiming();
@@ -850,5 +891,134 @@ BENCHMARK(BM_WindowHeldDuringRun)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);
+
+// ---------------------------------------------------------------- the steps of many sets
+
+// Many small sets dropped onto the Plot tab as one zip (argument 1: 0) or as separate files (1),
+// `count` of them (argument 0), then each step a user takes, each up to the frame that shows its
+// outcome: the drop ("open_ms"), Single Mkr ("marker_ms"), the marker table shown and hidden
+// ("table_ms"), pointer moves over the dB chart with the marker selected ("pointer_db_ms"), the
+// Smith chart chosen ("smith_ms") and the pointer over it ("pointer_smith_ms"), back to dB
+// ("db_ms"), then Clear ("clear_ms"). Each counter is the step's longest turn of the window's event
+// loop; "held_ms" is the longest of all. The resident size the round added at its peak ("peak_mib")
+// and what stays after Clear ("kept_mib") are counted from the size before the drop.
+void BM_ManySetsSteps(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool zip = state.range(1) == 0;
+    QTemporaryDir dir;
+    const QStringList paths =
+        zip ? QStringList{writeManySetsZip(dir.path(), count)} : writeManySetFiles(dir.path(), count);
+    if (paths.isEmpty() || paths.front().isEmpty()) {
+        state.SkipWithError("could not write the sets");
+        return;
+    }
+    RFGraphScreenState chart;
+    RFGraphScreen screen(&chart);
+    MessageBar bar(&screen);
+    chart.setMessageBar(&bar);
+    chart.attach();
+    HeldClock clock;
+    showScreen(screen, clock);
+    auto* smith = screen.chartArea()->smithFrame()->chartView();
+    // Up to the frame with every trace drawn, those stroked on a worker laid over it.
+    const auto drawn = [&] {
+        for (int round = 0; round < 2; ++round) {
+            clock.runUntil([&] { return !screen.buildingTraces(); });
+            clock.settle(screen);
+            clock.runUntil(
+                [&] { return !screen.chartView()->strokingOnWorker() && !smith->isStrokingTraces(); });
+            clock.settle(screen);
+        }
+    };
+    std::map<std::string, double> steps;
+    const auto step = [&](const std::string& name, auto&& act, auto&& done) {
+        const double before = clock.heldMs;
+        clock.heldMs = 0;
+        clock.turn(act);
+        if (!clock.runUntil(done)) state.SkipWithError(("no end to the step " + name).c_str());
+        drawn();
+        steps[name] = std::max(steps[name], clock.heldMs);
+        clock.heldMs = std::max(before, clock.heldMs);
+    };
+    // Moves of the pointer across `w` with no button held, each a turn of its own as the window
+    // gets them, up to the frame that shows the read-out.
+    const auto moves = [&](const std::string& name, QWidget* w, QPointF from, QPointF to) {
+        constexpr int kMoves = 5;
+        for (int i = 0; i < kMoves; ++i) {
+            const QPointF at = from + (to - from) * (static_cast<double>(i) / (kMoves - 1));
+            step(
+                name,
+                [&] {
+                    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                                     Qt::NoModifier);
+                    QCoreApplication::sendEvent(w, &move);
+                },
+                [] { return true; });
+        }
+    };
+    double peak = 0, kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        chartWorkerPool()->waitForDone();
+        const double residentBefore = statusMiB("VmRSS");
+        resetPeakResident();
+        state.ResumeTiming();
+        bool loaded = false;
+        step(
+            "open_ms",
+            [&] {
+                ChartFileActions(&chart).loadSharedPathsInBackground(
+                    paths, {}, [&](const std::vector<SharedPathLoad>&) { loaded = true; });
+            },
+            [&] { return loaded && !chart.isLoading(); });
+        state.PauseTiming();
+        if (chart.files().size() != static_cast<std::size_t>(count))
+            state.SkipWithError("the sets were not all loaded");
+        state.ResumeTiming();
+        step(
+            "marker_ms", [&] { chart._addNewMarker(); }, [] { return true; });
+        // The marker table shown and hidden again.
+        for (int i = 0; i < 2; ++i)
+            step(
+                "table_ms", [&] { chart.toggleMarkerTableMode(); }, [] { return true; });
+        const QRectF plot = screen.chartView()->plotRect();
+        moves("pointer_db_ms", screen.chartView(), plot.center() - QPointF(plot.width() / 4, 0),
+              plot.center() + QPointF(plot.width() / 4, 0));
+        step(
+            "smith_ms", [&] { chart._chooseChartType(ChartType::smithChart); },
+            [&] { return !smith->data().traces.empty(); });
+        // Along S11 of the sets, where the read-out shows.
+        const SmithViewport vp = smith->viewport();
+        const ChartPoint a = vp.toPixel(Complex::fromPolar(0.31, -40 * std::numbers::pi / 180));
+        const ChartPoint b = vp.toPixel(Complex::fromPolar(0.31, -70 * std::numbers::pi / 180));
+        moves("pointer_smith_ms", smith, QPointF(a.x, a.y), QPointF(b.x, b.y));
+        state.PauseTiming();
+        if (!smith->isVisible()) state.SkipWithError("the Smith chart is not shown");
+        state.ResumeTiming();
+        step(
+            "db_ms", [&] { chart._chooseChartType(ChartType::magnitudeDB); }, [] { return true; });
+        step(
+            "clear_ms", [&] { chart.clearFiles(); }, [&] { return chart.files().empty(); });
+        state.PauseTiming();
+        // The memory the workers hand back once the sets are freed.
+        QThreadPool::globalInstance()->waitForDone();
+        chartWorkerPool()->waitForDone();
+        QCoreApplication::processEvents();
+        peak = std::max(peak, statusMiB("VmHWM") - residentBefore);
+        kept = std::max(kept, statusMiB("VmRSS") - residentBefore);
+        state.ResumeTiming();
+    }
+    for (const auto& [name, ms] : steps) state.counters[name] = ms;
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["peak_mib"] = peak;
+    state.counters["kept_mib"] = kept;
+}
+// A round of 10,000 sets takes tens of seconds: one round each.
+BENCHMARK(BM_ManySetsSteps)
+    ->ArgsProduct({{2000, 5000, 10000}, {0, 1}})
+    ->ArgNames({"sets", "files"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -51,6 +51,9 @@ ChartArea::ChartArea(RFGraphScreenState* state, QWidget* stack, LineChartView* c
     smith_->chartView()->installEventFilter(this);
     connectSmith();
     connect(state, &RFGraphScreenState::copyChartRequested, this, &ChartArea::copyChartToClipboard);
+    connect(state, &RFGraphScreenState::hoverChanged, this, [this] {
+        if (chart_->isVisible() && !onSmith()) refreshHover();
+    });
 }
 
 ChartArea::~ChartArea() = default;
@@ -206,6 +209,7 @@ void ChartArea::onSmithHover(QPointF pos, double w, double h) {
     q.palette = RFGraphScreenState::palette;
     q.loadedPortCount = s->loadedFilePortCount();
     q.format = s->smithFormat();
+    q.maxRows = SmithHoverLayer::rowsThatFit(h);
     const auto u = updateSmithHover(q);
     if (u.action == SmithHoverUpdate::Action::set)
         smith_->setHover({pos, u.freqGhz, u.rows, u.dots});
@@ -242,6 +246,12 @@ void ChartArea::refreshOverlays() {
         overlays_[i]->update();
     }
 
+    refreshHover();
+}
+
+void ChartArea::refreshHover() {
+    if (!state_) return;
+    auto* s = state_.data();
     HoverReadoutLayer::Content c;
     c.pos = s->hoverPos();
     c.left = leftAxisWidth();
@@ -257,7 +267,10 @@ void ChartArea::refreshOverlays() {
         if (!visible.empty()) header += "  [" + unit + "]";
         c.header = QString::fromStdString(header);
         const int ports = std::max(1, s->loadedFilePortCount());
-        for (std::size_t d = 0; d < s->files().size(); ++d) {
+        // Only the rows the box can show are read: with thousands of sets the rest lie below the
+        // chart's edge, and reading them all held the window at every pointer move.
+        const std::size_t room = HoverReadoutLayer::rowsThatFit(stack_->height());
+        for (std::size_t d = 0; d < s->files().size() && c.rows.size() < room; ++d) {
             const auto& file = *s->files()[d];
             if (!file.isVisible) continue;
             // The values come from the data itself, never from the thinned trace.
@@ -266,7 +279,7 @@ void ChartArea::refreshOverlays() {
             if (points.empty() || f < points.front().freq || f > points.back().freq) continue;
             const std::size_t n = points.front().sParams.size();
             const std::vector<bool> shown = s->visibleValuesFor(n);
-            for (std::size_t p = 0; p < n; ++p) {
+            for (std::size_t p = 0; p < n && c.rows.size() < room; ++p) {
                 if (!shown[p]) continue;
                 const auto v = hoverValueAt(points, p, f, s->chartType());
                 if (!v) continue;

@@ -64,6 +64,8 @@ class ChartArea : public QObject {
     void handleChartLongPress();
     void updateHoverPosition(QPointF p, double chartWidth);
     void clearHover();
+    // The crosshair and read-out of the rectangular chart as the state's pointer position asks.
+    void refreshHover();
 
     static constexpr int kLongPressMs = 800;
     static constexpr double kLongPressSlop = 10.0;

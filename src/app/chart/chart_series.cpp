@@ -139,6 +139,8 @@ RFFilePtr drawingFieldsOf(const RFFile& f) {
 
 // Reductions of fewer points than this cost less than handing them to a worker.
 constexpr std::size_t kSmithWorkerPoints = 200'000;
+// Thousands of short sets are as many traces to reduce and hand over: on a worker too.
+constexpr std::size_t kSmithWorkerSets = 1'000;
 
 }  // namespace
 
@@ -248,7 +250,7 @@ void RFGraphScreenState::_appendPeakSeries(std::vector<LineSeries>& out, ChartTy
 std::function<std::vector<LineSeries>()> RFGraphScreenState::_smithSeriesJob() {
     // A de-embedded view, an unsorted list or a spreadsheet set (reduced through this state's
     // summaries) is read only through this state, and stays on this thread.
-    std::size_t total = 0;
+    std::size_t total = 0, sets = 0;
     for (const RFFilePtr& f : files_) {
         const auto& shown = dataShownFor(*f);
         if (&shown != &f->s2pData || (f->isVisible && f->isSpreadsheet)) return {};
@@ -258,9 +260,10 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_smithSeriesJob() {
         if (f->isVisible && !inView.empty()) {
             _ensureSeriesVisibility(inView.front().sParams.size());
             total += inView.size();
+            ++sets;
         }
     }
-    if (total < kSmithWorkerPoints) return {};
+    if (total < kSmithWorkerPoints && sets < kSmithWorkerSets) return {};
     auto job = _newSeriesJob(ChartType::smithChart);
     return [job] { return lineSeriesOf(buildTraceSeries(job->in)); };
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 #include "chart/chart_pointer_math.h"
 #include "chart/smith_chart_view.h"
@@ -48,6 +49,14 @@ QSizeF HoverReadoutLayer::boxSize() const {
     }
     w = std::clamp(w + 2 * kPadX, 130.0, maxW);
     return {w, h + 2 * kPadY};
+}
+
+std::size_t HoverReadoutLayer::rowsThatFit(double height) {
+    const QFontMetricsF hm(headerFont()), vm(valueFont());
+    const double room = height - kPadY - hm.height() * 1.3 - (4 + 0.5 + 4);
+    if (!(room > 0)) return 0;
+    // The row cut by the bottom edge counts: part of it shows.
+    return static_cast<std::size_t>(std::ceil(room / (vm.height() * 1.3 + kRowGap)));
 }
 
 QRectF HoverReadoutLayer::boxRect() const {

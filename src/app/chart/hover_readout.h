@@ -33,6 +33,9 @@ class HoverReadoutLayer : public QWidget {
     const Content& content() const { return content_; }
     // Where the box is drawn, empty when it is not.
     QRectF boxRect() const;
+    // How many rows a box can show in a layer `height` tall: the box is kept inside the layer, so
+    // that rows past these would never be seen.
+    static std::size_t rowsThatFit(double height);
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -291,6 +291,12 @@ double lerp(double a, double b, double t) {
 
 }  // namespace
 
+std::vector<LineSeries> LineChartView::takeSeries(std::size_t count) {
+    auto& series = (targetShown_ ? data_ : target_).series;
+    const auto end = series.begin() + static_cast<std::ptrdiff_t>(std::min(count, series.size()));
+    return {std::make_move_iterator(series.begin()), std::make_move_iterator(end)};
+}
+
 void LineChartView::setData(LineChartData data) {
     // The frame on screen is where a move starts, also in the middle of one.
     fromX_ = data_.xRange;

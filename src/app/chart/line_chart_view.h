@@ -131,6 +131,10 @@ class LineChartView : public QWidget {
     void setData(LineChartData data);
     // The configuration last given.
     const LineChartData& data() const { return targetShown_ ? data_ : target_; }
+    // Hands over the first `count` series last given, leaving them without points: for a caller
+    // that gives them back at once with setData, so that thousands of unchanged traces are moved,
+    // not copied.
+    std::vector<LineSeries> takeSeries(std::size_t count);
     // What is on screen: the last configuration, or a step towards it while it animates.
     const LineChartData& shownData() const { return data_; }
     bool isAnimating() const;

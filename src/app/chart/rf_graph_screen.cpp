@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,8 +20,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <unordered_set>
+#include <utility>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "chart/cartesian_chart.h"
 #include "chart/chart_area.h"
@@ -608,11 +612,17 @@ bool RFGraphScreen::worthAWorker(bool chartWasShown) const {
     // sets it has drawn before follows a toggle at once; only long sets just opened wait.
     if (chartWasShown && chart_->isAnimating()) return false;
     constexpr std::size_t kWorkerPoints = 500'000;
-    std::size_t fresh = 0;
+    // Thousands of short sets are as many traces to reduce: a toggle or a change of chart type
+    // reduces them all again, on a worker too.
+    constexpr std::size_t kWorkerSets = 1'000;
+    std::size_t fresh = 0, shown = 0;
     const std::unordered_set<const RFFile*> traced(tracedFiles_.begin(), tracedFiles_.end());
-    for (const auto& f : state_->files())
-        if (f->isVisible && !traced.contains(f.get())) fresh += f->s2pData.size();
-    return fresh >= kWorkerPoints;
+    for (const auto& f : state_->files()) {
+        if (!f->isVisible) continue;
+        ++shown;
+        if (!traced.contains(f.get())) fresh += f->s2pData.size();
+    }
+    return fresh >= kWorkerPoints || shown >= kWorkerSets;
 }
 
 void RFGraphScreen::takeWorkerTraces() {
@@ -704,6 +714,7 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
     showingPage_ = true;
     mainArea_->setCurrentWidget(page);
     showingPage_ = false;
+    if (!hasData) releaseCharts();
 
     if (page == chartArea_) {
         ChartType seriesType = s->chartType();
@@ -739,9 +750,9 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
             }
         }
         const int columns = static_cast<int>(key[key.size() - (smith ? 2 : 1)]);
-        // Fresh traces go to the chart as they are; unchanged ones are copied back from the chart,
-        // whose series start with them. A long sweep's traces hold megabytes, and a copy of fresh
-        // memory costs as much as reducing them.
+        // Fresh traces go to the chart as they are; unchanged ones are taken back from the chart,
+        // whose series start with them, and given to it again below. A long sweep's traces hold
+        // megabytes, and a copy of fresh memory costs as much as reducing them.
         std::vector<LineSeries> traces;
         if (waiting) {
             seriesKey_.clear();
@@ -766,9 +777,7 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
             for (const auto& f : s->files())
                 if (f->isVisible) tracedFiles_.push_back(f.get());
         } else {
-            const auto& shown = chart_->data().series;
-            traces.assign(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(
-                                                             std::min(seriesTraceCount_, shown.size())));
+            traces = chart_->takeSeries(seriesTraceCount_);
         }
         readyKey_.clear();
         readyTraces_.clear();
@@ -856,6 +865,22 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
         if (isVisible() && reshaped) settleLayouts();
         placeOverlays();
     }
+}
+
+void RFGraphScreen::releaseCharts() {
+    auto* smith = area_ ? area_->smithFrame() : nullptr;
+    const bool held = !chart_->data().series.empty() || (smith && !smith->chartView()->data().traces.empty());
+    if (!held) return;
+    // With no set left the charts are out of sight: what they drew (thousands of traces, and
+    // their pictures) is let go, and the pages the sets and traces took are handed back to the
+    // system, which the allocator would otherwise keep.
+    chart_->setData(buildCartesianChart(*state_, {}));
+    if (smith) smith->setChartData({});
+    seriesKey_.clear();
+    seriesTraceCount_ = 0;
+#ifdef __GLIBC__
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
 }
 
 void RFGraphScreen::settleLayouts() {

@@ -67,6 +67,8 @@ class RFGraphScreen : public QWidget {
     void placeOverlays();
     // The one place that orders the layers over the rectangular chart.
     void restackChart();
+    // Lets go of the charts' traces and pictures once no set is left.
+    void releaseCharts();
     void settleLayouts();
     bool eventFilter(QObject* watched, QEvent* event) override;
 

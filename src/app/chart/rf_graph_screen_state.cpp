@@ -209,6 +209,8 @@ void RFGraphScreenState::setMonteCarloMeta(int totalRuns) {
 
 void RFGraphScreenState::clearFiles() {
     files_.clear();
+    // The summaries kept for the sets' traces go with them: no build follows to forget them.
+    traceSummaries_ = TraceSummaryCache();
     marks_.clear();
     externalFreqLock_ = false;
     deembedState_->resetForNoData();
@@ -333,13 +335,16 @@ void RFGraphScreenState::_applyYScale() {
     if (files_.empty() || chartType_ == ChartType::smithChart || chartType_ == ChartType::text) return;
     ValueExtent extent;
     std::vector<TouchstonePoint> storage;
+    // Read once: it looks at every set, and thousands of sets made the scale a quadratic cost.
+    const int ports = loadedFilePortCount();
     for (const auto& f : files_) {
         if (!f->isVisible || f->s2pData.empty()) continue;
         const auto& shown = dataShownFor(*f);
         auto inView = traceSummaries_.pointsInView(shown, freqView_, storage);
         if (inView.empty()) continue;
         _ensureSeriesVisibility(inView.front().sParams.size());
-        const std::vector<bool> visible = visibleValuesFor(inView.front().sParams.size());
+        const std::vector<bool> visible =
+            visibleValuesOf(inView.front().sParams.size(), paramVisible_, ports);
         // The sets already loaded are not read point by point again each time one is added.
         if (f->isSpreadsheet ||
             !accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView, visible))
@@ -363,12 +368,14 @@ void RFGraphScreenState::findPeakMarkers(bool findMax) {
     if (files_.empty() || chartType_ == ChartType::smithChart) return;
     std::optional<PeakResult> best;
     std::vector<TouchstonePoint> storage;
+    const int ports = loadedFilePortCount();
     for (const auto& f : files_) {
         if (!f->isVisible || f->s2pData.empty()) continue;
         auto inView = pointsInView(dataShownFor(*f), freqView_, storage);
         if (inView.empty()) continue;
         _ensureSeriesVisibility(inView.front().sParams.size());
-        scanPeak(best, findMax, chartType_, inView, visibleValuesFor(inView.front().sParams.size()));
+        scanPeak(best, findMax, chartType_, inView,
+                 visibleValuesOf(inView.front().sParams.size(), paramVisible_, ports));
     }
     if (!best) return;
     showPeaks_ = true;
@@ -1027,13 +1034,13 @@ void RFGraphScreenState::tapMarkerNear(double ghz) {
 void RFGraphScreenState::setHover(QPointF pos, double ghz) {
     hoverFreqGhz_ = ghz;
     hoverPos_ = pos;
-    emit changed();
+    emit hoverChanged();
 }
 
 void RFGraphScreenState::clearHover() {
     if (!hoverPos_) return;
     hoverPos_.reset();
-    emit changed();
+    emit hoverChanged();
 }
 
 void RFGraphScreenState::soloTraceAt(const TracePick& pick) {

@@ -436,6 +436,10 @@ class RFGraphScreenState : public TabState {
     void copyChartRequested();
     // The marker strip scrolls itself to a marker's row.
     void scrollToMarkerRequested(int index);
+    // The pointer moved over the rectangular chart or left it. Only the read-out follows it: a
+    // pointer move is not a change of what the screen shows, which with thousands of sets takes
+    // far longer than a frame to rebuild.
+    void hoverChanged();
 
   private:
     // The order and column extremes of the drawn lists, kept from one trace build to the next, so

@@ -13,6 +13,9 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 
 namespace korvex {
 
@@ -245,6 +248,19 @@ std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<doub
 
 namespace {
 
+// All of a configuration but its traces, which the view holds once, shared with its workers.
+SmithChartData withoutTraces(const SmithChartData& d) {
+    SmithChartData out;
+    out.xView = d.xView;
+    out.yView = d.yView;
+    out.showQCircles = d.showQCircles;
+    out.qCircleValue = d.qCircleValue;
+    out.markerDots = d.markerDots;
+    out.matchingTrace = d.matchingTrace;
+    out.boundaryDots = d.boundaryDots;
+    return out;
+}
+
 bool sameTraces(const std::vector<SmithTrace>& a, const std::vector<SmithTrace>& b) {
     auto same = [](const SmithTrace& x, const SmithTrace& y) {
         return x.color == y.color && x.width == y.width && x.dash == y.dash &&
@@ -278,10 +294,18 @@ void SmithChartView::setData(SmithChartData data) {
     fromY_ = data_.yView;
     const bool wasShown = painted_ || isAnimating();
     animation_->stop();
-    const bool newTraces = !traces_ || !sameTraces(data.traces, data_.traces);
+    const bool newTraces = !traces_ || !sameTraces(data.traces, *traces_);
     target_ = std::move(data);
-    data_ = target_;
+    data_ = withoutTraces(target_);
     if (newTraces) traces_ = std::make_shared<const std::vector<SmithTrace>>(target_.traces);
+    frameValid_ = false;
+    if (target_.traces.empty()) {
+        // Nothing left to lay: the pictures are let go rather than kept for a frame to come.
+        layer_ = QImage();
+        layerTraces_.reset();
+        layersView_.reset();
+        frame_ = QImage();
+    }
     if (wasShown && isVisible() && (fromX_ != target_.xView || fromY_ != target_.yView))
         startFrameAnimation(animation_);
     update();
@@ -296,7 +320,8 @@ void SmithChartView::stepAnimation(double t) {
                    std::lerp(fromX_.end, target_.xView.end, t)};
     data_.yView = {std::lerp(fromY_.start, target_.yView.start, t),
                    std::lerp(fromY_.end, target_.yView.end, t)};
-    if (t >= 1.0) data_ = target_;
+    if (t >= 1.0) data_ = withoutTraces(target_);
+    frameValid_ = false;
     update();
 }
 
@@ -322,33 +347,51 @@ void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
     }
 }
 
-// Long traces (a sweep winding many times round the chart, or noise) cost far more to stroke than
-// the rest of the frame. They are stroked at once, each into a layer of its own, and the layers are
-// laid over each other in order into one, cut into bands of rows laid at once: that one layer is
-// what the frame lays over the grid, and all a frame of a move has to shift and scale. Blending
-// over is associative, so the picture is the one drawing the traces one after another gives. It
-// reads nothing but its arguments, so that it can run on a worker, and its own work runs on the
-// charts' worker pool.
+// Long traces (a sweep winding many times round the chart, or noise) and thousands of short ones
+// cost far more to stroke than the rest of the frame. The traces are cut into a few runs of about
+// as many points, one per worker, each run stroked in order into a layer of its own; the layers are
+// then laid over each other in order into one, cut into bands of rows laid at once. Blending over
+// is associative, so the picture is the one drawing the traces one after another gives; and the
+// memory is that of a few layers, whatever the number of traces. That one layer is what the frame
+// lays over the grid, and all a frame of a move has to shift and scale. It reads nothing but its
+// arguments, so that it can run on a worker, and its own work runs on the charts' worker pool.
 QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& vp, QSize pixels, qreal dpr) {
     const QRectF bounds(0, 0, vp.width, vp.height);
-    std::vector<QImage> layers(traces.size());
+    const int runs = static_cast<int>(std::min<std::size_t>(
+        traces.size(), static_cast<std::size_t>(std::clamp(QThread::idealThreadCount(), 1, 8))));
+    // Where each run starts: runs of about as many points each.
+    std::vector<std::size_t> starts{0};
+    std::size_t total = 0;
+    for (const auto& t : traces) total += t.points.size() + 1;
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < traces.size() && static_cast<int>(starts.size()) < runs; ++i) {
+        done += traces[i].points.size() + 1;
+        if (done * static_cast<std::size_t>(runs) >= total * starts.size()) starts.push_back(i + 1);
+    }
+    starts.push_back(traces.size());
+    std::vector<QImage> layers(starts.size() - 1);
     runInParallel(
-        static_cast<int>(traces.size()),
-        [&](int i) {
-            QImage& layer = layers[static_cast<std::size_t>(i)];
+        static_cast<int>(layers.size()),
+        [&](int r) {
+            QImage& layer = layers[static_cast<std::size_t>(r)];
             layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            if (layer.isNull()) return;
             layer.setDevicePixelRatio(dpr);
             layer.fill(Qt::transparent);
             QPainter lp(&layer);
             lp.setClipRect(bounds);
             lp.setRenderHint(QPainter::Antialiasing, true);
-            const SmithTrace& t = traces[static_cast<std::size_t>(i)];
-            strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
+            for (std::size_t i = starts[static_cast<std::size_t>(r)];
+                 i < starts[static_cast<std::size_t>(r) + 1]; ++i) {
+                const SmithTrace& t = traces[i];
+                strokeTrace(lp, vp, bounds, t.points, t.color, t.width, t.dash);
+            }
         },
         chartWorkerPool());
     // Laid pixel for pixel: the bands count the layers' own pixels.
     for (QImage& layer : layers) layer.setDevicePixelRatio(1.0);
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return out;
     uchar* const bits = out.bits();
     const int rows = out.height();
     const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
@@ -362,11 +405,19 @@ QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& v
             band.fill(Qt::transparent);
             QPainter bp(&band);
             for (const QImage& layer : layers)
-                bp.drawImage(QPoint(0, 0), layer, QRect(0, top, layer.width(), bottom - top));
+                if (!layer.isNull())
+                    bp.drawImage(QPoint(0, 0), layer, QRect(0, top, layer.width(), bottom - top));
         },
         chartWorkerPool());
     out.setDevicePixelRatio(dpr);
     return out;
+}
+
+// Gives `image` the logical resolution of `device`, so that text is laid out on it as there.
+void takeResolution(QImage& image, const QPaintDevice& device) {
+    constexpr double kInchesPerMetre = 1 / 0.0254;
+    image.setDotsPerMeterX(qRound(device.logicalDpiX() * kInchesPerMetre));
+    image.setDotsPerMeterY(qRound(device.logicalDpiY() * kInchesPerMetre));
 }
 
 bool sameViewport(const SmithViewport& a, const SmithViewport& b) {
@@ -399,12 +450,23 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     const SmithViewport vp = viewport();
     constexpr std::size_t kLayeredPoints = 4000;
     std::size_t tracePoints = 0;
-    for (const auto& t : data_.traces) tracePoints += t.points.size();
-    const bool layered = data_.traces.size() > 1 && tracePoints >= kLayeredPoints && traces_;
+    static const std::vector<SmithTrace> kNone;
+    const std::vector<SmithTrace>& traces = traces_ ? *traces_ : kNone;
+    for (const auto& t : traces) tracePoints += t.points.size();
+    const bool layered = traces.size() > 1 && tracePoints >= kLayeredPoints;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
 
-    QPainter p(this);
+    QPainter screen(this);
+    QPaintEngine* engine = screen.paintEngine();
+    QBackingStore* store = backingStore();
+    const bool onScreen = engine && store && engine->paintDevice() == store->paintDevice();
+    // On screen the frame is kept: the read-out over the chart repaints it at every pointer move,
+    // and a chart of thousands of sets and their marker dots takes far longer than a frame to draw.
+    if (onScreen && frameValid_ && frame_.size() == pixels && frame_.devicePixelRatio() == dpr) {
+        screen.drawImage(QPointF(0, 0), frame_);
+        return;
+    }
     if (!layered) {
         layer_ = QImage();
         layerTraces_.reset();
@@ -415,9 +477,6 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         // this view, and is stroked here. On screen the layer held is laid shifted and scaled while
         // a worker strokes the view come to rest (or the new traces): the window keeps answering,
         // and a wheel step right after another is not held up by it.
-        QPaintEngine* engine = p.paintEngine();
-        QBackingStore* store = backingStore();
-        const bool onScreen = engine && store && engine->paintDevice() == store->paintDevice();
         if (!onScreen) {
             layer_ = strokeLayer(*traces_, vp, pixels, dpr);
             layerTraces_ = traces_;
@@ -428,6 +487,17 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         }
     }
 
+    std::optional<QPainter> framePainter;
+    if (onScreen) {
+        if (frame_.size() != pixels || frame_.devicePixelRatio() != dpr) {
+            frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            frame_.setDevicePixelRatio(dpr);
+        }
+        // Text is laid out at the widget's own resolution, as when drawn on it.
+        takeResolution(frame_, *this);
+        framePainter.emplace(&frame_);
+    }
+    QPainter& p = framePainter ? *framePainter : screen;
     p.fillRect(rect(), Qt::white);
     p.setClipRect(rect());
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -438,11 +508,47 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             paintSeries(p, vp, s.points, argb(s.color), s.width, s.dash);
         }
     }
+    // A marker on thousands of sets is thousands of labelled dots, mostly of one label and a few
+    // colours: past a few hundred, each kind is drawn once and laid at its places, a pixel grid
+    // step from where it would be drawn.
+    constexpr std::size_t kDrawnDots = 256;
+    const bool laid = data_.markerDots.size() > kDrawnDots;
+    std::map<std::tuple<std::string, std::uint32_t, std::uint32_t>, std::pair<QImage, QPoint>> dotPictures;
     for (const auto& d : data_.markerDots) {
         const ChartPoint c = vp.toPixel(d.gamma);
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
-        drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
-                     argb(d.textColor));
+        if (!laid) {
+            drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
+                         argb(d.textColor));
+            continue;
+        }
+        if (c.x < -width() || c.y < -height() || c.x > 2.0 * width() || c.y > 2.0 * height()) continue;
+        // Labels that each show their own value are drawn one by one: their pictures would not be
+        // laid twice.
+        constexpr std::size_t kPictures = 64;
+        const auto kind = std::make_tuple(d.label, d.dotColor, d.textColor);
+        if (dotPictures.size() >= kPictures && !dotPictures.contains(kind)) {
+            drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
+                         argb(d.textColor));
+            continue;
+        }
+        auto& [picture, origin] = dotPictures[kind];
+        if (picture.isNull()) {
+            const QString label = QString::fromStdString(d.label);
+            const QFontMetricsF fm(chartPixelFont(7.5, 700), p.device());
+            const QRectF box =
+                QRectF(-4, -fm.height() / 2 - 4, fm.horizontalAdvance(label) + 12, fm.height() + 8)
+                    .toAlignedRect();
+            picture = QImage((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(dpr);
+            takeResolution(picture, *p.device());
+            picture.fill(Qt::transparent);
+            QPainter dp(&picture);
+            dp.setRenderHint(QPainter::Antialiasing, true);
+            drawLabelDot(dp, -box.topLeft(), label, argb(d.dotColor), argb(d.textColor));
+            origin = box.topLeft().toPoint();
+        }
+        p.drawImage(QPointF(std::round(c.x) + origin.x(), std::round(c.y) + origin.y()), picture);
     }
     for (const auto& t : data_.matchingTrace) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
     for (const auto& d : data_.boundaryDots) {
@@ -475,7 +581,12 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             p.restore();
         }
     } else {
-        for (const auto& t : data_.traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
+        for (const auto& t : traces) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
+    }
+    if (framePainter) {
+        framePainter->end();
+        frameValid_ = true;
+        screen.drawImage(QPointF(0, 0), frame_);
     }
 }
 
@@ -495,6 +606,7 @@ void SmithChartView::strokeInBackground(const SmithViewport& vp, QSize pixels, q
                 layersView_ = vp;
                 layerStroke_ = stroke;
             }
+            frameValid_ = false;
             update();
         });
 }
@@ -548,6 +660,12 @@ QStringList SmithHoverLayer::boxLines() const {
     return out;
 }
 
+std::size_t SmithHoverLayer::rowsThatFit(double height) {
+    // Rows are at least a dot high; one more makes the box reach past the edge, so that it is
+    // placed as a box of every row is.
+    return static_cast<std::size_t>(std::ceil(std::max(0.0, height) / kRowDot)) + 1;
+}
+
 QSizeF SmithHoverLayer::boxSize() const {
     const QFontMetricsF hfm(headerFont(), this);
     const QFontMetricsF rfm(rowFont(), this);
@@ -571,19 +689,39 @@ void SmithHoverLayer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const SmithViewport vp{xView_, yView_, static_cast<double>(width()), static_cast<double>(height())};
+    // A read-out over thousands of sets has a dot on each of their traces: each dot is laid from
+    // one picture per colour, drawn once.
+    constexpr double kDotSide = 10;
+    const qreal dpr = devicePixelRatioF();
+    std::unordered_map<std::uint32_t, QImage> dotPictures;
+    const auto dotPicture = [&](std::uint32_t rgba) -> const QImage& {
+        QImage& image = dotPictures[rgba];
+        if (!image.isNull()) return image;
+        const QSize side = QSizeF(kDotSide * dpr, kDotSide * dpr).toSize();
+        image = QImage(side, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter dp(&image);
+        dp.setRenderHint(QPainter::Antialiasing, true);
+        const QPointF centre(kDotSide / 2, kDotSide / 2);
+        const QColor color = argb(rgba);
+        dp.setPen(Qt::NoPen);
+        dp.setBrush(Qt::white);
+        dp.drawEllipse(centre, 3.5, 3.5);
+        dp.setBrush(color);
+        dp.drawEllipse(centre, 2.5, 2.5);
+        dp.setBrush(Qt::NoBrush);
+        dp.setPen(QPen(color, 1.0));
+        dp.drawEllipse(centre, 3.5, 3.5);
+        return image;
+    };
     for (const auto& d : hover_.dots) {
         const ChartPoint c = vp.toPixel(d.gamma);
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
-        const QPointF centre(c.x, c.y);
-        const QColor color = argb(d.color);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawEllipse(centre, 3.5, 3.5);
-        p.setBrush(color);
-        p.drawEllipse(centre, 2.5, 2.5);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(color, 1.0));
-        p.drawEllipse(centre, 3.5, 3.5);
+        if (c.x < -kDotSide || c.y < -kDotSide || c.x > width() + kDotSide || c.y > height() + kDotSide)
+            continue;
+        p.drawImage(QPointF(std::round(c.x - kDotSide / 2), std::round(c.y - kDotSide / 2)),
+                    dotPicture(d.color));
     }
 
     const QRectF box = boxRect();

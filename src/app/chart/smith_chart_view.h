@@ -102,7 +102,8 @@ class SmithChartView : public QWidget {
     void setData(SmithChartData data);
     // The configuration last given.
     const SmithChartData& data() const { return target_; }
-    // What is on screen: the last configuration, or a step towards it while it moves.
+    // What is on screen: the last configuration, or a step towards it while it moves; its traces
+    // are those of data().
     const SmithChartData& shownData() const { return data_; }
     bool isAnimating() const;
     // Whether the long traces are being stroked afresh on a worker; until they are handed over,
@@ -150,6 +151,9 @@ class SmithChartView : public QWidget {
     // after it.
     quint64 strokesStarted_ = 0;
     quint64 layerStroke_ = 0;
+    // The last frame painted on screen, laid again while nothing it shows has changed.
+    QImage frame_;
+    bool frameValid_ = false;
 };
 
 // The hover dots and read-out box over the Smith chart; it takes no pointer input.
@@ -165,6 +169,9 @@ class SmithHoverLayer : public QWidget {
     QRectF boxRect() const;
     // The header and the lines of the box as shown, one text per line.
     QStringList boxLines() const;
+    // At least as many rows as a box can show in a plot `height` tall: a box taller than the plot
+    // is laid from its top edge, and the rows past its bottom edge are never seen.
+    static std::size_t rowsThatFit(double height);
 
   protected:
     void paintEvent(QPaintEvent*) override;

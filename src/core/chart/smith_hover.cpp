@@ -102,10 +102,11 @@ SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {
                 best = nearestD2[m];
                 bestFreq = nearest->freq;
             }
-            rows.push_back({paletteAt(q.palette, i),
-                            hoverParamName(j, valueCount, q) + " [D" + std::to_string(i + 1) + "]",
-                            formatSmithValue(valueAt(*nearest, j), q.format,
-                                             valueReference(shown.references, valueCount, j))});
+            if (rows.size() < q.maxRows)
+                rows.push_back({paletteAt(q.palette, i),
+                                hoverParamName(j, valueCount, q) + " [D" + std::to_string(i + 1) + "]",
+                                formatSmithValue(valueAt(*nearest, j), q.format,
+                                                 valueReference(shown.references, valueCount, j))});
         }
     }
     if (!bestFreq) return out;

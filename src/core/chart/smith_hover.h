@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -42,6 +43,8 @@ struct SmithHoverQuery {
     std::span<const std::uint32_t> palette;
     int loadedPortCount = 2;
     SmithDataFormat format = SmithDataFormat::resistReact50;
+    // The rows the box has room for; those after them are not read.
+    std::size_t maxRows = std::numeric_limits<std::size_t>::max();
 };
 
 struct SmithHoverUpdate {

@@ -27,9 +27,11 @@ std::uint64_t fingerprintOf(std::span<const TouchstonePoint> points) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     const std::size_t n = points.size();
     if (n == 0) return h;
-    constexpr std::size_t kSamples = 64;
-    for (std::size_t s = 0; s < kSamples; ++s) {
-        const TouchstonePoint& p = points[s * (n - 1) / (kSamples - 1)];
+    // A short list is read once through, not sampled 64 times over: thousands of short sets are
+    // fingerprinted at each scale of the chart.
+    const std::size_t samples = std::min<std::size_t>(64, n);
+    for (std::size_t s = 0; s < samples; ++s) {
+        const TouchstonePoint& p = points[samples == 1 ? 0 : s * (n - 1) / (samples - 1)];
         mix(h, &p.freq, sizeof p.freq);
         const std::size_t values = p.sParams.size();
         mix(h, &values, sizeof values);

@@ -108,6 +108,39 @@ class TestChartReadouts : public QObject {
         QVERIFY(s.state.yView().start < -20);
     }
 
+    // The pointer over a chart of hundreds of sets: the read-out follows at once without a rebuild
+    // of the screen, and reads the rows its box can show, the first sets' in order.
+    void aPointerMoveRefreshesOnlyTheReadOut() {
+        Screen s;
+        std::vector<RFFilePtr> sets;
+        for (int d = 0; d < 400; ++d) {
+            std::vector<TouchstonePoint> pts;
+            for (int k = 0; k <= 10; ++k)
+                pts.emplace_back(
+                    1.0 + 0.2 * k,
+                    SParamList{{0.1 + 0.001 * d, 0}, {5.6, 0.01 * k}, {0.03, 0.001 * d}, {0.25, -0.01 * k}});
+            sets.push_back(makeRFFile("amp" + std::to_string(d) + ".s2p", std::move(pts)));
+        }
+        s.state.addFiles(sets);
+        s.apply();
+        QSignalSpy changes(&s.state, &RFGraphScreenState::changed);
+        s.state.setHover(QPointF(400, 300), 2.0);
+        QCOMPARE(changes.count(), 0);
+        const auto& rows = s.hover()->content().rows;
+        const std::size_t room = HoverReadoutLayer::rowsThatFit(s.hover()->height());
+        QVERIFY(room >= 8);
+        QCOMPARE(rows.size(), room);
+        QCOMPARE(rows.front().label, QString("S11 [D1]"));
+        QCOMPARE(rows[4].label, QString("S11 [D2]"));
+        // Every row it read reaches into the layer; the box lies inside it from its top.
+        const QRectF box = s.hover()->boxRect();
+        QCOMPARE(box.top(), 0.0);
+        QVERIFY(box.bottom() > s.hover()->height());
+        s.state.clearHover();
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!s.hover()->content().showBox);
+    }
+
     void mixedPortCountsKeepEachSetsNames() {
         Screen s;
         s.state.addFile(distinctTwoPort("bpf.s2p"));

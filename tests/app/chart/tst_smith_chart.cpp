@@ -140,21 +140,32 @@ class TestSmithChart : public QObject {
         QVERIFY(!view.isAnimating());
     }
 
+    void longTracesLaidIntoOneLayerAreTracesStrokedOneAfterAnother_data() {
+        QTest::addColumn<int>("traces");
+        QTest::addColumn<int>("points");
+        QTest::newRow("three long") << 3 << 1500;
+        // More traces than the layers they are stroked into: each layer holds a run of them.
+        QTest::newRow("many short") << 300 << 14;
+    }
+
     void longTracesLaidIntoOneLayerAreTracesStrokedOneAfterAnother() {
         // Noise that scribbles over the whole chart, dashed and solid, opaque and see-through, long
-        // enough to be stroked into layers laid into one: the picture is the grid with every trace
-        // stroked over it in turn, as Qt strokes each segment.
+        // or many enough to be stroked into layers laid into one: the picture is the grid with every
+        // trace stroked over it in turn, as Qt strokes each segment.
+        QFETCH(int, traces);
+        QFETCH(int, points);
         SmithChartData data;
         QRandomGenerator rng(3);
         const std::vector<std::pair<QColor, std::vector<double>>> styles = {
             {QColor(0x21, 0x96, 0xF3), {}},
             {QColor(0xF4, 0x43, 0x36), {4, 4}},
             {QColor(0x9E, 0x9E, 0x9E, 102), {}}};
-        for (const auto& [color, dash] : styles) {
+        for (int k = 0; k < traces; ++k) {
+            const auto& [color, dash] = styles[static_cast<std::size_t>(k) % styles.size()];
             SmithTrace t;
             t.color = color;
             t.dash = dash;
-            for (int i = 0; i < 1500; ++i)
+            for (int i = 0; i < points; ++i)
                 t.points.push_back({rng.generateDouble() - 0.5, rng.generateDouble() - 0.5});
             data.traces.push_back(std::move(t));
         }

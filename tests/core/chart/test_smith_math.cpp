@@ -338,6 +338,32 @@ TEST(SmithHover, TwoTracesShareTheNearestFrequency) {
     EXPECT_EQ(u.rows[1].value, "0.500+0.010j");
 }
 
+// A box with room for fewer rows than there are traces reads only those, yet the nearest point
+// is sought on every trace and every trace keeps its dot.
+TEST(SmithHover, RowsBeyondTheBoxAreNotReadButEveryTraceIsSought) {
+    std::vector<RFFilePtr> files{twoPort("A", {1, 2, 3}, {{0, 0}, {0.5, 0}, {0, 0.5}}),
+                                 twoPort("B", {1.1, 2.1, 2.9}, {{-0.5, 0}, {0, -0.5}, {0.45, 0.2}})};
+    const std::vector<bool> visible{true, false, false, false};
+    const std::uint32_t palette[] = {0xFF2196F3, 0xFFF44336};
+    SmithHoverQuery q;
+    q.width = q.height = 200;
+    q.xView = q.yView = {-1, 1};
+    q.freqView = {0, 10};
+    q.files = files;
+    q.paramVisible = &visible;
+    q.palette = palette;
+    q.format = SmithDataFormat::realImage;
+    q.px = 145;  // Γ = 0.45 + 0.2j, on B at 2.9 GHz
+    q.py = 80;
+    q.maxRows = 1;
+    const auto u = updateSmithHover(q);
+    ASSERT_EQ(u.action, SmithHoverUpdate::Action::set);
+    EXPECT_NEAR(u.freqGhz, 2.9, 1e-12);
+    ASSERT_EQ(u.rows.size(), 1u);
+    EXPECT_EQ(u.rows[0].color, 0xFF2196F3u);
+    EXPECT_EQ(u.dots.size(), 2u);
+}
+
 // A one-port beside a two-port: the hover reads the one-port's S11 under the S11 chip and its own
 // name, and shows nothing of it while only the two-port's S22 is on.
 TEST(SmithHover, SetsOfAnotherPortCountGoByName) {

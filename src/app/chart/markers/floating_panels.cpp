@@ -97,49 +97,104 @@ MarkerBoxPanel::MarkerBoxPanel(QWidget* parent) : FloatingPanel(parent) {
         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }");
     scroll_->hide();
     connect(scroll_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    rowScroll_ = new QScrollBar(Qt::Vertical, this);
+    rowScroll_->setObjectName("markerBoxRowScroll");
+    rowScroll_->setCursor(Qt::ArrowCursor);
+    rowScroll_->setStyleSheet(
+        "QScrollBar:vertical { width: 8px; background: #F5F5F5; border: none; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #9E9E9E; border-radius: 3px; min-height: 16px; margin: "
+        "0 1px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    rowScroll_->hide();
+    connect(rowScroll_, &QScrollBar::valueChanged, this, [this] {
+        measureRowsInView();
+        update();
+    });
 }
 
 void MarkerBoxPanel::setContent(Content content) {
     content_ = std::move(content);
     colWidths_.clear();
     rowHeight_ = 0;
-    for (const auto& row : content_.rows) {
+    // The headings and the first set's row give every font the rows use, and so their height.
+    measureRows(0, 3);
+    fit();
+    measureRowsInView();
+}
+
+void MarkerBoxPanel::measureRows(std::size_t from, std::size_t to) {
+    bool wider = false;
+    for (std::size_t r = from; r < to && r < content_.rows.size(); ++r) {
+        const auto& row = content_.rows[r];
         if (colWidths_.size() < row.size()) colWidths_.resize(row.size(), 0.0);
         for (std::size_t c = 0; c < row.size(); ++c) {
             const QFontMetricsF fm(weighted(content_.font, row[c].weight));
-            colWidths_[c] = std::max(colWidths_[c], fm.horizontalAdvance(row[c].text) + 2 * kCellPadX);
+            const double w = fm.horizontalAdvance(row[c].text) + 2 * kCellPadX;
+            if (w > colWidths_[c]) {
+                colWidths_[c] = w;
+                wider = true;
+            }
             rowHeight_ = std::max(rowHeight_, fm.height() + 2 * kCellPadY);
         }
     }
-    fit();
+    if (wider) fit();
 }
 
-void MarkerBoxPanel::setRoom(int width) {
+void MarkerBoxPanel::measureRowsInView() {
+    // The columns are as wide as the widest text of the rows shown so far: a box of thousands of
+    // sets measures the rows it shows, not every row at each change, and never narrows while its
+    // rows are scrolled.
+    const std::size_t first = 2 + static_cast<std::size_t>(rowScroll_->value());
+    measureRows(first, first + static_cast<std::size_t>(shownRows_));
+}
+
+void MarkerBoxPanel::setRoom(int width, int height) {
     room_ = std::max(1, width);
+    roomHeight_ = std::max(1, height);
     fit();
+    measureRowsInView();
 }
 
 void MarkerBoxPanel::fit() {
+    constexpr int kHeadingRows = 2;
+    const int setRows = std::max(0, static_cast<int>(content_.rows.size()) - kHeadingRows);
+    const int fullH = static_cast<int>(std::ceil(rowHeight_ * static_cast<double>(content_.rows.size()))) + 2;
+    const bool tall = fullH > roomHeight_ && setRows > 1 && rowHeight_ > 0;
     double w = 0;
     for (double c : colWidths_) w += c;
-    const double h = rowHeight_ * static_cast<double>(content_.rows.size());
     // One pixel of frame around the table.
-    const int full = static_cast<int>(std::ceil(w)) + 2;
-    const int tableH = static_cast<int>(std::ceil(h)) + 2;
+    const int full = static_cast<int>(std::ceil(w)) + 2 + (tall ? kScrollBarHeight : 0);
     const bool cut = full > room_ && colWidths_.size() > 1;
+    const int barH = cut ? kScrollBarHeight : 0;
+    shownRows_ = setRows;
+    if (tall) {
+        // At least one set's row, under the headings.
+        const double room = roomHeight_ - 2 - barH - rowHeight_ * kHeadingRows;
+        shownRows_ = std::clamp(static_cast<int>(room / rowHeight_), 1, setRows);
+    }
+    const int tableH =
+        static_cast<int>(std::ceil(rowHeight_ * static_cast<double>(kHeadingRows + shownRows_))) + 2;
+    const int panelW = cut ? room_ : full;
     if (cut) {
         // The first column stays; the marker columns slide under it.
-        const int view = room_ - 2 - static_cast<int>(std::ceil(colWidths_[0]));
+        const int view =
+            room_ - 2 - static_cast<int>(std::ceil(colWidths_[0])) - (tall ? kScrollBarHeight : 0);
         scroll_->setRange(0, std::max(0, full - room_));
         scroll_->setPageStep(std::max(1, view));
         scroll_->setSingleStep(std::max(1, static_cast<int>(colWidths_.back())));
-        setFixedSize(room_, tableH + kScrollBarHeight);
-        scroll_->setGeometry(1, tableH - 1, room_ - 2, kScrollBarHeight);
+        scroll_->setGeometry(1, tableH - 1, panelW - 2 - (tall ? kScrollBarHeight : 0), kScrollBarHeight);
     } else {
         scroll_->setRange(0, 0);
-        setFixedSize(full, tableH);
     }
+    // The headings stay; the sets' rows slide under them.
+    rowScroll_->setRange(0, tall ? setRows - shownRows_ : 0);
+    rowScroll_->setPageStep(std::max(1, shownRows_));
+    rowScroll_->setSingleStep(1);
+    rowScroll_->setGeometry(panelW - 1 - kScrollBarHeight, 1, kScrollBarHeight, tableH - 2);
+    setFixedSize(panelW, tableH + barH);
     scroll_->setVisible(cut);
+    rowScroll_->setVisible(tall);
     update();
 }
 
@@ -148,13 +203,18 @@ QRectF MarkerBoxPanel::cellRect(int row, int column) const {
     for (int c = 0; c < column && c < static_cast<int>(colWidths_.size()); ++c) x += colWidths_[c];
     if (column > 0) x -= scroll_->value();
     const double w = column < static_cast<int>(colWidths_.size()) ? colWidths_[column] : 0.0;
-    return QRectF(x, 1 + rowHeight_ * row, w, rowHeight_);
+    const int shownRow = row < 2 ? row : row - rowScroll_->value();
+    return QRectF(x, 1 + rowHeight_ * shownRow, w, rowHeight_);
 }
 
 void MarkerBoxPanel::wheelEvent(QWheelEvent* e) {
+    const QPoint d = e->angleDelta();
+    if (rowScroll_->isVisible() && d.y() != 0) {
+        rowScroll_->setValue(rowScroll_->value() - d.y() / 120 * 3);
+        return e->accept();
+    }
     // Over a box that fits, the wheel belongs to the chart below (its zoom).
     if (!scroll_->isVisible()) return e->ignore();
-    const QPoint d = e->angleDelta();
     const int steps = (d.x() != 0 ? d.x() : d.y()) / 120;
     scroll_->setValue(scroll_->value() - steps * scroll_->singleStep());
     e->accept();
@@ -177,14 +237,21 @@ void MarkerBoxPanel::paintEvent(QPaintEvent*) {
     p.setBrush(white);
     p.drawRoundedRect(frame, 3, 3);
 
-    const double tableH = rowHeight_ * static_cast<double>(content_.rows.size());
-    const QRectF inside(1, 1, width() - 2.0, tableH);
+    const double tableH = rowHeight_ * static_cast<double>(2 + shownRows_);
+    const QRectF inside(1, 1, width() - 2.0 - (rowScroll_->isVisible() ? kScrollBarHeight : 0), tableH);
     const double firstW = colWidths_.empty() ? 0.0 : colWidths_[0];
     // The marker columns are clipped beside the first column, which they slide under.
     const QRectF markerSide = inside.adjusted(firstW, 0, 0, 0);
+    // The headings, then the sets' rows in view.
+    std::vector<std::size_t> shown;
+    for (std::size_t r = 0; r < std::min<std::size_t>(2, content_.rows.size()); ++r) shown.push_back(r);
+    const std::size_t first = 2 + static_cast<std::size_t>(rowScroll_->value());
+    for (std::size_t r = first; r < content_.rows.size() && r < first + static_cast<std::size_t>(shownRows_);
+         ++r)
+        shown.push_back(r);
     for (std::size_t c = 0; c < colWidths_.size(); ++c) {
         p.setClipRect(c == 0 ? inside : markerSide);
-        for (std::size_t r = 0; r < content_.rows.size(); ++r) {
+        for (std::size_t r : shown) {
             const QRectF cell = cellRect(static_cast<int>(r), static_cast<int>(c));
             if (!cell.intersects(c == 0 ? inside : markerSide)) continue;
             const auto& row = content_.rows[r];
@@ -208,6 +275,13 @@ LegendPanel::LegendPanel(QWidget* parent) : FloatingPanel(parent) {}
 
 namespace {
 constexpr double kLegendPadX = 8, kLegendPadY = 6, kSampleW = 18, kSampleH = 2.5, kSampleGap = 6;
+}
+
+std::size_t LegendPanel::linesThatFit(const QFont& font, double height) {
+    const double lineH = QFontMetricsF(font).height() + 2;
+    const double room = height - 1 - kLegendPadY;
+    // The line cut by the edge counts: part of it shows.
+    return room > 0 ? static_cast<std::size_t>(std::ceil(room / lineH)) : 1;
 }
 
 void LegendPanel::setContent(std::vector<Entry> entries, QFont font) {
@@ -332,11 +406,16 @@ void FloatingMarkerPanels::refreshLegend(bool smith, double width, double height
         panel->hide();
         return;
     }
-    std::vector<LegendPanel::Entry> shown;
-    for (const auto& e : entries) shown.push_back({qs(e.text), setColor(e.setIndex)});
-    panel->setContent(std::move(shown), fontOf(s->textStyles().legend));
-
     const ChartPoint at = legendShownAt(pointOf(s->legendOffsetState()), width, height);
+    const QFont font = fontOf(s->textStyles().legend);
+    // The legend never lies above its area's top: the lines past the area's bottom edge are never
+    // seen, and with thousands of sets laying them out held the window at every change.
+    const std::size_t room = LegendPanel::linesThatFit(font, height - std::floor(at.y));
+    std::vector<LegendPanel::Entry> shown;
+    for (std::size_t i = 0; i < entries.size() && i < room; ++i)
+        shown.push_back({qs(entries[i].text), setColor(entries[i].setIndex)});
+    panel->setContent(std::move(shown), font);
+
     panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
     panel->show();
 }
@@ -348,6 +427,44 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
         panel->hide();
         return;
     }
+    // Everything the box's text is made from, as numbers. A chart of thousands of sets reads every
+    // set's value at every marker for the box: that is done again only when any of these changed,
+    // not at each change of the screen that leaves them.
+    std::vector<double> key{static_cast<double>(s->chartType()), static_cast<double>(s->smithFormat()),
+                            static_cast<double>(s->markerBoxUseFileNames()),
+                            static_cast<double>(s->loadedFilePortCount())};
+    ChartFontStyle style = s->textStyles().markerBoxText;
+    key.push_back(static_cast<double>(qHash(fontOf(style).key())));
+    for (double m : s->markers()) key.push_back(m);
+    for (int m = 0; m < s->markerCount(); ++m)
+        key.push_back(static_cast<double>(qHash(s->_getMarkerLabel(m))));
+    key.push_back(-1);
+    for (bool v : s->paramVisible()) key.push_back(v);
+    key.push_back(-1);
+    for (const RFFilePtr& f : s->files()) {
+        const auto& shown = s->dataShownFor(*f);
+        key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(f.get())));
+        key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(shown.data())));
+        key.push_back(static_cast<double>(shown.size()));
+        key.push_back(f->isVisible);
+        key.push_back(f->lineColor ? static_cast<double>(*f->lineColor) : -1.0);
+        key.push_back(static_cast<double>(std::hash<std::string>{}(f->name)));
+        // Points may be changed in place: a sample of the values goes into the key.
+        for (const auto* p :
+             {shown.empty() ? nullptr : &shown.front(), shown.empty() ? nullptr : &shown.back()})
+            if (p && !p->sParams.empty())
+                key.push_back(p->sParams.front().re), key.push_back(p->sParams.back().im);
+    }
+    const ChartPoint at = markerBoxShownAt(pointOf(s->markerBoxOffsetState()), width, height);
+    if (key == boxKey_[smith ? 1 : 0] && !panel->content().rows.empty()) {
+        panel->setRoom(static_cast<int>(width - std::floor(at.x)),
+                       static_cast<int>(height - std::floor(at.y)));
+        panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
+        panel->show();
+        return;
+    }
+    boxKey_[smith ? 1 : 0].clear();
+
     MarkerBoxInput in;
     in.files = &s->files();
     in.shownOf = s->shownDataSource();
@@ -364,7 +481,6 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
     }
 
     MarkerBoxPanel::Content c;
-    ChartFontStyle style = s->textStyles().markerBoxText;
     style.bold = false;
     style.italic = false;
     c.font = fontOf(style);
@@ -382,10 +498,10 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
         for (const auto& v : r.values) row.push_back({qs(v), color, false, 400});
         c.rows.push_back(std::move(row));
     }
+    // The room first: a box taller than it measures only the rows it shows.
+    panel->setRoom(static_cast<int>(width - std::floor(at.x)), static_cast<int>(height - std::floor(at.y)));
     panel->setContent(std::move(c));
-
-    const ChartPoint at = markerBoxShownAt(pointOf(s->markerBoxOffsetState()), width, height);
-    panel->setRoom(static_cast<int>(width - std::floor(at.x)));
+    boxKey_[smith ? 1 : 0] = std::move(key);
     panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
     panel->show();
 }

@@ -38,7 +38,9 @@ class FloatingPanel : public QWidget {
 };
 
 // The table of every visible data set's value at every marker. Wider than the room it is given, it
-// keeps its first column and scrolls the marker columns sideways with a bar of its own.
+// keeps its first column and scrolls the marker columns sideways with a bar of its own; taller, it
+// keeps its two heading rows and scrolls the sets' rows with a bar at its right, so that a box of
+// thousands of sets is never laid, painted and shadowed far past the chart's edge.
 class MarkerBoxPanel : public FloatingPanel {
     Q_OBJECT
   public:
@@ -55,13 +57,16 @@ class MarkerBoxPanel : public FloatingPanel {
     };
     explicit MarkerBoxPanel(QWidget* parent = nullptr);
     void setContent(Content content);
-    // The width the panel may take, from its place to the right edge of its area.
-    void setRoom(int width);
+    // The width and height the panel may take, from its place to the right and bottom edges of its
+    // area.
+    void setRoom(int width, int height = 1 << 20);
     const Content& content() const { return content_; }
     // The text of cell (row, column), for tests.
     QString cellText(int row, int column) const;
     // The sideways bar; hidden while the whole table fits.
     QScrollBar* scrollBar() const { return scroll_; }
+    // The bar of the sets' rows; hidden while every row fits.
+    QScrollBar* rowScrollBar() const { return rowScroll_; }
     // Where column `column` is drawn now, in the panel's coordinates.
     QRectF cellRect(int row, int column) const;
 
@@ -71,12 +76,18 @@ class MarkerBoxPanel : public FloatingPanel {
 
   private:
     void fit();
+    // Widens the columns for the texts of rows [from, to).
+    void measureRows(std::size_t from, std::size_t to);
+    void measureRowsInView();
 
     Content content_;
     std::vector<double> colWidths_;
     double rowHeight_ = 0;
     int room_ = 1 << 20;
+    int roomHeight_ = 1 << 20;
+    int shownRows_ = 0;  // the sets' rows in view
     QScrollBar* scroll_ = nullptr;
+    QScrollBar* rowScroll_ = nullptr;  // its value is the first set's row in view
 };
 
 // The list of the visible data sets with their colours.
@@ -88,6 +99,8 @@ class LegendPanel : public FloatingPanel {
         QColor color;
     };
     explicit LegendPanel(QWidget* parent = nullptr);
+    // How many lines a legend can show in an area `height` tall from its top.
+    static std::size_t linesThatFit(const QFont& font, double height);
     void setContent(std::vector<Entry> entries, QFont font);
     const std::vector<Entry>& entries() const { return entries_; }
 
@@ -124,6 +137,8 @@ class FloatingMarkerPanels : public QObject {
     SmithChartFrame* smith_;
     MarkerBoxPanel* box_[2] = {nullptr, nullptr};
     LegendPanel* legend_[2] = {nullptr, nullptr};
+    // What each box's text was last made from.
+    std::vector<double> boxKey_[2];
 };
 
 }  // namespace korvex

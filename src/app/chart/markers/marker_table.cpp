@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -50,14 +51,17 @@ class TextGrid : public QWidget {
     int rowCount() const { return static_cast<int>(rows_.size()); }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
         QFont normal = font();
         normal.setPixelSize(12);
         QFont title = normal;
         title.setPixelSize(11);
         title.setBold(true);
-        for (std::size_t r = 0; r < rows_.size(); ++r) {
+        // A table of thousands of sets is far taller than its view: only the rows in view are laid.
+        const std::size_t first = static_cast<std::size_t>(std::max(0, e->rect().top() / kRowHeight));
+        const std::size_t last = static_cast<std::size_t>(std::max(0, e->rect().bottom() / kRowHeight));
+        for (std::size_t r = first; r < rows_.size() && r <= last; ++r) {
             int x = 0;
             const int y = static_cast<int>(r) * kRowHeight;
             for (std::size_t c = 0; c < widths_.size(); ++c) {

@@ -1,5 +1,7 @@
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 #include <functional>
 #include <map>
@@ -243,6 +245,52 @@ class TestFloatingPanels : public QObject {
         sc.settle();
         QVERIFY(!bar->isVisible());
         QCOMPARE(box->cellRect(0, 1).left(), first.right());
+    }
+
+    // A box and a legend of hundreds of sets stay inside the chart: the box keeps its headings and
+    // scrolls the sets' rows up to the last one; the legend lays only the lines that can show.
+    void aTallBoxAndLegendStayInsideTheChart() {
+        Screen sc;
+        auto& s = sc.state;
+        std::vector<RFFilePtr> sets;
+        for (int k = 0; k < 300; ++k) {
+            std::vector<TouchstonePoint> pts;
+            for (int i = 0; i < 11; ++i)
+                pts.emplace_back(1.0 + 0.2 * i,
+                                 SParamList{Complex{0.3 + 0.001 * k, -0.1 * i}, Complex{5.6, 0.2 * k},
+                                            Complex{0.03, 0.001 * i}, Complex{0.25, 0.002 * k}});
+            sets.push_back(makeRFFile("amp" + std::to_string(k) + ".s2p", std::move(pts)));
+        }
+        s.addFiles(sets);
+        s.replaceMarkersGhz({1.5});
+        sc.settle();
+        const double h = sc.view.region("chartStack")->height();
+        auto* box = sc.panels()->markerBox(false);
+        QVERIFY(box->isVisible());
+        QVERIFY2(box->geometry().bottom() < h, qPrintable(QString::number(box->geometry().bottom())));
+        auto* rows = box->rowScrollBar();
+        QVERIFY(rows->isVisible());
+        const int last = static_cast<int>(box->content().rows.size()) - 1;
+        QCOMPARE(last, 2 + 299);
+        QVERIFY(box->cellRect(last, 0).top() > box->height());  // out of view until scrolled
+        rows->setValue(rows->maximum());
+        const QRectF heading = box->cellRect(0, 0), lastRow = box->cellRect(last, 1);
+        QCOMPARE(heading.top(), 1.0);
+        QVERIFY(lastRow.top() >= box->cellRect(1, 1).bottom() && lastRow.bottom() <= box->height());
+        QVERIFY(!box->cellText(last, 1).isEmpty());
+        // The wheel over the box scrolls its rows, not the chart.
+        const ViewRange before = s.freqView();
+        rows->setValue(0);
+        QWheelEvent wheel(QPointF(10, 40), box->mapToGlobal(QPointF(10, 40)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box, &wheel);
+        QCOMPARE(rows->value(), 3);
+        QCOMPARE(s.freqView(), before);
+
+        auto* legend = sc.panels()->legend(false);
+        QVERIFY(legend->isVisible());
+        QVERIFY(legend->entries().size() < sets.size());
+        QVERIFY(legend->geometry().top() < h && legend->geometry().bottom() >= h - 20);
     }
 
     void absentWithoutDataMarkersOrSwitch() {
