@@ -969,7 +969,7 @@ void BM_ManySetsSteps(benchmark::State& state) {
             "open_ms",
             [&] {
                 ChartFileActions(&chart).loadSharedPathsInBackground(
-                    paths, {}, [&](const std::vector<SharedPathLoad>&) { loaded = true; });
+                    paths, [&](const std::vector<SharedPathLoad>&) { loaded = true; });
             },
             [&] { return loaded && !chart.isLoading(); });
         state.PauseTiming();
