@@ -20,39 +20,13 @@
 #include "chart/rf_graph_screen_state.h"
 #include "shell/main_app_scaffold.h"
 
+#include "held_clock.h"
+
 using namespace korvex;
 
 namespace {
 
-// The longest single turn of the event loop, with the calls made on the interface thread counted
-// as turns of their own.
-struct HeldClock {
-    double heldMs = 0;
-
-    template <class F>
-    void turn(F&& f) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        heldMs = std::max(heldMs, t.nsecsElapsed() / 1e6);
-    }
-    template <class Pred>
-    bool runUntil(Pred&& done, qint64 timeoutMs = 300000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done()) {
-            if (waited.elapsed() > timeoutMs) return false;
-            turn([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
-        }
-        return true;
-    }
-    void settle(QWidget& w) {
-        turn([&] {
-            QCoreApplication::processEvents();
-            w.repaint();
-        });
-    }
-};
+using bench::HeldClock;
 
 // n amplifiers of 11 points, one file each, every value its own: S21 near +15 dB, S12 near -30 dB.
 QStringList writeAmplifiers(const QTemporaryDir& dir, int n) {

@@ -54,40 +54,13 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "held_clock.h"
+
 using namespace korvex;
 
 namespace {
 
-// The longest single turn of the event loop, with the calls made on the interface thread counted
-// as turns of their own.
-struct HeldClock {
-    double heldMs = 0;
-
-    template <class F>
-    void turn(F&& f) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        heldMs = std::max(heldMs, t.nsecsElapsed() / 1e6);
-    }
-    template <class Pred>
-    bool runUntil(Pred&& done, qint64 timeoutMs = 120000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done()) {
-            if (waited.elapsed() > timeoutMs) return false;
-            turn([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
-        }
-        return true;
-    }
-    // The events the outcome left behind (the rebuild of the screen) and its frame.
-    void settle(QWidget& w) {
-        turn([&] {
-            QCoreApplication::processEvents();
-            w.repaint();
-        });
-    }
-};
+using bench::HeldClock;
 
 // Shows the chart screen at the benchmarks' size, up to its first frame with every trace drawn;
 // the clock starts afresh from there.

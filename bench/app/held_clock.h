@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace korvex::bench {
+
+// The longest single turn of the event loop, with the calls made on the interface thread counted
+// as turns of their own.
+struct HeldClock {
+    double heldMs = 0;
+
+    template <class F>
+    void turn(F&& f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        heldMs = std::max(heldMs, t.nsecsElapsed() / 1e6);
+    }
+    // Turns the event loop until `done`, or false once the time is out (a run that never ends).
+    template <class Pred>
+    bool runUntil(Pred&& done, qint64 timeoutMs = 300000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > timeoutMs) return false;
+            turn([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+        }
+        return true;
+    }
+    // The events the outcome left behind (the rebuild of the screen) and its frame.
+    void settle(QWidget& w) {
+        turn([&] {
+            QCoreApplication::processEvents();
+            w.repaint();
+        });
+    }
+};
+
+}  // namespace korvex::bench
