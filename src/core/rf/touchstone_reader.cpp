@@ -1547,6 +1547,7 @@ TouchstoneRead readOut(std::string_view name, Parsed parsed) {
     out.warnings = std::move(parsed.warnings);
     out.file.readWarnings = out.warnings;
     out.referenceNote = std::move(parsed.referenceNote);
+    out.file.referenceNote = out.referenceNote;
     return out;
 }
 
