@@ -25,7 +25,7 @@ QStringList filtered(const QStringList& paths, bool (*keep)(const QString&)) {
 }
 
 QString failureLine(const QString& path, const QString& cause) {
-    return pc::baseName(path) + " (" + cause + ")";
+    return QString::fromStdString(notLoadedFileText(pc::baseName(path).toStdString(), cause.toStdString()));
 }
 
 const QString kNotLoaded = "Not loaded: ";

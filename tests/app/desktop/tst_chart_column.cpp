@@ -885,8 +885,8 @@ class TestChartColumn : public QObject {
         QCOMPARE(c.chart.files().size(), std::size_t(1));
         QCOMPARE(c.messages.last(),
                  "Config loaded: kinds.pcf; not loaded: amp.csv (the chart opens Touchstone files and zip "
-                 "archives only); sweeps.s2p (sweeps.s2p is a folder, not a file); pipe.s2p (pipe.s2p is a "
-                 "named pipe, not a file: it is not read)");
+                 "archives only); sweeps.s2p is a folder, not a file; pipe.s2p is a named pipe, not a file: "
+                 "it is not read");
     }
 
     void aColumnGoneWhileItsLoadWaitsReportsNotDone() {
