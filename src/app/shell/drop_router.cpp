@@ -207,15 +207,23 @@ void DropRouter::loadIntoSimulator(const QStringList& paths, const QString& from
         },
         [this, from](std::vector<SimulatorRead> reads) {
             QStringList failures;
+            const SimulatorRead* device = nullptr;
             // Each path in turn: the last one that loads is the simulator's device.
-            for (const SimulatorRead& r : reads)
-                if (auto why = _handToSimulator(r, from)) failures.push_back(failureLine(r.path, *why));
-            reportFailures(failures);
+            for (const SimulatorRead& r : reads) {
+                if (auto why = _handToSimulator(r, from))
+                    failures.push_back(failureLine(r.path, *why));
+                else
+                    device = &r;
+            }
+            if (failures.isEmpty()) return;
+            // The failures' message takes the place of the device's own: what the reader warned of
+            // on the device that stands is said in it, as a drop on the Plot says it.
+            std::vector<std::string> warned;
+            if (device && !device->file->readWarnings.empty())
+                warned.push_back(warnedFileText(device->file->name, device->file->readWarnings));
+            host_.showFailure(kNotLoaded + failures.join("; ") +
+                              QString::fromStdString(warnedFilesNote(warned)));
         });
-}
-
-void DropRouter::reportFailures(const QStringList& failures) {
-    if (!failures.isEmpty()) host_.showFailure(kNotLoaded + failures.join("; "));
 }
 
 }  // namespace korvex

@@ -249,6 +249,16 @@ class TestDropRouting : public QObject {
         QTRY_COMPARE(b.log.count("sim.loadSnpFileFromPlot(cut.s2p" + note + ")"), 1);
         b.router.explorerOpenedOnSimulator(cut);
         QTRY_COMPARE(b.log.count("sim.loadSnpFileFromPlot(cut.s2p" + note + " [from the explorer])"), 1);
+        // Beside a file that does not load, whose message takes the place of the device's own.
+        const QString word = dir.path() + "/word.s2p";
+        writeFile(word, "# GHz S DB R 50\n1 -10 -40 15 120 -30 60 -12 30\n2 -11 abc 1 2 3 4 5 6\n");
+        b.router.osDropped({cut, word});
+        b.host.runFrame();
+        QTRY_COMPARE(b.host.failures.size(), 1);
+        QCOMPARE(b.host.failures.front(),
+                 "Not loaded: word.s2p (line 3: \"abc\" is not a number); read with "
+                 "warnings: cut.s2p" +
+                     note);
 
         Bench plot;
         plot.targets.chartOpens = [](const QString& p) { return !p.endsWith("gone.s2p"); };
