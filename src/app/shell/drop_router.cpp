@@ -207,22 +207,20 @@ void DropRouter::loadIntoSimulator(const QStringList& paths, const QString& from
         },
         [this, from](std::vector<SimulatorRead> reads) {
             QStringList failures;
-            const SimulatorRead* device = nullptr;
-            // Each path in turn: the last one that loads is the simulator's device.
-            for (const SimulatorRead& r : reads) {
-                if (auto why = _handToSimulator(r, from))
-                    failures.push_back(failureLine(r.path, *why));
-                else
+            SimulatorRead* device = nullptr;
+            for (SimulatorRead& r : reads) {
+                if (r.file)
                     device = &r;
+                else
+                    failures.push_back(failureLine(r.path, r.error));
             }
-            if (failures.isEmpty()) return;
-            // The failures' message takes the place of the device's own: what the reader warned of
-            // on the device that stands is said in it, as a drop on the Plot says it.
-            std::vector<std::string> warned;
-            if (device && !device->file->readWarnings.empty())
-                warned.push_back(warnedFileText(device->file->name, device->file->readWarnings));
-            host_.showFailure(kNotLoaded + failures.join("; ") +
-                              QString::fromStdString(warnedFilesNote(warned)));
+            // The device's own message comes once it is simulated and would hide one said now: the
+            // files left out are named in it.
+            if (device && !failures.isEmpty()) device->entriesNote += "; not loaded: " + failures.join("; ");
+            // Each path in turn: the last one that loads is the simulator's device.
+            for (const SimulatorRead& r : reads)
+                if (r.file) _handToSimulator(r, from);
+            if (!device && !failures.isEmpty()) host_.showFailure(kNotLoaded + failures.join("; "));
         });
 }
 

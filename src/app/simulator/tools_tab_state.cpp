@@ -257,8 +257,10 @@ void ToolsTabState::updateBlinkForDevice() {
 
 void ToolsTabState::sayLoaded(const QString& text, const QString& entriesNote, const QString& renormalized) {
     // What was left out or changed on the way in is a warning, and stays up long enough to be read.
+    // The renormalisation, said of the device, comes before the note, which may end by naming
+    // other files.
     const bool plain = entriesNote.isEmpty() && renormalized.isEmpty();
-    say(text + entriesNote + renormalized, QColor(plain ? 0xFF323232 : 0xFFFF9800), plain ? 2000 : 4000);
+    say(text + renormalized + entriesNote, QColor(plain ? 0xFF323232 : 0xFFFF9800), plain ? 2000 : 4000);
 }
 
 void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const QString& entriesNote,
