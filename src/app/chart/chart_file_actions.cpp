@@ -56,6 +56,15 @@ bool anyShownDeembedded(const RFGraphScreenState& state, const std::vector<RFFil
     return false;
 }
 
+// A set of several read together, named with what the reader said of it: its warnings and, as the
+// chart shows values as the file stores them, a reference other than 50 ohms, as an open of the
+// file alone says them. Empty when the reader said nothing.
+std::string warnedSetText(const RFFile& set) {
+    std::vector<std::string> notes = set.readWarnings;
+    if (!set.referenceNote.empty()) notes.push_back(set.referenceNote);
+    return notes.empty() ? std::string() : warnedFileText(set.name, notes);
+}
+
 const char* const kMeasuredSaved = "\nThe measured data were saved, not the de-embedded traces.";
 
 }  // namespace
@@ -299,18 +308,19 @@ std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path,
 ChartFileActions::Notice ChartFileActions::_zipLoadedNotice(const ReadResult& r) {
     std::vector<std::string> warned;
     for (const RFFile& set : r.sets)
-        if (!set.readWarnings.empty()) warned.push_back(warnedFileText(set.name, set.readWarnings));
+        if (std::string text = warnedSetText(set); !text.empty()) warned.push_back(std::move(text));
     const QString warnings = QString::fromStdString(warnedFilesNote(warned));
     if (r.zipFailures.empty()) {
         if (r.sets.empty()) return {"No S-parameter files in zip.", 0xFF323232, 2000};
-        if (warned.empty()) return {QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000};
+        if (warned.empty())
+            return {QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000};
         return {QString("Loaded %1 file(s) from zip").arg(r.sets.size()) + warnings + ".", kOrange, 4000};
     }
     // Entries that did not load are named with why: an archive is not taken for less than it holds.
     const QString failed = QString::fromStdString(failuresText(r.zipFailures));
     if (r.sets.empty()) return {"No S-parameter files read from zip: " + failed, 0xFF323232, 4000};
-    return {QString("Loaded %1 file(s) from zip; not loaded: ").arg(r.sets.size()) + failed + warnings, kOrange,
-            4000};
+    return {QString("Loaded %1 file(s) from zip; not loaded: ").arg(r.sets.size()) + failed + warnings,
+            kOrange, 4000};
 }
 
 void ChartFileActions::_sayZipLoaded(const ReadResult& r) {
@@ -522,7 +532,7 @@ std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResul
         load.entriesNotLoaded = QString::fromStdString(failuresText(r.zipFailures));
         if (r.notRead) load.notRead = QString::fromStdString(*r.notRead);
         for (const RFFile& set : r.sets)
-            if (!set.readWarnings.empty()) load.warned.push_back(warnedFileText(set.name, set.readWarnings));
+            if (std::string text = warnedSetText(set); !text.empty()) load.warned.push_back(std::move(text));
         if (!r.notice.isEmpty()) notices.push_back({r.notice, r.noticeColor, 2000});
         if (!r.error.empty()) {
             // A path that cannot be read ends the run, unless each is loaded on its own.

@@ -25,7 +25,7 @@ QStringList filtered(const QStringList& paths, bool (*keep)(const QString&)) {
 }
 
 QString failureLine(const QString& path, const QString& cause) {
-    return pc::baseName(path) + " (" + cause + ")";
+    return QString::fromStdString(notLoadedFileText(pc::baseName(path).toStdString(), cause.toStdString()));
 }
 
 const QString kNotLoaded = "Not loaded: ";
@@ -205,15 +205,21 @@ void DropRouter::loadIntoSimulator(const QStringList& paths, const QString& from
         },
         [this, from](std::vector<SimulatorRead> reads) {
             QStringList failures;
+            SimulatorRead* device = nullptr;
+            for (SimulatorRead& r : reads) {
+                if (r.file)
+                    device = &r;
+                else
+                    failures.push_back(failureLine(r.path, r.error));
+            }
+            // The device's own message comes once it is simulated and would hide one said now: the
+            // files left out are named in it.
+            if (device && !failures.isEmpty()) device->entriesNote += "; not loaded: " + failures.join("; ");
             // Each path in turn: the last one that loads is the simulator's device.
             for (const SimulatorRead& r : reads)
-                if (auto why = _handToSimulator(r, from)) failures.push_back(failureLine(r.path, *why));
-            reportFailures(failures);
+                if (r.file) _handToSimulator(r, from);
+            if (!device && !failures.isEmpty()) host_.showFailure(kNotLoaded + failures.join("; "));
         });
-}
-
-void DropRouter::reportFailures(const QStringList& failures) {
-    if (!failures.isEmpty()) host_.showFailure(kNotLoaded + failures.join("; "));
 }
 
 }  // namespace korvex

@@ -64,7 +64,6 @@ class DropRouter {
     bool routeConfigurations(const QStringList& paths);
     void restoreFirstLoadable(QStringList paths, bool simulator);
     void loadIntoSimulator(const QStringList& paths, const QString& from);
-    void reportFailures(const QStringList& failures);
     std::optional<QString> _handToSimulator(const SimulatorRead& read, const QString& from);
 
     ShellHost& host_;

@@ -9,6 +9,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
 #include "rf/number_text.h"
+#include "rf/read_warnings.h"
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
@@ -60,6 +61,11 @@ RFFilePtr at50Ohms(const RFFilePtr& file, QString& note) {
         note = QString::fromStdString(e.what());
         return nullptr;
     }
+}
+
+// A file that did not load, after "Not loaded: ": its name, then the cause unless that names it.
+QString namedCause(const QString& name, const QString& cause) {
+    return causeNamesFile(name.toStdString(), cause.toStdString()) ? cause : name + ": " + cause;
 }
 
 }  // namespace
@@ -251,8 +257,10 @@ void ToolsTabState::updateBlinkForDevice() {
 
 void ToolsTabState::sayLoaded(const QString& text, const QString& entriesNote, const QString& renormalized) {
     // What was left out or changed on the way in is a warning, and stays up long enough to be read.
+    // The renormalisation, said of the device, comes before the note, which may end by naming
+    // other files.
     const bool plain = entriesNote.isEmpty() && renormalized.isEmpty();
-    say(text + entriesNote + renormalized, QColor(plain ? 0xFF323232 : 0xFFFF9800), plain ? 2000 : 4000);
+    say(text + renormalized + entriesNote, QColor(plain ? 0xFF323232 : 0xFFFF9800), plain ? 2000 : 4000);
 }
 
 void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const QString& entriesNote,
@@ -544,7 +552,7 @@ void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileN
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &entries);
         applyPickedFile(id, file, QString::fromStdString(entries));
     } catch (const std::exception& e) {
-        say("Not loaded: " + fileName + ": " + QString::fromUtf8(e.what()), QColor(0xFFF44336));
+        say("Not loaded: " + namedCause(fileName, QString::fromUtf8(e.what())), QColor(0xFFF44336));
     }
 }
 
@@ -561,7 +569,7 @@ void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path)
                     }),
                     [this, id, name = QFileInfo(path).fileName()](Caught<Picked> picked) {
                         if (!picked.value.file) {
-                            say("Not loaded: " + name + ": " + picked.error, QColor(0xFFF44336));
+                            say("Not loaded: " + namedCause(name, picked.error), QColor(0xFFF44336));
                             return;
                         }
                         applyPickedFile(id, picked.value.file, QString::fromStdString(picked.value.entries));

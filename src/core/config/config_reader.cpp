@@ -51,8 +51,8 @@ ConfigReaderRules makeRules(ConfigReader reader) {
 std::string listedFilesNote(const ListedFilesLoad& files) {
     std::string out;
     for (const auto& f : files.notLoaded)
-        out += (out.empty() ? "not loaded: " : "; ") + f.path.substr(f.path.find_last_of("/\\") + 1) + " (" +
-               f.cause + ")";
+        out += (out.empty() ? "not loaded: " : "; ") +
+               notLoadedFileText(f.path.substr(f.path.find_last_of("/\\") + 1), f.cause);
     const std::string warned = warnedFilesNote(files.warned);
     return out.empty() && !warned.empty() ? warned.substr(2) : out + warned;
 }

@@ -50,7 +50,12 @@ std::optional<LoadedInput> load(const std::optional<InputItem>& item, std::strin
     return loadInputItem(*item, &why, stated);
 }
 
-std::string parseFailed(const std::string& key, const std::string& why) {
+// A file on disk is named by its key, its path; an archive's entry or a set handed over by its name
+// in the list, as the list tools name them: their keys are the list's own, never the user's words.
+std::string parseFailed(const std::string& key, const std::optional<InputItem>& item,
+                        const std::string& why) {
+    if (item && (item->data || isZipEntryKey(item->path)))
+        return "Parse failed: " + inputFailureText(*item, why);
     return "Parse failed: " + key + (why.empty() ? "" : ": " + why);
 }
 
@@ -227,7 +232,7 @@ EngineOutcome _runPortMapping(const std::string& sourceKey, const std::optional<
     return guarded(true, [&] {
         std::string why;
         const auto loaded = load(source, why);
-        if (!loaded) return failedAfterStart(parseFailed(sourceKey, why), true);
+        if (!loaded) return failedAfterStart(parseFailed(sourceKey, source, why), true);
         const int n = _portCount(loaded->file);
         RFFile result;
         if (transpose) {
@@ -363,7 +368,7 @@ EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optio
     return guarded(false, [&] {
         std::string why;
         const auto loaded = load(source, why);
-        if (!loaded) return failedAfterStart(parseFailed(sourceKey, why), false);
+        if (!loaded) return failedAfterStart(parseFailed(sourceKey, source, why), false);
         EndValueFill filled;
         RFFile result = _resampleToGrid(loaded->file, grid, &filled);
         const int n = _portCount(result);
@@ -393,9 +398,9 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
     return guarded(true, [&] {
         std::string why;
         const auto la = load(a, why);
-        if (!la) return failedAfterStart(parseFailed(keyA, why), true);
+        if (!la) return failedAfterStart(parseFailed(keyA, a, why), true);
         const auto lb = load(b, why);
-        if (!lb) return failedAfterStart(parseFailed(keyB, why), true);
+        if (!lb) return failedAfterStart(parseFailed(keyB, b, why), true);
         const int nA = _portCount(la->file);
         const int nB = _portCount(lb->file);
         if (nA != nB)

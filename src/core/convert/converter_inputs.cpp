@@ -90,13 +90,13 @@ void sanitizeSelections(SourceSelections& s, const std::vector<InputItem>& input
     }
 }
 
-namespace {
-
-constexpr std::size_t kSniffBytes = 8192;
-
 bool isZipEntryKey(std::string_view key) {
     return key.substr(0, 4) == "zip:" && key.find("::") != std::string_view::npos;
 }
+
+namespace {
+
+constexpr std::size_t kSniffBytes = 8192;
 
 // The parts of a "zip:<archive>::<index>::<entry path>" key.
 struct ZipEntryKey {

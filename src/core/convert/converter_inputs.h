@@ -50,6 +50,9 @@ std::string zipEntryKey(const std::string& archive, const SnpEntry& entry);
 std::vector<InputItem> inputItemsForFile(const std::string& path, const std::string& name,
                                          std::string* problem = nullptr);
 
+// Whether an input's key names an entry of an archive (zipEntryKey), not a file of its own.
+bool isZipEntryKey(std::string_view key);
+
 // How the list and a run's status name an input: a zip entry by its path in the archive, so that
 // entries of one name in different folders are told apart; any other input by its name.
 std::string inputLabel(const InputItem& item);

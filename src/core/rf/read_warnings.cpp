@@ -20,4 +20,14 @@ std::string warnedFilesNote(const std::vector<std::string>& warnedFiles) {
     return out;
 }
 
+bool causeNamesFile(std::string_view name, std::string_view cause) {
+    return !name.empty() && cause.starts_with(name) && cause.size() > name.size() &&
+           cause[name.size()] == ' ';
+}
+
+std::string notLoadedFileText(std::string_view name, std::string_view cause) {
+    if (causeNamesFile(name, cause)) return std::string(cause);
+    return std::string(name) + " (" + std::string(cause) + ")";
+}
+
 }  // namespace korvex

@@ -20,4 +20,12 @@ std::string warnedFileText(std::string_view name, const std::vector<std::string>
 // warnedFileText): "; read with warnings: a.s2p (...), b.s2p (...)"; nothing when there are none.
 std::string warnedFilesNote(const std::vector<std::string>& warnedFiles);
 
+// Whether a refusal names the file already: the files' gate opens its causes with the file's name
+// ("pipe.s2p is a named pipe, ..."), a reader's cause does not ("line 3: ...").
+bool causeNamesFile(std::string_view name, std::string_view cause);
+
+// A file of a load of several that did not load, named with why: "<name> (<cause>)", or the cause
+// alone where it names the file already, so that no message says the name twice.
+std::string notLoadedFileText(std::string_view name, std::string_view cause);
+
 }  // namespace korvex

@@ -49,6 +49,9 @@ struct RFFile {
     // that loaded the file says it through readWarningsNote (rf/read_warnings.h). Empty for a set
     // not read from a Touchstone text.
     std::vector<std::string> readWarnings;
+    // The reader's note on values it kept referred to other impedances than 50 ohms
+    // (TouchstoneRead::referenceNote), for a way in that shows them as stored. Empty otherwise.
+    std::string referenceNote;
 
     RFFile() = default;
     RFFile(std::string n, std::vector<TouchstonePoint> data) : name(std::move(n)), s2pData(std::move(data)) {}

@@ -1304,6 +1304,9 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     // own: lines of three values are one-port data, lines of nine two-port data.
     const bool oneRecordLines = dataLines > 0 && threes == dataLines;
     const bool twoPortLines = dataLines > 0 && nines == dataLines;
+    // Every data line but one holding a two-port record: the values of the other line are a record
+    // cut short, even where their count happens to fill whole records of another port count.
+    const bool cutTwoPortLines = dataLines > 1 && nines + 1 == dataLines;
     const auto rises = [&](int c) { return recordFrequenciesRise(data.size(), c, token); };
     if (!meta.ports && n == 2) {
         // ".snp" and ".txt" stand for any port count. A name or lines that make the data a two-port
@@ -1487,7 +1490,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     if (end < records) {
         out.points.resize(end);
     } else if (data.size() % recordSize != 0) {
-        refuseOtherPortCount();
+        if (!(n == 2 && cutTwoPortLines)) refuseOtherPortCount();
         out.warnings.push_back("the last record is incomplete: " + std::to_string(data.size() % recordSize) +
                                " value(s) left over");
     }
@@ -1547,6 +1550,7 @@ TouchstoneRead readOut(std::string_view name, Parsed parsed) {
     out.warnings = std::move(parsed.warnings);
     out.file.readWarnings = out.warnings;
     out.referenceNote = std::move(parsed.referenceNote);
+    out.file.referenceNote = out.referenceNote;
     return out;
 }
 

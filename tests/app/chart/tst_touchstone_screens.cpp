@@ -41,9 +41,9 @@ std::string device(int ports) {
 struct Row {
     const char* name;
     std::string text;
-    int ports;             // 0: refused
-    const char* plotSays;  // the Plot's message on a refusal
-    const char* simSays;   // the Simulator's
+    int ports;                 // 0: refused
+    const char* plotSays;      // the Plot's message on a refusal
+    const char* simSays;       // the Simulator's
     const char* warning = "";  // what both say after the name of a file read with a warning
 };
 
@@ -176,6 +176,52 @@ class TestTouchstoneScreens : public QObject {
         QTRY_VERIFY(!sim.messages().isEmpty());
         QCOMPARE(sim.messages().back(),
                  "Loaded: " + note + " (the first of 2 entries that reads; not taken: amp.s2p)");
+    }
+
+    // Values kept referred to another impedance than 50 ohms are said so for a set among several, as
+    // for a file opened alone: an archive's entry, and a file of a load that names what it did not load
+    // (a drop, a configuration's files).
+    void aReferenceOtherThan50OhmsIsSaidForASetAmongSeveral() {
+        QTemporaryDir dir;
+        const std::string at35 = std::string("# GHz S DB R 35\n") + kAmpRecords;
+        const QString zipPath = dir.filePath("bench.zip");
+        const std::string zip =
+            test::ZipBuilder().add("amp.s2p", version2("21_12", kAmpRecords)).add("p35.s2p", at35).bytes();
+        const QString filePath = dir.filePath("p35.s2p");
+        for (const auto& [path, bytes] : {std::pair{zipPath, zip}, std::pair{filePath, at35}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        const QString note =
+            "p35.s2p (its values are referred to 35 ohms as the file stores them, not to 50 ohms)";
+
+        QWidget window;
+        RFGraphScreenState plot;
+        MessageBar* bar = new MessageBar(&window);
+        plot.setMessageBar(bar);
+        plot.setDialogParent(&window);
+        plot.attach();
+        FileDialogs::Answers answers;
+        answers.openFile = [&zipPath](const QString&) { return zipPath; };
+        FileDialogs::setAnswers(&answers);
+        ChartFileActions(&plot)._loadFile();
+        FileDialogs::setAnswers(nullptr);
+        QTRY_VERIFY(!plot.isLoading());
+        QCOMPARE(plot.files().size(), std::size_t(2));
+        QCOMPARE(bar->currentText(), "Loaded 2 file(s) from zip; read with warnings: " + note + ".");
+
+        std::vector<SharedPathLoad> loads;
+        bool done = false;
+        ChartFileActions(&plot).loadSharedPathsInBackground({filePath, zipPath},
+                                                            [&](const std::vector<SharedPathLoad>& l) {
+                                                                loads = l;
+                                                                done = true;
+                                                            });
+        QTRY_VERIFY(done);
+        QCOMPARE(loads.size(), std::size_t(2));
+        for (const SharedPathLoad& l : loads)
+            QCOMPARE(l.warned, std::vector<std::string>{note.toStdString()});
     }
 };
 

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "../../support/event_order.h"
 #include "../../support/zip_builder.h"
 #include "chart/chart_area.h"
@@ -861,6 +863,30 @@ class TestChartColumn : public QObject {
         FileDialogs::setAnswers(nullptr);
         QTRY_COMPARE(c.messages.last(), "Loaded: moved.pcf" + notLoaded);
         QCOMPARE(c.chart.files().size(), std::size_t(3));
+    }
+
+    // A listed path of a kind the chart does not open is named, not passed over; a pipe or a folder
+    // is named for what it is, as the files' gate names it at every way in.
+    void listedPathsThatAreNoTouchstoneFileAreNamed() {
+        Column c;
+        writeFile(c.dir.filePath("amp.csv"), "Freq(Hz),S11 dB,S11 ang\n1e9,-12,10\n2e9,-11,20\n");
+        QVERIFY(QDir(c.dir.path()).mkdir("sweeps.s2p"));
+        const QString pipe = c.dir.filePath("pipe.s2p");
+        QCOMPARE(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+        QByteArray listed;
+        for (const char* name : {"amp.csv", "sweeps.s2p", "pipe.s2p"})
+            listed += "\"" + c.dir.filePath(name).toUtf8() + "\", ";
+        const QString path = c.dir.filePath("kinds.pcf");
+        writeFile(path, R"({"graphs": [], "chartState": {"loadedFiles": [)" + listed + "\"" +
+                            KORVEX_TEST_DATA + "/bpf_2g4.s2p\"]}}");
+        bool done = false;
+        c.column->loadConfigFile(path, [&](bool) { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(c.chart.files().size(), std::size_t(1));
+        QCOMPARE(c.messages.last(),
+                 "Config loaded: kinds.pcf; not loaded: amp.csv (the chart opens Touchstone files and zip "
+                 "archives only); sweeps.s2p is a folder, not a file; pipe.s2p is a named pipe, not a file: "
+                 "it is not read");
     }
 
     void aColumnGoneWhileItsLoadWaitsReportsNotDone() {

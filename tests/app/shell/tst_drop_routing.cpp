@@ -147,17 +147,19 @@ class TestDropRouting : public QObject {
         b.host.tab = simulatorTab;
         b.router.osDropped({good, gone, prose, last});
         b.host.runFrame();
-        // The files are read on a worker and handed over together.
-        QTRY_COMPARE(b.log, (QStringList{"chart.dragOver(0)", "frame", "sim.loadSnpFileFromPlot(amp.s2p)",
-                                         "sim.loadSnpFileFromPlot(ant.s1p)"}));
+        // The files are read on a worker and handed over together; the device's message, said
+        // once it is simulated, names the paths that did not load.
+        QTRY_COMPARE(b.log.size(), 4);
+        QCOMPARE(b.log.mid(0, 3),
+                 (QStringList{"chart.dragOver(0)", "frame", "sim.loadSnpFileFromPlot(amp.s2p)"}));
         // The last readable path is the device; records carry their full path.
         QCOMPARE(b.targets.received.back()->portCount(), 1);
         QCOMPARE(QString::fromStdString(*b.targets.received.back()->path), last);
-        QCOMPARE(b.host.failures.size(), 1);
-        const QString message = b.host.failures.front();
-        QVERIFY2(message.startsWith("Not loaded: gone.s2p (") && message.contains("notes.s2p (line 1: "),
+        const QString message = b.log.back();
+        QVERIFY2(message.startsWith("sim.loadSnpFileFromPlot(ant.s1p; not loaded: gone.s2p (") &&
+                     message.endsWith("; notes.s2p (line 1: \"Meeting\" is not a number))"),
                  qPrintable(message));
-        QVERIFY(!message.contains("amp.s2p") && !message.contains("ant.s1p"));
+        QVERIFY(b.host.failures.isEmpty());
     }
 
     void mixedDropOnThePlotTab() {
@@ -249,6 +251,15 @@ class TestDropRouting : public QObject {
         QTRY_COMPARE(b.log.count("sim.loadSnpFileFromPlot(cut.s2p" + note + ")"), 1);
         b.router.explorerOpenedOnSimulator(cut);
         QTRY_COMPARE(b.log.count("sim.loadSnpFileFromPlot(cut.s2p" + note + " [from the explorer])"), 1);
+        // Beside a file that does not load: the device's message, said last, names it too.
+        const QString word = dir.path() + "/word.s2p";
+        writeFile(word, "# GHz S DB R 50\n1 -10 -40 15 120 -30 60 -12 30\n2 -11 abc 1 2 3 4 5 6\n");
+        b.router.osDropped({cut, word});
+        b.host.runFrame();
+        QTRY_COMPARE(b.log.count("sim.loadSnpFileFromPlot(cut.s2p" + note +
+                                 "; not loaded: word.s2p (line 3: \"abc\" is not a number))"),
+                     1);
+        QVERIFY(b.host.failures.isEmpty());
 
         Bench plot;
         plot.targets.chartOpens = [](const QString& p) { return !p.endsWith("gone.s2p"); };

@@ -245,6 +245,23 @@ class TestWaysInRefusals : public QObject {
         desktopDrops(s, amp);
         QTRY_COMPARE(s.messageBar()->currentText(), QString("Loaded: amp.s2p"));
     }
+
+    // A drop on the Simulator of a file that loads and one that does not: the device's message,
+    // which comes once it is simulated, says what the reader warned of and names the file left out.
+    void aDropThatLeavesAFileOutSaysSoInTheDevicesMessage() {
+        const QString cut = file("cut.s2p", kAmp + "4 -9 40 13.5 20\n");
+        const QString word = file("word.s2p", "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 abc\n");
+        MainAppScaffold s;
+        s.completeFirstFrame();
+        s.selectTab(simulatorTab);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(cut), QUrl::fromLocalFile(word)});
+        dragAndDrop(&s, &mime);
+        QTRY_COMPARE(s.messageBar()->currentText(),
+                     QString("Loaded: cut.s2p (the last record is incomplete: 5 value(s) left over); not "
+                             "loaded: word.s2p (line 3: \"abc\" is not a number)"));
+        QCOMPARE(s.toolsState()->model().dutBlock->s2pFile->name, std::string("cut.s2p"));
+    }
 };
 
 QTEST_MAIN(TestWaysInRefusals)

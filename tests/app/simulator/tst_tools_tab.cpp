@@ -329,12 +329,12 @@ class TestToolsTab : public QObject {
             e.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
         }
         const std::pair<QString, QString> cases[] = {
-            {pipe, "Not loaded: pipe.s2p: pipe.s2p is a named pipe, not a file: it is not read"},
+            {pipe, "Not loaded: pipe.s2p is a named pipe, not a file: it is not read"},
             {big,
-             "Not loaded: big.s2p: big.s2p (2048 MiB) is too large to read: a file may hold "
+             "Not loaded: big.s2p (2048 MiB) is too large to read: a file may hold "
              "at most 512 MiB"},
             {zeros,
-             "Not loaded: zeros.s2p: zeros.s2p holds binary data, not text (a NUL byte at "
+             "Not loaded: zeros.s2p holds binary data, not text (a NUL byte at "
              "byte 1)"},
             {empty, "Not loaded: empty.zip: no Touchstone file in the archive"},
         };

@@ -344,6 +344,19 @@ TEST(ConverterEngines, InputsNotLoadedAreNamedWithTheReadersCause) {
     EXPECT_EQ(
         _runAlignTwoSnp(amp, a, word, w, AlignGrid::useA, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
         "Parse failed: " + word + ": " + cause);
+    // An archive's entry by its path in the archive, as the list tools name it, not by the list's key.
+    const fs::path zip = tempFile(
+        "bench.zip",
+        test::ZipBuilder().add("amp.s2p", kTwoPortDb).add("runs/word.s2p", readFileBytes(word)).bytes());
+    const SnpEntry entry = listSnpEntries(readFileBytes(zip.string())).entries.at(1);
+    const std::string key = zipEntryKey(zip.string(), entry);
+    const InputItem e{key, entry.name, nullptr, true};
+    EXPECT_EQ(_runPortMapping(key, e, true, {}, 1, 2, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Parse failed: runs/word.s2p: " + cause);
+    EXPECT_EQ(_runFreqRangeModify(key, e, {1.0, 2.0}, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Parse failed: runs/word.s2p: " + cause);
+    EXPECT_EQ(_runAlignTwoSnp(amp, a, key, e, AlignGrid::useA, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
+              "Parse failed: runs/word.s2p: " + cause);
 
     // SNP > Table names every input it skipped, and why: not loaded, or of a port count it cannot take.
     const std::vector<InputItem> inputs = {a,

@@ -200,6 +200,9 @@ TEST(TouchstoneEdges, TheReaderSaysWhatItAssumedAndWhatItLeftOut) {
         {"stated.s2p", "# GHz S MA R 50\n" + data, 2, {}},
         {"trunc.s2p", edge("trunc.s2p"), 5, {leftOver}},
         {"plain_trunc.s2p", data + "3.5 0.2 -100 5.1 40\n", 2, {leftOver, kNoOptionLineWarning}},
+        // Three records and six values: 33 numbers, one four-port record's count, in two-port lines.
+        {"cut33.s2p", "# GHz S MA R 50\n" + data + "3 0.316 30 5.012 40 0.0251 -30 0.447 -50\n3.5 0.2 -100 5.1 40 0.03\n",
+         3, {"the last record is incomplete: 6 value(s) left over"}},
         // Nothing read, nothing assumed.
         {"notes.s2p", "! nothing measured\n", 0, {}},
     };

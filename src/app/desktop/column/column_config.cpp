@@ -99,10 +99,16 @@ void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
     for (const std::string& p : paths) {
         const QString path = QString::fromStdString(p);
         const QFileInfo info(path);
-        if (info.isFile() && info.isReadable())
-            readable << path;
+        // A listed path the chart would pass over is named, never dropped without a word; a pipe, a
+        // folder or a device is left to the files' gate, which names what it is as at every way in.
+        if (!info.exists())
+            out.notLoaded.push_back({p, "no such file"});
+        else if (info.isFile() && !info.isReadable())
+            out.notLoaded.push_back({p, "cannot be read"});
+        else if (!ChartFileActions::isSharedPathLoadable(path))
+            out.notLoaded.push_back({p, "the chart opens Touchstone files and zip archives only"});
         else
-            out.notLoaded.push_back({p, info.exists() ? "cannot be read" : "no such file"});
+            readable << path;
     }
     if (!b_.chart || readable.isEmpty()) return done(out);
     // Twenty long sweeps take seconds to read: they are read on a worker, each path on its own, so
