@@ -73,6 +73,26 @@ bool amplifierInPlace(const RFFile& f) {
     return s.size() == 4 && std::abs(db(s[1]) - 15) < 1e-9 && std::abs(db(s[2]) + 30) < 1e-9;
 }
 
+// The Plot with its message bar, as a user meets it, and its Open SNP of a path.
+struct Plot {
+    QWidget window;
+    RFGraphScreenState state;
+    MessageBar* bar = new MessageBar(&window);
+
+    Plot() {
+        state.setMessageBar(bar);
+        state.setDialogParent(&window);
+        state.attach();
+    }
+    void openSnp(const QString& path) {
+        FileDialogs::Answers answers;
+        answers.openFile = [&path](const QString&) { return path; };
+        FileDialogs::setAnswers(&answers);
+        ChartFileActions(&state)._loadFile();
+        FileDialogs::setAnswers(nullptr);
+    }
+};
+
 }  // namespace
 
 class TestTouchstoneScreens : public QObject {
@@ -93,17 +113,10 @@ class TestTouchstoneScreens : public QObject {
             }
 
             // Plot -> Open SNP.
-            QWidget window;
-            RFGraphScreenState plot;
-            MessageBar* bar = new MessageBar(&window);
-            plot.setMessageBar(bar);
-            plot.setDialogParent(&window);
-            plot.attach();
-            FileDialogs::Answers answers;
-            answers.openFile = [&path](const QString&) { return path; };
-            FileDialogs::setAnswers(&answers);
-            ChartFileActions(&plot)._loadFile();
-            FileDialogs::setAnswers(nullptr);
+            Plot p;
+            RFGraphScreenState& plot = p.state;
+            MessageBar* bar = p.bar;
+            p.openSnp(path);
             QTRY_VERIFY(!plot.isLoading());
             if (r.ports == 0) {
                 QVERIFY2(plot.files().empty(), r.name);
@@ -156,17 +169,10 @@ class TestTouchstoneScreens : public QObject {
         }
         const QString note = "cut.s2p (the last record is incomplete: 5 value(s) left over)";
 
-        QWidget window;
-        RFGraphScreenState plot;
-        MessageBar* bar = new MessageBar(&window);
-        plot.setMessageBar(bar);
-        plot.setDialogParent(&window);
-        plot.attach();
-        FileDialogs::Answers answers;
-        answers.openFile = [&path](const QString&) { return path; };
-        FileDialogs::setAnswers(&answers);
-        ChartFileActions(&plot)._loadFile();
-        FileDialogs::setAnswers(nullptr);
+        Plot p;
+        RFGraphScreenState& plot = p.state;
+        MessageBar* bar = p.bar;
+        p.openSnp(path);
         QTRY_VERIFY(!plot.isLoading());
         QCOMPARE(plot.files().size(), std::size_t(2));
         QCOMPARE(bar->currentText(), "Loaded 2 file(s) from zip; read with warnings: " + note + ".");
@@ -196,17 +202,10 @@ class TestTouchstoneScreens : public QObject {
         const QString note =
             "p35.s2p (its values are referred to 35 ohms as the file stores them, not to 50 ohms)";
 
-        QWidget window;
-        RFGraphScreenState plot;
-        MessageBar* bar = new MessageBar(&window);
-        plot.setMessageBar(bar);
-        plot.setDialogParent(&window);
-        plot.attach();
-        FileDialogs::Answers answers;
-        answers.openFile = [&zipPath](const QString&) { return zipPath; };
-        FileDialogs::setAnswers(&answers);
-        ChartFileActions(&plot)._loadFile();
-        FileDialogs::setAnswers(nullptr);
+        Plot p;
+        RFGraphScreenState& plot = p.state;
+        MessageBar* bar = p.bar;
+        p.openSnp(zipPath);
         QTRY_VERIFY(!plot.isLoading());
         QCOMPARE(plot.files().size(), std::size_t(2));
         QCOMPARE(bar->currentText(), "Loaded 2 file(s) from zip; read with warnings: " + note + ".");
