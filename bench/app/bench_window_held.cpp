@@ -72,6 +72,17 @@ void showScreen(RFGraphScreen& screen, HeldClock& clock) {
     clock.heldMs = 0;
 }
 
+// The chart screen with its message bar, attached and shown up to its first full frame.
+struct ScreenWithBar {
+    RFGraphScreen screen;
+    MessageBar bar;
+    ScreenWithBar(RFGraphScreenState& chart, HeldClock& clock) : screen(&chart), bar(&screen) {
+        chart.setMessageBar(&bar);
+        chart.attach();
+        showScreen(screen, clock);
+    }
+};
+
 const QString& tenPortPath() {
     static QTemporaryDir dir;
     static const QString path = [] {
@@ -611,12 +622,10 @@ void imagePasteCase(benchmark::State& state) {
     for (int k = 0; k < 4; ++k)
         chart.addFile(noisyTwoPort("noisy" + std::to_string(k + 1) + ".s2p", 1'000'001, k + 1));
     chart.setParamVisible(std::vector<bool>(4, true));
-    RFGraphScreen screen(&chart);
-    MessageBar bar(&screen);
-    chart.setMessageBar(&bar);
-    chart.attach();
     HeldClock clock;
-    showScreen(screen, clock);
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
+    MessageBar& bar = shown.bar;
     clock.turn([&] { chart._copyChartToClipboard(); });
     clock.runUntil([&] {
         return bar.currentText().startsWith("Chart image copied") ||
@@ -727,12 +736,9 @@ void manySetsPlotCase(benchmark::State& state) {
     answers.openFile = [&](const QString&) { return path; };
     FileDialogs::setAnswers(&answers);
     RFGraphScreenState chart;
-    RFGraphScreen screen(&chart);
-    MessageBar bar(&screen);
-    chart.setMessageBar(&bar);
-    chart.attach();
     HeldClock clock;
-    showScreen(screen, clock);
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
     double openMs = 0, shownMs = 0, clearMs = 0;
     const auto step = [&](double& into, auto&& act, auto&& done) {
         const double before = clock.heldMs;
@@ -886,12 +892,9 @@ void BM_ManySetsSteps(benchmark::State& state) {
         return;
     }
     RFGraphScreenState chart;
-    RFGraphScreen screen(&chart);
-    MessageBar bar(&screen);
-    chart.setMessageBar(&bar);
-    chart.attach();
     HeldClock clock;
-    showScreen(screen, clock);
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
     auto* smith = screen.chartArea()->smithFrame()->chartView();
     // Up to the frame with every trace drawn, those stroked on a worker laid over it.
     const auto drawn = [&] {
