@@ -17,7 +17,6 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
-#include "rf/touchstone_text_check.h"
 #include "sim/sim_touchstone.h"
 
 namespace {
@@ -84,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     refusedOrRead([&] {
         if (readSnpBytesForBlock(std::string(name), text)->s2pData.empty()) std::terminate();
     });
-    (void)whyNotTouchstoneText(text);
     try {
         if (!isValidUtf8(textFromFileBytes(std::string(text)))) std::terminate();
     } catch (const Error&) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "scratch_folder.h"
 
 namespace korvex::test {
 
@@ -19,8 +20,8 @@ inline std::optional<std::vector<std::string>> scikitRfRows(const std::string& s
     const char* python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     if (std::system((std::string(python) + " -c 'import skrf' >/dev/null 2>&1").c_str()) != 0)
         return std::nullopt;
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("korvex_skrf_" + std::to_string(std::hash<std::string>{}(script)) + ".py");
+    const ScratchFolder folder("korvex_skrf");
+    const auto file = folder / "rows.py";
     {
         std::FILE* out = std::fopen(file.c_str(), "w");
         if (!out) return std::vector<std::string>{};
@@ -39,7 +40,6 @@ inline std::optional<std::vector<std::string>> scikitRfRows(const std::string& s
             if (std::string_view(buf).starts_with("row ")) rows.emplace_back(buf + 4);
         pclose(pipe);
     }
-    std::filesystem::remove(file);
     return rows;
 }
 

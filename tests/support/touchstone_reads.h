@@ -8,6 +8,7 @@
 
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
+#include "rf/zip_touchstone.h"
 
 namespace korvex::test {
 
@@ -33,6 +34,17 @@ inline std::optional<RFFile> sharedPathRead(const std::string& path) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The readers' one verdict on a text named `name`, as a dropped file meets it: the refusal as the
+// reader words it, or nothing when it reads a point.
+inline std::optional<std::string> refusalOfText(std::string_view name, std::string_view text) {
+    try {
+        (void)readCheckedSharedTouchstone(name, text);
+    } catch (const Error& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
 }
 
 }  // namespace korvex::test

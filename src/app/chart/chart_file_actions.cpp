@@ -455,11 +455,6 @@ bool ChartFileActions::_pickAllowed(const QString& path) {
     return true;
 }
 
-void ChartFileActions::_loadPickedFile(const QString& path) {
-    if (!state_ || !_pickAllowed(path)) return;
-    _applyPicked(_readPath(path));
-}
-
 void ChartFileActions::_showNotice(const ReadResult& r) {
     if (!r.notice.isEmpty()) state_->showMessage(r.notice, r.noticeColor, 2000);
 }

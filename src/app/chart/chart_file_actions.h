@@ -29,7 +29,6 @@ class ChartFileActions {
 
     // The open button: a Touchstone or zip file picked in the dialog.
     void _loadFile();
-    void _loadPickedFile(const QString& path);
     // Reads each Touchstone or zip path in turn (dropped files, the explorer, configurations) and
     // adds the sets of all of them in one update.
     void handleSharedPaths(const QStringList& paths);

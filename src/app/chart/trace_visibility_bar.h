@@ -20,7 +20,6 @@ class TraceVisibilityBar : public StateView {
     QPushButton* monoButton() const { return mono_; }
     QPushButton* allButton() const { return all_; }
     const std::vector<QPushButton*>& chips() const { return chips_; }
-    QScrollArea* chipArea() const { return area_; }
 
   protected:
     void refresh() override;

@@ -62,7 +62,6 @@ class DesktopSidePanel : public QWidget {
     void snack(const QString& text);
 
     DesktopFileExplorer* explorer() const { return explorer_; }
-    VnaSection* vnaSection() const { return vna_; }
 
     std::function<void(const QStringList&)> onOpenPaths;
 
@@ -77,7 +76,8 @@ class DesktopSidePanel : public QWidget {
   private:
     // Reads `path` on a worker and gives the set to `handOver`; a read that fails is said with
     // `refusal` before its cause.
-    void _readThenHandOver(const QString& path, const QString& refusal, std::function<void(RFFilePtr)> handOver);
+    void _readThenHandOver(const QString& path, const QString& refusal,
+                           std::function<void(RFFilePtr)> handOver);
     void _loadSnpToConverter(const QString& path);
     void _loadSnpToSimulator(const QString& path);
 

@@ -48,20 +48,6 @@ QFuture<void> finishedFuture() {
 
 }  // namespace
 
-QString vnaStateText(VnaState state) {
-    switch (state) {
-        case VnaState::disconnected:
-            return "VnaState.disconnected";
-        case VnaState::connecting:
-            return "VnaState.connecting";
-        case VnaState::connected:
-            return "VnaState.connected";
-        case VnaState::error:
-            return "VnaState.error";
-    }
-    return {};
-}
-
 VnaService& VnaService::instance() {
     // Owned by the application object, so that it is torn down while Qt still runs.
     static VnaService* service = new VnaService(Options{}, QCoreApplication::instance());

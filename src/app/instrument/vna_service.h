@@ -28,9 +28,6 @@ class BridgeClient;
 
 enum class VnaState { disconnected, connecting, connected, error };
 
-// "VnaState.connected"
-QString vnaStateText(VnaState state);
-
 // What the user is shown about the instrument connection.
 struct VnaInfo {
     VnaState state = VnaState::disconnected;

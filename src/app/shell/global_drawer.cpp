@@ -107,7 +107,6 @@ PageOverlay::PageOverlay(QWidget* page) : QWidget(page), page_(page) {
 void PageOverlay::dismiss() {
     page_->removeEventFilter(this);
     hide();
-    emit dismissed();
     close();
 }
 

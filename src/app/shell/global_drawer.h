@@ -19,9 +19,6 @@ class PageOverlay : public QWidget {
     // Closes and deletes the layer.
     void dismiss();
 
-  signals:
-    void dismissed();
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;

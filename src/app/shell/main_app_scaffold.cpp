@@ -146,7 +146,8 @@ MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
 
     // The side panel and the Home tab are made in their final parents: a subtree moved under a parent
     // later takes the theme's style again, widget by widget (a tenth of the first frame's work).
-    sidePanel_ = new DesktopSidePanel([this](const QStringList& paths) { handOffs_.onOpenPaths(paths); }, this);
+    sidePanel_ =
+        new DesktopSidePanel([this](const QStringList& paths) { handOffs_.onOpenPaths(paths); }, this);
     targets_.setSidePanel(sidePanel_);
     split->addWidget(sidePanel_);
     divider_ = new Divider(this);
@@ -374,7 +375,6 @@ void MainAppScaffold::selectTab(int index) {
     if (index < 0 || index >= kTabCount) return;
     currentTab_ = index;
     refresh();
-    emit currentTabChanged(index);
 }
 
 void MainAppScaffold::dragDivider(double dx) {

@@ -79,9 +79,6 @@ class MainAppScaffold : public QWidget, private ShellHost {
     void completeFirstFrame();
     void afterNextFrame(std::function<void()> fn) override;
 
-  signals:
-    void currentTabChanged(int index);
-
   protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -71,7 +71,6 @@ class SendToPlotDialog : public QDialog {
     explicit SendToPlotDialog(QWidget* parent = nullptr);
     QString name() const;
     bool replaceAll() const;
-    QLineEdit* nameField() const { return name_; }
 
   private:
     QLineEdit* name_;

@@ -543,19 +543,6 @@ void ToolsTabState::_stopContinuousStep() {
 
 // ---------------------------------------------------------------- picked files
 
-void ToolsTabState::pickFileForBlock(const std::string& id, const QString& fileName,
-                                     const QByteArray& bytes) {
-    try {
-        std::string entries;
-        const RFFilePtr file = readSnpBytesForBlock(
-            fileName.toStdString(),
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &entries);
-        applyPickedFile(id, file, QString::fromStdString(entries));
-    } catch (const std::exception& e) {
-        say("Not loaded: " + namedCause(fileName, QString::fromUtf8(e.what())), QColor(0xFFF44336));
-    }
-}
-
 void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path) {
     // A large file takes seconds to read: the window keeps answering meanwhile.
     struct Picked {

@@ -103,10 +103,9 @@ class ToolsTabState : public TabState {
     void _stopContinuousStep();
     bool isStepping() const { return stepTimer_ != nullptr; }
 
-    // ---- a file picked for the S-parameter block `id`: the file's name and bytes
-    void pickFileForBlock(const std::string& id, const QString& fileName, const QByteArray& bytes);
-    // The same by the file's path, read away from the interface thread; the block takes the data
-    // when they are read, and a file that cannot be read is named with the cause.
+    // ---- a file picked for the S-parameter block `id` by its path, read away from the interface
+    // thread; the block takes the data when they are read, and a file that cannot be read is named
+    // with the cause.
     void pickPathForBlock(const std::string& id, const QString& path);
 
     // ---- results

@@ -326,15 +326,6 @@ std::string TextListing::text() const {
     return out;
 }
 
-std::string textViewContent(const std::vector<RFFilePtr>& files, ViewRange view) {
-    std::vector<std::shared_ptr<const TextListingSet>> sets;
-    for (auto& s : textListingHeadings(files, view)) {
-        findTextListingRows(s);
-        sets.push_back(std::make_shared<const TextListingSet>(std::move(s)));
-    }
-    return TextListing(std::move(sets)).text();
-}
-
 std::string _tableNumFormat(std::string_view field) {
     const auto v = parseDouble(trim(field));
     return v ? toFixed(*v, 2) : std::string(field);
@@ -345,11 +336,6 @@ std::pair<std::string, std::string> tableValueTexts(const Complex& s, std::strin
     if (kind == "DB") return {toFixed(dbOrFloor(s), 2), toFixed(angleDeg(s), 2) + "\u00B0"};
     if (kind == "MA") return {toFixed(s.abs(), 2), toFixed(angleDeg(s), 2) + "\u00B0"};
     return {toFixed(s.re, 2), toFixed(s.im, 2)};
-}
-
-std::string tableCellValue(const Complex& s, std::string_view format) {
-    auto [a, b] = tableValueTexts(s, format);
-    return a + ", " + b;
 }
 
 std::vector<std::string> tableGridColumns(std::size_t values, std::string_view format) {

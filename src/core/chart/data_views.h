@@ -97,11 +97,6 @@ class TextListing {
     std::size_t lines_ = 0;
 };
 
-// The plain-text listing of every visible data set with points: per set a title line, its comments,
-// an option line, a column header and one line per point inside `view` (both ends included), in the
-// set's own format. Empty when no set qualifies.
-std::string textViewContent(const std::vector<RFFilePtr>& files, ViewRange view);
-
 // The display text of one spreadsheet field: a field that reads as a number (after trimming) in
 // fixed-point with two decimals, anything else unchanged.
 std::string _tableNumFormat(std::string_view field);
@@ -110,9 +105,6 @@ std::string _tableNumFormat(std::string_view field);
 // "DB"; anything else counts as "RI"): re and im, or dB (or -999) and angle, or magnitude and angle.
 // The angles carry a trailing degree sign.
 std::pair<std::string, std::string> tableValueTexts(const Complex& s, std::string_view format);
-
-// Both numbers of a value joined by ", ".
-std::string tableCellValue(const Complex& s, std::string_view format);
 
 // The grid's column names for a set whose first point holds `values` values: "Freq(GHz)", then two
 // names per value position ("S11_Re", "S11_Im"; "S11_dB", "S11_°"; "S11_Mag", "S11_°").

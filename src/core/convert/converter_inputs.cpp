@@ -268,14 +268,6 @@ std::optional<std::string> formatRead(const TouchstoneRead& read) {
 
 }  // namespace
 
-std::optional<std::string> _detectTouchstoneFormatFromHead(std::string_view text) {
-    try {
-        return formatRead(readTouchstoneText(text));
-    } catch (const Error&) {
-        return std::nullopt;  // a text the reader refuses shows no format
-    }
-}
-
 std::optional<std::string> _detectTouchstoneFormatTagFromFile(const std::string& path) {
     if (isZipEntryKey(path)) return std::nullopt;
     std::error_code ec;

@@ -153,12 +153,9 @@ std::string renormalizedInputsText(const std::vector<std::string>& names, Stated
 // The parent folder of a key; for a zip entry key that of the archive; "." for a bare name.
 std::string _dirOf(std::string_view key);
 
-// "RI", "MA" or "DB": the format the reader read a text's points in (the last option line that
-// names one, "MA" without one), from the reader's own result; nothing where it read no point or
-// refused the text.
-std::optional<std::string> _detectTouchstoneFormatFromHead(std::string_view text);
-// The same for the file at a path, read whole by its name (nothing for a zip entry key or a missing
-// file).
+// "RI", "MA" or "DB": the format the reader read the points of the file at a path in (the last option
+// line that names one, "MA" without one), from the reader's own result, read whole by its name;
+// nothing where it read no point or refused the text, for a zip entry key or a missing file.
 std::optional<std::string> _detectTouchstoneFormatTagFromFile(const std::string& path);
 std::optional<std::string> _detectTouchstoneFormatFromInputItem(const InputItem& item);
 // "dB/Phase(dB)", "Re/Im(RI)", "Mag/Phase(MA)" or "-".

@@ -105,14 +105,6 @@ void reserveText(std::string& out, std::size_t bytes) {
     adviseHugePages(out.data(), out.capacity());
 }
 
-std::string_view nextTrimmedLine(std::string_view text, std::size_t& pos) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    return line;
-}
-
 std::string toUpperAscii(std::string_view s) {
     std::string u(s);
     for (char& c : u)
@@ -157,12 +149,6 @@ void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutForma
             appendNumber(out, angleDeg(value));
             return;
     }
-}
-
-std::string _complexToOut(const Complex& value, TouchstoneOutFormat format) {
-    std::string s;
-    appendComplexOut(s, value, format);
-    return s;
 }
 
 std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit, int n,

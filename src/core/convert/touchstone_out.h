@@ -18,9 +18,6 @@ enum class FreqUnit { ghz, mhz, hz };
 std::string_view name(TouchstoneOutFormat f);  // "ri", "ma", "db"
 std::string_view name(FreqUnit u);             // "ghz", "mhz", "hz"
 
-// The line of `text` that starts at `pos`, without its line end and with blanks trimmed; `pos`
-// moves past it.
-std::string_view nextTrimmedLine(std::string_view text, std::size_t& pos);
 std::string toUpperAscii(std::string_view s);
 
 // "GHz", "MHz", "Hz".
@@ -68,8 +65,7 @@ OptionCarry optionCarryFromText(std::string_view text);
 // "# GHZ S RI R 50", the unit and format in upper case, without line end: always S.
 std::string _touchstoneHeader(TouchstoneOutFormat format, FreqUnit unit, const OptionCarry& carry = {});
 
-// One value as the two numbers of a Touchstone pair separated by one blank.
-std::string _complexToOut(const Complex& value, TouchstoneOutFormat format);
+// Appends one value as the two numbers of a Touchstone pair separated by one blank.
 void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutFormat format);
 
 // The Touchstone text of `file` with `n` ports: the source's comment block without the program's

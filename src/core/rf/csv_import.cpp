@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget);
+std::vector<std::string> csvFields(std::string_view line, ReadBudget& budget);
 
 Complex toValue(PairFormat f, double v, double w, std::string_view cell, std::uint64_t line) {
     switch (f) {
@@ -549,12 +549,12 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     file.isVisible = true;
     file.s2pHeader = "! Opened from Spreadsheet CSV\n";
     file.isSpreadsheet = true;
-    file.tableHeaders = csvFields(lines.next()->text, &budget);
+    file.tableHeaders = csvFields(lines.next()->text, budget);
     std::vector<Row> rows;
     rows.reserve(count - 1);
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
-        rows.push_back(csvFields(line->text, &budget));
+        rows.push_back(csvFields(line->text, budget));
     }
     file.tableRows = std::move(rows);
     return file;
@@ -590,10 +590,12 @@ CsvFileRead readCsvFile(const std::string& path) {
 
 namespace {
 
-// _parseCsvLine, with what the fields take charged to `budget` before they are made when one is given.
-std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget) {
+// Quote-aware split of one line into trimmed fields: commas inside double quotes stay in the field,
+// and a doubled quote inside quotes stands for one quote character. What the fields take is charged
+// to `budget` before they are made.
+std::vector<std::string> csvFields(std::string_view line, ReadBudget& budget) {
     std::vector<std::string> fields;
-    if (budget) {
+    {
         // The fields beyond the first that the row is charged with already, before they are made.
         std::uint64_t commas = 0;
         bool quoted = false;
@@ -601,7 +603,7 @@ std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget) {
             if (c == '"') quoted = !quoted;
             commas += !quoted && c == ',';
         }
-        budget->charge(commas * sizeof(std::string), ReadBudget::Use::built);
+        budget.charge(commas * sizeof(std::string), ReadBudget::Use::built);
         fields.reserve(static_cast<std::size_t>(commas) + 1);
     }
     // A field longer than a string holds in itself takes its characters apart: they are charged
@@ -610,7 +612,7 @@ std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget) {
         bool inQuotes = false;
         std::size_t end = start;
         for (; end < line.size() && (inQuotes || line[end] != ','); ++end) inQuotes ^= line[end] == '"';
-        if (end - start > std::string().capacity()) budget->charge(end - start + 1, ReadBudget::Use::built);
+        if (end - start > std::string().capacity()) budget.charge(end - start + 1, ReadBudget::Use::built);
     };
     std::string field;
     const auto store = [&] {
@@ -620,7 +622,7 @@ std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget) {
     bool quoted = false;
     bool fieldStarts = true;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (budget && fieldStarts) chargeField(i);
+        if (fieldStarts) chargeField(i);
         fieldStarts = false;
         const char c = line[i];
         if (quoted) {
@@ -648,9 +650,5 @@ std::vector<std::string> csvFields(std::string_view line, ReadBudget* budget) {
 }
 
 }  // namespace
-
-std::vector<std::string> _parseCsvLine(std::string_view line) {
-    return csvFields(line, nullptr);
-}
 
 }  // namespace korvex

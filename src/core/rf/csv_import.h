@@ -111,8 +111,4 @@ std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int p
 // meaning there) and trimmed. The room they take is charged to `budget` before it is taken.
 void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, ReadBudget& budget);
 
-// Quote-aware split of one line into trimmed fields: commas inside double quotes stay in the
-// field, and a doubled quote inside quotes stands for one quote character.
-std::vector<std::string> _parseCsvLine(std::string_view line);
-
 }  // namespace korvex

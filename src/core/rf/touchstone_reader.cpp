@@ -1649,8 +1649,4 @@ std::optional<std::string> leadingTouchstoneOptionLine(std::string_view text) {
     return sink.found;
 }
 
-TouchstoneRead readTouchstoneText(std::string_view text) {
-    return readTouchstone({}, text, Flavor::text);
-}
-
 }  // namespace korvex

@@ -118,10 +118,6 @@ std::string notANumberCause(std::uint64_t line, std::string_view word);
 // The same for a finite word of dB whose magnitude no number holds (past about 6165 dB).
 std::string overflowingDbCause(std::uint64_t line, std::string_view word);
 
-// The shared reader on a text without a name, its port count inferred from the data as for ".snp":
-// the reader's own verdict on whether a text is Touchstone data, for callers that only check.
-TouchstoneRead readTouchstoneText(std::string_view text);
-
 // The option line ("#") of a text when it comes before every data line, as the readers' walk finds
 // it; nothing when data come first, when there is none, or when the text cannot be decoded. Reads
 // only as far as that line.

@@ -133,19 +133,6 @@ std::string dateLineText(const LocalDateTime& t) {
     return s;
 }
 
-std::string snpContentFromRFFile(const RFFile& file) {
-    return snpContentFromPoints(file.s2pHeader, file.s2pData, file.referenceImpedances);
-}
-
-std::string snpContentFromPoints(std::string_view header, const std::vector<TouchstonePoint>& points,
-                                 const std::vector<double>& references) {
-    if (points.empty()) return {};
-    std::string out(kOwnCommentLine);
-    appendFramed(out, withoutOwnLines(header));
-    appendData(out, points, references);
-    return out;
-}
-
 std::string savedReferenceNote(const RFFile& file) {
     const std::vector<double>& refs = file.referenceImpedances;
     if (refs.empty() || allReferredTo(refs, refs.front())) return {};

@@ -46,25 +46,18 @@ std::string withoutOwnLines(std::string_view text);
 // from two finite parts can still exceed the range of a double.
 void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t valuesPerPoint, bool polar);
 
-// Touchstone text of a data set: kOwnCommentLine, the framed header, the option line
-// "# Hz S RI R <z>" and one line per point, the values in held order (a two-port S11, S21, S12, S22,
-// the Touchstone order). z is the set's reference impedance when all its ports share one (50 ohms for a set
-// that holds none); ports referred to different impedances cannot be stated in that line, so their values are
-// written renormalised to 50 ohms and z is 50. Empty for a set without points. Throws Error when the
-// values cannot be renormalised or a value is not finite (requireFiniteValues).
-std::string snpContentFromRFFile(const RFFile& file);
-// The same from a set's header, points and reference impedances.
-std::string snpContentFromPoints(std::string_view header, const std::vector<TouchstonePoint>& points,
-                                 const std::vector<double>& references = {});
-
 // What a written file changes of the set's values, for the save message: empty when they are written
 // as stored, else that they were renormalised to 50 ohms and from what.
 std::string savedReferenceNote(const RFFile& file);
 
-// The chart writer: as snpContentFromRFFile with a date line after the first line and, when
-// `circuitDescription` is not empty, that text framed by dashed comment lines. Returns the text and
-// the extension ".s<N>p". Throws korvex::Error for a data set without points or with a value that is
-// not finite (requireFiniteValues).
+// The chart writer: kOwnCommentLine, a date line, `circuitDescription` (when not empty) and the set's
+// header each framed by dashed comment lines, the option line "# Hz S RI R <z>" and one line per point,
+// the values in held order (a two-port S11, S21, S12, S22, the Touchstone order). z is the set's
+// reference impedance when all its ports share one (50 ohms for a set that holds none); ports referred
+// to different impedances cannot be stated in that line, so their values are written renormalised to
+// 50 ohms and z is 50. Returns the text and the extension ".s<N>p". Throws korvex::Error for a data
+// set without points, values that cannot be renormalised or a value that is not finite
+// (requireFiniteValues).
 std::pair<std::string, std::string> _buildSnPContent(const RFFile& file, std::string_view circuitDescription,
                                                      const LocalDateTime& when = LocalDateTime::now());
 

@@ -27,13 +27,14 @@ namespace {
 // The zip library is opened on the first archive rather than linked: with its compression and
 // cryptography libraries it costs every start of the program a noticeable part of its time, and most
 // sessions never open an archive.
-#define KORVEX_ZIP_FUNCTIONS(X)                                                                       \
-    X(zip_discard)                                                                                    \
-    X(zip_error_fini)                                                                                 \
-    X(zip_error_init)                                                                                 \
-    X(zip_error_strerror) X(zip_fclose) X(zip_file_strerror) X(zip_fopen_index) X(zip_fread)          \
-        X(zip_get_num_entries) X(zip_open_from_source) X(zip_source_buffer_create) X(zip_source_free) \
-            X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
+#define KORVEX_ZIP_FUNCTIONS(X)                                                                  \
+    X(zip_discard)                                                                               \
+    X(zip_error_fini)                                                                            \
+    X(zip_error_init)                                                                            \
+    X(zip_error_strerror)                                                                        \
+    X(zip_fclose) X(zip_file_strerror) X(zip_fopen_index) X(zip_fread) X(zip_get_num_entries)    \
+        X(zip_open_from_source) X(zip_source_buffer_create) X(zip_source_free) X(zip_stat_index) \
+            X(zip_stat_init) X(zip_strerror)
 
 struct ZipLibrary {
 #define KORVEX_ZIP_POINTER(name) decltype(&::name) name = nullptr;
@@ -288,7 +289,7 @@ std::optional<std::string> scanArchive(std::string_view bytes, std::optional<Ent
 }
 
 // The entry at `index` alone, when it has `path`, handed to `take` by `scan` (a scan restricted to
-// it), as withSnpEntry says.
+// it), as SnpArchive::withEntry says.
 template <class Scan>
 std::optional<std::string> entryAt(std::uint64_t index, std::string_view path,
                                    const std::function<void(std::string_view text)>& take, Scan&& scan) {
@@ -349,14 +350,6 @@ bool isTouchstoneEntryName(std::string_view name) {
 std::optional<std::string> forEachSnpEntry(std::string_view bytes, const SnpEntryTake& take,
                                            const SnpEntryRefused& refused) {
     return scanArchive(bytes, std::nullopt, take, refused);
-}
-
-std::optional<std::string> withSnpEntry(std::string_view bytes, std::uint64_t index, std::string_view path,
-                                        const std::function<void(std::string_view text)>& take) {
-    return entryAt(index, path, take,
-                   [&](std::optional<EntryAt> only, const SnpEntryTake& t, const SnpEntryRefused& r) {
-                       return scanArchive(bytes, only, t, r);
-                   });
 }
 
 struct SnpArchive::Opened {

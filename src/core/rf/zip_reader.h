@@ -79,17 +79,9 @@ using SnpEntryRefused = std::function<void(const SnpEntry& entry, std::string ca
 std::optional<std::string> forEachSnpEntry(std::string_view bytes, const SnpEntryTake& take,
                                            const SnpEntryRefused& refused);
 
-// The entry at directory place `index` alone, when it is the Touchstone entry at `path` (as
-// listSnpEntries listed it), handed to `take` as forEachSnpEntry does: no other entry inflates, and
-// another entry of the same path is never read in its place. Returns why it was not handed over
-// (refused, damaged, not in the archive), or nothing; what `take` throws reaches the caller as it
-// was thrown.
-std::optional<std::string> withSnpEntry(std::string_view bytes, std::uint64_t index, std::string_view path,
-                                        const std::function<void(std::string_view text)>& take);
-
-// An archive opened once over its bytes and read entry by entry, each as withSnpEntry reads it:
-// opening reads the whole directory, so a reader of many entries opens the archive once rather than
-// once per entry. `bytes` must outlive it; it is used by one thread at a time.
+// An archive opened once over its bytes and read entry by entry: opening reads the whole directory,
+// so a reader of many entries opens the archive once rather than once per entry. `bytes` must
+// outlive it; it is used by one thread at a time.
 class SnpArchive {
   public:
     explicit SnpArchive(std::string_view bytes);
@@ -97,6 +89,11 @@ class SnpArchive {
     SnpArchive(const SnpArchive&) = delete;
     SnpArchive& operator=(const SnpArchive&) = delete;
 
+    // The entry at directory place `index` alone, when it is the Touchstone entry at `path` (as
+    // listSnpEntries listed it), handed to `take` as forEachSnpEntry does: no other entry inflates, and
+    // another entry of the same path is never read in its place. Returns why it was not handed over
+    // (refused, damaged, not in the archive), or nothing; what `take` throws reaches the caller as it
+    // was thrown.
     std::optional<std::string> withEntry(std::uint64_t index, std::string_view path,
                                          const std::function<void(std::string_view text)>& take);
     // Hands back the memory kept from one entry to the next; the next entry read takes it again.
@@ -119,7 +116,7 @@ class SnpArchiveFiles {
     SnpArchiveFiles(const SnpArchiveFiles&) = delete;
     SnpArchiveFiles& operator=(const SnpArchiveFiles&) = delete;
 
-    // withSnpEntry on the archive at `archivePath`; what reading the file throws reaches the caller.
+    // SnpArchive::withEntry on the archive at `archivePath`; what reading the file throws reaches the caller.
     std::optional<std::string> withEntry(const std::string& archivePath, std::uint64_t index,
                                          std::string_view path,
                                          const std::function<void(std::string_view text)>& take);

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "rf/touchstone_text_check.h"
-
 namespace korvex {
 
 void checkEntryRecords(const RFFile& file) {

@@ -7,7 +7,6 @@
 
 #include "rf/rf_file.h"
 #include "rf/touchstone_reader.h"
-#include "rf/touchstone_text_check.h"
 #include "rf/zip_first_entry.h"
 #include "rf/zip_reader.h"
 
@@ -17,6 +16,9 @@
 // check after it (readCheckedEntry), so that an archive gives the same entries and the same refusals
 // whichever way it came in.
 namespace korvex {
+
+// Why a reader made no data set of a text that it did not refuse.
+inline constexpr const char* kNoRecordCause = "it holds no complete S-parameter record";
 
 // Why what a reader made of a text is refused: it holds no point (kNoRecordCause). (Records of another port
 // count than the name gives are refused by the readers themselves.)

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <limits>
 
+#include "../../support/plot_open.h"
+#include "../../support/text_listing.h"
 #include "../../support/zip_builder.h"
 #include "chart/chart_file_actions.h"
 #include "chart/control_bar.h"
@@ -502,10 +504,14 @@ class TestChartControls : public QObject {
         FileListPanel list(&fx.state);
         list.resize(600, 80);
         list.show();
-        QSignalSpy changes(&fx.state, &RFGraphScreenState::changed);
-        ChartFileActions(&fx.state)._loadPickedFile(path);
-        QCOMPARE(fx.state.files().size(), std::size_t{300});
-        QCOMPARE(changes.count(), 1);
+        // The counts of sets each change of the state shows: none, then all of them.
+        std::vector<std::size_t> counts;
+        QObject::connect(&fx.state, &RFGraphScreenState::changed, &list, [&] {
+            if (counts.empty() || counts.back() != fx.state.files().size())
+                counts.push_back(fx.state.files().size());
+        });
+        QVERIFY(korvex::test::openPicked(fx.state, path));
+        QCOMPARE(counts, (std::vector<std::size_t>{0, 300}));
         QCOMPARE(fx.bar->currentText(), QString("Loaded 300 file(s) from zip."));
         list.refreshNow();
         const auto made = [&] {
@@ -694,7 +700,7 @@ class TestChartControls : public QObject {
         f.write(bytes);
         f.close();
         Fixture fx;
-        ChartFileActions(&fx.state)._loadPickedFile(f.fileName());
+        QVERIFY(korvex::test::openPicked(fx.state, f.fileName()));
         QVERIFY2(fx.bar->currentText().startsWith(message), qPrintable(fx.bar->currentText()));
         QCOMPARE(fx.bar->currentBackground().rgba(), colour);
         if (points < 0) {
@@ -1122,7 +1128,8 @@ class TestChartControls : public QObject {
         fx.state.addFile(a);
         fx.state.addFile(twoPort("b.s2p", 2.0, 4.0));
         view.refreshNow();
-        const QString all = QString::fromStdString(textViewContent(fx.state.files(), fx.state.freqView()));
+        const QString all =
+            QString::fromStdString(korvex::test::listedText(fx.state.files(), fx.state.freqView()));
         QCOMPARE(view.shownText(), all);
         TextListingView* text = view.listingView();
         text->selectAll();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../support/event_order.h"
+#include "../../support/plot_open.h"
 #include "../../support/zip_builder.h"
 #include "chart/chart_file_actions.h"
 #include "chart/file_list_panel.h"
@@ -354,7 +355,7 @@ class TestChartFileLoading : public QObject {
         const QString zip = writeFile(dir, "two.zip", QByteArray("PK\x03\x04") + QByteArray(60, 'x'));
         if (qEnvironmentVariableIsSet("KORVEX_TEST_BROKEN_ZIP_LIBRARY")) {
             Shown shown;
-            ChartFileActions(&shown.state)._loadPickedFile(zip);
+            QVERIFY(korvex::test::openPicked(shown.state, zip));
             QVERIFY2(
                 shown.bar->currentText().startsWith("No S-parameter files read from zip: the zip library ("),
                 qPrintable(shown.bar->currentText()));

@@ -23,12 +23,6 @@ namespace {
 using testing::GoldenNetwork;
 using testing::referenceDataPath;
 
-QByteArray bytesOf(const std::string& file) {
-    QFile f(QString::fromStdString(referenceDataPath(file)));
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 // As the Plot tab holds it: the chart reader's data set.
 RFFilePtr plotSet(const std::string& file) {
     return makeRFFile(readChartTouchstoneFile(referenceDataPath(file)).file);
@@ -106,9 +100,8 @@ class TestReferenceImpedance : public QObject {
             ToolsTabHarness t;
             t.state.loadSnpFileFromPlot(plotSet("ntwk1_r50.s2p"));
             QTRY_VERIFY(t.m().dutBlock.has_value());
-            t.state.pickFileForBlock("DUT_SNP", r.file, bytesOf(r.file));
-            QVERIFY(t.m().dutBlock->s2pFile);
-            QCOMPARE(t.m().dutBlock->s2pFile->name, std::string(r.file));
+            t.state.pickPathForBlock("DUT_SNP", QString::fromStdString(referenceDataPath(r.file)));
+            QTRY_VERIFY(t.m().dutBlock->s2pFile && t.m().dutBlock->s2pFile->name == r.file);
             putSeriesLAtPort1(t.m());
             const double d = largestDifference(t.m().simPoints, golden.at(std::string(r.name) + " sim"));
             QVERIFY2(d < 1e-8, qPrintable(QString("%1: |dS| %2").arg(r.file).arg(d)));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "../../support/plot_open.h"
 #include "chart/cartesian_chart.h"
 #include "chart/chart_file_actions.h"
 #include "chart/chart_layout.h"
@@ -550,7 +551,7 @@ class TestRFGraphScreenState : public QObject {
         RFGraphScreenConfig c;
         c.onFileLoaded = [&] { ++loadedCalls; };
         s.setConfig(c);
-        ChartFileActions(&s)._loadPickedFile(data + "/bpf_2g4.s2p");
+        QVERIFY(korvex::test::openPicked(s, data + "/bpf_2g4.s2p"));
         QCOMPARE(s.files().size(), std::size_t(1));
         QCOMPARE(s.files()[0]->name, std::string("bpf_2g4.s2p"));
         QCOMPARE(*s.files()[0]->path, (data + "/bpf_2g4.s2p").toStdString());
@@ -558,7 +559,7 @@ class TestRFGraphScreenState : public QObject {
         QCOMPARE(s.smithFormat(), SmithDataFormat::logPhase);  // "DB" in the option line
         QCOMPARE(loadedCalls, 1);
 
-        ChartFileActions(&s)._loadPickedFile(data + "/hybrid_2g.s4p");
+        QVERIFY(korvex::test::openPicked(s, data + "/hybrid_2g.s4p"));
         QCOMPARE(s.files().size(), std::size_t(1));
         QCOMPARE(a.bar.currentText(), QString("Same file type required! (Opened: .s2p, Selected: .s4p)"));
         QCOMPARE(a.bar.currentBackground(), QColor::fromRgba(0xFFF44336));
@@ -566,11 +567,12 @@ class TestRFGraphScreenState : public QObject {
         QTemporaryDir dir;
         const QString upper = dir.filePath("COPY.S2P");
         QVERIFY(QFile::copy(data + "/bpf_2g4.s2p", upper));
-        ChartFileActions(&s)._loadPickedFile(upper);  // the comparison ignores letter case
+        QVERIFY(korvex::test::openPicked(s, upper));  // the comparison ignores letter case
         QCOMPARE(s.files().size(), std::size_t(2));
 
-        ChartFileActions(&s)._loadPickedFile(
-            data + "/filter_bank.zip");  // zip entries are not compared and keep no path
+        QVERIFY(korvex::test::openPicked(
+            s,
+            data + "/filter_bank.zip"));  // zip entries are not compared and keep no path
         QCOMPARE(s.files().size(), std::size_t(5));
         QCOMPARE(s.files()[4]->name, std::string("bpf_2g8.s2p"));
         QVERIFY(!s.files()[4]->path);
@@ -582,27 +584,27 @@ class TestRFGraphScreenState : public QObject {
         QVERIFY(z.open(QIODevice::WriteOnly));
         z.write("PK\x05\x06" + QByteArray(18, '\0'));
         z.close();
-        ChartFileActions(&s)._loadPickedFile(emptyZip);
+        QVERIFY(korvex::test::openPicked(s, emptyZip));
         QCOMPARE(a.bar.currentText(), QString("No S-parameter files in zip."));
         QCOMPARE(s.files().size(), std::size_t(5));
 
         // After a CSV set the port count decides instead of the extension.
         Attached b;
         b.state.addFile(makeRFFile("sweep.csv", flatSweep(1, 2, 3, 2, {})));
-        ChartFileActions(&b.state)._loadPickedFile(data + "/hybrid_2g.s4p");
+        QVERIFY(korvex::test::openPicked(b.state, data + "/hybrid_2g.s4p"));
         QCOMPARE(b.bar.currentText(),
                  QString("Same port count required! (Opened CSV: 2-port, Selected: 4-port)"));
-        ChartFileActions(&b.state)._loadPickedFile(data + "/bpf_2g4.s2p");
+        QVERIFY(korvex::test::openPicked(b.state, data + "/bpf_2g4.s2p"));
         QCOMPARE(b.state.files().size(), std::size_t(2));
 
         // Simulation results are never the reference.
         Attached c2;
         c2.state.loadSimulationData(flatSweep(1, 2, 3, 2, {}));
-        ChartFileActions(&c2.state)._loadPickedFile(data + "/antenna_900m.s1p");
+        QVERIFY(korvex::test::openPicked(c2.state, data + "/antenna_900m.s1p"));
         QCOMPARE(c2.state.files().size(), std::size_t(2));
 
         // A file that cannot be read is reported, not thrown.
-        ChartFileActions(&c2.state)._loadPickedFile(dir.filePath("missing.s1p"));
+        QVERIFY(korvex::test::openPicked(c2.state, dir.filePath("missing.s1p")));
         QVERIFY(c2.bar.currentText().startsWith("Error loading file: "));
     }
 

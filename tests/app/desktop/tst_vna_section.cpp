@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -55,7 +56,15 @@ struct Bench {
 
 class TestVnaSection : public QObject {
     Q_OBJECT
+    // The spreadsheet step leaves its image in the system's temporary folder: this run's own.
+    QTemporaryDir runTemp_;
+
   private slots:
+    void initTestCase() {
+        QVERIFY(runTemp_.isValid());
+        qputenv("TMPDIR", QFile::encodeName(runTemp_.path()));
+    }
+
     void init() {
         setFakeVisaAddress(17);
         fakeVisaAnalyser().configure(SimConfig::ena());

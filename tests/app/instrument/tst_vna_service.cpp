@@ -37,7 +37,6 @@ class TestVnaService : public QObject {
     void startsDisconnected() {
         auto service = makeService();
         QCOMPARE(service->state(), (VnaInfo{VnaState::disconnected, ""}));
-        QCOMPARE(vnaStateText(VnaState::connecting), QString("VnaState.connecting"));
     }
 
     void connectGoesThroughConnecting() {

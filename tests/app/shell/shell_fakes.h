@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "rf/touchstone_reader.h"
-#include "rf/touchstone_text_check.h"
+#include "rf/zip_touchstone.h"
 #include "shell/tab_targets.h"
 
 namespace korvex::test {

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "../../support/plot_open.h"
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/explorer_drag_data.h"
@@ -147,7 +148,7 @@ class TestWaysInRefusals : public QObject {
                 MainAppScaffold s;
                 s.completeFirstFrame();
                 s.selectTab(plotTab);
-                ChartFileActions(s.graphState())._loadPickedFile(path);
+                QVERIFY(korvex::test::openPicked(*s.graphState(), path));
                 QVERIFY2(s.messageBar()->currentText().contains(cause),
                          qPrintable(s.messageBar()->currentText()));
             }

@@ -7,11 +7,12 @@
 #include <functional>
 
 #include "../../support/converter_tab_fixture.h"
+#include "../../support/plot_open.h"
+#include "../../support/touchstone_reads.h"
 #include "../../support/zip_builder.h"
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
-#include "rf/touchstone_text_check.h"
 #include "shell/drop_router.h"
 #include "simulator/tools_tab_state.h"
 
@@ -60,7 +61,7 @@ struct Case {
 
 std::vector<Case> cases() {
     using korvex::test::ZipBuilder;
-    const std::string wordCause = whyNotTouchstoneText(kWord).value_or("read");
+    const std::string wordCause = korvex::test::refusalOfText("word.s2p", kWord).value_or("read");
     return {
         {"first entry bad",
          ZipBuilder().add("word.s2p", kWord).add("good.s2p", kAmp).bytes(),
@@ -171,8 +172,8 @@ struct Chart {
 
 Outcome plotOpen(const QString& path) {
     Chart c;
-    ChartFileActions(&c.state)._loadPickedFile(path);
-    return {namesOf(c.state.files()), c.bar->currentText()};
+    const bool ended = korvex::test::openPicked(c.state, path);
+    return {namesOf(c.state.files()), ended ? c.bar->currentText() : QString("(the read did not end)")};
 }
 
 Outcome plotDrop(const QString& path) {

@@ -30,10 +30,8 @@ RFFilePtr readData(const char* file) {
     return makeRFFile(_parseContent(file, textFromFileBytes(readFileBytes(path))));
 }
 
-QByteArray bytesOf(const char* file) {
-    QFile f(QString(KORVEX_TEST_DATA) + "/" + file);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+QString dataPath(const char* file) {
+    return QString(KORVEX_TEST_DATA) + "/" + file;
 }
 
 // Whether the widget of that name is there and shown.
@@ -296,7 +294,9 @@ class TestToolsTab : public QObject {
         t.state.changePort(3);
         t.m().activeOutputPort = 4;
         t.m().selectedBlockId = "DUT_SNP";
-        t.state.pickFileForBlock("DUT_SNP", "bpf_2g4.s2p", bytesOf("bpf_2g4.s2p"));
+        t.state.pickPathForBlock("DUT_SNP", dataPath("bpf_2g4.s2p"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.m().dutBlock->s2pFile && t.m().dutBlock->s2pFile->name == "bpf_2g4.s2p",
+                                 kConditionLimitMs);
         QCOMPARE(t.m().inputPortIndex, 1);
         QCOMPARE(t.m().activeOutputPort, 2);
         QVERIFY(!t.state.portBlinking());
@@ -668,8 +668,9 @@ class TestToolsTab : public QObject {
         t.click("palette_SH_C");
         const auto before = t.state.displayBlocks();
         const std::size_t files = t.state.chartState()->files().size();
-        t.state.pickFileForBlock(snp, "antenna_900m.s1p", bytesOf("antenna_900m.s1p"));
-        QVERIFY(!messages.isEmpty());
+        const qsizetype said = messages.size();
+        t.state.pickPathForBlock(snp, dataPath("antenna_900m.s1p"));
+        QTRY_VERIFY_WITH_TIMEOUT(messages.size() > said, kConditionLimitMs);
         QVERIFY2(messages.last().contains("C after it"), qPrintable(messages.last()));
         QCOMPARE(t.state.displayBlocks().size(), before.size());
         for (std::size_t i = 0; i < before.size(); ++i) QCOMPARE(t.state.displayBlocks()[i].id, before[i].id);
@@ -677,8 +678,8 @@ class TestToolsTab : public QObject {
         QVERIFY(!t.m().dutBlock);
 
         // With a two-port there, it becomes the device in place; no second S-parameter block may follow.
-        t.state.pickFileForBlock(snp, "bpf_2g4.s2p", bytesOf("bpf_2g4.s2p"));
-        QCOMPARE(t.state.displayBlocks()[2].id, std::string("DUT_SNP"));
+        t.state.pickPathForBlock(snp, dataPath("bpf_2g4.s2p"));
+        QTRY_COMPARE_WITH_TIMEOUT(t.state.displayBlocks()[2].id, std::string("DUT_SNP"), kConditionLimitMs);
         QCOMPARE(t.state.displayBlocks()[3].type, BlockType::shuntC);
         QVERIFY(!t.view.findChild<QWidget*>("palette_SNP")->isEnabled());
     }

@@ -8,6 +8,7 @@
 
 #include "chart/data_views.h"
 #include "rf/touchstone_reader.h"
+#include "text_listing.h"
 
 using namespace korvex;
 
@@ -36,7 +37,7 @@ TEST(SParamName, TwoPortHeldOrderOtherwiseRowByRow) {
 }
 
 TEST(TextView, RiListingOfPointsInsideTheViewBothEndsIncluded) {
-    const std::string text = textViewContent({twoPort(std::nullopt)}, {1.0, 2.0});
+    const std::string text = test::listedText({twoPort(std::nullopt)}, {1.0, 2.0});
     EXPECT_EQ(text,
               "--- amp.s2p ---\n"
               "Comments: (none)\n"
@@ -48,7 +49,7 @@ TEST(TextView, RiListingOfPointsInsideTheViewBothEndsIncluded) {
 }
 
 TEST(TextView, DbFloorsZeroAndCommentsEndOnTheirOwnLine) {
-    const std::string text = textViewContent({twoPort("DB", "! sim\n! more\n\n")}, {2.0, 2.0});
+    const std::string text = test::listedText({twoPort("DB", "! sim\n! more\n\n")}, {2.0, 2.0});
     EXPECT_NE(text.find("Comments:\n! sim\n! more\n# GHz S DB R 50\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Freq(GHz)  S11_dB  S11_phase  S21_dB  S21_phase"), std::string::npos);
     EXPECT_NE(
@@ -62,14 +63,14 @@ TEST(TextView, MaFormatHiddenAndSpreadsheetSetsAndEmptyView) {
     hidden->isVisible = false;
     auto table = makeRFFile("t.csv", std::vector<TouchstonePoint>{});
     table->tableHeaders = std::vector<std::string>{"a", "b"};
-    EXPECT_EQ(textViewContent({hidden, table}, {0, 10}), "");
+    EXPECT_EQ(test::listedText({hidden, table}, {0, 10}), "");
 
     // A visible set with no point in view still writes its heading block.
-    const std::string text = textViewContent({twoPort("MA")}, {5, 6});
+    const std::string text = test::listedText({twoPort("MA")}, {5, 6});
     EXPECT_EQ(
         text.substr(text.rfind("Freq(GHz)")),
         "Freq(GHz)  S11_mag  S11_phase  S21_mag  S21_phase  S12_mag  S12_phase  S22_mag  S22_phase\n\n");
-    const std::string one = textViewContent({twoPort("MA")}, {3, 3});
+    const std::string one = test::listedText({twoPort("MA")}, {3, 3});
     EXPECT_NE(one.find("3.000000  0.500000 0.0000"), std::string::npos);
 }
 
@@ -84,9 +85,10 @@ TEST(TableView, NumberFormatOfSpreadsheetFields) {
 
 TEST(TableView, CellTextsAndColumnsByFormat) {
     const Complex zero{0, 0}, j{0, 1};
-    EXPECT_EQ(tableCellValue({0.125, -0.5}, "RI"), "0.13, -0.50");
-    EXPECT_EQ(tableCellValue(zero, "DB"), "-999.00, 0.00\u00B0");
-    EXPECT_EQ(tableCellValue(j, "MA"), "1.00, 90.00\u00B0");
+    using Texts = std::pair<std::string, std::string>;
+    EXPECT_EQ(tableValueTexts({0.125, -0.5}, "RI"), Texts("0.13", "-0.50"));
+    EXPECT_EQ(tableValueTexts(zero, "DB"), Texts("-999.00", "0.00\u00B0"));
+    EXPECT_EQ(tableValueTexts(j, "MA"), Texts("1.00", "90.00\u00B0"));
     EXPECT_EQ(tableGridColumns(4, "DB"),
               (std::vector<std::string>{"Freq(GHz)", "S11_dB", "S11_\u00B0", "S21_dB", "S21_\u00B0", "S12_dB",
                                         "S12_\u00B0", "S22_dB", "S22_\u00B0"}));
@@ -145,7 +147,7 @@ TEST(TextView, ListingOfMeasuredFilesIsUnchanged) {
     const std::string expected =
         textViewFixtureText(std::string(KORVEX_TEST_DATA) + "/text_view/three_sets_1.15_to_1.85_ghz.txt");
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(textViewContent(files, {1.15, 1.85}), expected);
+    EXPECT_EQ(test::listedText(files, {1.15, 1.85}), expected);
     const TextListing listing = textListingOf(files, {1.15, 1.85});
     EXPECT_EQ(listing.lineCount(),
               static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n')));
@@ -176,7 +178,7 @@ TEST(TextView, RowsOfScatteredPointsAndTheirWidestLine) {
     EXPECT_EQ(listing.line(6), "1.600000  -123.500000 0.000000  1.000000 1.000000");
     EXPECT_GE(set.widestRow, widest);
     EXPECT_LE(set.widestRow, widest + 1);  // the minus of another row's S11_im
-    EXPECT_EQ(listingLines(listing), textViewContent({f}, {1.0, 2.0}));
+    EXPECT_EQ(listingLines(listing), test::listedText({f}, {1.0, 2.0}));
 }
 
 TEST(TextView, SetRowsAreReusedOnlyForTheSameRecordPointsHeadingAndView) {

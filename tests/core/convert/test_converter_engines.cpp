@@ -95,19 +95,23 @@ TEST(ConverterInputs, DirOfSniffAndLabels) {
     EXPECT_EQ(_dirOf("/data/x/f.s2p"), "/data/x");
     EXPECT_EQ(_dirOf("zip:/data/y/a.zip::f.s2p"), "/data/y");
     EXPECT_EQ(_dirOf("bare.s2p"), ".");
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("! c\n\r\n# ghz s ma r 50\r\n1 2 3\r\n"), "MA");
-    // The format the reader read the values in: the last option line's, wherever it stands, and
-    // nothing where it read no value.
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("# GHz S MA R 50\n1 2 3\n# MHz S DB R 50\n2000 4 5\n"), "DB");
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("# ghz s ma r 50\r\n"), std::nullopt);
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("# GHz S DB R 50\n1 2 3\n2 x 4\n"), std::nullopt);
+    // The format the list shows is the one the reader read the values in: the last option line's,
+    // wherever it stands, and nothing where it read no value.
+    const auto formatOf = [](const std::string& text) {
+        return _detectTouchstoneFormatFromInputItem(
+            InputItem{tempFile("head.snp", text).string(), "head.snp", {}});
+    };
+    EXPECT_EQ(formatOf("! c\n\r\n# ghz s ma r 50\r\n1 2 3\r\n"), "MA");
+    EXPECT_EQ(formatOf("# GHz S MA R 50\n1 2 3\n# MHz S DB R 50\n2000 4 5\n"), "DB");
+    EXPECT_EQ(formatOf("# ghz s ma r 50\r\n"), std::nullopt);
+    EXPECT_EQ(formatOf("# GHz S DB R 50\n1 2 3\n2 x 4\n"), std::nullopt);
     // As the readers take it: words, not letters anywhere, and never from the comment; data without an
     // option line are MA.
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("1 2 3\n"), "MA");
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("! only a note\n"), std::nullopt);
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("# GHz S DB R 50 ! format: dB/angle\n1 2 3\n"), "DB");
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("#\tMHz\tS\tRI\tR\t50\n1 2 3\n"), "RI");
-    EXPECT_EQ(_detectTouchstoneFormatFromHead("# GHz S R 50 ! DB\n1 2 3\n"), "MA");
+    EXPECT_EQ(formatOf("1 2 3\n"), "MA");
+    EXPECT_EQ(formatOf("! only a note\n"), std::nullopt);
+    EXPECT_EQ(formatOf("# GHz S DB R 50 ! format: dB/angle\n1 2 3\n"), "DB");
+    EXPECT_EQ(formatOf("#\tMHz\tS\tRI\tR\t50\n1 2 3\n"), "RI");
+    EXPECT_EQ(formatOf("# GHz S R 50 ! DB\n1 2 3\n"), "MA");
     EXPECT_EQ(_touchstoneFormatLabelFromTag("ma"), "Mag/Phase(MA)");
     EXPECT_EQ(_touchstoneFormatLabelFromTag(std::nullopt), "-");
     EXPECT_EQ(_detectTouchstoneFormatTagFromFile(tempFile("s.s2p", kTwoPortDb).string()), "DB");
@@ -128,7 +132,7 @@ TEST(ConverterInputs, HandedOverSetKeepsItsValuesInPlace) {
     EXPECT_EQ(handedOverName(f), "Chart.s2p");
     f.name = "done.S2P";
     EXPECT_EQ(handedOverName(f), "done.S2P");
-    const auto loaded = loadInputItem(held("plot:1", "x.s2p", snpContentFromRFFile(f)));
+    const auto loaded = loadInputItem(held("plot:1", "x.s2p", _buildSnPContent(f, {}).first));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->file.s2pData[0].sParams[1].re, 0.2);  // S21 stays S21
     EXPECT_EQ(loaded->file.s2pData[0].sParams[2].re, 0.3);

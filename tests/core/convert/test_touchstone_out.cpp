@@ -67,7 +67,11 @@ TEST(ConverterTouchstoneWriter, PairsPerFormat) {
         {{0.5, -0.25}, TouchstoneOutFormat::ri, "0.5 -0.25"},
         {{0.0, 0.1}, TouchstoneOutFormat::db, "-19.999999999999996 90.0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(_complexToOut(c.z, c.f), c.text);
+    for (const auto& c : cases) {
+        std::string out;
+        appendComplexOut(out, c.z, c.f);
+        EXPECT_EQ(out, c.text);
+    }
 }
 
 TEST(ConverterTouchstoneWriter, WholeTextsByteExact) {

@@ -11,6 +11,7 @@
 #include "convert/sparam_csv.h"
 #include "rf/csv_import.h"
 #include "rf/number_text.h"
+#include "scratch_folder.h"
 
 namespace korvex {
 
@@ -29,15 +30,10 @@ const Reader kConverterReader = [](std::string_view text, const std::string& nam
 };
 // What the chart's Open CSV calls, on the text as a file.
 const Reader kFileReader = [](std::string_view text, const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    const test::ScratchFolder folder("korvex_csv_budget");
+    const auto path = folder / name;
     std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-    try {
-        readCsvFile(path.string());
-    } catch (...) {
-        std::filesystem::remove(path);
-        throw;
-    }
-    std::filesystem::remove(path);
+    readCsvFile(path.string());
 };
 
 // `header`, then `lines` lines made by `line` from their index.

@@ -13,6 +13,7 @@
 #include "convert/sparam_csv.h"
 #include "rf/csv_import.h"
 #include "rf/number_text.h"
+#include "scratch_folder.h"
 
 namespace korvex::csv_columns_test {
 
@@ -170,13 +171,9 @@ TEST(CsvWideColumns, HeadersThatDoNotNameOnePortCountAreRefusedByName) {
 
 // The chart's Open CSV of a text (readCsvFile), as a file of its own.
 CsvFileRead openCsv(const std::string& text) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("korvex_some_sparams_" + std::to_string(std::hash<std::string>{}(text)) + ".csv");
+    const test::ScratchFolder folder("korvex_some_sparams");
+    const auto path = folder / "sparams.csv";
     std::ofstream(path, std::ios::binary) << text;
-    struct Removed {
-        std::filesystem::path p;
-        ~Removed() { std::filesystem::remove(p); }
-    } removed{path};
     return readCsvFile(path.string());
 }
 

@@ -8,7 +8,6 @@
 #include "rf/csv_import.h"
 #include "rf/number_text.h"
 
-using korvex::_parseCsvLine;
 using korvex::_parseCsvToRfFile;
 using korvex::_parseSpreadSheetCsvToRfFile;
 using korvex::Complex;
@@ -309,12 +308,16 @@ TEST(CsvLine, FieldSplitting) {
         {"a, b ,  c", {"a", "b", "c"}},
         {",,,", {"", "", "", ""}},
         {"a,", {"a", ""}},
-        {"", {""}},
         {R"(ab"c,d"e,f)", {"abc,de", "f"}},  // quotes may open and close mid-field
         {R"("unterminated, still one)", {"unterminated, still one"}},
         {R"("" ,x)", {"", "x"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(_parseCsvLine(c.line), c.want) << c.line;
+    // As a table's row: the fields each cell of the Table view shows.
+    for (const auto& c : cases) {
+        const auto table = _parseSpreadSheetCsvToRfFile(std::string("head\n") + c.line + "\n", "t.csv");
+        ASSERT_TRUE(table && table->tableRows && table->tableRows->size() == 1u) << c.line;
+        EXPECT_EQ(table->tableRows->front(), c.want) << c.line;
+    }
 }
 
 TEST(CsvSpreadsheet, Table) {

@@ -11,6 +11,7 @@
 #include "rf/complex.h"
 #include "rf/deembed.h"
 #include "rf/number_text.h"
+#include "scratch_folder.h"
 
 using korvex::CMatrix;
 using korvex::Complex;
@@ -94,19 +95,12 @@ void expectSame(const korvex::SParamList& got, const S& want, double tol, const 
 
 class DeembedFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("korvex_deembed_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string write(const std::string& name, const std::string& text) {
-        const auto path = (dir_ / name).string();
+        const auto path = (folder_ / name).string();
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    std::filesystem::path dir_;
+    korvex::test::ScratchFolder folder_{"korvex_deembed"};
 };
 
 const std::vector<double> kFreqs = {1.0, 1.5, 2.0, 2.5, 3.0};
@@ -186,7 +180,8 @@ TEST_F(DeembedFiles, PointsBeyondAFixturesBandAreCountedPerSide) {
 
     DeembedService::FixtureFills filled;
     filled.output.below = 99;  // what a reused report held before is not kept
-    const auto got = DeembedService::apply(dut, false, false, narrow, full, {}, {}, nullptr, nullptr, &filled);
+    const auto got =
+        DeembedService::apply(dut, false, false, narrow, full, {}, {}, nullptr, nullptr, &filled);
     EXPECT_EQ(filled.input.below, 5u);  // 0.5 to 1.5 GHz
     EXPECT_EQ(filled.input.above, 7u);  // 2.5 to 4 GHz
     EXPECT_EQ(filled.input.read, setFreqs.size());
@@ -228,7 +223,7 @@ TEST_F(DeembedFiles, Refusals) {
     shortLater[3].sParams.resize(1);
     EXPECT_EQ(errorOf([&] { DeembedService::apply(shortLater, false, false, good, ""); }), dutMessage);
 
-    const auto missing = (dir_ / "missing.s2p").string();
+    const auto missing = (folder_ / "missing.s2p").string();
     EXPECT_EQ(errorOf([&] { DeembedService::apply(measured(), false, false, good, missing); }),
               "File not found: " + missing);
     const auto prose = write("notes.s2p", "! only a comment\n# GHz S RI R 50\n1 2 3 4 5\n");

@@ -17,6 +17,7 @@
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_touchstone.h"
+#include "scratch_folder.h"
 #include "sim/point_interpolation.h"
 #include "touchstone_reads.h"
 
@@ -241,7 +242,8 @@ TEST(ReaderHardening, BinaryTextIsRefusedAtOnce) {
 
     // A zero-filled file of 300 MiB (sparse: it takes no disk) is refused from its first block, by
     // the files' gate before the reader sees it.
-    const auto path = std::filesystem::temp_directory_path() / "korvex_reader_nul.s2p";
+    const test::ScratchFolder folder("korvex_reader_nul");
+    const auto path = folder / "korvex_reader_nul.s2p";
     { std::ofstream(path, std::ios::binary).put('\0'); }
     std::filesystem::resize_file(path, std::uintmax_t{300} << 20);
     try {
@@ -457,9 +459,11 @@ TEST(ReaderHardening, ZipEntriesAreRefusedOneByOneByTheirDeclaredSize) {
     EXPECT_EQ(first.failed, chart.failed);
 
     // One entry read by its path inflates that entry alone: a refused one names its own cause.
-    EXPECT_EQ(withSnpEntry(bytes, 1, "b.s2p", [](std::string_view) { FAIL() << "b.s2p inflated"; }), refused);
+    EXPECT_EQ(SnpArchive(bytes).withEntry(1, "b.s2p", [](std::string_view) { FAIL() << "b.s2p inflated"; }),
+              refused);
     std::string c;
-    EXPECT_EQ(withSnpEntry(bytes, 2, "c.s2p", [&](std::string_view text) { c = text; }), std::nullopt);
+    EXPECT_EQ(SnpArchive(bytes).withEntry(2, "c.s2p", [&](std::string_view text) { c = text; }),
+              std::nullopt);
     EXPECT_TRUE(c.starts_with("! swept filter"));
 
     // The listing reads the directory alone and names every entry, the refused ones too.

@@ -17,12 +17,14 @@
 #include "reference_golden.h"
 #include "rf/csv_import.h"
 #include "rf/deembed.h"
+#include "rf/number_text.h"
 #include "rf/option_line.h"
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 #include "sim/sim_touchstone.h"
+#include "text_listing.h"
 
 using namespace korvex;
 using korvex::testing::GoldenNetwork;
@@ -188,22 +190,19 @@ TEST(ReferenceImpedance, SavedFilesStateTheReferenceAndReadBackAsTheNetworkThatW
             EXPECT_LT(largestDifference(back.s2pData, golden.at(std::string(c.name) + " renorm")), 1e-8);
             EXPECT_NE(savedReferenceNote(opened).find("35, 75 ohms"), std::string::npos);
         }
-        // The text handed to the converter states the same.
-        const std::string handed = snpContentFromRFFile(opened);
-        EXPECT_TRUE(handed.substr(handed.find("# Hz")) == saved.substr(saved.find("# Hz"))) << c.file;
     }
 }
 
 TEST(ReferenceImpedance, TextViewStatesTheReferenceOfTheListedValues) {
     for (const Case& c : cases()) {
         const auto file = makeRFFile(readChartTouchstone(c.file, text(c.file)).file);
-        const std::string listing = textViewContent({file}, {0.0, 1e9});
+        const std::string listing = test::listedText({file}, {0.0, 1e9});
         EXPECT_NE(listing.find(c.optionLine), std::string::npos) << listing.substr(0, 400);
     }
     // A set without references of its own (a simulation result) is a 50-ohm set.
     const auto result =
         makeRFFile("Sim_Result", std::vector<TouchstonePoint>{{1.0, SParamList{Complex(0.5)}}});
-    EXPECT_NE(textViewContent({result}, {0.0, 10.0}).find("# GHz S RI R 50\n"), std::string::npos);
+    EXPECT_NE(test::listedText({result}, {0.0, 10.0}).find("# GHz S RI R 50\n"), std::string::npos);
 }
 
 TEST(ReferenceImpedance, DeembeddingCascadesFiftyOhmNetworksAsScikitRfDoes) {
@@ -310,7 +309,9 @@ TEST(ReferenceImpedance, CsvOutputsHoldFiftyOhmValuesAndSaySo) {
                 std::size_t pos = o.asIsText.find('\n') + 1;
                 std::size_t rows = 0;
                 for (; rows < at50.hz.size(); ++rows) {
-                    const std::string_view line = nextTrimmedLine(o.asIsText, pos);
+                    const std::size_t end = o.asIsText.find('\n', pos);
+                    const std::string_view line = trim(std::string_view(o.asIsText).substr(pos, end - pos));
+                    pos = end + 1;
                     const auto c1 = line.find(", ");
                     const auto c2 = line.find(", ", c1 + 2);
                     ASSERT_NE(c2, std::string_view::npos) << what << ": " << line;

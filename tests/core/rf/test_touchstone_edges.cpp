@@ -15,7 +15,6 @@
 
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
-#include "rf/touchstone_text_check.h"
 
 namespace korvex::touchstone_edges_test {
 
@@ -89,7 +88,6 @@ TEST(TouchstoneEdges, OptionLineWordsThatCannotBeReadAreRefusedNamingTheWord) {
         const TempFile file("amp.s2p", text);
         for (const auto& [how, read] : readsOf("amp.s2p", text, file.path()))
             EXPECT_EQ(refusalOf(read), std::string("line 2: ") + c.cause) << c.line << " by " << how;
-        EXPECT_EQ(whyNotTouchstoneText(text), std::string("line 2: ") + c.cause) << c.line;
     }
     // A later option line is read by the same rule.
     EXPECT_EQ(refusalOf([&] {
@@ -119,15 +117,18 @@ TEST(TouchstoneEdges, ValuesThatAreNotFiniteAreRefusedNamingLineAndWord) {
     // As a frequency too.
     EXPECT_EQ(refusalOf([] { return readSharedTouchstone("a.s1p", "# GHz S RI\n1 0.1 0.2\nnan 0.1 0.2\n"); }),
               "line 3: \"nan\" is not a finite number");
-    EXPECT_EQ(whyNotTouchstoneText(edge("nan_s21.s2p")), "line 3: \"nan\" is not a finite number");
-    EXPECT_EQ(whyNotTouchstoneText(edge("inf_s21.s2p")), "line 3: \"inf\" is not a finite number");
+    EXPECT_EQ(refusalOf([] { return readSharedTouchstone("nan_s21.s2p", edge("nan_s21.s2p")); }),
+              "line 3: \"nan\" is not a finite number");
+    EXPECT_EQ(refusalOf([] { return readSharedTouchstone("inf_s21.s2p", edge("inf_s21.s2p")); }),
+              "line 3: \"inf\" is not a finite number");
     // A finite number of dB whose magnitude no double holds: the largest that does still reads.
     const std::string db = "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -13 20 ";
     for (const char* word : {"7000", "6166"}) {
         const std::string text = db + word + " 60 -31 -25 -8 -40\n";
         const TempFile file("amp.s2p", text);
         for (const auto& [how, read] : readsOf("amp.s2p", text, file.path()))
-            EXPECT_EQ(refusalOf(read), "line 3: \"" + std::string(word) + "\" is not a finite number as a magnitude in dB")
+            EXPECT_EQ(refusalOf(read),
+                      "line 3: \"" + std::string(word) + "\" is not a finite number as a magnitude in dB")
                 << word << " by " << how;
     }
     const TouchstoneRead edgeOfDouble = readSharedTouchstone("amp.s2p", db + "6165 60 -31 -25 -8 -40\n");
@@ -176,7 +177,6 @@ TEST(TouchstoneEdges, RecordsOfFiveNumbersThenFourAreRecordsNotNoise) {
 TEST(TouchstoneEdges, LinesThatAreNotDataAreSkippedAtEveryRead) {
     for (const char* name : {"info_block.s2p", "after_end.s2p"}) {
         const std::string text = edge(name);
-        EXPECT_EQ(whyNotTouchstoneText(text), std::nullopt) << name;
         for (const auto& [how, read] : readsOf(name, text, edgePath(name))) {
             const TouchstoneRead r = read();
             ASSERT_EQ(r.file.s2pData.size(), 3u) << name << " by " << how;
@@ -201,8 +201,10 @@ TEST(TouchstoneEdges, TheReaderSaysWhatItAssumedAndWhatItLeftOut) {
         {"trunc.s2p", edge("trunc.s2p"), 5, {leftOver}},
         {"plain_trunc.s2p", data + "3.5 0.2 -100 5.1 40\n", 2, {leftOver, kNoOptionLineWarning}},
         // Three records and six values: 33 numbers, one four-port record's count, in two-port lines.
-        {"cut33.s2p", "# GHz S MA R 50\n" + data + "3 0.316 30 5.012 40 0.0251 -30 0.447 -50\n3.5 0.2 -100 5.1 40 0.03\n",
-         3, {"the last record is incomplete: 6 value(s) left over"}},
+        {"cut33.s2p",
+         "# GHz S MA R 50\n" + data + "3 0.316 30 5.012 40 0.0251 -30 0.447 -50\n3.5 0.2 -100 5.1 40 0.03\n",
+         3,
+         {"the last record is incomplete: 6 value(s) left over"}},
         // Nothing read, nothing assumed.
         {"notes.s2p", "! nothing measured\n", 0, {}},
     };

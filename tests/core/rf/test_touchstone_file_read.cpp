@@ -12,6 +12,7 @@
 
 #include "rf/number_text.h"
 #include "rf/touchstone_reader.h"
+#include "scratch_folder.h"
 
 using namespace korvex;
 
@@ -20,10 +21,10 @@ using namespace korvex;
 
 namespace {
 
-std::filesystem::path scratchDir() {
-    const auto dir = std::filesystem::temp_directory_path() / "korvex_touchstone_file_read";
-    std::filesystem::create_directories(dir);
-    return dir;
+// Removed when the test's process ends.
+const std::filesystem::path& scratchDir() {
+    static const test::ScratchFolder folder("korvex_touchstone_file_read");
+    return folder.path();
 }
 
 std::string writeFile(const std::string& name, const std::string& bytes) {

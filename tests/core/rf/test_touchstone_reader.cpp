@@ -9,6 +9,7 @@
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
+#include "scratch_folder.h"
 #include "touchstone_reads.h"
 
 using namespace korvex;
@@ -296,8 +297,8 @@ TEST(TouchstoneReader, SnpPortCountFromTheCountOfItsValues) {
 }
 
 TEST(TouchstoneReader, ParseFromPath) {
-    const auto dir = std::filesystem::temp_directory_path() / "korvex_touchstone_path_test";
-    std::filesystem::create_directories(dir);
+    const test::ScratchFolder folder("korvex_touchstone_path_test");
+    const auto& dir = folder.path();
     const auto file = dir / "latin.s1p";
     {
         std::FILE* f = std::fopen(file.string().c_str(), "wb");

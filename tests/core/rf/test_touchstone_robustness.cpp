@@ -11,6 +11,7 @@
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_touchstone.h"
+#include "scratch_folder.h"
 
 using namespace korvex;
 
@@ -118,8 +119,8 @@ TEST(TouchstoneRobustness, TruncatedRandomAndBinaryInputs) {
     for (int i = 0; i < 100; ++i) readAll("PK" + randomBytes(rng));
 
     // The path reader on the same kinds of bytes, as a Touchstone file and as an archive.
-    const auto dir = std::filesystem::temp_directory_path() / "korvex_touchstone_robustness";
-    std::filesystem::create_directories(dir);
+    const test::ScratchFolder folder("korvex_touchstone_robustness");
+    const auto& dir = folder.path();
     for (int i = 0; i < 40; ++i) {
         const std::string bytes = i % 2 ? randomBytes(rng) : zip.substr(0, rng() % zip.size());
         for (const char* name : {"r.s2p", "r.zip", "r.snp"}) {

@@ -20,6 +20,13 @@ RFFile twoPortAt2400MHz() {
     return f;
 }
 
+// The chart's save, as Save SNP writes it, at a fixed time.
+std::string savedText(const RFFile& f) {
+    return _buildSnPContent(f, "", kWhen).first;
+}
+
+const std::string kDateLine = "! Date: 2024-03-05 14:07:09.123\n";
+
 // Held order, S11, S21, S12, S22, is the Touchstone order: written as held.
 const std::string kTwoPortLine =
     "2400000000 0.100000000 0.200000000 0.300000000 0.400000000 0.500000000 0.600000000 0.700000000 "
@@ -29,8 +36,8 @@ const std::string kTwoPortLine =
 
 TEST(TouchstoneWriter, TwoPortIsListedInTouchstoneOrderAndReadsBackInPlace) {
     const RFFile f = twoPortAt2400MHz();
-    const std::string text = snpContentFromRFFile(f);
-    EXPECT_EQ(text, "! Korvex export\n# Hz S RI R 50\n" + kTwoPortLine);
+    const std::string text = savedText(f);
+    EXPECT_EQ(text, "! Korvex export\n" + kDateLine + "# Hz S RI R 50\n" + kTwoPortLine);
 
     const RFFile shared = _parseContent("amp.s2p", text);
     const auto chart = test::chartRead("amp.s2p", text);
@@ -72,21 +79,21 @@ TEST(TouchstoneWriter, FramedDescriptionAndHeader) {
                         "! measured\n! at 25 \xC2\xB0"
                         "C\n" +
                         dashes + "# Hz S RI R 50\n" + kTwoPortLine);
-    EXPECT_EQ(snpContentFromRFFile(f), "! Korvex export\n" + dashes +
-                                           "! measured\n! at 25 \xC2\xB0"
-                                           "C\n" +
-                                           dashes + "# Hz S RI R 50\n" + kTwoPortLine);
+    EXPECT_EQ(savedText(f), "! Korvex export\n" + kDateLine + dashes +
+                                "! measured\n! at 25 \xC2\xB0"
+                                "C\n" +
+                                dashes + "# Hz S RI R 50\n" + kTwoPortLine);
     // The header reads back as it was written, framing included.
-    EXPECT_EQ(_parseContent("a.s2p", snpContentFromRFFile(f)).s2pHeader, "! Korvex export\n" + dashes +
-                                                                             "! measured\n! at 25 \xC2\xB0"
-                                                                             "C\n" +
-                                                                             dashes);
+    EXPECT_EQ(_parseContent("a.s2p", savedText(f)).s2pHeader, "! Korvex export\n" + kDateLine + dashes +
+                                                                  "! measured\n! at 25 \xC2\xB0"
+                                                                  "C\n" +
+                                                                  dashes);
 }
 
 TEST(TouchstoneWriter, OtherPortCountsInStoredOrder) {
     RFFile one("x", {TouchstonePoint(1e-3, {{0.25, -0.5}})});
-    EXPECT_EQ(snpContentFromRFFile(one),
-              "! Korvex export\n# Hz S RI R 50\n1000000 0.250000000 -0.500000000 \n");
+    EXPECT_EQ(savedText(one),
+              "! Korvex export\n" + kDateLine + "# Hz S RI R 50\n1000000 0.250000000 -0.500000000 \n");
     EXPECT_EQ(_buildSnPContent(one, "", kWhen).second, ".s1p");
 
     SParamList nine;
@@ -100,7 +107,7 @@ TEST(TouchstoneWriter, OtherPortCountsInStoredOrder) {
     // A set whose points hold two values: a one-port extension with both values on each line.
     RFFile two("x", {TouchstonePoint(1.0, {{1, 2}, {3, 4}})});
     EXPECT_EQ(_buildSnPContent(two, "", kWhen).second, ".s1p");
-    EXPECT_NE(snpContentFromRFFile(two).find("1000000000 1.000000000 2.000000000 3.000000000 4.000000000 \n"),
+    EXPECT_NE(savedText(two).find("1000000000 1.000000000 2.000000000 3.000000000 4.000000000 \n"),
               std::string::npos);
 }
 
@@ -108,14 +115,13 @@ TEST(TouchstoneWriter, EdgeValuesAndShortPoints) {
     RFFile f("x",
              {TouchstonePoint(1.0, {{0.25, -0.5}, {-1e300, 2e21}, {0.0000000005, -0.0000000005}, {1, 1}}),
               TouchstonePoint(2.0, {{1, 1}})});
-    const std::string text = snpContentFromRFFile(f);
+    const std::string text = savedText(f);
     EXPECT_NE(text.find("1000000000 0.250000000 -0.500000000 -1e+300 2e+21 0.000000001 -0.000000001 "
                         "1.000000000 1.000000000 \n"),
               std::string::npos)
         << text;
     // A later point without the first point's positions writes only what it has.
     EXPECT_NE(text.find("2000000000 1.000000000 1.000000000 \n"), std::string::npos);
-    EXPECT_EQ(snpContentFromRFFile(RFFile("empty", {})), "");
     EXPECT_THROW(_buildSnPContent(RFFile("empty", {}), "", kWhen), Error);
 }
 
@@ -133,7 +139,7 @@ TEST(TouchstoneWriter, RoundTripKeepsEveryValue) {
             f.s2pData.emplace_back((1'000'000'000.0 + 12'345'678.0 * i) / 1e9, s);
         }
         const std::string name = "rt.s" + std::to_string(ports) + "p";
-        const std::string text = snpContentFromRFFile(f);
+        const std::string text = savedText(f);
         const RFFile shared = _parseContent(name, text);
         const RFFile chart = *test::chartRead(name, _buildSnPContent(f, "! circuit\n", kWhen).first);
         for (const RFFile* back : {&shared, &chart}) {

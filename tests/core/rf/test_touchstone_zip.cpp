@@ -12,6 +12,7 @@
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 #include "rf/zip_touchstone.h"
+#include "scratch_folder.h"
 #include "sim/sim_touchstone.h"
 #include "zip_builder.h"
 
@@ -270,7 +271,9 @@ TEST(TouchstoneZip, EachEntryIsReadByItsPlaceAndPath) {
     SnpArchive opened(zip);
     const std::pair<const char*, Read> ways[] = {
         {"each entry on its own",
-         [&](auto index, auto path, const auto& take) { return withSnpEntry(zip, index, path, take); }},
+         [&](auto index, auto path, const auto& take) {
+             return SnpArchive(zip).withEntry(index, path, take);
+         }},
         {"one archive opened once",
          [&](auto index, auto path, const auto& take) { return opened.withEntry(index, path, take); }},
     };
@@ -301,19 +304,17 @@ TEST(TouchstoneZip, EachEntryIsReadByItsPlaceAndPath) {
         EXPECT_EQ(text, lot2);
     }
     const std::string refused = ZipBuilder().addDeclaring("big.s2p", "x", 0x80000000u).bytes();
-    EXPECT_EQ(withSnpEntry(refused, 0, "big.s2p", [](std::string_view) { FAIL() << "big.s2p inflated"; }),
-              "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB");
     EXPECT_EQ(
         SnpArchive(refused).withEntry(0, "big.s2p", [](std::string_view) { FAIL() << "big.s2p inflated"; }),
         "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB");
     // Bytes that are no archive hold no entry, opened once or not.
     EXPECT_EQ(SnpArchive("PK not an archive").withEntry(0, "a.s2p", [](std::string_view) { FAIL(); }),
-              withSnpEntry("PK not an archive", 0, "a.s2p", [](std::string_view) { FAIL(); }));
+              "it is not a zip archive it can read");
 }
 
 TEST(TouchstoneZip, AZipPathGivesItsFirstEntryThatReads) {
-    const auto dir = std::filesystem::temp_directory_path() / "korvex_touchstone_zip_test";
-    std::filesystem::create_directories(dir);
+    const test::ScratchFolder folder("korvex_touchstone_zip_test");
+    const auto& dir = folder.path();
     const auto write = [&](const char* name, const std::string& bytes) {
         const auto path = (dir / name).string();
         std::FILE* f = std::fopen(path.c_str(), "wb");

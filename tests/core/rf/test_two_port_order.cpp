@@ -17,6 +17,7 @@
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 #include "scikit_rf_rows.h"
+#include "scratch_folder.h"
 #include "sim/sim_touchstone.h"
 
 namespace korvex::two_port_order_test {
@@ -111,10 +112,6 @@ std::vector<Writer> writers() {
              return _buildSnPContent(f, "! Circuit:\n!  [1] [DUT] amp_by Korvex App.s2p\n", kAt).first;
          },
          false},
-        {"hand-over", [](const RFFile& f) { return snpContentFromRFFile(f); }, false},
-        {"converter hand-over",
-         [](const RFFile& f) { return snpContentFromPoints(f.s2pHeader, f.s2pData, f.referenceImpedances); },
-         false},
         {"converter RI GHz", converter(TouchstoneOutFormat::ri, FreqUnit::ghz), true},
         {"converter MA MHz", converter(TouchstoneOutFormat::ma, FreqUnit::mhz), true},
         {"converter DB Hz", converter(TouchstoneOutFormat::db, FreqUnit::hz), true},
@@ -197,7 +194,7 @@ TEST(TwoPortOrder, AFileOfTheOldLayoutIsStillReadExchanged) {
         EXPECT_EQ(back.s2pData[0].sParams[1], s21) << r.label;
         EXPECT_EQ(back.s2pData[0].sParams[2], s12) << r.label;
         // Saved again, it is written in Touchstone order without the marker, and reads the same.
-        const std::string again = snpContentFromRFFile(back);
+        const std::string again = _buildSnPContent(back, {}, kAt).first;
         EXPECT_EQ(again.find(kOldOrderMarker), std::string::npos) << r.label;
         EXPECT_EQ(firstLineValues(again)[1], s21) << r.label;
         EXPECT_EQ(_parseContent("again.s2p", again).s2pData[0].sParams[1], s21) << r.label;
@@ -207,8 +204,8 @@ TEST(TwoPortOrder, AFileOfTheOldLayoutIsStillReadExchanged) {
 // scikit-rf, which knows nothing of this program, reads the gain where it was written. Skipped
 // where python3 with scikit-rf is not installed.
 TEST(TwoPortOrder, ScikitRfReadsTheGainAsTheGain) {
-    const auto dir = std::filesystem::temp_directory_path() / "korvex_two_port_order";
-    std::filesystem::create_directories(dir);
+    const test::ScratchFolder folder("korvex_two_port_order");
+    const auto& dir = folder.path();
     const RFFile set = amplifier({75, 75});
     std::vector<std::string> paths;
     for (const Writer& w : writers()) {

@@ -17,6 +17,7 @@
 #include "rf/csv_import.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "scratch_folder.h"
 
 namespace korvex::values_not_finite_test {
 
@@ -53,13 +54,9 @@ std::string longText(const std::string& db, const std::string& deg) {
 
 // The chart's Open CSV of a text, as a file of its own.
 RFFile openCsv(const std::string& text) {
-    const fs::path path = fs::temp_directory_path() /
-                          ("korvex_not_finite_" + std::to_string(std::hash<std::string>{}(text)) + ".csv");
+    const test::ScratchFolder folder("korvex_not_finite");
+    const fs::path path = folder / "values.csv";
     std::ofstream(path, std::ios::binary) << text;
-    struct Removed {
-        fs::path p;
-        ~Removed() { fs::remove(p); }
-    } removed{path};
     return readCsvFile(path.string()).set;
 }
 
@@ -174,7 +171,6 @@ TEST(WritersOfValuesNotFinite, RefuseNamingTheValueAndItsFrequency) {
     };
     const Writer writers[] = {
         {"chart Save SNP", [&](const RFFile& f) { return _buildSnPContent(f, "", when).first; }, false},
-        {"chart Touchstone text", [](const RFFile& f) { return snpContentFromRFFile(f); }, false},
         {"converter RI",
          [](const RFFile& f) { return _formatTouchstone(f, TouchstoneOutFormat::ri, FreqUnit::mhz, 2); },
          false},
@@ -218,7 +214,7 @@ TEST(WritersOfValuesNotFinite, RefuseNamingTheValueAndItsFrequency) {
             EXPECT_FALSE(w.write(huge).empty()) << w.label;
         }
     }
-    const RFFile back = _parseContent("huge.s2p", snpContentFromRFFile(amplifierWith({1e200, -1e200})));
+    const RFFile back = _parseContent("huge.s2p", _buildSnPContent(amplifierWith({1e200, -1e200}), {}).first);
     EXPECT_EQ(back.s2pData[1].sParams[1].re, 1e200);
 }
 

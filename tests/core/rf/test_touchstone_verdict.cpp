@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "rf/touchstone_text_check.h"
+#include "touchstone_reads.h"
 
 using namespace korvex;
+using korvex::test::refusalOfText;
 
-TEST(TouchstoneTextCheck, AcceptsTouchstoneLayouts) {
+namespace {
+
+// A name that leaves the port count to the data, so that every layout below is judged by its text.
+std::optional<std::string> verdict(std::string_view text) {
+    return refusalOfText("data.snp", text);
+}
+
+}  // namespace
+
+TEST(TouchstoneVerdict, AcceptsTouchstoneLayouts) {
     const char* accepted[] = {
         "! comment\n# GHz S MA R 50\n1 0.5 90 0.1 0 0.1 0 0.5 -90\n",
         // no option line, CRLF ends, a trailing comment, signs and exponents
@@ -18,10 +28,10 @@ TEST(TouchstoneTextCheck, AcceptsTouchstoneLayouts) {
         "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 1\n[Begin Information]\nBench 3, cal 2024 05 01\n"
         "[End Information]\n[Network Data]\n1 0.1 0.2\n[End]\nMeasured on bench 3\n",
     };
-    for (const char* text : accepted) EXPECT_EQ(whyNotTouchstoneText(text), std::nullopt) << text;
+    for (const char* text : accepted) EXPECT_EQ(verdict(text), std::nullopt) << text;
 }
 
-TEST(TouchstoneTextCheck, RefusesTextThatIsNotData) {
+TEST(TouchstoneVerdict, RefusesTextThatIsNotData) {
     struct Case {
         const char* text;
         const char* cause;
@@ -40,12 +50,12 @@ TEST(TouchstoneTextCheck, RefusesTextThatIsNotData) {
         {"1 2 0x1p3\n", "line 1: \"0x1p3\" is not a number"},
         {"1 2 -nanx\n", "line 1: \"-nanx\" is not a number"},
     };
-    for (const auto& c : refused) EXPECT_EQ(whyNotTouchstoneText(c.text), std::string(c.cause)) << c.text;
+    for (const auto& c : refused) EXPECT_EQ(verdict(c.text), std::string(c.cause)) << c.text;
 }
 
-TEST(TouchstoneTextCheck, QuotesLongWordsShortened) {
+TEST(TouchstoneVerdict, QuotesLongWordsShortened) {
     const std::string word(100, 'x');
-    const auto cause = whyNotTouchstoneText(word + " 1 2 3");
+    const auto cause = verdict(word + " 1 2 3");
     ASSERT_TRUE(cause);
     EXPECT_EQ(*cause, "line 1: \"" + std::string(24, 'x') + "...\" is not a number");
 }
