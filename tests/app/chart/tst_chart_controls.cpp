@@ -533,7 +533,7 @@ class TestChartControls : public QObject {
         QVERIFY(fx.state.files()[298]->isVisible);
 
         // Clear drops every set in one update too.
-        changes.clear();
+        QSignalSpy changes(&fx.state, &RFGraphScreenState::changed);
         fx.state.clearFiles();
         QCOMPARE(changes.count(), 1);
         list.refreshNow();

@@ -100,8 +100,11 @@ class TestReferenceImpedance : public QObject {
             ToolsTabHarness t;
             t.state.loadSnpFileFromPlot(plotSet("ntwk1_r50.s2p"));
             QTRY_VERIFY(t.m().dutBlock.has_value());
+            const RFFile* before = t.m().dutBlock->s2pFile.get();
             t.state.pickPathForBlock("DUT_SNP", QString::fromStdString(referenceDataPath(r.file)));
-            QTRY_VERIFY(t.m().dutBlock->s2pFile && t.m().dutBlock->s2pFile->name == r.file);
+            // The picked file is read on a worker: the device is replaced once it is read.
+            QTRY_VERIFY(t.m().dutBlock->s2pFile.get() != before);
+            QCOMPARE(t.m().dutBlock->s2pFile->name, std::string(r.file));
             putSeriesLAtPort1(t.m());
             const double d = largestDifference(t.m().simPoints, golden.at(std::string(r.name) + " sim"));
             QVERIFY2(d < 1e-8, qPrintable(QString("%1: |dS| %2").arg(r.file).arg(d)));

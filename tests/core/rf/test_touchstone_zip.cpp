@@ -309,7 +309,7 @@ TEST(TouchstoneZip, EachEntryIsReadByItsPlaceAndPath) {
         "it is too large to read (2048 MiB): an entry of an archive may hold at most 256 MiB");
     // Bytes that are no archive hold no entry, opened once or not.
     EXPECT_EQ(SnpArchive("PK not an archive").withEntry(0, "a.s2p", [](std::string_view) { FAIL(); }),
-              "it is not a zip archive it can read");
+              "the archive cannot be opened: Not a zip archive");
 }
 
 TEST(TouchstoneZip, AZipPathGivesItsFirstEntryThatReads) {
