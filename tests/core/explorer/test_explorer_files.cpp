@@ -1,29 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 
 #include "explorer/explorer_bookmarks.h"
 #include "explorer/explorer_files.h"
 #include "rf/number_text.h"
+#include "scratch_folder.h"
 
 using namespace korvex;
 using namespace korvex::explorer;
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed afterwards.
+// A fresh folder inside one of this test's own, so that what a refused name would have reached
+// beside it is this test's alone to look at.
 class ExplorerTree : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ =
-            fs::temp_directory_path() / ("korvex_explorer_" + std::to_string(rd()) + std::to_string(rd()));
+        root_ = scratch_ / "root";
         fs::create_directories(root_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     fs::path file(const fs::path& rel, const std::string& text = "x") {
         const fs::path p = root_ / rel;
@@ -44,6 +39,7 @@ class ExplorerTree : public ::testing::Test {
         for (const auto& e : listFolder(folder)) out.push_back(e.name);
         return out;
     }
+    test::ScratchFolder scratch_{"korvex_explorer"};
     fs::path root_;
 };
 
