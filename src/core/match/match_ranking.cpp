@@ -112,7 +112,7 @@ double MatchingCalculator::_computeInputRLDegradation(std::span<const Touchstone
     for (const TouchstonePoint& p : bandPoints) {
         if (i >= p.sParams.size()) continue;
         const double g0 = p.sParams[i].abs();
-        ComplexMatrix z = sToZMatrix(p.sParams, n);
+        SParamList s = p.sParams;
         EmbedOptions opt;
         opt.subEr = subEr;
         opt.subH = subH;
@@ -126,8 +126,9 @@ double MatchingCalculator::_computeInputRLDegradation(std::span<const Touchstone
                 opt.lineAlpha = it->second.alpha;
             }
         }
-        embedMatchingToZ(z, outputPort, values, family, topology, match_detail::kTwoPi * p.freq * 1e9, opt);
-        const double g1 = zToSMatrix(z, n)[i].abs();
+        embedMatchingToS(s, n, outputPort, values, family, topology, match_detail::kTwoPi * p.freq * 1e9,
+                         opt);
+        const double g1 = s[i].abs();
         if (g1 > g0) sum += g1 - g0;
     }
     return sum;
