@@ -235,7 +235,7 @@ MatchCandidate MatchingCalculator::_selectOutputCandidate(const std::vector<Matc
         const double degradation = _computeInputRLDegradation(
             ctx.bandPoints, c.cfg, ctx.inputPort, ctx.portCount, ctx.outputPort, ctx.msMap, ctx.mainLineW,
             ctx.subEr, ctx.subH, c.topo, ctx.applyTJunction, c.values);
-        // A candidate whose embedding met a singular matrix cannot be judged: it ranks last.
+        // A candidate whose degradation is not finite cannot be judged: it ranks last.
         scores.push_back(std::isfinite(degradation) ? c.cost * topologyWeight(c.topo) + 2.0 * degradation
                                                     : 1e12);
     }

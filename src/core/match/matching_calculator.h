@@ -41,7 +41,7 @@ class MatchRandom {
     std::mt19937_64 engine_;
 };
 
-// How a network is embedded into a device's impedance matrix. The substrate values only serve the
+// How a network is embedded at a device's port. The substrate values only serve the
 // T-junction model; the line values describe every line section and stub at this frequency.
 struct EmbedOptions {
     double subEr = 4.4;

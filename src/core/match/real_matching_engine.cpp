@@ -54,11 +54,10 @@ Complex shuntAdmittance(const Complex& z) {
     return nonZero(z) ? z.inverse() : Complex(kOpenZ);
 }
 
-// One element at one evaluation point, as a map of the port reflection. Adding a series impedance
-// to the port (or a shunt admittance) changes only the port's own diagonal entry of Z (or Y), so
-// the port's reflection with the other ports in 50 ohms moves by the same bilinear step as a
-// one-port would: the walk needs no matrix per combination. The winner is still simulated with
-// the full matrix embedding.
+// One element at one evaluation point, as a map of the port reflection. With the other ports in
+// 50 ohms, the reflection of a port behind an element depends on the port's own reflection alone
+// and moves by the same bilinear step as a one-port's would: the walk needs no matrix per
+// combination. The winner is still simulated with the full embedding.
 struct ElementStep {
     enum Kind : unsigned char { none, series, shunt } kind = none;
     Complex k;  // z / 100 in series, 25 y in shunt

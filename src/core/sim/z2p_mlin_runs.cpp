@@ -185,7 +185,7 @@ double Z2PMlinRuns::_worstCaseGammaMagForPort(const std::vector<double>& grid, b
                                              CircuitConfig::transmissionLine, MatchTopology::l_sh_port,
                                              2.0 * kPi * f * 1e9, o);
         const double g = s[kk].abs();
-        // A singular embedding is a total mismatch, never a good match.
+        // A value that is not finite is a total mismatch, never a good match.
         worst = std::max(worst, std::isfinite(g) ? std::min(g, 1.0) : 1.0);
         if (worst >= 0.99) return worst;
     }

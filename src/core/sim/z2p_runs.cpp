@@ -34,7 +34,7 @@ double Z2PRuns::_worstCaseGammaMagForZ2PNetworkLC(CircuitConfig cfg, const std::
         s[kk] = gammaFromZ(zp, MatchingCalculator::Z0, {.value = Complex(1.0)});
         MatchingCalculator::embedMatchingToS(s, 2, k, vals, cfg, topo, f * 6.283185307179586 * 1e9);
         const double g = std::min(s[kk].abs(), 1.0);
-        // A singular embedding reads as a total mismatch.
+        // A value that is not finite (from data that is not) reads as a total mismatch.
         result = std::max(result, std::isfinite(g) ? g : 1.0);
         if (result >= 0.99) return result;
     }
