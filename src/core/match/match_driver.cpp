@@ -129,7 +129,7 @@ class IdealMatchRun {
         return text;
     }
 
-    void embed(ComplexMatrix& z, double freqGHz, const PlacedNetworks& nets) const {
+    void embed(SParamList& s, double freqGHz, const PlacedNetworks& nets) const {
         EmbedOptions o;
         o.subEr = req_.subEr;
         o.subH = hM_;
@@ -142,7 +142,7 @@ class IdealMatchRun {
             o.lineAlpha = it->second.alpha;
         }
         for (const auto& [port, net] : nets)
-            M::embedMatchingToZ(z, port, net->values, net->cfg, net->topo, kTwoPi * freqGHz * 1e9, o);
+            M::embedMatchingToS(s, n_, port, net->values, net->cfg, net->topo, kTwoPi * freqGHz * 1e9, o);
     }
 
     // The device's points in the band with the other side's networks in place, thinned for the
@@ -150,10 +150,9 @@ class IdealMatchRun {
     std::vector<TouchstonePoint> bandPoints(double centreGHz, double widthMHz, double fallbackGHz,
                                             const PlacedNetworks& nets) const {
         auto embedded = [&](const TouchstonePoint& p) {
-            if (nets.empty()) return p;
-            ComplexMatrix z = M::sToZMatrix(p.sParams, n_);
-            embed(z, p.freq, nets);
-            return TouchstonePoint(p.freq, M::zToSMatrix(z, n_));
+            TouchstonePoint q = p;
+            if (!nets.empty()) embed(q.sParams, q.freq, nets);
+            return q;
         };
         std::vector<TouchstonePoint> band;
         const double half = widthMHz / 2000.0;
@@ -348,9 +347,8 @@ class IdealMatchRun {
         std::vector<TouchstonePoint> simulated;
         simulated.reserve(data_.size());
         for (const TouchstonePoint& p : data_) {
-            ComplexMatrix z = M::sToZMatrix(p.sParams, n_);
-            embed(z, p.freq, all);
-            simulated.emplace_back(p.freq, M::zToSMatrix(z, n_));
+            simulated.push_back(p);
+            embed(simulated.back().sParams, p.freq, all);
         }
         std::map<int, CircuitConfig> outConfigs;
         std::map<int, MatchTopology> outTopologies;

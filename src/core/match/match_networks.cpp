@@ -1,11 +1,10 @@
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
-#include <optional>
 
 #include "match/matching_calculator.h"
 #include "rf/number_text.h"
+#include "rf/port_embedding.h"
 #include "rf/rf_conversions.h"
 
 namespace korvex {
@@ -27,26 +26,6 @@ Complex entryOr0(const SParamList& s, std::size_t i) {
 
 Complex MatchingCalculator::sToZ(const Complex& gamma) {
     return zFromGamma(gamma, Z0, {1e-9, Complex(5000.0)});
-}
-
-ComplexMatrix MatchingCalculator::sToZMatrix(const SParamList& s, int n) {
-    if (n < 0) throw Error("negative port count");
-    ComplexMatrix sm(n, n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) sm.set(i, j, entryOr0(s, static_cast<std::size_t>(n * i + j)));
-    ConversionScratch scratch;
-    ComplexMatrix z(n, n);
-    zFromS(sm.data().data(), n, z, scratch);
-    return z;
-}
-
-SParamList MatchingCalculator::zToSMatrix(const ComplexMatrix& z, int n) {
-    if (n < 0 || z.rows() != n || z.cols() != n)
-        throw Error("impedance matrix does not match the port count");
-    ConversionScratch scratch;
-    SParamList out;
-    sFromZ(z, out, scratch);
-    return out;
 }
 
 Complex MatchingCalculator::_complexCosh(const Complex& x) {
@@ -137,119 +116,71 @@ double MatchingCalculator::lcPreferenceScore(const std::vector<double>& elementV
     return score;
 }
 
-namespace {
-
-// The inverse of m, or none when m is singular or so ill-conditioned that m times its inverse is
-// not the identity: a quietly substituted identity would score a broken candidate as a good one.
-std::optional<ComplexMatrix> checkedInverse(const ComplexMatrix& m) {
-    ComplexMatrix inv = m.inverse();
-    const ComplexMatrix check = m * inv;
-    const int n = m.rows();
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const Complex d = check.get(i, j) - Complex(i == j ? 1.0 : 0.0);
-            if (!std::isfinite(d.re) || !std::isfinite(d.im) || d.abs() > 1e-6) return std::nullopt;
-        }
-    return inv;
-}
-
-void markUnusable(ComplexMatrix& z) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (int i = 0; i < z.rows(); ++i)
-        for (int j = 0; j < z.cols(); ++j) z.set(i, j, Complex(nan, nan));
-}
-
-}  // namespace
-
-void MatchingCalculator::embedMatchingToZ(ComplexMatrix& z, int port,
-                                          const std::vector<double>& elementValues, CircuitConfig config,
+CMatrix MatchingCalculator::matchingChain(const std::vector<double>& elementValues, CircuitConfig config,
                                           MatchTopology topology, double omega, const EmbedOptions& options) {
-    const int n = z.rows();
-    if (port < 0 || port >= n || z.cols() != n) throw Error("matching network port outside the device");
-    const int k = port;
     const bool lineMode = config == CircuitConfig::transmissionLine || options.applyTJunction;
 
-    auto addSeries = [&](double v) {
-        if (!lineMode) {
-            // A zero series capacitor is an open gap here, where the chain matrix shorts it.
-            const bool gap = config != CircuitConfig::seriesL && v == 0.0;
-            const double x = gap ? -1e12 : getSeriesABCD(config == CircuitConfig::seriesL, v, omega).b.im;
-            z.at(k, k) += Complex(0.0, x);
-            return;
-        }
-        // The shared port cascade keeps row and column of port k apart, so a non-reciprocal device
-        // (an amplifier) stays non-reciprocal.
-        MicrostripPhysics::cascadeAtPort(
-            z, k, getTLineABCD(v, omega, options.currentZ0, options.currentEeff, options.lineAlpha));
+    auto series = [&](double v) -> CMatrix {
+        if (lineMode)
+            return getTLineABCD(v, omega, options.currentZ0, options.currentEeff, options.lineAlpha);
+        // A zero series capacitor is an open gap here, where the chain matrix shorts it.
+        const bool gap = config != CircuitConfig::seriesL && v == 0.0;
+        const double x = gap ? -1e12 : getSeriesABCD(config == CircuitConfig::seriesL, v, omega).b.im;
+        return seriesChain(Complex(0.0, x));
     };
 
-    auto addShunt = [&](double v) {
-        double stubLen = v;
-        double bT = 0.0;
-        double dPort = 0.0;
-        double betaT = 0.0;
-        const bool tee = lineMode && options.applyTJunction;
-        if (tee) {
-            const auto t = MicrostripPhysics::calcHammerstadMTEE(
-                options.subEr, options.currentEeff, options.currentEeff, omega / (2.0 * std::numbers::pi),
-                options.subH, options.mainLineW, options.mainLineW, options.currentZ0, options.currentZ0);
-            bT = t.susceptance;
-            stubLen = v + t.stubExtension;
-            dPort = t.mainShift1;
-            betaT = options.currentEeff > 0.0 ? omega / (kLightSpeed / std::sqrt(options.currentEeff)) : 0.0;
-            if (std::abs(t.mainShift2) > 1e-15)
-                MicrostripPhysics::applyTLinePhaseShiftToZ(z, k, options.currentZ0, t.mainShift2 * betaT);
+    auto shunt = [&](double v) -> CMatrix {
+        if (!lineMode) return shuntChain(getShuntABCD(config != CircuitConfig::seriesL, v, omega).c);
+        if (!options.applyTJunction) {
+            return shuntChain(
+                getOpenStubABCD(v, omega, options.currentZ0, options.currentEeff, options.lineAlpha).c);
         }
-        auto yChecked = checkedInverse(z);
-        if (!yChecked) {
-            markUnusable(z);
-            return;
-        }
-        ComplexMatrix& y = *yChecked;
-        Complex ye;
-        if (lineMode) {
-            ye = getOpenStubABCD(stubLen, omega, options.currentZ0, options.currentEeff, options.lineAlpha).c;
-            if (bT != 0.0) ye += Complex(0.0, bT);
-        } else {
-            ye = getShuntABCD(config != CircuitConfig::seriesL, v, omega).c;
-        }
-        y.at(k, k) += ye;
-        auto zBack = checkedInverse(y);
-        if (!zBack) {
-            markUnusable(z);
-            return;
-        }
-        z = std::move(*zBack);
-        if (tee && std::abs(dPort) > 1e-15)
-            MicrostripPhysics::applyTLinePhaseShiftToZ(z, k, options.currentZ0, dPort * betaT);
+        const auto t = MicrostripPhysics::calcHammerstadMTEE(
+            options.subEr, options.currentEeff, options.currentEeff, omega / (2.0 * std::numbers::pi),
+            options.subH, options.mainLineW, options.mainLineW, options.currentZ0, options.currentZ0);
+        const double betaT =
+            options.currentEeff > 0.0 ? omega / (kLightSpeed / std::sqrt(options.currentEeff)) : 0.0;
+        const Complex ye = getOpenStubABCD(v + t.stubExtension, omega, options.currentZ0, options.currentEeff,
+                                           options.lineAlpha)
+                               .c +
+                           Complex(0.0, t.susceptance);
+        // The main line's reference planes: d_dev next to the device, d_port toward the port.
+        return losslessLineChain(options.currentZ0, t.mainShift1 * betaT) * shuntChain(ye) *
+               losslessLineChain(options.currentZ0, t.mainShift2 * betaT);
     };
 
+    // The elements are listed from the port toward the device.
     const auto& v = elementValues;
     switch (topology) {
         case MatchTopology::l_sh_dut:
-            if (v.size() < 2) return;
-            addShunt(v[1]);
-            addSeries(v[0]);
-            break;
+            if (v.size() < 2) return {};
+            return series(v[0]) * shunt(v[1]);
         case MatchTopology::l_sh_port:
-            if (v.size() < 2) return;
-            addSeries(v[1]);
-            addShunt(v[0]);
-            break;
+            if (v.size() < 2) return {};
+            return shunt(v[0]) * series(v[1]);
         case MatchTopology::pi_type:
         case MatchTopology::double_stub:
-            if (v.size() < 3) return;
-            addShunt(v[2]);
-            addSeries(v[1]);
-            addShunt(v[0]);
-            break;
+            if (v.size() < 3) return {};
+            return shunt(v[0]) * series(v[1]) * shunt(v[2]);
         case MatchTopology::t_type:
-            if (v.size() < 3) return;
-            addSeries(v[2]);
-            addShunt(v[1]);
-            addSeries(v[0]);
-            break;
+            if (v.size() < 3) return {};
+            return series(v[0]) * shunt(v[1]) * series(v[2]);
     }
+    return {};
+}
+
+void MatchingCalculator::embedMatchingToS(SParamList& s, int n, int port,
+                                          const std::vector<double>& elementValues, CircuitConfig config,
+                                          MatchTopology topology, double omega, const EmbedOptions& options) {
+    if (n < 0 || port < 0 || port >= n) throw Error("matching network port outside the device");
+    const auto nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    // A short list reads as zeros, as the device's conversions always have.
+    if (s.size() != nn) {
+        SParamList full(nn);
+        for (std::size_t i = 0; i < nn; ++i) full[i] = entryOr0(s, i);
+        s = std::move(full);
+    }
+    embedChainAtPort(s.data(), n, port, matchingChain(elementValues, config, topology, omega, options));
 }
 
 std::string MatchingCalculator::_getShortTopoName(MatchTopology topology) {

@@ -112,7 +112,7 @@ double MatchingCalculator::_computeInputRLDegradation(std::span<const Touchstone
     for (const TouchstonePoint& p : bandPoints) {
         if (i >= p.sParams.size()) continue;
         const double g0 = p.sParams[i].abs();
-        ComplexMatrix z = sToZMatrix(p.sParams, n);
+        SParamList s = p.sParams;
         EmbedOptions opt;
         opt.subEr = subEr;
         opt.subH = subH;
@@ -126,8 +126,9 @@ double MatchingCalculator::_computeInputRLDegradation(std::span<const Touchstone
                 opt.lineAlpha = it->second.alpha;
             }
         }
-        embedMatchingToZ(z, outputPort, values, family, topology, match_detail::kTwoPi * p.freq * 1e9, opt);
-        const double g1 = zToSMatrix(z, n)[i].abs();
+        embedMatchingToS(s, n, outputPort, values, family, topology, match_detail::kTwoPi * p.freq * 1e9,
+                         opt);
+        const double g1 = s[i].abs();
         if (g1 > g0) sum += g1 - g0;
     }
     return sum;
@@ -234,7 +235,7 @@ MatchCandidate MatchingCalculator::_selectOutputCandidate(const std::vector<Matc
         const double degradation = _computeInputRLDegradation(
             ctx.bandPoints, c.cfg, ctx.inputPort, ctx.portCount, ctx.outputPort, ctx.msMap, ctx.mainLineW,
             ctx.subEr, ctx.subH, c.topo, ctx.applyTJunction, c.values);
-        // A candidate whose embedding met a singular matrix cannot be judged: it ranks last.
+        // A candidate whose degradation is not finite cannot be judged: it ranks last.
         scores.push_back(std::isfinite(degradation) ? c.cost * topologyWeight(c.topo) + 2.0 * degradation
                                                     : 1e12);
     }

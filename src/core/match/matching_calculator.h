@@ -41,7 +41,7 @@ class MatchRandom {
     std::mt19937_64 engine_;
 };
 
-// How a network is embedded into a device's impedance matrix. The substrate values only serve the
+// How a network is embedded at a device's port. The substrate values only serve the
 // T-junction model; the line values describe every line section and stub at this frequency.
 struct EmbedOptions {
     double subEr = 4.4;
@@ -177,9 +177,6 @@ class MatchingCalculator {
 
     // Reflection coefficient to impedance; 5000 ohm for a reflection at 1 + j0.
     static Complex sToZ(const Complex& gamma);
-    // Flat N x N S list (entry N*i + j is element (i, j)) to the impedance matrix, and back.
-    static ComplexMatrix sToZMatrix(const SParamList& s, int n);
-    static SParamList zToSMatrix(const ComplexMatrix& z, int n);
 
     static CMatrix getSeriesABCD(bool isInductor, double value, double omega);
     static CMatrix getShuntABCD(bool isInductor, double value, double omega);
@@ -190,8 +187,14 @@ class MatchingCalculator {
     static std::vector<bool> getComponentTypes(CircuitConfig config, MatchTopology topology);
     static double lcPreferenceScore(const std::vector<double>& elementValues, CircuitConfig config,
                                     MatchTopology topology);
-    // Adds the network at `port` (0-based) of the N-port impedance matrix z, in place.
-    static void embedMatchingToZ(ComplexMatrix& z, int port, const std::vector<double>& elementValues,
+    // The network's chain matrix, side 1 at the port, side 2 at the device; the identity when
+    // the topology has more elements than values.
+    static CMatrix matchingChain(const std::vector<double>& elementValues, CircuitConfig config,
+                                 MatchTopology topology, double omega, const EmbedOptions& options = {});
+    // Puts the network in front of `port` (0-based) of the N-port whose flat S list (entry N*i + j
+    // is element (i, j), or its transpose) is s, in place. Unlike the impedance matrix, this
+    // exists for every device: a series element, an open port, a half-wave line.
+    static void embedMatchingToS(SParamList& s, int n, int port, const std::vector<double>& elementValues,
                                  CircuitConfig config, MatchTopology topology, double omega,
                                  const EmbedOptions& options = {});
 

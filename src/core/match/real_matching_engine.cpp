@@ -6,6 +6,7 @@
 
 #include "match/matching_calculator.h"
 #include "rf/number_text.h"
+#include "rf/port_embedding.h"
 
 namespace korvex {
 
@@ -53,11 +54,10 @@ Complex shuntAdmittance(const Complex& z) {
     return nonZero(z) ? z.inverse() : Complex(kOpenZ);
 }
 
-// One element at one evaluation point, as a map of the port reflection. Adding a series impedance
-// to the port (or a shunt admittance) changes only the port's own diagonal entry of Z (or Y), so
-// the port's reflection with the other ports in 50 ohms moves by the same bilinear step as a
-// one-port would: the walk needs no matrix per combination. The winner is still simulated with
-// the full matrix embedding.
+// One element at one evaluation point, as a map of the port reflection. With the other ports in
+// 50 ohms, the reflection of a port behind an element depends on the port's own reflection alone
+// and moves by the same bilinear step as a one-port's would: the walk needs no matrix per
+// combination. The winner is still simulated with the full embedding.
 struct ElementStep {
     enum Kind : unsigned char { none, series, shunt } kind = none;
     Complex k;  // z / 100 in series, 25 y in shunt
@@ -295,19 +295,10 @@ bool RealMatchingEngine::_accepts(double cost, double distance, double bestCost,
     return bestCost > 0.0 && cost <= 1.08 * bestCost && distance < bestDistance;
 }
 
-void RealMatchingEngine::_embedComponentToZ(ComplexMatrix& z, int port, const SParamList& values,
-                                            bool series) {
-    if (values.size() < 2) return;
+CMatrix RealMatchingEngine::_componentChain(const SParamList& values, bool series) {
+    if (values.size() < 2) return {};
     const Complex zPart = partImpedance(values[1]);
-    if (series) {
-        z.at(port, port) += zPart;
-        return;
-    }
-    ComplexMatrix y = z.inverse();
-    y.at(port, port) += shuntAdmittance(zPart);
-    const ComplexMatrix back = y.inverse();
-    for (int i = 0; i < z.rows(); ++i)
-        for (int j = 0; j < z.cols(); ++j) z.set(i, j, back.get(i, j));
+    return series ? seriesChain(zPart) : shuntChain(shuntAdmittance(zPart));
 }
 
 std::vector<TouchstonePoint> RealMatchingEngine::_simulateRealGeneric(
@@ -317,13 +308,18 @@ std::vector<TouchstonePoint> RealMatchingEngine::_simulateRealGeneric(
     if (points.empty()) return out;
     const int N = portCount(points.front().sParams.size());
     out.reserve(points.size());
+    const auto nn = static_cast<std::size_t>(N) * static_cast<std::size_t>(N);
     for (const TouchstonePoint& p : points) {
-        ComplexMatrix z = MatchingCalculator::sToZMatrix(p.sParams, N);
-        for (std::size_t i = parts.size(); i-- > 0;) {
+        // The parts run from the port toward the device.
+        CMatrix chain;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
             const TouchstonePoint v = interpolatePartData(parts[i]->s2pData, p.freq);
-            _embedComponentToZ(z, port, v.sParams, i < series.size() && series[i]);
+            chain = chain * _componentChain(v.sParams, i < series.size() && series[i]);
         }
-        out.emplace_back(p.freq, MatchingCalculator::zToSMatrix(z, N));
+        SParamList s(nn);
+        std::copy_n(p.sParams.begin(), std::min(nn, p.sParams.size()), s.begin());
+        embedChainAtPort(s.data(), N, port, chain);
+        out.emplace_back(p.freq, std::move(s));
     }
     return out;
 }

@@ -80,7 +80,9 @@ class RealMatchingEngine {
     // only when it is closer to the ideal values.
     static bool _accepts(double cost, double distance, double bestCost, double bestDistance);
 
-    static void _embedComponentToZ(ComplexMatrix& z, int port, const SParamList& values, bool series);
+    // A part's chain matrix from its measured values (series or shunt); the identity when they
+    // hold no S21.
+    static CMatrix _componentChain(const SParamList& values, bool series);
     static std::vector<TouchstonePoint> _simulateRealGeneric(const std::vector<TouchstonePoint>& points,
                                                              const std::vector<PartData>& parts,
                                                              const std::vector<bool>& series, int port);

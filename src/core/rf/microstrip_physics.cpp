@@ -213,38 +213,4 @@ MteeResult MicrostripPhysics::calcHammerstadMTEE(double er, double eeffS, double
     return res;
 }
 
-void MicrostripPhysics::cascadeAtPort(ComplexMatrix& Z, int k, const CMatrix& m, double denFloor) {
-    const int n = Z.rows();
-    const Complex zkk = Z.get(k, k);
-    Complex den = m.c * zkk + m.d;
-    if ((den.re == 0.0 && den.im == 0.0) || den.abs() < denFloor) den = Complex(1e-12, 0.0);
-    const Complex inv = den.inverse();
-    const Complex newKK = (m.a * zkk + m.b) * inv;
-    const Complex cInv = m.c * inv;
-    for (int i = 0; i < n; ++i) {
-        if (i == k) continue;
-        const Complex zik = Z.get(i, k) * cInv;
-        if (zik.re == 0.0 && zik.im == 0.0) continue;
-        for (int j = 0; j < n; ++j) {
-            if (j == k) continue;
-            Z.at(i, j) -= zik * Z.get(k, j);
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        if (i == k) continue;
-        Z.at(k, i) *= inv;
-        Z.at(i, k) *= inv;
-    }
-    Z.at(k, k) = newKK;
-}
-
-void MicrostripPhysics::applyTLinePhaseShiftToZ(ComplexMatrix& Z, int k, double z0, double theta) {
-    if (theta == 0.0) return;
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    const CMatrix line{Complex(c, 0.0), Complex(0.0, z0 * s), Complex(0.0, s) / Complex(z0, 0.0),
-                       Complex(c, 0.0)};
-    cascadeAtPort(Z, k, line, 1e-30);
-}
-
 }  // namespace korvex

@@ -51,17 +51,6 @@ class MicrostripPhysics {
 
     static MteeResult calcHammerstadMTEE(double er, double eeffS, double eeffM, double f, double h, double wS,
                                          double wM, double zS, double zM);
-
-    // Inserts a lossless line (impedance z0, electrical length theta radians) in front of port k
-    // (0-based) of the square impedance matrix Z, in place. Non-reciprocal matrices keep their
-    // forward and reverse elements apart.
-    static void applyTLinePhaseShiftToZ(ComplexMatrix& Z, int k, double z0, double theta);
-
-    // Cascades a reciprocal two-port with chain matrix m (AD - BC = 1, as every line section is) in
-    // front of port k of Z, in place. den = C*Z[k][k] + D is replaced by 1e-12 when it is exactly
-    // zero or its magnitude is below denFloor. Row k and column k are scaled each from its own
-    // values, so Z[i][k] and Z[k][i] of an active device stay distinct.
-    static void cascadeAtPort(ComplexMatrix& Z, int k, const CMatrix& m, double denFloor = 0.0);
 };
 
 // Wideband Debye dielectric model: moves (er, tand) given at freqForEpsrTanD to frequency f. The

@@ -15,10 +15,6 @@
 
 namespace korvex {
 
-namespace sim {
-class ZWorkspace;
-}
-
 // Where calculated blocks from another tab go.
 enum class SimulatorInsertionMode { replace, addToPort1, addToPort2 };
 std::string toDisplayString(SimulatorInsertionMode m);
@@ -156,7 +152,6 @@ class SimCircuit {
     // ================= Block embedding =================
     static Complex _getComponentZ(BlockType kind, double v, double omega);
     static Complex _getZForCompositePart(BlockType kind, bool first, double v, double omega);
-    static void _applyTLinePhaseShift(ComplexMatrix& Z, int k, double z0, double theta);
     TLineParams _calcTLineParams(const CircuitBlock& block, double f) const;
     static Complex _cExp(const Complex& z);
     static Complex _cTanh(const Complex& z);
@@ -212,14 +207,13 @@ class SimCircuit {
 
   private:
     struct PreparedBlock;
-    void embedPrepared(ComplexMatrix& Z, int k, const std::vector<PreparedBlock>& blocks, double omega,
-                       double f, sim::ZWorkspace& ws) const;
-    void embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, double omega, double f,
-                  sim::ZWorkspace& ws) const;
+    // The chain matrix (side 1 outward) of a port's blocks, listed from the device outward, and
+    // of one block, at f.
+    CMatrix portChain(const std::vector<PreparedBlock>& blocks, double omega, double f) const;
+    CMatrix blockChain(const PreparedBlock& pb, double omega, double f) const;
     Complex realOrIdealZ(const CircuitBlock& block, bool first, const PointInterpolator& data, double omega,
                          double f) const;
-    void applyIdealOrComposite(ComplexMatrix& Z, int k, const PreparedBlock& pb, double omega, double f,
-                               sim::ZWorkspace& ws) const;
+    CMatrix idealOrCompositeChain(const PreparedBlock& pb, double omega, double f) const;
     double metres(double value, const std::string& unit) const { return _convertToMeters(value, unit); }
     std::pair<double, double> synthesize(double z0, double theta, double fHz, int steps,
                                          const MicrostripOptions& options) const;

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "rf/microstrip_physics.h"
+#include "rf/port_embedding.h"
 #include "rf/rf_conversions.h"
 #include "sim/sim_circuit.h"
-#include "sim/z_matrix_ops.h"
 
 namespace korvex {
 
@@ -57,26 +57,24 @@ Complex elementZ(char letter, double v, double omega) {
     }
 }
 
-void applySParam(ComplexMatrix& Z, int k, const SParamList& values, bool isSeries, sim::ZWorkspace& ws) {
-    if (values.empty()) return;
+Complex admittanceOrShort(const Complex& z) {
+    return isZero(z) ? Complex(kOpen) : z.inverse();
+}
+
+// A measured element's chain: its S21 (or a shunt one-port's reflection) read as the part's
+// impedance between 50-ohm ports.
+CMatrix measuredChain(const SParamList& values, bool isSeries) {
+    if (values.empty()) return {};
     const Complex one(1.0, 0.0);
     const Complex s = transmission(values);
-    if (isSeries) {
-        ws.seriesUpdate(Z, k, isZero(s) ? Complex(kOpen) : (one - s) * 100.0 / s);
-        return;
-    }
-    Complex y;
+    if (isSeries) return seriesChain(isZero(s) ? Complex(kOpen) : (one - s) * 100.0 / s);
     if (values.size() == 1) {
         Complex g = values[0];
         // A passive one-port cannot reflect more than it receives.
         if (g.abs() >= 1.0) g = Complex(0.99999, g.im);
-        const Complex zs = (one + g) * 50.0 / (one - g);
-        y = isZero(zs) ? Complex(kOpen) : zs.inverse();
-    } else {
-        const Complex zt = isZero(s) ? Complex(kOpen) : (one - s) * 100.0 / s;
-        y = isZero(zt) ? Complex(kOpen) : zt.inverse();
+        return shuntChain(admittanceOrShort((one + g) * 50.0 / (one - g)));
     }
-    ws.shuntUpdate(Z, k, y);
+    return shuntChain(admittanceOrShort(isZero(s) ? Complex(kOpen) : (one - s) * 100.0 / s));
 }
 
 }  // namespace
@@ -136,13 +134,6 @@ bool SimCircuit::_circuitHasZ2PE() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Line parameters
-
-void SimCircuit::_applyTLinePhaseShift(ComplexMatrix& Z, int k, double z0, double theta) {
-    MicrostripPhysics::applyTLinePhaseShiftToZ(Z, k, z0, theta);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Element impedances
 
 namespace {
@@ -198,11 +189,10 @@ Complex SimCircuit::realOrIdealZ(const CircuitBlock& b, bool first, const PointI
 // ---------------------------------------------------------------------------------------------
 // Embedding
 
-void SimCircuit::applyIdealOrComposite(ComplexMatrix& Z, int k, const PreparedBlock& pb, double omega,
-                                       double f, sim::ZWorkspace& ws) const {
+CMatrix SimCircuit::idealOrCompositeChain(const PreparedBlock& pb, double omega, double f) const {
     const CircuitBlock& b = *pb.block;
     // Ports and S-parameter blocks are inert inside a chain.
-    if (b.type == BlockType::port || b.type == BlockType::s2p) return;
+    if (b.type == BlockType::port || b.type == BlockType::s2p) return {};
     const Complex z1 = realOrIdealZ(b, true, pb.first, omega, f);
     const Complex z2 = b.isComposite() ? realOrIdealZ(b, false, pb.second, omega, f) : Complex();
     // Side and pairing by kind, as the kind's name says ("seriesPara...", "shuntSer...").
@@ -211,30 +201,23 @@ void SimCircuit::applyIdealOrComposite(ComplexMatrix& Z, int k, const PreparedBl
         case BlockType::seriesParaLR:
         case BlockType::seriesParaRC: {
             const Complex sum = z1 + z2;
-            ws.seriesUpdate(Z, k, isZero(sum) ? Complex(kOpen) : z1 * z2 / sum);
-            return;
+            return seriesChain(isZero(sum) ? Complex(kOpen) : z1 * z2 / sum);
         }
         case BlockType::shuntSerLC:
         case BlockType::shuntSerLR:
-        case BlockType::shuntSerRC: {
-            const Complex sum = z1 + z2;
-            ws.shuntUpdate(Z, k, isZero(sum) ? Complex(kOpen) : sum.inverse());
-            return;
-        }
+        case BlockType::shuntSerRC:
+            return shuntChain(admittanceOrShort(z1 + z2));
         default:
             break;
     }
-    if (b.isSeries()) {
-        ws.seriesUpdate(Z, k, z1);
-    } else if (b.isShunt()) {
-        ws.shuntUpdate(Z, k, isZero(z1) ? Complex(kOpen) : z1.inverse());
-    }
+    if (b.isSeries()) return seriesChain(z1);
+    if (b.isShunt()) return shuntChain(admittanceOrShort(z1));
+    return {};
 }
 
-void SimCircuit::embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, double omega, double f,
-                          sim::ZWorkspace& ws) const {
+CMatrix SimCircuit::blockChain(const PreparedBlock& pb, double omega, double f) const {
     const CircuitBlock& b = *pb.block;
-    if (b.isBypassed) return;
+    if (b.isBypassed) return {};
 
     if (b.type == BlockType::seriesLine) {
         const TLineParams lp = _calcTLineParams(b, f);
@@ -243,15 +226,11 @@ void SimCircuit::embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, doub
         const Complex down = _cExp(-lp.gammaL);
         const Complex ch = (up + down) * 0.5;
         const Complex sh = (up - down) * 0.5;
-        MicrostripPhysics::cascadeAtPort(Z, k, CMatrix{ch, sh * lp.z0, sh / Complex(lp.z0), ch});
-        return;
+        return {ch, sh * lp.z0, sh / Complex(lp.z0), ch};
     }
     if (b.type == BlockType::shuntStubOpen) {
         const TLineParams lp = _calcTLineParams(b, f);
-        if (!(b.hasTJunction && b.isReal)) {
-            ws.shuntUpdate(Z, k, _cTanh(lp.gammaL) / Complex(lp.z0));
-            return;
-        }
+        if (!(b.hasTJunction && b.isReal)) return shuntChain(_cTanh(lp.gammaL) / Complex(lp.z0));
         // Physical stub on the main line: the junction's susceptance, the stub's extension and
         // the main line's reference-plane offsets on both sides.
         const double fHz = f * 1e9;
@@ -268,28 +247,24 @@ void SimCircuit::embedOne(ComplexMatrix& Z, int k, const PreparedBlock& pb, doub
         const MteeResult tee = MicrostripPhysics::calcHammerstadMTEE(er, eeffStub, main.eeff, fHz, hM,
                                                                      b.value, wMain, lp.z0, main.z0);
         const double betaMain = main.eeff > 0.0 ? std::sqrt(main.eeff) * omega / kC : 0.0;
-        if (std::fabs(tee.mainShift2) > 1e-15)
-            _applyTLinePhaseShift(Z, k, main.z0, betaMain * tee.mainShift2);
         const Complex gl = len > 1e-9 ? lp.gammaL * ((len + tee.stubExtension) / len) : lp.gammaL;
         const Complex y = _cTanh(gl) / Complex(lp.z0) + Complex(0.0, tee.susceptance);
-        ws.shuntUpdate(Z, k, y);
-        if (std::fabs(tee.mainShift1) > 1e-15)
-            _applyTLinePhaseShift(Z, k, main.z0, betaMain * tee.mainShift1);
-        return;
+        return losslessLineChain(main.z0, betaMain * tee.mainShift1) * shuntChain(y) *
+               losslessLineChain(main.z0, betaMain * tee.mainShift2);
     }
-    if (!hasPoints(b.s2pFile) || b.type == BlockType::s2p || b.isComposite()) {
-        applyIdealOrComposite(Z, k, pb, omega, f, ws);
-        return;
-    }
+    if (!hasPoints(b.s2pFile) || b.type == BlockType::s2p || b.isComposite())
+        return idealOrCompositeChain(pb, omega, f);
     // A measured element: its data set stands for the part.
     const TouchstonePoint p = pb.first.at(f);
-    if (p.sParams.size() < 2 && !(p.sParams.size() == 1 && nameContainsShunt(b.s2pFile->name))) return;
-    applySParam(Z, k, p.sParams, b.isSeries(), ws);
+    if (p.sParams.size() < 2 && !(p.sParams.size() == 1 && nameContainsShunt(b.s2pFile->name))) return {};
+    return measuredChain(p.sParams, b.isSeries());
 }
 
-void SimCircuit::embedPrepared(ComplexMatrix& Z, int k, const std::vector<PreparedBlock>& blocks,
-                               double omega, double f, sim::ZWorkspace& ws) const {
-    for (const PreparedBlock& pb : blocks) embedOne(Z, k, pb, omega, f, ws);
+CMatrix SimCircuit::portChain(const std::vector<PreparedBlock>& blocks, double omega, double f) const {
+    // Blocks run from the device outward; each one goes in front of those before it.
+    CMatrix chain;
+    for (const PreparedBlock& pb : blocks) chain = blockChain(pb, omega, f) * chain;
+    return chain;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -322,32 +297,27 @@ std::vector<TouchstonePoint> SimCircuit::_simulateCircuitOnce(
         outPrepared.emplace_back(port, std::move(chain));
     }
 
-    sim::ZWorkspace ws;
-    ComplexMatrix z(n, n);
-    SParamList values(nn);
     std::vector<TouchstonePoint> out;
     out.reserve(static_cast<std::size_t>(count));
     const double step = (endFreq - startFreq) / static_cast<double>(count - 1);
     for (int i = 0; i < count; ++i) {
         const double f = i * step + startFreq;
         const double omega = f * 2.0 * kPi * 1e9;
+        TouchstonePoint result;
+        result.freq = f;
+        result.sParams = SParamList(nn);
+        Complex* values = result.sParams.data();
         if (data) {
             const TouchstonePoint p = deviceData.at(f);
             const std::size_t have = std::min(nn, p.sParams.size());
-            for (std::size_t v = 0; v < nn; ++v) values[v] = v < have ? p.sParams[v] : Complex();
-        } else {
-            for (std::size_t v = 0; v < nn; ++v) values[v] = Complex();
-            if (n > 1) {
-                values[1] = Complex(kThrough);
-                values[static_cast<std::size_t>(n)] = Complex(kThrough);
-            }
+            for (std::size_t v = 0; v < have; ++v) values[v] = p.sParams[v];
+        } else if (n > 1) {
+            values[1] = Complex(kThrough);
+            values[static_cast<std::size_t>(n)] = Complex(kThrough);
         }
-        ws.sToZ(values.data(), n, z);
-        embedPrepared(z, inPort - 1, inPrepared, omega, f, ws);
-        for (const auto& [port, chain] : outPrepared) embedPrepared(z, port - 1, chain, omega, f, ws);
-        TouchstonePoint result;
-        result.freq = f;
-        ws.zToS(z, result.sParams);
+        embedChainAtPort(values, n, inPort - 1, portChain(inPrepared, omega, f));
+        for (const auto& [port, chain] : outPrepared)
+            embedChainAtPort(values, n, port - 1, portChain(chain, omega, f));
         out.push_back(std::move(result));
     }
     return out;

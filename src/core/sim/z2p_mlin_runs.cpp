@@ -10,6 +10,7 @@
 
 #include "match/matching_calculator.h"
 #include "rf/number_text.h"
+#include "rf/rf_conversions.h"
 #include "sim/z2p_callbacks.h"
 
 namespace korvex {
@@ -170,19 +171,21 @@ double Z2PMlinRuns::_worstCaseGammaMagForPort(const std::vector<double>& grid, b
     std::sort(freqs.begin(), freqs.end());
     double worst = 0.0;
     for (double f : freqs) {
-        ComplexMatrix zm(2, 2);
-        zm.set(0, 0, port == 0 ? z : Complex(50.0));
-        zm.set(1, 1, port == 0 ? Complex(50.0) : z);
+        // The port's impedance with the other port matched.
+        SParamList s(4);
+        const auto kk = static_cast<std::size_t>(3 * port);
+        s[kk] = gammaFromZ(z, MatchingCalculator::Z0, {.value = Complex(1.0)});
         EmbedOptions o{.subEr = er, .subH = h, .mainLineW = w, .applyTJunction = applyTJunction};
         if (const auto it = table.find(f); it != table.end()) {
             o.currentZ0 = it->second.z0;
             o.currentEeff = it->second.eeff;
             o.lineAlpha = it->second.alpha;
         }
-        MatchingCalculator::embedMatchingToZ(zm, port, {stubLen, seriesLen}, CircuitConfig::transmissionLine,
-                                             MatchTopology::l_sh_port, 2.0 * kPi * f * 1e9, o);
-        const double g = MatchingCalculator::zToSMatrix(zm, 2)[static_cast<std::size_t>(3 * port)].abs();
-        // A singular embedding is a total mismatch, never a good match.
+        MatchingCalculator::embedMatchingToS(s, 2, port, {stubLen, seriesLen},
+                                             CircuitConfig::transmissionLine, MatchTopology::l_sh_port,
+                                             2.0 * kPi * f * 1e9, o);
+        const double g = s[kk].abs();
+        // A value that is not finite is a total mismatch, never a good match.
         worst = std::max(worst, std::isfinite(g) ? std::min(g, 1.0) : 1.0);
         if (worst >= 0.99) return worst;
     }

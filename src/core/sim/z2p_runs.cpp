@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "match/matching_calculator.h"
+#include "rf/rf_conversions.h"
 #include "sim/z2p_callbacks.h"
 
 namespace korvex {
@@ -27,13 +28,13 @@ double Z2PRuns::_worstCaseGammaMagForZ2PNetworkLC(CircuitConfig cfg, const std::
     const int k = portIndex == 0 ? 0 : 1;
     for (double f : freqs) {
         const Complex zp = Z2PEngine::_z2pZiiAtFreqGHz(portIndex, points, f);
-        ComplexMatrix z(2, 2);
-        z.set(k, k, zp);
-        z.set(1 - k, 1 - k, Complex(50.0, 0.0));
-        MatchingCalculator::embedMatchingToZ(z, k, vals, cfg, topo, f * 6.283185307179586 * 1e9);
-        const double g =
-            std::min(MatchingCalculator::zToSMatrix(z, 2)[static_cast<std::size_t>(k * 2 + k)].abs(), 1.0);
-        // A singular embedding reads as a total mismatch.
+        // The port's impedance with the other port matched.
+        SParamList s(4);
+        const auto kk = static_cast<std::size_t>(k * 2 + k);
+        s[kk] = gammaFromZ(zp, MatchingCalculator::Z0, {.value = Complex(1.0)});
+        MatchingCalculator::embedMatchingToS(s, 2, k, vals, cfg, topo, f * 6.283185307179586 * 1e9);
+        const double g = std::min(s[kk].abs(), 1.0);
+        // A value that is not finite (from data that is not) reads as a total mismatch.
         result = std::max(result, std::isfinite(g) ? g : 1.0);
         if (result >= 0.99) return result;
     }

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <random>
 
+#include "cascade_reference.h"
 #include "match/matching_calculator.h"
 #include "match/z2p_engine.h"
 #include "match_probe.h"
@@ -236,4 +237,38 @@ TEST(MatchDriver, MicrostripOnePortMatchStaysWithinHalfAWavelength) {
         EXPECT_LE(x, line.lambdaG / 2 + 1e-12);
     }
     EXPECT_LE(res->simulatedData[1].sParams[0].abs(), 0.1);
+}
+
+// A series part between the ports has no impedance matrix; the networks the matcher picks, at both
+// ports, are simulated on it like the cascade they form.
+TEST(MatchDriver, SeriesDeviceIsSimulatedAsTheCascadeOfItsNetworks) {
+    using cascadetest::cd;
+    std::vector<TouchstonePoint> data;
+    auto deviceAt = [](double f) { return cascadetest::series(cd(7.0, cascadetest::omega(f) * 6e-9)); };
+    for (const double f : {0.9, 0.95, 1.0, 1.05, 1.1})
+        data.emplace_back(f, cascadetest::stored(cascadetest::toS(deviceAt(f))));
+    MatchRandom rng(11);
+    MatchRequest r = lcRequest(data);
+    r.outputPorts = {1};
+    r.random = &rng;
+    const auto res = M::calculateMatch(r);
+    ASSERT_TRUE(res.has_value());
+    ASSERT_EQ(res->simulatedData.size(), data.size());
+    std::vector<double> in{res->value1, res->value2};
+    if (res->value3) in.push_back(*res->value3);
+    for (const TouchstonePoint& p : res->simulatedData) {
+        const double w = cascadetest::omega(p.freq);
+        auto abcd = [&](CircuitConfig cfg, MatchTopology topo, const std::vector<double>& v) {
+            const CMatrix m = matchingNetworkAbcd(cfg, topo, v, 0, 1, 50, w);
+            return cascadetest::Abcd{{m.a.re, m.a.im}, {m.b.re, m.b.im}, {m.c.re, m.c.im}, {m.d.re, m.d.im}};
+        };
+        const cascadetest::Abcd nIn = abcd(res->config, res->topology, in);
+        const cascadetest::Abcd nOut =
+            abcd(res->outConfigs.at(1), res->outTopologies.at(1), res->outValues.at(1));
+        // The output network seen from the device: turned round.
+        const cascadetest::Abcd outTurned{nOut.d, nOut.b, nOut.c, nOut.a};
+        EXPECT_LT(cascadetest::maxDifference(p.sParams, cascadetest::toS(nIn * deviceAt(p.freq) * outTurned)),
+                  1e-9)
+            << "at " << p.freq << " GHz";
+    }
 }

@@ -4,6 +4,7 @@
 #include <complex>
 #include <numbers>
 
+#include "cascade_reference.h"
 #include "match/matching_calculator.h"
 #include "match_probe.h"
 
@@ -71,40 +72,6 @@ TEST(MatchConversions, ReflectionToImpedance) {
         EXPECT_NEAR(z.re, c.z.re, 1e-9);
         EXPECT_NEAR(z.im, c.z.im, 1e-9);
     }
-}
-
-TEST(MatchConversions, ShuntImpedanceTwoPortGivesItsZMatrix) {
-    // A shunt impedance Zp between two 50-ohm ports: every Z entry equals Zp.
-    const cd zp(30.0, -20.0);
-    const cd s11 = -50.0 / (50.0 + 2.0 * zp), s21 = 2.0 * zp / (50.0 + 2.0 * zp);
-    const SParamList s{{s11.real(), s11.imag()},
-                       {s21.real(), s21.imag()},
-                       {s21.real(), s21.imag()},
-                       {s11.real(), s11.imag()}};
-    const ComplexMatrix z = M::sToZMatrix(s, 2);
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) expectNear(z.get(i, j), zp);
-}
-
-TEST(MatchConversions, TwoPortFormulaAndRoundTripKeepTheOrder) {
-    // Non-reciprocal two-port stored S11, S21, S12, S22.
-    const cd s11(0.2, 0.1), s21(1.5, -0.4), s12(0.05, 0.02), s22(-0.3, 0.2);
-    const SParamList s{{0.2, 0.1}, {1.5, -0.4}, {0.05, 0.02}, {-0.3, 0.2}};
-    const ComplexMatrix z = M::sToZMatrix(s, 2);
-    const cd delta = (1.0 - s11) * (1.0 - s22) - s12 * s21;
-    expectNear(z.get(0, 0), 50.0 * ((1.0 + s11) * (1.0 - s22) + s12 * s21) / delta);
-    expectNear(z.get(1, 1), 50.0 * ((1.0 - s11) * (1.0 + s22) + s12 * s21) / delta);
-    const SParamList back = M::zToSMatrix(z, 2);
-    ASSERT_EQ(back.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_NEAR(back[i].re, s[i].re, 1e-12);
-        EXPECT_NEAR(back[i].im, s[i].im, 1e-12);
-    }
-    EXPECT_THROW(M::zToSMatrix(z, 3), Error);
-    EXPECT_THROW(M::sToZMatrix(s, -1), Error);
-    // A one-port is the scalar conversion.
-    const ComplexMatrix z1 = M::sToZMatrix(SParamList{{0.3, -0.2}}, 1);
-    expectNear(z1.get(0, 0), toStd(M::sToZ({0.3, -0.2})));
 }
 
 TEST(MatchConversions, HyperbolicFunctionsMatchTheLibrary) {
@@ -219,57 +186,79 @@ TEST(MatchEmbedding, TwoPortInputMatchesTheChainMatrix) {
     const std::vector<double> v{3e-9, 1.5e-12};
     for (const MatchTopology topo : {MatchTopology::l_sh_dut, MatchTopology::l_sh_port}) {
         for (const CircuitConfig cfg : {CircuitConfig::seriesL, CircuitConfig::seriesC}) {
-            ComplexMatrix z = M::sToZMatrix(s, 2);
-            M::embedMatchingToZ(z, 0, v, cfg, topo, kW1G);
-            const Complex embedded = M::sToZ(M::zToSMatrix(z, 2)[0]);
+            SParamList embedded = s;
+            M::embedMatchingToS(embedded, 2, 0, v, cfg, topo, kW1G);
             const CMatrix m = matchingNetworkAbcd(cfg, topo, v, 0, 1, 50, kW1G);
-            expectNear(embedded, zin(m, toStd(M::sToZ(s[0]))), 1e-8);
+            expectNear(M::sToZ(embedded[0]), zin(m, toStd(M::sToZ(s[0]))), 1e-8);
         }
     }
 }
 
 TEST(MatchEmbedding, LineAtPortOfNonReciprocalDeviceMatchesTheCascade) {
-    // Device Z matrix in its true orientation, z12 != z21 (an amplifier).
-    const cd z11(40, 10), z12(2, 1), z21(300, -80), z22(60, -15);
-    ComplexMatrix z(2, 2);
-    z.set(0, 0, {z11.real(), z11.imag()});
-    z.set(0, 1, {z12.real(), z12.imag()});
-    z.set(1, 0, {z21.real(), z21.imag()});
-    z.set(1, 1, {z22.real(), z22.imag()});
+    // An amplifier, s12 != s21, in the program's stored order S11, S21, S12, S22.
+    const cascadetest::S2 dev{{0.3, -0.2}, {0.04, 0.01}, {2.5, 1.1}, {-0.35, 0.3}};
     EmbedOptions o;
     o.currentZ0 = 35.0;
     o.currentEeff = 2.5;
     o.lineAlpha = 1.5;
     const double len = 0.017;
-    M::embedMatchingToZ(z, 0, {len, 0.0}, CircuitConfig::transmissionLine, MatchTopology::l_sh_dut, kW1G, o);
-    // Chain matrices: line then device; back to Z.
-    const CMatrix line = M::getTLineABCD(len, kW1G, 35.0, 2.5, 1.5);
-    const cd la = toStd(line.a), lb = toStd(line.b), lc = toStd(line.c), ld = toStd(line.d);
-    const cd da = z11 / z21, db = (z11 * z22 - z12 * z21) / z21, dc = 1.0 / z21, dd = z22 / z21;
-    const cd a = la * da + lb * dc, b = la * db + lb * dd, c = lc * da + ld * dc, d = lc * db + ld * dd;
-    expectNear(z.get(0, 0), a / c, 1e-9);
-    expectNear(z.get(1, 0), 1.0 / c, 1e-9);
-    expectNear(z.get(0, 1), (a * d - b * c) / c, 1e-9);
-    expectNear(z.get(1, 1), d / c, 1e-9);
+    for (const int port : {0, 1}) {
+        SParamList s = cascadetest::stored(dev);
+        M::embedMatchingToS(s, 2, port, {len, 0.0}, CircuitConfig::transmissionLine, MatchTopology::l_sh_dut,
+                            kW1G, o);
+        const CMatrix line = M::getTLineABCD(len, kW1G, 35.0, 2.5, 1.5);
+        const cascadetest::Abcd l{toStd(line.a), toStd(line.b), toStd(line.c), toStd(line.d)};
+        // The line turned round faces port 2 from outside.
+        const cascadetest::Abcd lOut{l.d, l.b, l.c, l.a};
+        const cascadetest::Abcd dv = cascadetest::toAbcd(dev);
+        EXPECT_LT(cascadetest::maxDifference(s, cascadetest::toS(port == 0 ? l * dv : dv * lOut)), 1e-12)
+            << "port " << port;
+    }
+}
+
+TEST(MatchEmbedding, EveryDeviceEmbedsLikeItsCascade) {
+    // Series elements, an open port and a half-wave line have no impedance matrix; the amplifier
+    // has one. A series inductor before port 1 (an L network with no shunt part), a shunt capacitor
+    // after port 2 (one with no series part), and both.
+    using cascadetest::Device;
+    for (const Device d : cascadetest::kDevices)
+        for (const auto& [before, after] :
+             {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
+            for (const double f : {0.5, 2.45, 6.0}) {
+                const double w = cascadetest::omega(f);
+                SParamList s = cascadetest::stored(cascadetest::deviceS(d, f));
+                if (before)
+                    M::embedMatchingToS(s, 2, 0, {cascadetest::kSeriesL, 0.0}, CircuitConfig::seriesL,
+                                        MatchTopology::l_sh_dut, w);
+                if (after)
+                    M::embedMatchingToS(s, 2, 1, {0.0, cascadetest::kShuntC}, CircuitConfig::seriesL,
+                                        MatchTopology::l_sh_dut, w);
+                EXPECT_LT(cascadetest::maxDifference(s, cascadetest::cascade(d, f, before, after)), 1e-9)
+                    << cascadetest::name(d) << (before ? ", series L before" : "")
+                    << (after ? ", shunt C after" : "") << " at " << f << " GHz";
+            }
 }
 
 TEST(MatchEmbedding, ZeroValuesAndShortLists) {
-    ComplexMatrix z(1, 1);
-    z.set(0, 0, {50, 0});
     // A zero series capacitor is an open gap when embedded.
-    M::embedMatchingToZ(z, 0, {0.0, 0.0}, CircuitConfig::seriesC, MatchTopology::l_sh_dut, kW1G);
-    EXPECT_NEAR(z.get(0, 0).im, -1e12, 1.0);
-    EXPECT_NEAR(z.get(0, 0).re, 50.0, 1e-6);
+    SParamList s{Complex(0.0)};
+    M::embedMatchingToS(s, 1, 0, {0.0, 0.0}, CircuitConfig::seriesC, MatchTopology::l_sh_dut, kW1G);
+    expectNear(s[0], cascadetest::gammaOf(cd(50.0, -1e12)), 1e-15);
 
-    ComplexMatrix u(1, 1);
-    u.set(0, 0, {25, 5});
-    M::embedMatchingToZ(u, 0, {1e-12}, CircuitConfig::seriesL, MatchTopology::l_sh_dut, kW1G);
-    M::embedMatchingToZ(u, 0, {1e-12, 1e-9}, CircuitConfig::seriesL, MatchTopology::pi_type, kW1G);
-    M::embedMatchingToZ(u, 0, {0.0, 0.0}, CircuitConfig::transmissionLine, MatchTopology::l_sh_dut, kW1G);
-    expectNear(u.get(0, 0), cd(25, 5), 1e-9);
+    // Too few values leave the device as it is; a short list reads as zeros.
+    SParamList u{Complex(-0.3, 0.05)};
+    M::embedMatchingToS(u, 1, 0, {1e-12}, CircuitConfig::seriesL, MatchTopology::l_sh_dut, kW1G);
+    M::embedMatchingToS(u, 1, 0, {1e-12, 1e-9}, CircuitConfig::seriesL, MatchTopology::pi_type, kW1G);
+    M::embedMatchingToS(u, 1, 0, {0.0, 0.0}, CircuitConfig::transmissionLine, MatchTopology::l_sh_dut, kW1G);
+    expectNear(u[0], cd(-0.3, 0.05), 1e-12);
+    SParamList shortList{Complex(0.2, 0.1)};
+    M::embedMatchingToS(shortList, 2, 1, {1e-12}, CircuitConfig::seriesL, MatchTopology::l_sh_dut, kW1G);
+    ASSERT_EQ(shortList.size(), 4u);
+    expectNear(shortList[0], cd(0.2, 0.1), 0.0);
+    expectNear(shortList[3], cd(0.0, 0.0), 0.0);
 
     EXPECT_THROW(
-        M::embedMatchingToZ(u, 1, {1e-12, 1e-9}, CircuitConfig::seriesL, MatchTopology::l_sh_dut, kW1G),
+        M::embedMatchingToS(u, 1, 1, {1e-12, 1e-9}, CircuitConfig::seriesL, MatchTopology::l_sh_dut, kW1G),
         Error);
 }
 
@@ -280,27 +269,11 @@ TEST(MatchEmbedding, TJunctionTakesValuesAsLengthsInEveryFamily) {
     o.currentEeff = 2.7;
     o.currentZ0 = 48.0;
     const std::vector<double> v{0.004, 0.009};
-    ComplexMatrix a = M::sToZMatrix(s, 2), b = a;
-    M::embedMatchingToZ(a, 1, v, CircuitConfig::seriesL, MatchTopology::l_sh_port, kW1G, o);
-    M::embedMatchingToZ(b, 1, v, CircuitConfig::transmissionLine, MatchTopology::l_sh_port, kW1G, o);
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) expectNear(a.get(i, j), toStd(b.get(i, j)), 1e-12);
-}
-
-TEST(MatchNetworksSingular, SingularImpedanceMatrixMarksTheCandidateUnusable) {
-    // A device whose impedance matrix cannot be inverted (every entry equal) must not be embedded
-    // as if it were the identity.
-    ComplexMatrix z(2, 2);
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) z.set(i, j, Complex(10.0, 5.0));
-    MatchingCalculator::embedMatchingToZ(z, 1, {2e-9, 1e-12}, CircuitConfig::seriesL, MatchTopology::l_sh_dut,
-                                         2 * M_PI * 1e9);
-    EXPECT_FALSE(std::isfinite(z.get(1, 1).re));
-    // A regular matrix still embeds to finite values.
-    ComplexMatrix ok = ComplexMatrix::identity(2) * Complex(50.0);
-    MatchingCalculator::embedMatchingToZ(ok, 1, {2e-9, 1e-12}, CircuitConfig::seriesL,
-                                         MatchTopology::l_sh_dut, 2 * M_PI * 1e9);
-    EXPECT_TRUE(std::isfinite(ok.get(1, 1).re));
+    SParamList a = s, b = s;
+    M::embedMatchingToS(a, 2, 1, v, CircuitConfig::seriesL, MatchTopology::l_sh_port, kW1G, o);
+    M::embedMatchingToS(b, 2, 1, v, CircuitConfig::transmissionLine, MatchTopology::l_sh_port, kW1G, o);
+    for (std::size_t i = 0; i < 4; ++i) expectNear(a[i], toStd(b[i]), 1e-12);
+    EXPECT_GT(cascadetest::maxDifference(a, {toStd(s[0]), toStd(s[2]), toStd(s[1]), toStd(s[3])}), 1e-3);
 }
 
 }  // namespace test_match_networks

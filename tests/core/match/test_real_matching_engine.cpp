@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "cascade_reference.h"
 #include "match/real_matching_engine.h"
 #include "part_library_fixture.h"
 #include "rf/number_text.h"
@@ -89,6 +90,46 @@ double returnLossCost(int port, const std::vector<TouchstonePoint>& points, Tune
     double sum = 0.0;
     for (const TouchstonePoint& p : points) sum += level(p);
     return sum / static_cast<double>(points.size());
+}
+
+// Parts measured in series, a series inductor before port 1 or a shunt capacitor after port 2, on
+// devices with and without an impedance matrix.
+TEST(RealMatchingEngine, EveryDeviceEmbedsItsPartsLikeTheCascade) {
+    using cascadetest::cd;
+    using cascadetest::Device;
+    const std::vector<double> grid{0.5, 1.7, 2.45, 4.2, 6.0};
+    auto seriesMeasured = [&](auto zAt) {
+        std::vector<TouchstonePoint> pts;
+        for (const double f : grid) {
+            const cd z = zAt(f);
+            const cd s21 = 100.0 / (100.0 + z), s11 = z / (100.0 + z);
+            pts.emplace_back(f, cascadetest::stored({s11, s21, s21, s11}));
+        }
+        return std::make_shared<const RFFile>("part.s2p", pts);
+    };
+    const cd j(0.0, 1.0);
+    const PartData inductor =
+        seriesMeasured([&](double f) { return j * cascadetest::omega(f) * cascadetest::kSeriesL; });
+    const PartData capacitor =
+        seriesMeasured([&](double f) { return 1.0 / (j * cascadetest::omega(f) * cascadetest::kShuntC); });
+    for (const Device d : cascadetest::kDevices) {
+        std::vector<TouchstonePoint> dev;
+        for (const double f : grid) dev.emplace_back(f, cascadetest::stored(cascadetest::deviceS(d, f)));
+        const auto before = RealMatchingEngine::_simulateRealGeneric(dev, {inductor}, {true}, 0);
+        const auto after = RealMatchingEngine::_simulateRealGeneric(dev, {capacitor}, {false}, 1);
+        ASSERT_EQ(before.size(), grid.size());
+        ASSERT_EQ(after.size(), grid.size());
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            EXPECT_LT(
+                cascadetest::maxDifference(before[i].sParams, cascadetest::cascade(d, grid[i], true, false)),
+                1e-9)
+                << cascadetest::name(d) << ", series L before, at " << grid[i] << " GHz";
+            EXPECT_LT(
+                cascadetest::maxDifference(after[i].sParams, cascadetest::cascade(d, grid[i], false, true)),
+                1e-9)
+                << cascadetest::name(d) << ", shunt C after, at " << grid[i] << " GHz";
+        }
+    }
 }
 
 }  // namespace

@@ -5,9 +5,6 @@
 
 #include "rf/microstrip_physics.h"
 
-using korvex::CMatrix;
-using korvex::Complex;
-using korvex::ComplexMatrix;
 using korvex::MicrostripPhysics;
 
 namespace {
@@ -17,40 +14,6 @@ constexpr double kCopperRho = 1.0 / 5.8e7;
 
 void expectRel(double actual, double expected, double rel) {
     EXPECT_NEAR(actual, expected, rel * std::fabs(expected)) << "expected " << expected;
-}
-
-void expectNear(const Complex& a, const Complex& b, double tol) {
-    EXPECT_NEAR(a.re, b.re, tol * std::max(1.0, std::fabs(b.re)));
-    EXPECT_NEAR(a.im, b.im, tol * std::max(1.0, std::fabs(b.im)));
-}
-
-// Chain matrix of a two-port from its impedance matrix (Z21 != 0), and back.
-CMatrix zToAbcd(const ComplexMatrix& z) {
-    const Complex z21 = z.get(1, 0);
-    const Complex det = z.get(0, 0) * z.get(1, 1) - z.get(0, 1) * z.get(1, 0);
-    return {z.get(0, 0) / z21, det / z21, Complex(1, 0) / z21, z.get(1, 1) / z21};
-}
-ComplexMatrix abcdToZ(const CMatrix& m) {
-    ComplexMatrix z(2, 2);
-    z.set(0, 0, m.a / m.c);
-    z.set(0, 1, (m.a * m.d - m.b * m.c) / m.c);
-    z.set(1, 0, Complex(1, 0) / m.c);
-    z.set(1, 1, m.d / m.c);
-    return z;
-}
-CMatrix losslessLine(double z0, double theta) {
-    return {Complex(std::cos(theta), 0), Complex(0, z0 * std::sin(theta)), Complex(0, std::sin(theta) / z0),
-            Complex(std::cos(theta), 0)};
-}
-
-// An amplifier-like impedance matrix: strong forward, weak reverse transfer.
-ComplexMatrix amplifierZ() {
-    ComplexMatrix z(2, 2);
-    z.set(0, 0, Complex(42, -11));
-    z.set(0, 1, Complex(0.8, 0.3));
-    z.set(1, 0, Complex(-310, 140));
-    z.set(1, 1, Complex(65, 22));
-    return z;
 }
 
 }  // namespace
@@ -168,67 +131,4 @@ TEST(MicrostripPhysics, TJunctionReferenceValues) {
     EXPECT_EQ(r.mainShift1, r.mainShift2);
     expectRel(r.turnsRatioSq1, 0.99878868718150648, 1e-12);
     EXPECT_EQ(r.turnsRatioSq1, r.turnsRatioSq2);
-}
-
-TEST(PhaseShift, ZeroAngleAndQuarterWaveTransformer) {
-    ComplexMatrix z = amplifierZ();
-    const ComplexMatrix before = z;
-    MicrostripPhysics::applyTLinePhaseShiftToZ(z, 0, 50.0, 0.0);
-    EXPECT_EQ(z, before);
-
-    ComplexMatrix one(1, 1);
-    one.set(0, 0, Complex(100, 0));
-    MicrostripPhysics::applyTLinePhaseShiftToZ(one, 0, 50.0, kPi / 2);
-    expectNear(one.get(0, 0), Complex(25, 0), 1e-12);
-}
-
-TEST(PhaseShift, NonReciprocalDeviceMatchesTheChainCascade) {
-    const double z0 = 35.0, theta = 0.7;
-    // Line in front of port 1: line * device.
-    ComplexMatrix z = amplifierZ();
-    MicrostripPhysics::applyTLinePhaseShiftToZ(z, 0, z0, theta);
-    const ComplexMatrix expected1 = abcdToZ(losslessLine(z0, theta) * zToAbcd(amplifierZ()));
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) expectNear(z.get(i, j), expected1.get(i, j), 1e-10);
-    // Forward and reverse transfer stay apart.
-    EXPECT_GT((z.get(1, 0) - z.get(0, 1)).abs(), 100.0);
-
-    // Line behind port 2: device * line.
-    ComplexMatrix z2 = amplifierZ();
-    MicrostripPhysics::applyTLinePhaseShiftToZ(z2, 1, z0, theta);
-    const ComplexMatrix expected2 = abcdToZ(zToAbcd(amplifierZ()) * losslessLine(z0, theta));
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) expectNear(z2.get(i, j), expected2.get(i, j), 1e-10);
-}
-
-TEST(PhaseShift, SymmetricStaysSymmetricOnThreePorts) {
-    ComplexMatrix z(3, 3);
-    const double v[3][3] = {{40, 12, 7}, {12, 55, 9}, {7, 9, 61}};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) z.set(i, j, Complex(v[i][j], 0.3 * (i + j)));
-    MicrostripPhysics::applyTLinePhaseShiftToZ(z, 1, 70.0, 1.1);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) expectNear(z.get(i, j), z.get(j, i), 1e-12);
-}
-
-TEST(CascadeAtPort, LossyLineOnAnAmplifierAndZeroDenominator) {
-    // A lossy line section (cosh/sinh) at port 1, against the chain product.
-    const Complex gl(0.05, 0.9);
-    const Complex ch =
-        (Complex::fromPolar(std::exp(gl.re), gl.im) + Complex::fromPolar(std::exp(-gl.re), -gl.im)) * 0.5;
-    const Complex sh =
-        (Complex::fromPolar(std::exp(gl.re), gl.im) - Complex::fromPolar(std::exp(-gl.re), -gl.im)) * 0.5;
-    const double z0 = 50.0;
-    const CMatrix line{ch, sh * z0, sh / Complex(z0, 0), ch};
-    ComplexMatrix z = amplifierZ();
-    MicrostripPhysics::cascadeAtPort(z, 0, line);
-    const ComplexMatrix expected = abcdToZ(line * zToAbcd(amplifierZ()));
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) expectNear(z.get(i, j), expected.get(i, j), 1e-10);
-
-    // An exactly zero denominator is replaced, never divided by.
-    ComplexMatrix zero(2, 2);
-    MicrostripPhysics::cascadeAtPort(zero, 0,
-                                     CMatrix{Complex(1, 0), Complex(0, 0), Complex(0, 0), Complex(0, 0)});
-    EXPECT_TRUE(std::isfinite(zero.get(0, 0).re));
 }

@@ -60,21 +60,4 @@ TEST(RfConversions, TanhMatchesTheLibrary) {
     }
 }
 
-TEST(RfConversions, MatrixConversionsInvertEachOther) {
-    const SParamList s{Complex(0.1, 0.2), Complex(0.7, -0.1), Complex(0.7, -0.1), Complex(-0.3, 0.05)};
-    ConversionScratch scratch;
-    ComplexMatrix z;
-    zFromS(s.data(), 2, z, scratch);
-    SParamList back;
-    sFromZ(z, back, scratch);
-    ASSERT_EQ(back.size(), s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) expectNear(back[i], s[i], 1e-12);
-
-    // Uncoupled ports convert one by one, at the reference impedance asked for.
-    const SParamList isolated{Complex(0.2), Complex(0), Complex(0), Complex(-0.2)};
-    zFromS(isolated.data(), 2, z, scratch, 75.0);
-    expectNear(z.get(0, 0), Complex(75.0 * 1.2 / 0.8));
-    expectNear(z.get(0, 1), Complex(0));
-}
-
 }  // namespace test_rf_conversions

@@ -5,9 +5,10 @@
 #include <functional>
 #include <numbers>
 
+#include "cascade_reference.h"
 #include "rf/microstrip_physics.h"
+#include "rf/touchstone_reader.h"
 #include "sim/sim_circuit.h"
-#include "sim/z_matrix_ops.h"
 #include "sim_test_support.h"
 
 using korvex::BlockType;
@@ -450,17 +451,6 @@ TEST(SimSweep, ReplacementValuesForDegenerateParts) {
     expectSameSweep(atF0(withInput({.type = BlockType::shuntSerLC, .value = l, .value2 = cap}, f0)),
                     atF0(withInput({.type = BlockType::shuntR, .value = 0.0}, f0)), 1e-6, "shunt LC");
 
-    // A shorted port stays shorted under a shunt element; a shunt that cancels the port's own
-    // reactance exactly stays finite.
-    korvex::sim::ZWorkspace ws;
-    ComplexMatrix shorted(1, 1);
-    ws.shuntUpdate(shorted, 0, Complex(0, 0.01));
-    EXPECT_EQ(shorted.get(0, 0), Complex());
-    ComplexMatrix cancel(1, 1);
-    cancel.set(0, 0, Complex(0, -10));
-    ws.shuntUpdate(cancel, 0, Complex(0, -0.1));
-    EXPECT_TRUE(std::isfinite(cancel.get(0, 0).re) && std::isfinite(cancel.get(0, 0).im));
-
     // Ideal capacitor of zero value: -j 1e12.
     EXPECT_EQ(SimCircuit::_getComponentZ(BlockType::seriesC, 0.0, 1e9), Complex(0, -1e12));
     // tanh(j x) = j tan(x); tanh of a real 1 is 0.7616.
@@ -595,6 +585,58 @@ TEST(SimSweep, SharedLineAnalysesFollowEverySubstrateChange) {
     wider.value = 2e-3;
     EXPECT_NE(params(wider), base);
     EXPECT_EQ(params(line), base);
+}
+
+TEST(SimSweep, EveryDeviceEmbedsLikeItsCascade) {
+    // Series elements, an open port and a half-wave line have no impedance matrix; the amplifier
+    // has one. Each with no block, a series inductor before it, a shunt capacitor after it, and both.
+    using cascadetest::Device;
+    const double start = 0.5, stop = 6.0;
+    const int count = 12;
+    const double step = (stop - start) / (count - 1);
+    for (const Device d : cascadetest::kDevices) {
+        std::vector<TouchstonePoint> data;
+        for (int i = 0; i < count; ++i) {
+            const double f = i * step + start;
+            data.emplace_back(f, cascadetest::stored(cascadetest::deviceS(d, f)));
+        }
+        for (const auto& [before, after] :
+             {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+            SimCircuit c = sweepCircuit(korvex::makeRFFile("dut.s2p", data));
+            c.startFreq = start;
+            c.endFreq = stop;
+            c.numPoints = count;
+            if (before) c.inputBlocks = {{.type = BlockType::seriesL, .value = cascadetest::kSeriesL}};
+            if (after) c.outputBranches[2] = {{.type = BlockType::shuntC, .value = cascadetest::kShuntC}};
+            const auto pts = run(c);
+            ASSERT_EQ(pts.size(), static_cast<std::size_t>(count));
+            for (const TouchstonePoint& p : pts)
+                EXPECT_LT(
+                    cascadetest::maxDifference(p.sParams, cascadetest::cascade(d, p.freq, before, after)),
+                    1e-9)
+                    << cascadetest::name(d) << (before ? ", series L before" : "")
+                    << (after ? ", shunt C after" : "") << " at " << p.freq << " GHz";
+        }
+    }
+}
+
+TEST(SimSweep, TheLibrarysSeriesInductorAloneIsItself) {
+    // The program's own part file, measured in series: 1 - S11 - S21 is zero at every point.
+    const korvex::RFFile part = korvex::readSharedTouchstoneFile(
+                                    KORVEX_TEST_DATA "/../../assets/library/inductors/KML0201-0N6_series.s2p")
+                                    .file;
+    ASSERT_EQ(part.s2pData.size(), 100u);
+    SimCircuit c = sweepCircuit(korvex::makeRFFile(part));
+    c.startFreq = part.s2pData.front().freq;
+    c.endFreq = part.s2pData.back().freq;
+    c.numPoints = 100;
+    const auto pts = run(c);
+    ASSERT_EQ(pts.size(), part.s2pData.size());
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const Complex d = pts[i].sParams[k] - part.s2pData[i].sParams[k];
+            EXPECT_LT(std::hypot(d.re, d.im), 1e-9) << "S value " << k << " at " << pts[i].freq << " GHz";
+        }
 }
 
 }  // namespace test_sim_sweep
