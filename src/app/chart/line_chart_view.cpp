@@ -389,7 +389,7 @@ QPointF LineChartView::toPixel(const ChartPoint& pt) const {
 }
 
 double lonePointRadius(double lineWidth) {
-    return std::max(2.5, lineWidth);
+    return std::max(3.5, lineWidth);
 }
 
 void drawLonePoint(QPainter& p, QPointF centre, const QColor& color, double lineWidth) {
