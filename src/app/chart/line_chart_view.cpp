@@ -388,6 +388,17 @@ QPointF LineChartView::toPixel(const ChartPoint& pt) const {
     return pixelOf(pt, plotRect(), data_.xRange, data_.yRange);
 }
 
+double lonePointRadius(double lineWidth) {
+    return std::max(3.5, lineWidth);
+}
+
+void drawLonePoint(QPainter& p, QPointF centre, const QColor& color, double lineWidth) {
+    const double r = lonePointRadius(lineWidth);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(centre, r, r);
+}
+
 std::vector<double> LineChartView::axisValues(ViewRange range, double interval) {
     std::vector<double> out;
     if (!(range.end >= range.start)) return out;
@@ -558,6 +569,8 @@ struct SeriesStrokes {
     // For a dashed series, whether each row of the widget lies in a drawn stretch of the pattern,
     // counted from the top, as dashedBarRows keeps them.
     std::vector<unsigned char> drawnRows;
+    std::vector<QPointF> lonePoints;
+    double width = 0.0;
 };
 
 SeriesStrokes strokesOf(const LineSeries& s, const std::vector<QPolygonF>& runs, int height) {
@@ -694,15 +707,33 @@ std::vector<SeriesStrokes> prepareStrokes(const std::vector<const LineSeries*>& 
             }
             runs.back().push_back(pixelOf(pt, view.plot, view.xRange, view.yRange));
         }
+        std::vector<QPointF> lone;
+        for (const QPolygonF& run : runs)
+            if (run.size() == 1) lone.push_back(run.front());
         std::erase_if(runs, [](const QPolygonF& run) { return run.size() < 2; });
-        strokes[static_cast<std::size_t>(i)] =
-            strokesOf(*drawn[static_cast<std::size_t>(i)], runs, view.height);
+        SeriesStrokes& s = strokes[static_cast<std::size_t>(i)];
+        s = strokesOf(*drawn[static_cast<std::size_t>(i)], runs, view.height);
+        s.lonePoints = std::move(lone);
+        s.width = drawn[static_cast<std::size_t>(i)]->width;
     };
     if (parallel)
         runInParallel(static_cast<int>(drawn.size()), prepare);
     else
         for (int i = 0; i < static_cast<int>(drawn.size()); ++i) prepare(i);
     return strokes;
+}
+
+// The lone points of the strokes whose centres lie inside `clip`, each drawn whole: a set of one
+// frequency lies on the view's first column, where the series' clip would cut its dot in half.
+void paintLonePoints(QPainter& p, const std::vector<SeriesStrokes>& strokes, const QRect& clip) {
+    const QRectF inside = QRectF(clip).adjusted(-0.5, -0.5, 0.5, 0.5);
+    p.save();
+    p.setClipping(false);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& s : strokes)
+        for (const QPointF& c : s.lonePoints)
+            if (inside.contains(c)) drawLonePoint(p, c, s.color, s.width);
+    p.restore();
 }
 
 // Every band is an image over `image`'s own pixels: the painters write side by side into one
@@ -733,7 +764,7 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
     std::vector<const LineSeries*> drawn;
     std::size_t points = 0;
     for (const auto& s : data_.series) {
-        if (s.points.size() < 2 || s.color.alpha() == 0 || s.width <= 0) continue;
+        if (s.points.empty() || s.color.alpha() == 0 || s.width <= 0) continue;
         points += s.points.size();
         drawn.push_back(&s);
     }
@@ -754,6 +785,7 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
         const QRect near = clip.adjusted(-1, -1, 1, 1) & rect();
         Band band{p, near.left(), near.right() + 1, near};
         for (const auto& s : strokes) drawStrokes(s, band);
+        paintLonePoints(p, strokes, clip);
         return;
     }
     // Hundreds of see-through traces of a drift analysis are over half a million antialiased
@@ -762,7 +794,11 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
     // meanwhile.
     if (strokedOnWorker(points, drawn.size()) && !isAnimating()) {
         if (layerFrame_ == frameCount_ && layer_.size() == frame->size()) {
+            // The layer holds nothing outside the series' clip but whole lone points.
+            p.save();
+            p.setClipping(false);
             p.drawImage(QPointF(0, 0), layer_);
+            p.restore();
             return;
         }
         // One layer at a time: its hand-over repaints, and that frame asks for the data then shown.
@@ -780,7 +816,10 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
                 for (const LineSeries& s : series) copied.push_back(&s);
                 QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
                 layer.fill(Qt::transparent);
-                paintBands(prepareStrokes(copied, view, true), clip, layer);
+                const std::vector<SeriesStrokes> strokes = prepareStrokes(copied, view, true);
+                paintBands(strokes, clip, layer);
+                QPainter lp(&layer);
+                paintLonePoints(lp, strokes, clip);
                 return layer;
             },
             [self, shown = frameCount_](QImage layer) {
@@ -796,7 +835,9 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
             });
         return;
     }
-    paintBands(prepareStrokes(drawn, view, true), clip, *frame);
+    const std::vector<SeriesStrokes> strokes = prepareStrokes(drawn, view, true);
+    paintBands(strokes, clip, *frame);
+    paintLonePoints(p, strokes, clip);
 }
 
 void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {

@@ -54,6 +54,12 @@ std::vector<QRect> mergedBars(const std::vector<QRect>& bars);
 // dashed band of noise shows as stripes.
 std::vector<QRect> dashedBarRows(const std::vector<QRect>& bars, const std::vector<double>& pattern);
 
+// A point of a trace with no finite neighbour (a set of one frequency, one point in view, a point
+// between gaps) has no line to show it: it is drawn as a dot of the trace's colour where it lies,
+// this much wider than the line so that it is seen.
+double lonePointRadius(double lineWidth);
+void drawLonePoint(QPainter& p, QPointF centre, const QColor& color, double lineWidth);
+
 struct LineSeries {
     std::vector<ChartPoint> points;
     QColor color;

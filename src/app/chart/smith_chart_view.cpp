@@ -77,7 +77,7 @@ class PolylineBuilder {
     void flush() {
         if (hasPending_) current_.emplace_back(pendingX_, pendingY_);
         hasPending_ = false;
-        if (current_.size() >= 2) out_.emplace_back(current_.begin(), current_.end());
+        if (!current_.empty()) out_.emplace_back(current_.begin(), current_.end());
         current_.clear();
     }
 
@@ -334,7 +334,7 @@ namespace {
 void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
                  const std::vector<ChartPoint>& points, QColor color, double width,
                  const std::vector<double>& dash) {
-    if (width <= 0.0 || points.size() < 2) return;
+    if (width <= 0.0 || points.empty()) return;
     // Separate segments take the rasteriser's fast path for wide antialiased lines, where one long
     // polyline is stroked as a path many times slower. Square caps close the joins of a solid
     // opaque line; dashes and see-through lines keep flat ends so that nothing is drawn twice.
@@ -342,6 +342,12 @@ void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
     pen.setCapStyle(dash.empty() && color.alpha() == 255 ? Qt::SquareCap : Qt::FlatCap);
     p.setPen(pen);
     for (const auto& line : smithPolylines(points, vp, bounds)) {
+        if (line.size() == 1) {
+            p.save();
+            drawLonePoint(p, line.front(), color, width);
+            p.restore();
+            continue;
+        }
         const std::vector<QLineF> segments = dashedSegments(line, dash);
         p.drawLines(segments.data(), static_cast<int>(segments.size()));
     }

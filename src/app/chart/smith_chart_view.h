@@ -62,7 +62,8 @@ struct SmithHoverData {
 // The polylines of a list of chart points as drawn in pixels: points closer than half a pixel to
 // the last kept one are dropped and the rest thinned to the vertices that keep the line within a
 // quarter pixel; a point that is not finite breaks the line, and segments that reach far outside
-// `bounds` are cut at its edge so that the rasteriser never sees huge numbers.
+// `bounds` are cut at its edge so that the rasteriser never sees huge numbers. A point with no
+// neighbour kept beside it is a polyline of one point, which is drawn as a lone point.
 std::vector<QPolygonF> smithPolylines(const std::vector<ChartPoint>& points, const SmithViewport& viewport,
                                       const QRectF& bounds);
 

@@ -204,7 +204,8 @@ void accumulateYExtent(ValueExtent& extent, ChartType type, std::span<const Touc
 }
 
 double narrowestViewSpan(double middle) {
-    return 1e-6 * std::max(1.0, std::abs(middle));
+    // Near zero the rounding step vanishes: GHz, dB, degrees and ns are not told apart below 1e-12.
+    return kViewRoundingSteps * std::numeric_limits<double>::epsilon() * std::max(1e-12, std::abs(middle));
 }
 
 std::optional<ViewRange> boundedView(ViewRange v) {
@@ -213,8 +214,9 @@ std::optional<ViewRange> boundedView(ViewRange v) {
     if (!std::isfinite(span)) return std::nullopt;
     const double middle = v.start / 2 + v.end / 2;
     const double least = narrowestViewSpan(middle);
-    // The slack takes the rounding of a view this rule widened itself, so that it stays as it is.
-    if (span >= least * (1 - 1e-6)) return v;
+    // The slack takes the rounding of a view this rule widened itself, whose ends lie a few dozen
+    // rounding steps apart and may each lose one, so that it stays as it is.
+    if (span >= least * 0.9) return v;
     const ViewRange wide{middle - least / 2, middle + least / 2};
     if (!std::isfinite(wide.start) || !std::isfinite(wide.end)) return std::nullopt;
     return wide;
@@ -225,7 +227,8 @@ ViewRange autoYRange(const ValueExtent& extent, ChartType type) {
     double hi = extent.found ? extent.max : 1.0;
     // Values a few dozen rounding steps apart are one value that rounding split: scaled to their
     // spread, a flat trace would fill the chart with the noise of its last bits.
-    if (hi - lo <= 64 * std::numeric_limits<double>::epsilon() * std::max(std::abs(lo), std::abs(hi))) {
+    if (hi - lo <=
+        kViewRoundingSteps * std::numeric_limits<double>::epsilon() * std::max(std::abs(lo), std::abs(hi))) {
         lo = hi = lo / 2 + hi / 2;
         hi += 1.0;
         lo -= 1.0;

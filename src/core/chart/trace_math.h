@@ -26,9 +26,12 @@ struct ViewRange {
     double span() const { return end - start; }
 };
 
-// The narrowest span a view about `middle` may have: a millionth of its magnitude, and never below
-// a millionth. That leaves billions of representable doubles between its ends, so that a tenth of
-// it always moves a tick, and the labels that tell its ticks apart stay short enough for the axis.
+// The narrowest span a view about `middle` may have: a few dozen rounding steps of its magnitude
+// (kViewRoundingSteps), a magnitude below 1e-12 counting as 1e-12. A tenth of it still moves a tick
+// by several representable doubles, while data sampled over a few hertz of a low frequency (a
+// crystal measured over 10 Hz at 32.768 kHz) fill the view rather than a sliver of a wider floor.
+// Values that differ by less than this are one value that rounding split (autoYRange).
+inline constexpr double kViewRoundingSteps = 64;
 double narrowestViewSpan(double middle);
 
 // The one rule every view of a chart is set through: `v` widened about its middle to the narrowest

@@ -103,6 +103,8 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
             points = decimateScreenPath(gammas, in.smithGrid, in.smithBudget);
             return;
         }
+        // A delay is the phase step between two points: one point in view has none to draw.
+        if (in.type == ChartType::groupDelay && !r.spreadsheet && r.inView.size() < 2) return;
         const TraceSummary* summary =
             r.summaryKey ? in.summaries->summary(r.all, r.param, *r.summaryKey) : nullptr;
         if (summary) {

@@ -57,7 +57,8 @@ struct TraceSeriesInput {
 // The traces of every visible set and S-parameter inside the frequency view: drift runs first (grey,
 // 40 %, wider) so that the other traces lie over them; a colour per S-parameter, or per set while
 // one S-parameter is shown or "Mono" is on; sets after the first dashed unless they carry a dash of
-// their own or "Mono" is on. The Smith chart's traces are curved through the reduced points.
+// their own or "Mono" is on. The Smith chart's traces are curved through the reduced points. A
+// group-delay trace of one point in view has no points: a delay needs two.
 std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in);
 
 }  // namespace korvex

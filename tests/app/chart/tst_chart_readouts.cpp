@@ -1,20 +1,26 @@
 // What the chart shows after the steps a new user takes: axes, trace names, read-outs and styles
 // must describe the data that is loaded now, under the names of the parameters each set has.
+#include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <numbers>
 
 #include "chart/cartesian_chart.h"
+#include "chart/chart_file_actions.h"
 #include "chart/file_list_panel.h"
 #include "chart/hover_readout.h"
 #include "chart/line_chart_view.h"
 #include "chart/line_style_dialog.h"
 #include "chart/line_style_widgets.h"
+#include "chart/marker_readout.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
+#include "chart/smith_chart_view.h"
 #include "chart/trace_visibility_bar.h"
+#include "platform/file_dialogs.h"
 #include "rf/csv_import.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_path.h"
@@ -322,6 +328,99 @@ class TestChartReadouts : public QObject {
         for (const auto& series : s.state._buildChartSeries(ChartType::magnitudeDB))
             drawn = drawn || series.color.rgba() == 0xFF9C27B0u;
         QVERIFY(drawn);
+    }
+
+    // A two-port measured at one frequency, opened as the Plot opens it: each value is drawn as a
+    // dot where it lies, whole although it sits on the view's first column (the view of a single
+    // point runs 0.1 GHz up from it), and a marker reads it there and "N/A" beyond it. A delay needs
+    // two points: the group-delay chart draws nothing and its marker reads "N/A".
+    void aSetOfOneFrequencyShowsEachValueAsADot_data() {
+        QTest::addColumn<QString>("chartType");
+        for (const char* type : {"magnitudeDB", "phase", "vswr", "groupDelay", "smithChart"})
+            QTest::newRow(type) << type;
+    }
+    void aSetOfOneFrequencyShowsEachValueAsADot() {
+        QFETCH(QString, chartType);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("one.s2p");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("# GHz S RI R 50\n2.0 0.1 0.2 0.5 -0.4 0.03 0.01 0.05 -0.3\n");
+        }
+        const SParamList values{{0.1, 0.2}, {0.5, -0.4}, {0.03, 0.01}, {0.05, -0.3}};
+        Screen s;
+        FileDialogs::Answers answers;
+        answers.openFile = [path](const QString&) { return path; };
+        FileDialogs::setAnswers(&answers);
+        ChartFileActions(&s.state)._loadFile();
+        FileDialogs::setAnswers(nullptr);
+        QTRY_VERIFY(!s.state.isLoading());
+        QCOMPARE(s.state.files().size(), std::size_t(1));
+        QCOMPARE(s.state.freqView(), (ViewRange{2.0, 2.1}));
+        s.state.setChartTypeByName(chartType);
+        const ChartType type = s.state.chartType();
+        s.apply();
+
+        // The marker strip's reading of each value at the point and half-way up the view.
+        s.state._addMarkerAtGHz(2.0);
+        s.state._addMarkerAtGHz(2.05);
+        for (std::size_t j = 0; j < values.size(); ++j) {
+            const auto read = [&](double ghz) {
+                return chipMarkerReading(s.state.shownDataFor(*s.state.files()[0]), j, 2, ghz, type,
+                                         s.state.smithFormat());
+            };
+            QCOMPARE(QString::fromStdString(read(2.05).text), QString("N/A"));
+            const MarkerReading at = read(2.0);
+            if (type == ChartType::groupDelay) {
+                QCOMPARE(QString::fromStdString(at.text), QString("N/A"));
+            } else {
+                QVERIFY(at.value);
+                const double expected =
+                    type == ChartType::smithChart ? values[j].abs() : plottedValue(type, values[j]);
+                QVERIFY(std::abs(*at.value - expected) < 1e-12);
+            }
+        }
+        s.state.replaceMarkersGhz({});
+        s.apply();
+
+        // The colour a pixel to either side of a position: both pixels lie wholly inside the dot,
+        // the left one left of the plot's first column.
+        const auto dotAt = [](const QImage& image, QPointF c, QColor color) {
+            for (double dx : {-1.0, 1.0}) {
+                const QColor got = image.pixelColor(int(std::floor(c.x() + dx)), int(std::floor(c.y())));
+                if (got.rgba() != color.rgba()) return false;
+            }
+            return true;
+        };
+        if (type == ChartType::smithChart) {
+            auto* smith = s.view.findChild<SmithChartView*>();
+            QVERIFY(smith);
+            QTRY_VERIFY(!smith->isAnimating() && smith->data().traces.size() == values.size());
+            const QImage image = smith->grab().toImage();
+            const SmithViewport vp = smith->viewport();
+            for (std::size_t j = 0; j < values.size(); ++j) {
+                const ChartPoint px = vp.toPixel(values[j]);
+                QVERIFY2(dotAt(image, {px.x, px.y}, smith->data().traces[j].color),
+                         qPrintable(QString::number(j)));
+            }
+            return;
+        }
+        LineChartView* chart = s.chart();
+        QTRY_VERIFY(!chart->isAnimating());
+        const auto& series = chart->shownData().series;
+        QCOMPARE(series.size(), values.size());
+        if (type == ChartType::groupDelay) {
+            for (const auto& t : series) QVERIFY(t.points.empty());
+            return;
+        }
+        const QImage image = chart->grab().toImage();
+        for (std::size_t j = 0; j < values.size(); ++j) {
+            QCOMPARE(series[j].points.size(), std::size_t(1));
+            const QPointF c = chart->toPixel({2.0, plottedValue(type, values[j])});
+            QCOMPARE(c.x(), chart->plotRect().left());
+            QVERIFY2(dotAt(image, c, series[j].color), qPrintable(QString::number(j)));
+        }
     }
 };
 

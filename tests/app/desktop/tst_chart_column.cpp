@@ -111,7 +111,7 @@ void verifySaneAxes(const LineChartData& d) {
     for (const auto& [range, side] : {std::pair{d.yRange, &d.left}, std::pair{d.xRange, &d.bottom}}) {
         const QString at = QString("%1 .. %2").arg(range.start, 0, 'g', 17).arg(range.end, 0, 'g', 17);
         QVERIFY2(std::isfinite(range.start) && std::isfinite(range.end), qPrintable(at));
-        QVERIFY2(range.span() >= 0.999 * narrowestViewSpan(range.start / 2 + range.end / 2), qPrintable(at));
+        QVERIFY2(range.span() >= 0.9 * narrowestViewSpan(range.start / 2 + range.end / 2), qPrintable(at));
         const std::vector<double> ticks = LineChartView::axisValues(range, side->interval);
         QVERIFY2(ticks.size() >= 10 && ticks.size() <= 13, qPrintable(at));
         QVERIFY2(std::is_sorted(ticks.begin(), ticks.end()), qPrintable(at));
@@ -255,7 +255,8 @@ class TestChartColumn : public QObject {
     // the chart paints it with labelled, distinct ticks instead of holding the window for ever.
     void aNarrowViewIsWidenedUntilItsTicksMove_data() {
         QTest::addColumn<QString>("way");
-        for (const char* way : {"open flat file", "y zoom", "typed span", "typed stop", "pcf y", "pcf freq"})
+        for (const char* way :
+             {"open flat file", "y zoom", "typed span", "typed stop", "pcf y", "pcf freq", "open crystal"})
             QTest::newRow(way) << way;
     }
     void aNarrowViewIsWidenedUntilItsTicksMove() {
@@ -301,7 +302,7 @@ class TestChartColumn : public QObject {
             QVERIFY(zoomIn);
             for (int i = 0; i < 120; ++i) zoomIn->click();
             const ViewRange y = c.chart.yView();
-            QVERIFY(std::abs(y.span() / narrowestViewSpan(y.start / 2 + y.end / 2) - 1) < 1e-6);
+            QVERIFY(std::abs(y.span() / narrowestViewSpan(y.start / 2 + y.end / 2) - 1) < 0.1);
         } else if (way == "typed span" || way == "typed stop") {
             openSnp(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p");
             c.addChart("magnitudeDB", 2, 1);
@@ -317,6 +318,21 @@ class TestChartColumn : public QObject {
                 p.applyFreqRange();
                 QVERIFY(std::abs(c.chart.freqView().start - 1) < 1e-6);
             }
+        } else if (way == "open crystal") {
+            // A 32.768 kHz crystal measured over 10 Hz: the view is the data's range.
+            QByteArray text = "# Hz S RI R 50\n";
+            for (int i = 0; i <= 200; ++i) {
+                const double t = i / 200.0;
+                text += QByteArray::number(32763 + 10 * t, 'f', 2) + " " + QByteArray::number(0.9 - 0.5 * t) +
+                        " " + QByteArray::number(-0.1 + 0.3 * t) + " " + QByteArray::number(0.01 + 0.2 * t) +
+                        " 0.02 0.003 " + QByteArray::number(-0.004 * t) + " " +
+                        QByteArray::number(0.7 - t / 4) + " 0.05\n";
+            }
+            const QString crystal = c.dir.filePath("crystal.s2p");
+            writeFile(crystal, text);
+            openSnp(crystal);
+            const auto& points = c.chart.files().front()->s2pData;
+            QCOMPARE(c.chart.freqView(), (ViewRange{points.front().freq, points.back().freq}));
         } else if (way == "pcf y") {
             loadPcf({{"yMin", 1e20}, {"yMax", 1e20 + 65536}});
             QCOMPARE(c.chart.yView().start / 2 + c.chart.yView().end / 2, 1e20 + 32768);

@@ -103,21 +103,29 @@ TEST(TraceMath, AutoYRange) {
     EXPECT_NEAR(r.end, 2.95 + 0.2, 1e-12);
 }
 
-// A view is never narrower than its ticks can tell apart, whichever way it was asked for; one that
-// is not finite is refused.
+// A view is never narrower than a few dozen rounding steps of its magnitude, whichever way it was
+// asked for, so that its ticks can be told apart; narrow data wider than that keep their own range.
+// One that is not finite is refused.
 TEST(TraceMath, EveryViewKeepsRoomForItsTicks) {
+    const auto steps = [](double magnitude) {
+        return 64 * std::numeric_limits<double>::epsilon() * magnitude;
+    };
     const struct {
         ViewRange asked;
         double middle, span;  // span 0: kept as asked
     } cases[] = {
         {{-10, 0}, -5, 0},
-        {{1 - 1e-16, 1}, 1, 1e-6},
-        {{1e20, 1e20 + 65536}, 1e20, 1e14},
-        {{1e14, 1e14 + 0.0625}, 1e14, 1e8},
-        {{1.0, 1.0}, 1.0, 1e-6},
-        {{-1e-300, 1e-300}, 0, 1e-6},
-        {{-7.9588001734407530, -7.9588001734407521}, -7.958800173440752, 7.958800173440752e-6},
+        {{1 - 1e-16, 1}, 1, steps(1)},
+        {{1e20, 1e20 + 65536}, 1e20, steps(1e20)},
+        {{1e14, 1e14 + 0.0625}, 1e14, steps(1e14)},
+        {{1.0, 1.0}, 1.0, steps(1)},
+        {{-1e-300, 1e-300}, 0, steps(1e-12)},
+        {{-7.9588001734407530, -7.9588001734407521}, -7.958800173440752, steps(7.958800173440752)},
         {{2.4, 2.4 + 5e-6}, 0, 0},
+        // A 32.768 kHz crystal over 10 Hz and a 10 MHz one over 100 Hz, in GHz.
+        {{32.763e-6, 32.773e-6}, 0, 0},
+        {{0.01 - 50e-9, 0.01 + 50e-9}, 0, 0},
+        {{32.768e-6, 32.768e-6}, 32.768e-6, steps(32.768e-6)},
     };
     for (const auto& c : cases) {
         const auto v = boundedView(c.asked);
@@ -126,7 +134,8 @@ TEST(TraceMath, EveryViewKeepsRoomForItsTicks) {
             EXPECT_EQ(*v, c.asked);
             continue;
         }
-        EXPECT_NEAR(v->span(), c.span, c.span * 1e-6) << c.asked.start;
+        // The ends of a widened view are rounded to doubles a few dozen steps apart.
+        EXPECT_NEAR(v->span(), c.span, c.span * 0.1) << c.asked.start;
         EXPECT_NEAR(v->start / 2 + v->end / 2, c.middle, c.span) << c.asked.start;
         // Ten ticks across it land on ten different doubles, and the rule keeps what it made.
         for (int k = 0; k < 10; ++k)
