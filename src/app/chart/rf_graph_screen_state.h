@@ -475,6 +475,8 @@ class RFGraphScreenState : public TabState {
     std::vector<double> markersWithinData(const std::vector<double>& ghz) const;
     // How many of `ghz` lie within the loaded data's frequencies, where markers may be placed.
     std::size_t markersInDataRange(const std::vector<double>& ghz) const;
+    // Names how many of `ghz` lie beyond the data and so were not placed; nothing when none does.
+    void sayMarkersBeyondData(const std::vector<double>& ghz);
 
     void publishFreqRange();
     void publishMarkers();

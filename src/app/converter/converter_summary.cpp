@@ -55,7 +55,7 @@ void ConverterTabState::_runSnpSummaryTable() {
     const auto inputs = _inputs;
     _busy = true;
     _status = "Analyzing SNP files...";
-    _pendingExports.clear();
+    dropExports();
     _summaryRows.clear();
     _resultText.clear();
     _asIsText.clear();

@@ -193,6 +193,9 @@ class ConverterTabState : public TabState {
     // Loads the port count of a source away from the interface thread and applies it while that
     // source is still the chosen one.
     void loadPortCount(std::optional<std::string> SourceSelections::*source, std::function<void(int)> apply);
+    // Lets go of the waiting outputs on a worker: the text of ten million points is gigabytes, and
+    // handing its memory back holds the thread that frees it for a good part of a second.
+    void dropExports();
     void startFrame(bool twoPanes, const QString& workingText);
     void applyOutcome(EngineOutcome o, ToolType tool, std::string optionsKey);
     void _runSnpSummaryTable();

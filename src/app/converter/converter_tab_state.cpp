@@ -213,7 +213,7 @@ void ConverterTabState::clearResults() {
     _resultText.clear();
     _asIsText.clear();
     _toBeText.clear();
-    _pendingExports.clear();
+    dropExports();
     _status.reset();
     _statusBadge.reset();
 }
@@ -240,13 +240,19 @@ bool ConverterTabState::stepBack() {
     return true;
 }
 
+void ConverterTabState::dropExports() {
+    if (_pendingExports.empty()) return;
+    QtConcurrent::run([gone = std::move(_pendingExports)]() mutable { gone.clear(); });
+    _pendingExports = {};
+}
+
 void ConverterTabState::startFrame(bool twoPanes, const QString& workingText) {
     _busy = true;
     _status = workingText;
     _resultText.clear();
     _asIsText.clear();
     if (twoPanes) _toBeText.clear();
-    _pendingExports.clear();
+    dropExports();
     emit changed();
 }
 
@@ -255,6 +261,7 @@ void ConverterTabState::applyOutcome(EngineOutcome o, ToolType tool, std::string
     _status = qs(o.status);
     if (o.started) {
         // The written files' texts are the largest part of an outcome: taken, not copied.
+        dropExports();
         _pendingExports = std::move(o.exports);
         pendingOptionsKey_ = std::move(optionsKey);
         _resultText = qs(o.resultText);
@@ -343,8 +350,10 @@ void ConverterTabState::_run() {
             const auto item = itemCopy(_inputs, sel.rangeSource);
             startFrame(false, "Frequency range modification (Preview)...");
             background<EngineOutcome>(
-                [=, grid = std::move(check.grid)] {
-                    return _runFreqRangeModify(key, item, grid, format, unit);
+                [=, makeGrid = std::move(check.makeGrid)] {
+                    const auto grid = makeGrid();
+                    if (!grid) return failedAfterStart(tooManyGridPoints(), false);
+                    return _runFreqRangeModify(key, item, *grid, format, unit);
                 },
                 apply);
             return;
@@ -509,7 +518,7 @@ void ConverterTabState::_clearInputs() {
     _inputs.clear();
     _folders.clear();
     _summaryRows.clear();
-    _pendingExports.clear();
+    dropExports();
     _status = "Input list cleared";
     _resultText.clear();
     _asIsText.clear();

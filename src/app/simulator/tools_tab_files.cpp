@@ -172,7 +172,7 @@ void ToolsTabState::installCircuit(LoadedCircuit loaded) {
     updateBlinkForDevice();
     afterEdit();
     QTimer::singleShot(kFrameMs, this, [this] { chart_->resetFitView(); });
-    say("Circuit full state loaded successfully." + missingNote(loaded.missingParts));
+    sayAfterSweep("Circuit full state loaded successfully." + missingNote(loaded.missingParts));
 }
 
 nlohmann::ordered_json ToolsTabState::getSimulatorSnapshot() const {
@@ -218,24 +218,30 @@ void ToolsTabState::runDriftAnalysis() {
     run->setObjectName(kDriftRun);
     SimCircuit circuit = model_;
     circuit.onSimulated = {};
-    runInBackground(
-        run,
-        catching([circuit = std::move(circuit), generator = makeDriftGenerator()] {
-            return circuit._runMonteCarloAnalysis(generator);
-        }),
-        [this, run](Caught<std::vector<DriftRun>> outcome) {
-            run->deleteLater();
-            if (!outcome.error.isEmpty()) {
-                say("Drift analysis failed: " + outcome.error, kRed);
-                return;
-            }
-            chart_->setMonteCarloMeta(static_cast<int>(outcome.value.size()));
-            chart_->removeFilesByPrefix();
-            for (DriftRun& r : outcome.value) chart_->addOrReplaceNamedData(r.name, std::move(r.points));
-            // The circuit is as it was: only the chart changed, and it rebuilds itself. Pushing the
-            // tab's chart settings again would rebuild and repaint the chart a second time.
-            say(QString("Monte-Carlo %1 runs completed.").arg(outcome.value.size()));
-        });
+    // The runs sweep the circuit's grid with its data sets: they fill what its result fills.
+    const QString filled = QString::fromStdString(circuit._endValueNote());
+    runInBackground(run, catching([circuit = std::move(circuit), generator = makeDriftGenerator()] {
+                        return circuit._runMonteCarloAnalysis(generator);
+                    }),
+                    [this, run, filled](Caught<std::vector<DriftRun>> outcome) {
+                        run->deleteLater();
+                        if (!outcome.error.isEmpty()) {
+                            say("Drift analysis failed: " + outcome.error, kRed);
+                            return;
+                        }
+                        chart_->setMonteCarloMeta(static_cast<int>(outcome.value.size()));
+                        chart_->removeFilesByPrefix();
+                        for (DriftRun& r : outcome.value)
+                            chart_->addOrReplaceNamedData(r.name, std::move(r.points));
+                        // The circuit is as it was: only the chart changed, and it rebuilds itself. Pushing
+                        // the tab's chart settings again would rebuild and repaint the chart a second time.
+                        const QString done =
+                            QString("Monte-Carlo %1 runs completed.").arg(outcome.value.size());
+                        if (filled.isEmpty())
+                            say(done);
+                        else
+                            say(done + " " + filled + ".", QColor(0xFFFF9800), 6000);
+                    });
 }
 
 bool ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId) {

@@ -76,6 +76,13 @@ ToolsTabState::ToolsTabState(QObject* parent)
         if (chart_->isAttached())
             chart_->loadSimulationData(out.points, false, out.headerComments, "Sim_Result",
                                        out.reflectionOnlyFor2Port);
+        endValueNote_ = QString::fromStdString(out.endValueNote);
+        if (endValueNote_.isEmpty())
+            saidEndValueNote_.clear();
+        else if (endValueNote_ != saidEndValueNote_)
+            // After the operation that swept: a message it says with the note (withEndValues) says
+            // it once, and one it says without would otherwise hide it at once.
+            QTimer::singleShot(0, this, [this] { sayEndValues(); });
         scheduleChartConfig();
         emit changed();
     };
@@ -115,6 +122,26 @@ ToolsTabState::~ToolsTabState() {
 
 void ToolsTabState::say(const QString& text, const QColor& background, int ms) {
     emit message(text, background, ms);
+}
+
+QString ToolsTabState::withEndValues(const QString& text) {
+    if (endValueNote_.isEmpty() || endValueNote_ == saidEndValueNote_) return text;
+    saidEndValueNote_ = endValueNote_;
+    return text.endsWith('.') ? text + " " + endValueNote_ + "." : text + "; " + endValueNote_;
+}
+
+void ToolsTabState::sayAfterSweep(const QString& text) {
+    const QString said = withEndValues(text);
+    if (said == text)
+        say(text);
+    else
+        say(said, QColor(0xFFFF9800), 6000);
+}
+
+void ToolsTabState::sayEndValues() {
+    if (endValueNote_.isEmpty() || endValueNote_ == saidEndValueNote_) return;
+    saidEndValueNote_ = endValueNote_;
+    say(endValueNote_ + ".", QColor(0xFFFF9800), 6000);
 }
 
 // ---------------------------------------------------------------- the chart
@@ -259,8 +286,9 @@ void ToolsTabState::sayLoaded(const QString& text, const QString& entriesNote, c
     // What was left out or changed on the way in is a warning, and stays up long enough to be read.
     // The renormalisation, said of the device, comes before the note, which may end by naming
     // other files.
-    const bool plain = entriesNote.isEmpty() && renormalized.isEmpty();
-    say(text + renormalized + entriesNote, QColor(plain ? 0xFF323232 : 0xFFFF9800), plain ? 2000 : 4000);
+    const QString said = withEndValues(text + renormalized + entriesNote);
+    const bool plain = said == text;
+    say(said, QColor(plain ? 0xFF323232 : 0xFFFF9800), plain ? 2000 : 6000);
 }
 
 void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const QString& entriesNote,
@@ -314,9 +342,10 @@ void ToolsTabState::_onFileLoaded() {
         model_.adoptOpenedDevice(device);
         updateBlinkForDevice();
         afterEdit();
-        simulateAfter(50);
-        if (!renormalized.isEmpty())
-            say("Loaded " + QString::fromStdString(device->name) + renormalized, QColor(0xFFFF9800), 4000);
+        // Said once the device is swept, with what the sweep filled beyond its band.
+        simulateAfter(50, [this, loaded = "Loaded " + QString::fromStdString(device->name), renormalized] {
+            if (!renormalized.isEmpty()) say(withEndValues(loaded + renormalized), QColor(0xFFFF9800), 6000);
+        });
     });
 }
 
@@ -330,7 +359,7 @@ void ToolsTabState::loadCircuitFromUtils(std::vector<CircuitBlock> blocks, Simul
     simulateAfter(100, [this, mode] {
         chart_->autoScaleYAxis();
         if (mode == SimulatorInsertionMode::replace)
-            say("Setup Reset: 0.4G-8 G (801 pts). Simulation started.");
+            sayAfterSweep("Setup Reset: 0.4G-8 G (801 pts). Simulation started.");
         else
             say(QString("Circuit loaded (Mode: %1)")
                     .arg(mode == SimulatorInsertionMode::addToPort1 ? "addToPort1" : "addToPort2"));

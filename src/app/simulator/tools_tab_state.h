@@ -168,6 +168,14 @@ class ToolsTabState : public TabState {
     void loadExample(RFFilePtr file, const std::function<void()>& settings, std::vector<double> markers,
                      std::map<int, double> bws, std::map<int, int> ports, std::vector<double> targetBWs);
     void say(const QString& text, const QColor& background = QColor(0xFF323232), int ms = 2000);
+    // The last sweep's end-value note (SimulationOutput::endValueNote) after `text`, when it has not
+    // been said yet; `text` alone otherwise. A message that carries it is a warning.
+    QString withEndValues(const QString& text);
+    // Says the last sweep's end-value note unless it has been said: a sweep that fills points the
+    // previous one did not (a new device, grid or part) is told once, not at every tuning step.
+    void sayEndValues();
+    // `text` through withEndValues, as a warning when the note was added.
+    void sayAfterSweep(const QString& text);
     bool refuseCircuit(const QString& cause);
     // After an edit of the model: shows its refusal (when it has a text), or brings the views up to
     // date when it was taken.
@@ -186,6 +194,8 @@ class ToolsTabState : public TabState {
     QTimer* tuneTimer_ = nullptr;
     std::optional<double> pendingTuneFreq_;
     bool opening_ = false;
+    QString endValueNote_;
+    QString saidEndValueNote_;
 };
 
 }  // namespace korvex

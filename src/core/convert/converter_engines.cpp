@@ -109,6 +109,25 @@ std::string bandOf(const RFFile& file) {
     return bandText(file.s2pData.front().freq, file.s2pData.back().freq);
 }
 
+// The Touchstone text of `file` resampled onto `grid`, resampled and written a block of frequencies
+// at a time: ten million resampled points beside their text would need half as much memory again,
+// and the time to fill it.
+std::string resampledTouchstone(const RFFile& file, const std::vector<double>& grid,
+                                TouchstoneOutFormat format, FreqUnit unit, const OptionCarry& carry) {
+    const int n = _portCount(file);
+    const std::size_t points = n > 0 ? grid.size() : 0;
+    std::string text = _touchstoneHead(file, format, unit, carry);
+    reserveText(text, text.size() + touchstoneLinesBound(points, n));
+    constexpr std::size_t kBlock = 1 << 16;
+    std::vector<double> part;
+    for (std::size_t from = 0; from < points; from += kBlock) {
+        part.assign(grid.begin() + static_cast<std::ptrdiff_t>(from),
+                    grid.begin() + static_cast<std::ptrdiff_t>(std::min(points, from + kBlock)));
+        appendTouchstoneLines(text, _resampleToGrid(file, part).s2pData, format, unit, n);
+    }
+    return text;
+}
+
 // An input's failure as the status names it: its name, then the cause unless that names it already.
 std::string failureOf(const InputItem& item, const std::string& why) {
     return inputFailureText(item, why);
@@ -317,6 +336,13 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
     });
 }
 
+namespace {
+
+// A grid beyond this many points is no resampling an instrument file needs, and would exhaust memory.
+constexpr long long kMaxGridPoints = 10'000'000;
+
+}  // namespace
+
 RangeCheck precheckFreqRange(const std::optional<std::string>& sourceKey, const RangeFields& f) {
     RangeCheck rc;
     if (!sourceKey) {
@@ -329,9 +355,7 @@ RangeCheck precheckFreqRange(const std::optional<std::string>& sourceKey, const 
         rc.refused = refusal("Invalid start/stop frequency (GHz).");
         return rc;
     }
-    // A grid beyond this many points is no resampling an instrument file needs, and would exhaust memory.
-    constexpr long long kMaxGridPoints = 10'000'000;
-    const std::string tooMany = "Too many points (at most " + std::to_string(kMaxGridPoints) + ").";
+    const std::string tooMany = tooManyGridPoints();
     if (f.usePoints) {
         const auto n = parseDouble(f.points);
         long long count = 0;
@@ -345,7 +369,9 @@ RangeCheck precheckFreqRange(const std::optional<std::string>& sourceKey, const 
             rc.refused = refusal(tooMany);
             return rc;
         }
-        rc.grid = gridByPoints(*start, *stop, static_cast<int>(count));
+        rc.makeGrid = [start = *start, stop = *stop, count] {
+            return std::optional(gridByPoints(start, stop, static_cast<int>(count)));
+        };
         return rc;
     }
     const auto step = parseDouble(f.step);
@@ -353,13 +379,21 @@ RangeCheck precheckFreqRange(const std::optional<std::string>& sourceKey, const 
         rc.refused = refusal("Step (GHz) must be positive.");
         return rc;
     }
-    auto grid = gridByStep(*start, *stop, *step, kMaxGridPoints);
-    if (!grid) {
+    // What the grid would refuse, known before it is made: too many steps, or a step too small to
+    // move the frequency of largest magnitude (and so any between).
+    const double far = std::max(std::abs(*start), std::abs(*stop));
+    if ((*stop - *start) / *step > static_cast<double>(kMaxGridPoints) || far + *step == far) {
         rc.refused = refusal(tooMany);
         return rc;
     }
-    rc.grid = std::move(*grid);
+    rc.makeGrid = [start = *start, stop = *stop, step = *step] {
+        return gridByStep(start, stop, step, kMaxGridPoints);
+    };
     return rc;
+}
+
+std::string tooManyGridPoints() {
+    return "Too many points (at most " + std::to_string(kMaxGridPoints) + ").";
 }
 
 EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optional<InputItem>& source,
@@ -369,18 +403,19 @@ EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optio
         std::string why;
         const auto loaded = load(source, why);
         if (!loaded) return failedAfterStart(parseFailed(sourceKey, source, why), false);
-        EndValueFill filled;
-        RFFile result = _resampleToGrid(loaded->file, grid, &filled);
-        const int n = _portCount(result);
-        result.name = _baseName(loaded->file.name) + "_freqRange." + _extForPorts(n);
-        const std::string text = _formatTouchstone(result, format, unit, n, loaded->carry);
+        const RFFile& file = loaded->file;
+        const int n = _portCount(file);
+        std::string name = _baseName(file.name) + "_freqRange." + _extForPorts(n);
+        const std::size_t points = n > 0 ? grid.size() : 0;
+        const EndValueFill filled = endValueFill(file.s2pData, grid);
+        std::string text = resampledTouchstone(file, grid, format, unit, loaded->carry);
         EngineOutcome o;
         o.success = true;
         o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}}) + endValueNote(filled, *source);
         o.status += warnedNote({{&source, &*loaded}});
-        o.exports.push_back({result.name, text});
-        o.resultText = "Export ready: " + result.name + "\nPoints: " + std::to_string(result.s2pData.size());
+        o.resultText = "Export ready: " + name + "\nPoints: " + std::to_string(points);
         o.asIsText = _truncateLines(text, 80);
+        o.exports.push_back({std::move(name), std::move(text)});
         return o;
     });
 }
@@ -410,20 +445,15 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
                                     true);
         const bool useA = gridChoice == AlignGrid::useA;
         const InputItem& movedItem = useA ? *b : *a;
+        const auto& gridPoints = (useA ? la : lb)->file.s2pData;
         std::vector<double> grid;
-        for (const auto& p : (useA ? la : lb)->file.s2pData) grid.push_back(p.freq);
+        grid.reserve(gridPoints.size());
+        for (const auto& p : gridPoints) grid.push_back(p.freq);
         EndValueFill filled;
-        RFFile outA;
-        RFFile outB;
-        if (useA) {
-            outA.s2pHeader = la->file.s2pHeader;
-            outA.s2pData = la->file.s2pData;
-            outB = _resampleToGrid(lb->file, grid, &filled);
-        } else {
-            outA = _resampleToGrid(la->file, grid, &filled);
-            outB.s2pHeader = lb->file.s2pHeader;
-            outB.s2pData = lb->file.s2pData;
-        }
+        // The file whose grid is taken is written from its own points, not from a copy of them.
+        const RFFile resampled = _resampleToGrid((useA ? lb : la)->file, grid, &filled);
+        const RFFile& outA = useA ? la->file : resampled;
+        const RFFile& outB = useA ? resampled : lb->file;
         // Files that share no band would be aligned into copies of one end point of the file
         // resampled, under a status that says it worked.
         if (!filled.sharesBand())
@@ -431,8 +461,8 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
                                         bandOf(la->file) + ", " + inputLabel(*b) + " " + bandOf(lb->file) +
                                         ".",
                                     true);
-        outA.name = _baseName(la->file.name) + "_align." + _extForPorts(_portCount(outA));
-        outB.name = _baseName(lb->file.name) + "_align." + _extForPorts(_portCount(outB));
+        const std::string nameA = _baseName(la->file.name) + "_align." + _extForPorts(_portCount(outA));
+        const std::string nameB = _baseName(lb->file.name) + "_align." + _extForPorts(_portCount(outB));
         EngineOutcome o;
         o.twoPanes = true;
         o.success = true;
@@ -441,10 +471,10 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
             renormalizedNote({{&a, &*la}, {&b, &*lb}}) + warnedNote({{&a, &*la}, {&b, &*lb}});
         o.status = "Done (Preview). Both files have " + count + " points" + note +
                    endValueNote(filled, movedItem) + ".";
-        o.exports.push_back({outA.name, _formatTouchstone(outA, format, unit, nA, la->carry)});
-        o.exports.push_back({outB.name, _formatTouchstone(outB, format, unit, nB, lb->carry)});
+        o.exports.push_back({nameA, _formatTouchstone(outA, format, unit, nA, la->carry)});
+        o.exports.push_back({nameB, _formatTouchstone(outB, format, unit, nB, lb->carry)});
         o.resultText =
-            "As-Is vs To-Be (dB/Phase)\nExport ready: " + outA.name + ", " + outB.name + "\nPoints: " + count;
+            "As-Is vs To-Be (dB/Phase)\nExport ready: " + nameA + ", " + nameB + "\nPoints: " + count;
         const int c = previewPort(nA);
         o.asIsText = _dbPhasePreview(outA, 1, c);
         o.toBeText = _dbPhasePreview(outB, 1, c);

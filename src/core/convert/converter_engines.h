@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,11 +64,14 @@ struct RangeFields {
     std::string points;
     std::string step;
 };
-// Either a refusal or the grid.
+// Either a refusal or how the grid is made. Ten million frequencies take a good part of a second,
+// so the grid is made where the run is, off the interface thread; nothing when its rounding
+// would make more points than allowed (tooManyGridPoints says so).
 struct RangeCheck {
     std::optional<EngineOutcome> refused;
-    std::vector<double> grid;
+    std::function<std::optional<std::vector<double>>()> makeGrid;
 };
+std::string tooManyGridPoints();
 RangeCheck precheckFreqRange(const std::optional<std::string>& sourceKey, const RangeFields& fields);
 EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optional<InputItem>& source,
                                   const std::vector<double>& grid, TouchstoneOutFormat format, FreqUnit unit);

@@ -1,28 +1,24 @@
 #include "convert/resample.h"
 
+#include "sim/point_interpolation.h"
+
 namespace korvex {
 
+namespace {
+
+// The values of a data set at `x`, carried at `x` itself: beyond the band, the end point's values
+// at the grid's own frequency.
+TouchstonePoint valuesAt(const PointInterpolator& data, double x) {
+    TouchstonePoint p = data.at(x);
+    p.freq = x;
+    return p;
+}
+
+}  // namespace
+
 std::optional<TouchstonePoint> _interpolateAt(const RFFile& file, double x) {
-    const auto& pts = file.s2pData;
-    if (pts.empty() || file.portCount() < 1) return std::nullopt;
-    if (x <= pts.front().freq) return TouchstonePoint(x, pts.front().sParams);
-    if (x >= pts.back().freq) return TouchstonePoint(x, pts.back().sParams);
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-        const auto& a = pts[i];
-        const auto& b = pts[i + 1];
-        if (x > b.freq) continue;
-        const double df = b.freq - a.freq;
-        const double t = df > 0.0 ? (x - a.freq) / df : 0.0;
-        SParamList values(a.sParams.size());
-        for (std::size_t k = 0; k < a.sParams.size(); ++k) {
-            const Complex& va = a.sParams[k];
-            // A shorter neighbour is held at the left point's value rather than read past its end.
-            const Complex& vb = k < b.sParams.size() ? b.sParams[k] : va;
-            values[k] = Complex(va.re + (vb.re - va.re) * t, va.im + (vb.im - va.im) * t);
-        }
-        return TouchstonePoint(x, std::move(values));
-    }
-    return TouchstonePoint(x, pts.back().sParams);
+    if (file.s2pData.empty() || file.portCount() < 1) return std::nullopt;
+    return valuesAt(PointInterpolator(&file.s2pData), x);
 }
 
 RFFile _resampleToGrid(const RFFile& file, const std::vector<double>& grid, EndValueFill* filled) {
@@ -30,9 +26,12 @@ RFFile _resampleToGrid(const RFFile& file, const std::vector<double>& grid, EndV
     RFFile out;
     out.name = file.name;
     out.s2pHeader = file.s2pHeader;
+    if (file.s2pData.empty() || file.portCount() < 1) return out;
+    // One interpolator for the whole grid: each frequency is found by bisection, so a grid of
+    // millions of points costs a few seconds, not the hours of a scan from the first point for each.
+    const PointInterpolator data(&file.s2pData);
     out.s2pData.reserve(grid.size());
-    for (double f : grid)
-        if (auto p = _interpolateAt(file, f)) out.s2pData.push_back(std::move(*p));
+    for (double f : grid) out.s2pData.push_back(valuesAt(data, f));
     return out;
 }
 

@@ -151,8 +151,8 @@ void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutForma
     }
 }
 
-std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit, int n,
-                              const OptionCarry& carry) {
+std::string _touchstoneHead(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit,
+                            const OptionCarry& carry) {
     std::string out;
     // The values are written in held order, so a marker that they were exchanged is not passed on.
     const std::string comments(trim(withoutOwnLines(file.s2pHeader)));
@@ -162,10 +162,19 @@ std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, Fr
     }
     out += _touchstoneHeader(format, unit, carry);
     out += '\n';
+    return out;
+}
+
+std::size_t touchstoneLinesBound(std::size_t points, int n) {
     const std::size_t count = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0;
-    requireFiniteValues(file.s2pData, count, format != TouchstoneOutFormat::ri);
-    reserveText(out, out.size() + file.s2pData.size() * (24 + count * 44));
-    for (const auto& p : file.s2pData) {
+    return points * (24 + count * 44);
+}
+
+void appendTouchstoneLines(std::string& out, const std::vector<TouchstonePoint>& points,
+                           TouchstoneOutFormat format, FreqUnit unit, int n) {
+    const std::size_t count = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0;
+    requireFiniteValues(points, count, format != TouchstoneOutFormat::ri);
+    for (const auto& p : points) {
         appendNumber(out, _freqOut(unit, p.freq));
         for (std::size_t k = 0; k < count; ++k) {
             out += ' ';
@@ -175,6 +184,13 @@ std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, Fr
         }
         out += '\n';
     }
+}
+
+std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit, int n,
+                              const OptionCarry& carry) {
+    std::string out = _touchstoneHead(file, format, unit, carry);
+    reserveText(out, out.size() + touchstoneLinesBound(file.s2pData.size(), n));
+    appendTouchstoneLines(out, file.s2pData, format, unit, n);
     return out;
 }
 

@@ -73,6 +73,14 @@ void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutForma
 // in held order. Throws Error for a value it cannot write as finite numbers (requireFiniteValues).
 std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit, int n,
                               const OptionCarry& carry = {});
+// The same text in parts, for a text written a block of points at a time: the comment block and the
+// option line, each ending with a line end; room enough for `points` lines of n ports; and the lines
+// of `points`, appended (throwing Error as above, before any of them is written).
+std::string _touchstoneHead(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit,
+                            const OptionCarry& carry = {});
+std::size_t touchstoneLinesBound(std::size_t points, int n);
+void appendTouchstoneLines(std::string& out, const std::vector<TouchstonePoint>& points,
+                           TouchstoneOutFormat format, FreqUnit unit, int n);
 
 // Nearest integer to the square root of the first point's value count; 0 without points.
 int _portCount(const RFFile& file);

@@ -1,5 +1,8 @@
 #include "rf/end_values.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -14,19 +17,20 @@ EndValueFill& EndValueFill::operator+=(const EndValueFill& more) {
 namespace {
 
 template <class Frequencies>
-EndValueFill fillOf(const std::vector<TouchstonePoint>& points, const Frequencies& at, auto freqOf) {
+EndValueFill fillOf(double bandStartGhz, double bandStopGhz, const Frequencies& at, auto freqOf) {
     EndValueFill out;
-    if (points.empty()) return out;
-    out.bandStartGhz = points.front().freq;
-    out.bandStopGhz = points.back().freq;
+    out.bandStartGhz = bandStartGhz;
+    out.bandStopGhz = bandStopGhz;
     out.read = at.size();
+    // A frequency on an end point takes that point's own values, which are data. A grid computed to
+    // end on the band's end may miss it by a rounding step, and what it reads there is the same
+    // data: a band ends this far beyond its end points (a thousandth of a hertz at 1 GHz).
+    const double slack = 1e-12 * std::max(std::abs(bandStartGhz), std::abs(bandStopGhz));
     for (const auto& a : at) {
         const double f = freqOf(a);
-        // The same comparisons as the interpolations' end-value rule: a frequency on an end point
-        // takes that point's own values, which are data.
-        if (f < out.bandStartGhz)
+        if (f < out.bandStartGhz - slack)
             ++out.below;
-        else if (f > out.bandStopGhz)
+        else if (f > out.bandStopGhz + slack)
             ++out.above;
     }
     return out;
@@ -34,13 +38,20 @@ EndValueFill fillOf(const std::vector<TouchstonePoint>& points, const Frequencie
 
 }  // namespace
 
+EndValueFill endValueFill(double bandStartGhz, double bandStopGhz, std::span<const double> ghz) {
+    return fillOf(bandStartGhz, bandStopGhz, ghz, [](double f) { return f; });
+}
+
 EndValueFill endValueFill(const std::vector<TouchstonePoint>& points, std::span<const double> ghz) {
-    return fillOf(points, ghz, [](double f) { return f; });
+    if (points.empty()) return {};
+    return endValueFill(points.front().freq, points.back().freq, ghz);
 }
 
 EndValueFill endValueFill(const std::vector<TouchstonePoint>& points,
                           const std::vector<TouchstonePoint>& at) {
-    return fillOf(points, at, [](const TouchstonePoint& p) { return p.freq; });
+    if (points.empty()) return {};
+    return fillOf(points.front().freq, points.back().freq, at,
+                  [](const TouchstonePoint& p) { return p.freq; });
 }
 
 namespace {
@@ -61,14 +72,19 @@ std::string bandText(double startGhz, double stopGhz) {
     return ghzText(startGhz) + " to " + ghzText(stopGhz) + " GHz";
 }
 
-std::string endValueText(const EndValueFill& fill, const std::string& sourceName) {
+std::string beyondBandText(const EndValueFill& fill, const std::string& things, const std::string& bandOwner,
+                           const std::string& outcome) {
     if (fill.filled() == 0) return {};
     std::string sides;
     if (fill.below > 0) sides = std::to_string(fill.below) + " below";
     if (fill.above > 0) sides += (sides.empty() ? "" : ", ") + std::to_string(fill.above) + " above";
-    return std::to_string(fill.filled()) + " of " + std::to_string(fill.read) +
-           " points lie beyond the band of " + sourceName + " (" +
-           bandText(fill.bandStartGhz, fill.bandStopGhz) + ") and hold its end values (" + sides + ")";
+    return std::to_string(fill.filled()) + " of " + std::to_string(fill.read) + " " + things +
+           " lie beyond " + bandOwner + " (" + bandText(fill.bandStartGhz, fill.bandStopGhz) + ") and " +
+           outcome + " (" + sides + ")";
+}
+
+std::string endValueText(const EndValueFill& fill, const std::string& sourceName) {
+    return beyondBandText(fill, "points", "the band of " + sourceName, "hold its end values");
 }
 
 }  // namespace korvex

@@ -29,10 +29,13 @@ struct EndValueFill {
 };
 
 // How the frequencies `ghz` lie against the band of `points` (ascending frequencies, GHz). A
-// frequency on the first or last point is within the band. Nothing is counted for an empty set.
+// frequency on the first or last point, or within a rounding step of it, is within the band. Nothing is
+// counted for an empty set.
 EndValueFill endValueFill(const std::vector<TouchstonePoint>& points, std::span<const double> ghz);
 // The same at the frequencies of the points `at`.
 EndValueFill endValueFill(const std::vector<TouchstonePoint>& points, const std::vector<TouchstonePoint>& at);
+// The same against a band given by its ends (GHz), for a band that no single set's points hold.
+EndValueFill endValueFill(double bandStartGhz, double bandStopGhz, std::span<const double> ghz);
 
 // "0.5 to 3.5 GHz"
 std::string bandText(double startGhz, double stopGhz);
@@ -40,5 +43,10 @@ std::string bandText(double startGhz, double stopGhz);
 // "300 of 601 points lie beyond the band of amp.s2p (0.5 to 3.5 GHz) and hold its end values (50
 // below, 250 above)"; empty when no point does.
 std::string endValueText(const EndValueFill& fill, const std::string& sourceName);
+
+// The same sentence for other things and outcomes: "<filled> of <read> <things> lie beyond <bandOwner>
+// (<band>) and <outcome> (<n> below, <m> above)"; empty when nothing lies beyond the band.
+std::string beyondBandText(const EndValueFill& fill, const std::string& things, const std::string& bandOwner,
+                           const std::string& outcome);
 
 }  // namespace korvex

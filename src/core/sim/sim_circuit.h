@@ -63,6 +63,9 @@ struct SimulationOutput {
     std::vector<TouchstonePoint> points;
     std::string headerComments;
     bool reflectionOnlyFor2Port = false;
+    // How many of the points hold a data set's end values, for each set read beyond its band
+    // (SimCircuit::_endValueNote); empty when every set covers the sweep.
+    std::string endValueNote;
 };
 
 // Uniform draws in [0, 1) for the drift runs.
@@ -145,6 +148,13 @@ class SimCircuit {
         const std::optional<CircuitBlock>& device, const std::vector<CircuitBlock>& inputChain,
         const std::map<int, std::vector<CircuitBlock>>& branches) const;
     static TouchstonePoint _getInterpolatedPoint(const std::vector<TouchstonePoint>& points, double f);
+    // The sweep's frequencies (GHz): numPoints (at least 2) from startFreq to endFreq.
+    std::vector<double> _sweepFrequencies() const;
+    // One sentence for each data set the sweep reads (the device's, a measured or real part's) whose
+    // band the sweep's frequencies leave: how many of them hold its end values, and its band.
+    std::vector<std::string> _endValueNotes() const;
+    // The same sentences joined by "; ", as the messages say them.
+    std::string _endValueNote() const;
     std::optional<CircuitBlock> _findMainDut() const;
     bool _circuitHasZ2PE() const;
     static int _clampSimPoints(int count);
@@ -164,6 +174,7 @@ class SimCircuit {
     static Complex _gammaToZ(const Complex& gamma);
 
     // ================= Result comment lines =================
+    // The circuit's description, then a "! " line for each of _endValueNotes.
     std::string _buildSimResultSaveComments() const;
 
     // ================= Microstrip =================

@@ -34,6 +34,8 @@ std::string SimCircuit::_buildSimResultSaveComments() const {
         if (const auto it = outputBranches.find(p); it != outputBranches.end()) blockLines(it->second);
         numbered("[Port" + std::to_string(p) + "]");
     }
+    // Points the sweep filled with a data set's end values are no measurement: the file says so.
+    for (const std::string& note : _endValueNotes()) text += "! " + note + "\n";
     return text;
 }
 

@@ -273,8 +273,7 @@ CMatrix SimCircuit::portChain(const std::vector<PreparedBlock>& blocks, double o
 std::vector<TouchstonePoint> SimCircuit::_simulateCircuitOnce(
     const std::optional<CircuitBlock>& device, const std::vector<CircuitBlock>& inputChain,
     const std::map<int, std::vector<CircuitBlock>>& branches) const {
-    // A grid needs two points; a smaller count read from a file is taken as 2.
-    const int count = std::max(numPoints, 2);
+    const std::vector<double> grid = _sweepFrequencies();
     const RFFile* data = device && device->s2pFile ? device->s2pFile.get() : nullptr;
     int n = 2;
     if (data && !data->s2pData.empty()) n = std::max(1, portCountOf(data->s2pData.front().sParams.size()));
@@ -298,10 +297,8 @@ std::vector<TouchstonePoint> SimCircuit::_simulateCircuitOnce(
     }
 
     std::vector<TouchstonePoint> out;
-    out.reserve(static_cast<std::size_t>(count));
-    const double step = (endFreq - startFreq) / static_cast<double>(count - 1);
-    for (int i = 0; i < count; ++i) {
-        const double f = i * step + startFreq;
+    out.reserve(grid.size());
+    for (const double f : grid) {
         const double omega = f * 2.0 * kPi * 1e9;
         TouchstonePoint result;
         result.freq = f;
@@ -340,6 +337,7 @@ SimulationOutput SimCircuit::_runSimulation() {
     smithTraces = std::move(paths.paths);
     smithTracePoints = std::move(paths.points);
     output.headerComments = _buildSimResultSaveComments();
+    output.endValueNote = _endValueNote();
     output.reflectionOnlyFor2Port = _circuitHasZ2PE();
     if (onSimulated) onSimulated(output);
     return output;

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "convert/converter_engines.h"
 #include "convert/preview.h"
+#include "convert/resample.h"
 #include "convert/sparam_csv.h"
 #include "convert/summary_table.h"
 #include "rf/end_values.h"
 #include "rf/text_bytes.h"
+#include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 #include "rf/zip_reader.h"
 #include "rf/zip_touchstone.h"
@@ -211,12 +214,15 @@ TEST(ConverterEngines, RefusalsAndFailuresTable) {
         {{"0", "6", true, "abc", "0.01"}, "Number of points must be >= 2."},
         {{"0", "6", false, "601", "-1"}, "Step (GHz) must be positive."},
         {{"0", "6", true, "100000000000", "0.01"}, "Too many points (at most 10000000)."},
+        {{"0", "6", false, "", "1e-7"}, "Too many points (at most 10000000)."},
+        {{"1e9", "1000000000.001", false, "", "1e-9"}, "Too many points (at most 10000000)."},
     };
     for (const auto& c : rc) EXPECT_EQ(precheckFreqRange("k", c.f).refused->status, c.status);
     EXPECT_EQ(precheckFreqRange(std::nullopt, {}).refused->status, "Select an input file.");
     const auto grid = precheckFreqRange("k", {" 0 ", "6", true, "601", ""});
     EXPECT_FALSE(grid.refused);
-    EXPECT_EQ(grid.grid.size(), 601u);
+    ASSERT_TRUE(grid.makeGrid);
+    EXPECT_EQ(grid.makeGrid()->size(), 601u);
 }
 
 TEST(ConverterEngines, FormatRewriteAlignAndRangeOutputs) {
@@ -249,6 +255,32 @@ TEST(ConverterEngines, FormatRewriteAlignAndRangeOutputs) {
     EXPECT_EQ(rg.asIsText,
               "# GHZ S RI R 50\n0.0 1.0 0.0 1.0 0.0 1.0 0.0 1.0 0.0\n1.75 2.0 0.0 2.0 0.0 2.0 0.0 2.0 0.0\n"
               "4.0 3.0 0.0 3.0 0.0 3.0 0.0 3.0 0.0\n");
+}
+
+// Freq. Change onto more points than one block of its run: every line, on both sides of the block
+// boundaries and beyond the band, holds the linear values at its own frequency, read back.
+TEST(ConverterEngines, FreqChangeOfManyPointsIsLinearAcrossBlocks) {
+    // Values linear in f between 1 and 3 GHz, every one different: S11 = f, S21 = 2f + 1j, S12 = -f/10,
+    // S22 = 0.5 - 0.1f (RI).
+    const auto src = held("s", "s.s2p", "# GHz S RI R 50\n1 1 0 3 1 -0.1 0 0.4 0\n3 3 0 7 1 -0.3 0 0.2 0\n");
+    const int n = 140001;
+    const std::vector<double> grid = gridByPoints(0.5, 3.5, n);
+    const auto out = _runFreqRangeModify("s", src, grid, TouchstoneOutFormat::ri, FreqUnit::ghz);
+    ASSERT_TRUE(out.success) << out.status;
+    EXPECT_EQ(out.resultText, "Export ready: s_freqRange.s2p\nPoints: 140001");
+    EXPECT_NE(out.status.find("23334 below, 23334 above"), std::string::npos) << out.status;
+    const RFFile back = _parseContent("back.s2p", out.exports.at(0).content);
+    ASSERT_EQ(back.s2pData.size(), static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < back.s2pData.size(); ++i) {
+        const auto& p = back.s2pData[i];
+        ASSERT_NEAR(p.freq, grid[i], 1e-12);
+        const double f = std::clamp(p.freq, 1.0, 3.0);
+        ASSERT_NEAR(p.sParams[0].re, f, 1e-12) << i;
+        ASSERT_NEAR(p.sParams[1].re, 2 * f + 1, 1e-12) << i;
+        ASSERT_NEAR(p.sParams[1].im, 1.0, 1e-12) << i;
+        ASSERT_NEAR(p.sParams[2].re, -f / 10, 1e-12) << i;
+        ASSERT_NEAR(p.sParams[3].re, 0.5 - 0.1 * f, 1e-12) << i;
+    }
 }
 
 TEST(ConverterEngines, PreviewTextsAndPendingReadBack) {

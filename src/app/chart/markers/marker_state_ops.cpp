@@ -8,6 +8,7 @@
 #include "chart/marker_presets.h"
 #include "chart/markers/marker_frequency_dialog.h"
 #include "chart/rf_graph_screen_state.h"
+#include "rf/end_values.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -21,6 +22,12 @@ std::vector<double> RFGraphScreenState::markersWithinData(const std::vector<doub
     std::copy_if(ghz.begin(), ghz.end(), std::back_inserter(out),
                  [this](double f) { return f >= dataFreqMinGhz_ && f <= dataFreqMaxGhz_; });
     return out;
+}
+
+void RFGraphScreenState::sayMarkersBeyondData(const std::vector<double>& ghz) {
+    const std::string text = beyondBandText(endValueFill(dataFreqMinGhz_, dataFreqMaxGhz_, ghz), "markers",
+                                            "the data", "were not placed");
+    if (!text.empty()) showMessage(QString::fromStdString(text) + ".", 0xFFFF9800, 4000);
 }
 
 void RFGraphScreenState::loadMarkerList(const std::vector<double>& ghz) {
@@ -65,11 +72,16 @@ bool RFGraphScreenState::placeMultiMarkers(const std::vector<double>& ghz) {
     }
     // Those beyond the data are passed over below; of the rest, one the rule refuses refuses the set.
     if (refusesMarkerFrequencies(markersWithinData(ghz))) return false;
-    if (config_.toolsMode) return _insertMMarkersAsM(ghz);
+    if (config_.toolsMode) {
+        if (!_insertMMarkersAsM(ghz)) return false;
+        sayMarkersBeyondData(ghz);
+        return true;
+    }
     // The whole set is placed or none of it: a set cut short at the bound would pass unnoticed.
     if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(ghz))) return false;
     for (double f : ghz) _addMarkerAtGHz(f);
     deselectMarker();
+    sayMarkersBeyondData(ghz);
     return true;
 }
 
@@ -79,8 +91,10 @@ void RFGraphScreenState::applyB71MultiMarkerAndEnableTable() {
     // Run again (the example opened a second time), the preset finds its markers in place and adds
     // no copies beside them.
     std::vector<double> missing;
+    std::vector<double> channels;
     for (double f : mhz) {
         const double ghz = f / 1000.0;
+        channels.push_back(ghz);
         const bool placed = std::any_of(marks_.markers.begin(), marks_.markers.end(),
                                         [ghz](double m) { return std::abs(m - ghz) < 1e-9; });
         if (!placed) missing.push_back(ghz);
@@ -97,6 +111,7 @@ void RFGraphScreenState::applyB71MultiMarkerAndEnableTable() {
     emit changed();
     if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(marks_.count());
     notifyMarkersChanged();
+    sayMarkersBeyondData(channels);
 }
 
 void RFGraphScreenState::applyExampleZ2PEPreset() {

@@ -283,6 +283,32 @@ class TestMarkerFilesDialog : public QObject {
         }
     }
 
+    // Channels of a band preset beyond the data are not placed, and the message says how many, on
+    // which side and the data's band, on the Plot and the Simulator alike; the band-71 preset too.
+    void presetChannelsBeyondTheDataAreNamed() {
+        for (bool toolsMode : {false, true}) {
+            RFGraphScreenConfig config;
+            config.toolsMode = toolsMode;
+            Attached a(config);
+            a.state.addFile(sweep("dut.s2p", 1.73, 1.85, 2));
+            MultiMarkerDialog dlg(&a.state);
+            dlg.modeBox()->setCurrentIndex(0);  // LTE
+            dlg.bandBox()->setCurrentIndex(dlg.bandBox()->findText("B3 (1800+)"));
+            dlg.bwBox()->setCurrentIndex(dlg.bwBox()->findText("10.0"));
+            QVERIFY(dlg.apply());
+            // 1.715 lies below, 1.875 above; the four others are placed.
+            QCOMPARE(a.state.markers().size(), std::size_t(4));
+            QCOMPARE(a.bar.currentText(), QString("2 of 6 markers lie beyond the data (1.73 to 1.85 GHz) and "
+                                                  "were not placed (1 below, 1 above)."));
+        }
+        Attached a;
+        a.state.addFile(sweep("B71_DUX.s2p", 0.6, 0.67, 2));
+        a.state.applyB71MultiMarkerAndEnableTable();
+        QCOMPARE(a.state.markers().size(), std::size_t(4));
+        QCOMPARE(a.bar.currentText(), QString("2 of 6 markers lie beyond the data (0.6 to 0.67 GHz) and were "
+                                              "not placed (2 above)."));
+    }
+
     void band71PresetSwitchesToTable() {
         Attached a;
         a.state.addFile(sweep("B71_DUX.s2p", 0.5, 1.0, 2));

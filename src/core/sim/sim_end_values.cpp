@@ -1,0 +1,78 @@
+// What a sweep reads beyond the bands of its data sets. The sweep keeps the end-value rule of its
+// interpolation (the first point's values below a set's band, the last point's above it); these
+// notes say how many of the result's points rest on such copies, and of which set.
+#include <algorithm>
+
+#include "rf/end_values.h"
+#include "sim/sim_circuit.h"
+
+namespace korvex {
+
+namespace {
+
+bool hasPoints(const RFFilePtr& f) {
+    return f && !f->s2pData.empty();
+}
+
+// The data sets a block's embedding reads at every frequency: a measured element's own set, and the
+// set of each real element of a pair. Lines, stubs, ports and S-parameter blocks read none.
+void addDataReadBy(const CircuitBlock& b, std::vector<const RFFile*>& sets) {
+    if (b.isBypassed || b.type == BlockType::port || b.type == BlockType::s2p ||
+        b.type == BlockType::seriesLine || b.type == BlockType::shuntStubOpen)
+        return;
+    if (!b.isComposite()) {
+        if (hasPoints(b.s2pFile)) sets.push_back(b.s2pFile.get());
+        return;
+    }
+    if (b.isReal && hasPoints(b.s2pFile)) sets.push_back(b.s2pFile.get());
+    if (b.isReal2 && hasPoints(b.s2pFile2)) sets.push_back(b.s2pFile2.get());
+}
+
+}  // namespace
+
+std::vector<double> SimCircuit::_sweepFrequencies() const {
+    // A grid needs two points; a smaller count read from a file is taken as 2.
+    const int count = std::max(numPoints, 2);
+    std::vector<double> grid(static_cast<std::size_t>(count));
+    const double step = (endFreq - startFreq) / static_cast<double>(count - 1);
+    for (int i = 0; i < count; ++i) grid[static_cast<std::size_t>(i)] = i * step + startFreq;
+    return grid;
+}
+
+std::vector<std::string> SimCircuit::_endValueNotes() const {
+    std::vector<const RFFile*> sets;
+    const std::optional<CircuitBlock> device = _findMainDut();
+    int n = 2;
+    if (device && hasPoints(device->s2pFile)) {
+        sets.push_back(device->s2pFile.get());
+        n = std::max(1, portCountOf(device->s2pFile->s2pData.front().sParams.size()));
+    }
+    // The chains the sweep embeds: the input chain and the branch of every other port of the device.
+    const int inPort = std::clamp(inputPortIndex, 1, n);
+    for (const CircuitBlock& b : inputBlocks) addDataReadBy(b, sets);
+    for (const auto& [port, chain] : outputBranches) {
+        if (port == inPort || port < 1 || port > n) continue;
+        for (const CircuitBlock& b : chain) addDataReadBy(b, sets);
+    }
+
+    std::vector<std::string> notes;
+    if (sets.empty()) return notes;
+    const std::vector<double> grid = _sweepFrequencies();
+    std::vector<const RFFile*> said;
+    for (const RFFile* set : sets) {
+        // A part used by several blocks is one data set, said once.
+        if (std::find(said.begin(), said.end(), set) != said.end()) continue;
+        said.push_back(set);
+        if (std::string text = endValueText(endValueFill(set->s2pData, grid), set->name); !text.empty())
+            notes.push_back(std::move(text));
+    }
+    return notes;
+}
+
+std::string SimCircuit::_endValueNote() const {
+    std::string joined;
+    for (const std::string& note : _endValueNotes()) joined += (joined.empty() ? "" : "; ") + note;
+    return joined;
+}
+
+}  // namespace korvex
