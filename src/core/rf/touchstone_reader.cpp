@@ -78,7 +78,8 @@ inline char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-enum class LineKind : std::uint8_t { comment, option, keyword, badToken };
+// oldOrderMarker: a comment after the values of a data line that holds kOldOrderMarker.
+enum class LineKind : std::uint8_t { comment, option, keyword, badToken, oldOrderMarker };
 
 // A line or token that is not a number of the data, in text order. `token` counts the data tokens
 // before it: within its chunk while tokenising, within the whole text once the chunks are joined.
@@ -156,7 +157,8 @@ inline const char* shortDecimal(const char* p, const char* const end, double& v)
 // beginning with "!" is a comment, with "#" an option line, with "[" a keyword line (each trimmed);
 // on any other line everything from "!" on is a comment and the rest is cut at blanks into tokens:
 // sink.number(value) for a number, sink.bad(token) for anything else. sink.dataLine(start) marks the
-// start of each data line. A sink stops the walk by returning false.
+// start of each data line, and a sink that has sink.inlineComment(text) is given the comment that
+// ends a data line. A sink stops the walk by returning false.
 // With kValues false the words are only found, never read as numbers (every word ends at a blank,
 // a line end or "!" either way), and sink.number gets 0 for each.
 template <class Sink, bool kValues = true>
@@ -181,7 +183,11 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
             while (p < end && isSpace(*p)) ++p;
             if (p == end || isBreak(*p)) break;
             if (*p == '!') {
+                const char* b = p;
                 while (p < end && !isBreak(*p)) ++p;
+                if constexpr (requires { sink.inlineComment(std::string_view{}); }) {
+                    if (!sink.inlineComment(std::string_view(b, static_cast<std::size_t>(p - b)))) return;
+                }
                 break;
             }
             const char* s = p;
@@ -249,7 +255,6 @@ struct Chunk {
     // Lines and words of a piece read from a file in blocks: the events point here, because the
     // block they were read from is overwritten by the next one.
     std::deque<std::string> kept;
-    bool marker = false;  // the piece holds kOldOrderMarker
     // The first tokens (counted within the piece) of its lines of exactly five numbers, in order:
     // the lines that noise parameters are written on. A line of five that the next data line
     // completes with four is the first half of a two-port record and is left out.
@@ -398,6 +403,11 @@ struct ChunkSink {
         capacity = worst;
     }
     bool number(double v, const char*) { return push(v); }
+    bool inlineComment(std::string_view text) {
+        if (text.find(kOldOrderMarker) == std::string_view::npos) return true;
+        c.events.push_back({LineKind::oldOrderMarker, c.count, {}});
+        return charge({});
+    }
     bool bad(std::string_view token) {
         lineBad = true;
         c.events.push_back({LineKind::badToken, c.count, keep(token)});
@@ -653,7 +663,6 @@ bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, s
             if (cut == 0) continue;
         }
         const std::string_view piece(buf, cut);
-        c.marker = c.marker || piece.find(kOldOrderMarker) != std::string_view::npos;
         tokenize(piece.data(), piece.data() + piece.size(), sink);
         if (budget.exceeded) return true;
         std::memmove(buf, buf + cut, have - cut);
@@ -814,6 +823,8 @@ struct Meta {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> referenceTokens;
     // Words met among the network data, by token index.
     std::vector<Event> bad;
+    // A comment read holds kOldOrderMarker: a two-port written here before lists S12 before S21.
+    bool oldOrderMarker = false;
     // The shapes of the lines that hold network data.
     LineShapes shapes;
 };
@@ -897,6 +908,11 @@ Meta readLines(const std::vector<Chunk>& chunks, Flavor flavor) {
                         meta.header += lineAsUtf8(e.text);
                         meta.header += '\n';
                     }
+                    if (!notes() && e.text.find(kOldOrderMarker) != std::string_view::npos)
+                        meta.oldOrderMarker = true;
+                    break;
+                case LineKind::oldOrderMarker:
+                    if (!notes()) meta.oldOrderMarker = true;
                     break;
                 case LineKind::option:
                     if (!notes()) readOptionLine(e.text, meta);
@@ -1312,9 +1328,9 @@ void reserveInWholeHugePages(std::vector<T>& v, std::size_t n) {
 struct NeedWholeText {};
 
 // The rules over the tokenised pieces. `whole` is the text the pieces were cut from, or nothing
-// when they were read straight from a file; `marker` then says whether the file holds kOldOrderMarker.
+// when they were read straight from a file.
 Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor flavor,
-                   std::optional<std::string_view> whole, bool marker) {
+                   std::optional<std::string_view> whole) {
     Parsed out;
     Meta& meta = out.meta;
     meta = readLines(chunks, flavor);
@@ -1464,12 +1480,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     out.format = meta.namedFormat.value_or(ValueFormat::ma);
     const FrequencyScale scale{meta.unitFactor.value_or(1e9)};
 
-    bool swapMiddle = false;
-    if (n == 2) {
-        swapMiddle = meta.order12_21 ? *meta.order12_21
-                     : whole         ? whole->find(kOldOrderMarker) != std::string_view::npos
-                                     : marker;
-    }
+    const bool swapMiddle = n == 2 && meta.order12_21.value_or(meta.oldOrderMarker);
 
     // Values of three ports and more share one block; the lists take one reference each.
     SParamArena* arena = nullptr;
@@ -1610,7 +1621,7 @@ Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     refuseBinary(name, text);
     std::vector<Chunk> chunks = tokenizeText(name, text);
-    return parseChunks(name, chunks, flavor, text, false);
+    return parseChunks(name, chunks, flavor, text);
 }
 
 TouchstoneRead readOut(std::string_view name, Parsed parsed) {
@@ -1641,9 +1652,7 @@ TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
     const int fd = gated.fd();
     try {
         if (auto chunks = tokenizeFile(name, fd))
-            return readOut(name, parseChunks(name, *chunks, flavor, std::nullopt,
-                                             std::any_of(chunks->begin(), chunks->end(),
-                                                         [](const Chunk& c) { return c.marker; })));
+            return readOut(name, parseChunks(name, *chunks, flavor, std::nullopt));
     } catch (const NeedWholeText&) {
     }
 #endif

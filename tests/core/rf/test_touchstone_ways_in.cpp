@@ -257,8 +257,8 @@ std::vector<FileCase> edgeFiles() {
     const std::vector<std::string> none;
     const std::vector<std::string> cut = {"the last record is incomplete: 6 value(s) left over"};
     std::vector<FileCase> out;
-    for (const char* name : {"after_end_keywords.s2p", "info_option_line.s2p"})
-        out.push_back({"option line and keywords that are notes",
+    for (const char* name : {"after_end_keywords.s2p", "info_option_line.s2p", "marker_after_end.s2p"})
+        out.push_back({"option lines, keywords and marks that are notes",
                        name,
                        edgeFile(name),
                        amp,
