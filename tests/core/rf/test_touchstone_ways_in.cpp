@@ -253,54 +253,28 @@ std::vector<TouchstonePoint> edgeAmplifier() {
 // information block, noise parameters, a cut record of a file whose name gives no port count, and
 // option lines that name a thing twice.
 std::vector<FileCase> edgeFiles() {
-    const auto amp = edgeAmplifier();
     const std::vector<std::string> none;
     const std::vector<std::string> cut = {"the last record is incomplete: 6 value(s) left over"};
+    struct Read {
+        const char* what;
+        const char* name;
+        const std::vector<std::string>& warnings;
+    };
+    const Read reads[] = {
+        {"option lines, keywords and marks that are notes", "after_end_keywords.s2p", none},
+        {"option lines, keywords and marks that are notes", "info_option_line.s2p", none},
+        {"option lines, keywords and marks that are notes", "marker_after_end.s2p", none},
+        {"a cut record and notes after [End]", "after_end_cut.s2p", cut},
+        // 33 values: also one four-port record, which the lines of nine do not make.
+        {"a cut two-port named without a port count", "trunc33.snp", cut},
+        {"a cut two-port named without a port count", "trunc33.txt", cut},
+        // 42 values: also fourteen one-port records.
+        {"noise parameters named without a port count", "v1_noise.snp", none},
+        {"noise parameters at one frequency", "noise_one.s2p", none},
+    };
     std::vector<FileCase> out;
-    for (const char* name : {"after_end_keywords.s2p", "info_option_line.s2p", "marker_after_end.s2p"})
-        out.push_back({"option lines, keywords and marks that are notes",
-                       name,
-                       edgeFile(name),
-                       amp,
-                       {50, 50},
-                       "",
-                       false,
-                       none});
-    out.push_back({"a cut record and notes after [End]",
-                   "after_end_cut.s2p",
-                   edgeFile("after_end_cut.s2p"),
-                   amp,
-                   {50, 50},
-                   "",
-                   false,
-                   cut});
-    // 33 values: also one four-port record, which the lines of nine do not make.
-    for (const char* name : {"trunc33.snp", "trunc33.txt"})
-        out.push_back({"a cut two-port named without a port count",
-                       name,
-                       edgeFile(name),
-                       amp,
-                       {50, 50},
-                       "",
-                       false,
-                       cut});
-    // 42 values: also fourteen one-port records.
-    out.push_back({"noise parameters named without a port count",
-                   "v1_noise.snp",
-                   edgeFile("v1_noise.snp"),
-                   amp,
-                   {50, 50},
-                   "",
-                   false,
-                   none});
-    out.push_back({"noise parameters at one frequency",
-                   "noise_one.s2p",
-                   edgeFile("noise_one.s2p"),
-                   amp,
-                   {50, 50},
-                   "",
-                   false,
-                   none});
+    for (const Read& r : reads)
+        out.push_back({r.what, r.name, edgeFile(r.name), edgeAmplifier(), {50, 50}, "", false, r.warnings});
     const std::pair<const char*, const char*> twice[] = {
         {"twice_reference.s2p", "line 2: the option line's word \"R\" names the reference a second time"},
         {"twice_format.s2p", "line 2: the option line's word \"MA\" names the value format a second time"},
