@@ -24,7 +24,7 @@ def put(folder, name, data):
 # Touchstone: the first line is the file name the readers are given.
 folder = fresh("touchstone")
 sources = sorted(glob.glob(os.path.join(DATA, "*.s?p")) + glob.glob(os.path.join(DATA, "bad_input", "*.s?p"))
-                 + glob.glob(os.path.join(DATA, "edges", "*.s?p")))
+                 + glob.glob(os.path.join(DATA, "edges", "*.s?p")) + glob.glob(os.path.join(DATA, "edges", "*.txt")))
 for path in sources:
     base = os.path.basename(path)
     with open(path, "rb") as f:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "rf/number_text.h"
 #include "rf/number_token.h"
@@ -44,6 +45,14 @@ OptionLine readOptionLine(std::string_view line) {
     };
     const auto quoted = [](std::string_view w) { return "\"" + std::string(w) + "\""; };
     const std::string_view words(up);
+    // A line that names a thing twice leaves open which it means: whichever is taken, other readers
+    // take the other.
+    const auto again = [&](bool named, std::string_view written, const char* thing) {
+        if (named)
+            fault("the option line's word " + quoted(written) + " names the " + thing + " a second time");
+        return named;
+    };
+    bool referenceNamed = false;
     bool wantReference = false;
     for (std::size_t i = 0; i < words.size();) {
         while (i < words.size() && isBlank(words[i])) ++i;
@@ -60,18 +69,19 @@ OptionLine readOptionLine(std::string_view line) {
                       ", not a reference impedance");
             } else if (!std::isfinite(z) || z <= 0) {
                 fault("the option line's reference " + quoted(written) + " is not an impedance above 0 ohms");
-            } else {
+            } else if (!out.reference) {
                 out.reference = z;
                 out.referenceText = std::string(word);
             }
         } else if (word == "R") {
+            again(std::exchange(referenceNamed, true), written, "reference");
             wantReference = true;
         } else if (const auto hz = unitWord(word)) {
-            if (!out.hzPerUnit) out.hzPerUnit = hz;
+            if (!again(out.hzPerUnit.has_value(), written, "frequency unit")) out.hzPerUnit = hz;
         } else if (const auto f = formatWord(word)) {
-            if (!out.format) out.format = f;
+            if (!again(out.format.has_value(), written, "value format")) out.format = f;
         } else if (word == "S" || word == "Y" || word == "Z" || word == "H" || word == "G") {
-            out.parameter = std::string(word);
+            if (!again(out.parameter.has_value(), written, "parameter")) out.parameter = std::string(word);
         } else {
             fault("the option line's word " + quoted(written) + " cannot be read");
         }

@@ -13,19 +13,20 @@ enum class PairFormat { ri, ma, db };
 // so that a later option line changes only what it names. A file without any option line takes the
 // format's defaults: GHz, S, MA, R 50.
 struct OptionLine {
-    std::optional<double> hzPerUnit;   // the first of the words "HZ", "KHZ", "MHZ" and "GHZ"
-    std::optional<PairFormat> format;  // the first of the words "RI", "MA" and "DB"
+    std::optional<double> hzPerUnit;   // the word "HZ", "KHZ", "MHZ" or "GHZ"
+    std::optional<PairFormat> format;  // the word "RI", "MA" or "DB"
     // The number after the word "R", when it is an impedance a network can be referred to (finite and
     // above 0); a line without a usable one leaves the reference at 50 ohms, as the format defines.
     std::optional<double> reference;
     // That reference as the line writes it (upper-cased), for a writer that states it again.
     std::optional<std::string> referenceText;
-    // The parameter letter, the last word of the line that is one of S, Y, Z, H and G.
+    // The parameter letter: the word S, Y, Z, H or G.
     std::optional<std::string> parameter;
     // Why the line cannot be read whole, naming the first word as written that the format does not
-    // know ("GHz," or "R75"), an "R" without an impedance after it, or an impedance that is not a
-    // finite number above 0; empty when every word reads. Read in part, such a line would put values
-    // under another unit, format or reference without a word.
+    // know ("GHz," or "R75"), the first that names a unit, a format, a parameter or a reference the
+    // line has named already ("MA" in "# GHz S DB MA"), an "R" without an impedance after it, or an
+    // impedance that is not a finite number above 0; empty when every word reads. Read in part, such
+    // a line would put values under another unit, format or reference without a word.
     std::optional<std::string> fault;
 };
 

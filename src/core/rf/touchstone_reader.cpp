@@ -78,7 +78,8 @@ inline char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-enum class LineKind : std::uint8_t { comment, option, keyword, badToken };
+// oldOrderMarker: a comment after the values of a data line that holds kOldOrderMarker.
+enum class LineKind : std::uint8_t { comment, option, keyword, badToken, oldOrderMarker };
 
 // A line or token that is not a number of the data, in text order. `token` counts the data tokens
 // before it: within its chunk while tokenising, within the whole text once the chunks are joined.
@@ -156,7 +157,8 @@ inline const char* shortDecimal(const char* p, const char* const end, double& v)
 // beginning with "!" is a comment, with "#" an option line, with "[" a keyword line (each trimmed);
 // on any other line everything from "!" on is a comment and the rest is cut at blanks into tokens:
 // sink.number(value) for a number, sink.bad(token) for anything else. sink.dataLine(start) marks the
-// start of each data line. A sink stops the walk by returning false.
+// start of each data line, and a sink that has sink.inlineComment(text) is given the comment that
+// ends a data line. A sink stops the walk by returning false.
 // With kValues false the words are only found, never read as numbers (every word ends at a blank,
 // a line end or "!" either way), and sink.number gets 0 for each.
 template <class Sink, bool kValues = true>
@@ -181,7 +183,11 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
             while (p < end && isSpace(*p)) ++p;
             if (p == end || isBreak(*p)) break;
             if (*p == '!') {
+                const char* b = p;
                 while (p < end && !isBreak(*p)) ++p;
+                if constexpr (requires { sink.inlineComment(std::string_view{}); }) {
+                    if (!sink.inlineComment(std::string_view(b, static_cast<std::size_t>(p - b)))) return;
+                }
                 break;
             }
             const char* s = p;
@@ -218,6 +224,23 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
     }
 }
 
+// How many data lines hold how many numbers: a one-port record stands on a line of three, a
+// two-port record in the version 1 layout on a line of nine.
+struct LineShapes {
+    std::uint64_t dataLines = 0;
+    std::uint64_t threeNumberLines = 0;
+    std::uint64_t nineNumberLines = 0;
+    int lastLineNumbers = -1;  // numbers on the last data line (at most 9); -1 with a word or none
+
+    LineShapes& operator+=(const LineShapes& later) {
+        dataLines += later.dataLines;
+        threeNumberLines += later.threeNumberLines;
+        nineNumberLines += later.nineNumberLines;
+        if (later.dataLines > 0) lastLineNumbers = later.lastLineNumbers;
+        return *this;
+    }
+};
+
 // One piece of the text, cut at a line end, with what tokenising it gave.
 struct Chunk {
     std::string_view text;     // the piece itself when the whole text is in memory
@@ -232,17 +255,17 @@ struct Chunk {
     // Lines and words of a piece read from a file in blocks: the events point here, because the
     // block they were read from is overwritten by the next one.
     std::deque<std::string> kept;
-    bool marker = false;  // the piece holds kOldOrderMarker
     // The first tokens (counted within the piece) of its lines of exactly five numbers, in order:
     // the lines that noise parameters are written on. A line of five that the next data line
     // completes with four is the first half of a two-port record and is left out.
     std::vector<std::uint64_t> fiveNumberLines;
     bool endsOnFive = false;    // its last data line is the last of fiveNumberLines
     int firstLineNumbers = -1;  // numbers on its first data line; -1 with a word or no data line
-    // Data lines, and those of exactly three numbers (one-port records).
     std::uint64_t dataLines = 0;
-    std::uint64_t threeNumberLines = 0;
-    std::uint64_t nineNumberLines = 0;  // two-port records
+    // The shapes of its data lines, one entry for the lines before its first keyword line and one
+    // for the lines after each keyword line: only those the keywords leave among the network data
+    // count, so that an information block or text after "[End]" never decides the port count.
+    std::vector<LineShapes> shapes = std::vector<LineShapes>(1);
 };
 
 // What the pieces of one text spend together on their values and lines while they are tokenised,
@@ -328,10 +351,13 @@ struct ChunkSink {
     void endLine() {
         if (inLine) {
             const std::uint64_t numbers = lineBad ? 0 : c.count - lineFirst;
-            if (c.dataLines++ == 0)
-                c.firstLineNumbers = lineBad ? -1 : static_cast<int>(std::min<std::uint64_t>(numbers, 9));
-            if (numbers == 3) ++c.threeNumberLines;
-            if (numbers == 9) ++c.nineNumberLines;
+            const int shown = lineBad ? -1 : static_cast<int>(std::min<std::uint64_t>(numbers, 9));
+            if (c.dataLines++ == 0) c.firstLineNumbers = shown;
+            LineShapes& shapes = c.shapes.back();
+            ++shapes.dataLines;
+            if (numbers == 3) ++shapes.threeNumberLines;
+            if (numbers == 9) ++shapes.nineNumberLines;
+            shapes.lastLineNumbers = shown;
             if (numbers == 4 && c.endsOnFive) c.fiveNumberLines.pop_back();
             c.endsOnFive = numbers == 5;
             if (c.endsOnFive) c.fiveNumberLines.push_back(lineFirst);
@@ -341,6 +367,10 @@ struct ChunkSink {
     bool line(LineKind kind, std::string_view text) {
         endLine();
         c.events.push_back({kind, c.count, keep(text)});
+        if (kind == LineKind::keyword) {
+            c.shapes.emplace_back();
+            unpaid += 3 * sizeof(LineShapes);
+        }
         return charge(text);
     }
     bool dataLine(const char*) {
@@ -373,6 +403,11 @@ struct ChunkSink {
         capacity = worst;
     }
     bool number(double v, const char*) { return push(v); }
+    bool inlineComment(std::string_view text) {
+        if (text.find(kOldOrderMarker) == std::string_view::npos) return true;
+        c.events.push_back({LineKind::oldOrderMarker, c.count, {}});
+        return charge({});
+    }
     bool bad(std::string_view token) {
         lineBad = true;
         c.events.push_back({LineKind::badToken, c.count, keep(token)});
@@ -628,7 +663,6 @@ bool tokenizeFileChunk(Chunk& c, int fd, std::uint64_t from, std::uint64_t to, s
             if (cut == 0) continue;
         }
         const std::string_view piece(buf, cut);
-        c.marker = c.marker || piece.find(kOldOrderMarker) != std::string_view::npos;
         tokenize(piece.data(), piece.data() + piece.size(), sink);
         if (budget.exceeded) return true;
         std::memmove(buf, buf + cut, have - cut);
@@ -789,6 +823,10 @@ struct Meta {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> referenceTokens;
     // Words met among the network data, by token index.
     std::vector<Event> bad;
+    // A comment read holds kOldOrderMarker: a two-port written here before lists S12 before S21.
+    bool oldOrderMarker = false;
+    // The shapes of the lines that hold network data.
+    LineShapes shapes;
 };
 
 void readOptionLine(std::string_view line, Meta& meta) {
@@ -825,10 +863,26 @@ std::uint64_t keywordCount(std::string_view keyword, std::string_view arg, std::
     return v;
 }
 
+// A keyword line's keyword ("[Number of Ports]"), its name in lower case with single blanks
+// ("number of ports") and its argument; nothing for a line without "]" before any "!".
+struct KeywordLine {
+    std::string_view keyword;
+    std::string name;
+    std::string_view arg;
+};
+std::optional<KeywordLine> readKeywordLine(std::string_view line) {
+    if (const auto bang = line.find('!'); bang != std::string_view::npos) line = line.substr(0, bang);
+    const auto close = line.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return KeywordLine{line.substr(0, close + 1), lowerWords(line.substr(1, close - 1)),
+                       trim(line.substr(close + 1))};
+}
+
 enum class Region { data, preamble, reference, noise, information, ended };
 
 // Joins the chunks' lines in text order: header, option lines, keywords and where the network
-// data stand among the tokens.
+// data stand among the tokens. An information block and what follows "[End]" are notes, whatever
+// they hold: their option lines and keywords are not read.
 Meta readLines(const std::vector<Chunk>& chunks, Flavor flavor) {
     Meta meta;
     Region region = Region::data;
@@ -842,7 +896,10 @@ Meta readLines(const std::vector<Chunk>& chunks, Flavor flavor) {
         region = r;
         start = at;
     };
+    const auto notes = [&] { return region == Region::information || region == Region::ended; };
     for (const Chunk& c : chunks) {
+        std::size_t shape = 0;
+        if (region == Region::data) meta.shapes += c.shapes[shape];
         for (const Event& e : c.events) {
             const std::uint64_t at = c.base + e.token;
             switch (e.kind) {
@@ -851,22 +908,25 @@ Meta readLines(const std::vector<Chunk>& chunks, Flavor flavor) {
                         meta.header += lineAsUtf8(e.text);
                         meta.header += '\n';
                     }
+                    if (!notes() && e.text.find(kOldOrderMarker) != std::string_view::npos)
+                        meta.oldOrderMarker = true;
+                    break;
+                case LineKind::oldOrderMarker:
+                    if (!notes()) meta.oldOrderMarker = true;
                     break;
                 case LineKind::option:
-                    readOptionLine(e.text, meta);
+                    if (!notes()) readOptionLine(e.text, meta);
                     break;
                 case LineKind::badToken:
                     if (region == Region::data) meta.bad.push_back({e.kind, at, e.text});
                     break;
                 case LineKind::keyword: {
-                    std::string_view line = e.text;
-                    if (const auto bang = line.find('!'); bang != std::string_view::npos)
-                        line = line.substr(0, bang);
-                    const auto close = line.find(']');
-                    if (close == std::string_view::npos) break;  // not a keyword: skipped, never data
-                    const std::string name = lowerWords(line.substr(1, close - 1));
-                    const std::string_view keyword = line.substr(0, close + 1);
-                    const std::string_view arg = trim(line.substr(close + 1));
+                    // Not a keyword without "]": skipped, never data.
+                    const auto k = readKeywordLine(e.text);
+                    if (!k || region == Region::ended) break;
+                    const std::string& name = k->name;
+                    const std::string_view keyword = k->keyword;
+                    const std::string_view arg = k->arg;
                     if (region == Region::information && name != "end information") break;
                     if (name == "version") {
                         meta.version2 = true;
@@ -925,6 +985,11 @@ Meta readLines(const std::vector<Chunk>& chunks, Flavor flavor) {
                     if (region == Region::reference && name != "reference") enter(Region::preamble, at);
                     break;
                 }
+            }
+            if (e.kind == LineKind::keyword && region == Region::data) {
+                meta.shapes += c.shapes[++shape];
+            } else if (e.kind == LineKind::keyword) {
+                ++shape;
             }
         }
     }
@@ -1263,9 +1328,9 @@ void reserveInWholeHugePages(std::vector<T>& v, std::size_t n) {
 struct NeedWholeText {};
 
 // The rules over the tokenised pieces. `whole` is the text the pieces were cut from, or nothing
-// when they were read straight from a file; `marker` then says whether the file holds kOldOrderMarker.
+// when they were read straight from a file.
 Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor flavor,
-                   std::optional<std::string_view> whole, bool marker) {
+                   std::optional<std::string_view> whole) {
     Parsed out;
     Meta& meta = out.meta;
     meta = readLines(chunks, flavor);
@@ -1294,20 +1359,54 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     const bool namedTwoPort = named.value_or(0) == 2;
     if (meta.ports) n = *meta.ports;
     const auto token = [&](std::uint64_t i) { return data.at(i); };
-    std::uint64_t dataLines = 0, threes = 0, nines = 0;
-    for (const Chunk& c : chunks) {
-        dataLines += c.dataLines;
-        threes += c.threeNumberLines;
-        nines += c.nineNumberLines;
-    }
+    const std::uint64_t dataLines = meta.shapes.dataLines;
+    const std::uint64_t nines = meta.shapes.nineNumberLines;
     // In the version 1 layout a one-port record and a two-port record each stand on a line of their
     // own: lines of three values are one-port data, lines of nine two-port data.
-    const bool oneRecordLines = dataLines > 0 && threes == dataLines;
+    const bool oneRecordLines = dataLines > 0 && meta.shapes.threeNumberLines == dataLines;
     const bool twoPortLines = dataLines > 0 && nines == dataLines;
     // Every data line but one holding a two-port record: the values of the other line are a record
     // cut short, even where their count happens to fill whole records of another port count.
     const bool cutTwoPortLines = dataLines > 1 && nines + 1 == dataLines;
     const auto rises = [&](int c) { return recordFrequenciesRise(data.size(), c, token); };
+
+    // Whether the text's token t opens a line of exactly five numbers, as a noise-parameter line
+    // does (frequency, minimum noise figure, |Gamma opt|, angle of Gamma opt, Rn/50).
+    const auto opensFiveNumberLine = [&](std::uint64_t t) {
+        // The later layout puts noise parameters after "[Noise Data]" only.
+        if (meta.version2) return false;
+        std::size_t k = 0;
+        while (k + 1 < chunks.size() && chunks[k + 1].base <= t) ++k;
+        const auto& lines = chunks[k].fiveNumberLines;
+        return std::binary_search(lines.begin(), lines.end(), t - chunks[k].base);
+    };
+    // Whether the data value i is where a two-port's noise parameters begin: a line of five numbers
+    // at the start of a record, at or below the frequency of the record before it.
+    const auto opensTwoPortNoise = [&](std::uint64_t i) {
+        return i >= 9 && i % 9 == 0 && i < data.size() && token(i) <= token(i - 9) &&
+               opensFiveNumberLine(data.textToken(i));
+    };
+    // Data that the rule of a file named as a two-port reads whole, though no other count's records
+    // take every value: two-port records whose last one is cut short, or two-port records followed
+    // by noise parameters.
+    const auto readAsTwoPort = [&] {
+        if (cutTwoPortLines && meta.shapes.lastLineNumbers >= 0 && meta.shapes.lastLineNumbers < 9)
+            return rises(2);
+        if (meta.version2) return false;
+        // The first line of five numbers among the network data.
+        std::size_t range = 0;
+        for (const Chunk& c : chunks) {
+            for (const std::uint64_t local : c.fiveNumberLines) {
+                const std::uint64_t t = c.base + local;
+                while (range < meta.data.size() && meta.data[range].second <= t) ++range;
+                if (range == meta.data.size()) return false;
+                if (t < meta.data[range].first) continue;
+                const std::uint64_t i = *data.dataIndex(t);
+                return opensTwoPortNoise(i) && recordFrequenciesRise(i, 2, token);
+            }
+        }
+        return false;
+    };
     if (!meta.ports && n == 2) {
         // ".snp" and ".txt" stand for any port count. A name or lines that make the data a two-port
         // are read so where two-port records take every value.
@@ -1316,12 +1415,13 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
                             (iequals(extensionOf(name), "snp") || iequals(extensionOf(name), "txt")));
         const std::optional<int> preferred =
             oneRecordLines ? std::nullopt : (named || twoPortLines ? std::optional<int>(2) : std::nullopt);
-        if (infer) {
+        if ((infer || flavor == Flavor::fixture) && readAsTwoPort()) {
+            n = 2;
+        } else if (infer) {
             const InferredPorts inferred =
                 inferTouchstoneNumPortsFromTokenCount(data.size(), preferred, 6, rises);
             n = inferred.rising.value_or(inferred.fitting.value_or(n));
-        }
-        if (flavor == Flavor::fixture) {
+        } else if (flavor == Flavor::fixture) {
             // A fixture must be a two-port; larger data would otherwise be read in records of nine.
             const InferredPorts inferred = inferTouchstoneNumPortsFromTokenCount(
                 data.size(), oneRecordLines ? std::nullopt : std::optional<int>(2), kMaxTouchstonePorts,
@@ -1380,12 +1480,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     out.format = meta.namedFormat.value_or(ValueFormat::ma);
     const FrequencyScale scale{meta.unitFactor.value_or(1e9)};
 
-    bool swapMiddle = false;
-    if (n == 2) {
-        swapMiddle = meta.order12_21 ? *meta.order12_21
-                     : whole         ? whole->find(kOldOrderMarker) != std::string_view::npos
-                                     : marker;
-    }
+    const bool swapMiddle = n == 2 && meta.order12_21.value_or(meta.oldOrderMarker);
 
     // Values of three ports and more share one block; the lists take one reference each.
     SParamArena* arena = nullptr;
@@ -1437,16 +1532,6 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         arena->release(static_cast<std::int64_t>(records - built) + 1);
     }
 
-    // Whether the text's token t opens a line of exactly five numbers, as a noise-parameter line
-    // does (frequency, minimum noise figure, |Gamma opt|, angle of Gamma opt, Rn/50).
-    const auto opensFiveNumberLine = [&](std::uint64_t t) {
-        // The later layout puts noise parameters after "[Noise Data]" only.
-        if (meta.version2) return false;
-        std::size_t k = 0;
-        while (k + 1 < chunks.size() && chunks[k + 1].base <= t) ++k;
-        const auto& lines = chunks[k].fiveNumberLines;
-        return std::binary_search(lines.begin(), lines.end(), t - chunks[k].base);
-    };
     // The first record that cannot stand: the start of a two-port's noise parameters ends the S
     // data, anything else refuses the file.
     std::uint64_t end = records;
@@ -1489,7 +1574,8 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     }
     if (end < records) {
         out.points.resize(end);
-    } else if (data.size() % recordSize != 0) {
+    } else if (data.size() % recordSize != 0 && !(n == 2 && opensTwoPortNoise(records * recordSize))) {
+        // Values left over are a record cut short, unless they are noise parameters at one frequency.
         if (!(n == 2 && cutTwoPortLines)) refuseOtherPortCount();
         out.warnings.push_back("the last record is incomplete: " + std::to_string(data.size() % recordSize) +
                                " value(s) left over");
@@ -1535,7 +1621,7 @@ Parsed parseText(std::string_view name, std::string_view text, Flavor flavor) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     refuseBinary(name, text);
     std::vector<Chunk> chunks = tokenizeText(name, text);
-    return parseChunks(name, chunks, flavor, text, false);
+    return parseChunks(name, chunks, flavor, text);
 }
 
 TouchstoneRead readOut(std::string_view name, Parsed parsed) {
@@ -1566,9 +1652,7 @@ TouchstoneRead readTouchstoneFile(const std::string& path, Flavor flavor) {
     const int fd = gated.fd();
     try {
         if (auto chunks = tokenizeFile(name, fd))
-            return readOut(name, parseChunks(name, *chunks, flavor, std::nullopt,
-                                             std::any_of(chunks->begin(), chunks->end(),
-                                                         [](const Chunk& c) { return c.marker; })));
+            return readOut(name, parseChunks(name, *chunks, flavor, std::nullopt));
     } catch (const NeedWholeText&) {
     }
 #endif
@@ -1635,15 +1719,23 @@ std::optional<std::string> leadingTouchstoneOptionLine(std::string_view text) {
         return std::nullopt;
     }
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // As readLines walks: an information block is passed over, and nothing after "[End]" is read.
     struct Sink {
         std::optional<std::string> found;
+        bool information = false;
         bool line(LineKind kind, std::string_view t) {
-            if (kind == LineKind::option) found = std::string(t);
+            if (kind == LineKind::keyword) {
+                const auto k = readKeywordLine(t);
+                if (k && k->name == "end" && !information) return false;
+                if (k && k->name == "begin information") information = true;
+                if (k && k->name == "end information") information = false;
+            }
+            if (kind == LineKind::option && !information) found = std::string(t);
             return !found;
         }
-        bool dataLine(const char*) { return false; }
-        bool number(double, const char*) { return false; }
-        bool bad(std::string_view) { return false; }
+        bool dataLine(const char*) { return information; }
+        bool number(double, const char*) { return information; }
+        bool bad(std::string_view) { return information; }
     } sink;
     tokenize<Sink, false>(text.data(), text.data() + text.size(), sink);
     return sink.found;

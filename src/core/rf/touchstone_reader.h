@@ -70,13 +70,16 @@ struct TouchstoneRead {
 // where the file gives none; a reference other than 50 ohms is named in referenceNote), "[Number of
 // Frequencies]" (checked), "[Network Data]", "[Noise Data]" (skipped), "[End]"; lower or upper
 // matrices and mixed-mode data are refused naming their keyword; lines inside "[Begin Information]"
-// ... "[End Information]" and after "[End]" are not data, whatever they hold. In the version 1
-// layout the noise parameters after a two-port's S data (lines of five numbers starting at or below
-// the last S frequency) end the S data; a line of five that the next data line completes with four
-// is a two-port record, not noise. In the later layout noise data stand after "[Noise Data]" only. Where the
-// port count is inferred from the data, two-port records come first when the name gives two ports or
-// every data line holds nine values (one frequency of a two-port, not three one-port records), and
-// they take every value with frequencies that never fall; else the smallest count whose records do.
+// ... "[End Information]" and after "[End]" are not read, whatever they hold: neither data nor
+// option lines nor keywords. In the version 1 layout the noise parameters after a two-port's S data
+// (lines of five numbers starting at or below the last S frequency, one such line included) end the
+// S data; a line of five that the next data line completes with four is a two-port record, not noise. In the later layout noise data stand
+// after "[Noise Data]" only. Where the port count is inferred from the data, data that a file named
+// as a two-port reads whole are a two-port: lines of nine values but a shorter last one (a cut last
+// record, with its warning), or two-port records followed by noise parameters. Else two-port records
+// come first when every data line holds nine values (one frequency of a two-port, not three one-port
+// records) and they take every value with frequencies that never fall; else the smallest count whose
+// records do.
 
 // The shared reader. Port count by the one name rule of every way in: the name's extension
 // (".s<N>p"; inferred from the data for ".snp" and ".txt"; otherwise 2). Returns a data set, without points
@@ -102,8 +105,8 @@ TouchstoneRead readChartTouchstoneFile(const std::string& path);
 
 // A de-embedding fixture: the chart reader's rules, two ports whatever the name. `dataPorts` is the
 // port count that the file declares or that its data show (two when two-port records take up every
-// token with frequencies that never fall, else the smallest count whose records do; 2 when none
-// does); the points are read only when it is 2.
+// token with frequencies that never fall or the data read as a two-port as above, else the smallest
+// count whose records do; 2 when none does); the points are read only when it is 2.
 struct FixtureRead {
     std::vector<TouchstonePoint> points;
     int dataPorts = 2;

@@ -27,7 +27,8 @@ struct LocalDateTime {
 std::string dateLineText(const LocalDateTime& t);
 
 // Files written before this program wrote the Touchstone order listed a two-port S11, S12, S21, S22
-// and carried this text; the readers exchange the middle two-port values of a text that holds it.
+// and carried this text in a comment; the readers exchange the middle two-port values of a text
+// whose comments hold it (outside an information block and before "[End]").
 // Nothing written now may hold it.
 inline constexpr std::string_view kOldOrderMarker = "by Korvex App";
 // The first line of every Touchstone text written here.

@@ -130,6 +130,11 @@ TEST(ConverterTouchstoneWriter, CarriesTheReferenceOfTheSourceAndWritesS) {
         {"1 0 0\n# GHz Z RI R 75\n", "# GHZ S DB R 50"},  // data before the option line
         {"# GHz S RI R -3\n", "# GHZ S DB R 50"},         // no usable reference
         {"[Version] 2.0\n# GHz Z RI R 75\n[Number of Ports] 1\n1 0 0\n", "# GHZ S DB R 75"},
+        // Notes in an information block and after "[End]" are not the file's option line.
+        {"[Version] 2.0\n[Begin Information]\n# GHz S RI R 75\n75 ohm probes\n[End Information]\n"
+         "# GHz S RI R 50\n[Number of Ports] 1\n1 0 0\n",
+         "# GHZ S DB R 50"},
+        {"[Version] 2.0\n[Number of Ports] 1\n[End]\n# GHz S RI R 75\n", "# GHZ S DB R 50"},
         {"", "# GHZ S DB R 50"},
     };
     for (const auto& c : cases)

@@ -28,16 +28,18 @@
 namespace korvex {
 namespace {
 
-// What a way in gave: points with the references of their ports, or why it refused.
+// What a way in gave: points with the references of their ports, or why it refused, and what the
+// reader warned of where the way keeps it.
 struct Outcome {
     std::optional<std::vector<TouchstonePoint>> points;
     std::vector<double> references;
     std::string refusal;
+    std::optional<std::vector<std::string>> warnings = std::nullopt;
 };
 
 Outcome fromFile(const RFFile& file) {
     if (file.s2pData.empty()) return {std::nullopt, {}, "no complete record"};
-    return {file.s2pData, file.referenceImpedances, {}};
+    return {file.s2pData, file.referenceImpedances, {}, file.readWarnings};
 }
 
 template <class Read>
@@ -226,7 +228,64 @@ struct FileCase {
     std::vector<double> references;
     const char* refusal = "";                // what the readers' refusal says
     bool refusedAlikeByTwoPortWays = false;  // a library part and a fixture name the same cause
+    // What the reader warns of, where it is checked.
+    std::optional<std::vector<std::string>> warnings = std::nullopt;
 };
+
+std::string edgeFile(const std::string& name) {
+    std::ifstream in(std::string(KORVEX_TEST_DATA) + "/edges/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The amplifier of the files in tests/data/edges at 1, 2 and 3 GHz, as their data lines in dB give it.
+std::vector<TouchstonePoint> edgeAmplifier() {
+    const double lines[3][9] = {{1, -12, 10, 15, 80, -30, -20, -9, -30},
+                                {2, -11, 20, 14.5, 60, -31, -25, -8, -40},
+                                {3, -10, 30, 14, 40, -32, -30, -7, -50}};
+    std::vector<TouchstonePoint> out;
+    for (const auto& l : lines)
+        out.emplace_back(l[0], SParamList{dbAngle(l[1], l[2]), dbAngle(l[3], l[4]), dbAngle(l[5], l[6]),
+                                          dbAngle(l[7], l[8])});
+    return out;
+}
+
+// Files whose lines a reader could take for more than they are: notes after "[End]" and in an
+// information block, noise parameters, a cut record of a file whose name gives no port count, and
+// option lines that name a thing twice.
+std::vector<FileCase> edgeFiles() {
+    const std::vector<std::string> none;
+    const std::vector<std::string> cut = {"the last record is incomplete: 6 value(s) left over"};
+    struct Read {
+        const char* what;
+        const char* name;
+        const std::vector<std::string>& warnings;
+    };
+    const Read reads[] = {
+        {"option lines, keywords and marks that are notes", "after_end_keywords.s2p", none},
+        {"option lines, keywords and marks that are notes", "info_option_line.s2p", none},
+        {"option lines, keywords and marks that are notes", "marker_after_end.s2p", none},
+        {"a cut record and notes after [End]", "after_end_cut.s2p", cut},
+        // 33 values: also one four-port record, which the lines of nine do not make.
+        {"a cut two-port named without a port count", "trunc33.snp", cut},
+        {"a cut two-port named without a port count", "trunc33.txt", cut},
+        // 42 values: also fourteen one-port records.
+        {"noise parameters named without a port count", "v1_noise.snp", none},
+        {"noise parameters at one frequency", "noise_one.s2p", none},
+    };
+    std::vector<FileCase> out;
+    for (const Read& r : reads)
+        out.push_back({r.what, r.name, edgeFile(r.name), edgeAmplifier(), {50, 50}, "", false, r.warnings});
+    const std::pair<const char*, const char*> twice[] = {
+        {"twice_reference.s2p", "line 2: the option line's word \"R\" names the reference a second time"},
+        {"twice_format.s2p", "line 2: the option line's word \"MA\" names the value format a second time"},
+        {"twice_unit.s2p", "line 2: the option line's word \"GHz\" names the frequency unit a second time"},
+        {"twice_parameter.s2p", "line 2: the option line's word \"S\" names the parameter a second time"},
+    };
+    for (const auto& [name, refusal] : twice)
+        out.push_back(
+            {"an option line that names a thing twice", name, edgeFile(name), {}, {}, refusal, true});
+    return out;
+}
 
 std::vector<FileCase> files() {
     const auto amp = amplifier();
@@ -512,6 +571,9 @@ void expectTheSameAtEveryWayIn(const std::vector<FileCase>& cases) {
             if (!renormalised) {
                 EXPECT_EQ(got.references, f.references) << where;
             }
+            if (f.warnings && got.warnings) {
+                EXPECT_EQ(*got.warnings, *f.warnings) << where;
+            }
         }
     }
     std::filesystem::remove_all(dir);
@@ -519,6 +581,10 @@ void expectTheSameAtEveryWayIn(const std::vector<FileCase>& cases) {
 
 TEST(TouchstoneWaysIn, EveryWayInGivesTheSameDataSetOrTheSameRefusal) {
     expectTheSameAtEveryWayIn(files());
+}
+
+TEST(TouchstoneWaysIn, EveryWayInReadsOnlyTheDataAndTheOptionsAFileStates) {
+    expectTheSameAtEveryWayIn(edgeFiles());
 }
 
 TEST(TouchstoneWaysIn, EveryWayInHoldsOtherParametersAsSParameters) {
