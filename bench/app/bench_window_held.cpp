@@ -687,6 +687,16 @@ class AmplifierTexts {
     std::uint64_t seed_ = 11;
 };
 
+// The archive `zip` written to `p`; empty when it cannot be written.
+QString writeZip(const QString& p, const korvex::test::ZipBuilder& zip) {
+    const std::string bytes = zip.bytes();
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(bytes.data(), static_cast<qint64>(bytes.size())) != qint64(bytes.size()))
+        return QString();
+    return p;
+}
+
 // A zip of `count` such two-ports stored in `dir`; empty when it cannot be written.
 QString writeManySetsZip(const QString& dir, int count) {
     const QString p = QDir(dir).filePath(QString("lot_of_%1.zip").arg(count));
@@ -695,12 +705,7 @@ QString writeManySetsZip(const QString& dir, int count) {
     for (int k = 0; k < count; ++k)
         zip.add(QString("lot/dut_%1.s2p").arg(k, 4, 10, QChar('0')).toStdString(),
                 texts.next(k).toStdString());
-    const std::string bytes = zip.bytes();
-    QFile f(p);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(bytes.data(), static_cast<qint64>(bytes.size())) != qint64(bytes.size()))
-        return QString();
-    return p;
+    return writeZip(p, zip);
 }
 
 // `count` such two-ports as files of their own in `dir`; empty when they cannot be written.
@@ -1102,12 +1107,7 @@ QString writeCausesZip(const QString& dir, int bad) {
     for (int k = 0; k < bad; ++k)
         zip.add(QString("lot/bench_note_%1.s2p").arg(k, 5, 10, QChar('0')).toStdString(),
                 QString("Cable %1 of the bench was damaged\n").arg(k).toStdString());
-    const std::string bytes = zip.bytes();
-    QFile f(p);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(bytes.data(), static_cast<qint64>(bytes.size())) != qint64(bytes.size()))
-        return QString();
-    return p;
+    return writeZip(p, zip);
 }
 
 // Converter -> Select Files of a zip of one good and 10,000 bad entries ("select_ms"), SNP to
