@@ -988,14 +988,21 @@ void BM_ManySetsSteps(benchmark::State& state) {
             [&] { return text->isVisible() && text->listingView()->listing() && !text->isBuilding(); });
         step(
             "text_db_ms", [&] { chart._chooseChartType(ChartType::magnitudeDB); }, [] { return true; });
+        // The outcome is read as it shows: the message goes after a few seconds.
+        QString copied;
         step(
             "copy_ms", [&] { chart._copyChartToClipboard(); },
             [&] {
-                return shown.bar.currentText().startsWith("Chart image copied") ||
-                       shown.bar.currentText().startsWith("Copy image failed");
+                const QString text = shown.bar.currentText();
+                if (text.startsWith("Chart image copied") || text.startsWith("Copy image failed"))
+                    copied = text;
+                return !copied.isEmpty();
             });
         state.PauseTiming();
-        if (!shown.bar.currentText().startsWith("Chart image copied")) state.SkipWithError("the copy failed");
+        if (!copied.startsWith("Chart image copied")) {
+            state.SkipWithError(("the copy failed: " + copied.left(200)).toStdString().c_str());
+            break;
+        }
         QTemporaryDir saved;
         FileDialogs::Answers answers;
         answers.folder = [&](const QString&) { return saved.path(); };
@@ -1006,8 +1013,10 @@ void BM_ManySetsSteps(benchmark::State& state) {
             [&] { return shown.bar.currentText().startsWith("Saved "); });
         state.PauseTiming();
         FileDialogs::setAnswers(nullptr);
-        if (QDir(saved.path()).entryList(QDir::Files).size() != count)
+        if (QDir(saved.path()).entryList(QDir::Files).size() != count) {
             state.SkipWithError("the sets were not all saved");
+            break;
+        }
         state.ResumeTiming();
         step(
             "clear_ms", [&] { chart.clearFiles(); }, [&] { return chart.files().empty(); });
