@@ -45,6 +45,7 @@
 #include "converter/converter_tab.h"
 #include "library/library_manager.h"
 #include "platform/file_dialogs.h"
+#include "shell/main_app_scaffold.h"
 #include "simulator/match/real_match_dialog.h"
 #include "simulator/match/real_match_runner.h"
 #include "simulator/tools_tab.h"
@@ -686,6 +687,16 @@ class AmplifierTexts {
     std::uint64_t seed_ = 11;
 };
 
+// The archive `zip` written to `p`; empty when it cannot be written.
+QString writeZip(const QString& p, const korvex::test::ZipBuilder& zip) {
+    const std::string bytes = zip.bytes();
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(bytes.data(), static_cast<qint64>(bytes.size())) != qint64(bytes.size()))
+        return QString();
+    return p;
+}
+
 // A zip of `count` such two-ports stored in `dir`; empty when it cannot be written.
 QString writeManySetsZip(const QString& dir, int count) {
     const QString p = QDir(dir).filePath(QString("lot_of_%1.zip").arg(count));
@@ -694,12 +705,7 @@ QString writeManySetsZip(const QString& dir, int count) {
     for (int k = 0; k < count; ++k)
         zip.add(QString("lot/dut_%1.s2p").arg(k, 4, 10, QChar('0')).toStdString(),
                 texts.next(k).toStdString());
-    const std::string bytes = zip.bytes();
-    QFile f(p);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(bytes.data(), static_cast<qint64>(bytes.size())) != qint64(bytes.size()))
-        return QString();
-    return p;
+    return writeZip(p, zip);
 }
 
 // `count` such two-ports as files of their own in `dir`; empty when they cannot be written.
@@ -878,7 +884,9 @@ BENCHMARK(BM_WindowHeldDuringRun)
 // outcome: the drop ("open_ms"), Single Mkr ("marker_ms"), the marker table shown and hidden
 // ("table_ms"), pointer moves over the dB chart with the marker selected ("pointer_db_ms"), the
 // Smith chart chosen ("smith_ms") and the pointer over it ("pointer_smith_ms"), back to dB
-// ("db_ms"), then Clear ("clear_ms"). Each counter is the step's longest turn of the window's event
+// ("db_ms"), the Text view listing every set ("text_ms") and back to dB ("text_db_ms"), Copy Image up
+// to its message ("copy_ms"), Save SNP of every set into a folder up to its message ("save_ms"), then
+// Clear ("clear_ms"). Each counter is the step's longest turn of the window's event
 // loop; "held_ms" is the longest of all. The resident size the round added at its peak ("peak_mib")
 // and what stays after Clear ("kept_mib") are counted from the size before the drop.
 void BM_ManySetsSteps(benchmark::State& state) {
@@ -974,6 +982,42 @@ void BM_ManySetsSteps(benchmark::State& state) {
         state.ResumeTiming();
         step(
             "db_ms", [&] { chart._chooseChartType(ChartType::magnitudeDB); }, [] { return true; });
+        auto* text = screen.findChild<DataTextView*>();
+        step(
+            "text_ms", [&] { chart._chooseChartType(ChartType::text); },
+            [&] { return text->isVisible() && text->listingView()->listing() && !text->isBuilding(); });
+        step(
+            "text_db_ms", [&] { chart._chooseChartType(ChartType::magnitudeDB); }, [] { return true; });
+        // The outcome is read as it shows: the message goes after a few seconds.
+        QString copied;
+        step(
+            "copy_ms", [&] { chart._copyChartToClipboard(); },
+            [&] {
+                const QString text = shown.bar.currentText();
+                if (text.startsWith("Chart image copied") || text.startsWith("Copy image failed"))
+                    copied = text;
+                return !copied.isEmpty();
+            });
+        state.PauseTiming();
+        if (!copied.startsWith("Chart image copied")) {
+            state.SkipWithError(("the copy failed: " + copied.left(200)).toStdString().c_str());
+            break;
+        }
+        QTemporaryDir saved;
+        FileDialogs::Answers answers;
+        answers.folder = [&](const QString&) { return saved.path(); };
+        FileDialogs::setAnswers(&answers);
+        state.ResumeTiming();
+        step(
+            "save_ms", [&] { ChartFileActions(&chart)._saveAllCheckedToSnP(); },
+            [&] { return shown.bar.currentText().startsWith("Saved "); });
+        state.PauseTiming();
+        FileDialogs::setAnswers(nullptr);
+        if (QDir(saved.path()).entryList(QDir::Files).size() != count) {
+            state.SkipWithError("the sets were not all saved");
+            break;
+        }
+        state.ResumeTiming();
         step(
             "clear_ms", [&] { chart.clearFiles(); }, [&] { return chart.files().empty(); });
         state.PauseTiming();
@@ -996,5 +1040,147 @@ BENCHMARK(BM_ManySetsSteps)
     ->ArgNames({"sets", "files"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// ---------------------------------------------------------------- the Converter's sends and status
+
+// Converter -> Select Files of a zip of `count` small two-ports -> SNP to CSV -> Run, then Send to
+// Plot Tab in the real window, from the click to the Plot tab's frame that shows every trace of the
+// sources and outputs ("held_ms"). The chart is cleared between rounds.
+void BM_SendToPlot(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const QString zip = writeManySetsZip(dir.path(), count);
+    if (zip.isEmpty()) {
+        state.SkipWithError("could not write the zip");
+        return;
+    }
+    MainAppScaffold window;
+    window.resize(1600, 900);
+    window.show();
+    window.completeFirstFrame();
+    ConverterTabState* converter = window.converterState();
+    RFGraphScreenState* chart = window.graphState();
+    HeldClock clock;
+    converter->openFilesDialog = [&] { return QStringList{zip}; };
+    converter->_pickFiles();
+    clock.runUntil([&] { return converter->_inputs.size() == static_cast<std::size_t>(count); });
+    converter->openTool(ToolType::snpToCsv);
+    converter->_run();
+    clock.runUntil([&] { return !converter->_busy; });
+    window.selectTab(2);
+    clock.settle(window);
+    RFGraphScreen* screen = nullptr;
+    const auto plotScreen = [&] {
+        for (auto* candidate : window.findChildren<RFGraphScreen*>())
+            if (candidate->state() == chart) return candidate;
+        return static_cast<RFGraphScreen*>(nullptr);
+    };
+    const auto drawn = [&] {
+        for (int round = 0; round < 2; ++round) {
+            clock.runUntil([&] { return !screen->buildingTraces(); });
+            clock.settle(window);
+            clock.runUntil([&] { return !screen->chartView()->strokingOnWorker(); });
+            clock.settle(window);
+        }
+    };
+    clock.heldMs = 0;
+    for (auto _ : state) {
+        clock.turn([&] { converter->_sendToPlotTab(); });
+        if (!clock.runUntil([&] { return !converter->_busy; })) state.SkipWithError("the send did not end");
+        clock.runUntil([&] { return (screen = plotScreen()) != nullptr; });
+        drawn();
+        state.PauseTiming();
+        if (chart->files().size() != 2 * static_cast<std::size_t>(count))
+            state.SkipWithError("the sets did not all reach the chart");
+        chart->clearFiles();
+        window.selectTab(2);
+        QThreadPool::globalInstance()->waitForDone();
+        clock.settle(window);
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+}
+BENCHMARK(BM_SendToPlot)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->ArgName("entries")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A zip of one amplifier and `bad` entries that are no Touchstone data, each refused with its cause.
+QString writeCausesZip(const QString& dir, int bad) {
+    const QString p = QDir(dir).filePath(QString("causes_%1.zip").arg(bad));
+    AmplifierTexts texts;
+    korvex::test::ZipBuilder zip;
+    zip.add("lot/good.s2p", texts.next(0).toStdString());
+    for (int k = 0; k < bad; ++k)
+        zip.add(QString("lot/bench_note_%1.s2p").arg(k, 5, 10, QChar('0')).toStdString(),
+                QString("Cable %1 of the bench was damaged\n").arg(k).toStdString());
+    return writeZip(p, zip);
+}
+
+// Converter -> Select Files of a zip of one good and 10,000 bad entries ("select_ms"), SNP to
+// Table run over them up to the frame that shows its status naming every cause ("status_ms"), then
+// the pointer resting on the status line up to the frame that shows its whole text ("hover_ms").
+// "held_ms" is the longest of all.
+void BM_ConverterStatusCauses(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString zip = writeCausesZip(dir.path(), 10000);
+    if (zip.isEmpty()) {
+        state.SkipWithError("could not write the zip");
+        return;
+    }
+    ConverterWindow w;
+    HeldClock clock;
+    w.state.openFilesDialog = [&] { return QStringList{zip}; };
+    w.state.openTool(ToolType::snpSummaryTable);
+    clock.settle(w.tab);
+    std::map<std::string, double> steps;
+    bool failed = false;
+    const auto step = [&](const std::string& name, auto&& act, auto&& done) {
+        const double before = clock.heldMs;
+        clock.heldMs = 0;
+        clock.turn(act);
+        if (!clock.runUntil(done, 120000)) {
+            state.SkipWithError(("no end to the step " + name).c_str());
+            failed = true;
+        }
+        clock.settle(w.tab);
+        steps[name] = std::max(steps[name], clock.heldMs);
+        clock.heldMs = std::max(before, clock.heldMs);
+    };
+    const auto statusLine = [&] { return w.tab.findChild<QWidget*>("statusLine"); };
+    for (auto _ : state) {
+        step(
+            "select_ms", [&] { w.state._pickFiles(); }, [&] { return w.state._inputs.size() == 10001; });
+        if (failed) break;
+        step(
+            "status_ms", [&] { w.state._run(); },
+            [&] { return !w.state._busy && statusLine() && statusLine()->isVisible(); });
+        if (failed) break;
+        if (!w.state._status || !w.state._status->contains("bench_note_09999")) {
+            state.SkipWithError("the status does not name every cause");
+            break;
+        }
+        step(
+            "hover_ms",
+            [&] {
+                QWidget* line = statusLine();
+                QEnterEvent enter(QPointF(5, 5), line->mapTo(line->window(), QPointF(5, 5)),
+                                  line->mapToGlobal(QPointF(5, 5)));
+                QCoreApplication::sendEvent(line, &enter);
+                QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), line->mapToGlobal(QPoint(5, 5)));
+                QCoreApplication::sendEvent(line, &tip);
+            },
+            [] { return true; });
+        state.PauseTiming();
+        w.state._clearInputs();
+        clock.settle(w.tab);
+        state.ResumeTiming();
+    }
+    for (const auto& [name, ms] : steps) state.counters[name] = ms;
+    state.counters["held_ms"] = clock.heldMs;
+}
+BENCHMARK(BM_ConverterStatusCauses)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

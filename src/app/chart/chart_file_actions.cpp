@@ -67,21 +67,112 @@ std::string warnedSetText(const RFFile& set) {
 
 const char* const kMeasuredSaved = "\nThe measured data were saved, not the de-embedded traces.";
 
+// A folder save as it goes: the texts to write, then what was written.
+struct FolderSave {
+    struct Pending {
+        std::string setName;
+        std::string text;
+        QString path;
+        std::string referenceNote;
+    };
+    std::vector<Pending> pending;
+    QStringList existing;  // file names already in the folder
+    QStringList failed;
+    QString cause;  // of the first failure: the others have the same more often than not
+    int count = 0;
+    QStringList renormalized;  // written at 50 ohms instead of their ports' different references
+};
+
+// The texts of the checked sets and the paths they go to; reads only the sets' points and names.
+FolderSave prepareFolderSave(const std::vector<RFFilePtr>& checked, const QString& folder,
+                             const std::function<std::string(const RFFile&)>& describe) {
+    FolderSave save;
+    // Texts first, so that the names of one save are numbered over the sets that can be written.
+    std::vector<std::string> names, extensions;
+    for (const auto& f : checked) {
+        try {
+            auto [text, extension] = _buildSnPContent(*f, describe(*f));
+            save.pending.push_back({f->name, std::move(text), {}, savedReferenceNote(*f)});
+            names.push_back(f->name);
+            extensions.push_back(std::move(extension));
+        } catch (const std::exception& e) {
+            // A set that cannot be written (a value that is not finite) is named with the others.
+            qDebug().noquote() << QString::fromStdString("Save error for " + f->name + ": ") << e.what();
+            save.failed << QString::fromStdString(f->name);
+            if (save.cause.isEmpty()) save.cause = QString(" (%1)").arg(QString::fromUtf8(e.what()));
+        }
+    }
+    const auto fileNames = folderSaveFileNames(names, extensions);
+    for (std::size_t i = 0; i < save.pending.size(); ++i) {
+        save.pending[i].path = QDir(folder).filePath(QString::fromStdString(fileNames[i]));
+        if (QFileInfo::exists(save.pending[i].path)) save.existing << QString::fromStdString(fileNames[i]);
+    }
+    return save;
+}
+
+// Writes the texts, keeping the files already there unless `replace`; each text is let go once written.
+void writeFolderSave(FolderSave& save, bool replace) {
+    for (auto& p : save.pending) {
+        if (!replace && QFileInfo::exists(p.path)) continue;
+        try {
+            writeWholeFileOrThrow(p.path, p.text);
+            ++save.count;
+            if (!p.referenceNote.empty()) save.renormalized << QFileInfo(p.path).fileName();
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QString::fromStdString("Save error for " + p.setName + ": ") << e.what();
+            save.failed << QFileInfo(p.path).fileName();
+            if (save.cause.isEmpty()) save.cause = QString(" (%1)").arg(QString::fromUtf8(e.what()));
+        }
+        std::string().swap(p.text);
+    }
+}
+
+void sayFolderSaved(RFGraphScreenState& state, const FolderSave& save, const QString& folder,
+                    const QString& measured) {
+    if (save.count > 0 && !save.failed.isEmpty()) {
+        // A partial save must not read as a whole one: name what was not written.
+        state.showMessage(QString("Saved %1 file(s) to %2; not saved: %3%4")
+                                  .arg(save.count)
+                                  .arg(folder, save.failed.join(", "), save.cause) +
+                              measured,
+                          kOrange, 4000);
+        return;
+    }
+    if (save.count == 0) {
+        // A count of nothing saved reads as success; say plainly that no file was written.
+        const QString why = !save.failed.isEmpty() ? "the files could not be written" + save.cause
+                                                   : "existing files were kept";
+        state.showMessage(QString("Nothing saved to %1: %2.").arg(folder, why), kOrange, 3000);
+        return;
+    }
+    QString text = QString("Saved %1 file(s) to %2").arg(save.count).arg(folder);
+    if (!save.renormalized.isEmpty())
+        text += QString(
+                    "; renormalised to 50 ohms, as their ports have different references and the file "
+                    "states one: %1")
+                    .arg(save.renormalized.join(", "));
+    if (save.renormalized.isEmpty() && measured.isEmpty())
+        state.showMessage(text, 0xFF323232, 3000);
+    else
+        state.showMessage(text + measured, kOrange, 4000);
+}
+
 }  // namespace
 
-std::pair<std::string, std::string> ChartFileActions::_buildSnPContent(const RFFile& file) const {
-    std::string description;
-    if (state_->config().toolsMode &&
-        (contains(file.name, "Sim_Result") || contains(file.name, "Tools_Sim"))) {
-        if (state_->config().simResultComments) description = state_->config().simResultComments();
+std::function<std::string(const RFFile&)> ChartFileActions::_snpDescriber() const {
+    if (!state_->config().toolsMode) return [](const RFFile&) { return std::string(); };
+    std::string sim = state_->config().simResultComments ? state_->config().simResultComments() : "";
+    std::string circuit = _buildCircuitMatchingCommentBlock(state_->circuit().circuitBlocks);
+    return [sim = std::move(sim), circuit = std::move(circuit)](const RFFile& file) {
+        if (!contains(file.name, "Sim_Result") && !contains(file.name, "Tools_Sim")) return circuit;
+        if (sim.empty()) return circuit;
         // A result of this circuit carries the same description as its header already: once is enough.
-        if (!description.empty() && description == file.s2pHeader) return korvex::_buildSnPContent(file, {});
-        if (description.empty())
-            description = _buildCircuitMatchingCommentBlock(state_->circuit().circuitBlocks);
-    } else if (state_->config().toolsMode) {
-        description = _buildCircuitMatchingCommentBlock(state_->circuit().circuitBlocks);
-    }
-    return korvex::_buildSnPContent(file, description);
+        return sim == file.s2pHeader ? std::string() : sim;
+    };
+}
+
+std::pair<std::string, std::string> ChartFileActions::_buildSnPContent(const RFFile& file) const {
+    return korvex::_buildSnPContent(file, _snpDescriber()(file));
 }
 
 void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
@@ -120,88 +211,40 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     }
     const QString folder = FileDialogs::folder(state_->dialogParent(), "Select Save Folder");
     if (!state_ || folder.isEmpty()) return;
-
-    // Texts first, so that the names of one save are numbered over the sets that can be written.
-    struct Pending {
-        std::string setName;
-        std::string text;
-        QString path;
-        std::string referenceNote;
-    };
-    std::vector<Pending> pending;
-    std::vector<std::string> names, extensions;
-    QStringList failed;
-    QString cause;  // of the first failure: the others have the same more often than not
-    for (const auto& f : checked) {
-        try {
-            auto [text, extension] = _buildSnPContent(*f);
-            pending.push_back({f->name, std::move(text), {}, savedReferenceNote(*f)});
-            names.push_back(f->name);
-            extensions.push_back(std::move(extension));
-        } catch (const std::exception& e) {
-            // A set that cannot be written (a value that is not finite) is named with the others.
-            qDebug().noquote() << QString::fromStdString("Save error for " + f->name + ": ") << e.what();
-            failed << QString::fromStdString(f->name);
-            if (cause.isEmpty()) cause = QString(" (%1)").arg(QString::fromUtf8(e.what()));
-        }
-    }
-    const auto fileNames = folderSaveFileNames(names, extensions);
-    QStringList existing;
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        pending[i].path = QDir(folder).filePath(QString::fromStdString(fileNames[i]));
-        if (QFileInfo::exists(pending[i].path)) existing << QString::fromStdString(fileNames[i]);
-    }
-    bool replace = true;
-    if (!existing.isEmpty()) {
-        const QString list =
-            existing.size() > 8 ? existing.mid(0, 8).join("\n") + "\n..." : existing.join("\n");
-        replace = FileDialogs::confirm(state_->dialogParent(), "Replace files?",
-                                       QString("%1 file(s) already exist in %2:\n%3\n\nReplace them?")
-                                           .arg(existing.size())
-                                           .arg(folder, list));
-        if (!state_) return;
-    }
-    int count = 0;
-    QStringList renormalized;  // written at 50 ohms instead of their ports' different references
-    for (const auto& p : pending) {
-        if (!replace && QFileInfo::exists(p.path)) continue;
-        try {
-            writeWholeFileOrThrow(p.path, p.text);
-            ++count;
-            if (!p.referenceNote.empty()) renormalized << QFileInfo(p.path).fileName();
-        } catch (const std::exception& e) {
-            qDebug().noquote() << QString::fromStdString("Save error for " + p.setName + ": ") << e.what();
-            failed << QFileInfo(p.path).fileName();
-            if (cause.isEmpty()) cause = QString(" (%1)").arg(QString::fromUtf8(e.what()));
-        }
-    }
-    const QString measured = anyShownDeembedded(*state_, checked) ? kMeasuredSaved : "";
-    if (count > 0 && !failed.isEmpty()) {
-        // A partial save must not read as a whole one: name what was not written.
-        state_->showMessage(QString("Saved %1 file(s) to %2; not saved: %3%4")
-                                    .arg(count)
-                                    .arg(folder, failed.join(", "), cause) +
-                                measured,
-                            kOrange, 4000);
-        return;
-    }
-    if (count == 0) {
-        // A count of nothing saved reads as success; say plainly that no file was written.
-        const QString why =
-            !failed.isEmpty() ? "the files could not be written" + cause : "existing files were kept";
-        state_->showMessage(QString("Nothing saved to %1: %2.").arg(folder, why), kOrange, 3000);
-        return;
-    }
-    QString text = QString("Saved %1 file(s) to %2").arg(count).arg(folder);
-    if (!renormalized.isEmpty())
-        text += QString(
-                    "; renormalised to 50 ohms, as their ports have different references and the file "
-                    "states one: %1")
-                    .arg(renormalized.join(", "));
-    if (renormalized.isEmpty() && measured.isEmpty())
-        state_->showMessage(text, 0xFF323232, 3000);
-    else
-        state_->showMessage(text + measured, kOrange, 4000);
+    // Thousands of sets take seconds to write: the texts are made and written on a worker, and the
+    // window says what it is doing until the closing message replaces it.
+    const bool measured = anyShownDeembedded(*state_, checked);
+    state_->showMessage(QString::fromUtf8("Saving %1 file(s) to %2\u2026").arg(checked.size()).arg(folder),
+                        0xFF323232, 600000);
+    QPointer<RFGraphScreenState> state = state_;
+    runInBackground(
+        state_.data(),
+        [checked = std::move(checked), folder, describe = _snpDescriber()] {
+            return prepareFolderSave(checked, folder, describe);
+        },
+        [state, folder, measured](FolderSave save) {
+            if (!state) return;
+            bool replace = true;
+            if (!save.existing.isEmpty()) {
+                const QStringList& existing = save.existing;
+                const QString list =
+                    existing.size() > 8 ? existing.mid(0, 8).join("\n") + "\n..." : existing.join("\n");
+                replace = FileDialogs::confirm(state->dialogParent(), "Replace files?",
+                                               QString("%1 file(s) already exist in %2:\n%3\n\nReplace them?")
+                                                   .arg(existing.size())
+                                                   .arg(folder, list));
+                if (!state) return;
+            }
+            runInBackground(
+                state.data(),
+                [save = std::move(save), replace]() mutable {
+                    writeFolderSave(save, replace);
+                    return std::move(save);
+                },
+                [state, folder, measured](FolderSave save) {
+                    if (state) sayFolderSaved(*state, save, folder, measured ? kMeasuredSaved : "");
+                });
+        });
 }
 
 void ChartFileActions::_loadCsvFile() {

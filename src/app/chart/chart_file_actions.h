@@ -41,12 +41,17 @@ class ChartFileActions {
     static bool isSharedPathLoadable(const QString& path);
     void _loadCsvFile();
     void _saveToSnP(const RFFilePtr& file);
+    // Makes and writes the texts on a worker; the message bar says the save is under way until its
+    // closing message.
     void _saveAllCheckedToSnP();
     // The Touchstone text and extension of a set; in the simulator's chart the text carries the
     // circuit as comment lines.
     std::pair<std::string, std::string> _buildSnPContent(const RFFile& file) const;
 
   private:
+    // The circuit description _buildSnPContent gives each set, taken from the screen now: what it
+    // returns reads nothing else, so that texts can be made on a worker.
+    std::function<std::string(const RFFile&)> _snpDescriber() const;
     // What reading one path gave: its sets, or the error that stopped it, and what the message bar
     // is to say of it. Plain values only, so that a worker thread can make it.
     struct ReadResult {

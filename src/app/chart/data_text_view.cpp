@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #ifdef __GLIBC__
@@ -111,9 +112,13 @@ void DataTextView::stopBuilding() {
 void DataTextView::refresh() {
     const auto& files = state()->files();
     // Rows found for records no longer loaded are let go, and with them the records.
-    const auto gone = std::erase_if(found_, [&](const auto& set) {
-        return std::none_of(files.begin(), files.end(), [&](const RFFilePtr& f) { return f == set->file; });
-    });
+    std::size_t gone = 0;
+    if (!found_.empty()) {
+        std::unordered_set<const RFFile*> loaded;
+        loaded.reserve(files.size());
+        for (const auto& f : files) loaded.insert(f.get());
+        gone = std::erase_if(found_, [&](const auto& entry) { return !loaded.contains(entry.first); });
+    }
     // A hidden view waits for its next show: listing a long sweep on every change would be wasted.
     if (!isVisible()) {
         if (gone != 0) {
@@ -133,10 +138,9 @@ void DataTextView::refresh() {
     std::vector<std::shared_ptr<const TextListingSet>> sets;
     std::vector<TextListingSet> missing;
     for (auto& w : wanted) {
-        const auto done = std::find_if(found_.begin(), found_.end(),
-                                       [&](const auto& set) { return sameTextListingSet(*set, w); });
-        if (done != found_.end())
-            sets.push_back(*done);
+        const auto done = found_.find(w.file.get());
+        if (done != found_.end() && sameTextListingSet(*done->second, w))
+            sets.push_back(done->second);
         else
             missing.push_back(std::move(w));
     }
@@ -183,8 +187,8 @@ void DataTextView::refresh() {
 
 void DataTextView::takeBuilt(std::vector<TextListingSet> built) {
     for (auto& b : built) {
-        std::erase_if(found_, [&](const auto& set) { return set->file == b.file; });
-        found_.push_back(std::make_shared<const TextListingSet>(std::move(b)));
+        const RFFile* record = b.file.get();
+        found_[record] = std::make_shared<const TextListingSet>(std::move(b));
     }
     // The state may have moved on while the rows were found: the listing is made from it as it is now.
     refreshNow();

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <atomic>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "chart/data_views.h"
@@ -49,8 +50,9 @@ class DataTextView : public StateView {
     QStackedLayout* pages_ = nullptr;
     QLabel* empty_ = nullptr;
     TextListingView* listing_ = nullptr;
-    // Sets whose rows were found, at most one per loaded record.
-    std::vector<std::shared_ptr<const TextListingSet>> found_;
+    // Sets whose rows were found, at most one per loaded record, by record: thousands of sets are
+    // each looked up at every refresh.
+    std::unordered_map<const RFFile*, std::shared_ptr<const TextListingSet>> found_;
     // The sets the running worker is finding rows for, and its stop flag.
     std::vector<TextListingSet> building_;
     std::shared_ptr<std::atomic<bool>> cancelled_;

@@ -68,8 +68,9 @@ QLabel* iconCircle(const ToolMeta* meta, int side) {
 }
 
 // The status line: one line that keeps its place whether or not there is a status, so that a
-// message never moves the controls below it. A text too long for the width ends in an ellipsis
-// and shows whole in the tooltip.
+// message never moves the controls below it. A text too long for the width ends in an ellipsis,
+// and the pointer resting on it shows the whole text in a strip that scrolls: a status may name
+// thousands of entries not read, each with its cause.
 class StatusLine : public EllipsisLabel {
   public:
     explicit StatusLine(const QString& text) : EllipsisLabel(text) {
@@ -78,6 +79,7 @@ class StatusLine : public EllipsisLabel {
         ensurePolished();
         setFixedHeight(fontMetrics().height());
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setWholeTextOnHover(true);
     }
 };
 

@@ -34,7 +34,9 @@ void HandOffs::onSendToConverter(const std::vector<RFFilePtr>& files) {
 
 void HandOffs::onSendToPlot(const std::vector<RFFilePtr>& files) {
     if (!targets_.hasChart()) return;
-    for (const auto& f : files) targets_.addFile(f);
+    // One update for the whole list: one per set rescaled and redrew over every set before it, and
+    // a few thousand held the window for seconds.
+    targets_.addFiles(files);
     host_.selectTab(plotTab);
 }
 

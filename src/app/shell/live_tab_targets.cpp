@@ -41,8 +41,8 @@ void LiveTabTargets::setStates(RFGraphScreenState* graph, ToolsTabState* tools, 
     others_ = others;
 }
 
-void LiveTabTargets::addFile(RFFilePtr file) {
-    if (graph_) graph_->addFile(std::move(file));
+void LiveTabTargets::addFiles(std::vector<RFFilePtr> files) {
+    if (graph_) graph_->addFiles(std::move(files));
 }
 
 void LiveTabTargets::addExampleFile(RFFilePtr file) {

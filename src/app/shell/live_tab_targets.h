@@ -34,7 +34,7 @@ class LiveTabTargets : public TabTargets {
     void setSidePanel(DesktopSidePanel* panel);
 
     bool hasChart() const override;
-    void addFile(RFFilePtr file) override;
+    void addFiles(std::vector<RFFilePtr> files) override;
     void addExampleFile(RFFilePtr file) override;
     void setMagnitudeDbMode() override;
     void loadSimulationData(const RFFile& result, bool clearAll) override;

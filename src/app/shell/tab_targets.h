@@ -32,9 +32,10 @@ class TabTargets {
 
     // The Plot tab's chart screen.
     virtual bool hasChart() const = 0;
-    virtual void addFile(RFFilePtr file) = 0;
-    // addFile for an installed example: a copy of it that an earlier run left in the chart (a set of
-    // the same name read from no file) goes first, so that running it again shows it once.
+    // Several sets in one update, in their order: the chart rescales and redraws once for all of them.
+    virtual void addFiles(std::vector<RFFilePtr> files) = 0;
+    // The chart's addFile for an installed example: a copy of it that an earlier run left in the chart (a set
+    // of the same name read from no file) goes first, so that running it again shows it once.
     virtual void addExampleFile(RFFilePtr file) = 0;
     virtual void setMagnitudeDbMode() = 0;
     // The chart's loadSimulationData with the record's points, name and header comments.

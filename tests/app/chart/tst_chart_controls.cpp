@@ -81,6 +81,12 @@ void openCsv(Fixture& fx) {
     QTRY_VERIFY(!fx.state.isLoading());
 }
 
+// Save SNP makes and writes its files on a worker: up to its closing message.
+void saveAllChecked(Fixture& fx) {
+    ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+    QTRY_VERIFY(!fx.bar->currentText().startsWith("Saving "));
+}
+
 void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -738,7 +744,10 @@ class TestChartControls : public QObject {
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old");
         }
+        // Made and written on a worker: the window says so until the closing message.
         ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        QCOMPARE(fx.bar->currentText(), QString::fromUtf8("Saving 3 file(s) to %1\u2026").arg(dir.path()));
+        QTRY_VERIFY(!fx.bar->currentText().startsWith("Saving "));
         QCOMPARE(asked, 1);
         QCOMPARE(fx.bar->currentText(), QString("Saved 2 file(s) to %1").arg(dir.path()));
         QFile kept(dir.filePath("filter_2.s2p"));
@@ -750,7 +759,7 @@ class TestChartControls : public QObject {
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no temporary file left
 
         replace = true;
-        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        saveAllChecked(fx);
         QCOMPARE(asked, 2);
         QCOMPARE(fx.bar->currentText(), QString("Saved 3 file(s) to %1").arg(dir.path()));
         const RFFile second = readSharedTouchstonePath(dir.filePath("filter_2.s2p").toStdString()).file;
@@ -759,7 +768,7 @@ class TestChartControls : public QObject {
 
         // Keeping every existing file writes nothing, and the message says so.
         replace = false;
-        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        saveAllChecked(fx);
         QCOMPARE(asked, 3);
         QCOMPARE(fx.bar->currentText(),
                  QString("Nothing saved to %1: existing files were kept.").arg(dir.path()));
@@ -768,7 +777,7 @@ class TestChartControls : public QObject {
         QVERIFY(QFile::remove(dir.filePath("subdiramp.s2p")));
         QVERIFY(QDir(dir.path()).mkdir("subdiramp.s2p"));
         replace = true;
-        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        saveAllChecked(fx);
         QVERIFY2(fx.bar->currentText().startsWith(
                      QString("Saved 2 file(s) to %1; not saved: subdiramp.s2p (").arg(dir.path())) &&
                      fx.bar->currentText().endsWith(": Is a directory)"),
@@ -815,7 +824,7 @@ class TestChartControls : public QObject {
         for (bool deembedShown : {true, false}) {
             fx.state.setDeembedEnabled(deembedShown);
             const QString note = deembedShown ? saved : QString();
-            ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+            saveAllChecked(fx);
             QCOMPARE(fx.bar->currentText(), QString("Saved 1 file(s) to %1").arg(out.path()) + note);
             ChartFileActions(&fx.state)._saveToSnP(fx.state.files()[0]);
             QCOMPARE(fx.bar->currentText(), "Saved to " + out.filePath("one_filter.s2p") + note);
@@ -857,7 +866,7 @@ class TestChartControls : public QObject {
         QCOMPARE(asked, 0);
         QCOMPARE(fx.bar->currentText(), "Error saving file: " + cause);
 
-        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        saveAllChecked(fx);
         QCOMPARE(fx.bar->currentText(),
                  QString("Saved 1 file(s) to %1; not saved: hot.s2p (%2)").arg(dir.path(), cause));
         QVERIFY(QFile::exists(dir.filePath("amp.s2p")));
@@ -866,7 +875,7 @@ class TestChartControls : public QObject {
         QCOMPARE(kept.readAll(), QByteArray("old"));
 
         fx.state.files()[0]->isVisible = false;
-        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        saveAllChecked(fx);
         QCOMPARE(fx.bar->currentText(),
                  QString("Nothing saved to %1: the files could not be written (%2).").arg(dir.path(), cause));
     }
@@ -883,12 +892,12 @@ class TestChartControls : public QObject {
         auto f = twoPort("a.s2p");
         f->isVisible = false;
         fx.state.addFile(f);
-        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        saveAllChecked(fx);
         QCOMPARE(fx.bar->currentText(), QString("No files to save. Check the checkboxes."));
         QCOMPARE(folderAsked, 0);
         f->isVisible = true;
         fx.bar->hideCurrent();
-        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        saveAllChecked(fx);
         QCOMPARE(folderAsked, 1);
         QVERIFY(!fx.bar->isShowing());
     }
@@ -971,7 +980,7 @@ class TestChartControls : public QObject {
         FileDialogs::Answers answers;
         answers.folder = [&](const QString&) { return out; };
         FileDialogs::setAnswers(&answers);
-        ChartFileActions(&fx.state)._saveAllCheckedToSnP();
+        saveAllChecked(fx);
 
         Fixture again;
         ChartFileActions(&again.state).handleSharedPaths({out + "/amp.s2p"});

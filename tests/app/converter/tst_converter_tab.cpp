@@ -1,13 +1,15 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -25,6 +27,21 @@ using namespace korvex;
 
 using namespace korvex::test;
 using Fixture = ConverterFixture;
+
+namespace {
+
+// The pointer rests on the status line: the text of the strip it opens, read back as the status
+// (the strip starts a line after each "; ").
+QString wholeStatusOnHover(Fixture& f) {
+    auto* status = f.find<QLabel>("statusLine");
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), status->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(status, &enter);
+    auto* whole = f.tab.findChild<QPlainTextEdit*>("wholeText");
+    if (!whole || !whole->isVisible()) return QString();
+    return whole->toPlainText().replace(";\n", "; ");
+}
+
+}  // namespace
 
 class TestConverterTab : public QObject {
     Q_OBJECT
@@ -301,7 +318,8 @@ class TestConverterTab : public QObject {
     }
 
     // A status that comes or goes, and the progress bar of a running operation, leave every
-    // control where it was; a status too long for one line is cut, whole in its tooltip.
+    // control where it was; a status too long for one line is cut, and the pointer resting on it
+    // shows it whole.
     void statusAndProgressMoveNothing() {
         Fixture f;
         f.state.openTool(ToolType::snpToCsv);
@@ -319,12 +337,40 @@ class TestConverterTab : public QObject {
         QCOMPARE(f.find<QPushButton>("runButton")->mapTo(&f.tab, QPoint()).y(), y);
         status = f.find<QLabel>("statusLine");
         QVERIFY(status->text().endsWith(QString::fromUtf8("\u2026")));
-        QCOMPARE(status->toolTip(), *f.state._status);
+        QCOMPARE(wholeStatusOnHover(f), *f.state._status);
         f.state.update([](ConverterTabState& s) {
             s._busy = false;
             s._status.reset();
         });
         QCOMPARE(f.find<QPushButton>("runButton")->mapTo(&f.tab, QPoint()).y(), y);
+    }
+
+    // A status naming ten thousand entries not read, each with its cause: the line stays one line,
+    // no tooltip is laid out, and the strip the pointer opens holds every character, inside the
+    // window, scrolling.
+    void aStatusOfThousandsOfCausesIsReadWholeInAStripThatScrolls() {
+        Fixture f;
+        f.state.openTool(ToolType::snpSummaryTable);
+        const int y = f.find<QPushButton>("runButton")->mapTo(&f.tab, QPoint()).y();
+        QStringList causes;
+        for (int k = 0; k < 10000; ++k)
+            causes << QString("lot/bench_note_%1.s2p (it holds no complete S-parameter record)")
+                          .arg(k, 5, 10, QChar('0'));
+        const QString text = "1 file(s) added; not added: " + causes.join("; ");
+        f.state.update([&](ConverterTabState& s) { s._status = text; });
+        auto* status = f.find<QLabel>("statusLine");
+        QCOMPARE(f.find<QPushButton>("runButton")->mapTo(&f.tab, QPoint()).y(), y);
+        QVERIFY(status->text().startsWith("1 file(s) added; not added: lot/bench_note_00000.s2p"));
+        QVERIFY(status->text().endsWith(QString::fromUtf8("\u2026")));
+        QVERIFY(status->toolTip().isEmpty());
+        QCOMPARE(wholeStatusOnHover(f), text);
+        auto* whole = f.tab.findChild<QPlainTextEdit*>("wholeText");
+        QVERIFY(f.tab.rect().contains(whole->parentWidget()->geometry()));
+        QVERIFY(whole->verticalScrollBar()->maximum() > 0);
+        // The last cause can be scrolled to.
+        whole->verticalScrollBar()->setValue(whole->verticalScrollBar()->maximum());
+        const QTextCursor last = whole->cursorForPosition(QPoint(4, whole->viewport()->height() - 4));
+        QVERIFY(last.block().text().contains("bench_note_09999.s2p"));
     }
 
     // "Select Files" opens the program's fitted open dialog.

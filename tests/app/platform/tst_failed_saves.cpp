@@ -191,6 +191,8 @@ class TestFailedSaves : public QObject {
                  [this, exportFolder](const QString&) {
                      dialogPath = exportFolder;
                      ChartFileActions(&chart)._saveAllCheckedToSnP();
+                     // Written on a worker: up to its closing message.
+                     QTest::qWaitFor([this] { return !bar.currentText().startsWith("Saving "); });
                      return bar.currentText();
                  },
                  "Nothing saved to ", QDir(exportFolder).filePath("amp.s2p")},

@@ -86,7 +86,10 @@ class FakeTargets : public TabTargets {
     };
 
     bool hasChart() const override { return chart; }
-    void addFile(RFFilePtr file) override { keep("chart.addFile", file); }
+    void addFiles(std::vector<RFFilePtr> files) override {
+        for (const auto& f : files) received.push_back(f);
+        log_ << "chart.addFiles(" + namesOf(files) + ")";
+    }
     void addExampleFile(RFFilePtr file) override { keep("chart.addExampleFile", file); }
     void setMagnitudeDbMode() override { log_ << "chart.magnitudeDb"; }
     void loadSimulationData(const RFFile& r, bool clearAll) override {

@@ -48,9 +48,9 @@ class TestHandOffs : public QObject {
         QTest::newRow("send to converter") << F([](HandOffs& h) {
             h.onSendToConverter({twoPort("a.s2p"), twoPort("b.s2p")});
         }) << QStringList{"converter.receiveFilesFromPlot(a.s2p,b.s2p)", "select 2", "frame"};
-        QTest::newRow("converter to plot, three files in order") << F([](HandOffs& h) {
+        QTest::newRow("converter to plot, three files in order, in one update") << F([](HandOffs& h) {
             h.onSendToPlot({twoPort("a"), twoPort("b"), twoPort("c")});
-        }) << QStringList{"chart.addFile(a)", "chart.addFile(b)", "chart.addFile(c)", "select 1", "frame"};
+        }) << QStringList{"chart.addFiles(a,b,c)", "select 1", "frame"};
         QTest::newRow("simulation result, replace all")
             << F([](HandOffs& h) {
                    auto r = twoPort("Sim_Result");

@@ -1,11 +1,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QPushButton>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "../../support/event_order.h"
+#include "../../support/zip_builder.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/explorer_drag_data.h"
 #include "common/message_bar.h"
@@ -241,6 +242,47 @@ class TestMainWindow : public QObject {
         QCOMPARE(s.graphState()->files().size(), std::size_t(1));
     }
 
+    // Converter -> SNP to CSV of a zip of three amplifiers -> Send to Plot Tab: the chart takes the
+    // sources and then the converted outputs, in order, with their own values, in one update.
+    void converterSendToPlotAddsEverySetInOneUpdate() {
+        QTemporaryDir dir;
+        const std::string amp2 =
+            "# GHz S DB R 50\n1 -13 11 16 81 -29 -21 -8 -31\n2 -12 21 15.5 61 -28 -26 -7 -41\n";
+        const std::string amp3 =
+            "# GHz S DB R 50\n1 -14 12 17 82 -27 -22 -6 -32\n2 -15 22 16.5 62 -26 -27 -5 -42\n";
+        const QString zip = dir.filePath("amps.zip");
+        writeFile(
+            zip,
+            QByteArray::fromStdString(
+                ZipBuilder().add("a1.s2p", kAmplifierDb).add("a2.s2p", amp2).add("a3.s2p", amp3).bytes()));
+        MainAppScaffold s;
+        s.completeFirstFrame();
+        ConverterTabState* conv = s.converterState();
+        conv->addFiles({zip});
+        QTRY_COMPARE(conv->_inputs.size(), 3u);
+        conv->openTool(ToolType::snpToCsv);
+        conv->_run();
+        QTRY_VERIFY(!conv->_busy);
+        int updates = 0;
+        connect(s.graphState(), &RFGraphScreenState::changed, this, [&] { ++updates; });
+        conv->_sendToPlotTab();
+        QTRY_COMPARE(conv->_status.value_or(QString()), QString("Sent to Plot Tab."));
+        QCOMPARE(updates, 1);
+        QCOMPARE(s.currentTab(), 1);
+        const auto& sets = s.graphState()->files();
+        QCOMPARE(sets.size(), std::size_t(6));
+        const std::vector<std::tuple<std::string, std::string, double>> expected = {
+            {"a1", ".s2p", 15.0}, {"a2", ".s2p", 16.0}, {"a3", ".s2p", 17.0},
+            {"a1", ".csv", 15.0}, {"a2", ".csv", 16.0}, {"a3", ".csv", 17.0}};
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            const auto& [stem, extension, s21Db] = expected[i];
+            const std::string& name = sets[i]->name;
+            QVERIFY2(name.starts_with(stem) && name.ends_with(extension), name.c_str());
+            // S21 of the first point: each set keeps its own values.
+            QVERIFY(std::abs(20 * std::log10(sets[i]->s2pData.front().sParams[1].abs()) - s21Db) < 1e-6);
+        }
+    }
+
     // At 1024 x 700 with a set loaded, the Plot's chart-type selector lies whole inside its row, in
     // view, at the row's end; the group of buttons beside it gives way to it.
     void theChartTypeSelectorStaysInViewInASmallWindow() {
@@ -251,9 +293,9 @@ class TestMainWindow : public QObject {
         s.completeFirstFrame();
         s.selectTab(1);
         s.graphState()->addFile(makeRFFile(
-            "amplifier.s2p",
-            std::vector<TouchstonePoint>{{1.0, SParamList{{0.3, 0.1}, {5.6, 0.2}, {0.03, -0.01}, {0.4, -0.2}}},
-                                         {2.0, SParamList{{0.2, 0.1}, {5.2, 0.4}, {0.02, -0.02}, {0.3, -0.1}}}}));
+            "amplifier.s2p", std::vector<TouchstonePoint>{
+                                 {1.0, SParamList{{0.3, 0.1}, {5.6, 0.2}, {0.03, -0.01}, {0.4, -0.2}}},
+                                 {2.0, SParamList{{0.2, 0.1}, {5.2, 0.4}, {0.02, -0.02}, {0.3, -0.1}}}}));
         // The Simulator's chart has a row of its own: the Plot's is the one shown.
         const auto shownRow = [&]() -> QWidget* {
             for (auto* r : s.findChildren<QWidget*>("topControlRow"))
