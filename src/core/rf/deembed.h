@@ -78,9 +78,6 @@ using Mat2 = std::array<Complex, 4>;
 // The four S-values of a two-port: S11, S21, S12, S22.
 using S2 = std::array<Complex, 4>;
 
-// Points of a two-port Touchstone text, read in records of nine tokens whatever the file's name.
-std::vector<TouchstonePoint> _parseS2P(std::string_view text);
-
 // The fixture's values at f (GHz): linear in real and imaginary parts between neighbouring points,
 // the end values outside the fixture's range, an ideal through line for an empty fixture.
 S2 _interpS(const std::vector<TouchstonePoint>& fixture, double f);
