@@ -66,7 +66,9 @@ class DeembedService {
     // Reads and checks the fixture file at a path; `warnings` receives what the reader warned of.
     static DeembedFixture _loadFixture(const std::string& path, std::vector<std::string>* warnings = nullptr);
 
-    // Checks the text of a fixture file: it must hold two-port data with at least one point.
+    // Reads the text of the fixture file at `path` as every way in reads a file of its name (the
+    // shared reader, its port count by the name's rule), then checks it: it must hold two-port data
+    // with at least one point. A refusal of the reader is said after the path.
     static DeembedFixture fixtureFromText(std::string_view text, const std::string& path,
                                           std::vector<std::string>* warnings = nullptr);
 };
