@@ -1,5 +1,6 @@
 #include "desktop/desktop_side_panel.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "desktop/explorer_icons.h"
 #include "desktop/vna_section.h"
 #include "platform/settings_store.h"
+#include "rf/read_warnings.h"
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
 
@@ -90,7 +92,8 @@ DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open,
 
     explorer_ = new DesktopFileExplorer(*settings, this);
     explorer_->state()->onFileSelected = [this](const QString& path) { _onFileSelected(path); };
-    connect(explorer_->state(), &DesktopFileExplorerState::message, this, &DesktopSidePanel::snack);
+    connect(explorer_->state(), &DesktopFileExplorerState::message, this,
+            [this](const QString& text) { snack(text); });
     col->addWidget(explorer_, 1);
 
     auto* host = new QWidget(this);
@@ -154,9 +157,9 @@ void DesktopSidePanel::refreshExplorer() {
     if (!currentFolder().isEmpty()) explorer_->state()->refresh();
 }
 
-void DesktopSidePanel::snack(const QString& text) {
+void DesktopSidePanel::snack(const QString& text, const QColor& background, int durationMs) {
     if (!isVisible()) return;
-    if (messageBar_) messageBar_->showMessage(text, MessageBar::kDefault, 2000);
+    if (messageBar_) messageBar_->showMessage(text, background, durationMs);
     emit messageShown(text);
 }
 
@@ -188,8 +191,11 @@ void DesktopSidePanel::_readThenHandOver(const QString& path, const QString& ref
                                          std::function<void(RFFilePtr)> handOver) {
     runInBackground(
         this, [path] { return readTouchstone(path); },
-        [this, refusal, handOver = std::move(handOver)](ReadResult read) {
-            if (!read.file) return snack(refusal + read.error);
+        [this, refusal, name = QFileInfo(path).fileName().toStdString(),
+         handOver = std::move(handOver)](ReadResult read) {
+            if (!read.file)
+                return snack(refusal +
+                             QString::fromStdString(notLoadedFileText(name, read.error.toStdString())));
             handOver(read.file);
         });
 }
@@ -197,7 +203,12 @@ void DesktopSidePanel::_readThenHandOver(const QString& path, const QString& ref
 void DesktopSidePanel::_loadSnpToConverter(const QString& path) {
     _readThenHandOver(path, "Cannot load file: ", [this](const RFFilePtr& file) {
         // A hand-over that cannot happen is said, never passed over as done.
-        if (!toConverter || !toConverter(file)) snack("Cannot load file: the Converter tab is not ready");
+        if (!toConverter || !toConverter(file))
+            return snack("Cannot load file: the Converter tab is not ready");
+        // What the reader warned of is said where the file was opened, as the Plot says it.
+        if (!file->readWarnings.empty())
+            snack("Loaded " + QString::fromStdString(file->name + readWarningsNote(file->readWarnings)) + ".",
+                  MessageBar::kOrange, 4000);
     });
 }
 

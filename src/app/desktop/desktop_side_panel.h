@@ -56,10 +56,10 @@ class DesktopSidePanel : public QWidget {
     void loadSimConfigFile(const QString& path, std::function<void(bool)> done);
 
     // The explorer's folder (empty when none is shown yet), a new listing of it, and a transient
-    // message for two seconds while the panel is shown.
+    // message (two seconds unless told) while the panel is shown.
     QString currentFolder() const;
     void refreshExplorer();
-    void snack(const QString& text);
+    void snack(const QString& text, const QColor& background = MessageBar::kDefault, int durationMs = 2000);
 
     DesktopFileExplorer* explorer() const { return explorer_; }
 
@@ -75,9 +75,8 @@ class DesktopSidePanel : public QWidget {
 
   private:
     // Reads `path` on a worker and gives the set to `handOver`; a read that fails is said with
-    // `refusal` before its cause.
-    void _readThenHandOver(const QString& path, const QString& refusal,
-                           std::function<void(RFFilePtr)> handOver);
+    // `refusal` before the file's name and its cause.
+    void _readThenHandOver(const QString& path, const QString& refusal, std::function<void(RFFilePtr)> handOver);
     void _loadSnpToConverter(const QString& path);
     void _loadSnpToSimulator(const QString& path);
 

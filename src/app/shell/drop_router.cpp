@@ -165,15 +165,13 @@ DropRouter::SimulatorRead DropRouter::_readForSimulator(const QString& path) {
         if (pc::isZip(path)) {
             auto first = readSharedTouchstoneZip(bytes);
             first.value.path = path.toStdString();
-            out.entriesNote =
-                QString::fromStdString(readWarningsNote(first.value.readWarnings) + entriesNote(first));
+            out.entriesNote = QString::fromStdString(entriesNote(first));
             out.file = makeRFFile(std::move(first.value));
         } else {
             std::string decoded;
             RFFile file = readCheckedSharedTouchstone(pc::baseName(path).toStdString(),
                                                       textOfFileBytes(bytes, decoded));
             file.path = path.toStdString();
-            out.entriesNote = QString::fromStdString(readWarningsNote(file.readWarnings));
             out.file = makeRFFile(std::move(file));
         }
     } catch (const std::exception& e) {

@@ -53,8 +53,8 @@ class DropRouter {
         QString path;
         RFFilePtr file;
         QString error;
-        // What the message adds after the set's name: the reader's warnings, and what it says of an
-        // archive's other entries.
+        // What the message adds after the set's name and the reader's warnings, which the Simulator
+        // says of every device: what it says of an archive's other entries.
         QString entriesNote;
     };
     static SimulatorRead _readForSimulator(const QString& path);

@@ -45,9 +45,14 @@ double mmOf(double v, const std::string& unit) {
     return unit == "mil" ? v * 0.0254 : v;
 }
 
+// A file that did not load, after "Not loaded: ": its name, then the cause unless that names it.
+QString namedCause(const QString& name, const QString& cause) {
+    return causeNamesFile(name.toStdString(), cause.toStdString()) ? cause : name + ": " + cause;
+}
+
 // The simulator's ports are 50 ohms: data referred elsewhere enter renormalised. `note` says what was
-// done for the message line (empty when nothing was); nullptr, with the cause in `note`, when the
-// values cannot be renormalised.
+// done for the message line (empty when nothing was); nullptr, with the cause in `note` after the
+// file's name (namedCause), when the values cannot be renormalised.
 RFFilePtr at50Ohms(const RFFilePtr& file, QString& note) {
     std::string done;
     try {
@@ -58,14 +63,10 @@ RFFilePtr at50Ohms(const RFFilePtr& file, QString& note) {
         note = done.empty() ? QString() : " (" + QString::fromStdString(done) + ")";
         return out;
     } catch (const std::exception& e) {
-        note = QString::fromStdString(e.what());
+        // Every road into the Simulator says this after "Not loaded: ": the file is named here once.
+        note = namedCause(QString::fromStdString(file->name), QString::fromStdString(e.what()));
         return nullptr;
     }
-}
-
-// A file that did not load, after "Not loaded: ": its name, then the cause unless that names it.
-QString namedCause(const QString& name, const QString& cause) {
-    return causeNamesFile(name.toStdString(), cause.toStdString()) ? cause : name + ": " + cause;
 }
 
 }  // namespace
@@ -301,6 +302,8 @@ void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const Q
             QColor(0xFFF44336));
         return;
     }
+    // What the reader warned of is said of the device whichever tab or drop handed it over.
+    const QString note = QString::fromStdString(readWarningsNote(file->readWarnings)) + entriesNote;
     QString renormalized;
     file = at50Ohms(file, renormalized);
     if (!file) {
@@ -317,9 +320,9 @@ void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const Q
     afterEdit();
     const QString loaded = (from.isEmpty() ? QString("Loaded: ") : "Loaded from " + from + ": ") +
                            QString::fromStdString(file->name);
-    simulateAfter(100, [this, loaded, entriesNote, renormalized] {
+    simulateAfter(100, [this, loaded, note, renormalized] {
         if (!model_.simPoints.empty()) chart_->autoScaleYAxis();
-        sayLoaded(loaded, entriesNote, renormalized);
+        sayLoaded(loaded, note, renormalized);
     });
 }
 

@@ -49,7 +49,8 @@ class ToolsTabState : public TabState {
     void setChrome(const Chrome& chrome);
 
     // ---- loads from the other tabs (the main window calls these)
-    // `entriesNote` follows the file's name in the message (an archive's entries not taken); `from`
+    // The message names the file, then what the reader warned of (its readWarnings) and
+    // `entriesNote` (an archive's entries not taken); `from`
     // names where the file came from ("Loaded from <from>: <name>"; "Loaded: <name>" when empty).
     // A file without a record is refused, the circuit and its history left as they were.
     void loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode = false, const QString& entriesNote = {},

@@ -304,6 +304,12 @@ bool contains(const std::vector<std::string_view>& v, std::string_view x) {
     return std::find(v.begin(), v.end(), x) != v.end();
 }
 
+// Where the column a header names stands; `otherwise` where no cell is that name.
+std::size_t columnOf(const std::vector<std::string_view>& v, std::string_view x, std::size_t otherwise) {
+    const auto at = std::find(v.begin(), v.end(), x);
+    return at == v.end() ? otherwise : static_cast<std::size_t>(at - v.begin());
+}
+
 // A frequency cell's number as the chart's CSV reader reads it ("inf" and "nan" too, then refused by
 // checkCsvFrequency); nothing for a cell that holds no number, whose line is skipped.
 std::optional<double> frequencyCell(std::string_view cell) {
@@ -351,6 +357,14 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
         tag = Tag::db;
     else
         return std::nullopt;
+    // The ports and values are taken from the columns their names head: a file whose columns stand
+    // in another order than the one written here would otherwise exchange S21 and S12, or the parts
+    // of each value, without a word.
+    const std::size_t fromCol = columnOf(header, "PortFrom", 1), toCol = columnOf(header, "PortTo", 2);
+    const std::size_t firstCol = columnOf(header, tag == Tag::ri ? "Re" : tag == Tag::ma ? "Mag" : "dB", 3);
+    const std::size_t secondCol = columnOf(header, tag == Tag::ri ? "Im" : "PhaseDeg", 4);
+    const std::size_t needed =
+        std::max({std::size_t{5}, fromCol + 1, toCol + 1, firstCol + 1, secondCol + 1});
 
     std::vector<LongCsvLine> rows;
     budget.reserve(rows, lineBound, ReadBudget::Use::met);
@@ -358,10 +372,10 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
     std::vector<std::string_view> f;
     while (const auto line = lines.next()) {
         splitCsvCells(*line, f, budget);
-        if (f.size() < 5) continue;
+        if (f.size() < needed) continue;
         const auto freq = frequencyCell(f[0]);
-        const auto from = parseInteger(f[1]);
-        const auto to = parseInteger(f[2]);
+        const auto from = parseInteger(f[fromCol]);
+        const auto to = parseInteger(f[toCol]);
         if (!freq || !from || !to) continue;
         // A line of no port pair fills no value: it must not make a point of zeros either.
         if (*from < 1 || *to < 1) continue;
@@ -369,12 +383,12 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
         if (n > kMaxCsvPorts) continue;
         const std::uint64_t at = lines.number();
         checkCsvFrequency(*freq / toGhz, f[0], at);
-        const auto a = sParameterCsvNumber(f[3], at);
-        const auto b = sParameterCsvNumber(f[4], at);
+        const auto a = sParameterCsvNumber(f[firstCol], at);
+        const auto b = sParameterCsvNumber(f[secondCol], at);
         budget.roomForOneMore(rows, ReadBudget::Use::met);
         rows.push_back({*freq / toGhz + 0.0, static_cast<std::uint32_t>(rows.size()),
                         static_cast<std::uint8_t>(*to), static_cast<std::uint8_t>(*from),
-                        toValue(tag, a, b, -100.0, f[3], at)});
+                        toValue(tag, a, b, -100.0, f[firstCol], at)});
     }
     if (n > kMaxCsvPorts)
         throw Error("the CSV names port " + std::to_string(n) + "; at most " + std::to_string(kMaxCsvPorts) +

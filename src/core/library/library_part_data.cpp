@@ -16,11 +16,11 @@ namespace {
 // A part file is a few hundred points; anything this large is not one.
 constexpr std::uintmax_t kMaxPartFileBytes = 64u << 20;
 
-// A part file read as every Touchstone file is read, and held to what the search mounts: a two-port
-// of at least one record. A file without one is no part: a set of no point would be scored as if
-// the part were left out of the circuit.
+// A part file read as every Touchstone file is read (but for its pairs' format where none is named),
+// and held to what the search mounts: a two-port of at least one record. A file without one is no
+// part: a set of no point would be scored as if the part were left out of the circuit.
 RFFile readPartText(std::string_view name, std::string_view text) {
-    TouchstoneRead read = readChartTouchstone(name, text);
+    TouchstoneRead read = readPartTouchstone(name, text);
     checkEntryRecords(read.file);
     const int ports = read.file.portCount();
     if (ports != 2)
@@ -95,8 +95,11 @@ PartData LibraryPartCache::partData(const ComponentDef& part) {
     const auto [it, firstUse] = tried_.try_emplace(key);
     if (!firstUse) return it->second;
     if (path) {
-        if (auto file = loadAndParseAsset(*path, log_))
+        if (auto file = loadAndParseAsset(*path, log_)) {
+            if (!file->readWarnings.empty())
+                warned_.push_back(warnedFileText(file->name, file->readWarnings));
             it->second = std::make_shared<const RFFile>(std::move(*file));
+        }
     } else {
         writeDiagnostic(log_, "Library part not in the index: " + part.pn);
     }

@@ -21,7 +21,8 @@ using PartData = std::shared_ptr<const RFFile>;
 bool isSpecialPart(const ComponentDef& part);
 
 // The part file at `path`, named by the path's last "/" segment, read as every Touchstone file is
-// read (readChartTouchstone in rf/touchstone_reader.h; no header kept, no data format), held to two
+// read but for pairs of real and imaginary parts where no option line names a format
+// (readPartTouchstone in rf/touchstone_reader.h; no header kept, no data format), held to two
 // ports, and renormalised to 50 ohms (and that said in `log`) when the file refers it elsewhere;
 // what the reader warned of goes to `log` too. Nothing when the file cannot be read, its data are
 // refused or it holds no complete record; the cause goes to `log`. Both part caches read part files
@@ -56,6 +57,9 @@ class LibraryPartCache {
 
     // Part numbers whose data could not be read, in the order they were first needed.
     const std::vector<std::string>& missingParts() const { return missing_; }
+    // Part files that read with warnings, each named with them (warnedFileText in rf/read_warnings.h),
+    // in the order they were first needed.
+    const std::vector<std::string>& warnedParts() const { return warned_; }
 
   private:
     const LibraryManager& library_;
@@ -63,6 +67,7 @@ class LibraryPartCache {
     // Every part tried so far, by file path; no data when it failed.
     std::unordered_map<std::string, PartData> tried_;
     std::vector<std::string> missing_;
+    std::vector<std::string> warned_;
 };
 
 }  // namespace korvex

@@ -373,7 +373,10 @@ RealMatchOutcome RealMatchingEngine::runRealMatch(const RealMatchRequest& rq, co
     const double half = rq.bandwidthMHz / 1000.0 / 2.0;
 
     LibraryPartCache cache(library, log);
-    auto finish = [&] { outcome.missingParts = cache.missingParts(); };
+    auto finish = [&] {
+        outcome.missingParts = cache.missingParts();
+        outcome.warnedParts = cache.warnedParts();
+    };
     try {
         PortJob in{rq.dutData.get(),
                    inputValues(ideal),
@@ -482,10 +485,11 @@ RealMatchOutcome runRealMatchPasses(RealMatchRequest request, std::optional<doub
     request.lcSweepStepsLOverride = 10;
     request.lcSweepStepsCOverride = 30;
     RealMatchOutcome second = RealMatchingEngine::runRealMatch(request, library, cancel, log);
-    for (const std::string& pn : first.missingParts)
-        if (std::find(second.missingParts.begin(), second.missingParts.end(), pn) ==
-            second.missingParts.end())
-            second.missingParts.push_back(pn);
+    for (auto [firstList, secondList] : {std::pair{&first.missingParts, &second.missingParts},
+                                         std::pair{&first.warnedParts, &second.warnedParts}})
+        for (const std::string& item : *firstList)
+            if (std::find(secondList->begin(), secondList->end(), item) == secondList->end())
+                secondList->push_back(item);
     if (second.cancelled) return second;
     // The wider search replaces the first whenever it finds something, better or not.
     if (!second.result) second.result = std::move(first.result);

@@ -39,6 +39,8 @@ struct RealMatchOutcome {
     std::optional<MatchingResult> result;
     // Parts whose data file could not be read; they were simulated with their ideal values.
     std::vector<std::string> missingParts;
+    // Part files that read with warnings, each named with them; their data were used as read.
+    std::vector<std::string> warnedParts;
     bool cancelled = false;
 };
 

@@ -126,9 +126,9 @@ double valueCell(std::string_view cell, const Line& line) {
     throw Error(notANumberCause(line.number, cell));
 }
 
-// The letters of "FREQ ( <letters> )" in the first header cell, upper-cased; "GHZ" without them.
-std::string frequencyUnit(std::string_view firstCell) {
-    const std::string cell = toUpper(firstCell);
+// The letters of "FREQ ( <letters> )" in the frequency's header cell, upper-cased; "GHZ" without them.
+std::string frequencyUnit(std::string_view frequencyCell) {
+    const std::string cell = toUpper(frequencyCell);
     for (std::size_t at = cell.find("FREQ"); at != std::string::npos; at = cell.find("FREQ", at + 1)) {
         std::size_t i = at + 4;
         while (i < cell.size() && isBlank(cell[i])) ++i;
@@ -172,6 +172,15 @@ int findColumn(const std::vector<std::string_view>& cells, std::string_view uppe
     return -1;
 }
 
+// The long layout's frequency column: the first that names a frequency, else the first column. Its
+// other columns are found by name, so a frequency column placed among them must be too: taken from
+// the first column, the values of another would pass for frequencies.
+std::size_t frequencyColumn(const std::vector<std::string_view>& header) {
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (toUpper(header[i]).find("FREQ") != std::string::npos) return i;
+    return 0;
+}
+
 bool isLongHeader(const std::vector<std::string_view>& header) {
     return header.size() >= 5 && findColumn(header, "PORTFROM") >= 0 && findColumn(header, "PORTTO") >= 0;
 }
@@ -193,7 +202,8 @@ RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> poin
 std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
                                 const std::vector<std::string_view>& header, const std::string& name,
                                 ReadBudget& budget) {
-    const std::string unit = frequencyUnit(header[0]);
+    const std::size_t freqCol = frequencyColumn(header);
+    const std::string unit = frequencyUnit(header[freqCol]);
     const int fromCol = findColumn(header, "PORTFROM");
     const int toCol = findColumn(header, "PORTTO");
 
@@ -221,7 +231,8 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         firstCol = static_cast<int>(header.size()) - 2;
         secondCol = static_cast<int>(header.size()) - 1;
     }
-    const auto needed = static_cast<std::size_t>(std::max({fromCol, toCol, secondCol})) + 1;
+    const auto needed =
+        std::max(static_cast<std::size_t>(std::max({fromCol, toCol, secondCol})) + 1, freqCol + 1);
 
     std::vector<LongCsvLine> entries;
     int n = 0;
@@ -232,7 +243,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     while (const auto line = lines.next()) {
         splitCsvCells(line->text, cells, budget);
         if (cells.size() < needed) continue;
-        const auto freq = numberCell(cells[0]);
+        const auto freq = numberCell(cells[freqCol]);
         if (!freq) continue;
         const int from = portNumber(cells[static_cast<std::size_t>(fromCol)]);
         const int to = portNumber(cells[static_cast<std::size_t>(toCol)]);
@@ -246,7 +257,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         const double v = valueCell(cells[static_cast<std::size_t>(firstCol)], *line);
         const double w = valueCell(cells[static_cast<std::size_t>(secondCol)], *line);
         const double ghz = toGHz(*freq, unit);
-        checkCsvFrequency(ghz, cells[0], line->number);
+        checkCsvFrequency(ghz, cells[freqCol], line->number);
         budget.roomForOneMore(entries, ReadBudget::Use::met);
         n = std::max({n, from, to});
         // "1" and "1.0" are one frequency: lines are grouped by the value they name, not by their text.

@@ -133,26 +133,26 @@ DeembedFixture DeembedService::_loadFixture(const std::string& path, std::vector
 
 DeembedFixture DeembedService::fixtureFromText(std::string_view text, const std::string& path,
                                                std::vector<std::string>* warnings) {
-    FixtureRead read;
+    // A fixture is read as every way in reads a file: its name gives its port count, and the data
+    // are taken or refused by the one reader's verdict, so that no file is a one-port in the Plot and
+    // a two-port here.
+    TouchstoneRead read;
     try {
-        read = readFixtureTouchstone(text);
+        read = readSharedTouchstone(std::filesystem::path(path).filename().string(), text);
     } catch (const Error& e) {
         // Data that cannot be a sweep (a frequency that is not finite, negative or decreasing, a
         // layout this reader cannot take) would make the interpolation read the wrong points.
         throw Error(path + ": " + e.what());
     }
-    if (read.dataPorts != 2) throw Error(notTwoPort(path));
-    DeembedFixture fixture{path, std::move(read.points), std::move(read.referenceImpedances)};
-    if (fixture.points.empty()) throw Error("Failed to read S2P data: " + path);
+    RFFile& file = read.file;
+    if (file.s2pData.empty()) throw Error("Failed to read S2P data: " + path);
+    if (file.portCount() != 2) throw Error(notTwoPort(path));
+    DeembedFixture fixture{path, std::move(file.s2pData), std::move(file.referenceImpedances)};
     if (warnings) *warnings = std::move(read.warnings);
     return fixture;
 }
 
 namespace deembed {
-
-std::vector<TouchstonePoint> _parseS2P(std::string_view text) {
-    return readFixtureTouchstone(text).points;
-}
 
 S2 _interpS(const std::vector<TouchstonePoint>& fixture, double f) {
     if (fixture.empty()) return {c0(), c1(), c1(), c0()};

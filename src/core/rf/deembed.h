@@ -66,7 +66,9 @@ class DeembedService {
     // Reads and checks the fixture file at a path; `warnings` receives what the reader warned of.
     static DeembedFixture _loadFixture(const std::string& path, std::vector<std::string>* warnings = nullptr);
 
-    // Checks the text of a fixture file: it must hold two-port data with at least one point.
+    // Reads the text of the fixture file at `path` as every way in reads a file of its name (the
+    // shared reader, its port count by the name's rule), then checks it: it must hold two-port data
+    // with at least one point. A refusal of the reader is said after the path.
     static DeembedFixture fixtureFromText(std::string_view text, const std::string& path,
                                           std::vector<std::string>* warnings = nullptr);
 };
@@ -77,9 +79,6 @@ namespace deembed {
 using Mat2 = std::array<Complex, 4>;
 // The four S-values of a two-port: S11, S21, S12, S22.
 using S2 = std::array<Complex, 4>;
-
-// Points of a two-port Touchstone text, read in records of nine tokens whatever the file's name.
-std::vector<TouchstonePoint> _parseS2P(std::string_view text);
 
 // The fixture's values at f (GHz): linear in real and imaginary parts between neighbouring points,
 // the end values outside the fixture's range, an ideal through line for an empty fixture.

@@ -46,9 +46,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using ValueFormat = PairFormat;
 
 // The chart reader and the shared reader read the same layout and values, the port count by one
-// name rule; they differ in what the header keeps. The fixture reader has two ports fixed; a text
-// read without a name takes its port count from the data.
-enum class Flavor { chart, shared, fixture, text };
+// name rule; they differ in what the header keeps. A text read without a name takes its port count
+// from the data. The component library's part files take real and imaginary parts where no format
+// is named, as the library has always been written.
+enum class Flavor { chart, shared, part };
 
 // What each byte is to the tokeniser, looked up once per byte in the hot loop.
 enum : std::uint8_t { kSpace = 1, kBreak = 2, kBang = 4 };
@@ -883,7 +884,7 @@ enum class Region { data, preamble, reference, noise, information, ended };
 // Joins the chunks' lines in text order: header, option lines, keywords and where the network
 // data stand among the tokens. An information block and what follows "[End]" are notes, whatever
 // they hold: their option lines and keywords are not read.
-Meta readLines(const std::vector<Chunk>& chunks, Flavor flavor) {
+Meta readLines(const std::vector<Chunk>& chunks) {
     Meta meta;
     Region region = Region::data;
     Region beforeInformation = Region::data;
@@ -904,10 +905,8 @@ Meta readLines(const std::vector<Chunk>& chunks, Flavor flavor) {
             const std::uint64_t at = c.base + e.token;
             switch (e.kind) {
                 case LineKind::comment:
-                    if (flavor != Flavor::fixture) {
-                        meta.header += lineAsUtf8(e.text);
-                        meta.header += '\n';
-                    }
+                    meta.header += lineAsUtf8(e.text);
+                    meta.header += '\n';
                     if (!notes() && e.text.find(kOldOrderMarker) != std::string_view::npos)
                         meta.oldOrderMarker = true;
                     break;
@@ -1295,7 +1294,6 @@ struct Parsed {
     std::string referenceNote;
     std::vector<double> references;  // one per port
     ValueFormat format = ValueFormat::ri;
-    int ports = 2;
 };
 
 std::string recordText(std::uint64_t record, std::uint64_t line) {
@@ -1333,7 +1331,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
                    std::optional<std::string_view> whole) {
     Parsed out;
     Meta& meta = out.meta;
-    meta = readLines(chunks, flavor);
+    meta = readLines(chunks);
     DataView data(chunks, meta.data);
     TokenLocator locator(chunks);
     const auto needText = [&]() -> std::string_view {
@@ -1352,9 +1350,8 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         if (j < chunks.size() && chunks[j].firstLineNumbers == 4) chunks[k].fiveNumberLines.pop_back();
     }
 
-    // Port count: the name (or two for a fixture), a keyword over it, the data for a name without one.
-    const std::optional<int> named =
-        flavor == Flavor::fixture || flavor == Flavor::text ? std::nullopt : portCountFromName(name);
+    // Port count: the name, a keyword over it, the data for a name without one.
+    const std::optional<int> named = portCountFromName(name);
     int n = named.value_or(2);
     const bool namedTwoPort = named.value_or(0) == 2;
     if (meta.ports) n = *meta.ports;
@@ -1410,27 +1407,18 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     if (!meta.ports && n == 2) {
         // ".snp" and ".txt" stand for any port count. A name or lines that make the data a two-port
         // are read so where two-port records take every value.
-        const bool infer = flavor == Flavor::text ||
-                           (flavor != Flavor::fixture &&
-                            (iequals(extensionOf(name), "snp") || iequals(extensionOf(name), "txt")));
+        const bool infer =
+            iequals(extensionOf(name), "snp") || iequals(extensionOf(name), "txt");
         const std::optional<int> preferred =
             oneRecordLines ? std::nullopt : (named || twoPortLines ? std::optional<int>(2) : std::nullopt);
-        if ((infer || flavor == Flavor::fixture) && readAsTwoPort()) {
+        if (infer && readAsTwoPort()) {
             n = 2;
         } else if (infer) {
             const InferredPorts inferred =
                 inferTouchstoneNumPortsFromTokenCount(data.size(), preferred, 6, rises);
             n = inferred.rising.value_or(inferred.fitting.value_or(n));
-        } else if (flavor == Flavor::fixture) {
-            // A fixture must be a two-port; larger data would otherwise be read in records of nine.
-            const InferredPorts inferred = inferTouchstoneNumPortsFromTokenCount(
-                data.size(), oneRecordLines ? std::nullopt : std::optional<int>(2), kMaxTouchstonePorts,
-                rises);
-            n = inferred.rising.value_or(2);
         }
     }
-    out.ports = n;
-    if (flavor == Flavor::fixture && n != 2) return out;
 
     // Data whose values make whole records of another port count, with frequencies that never fall,
     // where those of the count the name or a keyword gives fall short or go wrong: read as the named
@@ -1477,7 +1465,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     }
 
     // What no option line names is the format's own default, as every other tool reads it: GHz and MA.
-    out.format = meta.namedFormat.value_or(ValueFormat::ma);
+    out.format = meta.namedFormat.value_or(flavor == Flavor::part ? ValueFormat::ri : ValueFormat::ma);
     const FrequencyScale scale{meta.unitFactor.value_or(1e9)};
 
     const bool swapMiddle = n == 2 && meta.order12_21.value_or(meta.oldOrderMarker);
@@ -1613,7 +1601,8 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     out.referenceNote = referenceNote(out.references, meta.parameter.value_or("S"));
     // The defaults are the format's, but a file written without them may mean others: said, as a
     // reference other than 50 ohms is.
-    if (!meta.optionLine && !out.points.empty()) out.warnings.push_back(kNoOptionLineWarning);
+    if (!meta.optionLine && !out.points.empty())
+        out.warnings.push_back(flavor == Flavor::part ? kPartNoOptionLineWarning : kNoOptionLineWarning);
     return out;
 }
 
@@ -1700,16 +1689,14 @@ TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text)
     return read;
 }
 
+TouchstoneRead readPartTouchstone(std::string_view name, std::string_view text) {
+    return readTouchstone(name, text, Flavor::part);
+}
+
 TouchstoneRead readChartTouchstoneFile(const std::string& path) {
     TouchstoneRead read = readTouchstoneFile(path, Flavor::chart);
     read.file.s2pHeader = std::string(trim(read.file.s2pHeader));
     return read;
-}
-
-FixtureRead readFixtureTouchstone(std::string_view text) {
-    if (auto decoded = decodeUtf16Text(text)) return readFixtureTouchstone(*decoded);
-    Parsed parsed = parseText({}, text, Flavor::fixture);
-    return {std::move(parsed.points), parsed.ports, std::move(parsed.references), std::move(parsed.warnings)};
 }
 
 std::optional<std::string> leadingTouchstoneOptionLine(std::string_view text) {

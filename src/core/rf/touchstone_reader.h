@@ -40,6 +40,10 @@ class PortCountMismatch : public Error {
 
 // The warning of a text without an option line, read by the format's defaults.
 inline constexpr const char* kNoOptionLineWarning = "it has no option line and is read as GHz, S, MA, R 50";
+// The same for a part file of the component library, whose pairs are real and imaginary parts where
+// no format is named.
+inline constexpr const char* kPartNoOptionLineWarning =
+    "it has no option line and is read as GHz, S, RI, R 50";
 
 // A data set as read, with what the user should hear about even though the read went through
 // (for example "the last record is incomplete: 3 value(s) left over", kNoOptionLineWarning).
@@ -98,22 +102,14 @@ TouchstoneRead readSharedTouchstoneFile(const std::string& path);
 // is left without points when no complete record was found.
 TouchstoneRead readChartTouchstone(std::string_view name, std::string_view text);
 
+// A part file of the component library: the chart reader's rules, its pairs read as real and
+// imaginary parts where no option line names a format (kPartNoOptionLineWarning without any).
+TouchstoneRead readPartTouchstone(std::string_view name, std::string_view text);
+
 // The chart reader on the file at `path`, named by the last segment of the path, read as
 // readSharedTouchstoneFile reads: the same data, warnings and errors as readChartTouchstone on the
 // file's bytes, without the file ever held whole.
 TouchstoneRead readChartTouchstoneFile(const std::string& path);
-
-// A de-embedding fixture: the chart reader's rules, two ports whatever the name. `dataPorts` is the
-// port count that the file declares or that its data show (two when two-port records take up every
-// token with frequencies that never fall or the data read as a two-port as above, else the smallest
-// count whose records do; 2 when none does); the points are read only when it is 2.
-struct FixtureRead {
-    std::vector<TouchstonePoint> points;
-    int dataPorts = 2;
-    std::vector<double> referenceImpedances;  // of each port, as the file gives them (50 ohms by default)
-    std::vector<std::string> warnings;        // as TouchstoneRead's
-};
-FixtureRead readFixtureTouchstone(std::string_view text);
 
 // The refusal of a word where the data hold numbers, naming its line (from 1) and the word (its
 // first 24 characters): every way in says the same.

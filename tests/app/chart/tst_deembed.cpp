@@ -218,7 +218,7 @@ class TestDeembed : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
         QVERIFY(s.resultFor(*h.files[0]));
 
-        // A one-record three-port: not a two-port, whatever its name.
+        // A one-record three-port named as a two-port: refused as every way in refuses it.
         QByteArray three = "# GHz S RI R 50\n1";
         for (int k = 0; k < 9; ++k) three += " 0.1 0";
         const QString bad = writeFile("three.s2p", three + "\n");
@@ -226,7 +226,7 @@ class TestDeembed : public QObject {
         const struct {
             QString path;
             QString cause;
-        } cases[] = {{bad, "Not a 2-port S2P file (requires 4 S-parameters): " + bad},
+        } cases[] = {{bad, bad + ": its data are 3-port, not 2-port"},
                      {missing, "File not found: " + missing}};
         for (const auto& c : cases) {
             done = false;

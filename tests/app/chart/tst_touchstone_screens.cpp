@@ -127,6 +127,13 @@ class TestTouchstoneScreens : public QObject {
                 if (r.ports == 2) QVERIFY2(amplifierInPlace(*plot.files().front()), r.name);
                 if (*r.warning)
                     QCOMPARE(bar->currentText(), QString("Loaded %1 (%2).").arg(r.name, r.warning));
+                // Plot "->>" hands the set to the Simulator, which names it with the same warning.
+                ToolsTabHarness handed;
+                handed.state.loadSnpFileFromPlot(plot.files().front());
+                QTRY_VERIFY2(!handed.messages().isEmpty(), r.name);
+                QCOMPARE(handed.messages().back(),
+                         QString("Loaded from Plot: ") + r.name +
+                             (*r.warning ? QString(" (%1)").arg(r.warning) : QString()));
             }
 
             // Simulator -> the device tile -> the same file.
@@ -152,6 +159,28 @@ class TestTouchstoneScreens : public QObject {
                         (device.s2pData[i].sParams[k] - plot.files().front()->s2pData[i].sParams[k]).abs() <
                         1e-12);
         }
+    }
+
+    // A device whose values have no 50-ohm form is refused naming the file, whichever way it came in.
+    void aDeviceThatCannotBeRenormalisedIsNamed() {
+        QTemporaryDir dir;
+        // At 75 ohms, S11 = -5 leaves I - S (50 - 75) / (50 + 75) singular.
+        const std::string text = "# GHz S RI R 75\n1 -5 0\n2 0.2 -0.1\n";
+        const QString path = dir.filePath("bad75.s1p");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text.data(), static_cast<qint64>(text.size()));
+        }
+        const QString refusal = "Not loaded: bad75.s1p: the values at 1.0 GHz cannot be renormalised";
+        ToolsTabHarness handed;
+        handed.state.loadSnpFileFromPlot(makeRFFile(readChartTouchstone("bad75.s1p", text).file));
+        QTRY_VERIFY(!handed.messages().isEmpty());
+        QCOMPARE(handed.messages().back(), refusal);
+        ToolsTabHarness picked;
+        picked.state.pickPathForBlock("DUT_SNP", path);
+        QTRY_VERIFY(!picked.messages().isEmpty());
+        QCOMPARE(picked.messages().back(), refusal);
     }
 
     // An archive's entry read with a warning is named with it by the Plot's open and by the

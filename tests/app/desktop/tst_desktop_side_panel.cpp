@@ -114,11 +114,22 @@ class TestDesktopSidePanel : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return toConverter.size() == 1; }));
         QCOMPARE(b.messages.size(), 1);  // no message on success
 
+        // A refusal names the file it refuses.
         const QString broken = b.file("broken.s2p", "# GHz S RI R 50\n1 0.1 zero 0.9 0 0.9 0 0.1 0\n");
         b.panel._onFileSelected(broken);
         QVERIFY(QTest::qWaitFor([&] { return b.messages.size() == 2; }));
-        QVERIFY2(b.messages.last().startsWith("Cannot load file: "), qPrintable(b.messages.last()));
+        QCOMPARE(b.messages.last(),
+                 QString("Cannot load file: broken.s2p (line 2: \"zero\" is not a number)"));
         QCOMPARE(toConverter.size(), 1u);
+
+        // A file read with a warning is handed over, and the warning said where it was opened.
+        const QString cut = b.file("cut.s2p", kTwoPort + "3 0.3 0 0.7 0 0.6\n");
+        b.panel._onFileSelected(cut);
+        QVERIFY(QTest::qWaitFor([&] { return toConverter.size() == 2; }));
+        QCOMPARE(toConverter.back()->name, std::string("cut.s2p"));
+        QVERIFY(QTest::qWaitFor([&] { return b.messages.size() == 3; }));
+        QCOMPARE(b.messages.last(),
+                 QString("Loaded cut.s2p (the last record is incomplete: 6 value(s) left over)."));
     }
 
     void columnsAreHiddenNotRebuilt() {

@@ -139,9 +139,15 @@ class FakeTargets : public TabTargets {
     int chartFileCount() const override { return chartFiles; }
 
     bool hasSimulator() const override { return sim; }
+    // The Simulator says what the reader warned of from the set itself: the set carries it, shown
+    // here between braces.
     void loadSnpFileFromPlot(RFFilePtr file, const QString& entriesNote, const QString& from) override {
+        QString carried;
+        for (const std::string& w : file ? file->readWarnings : std::vector<std::string>())
+            carried += (carried.isEmpty() ? " {" : "; ") + QString::fromStdString(w);
         keep("sim.loadSnpFileFromPlot", file,
-             entriesNote + (from.isEmpty() ? QString() : " [from " + from + "]"));
+             carried + (carried.isEmpty() ? "" : "}") + entriesNote +
+                 (from.isEmpty() ? QString() : " [from " + from + "]"));
     }
     void loadSimExample(SimExample e, RFFilePtr file) override {
         static const char* names[] = {"twoPortMatching", "lbAntennaS1P", "wifiBpf", "z2pe"};

@@ -243,7 +243,7 @@ class TestDropRouting : public QObject {
         writeFile(cut,
                   "# GHz S DB R 50\n1 -10 -40 15 120 -30 60 -12 30\n2 -11 -41 14.5 121 -30.5 61 -11 29\n"
                   "3 -12 28 14 119\n");
-        const QString note = " (the last record is incomplete: 5 value(s) left over)";
+        const QString note = " {the last record is incomplete: 5 value(s) left over}";
         Bench b;
         b.host.tab = simulatorTab;
         b.router.osDropped({cut});

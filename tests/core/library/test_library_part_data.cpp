@@ -49,8 +49,13 @@ TEST(LibraryPartParser, UnitsAndFormats) {
         Complex s21;
     };
     const Case cases[] = {
-        {"no option line: GHz, magnitude/angle", "0.5 0.1 0.2 0.9 -10 0.8 -0.2 0.3 0.4\n", 0.5,
-         polar(0.9, -10)},
+        // A measured part written without an option line: read as magnitude and angle, its S21
+        // became 0.9 at -10 degrees.
+        {"no option line: GHz, real/imaginary", "0.5 0.1 0.2 0.9 -10 0.8 -0.2 0.3 0.4\n", 0.5, {0.9, -10}},
+        {"an option line that names no format: real/imaginary",
+         "# MHz S R 50\n500 0 0 0.6 -0.3 0.2 0 0 0\n",
+         0.5,
+         {0.6, -0.3}},
         {"MHz and dB/angle", "# mhz s db r 50\n500 -20 0 -1 -90 -2 -45 -30 0\n", 0.5,
          polar(std::pow(10, -1 / 20.0), -90)},
         {"Hz and magnitude/angle", "# HZ S MA R 50\n5e8 0.1 0 0.9 30 0.8 0 0.1 0\n", 0.5, polar(0.9, 30)},
@@ -178,7 +183,7 @@ class LibraryPartCacheTest : public ::testing::Test {
         std::filesystem::create_directories(dir_ / "capacitors");
         write("inductors/L1_series.s2p", "# MHz S DB R 50\n100 -40 0 -0.5 -10 -0.5 -10 -40 0\n");
         write("inductors/L2_series.s2p", "1 0 0 0.5 0 0.5 0 0 0\n");
-        write("capacitors/C1_DC0V_25degC_series.s2p", "1 0 0 0.25 0 0.25 0 0 0\n");
+        write("capacitors/C1_DC0V_25degC_series.s2p", "1 0 0 0.25 -0.5 0.2 0.1 0 0\n");
         std::filesystem::create_directories(dir_ / "inductors" / "L4_series.s2p");
         std::filesystem::create_directories(dir_ / "evil");
         write("evil_series.s2p", "1 0 0 0.125 0 0.125 0 0 0\n");
@@ -223,7 +228,9 @@ TEST_F(LibraryPartCacheTest, MissingFilesAreReportedAndStandInsUsed) {
     EXPECT_TRUE(data[2]->s2pData.empty());
     EXPECT_EQ(data[4]->name, "OPEN");
     EXPECT_TRUE(data[4]->s2pData.empty());
-    EXPECT_LT(distance(data[3]->s2pData[0].sParams[1], Complex(0.25, 0)), kTol) << "C1 from its file";
+    // C1's file has no option line: real and imaginary parts, as the library's files are written.
+    EXPECT_LT(distance(data[3]->s2pData[0].sParams[1], Complex(0.25, -0.5)), kTol) << "C1 from its file";
+    EXPECT_LT(distance(data[3]->s2pData[0].sParams[2], Complex(0.2, 0.1)), kTol) << "C1 from its file";
 
     // Missing, unreadable, unsafe and unknown parts: their ideal stand-ins at the port frequencies.
     for (const std::size_t i : {1u, 5u, 6u, 7u}) {
@@ -234,10 +241,14 @@ TEST_F(LibraryPartCacheTest, MissingFilesAreReportedAndStandInsUsed) {
         EXPECT_LT(distance(s21, ideal.s2pData[1].sParams[1]), kTol) << combo[i].pn;
     }
     EXPECT_EQ(cache.missingParts(), (std::vector<std::string>{"L3", "L4", "../evil", "L9"}));
-    // Four parts not read, and C1's file, which has no option line, read with that warning.
+    // Four parts not read, and C1's file, which has no option line, read with that warning, which
+    // the search hands on to be said.
+    EXPECT_EQ(cache.warnedParts(), (std::vector<std::string>{"C1_DC0V_25degC_series.s2p (" +
+                                                             std::string(kPartNoOptionLineWarning) + ")"}));
     ASSERT_EQ(log_.size(), 5u);
-    EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
-                            [](const std::string& l) { return l.find(kNoOptionLineWarning) != std::string::npos; }),
+    EXPECT_EQ(std::count_if(
+                  log_.begin(), log_.end(),
+                  [](const std::string& l) { return l.find(kPartNoOptionLineWarning) != std::string::npos; }),
               1);
 }
 

@@ -332,6 +332,21 @@ TEST(RealMatchingEngine, PartFilesWithoutARecordAreMissingNotLeftOut) {
     }
 }
 
+// A part file read with a warning (here: no option line) is named with it in the outcome, which the
+// real match dialog shows: its values, read as real and imaginary parts, decide the choice.
+TEST(RealMatchingEngine, PartFilesReadWithWarningsAreNamed) {
+    PartLibrary lib(parttest::standardParts());
+    std::ofstream(lib.folder() / "capacitors/TC02P0_DC0V_25degC_series.s2p", std::ios::trunc)
+        << "1.5 0.02 -0.3 0.95 0.21 0.94 0.2 0.03 -0.31\n2.5 0.03 -0.4 0.9 0.3 0.89 0.29 0.04 -0.41\n";
+    const Complex load = parttest::loadMatchedBy({{true, parttest::impedance(lib.part("TL03N6"), kF0)}});
+    const auto out = RealMatchingEngine::runRealMatch(
+        request(onePort(load), ideal(CircuitConfig::seriesL, MatchTopology::l_sh_dut, {3.76e-9, 2e-12})),
+        lib.library, nullptr, [](std::string_view) {});
+    ASSERT_TRUE(out.result);
+    EXPECT_EQ(out.warnedParts, std::vector<std::string>{"TC02P0_DC0V_25degC_series.s2p (" +
+                                                        std::string(kPartNoOptionLineWarning) + ")"});
+}
+
 // The first pass looks 4 parts either side of the nearest value; a Z2P_E L/C result and the
 // dialog's second pass look further.
 TEST(RealMatchingEngine, SpansOfTheSearch) {

@@ -273,6 +273,48 @@ TEST(CsvSweeps, ARepeatedFrequencyKeepsAPointForEachPass) {
 
 namespace korvex::csv_columns_test {
 
+TEST(CsvLongColumns, PortsAndValuesAreTakenByTheirNamesWhateverTheOrder) {
+    // The amplifier at 1.5 and 2 GHz; every column but the frequency moved.
+    const char* const headers[] = {"Freq(MHz),PortTo,Im,PortFrom,Re", "Freq(MHz),Re,Im,PortTo,PortFrom",
+                                   "Freq(MHz),PortFrom,PortTo,Re,Im"};
+    for (const char* header : headers) {
+        std::vector<std::string_view> names;
+        for (std::string_view h = header; !h.empty();) {
+            const auto comma = h.find(',');
+            names.push_back(h.substr(0, comma));
+            h = comma == std::string_view::npos ? std::string_view() : h.substr(comma + 1);
+        }
+        std::string text = std::string(header) + "\n";
+        for (int p = 0; p < 2; ++p)
+            for (int to = 1; to <= 2; ++to)
+                for (int from = 1; from <= 2; ++from) {
+                    const Complex v = amplifierAt(p)[valuePosition(2, to, from)];
+                    std::string line;
+                    for (const std::string_view name : names) {
+                        const std::string cell = name == "PortTo"     ? std::to_string(to)
+                                                 : name == "PortFrom" ? std::to_string(from)
+                                                 : name == "Re"       ? toShortString(v.re)
+                                                 : name == "Im"       ? toShortString(v.im)
+                                                                      : std::to_string(1500 + 500 * p);
+                        line += (line.empty() ? "" : ",") + cell;
+                    }
+                    text += line + "\n";
+                }
+        for (const NamedReader& r : kReaders) {
+            const std::string what = std::string(r.label) + " reading " + header;
+            const auto back = r.read(text);
+            ASSERT_TRUE(back) << what;
+            ASSERT_EQ(back->s2pData.size(), 2u) << what;
+            for (int p = 0; p < 2; ++p) {
+                EXPECT_NEAR(back->s2pData[static_cast<std::size_t>(p)].freq, 1.5 + 0.5 * p, 1e-12) << what;
+                for (std::size_t k = 0; k < 4; ++k)
+                    expectNear(back->s2pData[static_cast<std::size_t>(p)].sParams[k], amplifierAt(p)[k],
+                               what + " position " + std::to_string(k));
+            }
+        }
+    }
+}
+
 TEST(CsvSweeps, ALineOfNoPortPairMakesNoPoint) {
     // Port 0 or below names no S-parameter: its frequency must not come back as a point of zeros.
     const std::string text =

@@ -211,6 +211,44 @@ TEST(CsvLayouts, FrequencyUnitFromTheFirstHeaderCell) {
     EXPECT_NEAR(w->s2pData[0].freq, 2.4, kTol);
 }
 
+TEST(CsvLong, TheFrequencyColumnIsFoundByNameWhereverItStands) {
+    // A one-port whose first column holds the real parts: taken as frequencies they gave 0.1 to 0.3 GHz.
+    const auto one = _parseCsvToRfFile(
+        "Re,Im,Freq(GHz),PortFrom,PortTo\n"
+        "0.1,-0.4,1,1,1\n0.2,-0.5,2,1,1\n0.3,-0.6,3,1,1\n",
+        "r.csv");
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->s2pData.size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(one->s2pData[p].freq, 1.0 + p);
+        expectValue(one->s2pData[p].sParams[0], {0.1 * (p + 1), -0.1 * (p + 4)},
+                    "point " + std::to_string(p));
+    }
+    // A two-port, every column moved, its unit in the frequency's own cell: each S(to, from) in place.
+    std::string text = "PortTo,dB,Freq(MHz),PhaseDeg,PortFrom\n";
+    for (int p = 0; p < 2; ++p)
+        for (int to = 1; to <= 2; ++to)
+            for (int from = 1; from <= 2; ++from)
+                text += std::to_string(to) + "," + std::to_string(-3 * to - from - p) + "," +
+                        std::to_string(1500 + 500 * p) + "," + std::to_string(10 * to + from + p) + "," +
+                        std::to_string(from) + "\n";
+    const auto two = _parseCsvToRfFile(text, "amp.csv");
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->format, "DB");
+    ASSERT_EQ(two->s2pData.size(), 2u);
+    for (int p = 0; p < 2; ++p) {
+        const auto& point = two->s2pData[static_cast<std::size_t>(p)];
+        EXPECT_NEAR(point.freq, 1.5 + 0.5 * p, kTol);
+        ASSERT_EQ(point.sParams.size(), 4u);
+        for (int to = 1; to <= 2; ++to)
+            for (int from = 1; from <= 2; ++from)
+                expectValue(point.sParams[heldPosition(2, to, from)],
+                            Complex::fromPolar(std::pow(10.0, (-3 * to - from - p) / 20.0),
+                                               (10 * to + from + p) * 3.141592653589793 / 180.0),
+                            "S" + std::to_string(to) + std::to_string(from) + " point " + std::to_string(p));
+    }
+}
+
 TEST(CsvLong, Refusals) {
     // A used line without its first value column.
     EXPECT_THROW(_parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,PhaseDeg,dB\n1,1,1,45\n", "e.csv"),

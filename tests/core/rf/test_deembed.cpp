@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "rf/complex.h"
 #include "rf/deembed.h"
 #include "rf/number_text.h"
+#include "rf/touchstone_reader.h"
 #include "scratch_folder.h"
 
 using korvex::CMatrix;
@@ -126,7 +129,7 @@ TEST_F(DeembedFiles, RecoversTheDeviceFromAHandBuiltCascade) {
     const auto in = write("in.s2p", touchstoneRi(kFreqs, inputFixture, false));
     const auto out = write("out.s2p", touchstoneRi(kFreqs, outputFixture, false));
     const auto inFlipped = write("in_rev.s2p", touchstoneRi(kFreqs, inputFixture, true));
-    const auto outFlipped = write("out_rev.s4p", touchstoneRi(kFreqs, outputFixture, true));
+    const auto outFlipped = write("out_rev.s2p", touchstoneRi(kFreqs, outputFixture, true));
 
     struct Case {
         std::string in, out;
@@ -241,13 +244,79 @@ TEST_F(DeembedFiles, Refusals) {
     EXPECT_EQ(errorOf([&] { DeembedService::_loadFixture(s4p); }), notTwoPort + s4p);
     const auto s1p =
         write("ant.s2p", "# GHz S MA R 50\n1 0.5 10\n2 0.5 20\n3 0.5 30\n4 0.5 40\n5 0.5 50\n6 0.5 60\n");
-    EXPECT_EQ(errorOf([&] { DeembedService::apply(measured(), false, false, "", s1p); }), notTwoPort + s1p);
+    EXPECT_EQ(
+        errorOf([&] { DeembedService::apply(measured(), false, false, "", s1p); }),
+        s1p + ": its data are 1-port, not 2-port: each data line holds the 3 values of a one-port record");
     const auto single = write("single.s1p", "1 0.5 0.1\n");
     EXPECT_EQ(errorOf([&] { DeembedService::_loadFixture(single); }), notTwoPort + single);
 
     const DeembedFixture threeValues{"odd.s2p", {{1.0, korvex::SParamList(3)}}, {}};
     EXPECT_EQ(errorOf([&] { DeembedService::apply(measured(), false, false, nullptr, &threeValues); }),
               notTwoPort + "odd.s2p");
+}
+
+TEST_F(DeembedFiles, FixturesTakeTheReadersVerdictAndTheNameRule) {
+    const std::string amp = touchstoneRi(kFreqs, device, false);
+    // The amplifier's last record cut after S21: 1 + 4 values left over.
+    const std::string cut = amp.substr(0, amp.rfind('\n', amp.size() - 2) + 1) + "3e9 0.1 0.2 0.3 0.4\n";
+    const std::string onePort = "# GHz S RI R 50\n1 0.11 -0.2\n2 0.13 -0.3\n3 0.17 -0.4\n";
+    // Three one-port records and a fourth cut short: nine values and two over, as a two-port of
+    // one record it was applied.
+    const std::string truncOnePort = onePort + "4 0.19\n";
+    // A two-port with the noise parameters of version 1 after its S records.
+    const std::string noise = amp + "1.5 1.2 0.4 30 0.35\n2.5 1.5 0.45 60 0.4\n";
+    enum class Want { taken, warned, refused, asReaderSays };
+    struct Case {
+        const char* name;
+        std::string text;
+        Want want;
+    } cases[] = {
+        {"amp.s2p", amp, Want::taken},
+        {"amp.snp", amp, Want::taken},
+        {"cut.s2p", cut, Want::warned},
+        {"trunc.s1p", truncOnePort, Want::refused},
+        {"one.s1p", onePort, Want::refused},
+        {"two.s1p", amp, Want::refused},
+        {"one.s2p", onePort, Want::refused},
+        {"v1_noise.s2p", noise, Want::taken},
+        {"v1_noise.snp", noise, Want::asReaderSays},
+        {"trunc33.snp", truncOnePort + "5 0.21 -0.5 6 0.23 -0.6 7 0.29 -0.7 8 0.31 -0.8 9 0.37 -0.9 10 0.41",
+         Want::asReaderSays},
+    };
+    for (const Case& c : cases) {
+        const std::string path = write(c.name, c.text);
+        // What every other way in makes of the same file.
+        std::string readerCause;
+        korvex::TouchstoneRead read;
+        try {
+            read = korvex::readSharedTouchstone(c.name, c.text);
+        } catch (const korvex::Error& e) {
+            readerCause = e.what();
+        }
+        std::vector<std::string> warnings;
+        std::optional<DeembedFixture> fixture;
+        std::string cause;
+        try {
+            fixture = DeembedService::_loadFixture(path, &warnings);
+        } catch (const korvex::Error& e) {
+            cause = e.what();
+        }
+        if (!readerCause.empty()) {
+            EXPECT_EQ(cause, path + ": " + readerCause) << c.name;
+        } else if (read.file.portCount() != 2) {
+            EXPECT_EQ(cause, "Not a 2-port S2P file (requires 4 S-parameters): " + path) << c.name;
+        } else {
+            ASSERT_TRUE(fixture) << c.name << ": " << cause;
+            ASSERT_EQ(fixture->points.size(), read.file.s2pData.size()) << c.name;
+            for (std::size_t p = 0; p < fixture->points.size(); ++p)
+                EXPECT_EQ(fixture->points[p].sParams, read.file.s2pData[p].sParams)
+                    << c.name << " point " << p;
+            EXPECT_EQ(warnings, read.warnings) << c.name;
+        }
+        if (c.want == Want::asReaderSays) continue;
+        EXPECT_EQ(fixture.has_value(), c.want != Want::refused) << c.name << ": " << cause;
+        EXPECT_EQ(!warnings.empty(), c.want == Want::warned) << c.name;
+    }
 }
 
 TEST(DeembedMaths, InterpolationAlongTheFixture) {
@@ -293,7 +362,6 @@ TEST(DeembedMaths, TransferMatrixGuards) {
 }
 
 TEST(DeembedReader, TwoPortRecords) {
-    using korvex::deembed::_parseS2P;
     struct Case {
         const char* text;
         std::size_t points;
@@ -314,23 +382,23 @@ TEST(DeembedReader, TwoPortRecords) {
         // One frequency: nine values that would also make three one-port records.
         {"# GHz S DB R 50\n1.0 -10 30 0 90 -30 160 -12 45\n", 1, 1, {0, 1}},
         {"! by Korvex App\n# GHz S RI R 50\n1 0 0 0.7 0 0.5 0.25 0 0\n", 1, 1, {0.5, 0.25}},
-        {"\r\n! nothing\r\n", 0, 0, {}},
     };
     for (const auto& c : cases) {
-        const auto pts = _parseS2P(c.text);
+        const auto pts = DeembedService::fixtureFromText(c.text, "f.s2p").points;
         ASSERT_EQ(pts.size(), c.points) << c.text;
-        if (pts.empty()) continue;
         EXPECT_NEAR(pts[0].freq, c.freq, 1e-12 * c.freq) << c.text;
         EXPECT_NEAR(pts[0].sParams[1].re, c.s21.re, 1e-12) << c.text;
         EXPECT_NEAR(pts[0].sParams[1].im, c.s21.im, 1e-12) << c.text;
     }
     // A word among the numbers would stand for a value nobody measured.
     try {
-        (void)_parseS2P("# GHz S RI R 50\n1 0.1 0 abc 0.25 0 0 0 0\n");
+        (void)DeembedService::fixtureFromText("# GHz S RI R 50\n1 0.1 0 abc 0.25 0 0 0 0\n", "f.s2p");
         ADD_FAILURE() << "a word among the numbers was read";
     } catch (const korvex::Error& e) {
-        EXPECT_STREQ(e.what(), "line 2: \"abc\" is not a number");
+        EXPECT_STREQ(e.what(), "f.s2p: line 2: \"abc\" is not a number");
     }
+    EXPECT_EQ(errorOf([] { DeembedService::fixtureFromText("\r\n! nothing\r\n", "f.s2p"); }),
+              "Failed to read S2P data: f.s2p");
 }
 
 TEST(DeembedReader, DamagedInputNeverCrashes) {

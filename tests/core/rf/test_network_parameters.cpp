@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/converter_engines.h"
+#include "rf/deembed.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 #include "scikit_rf_rows.h"
@@ -77,11 +78,12 @@ TEST(NetworkParameters, WhatCannotBeConvertedIsRefusedNamingTheParameter) {
         const std::string text = c.text ? c.text : parameterFile(c.name);
         EXPECT_EQ(refusalOf(c.name, text), c.refusal);
     }
-    // A fixture is a two-port whatever its parameters: H-parameters are read, G of one port refused.
-    EXPECT_LT(largestDifference(readFixtureTouchstone(parameterFile("amp_h_r75.s2p")).points,
-                                _parseContent("amp.s2p", parameterFile("amp.s2p")).s2pData),
-              1e-9);
-    EXPECT_THROW(readFixtureTouchstone("# GHz Z RI R 50\n1 -1 0 0 0 0 0 -1 0\n"), Error);
+    // A fixture is a two-port whatever its parameters: H-parameters are read, Z that have no S refused.
+    EXPECT_LT(
+        largestDifference(DeembedService::fixtureFromText(parameterFile("amp_h_r75.s2p"), "h.s2p").points,
+                          _parseContent("amp.s2p", parameterFile("amp.s2p")).s2pData),
+        1e-9);
+    EXPECT_THROW(DeembedService::fixtureFromText("# GHz Z RI R 50\n1 -1 0 0 0 0 0 -1 0\n", "z.s2p"), Error);
 }
 
 TEST(NetworkParameters, ANoteNamesTheParameterReadAsS) {

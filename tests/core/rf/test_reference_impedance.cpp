@@ -138,8 +138,9 @@ TEST(ReferenceImpedance, EveryReaderKeepsTheReferenceOfEveryPortWithTheStoredVal
         EXPECT_EQ(chart.referenceNote.empty(), allReferredTo(c.references)) << c.file;
     }
     // A two-port as a de-embedding fixture.
-    EXPECT_EQ(readFixtureTouchstone(text("ntwk2_ref35_75.s2p")).referenceImpedances,
-              (std::vector<double>{35, 75}));
+    EXPECT_EQ(
+        DeembedService::fixtureFromText(text("ntwk2_ref35_75.s2p"), "ntwk2_ref35_75.s2p").referenceImpedances,
+        (std::vector<double>{35, 75}));
     // Without any reference, 50 ohms on every port.
     std::string threePort = "# GHz S RI\n1";
     for (int k = 0; k < 18; ++k) threePort += " 0";

@@ -57,6 +57,7 @@ struct WayIn {
     bool at50Ohms;      // values referred elsewhere may come out renormalised to 50 ohms
     bool zipEntry;      // archives hold their ".s<N>p" entries only
     std::function<Outcome(const std::string& path, const std::string& name, const std::string& text)> read;
+    bool partFile = false;  // a library part file (FileCase::asPart)
 };
 
 const WayIn kWaysIn[] = {
@@ -138,7 +139,8 @@ const WayIn kWaysIn[] = {
          std::string cause;
          const auto part = loadAndParseAsset(path, [&](std::string_view l) { cause = l; });
          return part ? fromFile(*part) : Outcome{std::nullopt, {}, cause};
-     }},
+     },
+     true},
     {"de-embedding fixture", true, false, false,
      [](const std::string& path, const std::string&, const std::string&) {
          return guarded([&] {
@@ -230,6 +232,9 @@ struct FileCase {
     bool refusedAlikeByTwoPortWays = false;  // a library part and a fixture name the same cause
     // What the reader warns of, where it is checked.
     std::optional<std::vector<std::string>> warnings = std::nullopt;
+    // What a library part file holds where it differs: its pairs are real and imaginary parts where
+    // no format is named.
+    std::vector<TouchstonePoint> asPart = {};
 };
 
 std::string edgeFile(const std::string& name) {
@@ -329,8 +334,9 @@ std::vector<FileCase> files() {
                        device(ports), std::vector<double>(static_cast<std::size_t>(ports), 50.0)});
     }
 
-    // What a file does not state is Touchstone's default, GHz, S, MA, R 50, at every way in: S21 is
-    // 5.623 at 120 degrees (+15.00 dB), not 5.623 + 120j (41.59 dB) nor 5.623 dB.
+    // What a file does not state is Touchstone's default, GHz, S, MA, R 50, at every way in but a
+    // library part's: S21 is 5.623 at 120 degrees (+15.00 dB), not 5.623 + 120j (41.59 dB) nor
+    // 5.623 dB.
     const std::string noOptionLine =
         "! amplifier, no option line\n"
         "1 0.335 -40 5.623 120 0.0316 -70 0.251 30\n"
@@ -343,7 +349,13 @@ std::vector<FileCase> files() {
                    {{1, SParamList{ma(0.335, -40), ma(5.623, 120), ma(0.0316, -70), ma(0.251, 30)}},
                     {2, SParamList{ma(0.3, -50), ma(5.5, 110), ma(0.03, -75), ma(0.24, 25)}},
                     {3, SParamList{ma(0.28, -60), ma(5.4, 100), ma(0.029, -80), ma(0.23, 20)}}},
-                   {50, 50}});
+                   {50, 50},
+                   "",
+                   false,
+                   std::nullopt,
+                   {{1, SParamList{{0.335, -40}, {5.623, 120}, {0.0316, -70}, {0.251, 30}}},
+                    {2, SParamList{{0.3, -50}, {5.5, 110}, {0.03, -75}, {0.24, 25}}},
+                    {3, SParamList{{0.28, -60}, {5.4, 100}, {0.029, -80}, {0.23, 20}}}}});
     out.push_back(
         {"a word in place of |S21|",
          "amp_word_series.s2p",
@@ -566,7 +578,8 @@ void expectTheSameAtEveryWayIn(const std::vector<FileCase>& cases) {
             // The Converter keeps one reference that its output can state, the library never.
             const bool renormalised =
                 way.at50Ohms && !allReferredTo(f.references) && allReferredTo(got.references);
-            const auto expected = renormalised ? renormalizedPoints(f.expected, f.references) : f.expected;
+            const auto& held = way.partFile && !f.asPart.empty() ? f.asPart : f.expected;
+            const auto expected = renormalised ? renormalizedPoints(held, f.references) : held;
             EXPECT_LT(largestDifference(*got.points, expected), 1e-9) << where;
             if (!renormalised) {
                 EXPECT_EQ(got.references, f.references) << where;

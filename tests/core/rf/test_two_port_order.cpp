@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/touchstone_out.h"
+#include "rf/deembed.h"
 #include "rf/number_text.h"
 #include "rf/renormalize.h"
 #include "rf/touchstone_reader.h"
@@ -130,7 +131,7 @@ std::vector<Reader> readers() {
         {"simulator block", [](const std::string& t) { return *readSnpBytesForBlock("amp.s2p", t); }},
         {"fixture",
          [](const std::string& t) {
-             FixtureRead r = readFixtureTouchstone(t);
+             DeembedFixture r = DeembedService::fixtureFromText(t, "amp.s2p");
              RFFile f("fixture", std::move(r.points));
              f.referenceImpedances = std::move(r.referenceImpedances);
              return f;

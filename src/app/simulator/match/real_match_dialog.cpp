@@ -190,6 +190,7 @@ void RealMatchDialog::_startRealMatch() {
         if (shared_->cancel || !isRunning_) return;
         isRunning_ = false;
         missing_ = w.outcome.missingParts;
+        warned_ = w.outcome.warnedParts;
         if (!w.error.empty()) {
             qDebug().noquote() << "Real match failed:" << q(w.error);
             status_ = "Error: " + q(w.error);
@@ -257,6 +258,14 @@ void RealMatchDialog::rebuild() {
         auto* note = styled("Simulated with ideal values (no data file): " + names.join(", "),
                             QColor(0xFF757575), false);
         note->setObjectName("realMatchMissing");
+        content_->addWidget(note);
+    }
+    // A part file read with a warning may hold other values than it meant: the choice rests on them.
+    if (!isRunning_ && !warned_.empty()) {
+        QStringList texts;
+        for (const std::string& t : warned_) texts << q(t);
+        auto* note = styled("Read with warnings: " + texts.join(", "), QColor(0xFFFF9800), false);
+        note->setObjectName("realMatchWarned");
         content_->addWidget(note);
     }
     content_->addStretch();
