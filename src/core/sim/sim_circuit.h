@@ -151,7 +151,8 @@ class SimCircuit {
     // The sweep's frequencies (GHz): numPoints (at least 2) from startFreq to endFreq.
     std::vector<double> _sweepFrequencies() const;
     // One sentence for each data set the sweep reads (the device's, a measured or real part's) whose
-    // band the sweep's frequencies leave: how many of them hold its end values, and its band.
+    // band the sweep's frequencies leave: how many of them hold its end values, and its band; then one
+    // for each part file whose reader warned, with the warnings.
     std::vector<std::string> _endValueNotes() const;
     // The same sentences joined by "; ", as the messages say them.
     std::string _endValueNote() const;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "rf/end_values.h"
+#include "rf/read_warnings.h"
 #include "sim/sim_circuit.h"
 
 namespace korvex {
@@ -42,9 +43,11 @@ std::vector<double> SimCircuit::_sweepFrequencies() const {
 std::vector<std::string> SimCircuit::_endValueNotes() const {
     std::vector<const RFFile*> sets;
     const std::optional<CircuitBlock> device = _findMainDut();
+    const RFFile* deviceSet = nullptr;
     int n = 2;
     if (device && hasPoints(device->s2pFile)) {
-        sets.push_back(device->s2pFile.get());
+        deviceSet = device->s2pFile.get();
+        sets.push_back(deviceSet);
         n = std::max(1, portCountOf(device->s2pFile->s2pData.front().sParams.size()));
     }
     // The chains the sweep embeds: the input chain and the branch of every other port of the device.
@@ -66,6 +69,12 @@ std::vector<std::string> SimCircuit::_endValueNotes() const {
         if (std::string text = endValueText(endValueFill(set->s2pData, grid), set->name); !text.empty())
             notes.push_back(std::move(text));
     }
+    // A library part's file is read where the circuit mounts it, with no message of its own: what its
+    // reader warned of is said with the sweep that reads it. The device said its own when it loaded.
+    for (const RFFile* set : said)
+        if (set != deviceSet && !set->readWarnings.empty())
+            notes.push_back("the part file " + set->name + " was read with warnings" +
+                            readWarningsNote(set->readWarnings));
     return notes;
 }
 

@@ -135,4 +135,17 @@ TEST(SimEndValues, EveryDataSetTheSweepReadsIsNamedOnce) {
     EXPECT_EQ(c._endValueNotes(), (std::vector<std::string>{expected[0], expected[1]}));
 }
 
+TEST(SimEndValues, APartFileReadWithWarningsIsNamedWithTheSweep) {
+    SimCircuit c = sweep(measured("amp.s2p", 2, 0.4, 8.0));
+    c.dutBlock->s2pFile->readWarnings = {"said when the device loaded"};
+    const RFFilePtr part = measured("L_plain.s2p", 2, 0.1, 10.0);
+    part->readWarnings = {"it has no option line and is read as GHz, S, RI, R 50"};
+    c.inputBlocks = {{.type = BlockType::seriesL, .value = 1e-9, .s2pFile = part, .isReal = true}};
+    const std::string note =
+        "the part file L_plain.s2p was read with warnings (it has no option line and is "
+        "read as GHz, S, RI, R 50)";
+    EXPECT_EQ(c._endValueNotes(), std::vector<std::string>{note});
+    EXPECT_NE(c._buildSimResultSaveComments().find("! " + note + "\n"), std::string::npos);
+}
+
 }  // namespace test_sim_end_values
