@@ -345,6 +345,12 @@ std::vector<RFFile> ChartFileActions::_parseSnpFilesFromZip(const QString& path,
     auto read = readChartTouchstoneZip(bytes);
     for (const auto& f : read.failed) logDiagnostic("Parse Error: " + failureText(f));
     if (failures) *failures = std::move(read.failed);
+    // Each set keeps the archive and its entry: a configuration lists the archive's path, which
+    // gives back this read's sets.
+    const auto archive =
+        std::make_shared<const ArchiveRead>(ArchiveRead{path.toStdString(), read.loaded.size()});
+    for (std::size_t i = 0; i < read.loaded.size(); ++i)
+        markArchiveSet(read.loaded[i], archive, std::move(read.readEntries[i]), i);
     return std::move(read.loaded);
 }
 
@@ -540,7 +546,6 @@ void ChartFileActions::_applyPicked(ReadResult r) {
 }
 
 void ChartFileActions::_addZipSets(std::vector<RFFile> sets) {
-    // Zip entries keep no path: there is no file of their own to restore them from.
     std::vector<RFFilePtr> added;
     added.reserve(sets.size());
     for (auto& s : sets) added.push_back(makeRFFile(std::move(s)));
@@ -584,7 +589,6 @@ std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResul
         if (r.zip && (!r.sets.empty() || !r.zipFailures.empty())) notices.push_back(_zipLoadedNotice(r));
         load.added = static_cast<int>(r.zip ? r.sets.size() : std::min<std::size_t>(r.sets.size(), 1));
         if (r.zip) {
-            // Zip entries keep no path: there is no file of their own to restore them from.
             for (auto& set : r.sets) added.push_back(makeRFFile(std::move(set)));
         } else if (!r.sets.empty()) {
             r.sets.front().path = r.path.toStdString();

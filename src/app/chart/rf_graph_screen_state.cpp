@@ -241,11 +241,9 @@ int RFGraphScreenState::loadedFilePortCount() const {
     return m == 0 ? 0 : portCountOf(m);
 }
 
-std::vector<std::string> RFGraphScreenState::currentFilePaths() const {
-    std::vector<std::string> out;
-    for (const auto& f : files_)
-        if (f->path && !f->path->empty()) out.push_back(*f->path);
-    return out;
+ListedFiles RFGraphScreenState::currentFilePaths(
+    const std::function<bool(const RFFile&)>& keptOtherwise) const {
+    return listedFilesOf(files_, keptOtherwise);
 }
 
 void RFGraphScreenState::_ensureSeriesVisibility(std::size_t n) {

@@ -26,6 +26,7 @@
 #include "common/message_bar.h"
 #include "common/tab_state.h"
 #include "config/chart_text_styles.h"
+#include "config/listed_files.h"
 #include "rf/circuit_block.h"
 #include "rf/rf_file.h"
 
@@ -239,7 +240,9 @@ class RFGraphScreenState : public TabState {
     // result, or last when there is none (a device file picked in the simulator).
     void placeBeforeSimResult(RFFilePtr file);
     int loadedFilePortCount() const;
-    std::vector<std::string> currentFilePaths() const;
+    // The paths a configuration lists to give back the data sets, and the sets it cannot keep
+    // (listedFilesOf).
+    ListedFiles currentFilePaths(const std::function<bool(const RFFile&)>& keptOtherwise = {}) const;
     void showSingleParam(int i, int j);
     // The file list's edits: visibility of one set or a group, order, removal and line style.
     void setFilesVisible(const std::vector<RFFilePtr>& sets, bool visible);

@@ -410,7 +410,7 @@ void VideoClipsScreen::_showAdminPasswordDialog(std::function<void(std::optional
         runInBackground(
             dlg,
             [record = services_.store->adminSecretRecord(), entered = **checked] {
-                return !record.isEmpty() && verifyAdminSecret(record, entered);
+                return verifyAdminSecret(record, entered);
             },
             [dlg, submitted](bool right) {
                 if (!dlg->isVisible()) return;

@@ -53,6 +53,8 @@ QString hashAdminSecret(const QString& secret) {
 }
 
 bool verifyAdminSecret(const QString& record, const QString& entered) {
+    // An empty secret is no secret: a record made from an empty entry must not let one in.
+    if (entered.isEmpty()) return false;
     const QStringList parts = record.split('$');
     if (parts.size() != 4 || parts[0] != kScheme) return false;
     bool ok = false;
@@ -110,11 +112,6 @@ void VideoClipsStore::migrateAdminSecret() {
 bool VideoClipsStore::hasAdminSecret() {
     migrateAdminSecret();
     return !settings_->getString(kAdminHashKey).value_or(QString()).isEmpty();
-}
-
-bool VideoClipsStore::checkAdminPassword(const QString& entered) {
-    const QString record = adminSecretRecord();
-    return !record.isEmpty() && verifyAdminSecret(record, entered);
 }
 
 QString VideoClipsStore::adminSecretRecord() {

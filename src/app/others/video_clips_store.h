@@ -37,7 +37,6 @@ class VideoClipsStore {
 
     // Administrator mode is offered only once a secret has been configured.
     bool hasAdminSecret();
-    bool checkAdminPassword(const QString& entered);
     // The stored record of the secret, for a check run elsewhere by verifyAdminSecret: a record may
     // ask for millions of iterations, seconds of work that must not hold the window.
     QString adminSecretRecord();
@@ -55,8 +54,9 @@ QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
 // A salted PBKDF2-SHA256 record of a secret: "pbkdf2-sha256$<iterations>$<salt>$<digest>", the last
 // two in base64.
 QString hashAdminSecret(const QString& secret);
-// Whether `entered` is the secret of `record`, compared in constant time; false for a record that
-// can't be read.
+// Whether `entered` is the secret of `record`, compared in constant time: the one check of an
+// entered secret. False for a record that can't be read (an empty one among them) and for an empty
+// entry, whatever the record.
 bool verifyAdminSecret(const QString& record, const QString& entered);
 
 }  // namespace korvex

@@ -164,7 +164,10 @@ DropRouter::SimulatorRead DropRouter::_readForSimulator(const QString& path) {
         const std::string bytes = readFileBytes(path.toStdString());
         if (pc::isZip(path)) {
             auto first = readSharedTouchstoneZip(bytes);
-            first.value.path = path.toStdString();
+            // A read of the whole archive gives back this set alone only when no entry follows it.
+            const auto archive = std::make_shared<const ArchiveRead>(
+                ArchiveRead{path.toStdString(), first.notTaken.empty() ? std::size_t{1} : std::size_t{0}});
+            markArchiveSet(first.value, archive, first.entry, 0);
             out.entriesNote = QString::fromStdString(entriesNote(first));
             out.file = makeRFFile(std::move(first.value));
         } else {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "chart/file_list_model.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
 #include "platform/file_writer.h"
@@ -157,13 +158,7 @@ void ToolsTabState::installCircuit(LoadedCircuit loaded) {
     stopPortBlinking();
     model_ = std::move(loaded.model);
     chart_->clearFiles();
-    if (model_.dutBlock && model_.dutBlock->s2pFile && !model_.dutBlock->s2pFile->s2pData.empty()) {
-        const RFFilePtr d = model_.dutBlock->s2pFile;
-        auto shown = makeRFFile(d->name, d->s2pData);
-        shown->s2pHeader = d->s2pHeader;
-        shown->isVisible = true;
-        chart_->addFile(shown);
-    }
+    showCircuitDevice();
     if (loaded.markers)
         chart_->restoreMarkersFromCkt(loaded.markers->markers, loaded.markers->markerBWs,
                                       loaded.markers->markerOutPorts);
@@ -172,7 +167,49 @@ void ToolsTabState::installCircuit(LoadedCircuit loaded) {
     updateBlinkForDevice();
     afterEdit();
     QTimer::singleShot(kFrameMs, this, [this] { chart_->resetFitView(); });
-    sayAfterSweep("Circuit full state loaded successfully." + missingNote(loaded.missingParts));
+    QString dropped;
+    for (const std::string& cause : loaded.droppedMarkers)
+        dropped += (dropped.isEmpty() ? " Markers left out: " : "; ") + QString::fromStdString(cause);
+    // Markers left out are a warning, and stay up long enough to be read.
+    const QString text =
+        "Circuit full state loaded successfully." + missingNote(loaded.missingParts) + dropped;
+    if (dropped.isEmpty())
+        sayAfterSweep(text);
+    else
+        say(withEndValues(text), QColor(0xFFFF9800), 6000);
+}
+
+void ToolsTabState::showCircuitDevice() {
+    const RFFilePtr device = model_.dutBlock ? model_.dutBlock->s2pFile : nullptr;
+    const bool hasDevice = device && !device->s2pData.empty();
+    const auto sameData = [&](const RFFile& f) {
+        return f.name == device->name && f.s2pData.size() == device->s2pData.size() &&
+               std::equal(f.s2pData.begin(), f.s2pData.end(), device->s2pData.begin(),
+                          [](const TouchstonePoint& a, const TouchstonePoint& b) {
+                              return a.freq == b.freq && a.sParams == b.sParams;
+                          });
+    };
+    const auto computed = [](const RFFile& f) { return f.isSimResult() || isDriftRun(f); };
+    RFFilePtr shown;
+    for (const RFFilePtr& f : chart_->files())
+        if (hasDevice && !computed(*f) && sameData(*f)) {
+            shown = f;
+            break;
+        }
+    if (hasDevice && !shown) {
+        shown = makeRFFile(device->name, device->s2pData);
+        shown->s2pHeader = device->s2pHeader;
+        shown->isVisible = true;
+        if (chart_->files().empty())
+            chart_->addFile(shown);
+        else
+            chart_->placeBeforeSimResult(shown);
+    }
+    std::vector<int> stale;
+    for (std::size_t i = 0; i < chart_->files().size(); ++i)
+        if (chart_->files()[i] != shown && !computed(*chart_->files()[i]))
+            stale.push_back(static_cast<int>(i));
+    if (!stale.empty()) chart_->removeFilesAt(std::move(stale));
 }
 
 nlohmann::ordered_json ToolsTabState::getSimulatorSnapshot() const {
@@ -184,6 +221,9 @@ void ToolsTabState::applySimulatorSnapshot(const nlohmann::json& snapshot) {
     ::korvex::applySimulatorSnapshot(next, snapshot);
     model_ = std::move(next);
     renewCollidingIds(model_);
+    // The device's trace comes from the snapshot, which holds its data, whatever way the device came
+    // in: a device handed over from the Plot, say, has no file that a configuration lists.
+    showCircuitDevice();
     updateBlinkForDevice();
     afterEdit();
     QTimer::singleShot(kFrameMs, this, [this] {

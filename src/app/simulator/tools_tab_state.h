@@ -182,6 +182,8 @@ class ToolsTabState : public TabState {
     // date when it was taken.
     bool tookEdit(const std::optional<std::string>& refusal, QString* shownBy = nullptr);
     void installCircuit(LoadedCircuit loaded);
+    // The chart shows the circuit's device, before the results, and no other set but computed ones.
+    void showCircuitDevice();
 
     SimulatorModel model_;
     RFGraphScreenState* chart_;

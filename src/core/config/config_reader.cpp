@@ -69,6 +69,8 @@ struct Read {
     // the read reports them, so that a chart restored without them is never announced as if it were
     // whole.
     ListedFilesLoad files;
+    // The causes of the stored markers left out because the marker field's rule refuses them.
+    std::vector<std::string> droppedMarkers;
 
     Read(ConfigReader k, ConfigReaderRules r, json d, ConfigTarget* t,
          std::function<void(const ConfigReadResult&)> f)
@@ -90,6 +92,18 @@ struct Read {
         if (d) d({o, std::move(error), std::move(note)});
     }
 };
+
+// What the read's message adds: the listed data sets not loaded or read with warnings, then the
+// stored markers left out.
+std::string readNote(const Read& r) {
+    std::string note = listedFilesNote(r.files);
+    if (!r.droppedMarkers.empty()) {
+        note += note.empty() ? "markers left out: " : "; markers left out: ";
+        for (std::size_t i = 0; i < r.droppedMarkers.size(); ++i)
+            note += (i ? "; " : "") + r.droppedMarkers[i];
+    }
+    return note;
+}
 
 // Runs a step; a failure ends the read with its cause.
 template <typename Fn>
@@ -150,7 +164,7 @@ void finishRead(const std::shared_ptr<Read>& r, const ChartStateRecord* cs, bool
                 t.restoreWindowSizeLater(wi->get<double>(), hi->get<double>());
         }
     }
-    r->finish(Outcome::applied, {}, listedFilesNote(r->files));
+    r->finish(Outcome::applied, {}, readNote(*r));
 }
 
 }  // namespace
@@ -194,7 +208,10 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
     if (!guarded(r, [&] {
             if (hasGraphs) {
                 if (!graphs->is_array()) throw Error("'graphs' is not a list");
-                for (const json& g : *graphs) entries.push_back(KorvexConfig::entryFromMap(g));
+                for (const json& g : *graphs)
+                    entries.push_back(KorvexConfig::entryFromMap(
+                        g, &r->droppedMarkers,
+                        "graph " + std::to_string(entries.size() + 1) + "'s 'markerFreqsMhz'"));
             }
             // A chart state of more markers than a chart takes is refused before anything changes.
             if (csJson) ChartStateRecord::requireMarkerBound(*csJson);
@@ -211,7 +228,7 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
             // was replaced would leave the chart half loaded.
             if (chartStateRuns) {
                 if (const json* d = objectAt(r->doc, "deembed")) deembed = DeembedRecord::fromJson(*d);
-                *cs = ChartStateRecord::fromJson(*csJson);
+                *cs = ChartStateRecord::fromJson(*csJson, &r->droppedMarkers);
             }
             t.applyEntries(std::move(entries), selected);
         }))

@@ -115,6 +115,31 @@ std::vector<double> checkedMarkerFreqsMhz(std::string_view text, const std::stri
     return mhz;
 }
 
+std::string markerTextWithinRule(std::string_view text, const std::string& owner,
+                                 std::vector<std::string>& dropped) {
+    requireMarkerCount(owner + " holds", countMarkerFreqsMhz(text));
+    std::string kept;
+    bool any = false;
+    for (std::string_view rest = text;;) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view piece = trim(rest.substr(0, comma));
+        bool within = true;
+        if (auto v = parseDouble(piece); v && std::isfinite(*v)) {
+            try {
+                checkMarkerFrequencyMhz(*v, owner);
+            } catch (const Error& e) {
+                dropped.push_back(e.what());
+                within = false;
+                any = true;
+            }
+        }
+        if (within) kept += (kept.empty() ? "" : ", ") + std::string(piece);
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return any ? kept : std::string(text);
+}
+
 std::string markerTextFromGhz(const std::vector<double>& ghz) {
     std::string s;
     for (double g : ghz) {

@@ -68,6 +68,12 @@ std::size_t countMarkerFreqsMhz(std::string_view text);
 // `owner` (the field's label, or a file's key) when the text holds more markers than a chart takes
 // or a frequency the rule refuses.
 std::vector<double> checkedMarkerFreqsMhz(std::string_view text, const std::string& owner);
+// A stored marker text (MHz) without the markers the marker field's rule refuses: each is left out
+// and its cause, which starts with `owner`, added to `dropped`; a text with none is returned as it
+// is. Pieces that are not numbers stay, for applying the entry passes over them. Throws
+// korvex::Error, as checkedMarkerFreqsMhz does, when the text holds more markers than a chart takes.
+std::string markerTextWithinRule(std::string_view text, const std::string& owner,
+                                 std::vector<std::string>& dropped);
 // The entry's text for chart markers given in GHz: MHz with two decimals, joined by ", ".
 std::string markerTextFromGhz(const std::vector<double>& ghz);
 

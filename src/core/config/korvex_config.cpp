@@ -121,7 +121,8 @@ ordered_json KorvexConfig::entryToMap(const GraphEntry& e) {
     return j;
 }
 
-GraphEntry KorvexConfig::entryFromMap(const json& m) {
+GraphEntry KorvexConfig::entryFromMap(const json& m, std::vector<std::string>* droppedMarkers,
+                                      const std::string& owner) {
     if (!m.is_object()) throw Error("a graph entry is not an object");
     GraphEntry e = GraphEntry::create(stringAt(m, "chartType").value_or("magnitudeDB"),
                                       intAt(m, "inputPort", 1), intAt(m, "outputPort", 1));
@@ -129,10 +130,12 @@ GraphEntry KorvexConfig::entryFromMap(const json& m) {
     e.showTitle = boolAt(m, "showTitle", true);
     e.showMarkers = boolAt(m, "showMarkers", true);
     e.showLegend = boolAt(m, "showLegend", true);
-    e.markerFreqsMhz = stringAt(m, "markerFreqsMhz").value_or("");
-    // The marker field's own rule: an entry whose markers the field would refuse is refused here,
-    // before anything applies, so that a file the program writes from it always opens again.
-    checkedMarkerFreqsMhz(e.markerFreqsMhz, "'markerFreqsMhz'");
+    // The marker field's own rule, so that a file the program writes from the entry always opens
+    // again. A marker it refuses (earlier versions stored some below 0 MHz) is left out and named,
+    // not the whole file refused for it.
+    std::vector<std::string> dropped;
+    e.markerFreqsMhz = markerTextWithinRule(stringAt(m, "markerFreqsMhz").value_or(""), owner, dropped);
+    if (droppedMarkers) droppedMarkers->insert(droppedMarkers->end(), dropped.begin(), dropped.end());
     e.smithDisplayFormat = stringAt(m, "smithDisplayFormat").value_or("resistReact50");
     e.showFreqRange = boolAt(m, "showFreqRange", true);
     e.startFreqMhz = numberAt(m, "startFreqMhz");
@@ -173,7 +176,7 @@ ordered_json ChartStateRecord::toJson() const {
     return j;
 }
 
-ChartStateRecord ChartStateRecord::fromJson(const json& j) {
+ChartStateRecord ChartStateRecord::fromJson(const json& j, std::vector<std::string>* droppedMarkers) {
     ChartStateRecord r;
     r.chartType = stringAt(j, "chartType").value_or("magnitudeDB");
     r.freqStartGhz = numberAt(j, "freqStartGhz");
@@ -195,9 +198,13 @@ ChartStateRecord ChartStateRecord::fromJson(const json& j) {
         for (const json& v : *list) {
             if (!v.is_number()) wrongType("markers", "a list of numbers");
             // Bounded as a marker typed in the plot settings is, so that a file places none the
-            // field would refuse.
-            checkMarkerFrequencyMhz(v.get<double>() * 1000.0, "'markers'");
-            r.markers.push_back(v.get<double>());
+            // field would refuse; such a marker is left out and named, the others placed.
+            try {
+                checkMarkerFrequencyMhz(v.get<double>() * 1000.0, "'markers'");
+                r.markers.push_back(v.get<double>());
+            } catch (const Error& e) {
+                if (droppedMarkers) droppedMarkers->push_back(e.what());
+            }
         }
     }
     if (const json* list = valueAt(j, "loadedFiles")) {

@@ -29,8 +29,10 @@ struct ChartStateRecord {
     std::vector<std::string> loadedFiles;
 
     nlohmann::ordered_json toJson() const;
-    // Missing or null keys take the defaults above; a value of the wrong type throws.
-    static ChartStateRecord fromJson(const nlohmann::json& j);
+    // Missing or null keys take the defaults above; a value of the wrong type throws. Markers the
+    // marker field's rule refuses are left out, each cause added to `droppedMarkers`.
+    static ChartStateRecord fromJson(const nlohmann::json& j,
+                                     std::vector<std::string>* droppedMarkers = nullptr);
     // Throws when the record's marker list holds more markers than a chart may take, naming the
     // count; the list is not read.
     static void requireMarkerBound(const nlohmann::json& j);
@@ -63,6 +65,9 @@ struct ConfigSnapshot {
     std::optional<DeembedRecord> deembed;        // likewise
     std::optional<WindowSize> window;            // none: written as {}
     std::optional<nlohmann::json> simState;      // simulator configurations only
+    // Not written: the chart's data sets the file cannot give back, for the save's message
+    // (notKeptText); empty when it gives back all.
+    std::string notKept;
 };
 
 // The static codec between graph entries and their objects in the file.
@@ -70,8 +75,12 @@ struct KorvexConfig {
     // Exactly the 19 keys in file order; fields without a value are null.
     static nlohmann::ordered_json entryToMap(const GraphEntry& entry);
     // A new entry with a fresh id; missing or null keys take their defaults, a value of the wrong
-    // type (an integer written with a fraction among them) throws.
-    static GraphEntry entryFromMap(const nlohmann::json& map);
+    // type (an integer written with a fraction among them) throws. Markers the marker field's rule
+    // refuses are left out of "markerFreqsMhz" (markerTextWithinRule), each cause, starting with
+    // `owner`, added to `droppedMarkers`.
+    static GraphEntry entryFromMap(const nlohmann::json& map,
+                                   std::vector<std::string>* droppedMarkers = nullptr,
+                                   const std::string& owner = "'markerFreqsMhz'");
 };
 
 // The file's object, keys in file order.

@@ -28,6 +28,13 @@ inline int portCountOf(std::size_t valueCount) {
     return static_cast<int>(std::lround(std::sqrt(static_cast<double>(valueCount))));
 }
 
+// One read of an archive, shared by the data sets it gave: the archive's path and how many sets it
+// gave, in archive order.
+struct ArchiveRead {
+    std::string path;
+    std::size_t sets = 0;
+};
+
 // One data set. Records are shared between tabs by reference: a change through one holder is
 // seen by all of them.
 struct RFFile {
@@ -52,6 +59,12 @@ struct RFFile {
     // The reader's note on values it kept referred to other impedances than 50 ohms
     // (TouchstoneRead::referenceNote), for a way in that shows them as stored. Empty otherwise.
     std::string referenceNote;
+    // For a set read from an archive (`path` is then the archive's): the read that gave it, the
+    // entry's path in the archive and the set's place among that read's sets. The archive's path
+    // gives back the sets of a read only while all of them stand together in that order.
+    std::shared_ptr<const ArchiveRead> archiveRead;
+    std::string archiveEntry;
+    std::size_t archiveIndex = 0;
 
     RFFile() = default;
     RFFile(std::string n, std::vector<TouchstonePoint> data) : name(std::move(n)), s2pData(std::move(data)) {}
@@ -63,6 +76,15 @@ struct RFFile {
 };
 
 using RFFilePtr = std::shared_ptr<RFFile>;
+
+// Marks `set` as the set at `index` of the archive read `read`, read from the entry `entry`.
+inline void markArchiveSet(RFFile& set, const std::shared_ptr<const ArchiveRead>& read, std::string entry,
+                           std::size_t index) {
+    set.path = read->path;
+    set.archiveRead = read;
+    set.archiveEntry = std::move(entry);
+    set.archiveIndex = index;
+}
 
 template <class... Args>
 RFFilePtr makeRFFile(Args&&... args) {

@@ -324,25 +324,45 @@ void readRanges(SimulatorModel& m, const Json& r) {
     m.maxTL = real(r, "maxTL", 10.0);
 }
 
-CircuitMarkers readMarkers(const Json& t) {
+// The index a marker's map entry moves to once the markers before it in `dropped` (indices in
+// order) are left out; none for a marker left out itself.
+std::optional<int> keptIndex(int index, const std::vector<int>& dropped) {
+    if (std::binary_search(dropped.begin(), dropped.end(), index)) return std::nullopt;
+    return index -
+           static_cast<int>(std::lower_bound(dropped.begin(), dropped.end(), index) - dropped.begin());
+}
+
+CircuitMarkers readMarkers(const Json& t, std::vector<std::string>& droppedCauses) {
     CircuitMarkers out;
+    std::vector<int> dropped;
     if (const Json* v = find(t, "markers")) {
         if (!v->is_array()) fail("\"markers\" is not a list");
         requireMarkerCount("\"tuningMarkers\" holds", v->size());
         for (const Json& e : *v) {
             // Bounded as a marker typed in the markers field is: the file places none the field
-            // would refuse, and the first becomes the tune frequency.
+            // would refuse, and the first becomes the tune frequency. One it refuses (earlier
+            // versions stored some below 0 MHz) is left out and named, not the circuit refused.
             const double ghz = real(e, "markers");
-            checkMarkerFrequencyMhz(ghz * 1000.0, "\"tuningMarkers\"");
-            out.markers.push_back(ghz);
+            try {
+                checkMarkerFrequencyMhz(ghz * 1000.0, "\"tuningMarkers\"");
+                out.markers.push_back(ghz);
+            } catch (const Error& error) {
+                dropped.push_back(static_cast<int>(out.markers.size() + dropped.size()));
+                droppedCauses.push_back(error.what());
+            }
         }
     }
-    if (const Json* v = find(t, "markerBWs")) out.markerBWs = realMap(*v, "markerBWs");
+    // A marker's bandwidth and output port stay with it when markers before it are left out.
+    if (const Json* v = find(t, "markerBWs"))
+        for (const auto& [index, bw] : realMap(*v, "markerBWs"))
+            if (const auto at = keptIndex(index, dropped)) out.markerBWs[*at] = bw;
     if (const Json* v = find(t, "markerOutPorts")) {
         if (!v->is_object()) fail("\"markerOutPorts\" is not an object");
-        for (auto it = v->begin(); it != v->end(); ++it)
-            out.markerOutPorts[decimalKey(it.key(), "markerOutPorts")] =
-                static_cast<int>(integerValue(it.value(), "markerOutPorts"));
+        for (auto it = v->begin(); it != v->end(); ++it) {
+            const int index = decimalKey(it.key(), "markerOutPorts");
+            const int port = static_cast<int>(integerValue(it.value(), "markerOutPorts"));
+            if (const auto at = keptIndex(index, dropped)) out.markerOutPorts[*at] = port;
+        }
     }
     return out;
 }
@@ -510,7 +530,7 @@ LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view 
     }
     if (!doc.is_object()) fail("the file does not hold a JSON object");
 
-    LoadedCircuit out{.model = current, .markers = std::nullopt, .missingParts = 0};
+    LoadedCircuit out{.model = current, .markers = std::nullopt, .missingParts = 0, .droppedMarkers = {}};
     SimulatorModel& m = out.model;
     // Undo after opening returns to the circuit shown before, not to an empty one.
     m._saveState();
@@ -547,7 +567,7 @@ LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view 
         dut.hasTJunction = false;
         m.dutBlock = std::move(dut);
     }
-    if (const Json* t = object(doc, "tuningMarkers")) out.markers = readMarkers(*t);
+    if (const Json* t = object(doc, "tuningMarkers")) out.markers = readMarkers(*t, out.droppedMarkers);
 
     checkPortNumbers(m.inputPortIndex, m.activeOutputPort, m.inputBlocks, m.outputBranches, m.dutBlock);
 

@@ -35,6 +35,8 @@ struct LoadedCircuit {
     std::optional<CircuitMarkers> markers;
     // Real parts whose data the installed library could not give.
     int missingParts = 0;
+    // The causes of the stored markers left out because the markers field's rule refuses them.
+    std::vector<std::string> droppedMarkers;
 };
 
 // What the reader takes on. Real circuits hold tens of blocks and at most a few devices of 10^5

@@ -197,7 +197,7 @@ class TestRFGraphScreenState : public QObject {
         s.addFile(two);
         s.addFile(setOf("b.s3p", 1, 2, 3));
         QCOMPARE(s.loadedFilePortCount(), 3);
-        QCOMPARE(s.currentFilePaths(), std::vector<std::string>{"/data/a.s2p"});
+        QCOMPARE(s.currentFilePaths().paths, std::vector<std::string>{"/data/a.s2p"});
         QCOMPARE(s.paramVisible().size(), std::size_t(9));
         s.showSingleParam(2, 1);  // three ports, row by row: S21 is index 3
         QCOMPARE(s.paramVisible(),
@@ -571,11 +571,11 @@ class TestRFGraphScreenState : public QObject {
         QCOMPARE(s.files().size(), std::size_t(2));
 
         QVERIFY(korvex::test::openPicked(
-            s,
-            data + "/filter_bank.zip"));  // zip entries are not compared and keep no path
+            s, data + "/filter_bank.zip"));  // zip entries are not compared; they keep the archive's path
         QCOMPARE(s.files().size(), std::size_t(5));
         QCOMPARE(s.files()[4]->name, std::string("bpf_2g8.s2p"));
-        QVERIFY(!s.files()[4]->path);
+        QCOMPARE(s.files()[4]->path.value_or(""), (data + "/filter_bank.zip").toStdString());
+        QCOMPARE(s.files()[4]->archiveIndex, std::size_t(2));
         QCOMPARE(a.bar.currentText(), QString("Loaded 3 file(s) from zip."));
         QCOMPARE(loadedCalls, 3);
 

@@ -560,15 +560,6 @@ class TestChartColumn : public QObject {
             {"files.pcf",
              {{"chartState", {{"markers", {2.4}}, {"loadedFiles", {1}}}}},
              "Load failed: 'loadedFiles' is not a list of texts"},
-            {"below.pcf",
-             {{"chartState", {{"markers", {1.5, -0.5}}, {"loadedFiles", files}}}},
-             "Load failed: 'markers': a marker must be at least 0 MHz, not -500.0"},
-            // Markers the plot settings' field would refuse, in an entry of a file without a chart
-            // state: the chart never shows them, and Save As never writes what Cfg. Load refuses.
-            {"entry.pcf",
-             nlohmann::json::object(),
-             "Load failed: 'markerFreqsMhz': a marker must be at least 0 MHz, not -500.0",
-             {{{"inputPort", 2}, {"outputPort", 2}, {"markerFreqsMhz", "-500.00, 99999999999.00"}}}},
             {"fixture.pcf",
              {{"chartState", {{"loadedFiles", files}}}, {"deembed", {{"enabled", true}, {"inputPath", 7}}}},
              "Load failed: 'inputPath' is not a string"},
@@ -622,6 +613,50 @@ class TestChartColumn : public QObject {
             QVERIFY(applied.empty());
             QVERIFY(!c.column->configRow()->lastPath());
         }
+    }
+
+    // A stored configuration with a marker the marker field refuses (earlier versions wrote some
+    // below 0 MHz) opens: that marker is left out and named, everything else loads, and the file
+    // then saved opens with no word of it.
+    void aMarkerBelowZeroIsLeftOutAndTheRestLoads() {
+        Column c;
+        const std::string amp = std::string(KORVEX_TEST_DATA) + "/bpf_2g4.s2p";
+        const nlohmann::json doc = {
+            {"selectedIndex", 0},
+            {"graphs",
+             {{{"chartType", "phase"},
+               {"inputPort", 1},
+               {"outputPort", 2},
+               {"markerFreqsMhz", "2400.00, -500.00"}},
+              {{"inputPort", 2}, {"outputPort", 2}, {"markerFreqsMhz", "2450.00"}}}},
+            {"chartState", {{"chartType", "phase"}, {"markers", {2.4, -0.5}}, {"loadedFiles", {amp}}}}};
+        const QString path = c.dir.filePath("old.pcf");
+        writeFile(path, QByteArray::fromStdString(doc.dump()));
+        bool done = false, ok = false;
+        c.column->loadConfigFile(path, [&](bool r) { done = true, ok = r; });
+        QTRY_VERIFY(done);
+        QVERIFY(ok);
+        QCOMPARE(c.messages.last(),
+                 QString("Config loaded: old.pcf; markers left out: graph 1's 'markerFreqsMhz': "
+                         "a marker must be at least 0 MHz, not -500.0; 'markers': a marker "
+                         "must be at least 0 MHz, not -500.0"));
+        QCOMPARE(c.list().entries().size(), std::size_t(2));
+        QCOMPARE(c.list().entries()[0]->markerFreqsMhz, std::string("2400.00"));
+        QCOMPARE(c.list().entries()[1]->markerFreqsMhz, std::string("2450.00"));
+        QCOMPARE(c.chart.files().size(), std::size_t(1));
+        QCOMPARE(c.chart.chartType(), ChartType::phase);
+        QCOMPARE(c.chart.markers(), std::vector<double>{2.4});
+
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString&) { return c.dir.filePath("new.pcf"); };
+        answers.openFile = [&](const QString&) { return c.dir.filePath("new.pcf"); };
+        FileDialogs::setAnswers(&answers);
+        c.column->configRow()->saveAs();
+        c.column->configRow()->load();
+        FileDialogs::setAnswers(nullptr);
+        QTRY_VERIFY(c.messages.last().startsWith("Loaded: new.pcf"));
+        QVERIFY2(!c.messages.last().contains("markers left out"), qPrintable(c.messages.last()));
+        QCOMPARE(c.chart.markers(), std::vector<double>{2.4});
     }
 
     // Markers typed at the edges of what the marker field takes are saved, and the saved file opens
@@ -879,6 +914,86 @@ class TestChartColumn : public QObject {
         FileDialogs::setAnswers(nullptr);
         QTRY_COMPARE(c.messages.last(), "Loaded: moved.pcf" + notLoaded);
         QCOMPARE(c.chart.files().size(), std::size_t(3));
+    }
+
+    // Save As, then Cfg. Load of what was saved, gives back the same sets in the same order, the
+    // sets of an archive among them; sets the file cannot give back as they stand are named when it
+    // is saved.
+    void aSavedConfigurationGivesBackTheSetsOfAnArchive() {
+        Column c;
+        const QString amp = c.dir.filePath("amp.s2p");
+        writeFile(amp, QByteArray::fromStdString(test::kAmplifierDb));
+        // Two non-reciprocal two-ports, each at its own reference and with values of its own.
+        const std::string zip = test::ZipBuilder()
+                                    .add("lot/filt.s2p",
+                                         "# GHz S RI R 75\n1 0.1 -0.2 0.7 0.3 0.05 0.01 -0.3 0.4\n"
+                                         "2 0.15 -0.25 0.6 0.35 0.04 0.02 -0.35 0.45\n")
+                                    .add("att.s2p",
+                                         "# MHz S MA R 50\n1000 0.11 30 0.5 -10 0.45 -12 0.12 40\n"
+                                         "2500 0.13 35 0.49 -20 0.44 -22 0.14 45\n")
+                                    .bytes();
+        const QString archive = c.dir.filePath("pair.zip");
+        writeFile(archive, QByteArray::fromStdString(zip));
+        const QString start = c.dir.filePath("start.pcf");
+        writeFile(start, QByteArray::fromStdString(nlohmann::json{
+                             {"graphs", nlohmann::json::array()},
+                             {"chartState", {{"loadedFiles", {amp.toStdString(), archive.toStdString()}}}}}
+                                                       .dump()));
+        QString answer = start;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString&) { return answer; };
+        answers.openFile = [&](const QString&) { return answer; };
+        FileDialogs::setAnswers(&answers);
+        CfgMenuPanel& row = *c.column->configRow();
+        const auto load = [&](const QString& path) {
+            answer = path;
+            c.messages.clear();
+            row.load();
+            QTRY_VERIFY(!c.messages.isEmpty());
+            QVERIFY2(c.messages.last().startsWith("Loaded: " + fileNameOf(path)),
+                     qPrintable(c.messages.last()));
+        };
+        const auto setsShown = [&] {
+            std::vector<std::pair<std::string, std::vector<TouchstonePoint>>> out;
+            for (const RFFilePtr& f : c.chart.files()) out.emplace_back(f->name, f->s2pData);
+            return out;
+        };
+        const auto sameSets = [](const auto& a, const auto& b) {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto& x, auto& y) {
+                       return x.first == y.first && x.second.size() == y.second.size() &&
+                              std::equal(x.second.begin(), x.second.end(), y.second.begin(),
+                                         [](const TouchstonePoint& p, const TouchstonePoint& q) {
+                                             return p.freq == q.freq && p.sParams == q.sParams;
+                                         });
+                   });
+        };
+        load(start);
+        const auto loaded = setsShown();
+        QCOMPARE(loaded.size(), std::size_t(3));
+        QCOMPARE(loaded[1].first, std::string("filt.s2p"));
+        QCOMPARE(loaded[2].first, std::string("att.s2p"));
+
+        const QString saved = c.dir.filePath("x.pcf");
+        answer = saved;
+        row.saveAs();
+        QCOMPARE(c.messages.last(), QString("Saved As \u2713  x.pcf"));
+        c.chart.clearFiles();
+        load(saved);
+        QTRY_COMPARE(c.chart.files().size(), std::size_t(3));
+        QVERIFY(sameSets(setsShown(), loaded));
+
+        // An archive's set removed: listing the archive would bring it back, so its other set is
+        // named instead; a set read from no file is named too.
+        c.chart.removeFileAt(1);
+        c.chart.addFile(makeRFFile("Sim_Result", loaded[0].second));
+        row.save();
+        QCOMPARE(c.messages.last(),
+                 QString("Saved \u2713  x.pcf; not kept: Sim_Result (read from no file); att.s2p of pair.zip "
+                         "(the archive gives back all the sets read from it together, in its order)"));
+        load(saved);
+        QTRY_COMPARE(c.chart.files().size(), std::size_t(1));
+        QCOMPARE(c.chart.files()[0]->name, std::string("amp.s2p"));
+        FileDialogs::setAnswers(nullptr);
     }
 
     // A listed path of a kind the chart does not open is named, not passed over; a pipe or a folder

@@ -466,8 +466,8 @@ class TestVideoClips : public QObject {
         QVERIFY(!record.contains("Pa55"));
         QVERIFY(hashAdminSecret("Pa55 word") != hashAdminSecret("Pa55 word"));  // salted
         for (const char* wrong : {"Pa55 word ", "pa55 word", "Pa55", ""})
-            QVERIFY2(!store_->checkAdminPassword(wrong), wrong);
-        QVERIFY(store_->checkAdminPassword("Pa55 word"));
+            QVERIFY2(!verifyAdminSecret(record, wrong), wrong);
+        QVERIFY(verifyAdminSecret(record, "Pa55 word"));
         QString tampered = record;
         tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
         for (const QString& bad :
@@ -550,7 +550,23 @@ class TestVideoClips : public QObject {
         tapTitle(*screen, 10);
         QVERIFY(passTimersOf());  // a dialog opened on a queued turn would show now
         QVERIFY(!anyDialogShown(*screen));
-        QVERIFY(!store_->checkAdminPassword(""));
+        QVERIFY(!screen->_isAdminMode());
+    }
+
+    // A hash made from an empty entry (the README's one-liner allows it) is a configured record, so
+    // the dialog opens; an empty entry is still refused by the check the dialog runs.
+    void anEmptyEntryNeverTurnsTheModeOn() {
+        const QString emptyRecord = hashAdminSecret("");
+        QVERIFY(!verifyAdminSecret(emptyRecord, ""));
+        QVERIFY(!verifyAdminSecret(emptyRecord, " "));
+        settings_->setString(VideoClipsStore::kAdminHashKey, emptyRecord);
+        auto screen = makeScreen();
+        tapTitle(*screen, 5);
+        auto* dlg = waitForChild<QDialog>(screen.get(), "adminPasswordDialog");
+        QVERIFY(dlg);
+        QVERIFY(dlg->findChild<QLineEdit*>("passwordField")->text().isEmpty());
+        dlg->findChild<QPushButton*>("okButton")->click();
+        QTRY_COMPARE(lastMessage(), QString("Wrong password"));
         QVERIFY(!screen->_isAdminMode());
     }
 

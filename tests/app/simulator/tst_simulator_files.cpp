@@ -10,6 +10,10 @@
 #include "../../support/event_order.h"
 #include "../../support/tools_tab_harness.h"
 #include "chart/rf_graph_screen_state.h"
+#include "desktop/column/cfg_menu_panel.h"
+#include "desktop/column/chart_column.h"
+#include "platform/file_dialogs.h"
+#include "platform/settings_store.h"
 #include "sim/circuit_file.h"
 #include "sim/circuit_values.h"
 #include "sim/sim_circuit.h"
@@ -117,10 +121,7 @@ class TestSimulatorFiles : public QObject {
                   "blk_8): the resistance"},
                  {R"({"outputBranches":{"2":[{"id":"blk_9","type":"ground"}]}})",
                   "blk_9) is of an unknown kind"},
-                 {R"({"setup":{"startFreq":-1,"endFreq":8}})", "the sweep: the start frequency"},
-                 {R"({"tuningMarkers":{"markers":[1.5,-0.5]}})",
-                  "\"tuningMarkers\": a marker must be at least 0 MHz, not -500"},
-                 {R"({"tuningMarkers":{"markers":[1e300]}})", "\"tuningMarkers\": a marker is 1e+303 MHz"}}) {
+                 {R"({"setup":{"startFreq":-1,"endFreq":8}})", "the sweep: the start frequency"}}) {
             QVERIFY(!t.state.openCircuitBytes(bad));
             QVERIFY2(t.messages.last().startsWith("Failed to load: ") && t.messages.last().contains(named),
                      qPrintable(t.messages.last()));
@@ -400,6 +401,78 @@ class TestSimulatorFiles : public QObject {
         Tab loaded;
         loaded.state.applySimulatorSnapshot(nlohmann::json::parse(snapshot));
         QCOMPARE(simulatorSnapshot(loaded.m()).dump(), snapshot);
+    }
+
+    // A stored tuning marker the markers field refuses (earlier versions wrote some below 0 MHz) is
+    // left out and named; the circuit and the other markers load, each with its own bandwidth and
+    // output port.
+    void aTuningMarkerOutsideTheRuleIsLeftOutAndTheCircuitLoads() {
+        Tab t;
+        QVERIFY(t.state.openCircuitBytes(
+            R"({"setup":{"startFreq":1,"endFreq":3,"numPoints":51},)"
+            R"("tuningMarkers":{"markers":[1.5,-0.5,1e300,2.5],"markerBWs":{"0":10,"1":20,"2":30,"3":40},)"
+            R"("markerOutPorts":{"1":3,"3":2}}})"));
+        QCOMPARE(t.chart().markers(), (std::vector<double>{1.5, 2.5}));
+        QCOMPARE(t.chart().markerBWs(), (std::map<int, double>{{0, 10.0}, {1, 40.0}}));
+        QCOMPARE(t.chart().markerOutPorts(), (std::map<int, int>{{1, 2}}));
+        QCOMPARE(t.m().startFreq, 1.0);
+        QCOMPARE(
+            t.messages.last(),
+            QString("Circuit full state loaded successfully. Markers left out: \"tuningMarkers\": a marker "
+                    "must be at least 0 MHz, not -500.0; \"tuningMarkers\": a marker is 1e+303 MHz, more "
+                    "than the 10000000.0 MHz a sweep may reach"));
+    }
+
+    // A simulator configuration saved with a device handed over from the Plot, which no listed file
+    // gives back, shows that device again when it is loaded: the snapshot holds its data.
+    void aSimulatorConfigurationGivesBackTheDevicesTrace() {
+        QTemporaryDir dir;
+        SettingsStore store{dir.filePath("settings.ini")};
+        std::vector<TouchstonePoint> pts;
+        for (int i = 0; i < 4; ++i)
+            pts.emplace_back(1.0 + 0.25 * i,
+                             SParamList{Complex(0.2 + 0.01 * i, -0.1), Complex(5.6, 0.3 * i),
+                                        Complex(0.03, -0.01 * i), Complex(-0.25, 0.1 + 0.02 * i)});
+        QStringList said;
+        const auto columnOf = [&](Tab& tab) {
+            ChartColumnSetup setup = ChartColumnSetup::simulator(
+                tab.state.chartState(), [&tab] { return nlohmann::json(tab.state.getSimulatorSnapshot()); },
+                [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); });
+            setup.snack = [&said](const QString& text) { said << text; };
+            setup.settings = &store;
+            auto column = std::make_unique<ChartColumn>(std::move(setup));
+            column->show();
+            return column;
+        };
+        const QString path = dir.filePath("x.pcfs");
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString&) { return path; };
+        answers.openFile = [&](const QString&) { return path; };
+        FileDialogs::setAnswers(&answers);
+
+        Tab t;
+        t.state.loadSnpFileFromPlot(makeRFFile("amp.s2p", pts));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
+        auto saving = columnOf(t);
+        saving->configRow()->saveAs();
+        // The device and the result come back from the circuit: nothing is named as lost.
+        QCOMPARE(said.last(), QString("Saved As \u2713  x.pcfs"));
+
+        Tab loaded;
+        auto loading = columnOf(loaded);
+        loading->configRow()->load();
+        FileDialogs::setAnswers(nullptr);
+        QTRY_COMPARE(said.last(), QString("Loaded: x.pcfs"));
+        QTRY_COMPARE(countWithPrefix(loaded.chart(), "Sim_Result"), 1);
+        const auto& sets = loaded.chart().files();
+        QCOMPARE(sets.size(), std::size_t(2));
+        QCOMPARE(sets[0]->name, std::string("amp.s2p"));
+        QCOMPARE(sets[0]->s2pData.size(), pts.size());
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            QCOMPARE(sets[0]->s2pData[i].freq, pts[i].freq);
+            QVERIFY(sets[0]->s2pData[i].sParams == pts[i].sParams);
+        }
+        QVERIFY(sets[1]->isSimResult());
     }
 
     // Setup takes the first marker as the tune frequency only when the circuit's rule takes it, so a

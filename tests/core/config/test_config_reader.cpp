@@ -249,19 +249,24 @@ TEST(ConfigReader, ViewsAreSetOnlyWhenBothEndsAreInOrder) {
 }
 
 // A graph entry's markers pass the rule of the marker field that typed them, so that what the
-// program writes from them always opens again; a text the field refuses changes nothing.
-TEST(ConfigReader, AGraphEntrysMarkersFollowTheMarkerFieldsRule) {
+// program writes from them always opens again. A stored marker the rule refuses (earlier versions
+// wrote some below 0 MHz) is left out and named; the rest of the file loads.
+TEST(ConfigReader, AGraphEntrysMarkersOutsideTheMarkerFieldsRuleAreLeftOutAndNamed) {
+    const std::string below = "graph 2's 'markerFreqsMhz': a marker must be at least 0 MHz, not ";
+    const std::string above =
+        "graph 2's 'markerFreqsMhz': a marker is 99999999999.0 MHz, more than the 10000000.0 MHz a sweep "
+        "may reach";
     struct Case {
         std::string markers;
-        std::string error;  // empty: the entries are applied with the text as it stands
+        std::string kept;
+        std::string note;
     };
     const Case cases[] = {
-        {"-500.00, 99999999999.00", "'markerFreqsMhz': a marker must be at least 0 MHz, not -500.0"},
-        {"1920.00, 99999999999.00",
-         "'markerFreqsMhz': a marker is 99999999999.0 MHz, more than the 10000000.0 MHz a sweep may reach"},
-        {"1920, -0.01", "'markerFreqsMhz': a marker must be at least 0 MHz, not -0.01"},
-        {"0.00, 10000000.00", ""},
-        {"1920, abc, 1980", ""},
+        {"-500.00, 99999999999.00", "", "markers left out: " + below + "-500.0; " + above},
+        {"1920, -0.01", "1920", "markers left out: " + below + "-0.01"},
+        {" -500.00 , abc,1980.00", "abc, 1980.00", "markers left out: " + below + "-500.0"},
+        {"0.00, 10000000.00", "0.00, 10000000.00", ""},
+        {"1920, abc, 1980", "1920, abc, 1980", ""},
     };
     for (const Case& c : cases) {
         // A second entry with good markers, and a window, around the one under test.
@@ -270,16 +275,31 @@ TEST(ConfigReader, AGraphEntrysMarkersFollowTheMarkerFieldsRule) {
                           {"window", {{"width", 900}, {"height", 700}}}};
         auto run = read(ConfigReader::plotLoader, doc.dump());
         ASSERT_TRUE(run->result) << c.markers;
-        if (c.error.empty()) {
-            EXPECT_EQ(run->result->outcome, Outcome::applied) << run->result->error;
-            ASSERT_EQ(run->target.entries.size(), 2u);
-            EXPECT_EQ(run->target.entries[0].markerFreqsMhz, "2400.00");
-            EXPECT_EQ(run->target.entries[1].markerFreqsMhz, c.markers);
-        } else {
-            EXPECT_EQ(run->result->outcome, Outcome::failed) << c.markers;
-            EXPECT_EQ(run->result->error, c.error);
-            EXPECT_TRUE(run->target.calls.empty()) << c.markers;
-        }
+        EXPECT_EQ(run->result->outcome, Outcome::applied) << run->result->error;
+        EXPECT_EQ(run->result->note, c.note) << c.markers;
+        ASSERT_EQ(run->target.entries.size(), 2u);
+        EXPECT_EQ(run->target.entries[0].markerFreqsMhz, "2400.00");
+        EXPECT_EQ(run->target.entries[1].markerFreqsMhz, c.kept);
+        EXPECT_TRUE(run->target.called("window 900x700")) << c.markers;
+    }
+}
+
+// The chart state's markers follow the same rule: those it refuses are left out and named after the
+// listed files the read could not load, and the others are placed.
+TEST(ConfigReader, AChartStatesMarkersOutsideTheRuleAreLeftOutAndNamed) {
+    for (const ConfigReader reader : {ConfigReader::row, ConfigReader::plotLoader, ConfigReader::simLoader}) {
+        auto run = read(reader,
+                        R"({"graphs": [], "chartState": {"markers": [1.5, -0.5, 10000.5, 2.25],
+                            "loadedFiles": ["gone.s2p"]}})",
+                        true, {"gone.s2p"});
+        ASSERT_TRUE(run->result);
+        EXPECT_EQ(run->result->outcome, Outcome::applied) << run->result->error;
+        EXPECT_TRUE(run->target.called("markers 1.5 2.25"));
+        EXPECT_EQ(
+            run->result->note,
+            "not loaded: gone.s2p (cause 1); markers left out: 'markers': a marker must be at least 0 MHz, "
+            "not -500.0; 'markers': a marker is 10000500.0 MHz, more than the 10000000.0 MHz a sweep may "
+            "reach");
     }
 }
 
@@ -354,11 +374,6 @@ TEST(ConfigReader, ADocumentWithABrokenRecordChangesNothingAndNamesTheCause) {
          "'markers' is not a list of numbers"},
         {ConfigReader::plotLoader, R"("chartState": {"markers": [2.4], "loadedFiles": [1]}, )" + deembed,
          "'loadedFiles' is not a list of texts"},
-        // A marker the plot settings' field refuses, in its words.
-        {ConfigReader::row, R"("chartState": {"markers": [1.5, -0.5], )" + files + "}",
-         "'markers': a marker must be at least 0 MHz, not -500.0"},
-        {ConfigReader::simLoader, R"("chartState": {"markers": [10000.5], )" + files + "}",
-         "'markers': a marker is 10000500.0 MHz, more than the 10000000.0 MHz a sweep may reach"},
         {ConfigReader::plotLoader, R"("chartState": {)" + files + R"(}, "deembed": {"enabled": "yes"})",
          "'enabled' is not a bool"},
         {ConfigReader::simLoader,

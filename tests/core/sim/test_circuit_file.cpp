@@ -239,15 +239,17 @@ TEST(CircuitFile, TuningMarkersTakeTheMarkerFieldsRule) {
         return std::string("(taken)");
     };
     for (const double ghz : {-0.5, 1e300, 10000.001}) {
+        // A stored marker the rule refuses is left out and named, in the field's words: the circuit
+        // and the other markers load, each bandwidth staying with its marker.
         const nlohmann::json doc = {
-            {"tuningMarkers", {{"markers", {1.5, ghz}}, {"markerBWs", {{"0", 0.02}}}}}};
+            {"tuningMarkers",
+             {{"markers", {1.5, ghz, 2.5}}, {"markerBWs", {{"0", 0.02}, {"1", 0.03}, {"2", 0.04}}}}}};
         SCOPED_TRACE(doc.dump());
-        try {
-            (void)decodeCircuitFile(SimulatorModel{}, doc.dump());
-            ADD_FAILURE() << "taken";
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "\"tuningMarkers\"" + fieldSays(ghz * 1000.0));
-        }
+        const LoadedCircuit loaded = decodeCircuitFile(SimulatorModel{}, doc.dump());
+        ASSERT_TRUE(loaded.markers);
+        EXPECT_EQ(*loaded.markers, (CircuitMarkers{{1.5, 2.5}, {{0, 0.02}, {1, 0.04}}, {}}));
+        EXPECT_EQ(loaded.droppedMarkers,
+                  std::vector<std::string>{"\"tuningMarkers\"" + fieldSays(ghz * 1000.0)});
         // Nor is a circuit holding such a marker written: the program never saves a file it
         // would not open.
         try {

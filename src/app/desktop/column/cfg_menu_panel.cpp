@@ -59,10 +59,11 @@ QString CfgMenuPanel::defaultPath() const {
     return documents.isEmpty() ? name : QDir(documents).filePath(name);
 }
 
-QString CfgMenuPanel::writeTo(const QString& target) const {
+QString CfgMenuPanel::writeTo(const QString& target, QString& notKept) const {
     try {
-        const std::string text = encodeConfigDocument(takeConfigSnapshot(s_.binding));
-        return writeWholeFile(target, text);
+        const ConfigSnapshot snapshot = takeConfigSnapshot(s_.binding);
+        notKept = QString::fromStdString(snapshot.notKept);
+        return writeWholeFile(target, encodeConfigDocument(snapshot));
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
     }
@@ -79,13 +80,15 @@ void CfgMenuPanel::save() {
 
 void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedText,
                                   const QString& failedText) {
-    const QString error = writeTo(target);
+    QString notKept;
+    const QString error = writeTo(target, notKept);
     if (error.isEmpty()) {
         // The written file becomes the row's file, here and after a restart.
         rememberPath(target);
         lastPath_ = target;
         lastPathLoaded_ = true;
-        say(savedText + fileNameOf(target));
+        // A file that will not give back every set on the chart says which it leaves out.
+        say(savedText + fileNameOf(target) + (notKept.isEmpty() ? "" : "; " + notKept));
         if (s_.onSaved) s_.onSaved();
     } else {
         say(failedText + error);

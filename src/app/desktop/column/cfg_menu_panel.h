@@ -50,8 +50,9 @@ class CfgMenuPanel : public QWidget {
 
   private:
     void loadLastPath();
-    // Writes the snapshot to `target`; the error text, empty on success.
-    QString writeTo(const QString& target) const;
+    // Writes the snapshot to `target`; the error text, empty on success. `notKept` gets what the
+    // file cannot give back (ConfigSnapshot::notKept).
+    QString writeTo(const QString& target, QString& notKept) const;
     // Writes, then on success makes `target` the row's file and reports; clears the saving mark.
     void writeAndReport(const QString& target, const QString& savedText, const QString& failedText);
     void say(const QString& text) const;

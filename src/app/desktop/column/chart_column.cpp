@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include "chart/file_list_model.h"
 #include "chart/rf_graph_screen_state.h"
 #include "desktop/column/cfg_menu_panel.h"
 #include "desktop/column/graph_list_panel.h"
@@ -40,6 +41,9 @@ ChartColumnSetup ChartColumnSetup::simulator(RFGraphScreenState* chart,
     s.titleSuffix = "(Sim)";
     s.getSimSnapshot = std::move(getSnapshot);
     s.applySimSnapshot = std::move(applySnapshot);
+    // The simulator state gives back the device and what the circuit computes from it; a drift
+    // analysis's runs come back only from a new analysis.
+    s.keptOtherwise = [](const RFFile& set) { return !isDriftRun(set); };
     return s;
 }
 
@@ -58,7 +62,7 @@ ChartColumn::ChartColumn(ChartColumnSetup setup, QWidget* parent)
     settings_ = new PlotSettingsPanel(setup_.chart, setup_.titleSuffix);
 
     CfgMenuPanel::Setup row;
-    row.binding = {setup_.chart, list_, setup_.getSimSnapshot, setup_.applySimSnapshot, this};
+    row.binding = binding();
     row.extension = setup_.extension;
     row.pathKey = setup_.pathKey;
     row.onBeforeSave = [this] { list_->saveCurrentMarkers(); };
@@ -82,6 +86,10 @@ ChartColumn::ChartColumn(ChartColumnSetup setup, QWidget* parent)
 
 ChartColumn::~ChartColumn() = default;
 
+ColumnBinding ChartColumn::binding() {
+    return {setup_.chart, list_, setup_.getSimSnapshot, setup_.applySimSnapshot, setup_.keptOtherwise, this};
+}
+
 void ChartColumn::say(const QString& text) const {
     if (setup_.snack && isVisible()) setup_.snack(text);
 }
@@ -91,8 +99,7 @@ void ChartColumn::loadConfigFile(const QString& path, std::function<void(bool)> 
         setup_.extension == ".pcfs" ? ConfigReader::simLoader : ConfigReader::plotLoader;
     const ConfigReaderRules& rules = rulesFor(reader);
     QPointer<ChartColumn> self(this);
-    const ColumnBinding binding{setup_.chart, list_, setup_.getSimSnapshot, setup_.applySimSnapshot, this};
-    readConfigFile(reader, path, binding, this, [self, path, &rules, done](const ConfigReadResult& r) {
+    readConfigFile(reader, path, binding(), this, [self, path, &rules, done](const ConfigReadResult& r) {
         using Outcome = ConfigReadResult::Outcome;
         if (self && r.outcome == Outcome::applied) {
             self->setup_.settings->setString(QString::fromStdString(rules.pathKey), path);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/graph_entry.h"
+#include "desktop/column/column_config.h"
 
 namespace korvex {
 
@@ -27,6 +28,8 @@ struct ChartColumnSetup {
     // The simulator snapshot; given for the simulator column only.
     std::function<nlohmann::json()> getSimSnapshot;
     std::function<void(const nlohmann::json&)> applySimSnapshot;
+    // Which data sets come back with no listed path (ColumnBinding::keptOtherwise).
+    std::function<bool(const RFFile&)> keptOtherwise;
     // The folder the explorer shows (empty when none), its refresh after a save, the transient
     // message line.
     std::function<QString()> getFolder;
@@ -61,6 +64,8 @@ class ChartColumn : public QWidget {
 
   private:
     void say(const QString& text) const;
+    // What the column's configuration files are read from and applied to.
+    ColumnBinding binding();
 
     ChartColumnSetup setup_;
     std::unique_ptr<SettingsStore> ownStore_;

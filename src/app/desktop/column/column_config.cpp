@@ -6,6 +6,7 @@
 
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
+#include "config/listed_files.h"
 #include "desktop/column/chart_links.h"
 #include "desktop/column/graph_list_panel.h"
 #include "platform/screen_fit.h"
@@ -55,7 +56,9 @@ ConfigSnapshot takeConfigSnapshot(const ColumnBinding& b) {
         cs.markerBoxX = c->markerBoxOffset()[kind].x();
         cs.markerBoxY = c->markerBoxOffset()[kind].y();
         cs.markers = c->markers();
-        cs.loadedFiles = c->currentFilePaths();
+        ListedFiles listed = c->currentFilePaths(b.keptOtherwise);
+        cs.loadedFiles = std::move(listed.paths);
+        s.notKept = notKeptText(listed.notKept);
         s.chartState = cs;
 
         DeembedRecord d;

@@ -8,6 +8,7 @@
 
 #include "config/config_reader.h"
 #include "config/remembered_path.h"
+#include "rf/rf_file.h"
 
 class QWidget;
 
@@ -24,6 +25,9 @@ struct ColumnBinding {
     QPointer<GraphListPanel> list;
     std::function<nlohmann::json()> getSimSnapshot;
     std::function<void(const nlohmann::json&)> applySimSnapshot;
+    // Whether a data set that no listed path gives back comes back some other way (the simulator's
+    // circuit gives back its device and results); none: no set does.
+    std::function<bool(const RFFile&)> keptOtherwise;
     // Any widget of the program's own window, the one that is measured and resized.
     QPointer<QWidget> anchor;
 };

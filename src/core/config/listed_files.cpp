@@ -1,0 +1,69 @@
+#include "config/listed_files.h"
+
+#include <map>
+
+namespace korvex {
+
+namespace {
+
+std::string fileNameOf(const std::string& path) {
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
+// Whether the sets from `at` on are the whole of the archive read of `sets[at]`, in its order.
+bool wholeArchiveReadAt(const std::vector<RFFilePtr>& sets, std::size_t at) {
+    const auto& read = sets[at]->archiveRead;
+    if (read->sets == 0 || sets.size() - at < read->sets) return false;
+    for (std::size_t k = 0; k < read->sets; ++k)
+        if (sets[at + k]->archiveRead != read || sets[at + k]->archiveIndex != k) return false;
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+}  // namespace
+
+ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
+                          const std::function<bool(const RFFile&)>& keptOtherwise) {
+    ListedFiles out;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const RFFile& set = *sets[i];
+        if (set.archiveRead && wholeArchiveReadAt(sets, i)) {
+            out.paths.push_back(set.archiveRead->path);
+            i += set.archiveRead->sets - 1;
+        } else if (!set.archiveRead && set.path && !set.path->empty()) {
+            out.paths.push_back(*set.path);
+        } else if (!keptOtherwise || !keptOtherwise(set)) {
+            out.notKept.push_back({set.name, set.archiveRead ? fileNameOf(set.archiveRead->path) : ""});
+        }
+    }
+    return out;
+}
+
+std::string notKeptText(const std::vector<NotKeptSet>& sets) {
+    std::vector<std::string> unread;
+    // Archives in the order their first set stands.
+    std::vector<std::string> archives;
+    std::map<std::string, std::vector<std::string>> ofArchive;
+    for (const NotKeptSet& s : sets) {
+        if (s.archive.empty()) {
+            unread.push_back(s.name);
+            continue;
+        }
+        auto& names = ofArchive[s.archive];
+        if (names.empty()) archives.push_back(s.archive);
+        names.push_back(s.name);
+    }
+    std::string out;
+    if (!unread.empty()) out = joined(unread) + " (read from no file)";
+    for (const std::string& a : archives)
+        out += (out.empty() ? "" : "; ") + joined(ofArchive[a]) + " of " + a +
+               " (the archive gives back all the sets read from it together, in its order)";
+    return out.empty() ? out : "not kept: " + out;
+}
+
+}  // namespace korvex

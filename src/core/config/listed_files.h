@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rf/rf_file.h"
+
+namespace korvex {
+
+// A data set that no listed path gives back as it stands.
+struct NotKeptSet {
+    std::string name;
+    // The archive's file name for a set read from an archive; empty for a set read from no file.
+    std::string archive;
+};
+
+// The file list of a configuration ("loadedFiles"): the paths that give back the chart's sets in
+// their order, and the sets that cannot be kept.
+struct ListedFiles {
+    std::vector<std::string> paths;
+    std::vector<NotKeptSet> notKept;
+};
+
+// A set read from a file is listed by its path. The sets of one read of an archive are listed by
+// the archive's path, once, where all of them stand together in the order the archive gave them:
+// that is what reading the archive gives back; a set of a read that does not so stand is not kept.
+// A set that no path gives back is not kept unless `keptOtherwise` says it is given back some other
+// way (a simulator's circuit gives back its device and results).
+ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
+                          const std::function<bool(const RFFile&)>& keptOtherwise = {});
+
+// "not kept: a.csv (read from no file); b.s2p of pair.zip (...)", or empty when every set is kept.
+std::string notKeptText(const std::vector<NotKeptSet>& sets);
+
+}  // namespace korvex
