@@ -55,9 +55,9 @@ class RowWidth {
             const Complex& v = pt.sParams[p];
             Column& c = columns_[p];
             if (db_ || ma_) {
-                const double sq = v.re * v.re + v.im * v.im;
-                c.maxSq = std::max(c.maxSq, sq);
-                c.minSq = std::min(c.minSq, sq);
+                const double mag = v.abs();
+                c.maxMag = std::max(c.maxMag, mag);
+                c.minMag = std::min(c.minMag, mag);
                 c.im.add(angleDeg(v));
             } else {
                 c.re.add(v.re);
@@ -71,18 +71,18 @@ class RowWidth {
         for (const Column& c : columns_) {
             out += 3;  // two blanks before the pair, one inside it
             if (db_) {
-                const double hi = 10 * std::log10(std::max(c.maxSq, 1e-60));
+                const double hi = 20 * std::log10(std::max(c.maxMag, 1e-30));
                 std::size_t db = fixedWidthBound(std::fabs(hi), hi < 0, 6);
                 // Magnitudes of 1e-30 and less are written as -999.
-                if (c.minSq <= 1e-60) {
+                if (c.minMag <= 1e-30) {
                     db = std::max<std::size_t>(db, 11);
                 } else {
-                    const double lo = 10 * std::log10(c.minSq);
+                    const double lo = 20 * std::log10(c.minMag);
                     db = std::max(db, fixedWidthBound(std::fabs(lo), lo < 0, 6));
                 }
                 out += db + c.im.width(4);
             } else if (ma_) {
-                out += fixedWidthBound(std::sqrt(c.maxSq), false, 6) + c.im.width(4);
+                out += fixedWidthBound(c.maxMag, false, 6) + c.im.width(4);
             } else {
                 out += c.re.width(6) + c.im.width(6);
             }
@@ -102,8 +102,8 @@ class RowWidth {
     };
     struct Column {
         Range re, im;  // the real and imaginary parts; the angles in degrees for "DB" and "MA"
-        double minSq = std::numeric_limits<double>::infinity();
-        double maxSq = 0;
+        double minMag = std::numeric_limits<double>::infinity();
+        double maxMag = 0;
     };
 
     bool db_, ma_;

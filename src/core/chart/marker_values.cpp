@@ -69,10 +69,10 @@ double vswrOnTrace(const Bracket& br) {
     return va + (vb - va) * br.t;
 }
 
+// The dB chart's line, or on the Smith chart the dB of the point on its line.
 double dbOnTrace(const Bracket& br, ChartType type) {
     if (!br.b) return magnitudeDb(*br.a);
     if (type == ChartType::smithChart) return magnitudeDb(joined(br));
-    if (type == ChartType::vswr) return magnitudeDb(Complex{reflectionOfVswr(vswrOnTrace(br)), 0.0});
     const double da = magnitudeDb(*br.a), db = magnitudeDb(*br.b);
     return da + (db - da) * br.t;
 }

@@ -34,14 +34,16 @@ std::vector<int> selectedParamIndices(const std::vector<bool>& paramVisible, int
 // value: on the Smith chart the straight line between the reflection coefficients; on the VSWR
 // chart the straight line between the plotted VSWRs; on every other chart the straight line
 // between the dB values. The phase turns the short way round (as the phase chart draws it). Every
-// marker read-out on a chart (box, strip, table, marker CSV) reads this one point, here or through
-// markerDbAt and traceValueAt, which work out only the part they show, so that they agree with each
-// other and with the trace. Nothing when f lies outside the points or the points hold no value k.
+// marker read-out on a chart (box, strip, hover, Smith box) reads this one point, here or through
+// traceValueAt, which works out only the part it shows, so that they agree with each other and with
+// the trace. Nothing when f lies outside the points or the points hold no value k.
 // Binary search: sets have 100k points.
 std::optional<Complex> markerValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
                                      ChartType type);
-// The magnitude in dB of that same value, which the marker table and the marker CSV show on every
-// chart.
+// The magnitude in dB that the marker table and the marker CSV show whatever the chart: the dB
+// chart's line at f (the point a marker reads on the dB chart), or on the Smith chart the dB of the
+// point on its line. On the VSWR chart the magnitude is not read back from the VSWR line, which is
+// flat at its cap wherever a neighbour reflects fully, so that an amplifier's gain would read 0 dB.
 std::optional<double> markerDbAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
                                  ChartType type);
 

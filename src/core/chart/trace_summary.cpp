@@ -59,12 +59,12 @@ std::optional<ColumnKey> columnKeyFor(ChartType type, bool spreadsheet) {
 double columnKeyOf(ColumnKey key, const Complex& s) {
     switch (key) {
         case ColumnKey::dbMagnitude: {
-            const double m2 = s.re * s.re + s.im * s.im;
-            // Zero or NaN is the -100 dB floor, which is |s|^2 = 1e-10.
-            return m2 > 0.0 ? m2 : 1e-10;
+            const double m = s.abs();
+            // Zero or NaN is the -100 dB floor, which is |s| = 1e-5.
+            return m > 0.0 ? m : 1e-5;
         }
         case ColumnKey::vswrMagnitude:
-            return s.re * s.re + s.im * s.im;
+            return s.abs();
         case ColumnKey::phase:
             return phaseDeg(s);
         case ColumnKey::real:

@@ -16,8 +16,8 @@
 namespace korvex {
 
 // What orders the points of a pixel column when a trace is reduced to its columns: any increasing
-// function of the plotted value. dB and VSWR go by squared magnitude (no signal reads as the dB
-// floor of -100 dB in dB, and as a gap in VSWR when it is NaN); phase and the real part of a
+// function of the plotted value. dB and VSWR go by magnitude (no signal reads as the dB floor of
+// -100 dB in dB, and as a gap in VSWR when it is NaN); phase and the real part of a
 // spreadsheet set go by the value itself. A non-finite key is a gap in the line.
 enum class ColumnKey { dbMagnitude, vswrMagnitude, phase, real };
 

@@ -29,11 +29,11 @@ std::string _formatPreview(const RFFile& file, std::optional<std::string_view> f
             out += ", ";
             appendNumber(out, z.im);
         } else if (tag == "MA") {
-            appendNumber(out, magnitudeOf(z));
+            appendNumber(out, z.abs());
             out += ", ";
             appendNumber(out, angleDeg(z));
         } else {
-            appendNumber(out, dbOfMagnitude(magnitudeOf(z)));
+            appendNumber(out, dbOfMagnitude(z.abs()));
             out += ", ";
             appendNumber(out, angleDeg(z));
         }

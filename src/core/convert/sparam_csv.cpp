@@ -124,7 +124,7 @@ namespace {
 char* writePair(char* p, const Complex& z, ValueFormat f) {
     switch (f) {
         case ValueFormat::dbPhase:
-            p = writeNumber(p, dbOfMagnitude(magnitudeOf(z)));
+            p = writeNumber(p, dbOfMagnitude(z.abs()));
             *p++ = ',';
             return writeNumber(p, angleDeg(z));
         case ValueFormat::reIm:
@@ -132,7 +132,7 @@ char* writePair(char* p, const Complex& z, ValueFormat f) {
             *p++ = ',';
             return writeNumber(p, z.im);
         case ValueFormat::magPhase:
-            p = writeNumber(p, magnitudeOf(z));
+            p = writeNumber(p, z.abs());
             *p++ = ',';
             return writeNumber(p, angleDeg(z));
     }

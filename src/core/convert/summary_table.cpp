@@ -13,7 +13,7 @@ namespace korvex {
 namespace {
 
 double levelDb(const Complex& z) {
-    const double m = std::sqrt(z.re * z.re + z.im * z.im);
+    const double m = z.abs();
     if (m == 0.0) return -200.0;
     return 20.0 * std::log(m) / std::log(10.0);
 }
@@ -121,7 +121,7 @@ std::optional<double> bestInsertionDbAt(const RFFile& file, int n, double f) {
             const int k = n * (i - 1) + (j - 1);
             if (k >= static_cast<int>(p->sParams.size())) continue;
             const Complex& z = p->sParams[static_cast<std::size_t>(k)];
-            if (std::sqrt(z.re * z.re + z.im * z.im) == 0.0) continue;
+            if (z.abs() == 0.0) continue;
             const double l = levelDb(z);
             best = best ? std::max(*best, l) : l;
         }

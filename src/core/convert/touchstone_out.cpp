@@ -139,12 +139,12 @@ void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutForma
             appendNumber(out, value.im);
             return;
         case TouchstoneOutFormat::ma:
-            appendNumber(out, magnitudeOf(value));
+            appendNumber(out, value.abs());
             out += ' ';
             appendNumber(out, angleDeg(value));
             return;
         case TouchstoneOutFormat::db:
-            appendNumber(out, dbOfMagnitude(magnitudeOf(value)));
+            appendNumber(out, dbOfMagnitude(value.abs()));
             out += ' ';
             appendNumber(out, angleDeg(value));
             return;

@@ -41,9 +41,6 @@ void reserveText(std::string& out, std::size_t bytes);
 inline double angleDeg(const Complex& z) {
     return std::atan2(z.im, z.re) * 180.0 / M_PI;
 }
-inline double magnitudeOf(const Complex& z) {
-    return std::sqrt(z.re * z.re + z.im * z.im);
-}
 // 20 log10 |z| computed as ln|z| / ln 10 * 20; -100 for a magnitude not above zero.
 inline double dbOfMagnitude(double mag) {
     if (mag <= 0.0) return -100.0;

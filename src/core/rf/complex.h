@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace korvex {
@@ -40,7 +41,15 @@ struct Complex {
         if (m == 0.0) return {0.0, 0.0};
         return {re / m, -im / m};
     }
-    double abs() const { return std::sqrt(re * re + im * im); }
+    // |x| as std::hypot gives it, so that no magnitude is lost to its square: 1e-200 stays 1e-200
+    // rather than 0, and 1e200 stays finite rather than infinite. Where the square is well within a
+    // double, its root is taken as it is, which is the same magnitude at a tenth of hypot's cost (a
+    // million-point trace pays it per point) and keeps the digits written files have always shown.
+    double abs() const {
+        const double sq = re * re + im * im;
+        if (!(sq < 0x1p-1000) && !(sq > std::numeric_limits<double>::max())) return std::sqrt(sq);
+        return std::hypot(re, im);
+    }
     double arg() const { return std::atan2(im, re); }
 
     static Complex fromPolar(double mag, double angleRad) {

@@ -72,7 +72,7 @@ void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t
             const Complex& z = p.sParams[k];
             const bool parts = std::isfinite(z.re) && std::isfinite(z.im);
             // The magnitude as the polar writers compute it.
-            if (parts && (!polar || std::isfinite(std::sqrt(z.re * z.re + z.im * z.im)))) continue;
+            if (parts && (!polar || std::isfinite(z.abs()))) continue;
             const int n = std::max(1, portCountOf(p.sParams.size()));
             const auto position = static_cast<int>(k);
             // A two-port holds S11, S21, S12, S22; every other port count row by row.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 
 #include "chart/chart_pointer_math.h"
@@ -319,13 +320,8 @@ TEST(MarkerSets, EveryReadOutOfAMarkerOnAChartIsOnePointOfTheDrawnTrace) {
                 EXPECT_NEAR(off, 0.0, 1e-9 * std::max(1.0, std::abs(*drawn)));
                 EXPECT_EQ(boxRow.values[m], toFixed(read, 2) + unit);
                 EXPECT_EQ(strip.text, boxRow.values[m]);
-                // The table's magnitude is the same point's: the dB the dB chart draws there, or on
-                // the VSWR chart the magnitude of the VSWR drawn.
-                if (type == ChartType::vswr)
-                    EXPECT_NEAR(vswrOf({std::pow(10.0, tableDb / 20.0), 0.0}), *drawn, 1e-6 * *drawn);
-                else
-                    EXPECT_NEAR(tableDb, traceValueAt(set->s2pData, p, f, ChartType::magnitudeDB).value(),
-                                1e-9);
+                // The table's magnitude is the one the dB chart draws there, whatever the chart.
+                EXPECT_NEAR(tableDb, traceValueAt(set->s2pData, p, f, ChartType::magnitudeDB).value(), 1e-9);
                 // The hover reads the point under it, which a marker on a point reads too.
                 if (f == 2.0) {
                     EXPECT_NEAR(hoverValueAt(set->s2pData, p, f, type).value(), read, 1e-9);
@@ -374,4 +370,44 @@ TEST(MarkerSets, ReadOutsTakeTheShortWayRoundAndOneVswrCap) {
     ValueExtent extent;
     accumulateYExtent(extent, ChartType::vswr, set->s2pData, s11);
     EXPECT_NEAR(extent.max, 19999.0, 1e-6);
+}
+
+TEST(MarkerSets, TheTableAndItsCsvShowTheDbLineOnEveryRectangularChart) {
+    // An amplifier whose gain (S21 +15, +14, +13 dB) has no VSWR: the VSWR chart draws it flat at
+    // its cap, so the VSWR line says nothing of the gain between the points.
+    std::vector<TouchstonePoint> pts;
+    const double gainDb[] = {15.0, 14.0, 13.0};
+    for (int i = 0; i < 3; ++i) {
+        const double f = 1.0 + i;
+        const auto polar = [](double db, double deg) {
+            return Complex::fromPolar(std::pow(10.0, db / 20.0), deg * std::numbers::pi / 180.0);
+        };
+        pts.emplace_back(f, SParamList(std::vector<Complex>{
+                                polar(-12.0 - i, -40.0 + 7 * i), polar(gainDb[i], 120.0 - 60 * i),
+                                polar(-30.0 - i, -70.0 + 5 * i), polar(-9.0 + i, 25.0 + 3 * i)}));
+    }
+    const std::vector<RFFilePtr> files{makeRFFile("amp.s2p", std::move(pts))};
+    const std::vector<double> markers{1.5, 2.0, 2.75};
+    const double s21Db[] = {14.5, 14.0, 13.25};
+    for (const ChartType type : {ChartType::magnitudeDB, ChartType::vswr, ChartType::phase,
+                                 ChartType::groupDelay, ChartType::smithChart}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const auto rows = buildMarkerValueRows(files, {1}, 2, markers, {}, type);
+        ASSERT_EQ(rows.size(), 1u);
+        std::string line = "D1,amp.s2p,S21";
+        for (std::size_t m = 0; m < markers.size(); ++m) {
+            ASSERT_TRUE(rows[0].values[m]);
+            double want = s21Db[m];
+            if (type == ChartType::smithChart) {
+                // The Smith chart's line joins the complex values: its point reads its own magnitude.
+                want = magnitudeDb(markerValueAt(files[0]->s2pData, 1, markers[m], type).value());
+                if (markers[m] != 2.0) {
+                    EXPECT_GT(std::abs(want - s21Db[m]), 0.05);
+                }
+            }
+            EXPECT_NEAR(*rows[0].values[m], want, 1e-9);
+            line += "," + toFixed(want, 2);
+        }
+        EXPECT_NE(markerValuesCsvText(markers, rows, {}).find(line + "\n"), std::string::npos);
+    }
 }

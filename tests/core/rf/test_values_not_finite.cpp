@@ -201,8 +201,10 @@ TEST(WritersOfValuesNotFinite, RefuseNamingTheValueAndItsFrequency) {
                 EXPECT_EQ(e.what(), notFinite) << w.label;
             }
         }
+        // A magnitude whose square is beyond a double is written in every format.
+        EXPECT_FALSE(w.write(amplifierWith({1e200, -1e200})).empty()) << w.label;
         // Two finite parts whose magnitude is beyond a double: written as parts they read back.
-        const RFFile huge = amplifierWith({1e200, -1e200});
+        const RFFile huge = amplifierWith({1.5e308, -1.5e308});
         if (w.polar) {
             try {
                 w.write(huge);
