@@ -30,7 +30,7 @@ std::string parameterPath(const std::string& name) {
     return std::string(KORVEX_TEST_DATA) + "/parameters/" + name;
 }
 
-double largestDifference(const std::vector<TouchstonePoint>& a, const std::vector<TouchstonePoint>& b) {
+double largestPointDifference(const std::vector<TouchstonePoint>& a, const std::vector<TouchstonePoint>& b) {
     double worst = a.size() == b.size() ? 0.0 : 1e300;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         worst = std::max(worst, std::abs(a[i].freq - b[i].freq));
@@ -79,10 +79,10 @@ TEST(NetworkParameters, WhatCannotBeConvertedIsRefusedNamingTheParameter) {
         EXPECT_EQ(refusalOf(c.name, text), c.refusal);
     }
     // A fixture is a two-port whatever its parameters: H-parameters are read, Z that have no S refused.
-    EXPECT_LT(
-        largestDifference(DeembedService::fixtureFromText(parameterFile("amp_h_r75.s2p"), "h.s2p").points,
-                          _parseContent("amp.s2p", parameterFile("amp.s2p")).s2pData),
-        1e-9);
+    EXPECT_LT(largestPointDifference(
+                  DeembedService::fixtureFromText(parameterFile("amp_h_r75.s2p"), "h.s2p").points,
+                  _parseContent("amp.s2p", parameterFile("amp.s2p")).s2pData),
+              1e-9);
     EXPECT_THROW(DeembedService::fixtureFromText("# GHz Z RI R 50\n1 -1 0 0 0 0 0 -1 0\n", "z.s2p"), Error);
 }
 
@@ -110,8 +110,8 @@ TEST(NetworkParameters, TheConverterWritesTheSameSAtEveryWayIn) {
         const std::string want = std::string("# GHZ S RI R ") + (name[4] == 'g' ? "50" : "75") + "\n";
         EXPECT_NE(a.exports[0].content.find(want), std::string::npos) << a.exports[0].content;
         const std::string original = std::string(name).starts_with("three") ? "three.s3p" : "amp.s2p";
-        EXPECT_LT(largestDifference(_parseContent(name, a.exports[0].content).s2pData,
-                                    _parseContent(original, parameterFile(original)).s2pData),
+        EXPECT_LT(largestPointDifference(_parseContent(name, a.exports[0].content).s2pData,
+                                         _parseContent(original, parameterFile(original)).s2pData),
                   1e-9)
             << name;
     }
