@@ -24,8 +24,19 @@ struct Complex {
     constexpr Complex operator*(double k) const { return {re * k, im * k}; }
     constexpr Complex operator/(const Complex& y) const {
         const double m = y.re * y.re + y.im * y.im;
-        if (m == 0.0) return {0.0, 0.0};
-        return {(re * y.re + im * y.im) / m, (im * y.re - re * y.im) / m};
+        if (m >= 0x1p-1000 && m <= std::numeric_limits<double>::max())
+            return {(re * y.re + im * y.im) / m, (im * y.re - re * y.im) / m};
+        if (y.re == 0.0 && y.im == 0.0) return {0.0, 0.0};
+        // A divisor whose square leaves a double's range (|y| below about 1e-151 or above 1e154) is
+        // scaled by its larger part first, so that it divides as the value it is, not as zero or
+        // infinity.
+        const auto mag = [](double v) { return v < 0 ? -v : v; };
+        if (mag(y.re) >= mag(y.im)) {
+            const double r = y.im / y.re, d = y.re + y.im * r;
+            return {(re + im * r) / d, (im - re * r) / d};
+        }
+        const double r = y.re / y.im, d = y.re * r + y.im;
+        return {(re * r + im) / d, (im * r - re) / d};
     }
     constexpr Complex operator/(double k) const { return *this / Complex(k, 0.0); }
     constexpr Complex operator-() const { return {-re, -im}; }
@@ -36,11 +47,7 @@ struct Complex {
     constexpr bool operator==(const Complex& y) const = default;
 
     // 1/x, zero for an exact zero.
-    constexpr Complex inverse() const {
-        const double m = re * re + im * im;
-        if (m == 0.0) return {0.0, 0.0};
-        return {re / m, -im / m};
-    }
+    constexpr Complex inverse() const { return Complex(1.0, 0.0) / *this; }
     // |x| as std::hypot gives it, so that no magnitude is lost to its square: 1e-200 stays 1e-200
     // rather than 0, and 1e200 stays finite rather than infinite. Where the square is well within a
     // double, its root is taken as it is, which is the same magnitude at a tenth of hypot's cost (a

@@ -51,6 +51,26 @@ TEST(Complex, ArithmeticAndZeroDivision) {
     EXPECT_TRUE(std::isnan((x / Complex(nan, 0)).re));
 }
 
+// A divisor whose square no double holds divides as the value it is.
+TEST(Complex, DivisionByValuesBeyondTheSquaresRange) {
+    struct Case {
+        Complex x, y, want;
+    };
+    const Case cases[] = {
+        {{1, 0}, {1e-200, 0}, {1e200, 0}},      {{3e-200, 4e-200}, {0, 1e-200}, {4, -3}},
+        {{1, 1}, {2e-160, 2e-160}, {5e159, 0}}, {{5e200, 0}, {3e200, 4e200}, {0.6, -0.8}},
+        {{1, 0}, {0, 1e300}, {0, -1e-300}},
+    };
+    for (const Case& c : cases) {
+        const Complex q = c.x / c.y;
+        EXPECT_NEAR(q.re, c.want.re, 1e-12 * std::max(1.0, std::fabs(c.want.re))) << c.y.re << " " << c.y.im;
+        EXPECT_NEAR(q.im, c.want.im, 1e-12 * std::max(1.0, std::fabs(c.want.im))) << c.y.re << " " << c.y.im;
+    }
+    const Complex inv = Complex(0, 1e-200).inverse();
+    EXPECT_DOUBLE_EQ(inv.im, -1e200);
+    EXPECT_EQ(inv.re, 0.0);
+}
+
 TEST(ComplexMatrix, InverseEdgeCases) {
     expectNear(make(2, {0, 1, 1, 0}).inverse(), make(2, {0, 1, 1, 0}));
     expectNear(ComplexMatrix(2, 2).inverse(), ComplexMatrix::identity(2));
