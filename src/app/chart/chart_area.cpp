@@ -316,6 +316,10 @@ void ChartArea::copyChartToClipboard() {
     };
     r.smithPlotSize = [s] { return s && s->chartType() == ChartType::smithChart ? s->smithPlotSize() : 0.0; };
     r.isCapturing = [s] { return s && s->isCapturingImage(); };
+    QPointer<LineChartView> line = chart_;
+    r.isDrawing = [line, smith] {
+        return (line && line->strokingOnWorker()) || (smith && smith->chartView()->isStrokingTraces());
+    };
     r.setCapturing = [s](bool on) {
         if (!s) return;
         s->setCapturingImage(on);

@@ -1,13 +1,17 @@
 #include "chart/chart_image_copy.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "common/background_work.h"
 #include "platform/clipboard_text.h"
@@ -18,11 +22,46 @@ namespace {
 
 constexpr int kWatchdogMs = 8000;
 constexpr int kSettleMs = 16;
+// The picture is rendered a band of rows at a time, bands following each other while the turn of
+// the event loop is shorter than kTurnMs: a chart of thousands of sets rendered whole at three
+// times its size held the window for a third of a second and more on a loaded machine.
+constexpr int kBandRows = 24;
+constexpr qint64 kTurnMs = 30;
+
+// Renders logical rows [top, bottom) of `boundary`, on white, into `image`, whose device pixel
+// ratio is `ratio`: the rest of the image is left as it is.
+void renderRows(QWidget* boundary, QImage& image, int top, int bottom, double ratio) {
+    const int from = static_cast<int>(std::lround(top * ratio));
+    const int to = std::min(image.height(), static_cast<int>(std::lround(bottom * ratio)));
+    for (int y = from; y < to; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(line, line + image.width(), QRgb(0xFFFFFFFF));
+    }
+    boundary->render(&image, QPoint(0, top), QRegion(0, top, boundary->width(), bottom - top));
+}
+
+// The encoding keeps a thread for a third of a second and more: on Qt's shared pool, the window
+// thread's own waits for the pool's tasks (the screen's worker steps) were held up behind it.
+QThreadPool* encodingPool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
 
 // The steps of one copy, each run from the event loop while the screen still exists.
 struct CopyRun {
     QPointer<QObject> screen;
     ChartImageCopy::Request request;
+    QElapsedTimer started;
+    // The picture under way: the boundary it is taken of, at the size it had, and the logical rows
+    // rendered so far.
+    QPointer<QWidget> boundary;
+    QSize logical;
+    QImage image;
+    int rows = 0;
 
     void finish() {
         if (screen && request.setCapturing) request.setCapturing(false);
@@ -38,33 +77,72 @@ struct CopyRun {
         }
     }
 
+    void fail(const QString& error) {
+        image = QImage();
+        tell(error);
+        finish();
+    }
+
+    // Traces stroked on a worker are not in the chart's frame until they are done: the picture
+    // waits for them while the capture form lasts.
+    bool waitsForDrawing() const {
+        return request.isDrawing && started.elapsed() < kWatchdogMs && request.isDrawing();
+    }
+
     void takePicture(const std::shared_ptr<CopyRun>& self) {
         if (!screen) return;
-        QWidget* boundary = request.boundary ? request.boundary() : nullptr;
-        if (!boundary) {
-            tell("no chart to capture");
-            finish();
+        if (waitsForDrawing()) {
+            // Rows rendered before the traces changed would not match the rest: the picture starts over.
+            rows = 0;
+            QTimer::singleShot(kSettleMs, screen, [self] { self->takePicture(self); });
             return;
         }
+        QWidget* now = request.boundary ? request.boundary() : nullptr;
+        if (!now) return fail("no chart to capture");
+        if (rows == 0 || now != boundary || now->size() != logical) {
+            boundary = now;
+            logical = now->size();
+            rows = 0;
+            image = QImage();
+            if (logical.isEmpty()) return fail("the chart image is empty");
+            const double ratio = ChartImageCopy::kPixelRatio;
+            image = QImage(QSize(static_cast<int>(std::lround(logical.width() * ratio)),
+                                 static_cast<int>(std::lround(logical.height() * ratio))),
+                           QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull()) return fail("the chart image is empty");
+            image.setDevicePixelRatio(ratio);
+        }
+        QElapsedTimer turn;
+        turn.start();
+        do {
+            const int bottom = std::min(logical.height(), rows + kBandRows);
+            renderRows(now, image, rows, bottom, ChartImageCopy::kPixelRatio);
+            rows = bottom;
+        } while (rows < logical.height() && turn.elapsed() < kTurnMs);
+        // The window answers between bands; a chart that began stroking meanwhile is taken again.
+        if (rows < logical.height() || waitsForDrawing()) {
+            QTimer::singleShot(0, screen, [self] { self->takePicture(self); });
+            return;
+        }
+        deliver(self);
+    }
+
+    void deliver(const std::shared_ptr<CopyRun>& self) {
+        image.setDevicePixelRatio(1.0);
         const double plot = request.smithPlotSize ? request.smithPlotSize() : 0.0;
-        const QImage image =
-            ChartImageCopy::cropToSquarePlot(ChartImageCopy::capture(boundary, ChartImageCopy::kPixelRatio),
-                                             plot, ChartImageCopy::kPixelRatio);
+        const QImage picture = ChartImageCopy::cropToSquarePlot(std::exchange(image, QImage()), plot,
+                                                                ChartImageCopy::kPixelRatio);
         // The picture is taken: the chart shows its controls again while the picture is encoded.
         finish();
-        if (image.isNull()) {
-            tell("the chart image is empty");
-            return;
-        }
         // Encoded once, away from the window: a picture three times the chart's size takes a
         // third of a second to encode, and the clipboard then only hands over its bytes.
         runInBackground(
-            screen.data(),
-            [image] {
+            screen.data(), encodingPool(),
+            [picture] {
                 QByteArray png;
                 QBuffer buffer(&png);
                 buffer.open(QIODevice::WriteOnly);
-                return image.save(&buffer, "PNG") ? png : QByteArray();
+                return picture.save(&buffer, "PNG") ? png : QByteArray();
             },
             [self](QByteArray png) {
                 self->tell(png.isEmpty() ? QString("the chart image could not be encoded")
@@ -76,7 +154,10 @@ struct CopyRun {
 }  // namespace
 
 void ChartImageCopy::copyToClipboard(QObject* screen, Request request) {
-    auto run = std::make_shared<CopyRun>(CopyRun{screen, std::move(request)});
+    auto run = std::make_shared<CopyRun>();
+    run->screen = screen;
+    run->request = std::move(request);
+    run->started.start();
 
     // The capture form never outlives 8 seconds, whatever happens to the copy itself.
     QTimer::singleShot(kWatchdogMs, screen, [run] {
@@ -91,20 +172,6 @@ void ChartImageCopy::copyToClipboard(QObject* screen, Request request) {
             QTimer::singleShot(kSettleMs, run->screen, [run] { run->takePicture(run); });
         });
     });
-}
-
-QImage ChartImageCopy::capture(QWidget* boundary, double ratio) {
-    const QSize logical = boundary->size();
-    if (logical.isEmpty()) return {};
-    QImage image(QSize(static_cast<int>(std::lround(logical.width() * ratio)),
-                       static_cast<int>(std::lround(logical.height() * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return {};
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    boundary->render(&image);
-    image.setDevicePixelRatio(1.0);
-    return image;
 }
 
 QImage ChartImageCopy::cropToSquarePlot(const QImage& image, double plotSize, double ratio) {

@@ -24,6 +24,9 @@ class ChartImageCopy {
         // the whole capture (the rectangular chart).
         std::function<double()> smithPlotSize;
         std::function<bool()> isCapturing;
+        // The chart is still stroking traces it shows on a worker: the picture waits for them (at
+        // most until the capture form's 8 seconds are over). Unset is never.
+        std::function<bool()> isDrawing;
         // Switches the chart's capture form (its controls left out) on and off, with a redraw.
         std::function<void(bool)> setCapturing;
         // The outcome for the user: a transient message, `failed` when the copy did not happen.
@@ -32,13 +35,10 @@ class ChartImageCopy {
 
     // Starts a copy on the interface thread and returns at once. The chart switches into its
     // capture form, is drawn, captured at three times its size (a Smith chart cropped to its
-    // square plot), encoded as PNG on a worker and put on the clipboard; the capture form ends in
-    // every case, at the latest 8 seconds after the start. Nothing further happens once `screen`
-    // is gone.
+    // square plot) a band of rows per turn of the event loop, encoded as PNG on a worker and put
+    // on the clipboard; the capture form ends in every case, at the latest 8 seconds after the
+    // start. Nothing further happens once `screen` is gone.
     static void copyToClipboard(QObject* screen, Request request);
-
-    // The boundary rendered off screen at `ratio` image pixels per logical pixel, on white.
-    static QImage capture(QWidget* boundary, double ratio);
 
     // The middle part, as wide as the square plot of side `plotSize` logical pixels, of a capture at
     // `ratio`; the image unchanged when `plotSize` is 0 or the plot is not narrower than it.

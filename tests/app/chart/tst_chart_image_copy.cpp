@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,35 @@ class FakeChart : public QWidget {
 
   private:
     int plot_;
+};
+
+// Antialiased lines across the whole widget, text and a child: every band of the capture meets
+// slanted edges and glyphs.
+class DetailedChart : public QWidget {
+  public:
+    DetailedChart() {
+        auto* child = new QWidget(this);
+        child->setGeometry(37, 41, 90, 77);
+        child->setAutoFillBackground(true);
+        QPalette pal = child->palette();
+        pal.setColor(QPalette::Window, QColor(20, 140, 90));
+        child->setPalette(pal);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillRect(rect(), QColor(250, 245, 235));
+        for (int i = 0; i < 12; ++i) {
+            p.setPen(QPen(QColor::fromHsv(i * 30, 200, 200), 1.3 + i * 0.2));
+            p.drawLine(QPointF(i * 17.3, 0.4), QPointF(width() - i * 11.7, height() - 0.6));
+        }
+        p.setPen(Qt::black);
+        for (int y = 10; y < height(); y += 23)
+            p.drawText(QPointF(5.5, y + 0.3), "S21 -3.14 dB  S12 -27.1 dB");
+        p.drawEllipse(QPointF(width() / 2.0, height() / 2.0), width() / 3.1, height() / 2.7);
+    }
 };
 
 // The chart screen's side of a copy: its capture flag and its messages.
@@ -79,6 +109,58 @@ class TestChartImageCopy : public QObject {
         const QImage image = clipboardPicture();
         QCOMPARE(image.size(), QSize(1800, 1200));
         QCOMPARE(image.pixelColor(900, 600), QColor(Qt::red));
+    }
+
+    void thePictureIsTheChartRenderedWhole() {
+        // Taller than many bands, with rows that do not divide into them.
+        DetailedChart chart;
+        chart.resize(241, 187);
+        QImage whole(723, 561, QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(3.0);
+        whole.fill(Qt::white);
+        chart.render(&whole);
+        whole.setDevicePixelRatio(1.0);
+
+        Screen screen;
+        ChartImageCopy::copyToClipboard(&screen.guard, screen.request(&chart, 0));
+        QTRY_COMPARE(screen.messages.size(), std::size_t(1));
+        QCOMPARE(screen.messages[0].second, false);
+        const QImage image = clipboardPicture().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(image.size(), whole.size());
+        // Rendered a band at a time, an antialiased edge may differ from the whole render by a
+        // rounding step of the blend where a band's clip crosses it; a band out of place or left
+        // out differs by far more.
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb a = image.pixel(x, y), b = whole.pixel(x, y);
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        QVERIFY2(most <= 8, qPrintable(QString("a pixel differs by %1").arg(most)));
+    }
+
+    void thePictureWaitsForTracesStrokedOnAWorker() {
+        // The chart's traces show (blue over red) only once its worker is done.
+        FakeChart chart(200);
+        chart.resize(200, 100);
+        Screen screen;
+        auto request = screen.request(&chart, 0);
+        bool drawing = true;
+        int asked = 0;
+        request.isDrawing = [&] {
+            ++asked;
+            return drawing;
+        };
+        ChartImageCopy::copyToClipboard(&screen.guard, request);
+        QTRY_VERIFY(asked >= 3);
+        QVERIFY(screen.messages.empty());
+        QCOMPARE(screen.capturing, true);
+        drawing = false;
+        QTRY_COMPARE(screen.messages.size(), std::size_t(1));
+        QCOMPARE(screen.messages[0].second, false);
+        QCOMPARE(clipboardPicture().pixelColor(300, 150), QColor(Qt::blue));
     }
 
     void smithChartIsCroppedToItsSquarePlot() {
