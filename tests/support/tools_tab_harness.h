@@ -32,9 +32,15 @@ struct ToolsTabHarness {
     ToolsTabState state;
     ToolsTab view{&state, [](RFFilePtr, bool) {}};
     QSignalSpy said{&state, &ToolsTabState::message};
+    int sims = 0;  // sweeps run since the tab was made
     ToolsTabHarness() {
         view.resize(1200, 900);
         view.show();
+        auto previous = state.model().onSimulated;
+        state.model().onSimulated = [this, previous](const SimulationOutput& o) {
+            ++sims;
+            previous(o);
+        };
     }
     SimulatorModel& m() { return state.model(); }
     QStringList messages() const {

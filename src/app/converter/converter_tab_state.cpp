@@ -242,7 +242,8 @@ bool ConverterTabState::stepBack() {
 
 void ConverterTabState::dropExports() {
     if (_pendingExports.empty()) return;
-    QtConcurrent::run([gone = std::move(_pendingExports)]() mutable { gone.clear(); });
+    // Nothing waits for the release: the texts are only let go, away from the window thread.
+    static_cast<void>(QtConcurrent::run([gone = std::move(_pendingExports)]() mutable { gone.clear(); }));
     _pendingExports = {};
 }
 

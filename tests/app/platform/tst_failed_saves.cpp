@@ -192,7 +192,8 @@ class TestFailedSaves : public QObject {
                      dialogPath = exportFolder;
                      ChartFileActions(&chart)._saveAllCheckedToSnP();
                      // Written on a worker: up to its closing message.
-                     QTest::qWaitFor([this] { return !bar.currentText().startsWith("Saving "); });
+                     if (!QTest::qWaitFor([this] { return !bar.currentText().startsWith("Saving "); }, 20000))
+                         return QString("(the save did not end)");
                      return bar.currentText();
                  },
                  "Nothing saved to ", QDir(exportFolder).filePath("amp.s2p")},

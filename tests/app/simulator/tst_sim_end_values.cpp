@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "../../support/event_order.h"
+#include "../../support/tools_tab_harness.h"
 #include "chart/rf_graph_screen_state.h"
 #include "sim/sim_circuit.h"
 #include "simulator/tools_tab.h"
@@ -35,25 +36,12 @@ void settle() {
 class TestSimEndValues : public QObject {
     Q_OBJECT
 
-    struct Tab {
-        ToolsTabState state;
-        ToolsTab view{&state, [](RFFilePtr, bool) {}};
-        QStringList messages;
-        int sims = 0;
+    // The tab after its first frame's sweep.
+    struct Tab : ToolsTabHarness {
         Tab() {
-            view.resize(1200, 900);
-            view.show();
-            QObject::connect(&state, &ToolsTabState::message,
-                             [this](const QString& text, const QColor&, int) { messages << text; });
-            auto previous = state.model().onSimulated;
-            state.model().onSimulated = [this, previous](const SimulationOutput& o) {
-                ++sims;
-                previous(o);
-            };
             QVERIFY(QTest::qWaitFor([this] { return sims > 0; }, kConditionLimitMs));
         }
-        SimulatorModel& m() { return state.model(); }
-        int notes() const { return static_cast<int>(messages.filter("lie beyond").size()); }
+        int notes() const { return static_cast<int>(messages().filter("lie beyond").size()); }
     };
 
   private slots:
@@ -62,7 +50,7 @@ class TestSimEndValues : public QObject {
         const int before = t.sims;
         t.state.loadSnpFileFromPlot(amplifier());
         // The device's own band is swept first: nothing is filled, nothing said of it.
-        QTRY_VERIFY_WITH_TIMEOUT(t.messages.contains("Loaded from Plot: amp.s2p"), kConditionLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(t.messages().contains("Loaded from Plot: amp.s2p"), kConditionLimitMs);
         QVERIFY(t.sims > before);
         settle();
         QCOMPARE(t.notes(), 0);
@@ -73,7 +61,7 @@ class TestSimEndValues : public QObject {
         t.m().numPoints = 801;
         t.state.applySetup();
         QTRY_COMPARE_WITH_TIMEOUT(t.notes(), 1, kConditionLimitMs);
-        QCOMPARE(t.messages.last(), kNote + ".");
+        QCOMPARE(t.messages().last(), kNote + ".");
         // The result handed to the Plot, as the result saved, says it in its comment lines.
         const RFFilePtr result = t.state.resultForPlot("r");
         QVERIFY(result);
