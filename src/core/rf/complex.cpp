@@ -1,6 +1,58 @@
 #include "rf/complex.h"
 
+#include <cmath>
+#include <utility>
+
 namespace korvex {
+
+namespace {
+
+// m * 2^e with m from frexp: a product or a sum of two never leaves the range a double's
+// exponent would, so a part of 1e-300 times one of 1e-200 keeps its digits.
+struct Scaled {
+    double m = 0.0;
+    int e = 0;
+};
+
+Scaled scaled(double v) {
+    Scaled s;
+    s.m = std::frexp(v, &s.e);
+    return s;
+}
+
+Scaled times(Scaled a, Scaled b) {
+    return {a.m * b.m, a.e + b.e};
+}
+
+Scaled plus(Scaled a, Scaled b) {
+    if (a.m == 0.0) return b;
+    if (b.m == 0.0) return a;
+    if (a.e < b.e) std::swap(a, b);
+    return {a.m + std::ldexp(b.m, b.e - a.e), a.e};
+}
+
+double over(Scaled a, Scaled b) {
+    return std::ldexp(a.m / b.m, a.e - b.e);
+}
+
+}  // namespace
+
+Complex Complex::scaledQuotient(const Complex& x, const Complex& y) {
+    if (y.re == 0.0 && y.im == 0.0) return {0.0, 0.0};
+    if (!std::isfinite(x.re) || !std::isfinite(x.im) || !std::isfinite(y.re) || !std::isfinite(y.im)) {
+        // An infinity or a NaN: divide by the larger part first, so that a finite value over an
+        // infinite one is zero and a NaN spreads.
+        if (std::fabs(y.re) >= std::fabs(y.im)) {
+            const double r = y.im / y.re, dd = y.re + y.im * r;
+            return {(x.re + x.im * r) / dd, (x.im - x.re * r) / dd};
+        }
+        const double r = y.re / y.im, dd = y.re * r + y.im;
+        return {(x.re * r + x.im) / dd, (x.im * r - x.re) / dd};
+    }
+    const Scaled a = scaled(x.re), b = scaled(x.im), c = scaled(y.re), d = scaled(y.im);
+    const Scaled m = plus(times(c, c), times(d, d));
+    return {over(plus(times(a, c), times(b, d)), m), over(plus(times(b, c), times(scaled(-x.re), d)), m)};
+}
 
 ComplexMatrix ComplexMatrix::operator+(const ComplexMatrix& b) const {
     ComplexMatrix r(rows_, cols_);

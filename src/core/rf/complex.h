@@ -23,20 +23,18 @@ struct Complex {
     }
     constexpr Complex operator*(double k) const { return {re * k, im * k}; }
     constexpr Complex operator/(const Complex& y) const {
-        const double m = y.re * y.re + y.im * y.im;
-        if (m >= 0x1p-1000 && m <= std::numeric_limits<double>::max())
+        // Parts between 2^-480 and 2^480 (or zero) keep every product and |y|^2 well inside a
+        // double, so the textbook formula is exact to rounding there; anything else is divided
+        // part by part at scaled exponents, so that every quotient a double holds comes out right.
+        const auto plain = [](double v) {
+            const double a = v < 0 ? -v : v;
+            return a == 0.0 || (a >= 0x1p-480 && a <= 0x1p480);
+        };
+        if (plain(re) && plain(im) && plain(y.re) && plain(y.im) && (y.re != 0.0 || y.im != 0.0)) {
+            const double m = y.re * y.re + y.im * y.im;
             return {(re * y.re + im * y.im) / m, (im * y.re - re * y.im) / m};
-        if (y.re == 0.0 && y.im == 0.0) return {0.0, 0.0};
-        // A divisor whose square leaves a double's range (|y| below about 1e-151 or above 1e154) is
-        // scaled by its larger part first, so that it divides as the value it is, not as zero or
-        // infinity.
-        const auto mag = [](double v) { return v < 0 ? -v : v; };
-        if (mag(y.re) >= mag(y.im)) {
-            const double r = y.im / y.re, d = y.re + y.im * r;
-            return {(re + im * r) / d, (im - re * r) / d};
         }
-        const double r = y.re / y.im, d = y.re * r + y.im;
-        return {(re * r + im) / d, (im * r - re) / d};
+        return scaledQuotient(*this, y);
     }
     constexpr Complex operator/(double k) const { return *this / Complex(k, 0.0); }
     constexpr Complex operator-() const { return {-re, -im}; }
@@ -58,6 +56,9 @@ struct Complex {
         return std::hypot(re, im);
     }
     double arg() const { return std::atan2(im, re); }
+
+    // x / y for parts whose products would leave a double's range; zero for an exact zero y.
+    static Complex scaledQuotient(const Complex& x, const Complex& y);
 
     static Complex fromPolar(double mag, double angleRad) {
         return {mag * std::cos(angleRad), mag * std::sin(angleRad)};

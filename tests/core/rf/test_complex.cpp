@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "rf/complex.h"
 
@@ -69,6 +70,50 @@ TEST(Complex, DivisionByValuesBeyondTheSquaresRange) {
     const Complex inv = Complex(0, 1e-200).inverse();
     EXPECT_DOUBLE_EQ(inv.im, -1e200);
     EXPECT_EQ(inv.re, 0.0);
+}
+
+// Operands whose products leave a double's range though the quotient does not: each part comes
+// out as the quotient it is, checked against the same division in long double, whose exponent
+// holds every product.
+TEST(Complex, EveryQuotientADoubleHoldsComesOutRight) {
+    struct Case {
+        Complex x, y, want;
+    };
+    const Case cases[] = {
+        {{1e-170, 0}, {1e-150, 0}, {1e-20, 0}},
+        {{0, 9.6e-225}, {2.6e-134, 0}, {0, 9.6e-225 / 2.6e-134}},
+        {{1e200, 0}, {1e150, 1e140}, {1e50 / (1 + 1e-20), -1e40 / (1 + 1e-20)}},
+        {{-6.79056e106, 4.39978e164}, {3e-32, 0}, {-6.79056e106 / 3e-32, 4.39978e164 / 3e-32}},
+    };
+    for (const Case& c : cases) {
+        const Complex q = c.x / c.y;
+        EXPECT_NEAR(q.re, c.want.re, 1e-14 * std::fabs(c.want.re)) << c.x.re << " " << c.y.re;
+        EXPECT_NEAR(q.im, c.want.im, 1e-14 * std::fabs(c.want.im)) << c.x.re << " " << c.y.re;
+    }
+
+    std::mt19937_64 random(61);
+    std::uniform_real_distribution<double> exponent(-300, 300), mantissa(-1, 1);
+    const auto draw = [&] { return mantissa(random) * std::pow(10.0, exponent(random)); };
+    int tried = 0, wrong = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const Complex x(draw(), draw()), y(draw(), draw());
+        const long double xr = x.re, xi = x.im, yr = y.re, yi = y.im, m = yr * yr + yi * yi;
+        const double wantRe = static_cast<double>((xr * yr + xi * yi) / m);
+        const double wantIm = static_cast<double>((xi * yr - xr * yi) / m);
+        const auto held = [](double v) { return v == 0.0 || (std::fabs(v) > 1e-300 && std::fabs(v) < 1e300); };
+        if (!held(wantRe) || !held(wantIm)) continue;
+        ++tried;
+        const Complex q = x / y;
+        const auto off = [](double got, double want) {
+            return want == 0.0 ? got != 0.0 : std::fabs(got - want) > 1e-13 * std::fabs(want);
+        };
+        if (off(q.re, wantRe) || off(q.im, wantIm)) ++wrong;
+    }
+    EXPECT_GT(tried, 50000);
+    EXPECT_EQ(wrong, 0) << "of " << tried;
+
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Complex(3, 4) / Complex(inf, 0), Complex(0, 0));
 }
 
 TEST(ComplexMatrix, InverseEdgeCases) {
