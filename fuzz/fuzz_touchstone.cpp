@@ -1,16 +1,15 @@
 // The Touchstone readers on fuzzed text with a fuzzed file name, by the ways the program reads:
-// text in memory (the shared and the chart reader, the Simulator's block pick, the check of a
-// dropped text), and the same bytes as a file on disk (the Plot's, the Converter's and the side
+// text in memory (the shared and the chart reader, the Simulator's block pick, the bytes' conversion
+// to text), and the same bytes as a file on disk (the Plot's, the Converter's and the side
 // panel's file readers, the Simulator's block file, a library part, a de-embedding fixture), which
 // read in pieces side by side and fall back to the whole text.
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "../tests/support/scratch_folder.h"
 #include "fuzz_input.h"
 #include "library/library_part_data.h"
 #include "rf/deembed.h"
@@ -50,14 +49,10 @@ std::string fileNameOf(std::string_view name) {
     return out;
 }
 
+// This run's own folder, removed when the run ends.
 const std::filesystem::path& folder() {
-    static const std::filesystem::path dir = [] {
-        auto d =
-            std::filesystem::temp_directory_path() / ("korvex_fuzz_touchstone_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const korvex::test::ScratchFolder dir("korvex_fuzz_touchstone");
+    return dir.path();
 }
 
 }  // namespace

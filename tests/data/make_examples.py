@@ -120,7 +120,14 @@ if __name__ == "__main__":
     with open("hybrid_2g.s4p", "w") as f:
         f.write(hybrid_s4p())
     with zipfile.ZipFile("filter_bank.zip", "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("filters/bpf_2g2.s2p", write_s2p(None, 2.2e9, 0.15e9, 1.8, 3.0, 401, "2.2 GHz band-pass"))
-        z.writestr("filters/bpf_2g5.s2p", write_s2p(None, 2.5e9, 0.15e9, 1.8, 3.0, 401, "2.5 GHz band-pass"))
-        z.writestr("filters/bpf_2g8.s2p", write_s2p(None, 2.8e9, 0.15e9, 1.8, 3.0, 401, "2.8 GHz band-pass"))
-        z.writestr("readme.txt", "Three synthetic band-pass filters.\n")
+        # Entries carry a fixed date, so that writing the archive again leaves the same bytes.
+        def entry(name, text):
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            z.writestr(info, text)
+
+        entry("filters/bpf_2g2.s2p", write_s2p(None, 2.2e9, 0.15e9, 1.8, 3.0, 401, "2.2 GHz band-pass"))
+        entry("filters/bpf_2g5.s2p", write_s2p(None, 2.5e9, 0.15e9, 1.8, 3.0, 401, "2.5 GHz band-pass"))
+        entry("filters/bpf_2g8.s2p", write_s2p(None, 2.8e9, 0.15e9, 1.8, 3.0, 401, "2.8 GHz band-pass"))
+        entry("readme.txt", "Three synthetic band-pass filters.\n")

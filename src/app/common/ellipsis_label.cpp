@@ -82,10 +82,6 @@ void EllipsisLabel::setWholeTextOnHover(bool on) {
     if (!on) delete strip_.data();
 }
 
-QPlainTextEdit* EllipsisLabel::wholeTextView() const {
-    return strip_ && strip_->isVisible() ? strip_->findChild<QPlainTextEdit*>() : nullptr;
-}
-
 bool EllipsisLabel::event(QEvent* e) {
     // The whole text has its strip: a tooltip of thousands of lines would be laid out and shown
     // taller than the screen.

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QString>
 
-class QPlainTextEdit;
 class QTimer;
 
 namespace korvex {
@@ -17,9 +16,6 @@ class EllipsisLabel : public QLabel {
   public:
     explicit EllipsisLabel(QString text);
     ~EllipsisLabel() override;
-    const QString& fullText() const { return full_; }
-    // Whether the text shown is cut.
-    bool isElided() const { return elided_; }
 
     // Instead of the tooltip, the pointer resting on a cut text shows the whole text in a strip
     // under the label, over the window's other widgets: it wraps, inside words too long for a line
@@ -27,8 +23,6 @@ class EllipsisLabel : public QLabel {
     // that every character can be read however long the text is. The strip stays while the
     // pointer is on the label or on it.
     void setWholeTextOnHover(bool on);
-    // The strip's text area while it shows; null otherwise.
-    QPlainTextEdit* wholeTextView() const;
 
   protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -28,7 +28,6 @@ void FullWindowScreen::closeScreen() {
     closing_ = true;
     hide();
     if (focusBefore_) focusBefore_->setFocus(Qt::OtherFocusReason);
-    emit closed();
     deleteLater();
 }
 

@@ -17,9 +17,6 @@ class FullWindowScreen : public QWidget {
     explicit FullWindowScreen(QWidget* anyWidgetInWindow);
     void closeScreen();
 
-  signals:
-    void closed();
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;

@@ -23,10 +23,6 @@ bool contains(std::string_view s, char c) {
 
 }  // namespace
 
-bool SchematicPainter::shouldRepaint(const SchematicPainter& old) const {
-    return typeid(old) != typeid(*this);
-}
-
 QColor familyColor(QChar letter) {
     if (letter == 'L') return QColor(0xBB, 0xDE, 0xFB);
     if (letter == 'C') return QColor(0xE1, 0xBE, 0xE7);
@@ -96,11 +92,6 @@ void SchematicStubPainter::paint(QPainter& p, const QSizeF& sz) const {
     if (showTJunction) p.fillRect(QRectF(0.5 * w - 3, 2 - 3, 6, 6), Qt::black);
 }
 
-bool SchematicStubPainter::shouldRepaint(const SchematicPainter& old) const {
-    const auto* o = dynamic_cast<const SchematicStubPainter*>(&old);
-    return !o || o->color != color || o->showTJunction != showTJunction || o->isIcon != isIcon;
-}
-
 void SchematicCompositePainter::_drawGround(QPainter& p, const QPointF& at) {
     p.setPen(stroke(kSymbolInk, 2));
     p.drawLine(QPointF(at.x() - 6, at.y()), QPointF(at.x() + 6, at.y()));
@@ -161,11 +152,6 @@ void SchematicCompositePainter::paint(QPainter& p, const QSizeF& s) const {
     p.drawLine(QPointF(w - 6, m), QPointF(w + 3, m));
     _drawBox(p, {0.5 * w, m - 12}, first, firstPen);
     _drawBox(p, {0.5 * w, m + 12}, second, secondPen);
-}
-
-bool SchematicCompositePainter::shouldRepaint(const SchematicPainter& old) const {
-    const auto* o = dynamic_cast<const SchematicCompositePainter*>(&old);
-    return !o || o->type != type || o->highlightIndex != highlightIndex;
 }
 
 void SchematicWirePainter::paint(QPainter& p, const QSizeF& s) const {

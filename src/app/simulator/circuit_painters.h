@@ -22,8 +22,6 @@ class SchematicPainter {
   public:
     virtual ~SchematicPainter() = default;
     virtual void paint(QPainter& p, const QSizeF& size) const = 0;
-    // Whether replacing `old` by this painter needs a redraw.
-    virtual bool shouldRepaint(const SchematicPainter& old) const;
 };
 
 class SchematicResistorPainter : public SchematicPainter {
@@ -66,7 +64,6 @@ class SchematicStubPainter : public SchematicPainter {
     SchematicStubPainter(QColor color, bool showTJunction, bool isIcon)
         : color(color), showTJunction(showTJunction), isIcon(isIcon) {}
     void paint(QPainter& p, const QSizeF& size) const override;
-    bool shouldRepaint(const SchematicPainter& old) const override;
     const QColor color;
     const bool showTJunction;
     const bool isIcon;
@@ -77,7 +74,6 @@ class SchematicCompositePainter : public SchematicPainter {
     SchematicCompositePainter(BlockType type, int highlightIndex)
         : type(type), highlightIndex(highlightIndex) {}
     void paint(QPainter& p, const QSizeF& size) const override;
-    bool shouldRepaint(const SchematicPainter& old) const override;
     const BlockType type;
     const int highlightIndex;
 

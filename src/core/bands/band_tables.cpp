@@ -386,10 +386,6 @@ std::string_view name(RadioTech t) {
     return "lte";
 }
 
-std::string toDisplayString(RadioTech t) {
-    return "RadioTech." + std::string(name(t));
-}
-
 const BandList& allBands() {
     return tables().all;
 }

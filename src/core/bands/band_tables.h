@@ -18,7 +18,6 @@ inline constexpr RadioTech kAllRadioTechs[] = {RadioTech::lte, RadioTech::nr, Ra
 // "lte", "nr", ...
 std::string_view name(RadioTech t);
 // "RadioTech.lte"
-std::string toDisplayString(RadioTech t);
 
 // A set of technologies small enough to test by bit; the band matchers take one to filter rows.
 class RadioTechSet {

@@ -310,13 +310,6 @@ void TextListing::appendLine(std::string& out, std::size_t i) const {
     if (points.data() == s.points && point < points.size()) appendTextRow(out, points[point], s.kind);
 }
 
-bool TextListing::isRow(std::size_t i) const {
-    if (i >= lines_) return false;
-    const auto [index, local] = locate(i);
-    const TextListingSet& s = *sets_[index];
-    return local >= s.heading.size() && local - s.heading.size() < s.rowCount;
-}
-
 std::string TextListing::text() const {
     std::string out;
     for (std::size_t i = 0; i < lines_; ++i) {

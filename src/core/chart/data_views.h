@@ -84,8 +84,6 @@ class TextListing {
     // Line `i` without its line break; empty past the end.
     std::string line(std::size_t i) const;
     void appendLine(std::string& out, std::size_t i) const;
-    // Whether line `i` is a point line (plain ASCII, at most its set's widestRow long).
-    bool isRow(std::size_t i) const;
     // Every line, each ending with a line break.
     std::string text() const;
 

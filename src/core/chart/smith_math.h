@@ -52,9 +52,6 @@ struct SmithViewport {
     double toPixelY(double im) const { return (yView.end - im) / yView.span() * height; }
     ChartPoint toPixel(const Complex& g) const { return {toPixelX(g.re), toPixelY(g.im)}; }
     ChartPoint toPixel(const ChartPoint& g) const { return {toPixelX(g.x), toPixelY(g.y)}; }
-    Complex toGamma(double px, double py) const {
-        return {xView.start + px / width * xView.span(), yView.end - py / height * yView.span()};
-    }
 };
 
 // The value text of a marker label: "25.00-12.50j" (the ohms of z0 (1 + Γ)/(1 − Γ), z0 being the

@@ -68,17 +68,6 @@ GraphEntry GraphEntry::copyWith() const {
     return e;
 }
 
-bool GraphEntry::sameSettings(const GraphEntry& o) const {
-    const GraphEntry& a = *this;
-    return a.chartType == o.chartType && a.inputPort == o.inputPort && a.outputPort == o.outputPort &&
-           a.graphTitle == o.graphTitle && a.showTitle == o.showTitle && a.showMarkers == o.showMarkers &&
-           a.showLegend == o.showLegend && a.markerFreqsMhz == o.markerFreqsMhz &&
-           a.smithDisplayFormat == o.smithDisplayFormat && a.showFreqRange == o.showFreqRange &&
-           a.startFreqMhz == o.startFreqMhz && a.stopFreqMhz == o.stopFreqMhz && a.refLevel == o.refLevel &&
-           a.ySpan == o.ySpan && a.legendX == o.legendX && a.legendY == o.legendY &&
-           a.markerBoxX == o.markerBoxX && a.markerBoxY == o.markerBoxY && a.textStyles == o.textStyles;
-}
-
 namespace {
 
 // Calls `take` with each number of a marker text, in order.

@@ -45,9 +45,6 @@ struct GraphEntry {
     std::string displayName() const;
     // Every field equal to this entry's, under a fresh id.
     GraphEntry copyWith() const;
-
-    // Field-wise equality, the id left out.
-    bool sameSettings(const GraphEntry& other) const;
 };
 
 using GraphEntryPtr = std::shared_ptr<GraphEntry>;

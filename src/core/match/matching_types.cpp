@@ -12,13 +12,6 @@ constexpr std::array<std::string_view, 3> kCircuitConfigNames{"seriesL", "series
 constexpr std::array<std::string_view, 5> kTopologyNames{"l_sh_dut", "l_sh_port", "pi_type", "t_type",
                                                          "double_stub"};
 
-std::string qualified(std::string_view type, std::string_view value) {
-    std::string s(type);
-    s += '.';
-    s += value;
-    return s;
-}
-
 }  // namespace
 
 std::string_view name(TuneMode v) {
@@ -34,17 +27,5 @@ std::string_view name(MatchTopology v) {
     return kTopologyNames.at(static_cast<std::size_t>(v));
 }
 
-std::string toDisplayString(TuneMode v) {
-    return qualified("TuneMode", name(v));
-}
-std::string toDisplayString(TargetMode v) {
-    return qualified("TargetMode", name(v));
-}
-std::string toDisplayString(CircuitConfig v) {
-    return qualified("CircuitConfig", name(v));
-}
-std::string toDisplayString(MatchTopology v) {
-    return qualified("MatchTopology", name(v));
-}
 
 }  // namespace korvex

@@ -22,10 +22,6 @@ std::string_view name(TargetMode v);
 std::string_view name(CircuitConfig v);
 std::string_view name(MatchTopology v);
 // "TuneMode.targetZ", "MatchTopology.pi_type", ...
-std::string toDisplayString(TuneMode v);
-std::string toDisplayString(TargetMode v);
-std::string toDisplayString(CircuitConfig v);
-std::string toDisplayString(MatchTopology v);
 
 constexpr int indexOf(TuneMode v) {
     return static_cast<int>(v);

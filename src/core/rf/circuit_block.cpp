@@ -221,10 +221,6 @@ std::string_view name(BlockType t) {
     return kBlockTypeNames[static_cast<int>(t)];
 }
 
-std::string toDisplayString(BlockType t) {
-    return "BlockType." + std::string(name(t));
-}
-
 std::optional<BlockType> blockTypeFromName(std::string_view n) {
     for (BlockType t : kAllBlockTypes)
         if (name(t) == n) return t;

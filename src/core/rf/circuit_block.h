@@ -39,7 +39,6 @@ inline constexpr BlockType kAllBlockTypes[] = {
 
 std::string_view name(BlockType t);
 // "BlockType.seriesL".
-std::string toDisplayString(BlockType t);
 std::optional<BlockType> blockTypeFromName(std::string_view n);
 
 // One element of the simulator's circuit chain. Built with designated initializers; a block made

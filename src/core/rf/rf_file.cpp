@@ -10,8 +10,6 @@ constexpr std::string_view kSmithNames[] = {"resistReact50", "realImage", "magPh
 
 std::string_view name(ChartType t) { return kChartTypeNames[static_cast<int>(t)]; }
 std::string_view name(SmithDataFormat f) { return kSmithNames[static_cast<int>(f)]; }
-std::string toDisplayString(ChartType t) { return "ChartType." + std::string(name(t)); }
-std::string toDisplayString(SmithDataFormat f) { return "SmithDataFormat." + std::string(name(f)); }
 
 std::optional<ChartType> chartTypeFromName(std::string_view n) {
     for (auto t : kAllChartTypes)

@@ -104,8 +104,6 @@ inline constexpr SmithDataFormat kAllSmithDataFormats[] = {
 std::string_view name(ChartType t);
 std::string_view name(SmithDataFormat f);
 // "ChartType.smithChart", "SmithDataFormat.magPhase".
-std::string toDisplayString(ChartType t);
-std::string toDisplayString(SmithDataFormat f);
 std::optional<ChartType> chartTypeFromName(std::string_view n);
 std::optional<SmithDataFormat> smithDataFormatFromName(std::string_view n);
 

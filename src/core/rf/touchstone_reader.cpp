@@ -859,7 +859,10 @@ std::string lowerWords(std::string_view s) {
 std::uint64_t keywordCount(std::string_view keyword, std::string_view arg, std::uint64_t max) {
     std::uint64_t v = 0;
     const auto r = std::from_chars(arg.data(), arg.data() + arg.size(), v);
-    if (arg.empty() || r.ec != std::errc() || r.ptr != arg.data() + arg.size() || v > max)
+    const bool whole = r.ptr == arg.data() + arg.size();
+    if (whole && (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && v > max)))
+        throw Error(std::string(keyword) + " " + std::string(arg) + " is above the limit of " + std::to_string(max));
+    if (arg.empty() || r.ec != std::errc() || !whole)
         throw Error(std::string(keyword) + " \"" + std::string(arg) + "\" is not a valid count");
     return v;
 }

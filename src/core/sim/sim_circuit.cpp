@@ -4,18 +4,6 @@
 
 namespace korvex {
 
-std::string toDisplayString(SimulatorInsertionMode m) {
-    switch (m) {
-        case SimulatorInsertionMode::replace:
-            return "SimulatorInsertionMode.replace";
-        case SimulatorInsertionMode::addToPort1:
-            return "SimulatorInsertionMode.addToPort1";
-        case SimulatorInsertionMode::addToPort2:
-            return "SimulatorInsertionMode.addToPort2";
-    }
-    return "";
-}
-
 CircuitState SimCircuit::snapshot() const {
     CircuitState s;
     s.inputBlocks.reserve(inputBlocks.size());

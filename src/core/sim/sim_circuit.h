@@ -17,7 +17,6 @@ namespace korvex {
 
 // Where calculated blocks from another tab go.
 enum class SimulatorInsertionMode { replace, addToPort1, addToPort2 };
-std::string toDisplayString(SimulatorInsertionMode m);
 
 // Propagation constant times length and characteristic impedance of a line block.
 struct TLineParams {

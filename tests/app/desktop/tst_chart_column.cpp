@@ -709,7 +709,7 @@ class TestChartColumn : public QObject {
         // format the loaded dB file gave the chart once the restore publishes it.
         source.list().entries()[1]->smithDisplayFormat = "logPhase";
         for (std::size_t i = 0; i < 2; ++i) {
-            QVERIFY(c.list().entries()[i]->sameSettings(*source.list().entries()[i]));
+            QVERIFY(KorvexConfig::entryToMap(*c.list().entries()[i]) == KorvexConfig::entryToMap(*source.list().entries()[i]));
             QVERIFY(c.list().entries()[i]->id != source.list().entries()[i]->id);
         }
         QCOMPARE(c.list().entries()[1]->markerFreqsMhz, std::string("2400.00, 2450.00"));

@@ -155,9 +155,10 @@ class FakeTargets : public TabTargets {
     }
     void loadCircuitFromUtils(std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
                               std::optional<SubstrateData> substrate) override {
-        log_ << QString("sim.loadCircuitFromUtils(%1 blocks,%2,%3)")
+        static const char* modes[] = {"replace", "addToPort1", "addToPort2"};
+        log_ << QString("sim.loadCircuitFromUtils(%1 blocks,SimulatorInsertionMode.%2,%3)")
                     .arg(blocks.size())
-                    .arg(QString::fromStdString(toDisplayString(mode)))
+                    .arg(modes[static_cast<int>(mode)])
                     .arg(substrate ? QString::number(substrate->at("er")) : "none");
     }
 

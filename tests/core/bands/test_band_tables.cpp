@@ -49,7 +49,7 @@ TEST(BandTables, PerTechnologyListsHoldTheMasterRows) {
         {RadioTech::wifi, wifiBands(), 204, 6, "WiFi-2.4G"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(c.list.size(), c.size) << toDisplayString(c.tech);
+        ASSERT_EQ(c.list.size(), c.size) << name(c.tech);
         EXPECT_EQ(c.list.front()->name, c.first);
         EXPECT_EQ(&getBandsForMode(c.tech), &c.list) << "the list itself, not a copy";
         std::set<std::string> names;
@@ -215,7 +215,7 @@ TEST(BandTables, WifiChannelsFollowTheChannelFormulas) {
 }
 
 TEST(BandTables, TechnologyText) {
-    EXPECT_EQ(toDisplayString(RadioTech::lte), "RadioTech.lte");
-    EXPECT_EQ(toDisplayString(RadioTech::wifi), "RadioTech.wifi");
+    EXPECT_EQ(name(RadioTech::lte), "lte");
+    EXPECT_EQ(name(RadioTech::wifi), "wifi");
     EXPECT_EQ(name(RadioTech::umts), "umts");
 }

@@ -168,8 +168,7 @@ TEST(TextView, RowsOfScatteredPointsAndTheirWidestLine) {
     EXPECT_EQ(set.runs.size(), 4u);
     std::string rows;
     std::size_t widest = 0;
-    for (std::size_t i = 0; i < listing.lineCount(); ++i) {
-        if (!listing.isRow(i)) continue;
+    for (std::size_t i = set.heading.size(); i < set.heading.size() + set.rowCount; ++i) {
         const std::string line = listing.line(i);
         widest = std::max(widest, line.size());
         rows += line.substr(0, line.find(' ')) + ';';
@@ -203,10 +202,10 @@ TEST(TextView, ListingOfReplacedPointsWritesEmptyRows) {
     auto f = twoPort("RI");
     const TextListing listing = textListingOf({f}, {0, 10});
     f->s2pData = std::vector<TouchstonePoint>{TouchstonePoint(1.0, SParamList{Complex{1, 0}})};
-    for (std::size_t i = 0; i < listing.lineCount(); ++i)
-        if (listing.isRow(i)) {
-            EXPECT_EQ(listing.line(i), "") << i;
-        }
+    const auto& set = *listing.sets().front();
+    ASSERT_GT(set.rowCount, 0u);
+    for (std::size_t i = set.heading.size(); i < set.heading.size() + set.rowCount; ++i)
+        EXPECT_EQ(listing.line(i), "") << i;
     EXPECT_EQ(listing.line(0), "--- amp.s2p ---");
 }
 

@@ -27,7 +27,7 @@ RFFilePtr twoPort(const std::string& name, std::vector<double> freqs, std::vecto
 
 }  // namespace
 
-TEST(SmithMath, ViewportMapsGammaToPixelsAndBack) {
+TEST(SmithMath, ViewportMapsGammaToPixels) {
     const SmithViewport v{{-1, 1}, {-1, 1}, 200, 200};
     const ChartPoint centre = v.toPixel(Complex{0, 0});
     EXPECT_NEAR(centre.x, 100, 1e-12);
@@ -35,9 +35,6 @@ TEST(SmithMath, ViewportMapsGammaToPixelsAndBack) {
     const ChartPoint up = v.toPixel(Complex{0, 1});  // +j is at the top
     EXPECT_NEAR(up.x, 100, 1e-12);
     EXPECT_NEAR(up.y, 0, 1e-12);
-    const Complex g = v.toGamma(50, 150);
-    EXPECT_NEAR(g.re, -0.5, 1e-12);
-    EXPECT_NEAR(g.im, -0.5, 1e-12);
 
     // The default view leaves 0.03 of margin round the unit circle: 412 px put Γ = 1 at 406.
     const SmithViewport d{kSmithDefaultView, kSmithDefaultView, 412, 412};

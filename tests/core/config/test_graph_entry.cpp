@@ -5,6 +5,7 @@
 
 #include "config/graph_entry.h"
 #include "config/graph_list.h"
+#include "config/korvex_config.h"
 
 using namespace korvex;
 
@@ -73,7 +74,7 @@ TEST(GraphEntry, FreshIdsAndDerivedNames) {
     GraphEntry c = a.copyWith();
     EXPECT_NE(a.id, b.id);
     EXPECT_NE(b.id, c.id);
-    EXPECT_TRUE(b.sameSettings(a));
+    EXPECT_TRUE(KorvexConfig::entryToMap(b) == KorvexConfig::entryToMap(a));
     EXPECT_EQ(a.id.size(), 36u);
 
     const std::pair<const char*, const char*> labels[] = {{"phase", "Phase Graph (S11)"},
@@ -200,11 +201,11 @@ TEST(GraphEntry, SyncCopiesOnlyTheChosenGroups) {
         if (k == "yAxis") expected.refLevel = 5, expected.ySpan = 6;
         if (k == "smithFmt") expected.smithDisplayFormat = "logPhase";
         if (k == "textStyles") expected.textStyles = src.textStyles;
-        EXPECT_TRUE(t.sameSettings(expected)) << k;
-        EXPECT_FALSE(t.sameSettings(blank)) << k;
+        EXPECT_TRUE(KorvexConfig::entryToMap(t) == KorvexConfig::entryToMap(expected)) << k;
+        EXPECT_FALSE(KorvexConfig::entryToMap(t) == KorvexConfig::entryToMap(blank)) << k;
     }
     GraphEntry t = blank;
     copySyncedSettings(src, t, {{"title", false}, {"yAxis", false}});
-    EXPECT_TRUE(t.sameSettings(blank));
+    EXPECT_TRUE(KorvexConfig::entryToMap(t) == KorvexConfig::entryToMap(blank));
     EXPECT_EQ(syncGroups().size(), 8u);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/graph_list.h"
+#include "config/korvex_config.h"
 
 using namespace korvex;
 
@@ -91,7 +92,7 @@ TEST(GraphList, ClipboardHoldsTheEntryItself) {
     EXPECT_EQ(titles(l), "editededitededited");
     EXPECT_EQ(l.selectedIndex(), 2);
     EXPECT_NE(l.entries()[1]->id, l.entries()[2]->id);
-    EXPECT_TRUE(l.entries()[1]->sameSettings(*l.entries()[2]));
+    EXPECT_TRUE(KorvexConfig::entryToMap(*l.entries()[1]) == KorvexConfig::entryToMap(*l.entries()[2]));
     EXPECT_EQ(l.clipboard(), l.entries()[0]);
 }
 

@@ -40,7 +40,7 @@ TEST(KorvexConfig, WriteThenReadGivesEqualEntriesWithFreshIds) {
     ASSERT_EQ(doc["graphs"].size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         const GraphEntry back = KorvexConfig::entryFromMap(doc["graphs"][i]);
-        EXPECT_TRUE(back.sameSettings(s.graphs[i])) << i;
+        EXPECT_TRUE(KorvexConfig::entryToMap(back) == KorvexConfig::entryToMap(s.graphs[i])) << i;
         EXPECT_NE(back.id, s.graphs[i].id);
         EXPECT_NE(KorvexConfig::entryFromMap(doc["graphs"][i]).id, back.id);
     }
@@ -68,10 +68,10 @@ TEST(KorvexConfig, MissingAndNullKeysTakeDefaults) {
         R"({"inputPort": 1, "outputPort": 2, "graphTitle": null, "textStyles": {"axisTicks": {"size": 9}}})"));
     GraphEntry expected = GraphEntry::create("magnitudeDB", 1, 2);
     expected.textStyles.xAxisTicks = expected.textStyles.yAxisTicks = {"Arial", 9, false, false};
-    EXPECT_TRUE(e.sameSettings(expected));
+    EXPECT_TRUE(KorvexConfig::entryToMap(e) == KorvexConfig::entryToMap(expected));
     EXPECT_EQ(e.graphTitle, "S21");
     EXPECT_TRUE(
-        KorvexConfig::entryFromMap(json::object()).sameSettings(GraphEntry::create("magnitudeDB", 1, 1)));
+        KorvexConfig::entryToMap(KorvexConfig::entryFromMap(json::object())) == KorvexConfig::entryToMap(GraphEntry::create("magnitudeDB", 1, 1)));
 }
 
 TEST(KorvexConfig, ValuesOfTheWrongTypeFail) {

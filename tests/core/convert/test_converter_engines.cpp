@@ -16,6 +16,7 @@
 #include "rf/touchstone_writer.h"
 #include "rf/zip_reader.h"
 #include "rf/zip_touchstone.h"
+#include "scratch_folder.h"
 #include "zip_builder.h"
 
 using namespace korvex;
@@ -35,8 +36,7 @@ const char* kOnePort = "# GHz S RI R 50\n1 0.5 0\n";
 const char* kThreePort = "# GHz S RI R 50\n1 1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0\n";
 
 fs::path tempFile(const std::string& name, const std::string& text) {
-    const fs::path dir = fs::temp_directory_path() / ("korvex_convert_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    static const test::ScratchFolder dir("korvex_convert");
     const fs::path p = dir / name;
     std::ofstream(p, std::ios::binary) << text;
     return p;

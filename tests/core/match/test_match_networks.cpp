@@ -37,10 +37,10 @@ cd zin(const CMatrix& m, cd zl) {
 }  // namespace
 
 TEST(MatchTypes, TextFormsAndFileIndexes) {
-    EXPECT_EQ(toDisplayString(TuneMode::targetZ), "TuneMode.targetZ");
-    EXPECT_EQ(toDisplayString(MatchTopology::double_stub), "MatchTopology.double_stub");
-    EXPECT_EQ(toDisplayString(CircuitConfig::transmissionLine), "CircuitConfig.transmissionLine");
-    EXPECT_EQ(toDisplayString(TargetMode::targetReturnLoss), "TargetMode.targetReturnLoss");
+    EXPECT_EQ(name(TuneMode::targetZ), "targetZ");
+    EXPECT_EQ(name(MatchTopology::double_stub), "double_stub");
+    EXPECT_EQ(name(CircuitConfig::transmissionLine), "transmissionLine");
+    EXPECT_EQ(name(TargetMode::targetReturnLoss), "targetReturnLoss");
 }
 
 TEST(MatchValueText, NetworksAsTheUserReadsThem) {

@@ -39,7 +39,6 @@ TEST(BlockType, NamesInIndexOrderAndDisplayText) {
         EXPECT_EQ(static_cast<int>(korvex::kAllBlockTypes[i]), i);
         EXPECT_EQ(korvex::blockTypeFromName(expected[i]), korvex::kAllBlockTypes[i]);
     }
-    EXPECT_EQ(korvex::toDisplayString(BlockType::shuntStubOpen), "BlockType.shuntStubOpen");
     EXPECT_FALSE(korvex::blockTypeFromName("SeriesL").has_value());
 }
 

@@ -231,6 +231,18 @@ TEST(TouchstoneReader, PortCountsAboveLimitAreRefused) {
         EXPECT_THROW(readChartTouchstone(name, "1 0 0\n"), Error) << name;
     }
     EXPECT_NO_THROW(_parseContent("a.s99p", "! no data\n"));
+    // The refusal of a count past the limit names the limit, by the name and by the keyword.
+    const auto refusal = [](const char* name, const char* text) -> std::string {
+        try {
+            readSharedTouchstone(name, text);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "read";
+    };
+    EXPECT_NE(refusal("a.s100p", "1 0 0\n").find("limit of 99"), std::string::npos);
+    EXPECT_NE(refusal("a.ts", "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 100\n").find("limit of 99"),
+              std::string::npos);
 }
 
 TEST(TouchstoneReader, InferenceOnSnpAndTxtNames) {

@@ -224,8 +224,8 @@ TEST(AutoMatchPlace, ZerosSnappingAndLines) {
     for (const Case& k : cases) {
         const auto b = _createBlocksWithRealData(c, {k.kind}, {k.v}, false);
         ASSERT_EQ(b.size(), 1u);
-        EXPECT_EQ(b[0].type, k.want) << toDisplayString(k.kind);
-        EXPECT_NEAR(b[0].value, k.wantValue, 1e-18) << toDisplayString(k.kind);
+        EXPECT_EQ(b[0].type, k.want) << name(k.kind);
+        EXPECT_NEAR(b[0].value, k.wantValue, 1e-18) << name(k.kind);
     }
     // A real inductor keeps its value.
     EXPECT_DOUBLE_EQ(_createBlocksWithRealData(c, {BlockType::seriesL}, {1.237e-9}, true)[0].value, 1.237e-9);

@@ -46,8 +46,6 @@ class YesNoPair : public QWidget {
     explicit YesNoPair(QWidget* parent = nullptr);
     void setValue(bool on);
     bool value() const { return value_; }
-    QPushButton* yes() const { return yes_; }
-    QPushButton* no() const { return no_; }
 
   signals:
     void tapped(bool value);
