@@ -223,11 +223,14 @@ class TestDeembed : public QObject {
         for (int k = 0; k < 9; ++k) three += " 0.1 0";
         const QString bad = writeFile("three.s2p", three + "\n");
         const QString missing = dir_.filePath("missing.s2p");
+        const QString dead = attenuator("dead.s2p", 0.0);
         const struct {
             QString path;
             QString cause;
         } cases[] = {{bad, bad + ": its data are 3-port, not 2-port"},
-                     {missing, "File not found: " + missing}};
+                     {missing, "File not found: " + missing},
+                     {dead, dead + ": the fixture does not transmit at 1.0 GHz (S21 = S12 = 0), so it cannot be "
+                                   "removed"}};
         for (const auto& c : cases) {
             done = false;
             s._applyDeembed(std::nullopt, c.path, false, false, [&] { done = true; });
@@ -673,10 +676,9 @@ class TestDeembed : public QObject {
         // A bare device (S21 = 0.5, S11 = 0.2) measured behind an input fixture with different
         // reflections at its two ports: only the right orientation gives the device back.
         const QString fx = writeFile("asym.s2p", "# GHz S RI R 50\n1 0.3 0 0.7 0 0.7 0 -0.1 0\n");
-        const deembed::S2 fixture{Complex(0.3), Complex(0.7), Complex(0.7), Complex(-0.1)};
-        const deembed::S2 device{Complex(0.2), Complex(0.5), Complex(0.5), Complex(0.2)};
-        const deembed::S2 measured =
-            deembed::_tToS(deembed::_matMul(deembed::_sToT(fixture), deembed::_sToT(device)));
+        // The fixture's port 2 loaded by the device: 1 - S22(fixture) S11(device) = 1.02.
+        const deembed::S2 measured{Complex(0.3 + 0.49 * 0.2 / 1.02), Complex(0.35 / 1.02), Complex(0.35 / 1.02),
+                                   Complex(0.2 - 0.25 * 0.1 / 1.02)};
         ChartDeembedState s;
         Host h;
         h.files = {
