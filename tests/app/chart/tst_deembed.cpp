@@ -118,8 +118,10 @@ class TestDeembed : public QObject {
     void applyKeepsResultsPerRecordNotPerName() {
         ChartDeembedState s;
         Host h;
-        h.files = {makeRFFile("dut.s2p", throughPoints(0.5)), makeRFFile("dut.s2p", throughPoints(0.25)),
-                   makeRFFile("ant.s1p", std::vector<TouchstonePoint>{{1.0, SParamList{Complex(0.1)}}})};
+        h.files = {makeRFFile("dut.s2p", throughPoints(0.5)),
+                   makeRFFile("ant.s1p", std::vector<TouchstonePoint>{{1.0, SParamList{Complex(0.1)}}}),
+                   makeRFFile("dut.s2p", throughPoints(0.25)),
+                   makeRFFile("tri.s3p", std::vector<TouchstonePoint>{{1.0, SParamList(9, Complex(0.2))}})};
         h.wire(s);
         const QString fx = attenuator("half.s2p", 0.5);
         bool done = false;
@@ -128,16 +130,18 @@ class TestDeembed : public QObject {
         QVERIFY(s.deembedApplied());
         QCOMPARE(s.deembedInputPath(), fx);
         QCOMPARE(s.deembedOutputPath(), QString());
-        QCOMPARE(h.messages.last(), QString("De-embedding applied (2 file(s) processed)."));
-        QCOMPARE(h.colours.back(), 0xFF3F51B5u);
+        // The sets that are not two-ports are named as left as measured, and the message warns.
+        QCOMPARE(h.messages.last(), QString("De-embedding applied (2 file(s) processed); 2 set(s) left as "
+                                            "measured (not 2-port): ant.s1p, tri.s3p."));
+        QCOMPARE(h.colours.back(), 0xFFFF9800u);
         QCOMPARE(h.rescales, 1);
         // The same name, different records, different results: 0.5/0.5 and 0.25/0.5.
         const auto* r0 = s.resultFor(*h.files[0]);
-        const auto* r1 = s.resultFor(*h.files[1]);
+        const auto* r1 = s.resultFor(*h.files[2]);
         QVERIFY(r0 && r1 && r0 != r1);
         QVERIFY(std::fabs(r0->front().sParams[1].re - 1.0) < 1e-12);
         QVERIFY(std::fabs(r1->front().sParams[1].re - 0.5) < 1e-12);
-        QVERIFY(!s.resultFor(*h.files[2]));
+        QVERIFY(!s.resultFor(*h.files[1]) && !s.resultFor(*h.files[3]));
         // Shown only while the switch is on.
         QVERIFY(!s.shownPointsFor(*h.files[0]));
         s.setDeembedEnabled(true);
