@@ -916,13 +916,9 @@ void BM_ManySetsSteps(benchmark::State& state) {
     };
     std::map<std::string, double> steps;
     const auto step = [&](const std::string& name, auto&& act, auto&& done) {
-        const double before = clock.heldMs;
-        clock.heldMs = 0;
-        clock.turn(act);
-        if (!clock.runUntil(done)) state.SkipWithError(("no end to the step " + name).c_str());
-        drawn();
-        steps[name] = std::max(steps[name], clock.heldMs);
-        clock.heldMs = std::max(before, clock.heldMs);
+        bool ended = true;
+        steps[name] = std::max(steps[name], clock.step(act, done, drawn, &ended));
+        if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
     };
     // Moves of the pointer across `w` with no button held, each a turn of its own as the window
     // gets them, up to the frame that shows the read-out.
@@ -1213,18 +1209,18 @@ void BM_ManySetsDeembed(benchmark::State& state) {
     HeldClock clock;
     ScreenWithBar shown(chart, clock);
     RFGraphScreen& screen = shown.screen;
-    std::map<std::string, double> steps;
-    const auto step = [&](const std::string& name, auto&& act, auto&& done) {
-        const double before = clock.heldMs;
-        clock.heldMs = 0;
-        clock.turn(act);
-        if (!clock.runUntil(done)) state.SkipWithError(("no end to the step " + name).c_str());
+    // Up to the frame with every trace drawn, those stroked on a worker laid over it.
+    const auto drawn = [&] {
         clock.runUntil([&] { return !screen.buildingTraces(); });
         clock.settle(screen);
         clock.runUntil([&] { return !screen.chartView()->strokingOnWorker(); });
         clock.settle(screen);
-        steps[name] = std::max(steps[name], clock.heldMs);
-        clock.heldMs = std::max(before, clock.heldMs);
+    };
+    std::map<std::string, double> steps;
+    const auto step = [&](const std::string& name, auto&& act, auto&& done) {
+        bool ended = true;
+        steps[name] = std::max(steps[name], clock.step(act, done, drawn, &ended));
+        if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
     };
     const auto now = [] { return true; };
     for (auto _ : state) {
