@@ -916,13 +916,9 @@ void BM_ManySetsSteps(benchmark::State& state) {
     };
     std::map<std::string, double> steps;
     const auto step = [&](const std::string& name, auto&& act, auto&& done) {
-        const double before = clock.heldMs;
-        clock.heldMs = 0;
-        clock.turn(act);
-        if (!clock.runUntil(done)) state.SkipWithError(("no end to the step " + name).c_str());
-        drawn();
-        steps[name] = std::max(steps[name], clock.heldMs);
-        clock.heldMs = std::max(before, clock.heldMs);
+        bool ended = true;
+        steps[name] = std::max(steps[name], clock.step(act, done, drawn, &ended));
+        if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
     };
     // Moves of the pointer across `w` with no button held, each a turn of its own as the window
     // gets them, up to the frame that shows the read-out.
@@ -1182,5 +1178,94 @@ void BM_ConverterStatusCauses(benchmark::State& state) {
     state.counters["held_ms"] = clock.heldMs;
 }
 BENCHMARK(BM_ConverterStatusCauses)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+// ---------------------------------------------------------------- de-embedding over many sets
+
+// `count` small two-ports of one zip on the Plot tab (argument 0), then each de-embedding step a
+// user takes, each up to the frame that shows its outcome: the panel opened ("panel_open_ms"), an
+// input fixture applied with the switch off ("apply_ms"), the switch ticked ("tick_ms"), a band
+// preset of six markers ("preset_ms"), the switch ticked off and on again with those markers
+// (also "tick_ms"), "All" hidden ("hide_ms") and shown ("show_ms"), the legend hidden and shown
+// ("legend_ms"), the panel closed ("panel_close_ms"). Each counter is the step's longest turn of
+// the window's event loop; "held_ms" is the longest of all.
+void BM_ManySetsDeembed(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const QString zip = writeManySetsZip(dir.path(), count);
+    // A lossy, mismatched and non-reciprocal fixture over the sets' band.
+    const QString fixture = dir.filePath("fixture.s2p");
+    {
+        QByteArray t = "# GHz S RI R 50\n";
+        for (int i = 0; i <= 50; ++i)
+            t += QByteArray::number(1.0 + 0.1 * i) + " 0.05 0.01 0.8 -0.3 0.75 -0.28 0.04 -0.02\n";
+        QFile f(fixture);
+        if (zip.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(t) != t.size()) {
+            state.SkipWithError("could not write the sets or the fixture");
+            return;
+        }
+    }
+    RFGraphScreenState chart;
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
+    // Up to the frame with every trace drawn, those stroked on a worker laid over it.
+    const auto drawn = [&] {
+        clock.runUntil([&] { return !screen.buildingTraces(); });
+        clock.settle(screen);
+        clock.runUntil([&] { return !screen.chartView()->strokingOnWorker(); });
+        clock.settle(screen);
+    };
+    std::map<std::string, double> steps;
+    const auto step = [&](const std::string& name, auto&& act, auto&& done) {
+        bool ended = true;
+        steps[name] = std::max(steps[name], clock.step(act, done, drawn, &ended));
+        if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
+    };
+    const auto now = [] { return true; };
+    for (auto _ : state) {
+        bool loaded = false;
+        step(
+            "open_ms",
+            [&] {
+                ChartFileActions(&chart).loadSharedPathsInBackground(
+                    {zip}, [&](const std::vector<SharedPathLoad>&) { loaded = true; });
+            },
+            [&] { return loaded && !chart.isLoading(); });
+        state.PauseTiming();
+        if (chart.files().size() != static_cast<std::size_t>(count))
+            state.SkipWithError("the sets were not all loaded");
+        const std::vector<RFFilePtr> sets = chart.files();
+        state.ResumeTiming();
+        step("panel_open_ms", [&] { chart.toggleDeembedPanel(); }, now);
+        bool applied = false;
+        step(
+            "apply_ms",
+            [&] { chart._applyDeembed(fixture, std::nullopt, true, true, [&] { applied = true; }); },
+            [&] { return applied; });
+        state.PauseTiming();
+        if (!chart.deembedApplied()) state.SkipWithError("de-embedding was not applied");
+        state.ResumeTiming();
+        step("tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
+        step("preset_ms", [&] { chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5}); }, now);
+        step("tick_ms", [&] { chart.setDeembedEnabled(false); }, now);
+        step("tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
+        step("hide_ms", [&] { chart.setFilesVisible(sets, false); }, now);
+        step("show_ms", [&] { chart.setFilesVisible(sets, true); }, now);
+        step("legend_ms", [&] { chart.setShowLegend(false); }, now);
+        step("legend_ms", [&] { chart.setShowLegend(true); }, now);
+        step("panel_close_ms", [&] { chart.toggleDeembedPanel(); }, now);
+        state.PauseTiming();
+        chart.setDeembedEnabled(false);
+        chart._clearDeembed();
+        chart.clearFiles();
+        clock.settle(screen);
+        state.ResumeTiming();
+    }
+    for (const auto& [name, ms] : steps) state.counters[name] = ms;
+    state.counters["held_ms"] = clock.heldMs;
+}
+// A round of 10,000 sets takes tens of seconds: one round each.
+BENCHMARK(BM_ManySetsDeembed)->Arg(2000)->Arg(10000)->ArgName("sets")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

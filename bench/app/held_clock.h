@@ -32,6 +32,21 @@ struct HeldClock {
         }
         return true;
     }
+    // One step of a round: `act` as a turn of its own, then the loop until `done`, then `after`
+    // (up to the frame that shows the outcome). Returns the step's longest turn, and in `ended`
+    // whether `done` came; `heldMs` keeps the longest turn of all.
+    template <class Act, class Done, class After>
+    double step(Act&& act, Done&& done, After&& after, bool* ended = nullptr) {
+        const double before = heldMs;
+        heldMs = 0;
+        turn(act);
+        const bool ok = runUntil(done);
+        if (ended) *ended = ok;
+        after();
+        const double ms = heldMs;
+        heldMs = std::max(before, heldMs);
+        return ms;
+    }
     // The events the outcome left behind (the rebuild of the screen) and its frame.
     void settle(QWidget& w) {
         turn([&] {

@@ -35,9 +35,13 @@ std::string fixtureName(const std::string& path) {
     return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName().toStdString();
 }
 
-QString appliedMessage(std::size_t processed, const std::vector<std::string>& endValues,
-                       const std::vector<std::string>& renormalized) {
+QString appliedMessage(std::size_t processed, const QStringList& leftAsMeasured,
+                       const std::vector<std::string>& endValues, const std::vector<std::string>& renormalized) {
     QString text = QString("De-embedding applied (%1 file(s) processed)").arg(processed);
+    // A count of processed files alone would pass the others off as de-embedded.
+    if (!leftAsMeasured.isEmpty())
+        text += QString("; %1 set(s) left as measured (not 2-port): ").arg(leftAsMeasured.size()) +
+                leftAsMeasured.join(", ");
     for (const auto& e : endValues) text += "; " + QString::fromStdString(e);
     if (renormalized.empty()) return text + ".";
     QStringList names;
@@ -84,15 +88,46 @@ void ChartDeembedState::autoScale() const {
     if (host_.autoScaleYAxis) host_.autoScaleYAxis();
 }
 
+void ChartDeembedState::clearResults() {
+    results_.clear();
+    resultIndex_.clear();
+}
+
+void ChartDeembedState::indexResults() {
+    resultIndex_.clear();
+    resultIndex_.reserve(results_.size());
+    for (std::size_t i = 0; i < results_.size(); ++i)
+        if (const auto owner = results_[i].set.lock()) resultIndex_.emplace(owner.get(), i);
+}
+
+const ChartDeembedState::SetResult* ChartDeembedState::resultOf(const RFFile& set) const {
+    // Every redraw asks for each set: a scan of all results per set held the window for seconds at
+    // thousands of sets.
+    const auto it = resultIndex_.find(&set);
+    if (it == resultIndex_.end()) return nullptr;
+    const SetResult& r = results_[it->second];
+    // A set freed since the apply may have left its address to a new one, which has no results.
+    return r.set.expired() ? nullptr : &r;
+}
+
+const ChartDeembedState::SetResult* ChartDeembedState::shownResultOf(const RFFile& set) const {
+    if (!deembedEnabled_ || !deembedApplied_) return nullptr;
+    return resultOf(set);
+}
+
 const std::vector<TouchstonePoint>* ChartDeembedState::resultFor(const RFFile& set) const {
-    for (const auto& r : results_)
-        if (const auto owner = r.set.lock(); owner.get() == &set) return &r.points;
-    return nullptr;
+    const SetResult* r = resultOf(set);
+    return r ? r->points.get() : nullptr;
 }
 
 const std::vector<TouchstonePoint>* ChartDeembedState::shownPointsFor(const RFFile& set) const {
-    if (!deembedEnabled_ || !deembedApplied_) return nullptr;
-    return resultFor(set);
+    const SetResult* r = shownResultOf(set);
+    return r ? r->points.get() : nullptr;
+}
+
+ChartDeembedState::SharedPoints ChartDeembedState::sharedShownPointsFor(const RFFile& set) const {
+    const SetResult* r = shownResultOf(set);
+    return r ? r->points : nullptr;
 }
 
 void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
@@ -105,8 +140,13 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
         return;
     }
     std::vector<RFFilePtr> sets;
-    for (const auto& f : files)
-        if (isEligible(f)) sets.push_back(f);
+    QStringList leftAsMeasured;
+    for (const auto& f : files) {
+        if (isEligible(f))
+            sets.push_back(f);
+        else if (f)
+            leftAsMeasured << QString::fromStdString(f->name);
+    }
     if (sets.empty()) {
         message("No 2-port S2P files loaded (require 4 S-parameters).", kOrange, 2000);
         if (done) done();
@@ -179,15 +219,16 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
     };
 
     runInBackground(this, std::move(work),
-                    [this, gen, owners = std::move(owners), names = std::move(names), inputPath, outputPath,
-                     flipInput, flipOutput, done = std::move(done)](Outcome o) mutable {
+                    [this, gen, owners = std::move(owners), names = std::move(names),
+                     leftAsMeasured = std::move(leftAsMeasured), inputPath, outputPath, flipInput, flipOutput,
+                     done = std::move(done)](Outcome o) mutable {
                         if (running_ == gen) running_.reset();
                         const bool current = gen == generation_ && !o.superseded;
                         if (current && o.failedSet) {
                             // The earlier results were made with other fixtures than the ones asked for now:
                             // showing them under "applied" would pass them off as this request's answer.
                             const bool hadResults = deembedApplied_ || !results_.empty();
-                            results_.clear();
+                            clearResults();
                             deembedApplied_ = false;
                             if (hadResults) {
                                 emit changed();
@@ -197,9 +238,11 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                                         .arg(names[*o.failedSet], QString::fromStdString(o.error)),
                                     kRed, 3000);
                         } else if (current && attached()) {
-                            results_.clear();
+                            clearResults();
                             for (std::size_t i = 0; i < o.results.size(); ++i)
-                                results_.push_back({owners[i], std::move(o.results[i])});
+                                results_.push_back({owners[i], std::make_shared<const std::vector<TouchstonePoint>>(
+                                                                   std::move(o.results[i]))});
+                            indexResults();
                             deembedApplied_ = true;
                             deembedResetWarning_ = false;
                             deembedInputPath_ = inputPath.value_or(QString());
@@ -209,9 +252,10 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                             emit changed();
                             autoScale();
                             // A notice beyond the plain success stays long enough to be read.
-                            const bool plain =
-                                o.renormalized.empty() && o.warned.empty() && o.endValues.empty();
-                            QString text = appliedMessage(results_.size(), o.endValues, o.renormalized);
+                            const bool plain = leftAsMeasured.isEmpty() && o.renormalized.empty() &&
+                                               o.warned.empty() && o.endValues.empty();
+                            QString text =
+                                appliedMessage(results_.size(), leftAsMeasured, o.endValues, o.renormalized);
                             if (!o.warned.empty())
                                 text.insert(text.size() - 1,
                                             QString::fromStdString(warnedFilesNote(o.warned)));
@@ -243,7 +287,7 @@ void ChartDeembedState::_clearDeembed() {
     deembedResetWarning_ = false;
     deembedInputPath_.clear();
     deembedOutputPath_.clear();
-    results_.clear();
+    clearResults();
     emit changed();
     autoScale();
 }
@@ -271,7 +315,7 @@ void ChartDeembedState::restoreDeembedState(bool enabled, bool flipInput, bool f
     deembedFlipOutput_ = flipOutput;
     deembedApplied_ = false;
     deembedResetWarning_ = false;
-    results_.clear();
+    clearResults();
     emit changed();
 }
 
@@ -290,7 +334,7 @@ bool ChartDeembedState::resetForNewFile() {
     running_.reset();
     deembedApplied_ = false;
     deembedResetWarning_ = true;
-    results_.clear();
+    clearResults();
     return true;
 }
 
@@ -300,7 +344,7 @@ void ChartDeembedState::resetForNoData() {
     deembedEnabled_ = false;
     deembedApplied_ = false;
     deembedResetWarning_ = false;
-    results_.clear();
+    clearResults();
 }
 
 }  // namespace korvex

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "rf/rf_file.h"
@@ -55,16 +56,21 @@ class ChartDeembedState : public QObject {
     bool deembedFlipInput() const { return deembedFlipInput_; }
     bool deembedFlipOutput() const { return deembedFlipOutput_; }
 
-    // The stored results: one entry per set that took part in the last apply.
+    // The stored results: one entry per set that took part in the last apply. The points are
+    // shared with the workers that build the chart's traces from them: an apply replaces them
+    // whole, never in place.
+    using SharedPoints = std::shared_ptr<const std::vector<TouchstonePoint>>;
     struct SetResult {
         std::weak_ptr<RFFile> set;
-        std::vector<TouchstonePoint> points;
+        SharedPoints points;
     };
     const std::vector<SetResult>& results() const { return results_; }
 
     // The de-embedded points of a set while they are shown (switch on, results applied, the set
     // has results of its own); null otherwise.
     const std::vector<TouchstonePoint>* shownPointsFor(const RFFile& set) const;
+    // The same points, for a worker to keep while it reads them.
+    SharedPoints sharedShownPointsFor(const RFFile& set) const;
     // The stored results of a set, shown or not.
     const std::vector<TouchstonePoint>* resultFor(const RFFile& set) const;
     std::size_t resultCount() const { return results_.size(); }
@@ -102,6 +108,11 @@ class ChartDeembedState : public QObject {
     bool attached() const { return !host_.isAttached || host_.isAttached(); }
     void message(const QString& text, std::uint32_t background, int ms) const;
     void autoScale() const;
+    void clearResults();
+    // Makes the look-up of each set's results anew from `results_`.
+    void indexResults();
+    const SetResult* resultOf(const RFFile& set) const;
+    const SetResult* shownResultOf(const RFFile& set) const;
 
     Host host_;
     bool deembedEnabled_ = false;
@@ -116,6 +127,8 @@ class ChartDeembedState : public QObject {
     std::shared_ptr<std::atomic<std::uint64_t>> current_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::optional<std::uint64_t> running_;
     std::vector<SetResult> results_;
+    // Each set's place in `results_`, by the record itself: sets read from one zip share a path.
+    std::unordered_map<const RFFile*, std::size_t> resultIndex_;
 };
 
 }  // namespace korvex

@@ -176,8 +176,9 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, in
 struct SeriesJob {
     std::vector<RFFilePtr> drawn;  // the sets' drawing fields, without their points
     std::vector<RFFilePtr> data;   // the sets themselves, holding their points
-    // Each drawn record's set, found in one step for any number of sets.
-    std::unordered_map<const RFFile*, const RFFile*> dataOf;
+    std::vector<ChartDeembedState::SharedPoints> deembedded;  // the de-embedded points shown
+    // Each drawn record's points, found in one step for any number of sets.
+    std::unordered_map<const RFFile*, const std::vector<TouchstonePoint>*> dataOf;
     std::vector<bool> paramVisible;
     int ports = 0;
     TraceSeriesInput in;
@@ -189,7 +190,12 @@ std::shared_ptr<SeriesJob> RFGraphScreenState::_newSeriesJob(ChartType type) con
     for (const auto& f : files_) {
         job->drawn.push_back(drawingFieldsOf(*f));
         job->data.push_back(f);
-        job->dataOf.emplace(job->drawn.back().get(), f.get());
+        const std::vector<TouchstonePoint>* points = &f->s2pData;
+        if (auto shown = deembedState_->sharedShownPointsFor(*f)) {
+            points = shown.get();
+            job->deembedded.push_back(std::move(shown));
+        }
+        job->dataOf.emplace(job->drawn.back().get(), points);
     }
     job->paramVisible = paramVisible_;
     job->ports = loadedFilePortCount();
@@ -204,7 +210,7 @@ std::shared_ptr<SeriesJob> RFGraphScreenState::_newSeriesJob(ChartType type) con
     in.paramVisible = &j->paramVisible;
     in.pointsOf = [j](const RFFile& f) -> const std::vector<TouchstonePoint>& {
         const auto it = j->dataOf.find(&f);
-        return it != j->dataOf.end() ? it->second->s2pData : f.s2pData;
+        return it != j->dataOf.end() ? *it->second : f.s2pData;
     };
     in.visibleFor = [j](std::size_t n) { return visibleValuesOf(n, j->paramVisible, j->ports); };
     in.chipOf = [j](std::size_t n, std::size_t k) { return chipIndexOf(n, k, j->ports).value_or(k); };
@@ -217,10 +223,6 @@ std::shared_ptr<SeriesJob> RFGraphScreenState::_newSeriesJob(ChartType type) con
 
 std::function<std::vector<LineSeries>()> RFGraphScreenState::_chartSeriesJob(ChartType type,
                                                                              int plotColumns) const {
-    // De-embedded points are replaced whole when the fixture is applied again, so a chart that
-    // shows them builds its traces here.
-    for (const auto& f : files_)
-        if (deembedState_->shownPointsFor(*f)) return {};
     auto job = _newSeriesJob(type);
     job->in.columns = std::max(1, plotColumns);
     SeriesJob* j = job.get();
@@ -248,12 +250,12 @@ void RFGraphScreenState::_appendPeakSeries(std::vector<LineSeries>& out, ChartTy
 }
 
 std::function<std::vector<LineSeries>()> RFGraphScreenState::_smithSeriesJob() {
-    // A de-embedded view, an unsorted list or a spreadsheet set (reduced through this state's
-    // summaries) is read only through this state, and stays on this thread.
+    // An unsorted list or a spreadsheet set (reduced through this state's summaries) is read only
+    // through this state, and stays on this thread.
     std::size_t total = 0, sets = 0;
     for (const RFFilePtr& f : files_) {
         const auto& shown = dataShownFor(*f);
-        if (&shown != &f->s2pData || (f->isVisible && f->isSpreadsheet)) return {};
+        if (f->isVisible && f->isSpreadsheet) return {};
         std::vector<TouchstonePoint> storage;
         const auto inView = traceSummaries_.pointsInView(shown, freqView_, storage);
         if (!storage.empty()) return {};

@@ -154,7 +154,7 @@ std::vector<double> seriesKeyOf(const RFGraphScreenState& s, ChartType type) {
     const bool deembedded = s.deembedEnabled() && s.deembedApplied();
     k.push_back(deembedded);
     if (deembedded)
-        for (const auto& [name, pts] : s.deembeddedData()) addPoints(pts);
+        for (const auto& [set, pts] : s.deembeddedData()) addPoints(*pts);
     for (const auto& f : s.files()) {
         addPtr(f.get());
         addPoints(f->s2pData);

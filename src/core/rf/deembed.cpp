@@ -26,10 +26,6 @@ const Complex& c1() {
     return v;
 }
 
-deembed::Mat2 identity2() {
-    return {c1(), c0(), c0(), c1()};
-}
-
 std::string notTwoPort(const std::string& path) {
     return "Not a 2-port S2P file (requires 4 S-parameters): " + path;
 }
@@ -44,12 +40,24 @@ deembed::S2 firstFour(const SParamList& s) {
     return {s[0], s[1], s[2], s[3]};
 }
 
-// The inverse transfer matrix of one side at f; the identity without a fixture.
-deembed::Mat2 inverseSide(const DeembedFixture* fixture, bool flip, double f) {
-    if (!fixture) return identity2();
-    deembed::S2 s = deembed::_interpS(fixture->points, f);
-    if (flip) s = deembed::_flipS(s);
-    return deembed::_matInv(deembed::_sToT(s));
+bool isZero(const Complex& c) {
+    return c.re == 0.0 && c.im == 0.0;
+}
+
+// The fixture of one side at f, in the cascade's orientation. Its transmission is judged on the
+// values as read: renormalising could round a zero to a trace of a value.
+deembed::S2 fixtureAt(const DeembedFixture& asRead, const DeembedFixture& used, bool flip, double f) {
+    deembed::S2 s = deembed::_interpS(asRead.points, f);
+    // A fixture with no path through it in either direction hides the device there: no measurement
+    // says what lies behind it, so nothing is made up in its place.
+    const bool no21 = isZero(s[1]);
+    const bool no12 = isZero(s[2]);
+    if (no21 || no12)
+        throw Error(asRead.path + ": the fixture does not transmit at " + toShortString(f) + " GHz (" +
+                    (no21 && no12 ? "S21 = S12 = 0" : no21 ? "S21 = 0" : "S12 = 0") +
+                    "), so it cannot be removed");
+    if (&used != &asRead) s = deembed::_interpS(used.points, f);
+    return flip ? deembed::_flipS(s) : s;
 }
 
 }  // namespace
@@ -94,7 +102,7 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
     if (filled && input) filled->input = endValueFill(input->points, dutPoints);
     if (filled && output) filled->output = endValueFill(output->points, dutPoints);
 
-    // Transfer matrices cascade only between ports referred to the same impedance.
+    // A fixture is connected to the device only between ports referred to the same impedance.
     if (!allReferredTo(dutReferences)) dutPoints = renormalizedPoints(dutPoints, dutReferences);
     std::optional<DeembedFixture> input50, output50;
     const auto at50 = [&](const DeembedFixture* f, std::optional<DeembedFixture>& copy) {
@@ -106,6 +114,8 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
         }
         return static_cast<const DeembedFixture*>(&*copy);
     };
+    const DeembedFixture* inputAsRead = input;
+    const DeembedFixture* outputAsRead = output;
     input = at50(input, input50);
     output = at50(output, output50);
 
@@ -115,10 +125,11 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
         if (progress && (i + 1) % 100 == 0) progress(i + 1);
         const auto& point = dutPoints[i];
         const double f = point.freq;
-        const deembed::Mat2 td = deembed::_sToT(firstFour(point.sParams));
-        const deembed::Mat2 a = inverseSide(input, flipInput, f);
-        const deembed::Mat2 b = inverseSide(output, flipOutput, f);
-        const deembed::S2 s = deembed::_tToS(deembed::_matMul(deembed::_matMul(a, td), b));
+        // The fixtures' inverses are connected to the device's S-parameters, never through its
+        // transfer matrix, which a device that transmits nothing does not have.
+        deembed::S2 s = firstFour(point.sParams);
+        if (input) s = deembed::_removeInput(s, fixtureAt(*inputAsRead, *input, flipInput, f));
+        if (output) s = deembed::_removeOutput(s, fixtureAt(*outputAsRead, *output, flipOutput, f));
         result.emplace_back(f, SParamList{s[0], s[1], s[2], s[3]});
     }
     return result;
@@ -184,33 +195,21 @@ S2 _flipS(const S2& s) {
     return {s[3], s[2], s[1], s[0]};
 }
 
-Mat2 _sToT(const S2& s) {
-    const Complex& s11 = s[0];
-    const Complex& s21 = s[1];
-    const Complex& s12 = s[2];
-    const Complex& s22 = s[3];
-    if (s21.abs() < 1e-30) return identity2();
-    const Complex ds = s11 * s22 - s21 * s12;
-    return {-ds / s21, s11 / s21, -s22 / s21, c1() / s21};
+S2 _removeInput(const S2& m, const S2& x) {
+    const Complex& x11 = x[0];
+    const Complex& x21 = x[1];
+    const Complex& x12 = x[2];
+    const Complex& x22 = x[3];
+    // Solved from the measurement as the fixture's port 2 loaded by the device: every quotient
+    // divides by the one denominator below, which the device's transmission does not enter, so a
+    // device that transmits little or nothing is de-embedded as exactly as any other.
+    const Complex e = m[0] - x11;
+    const Complex den = x21 * x12 + x22 * e;
+    return {e / den, m[1] * x12 / den, m[2] * x21 / den, m[3] - m[1] * m[2] * x22 / den};
 }
 
-S2 _tToS(const Mat2& t) {
-    const Complex& t11 = t[0];
-    const Complex& t12 = t[1];
-    const Complex& t21 = t[2];
-    const Complex& t22 = t[3];
-    return {t12 / t22, c1() / t22, t11 - t12 * t21 / t22, -t21 / t22};
-}
-
-Mat2 _matMul(const Mat2& a, const Mat2& b) {
-    return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
-            a[2] * b[1] + a[3] * b[3]};
-}
-
-Mat2 _matInv(const Mat2& m) {
-    const Complex det = m[0] * m[3] - m[1] * m[2];
-    if (det.abs() < 1e-30) return identity2();
-    return {m[3] / det, -m[1] / det, -m[2] / det, m[0] / det};
+S2 _removeOutput(const S2& m, const S2& y) {
+    return _flipS(_removeInput(_flipS(m), _flipS(y)));
 }
 
 }  // namespace deembed

@@ -21,8 +21,9 @@ struct DeembedFixture {
     std::vector<double> referenceImpedances;  // of its two ports, as the file gives them
 };
 
-// Removes input and output fixtures from a measured two-port, frequency by frequency, by
-// cascading transfer matrices. Holds no state; fixture files are read anew on every call.
+// Removes input and output fixtures from a measured two-port, frequency by frequency: each
+// fixture's inverse is connected to the measured S-parameters. Holds no state; fixture files are
+// read anew on every call.
 class DeembedService {
   public:
     // Called with 100, 200, 300, ... before that point is worked on, so a caller on the interface
@@ -45,7 +46,8 @@ class DeembedService {
     // where none is given) or fixture referred to other impedances is renormalised to 50 ohms first,
     // and so is the result. Returns the points unchanged when they are empty or when neither side has
     // a fixture. Throws Error with the message to show when the device is not a two-port or a fixture
-    // cannot be used. `warned` receives each fixture file the reader warned of, named with the
+    // cannot be used, among them a fixture that does not transmit (S21 or S12 zero) at one of the
+    // device's frequencies, named with its path and that frequency. `warned` receives each fixture file the reader warned of, named with the
     // warnings (warnedFileText in rf/read_warnings.h).
     static std::vector<TouchstonePoint> apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
                                               bool flipOutput, const std::string& inputPath,
@@ -75,8 +77,6 @@ class DeembedService {
 
 namespace deembed {
 
-// A 2 x 2 complex matrix in row order: m11, m12, m21, m22.
-using Mat2 = std::array<Complex, 4>;
 // The four S-values of a two-port: S11, S21, S12, S22.
 using S2 = std::array<Complex, 4>;
 
@@ -87,12 +87,12 @@ S2 _interpS(const std::vector<TouchstonePoint>& fixture, double f);
 // The fixture with its ports exchanged: S22, S12, S21, S11.
 S2 _flipS(const S2& s);
 
-// Transfer matrix with (b1, a1) = T (a2, b2); the identity when |S21| < 1e-30.
-Mat2 _sToT(const S2& s);
-S2 _tToS(const Mat2& t);
-Mat2 _matMul(const Mat2& a, const Mat2& b);
-// The identity when |det| < 1e-30.
-Mat2 _matInv(const Mat2& m);
+// The device measured as `m` behind the input fixture `x` (port 1 at the instrument, port 2 at the
+// device): the fixture's inverse connected to the measurement's S-parameters. Defined wherever the
+// fixture transmits both ways (S21 and S12 not zero), whatever the device transmits.
+S2 _removeInput(const S2& m, const S2& x);
+// The same for an output fixture `y` (port 1 at the device, port 2 at the instrument).
+S2 _removeOutput(const S2& m, const S2& y);
 
 }  // namespace deembed
 

@@ -118,8 +118,10 @@ class TestDeembed : public QObject {
     void applyKeepsResultsPerRecordNotPerName() {
         ChartDeembedState s;
         Host h;
-        h.files = {makeRFFile("dut.s2p", throughPoints(0.5)), makeRFFile("dut.s2p", throughPoints(0.25)),
-                   makeRFFile("ant.s1p", std::vector<TouchstonePoint>{{1.0, SParamList{Complex(0.1)}}})};
+        h.files = {makeRFFile("dut.s2p", throughPoints(0.5)),
+                   makeRFFile("ant.s1p", std::vector<TouchstonePoint>{{1.0, SParamList{Complex(0.1)}}}),
+                   makeRFFile("dut.s2p", throughPoints(0.25)),
+                   makeRFFile("tri.s3p", std::vector<TouchstonePoint>{{1.0, SParamList(9, Complex(0.2))}})};
         h.wire(s);
         const QString fx = attenuator("half.s2p", 0.5);
         bool done = false;
@@ -128,16 +130,18 @@ class TestDeembed : public QObject {
         QVERIFY(s.deembedApplied());
         QCOMPARE(s.deembedInputPath(), fx);
         QCOMPARE(s.deembedOutputPath(), QString());
-        QCOMPARE(h.messages.last(), QString("De-embedding applied (2 file(s) processed)."));
-        QCOMPARE(h.colours.back(), 0xFF3F51B5u);
+        // The sets that are not two-ports are named as left as measured, and the message warns.
+        QCOMPARE(h.messages.last(), QString("De-embedding applied (2 file(s) processed); 2 set(s) left as "
+                                            "measured (not 2-port): ant.s1p, tri.s3p."));
+        QCOMPARE(h.colours.back(), 0xFFFF9800u);
         QCOMPARE(h.rescales, 1);
         // The same name, different records, different results: 0.5/0.5 and 0.25/0.5.
         const auto* r0 = s.resultFor(*h.files[0]);
-        const auto* r1 = s.resultFor(*h.files[1]);
+        const auto* r1 = s.resultFor(*h.files[2]);
         QVERIFY(r0 && r1 && r0 != r1);
         QVERIFY(std::fabs(r0->front().sParams[1].re - 1.0) < 1e-12);
         QVERIFY(std::fabs(r1->front().sParams[1].re - 0.5) < 1e-12);
-        QVERIFY(!s.resultFor(*h.files[2]));
+        QVERIFY(!s.resultFor(*h.files[1]) && !s.resultFor(*h.files[3]));
         // Shown only while the switch is on.
         QVERIFY(!s.shownPointsFor(*h.files[0]));
         s.setDeembedEnabled(true);
@@ -223,11 +227,14 @@ class TestDeembed : public QObject {
         for (int k = 0; k < 9; ++k) three += " 0.1 0";
         const QString bad = writeFile("three.s2p", three + "\n");
         const QString missing = dir_.filePath("missing.s2p");
+        const QString dead = attenuator("dead.s2p", 0.0);
         const struct {
             QString path;
             QString cause;
         } cases[] = {{bad, bad + ": its data are 3-port, not 2-port"},
-                     {missing, "File not found: " + missing}};
+                     {missing, "File not found: " + missing},
+                     {dead, dead + ": the fixture does not transmit at 1.0 GHz (S21 = S12 = 0), so it cannot be "
+                                   "removed"}};
         for (const auto& c : cases) {
             done = false;
             s._applyDeembed(std::nullopt, c.path, false, false, [&] { done = true; });
@@ -673,10 +680,9 @@ class TestDeembed : public QObject {
         // A bare device (S21 = 0.5, S11 = 0.2) measured behind an input fixture with different
         // reflections at its two ports: only the right orientation gives the device back.
         const QString fx = writeFile("asym.s2p", "# GHz S RI R 50\n1 0.3 0 0.7 0 0.7 0 -0.1 0\n");
-        const deembed::S2 fixture{Complex(0.3), Complex(0.7), Complex(0.7), Complex(-0.1)};
-        const deembed::S2 device{Complex(0.2), Complex(0.5), Complex(0.5), Complex(0.2)};
-        const deembed::S2 measured =
-            deembed::_tToS(deembed::_matMul(deembed::_sToT(fixture), deembed::_sToT(device)));
+        // The fixture's port 2 loaded by the device: 1 - S22(fixture) S11(device) = 1.02.
+        const deembed::S2 measured{Complex(0.3 + 0.49 * 0.2 / 1.02), Complex(0.35 / 1.02), Complex(0.35 / 1.02),
+                                   Complex(0.2 - 0.25 * 0.1 / 1.02)};
         ChartDeembedState s;
         Host h;
         h.files = {

@@ -471,6 +471,16 @@ class TestRFGraphScreenState : public QObject {
         QVERIFY(near(series[1].points.front().y, -20.0));
         QVERIFY(near(s.yView().end, 2.0) &&
                 near(s.yView().start, -22.0));  // rescaled to the de-embedded traces
+        // A worker builds the same traces, from points it keeps while a clear drops them here.
+        const auto job = s._chartSeriesJob(ChartType::magnitudeDB, RFGraphScreenState::kDefaultPlotColumns);
+        QVERIFY(job);
+        s._clearDeembed();
+        const auto traces = job();
+        QCOMPARE(traces.size(), std::size_t(2));
+        QVERIFY(near(traces[0].points.front().y, 0.0));
+        QVERIFY(near(traces[1].points.front().y, -20.0));
+        s._applyDeembed(fixture, std::nullopt, false, false);
+        QTRY_VERIFY(s.deembedApplied());
         // Switched off: the sets' own points.
         s.setDeembedEnabled(false);
         QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, -20.0));

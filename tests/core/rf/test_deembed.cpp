@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rf/complex.h"
@@ -158,17 +159,100 @@ TEST(Deembed, OneSideAndFixturesHeldInMemory) {
     const auto got = DeembedService::apply(dut, false, false, &input, nullptr);
     for (std::size_t i = 0; i < 2; ++i) expectSame(got[i].sParams, device(dut[i].freq), 1e-9, "input only");
 
-    // An ideal through leaves the device as it is, and so does a fixture with no transmission.
+    // An ideal through leaves the device as it is.
     const DeembedFixture thru{"thru.s2p", {point(1.0, S{0, 1, 1, 0})}, {}};
-    const DeembedFixture dead{"dead.s2p", {point(1.0, S{0.5, 0, 0, 0.5})}, {}};
-    for (const auto* fx : {&thru, &dead}) {
-        const auto same = DeembedService::apply(dut, true, false, fx, fx);
-        ASSERT_EQ(same.size(), 2u);
+    const auto same = DeembedService::apply(dut, true, false, &thru, &thru);
+    ASSERT_EQ(same.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(same[i].sParams[k].re, dut[i].sParams[k].re, 1e-12);
+            EXPECT_NEAR(same[i].sParams[k].im, dut[i].sParams[k].im, 1e-12);
+        }
+}
+
+// Devices that transmit nothing or next to nothing, and an amplifier, behind non-reciprocal
+// fixtures: the values scikit-rf gives for `fixture.flipped().inv ** device` (the input fixture
+// stored with its port 1 at the device, as the flip takes it) and `in.inv ** device ** out.inv`
+// (both stored in the cascade's orientation).
+TEST_F(DeembedFiles, DevicesThatTransmitLittleOrNothingMatchAnIndependentCascade) {
+    const auto in = write("in_nr.s2p",
+                          "# GHz S RI R 50\n1 0.1 0.05 0.8 -0.3 0.6 -0.2 0.2 -0.1\n"
+                          "4 -0.2 0.1 -0.3 -0.75 -0.2 -0.55 0.3 0.2\n");
+    const auto out = write("out_nr.s2p",
+                           "# GHz S RI R 50\n1 0.05 -0.2 0.7 0.4 0.55 0.35 -0.15 0.1\n"
+                           "4 0.25 0.05 -0.6 0.45 -0.5 0.3 0.1 -0.3\n");
+    struct Case {
+        const char* device;
+        S measured[2];  // at 1 and 4 GHz
+        S inFlipped[2];
+        S bothAsStored[2];
+    } cases[] = {
+        {"port 2 open",
+         {S{{{0.25, -0.15}, {}, {}, {1, 0}}}, S{{{-0.1, 0.28}, {}, {}, {1, 0}}}},
+         {S{{{0.12830660279108497, -0.014163715892522369}, {}, {}, {1, 0}}},
+          S{{{0.9119021687862858, 0.5568009330326134}, {}, {}, {1, 0}}}},
+         {S{{{0.42091369069443413, -0.07846300505976386}, {}, {}, {2.274760985258796, -2.2060000941930014}}},
+          S{{{0.12210407076104196, -0.3695997670124257}, {}, {}, {1.135902636916835, 1.6632860040567956}}}}},
+        {"one-port saved as a two-port",
+         {S{{{0.4, 0.2}, {}, {}, {}}}, S{{{-0.3, -0.3}, {}, {}, {}}}},
+         {S{{{-0.018475750577367334, 0.6928406466512701}, {}, {}, {}}},
+          S{{{-0.4267838230102385, 1.9095437963362496}, {}, {}, {}}}},
+         {S{{{0.2703639514731368, 0.48873483535528583}, {}, {}, {-0.034002040122407345, -0.36722203332199943}}},
+          S{{{-0.32546952561281406, 1.1340258942735786}, {}, {}, {-0.8838482596793117, 0.031286664059444635}}}}},
+        {"S21 1e-9, S12 2e-9",
+         {S{{{0.2, 0.1}, {1e-9, 0}, {2e-9, 0}, {0.3, -0.2}}}, S{{{-0.1, 0.2}, {1e-9, 0}, {2e-9, 0}, {0.2, 0.3}}}},
+         {S{{{-0.23659889094269884, 0.30314232902033267},
+             {1.567467652495379e-09, 4.916820702402959e-10},
+             {2.2920517560073937e-09, 8.133086876155266e-10},
+             {0.3, -0.2}}},
+          S{{{0.7272424002335183, 0.7339143488595139},
+             {-8.306576039364497e-10, 1.9140152620824817e-09},
+             {-1.2910220591301456e-09, 2.7338309495016896e-09},
+             {0.2, 0.3}}}},
+         {S{{{0.08768433638899953, 0.17935432443204452},
+             {1.751822669160254e-09, -2.656774074868933e-10},
+             {5.757524206972548e-09, -1.3791817691604334e-09},
+             {-0.0847058823529411, -1.2988235294117652}}},
+          S{{{0.008980915554446856, -0.2823999002120493},
+             {1.8405666619047465e-09, -1.374145774508398e-09},
+             {5.820163367373276e-09, -5.713279258873418e-09},
+             {-1.5209988649262203, 1.3734392735527807}}}}},
+        {"amplifier",
+         {S{{{0.3, -0.1}, {4.2, 3.1}, {0.02, -0.015}, {0.25, 0.1}}},
+          S{{{-0.2, -0.25}, {-3.5, 2.8}, {-0.012, 0.02}, {0.1, -0.3}}}},
+         {S{{{0.14472023559108116, 0.11274716028607494},
+             {4.83298275136727, 6.602440050483804},
+             {0.02768195204038704, -0.008666386201093813},
+             {0.2382856541859487, 0.07593184686579724}}},
+          S{{{-0.3312017151517394, 1.6020404391379883},
+             {-0.11799061102280628, -8.80427309355709},
+             {-0.010985842605256346, -0.03132517650537834},
+             {0.07558629357187743, -0.24865959413004102}}}},
+         {S{{{0.42049260996557397, 0.12007748691348952},
+             {6.300244941831208, 4.434650326092746},
+             {0.045078803065019865, -0.04204697456180163},
+             {0.38969237171586923, -0.6366295276851462}}},
+          S{{{-0.3731049974150231, 0.8376279233267613},
+             {-2.0111875527630656, 9.341719295293824},
+             {0.02426046259145581, 0.08487981415401688},
+             {0.18619576617255656, 0.1441707626682281}}}}},
+    };
+    const double freqs[] = {1.0, 4.0};
+    for (const Case& c : cases) {
+        const std::vector<TouchstonePoint> dut = {point(1.0, c.measured[0]), point(4.0, c.measured[1])};
+        const auto inOnly = DeembedService::apply(dut, true, false, in, "");
+        const auto both = DeembedService::apply(dut, false, false, in, out);
         for (std::size_t i = 0; i < 2; ++i)
-            for (std::size_t k = 0; k < 4; ++k) {
-                EXPECT_NEAR(same[i].sParams[k].re, dut[i].sParams[k].re, 1e-12) << fx->path;
-                EXPECT_NEAR(same[i].sParams[k].im, dut[i].sParams[k].im, 1e-12) << fx->path;
-            }
+            for (const auto& [got, want, how] : {std::tuple{&inOnly, &c.inFlipped[i], "input flipped"},
+                                                 std::tuple{&both, &c.bothAsStored[i], "both as stored"}})
+                for (std::size_t k = 0; k < 4; ++k) {
+                    // Relative to each value: a transmission of 1e-9 is kept to its own digits, and
+                    // one that is zero stays exactly zero.
+                    const Complex g = (*got)[i].sParams[k];
+                    EXPECT_LE((g - (*want)[k]).abs(), 1e-12 * (*want)[k].abs())
+                        << c.device << ", " << how << ", " << freqs[i] << " GHz, value " << k << ": " << g.re
+                        << " " << g.im;
+                }
     }
 }
 
@@ -253,6 +337,37 @@ TEST_F(DeembedFiles, Refusals) {
     const DeembedFixture threeValues{"odd.s2p", {{1.0, korvex::SParamList(3)}}, {}};
     EXPECT_EQ(errorOf([&] { DeembedService::apply(measured(), false, false, nullptr, &threeValues); }),
               notTwoPort + "odd.s2p");
+}
+
+// A fixture that does not transmit at a frequency has no inverse there: nothing can be said of the
+// device behind it, so the whole apply is refused, naming the file, the frequency and what is zero.
+TEST_F(DeembedFiles, AFixtureThatDoesNotTransmitIsRefused) {
+    const auto gap = write("gap.s2p",
+                           "# GHz S RI R 50\n1 0.1 0 0.9 0 0.9 0 0.1 0\n2.5 0.5 0 0 0 0 0 0.5 0\n"
+                           "4 0.1 0 0.9 0 0.9 0 0.1 0\n");
+    const auto iso = write("iso.s2p", "# GHz S RI R 50\n1 0.1 0 0.9 0 0 0 0.1 0\n4 0.1 0 0.8 0 0 0 0.1 0\n");
+    const auto rev = write("rev.s2p", "# GHz S RI R 50\n1 0.1 0 0 0 0.9 0 0.1 0\n4 0.1 0 0 0 0.8 0 0.1 0\n");
+    // Referred to 75 ohms, so the fixture is renormalised before it is used: the zero is judged as
+    // the file gives it.
+    const auto iso75 = write("iso75.s2p", "# GHz S RI R 75\n1 0.1 0 0.9 0 0 0 0.1 0\n4 0.1 0 0.8 0 0 0 0.1 0\n");
+    std::vector<TouchstonePoint> dut;
+    for (double f : {1.0, 2.5, 4.0}) dut.push_back(point(f, device(f)));
+    const std::string tail = ", so it cannot be removed";
+    struct Case {
+        std::string in, out;
+        bool flip;
+        std::string cause;
+    } cases[] = {
+        {gap, "", false, gap + ": the fixture does not transmit at 2.5 GHz (S21 = S12 = 0)" + tail},
+        {"", iso, true, iso + ": the fixture does not transmit at 1.0 GHz (S12 = 0)" + tail},
+        {rev, "", true, rev + ": the fixture does not transmit at 1.0 GHz (S21 = 0)" + tail},
+        {iso75, "", false, iso75 + ": the fixture does not transmit at 1.0 GHz (S12 = 0)" + tail},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { DeembedService::apply(dut, c.flip, c.flip, c.in, c.out); }), c.cause);
+    // Between its points the gap fixture transmits, and there it is removed.
+    const std::vector<TouchstonePoint> between = {point(2.0, device(2.0))};
+    EXPECT_EQ(DeembedService::apply(between, false, false, gap, "").size(), 1u);
 }
 
 TEST_F(DeembedFiles, FixturesTakeTheReadersVerdictAndTheNameRule) {
@@ -344,21 +459,6 @@ TEST(DeembedMaths, InterpolationAlongTheFixture) {
                                                    point(2.0, S{{{0.2, 0}}}), point(2.0, S{{{0.3, 0}}}),
                                                    point(3.0, S{{{0.4, 0}}})};
     EXPECT_NEAR(_interpS(repeated, 2.0)[0].re, 0.2, 1e-15);
-}
-
-TEST(DeembedMaths, TransferMatrixGuards) {
-    using namespace korvex::deembed;
-    const Mat2 id = _sToT(S{{{0.3, 0}, {1e-31, 0}, {0.2, 0}, {0.1, 0}}});
-    EXPECT_EQ(id, (Mat2{Complex{1, 0}, Complex{}, Complex{}, Complex{1, 0}}));
-    EXPECT_EQ(_matInv(Mat2{Complex{1, 0}, Complex{2, 0}, Complex{2, 0}, Complex{4, 0}}),
-              (Mat2{Complex{1, 0}, Complex{}, Complex{}, Complex{1, 0}}));
-    // With T22 = 0 every division gives 0, leaving (0, 0, T11, 0).
-    const S s = _tToS(Mat2{Complex{3, 1}, Complex{2, 0}, Complex{5, 0}, Complex{}});
-    EXPECT_EQ(s, (S{Complex{}, Complex{}, Complex{3, 1}, Complex{}}));
-    // T and back is the identity on ordinary values.
-    const S d = device(1.3);
-    const S back = _tToS(_sToT(d));
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR((back[k] - d[k]).abs(), 0.0, 1e-12);
 }
 
 TEST(DeembedReader, TwoPortRecords) {
