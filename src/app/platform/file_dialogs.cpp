@@ -1,8 +1,11 @@
 #include "platform/file_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
@@ -28,6 +31,29 @@ void fitColumns(QFileDialog& dlg) {
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     });
 }
+// Names a file's type from its name alone. The dialog asks for the type of every file it lists, on
+// the window thread, and Qt's own answer reads each file whose extension names no type ("s2p") to
+// guess its content: a folder of 10,000 measurements held the window for a second or more.
+class TypeByName : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        if (!mime.isDefault()) return mime.comment().isEmpty() ? mime.name() : mime.comment();
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File") : QStringLiteral("%1 File").arg(suffix.toUpper());
+    }
+};
+
+// What every dialog here is given; it outlives the dialog it is set on.
+struct DialogHelpers {
+    TypeByName types;
+    void apply(QFileDialog& dlg) {
+        dlg.setIconProvider(&types);
+        fitColumns(dlg);
+    }
+};
+
 }  // namespace
 
 void FileDialogs::setAnswers(const Answers* answers) {
@@ -38,11 +64,12 @@ namespace {
 QStringList pickExisting(QWidget* parent, const QString& title, const QStringList& filters,
                          QFileDialog::FileMode mode) {
     return withResizedDialog([&] {
+        DialogHelpers helpers;
         QFileDialog dlg(parent, title);
         dlg.setFileMode(mode);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setNameFilters(filters);
-        fitColumns(dlg);
+        helpers.apply(dlg);
         return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles() : QStringList();
     });
 }
@@ -63,6 +90,7 @@ QString FileDialogs::saveFile(QWidget* parent, const QString& title, const QStri
                               const QString& filter) {
     if (gAnswers && gAnswers->saveFile) return gAnswers->saveFile(title, suggestedName);
     return withResizedDialog([&] {
+        DialogHelpers helpers;
         QFileDialog dlg(parent, title);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
@@ -73,7 +101,7 @@ QString FileDialogs::saveFile(QWidget* parent, const QString& title, const QStri
         if (const auto m = QRegularExpression(R"(\*\.(\w+))").match(filter); m.hasMatch())
             dlg.setDefaultSuffix(m.captured(1));
         dlg.selectFile(suggestedName);
-        fitColumns(dlg);
+        helpers.apply(dlg);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
                                                                                  : QString();
     });
@@ -82,11 +110,12 @@ QString FileDialogs::saveFile(QWidget* parent, const QString& title, const QStri
 QString FileDialogs::folder(QWidget* parent, const QString& title) {
     if (gAnswers && gAnswers->folder) return gAnswers->folder(title);
     return withResizedDialog([&] {
+        DialogHelpers helpers;
         QFileDialog dlg(parent, title);
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
-        fitColumns(dlg);
+        helpers.apply(dlg);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
                                                                                  : QString();
     });
