@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QAbstractEventDispatcher>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -38,6 +42,8 @@
 #include "chart/data_text_view.h"
 #include "chart/line_chart_view.h"
 #include "chart/markers/marker_file_actions.h"
+#include "desktop/column/cfg_menu_panel.h"
+#include "desktop/column/chart_column.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
@@ -1267,5 +1273,298 @@ void BM_ManySetsDeembed(benchmark::State& state) {
 }
 // A round of 10,000 sets takes tens of seconds: one round each.
 BENCHMARK(BM_ManySetsDeembed)->Arg(2000)->Arg(10000)->ArgName("sets")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------- steps that grow with the count
+
+// 10,000 small two-ports whose values all differ, made in memory: sets no file gives back.
+std::vector<RFFilePtr> manyUnfiledSets(int count) {
+    std::vector<RFFilePtr> sets;
+    sets.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        sets.push_back(noisyTwoPort("amp_" + std::to_string(k) + ".s2p", 11, static_cast<std::uint64_t>(k) + 1));
+    return sets;
+}
+
+// The longest stretch the event loop works between two waits, nested loops (a modal dialog's)
+// included: what the window holds while code the benchmark does not call turn by turn runs.
+class DispatcherClock {
+  public:
+    DispatcherClock() {
+        auto* d = QAbstractEventDispatcher::instance();
+        awake_ = QObject::connect(d, &QAbstractEventDispatcher::awake, [this] {
+            if (!running_) start();
+        });
+        block_ = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            if (running_) {
+                heldMs = std::max(heldMs, t_.nsecsElapsed() / 1e6);
+                heldCpuMs = std::max(heldCpuMs, HeldClock::threadCpuMs() - cpu_);
+            }
+            running_ = false;
+        });
+    }
+    ~DispatcherClock() {
+        QObject::disconnect(awake_);
+        QObject::disconnect(block_);
+    }
+    void start() {
+        t_.start();
+        cpu_ = HeldClock::threadCpuMs();
+        running_ = true;
+    }
+    double heldMs = 0, heldCpuMs = 0;
+
+  private:
+    QElapsedTimer t_;
+    double cpu_ = 0;
+    bool running_ = false;
+    QMetaObject::Connection awake_, block_;
+};
+
+enum CountStep {
+    plotToConverter,
+    converterTools,
+    saveAsNotKept,
+    bandPreset,
+    freqChangeRun,
+    alignRun,
+    fileDialog,
+};
+
+// Plot "->" of 10,000 sets to the Converter, up to its frame; the inputs are cleared between rounds.
+void plotToConverterCase(benchmark::State& state) {
+    ConverterWindow w;
+    HeldClock clock;
+    const auto sets = manyUnfiledSets(10000);
+    clock.settle(w.tab);
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        clock.turn([&] { w.state.receiveFilesFromPlot(sets); });
+        clock.runUntil([&] { return w.state._inputs.size() == sets.size() && !w.state._busy; });
+        clock.settle(w.tab);
+        QThreadPool::globalInstance()->waitForDone();
+        clock.settle(w.tab);
+        state.PauseTiming();
+        if (w.state._inputs.size() != sets.size()) state.SkipWithError("the sets did not all arrive");
+        w.state._clearInputs();
+        clock.settle(w.tab);
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+}
+
+// Each Converter tool opened over 10,000 inputs and left again, each up to its frame and the
+// answers of the workers it starts; "<tool>_ms" for each, "held_ms" the longest.
+void converterToolsCase(benchmark::State& state) {
+    ConverterWindow w;
+    HeldClock clock;
+    w.state.receiveFilesFromPlot(manyUnfiledSets(10000));
+    clock.runUntil([&] { return !w.state._busy; });
+    clock.settle(w.tab);
+    std::map<std::string, double> steps;
+    const std::pair<const char*, ToolType> tools[] = {
+        {"table_ms", ToolType::snpSummaryTable}, {"csv_ms", ToolType::snpToCsv},
+        {"slice_ms", ToolType::sxpToS2p},        {"mapping_ms", ToolType::portMapping},
+        {"format_ms", ToolType::formatConvert},  {"range_ms", ToolType::freqRangeModify},
+        {"align_ms", ToolType::alignTwoSnp}};
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        for (const auto& [name, tool] : tools) {
+            const double before = clock.heldMs, beforeCpu = clock.heldCpuMs;
+            clock.heldMs = clock.heldCpuMs = 0;
+            clock.turn([&] { w.state.openTool(tool); });
+            for (int i = 0; i < 3; ++i) {
+                clock.runUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+                clock.settle(w.tab);
+            }
+            clock.turn([&] { w.state._onBackToToolHome(); });
+            clock.settle(w.tab);
+            steps[name] = std::max(steps[name], clock.heldMs);
+            steps[std::string(name) + "_cpu"] = std::max(steps[std::string(name) + "_cpu"], clock.heldCpuMs);
+            clock.heldMs = std::max(before, clock.heldMs);
+            clock.heldCpuMs = std::max(beforeCpu, clock.heldCpuMs);
+        }
+    }
+    for (const auto& [name, ms] : steps) state.counters[name] = ms;
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+}
+
+// The Plot tab's column: Cfg. Save As of a chart of 10,000 sets no file gives back, from the
+// click to the frame that shows the message naming them.
+void saveAsNotKeptCase(benchmark::State& state) {
+    QTemporaryDir dir;
+    RFGraphScreenState chart;
+    chart.addFiles(manyUnfiledSets(10000));
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    ChartColumnSetup setup = ChartColumnSetup::plot(&chart);
+    setup.snack = [&](const QString& t) { shown.bar.showMessage(t); };
+    ChartColumn column(setup);
+    column.resize(300, 900);
+    column.show();
+    FileDialogs::Answers answers;
+    answers.saveFile = [&](const QString&, const QString&) { return dir.filePath("many.pcf"); };
+    FileDialogs::setAnswers(&answers);
+    clock.settle(column);
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.bar.hideCurrent();
+        clock.settle(shown.screen);
+        state.ResumeTiming();
+        clock.turn([&] { column.configRow()->saveAs(); });
+        clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
+        clock.settle(shown.screen);
+        state.PauseTiming();
+        if (!shown.bar.currentText().contains("amp_9999.s2p")) state.SkipWithError("the message names not all");
+        state.ResumeTiming();
+    }
+    FileDialogs::setAnswers(nullptr);
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+}
+
+// A band's three channels placed as markers on a chart of 10,000 sets, up to the frame that shows
+// them; the markers are taken away between rounds.
+void bandPresetCase(benchmark::State& state) {
+    RFGraphScreenState chart;
+    chart.addFiles(manyUnfiledSets(10000));
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    const auto drawn = [&] {
+        for (int round = 0; round < 2; ++round) {
+            clock.runUntil([&] { return !shown.screen.buildingTraces(); });
+            clock.settle(shown.screen);
+            clock.runUntil([&] { return !shown.screen.chartView()->strokingOnWorker(); });
+            clock.settle(shown.screen);
+        }
+    };
+    drawn();
+    clock.heldMs = clock.heldCpuMs = 0;
+    double placeMs = 0;
+    for (auto _ : state) {
+        HeldClock place;
+        place.turn([&] { chart.placeMultiMarkers({1.92, 1.95, 1.98}); });
+        placeMs = std::max(placeMs, place.heldMs);
+        clock.heldMs = std::max(clock.heldMs, place.heldMs);
+        clock.heldCpuMs = std::max(clock.heldCpuMs, place.heldCpuMs);
+        drawn();
+        state.PauseTiming();
+        if (chart.markers().size() != 3) state.SkipWithError("the markers were not placed");
+        chart.loadMarkerList({});
+        drawn();
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    state.counters["place_ms"] = placeMs;
+}
+
+// Freq. Change (argument false) or Align (true) of two-ports of 1,000,000 points handed over from
+// the Plot tab, from Run to the frame that shows the outcome.
+void converterLongRunCase(benchmark::State& state, bool align) {
+    ConverterWindow w;
+    HeldClock clock;
+    std::vector<RFFilePtr> sets{makeRFFile("long_a.s2p", longTwoPort(1'000'000))};
+    if (align) sets.push_back(noisyTwoPort("long_b.s2p", 1'000'000, 3));
+    w.state.receiveFilesFromPlot(sets);
+    w.state.openTool(align ? ToolType::alignTwoSnp : ToolType::freqRangeModify);
+    clock.runUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+    clock.settle(w.tab);
+    if (!align) {
+        w.state._rangeUsePoints = true;
+        w.state._rangePoints = "1000000";
+    }
+    clock.heldMs = clock.heldCpuMs = 0;
+    // The click's own turn, the turns while the worker runs and its outcome is taken, the frame.
+    HeldClock click, waiting, frame;
+    for (auto _ : state) {
+        click.turn([&] { w.state._run(); });
+        waiting.runUntil([&] { return !w.state._busy; });
+        frame.settle(w.tab);
+        clock.heldMs = std::max({clock.heldMs, click.heldMs, waiting.heldMs, frame.heldMs});
+        clock.heldCpuMs = std::max({clock.heldCpuMs, click.heldCpuMs, waiting.heldCpuMs, frame.heldCpuMs});
+        state.PauseTiming();
+        if (!w.state._status || !w.state._status->startsWith("Done"))
+            state.SkipWithError(("the run did not end as expected: " + w.state._status.value_or("")).toStdString().c_str());
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    state.counters["click_ms"] = click.heldMs;
+    state.counters["wait_ms"] = waiting.heldMs;
+    state.counters["wait_cpu_ms"] = waiting.heldCpuMs;
+    state.counters["frame_ms"] = frame.heldMs;
+}
+
+// The Converter's Select Files dialog opened on a folder of 10,000 Touchstone files, up to the frame
+// that shows them listed, then cancelled.
+void fileDialogCase(benchmark::State& state) {
+    QTemporaryDir dir;
+    if (writeManySetFiles(dir.path(), 10000).isEmpty()) {
+        state.SkipWithError("could not write the files");
+        return;
+    }
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QWidget parent;
+    parent.resize(900, 700);
+    parent.show();
+    for (auto _ : state) {
+        DispatcherClock clock;
+        bool listed = false;
+        QElapsedTimer t;
+        // Once the dialog shows: waits for its listing of the folder, then for its frame.
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            auto* model = dlg->findChild<QFileSystemModel*>();
+            auto check = std::make_shared<QTimer>();
+            check->setInterval(20);
+            QObject::connect(check.get(), &QTimer::timeout, dlg, [dlg, model, check, &listed] {
+                const QModelIndex root = model ? model->index(model->rootPath()) : QModelIndex();
+                if (!model || model->rowCount(root) < 10000) return;
+                listed = true;
+                check->stop();
+                QTimer::singleShot(300, dlg, [dlg] { dlg->reject(); });
+            });
+            check->start();
+        });
+        clock.start();
+        FileDialogs::openFiles(&parent, "Select Files", {"S-parameter files (*.s2p *.zip)"});
+        state.PauseTiming();
+        if (!listed) state.SkipWithError("the folder was not listed");
+        state.counters["held_ms"] = std::max(static_cast<double>(state.counters["held_ms"]), clock.heldMs);
+        state.counters["held_cpu_ms"] =
+            std::max(static_cast<double>(state.counters["held_cpu_ms"]), clock.heldCpuMs);
+        state.ResumeTiming();
+    }
+    QDir::setCurrent(before);
+}
+
+// Arguments: 0 Plot "->" of 10,000 sets to the Converter; 1 each Converter tool opened over
+// 10,000 inputs; 2 Cfg. Save As of a chart of 10,000 sets no file gives back; 3 a band's channels
+// placed as markers on 10,000 sets; 4 Freq. Change and 5 Align of two-ports of 1,000,000 points;
+// 6 the file dialog on a folder of 10,000 files.
+void BM_CountSteps(benchmark::State& state) {
+    switch (static_cast<CountStep>(state.range(0))) {
+        case plotToConverter:
+            return plotToConverterCase(state);
+        case converterTools:
+            return converterToolsCase(state);
+        case saveAsNotKept:
+            return saveAsNotKeptCase(state);
+        case bandPreset:
+            return bandPresetCase(state);
+        case freqChangeRun:
+            return converterLongRunCase(state, false);
+        case alignRun:
+            return converterLongRunCase(state, true);
+        case fileDialog:
+            return fileDialogCase(state);
+    }
+}
+BENCHMARK(BM_CountSteps)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

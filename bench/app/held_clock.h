@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 
 namespace korvex::bench {
 
@@ -13,13 +14,24 @@ namespace korvex::bench {
 // as turns of their own.
 struct HeldClock {
     double heldMs = 0;
+    // The same turn's time on the processor: on a machine busy with other work a turn waits for a
+    // processor too, and this tells the window thread's own work from that wait.
+    double heldCpuMs = 0;
+
+    static double threadCpuMs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    }
 
     template <class F>
     void turn(F&& f) {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         f();
         heldMs = std::max(heldMs, t.nsecsElapsed() / 1e6);
+        heldCpuMs = std::max(heldCpuMs, threadCpuMs() - cpu);
     }
     // Turns the event loop until `done`, or false once the time is out (a run that never ends).
     template <class Pred>

@@ -76,12 +76,17 @@ void TextListingView::setListing(std::shared_ptr<const TextListing> listing) {
     qreal widest = 0;
     if (listing_) {
         // Point lines are plain ASCII in a monospace font: their width follows from their length.
-        // Only the few heading lines are measured.
+        // So does that of a heading line of plain ASCII; only the others are measured, as
+        // measuring every heading of ten thousand sets held the window for tens of milliseconds.
         const QFontMetricsF fm(font_);
+        const auto plainAscii = [](const std::string& line) {
+            return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        };
         for (const auto& set : listing_->sets()) {
             widest = std::max(widest, static_cast<qreal>(set->widestRow) * charWidth_);
             for (const auto& h : set->heading)
-                widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(h)));
+                widest = std::max(widest, plainAscii(h) ? static_cast<qreal>(h.size()) * charWidth_
+                                                        : fm.horizontalAdvance(QString::fromStdString(h)));
         }
     }
     contentWidth_ = static_cast<int>(std::ceil(widest)) + 1;

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListView>
+#include <algorithm>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -75,14 +77,28 @@ QLabel* note(const QString& text) {
 QComboBox* inputChoice(ConverterTabState* s, const std::optional<std::string>& current,
                        std::function<void(std::optional<std::string>)> onPick) {
     auto* c = new QComboBox;
-    const auto selected = s->_selectedInputs();
     std::vector<std::string> keys;
+    QStringList labels;
     int index = -1;
-    for (const auto& i : selected) {
-        c->addItem(qs(inputLabel(i)));
+    for (const auto& i : s->_inputs) {
+        if (!i.selected) continue;
+        labels << qs(inputLabel(i));
         keys.push_back(i.path);
         if (current && *current == i.path && index < 0) index = static_cast<int>(keys.size()) - 1;
     }
+    // Added at once, and a long list is not measured entry by entry, neither for the box's width
+    // nor for the rows of its list: the thousands of entries of an archive took a tenth of a second
+    // or more on every rebuild of the panel. Its width is that of its longest name in characters;
+    // its rows are one line each.
+    constexpr qsizetype kMeasuredEntries = 100;
+    if (labels.size() > kMeasuredEntries) {
+        qsizetype longest = 0;
+        for (const QString& l : labels) longest = std::max(longest, l.size());
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(static_cast<int>(std::min<qsizetype>(longest, 60)));
+        if (auto* list = qobject_cast<QListView*>(c->view())) list->setUniformItemSizes(true);
+    }
+    c->addItems(labels);
     c->setCurrentIndex(index);
     QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c, [keys, onPick](int i) {
         if (i >= 0 && i < static_cast<int>(keys.size())) onPick(keys[static_cast<std::size_t>(i)]);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <unordered_set>
 
 #include "converter/background_run.h"
 #include "converter/converter_tab.h"
@@ -378,13 +379,19 @@ void ConverterTabState::_run() {
 
 void ConverterTabState::receiveFilesFromPlot(const std::vector<RFFilePtr>& records) {
     if (records.empty()) return;
+    // Looked up once per set handed over: a search of the whole list for each of thousands of sets
+    // would grow with the square of their count.
+    std::unordered_set<std::string> keys;
+    keys.reserve(_inputs.size() + records.size());
+    for (const auto& i : _inputs) keys.insert(i.path);
+    _inputs.reserve(_inputs.size() + records.size());
     for (const auto& r : records) {
         if (!r) continue;
         InputItem item;
         // A key of our own: unique in the list and never mistaken for a zip entry.
         do {
             item.path = "plot:" + std::to_string(++handedOverCount_) + ":" + r->name;
-        } while (inputItemByPath(_inputs, item.path));
+        } while (!keys.insert(item.path).second);
         item.name = handedOverName(*r);
         // The set itself, never a text written from it: a text would round its values and could not
         // state a reference for each port. A record's points never change once it is made.

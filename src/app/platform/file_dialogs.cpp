@@ -1,6 +1,9 @@
 #include "platform/file_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -17,17 +20,51 @@ const FileDialogs::Answers* gAnswers = nullptr;
 // The detail view's size, type and date columns take the width their texts need and the name
 // column the rest, so that none is cut while the dialog has room; the user may still drag them.
 // The dialog builds its views, and restores their last column widths, when it is first shown: the
-// columns are set once it shows.
+// columns are set once it shows, and fitted again each time a folder has been listed. They are
+// measured over the rows in view: fitted on every change of the listing and over a thousand rows,
+// a folder of 10,000 files held the window for a large part of a second.
 void fitColumns(QFileDialog& dlg) {
     QTimer::singleShot(0, &dlg, [d = &dlg] {
         auto* view = d->findChild<QTreeView*>("treeView");
         if (!view) return;
         QHeaderView* header = view->header();
         header->setStretchLastSection(false);
-        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(QHeaderView::Interactive);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->setResizeContentsPrecision(0);
+        const auto fit = [view, header] {
+            for (int c = 1; c < header->count(); ++c) view->resizeColumnToContents(c);
+        };
+        fit();
+        if (auto* model = d->findChild<QFileSystemModel*>())
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view, fit] {
+                // After the view has taken the listing in.
+                QTimer::singleShot(0, view, fit);
+            });
     });
 }
+
+// Names a file's type from its extension ("S2P File"), as Qt's dialogs long did. The dialog asks
+// for the type of every file it lists, on the window thread, and Qt's own answer looks the name up
+// in the type database and reads each file whose extension names no type ("s2p") to guess its
+// content: a folder of 10,000 measurements held the window for a second or more.
+class TypeByName : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File") : QStringLiteral("%1 File").arg(suffix.toUpper());
+    }
+};
+
+// What every dialog here is given; it outlives the dialog it is set on.
+struct DialogHelpers {
+    TypeByName types;
+    void apply(QFileDialog& dlg) {
+        dlg.setIconProvider(&types);
+        fitColumns(dlg);
+    }
+};
 }  // namespace
 
 void FileDialogs::setAnswers(const Answers* answers) {
@@ -38,11 +75,12 @@ namespace {
 QStringList pickExisting(QWidget* parent, const QString& title, const QStringList& filters,
                          QFileDialog::FileMode mode) {
     return withResizedDialog([&] {
+        DialogHelpers helpers;
         QFileDialog dlg(parent, title);
         dlg.setFileMode(mode);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setNameFilters(filters);
-        fitColumns(dlg);
+        helpers.apply(dlg);
         return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles() : QStringList();
     });
 }
@@ -63,6 +101,7 @@ QString FileDialogs::saveFile(QWidget* parent, const QString& title, const QStri
                               const QString& filter) {
     if (gAnswers && gAnswers->saveFile) return gAnswers->saveFile(title, suggestedName);
     return withResizedDialog([&] {
+        DialogHelpers helpers;
         QFileDialog dlg(parent, title);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
@@ -73,7 +112,7 @@ QString FileDialogs::saveFile(QWidget* parent, const QString& title, const QStri
         if (const auto m = QRegularExpression(R"(\*\.(\w+))").match(filter); m.hasMatch())
             dlg.setDefaultSuffix(m.captured(1));
         dlg.selectFile(suggestedName);
-        fitColumns(dlg);
+        helpers.apply(dlg);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
                                                                                  : QString();
     });
@@ -82,11 +121,12 @@ QString FileDialogs::saveFile(QWidget* parent, const QString& title, const QStri
 QString FileDialogs::folder(QWidget* parent, const QString& title) {
     if (gAnswers && gAnswers->folder) return gAnswers->folder(title);
     return withResizedDialog([&] {
+        DialogHelpers helpers;
         QFileDialog dlg(parent, title);
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
-        fitColumns(dlg);
+        helpers.apply(dlg);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
                                                                                  : QString();
     });

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
@@ -26,8 +27,12 @@ std::vector<InputItem> selectedInputs(const std::vector<InputItem>& inputs) {
 
 std::vector<std::string> selectedKeys(const std::vector<InputItem>& inputs) {
     std::vector<std::string> keys;
+    // Every change of a list of thousands of entries asks for its keys: a search of the keys so
+    // far for each would grow with the square of the list.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(inputs.size());
     for (const auto& i : inputs)
-        if (i.selected && std::find(keys.begin(), keys.end(), i.path) == keys.end()) keys.push_back(i.path);
+        if (i.selected && seen.insert(i.path).second) keys.push_back(i.path);
     return keys;
 }
 
