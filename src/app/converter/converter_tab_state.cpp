@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "common/saves_under_way.h"
 #include "converter/background_run.h"
 #include "converter/converter_tab.h"
 #include "platform/file_dialogs.h"
@@ -809,7 +810,8 @@ void ConverterTabState::writeOutputs(std::vector<ExportTarget> targets,
             }
             return std::nullopt;
         },
-        [this, done = std::move(done)](std::optional<std::string> error) {
+        [this, done = std::move(done), hold = SavesUnderWay::holdFor(this)](std::optional<std::string> error) {
+            if (error) hold.failed();
             _busy = false;
             done(std::move(error));
             emit changed();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rf/number_text.h"
+#include "rf/number_write.h"
 #include "rf/renormalize.h"
 
 namespace korvex {
@@ -35,17 +36,20 @@ void appendData(std::string& out, const std::vector<TouchstonePoint>& stored,
     const std::vector<TouchstonePoint>& points = oneReference ? stored : renormalized;
     const std::size_t firstCount = points.front().sParams.size();
     requireFiniteValues(points, firstCount, false);
+    requireRisingFrequencies(points);
     out += "# Hz S RI R ";
     out += impedanceText(oneReference && !references.empty() ? references.front() : kSystemReference);
     out += '\n';
     // Every line lists as many values as the first point holds, or fewer where a point has fewer.
+    // Every number is written in full: frequencies fractions of a hertz apart, and values far below
+    // any fixed number of decimals (isolation of -250 dB), read back as the doubles held.
     for (const TouchstonePoint& p : points) {
-        out += toFixed(p.freq * 1e9, 0);
+        appendNumber(out, p.freq * 1e9);
         out += ' ';
         for (std::size_t k = 0; k < std::min(firstCount, p.sParams.size()); ++k) {
-            out += toFixed(p.sParams[k].re, 9);
+            appendNumber(out, p.sParams[k].re);
             out += ' ';
-            out += toFixed(p.sParams[k].im, 9);
+            appendNumber(out, p.sParams[k].im);
             out += ' ';
         }
         out += '\n';
@@ -83,6 +87,18 @@ void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t
                         (parts ? "too large to write as magnitude and angle" : "not a finite number") +
                         ": a file holding it could not be read again");
         }
+    }
+}
+
+void requireRisingFrequencies(const std::vector<TouchstonePoint>& points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double f = points[i].freq;
+        const bool usable = std::isfinite(f) && f >= 0;
+        if (usable && (i == 0 || f >= points[i - 1].freq)) continue;
+        const std::string where = "the frequency " + toShortString(f) + " GHz of point " + std::to_string(i + 1);
+        if (!usable) throw Error(where + " is not a frequency a file can hold");
+        throw Error(where + " is below that of point " + std::to_string(i) +
+                    ": a file holding it could not be read again");
     }
 }
 
