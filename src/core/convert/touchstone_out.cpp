@@ -141,7 +141,7 @@ void appendTouchstoneLines(std::string& out, const std::vector<TouchstonePoint>&
     requireFiniteValues(points, count, format != TouchstoneOutFormat::ri);
     requireRisingFrequencies(points);
     for (const auto& p : points) {
-        appendNumber(out, _freqOut(unit, p.freq));
+        appendFrequency(out, p.freq, 1e9 / freqFactor(unit));
         for (std::size_t k = 0; k < count; ++k) {
             out += ' ';
             // A point with fewer values than the port count claims is written as zeros rather than

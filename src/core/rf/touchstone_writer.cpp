@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "rf/number_text.h"
 #include "rf/number_write.h"
+#include "rf/option_line.h"
 #include "rf/renormalize.h"
 
 namespace korvex {
@@ -44,7 +47,7 @@ void appendData(std::string& out, const std::vector<TouchstonePoint>& stored,
     // Every number is written in full: frequencies fractions of a hertz apart, and values far below
     // any fixed number of decimals (isolation of -250 dB), read back as the doubles held.
     for (const TouchstonePoint& p : points) {
-        appendNumber(out, p.freq * 1e9);
+        appendFrequency(out, p.freq, 1.0);
         out += ' ';
         for (std::size_t k = 0; k < std::min(firstCount, p.sParams.size()); ++k) {
             appendNumber(out, p.sParams[k].re);
@@ -88,6 +91,36 @@ void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t
                         ": a file holding it could not be read again");
         }
     }
+}
+
+void appendFrequency(std::string& out, double ghz, double hzPerUnit) {
+    const double inUnit = hzPerUnit == 1e9 ? ghz : ghz * (1e9 / hzPerUnit);
+    char best[40];
+    std::size_t bestLength = static_cast<std::size_t>(writeNumber(best, inUnit) - best);
+    bool found = frequencyInGhz(inUnit, hzPerUnit) == ghz;
+    // A text of 14 digits or fewer is the shortest within a few rounding steps: the neighbours,
+    // written with 16 or 17, cannot beat it.
+    if (found && bestLength <= 15) {
+        out.append(best, bestLength);
+        return;
+    }
+    double below = inUnit, above = inUnit;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    // Four steps each way reach every value that a factor up to 1e9 rounds to the one held.
+    for (int step = 0; step < 4 && std::isfinite(inUnit); ++step) {
+        below = std::nextafter(below, -kInfinity);
+        above = std::nextafter(above, kInfinity);
+        for (const double candidate : {below, above}) {
+            if (frequencyInGhz(candidate, hzPerUnit) != ghz) continue;
+            char text[40];
+            const auto length = static_cast<std::size_t>(writeNumber(text, candidate) - text);
+            if (found && length >= bestLength) continue;
+            std::memcpy(best, text, length);
+            bestLength = length;
+            found = true;
+        }
+    }
+    out.append(best, bestLength);
 }
 
 void requireRisingFrequencies(const std::vector<TouchstonePoint>& points) {

@@ -47,6 +47,14 @@ std::string withoutOwnLines(std::string_view text);
 // from two finite parts can still exceed the range of a double.
 void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t valuesPerPoint, bool polar);
 
+// Appends the text of a frequency held in GHz, in a file's unit of `hzPerUnit` hertz: the shortest
+// text that the readers (frequencyInGhz) take back to the frequency held. The plain product with the
+// unit's factor often lies one rounding step beside the value the file gave (32763 Hz, read into GHz
+// and multiplied by 1e9, is 32762.999999999996), so its nearest neighbours are weighed too. A
+// frequency no text gives back (one computed on a grid, not read) is written as that product, the
+// nearest there is.
+void appendFrequency(std::string& out, double ghz, double hzPerUnit);
+
 // Throws Error naming the first point whose frequency a file cannot hold where it stands: the
 // readers take a sweep as frequencies that are finite, not negative and never below the one before,
 // so a file holding another order (a sweep made from its higher end down) is never written.

@@ -213,6 +213,11 @@ TEST(TouchstoneWriter, SavedCrystalAndIsolationReadBackAsOpened) {
     }
     const auto crystal = test::chartRead("crystal.s2p", crystalText());
     ASSERT_EQ(crystal->s2pData.size(), 201u);
+    // The frequencies are written as the file gave them, not one rounding step beside.
+    const std::string saved = savedText(*crystal);
+    EXPECT_NE(saved.find("\n32763.0 0.9 -0.0 0.001 0.5 "), std::string::npos) << saved.substr(0, 300);
+    EXPECT_NE(saved.find("\n32763.05 "), std::string::npos);
+    EXPECT_NE(saved.find("\n32773.0 "), std::string::npos);
     for (std::size_t i = 1; i < crystal->s2pData.size(); ++i)
         EXPECT_LT(crystal->s2pData[i - 1].freq, crystal->s2pData[i].freq);
     const auto isolation = test::chartRead("isolation.s2p", isolationText());
