@@ -12,6 +12,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
 #include "common/chart_font_dialog.h"
+#include "common/saves_under_way.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "rf/circuit_comment_block.h"
@@ -217,12 +218,14 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     state_->showMessage(QString::fromUtf8("Saving %1 file(s) to %2\u2026").arg(checked.size()).arg(folder),
                         0xFF323232, 600000);
     QPointer<RFGraphScreenState> state = state_;
+    // Held from here until the closing message, so that the window does not close under the save.
+    SavesUnderWay::Hold hold = SavesUnderWay::holdFor(state_);
     runInBackground(
         state_.data(),
         [checked = std::move(checked), folder, describe = _snpDescriber()] {
             return prepareFolderSave(checked, folder, describe);
         },
-        [state, folder, measured](FolderSave save) {
+        [state, folder, measured, hold](FolderSave save) {
             if (!state) return;
             bool replace = true;
             if (!save.existing.isEmpty()) {
@@ -241,7 +244,8 @@ void ChartFileActions::_saveAllCheckedToSnP() {
                     writeFolderSave(save, replace);
                     return std::move(save);
                 },
-                [state, folder, measured](FolderSave save) {
+                [state, folder, measured, hold](FolderSave save) {
+                    if (!save.failed.isEmpty()) hold.failed();
                     if (state) sayFolderSaved(*state, save, folder, measured ? kMeasuredSaved : "");
                 });
         });

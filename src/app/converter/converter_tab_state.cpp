@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "common/saves_under_way.h"
 #include "converter/background_run.h"
 #include "converter/converter_tab.h"
 #include "platform/file_dialogs.h"
@@ -816,7 +817,8 @@ void ConverterTabState::writeOutputs(std::vector<ExportTarget> targets,
             }
             return std::nullopt;
         },
-        [this, done = std::move(done)](std::optional<std::string> error) {
+        [this, done = std::move(done), hold = SavesUnderWay::holdFor(this)](std::optional<std::string> error) {
+            if (error) hold.failed();
             _busy = false;
             done(std::move(error));
             emit changed();

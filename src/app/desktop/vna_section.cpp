@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/saves_under_way.h"
 #include "desktop/fs_paths.h"
 #include "explorer/instrument_file_names.h"
 
@@ -395,9 +396,13 @@ void VnaSection::runSave(const QString& path, const std::function<QFuture<VnaRes
         return say("VNA not connected");
     }
     pending_.insert(path);
-    future.then(this, [this, path, savedText, failedText](const VnaResult& result) {
+    future.then(this, [this, path, savedText, failedText,
+                       hold = SavesUnderWay::holdFor(this)](const VnaResult& result) {
         pending_.remove(path);
-        if (result.error) return say(failedText + *result.error);
+        if (result.error) {
+            hold.failed();
+            return say(failedText + *result.error);
+        }
         say(savedText + QFileInfo(path).fileName() + tagSuffix(result.option));
         if (hooks_.refreshExplorer) hooks_.refreshExplorer();
     });

@@ -19,6 +19,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/explorer_drag_data.h"
 #include "common/message_bar.h"
+#include "common/saves_under_way.h"
 #include "common/shell_icons.h"
 #include "common/title_bar.h"
 #include "converter/converter_tab.h"
@@ -140,6 +141,8 @@ MainAppScaffold::MainAppScaffold(QWidget* parent, const QString& assetRoot)
     : QWidget(parent), assets_(assetRoot), handOffs_(*this, targets_, assets_), dropRouter_(*this, targets_) {
     setObjectName("mainAppScaffold");
     setAcceptDrops(true);
+    // Made before anything that saves, which finds it among this page's children.
+    saves_ = new SavesUnderWay(this);
     auto* split = new QHBoxLayout(this);
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);

@@ -27,6 +27,7 @@ class MessageBar;
 class OthersTabState;
 struct OthersTabCallbacks;
 class RFGraphScreenState;
+class SavesUnderWay;
 class TabState;
 class ToolsTabState;
 class UtilsTabState;
@@ -57,6 +58,8 @@ class MainAppScaffold : public QWidget, private ShellHost {
     UtilsTabState* utilsState() const { return utilsState_; }
     OthersTabState* othersState() const { return othersState_; }
     MessageBar* messageBar() const { return messageBar_; }
+    // The saves under way in the window: the window waits for them before it closes.
+    SavesUnderWay* saves() const { return saves_; }
     DesktopSidePanel* sidePanel() const { return sidePanel_; }
     HomeTab* homeView() const { return home_; }
     QWidget* shownTab() const;
@@ -124,6 +127,7 @@ class MainAppScaffold : public QWidget, private ShellHost {
     std::array<TabSlot, kTabCount> tabs_{};
     QButtonGroup* navGroup_ = nullptr;
     MessageBar* messageBar_ = nullptr;
+    SavesUnderWay* saves_ = nullptr;
 };
 
 }  // namespace korvex

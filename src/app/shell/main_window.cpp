@@ -1,9 +1,12 @@
 #include "shell/main_window.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWindow>
 
+#include "common/message_bar.h"
+#include "common/saves_under_way.h"
 #include "platform/screen_fit.h"
 #include "shell/main_app_scaffold.h"
 
@@ -20,6 +23,26 @@ bool MainWindow::event(QEvent* e) {
     if (e->type() == QEvent::Show && !firstExposeSeen_ && windowHandle())
         windowHandle()->installEventFilter(this);
     return QMainWindow::event(e);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    SavesUnderWay* saves = scaffold_->saves();
+    if (!saves->any()) {
+        QMainWindow::closeEvent(e);
+        return;
+    }
+    e->ignore();
+    scaffold_->messageBar()->showMessage(QString::fromUtf8("Closing once the save has ended\u2026"),
+                                         MessageBar::kDefault, 600000);
+    if (closeWaiting_) return;
+    closeWaiting_ = true;
+    connect(
+        saves, &SavesUnderWay::allEnded, this,
+        [this](bool failed) {
+            closeWaiting_ = false;
+            if (!failed) close();
+        },
+        Qt::SingleShotConnection);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {

@@ -16,11 +16,15 @@ class MainWindow : public QMainWindow {
 
   protected:
     bool event(QEvent* e) override;
+    // While a save is under way the window stays, says so, and closes once the save has ended;
+    // it stays open when the save did not write all it was asked to, so that its message is read.
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     MainAppScaffold* scaffold_;
     bool firstExposeSeen_ = false;
+    bool closeWaiting_ = false;
 };
 
 }  // namespace korvex

@@ -404,6 +404,7 @@ std::optional<std::string> SimulationSetupDialog::applyToModel() {
             checkSubstrateValues(m, false);
         }))
         return refusal;
+    sweepNote_ = orderSweepRange(m.startFreq, m.endFreq);
     // A tune frequency that is not a positive number is kept out of the lines' design frequencies.
     if (m.tuneFreq > 0.0) m._updateIdealTLineDesignFreqs(m.tuneFreq);
     bool realLine = false;

@@ -58,6 +58,9 @@ class SimulationSetupDialog : public QDialog {
     // or, when the circuit rule refuses a value, changes nothing and returns its message.
     std::optional<std::string> applyToModel();
     QString errorText() const;
+    // What the last Apply has the Simulator say of the stored range: a start above the end is
+    // stored exchanged with it (orderSweepRange).
+    const std::optional<std::string>& sweepNote() const { return sweepNote_; }
 
   private:
     // The labelled field (the label above it); the field itself is kept under its label.
@@ -72,6 +75,7 @@ class SimulationSetupDialog : public QDialog {
     std::map<QString, QComboBox*> units_;
     std::string hUnit_, tUnit_, roughUnit_, wUnit_, lUnit_;
     std::vector<QMetaObject::Connection> synthesis_;
+    std::optional<std::string> sweepNote_;
     QTabWidget* pages_;
     QLabel* error_;
 };

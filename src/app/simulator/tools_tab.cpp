@@ -307,7 +307,7 @@ void ToolsTab::showSetupDialog() {
     }
     m._calculatePhysical();
     SimulationSetupDialog d(m, this);
-    if (execDialog(d) == QDialog::Accepted) state_->applySetup();
+    if (execDialog(d) == QDialog::Accepted) state_->applySetup(d.sweepNote());
 }
 
 void ToolsTab::showDriftDialog() {

@@ -234,10 +234,11 @@ void ToolsTabState::applySimulatorSnapshot(const nlohmann::json& snapshot) {
 
 // ---------------------------------------------------------------- set-up, drift, Z2P_E
 
-void ToolsTabState::applySetup() {
+void ToolsTabState::applySetup(const std::optional<std::string>& note) {
     model_._runSimulation();
     chart_->setFreqRangeFromSetup(model_.startFreq, model_.endFreq);
     afterEdit();
+    if (note) say(withEndValues(QString::fromStdString(*note)), QColor(0xFFFF9800), 6000);
 }
 
 std::optional<QString> ToolsTabState::driftRefusal() {

@@ -135,8 +135,9 @@ class ToolsTabState : public TabState {
 
     // ---- set-up, drift and the Z2P_E device
     // After the set-up dialog's Apply stored its values: lines brought up to date, sweep re-run and
-    // the chart's frequency view set.
-    void applySetup();
+    // the chart's frequency view set. `note`, when there is one, is said after the sweep (an
+    // exchanged start and end).
+    void applySetup(const std::optional<std::string>& note = std::nullopt);
     // The Drift button: the refusal shown, or nothing when the dialog may open.
     std::optional<QString> driftRefusal();
     void runDriftAnalysis();

@@ -65,41 +65,6 @@ double _freqOut(FreqUnit unit, double ghz) {
     return unit == FreqUnit::ghz ? ghz : ghz * freqFactor(unit);
 }
 
-char* writeNumber(char* p, double x) {
-    const auto put = [&p](const char* t) {
-        while (*t) *p++ = *t++;
-        return p;
-    };
-    if (std::isnan(x)) return put("NaN");
-    if (std::isinf(x)) return put(x < 0 ? "-Infinity" : "Infinity");
-    if (x == 0.0) return put(std::signbit(x) ? "-0.0" : "0.0");
-    const double ax = std::fabs(x);
-    if (ax >= 1e-6 && ax < 1e21) {
-        char* const start = p;
-        p = std::to_chars(p, p + 32, x, std::chars_format::fixed).ptr;
-        if (!std::memchr(start, '.', static_cast<std::size_t>(p - start))) p = put(".0");
-        return p;
-    }
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    // to_chars writes "1e-07"; the exponent is written without leading zeros.
-    const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(r.ptr - buf)));
-    const char* q = buf;
-    if (!e) {
-        while (q < r.ptr) *p++ = *q++;
-        return p;
-    }
-    while (q < e + 2) *p++ = *q++;  // mantissa, "e" and the sign
-    while (q + 1 < r.ptr && *q == '0') ++q;
-    while (q < r.ptr) *p++ = *q++;
-    return p;
-}
-
-void appendNumber(std::string& out, double x) {
-    char buf[40];
-    out.append(buf, static_cast<std::size_t>(writeNumber(buf, x) - buf));
-}
-
 void reserveText(std::string& out, std::size_t bytes) {
     out.reserve(bytes);
     adviseHugePages(out.data(), out.capacity());
@@ -174,8 +139,9 @@ void appendTouchstoneLines(std::string& out, const std::vector<TouchstonePoint>&
                            TouchstoneOutFormat format, FreqUnit unit, int n) {
     const std::size_t count = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0;
     requireFiniteValues(points, count, format != TouchstoneOutFormat::ri);
+    requireRisingFrequencies(points);
     for (const auto& p : points) {
-        appendNumber(out, _freqOut(unit, p.freq));
+        appendFrequency(out, p.freq, 1e9 / freqFactor(unit));
         for (std::size_t k = 0; k < count; ++k) {
             out += ' ';
             // A point with fewer values than the port count claims is written as zeros rather than

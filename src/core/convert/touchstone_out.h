@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "rf/complex.h"
+#include "rf/number_write.h"
 #include "rf/rf_file.h"
 
 // The converter's Touchstone writer and the small rules that every converter output shares: how a
@@ -24,14 +25,6 @@ std::string toUpperAscii(std::string_view s);
 std::string_view _freqLabel(FreqUnit unit);
 double freqFactor(FreqUnit unit);  // from GHz: 1, 1e3, 1e9
 double _freqOut(FreqUnit unit, double ghz);
-
-// Appends the shortest text that reads back to the same double: decimal notation for magnitudes
-// from 1e-6 up to 1e21 with ".0" kept on integral values, exponent notation with a signed exponent
-// outside ("1e-7", "1.5e+21"); "-0.0", "NaN", "Infinity", "-Infinity". Same text as toShortString,
-// without building a string per number, since a long CSV writes millions of them.
-void appendNumber(std::string& out, double x);
-// The same text written at `p` (room for 32 characters); returns the end.
-char* writeNumber(char* p, double x);
 
 // Reserves room for a large text and asks for huge pages behind it: filling a fresh buffer of a
 // hundred megabytes otherwise spends most of its time in first-touch page faults.
@@ -67,7 +60,8 @@ void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutForma
 
 // The Touchstone text of `file` with `n` ports: the source's comment block without the program's
 // own lines (withoutOwnLines, rf/touchstone_writer.h), the option line, one line per point with all n*n pairs
-// in held order. Throws Error for a value it cannot write as finite numbers (requireFiniteValues).
+// in held order. Throws Error for a value it cannot write as finite numbers (requireFiniteValues) or
+// frequencies out of order (requireRisingFrequencies).
 std::string _formatTouchstone(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit, int n,
                               const OptionCarry& carry = {});
 // The same text in parts, for a text written a block of points at a time: the comment block and the

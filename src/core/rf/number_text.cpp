@@ -1,4 +1,5 @@
 #include "rf/number_text.h"
+#include "rf/number_write.h"
 
 #include <charconv>
 #include <cmath>
@@ -69,29 +70,44 @@ std::string toFixed(double x, int digits) {
     return std::string(buf, r.ptr);
 }
 
-std::string toShortString(double x) {
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return infText(x);
-    if (x == 0.0) return std::signbit(x) ? "-0.0" : "0.0";
-    char buf[64];
+char* writeNumber(char* p, double x) {
+    const auto put = [&p](const char* t) {
+        while (*t) *p++ = *t++;
+        return p;
+    };
+    if (std::isnan(x)) return put("NaN");
+    if (std::isinf(x)) return put(x < 0 ? "-Infinity" : "Infinity");
+    if (x == 0.0) return put(std::signbit(x) ? "-0.0" : "0.0");
     const double ax = std::fabs(x);
     if (ax >= 1e-6 && ax < 1e21) {
-        auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-        std::string s(buf, r.ptr);
-        if (s.find('.') == std::string::npos) s += ".0";
-        return s;
+        char* const start = p;
+        p = std::to_chars(p, p + 32, x, std::chars_format::fixed).ptr;
+        if (!std::memchr(start, '.', static_cast<std::size_t>(p - start))) p = put(".0");
+        return p;
     }
-    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    std::string s(buf, r.ptr);
-    // to_chars writes "1e-07"; the shortest form drops leading exponent zeros.
-    const auto epos = s.find('e');
-    if (epos != std::string::npos) {
-        std::string mant = s.substr(0, epos);
-        char sign = s[epos + 1];
-        std::string digitsPart = s.substr(epos + 2);
-        while (digitsPart.size() > 1 && digitsPart[0] == '0') digitsPart.erase(0, 1);
-        s = mant + "e" + sign + digitsPart;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    // to_chars writes "1e-07"; the exponent is written without leading zeros.
+    const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(r.ptr - buf)));
+    const char* q = buf;
+    if (!e) {
+        while (q < r.ptr) *p++ = *q++;
+        return p;
     }
+    while (q < e + 2) *p++ = *q++;  // mantissa, "e" and the sign
+    while (q + 1 < r.ptr && *q == '0') ++q;
+    while (q < r.ptr) *p++ = *q++;
+    return p;
+}
+
+void appendNumber(std::string& out, double x) {
+    char buf[40];
+    out.append(buf, static_cast<std::size_t>(writeNumber(buf, x) - buf));
+}
+
+std::string toShortString(double x) {
+    std::string s;
+    appendNumber(s, x);
     return s;
 }
 

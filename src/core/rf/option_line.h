@@ -36,6 +36,13 @@ struct OptionLine {
 // named in `fault`, the line's other words read as they stand.
 OptionLine readOptionLine(std::string_view line);
 
+// A record's frequency in GHz from its value in a unit of `hzPerUnit` hertz, as every Touchstone
+// reader takes it; the writers choose their text by it (appendFrequency), so that what they write
+// reads back as the frequency held.
+inline double frequencyInGhz(double value, double hzPerUnit) {
+    return value * hzPerUnit / 1e9;
+}
+
 // "RI", "MA" or "DB".
 const char* pairFormatName(PairFormat format);
 

@@ -1206,7 +1206,7 @@ inline Complex toComplex(double p, double q) {
 // How the frequency token of a record becomes GHz.
 struct FrequencyScale {
     double hzPerUnit;
-    double operator()(double f) const { return f * hzPerUnit / 1e9; }
+    double operator()(double f) const { return frequencyInGhz(f, hzPerUnit); }
 };
 
 // The first record of a part whose frequency cannot stand where it is.

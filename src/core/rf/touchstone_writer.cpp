@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "rf/number_text.h"
+#include "rf/number_write.h"
+#include "rf/option_line.h"
 #include "rf/renormalize.h"
 
 namespace korvex {
@@ -35,17 +39,20 @@ void appendData(std::string& out, const std::vector<TouchstonePoint>& stored,
     const std::vector<TouchstonePoint>& points = oneReference ? stored : renormalized;
     const std::size_t firstCount = points.front().sParams.size();
     requireFiniteValues(points, firstCount, false);
+    requireRisingFrequencies(points);
     out += "# Hz S RI R ";
     out += impedanceText(oneReference && !references.empty() ? references.front() : kSystemReference);
     out += '\n';
     // Every line lists as many values as the first point holds, or fewer where a point has fewer.
+    // Every number is written in full: frequencies fractions of a hertz apart, and values far below
+    // any fixed number of decimals (isolation of -250 dB), read back as the doubles held.
     for (const TouchstonePoint& p : points) {
-        out += toFixed(p.freq * 1e9, 0);
+        appendFrequency(out, p.freq, 1.0);
         out += ' ';
         for (std::size_t k = 0; k < std::min(firstCount, p.sParams.size()); ++k) {
-            out += toFixed(p.sParams[k].re, 9);
+            appendNumber(out, p.sParams[k].re);
             out += ' ';
-            out += toFixed(p.sParams[k].im, 9);
+            appendNumber(out, p.sParams[k].im);
             out += ' ';
         }
         out += '\n';
@@ -83,6 +90,48 @@ void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t
                         (parts ? "too large to write as magnitude and angle" : "not a finite number") +
                         ": a file holding it could not be read again");
         }
+    }
+}
+
+void appendFrequency(std::string& out, double ghz, double hzPerUnit) {
+    const double inUnit = hzPerUnit == 1e9 ? ghz : ghz * (1e9 / hzPerUnit);
+    char best[40];
+    std::size_t bestLength = static_cast<std::size_t>(writeNumber(best, inUnit) - best);
+    bool found = frequencyInGhz(inUnit, hzPerUnit) == ghz;
+    // A text of 14 digits or fewer is the shortest within a few rounding steps: the neighbours,
+    // written with 16 or 17, cannot beat it.
+    if (found && bestLength <= 15) {
+        out.append(best, bestLength);
+        return;
+    }
+    double below = inUnit, above = inUnit;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    // Four steps each way reach every value that a factor up to 1e9 rounds to the one held.
+    for (int step = 0; step < 4 && std::isfinite(inUnit); ++step) {
+        below = std::nextafter(below, -kInfinity);
+        above = std::nextafter(above, kInfinity);
+        for (const double candidate : {below, above}) {
+            if (frequencyInGhz(candidate, hzPerUnit) != ghz) continue;
+            char text[40];
+            const auto length = static_cast<std::size_t>(writeNumber(text, candidate) - text);
+            if (found && length >= bestLength) continue;
+            std::memcpy(best, text, length);
+            bestLength = length;
+            found = true;
+        }
+    }
+    out.append(best, bestLength);
+}
+
+void requireRisingFrequencies(const std::vector<TouchstonePoint>& points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double f = points[i].freq;
+        const bool usable = std::isfinite(f) && f >= 0;
+        if (usable && (i == 0 || f >= points[i - 1].freq)) continue;
+        const std::string where = "the frequency " + toShortString(f) + " GHz of point " + std::to_string(i + 1);
+        if (!usable) throw Error(where + " is not a frequency a file can hold");
+        throw Error(where + " is below that of point " + std::to_string(i) +
+                    ": a file holding it could not be read again");
     }
 }
 

@@ -47,6 +47,19 @@ std::string withoutOwnLines(std::string_view text);
 // from two finite parts can still exceed the range of a double.
 void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t valuesPerPoint, bool polar);
 
+// Appends the text of a frequency held in GHz, in a file's unit of `hzPerUnit` hertz: the shortest
+// text that the readers (frequencyInGhz) take back to the frequency held. The plain product with the
+// unit's factor often lies one rounding step beside the value the file gave (32763 Hz, read into GHz
+// and multiplied by 1e9, is 32762.999999999996), so its nearest neighbours are weighed too. A
+// frequency no text gives back (one computed on a grid, not read) is written as that product, the
+// nearest there is.
+void appendFrequency(std::string& out, double ghz, double hzPerUnit);
+
+// Throws Error naming the first point whose frequency a file cannot hold where it stands: the
+// readers take a sweep as frequencies that are finite, not negative and never below the one before,
+// so a file holding another order (a sweep made from its higher end down) is never written.
+void requireRisingFrequencies(const std::vector<TouchstonePoint>& points);
+
 // What a written file changes of the set's values, for the save message: empty when they are written
 // as stored, else that they were renormalised to 50 ohms and from what.
 std::string savedReferenceNote(const RFFile& file);
@@ -56,9 +69,10 @@ std::string savedReferenceNote(const RFFile& file);
 // the values in held order (a two-port S11, S21, S12, S22, the Touchstone order). z is the set's
 // reference impedance when all its ports share one (50 ohms for a set that holds none); ports referred
 // to different impedances cannot be stated in that line, so their values are written renormalised to
-// 50 ohms and z is 50. Returns the text and the extension ".s<N>p". Throws korvex::Error for a data
-// set without points, values that cannot be renormalised or a value that is not finite
-// (requireFiniteValues).
+// 50 ohms and z is 50. Every number is written so that it reads back as the same double. Returns the
+// text and the extension ".s<N>p". Throws korvex::Error for a data set without points, values that
+// cannot be renormalised, a value that is not finite (requireFiniteValues) or frequencies out of
+// order (requireRisingFrequencies).
 std::pair<std::string, std::string> _buildSnPContent(const RFFile& file, std::string_view circuitDescription,
                                                      const LocalDateTime& when = LocalDateTime::now());
 

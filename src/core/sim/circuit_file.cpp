@@ -537,6 +537,8 @@ LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view 
     if (const Json* s = object(doc, "setup")) {
         readSetup(m, *s);
         checkSweepRange(m.startFreq, m.endFreq);
+        // A file kept from when a Setup stored its range as typed sweeps it in order too.
+        orderSweepRange(m.startFreq, m.endFreq);
     }
     if (const Json* s = object(doc, "substrate")) {
         readSubstrate(m, *s);
@@ -682,6 +684,7 @@ int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
 
     if (hasStart) m.startFreq = start;
     if (hasEnd) m.endFreq = end;
+    orderSweepRange(m.startFreq, m.endFreq);
     if (points)
         m.numPoints = SimCircuit::_clampSimPoints(static_cast<int>(std::min<long long>(*points, 1 << 30)));
     if (in) m.inputPortIndex = static_cast<int>(*in);

@@ -1,6 +1,7 @@
 #include "sim/circuit_values.h"
 
 #include <cmath>
+#include <utility>
 
 #include "rf/number_text.h"
 
@@ -154,6 +155,13 @@ void checkSweepRange(double startGHz, double endGHz, bool fileKeys) {
     const Field end{"end frequency", "endFreq", "GHz", kMaxFrequencyGHz, false, kSweepLimit};
     check(startGHz, start, "the sweep", fileKeys);
     check(endGHz, end, "the sweep", fileKeys);
+}
+
+std::optional<std::string> orderSweepRange(double& startGHz, double& endGHz) {
+    if (!(startGHz > endGHz)) return std::nullopt;
+    std::swap(startGHz, endGHz);
+    return "Start " + toShortString(endGHz) + " GHz is above End " + toShortString(startGHz) +
+           " GHz: the sweep runs from " + toShortString(startGHz) + " to " + toShortString(endGHz) + " GHz.";
 }
 
 void checkCircuitValues(const SimCircuit& c) {

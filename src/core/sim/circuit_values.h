@@ -46,6 +46,11 @@ void checkDeviceValues(const CircuitBlock& device);
 // The sweep range in GHz. `fileKeys` here and below: each field named with the circuit file's key,
 // for values read from a file; without, for a dialog's fields.
 void checkSweepRange(double startGHz, double endGHz, bool fileKeys = true);
+// A sweep runs from its lower frequency to its higher, so that its grid, its results and the files
+// made of them rise as every reader requires: a start above the end is exchanged with it. Returns
+// what the Simulator says of an exchange ("Start 3.0 GHz is above End 1.0 GHz: the sweep runs from
+// 1.0 to 3.0 GHz."), or nothing when the range was in order.
+std::optional<std::string> orderSweepRange(double& startGHz, double& endGHz);
 // A value about to become the tune frequency, in GHz: new ideal lines take it as their design
 // frequency. Named as the user knows it; the file's own check is part of checkSubstrateValues.
 void checkTuneFrequency(double ghz, const std::string& owner);

@@ -9,11 +9,13 @@
 
 #include "../../support/event_order.h"
 #include "../../support/tools_tab_harness.h"
+#include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "desktop/column/cfg_menu_panel.h"
 #include "desktop/column/chart_column.h"
 #include "platform/file_dialogs.h"
 #include "platform/settings_store.h"
+#include "rf/touchstone_reader.h"
 #include "sim/circuit_file.h"
 #include "sim/circuit_values.h"
 #include "sim/sim_circuit.h"
@@ -584,6 +586,43 @@ class TestSimulatorFiles : public QObject {
         d.field("Points (Max 1601)")->setText("1");
         d.applyToModel();
         QCOMPARE(t.m().numPoints, 2);
+    }
+
+    // Setup with Start 3, End 1: the sweep runs from 1 to 3 GHz and the tab says so; the result, saved
+    // as its save icon writes it, opens again with its 11 points in order.
+    void aReversedSetupRangeIsSweptUpwardAndSaidSo() {
+        Tab t;
+        t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
+        t.answer = [](QDialog& d) {
+            auto* setup = qobject_cast<SimulationSetupDialog*>(&d);
+            setup->field("Start Freq (GHz)")->setText("3");
+            setup->field("End Freq (GHz)")->setText("1");
+            setup->field("Points (Max 1601)")->setText("11");
+            return !setup->applyToModel();
+        };
+        const int before = t.sims;
+        t.view.showSetupDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(t.sims > before, kConditionLimitMs);
+        QCOMPARE(t.m().startFreq, 1.0);
+        QCOMPARE(t.m().endFreq, 3.0);
+        QVERIFY(t.messages.contains("Start 3.0 GHz is above End 1.0 GHz: the sweep runs from 1.0 to 3.0 GHz."));
+
+        RFFilePtr result;
+        for (const RFFilePtr& f : t.chart().files())
+            if (f->isSimResult()) result = f;
+        QVERIFY(result);
+        QCOMPARE(result->s2pData.size(), std::size_t{11});
+        const std::string text = ChartFileActions(&t.chart())._buildSnPContent(*result).first;
+        const RFFile back = readChartTouchstone("sim_rev.s2p", text).file;
+        QCOMPARE(back.s2pData.size(), std::size_t{11});
+        for (std::size_t i = 0; i < 11; ++i) QCOMPARE(back.s2pData[i].freq, result->s2pData[i].freq);
+        QCOMPARE(back.s2pData.front().freq, 1.0);
+        QCOMPARE(back.s2pData.back().freq, 3.0);
+        // Opened again, the dialog shows the range as it is swept.
+        SimulationSetupDialog again(t.m());
+        QCOMPARE(again.field("Start Freq (GHz)")->text(), QString("1.0"));
+        QCOMPARE(again.field("End Freq (GHz)")->text(), QString("3.0"));
     }
 
     void driftRunsLandOnTheChartAndRefusalsStop() {

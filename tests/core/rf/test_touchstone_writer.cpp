@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "convert/touchstone_out.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 #include "touchstone_reads.h"
@@ -28,9 +29,7 @@ std::string savedText(const RFFile& f) {
 const std::string kDateLine = "! Date: 2024-03-05 14:07:09.123\n";
 
 // Held order, S11, S21, S12, S22, is the Touchstone order: written as held.
-const std::string kTwoPortLine =
-    "2400000000 0.100000000 0.200000000 0.300000000 0.400000000 0.500000000 0.600000000 0.700000000 "
-    "0.800000000 \n";
+const std::string kTwoPortLine = "2400000000.0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 \n";
 
 }  // namespace
 
@@ -93,7 +92,7 @@ TEST(TouchstoneWriter, FramedDescriptionAndHeader) {
 TEST(TouchstoneWriter, OtherPortCountsInStoredOrder) {
     RFFile one("x", {TouchstonePoint(1e-3, {{0.25, -0.5}})});
     EXPECT_EQ(savedText(one),
-              "! Korvex export\n" + kDateLine + "# Hz S RI R 50\n1000000 0.250000000 -0.500000000 \n");
+              "! Korvex export\n" + kDateLine + "# Hz S RI R 50\n1000000.0 0.25 -0.5 \n");
     EXPECT_EQ(_buildSnPContent(one, "", kWhen).second, ".s1p");
 
     SParamList nine;
@@ -101,13 +100,13 @@ TEST(TouchstoneWriter, OtherPortCountsInStoredOrder) {
     RFFile three("x", {TouchstonePoint(1.0, nine)});
     const auto [text, ext] = _buildSnPContent(three, "", kWhen);
     EXPECT_EQ(ext, ".s3p");
-    EXPECT_NE(text.find("1000000000 0.000000000 0.000000000 0.125000000 0.000000000 0.250000000"),
+    EXPECT_NE(text.find("1000000000.0 0.0 0.0 0.125 0.0 0.25"),
               std::string::npos);
 
     // A set whose points hold two values: a one-port extension with both values on each line.
     RFFile two("x", {TouchstonePoint(1.0, {{1, 2}, {3, 4}})});
     EXPECT_EQ(_buildSnPContent(two, "", kWhen).second, ".s1p");
-    EXPECT_NE(savedText(two).find("1000000000 1.000000000 2.000000000 3.000000000 4.000000000 \n"),
+    EXPECT_NE(savedText(two).find("1000000000.0 1.0 2.0 3.0 4.0 \n"),
               std::string::npos);
 }
 
@@ -116,42 +115,157 @@ TEST(TouchstoneWriter, EdgeValuesAndShortPoints) {
              {TouchstonePoint(1.0, {{0.25, -0.5}, {-1e300, 2e21}, {0.0000000005, -0.0000000005}, {1, 1}}),
               TouchstonePoint(2.0, {{1, 1}})});
     const std::string text = savedText(f);
-    EXPECT_NE(text.find("1000000000 0.250000000 -0.500000000 -1e+300 2e+21 0.000000001 -0.000000001 "
-                        "1.000000000 1.000000000 \n"),
+    EXPECT_NE(text.find("1000000000.0 0.25 -0.5 -1e+300 2e+21 5e-10 -5e-10 1.0 1.0 \n"),
               std::string::npos)
         << text;
     // A later point without the first point's positions writes only what it has.
-    EXPECT_NE(text.find("2000000000 1.000000000 1.000000000 \n"), std::string::npos);
+    EXPECT_NE(text.find("2000000000.0 1.0 1.0 \n"), std::string::npos);
     EXPECT_THROW(_buildSnPContent(RFFile("empty", {}), "", kWhen), Error);
 }
 
+// Every value comes back to the last bit, from 1e-300 to 1e300, and every frequency read from a
+// file (fractions of a hertz apart) too.
 TEST(TouchstoneWriter, RoundTripKeepsEveryValue) {
     std::mt19937 rng(7);
-    // Values on the written 9-decimal grid come back to the last bit; frequencies are whole hertz.
-    std::uniform_int_distribution<long long> value(-2'000'000'000LL, 2'000'000'000LL);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0), exponent(-300.0, 300.0);
+    const auto value = [&] { return mantissa(rng) * std::pow(10.0, exponent(rng)); };
     for (const int ports : {1, 2, 3, 4, 6}) {
         RFFile f("rt", {});
+        double hz = 1e9 + 0.017;
         for (int i = 0; i < 40; ++i) {
             SParamList s;
-            for (int k = 0; k < ports * ports; ++k) {
-                s.push_back({static_cast<double>(value(rng)) / 1e9, static_cast<double>(value(rng)) / 1e9});
-            }
-            f.s2pData.emplace_back((1'000'000'000.0 + 12'345'678.0 * i) / 1e9, s);
+            for (int k = 0; k < ports * ports; ++k) s.push_back({value(), value()});
+            hz += 12'345.678901;
+            f.s2pData.emplace_back(hz / 1e9, s);  // as the readers hold a frequency given in hertz
         }
         const std::string name = "rt.s" + std::to_string(ports) + "p";
-        const std::string text = savedText(f);
-        const RFFile shared = _parseContent(name, text);
+        const RFFile shared = _parseContent(name, savedText(f));
         const RFFile chart = *test::chartRead(name, _buildSnPContent(f, "! circuit\n", kWhen).first);
         for (const RFFile* back : {&shared, &chart}) {
             ASSERT_EQ(back->s2pData.size(), f.s2pData.size());
             for (std::size_t i = 0; i < f.s2pData.size(); ++i) {
                 const auto& want = f.s2pData[i];
                 const auto& got = back->s2pData[i];
-                EXPECT_NEAR(got.freq, want.freq, std::fabs(want.freq) * 1e-9);
+                EXPECT_EQ(got.freq, want.freq) << ports << " ports, point " << i;
                 ASSERT_EQ(got.sParams.size(), want.sParams.size());
                 for (std::size_t k = 0; k < want.sParams.size(); ++k) {
-                    EXPECT_NEAR(got.sParams[k].re, want.sParams[k].re, std::fabs(want.sParams[k].re) * 1e-9);
-                    EXPECT_NEAR(got.sParams[k].im, want.sParams[k].im, std::fabs(want.sParams[k].im) * 1e-9);
+                    EXPECT_EQ(got.sParams[k].re, want.sParams[k].re);
+                    EXPECT_EQ(got.sParams[k].im, want.sParams[k].im);
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// A 32.768 kHz crystal measured over 10 Hz, 0.05 Hz a step, with values that all differ.
+std::string crystalText() {
+    std::string text = "! crystal\n# Hz S RI R 50\n";
+    for (int i = 0; i <= 200; ++i) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%.2f %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
+                      32763.0 + 0.05 * i, 0.9 - 1e-3 * i, -0.01 * i, 1e-3 * (i + 1), 0.5 - 2e-3 * i,
+                      0.5 - 2e-3 * i, 1e-3 * (i + 1), -0.9 + 1e-3 * i, 0.013 * i);
+        text += line;
+    }
+    return text;
+}
+
+// A two-port whose isolation runs from -150 to -260 dB, the last S12 at 1e-200.
+std::string isolationText() {
+    std::string text = "# GHz S DB R 50\n";
+    for (int i = 0; i <= 22; ++i) {
+        const double isolation = -150.0 - 5.0 * i;
+        char line[240];
+        std::snprintf(line, sizeof line, "%.3f -0.%03d %d %.3f %d %.3f %d -1.%03d %d\n", 0.5 + 0.25 * i, i + 1,
+                      -3 * i, isolation + 1.3, -60 + i, isolation, 17 + 2 * i, i, 45 - i);
+        text += line;
+    }
+    text += "6.25 -0.5 10 -3999.9 20 -4000 -30 -0.25 40\n";  // |S12| = 1e-200
+    return text;
+}
+
+void expectSameSet(const RFFile& got, const RFFile& want, const std::string& what) {
+    ASSERT_EQ(got.s2pData.size(), want.s2pData.size()) << what;
+    for (std::size_t i = 0; i < want.s2pData.size(); ++i) {
+        EXPECT_EQ(got.s2pData[i].freq, want.s2pData[i].freq) << what << ", point " << i;
+        ASSERT_EQ(got.s2pData[i].sParams.size(), want.s2pData[i].sParams.size());
+        for (std::size_t k = 0; k < want.s2pData[i].sParams.size(); ++k) {
+            EXPECT_EQ(got.s2pData[i].sParams[k].re, want.s2pData[i].sParams[k].re) << what << " " << i << "," << k;
+            EXPECT_EQ(got.s2pData[i].sParams[k].im, want.s2pData[i].sParams[k].im) << what << " " << i << "," << k;
+        }
+    }
+}
+
+}  // namespace
+
+// Open SNP, then Save SNP, then open again: the same 201 distinct frequencies in order and the
+// same values, down to an isolation of 1e-200.
+TEST(TouchstoneWriter, SavedCrystalAndIsolationReadBackAsOpened) {
+    for (const auto& [name, text] : {std::pair<std::string, std::string>{"crystal.s2p", crystalText()},
+                                     {"isolation.s2p", isolationText()}}) {
+        const auto opened = test::chartRead(name, text);
+        ASSERT_TRUE(opened) << name;
+        const auto again = test::chartRead(name, savedText(*opened));
+        ASSERT_TRUE(again) << name;
+        expectSameSet(*again, *opened, name);
+    }
+    const auto crystal = test::chartRead("crystal.s2p", crystalText());
+    ASSERT_EQ(crystal->s2pData.size(), 201u);
+    // The frequencies are written as the file gave them, not one rounding step beside.
+    const std::string saved = savedText(*crystal);
+    EXPECT_NE(saved.find("\n32763.0 0.9 -0.0 0.001 0.5 "), std::string::npos) << saved.substr(0, 300);
+    EXPECT_NE(saved.find("\n32763.05 "), std::string::npos);
+    EXPECT_NE(saved.find("\n32773.0 "), std::string::npos);
+    for (std::size_t i = 1; i < crystal->s2pData.size(); ++i)
+        EXPECT_LT(crystal->s2pData[i - 1].freq, crystal->s2pData[i].freq);
+    const auto isolation = test::chartRead("isolation.s2p", isolationText());
+    EXPECT_NEAR(isolation->s2pData.back().sParams[2].abs(), 1e-200, 1e-212);
+}
+
+// The program reads again whatever it writes: a sweep made from its higher end down is refused
+// before any text is made, naming the point, by the chart's writer and the Converter's alike.
+TEST(TouchstoneWriter, FrequenciesOutOfOrderAreNotWritten) {
+    RFFile down("down.s2p", {TouchstonePoint(3.0, {{0.1, 0}, {0.2, 0}, {0.3, 0}, {0.4, 0}}),
+                             TouchstonePoint(2.8, {{0.1, 0}, {0.2, 0}, {0.3, 0}, {0.4, 0}})});
+    try {
+        savedText(down);
+        FAIL() << "written";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "the frequency 2.8 GHz of point 2 is below that of point 1: a file holding it could not "
+                     "be read again");
+    }
+    down.s2pData[1].freq = -1.0;
+    EXPECT_THROW(savedText(down), Error);
+    // Equal neighbours read as they stand.
+    down.s2pData[1].freq = 3.0;
+    EXPECT_TRUE(test::chartRead("down.s2p", savedText(down)));
+}
+
+// The Converter writes numbers by the same rule: real and imaginary parts come back to the last bit,
+// magnitudes, decibels and angles as the doubles it computed, in every unit of frequency.
+TEST(TouchstoneWriter, ConverterFormatsKeepEveryDigit) {
+    const auto opened = test::chartRead("isolation.s2p", isolationText());
+    ASSERT_TRUE(opened);
+    for (const FreqUnit unit : {FreqUnit::hz, FreqUnit::mhz, FreqUnit::ghz}) {
+        for (const TouchstoneOutFormat format :
+             {TouchstoneOutFormat::ri, TouchstoneOutFormat::ma, TouchstoneOutFormat::db}) {
+            const std::string what = std::string(name(format)) + " in " + std::string(name(unit));
+            const auto back = test::chartRead("out.s2p", _formatTouchstone(*opened, format, unit, 2));
+            ASSERT_TRUE(back) << what;
+            if (format == TouchstoneOutFormat::ri) {
+                expectSameSet(*back, *opened, what);
+                continue;
+            }
+            ASSERT_EQ(back->s2pData.size(), opened->s2pData.size());
+            for (std::size_t i = 0; i < opened->s2pData.size(); ++i) {
+                EXPECT_EQ(back->s2pData[i].freq, opened->s2pData[i].freq) << what;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const Complex want = opened->s2pData[i].sParams[k], got = back->s2pData[i].sParams[k];
+                    EXPECT_NEAR(got.abs(), want.abs(), want.abs() * 1e-12) << what << " " << i << "," << k;
+                    EXPECT_NEAR(angleDeg(got), angleDeg(want), 1e-12) << what << " " << i << "," << k;
                 }
             }
         }

@@ -135,6 +135,12 @@ TEST(CircuitFile, ReadingRules) {
              EXPECT_EQ(m.startFreq, 1.0);
              EXPECT_EQ(m.numPoints, 1601);
          }},
+        // A range stored as typed, start above end, is swept from its lower end.
+        {R"({"setup":{"startFreq":3,"endFreq":1}})",
+         [](const SimulatorModel& m) {
+             EXPECT_EQ(m.startFreq, 1.0);
+             EXPECT_EQ(m.endFreq, 3.0);
+         }},
         {R"({"substrate":{"er":4}})",
          [](const SimulatorModel& m) {
              EXPECT_EQ(m.er, 4.0);
@@ -332,6 +338,10 @@ TEST(SimulatorSnapshot, RoundTripAndPartialSnapshots) {
     EXPECT_TRUE(partial.outputBranches.at(2).empty());
     applySimulatorSnapshot(partial, Json::parse(R"({"outputBranches":{"x":[{"type":"seriesR"}]}})"));
     EXPECT_EQ(partial.outputBranches.at(2).size(), 1u);
+    // A start above the stored end takes the end's place.
+    applySimulatorSnapshot(partial, Json::parse(R"({"startFreq":9})"));
+    EXPECT_EQ(partial.startFreq, 3.25);
+    EXPECT_EQ(partial.endFreq, 9.0);
 
     // A wrong type changes nothing.
     SimulatorModel kept = richModel(&lib);
