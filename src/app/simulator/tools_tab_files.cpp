@@ -200,10 +200,15 @@ void ToolsTabState::showCircuitDevice() {
         shown = makeRFFile(device->name, device->s2pData);
         shown->s2pHeader = device->s2pHeader;
         shown->isVisible = true;
-        if (chart_->files().empty())
+        if (chart_->files().empty()) {
+            // The first set fits the view to its data. A view an empty chart holds was given to it
+            // (a configuration's stored view, set just before its circuit): it outlasts the set.
+            const ViewRange given = chart_->freqView();
             chart_->addFile(shown);
-        else
+            if (given != ViewRange{}) chart_->setFreqRangeGhz(given.start, given.end);
+        } else {
             chart_->placeBeforeSimResult(shown);
+        }
     }
     std::vector<int> stale;
     for (std::size_t i = 0; i < chart_->files().size(); ++i)

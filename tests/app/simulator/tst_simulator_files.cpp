@@ -475,6 +475,62 @@ class TestSimulatorFiles : public QObject {
         QVERIFY(sets[1]->isSimResult());
     }
 
+    // The view a simulator configuration stores comes back over an empty chart, narrower than the
+    // device's data or wider than it (over a sweep that reaches past the data).
+    void aSimulatorConfigurationGivesBackItsViewOverAnEmptyChart() {
+        struct Case {
+            double dataStart, dataStop, sweepStart, sweepStop, viewStart, viewStop;
+        };
+        for (const Case c : {Case{0.5, 6.0, 0.5, 6.0, 2.0, 6.0}, Case{1.6, 2.4, 0.4, 8.0, 0.4, 8.0}}) {
+            QTemporaryDir dir;
+            SettingsStore store{dir.filePath("settings.ini")};
+            std::vector<TouchstonePoint> pts;
+            for (int i = 0; i <= 10; ++i)
+                pts.emplace_back(c.dataStart + (c.dataStop - c.dataStart) * i / 10.0,
+                                 SParamList{Complex(0.2 + 0.01 * i, -0.1), Complex(0.6, 0.03 * i),
+                                            Complex(0.03, -0.01 * i), Complex(-0.25, 0.1)});
+            QStringList said;
+            const auto columnOf = [&](Tab& tab) {
+                ChartColumnSetup setup = ChartColumnSetup::simulator(
+                    tab.state.chartState(), [&tab] { return nlohmann::json(tab.state.getSimulatorSnapshot()); },
+                    [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); });
+                setup.snack = [&said](const QString& text) { said << text; };
+                setup.settings = &store;
+                auto column = std::make_unique<ChartColumn>(std::move(setup));
+                column->show();
+                return column;
+            };
+            const QString path = dir.filePath("zoom.pcfs");
+            FileDialogs::Answers answers;
+            answers.saveFile = [&](const QString&, const QString&) { return path; };
+            answers.openFile = [&](const QString&) { return path; };
+            FileDialogs::setAnswers(&answers);
+
+            Tab t;
+            t.state.loadSnpFileFromPlot(makeRFFile("dev.s2p", pts));
+            QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
+            t.m().startFreq = c.sweepStart;
+            t.m().endFreq = c.sweepStop;
+            t.state.applySetup();
+            t.chart().setFreqRangeGhz(c.viewStart, c.viewStop);
+            QCOMPARE(t.chart().freqView(), (ViewRange{c.viewStart, c.viewStop}));
+            auto saving = columnOf(t);
+            saving->configRow()->saveAs();
+            QCOMPARE(said.last(), QString("Saved As \u2713  zoom.pcfs"));
+
+            Tab loaded;
+            const int before = loaded.sims;
+            auto loading = columnOf(loaded);
+            loading->configRow()->load();
+            FileDialogs::setAnswers(nullptr);
+            QTRY_COMPARE(said.last(), QString("Loaded: zoom.pcfs"));
+            QTRY_VERIFY_WITH_TIMEOUT(loaded.sims > before && countWithPrefix(loaded.chart(), "Sim_Result") == 1,
+                                     kConditionLimitMs);
+            QCOMPARE(loaded.chart().files().front()->name, std::string("dev.s2p"));
+            QCOMPARE(loaded.chart().freqView(), (ViewRange{c.viewStart, c.viewStop}));
+        }
+    }
+
     // Setup takes the first marker as the tune frequency only when the circuit's rule takes it, so a
     // circuit saved after it opens again.
     void setupKeepsATuneFrequencyTheRuleRefuses() {

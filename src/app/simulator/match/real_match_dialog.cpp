@@ -25,6 +25,7 @@ namespace {
 const QColor kBlue(0xFF1976D2);
 const QColor kGreen(0xFF2E7D32);
 const QColor kRed(0xFFD32F2F);
+const QColor kOrange(0xFFFF9800);
 
 struct WorkerResult {
     RealMatchOutcome outcome;
@@ -190,6 +191,7 @@ void RealMatchDialog::_startRealMatch() {
         if (shared_->cancel || !isRunning_) return;
         isRunning_ = false;
         missing_ = w.outcome.missingParts;
+        unread_ = w.outcome.unreadParts;
         warned_ = w.outcome.warnedParts;
         if (!w.error.empty()) {
             qDebug().noquote() << "Real match failed:" << q(w.error);
@@ -252,6 +254,12 @@ void RealMatchDialog::rebuild() {
             content_->addWidget(out);
         }
     }
+    // The tuning band reaches where the device has no points: the parts were judged on the rest.
+    if (!plan_.beyondData.empty()) {
+        auto* note = styled(q(plan_.beyondData) + ".", kOrange, false);
+        note->setObjectName("realMatchBeyondData");
+        content_->addWidget(note);
+    }
     if (!isRunning_ && !missing_.empty()) {
         QStringList names;
         for (const std::string& pn : missing_) names << q(pn);
@@ -260,11 +268,19 @@ void RealMatchDialog::rebuild() {
         note->setObjectName("realMatchMissing");
         content_->addWidget(note);
     }
+    // A part file the reader refused leaves its part ideal: the choice rests on values no one measured.
+    if (!isRunning_ && !unread_.empty()) {
+        QStringList texts;
+        for (const std::string& t : unread_) texts << q(t);
+        auto* note = styled("Simulated with ideal values (not read): " + texts.join(", "), kOrange, false);
+        note->setObjectName("realMatchUnread");
+        content_->addWidget(note);
+    }
     // A part file read with a warning may hold other values than it meant: the choice rests on them.
     if (!isRunning_ && !warned_.empty()) {
         QStringList texts;
         for (const std::string& t : warned_) texts << q(t);
-        auto* note = styled("Read with warnings: " + texts.join(", "), QColor(0xFFFF9800), false);
+        auto* note = styled("Read with warnings: " + texts.join(", "), kOrange, false);
         note->setObjectName("realMatchWarned");
         content_->addWidget(note);
     }
