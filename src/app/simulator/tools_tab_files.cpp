@@ -162,6 +162,9 @@ void ToolsTabState::installCircuit(LoadedCircuit loaded) {
     if (loaded.markers)
         chart_->restoreMarkersFromCkt(loaded.markers->markers, loaded.markers->markerBWs,
                                       loaded.markers->markerOutPorts);
+    // What the opened circuit's sweep fills or leaves ideal is said with the message that opens it,
+    // even when an earlier circuit said the same.
+    saidEndValueNote_.clear();
     model_._runSimulation();
     model_._recalcMicrostripDimensions();
     updateBlinkForDevice();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "rf/end_values.h"
+#include "rf/number_text.h"
 #include "rf/read_warnings.h"
 #include "sim/real_parts.h"
 #include "sim/sim_circuit.h"

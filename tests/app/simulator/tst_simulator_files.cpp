@@ -6,12 +6,15 @@
 #include <QThreadPool>
 #include <QtTest>
 #include <cmath>
+#include <fstream>
 
 #include "../../support/event_order.h"
+#include "../../support/part_library_fixture.h"
 #include "../../support/tools_tab_harness.h"
 #include "chart/rf_graph_screen_state.h"
 #include "desktop/column/cfg_menu_panel.h"
 #include "desktop/column/chart_column.h"
+#include "library/library_lookup.h"
 #include "platform/file_dialogs.h"
 #include "platform/settings_store.h"
 #include "sim/circuit_file.h"
@@ -473,6 +476,42 @@ class TestSimulatorFiles : public QObject {
             QVERIFY(sets[0]->s2pData[i].sParams == pts[i].sParams);
         }
         QVERIFY(sets[1]->isSimResult());
+    }
+
+    // A circuit whose real part has a file the reader refuses opens with the part ideal, and the
+    // message names the file and the reader's cause as a warning; the saved result says it too.
+    void aPartFileTheReaderRefusesIsNamedWhenTheCircuitOpens() {
+        QTemporaryDir dir;
+        parttest::PartLibrary lib(parttest::standardParts());
+        QVERIFY(lib.ok());
+        std::ofstream(lib.folder() / "inductors/TL03N6_series.s2p", std::ios::trunc)
+            << "# GHz S RI R 50 R 75\n1 0.1 0 0.9 0 0.9 0 0.1 0\n";
+        const LibraryLookup lookup(lib.library);
+        Tab t;
+        t.state.setLibrary(&lookup);
+        t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
+        t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 3.6e-9, .isReal = true}};
+        const QString path = dir.filePath("real.json");
+        QVERIFY(t.state.saveCircuitTo(path));
+
+        Tab opened;
+        opened.state.setLibrary(&lookup);
+        QSignalSpy said(&opened.state, &ToolsTabState::message);
+        QSignalSpy done(&opened.state, &ToolsTabState::circuitFileDone);
+        opened.state.openCircuitFile(path);
+        QVERIFY(done.wait(kConditionLimitMs));
+        QVERIFY(!said.isEmpty());
+        const QString text = said.last().at(0).toString();
+        QVERIFY2(text.startsWith("Circuit full state loaded successfully. (1 real part without library data); "
+                                 "the part file TL03N6_series.s2p was not read (") &&
+                     text.contains("(line 1: ") && text.endsWith("), so its part is simulated with its ideal value."),
+                 qPrintable(text));
+        QCOMPARE(said.last().at(1).value<QColor>(), QColor(0xFFFF9800));
+        QVERIFY(!opened.m().inputBlocks.at(0).s2pFile);
+        const std::string comments = opened.m()._buildSimResultSaveComments();
+        QVERIFY2(comments.find("! the part file TL03N6_series.s2p was not read (") != std::string::npos,
+                 comments.c_str());
     }
 
     // The view a simulator configuration stores comes back over an empty chart, narrower than the

@@ -163,7 +163,7 @@ TEST(SimEndValues, APartFileTheReaderRefusesIsNamedWithItsCause) {
     korvex::PartFileRefusal refusal;
     ASSERT_FALSE(korvex::loadAndParseAsset(path.string(), {}, &refusal));
     ASSERT_EQ(refusal.file, "TL03N6_series.s2p");
-    ASSERT_NE(refusal.cause.find("R 75"), std::string::npos) << refusal.cause;
+    ASSERT_EQ(refusal.cause.rfind("line 1: ", 0), 0u) << refusal.cause;
 
     const korvex::LibraryLookup lookup(lib.library);
     korvex::SimulatorModel m;

@@ -3,13 +3,11 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "chart/marker_presets.h"
 #include "chart/markers/marker_frequency_dialog.h"
 #include "chart/rf_graph_screen_state.h"
 #include "rf/end_values.h"
-#include "rf/number_text.h"
 
 namespace korvex {
 
