@@ -505,7 +505,7 @@ class TestSimulatorFiles : public QObject {
         const QString text = said.last().at(0).toString();
         QVERIFY2(text.startsWith("Circuit full state loaded successfully. (1 real part without library data); "
                                  "the part file TL03N6_series.s2p was not read (") &&
-                     text.contains("(line 1: ") && text.endsWith("), so its part is simulated with its ideal value."),
+                     text.contains("(line 1: ") && text.endsWith("), so its part is simulated with its ideal value"),
                  qPrintable(text));
         QCOMPARE(said.last().at(1).value<QColor>(), QColor(0xFFFF9800));
         QVERIFY(!opened.m().inputBlocks.at(0).s2pFile);

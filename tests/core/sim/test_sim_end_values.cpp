@@ -167,7 +167,9 @@ TEST(SimEndValues, APartFileTheReaderRefusesIsNamedWithItsCause) {
 
     const korvex::LibraryLookup lookup(lib.library);
     korvex::SimulatorModel m;
-    static_cast<SimCircuit&>(m) = sweep(measured("amp.s2p", 2, 0.4, 8.0));
+    // Within the parts' band (0.1 to 3 GHz): no point holds an end value.
+    static_cast<SimCircuit&>(m) = sweep(measured("amp.s2p", 2, 0.4, 3.0));
+    m.endFreq = 3.0;
     m.library = &lookup;
     m.inputBlocks = {{.type = BlockType::seriesL, .value = 3.6e-9, .isReal = true},
                      {.type = BlockType::shuntC, .value = 2e-12, .isReal = true}};
