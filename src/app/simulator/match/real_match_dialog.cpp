@@ -260,30 +260,21 @@ void RealMatchDialog::rebuild() {
         note->setObjectName("realMatchBeyondData");
         content_->addWidget(note);
     }
-    if (!isRunning_ && !missing_.empty()) {
-        QStringList names;
-        for (const std::string& pn : missing_) names << q(pn);
-        auto* note = styled("Simulated with ideal values (no data file): " + names.join(", "),
-                            QColor(0xFF757575), false);
-        note->setObjectName("realMatchMissing");
+    // The parts named after the search, each list under its heading.
+    const auto listNote = [this](const std::vector<std::string>& items, const QString& heading,
+                                 const QColor& colour, const char* objectName) {
+        if (isRunning_ || items.empty()) return;
+        QStringList texts;
+        for (const std::string& t : items) texts << q(t);
+        auto* note = styled(heading + texts.join(", "), colour, false);
+        note->setObjectName(objectName);
         content_->addWidget(note);
-    }
+    };
+    listNote(missing_, "Simulated with ideal values (no data file): ", QColor(0xFF757575), "realMatchMissing");
     // A part file the reader refused leaves its part ideal: the choice rests on values no one measured.
-    if (!isRunning_ && !unread_.empty()) {
-        QStringList texts;
-        for (const std::string& t : unread_) texts << q(t);
-        auto* note = styled("Simulated with ideal values (not read): " + texts.join(", "), kOrange, false);
-        note->setObjectName("realMatchUnread");
-        content_->addWidget(note);
-    }
+    listNote(unread_, "Simulated with ideal values (not read): ", kOrange, "realMatchUnread");
     // A part file read with a warning may hold other values than it meant: the choice rests on them.
-    if (!isRunning_ && !warned_.empty()) {
-        QStringList texts;
-        for (const std::string& t : warned_) texts << q(t);
-        auto* note = styled("Read with warnings: " + texts.join(", "), kOrange, false);
-        note->setObjectName("realMatchWarned");
-        content_->addWidget(note);
-    }
+    listNote(warned_, "Read with warnings: ", kOrange, "realMatchWarned");
     content_->addStretch();
     apply_->setVisible(result_.has_value() && !isRunning_);
 }
