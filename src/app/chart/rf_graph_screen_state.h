@@ -405,6 +405,15 @@ class RFGraphScreenState : public TabState {
     // Markers read from a file: in one update they replace the list, the bandwidth and port maps
     // empty and the selection ends (defined with the marker views).
     void loadMarkerList(const std::vector<double>& ghz);
+    // Those of `ghz` that lie within the loaded data's frequencies (withinBand), in order.
+    std::vector<double> markersWithinData(const std::vector<double>& ghz) const;
+    // How many of `ghz` lie beyond the data and so are not placed, in the one notice of frequencies
+    // beyond a band (beyondBandText); empty when none does.
+    QString markersBeyondDataText(const std::vector<double>& ghz) const;
+    // A set of markers that cannot stand on the chart's data is refused in red and changes
+    // nothing: a chart without data, or a set of which none lies within the data (named by
+    // markersBeyondDataText). True when refused.
+    bool refusesMarkersBeyondData(const std::vector<double>& ghz);
     // Inserts after the tuning markers (the simulator's chart); false when nothing was placed.
     bool _insertMMarkersAsM(const std::vector<double>& ghz);
     // The multi-marker dialog's result: inserted after the tuning markers in tools mode, appended
@@ -474,8 +483,6 @@ class RFGraphScreenState : public TabState {
     // words and nothing changes; true when refused. Of a set, the first it refuses is named.
     bool refusesMarkerFrequency(double ghz);
     bool refusesMarkerFrequencies(const std::vector<double>& ghz);
-    // Those of `ghz` that lie within the loaded data's frequencies, in order.
-    std::vector<double> markersWithinData(const std::vector<double>& ghz) const;
     // How many of `ghz` lie within the loaded data's frequencies, where markers may be placed.
     std::size_t markersInDataRange(const std::vector<double>& ghz) const;
     // Names how many of `ghz` lie beyond the data and so were not placed; nothing when none does.

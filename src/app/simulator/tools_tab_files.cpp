@@ -162,6 +162,9 @@ void ToolsTabState::installCircuit(LoadedCircuit loaded) {
     if (loaded.markers)
         chart_->restoreMarkersFromCkt(loaded.markers->markers, loaded.markers->markerBWs,
                                       loaded.markers->markerOutPorts);
+    // What the opened circuit's sweep fills or leaves ideal is said with the message that opens it,
+    // even when an earlier circuit said the same.
+    saidEndValueNote_.clear();
     model_._runSimulation();
     model_._recalcMicrostripDimensions();
     updateBlinkForDevice();
@@ -200,10 +203,15 @@ void ToolsTabState::showCircuitDevice() {
         shown = makeRFFile(device->name, device->s2pData);
         shown->s2pHeader = device->s2pHeader;
         shown->isVisible = true;
-        if (chart_->files().empty())
+        if (chart_->files().empty()) {
+            // The first set fits the view to its data. A view an empty chart holds was given to it
+            // (a configuration's stored view, set just before its circuit): it outlasts the set.
+            const ViewRange given = chart_->freqView();
             chart_->addFile(shown);
-        else
+            if (given != ViewRange{}) chart_->setFreqRangeGhz(given.start, given.end);
+        } else {
             chart_->placeBeforeSimResult(shown);
+        }
     }
     std::vector<int> stale;
     for (std::size_t i = 0; i < chart_->files().size(); ++i)

@@ -35,13 +35,13 @@ RFFilePtr LibraryLookup::partData(const ComponentDef& part) const {
     {
         std::lock_guard lock(mutex_);
         if (auto it = cache_.find(*path); it != cache_.end()) return it->second;
+        if (auto it = refused_.find(*path); it != refused_.end()) throw Error(it->second);
     }
-    std::string cause;
-    auto file = loadAndParseAsset(*path, [&cause](std::string_view line) { cause = std::string(line); });
-    if (!file) throw Error(cause.empty() ? "cannot read " + *path : cause);
-    auto shared = makeRFFile(std::move(*file));
+    PartFileRefusal refusal;
+    auto file = loadAndParseAsset(*path, {}, &refusal);
     std::lock_guard lock(mutex_);
-    return cache_.emplace(*path, std::move(shared)).first->second;
+    if (!file) throw Error(refused_.emplace(*path, unreadPartFileText(refusal)).first->second);
+    return cache_.emplace(*path, makeRFFile(std::move(*file))).first->second;
 }
 
 }  // namespace korvex

@@ -19,14 +19,16 @@ class LibraryLookup : public ComponentLookup {
     std::optional<ComponentDef> nearest(char type, double value) const override;
     std::optional<ComponentDef> next(char type, double value, int steps) const override;
     std::optional<ComponentDef> previous(char type, double value, int steps) const override;
-    // Only a part of the loaded index reaches a file; throws korvex::Error naming the part otherwise
-    // and when its file cannot be read or holds no data.
+    // Only a part of the loaded index reaches a file; throws korvex::Error naming the part otherwise,
+    // and when its file cannot be read or holds no data (unreadPartFileText). A file is read once,
+    // whether it was taken or refused: every sweep asks again why a part has no data.
     RFFilePtr partData(const ComponentDef& part) const override;
 
   private:
     const LibraryManager& library_;
     mutable std::mutex mutex_;
     mutable std::map<std::string, RFFilePtr> cache_;
+    mutable std::map<std::string, std::string> refused_;
 };
 
 }  // namespace korvex

@@ -1,6 +1,7 @@
 #include "library/library_part_data.h"
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 #include "library/library_files.h"
@@ -36,7 +37,13 @@ bool isSpecialPart(const ComponentDef& part) {
     return part.pn == "0 Ohm" || part.pn == "OPEN";
 }
 
-std::optional<RFFile> loadAndParseAsset(const std::string& path, const DiagnosticLog& log) {
+std::string unreadPartFileText(const PartFileRefusal& refusal) {
+    return "the part file " + refusal.file + " was not read (" + refusal.cause +
+           "), so its part is simulated with its ideal value";
+}
+
+std::optional<RFFile> loadAndParseAsset(const std::string& path, const DiagnosticLog& log,
+                                        PartFileRefusal* refusal) {
     const auto slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     try {
@@ -55,6 +62,7 @@ std::optional<RFFile> loadAndParseAsset(const std::string& path, const Diagnosti
         return file;
     } catch (const std::exception& e) {
         writeDiagnostic(log, "Library part file not read: " + name + ": " + e.what());
+        if (refusal) *refusal = {name, e.what()};
         return std::nullopt;
     }
 }
@@ -95,15 +103,20 @@ PartData LibraryPartCache::partData(const ComponentDef& part) {
     const auto [it, firstUse] = tried_.try_emplace(key);
     if (!firstUse) return it->second;
     if (path) {
-        if (auto file = loadAndParseAsset(*path, log_)) {
+        PartFileRefusal refusal;
+        if (auto file = loadAndParseAsset(*path, log_, &refusal)) {
             if (!file->readWarnings.empty())
                 warned_.push_back(warnedFileText(file->name, file->readWarnings));
             it->second = std::make_shared<const RFFile>(std::move(*file));
+        } else if (std::error_code ec; std::filesystem::exists(*path, ec)) {
+            unread_.push_back(notLoadedFileText(refusal.file, refusal.cause));
+        } else {
+            missing_.push_back(part.pn);
         }
     } else {
         writeDiagnostic(log_, "Library part not in the index: " + part.pn);
+        missing_.push_back(part.pn);
     }
-    if (!it->second) missing_.push_back(part.pn);
     return it->second;
 }
 

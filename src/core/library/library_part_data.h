@@ -27,7 +27,17 @@ bool isSpecialPart(const ComponentDef& part);
 // what the reader warned of goes to `log` too. Nothing when the file cannot be read, its data are
 // refused or it holds no complete record; the cause goes to `log`. Both part caches read part files
 // through this one function, so that they take and refuse the same files.
-std::optional<RFFile> loadAndParseAsset(const std::string& path, const DiagnosticLog& log = {});
+// A part file the reader refused: its name (the path's last segment) and the reader's cause.
+struct PartFileRefusal {
+    std::string file;
+    std::string cause;
+};
+std::optional<RFFile> loadAndParseAsset(const std::string& path, const DiagnosticLog& log = {},
+                                        PartFileRefusal* refusal = nullptr);
+
+// How every message and saved result names a part file the reader refused: "the part file
+// <file> was not read (<cause>), so its part is simulated with its ideal value".
+std::string unreadPartFileText(const PartFileRefusal& refusal);
 
 // The ideal stand-in for a part without data, at the frequencies of `portData`: S21 = S12 =
 // 100 / (100 + jX) of the element in series between 50-ohm ports, S11 = S22 = 0; X = omega * val for
@@ -55,8 +65,12 @@ class LibraryPartCache {
     // cannot name a file, or a file that cannot be read or holds no complete record.
     PartData partData(const ComponentDef& part);
 
-    // Part numbers whose data could not be read, in the order they were first needed.
+    // Part numbers that have no file to read (not in the index, a number that cannot name a file,
+    // or a file that is not there), in the order they were first needed.
     const std::vector<std::string>& missingParts() const { return missing_; }
+    // Part files the reader refused, each named with the cause (notLoadedFileText in
+    // rf/read_warnings.h), in the order they were first needed.
+    const std::vector<std::string>& unreadParts() const { return unread_; }
     // Part files that read with warnings, each named with them (warnedFileText in rf/read_warnings.h),
     // in the order they were first needed.
     const std::vector<std::string>& warnedParts() const { return warned_; }
@@ -67,6 +81,7 @@ class LibraryPartCache {
     // Every part tried so far, by file path; no data when it failed.
     std::unordered_map<std::string, PartData> tried_;
     std::vector<std::string> missing_;
+    std::vector<std::string> unread_;
     std::vector<std::string> warned_;
 };
 

@@ -375,6 +375,7 @@ RealMatchOutcome RealMatchingEngine::runRealMatch(const RealMatchRequest& rq, co
     LibraryPartCache cache(library, log);
     auto finish = [&] {
         outcome.missingParts = cache.missingParts();
+        outcome.unreadParts = cache.unreadParts();
         outcome.warnedParts = cache.warnedParts();
     };
     try {
@@ -486,6 +487,7 @@ RealMatchOutcome runRealMatchPasses(RealMatchRequest request, std::optional<doub
     request.lcSweepStepsCOverride = 30;
     RealMatchOutcome second = RealMatchingEngine::runRealMatch(request, library, cancel, log);
     for (auto [firstList, secondList] : {std::pair{&first.missingParts, &second.missingParts},
+                                         std::pair{&first.unreadParts, &second.unreadParts},
                                          std::pair{&first.warnedParts, &second.warnedParts}})
         for (const std::string& item : *firstList)
             if (std::find(secondList->begin(), secondList->end(), item) == secondList->end())

@@ -37,8 +37,10 @@ struct RealMatchRequest {
 
 struct RealMatchOutcome {
     std::optional<MatchingResult> result;
-    // Parts whose data file could not be read; they were simulated with their ideal values.
+    // Parts that have no data file to read, and part files the reader refused (each named with its
+    // cause); both were simulated with their ideal values.
     std::vector<std::string> missingParts;
+    std::vector<std::string> unreadParts;
     // Part files that read with warnings, each named with them; their data were used as read.
     std::vector<std::string> warnedParts;
     bool cancelled = false;

@@ -16,27 +16,36 @@ EndValueFill& EndValueFill::operator+=(const EndValueFill& more) {
 
 namespace {
 
+// A frequency on an end point takes that point's own values, which are data. A grid computed to
+// end on the band's end may miss it by a rounding step, and what it reads there is the same data: a
+// band ends this far beyond its end points (a thousandth of a hertz at 1 GHz).
+double bandSlack(double bandStartGhz, double bandStopGhz) {
+    return 1e-12 * std::max(std::abs(bandStartGhz), std::abs(bandStopGhz));
+}
+
 template <class Frequencies>
 EndValueFill fillOf(double bandStartGhz, double bandStopGhz, const Frequencies& at, auto freqOf) {
     EndValueFill out;
     out.bandStartGhz = bandStartGhz;
     out.bandStopGhz = bandStopGhz;
     out.read = at.size();
-    // A frequency on an end point takes that point's own values, which are data. A grid computed to
-    // end on the band's end may miss it by a rounding step, and what it reads there is the same
-    // data: a band ends this far beyond its end points (a thousandth of a hertz at 1 GHz).
-    const double slack = 1e-12 * std::max(std::abs(bandStartGhz), std::abs(bandStopGhz));
     for (const auto& a : at) {
         const double f = freqOf(a);
-        if (f < out.bandStartGhz - slack)
+        if (withinBand(bandStartGhz, bandStopGhz, f)) continue;
+        if (f < bandStartGhz)
             ++out.below;
-        else if (f > out.bandStopGhz + slack)
+        else
             ++out.above;
     }
     return out;
 }
 
 }  // namespace
+
+bool withinBand(double bandStartGhz, double bandStopGhz, double ghz) {
+    const double slack = bandSlack(bandStartGhz, bandStopGhz);
+    return ghz >= bandStartGhz - slack && ghz <= bandStopGhz + slack;
+}
 
 EndValueFill endValueFill(double bandStartGhz, double bandStopGhz, std::span<const double> ghz) {
     return fillOf(bandStartGhz, bandStopGhz, ghz, [](double f) { return f; });

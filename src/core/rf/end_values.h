@@ -28,6 +28,10 @@ struct EndValueFill {
     EndValueFill& operator+=(const EndValueFill& more);
 };
 
+// Whether the frequency `ghz` lies within the band `bandStartGhz`..`bandStopGhz` as every count
+// here takes it: on an end or within a rounding step of it counts as within.
+bool withinBand(double bandStartGhz, double bandStopGhz, double ghz);
+
 // How the frequencies `ghz` lie against the band of `points` (ascending frequencies, GHz). A
 // frequency on the first or last point, or within a rounding step of it, is within the band. Nothing is
 // counted for an empty set.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "match/z2p_engine.h"
+#include "rf/end_values.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -115,10 +116,9 @@ std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const Tune
         const double hi = std::max(pts.front().freq, pts.back().freq);
         for (std::size_t k = 0; k < markers->freqsGHz.size(); ++k) {
             const double f = markers->freqsGHz[k];
-            if (f < lo - 1e-9 || f > hi + 1e-9)
+            if (!withinBand(lo, hi, f))
                 return "Tune marker T" + std::to_string(k + 1) + " (" + toFixed(f, 3) +
-                       " GHz) lies outside the device data (" + toFixed(lo, 3) + " - " + toFixed(hi, 3) +
-                       " GHz).";
+                       " GHz) lies outside the device data (" + bandText(lo, hi) + ").";
         }
     }
     return std::nullopt;
@@ -174,6 +174,16 @@ MatchBand buildMatchBand(const SimulatorModel& m, const CircuitBlock& dut, const
         b.widthMHz = std::clamp((fHi - fLo) * 1000.0, 20.0, 2000.0);
     }
     return b;
+}
+
+std::string tuningBandBeyondData(const CircuitBlock& dut, std::span<const double> at, double lo, double hi,
+                                 const std::string& outcome) {
+    if (!dut.s2pFile || dut.s2pFile->s2pData.empty() || isZ2PE(dut)) return {};
+    std::vector<double> inBand;
+    for (double f : at)
+        if (f >= lo && f <= hi) inBand.push_back(f);
+    return beyondBandText(endValueFill(dut.s2pFile->s2pData, inBand), "tuning band points",
+                          "the band of " + dut.s2pFile->name, outcome);
 }
 
 std::vector<TouchstonePoint> _resampleDutDataForMatch(const SimCircuit& c,
@@ -677,6 +687,8 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
     const bool mlin = m.matchComponentType == "MLIN";
     const bool z2pe = isZ2PE(dut);
     const MatchPreparation prep = prepareMatch(m, dut, band);
+    // The match is judged, and shown, on the sweep's points in the band.
+    out.beyondData = tuningBandBeyondData(dut, m._sweepFrequencies(), band.lo, band.hi, "hold its end values");
 
     auto tryMatch = [&](bool autoTopo, MatchTopology in, std::optional<MatchTopology> outAll) {
         std::map<int, MatchTopology> outs;

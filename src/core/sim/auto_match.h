@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,14 @@ std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const Tune
 // The band and the ports to match, from the markers, else the set-up's output ports, else the
 // device's own output port.
 MatchBand buildMatchBand(const SimulatorModel& m, const CircuitBlock& dut, const TuneMarkers* markers);
+
+// How many of the frequencies `at` (GHz) that lie within the tuning band `lo`..`hi` lie beyond the
+// band of the device's data: "<n> of <m> tuning band points lie beyond the band of <device> (<band>)
+// and <outcome> (<below>, <above>)", the notice every frequency beyond a band is said with
+// (beyondBandText). Empty when none does, and for a Z2P_E device, whose impedances are its model at
+// every frequency.
+std::string tuningBandBeyondData(const CircuitBlock& dut, std::span<const double> at, double lo, double hi,
+                                 const std::string& outcome);
 
 // The device points the engine works on: the given list itself when it already fits the sweep,
 // else `count` points interpolated over the range.
@@ -120,6 +129,9 @@ struct IdealMatchProgress {
 
 struct IdealSearchOutcome {
     std::optional<MatchingResult> result;
+    // How many of the sweep's points in the tuning band, on which the match is judged and shown,
+    // hold the device's end values (tuningBandBeyondData); empty when none do.
+    std::string beyondData;
     bool fastL = false;
     bool cancelled = false;
 };

@@ -19,6 +19,9 @@ namespace korvex {
 struct RealMatchPlan {
     RealMatchRequest request;
     std::optional<double> targetRL;
+    // The parts are judged on the device's own points: how many of the sweep's points in the tuning
+    // band lie beyond its data and so were judged on none (tuningBandBeyondData); empty when none do.
+    std::string beyondData;
 };
 
 // How the command starts: a message to show (and stop), a plan for the dialog, or neither (the

@@ -11,6 +11,7 @@
 #include "rf/circuit_block.h"
 #include "rf/complex.h"
 #include "rf/rf_file.h"
+#include "sim/component_lookup.h"
 #include "sim/point_interpolation.h"
 
 namespace korvex {
@@ -135,6 +136,10 @@ class SimCircuit {
     double driftTolR = 10, driftTolL = 10, driftTolC = 10, driftTolW = 10, driftTolLen = 10;
     int driftRuns = 30;
 
+    // The component library real parts come from; none means no real parts are found. The sweep
+    // asks it why a real part it mounts has no data.
+    const ComponentLookup* library = nullptr;
+
     // Called with the result of every _runSimulation; the tab hands it to its chart.
     std::function<void(const SimulationOutput&)> onSimulated;
 
@@ -151,7 +156,8 @@ class SimCircuit {
     std::vector<double> _sweepFrequencies() const;
     // One sentence for each data set the sweep reads (the device's, a measured or real part's) whose
     // band the sweep's frequencies leave: how many of them hold its end values, and its band; then one
-    // for each part file whose reader warned, with the warnings.
+    // for each part file whose reader warned, with the warnings; then one for each real part whose
+    // file the library could not give, with why (it is swept with its ideal value).
     std::vector<std::string> _endValueNotes() const;
     // The same sentences joined by "; ", as the messages say them.
     std::string _endValueNote() const;

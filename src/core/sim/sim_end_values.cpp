@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "rf/end_values.h"
+#include "rf/number_text.h"
 #include "rf/read_warnings.h"
+#include "sim/real_parts.h"
 #include "sim/sim_circuit.h"
 
 namespace korvex {
@@ -15,18 +17,41 @@ bool hasPoints(const RFFilePtr& f) {
     return f && !f->s2pData.empty();
 }
 
+bool readsNoData(const CircuitBlock& b) {
+    return b.isBypassed || b.type == BlockType::port || b.type == BlockType::s2p ||
+           b.type == BlockType::seriesLine || b.type == BlockType::shuntStubOpen;
+}
+
 // The data sets a block's embedding reads at every frequency: a measured element's own set, and the
 // set of each real element of a pair. Lines, stubs, ports and S-parameter blocks read none.
 void addDataReadBy(const CircuitBlock& b, std::vector<const RFFile*>& sets) {
-    if (b.isBypassed || b.type == BlockType::port || b.type == BlockType::s2p ||
-        b.type == BlockType::seriesLine || b.type == BlockType::shuntStubOpen)
-        return;
+    if (readsNoData(b)) return;
     if (!b.isComposite()) {
         if (hasPoints(b.s2pFile)) sets.push_back(b.s2pFile.get());
         return;
     }
     if (b.isReal && hasPoints(b.s2pFile)) sets.push_back(b.s2pFile.get());
     if (b.isReal2 && hasPoints(b.s2pFile2)) sets.push_back(b.s2pFile2.get());
+}
+
+// Why the library gives no data for each real L or C element of `b` that is swept without any (with
+// its ideal value): the library's own words, once per cause. A part the library does not hold is
+// counted where the circuit is loaded.
+void addUnreadParts(const ComponentLookup& library, const CircuitBlock& b, std::vector<std::string>& causes) {
+    if (readsNoData(b)) return;
+    const auto check = [&](bool first, bool real, double value, const RFFilePtr& data) {
+        const char letter = partLetter(b.type, first);
+        if (!real || hasPoints(data) || (letter != 'L' && letter != 'C')) return;
+        const auto part = library.exact(letter, value);
+        if (!part) return;
+        try {
+            if (hasPoints(library.partData(*part))) return;
+        } catch (const Error& e) {
+            if (std::find(causes.begin(), causes.end(), e.what()) == causes.end()) causes.emplace_back(e.what());
+        }
+    };
+    check(true, b.isReal, b.value, b.s2pFile);
+    if (b.isComposite()) check(false, b.isReal2, b.value2, b.s2pFile2);
 }
 
 }  // namespace
@@ -52,14 +77,20 @@ std::vector<std::string> SimCircuit::_endValueNotes() const {
     }
     // The chains the sweep embeds: the input chain and the branch of every other port of the device.
     const int inPort = std::clamp(inputPortIndex, 1, n);
-    for (const CircuitBlock& b : inputBlocks) addDataReadBy(b, sets);
+    std::vector<const CircuitBlock*> swept;
+    for (const CircuitBlock& b : inputBlocks) swept.push_back(&b);
     for (const auto& [port, chain] : outputBranches) {
         if (port == inPort || port < 1 || port > n) continue;
-        for (const CircuitBlock& b : chain) addDataReadBy(b, sets);
+        for (const CircuitBlock& b : chain) swept.push_back(&b);
+    }
+    std::vector<std::string> unread;
+    for (const CircuitBlock* b : swept) {
+        addDataReadBy(*b, sets);
+        if (library) addUnreadParts(*library, *b, unread);
     }
 
     std::vector<std::string> notes;
-    if (sets.empty()) return notes;
+    if (sets.empty()) return unread;
     const std::vector<double> grid = _sweepFrequencies();
     std::vector<const RFFile*> said;
     for (const RFFile* set : sets) {
@@ -75,6 +106,7 @@ std::vector<std::string> SimCircuit::_endValueNotes() const {
         if (set != deviceSet && !set->readWarnings.empty())
             notes.push_back("the part file " + set->name + " was read with warnings" +
                             readWarningsNote(set->readWarnings));
+    notes.insert(notes.end(), unread.begin(), unread.end());
     return notes;
 }
 

@@ -128,8 +128,6 @@ class SimulatorModel : public SimCircuit {
     std::vector<EditorSnapshot> redoStack;
     static constexpr std::size_t kMaxUndo = 50;
 
-    // The component library real parts come from; none means no real parts are found.
-    const ComponentLookup* library = nullptr;
     // Where failures that the user is not told about go (the debug log).
     std::function<void(const std::string&)> debugLog;
     // Called where an edit leaves the tab's chart without data sets and markers (the device

@@ -4,10 +4,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <fstream>
 
 #include "../../support/event_order.h"
+#include "../../support/part_library_fixture.h"
 #include "library/library_manager.h"
 #include "library/library_part_data.h"
+#include "rf/read_warnings.h"
 #include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/real_match_dialog.h"
 #include "simulator/match/real_match_runner.h"
@@ -166,6 +169,37 @@ class TestRealMatch : public QObject {
         QVERIFY(!t.m().isRealMode);
         QVERIFY(!t.m().isMatching);
         QVERIFY(!t.messages().contains("Real Component Match Applied!"));
+    }
+
+    // A part file the reader refuses is named with its cause, and the band beyond the device's data
+    // with the count of its points: both as warnings, beside the outcome.
+    void dialogNamesUnreadPartFilesAndTheBandBeyondTheData() {
+        parttest::PartLibrary lib(parttest::standardParts());
+        QVERIFY(lib.ok());
+        std::ofstream(lib.folder() / "inductors/TL03N6_series.s2p", std::ios::trunc)
+            << "# GHz S RI R 50 R 75\n1 0.1 0 0.9 0 0.9 0 0.1 0\n";
+        PartFileRefusal refusal;
+        QVERIFY(!loadAndParseAsset((lib.folder() / "inductors/TL03N6_series.s2p").string(), {}, &refusal));
+        std::vector<TouchstonePoint> load;
+        for (int i = 0; i < 11; ++i) load.emplace_back(0.95 + 0.01 * i, SParamList{Complex(0.3, 0.2 + 0.01 * i)});
+        RealMatchPlan plan;
+        plan.request.dutData = std::make_shared<const std::vector<TouchstonePoint>>(load);
+        plan.request.idealResult = MatchingResult(CircuitConfig::seriesL, MatchTopology::l_sh_dut, {}, {}, {},
+                                                  3.6e-9, 2e-12, std::nullopt, "ideal", {}, {}, {}, "ideal");
+        plan.beyondData = "3 of 9 tuning band points lie beyond the band of load.s1p (0.95 to 1.05 GHz) and "
+                          "were left out of the parts search (3 above)";
+        RealMatchDialog d(plan, lib.library);
+        QSignalSpy finished(&d, &RealMatchDialog::searchFinished);
+        d._startRealMatch();
+        QVERIFY(finished.wait(kConditionLimitMs));
+        const auto* beyond = d.findChild<QLabel*>("realMatchBeyondData");
+        QVERIFY(beyond);
+        QCOMPARE(beyond->text(), QString::fromStdString(plan.beyondData) + ".");
+        const auto* unread = d.findChild<QLabel*>("realMatchUnread");
+        QVERIFY(unread);
+        QCOMPARE(unread->text(), QString::fromStdString("Simulated with ideal values (not read): " +
+                                                        notLoadedFileText(refusal.file, refusal.cause)));
+        QVERIFY(!d.findChild<QLabel*>("realMatchMissing"));
     }
 
     void dialogTextsAndLibraryInformation() {

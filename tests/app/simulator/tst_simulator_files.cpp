@@ -6,13 +6,16 @@
 #include <QThreadPool>
 #include <QtTest>
 #include <cmath>
+#include <fstream>
 
 #include "../../support/event_order.h"
+#include "../../support/part_library_fixture.h"
 #include "../../support/tools_tab_harness.h"
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "desktop/column/cfg_menu_panel.h"
 #include "desktop/column/chart_column.h"
+#include "library/library_lookup.h"
 #include "platform/file_dialogs.h"
 #include "platform/settings_store.h"
 #include "rf/touchstone_reader.h"
@@ -475,6 +478,98 @@ class TestSimulatorFiles : public QObject {
             QVERIFY(sets[0]->s2pData[i].sParams == pts[i].sParams);
         }
         QVERIFY(sets[1]->isSimResult());
+    }
+
+    // A circuit whose real part has a file the reader refuses opens with the part ideal, and the
+    // message names the file and the reader's cause as a warning; the saved result says it too.
+    void aPartFileTheReaderRefusesIsNamedWhenTheCircuitOpens() {
+        QTemporaryDir dir;
+        parttest::PartLibrary lib(parttest::standardParts());
+        QVERIFY(lib.ok());
+        std::ofstream(lib.folder() / "inductors/TL03N6_series.s2p", std::ios::trunc)
+            << "# GHz S RI R 50 R 75\n1 0.1 0 0.9 0 0.9 0 0.1 0\n";
+        const LibraryLookup lookup(lib.library);
+        Tab t;
+        t.state.setLibrary(&lookup);
+        t.state.loadSnpFileFromPlot(twoPort("amp.s2p"));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
+        t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 3.6e-9, .isReal = true}};
+        const QString path = dir.filePath("real.json");
+        QVERIFY(t.state.saveCircuitTo(path));
+
+        Tab opened;
+        opened.state.setLibrary(&lookup);
+        QSignalSpy said(&opened.state, &ToolsTabState::message);
+        QSignalSpy done(&opened.state, &ToolsTabState::circuitFileDone);
+        opened.state.openCircuitFile(path);
+        QVERIFY(done.wait(kConditionLimitMs));
+        QVERIFY(!said.isEmpty());
+        const QString text = said.last().at(0).toString();
+        QVERIFY2(text.startsWith("Circuit full state loaded successfully. (1 real part without library data); "
+                                 "the part file TL03N6_series.s2p was not read (") &&
+                     text.contains("(line 1: ") && text.endsWith("), so its part is simulated with its ideal value"),
+                 qPrintable(text));
+        QCOMPARE(said.last().at(1).value<QColor>(), QColor(0xFFFF9800));
+        QVERIFY(!opened.m().inputBlocks.at(0).s2pFile);
+        const std::string comments = opened.m()._buildSimResultSaveComments();
+        QVERIFY2(comments.find("! the part file TL03N6_series.s2p was not read (") != std::string::npos,
+                 comments.c_str());
+    }
+
+    // The view a simulator configuration stores comes back over an empty chart, narrower than the
+    // device's data or wider than it (over a sweep that reaches past the data).
+    void aSimulatorConfigurationGivesBackItsViewOverAnEmptyChart() {
+        struct Case {
+            double dataStart, dataStop, sweepStart, sweepStop, viewStart, viewStop;
+        };
+        for (const Case c : {Case{0.5, 6.0, 0.5, 6.0, 2.0, 6.0}, Case{1.6, 2.4, 0.4, 8.0, 0.4, 8.0}}) {
+            QTemporaryDir dir;
+            SettingsStore store{dir.filePath("settings.ini")};
+            std::vector<TouchstonePoint> pts;
+            for (int i = 0; i <= 10; ++i)
+                pts.emplace_back(c.dataStart + (c.dataStop - c.dataStart) * i / 10.0,
+                                 SParamList{Complex(0.2 + 0.01 * i, -0.1), Complex(0.6, 0.03 * i),
+                                            Complex(0.03, -0.01 * i), Complex(-0.25, 0.1)});
+            QStringList said;
+            const auto columnOf = [&](Tab& tab) {
+                ChartColumnSetup setup = ChartColumnSetup::simulator(
+                    tab.state.chartState(), [&tab] { return nlohmann::json(tab.state.getSimulatorSnapshot()); },
+                    [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); });
+                setup.snack = [&said](const QString& text) { said << text; };
+                setup.settings = &store;
+                auto column = std::make_unique<ChartColumn>(std::move(setup));
+                column->show();
+                return column;
+            };
+            const QString path = dir.filePath("zoom.pcfs");
+            FileDialogs::Answers answers;
+            answers.saveFile = [&](const QString&, const QString&) { return path; };
+            answers.openFile = [&](const QString&) { return path; };
+            FileDialogs::setAnswers(&answers);
+
+            Tab t;
+            t.state.loadSnpFileFromPlot(makeRFFile("dev.s2p", pts));
+            QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
+            t.m().startFreq = c.sweepStart;
+            t.m().endFreq = c.sweepStop;
+            t.state.applySetup();
+            t.chart().setFreqRangeGhz(c.viewStart, c.viewStop);
+            QCOMPARE(t.chart().freqView(), (ViewRange{c.viewStart, c.viewStop}));
+            auto saving = columnOf(t);
+            saving->configRow()->saveAs();
+            QCOMPARE(said.last(), QString("Saved As \u2713  zoom.pcfs"));
+
+            Tab loaded;
+            const int before = loaded.sims;
+            auto loading = columnOf(loaded);
+            loading->configRow()->load();
+            FileDialogs::setAnswers(nullptr);
+            QTRY_COMPARE(said.last(), QString("Loaded: zoom.pcfs"));
+            QTRY_VERIFY_WITH_TIMEOUT(loaded.sims > before && countWithPrefix(loaded.chart(), "Sim_Result") == 1,
+                                     kConditionLimitMs);
+            QCOMPARE(loaded.chart().files().front()->name, std::string("dev.s2p"));
+            QCOMPARE(loaded.chart().freqView(), (ViewRange{c.viewStart, c.viewStop}));
+        }
     }
 
     // Setup takes the first marker as the tune frequency only when the circuit's rule takes it, so a

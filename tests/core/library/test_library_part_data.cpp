@@ -240,7 +240,10 @@ TEST_F(LibraryPartCacheTest, MissingFilesAreReportedAndStandInsUsed) {
         const Complex s21 = data[i]->s2pData[1].sParams[1];
         EXPECT_LT(distance(s21, ideal.s2pData[1].sParams[1]), kTol) << combo[i].pn;
     }
-    EXPECT_EQ(cache.missingParts(), (std::vector<std::string>{"L3", "L4", "../evil", "L9"}));
+    // A file that is there but is no part file is named with why; the others have none to read.
+    EXPECT_EQ(cache.missingParts(), (std::vector<std::string>{"L3", "../evil", "L9"}));
+    ASSERT_EQ(cache.unreadParts().size(), 1u);
+    EXPECT_EQ(cache.unreadParts()[0].rfind("L4_series.s2p ", 0), 0u) << cache.unreadParts()[0];
     // Four parts not read, and C1's file, which has no option line, read with that warning, which
     // the search hands on to be said.
     EXPECT_EQ(cache.warnedParts(), (std::vector<std::string>{"C1_DC0V_25degC_series.s2p (" +
@@ -270,10 +273,15 @@ TEST_F(LibraryPartCacheTest, PartFilesWithoutARecordAreRefusedByBothCaches) {
             (void)lookup.partData(part);
             ADD_FAILURE() << pn << " read by the lookup";
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), log_.back()) << pn;
+            EXPECT_EQ(std::string(e.what()), "the part file " + std::string(pn) +
+                                                 "_series.s2p was not read (it holds no complete S-parameter "
+                                                 "record), so its part is simulated with its ideal value");
         }
     }
-    EXPECT_EQ(cache.missingParts(), (std::vector<std::string>{"L5", "L6"}));
+    EXPECT_TRUE(cache.missingParts().empty());
+    EXPECT_EQ(cache.unreadParts(),
+              (std::vector<std::string>{"L5_series.s2p (it holds no complete S-parameter record)",
+                                        "L6_series.s2p (it holds no complete S-parameter record)"}));
     EXPECT_EQ(log_,
               (std::vector<std::string>{
                   "Library part file not read: L5_series.s2p: it holds no complete S-parameter record",

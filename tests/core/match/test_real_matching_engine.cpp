@@ -325,7 +325,10 @@ TEST(RealMatchingEngine, PartFilesWithoutARecordAreMissingNotLeftOut) {
             request(onePort(load), ideal(CircuitConfig::seriesL, MatchTopology::l_sh_dut, {3.76e-9, 2e-12})),
             lib.library, nullptr, [&log](std::string_view line) { log.emplace_back(line); });
         ASSERT_TRUE(out.result);
-        EXPECT_EQ(out.missingParts, std::vector<std::string>{"TC02P0"}) << text.size();
+        EXPECT_TRUE(out.missingParts.empty()) << text.size();
+        EXPECT_EQ(out.unreadParts, std::vector<std::string>{"TC02P0_DC0V_25degC_series.s2p (it holds no "
+                                                            "complete S-parameter record)"})
+            << text.size();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_NE(log[0].find("no complete S-parameter record"), std::string::npos) << log[0];
         EXPECT_GT(gammaAt(out.result->simulatedData, kF0, 0), 1e-6) << out.result->valueText;

@@ -133,7 +133,7 @@ TEST(AutoMatchGuards, RefusalsInOrder) {
     ok.selectedMatchOutputPorts = {};
     const TuneMarkers outside{{1.0, 1.6}, {}, {{0, 2}}};
     EXPECT_EQ(idealMatchRefusal(ok, &outside).value_or(""),
-              "Tune marker T2 (1.600 GHz) lies outside the device data (0.500 - 1.500 GHz).");
+              "Tune marker T2 (1.600 GHz) lies outside the device data (0.5 to 1.5 GHz).");
 
     // A device without points counts as a one-port and passes the port guard.
     SimulatorModel bare = modelWith(makeRFFile("e.s1p", std::vector<TouchstonePoint>{}), 0.5, 1.5, 11);
@@ -293,6 +293,24 @@ TEST(AutoMatchRun, RandomPassiveLoadsAreMatchedInThePlacedCircuit) {
         EXPECT_TRUE(m.lastMatchResult.has_value());
         EXPECT_FALSE(m.inputBlocks.empty());
     }
+}
+
+// A tuning band that reaches past the device's data is matched on the sweep's points there, which
+// hold the data's end values: the outcome says how many, on which side, and of which band.
+TEST(AutoMatchRun, BandPointsBeyondTheDataAreNamed) {
+    // A series R+L measured 1.6 to 2.4 GHz, swept 0.4 to 8 GHz; T1 at 2.352 GHz, 559 MHz wide.
+    SimulatorModel m = modelWith(rlcLoad(30, 5, 0, 1.6, 2.4, 81), 0.4, 8.0, 801);
+    const TuneMarkers beyond{{2.352}, {{0, 0.559}}, {{0, 1}}};
+    ASSERT_EQ(idealMatchRefusal(m, &beyond), std::nullopt);
+    const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, buildMatchBand(m, *m.dutBlock, &beyond));
+    ASSERT_TRUE(out.result);
+    EXPECT_EQ(out.beyondData,
+              "24 of 58 tuning band points lie beyond the band of load.s1p (1.6 to 2.4 GHz) and hold its end "
+              "values (24 above)");
+
+    // Within the data nothing is said.
+    const TuneMarkers inside{{2.0}, {{0, 0.2}}, {{0, 1}}};
+    EXPECT_EQ(runIdealSearch(m, *m.dutBlock, buildMatchBand(m, *m.dutBlock, &inside)).beyondData, "");
 }
 
 TEST(AutoMatchRun, TwoPortGetsBothNetworksAndOneUndoRestores) {

@@ -117,6 +117,25 @@ TEST(RealMatchCommand, SearchBandFromTheTuneMarkers) {
     }
 }
 
+// The parts are judged on the device's own points: the sweep's points of the band beyond them are
+// named, as the Simulator names points beyond a band.
+TEST(RealMatchCommand, BandPointsBeyondTheDataAreNamed) {
+    SimulatorModel m = modelWith(device(2));
+    m.startFreq = 0.8;
+    m.endFreq = 1.2;
+    m.numPoints = 41;
+    m.lastMatchResult = result({{1, {1e-9, 1e-12}}});
+    const TuneMarkers beyond{{1.083}, {{0, 0.06}}, {{0, 2}}};
+    const auto s = prepareRealMatch(m, &beyond);
+    ASSERT_TRUE(s.plan);
+    EXPECT_EQ(s.plan->beyondData,
+              "1 of 6 tuning band points lie beyond the band of dev.s2p (0.9 to 1.1 GHz) and were left out of "
+              "the parts search (1 above)");
+    const TuneMarkers inside{{1.0}, {{0, 0.06}}, {{0, 2}}};
+    m.lastMatchResult = result({{1, {1e-9, 1e-12}}});
+    EXPECT_EQ(prepareRealMatch(m, &inside).plan->beyondData, "");
+}
+
 TEST(RealMatchCommand, StartGuardsTargetAndInputPort) {
     {
         SimulatorModel m = modelWith(device(3));

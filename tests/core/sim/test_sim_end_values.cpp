@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "library/library_lookup.h"
+#include "library/library_part_data.h"
+#include "part_library_fixture.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "sim/circuit_file.h"
 #include "sim/sim_circuit.h"
 
 using korvex::BlockType;
@@ -146,6 +151,44 @@ TEST(SimEndValues, APartFileReadWithWarningsIsNamedWithTheSweep) {
         "read as GHz, S, RI, R 50)";
     EXPECT_EQ(c._endValueNotes(), std::vector<std::string>{note});
     EXPECT_NE(c._buildSimResultSaveComments().find("! " + note + "\n"), std::string::npos);
+}
+
+// A real part whose file the reader refuses is swept with its ideal value: the sweep names the file
+// and the reader's cause, once however many blocks mount it, and the saved result says it too.
+TEST(SimEndValues, APartFileTheReaderRefusesIsNamedWithItsCause) {
+    parttest::PartLibrary lib(parttest::standardParts());
+    ASSERT_TRUE(lib.ok());
+    const auto path = lib.folder() / "inductors/TL03N6_series.s2p";
+    std::ofstream(path, std::ios::trunc) << "# GHz S RI R 50 R 75\n1 0.1 0 0.9 0 0.9 0 0.1 0\n";
+    korvex::PartFileRefusal refusal;
+    ASSERT_FALSE(korvex::loadAndParseAsset(path.string(), {}, &refusal));
+    ASSERT_EQ(refusal.file, "TL03N6_series.s2p");
+    ASSERT_EQ(refusal.cause.rfind("line 1: ", 0), 0u) << refusal.cause;
+
+    const korvex::LibraryLookup lookup(lib.library);
+    korvex::SimulatorModel m;
+    // Within the parts' band (0.1 to 3 GHz): no point holds an end value.
+    static_cast<SimCircuit&>(m) = sweep(measured("amp.s2p", 2, 0.4, 3.0));
+    m.endFreq = 3.0;
+    m.library = &lookup;
+    m.inputBlocks = {{.type = BlockType::seriesL, .value = 3.6e-9, .isReal = true},
+                     {.type = BlockType::shuntC, .value = 2e-12, .isReal = true}};
+    m.outputBranches[2] = {{.type = BlockType::seriesL, .value = 3.6e-9, .isReal = true}};
+    EXPECT_EQ(korvex::reloadLibraryFiles(m, m.inputBlocks) + korvex::reloadLibraryFiles(m, m.outputBranches[2]),
+              2);
+    ASSERT_TRUE(m.inputBlocks[1].s2pFile);
+    EXPECT_FALSE(m.inputBlocks[0].s2pFile);
+
+    const std::string note = "the part file TL03N6_series.s2p was not read (" + refusal.cause +
+                             "), so its part is simulated with its ideal value";
+    EXPECT_EQ(m._endValueNotes(), std::vector<std::string>{note});
+    EXPECT_EQ(m._runSimulation().endValueNote, note);
+    EXPECT_NE(m._buildSimResultSaveComments().find("! " + note + "\n"), std::string::npos);
+
+    // Made ideal, the element is no longer a real part without data: nothing is said.
+    m.inputBlocks[0].isReal = false;
+    m.outputBranches[2][0].isReal = false;
+    EXPECT_TRUE(m._endValueNotes().empty());
 }
 
 }  // namespace test_sim_end_values

@@ -18,6 +18,7 @@ namespace korvex {
 namespace {
 
 constexpr std::uint32_t kMessageGrey = 0xFF323232;
+constexpr std::uint32_t kMessageOrange = 0xFFFF9800;
 
 }  // namespace
 
@@ -65,10 +66,10 @@ void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
                         }
                         // JSON, but no markers file: nothing to load and nothing to say.
                         if (!read.value) return;
-                        std::vector<double> kept;
-                        for (double ghz : *read.value)
-                            if (ghz >= state->dataFreqMinGhz() && ghz <= state->dataFreqMaxGhz())
-                                kept.push_back(ghz);
+                        // As the band presets: a file of which no marker stands on the data changes
+                        // nothing, and those beyond the data are named with the count loaded.
+                        if (state->refusesMarkersBeyondData(*read.value)) return;
+                        const std::vector<double> kept = state->markersWithinData(*read.value);
                         // Data may reach past what a marker may be: what would be placed is bounded
                         // as the markers field bounds it, so that a configuration saved with these
                         // markers opens again.
@@ -81,7 +82,11 @@ void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
                             return;
                         }
                         state->loadMarkerList(kept);
-                        state->showMessage(QString("Loaded %1 markers").arg(kept.size()), kMessageGrey, 2000);
+                        const QString loaded = QString("Loaded %1 markers").arg(kept.size());
+                        if (const QString beyond = state->markersBeyondDataText(*read.value); beyond.isEmpty())
+                            state->showMessage(loaded, kMessageGrey, 2000);
+                        else
+                            state->showMessage(loaded + "; " + beyond + ".", kMessageOrange, 4000);
                     });
 }
 

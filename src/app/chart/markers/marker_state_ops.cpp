@@ -3,13 +3,11 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "chart/marker_presets.h"
 #include "chart/markers/marker_frequency_dialog.h"
 #include "chart/rf_graph_screen_state.h"
 #include "rf/end_values.h"
-#include "rf/number_text.h"
 
 namespace korvex {
 
@@ -19,15 +17,33 @@ std::size_t RFGraphScreenState::markersInDataRange(const std::vector<double>& gh
 
 std::vector<double> RFGraphScreenState::markersWithinData(const std::vector<double>& ghz) const {
     std::vector<double> out;
-    std::copy_if(ghz.begin(), ghz.end(), std::back_inserter(out),
-                 [this](double f) { return f >= dataFreqMinGhz_ && f <= dataFreqMaxGhz_; });
+    for (double f : ghz)
+        // One within a rounding step of an end stands on that end, as the notice counts it.
+        if (withinBand(dataFreqMinGhz_, dataFreqMaxGhz_, f))
+            out.push_back(std::clamp(f, dataFreqMinGhz_, dataFreqMaxGhz_));
     return out;
 }
 
+QString RFGraphScreenState::markersBeyondDataText(const std::vector<double>& ghz) const {
+    return QString::fromStdString(beyondBandText(endValueFill(dataFreqMinGhz_, dataFreqMaxGhz_, ghz),
+                                                 "markers", "the data", "were not placed"));
+}
+
 void RFGraphScreenState::sayMarkersBeyondData(const std::vector<double>& ghz) {
-    const std::string text = beyondBandText(endValueFill(dataFreqMinGhz_, dataFreqMaxGhz_, ghz), "markers",
-                                            "the data", "were not placed");
-    if (!text.empty()) showMessage(QString::fromStdString(text) + ".", 0xFFFF9800, 4000);
+    const QString text = markersBeyondDataText(ghz);
+    if (!text.isEmpty()) showMessage(text + ".", 0xFFFF9800, 4000);
+}
+
+bool RFGraphScreenState::refusesMarkersBeyondData(const std::vector<double>& ghz) {
+    // Markers stand on data: without a data set there is nowhere to place them.
+    if (files_.empty()) {
+        showMessage("No data on the chart: open a data set to place markers on.", 0xFFF44336, 3000);
+        return true;
+    }
+    // A set of only frequencies beyond the data would place nothing unsaid.
+    if (ghz.empty() || !markersWithinData(ghz).empty()) return false;
+    showMessage(markersBeyondDataText(ghz) + ".", 0xFFF44336, 4000);
+    return true;
 }
 
 void RFGraphScreenState::loadMarkerList(const std::vector<double>& ghz) {
@@ -57,29 +73,18 @@ bool RFGraphScreenState::_insertMMarkersAsM(const std::vector<double>& ghz) {
 }
 
 bool RFGraphScreenState::placeMultiMarkers(const std::vector<double>& ghz) {
-    // Markers stand on data: without a data set there is nowhere to place them.
-    if (files_.empty()) {
-        showMessage("No data on the chart: open a data set to place markers on.", 0xFFF44336, 3000);
-        return false;
-    }
-    // Frequencies beyond the data are passed over; a set of only those would place nothing unsaid.
-    if (!ghz.empty() && markersInDataRange(ghz) == 0) {
-        showMessage(QString("None of the frequencies lies within the data (%1 to %2 GHz).")
-                        .arg(QString::fromStdString(toShortString(dataFreqMinGhz_)),
-                             QString::fromStdString(toShortString(dataFreqMaxGhz_))),
-                    0xFFF44336, 3000);
-        return false;
-    }
-    // Those beyond the data are passed over below; of the rest, one the rule refuses refuses the set.
-    if (refusesMarkerFrequencies(markersWithinData(ghz))) return false;
+    if (refusesMarkersBeyondData(ghz)) return false;
+    // Those beyond the data are passed over; of the rest, one the rule refuses refuses the set.
+    const std::vector<double> within = markersWithinData(ghz);
+    if (refusesMarkerFrequencies(within)) return false;
     if (config_.toolsMode) {
-        if (!_insertMMarkersAsM(ghz)) return false;
+        if (!_insertMMarkersAsM(within)) return false;
         sayMarkersBeyondData(ghz);
         return true;
     }
     // The whole set is placed or none of it: a set cut short at the bound would pass unnoticed.
-    if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(ghz))) return false;
-    for (double f : ghz) _addMarkerAtGHz(f);
+    if (refusesMarkerCount(marks_.markers.size() + within.size())) return false;
+    for (double f : within) _addMarkerAtGHz(f);
     deselectMarker();
     sayMarkersBeyondData(ghz);
     return true;
@@ -99,10 +104,10 @@ void RFGraphScreenState::applyB71MultiMarkerAndEnableTable() {
                                         [ghz](double m) { return std::abs(m - ghz) < 1e-9; });
         if (!placed) missing.push_back(ghz);
     }
-    if (refusesMarkerCount(marks_.markers.size() + markersInDataRange(missing)) ||
-        refusesMarkerFrequencies(markersWithinData(missing)))
-        return;
-    for (double ghz : missing) _addMarkerAtGHz(ghz);
+    if (refusesMarkersBeyondData(channels)) return;
+    const std::vector<double> within = markersWithinData(missing);
+    if (refusesMarkerCount(marks_.markers.size() + within.size()) || refusesMarkerFrequencies(within)) return;
+    for (double ghz : within) _addMarkerAtGHz(ghz);
     marks_.selectedMarker = -1;
     marks_.bwEditMarker = -1;
     marks_.markerDragFreq.reset();

@@ -22,6 +22,7 @@ namespace {
 
 const QColor kPlain(0xFF323232);
 const QColor kRed(0xFFF44336);
+const QColor kOrange(0xFFFF9800);
 // A match whose values the circuit rule refuses is not placed; the rule says which.
 constexpr char kNotPlaced[] = "Match not placed";
 
@@ -169,9 +170,15 @@ void IdealMatchRunner::run() {
                     editWithinRule(model, kNotPlaced,
                                    [&](SimulatorModel& x) { placeIdealMatch(x, band, *w.outcome.result); });
                     state_->runSimulation();
-                    emit state_->message(
-                        w.outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!",
-                        kPlain, 2000);
+                    const QString done =
+                        w.outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!";
+                    // A band read partly from copies of the device's end points is matched there to
+                    // values no one measured: the match says how much of it.
+                    if (w.outcome.beyondData.empty())
+                        emit state_->message(done, kPlain, 2000);
+                    else
+                        emit state_->message(done + " " + QString::fromStdString(w.outcome.beyondData) + ".",
+                                             kOrange, 6000);
                     warnAtRangeMax();
                 } catch (const Error& e) {
                     state_->runSimulation();

@@ -25,6 +25,7 @@ namespace {
 const QColor kBlue(0xFF1976D2);
 const QColor kGreen(0xFF2E7D32);
 const QColor kRed(0xFFD32F2F);
+const QColor kOrange(0xFFFF9800);
 
 struct WorkerResult {
     RealMatchOutcome outcome;
@@ -190,6 +191,7 @@ void RealMatchDialog::_startRealMatch() {
         if (shared_->cancel || !isRunning_) return;
         isRunning_ = false;
         missing_ = w.outcome.missingParts;
+        unread_ = w.outcome.unreadParts;
         warned_ = w.outcome.warnedParts;
         if (!w.error.empty()) {
             qDebug().noquote() << "Real match failed:" << q(w.error);
@@ -252,22 +254,27 @@ void RealMatchDialog::rebuild() {
             content_->addWidget(out);
         }
     }
-    if (!isRunning_ && !missing_.empty()) {
-        QStringList names;
-        for (const std::string& pn : missing_) names << q(pn);
-        auto* note = styled("Simulated with ideal values (no data file): " + names.join(", "),
-                            QColor(0xFF757575), false);
-        note->setObjectName("realMatchMissing");
+    // The tuning band reaches where the device has no points: the parts were judged on the rest.
+    if (!plan_.beyondData.empty()) {
+        auto* note = styled(q(plan_.beyondData) + ".", kOrange, false);
+        note->setObjectName("realMatchBeyondData");
         content_->addWidget(note);
     }
-    // A part file read with a warning may hold other values than it meant: the choice rests on them.
-    if (!isRunning_ && !warned_.empty()) {
+    // The parts named after the search, each list under its heading.
+    const auto listNote = [this](const std::vector<std::string>& items, const QString& heading,
+                                 const QColor& colour, const char* objectName) {
+        if (isRunning_ || items.empty()) return;
         QStringList texts;
-        for (const std::string& t : warned_) texts << q(t);
-        auto* note = styled("Read with warnings: " + texts.join(", "), QColor(0xFFFF9800), false);
-        note->setObjectName("realMatchWarned");
+        for (const std::string& t : items) texts << q(t);
+        auto* note = styled(heading + texts.join(", "), colour, false);
+        note->setObjectName(objectName);
         content_->addWidget(note);
-    }
+    };
+    listNote(missing_, "Simulated with ideal values (no data file): ", QColor(0xFF757575), "realMatchMissing");
+    // A part file the reader refused leaves its part ideal: the choice rests on values no one measured.
+    listNote(unread_, "Simulated with ideal values (not read): ", kOrange, "realMatchUnread");
+    // A part file read with a warning may hold other values than it meant: the choice rests on them.
+    listNote(warned_, "Read with warnings: ", kOrange, "realMatchWarned");
     content_->addStretch();
     apply_->setVisible(result_.has_value() && !isRunning_);
 }

@@ -35,6 +35,8 @@ class RealMatchDialog : public QDialog {
     // The result handed over without a copy: its simulated points are as long as the device's sweep.
     std::optional<MatchingResult> takeResult() { return std::exchange(result_, std::nullopt); }
     const std::vector<std::string>& missingParts() const { return missing_; }
+    // Part files the reader refused, named with the cause, as the dialog lists them.
+    const std::vector<std::string>& unreadParts() const { return unread_; }
     // Part files that read with warnings, named with them, as the dialog lists them.
     const std::vector<std::string>& warnedParts() const { return warned_; }
 
@@ -65,6 +67,7 @@ class RealMatchDialog : public QDialog {
     QString status_;
     std::optional<MatchingResult> result_;
     std::vector<std::string> missing_;
+    std::vector<std::string> unread_;
     std::vector<std::string> warned_;
 
     QVBoxLayout* content_ = nullptr;

@@ -102,6 +102,8 @@ class TestMarkerFilesDialog : public QObject {
         _openMarkersFromJson(&a.state);
         finishReads();
         QCOMPARE(a.state.markers(), (std::vector<double>{1.0, 0.5}));
+        QCOMPARE(a.bar.currentText(), QString("Loaded 2 markers; 1 of 3 markers lie beyond the data (0.5 to 3 "
+                                              "GHz) and were not placed (1 above)."));
 
         // Elements that are not numbers are skipped; a file without a markers list, and one that is
         // not JSON, change nothing, only the second with a word.
@@ -112,10 +114,12 @@ class TestMarkerFilesDialog : public QObject {
         _openMarkersFromJson(&b.state);
         finishReads();
         QCOMPARE(b.state.markers(), std::vector<double>{3.5});
-        QCOMPARE(b.bar.currentText(), QString("Loaded 1 markers"));
+        const QString loaded("Loaded 1 markers; 2 of 3 markers lie beyond the data (1 to 10 GHz) and were not "
+                             "placed (1 below, 1 above).");
+        QCOMPARE(b.bar.currentText(), loaded);
         const std::pair<QByteArray, QString> unchanged[] = {
-            {"{}", "Loaded 1 markers"},
-            {R"([1, 2])", "Loaded 1 markers"},
+            {"{}", loaded},
+            {R"([1, 2])", loaded},
             {"nope", "Error opening markers: not a JSON text"},
         };
         for (const auto& [bytes, message] : unchanged) {
@@ -145,7 +149,39 @@ class TestMarkerFilesDialog : public QObject {
         _openMarkersFromJson(&a.state);
         finishReads();
         QCOMPARE(a.state.markers(), (std::vector<double>{9600.0, 10000.0}));
-        QCOMPARE(a.bar.currentText(), QString("Loaded 2 markers"));
+        QCOMPARE(a.bar.currentText(), QString("Loaded 2 markers; 1 of 3 markers lie beyond the data (9000 to "
+                                              "20000 GHz) and were not placed (1 above)."));
+    }
+
+    // Markers beyond the data are named as the band presets name them; a file of which none lies
+    // within the data, or a chart without data, is refused as the presets refuse, and nothing changes.
+    void openNamesMarkersBeyondTheDataAndRefusesAFileOfNoneWithin() {
+        Attached a;
+        a.state.addFile(sweep("a.s2p", 1.0, 3.0, 2));
+        a.state.replaceMarkersGhz({1.5});
+        path_ = dir_.filePath("five.json");
+        writeFile(path_, R"({"unit":"GHz","markers":[0.5, 1.25, 2.0, 2.75, 3.5]})");
+        _openMarkersFromJson(&a.state);
+        finishReads();
+        QCOMPARE(a.state.markers(), (std::vector<double>{1.25, 2.0, 2.75}));
+        QCOMPARE(a.bar.currentText(), QString("Loaded 3 markers; 2 of 5 markers lie beyond the data (1 to 3 "
+                                              "GHz) and were not placed (1 below, 1 above)."));
+        QCOMPARE(a.bar.currentBackground(), QColor(0xFFFF9800));
+
+        writeFile(path_, R"({"unit":"GHz","markers":[0.2, 3.5, 4.0]})");
+        _openMarkersFromJson(&a.state);
+        finishReads();
+        QCOMPARE(a.state.markers(), (std::vector<double>{1.25, 2.0, 2.75}));
+        QCOMPARE(a.bar.currentText(), QString("3 of 3 markers lie beyond the data (1 to 3 GHz) and were not "
+                                              "placed (1 below, 2 above)."));
+        QCOMPARE(a.bar.currentBackground(), QColor(0xFFF44336));
+
+        Attached empty;
+        empty.state.replaceMarkersGhz({0.5});
+        _loadMarkersFile(&empty.state, path_);
+        finishReads();
+        QCOMPARE(empty.state.markers(), std::vector<double>{0.5});
+        QCOMPARE(empty.bar.currentText(), QString("No data on the chart: open a data set to place markers on."));
     }
 
     // Files that would hold the window are refused with their cause, and the markers stay.
@@ -270,8 +306,8 @@ class TestMarkerFilesDialog : public QObject {
             a.state.addFile(sweep("dut.s2p", 0.5, 3.0, 2));
             dlg.inputs()[0]->setText("9");
             QVERIFY(!dlg.apply());
-            QCOMPARE(a.bar.currentText(),
-                     QString("None of the frequencies lies within the data (0.5 to 3.0 GHz)."));
+            QCOMPARE(a.bar.currentText(), QString("1 of 1 markers lie beyond the data (0.5 to 3 GHz) and were not "
+                                                  "placed (1 above)."));
             std::vector<double> full(kMaxChartMarkers, 1.0);
             a.state.replaceMarkersGhz(full);
             dlg.inputs()[0]->setText("2.4");
