@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "rf/touchstone_reader.h"
 #include "simulator/tools_tab.h"
@@ -26,6 +27,18 @@ inline RFFilePtr twoPort(const std::string& name) {
         pts.emplace_back(1.0 + 0.5 * i, SParamList{Complex(0.3, -0.1), Complex(0.8, 0.1), Complex(0.8, 0.1),
                                                    Complex(0.2, 0.2)});
     return makeRFFile(name, std::move(pts));
+}
+
+// Opens `bytes` as Open Circuit opens a file: saved as a circuit file, read on the worker, through
+// its size gate and with its name in a refusal. Whether the circuit was installed.
+inline bool openCircuitText(ToolsTabState& state, const QByteArray& bytes, int limitMs = 10000) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("circuit.json"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return false;
+    f.close();
+    QSignalSpy done(&state, &ToolsTabState::circuitFileDone);
+    state.openCircuitFile(f.fileName());
+    return done.wait(limitMs) && done.takeFirst().at(0).toBool();
 }
 
 struct ToolsTabHarness {

@@ -116,16 +116,6 @@ bool ToolsTabState::saveCircuitTo(const QString& path) {
     return true;
 }
 
-bool ToolsTabState::openCircuitBytes(const QByteArray& bytes) {
-    try {
-        installCircuit(decodeCircuitFile(
-            model_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
-    } catch (const std::exception& e) {
-        return refuseCircuit(QString::fromStdString(e.what()));
-    }
-    return true;
-}
-
 void ToolsTabState::openCircuitFile(const QString& path) {
     if (opening_) return;
     opening_ = true;

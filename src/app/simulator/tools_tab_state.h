@@ -122,9 +122,8 @@ class ToolsTabState : public TabState {
     QByteArray circuitFileBytes(QString* error) const;
     // Writes the circuit file to `path` (atomically: a failed write leaves any old file intact).
     bool saveCircuitTo(const QString& path);
-    // Replaces the tab's state by the file's, or changes nothing and says why ("Failed to load: ...").
-    bool openCircuitBytes(const QByteArray& bytes);
-    // The same for the file at `path`, read and decoded on a worker so that the window keeps
+    // Replaces the tab's state by that of the circuit file at `path`, or changes nothing and says why
+    // ("Failed to load: <name>: ..."); read and decoded on a worker so that the window keeps
     // painting; the result is installed on the interface thread and `circuitFileDone` follows.
     // Ignored while another file is being read.
     void openCircuitFile(const QString& path);

@@ -94,7 +94,7 @@ class TestSimulatorFiles : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(t.sims > swept, kConditionLimitMs);  // the sweep after the clear
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(t.state.openCircuitBytes(f.readAll()));
+        QVERIFY(openCircuitText(t.state, f.readAll()));
         QCOMPARE(t.messages.last(), QString("Circuit full state loaded successfully."));
         QCOMPARE(t.chart().markers(), (std::vector<double>{1.5, 2.5}));
         QCOMPARE(t.chart().markerBWs().at(0), 0.05);
@@ -114,7 +114,7 @@ class TestSimulatorFiles : public QObject {
         for (const char* bad :
              {"not json", R"({"setup":{"numPoints":80.5}})",
               R"({"inputBlocks":[{"type":"s2p","s2pData":[{"f":1,"s":[[0,0],[0,0]]}]}]})"}) {
-            QVERIFY(!t.state.openCircuitBytes(bad));
+            QVERIFY(!openCircuitText(t.state, bad));
             QVERIFY(t.messages.last().startsWith("Failed to load: "));
             QCOMPARE(body(t.state.circuitFileBytes(&error)), body(before));
         }
@@ -127,7 +127,7 @@ class TestSimulatorFiles : public QObject {
                  {R"({"outputBranches":{"2":[{"id":"blk_9","type":"ground"}]}})",
                   "blk_9) is of an unknown kind"},
                  {R"({"setup":{"startFreq":-1,"endFreq":8}})", "the sweep: the start frequency"}}) {
-            QVERIFY(!t.state.openCircuitBytes(bad));
+            QVERIFY(!openCircuitText(t.state, bad));
             QVERIFY2(t.messages.last().startsWith("Failed to load: ") && t.messages.last().contains(named),
                      qPrintable(t.messages.last()));
             QCOMPARE(body(t.state.circuitFileBytes(&error)), body(before));
@@ -399,7 +399,7 @@ class TestSimulatorFiles : public QObject {
         const QByteArray json = t.state.circuitFileBytes(&error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         Tab opened;
-        QVERIFY2(opened.state.openCircuitBytes(json), qPrintable(opened.messages.join(" | ")));
+        QVERIFY2(openCircuitText(opened.state, json), qPrintable(opened.messages.join(" | ")));
         QCOMPARE(encodeCircuitFile(opened.m(), {}, ""), encodeCircuitFile(t.m(), {}, ""));
 
         const std::string snapshot = t.state.getSimulatorSnapshot().dump();
@@ -413,8 +413,8 @@ class TestSimulatorFiles : public QObject {
     // output port.
     void aTuningMarkerOutsideTheRuleIsLeftOutAndTheCircuitLoads() {
         Tab t;
-        QVERIFY(t.state.openCircuitBytes(
-            R"({"setup":{"startFreq":1,"endFreq":3,"numPoints":51},)"
+        QVERIFY(openCircuitText(t.state,
+                                R"({"setup":{"startFreq":1,"endFreq":3,"numPoints":51},)"
             R"("tuningMarkers":{"markers":[1.5,-0.5,1e300,2.5],"markerBWs":{"0":10,"1":20,"2":30,"3":40},)"
             R"("markerOutPorts":{"1":3,"3":2}}})"));
         QCOMPARE(t.chart().markers(), (std::vector<double>{1.5, 2.5}));

@@ -178,7 +178,7 @@ const Way kWays[] = {
          QString error;
          auto doc = nlohmann::json::parse(t.tools.state.circuitFileBytes(&error).toStdString());
          doc["tuningMarkers"]["markers"] = ghzOf(mhz);
-         t.tools.state.openCircuitBytes(QByteArray::fromStdString(doc.dump()));
+         openCircuitText(t.tools.state, QByteArray::fromStdString(doc.dump()));
          return t.simChart();
      },
      [](Tabs& t) { return t.tools.messages().last(); }},

@@ -217,10 +217,10 @@ class TestMarkerFrequencyRule : public QObject {
         QTemporaryDir dir;
         QVERIFY(tools.state.saveCircuitTo(dir.filePath("c.json")));
         chart.replaceMarkersGhz({2.0});
-        QVERIFY(tools.state.openCircuitBytes([&] {
-            QFile f(dir.filePath("c.json"));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }()));
+        QSignalSpy opened(&tools.state, &ToolsTabState::circuitFileDone);
+        tools.state.openCircuitFile(dir.filePath("c.json"));
+        QVERIFY(opened.wait(kConditionLimitMs));
+        QVERIFY(opened.takeFirst().at(0).toBool());
         QCOMPARE(chart.markers(), std::vector<double>{1.5});
     }
 };
