@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "event_order.h"
 #include "rf/touchstone_reader.h"
 #include "simulator/tools_tab.h"
 
@@ -31,14 +32,14 @@ inline RFFilePtr twoPort(const std::string& name) {
 
 // Opens `bytes` as Open Circuit opens a file: saved as a circuit file, read on the worker, through
 // its size gate and with its name in a refusal. Whether the circuit was installed.
-inline bool openCircuitText(ToolsTabState& state, const QByteArray& bytes, int limitMs = 10000) {
+inline bool openCircuitText(ToolsTabState& state, const QByteArray& bytes) {
     QTemporaryDir dir;
     QFile f(dir.filePath("circuit.json"));
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return false;
     f.close();
     QSignalSpy done(&state, &ToolsTabState::circuitFileDone);
     state.openCircuitFile(f.fileName());
-    return done.wait(limitMs) && done.takeFirst().at(0).toBool();
+    return done.wait(kConditionLimitMs) && done.takeFirst().at(0).toBool();
 }
 
 struct ToolsTabHarness {
