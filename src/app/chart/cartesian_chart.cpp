@@ -34,6 +34,12 @@ int tickDecimals(ViewRange range, double interval, int baseDigits) {
     return distinctTickDecimals(labelled, baseDigits);
 }
 
+// The text of a Y tick label, none for an axis end.
+std::optional<std::string> yTickText(double v, ViewRange r, int digits) {
+    if (!labelledTick(v, r)) return std::nullopt;
+    return axisTickText(v, digits);
+}
+
 // The ticks of the Y axis of a view: a tenth of its span apart, with the decimals that tell their
 // labels apart.
 struct YTicks {
@@ -82,8 +88,8 @@ AxisSizes chartAxisSizes(const RFGraphScreenState& st) {
     const QFontMetricsF metrics(fontOf(st.textStyles().yAxisTicks));
     double widest = 0.0;
     for (double v : LineChartView::axisValues(yView, ticks.interval))
-        if (labelledTick(v, yView))
-            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(axisTickText(v, ticks.digits))));
+        if (const auto text = yTickText(v, yView, ticks.digits))
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(*text)));
     // The painter keeps a label 4 px off the plot; as much again keeps it off the title.
     axes.yTicks = std::max(axes.yTicks, std::ceil(widest) + 8);
     return axes;
@@ -122,8 +128,9 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
     const QFont yTickFont = fontOf(textStyles.yAxisTicks);
     const int yDigits = yTicks.digits;
     d.left.tickLabel = [yTickFont, yDigits](double v, ViewRange r) -> std::optional<AxisText> {
-        if (!labelledTick(v, r)) return std::nullopt;
-        return AxisText{QString::fromStdString(axisTickText(v, yDigits)), yTickFont, Qt::black};
+        const auto text = yTickText(v, r, yDigits);
+        if (!text) return std::nullopt;
+        return AxisText{QString::fromStdString(*text), yTickFont, Qt::black};
     };
     d.bottom.titleSize = axes.xTitle;
     d.bottom.ticksSize = axes.xTicks;

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "chart/cartesian_chart.h"
 #include "chart/chart_font_choice.h"
 #include "chart/chart_image_copy.h"
-#include "chart/cartesian_chart.h"
 #include "chart/chart_layout.h"
 #include "chart/chart_overlays.h"
 #include "chart/data_views.h"

@@ -80,7 +80,8 @@ std::vector<PlacedLabel> labelsApart(const std::vector<PlacedLabel>& labels, boo
     std::size_t step = 1;
     for (; step < labels.size(); ++step) {
         bool fits = true;
-        for (std::size_t i = step; i < labels.size() && fits; i += step) fits = apart(labels[i - step].box, labels[i].box);
+        for (std::size_t i = step; i < labels.size() && fits; i += step)
+            fits = apart(labels[i - step].box, labels[i].box);
         if (fits) break;
     }
     std::vector<PlacedLabel> out;

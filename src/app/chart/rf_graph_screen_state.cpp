@@ -348,7 +348,8 @@ void RFGraphScreenState::_applyYScale() {
         // The sets already loaded are not read point by point again each time one is added.
         if (f->isSpreadsheet) {
             accumulateYExtent(extent, chartType_, inView, visible);
-        } else if (accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView, visible)) {
+        } else if (accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView,
+                                                  visible)) {
             for (std::size_t p = 0; p < values; ++p)
                 if (p < visible.size() && visible[p])
                     for (double v : viewEndValues(chartType_, cut, p)) extent.add(v);
@@ -646,7 +647,9 @@ void RFGraphScreenState::finishRangeZoom(bool frequency) {
     const ViewRange bounds =
         frequency ? ViewRange{dataFreqMinGhz_, dataFreqMaxGhz_} : ViewRange{autoYMin_, autoYMax_};
     // A drag narrower than any view may be (a click without a move) is no zoom.
-    const auto wideEnough = [](double lo, double hi) { return hi - lo >= narrowestViewSpan(lo / 2 + hi / 2); };
+    const auto wideEnough = [](double lo, double hi) {
+        return hi - lo >= narrowestViewSpan(lo / 2 + hi / 2);
+    };
     if (a && b) {
         double lo = std::min(*a, *b), hi = std::max(*a, *b);
         if (wideEnough(lo, hi)) {

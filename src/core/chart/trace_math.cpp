@@ -158,9 +158,10 @@ std::span<const TouchstonePoint> pointsDrawnInView(std::span<const TouchstonePoi
         const auto above = [](double f, const TouchstonePoint& p) { return f < p.freq; };
         std::size_t first = static_cast<std::size_t>(
             std::lower_bound(points.begin(), points.end(), view.start, below) - points.begin());
-        std::size_t last = static_cast<std::size_t>(
-            std::upper_bound(points.begin() + static_cast<std::ptrdiff_t>(first), points.end(), view.end, above) -
-            points.begin());
+        std::size_t last =
+            static_cast<std::size_t>(std::upper_bound(points.begin() + static_cast<std::ptrdiff_t>(first),
+                                                      points.end(), view.end, above) -
+                                     points.begin());
         // No point beyond one end: the line ends inside the view, or lies wholly beside it.
         if (last == 0 || first == n) return {};
         first -= std::min<std::size_t>(first, 2);
@@ -262,7 +263,8 @@ double groupDelayReach(std::span<const double> delays, double cut) {
 std::vector<double> viewEndValues(ChartType type, const ViewCut& cut, std::size_t param) {
     std::vector<double> out;
     for (const double f : {cut.view.start, cut.view.end})
-        if (const auto v = traceValueAt(cut.points, param, f, type); v && std::isfinite(*v)) out.push_back(*v);
+        if (const auto v = traceValueAt(cut.points, param, f, type); v && std::isfinite(*v))
+            out.push_back(*v);
     return out;
 }
 
@@ -278,14 +280,15 @@ void accumulateYExtent(ValueExtent& extent, ChartType type, std::span<const Touc
     };
     std::vector<double> values;
     if (!inView.empty()) {
-        forEachVisibleTrace(type, inView, paramVisible, [&](std::size_t p, const std::vector<double>& inside) {
-            values = inside;
-            if (cut) {
-                const auto ends = viewEndValues(type, *cut, p);
-                values.insert(values.end(), ends.begin(), ends.end());
-            }
-            add(values);
-        });
+        forEachVisibleTrace(type, inView, paramVisible,
+                            [&](std::size_t p, const std::vector<double>& inside) {
+                                values = inside;
+                                if (cut) {
+                                    const auto ends = viewEndValues(type, *cut, p);
+                                    values.insert(values.end(), ends.begin(), ends.end());
+                                }
+                                add(values);
+                            });
         return;
     }
     // A view between two points holds none of them: the line that crosses it is what is drawn.

@@ -191,8 +191,8 @@ bool TraceSummaryCache::isSorted(std::span<const TouchstonePoint> points) {
 }
 
 std::span<const TouchstonePoint> TraceSummaryCache::pointsDrawnInView(std::span<const TouchstonePoint> points,
-                                                                     ViewRange view,
-                                                                     std::vector<TouchstonePoint>& storage) {
+                                                                      ViewRange view,
+                                                                      std::vector<TouchstonePoint>& storage) {
     return korvex::pointsDrawnInView(points, view, storage, isSorted(points));
 }
 

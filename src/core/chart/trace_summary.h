@@ -87,8 +87,8 @@ class TraceSummaryCache {
     std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> points, ViewRange view,
                                                   std::vector<TouchstonePoint>& storage);
     // As pointsDrawnInView, with the list's order taken from the cache.
-    std::span<const TouchstonePoint> pointsDrawnInView(std::span<const TouchstonePoint> points, ViewRange view,
-                                                       std::vector<TouchstonePoint>& storage);
+    std::span<const TouchstonePoint> pointsDrawnInView(std::span<const TouchstonePoint> points,
+                                                       ViewRange view, std::vector<TouchstonePoint>& storage);
     // The summary of parameter `param` over the whole of `points`, or null where the list is not
     // sorted by finite frequencies.
     const TraceSummary* summary(std::span<const TouchstonePoint> points, std::size_t param, ColumnKey key);

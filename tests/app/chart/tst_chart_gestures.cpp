@@ -360,7 +360,8 @@ class TestChartGestures : public QObject {
                 QCOMPARE(series.points.front().x, 1.52);
                 QCOMPARE(series.points.back().x, 1.58);
                 // Drawn inside the Y view the automatic scale chose.
-                for (const ChartPoint& p : series.points) QVERIFY(p.y >= d.yRange.start && p.y <= d.yRange.end);
+                for (const ChartPoint& p : series.points)
+                    QVERIFY(p.y >= d.yRange.start && p.y <= d.yRange.end);
             }
             QCOMPARE(traces, 4);
         }
@@ -410,19 +411,23 @@ class TestChartGestures : public QObject {
             for (const auto& l : bottom) texts << l.text.text;
             QVERIFY2(bottom.size() >= 2, qPrintable(c.what + (": " + texts.join(" | "))));
             for (std::size_t i = 1; i < bottom.size(); ++i)
-                QVERIFY2(bottom[i].box.left() > bottom[i - 1].box.right(), qPrintable(c.what + (": " + texts.join(" | "))));
+                QVERIFY2(bottom[i].box.left() > bottom[i - 1].box.right(),
+                         qPrintable(c.what + (": " + texts.join(" | "))));
             for (const auto& l : bottom)
-                QVERIFY2(l.box.left() >= plot.left() && l.box.right() <= s.chart()->width(), qPrintable(l.text.text));
+                QVERIFY2(l.box.left() >= plot.left() && l.box.right() <= s.chart()->width(),
+                         qPrintable(l.text.text));
             texts.clear();
             for (const auto& l : left) texts << l.text.text;
             QVERIFY2(left.size() >= 2, qPrintable(c.what + (": " + texts.join(" | "))));
             for (std::size_t i = 1; i < left.size(); ++i)
-                QVERIFY2(left[i].box.top() >= left[i - 1].box.bottom() || left[i].box.bottom() <= left[i - 1].box.top(),
+                QVERIFY2(left[i].box.top() >= left[i - 1].box.bottom() ||
+                             left[i].box.bottom() <= left[i - 1].box.top(),
                          qPrintable(texts.join(" | ")));
             // Between the title's band and the plot: never cut at the edge, never over the title.
             for (const auto& l : left)
-                QVERIFY2(l.box.left() >= s.chart()->shownData().left.titleSize && l.box.right() <= plot.left(),
-                         qPrintable(c.what + (": " + l.text.text)));
+                QVERIFY2(
+                    l.box.left() >= s.chart()->shownData().left.titleSize && l.box.right() <= plot.left(),
+                    qPrintable(c.what + (": " + l.text.text)));
             // The pointer maths place the plot where it is painted.
             QCOMPARE(chartAxisSizes(s.state).leftWidth(), plot.left());
         }

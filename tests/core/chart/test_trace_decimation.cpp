@@ -379,14 +379,16 @@ TEST(TraceDecimation, ATraceReachesTheViewsEndsWithTheValuesTheMarkersRead) {
     const std::vector<RFFilePtr> files{makeRFFile("amp.s2p", pts)};
     const std::vector<bool> visible(4, true);
     for (const ViewRange view : {ViewRange{1.52, 1.58}, ViewRange{1.23, 1.77}}) {
-        for (const ChartType type :
-             {ChartType::magnitudeDB, ChartType::phase, ChartType::vswr, ChartType::groupDelay, ChartType::smithChart}) {
+        for (const ChartType type : {ChartType::magnitudeDB, ChartType::phase, ChartType::vswr,
+                                     ChartType::groupDelay, ChartType::smithChart}) {
             for (const bool cached : {false, true}) {
                 TraceSummaryCache cache;
                 TraceSeriesInput in;
                 in.files = &files;
                 in.paramVisible = &visible;
-                in.pointsOf = [](const RFFile& f) -> const std::vector<TouchstonePoint>& { return f.s2pData; };
+                in.pointsOf = [](const RFFile& f) -> const std::vector<TouchstonePoint>& {
+                    return f.s2pData;
+                };
                 in.freqView = view;
                 in.type = type;
                 if (cached) in.summaries = &cache;
@@ -398,7 +400,8 @@ TEST(TraceDecimation, ATraceReachesTheViewsEndsWithTheValuesTheMarkersRead) {
                                            " from " + std::to_string(view.start);
                     ASSERT_GE(drawn.size(), 2u) << at;
                     if (type == ChartType::smithChart) {
-                        for (const auto& [point, f] : {std::pair{drawn.front(), view.start}, {drawn.back(), view.end}}) {
+                        for (const auto& [point, f] :
+                             {std::pair{drawn.front(), view.start}, {drawn.back(), view.end}}) {
                             const Complex want = *markerValueAt(pts, k, f, type);
                             EXPECT_NEAR(point.x, want.re, 1e-12) << at;
                             EXPECT_NEAR(point.y, want.im, 1e-12) << at;

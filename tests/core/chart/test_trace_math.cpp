@@ -269,7 +269,8 @@ TEST(TraceMath, TheDelayScaleLeavesOutSpikesButReachesATraceBeyondTheCut) {
 TEST(TraceMath, AViewBetweenTwoPointsIsScaledToTheLineCrossingIt) {
     // Points every 0.1 GHz at -10, -20, -30 dB; the view 1.52..1.58 holds none of them.
     std::vector<TouchstonePoint> pts;
-    for (int i = 0; i < 3; ++i) pts.push_back({1.4 + 0.1 * i, SParamList{{std::pow(10.0, -0.5 * (i + 1)), 0.0}}});
+    for (int i = 0; i < 3; ++i)
+        pts.push_back({1.4 + 0.1 * i, SParamList{{std::pow(10.0, -0.5 * (i + 1)), 0.0}}});
     const ViewCut cut{pts, {1.52, 1.58}};
     std::vector<TouchstonePoint> storage;
     ValueExtent extent;
