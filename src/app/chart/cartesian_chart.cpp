@@ -1,3 +1,4 @@
+#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +34,24 @@ int tickDecimals(ViewRange range, double interval, int baseDigits) {
     return distinctTickDecimals(labelled, baseDigits);
 }
 
+// The text of a Y tick label, none for an axis end.
+std::optional<std::string> yTickText(double v, ViewRange r, int digits) {
+    if (!labelledTick(v, r)) return std::nullopt;
+    return axisTickText(v, digits);
+}
+
+// The ticks of the Y axis of a view: a tenth of its span apart, with the decimals that tell their
+// labels apart.
+struct YTicks {
+    double interval;
+    int digits;
+};
+
+YTicks yTicksOf(ViewRange yView) {
+    const double interval = yView.span() / 10;
+    return {interval, tickDecimals(yView, interval, interval >= 1 ? 0 : 2)};
+}
+
 QFont boldPixelFont(int px) {
     QFont f;
     f.setPixelSize(px);
@@ -62,17 +81,32 @@ std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& 
     return out;
 }
 
+AxisSizes chartAxisSizes(const RFGraphScreenState& st) {
+    AxisSizes axes = axisSizesOf(st.textStyles());
+    const ViewRange yView = st.yView();
+    const YTicks ticks = yTicksOf(yView);
+    const QFontMetricsF metrics(fontOf(st.textStyles().yAxisTicks));
+    double widest = 0.0;
+    for (double v : LineChartView::axisValues(yView, ticks.interval))
+        if (const auto text = yTickText(v, yView, ticks.digits))
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(*text)));
+    // The painter keeps a label 4 px off the plot; as much again keeps it off the title.
+    axes.yTicks = std::max(axes.yTicks, std::ceil(widest) + 8);
+    return axes;
+}
+
 LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<LineSeries> series) {
     LineChartData d;
     const ViewRange freqView = st.freqView(), yView = st.yView();
     const ChartTextStyles& textStyles = st.textStyles();
-    const AxisSizes axes = axisSizesOf(textStyles);
+    const AxisSizes axes = chartAxisSizes(st);
     const ChartType chartType = st.chartType();
     const MarkerSet& marks = st.markerSet();
     d.xRange = freqView;
     d.yRange = yView;
     const double xInterval = freqView.span() / 10 > 0 ? freqView.span() / 10 : 1.0;
-    const double yInterval = yView.span() / 10;
+    const YTicks yTicks = yTicksOf(yView);
+    const double yInterval = yTicks.interval;
     d.verticalGridInterval = xInterval;
     d.horizontalGridInterval = yInterval;
     d.clipLeft = d.clipRight = d.clipBottom = true;
@@ -92,10 +126,11 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
         yTitle = "Phase(deg)";
     d.left.title = AxisText{yTitle, fontOf(textStyles.yAxisTitle), Qt::black};
     const QFont yTickFont = fontOf(textStyles.yAxisTicks);
-    const int yDigits = tickDecimals(yView, yInterval, yInterval >= 1 ? 0 : 2);
+    const int yDigits = yTicks.digits;
     d.left.tickLabel = [yTickFont, yDigits](double v, ViewRange r) -> std::optional<AxisText> {
-        if (!labelledTick(v, r)) return std::nullopt;
-        return AxisText{QString::fromStdString(axisTickText(v, yDigits)), yTickFont, Qt::black};
+        const auto text = yTickText(v, r, yDigits);
+        if (!text) return std::nullopt;
+        return AxisText{QString::fromStdString(*text), yTickFont, Qt::black};
     };
     d.bottom.titleSize = axes.xTitle;
     d.bottom.ticksSize = axes.xTicks;

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "chart/cartesian_chart.h"
 #include "chart/chart_font_choice.h"
 #include "chart/chart_image_copy.h"
 #include "chart/chart_layout.h"
@@ -67,7 +68,7 @@ QWidget* ChartArea::pointerTarget() const {
 }
 
 double ChartArea::leftAxisWidth() const {
-    return state_ ? axisSizesOf(state_->textStyles()).leftWidth() : 0.0;
+    return state_ ? chartAxisSizes(*state_).leftWidth() : 0.0;
 }
 
 double ChartArea::handlerWidth() const {

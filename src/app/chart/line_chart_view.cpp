@@ -68,6 +68,27 @@ void drawText(QPainter& p, const AxisText& t, const QPointF& topLeft) {
     p.drawText(QPointF(topLeft.x(), topLeft.y() + fm.ascent()), t.text);
 }
 
+// Every k-th label of an axis, k the least that keeps neighbouring labels apart along the axis
+// (`across` for the bottom axis, whose labels lie side by side): long labels of a narrow view would
+// run into one another and read as one number. The grid keeps its lines.
+std::vector<PlacedLabel> labelsApart(const std::vector<PlacedLabel>& labels, bool across) {
+    constexpr double kGap = 6.0;
+    const auto apart = [&](const QRectF& a, const QRectF& b) {
+        return across ? std::max(a.left(), b.left()) - std::min(a.right(), b.right()) >= kGap
+                      : std::max(a.top(), b.top()) - std::min(a.bottom(), b.bottom()) >= 0;
+    };
+    std::size_t step = 1;
+    for (; step < labels.size(); ++step) {
+        bool fits = true;
+        for (std::size_t i = step; i < labels.size() && fits; i += step)
+            fits = apart(labels[i - step].box, labels[i].box);
+        if (fits) break;
+    }
+    std::vector<PlacedLabel> out;
+    for (std::size_t i = 0; i < labels.size(); i += step) out.push_back(labels[i]);
+    return out;
+}
+
 // A smooth curve through the points (Catmull-Rom turned into cubic Bezier pieces).
 QPainterPath curveThrough(const QVector<QPointF>& pts) {
     QPainterPath path;
@@ -474,6 +495,34 @@ void LineChartView::paintFrame(QPainter& p, QImage* frame) const {
     }
 }
 
+std::vector<PlacedLabel> LineChartView::tickLabels(bool bottom, const QRectF& plot) const {
+    const AxisSide& side = bottom ? data_.bottom : data_.left;
+    const ViewRange range = bottom ? data_.xRange : data_.yRange;
+    std::vector<PlacedLabel> labels;
+    if (!side.tickLabel) return labels;
+    for (double v : axisValues(range, side.interval)) {
+        auto t = side.tickLabel(v, range);
+        if (!t) continue;
+        const QSizeF s = textSize(*t);
+        QPointF at;
+        if (bottom) {
+            // Centred on the tick, kept 6 px inside the axis ends, 8 px below the plot.
+            const double x = toPixel({v, 0}).x() - s.width() / 2;
+            at = {std::clamp(x, plot.left() + 6, std::max(plot.left() + 6, plot.right() - 6 - s.width())),
+                  plot.bottom() + 8};
+        } else {
+            // Right-aligned 4 px left of the plot, centred on the tick.
+            at = {plot.left() - 4 - s.width(), toPixel({0, v}).y() - s.height() / 2};
+        }
+        labels.push_back({std::move(*t), QRectF(at, s)});
+    }
+    return labelsApart(labels, bottom);
+}
+
+std::vector<PlacedLabel> LineChartView::tickLabels(bool bottom) const {
+    return tickLabels(bottom, plotRect());
+}
+
 void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
     // Grid. A see-through hairline is blended span by span, and the raster engine hands the spans of
     // every long line to its thread pool: twenty grid lines cost milliseconds of thread wake-ups per
@@ -519,15 +568,7 @@ void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
 
     // Left side: tick labels right-aligned next to the plot, the title rotated in its band.
     const AxisSide& l = data_.left;
-    if (l.tickLabel) {
-        for (double v : axisValues(data_.yRange, l.interval)) {
-            auto t = l.tickLabel(v, data_.yRange);
-            if (!t) continue;
-            const QSizeF s = textSize(*t);
-            const double y = toPixel({0, v}).y();
-            drawText(p, *t, QPointF(plot.left() - 4 - s.width(), y - s.height() / 2));
-        }
-    }
+    for (const PlacedLabel& label : tickLabels(false, plot)) drawText(p, label.text, label.box.topLeft());
     if (l.title) {
         const QSizeF s = textSize(*l.title);
         p.save();
@@ -539,16 +580,7 @@ void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
 
     // Bottom side: tick labels 8 px below the plot, kept 6 px inside the axis ends.
     const AxisSide& b = data_.bottom;
-    if (b.tickLabel) {
-        for (double v : axisValues(data_.xRange, b.interval)) {
-            auto t = b.tickLabel(v, data_.xRange);
-            if (!t) continue;
-            const QSizeF s = textSize(*t);
-            double x = toPixel({v, 0}).x() - s.width() / 2;
-            x = std::clamp(x, plot.left() + 6, std::max(plot.left() + 6, plot.right() - 6 - s.width()));
-            drawText(p, *t, QPointF(x, plot.bottom() + 8));
-        }
-    }
+    for (const PlacedLabel& label : tickLabels(true, plot)) drawText(p, label.text, label.box.topLeft());
     if (b.title) {
         const QSizeF s = textSize(*b.title);
         const double top = plot.bottom() + b.ticksSize + (b.titleSize - s.height()) / 2;

@@ -98,6 +98,12 @@ struct AxisText {
     QColor color = QColor(0, 0, 0, 0xDD);
 };
 
+// A tick label and the box it is drawn in (widget pixels).
+struct PlacedLabel {
+    AxisText text;
+    QRectF box;
+};
+
 struct AxisSide {
     double titleSize = 0;  // band reserved for the title, outside the tick labels
     double ticksSize = 0;  // band reserved for the tick labels, next to the plot
@@ -155,6 +161,10 @@ class LineChartView : public QWidget {
     static constexpr int kMostTicks = 1000;
     static std::vector<double> axisValues(ViewRange range, double interval);
 
+    // The tick labels painted on the bottom axis or the left one for the data on screen: where long
+    // labels would run into each other, only every k-th tick is labelled.
+    std::vector<PlacedLabel> tickLabels(bool bottom) const;
+
     // Long series are painted across threads in column bands, their opaque bars written into the
     // frame's pixels (on by default). Off, every series is painted on the interface thread through
     // QPainter alone: the reference the fast path is checked against.
@@ -189,6 +199,7 @@ class LineChartView : public QWidget {
     // directly.
     void paintFrame(QPainter& p, QImage* frame = nullptr) const;
     void paintAxes(QPainter& p, const QRectF& plot) const;
+    std::vector<PlacedLabel> tickLabels(bool bottom, const QRectF& plot) const;
     void paintSeries(QPainter& p, const QRect& clip, QImage* frame) const;
     void paintExtraLines(QPainter& p, const QRectF& plot) const;
     void paintDots(QPainter& p, const QRectF& plot) const;

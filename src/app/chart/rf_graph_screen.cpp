@@ -899,7 +899,7 @@ void RFGraphScreen::placeOverlays() {
     for (auto* b : viewButtons_) b->move(w - 8 - b->width(), b->property("top").toInt());
     markerPanel_->move(6, h - 6 - markerPanel_->height());
 
-    const AxisSizes axes = axisSizesOf(s->textStyles());
+    const AxisSizes axes = chartAxisSizes(*s);
     const double L = axes.leftWidth();
     const double cw = w - 20;  // the chart's own width inside its padding
     const double plotBottom = h - axes.bottomHeight();

@@ -338,15 +338,24 @@ void RFGraphScreenState::_applyYScale() {
     for (const auto& f : files_) {
         if (!f->isVisible || f->s2pData.empty()) continue;
         const auto& shown = dataShownFor(*f);
+        if (shown.empty()) continue;
         auto inView = traceSummaries_.pointsInView(shown, freqView_, storage);
-        if (inView.empty()) continue;
-        _ensureSeriesVisibility(inView.front().sParams.size());
-        const std::vector<bool> visible =
-            visibleValuesOf(inView.front().sParams.size(), paramVisible_, ports);
+        // The line crossing the view's ends is drawn too, also where no point lies in view.
+        const ViewCut cut{shown, freqView_};
+        const std::size_t values = shown.front().sParams.size();
+        _ensureSeriesVisibility(values);
+        const std::vector<bool> visible = visibleValuesOf(values, paramVisible_, ports);
         // The sets already loaded are not read point by point again each time one is added.
-        if (f->isSpreadsheet ||
-            !accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView, visible))
+        if (f->isSpreadsheet) {
             accumulateYExtent(extent, chartType_, inView, visible);
+        } else if (accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView,
+                                                  visible)) {
+            for (std::size_t p = 0; p < values; ++p)
+                if (p < visible.size() && visible[p])
+                    for (double v : viewEndValues(chartType_, cut, p)) extent.add(v);
+        } else {
+            accumulateYExtent(extent, chartType_, inView, visible, &cut);
+        }
     }
     const ViewRange r = autoYRange(extent, chartType_);
     autoYMin_ = r.start;
@@ -637,9 +646,9 @@ void RFGraphScreenState::finishRangeZoom(bool frequency) {
     auto& b = frequency ? xZoomEnd_ : yZoomEnd_;
     const ViewRange bounds =
         frequency ? ViewRange{dataFreqMinGhz_, dataFreqMaxGhz_} : ViewRange{autoYMin_, autoYMax_};
-    // A drag narrower than any view may be there, or than 0.1 MHz across frequencies, is no zoom.
-    const auto wideEnough = [frequency](double lo, double hi) {
-        return hi - lo >= std::max(frequency ? 1e-4 : 0.0, narrowestViewSpan(lo / 2 + hi / 2));
+    // A drag narrower than any view may be (a click without a move) is no zoom.
+    const auto wideEnough = [](double lo, double hi) {
+        return hi - lo >= narrowestViewSpan(lo / 2 + hi / 2);
     };
     if (a && b) {
         double lo = std::min(*a, *b), hi = std::max(*a, *b);
@@ -960,7 +969,8 @@ void RFGraphScreenState::wheelZoom(bool smith, double x, double y, double k, dou
         _setSmithViews(sx, sy);
     } else {
         ViewRange f = freqView_, v = yView_;
-        wheelZoomCartesian(f, v, x, y, k, w, h, {dataFreqMinGhz_, dataFreqMaxGhz_}, freqRangeLocked_);
+        wheelZoomCartesian(f, v, x, y, k, w, h, {dataFreqMinGhz_, dataFreqMaxGhz_}, freqRangeLocked_,
+                           autoYMax_ - autoYMin_);
         _setFreqView(f);
         _setYView(v);
     }

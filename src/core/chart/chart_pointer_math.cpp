@@ -28,24 +28,27 @@ void keepInside(double& s, double& e, double lo, double hi) {
 }  // namespace
 
 void wheelZoomCartesian(ViewRange& freqView, ViewRange& yView, double x, double y, double k, double w,
-                        double h, ViewRange dataRange, bool freqLocked) {
+                        double h, ViewRange dataRange, bool freqLocked, double yWidest) {
     const double px = std::clamp(x / w, 0.0, 1.0);
     const double py = std::clamp(y / h, 0.0, 1.0);
     if (!freqLocked) {
         const double span = freqView.span();
-        const double dataSpan = dataRange.span();
-        // A data range narrower than the minimum span keeps the view at the data's width.
-        const double n = std::clamp(span / k, std::min(0.001, dataSpan), std::max(0.001, dataSpan));
         const double a = freqView.start + span * px;
+        // The same floor as every other way of setting the view; the data's range is at least that
+        // wide, as it is held to it too.
+        const double least = narrowestViewSpan(a);
+        const double n = std::clamp(span / k, least, std::max(least, dataRange.span()));
         double s = a - px * n;
         double e = a + (1 - px) * n;
         keepInside(s, e, dataRange.start, dataRange.end);
         s = std::clamp(s, dataRange.start, std::max(dataRange.start, dataRange.end));
-        e = std::clamp(e, std::min(s + 0.001, dataRange.end), dataRange.end);
+        e = std::clamp(e, std::min(s + least, dataRange.end), dataRange.end);
         if (s < e) freqView = {s, e};
     }
+    // Zooming out stops at the wider of 500 and `yWidest`, never narrowing a view already wider;
+    // zooming in is held only by the view's floor, which the caller applies.
     const double span = yView.span();
-    const double n = std::clamp(span / k, 0.5, 500.0);
+    const double n = k < 1 ? std::min(span / k, std::max({500.0, yWidest, span})) : span / k;
     const double a = yView.end - span * py;
     yView = {a - (1 - py) * n, a + py * n};
 }

@@ -17,10 +17,11 @@ namespace korvex {
 // ---- zoom and pan of the chart views
 
 // Wheel zoom of the rectangular chart by `k` (> 1 zooms in) about the pointer at (x, y) of a
-// w by h area. The frequency view stays inside the data's range and at least 1 MHz wide (unless
-// `freqLocked`); the Y span stays within [0.5, 500].
+// w by h area. The frequency view stays inside the data's range (unless `freqLocked`) and no
+// narrower than narrowestViewSpan; zooming out widens the Y span up to 500 or `yWidest` (the
+// automatic scale's span), whichever is wider.
 void wheelZoomCartesian(ViewRange& freqView, ViewRange& yView, double x, double y, double k, double w,
-                        double h, ViewRange dataRange, bool freqLocked);
+                        double h, ViewRange dataRange, bool freqLocked, double yWidest = 0.0);
 
 // Wheel zoom of the Smith chart: both spans within [0.05, 2.5], the pointed Γ stays put.
 void wheelZoomSmith(ViewRange& xView, ViewRange& yView, double x, double y, double k, double w, double h);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "chart/marker_values.h"
 #include "rf/number_text.h"
 #include "rf/rf_conversions.h"
 
@@ -149,6 +150,60 @@ std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> p
     return storage;
 }
 
+std::span<const TouchstonePoint> pointsDrawnInView(std::span<const TouchstonePoint> points, ViewRange view,
+                                                   std::vector<TouchstonePoint>& storage, bool sorted) {
+    const std::size_t n = points.size();
+    if (sorted) {
+        const auto below = [](const TouchstonePoint& p, double f) { return p.freq < f; };
+        const auto above = [](double f, const TouchstonePoint& p) { return f < p.freq; };
+        std::size_t first = static_cast<std::size_t>(
+            std::lower_bound(points.begin(), points.end(), view.start, below) - points.begin());
+        std::size_t last =
+            static_cast<std::size_t>(std::upper_bound(points.begin() + static_cast<std::ptrdiff_t>(first),
+                                                      points.end(), view.end, above) -
+                                     points.begin());
+        // No point beyond one end: the line ends inside the view, or lies wholly beside it.
+        if (last == 0 || first == n) return {};
+        first -= std::min<std::size_t>(first, 2);
+        last = std::min(n, last + 1);
+        return points.subspan(first, last - first);
+    }
+    // Out of order, each point in view and each end of a segment that crosses the view is kept.
+    storage.clear();
+    const auto crosses = [&](std::size_t i, std::size_t j) {
+        const double a = points[i].freq, b = points[j].freq;
+        return std::min(a, b) <= view.end && std::max(a, b) >= view.start;
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        if ((i > 0 && crosses(i - 1, i)) || (i + 1 < n && crosses(i, i + 1)) ||
+            (view.start <= points[i].freq && points[i].freq <= view.end))
+            storage.push_back(points[i]);
+    return storage;
+}
+
+std::vector<ChartPoint> cutAtViewEnds(std::vector<ChartPoint> trace, ViewRange view) {
+    const auto at = [](const ChartPoint& a, const ChartPoint& b, double x) {
+        // A gap (a non-finite value) beside the end leaves no segment to cut.
+        if (!std::isfinite(a.y) || !std::isfinite(b.y) || !(b.x != a.x)) return std::optional<ChartPoint>{};
+        return std::optional<ChartPoint>{ChartPoint{x, a.y + (b.y - a.y) * ((x - a.x) / (b.x - a.x))}};
+    };
+    std::size_t first = 0;
+    while (first < trace.size() && trace[first].x < view.start) ++first;
+    if (first > 0 && first < trace.size()) {
+        const auto cut = at(trace[first - 1], trace[first], view.start);
+        if (cut) trace[--first] = *cut;
+    }
+    trace.erase(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(first));
+    std::size_t end = trace.size();
+    while (end > 0 && trace[end - 1].x > view.end) --end;
+    if (end > 0 && end < trace.size()) {
+        const auto cut = at(trace[end - 1], trace[end], view.end);
+        if (cut) trace[end++] = *cut;
+    }
+    trace.resize(end);
+    return trace;
+}
+
 std::vector<double> groupDelaysNs(std::span<const TouchstonePoint> points, std::size_t param) {
     std::vector<double> out;
     if (points.empty()) return out;
@@ -193,14 +248,57 @@ void ValueExtent::add(double v) {
     if (v > max) max = v;
 }
 
+double groupDelayReach(std::span<const double> delays, double cut) {
+    std::size_t finite = 0, beyond = 0;
+    for (double d : delays) {
+        if (!std::isfinite(d)) continue;
+        ++finite;
+        if (std::abs(d) > cut) ++beyond;
+    }
+    // Phase wraps and steps between nearly equal frequencies are a few points of a trace; a trace
+    // whose delays mostly lie beyond the cut (a crystal's, of microseconds to seconds) is read whole.
+    return 2 * beyond > finite ? std::numeric_limits<double>::infinity() : cut;
+}
+
+std::vector<double> viewEndValues(ChartType type, const ViewCut& cut, std::size_t param) {
+    std::vector<double> out;
+    for (const double f : {cut.view.start, cut.view.end})
+        if (const auto v = traceValueAt(cut.points, param, f, type); v && std::isfinite(*v))
+            out.push_back(*v);
+    return out;
+}
+
 void accumulateYExtent(ValueExtent& extent, ChartType type, std::span<const TouchstonePoint> inView,
-                       const std::vector<bool>& paramVisible) {
-    forEachVisibleTrace(type, inView, paramVisible, [&](std::size_t, const std::vector<double>& values) {
+                       const std::vector<bool>& paramVisible, const ViewCut* cut) {
+    const auto add = [&](std::vector<double>& values) {
+        const double reach = type == ChartType::groupDelay ? groupDelayReach(values, kDelayScaleCutNs)
+                                                           : std::numeric_limits<double>::infinity();
         for (double v : values) {
-            if (type == ChartType::groupDelay && std::abs(v) > 5000.0) continue;
+            if (std::abs(v) > reach) continue;
             extent.add(type == ChartType::table ? 0.0 : v);
         }
-    });
+    };
+    std::vector<double> values;
+    if (!inView.empty()) {
+        forEachVisibleTrace(type, inView, paramVisible,
+                            [&](std::size_t p, const std::vector<double>& inside) {
+                                values = inside;
+                                if (cut) {
+                                    const auto ends = viewEndValues(type, *cut, p);
+                                    values.insert(values.end(), ends.begin(), ends.end());
+                                }
+                                add(values);
+                            });
+        return;
+    }
+    // A view between two points holds none of them: the line that crosses it is what is drawn.
+    if (!cut || cut->points.empty()) return;
+    const std::size_t n = valueCount(cut->points);
+    for (std::size_t p = 0; p < n; ++p) {
+        if (!isVisible(paramVisible, p)) continue;
+        values = viewEndValues(type, *cut, p);
+        add(values);
+    }
 }
 
 double narrowestViewSpan(double middle) {
@@ -244,9 +342,11 @@ void scanPeak(std::optional<PeakResult>& best, bool findMax, ChartType type,
     const bool hasValue = type == ChartType::magnitudeDB || type == ChartType::phase ||
                           type == ChartType::vswr || type == ChartType::groupDelay;
     forEachVisibleTrace(type, inView, paramVisible, [&](std::size_t, const std::vector<double>& values) {
+        const double reach = type == ChartType::groupDelay ? groupDelayReach(values, kDelayPeakCutNs)
+                                                           : std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < values.size(); ++i) {
             double v = hasValue ? values[i] : 0.0;
-            if (type == ChartType::groupDelay && std::abs(v) > 10000.0) continue;
+            if (std::abs(v) > reach) continue;
             if (std::isnan(v)) continue;
             if (!best || (findMax ? v > best->value : v < best->value)) best = PeakResult{inView[i].freq, v};
         }
@@ -331,7 +431,9 @@ bool viewFollowsData(ViewRange view, double lo, double hi, bool locked, bool for
     if (locked && !initial) return false;
     if (forceFullRange) return true;
     if (view.start < lo || view.end > hi) return true;
-    const bool narrower = (hi - lo) > 0.001 && view.span() < (hi - lo - 0.001);
+    // A view inside the data that is narrower than them by more than rounding is one the user
+    // narrowed: it stays, however narrow the data (a crystal measured over 10 Hz).
+    const bool narrower = view.span() < (hi - lo) - narrowestViewSpan(lo / 2 + hi / 2);
     return !narrower;
 }
 

@@ -73,6 +73,19 @@ std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> p
 std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> points, ViewRange view,
                                               std::vector<TouchstonePoint>& storage, bool sorted);
 
+// The points a trace is drawn from for `view`, `sorted` as for pointsInView: those in view and, of a
+// sorted list, one beyond the end and two before the start (the second gives the first its group
+// delay), so that the segments crossing the view's ends are drawn, also where the view lies between
+// two points. Of an unsorted list, every end of a segment that crosses the view, in `storage`.
+// Nothing where no segment reaches into the view.
+std::span<const TouchstonePoint> pointsDrawnInView(std::span<const TouchstonePoint> points, ViewRange view,
+                                                   std::vector<TouchstonePoint>& storage, bool sorted);
+
+// A drawn trace (x rising) cut where its first and last segments cross the view's ends, in the
+// plotted values, so that it reaches the plot's edges with the values the markers read there; the
+// points beyond the ends go.
+std::vector<ChartPoint> cutAtViewEnds(std::vector<ChartPoint> trace, ViewRange view);
+
 // Group delay in ns of parameter `param` at every point, from the phase step to the previous point
 // (wrapped into -pi..pi). The first entry repeats the second.
 std::vector<double> groupDelaysNs(std::span<const TouchstonePoint> points, std::size_t param);
@@ -90,10 +103,28 @@ struct ValueExtent {
     void add(double v);
 };
 
+// Group delays beyond these magnitudes (ns) are left out of the automatic Y scale and of the peak
+// search where groupDelayReach says so: the spikes of phase wraps would take the axis.
+inline constexpr double kDelayScaleCutNs = 5000.0;
+inline constexpr double kDelayPeakCutNs = 10000.0;
+// The largest delay magnitude of one trace that counts: `cut` while at most half of its finite
+// delays lie beyond it (spikes), else infinity, so that a trace whose delays lie beyond the cut
+// throughout is scaled to and searched as a whole.
+double groupDelayReach(std::span<const double> delays, double cut);
+
 // Adds the visible parameters of one set's points in view to `extent`, as the automatic Y scale
-// takes them: group delays above 5000 ns in magnitude are left out, a table chart counts 0.
+// takes them: group delays beyond the reach of kDelayScaleCutNs are left out, a table chart counts 0.
+// A list and the view that cuts it: the line's values at the view's ends, as drawn and as the
+// markers read them, count towards the Y scale.
+struct ViewCut {
+    std::span<const TouchstonePoint> points;
+    ViewRange view;
+};
+// The values of parameter `param`'s line at the view's ends, where the list reaches them.
+std::vector<double> viewEndValues(ChartType type, const ViewCut& cut, std::size_t param);
+
 void accumulateYExtent(ValueExtent& extent, ChartType type, std::span<const TouchstonePoint> inView,
-                       const std::vector<bool>& paramVisible);
+                       const std::vector<bool>& paramVisible, const ViewCut* cut = nullptr);
 
 // The Y view that the automatic scaling derives from an extent: -1..1 when nothing was found, a
 // constant widened by 1 each way, VSWR starting at 0.95 at most, then 10 % of margin each way.
@@ -107,8 +138,8 @@ struct PeakResult {
 };
 
 // Scans one set for the strict maximum (or minimum) of its visible parameters, continuing from
-// `best`; the first point reached with the extreme value wins ties. Group delays above 10000 ns in
-// magnitude are left out.
+// `best`; the first point reached with the extreme value wins ties. Group delays beyond the reach
+// of kDelayPeakCutNs are left out.
 void scanPeak(std::optional<PeakResult>& best, bool findMax, ChartType type,
               std::span<const TouchstonePoint> inView, const std::vector<bool>& paramVisible);
 

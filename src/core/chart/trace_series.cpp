@@ -14,6 +14,37 @@ bool isDrift(const RFFile& f) {
     return f.name.rfind("Drift", 0) == 0;
 }
 
+bool isSortedSweep(std::span<const TouchstonePoint> points) {
+    return std::is_sorted(points.begin(), points.end(),
+                          [](const auto& a, const auto& b) { return a.freq < b.freq; });
+}
+
+// A Smith trace's reflection coefficients of value `param`, cut where the view's end frequencies
+// fall between two points, on the straight line between them that the markers read.
+std::vector<ChartPoint> smithPathInView(std::span<const TouchstonePoint> points, std::size_t param,
+                                        ViewRange view) {
+    const auto gamma = [param](const TouchstonePoint& pt) {
+        const Complex v = param < pt.sParams.size() ? pt.sParams[param] : Complex{};
+        return ChartPoint{v.re, v.im};
+    };
+    const auto between = [&](std::size_t i, double f) {
+        const ChartPoint a = gamma(points[i]), b = gamma(points[i + 1]);
+        const double fa = points[i].freq, fb = points[i + 1].freq;
+        const double t = fb != fa ? (f - fa) / (fb - fa) : 0.0;
+        return ChartPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    };
+    const std::size_t n = points.size();
+    std::size_t first = 0, end = n;
+    while (first < n && points[first].freq < view.start) ++first;
+    while (end > first && points[end - 1].freq > view.end) --end;
+    std::vector<ChartPoint> out;
+    out.reserve(end - first + 2);
+    if (first > 0 && first < n) out.push_back(between(first - 1, view.start));
+    for (std::size_t i = first; i < end; ++i) out.push_back(gamma(points[i]));
+    if (end > 0 && end < n) out.push_back(between(end - 1, view.end));
+    return out;
+}
+
 }  // namespace
 
 std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
@@ -42,12 +73,12 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
     for (std::size_t d : order) {
         const RFFile& f = *files[d];
         if (!f.isVisible) continue;
-        // The full-resolution points in view: group delay is taken between neighbouring samples of
-        // the data, and only the drawn line is thinned afterwards.
+        // The full-resolution points in view and just beyond its ends: group delay is taken between
+        // neighbouring samples of the data, and only the drawn line is thinned and cut afterwards.
         const std::span<const TouchstonePoint> all = in.pointsOf(f);
         auto& storage = storages.emplace_back();
-        auto inView = in.summaries ? in.summaries->pointsInView(all, in.freqView, storage)
-                                   : pointsInView(all, in.freqView, storage);
+        auto inView = in.summaries ? in.summaries->pointsDrawnInView(all, in.freqView, storage)
+                                   : pointsDrawnInView(all, in.freqView, storage, isSortedSweep(all));
         if (inView.empty()) continue;
         const std::size_t n = inView.front().sParams.size();
         if (in.ensureVisible) in.ensureVisible(n);
@@ -94,13 +125,8 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
         const Reduction& r = reductions[i];
         auto& points = out[i].points;
         if (r.smith) {
-            std::vector<ChartPoint> gammas;
-            gammas.reserve(r.inView.size());
-            for (const auto& pt : r.inView) {
-                const Complex v = r.param < pt.sParams.size() ? pt.sParams[r.param] : Complex{};
-                gammas.push_back({v.re, v.im});
-            }
-            points = decimateScreenPath(gammas, in.smithGrid, in.smithBudget);
+            points = decimateScreenPath(smithPathInView(r.inView, r.param, in.freqView), in.smithGrid,
+                                        in.smithBudget);
             return;
         }
         // A delay is the phase step between two points: one point in view has none to draw.
@@ -114,6 +140,7 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
             points = decimateTrace(r.inView, r.param, in.type, r.spreadsheet, in.freqView, columns);
         }
         if (in.type == ChartType::phase && !r.spreadsheet) points = breakPhaseWraps(std::move(points));
+        points = cutAtViewEnds(std::move(points), in.freqView);
     };
     if (in.runAll)
         in.runAll(reductions.size(), reduce);

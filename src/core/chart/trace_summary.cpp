@@ -182,12 +182,18 @@ TraceSummaryCache::Entry& TraceSummaryCache::entryFor(std::span<const Touchstone
 std::span<const TouchstonePoint> TraceSummaryCache::pointsInView(std::span<const TouchstonePoint> points,
                                                                  ViewRange view,
                                                                  std::vector<TouchstonePoint>& storage) {
-    bool sorted = false;
-    {
-        const std::lock_guard lock(mutex_);
-        sorted = entryFor(points).sorted;
-    }
-    return korvex::pointsInView(points, view, storage, sorted);
+    return korvex::pointsInView(points, view, storage, isSorted(points));
+}
+
+bool TraceSummaryCache::isSorted(std::span<const TouchstonePoint> points) {
+    const std::lock_guard lock(mutex_);
+    return entryFor(points).sorted;
+}
+
+std::span<const TouchstonePoint> TraceSummaryCache::pointsDrawnInView(std::span<const TouchstonePoint> points,
+                                                                      ViewRange view,
+                                                                      std::vector<TouchstonePoint>& storage) {
+    return korvex::pointsDrawnInView(points, view, storage, isSorted(points));
 }
 
 const TraceSummary* TraceSummaryCache::summary(std::span<const TouchstonePoint> points, std::size_t param,

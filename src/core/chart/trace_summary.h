@@ -86,6 +86,9 @@ class TraceSummaryCache {
     // As pointsInView, with the list's order taken from the cache.
     std::span<const TouchstonePoint> pointsInView(std::span<const TouchstonePoint> points, ViewRange view,
                                                   std::vector<TouchstonePoint>& storage);
+    // As pointsDrawnInView, with the list's order taken from the cache.
+    std::span<const TouchstonePoint> pointsDrawnInView(std::span<const TouchstonePoint> points,
+                                                       ViewRange view, std::vector<TouchstonePoint>& storage);
     // The summary of parameter `param` over the whole of `points`, or null where the list is not
     // sorted by finite frequencies.
     const TraceSummary* summary(std::span<const TouchstonePoint> points, std::size_t param, ColumnKey key);
@@ -106,6 +109,7 @@ class TraceSummaryCache {
         std::map<std::pair<std::size_t, ColumnKey>, std::unique_ptr<TraceSummary>> summaries;
     };
     Entry& entryFor(std::span<const TouchstonePoint> points);
+    bool isSorted(std::span<const TouchstonePoint> points);
     std::map<std::pair<const TouchstonePoint*, std::size_t>, Entry> entries_;
     std::mutex mutex_;
 };

@@ -5,8 +5,11 @@
 #include <QPointingDevice>
 #include <QtTest>
 #include <cmath>
+#include <complex>
+#include <optional>
 
 #include "../../support/event_order.h"
+#include "chart/cartesian_chart.h"
 #include "chart/chart_area.h"
 #include "chart/chart_overlays.h"
 #include "chart/hover_readout.h"
@@ -40,10 +43,10 @@ struct Screen {
     RFGraphScreen view;
     std::vector<std::vector<double>> changedMarkers;
 
-    Screen() : state(config()), view(&state) {
+    explicit Screen(RFFilePtr first = levels("a.s2p")) : state(config()), view(&state) {
         state.setMessageBar(&bar);
         state.attach();
-        state.addFile(levels("a.s2p"));
+        state.addFile(std::move(first));
         view.resize(1000, 700);
         view.show();
         view.rebuildNow();
@@ -71,6 +74,40 @@ struct Screen {
         QCoreApplication::processEvents();
     }
 };
+
+// A 32.768 kHz crystal (a series resonator between the ports, Q of about 60,000) measured at 201
+// points over 10 Hz, 0.05 Hz apart: S21's group delay runs from milliseconds to a fifth of a second.
+RFFilePtr crystal(const std::string& name) {
+    const double r = 25, l = 12, w0 = 2 * M_PI * 32768, c = 1 / (w0 * w0 * l), z0 = 50;
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i <= 200; ++i) {
+        const double hz = 32763 + 0.05 * i, w = 2 * M_PI * hz;
+        const std::complex<double> z(r, w * l - 1 / (w * c)), den = 2 * z0 + z;
+        const std::complex<double> s11 = z / den, s21 = 2 * z0 / den;
+        SParamList s;
+        s.push_back({s11.real(), s11.imag()});
+        s.push_back({s21.real(), s21.imag()});
+        s.push_back({s21.real(), s21.imag()});
+        s.push_back({s11.real(), s11.imag()});
+        pts.push_back({hz * 1e-9, s});
+    }
+    return makeRFFile(name, pts);
+}
+
+// A set with points at the given frequencies (GHz), its values all different.
+RFFilePtr pointsAt(const std::string& name, const std::vector<double>& ghz) {
+    std::vector<TouchstonePoint> pts;
+    for (std::size_t i = 0; i < ghz.size(); ++i) {
+        const double t = static_cast<double>(i);
+        SParamList s;
+        s.push_back({0.2 + 0.05 * t, -0.1 * t});
+        s.push_back({5.6 - 0.3 * t, 0.4 + 0.2 * t});
+        s.push_back({0.03, 0.001 * t});
+        s.push_back({0.9 - 0.07 * t, 0.1});
+        pts.push_back({ghz[i], s});
+    }
+    return makeRFFile(name, pts);
+}
 
 void wheel(QWidget* w, QPointF pos, QPoint angle) {
     QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
@@ -263,6 +300,137 @@ class TestChartGestures : public QObject {
         QVERIFY(vl->isVisible());
         QTest::mouseClick(vl, Qt::LeftButton, {}, QPoint(int(L + (W - L) / 2), 100));
         QVERIFY(std::abs(*s.state.vLineLive() - 1.75) < 0.01);
+    }
+
+    void aNarrowBandSetZoomsByEveryGesture() {
+        Screen s(crystal("xtal.s2p"));
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        const ViewRange data = s.state.freqView();
+        QVERIFY(std::abs(data.span() - 10e-9) < 1e-15);
+        const QPointF mid(s.xOf(data.start / 2 + data.end / 2), s.chart()->height() / 2.0);
+        for (int i = 0; i < 10; ++i) wheel(s.chart(), mid, QPoint(0, 120));
+        QVERIFY(std::abs(s.state.freqView().span() / data.span() - std::pow(1.1, -10)) < 1e-6);
+
+        // A second set and a move in the list keep the narrowed view.
+        s.state.addFile(crystal("xtal2.s2p"));
+        for (int i = 0; i < 5; ++i) wheel(s.chart(), mid, QPoint(0, 120));
+        const ViewRange narrowed = s.state.freqView();
+        QVERIFY(narrowed.span() < 0.9 * data.span());
+        s.state.moveFile(0, 1);
+        QCOMPARE(s.state.freqView(), narrowed);
+
+        // A typed 5 Hz view narrows at the next wheel step.
+        s.state.setFreqRangeGhz(32765e-9, 32770e-9);
+        s.settle();
+        wheel(s.chart(), QPointF(s.xOf(32767.5e-9), 100), QPoint(0, 120));
+        QVERIFY(std::abs(s.state.freqView().span() - 5e-9 / 1.1) < 1e-16);
+
+        // A drag across 40 % of the chart zooms to what it crossed.
+        s.state._resetView();
+        s.state._toggleXZoomMode();
+        s.settle();
+        RangeOverlay* fz = nullptr;
+        for (auto* o : s.view.findChildren<RangeOverlay*>())
+            if (o->kind() == RangeOverlay::Kind::freqZoom) fz = o;
+        QVERIFY(fz && fz->isVisible());
+        const double L = s.left(), W = fz->width();
+        QTest::mousePress(fz, Qt::LeftButton, {}, QPoint(int(L + 0.3 * (W - L)), 100));
+        QTest::mouseMove(fz, QPoint(int(L + 0.7 * (W - L)), 100));
+        QTest::mouseRelease(fz, Qt::LeftButton, {}, QPoint(int(L + 0.7 * (W - L)), 100));
+        QVERIFY(!s.state.xZoomMode());
+        QVERIFY(std::abs(s.state.freqView().span() / data.span() - 0.4) < 0.01);
+    }
+
+    void aViewBetweenTwoPointsDrawsTheLineCrossingIt() {
+        // Points every 0.1 GHz; the view 1.52 to 1.58 GHz holds none of them.
+        std::vector<double> ghz;
+        for (int i = 0; i <= 20; ++i) ghz.push_back(1.0 + 0.1 * i);
+        Screen s(pointsAt("amp.s2p", ghz));
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        for (ChartType type : {ChartType::magnitudeDB, ChartType::phase, ChartType::groupDelay}) {
+            s.state._chooseChartType(type);
+            s.state.setFreqRangeGhz(1.52, 1.58);
+            s.settle();
+            QTRY_VERIFY(!s.chart()->isAnimating());
+            const LineChartData& d = s.chart()->shownData();
+            int traces = 0;
+            for (const LineSeries& series : d.series) {
+                if (series.points.size() < 2) continue;
+                ++traces;
+                QCOMPARE(series.points.front().x, 1.52);
+                QCOMPARE(series.points.back().x, 1.58);
+                // Drawn inside the Y view the automatic scale chose.
+                for (const ChartPoint& p : series.points)
+                    QVERIFY(p.y >= d.yRange.start && p.y <= d.yRange.end);
+            }
+            QCOMPARE(traces, 4);
+        }
+    }
+
+    void aTraceWhoseDelaysAllLieBeyondTheCutIsScaledTo() {
+        Screen s(crystal("xtal.s2p"));
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        s.state._chooseChartType(ChartType::groupDelay);
+        s.settle();
+        // S21's delays run from about 5e6 to 1.9e8 ns; S11's lie near zero: the axis takes in both.
+        const ViewRange y = s.state.yView();
+        QVERIFY2(y.end > 1.5e8 && y.start < 0, qPrintable(QString("%1 .. %2").arg(y.start).arg(y.end)));
+        // The wheel widens it no further, and narrows it by its step.
+        const QPointF mid(s.xOf(32768e-9), s.chart()->height() / 2.0);
+        wheel(s.chart(), mid, QPoint(0, -120));
+        QVERIFY(std::abs(s.state.yView().span() / y.span() - 1) < 1e-9);
+        wheel(s.chart(), mid, QPoint(0, 120));
+        QVERIFY(std::abs(s.state.yView().span() * 1.1 / y.span() - 1) < 1e-9);
+    }
+
+    void tickLabelsNeitherOverlapNorAreCut() {
+        const double ulp1 = std::nextafter(1.0, 2.0) - 1.0, ulp12 = std::nextafter(1e12, 2e12) - 1e12;
+        struct Case {
+            const char* what;
+            RFFilePtr set;
+            std::optional<ViewRange> typed;
+            int plusPresses = 0;
+        };
+        const std::vector<Case> cases{
+            {"one rounding step at 1 GHz", pointsAt("a.s2p", {1.0, 1.0 + ulp1}), {}},
+            {"88 rounding steps at 1e12 GHz", pointsAt("b.s2p", {1e12, 1e12 + 88 * ulp12}), {}},
+            {"typed crystal view", crystal("c.s2p"), ViewRange{0.000032767, 0.0000327670000001}},
+            {"0 Hz to 1e12 GHz", pointsAt("d.s2p", {0.0, 1e12}), {}},
+            {"crystal, + pressed 150 times", crystal("e.s2p"), ViewRange{32767e-9, 32767.5e-9}, 150},
+        };
+        for (const Case& c : cases) {
+            Screen s(c.set);
+            QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+            if (c.typed) s.state.setFreqRangeGhz(c.typed->start, c.typed->end);
+            for (int i = 0; i < c.plusPresses; ++i) s.state._yZoom(0.7);
+            s.settle();
+            QTRY_VERIFY(!s.chart()->isAnimating());
+            const QRectF plot = s.chart()->plotRect();
+            const auto bottom = s.chart()->tickLabels(true), left = s.chart()->tickLabels(false);
+            QStringList texts;
+            for (const auto& l : bottom) texts << l.text.text;
+            QVERIFY2(bottom.size() >= 2, qPrintable(c.what + (": " + texts.join(" | "))));
+            for (std::size_t i = 1; i < bottom.size(); ++i)
+                QVERIFY2(bottom[i].box.left() > bottom[i - 1].box.right(),
+                         qPrintable(c.what + (": " + texts.join(" | "))));
+            for (const auto& l : bottom)
+                QVERIFY2(l.box.left() >= plot.left() && l.box.right() <= s.chart()->width(),
+                         qPrintable(l.text.text));
+            texts.clear();
+            for (const auto& l : left) texts << l.text.text;
+            QVERIFY2(left.size() >= 2, qPrintable(c.what + (": " + texts.join(" | "))));
+            for (std::size_t i = 1; i < left.size(); ++i)
+                QVERIFY2(left[i].box.top() >= left[i - 1].box.bottom() ||
+                             left[i].box.bottom() <= left[i - 1].box.top(),
+                         qPrintable(texts.join(" | ")));
+            // Between the title's band and the plot: never cut at the edge, never over the title.
+            for (const auto& l : left)
+                QVERIFY2(
+                    l.box.left() >= s.chart()->shownData().left.titleSize && l.box.right() <= plot.left(),
+                    qPrintable(c.what + (": " + l.text.text)));
+            // The pointer maths place the plot where it is painted.
+            QCOMPARE(chartAxisSizes(s.state).leftWidth(), plot.left());
+        }
     }
 
     void smithChartShowsInTheScreenWithItsHover() {

@@ -30,10 +30,37 @@ TEST(WheelZoomCartesian, ZoomsAboutThePointerAndStaysInsideTheData) {
     EXPECT_NEAR(f.start, 1, 1e-12);
     EXPECT_NEAR(f.end, 3, 1e-12);
     EXPECT_NEAR(y.span(), 500, 1e-9);
-    // Zooming in stops at 1 MHz and 0.5 of Y.
-    for (int i = 0; i < 200; ++i) wheelZoomCartesian(f, y, 10, 50, 1.1, 100, 100, {1, 3}, false);
-    EXPECT_NEAR(f.span(), 0.001, 1e-9);
-    EXPECT_NEAR(y.span(), 0.5, 1e-9);
+    // Zooming in stops only at the narrowest view, the floor of every other way of setting a view.
+    for (int i = 0; i < 400; ++i) wheelZoomCartesian(f, y, 10, 50, 1.1, 100, 100, {1, 3}, false);
+    // Its ends are doubles: each may lie a rounding step off.
+    EXPECT_NEAR(f.span() / narrowestViewSpan(f.start), 1, 0.05);
+    EXPECT_GE(f.start, 1);
+}
+
+TEST(WheelZoomCartesian, ANarrowBandSetZoomsAsAWideOneDoes) {
+    // A 32.768 kHz crystal measured over 10 Hz, in GHz.
+    const ViewRange data{32763e-9, 32773e-9};
+    ViewRange f = data, y{-40, 0};
+    for (int i = 0; i < 10; ++i) wheelZoomCartesian(f, y, 50, 50, 1.1, 100, 100, data, false);
+    EXPECT_NEAR(f.span() / data.span(), std::pow(1.1, -10), 1e-9);
+    // A typed 5 Hz view narrows at the next step, never widening back to the data.
+    f = {32765e-9, 32770e-9};
+    wheelZoomCartesian(f, y, 50, 50, 1.1, 100, 100, data, false);
+    EXPECT_NEAR(f.span(), 5e-9 / 1.1, 1e-18);
+}
+
+TEST(WheelZoomCartesian, TheYViewReachesAScaleWiderThan500) {
+    // A crystal's group delay: the automatic scale spans 2e8 ns. Zooming in narrows it by the
+    // step; zooming out goes no wider than that scale.
+    ViewRange f{1, 3}, y{-1e7, 1.9e8};
+    wheelZoomCartesian(f, y, 50, 50, 1.1, 100, 100, {1, 3}, false, 2e8);
+    EXPECT_NEAR(y.span(), 2e8 / 1.1, 1);
+    for (int i = 0; i < 20; ++i) wheelZoomCartesian(f, y, 50, 50, 0.9, 100, 100, {1, 3}, false, 2e8);
+    EXPECT_NEAR(y.span(), 2e8, 1);
+    // A view already wider than the limit is not narrowed by zooming out.
+    y = {0, 1e4};
+    wheelZoomCartesian(f, y, 50, 50, 0.9, 100, 100, {1, 3}, false, 100);
+    EXPECT_EQ(y.span(), 1e4);
 }
 
 TEST(WheelZoomCartesian, LockedFrequencyOnlyZoomsY) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "chart/marker_values.h"
 #include "chart/trace_decimation.h"
 #include "chart/trace_series.h"
 #include "chart/trace_summary.h"
@@ -360,4 +361,77 @@ TEST(TraceDecimation, TracesReducedAtOnceAreTheTracesReducedInTurn) {
             EXPECT_EQ(atOnce[i].dash, inTurn[i].dash) << i;
         }
     }
+}
+
+TEST(TraceDecimation, ATraceReachesTheViewsEndsWithTheValuesTheMarkersRead) {
+    // A two-port with a point every 0.1 GHz, its values all different. A view between two points
+    // (1.52 to 1.58 GHz) holds none of them: every chart still draws the line crossing it, from end
+    // to end of the view, at the values a marker reads there; so does a view with points inside.
+    std::vector<TouchstonePoint> pts = freqs(11, 1.0, 2.0);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const double t = static_cast<double>(i);
+        const auto polar = [](double mag, double deg) {
+            return Complex{mag * std::cos(deg * M_PI / 180), mag * std::sin(deg * M_PI / 180)};
+        };
+        pts[i].sParams = SParamList{polar(0.2 + 0.05 * t, -30 * t), polar(5.6 - 0.3 * t, 170 - 47 * t),
+                                    polar(0.03 + 0.001 * t * t, 10 * t), polar(0.9 - 0.07 * t, -80 + 13 * t)};
+    }
+    const std::vector<RFFilePtr> files{makeRFFile("amp.s2p", pts)};
+    const std::vector<bool> visible(4, true);
+    for (const ViewRange view : {ViewRange{1.52, 1.58}, ViewRange{1.23, 1.77}}) {
+        for (const ChartType type : {ChartType::magnitudeDB, ChartType::phase, ChartType::vswr,
+                                     ChartType::groupDelay, ChartType::smithChart}) {
+            for (const bool cached : {false, true}) {
+                TraceSummaryCache cache;
+                TraceSeriesInput in;
+                in.files = &files;
+                in.paramVisible = &visible;
+                in.pointsOf = [](const RFFile& f) -> const std::vector<TouchstonePoint>& {
+                    return f.s2pData;
+                };
+                in.freqView = view;
+                in.type = type;
+                if (cached) in.summaries = &cache;
+                const auto traces = buildTraceSeries(in);
+                ASSERT_EQ(traces.size(), 4u);
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const auto& drawn = traces[k].points;
+                    const std::string at = std::to_string(static_cast<int>(type)) + " S" + std::to_string(k) +
+                                           " from " + std::to_string(view.start);
+                    ASSERT_GE(drawn.size(), 2u) << at;
+                    if (type == ChartType::smithChart) {
+                        for (const auto& [point, f] :
+                             {std::pair{drawn.front(), view.start}, {drawn.back(), view.end}}) {
+                            const Complex want = *markerValueAt(pts, k, f, type);
+                            EXPECT_NEAR(point.x, want.re, 1e-12) << at;
+                            EXPECT_NEAR(point.y, want.im, 1e-12) << at;
+                        }
+                        continue;
+                    }
+                    EXPECT_EQ(drawn.front().x, view.start) << at;
+                    EXPECT_EQ(drawn.back().x, view.end) << at;
+                    for (const auto& p : drawn) EXPECT_TRUE(p.x >= view.start && p.x <= view.end) << at;
+                    const double lo = *traceValueAt(pts, k, view.start, type);
+                    const double hi = *traceValueAt(pts, k, view.end, type);
+                    EXPECT_NEAR(drawn.front().y, lo, 1e-9 * (1 + std::abs(lo))) << at;
+                    EXPECT_NEAR(drawn.back().y, hi, 1e-9 * (1 + std::abs(hi))) << at;
+                }
+            }
+        }
+    }
+}
+
+TEST(TraceDecimation, AViewBesideTheDataOrPastAGapDrawsNoInventedSegment) {
+    std::vector<TouchstonePoint> pts = freqs(5, 1.0, 2.0);
+    std::vector<TouchstonePoint> storage;
+    // Wholly beside the data: nothing.
+    EXPECT_TRUE(pointsDrawnInView(pts, {2.1, 2.2}, storage, true).empty());
+    EXPECT_TRUE(pointsDrawnInView(pts, {0.1, 0.9}, storage, true).empty());
+    // A gap (a non-finite value) next to a view's end leaves no segment there to cut.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto cut = cutAtViewEnds({{1.0, -6.0}, {1.25, nan}, {1.5, -6.0}, {1.75, -7.0}}, {1.3, 1.6});
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0], (ChartPoint{1.5, -6.0}));
+    EXPECT_EQ(cut[1].x, 1.6);
+    EXPECT_NEAR(cut[1].y, -6.4, 1e-12);
 }

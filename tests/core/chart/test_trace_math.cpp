@@ -233,6 +233,51 @@ TEST(TraceMath, DataExtentAndViewFollowing) {
     for (const auto& c : cases)
         EXPECT_EQ(viewFollowsData(c.view, 0.5, 3.0, c.locked, c.force), c.want)
             << c.view.start << ".." << c.view.end;
+    // A crystal's 10 Hz of data: a view narrowed inside them stays; the whole range follows.
+    const double lo = 32763e-9, hi = 32773e-9;
+    EXPECT_FALSE(viewFollowsData({32765e-9, 32770e-9}, lo, hi, false, false));
+    EXPECT_FALSE(viewFollowsData({lo, hi - 1e-12}, lo, hi, false, false));
+    EXPECT_TRUE(viewFollowsData({lo, hi}, lo, hi, false, false));
+}
+
+TEST(TraceMath, TheDelayScaleLeavesOutSpikesButReachesATraceBeyondTheCut) {
+    // A crystal's S21 (delays of milliseconds) beside its S11 (nanoseconds): the automatic scale
+    // takes both in. A phase wrap's spike on an ordinary trace stays out.
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i <= 200; ++i) {
+        const double f = 32763e-9 + i * 0.05e-9;
+        // S21 turns by 1 degree per point (a delay of about 5.6e7 ns); S11 by a hair.
+        const double a = -static_cast<double>(i) * M_PI / 180, b = -1e-7 * i;
+        pts.push_back({f, SParamList{{0.5 * std::cos(b), 0.5 * std::sin(b)}, {std::cos(a), std::sin(a)}}});
+    }
+    ValueExtent both;
+    accumulateYExtent(both, ChartType::groupDelay, pts, {true, true});
+    ASSERT_TRUE(both.found);
+    EXPECT_NEAR(both.max, 1.0 / 360 / 0.05 * 1e9, 1e3);
+    EXPECT_LT(both.min, 5000);
+    std::optional<PeakResult> peak;
+    scanPeak(peak, true, ChartType::groupDelay, pts, {false, true});
+    ASSERT_TRUE(peak);
+    EXPECT_NEAR(peak->value, 1.0 / 360 / 0.05 * 1e9, 1e3);
+
+    const std::vector<double> spiky{1.0, 2.0, 9e6, 1.5, -8e6, 1.2};
+    EXPECT_EQ(groupDelayReach(spiky, kDelayScaleCutNs), kDelayScaleCutNs);
+    EXPECT_EQ(groupDelayReach(std::vector<double>{6e6, 7e6, 1.0}, kDelayScaleCutNs),
+              std::numeric_limits<double>::infinity());
+}
+
+TEST(TraceMath, AViewBetweenTwoPointsIsScaledToTheLineCrossingIt) {
+    // Points every 0.1 GHz at -10, -20, -30 dB; the view 1.52..1.58 holds none of them.
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < 3; ++i)
+        pts.push_back({1.4 + 0.1 * i, SParamList{{std::pow(10.0, -0.5 * (i + 1)), 0.0}}});
+    const ViewCut cut{pts, {1.52, 1.58}};
+    std::vector<TouchstonePoint> storage;
+    ValueExtent extent;
+    accumulateYExtent(extent, ChartType::magnitudeDB, pointsInView(pts, cut.view, storage), {true}, &cut);
+    ASSERT_TRUE(extent.found);
+    EXPECT_NEAR(extent.max, -22, 1e-9);
+    EXPECT_NEAR(extent.min, -28, 1e-9);
 }
 
 TEST(TraceMath, APhaseTraceTurnsTheShortWayRoundAcrossTheEdges) {
