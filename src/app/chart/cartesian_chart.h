@@ -15,8 +15,9 @@ struct Intersection {
     ChartPoint spot;
 };
 
-std::vector<Intersection> findVLineIntersections(const std::vector<LineSeries>& series, double x);
-std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& series, double y);
+// Labelled with the frequency written apart from values `stepGhz` (the data's finest spacing) away.
+std::vector<Intersection> findVLineIntersections(const std::vector<LineSeries>& series, double x, double stepGhz);
+std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& series, double y, double stepGhz);
 
 // The rectangular chart of the state: axes, marker and reference lines over `series`, which the
 // chart's series take over with the dots of the reference-line crossings added after them.

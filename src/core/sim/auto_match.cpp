@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "chart/frequency_text.h"
 #include "match/z2p_engine.h"
 #include "rf/number_text.h"
 
@@ -115,10 +116,14 @@ std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const Tune
         const double hi = std::max(pts.front().freq, pts.back().freq);
         for (std::size_t k = 0; k < markers->freqsGHz.size(); ++k) {
             const double f = markers->freqsGHz[k];
-            if (f < lo - 1e-9 || f > hi + 1e-9)
-                return "Tune marker T" + std::to_string(k + 1) + " (" + toFixed(f, 3) +
-                       " GHz) lies outside the device data (" + toFixed(lo, 3) + " - " + toFixed(hi, 3) +
-                       " GHz).";
+            if (f < lo - 1e-9 || f > hi + 1e-9) {
+                const double step = finestFrequencyStep(pts);
+                const double shown[] = {f, lo, hi};
+                const int digits = frequencyDecimals(shown, step, 3);
+                return "Tune marker T" + std::to_string(k + 1) + " (" + toFixed(f, digits) +
+                       " GHz) lies outside the device data (" + toFixed(lo, digits) + " - " +
+                       toFixed(hi, digits) + " GHz).";
+            }
         }
     }
     return std::nullopt;

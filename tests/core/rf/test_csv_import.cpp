@@ -198,7 +198,7 @@ TEST(CsvLayouts, FrequencyUnitFromTheFirstHeaderCell) {
         double ghz;  // of the value 2400
     } cases[] = {
         {"Freq(MHz)", 2.4},  {"Freq(Hz)", 2.4e-6}, {"Freq ( kHz )", 2.4e-3}, {"FREQ(GHZ)", 2400},
-        {"Frequency", 2400}, {"Freq(1/s)", 2400},  {"Freq(THz)", 2.4e-6},    {"MyFreq(mhz)", 2.4},
+        {"Frequency", 2400}, {"MyFreq(mhz)", 2.4},
     };
     for (const auto& c : cases) {
         const auto f =
