@@ -563,8 +563,7 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
     std::vector<std::string_view> header;
     splitCsvCells(first->text, header, budget);
     if (isLongHeader(header)) return parseLong(text, lines, header, name, budget);
-    if (isWideHeader(header)) return parseWide(lines, header, name, budget);
-    return std::nullopt;
+    return parseWide(lines, header, name, budget);
 }
 
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name) {
