@@ -101,7 +101,7 @@ const ReadOut kReadOuts[] = {
          const std::string csv = markerValuesCsvText(d.markers, {}, {}, d.step);
          const std::string line = splitOn(csv, "\n")[1];
          auto cells = splitOn(line, ",");
-         return std::vector<std::string>(cells.begin() + 2, cells.end());
+         return std::vector<std::string>(cells.begin() + 3, cells.end());
      },
      {"1500.00", "2450.00"}},
     {"stored marker text", 1000.0, [](const Data& d) { return splitOn(markerTextFromGhz(d.markers, d.step), ", "); },

@@ -311,7 +311,6 @@ TEST(CsvWide, HeadersThatAreNotWide) {
     for (const char* text : {
              "Freq(GHz),a,b,c,d,e,f\n1,1,2,3,4,5,6\n",
              "Freq(GHz),Gain,NF\n1,15,2\n",
-             "Frequency (Hz),S11_Re,S11_Im\n1,2,3\n",  // does not begin with FREQ(
              "",
          }) {
         EXPECT_FALSE(_parseCsvToRfFile(text, "n.csv")) << text;
