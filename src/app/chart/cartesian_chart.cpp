@@ -6,6 +6,7 @@
 
 #include "chart/chart_layout.h"
 #include "chart/chart_series.h"
+#include "chart/frequency_text.h"
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/chart_font_dialog.h"
@@ -59,25 +60,27 @@ QFont boldPixelFont(int px) {
     return f;
 }
 
-QString intersectionLabel(double x, double y) {
-    return "(" + fixed(y, 3) + ", " + frequencyShortText(x) + ")";
+QString intersectionLabel(double x, double y, double stepGhz) {
+    return "(" + fixed(y, 3) + ", " + QString::fromStdString(frequencyText(x, kShortFrequency, stepGhz)) + ")";
 }
 
 }  // namespace
 
-std::vector<Intersection> findVLineIntersections(const std::vector<LineSeries>& series, double x) {
+std::vector<Intersection> findVLineIntersections(const std::vector<LineSeries>& series, double x,
+                                                 double stepGhz) {
     std::vector<Intersection> out;
     for (const auto& s : series)
         if (const auto spot = verticalLineCrossing(s.points, x))
-            out.push_back({intersectionLabel(x, spot->y), *spot});
+            out.push_back({intersectionLabel(x, spot->y, stepGhz), *spot});
     return out;
 }
 
-std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& series, double y) {
+std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& series, double y,
+                                                 double stepGhz) {
     std::vector<Intersection> out;
     for (const auto& s : series)
         for (const auto& spot : horizontalLineCrossings(s.points, y))
-            out.push_back({intersectionLabel(spot.x, y), spot});
+            out.push_back({intersectionLabel(spot.x, y, stepGhz), spot});
     return out;
 }
 
@@ -199,7 +202,7 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
         l.width = 1;
         l.dash = {4, 4};
         l.label.show = true;
-        l.label.text = fixed(*marks.markerDragFreq, 3);
+        l.label.text = QString::fromStdString(frequencyText(*marks.markerDragFreq, st.dataFreqStepGhz(), 3));
         l.label.font = boldPixelFont(10);
         l.label.textColor = QColor::fromRgba(0xFFF44336);
         l.label.padding = 0;
@@ -233,13 +236,13 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
     if (st.hLineMode() && st.hLineLive()) hs.push_back(*st.hLineLive());
     for (double y : hs) {
         d.horizontalLines.push_back(refLine(y));
-        crossings.emplace_back(findHLineIntersections(series, y), true);
+        crossings.emplace_back(findHLineIntersections(series, y, st.dataFreqStepGhz()), true);
     }
     std::vector<double> vs = st.vLines();
     if (st.vLineMode() && st.vLineLive()) vs.push_back(*st.vLineLive());
     for (double x : vs) {
         d.verticalLines.push_back(refLine(x));
-        crossings.emplace_back(findVLineIntersections(series, x), false);
+        crossings.emplace_back(findVLineIntersections(series, x, st.dataFreqStepGhz()), false);
     }
     for (const auto& [hits, above] : crossings) addDots(hits, above);
 

@@ -16,8 +16,9 @@ struct Intersection {
     ChartPoint spot;
 };
 
-std::vector<Intersection> findVLineIntersections(const std::vector<LineSeries>& series, double x);
-std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& series, double y);
+// Labelled with the frequency written apart from values `stepGhz` (the data's finest spacing) away.
+std::vector<Intersection> findVLineIntersections(const std::vector<LineSeries>& series, double x, double stepGhz);
+std::vector<Intersection> findHLineIntersections(const std::vector<LineSeries>& series, double y, double stepGhz);
 
 // The room the state's rectangular chart keeps for its axes: as the text styles give it, the band
 // of the Y tick labels widened to the widest label of the state's Y view, so that no label is cut

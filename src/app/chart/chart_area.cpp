@@ -13,6 +13,7 @@
 #include "chart/chart_layout.h"
 #include "chart/chart_overlays.h"
 #include "chart/data_views.h"
+#include "chart/frequency_text.h"
 #include "chart/hover_readout.h"
 #include "chart/line_chart_view.h"
 #include "chart/markers/floating_panels.h"
@@ -143,6 +144,7 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
     fd.titleFont = fontOf(s->textStyles().graphTitle);
     fd.showFreqRangeLabel = s->showFreqRangeLabel();
     fd.freqView = s->freqView();
+    fd.freqStepGhz = s->dataFreqStepGhz();
     fd.freqRangeFont = fontOf(s->textStyles().smithFreqRange);
     fd.isCapturingImage = s->isCapturingImage();
     fd.showHoverInfo = s->showHoverInfo();
@@ -213,7 +215,7 @@ void ChartArea::onSmithHover(QPointF pos, double w, double h) {
     q.maxRows = SmithHoverLayer::rowsThatFit(h);
     const auto u = updateSmithHover(q);
     if (u.action == SmithHoverUpdate::Action::set)
-        smith_->setHover({pos, u.freqGhz, u.rows, u.dots});
+        smith_->setHover({pos, u.freqGhz, u.rows, u.dots, s->dataFreqStepGhz()});
     else if (u.action == SmithHoverUpdate::Action::cleared)
         smith_->setHover({});
 }
@@ -264,7 +266,7 @@ void ChartArea::refreshHover() {
         std::vector<std::size_t> visible;
         for (std::size_t k = 0; k < s->paramVisible().size(); ++k)
             if (s->paramVisible()[k]) visible.push_back(k);
-        std::string header = hoverFreqText(f);
+        std::string header = frequencyText(f, kHoverFrequency, s->dataFreqStepGhz());
         if (!visible.empty()) header += "  [" + unit + "]";
         c.header = QString::fromStdString(header);
         const int ports = std::max(1, s->loadedFilePortCount());

@@ -6,6 +6,7 @@
 
 #include "chart/data_views.h"
 #include "chart/file_list_model.h"
+#include "chart/frequency_text.h"
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
 #include "chart/trace_series.h"
@@ -44,10 +45,6 @@ std::vector<LineSeries> lineSeriesOf(std::vector<TraceSeries> traces) {
 }
 
 }  // namespace
-
-QString frequencyShortText(double ghz) {
-    return ghz >= 1 ? fixed(ghz, 3) + "G" : fixed(ghz * 1000, 1) + "M";
-}
 
 void PeakDotPainter::draw(QPainter& p, QPointF c, const QRectF& area) const {
     const QColor color = QColor::fromRgba(isMax ? 0xFFF44336 : 0xFF2196F3);
@@ -234,12 +231,12 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_chartSeriesJob(Cha
 
 void RFGraphScreenState::_appendPeakSeries(std::vector<LineSeries>& out, ChartType type) const {
     if (showPeaks_ && type != ChartType::smithChart) {
-        auto peakSeries = [](const ChartPoint& pt, bool isMax) {
+        auto peakSeries = [step = dataFreqStepGhz_](const ChartPoint& pt, bool isMax) {
             LineSeries s;
             s.points = {pt};
             s.color = QColor::fromRgba(0x00000000);
-            const QString label =
-                QString(isMax ? "Max (" : "Min (") + fixed(pt.y, 2) + ", " + fixed(pt.x, 3) + "G)";
+            const QString label = QString(isMax ? "Max (" : "Min (") + fixed(pt.y, 2) + ", " +
+                                  QString::fromStdString(frequencyText(pt.x, step, 3)) + "G)";
             auto painter = std::make_shared<PeakDotPainter>(isMax, label);
             s.dotPainter = [painter](const ChartPoint&, int) { return painter; };
             return s;

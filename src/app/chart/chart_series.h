@@ -68,7 +68,4 @@ class SmithSeriesBuilder : public QObject {
     quint64 started_ = 0;
 };
 
-// Frequency text of the chart's read-outs: "1.234G" from 1 GHz up, else "800.0M".
-QString frequencyShortText(double ghz);
-
 }  // namespace korvex

@@ -17,6 +17,7 @@
 #endif
 
 #include "chart/data_views.h"
+#include "chart/frequency_text.h"
 #include "chart/line_chart_view.h"
 #include "common/background_work.h"
 #include "rf/number_text.h"
@@ -228,6 +229,7 @@ void DataTableModel::show(RFFilePtr file, Part part) {
         std::size_t values = 0;
         for (const auto& pt : file_->s2pData) values = std::max(values, pt.sParams.size());
         columns_ = tableGridColumns(file_->s2pData.front().sParams.size(), seen_.format);
+        freqDigits_ = frequencyDecimals({}, finestFrequencyStep(file_->s2pData), 2);
         rows_ = clampedCount(file_->s2pData.size());
         cols_ = clampedCount(1 + 2 * values);
     } else if (part != Part::none) {
@@ -261,7 +263,7 @@ QVariant DataTableModel::data(const QModelIndex& index, int role) const {
     const auto c = static_cast<std::size_t>(index.column());
     if (part_ == Part::sParameters) {
         const auto& pt = file_->s2pData[r];
-        if (c == 0) return QString::fromStdString(toFixed(pt.freq, 2));
+        if (c == 0) return QString::fromStdString(toFixed(pt.freq, freqDigits_));
         // Two cells per value, one number each, under the value's two column names.
         const std::size_t v = (c - 1) / 2;
         if (v >= pt.sParams.size()) return QString();

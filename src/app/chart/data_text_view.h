@@ -95,6 +95,7 @@ class DataTableModel : public QAbstractTableModel {
     std::vector<std::string> columns_;
     int rows_ = 0;
     int cols_ = 0;
+    int freqDigits_ = 2;  // two, or more where two would write the set's points alike
 };
 
 // The Table view: the first visible set as a spreadsheet table with a frozen first column, or as an

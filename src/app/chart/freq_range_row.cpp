@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "chart/freq_zoom.h"
+#include "chart/frequency_text.h"
 #include "chart/state_view.h"
 #include "common/compact_controls.h"
 #include "platform/range_slider.h"
@@ -44,8 +45,13 @@ QFont markerLabelFont() {
     return f;
 }
 
-QString ghzText(double v) {
-    return QString::fromStdString(toFixed(v, 2)) + "G";
+// A view end with the decimals that write both ends, and the data's points, apart; `baseDigits` for
+// ordinary data.
+QString viewEndText(const RFGraphScreenState& s, bool start, int baseDigits) {
+    const ViewRange v = s.freqView();
+    const double ends[] = {v.start, v.end};
+    return QString::fromStdString(
+        toFixed(start ? v.start : v.end, frequencyDecimals(ends, s.dataFreqStepGhz(), baseDigits)));
 }
 
 }  // namespace
@@ -114,8 +120,8 @@ FreqRangeRow::FreqRangeRow(RFGraphScreenState* screenState, QWidget* parent)
 void FreqRangeRow::refresh() {
     auto* s = state();
     setVisible(!s->files().empty());
-    start_->setText(ghzText(s->freqView().start));
-    end_->setText(ghzText(s->freqView().end));
+    start_->setText(viewEndText(*s, true, 2) + "G");
+    end_->setText(viewEndText(*s, false, 2) + "G");
 
     const int n = static_cast<int>(s->markers().size());
     std::vector<QString> texts;
@@ -142,7 +148,7 @@ void FreqRangeRow::refresh() {
         if (auto* box = markerBoxes_[static_cast<std::size_t>(i)])
             box->setChecked(s->zoomMarkers().count(i) > 0);
     fillMarkersInView();
-    const std::string spacing = markerSpacingText(s->markers(), s->zoomMarkers());
+    const std::string spacing = markerSpacingText(s->markers(), s->zoomMarkers(), s->dataFreqStepGhz());
     spacing_->setVisible(!spacing.empty());
     spacing_->setText(QString::fromStdString(spacing));
     fixed_->setChecked(s->freqRangeLocked());
@@ -222,8 +228,7 @@ QDialog* FreqRangeRow::_showFreqRangeDialog(bool isStart) {
     auto* title = new QLabel(dlg->windowTitle());
     title->setStyleSheet("font-size: 16px; font-weight: 600;");
     col->addWidget(title);
-    auto* field =
-        new QLineEdit(QString::fromStdString(toFixed(isStart ? s->freqView().start : s->freqView().end, 3)));
+    auto* field = new QLineEdit(viewEndText(*s, isStart, 3));
     field->setObjectName("freqRangeField");
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     col->addWidget(field);
@@ -243,7 +248,8 @@ QDialog* FreqRangeRow::_showFreqRangeDialog(bool isStart) {
     QPointer<RFGraphScreenState> guard(s);
     connect(apply, &QPushButton::clicked, dlg, [dlg, field, guard, isStart] {
         if (guard) {
-            const FreqEntryResult r = freqRangeEntry(field->text().toStdString(), isStart, guard->freqView());
+            const FreqEntryResult r = freqRangeEntry(field->text().toStdString(), isStart,
+                                                          guard->freqView(), guard->dataFreqStepGhz());
             if (r.view) {
                 guard->setFreqViewFromDialog(*r.view);
             } else if (!r.refusal.empty()) {

@@ -38,6 +38,7 @@
 #include "chart/deembed_panel.h"
 #include "chart/file_list_panel.h"
 #include "chart/freq_range_row.h"
+#include "chart/frequency_text.h"
 #include "chart/hover_readout.h"
 #include "chart/line_chart_view.h"
 #include "chart/markers/floating_panels.h"
@@ -66,8 +67,8 @@ QString fixed(double v, int digits) {
     return QString::fromStdString(toFixed(v, digits));
 }
 
-QString rangeEndText(double ghz) {
-    return ghz >= 1 ? fixed(ghz, 3) + " GHz" : fixed(ghz * 1000, 1) + " MHz";
+QString rangeEndText(double ghz, double stepGhz) {
+    return QString::fromStdString(frequencyText(ghz, kViewFrequency, stepGhz));
 }
 
 // Small icons drawn in code, so that the screen needs no image assets beyond the program icon.
@@ -796,7 +797,8 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
         graphTitle_->setFont(fontOf(s->textStyles().graphTitle));
 
         freqRangeLabel_->setVisible(!smith && s->showFreqRangeLabel());
-        freqRangeLabel_->setText(rangeEndText(s->freqView().start) + " ~ " + rangeEndText(s->freqView().end));
+        freqRangeLabel_->setText(rangeEndText(s->freqView().start, s->dataFreqStepGhz()) + " ~ " +
+                                 rangeEndText(s->freqView().end, s->dataFreqStepGhz()));
 
         // Floating buttons: the mode buttons are dimmed on the Smith chart, the Y-scale ones absent.
         const bool capture = s->isCapturingImage();

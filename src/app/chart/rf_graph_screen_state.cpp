@@ -8,6 +8,7 @@
 
 #include "chart/data_views.h"
 #include "chart/freq_zoom.h"
+#include "chart/frequency_text.h"
 #include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
 #include "sim/circuit_values.h"
@@ -307,11 +308,13 @@ void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
     if (files_.empty()) {
         dataFreqMinGhz_ = 0.0;
         dataFreqMaxGhz_ = 1.0;
+        dataFreqStepGhz_ = 0.0;
         _setFreqView({0.0, 1.0});
         paramVisible_.clear();
         return;
     }
     const DataExtent e = dataExtentOf(files_);
+    dataFreqStepGhz_ = finestFrequencyStep(files_);
     // The data's range is what the view returns to: it is held to the same narrowest span.
     if (const auto data = e.anyPoints ? boundedView({e.lo, e.hi}) : std::nullopt) {
         dataFreqMinGhz_ = data->start;

@@ -132,6 +132,9 @@ class RFGraphScreenState : public TabState {
                                                           0xFF9C27B0, 0xFF009688, 0xFF795548, 0xFFE91E63};
     double dataFreqMinGhz() const { return dataFreqMinGhz_; }
     double dataFreqMaxGhz() const { return dataFreqMaxGhz_; }
+    // The finest spacing of the loaded sets' frequencies (GHz), 0 for none: the frequency read-outs
+    // write that far apart as apart (chart/frequency_text.h).
+    double dataFreqStepGhz() const { return dataFreqStepGhz_; }
     ViewRange freqView() const { return freqView_; }
     double autoYMin() const { return autoYMin_; }
     double autoYMax() const { return autoYMax_; }
@@ -517,6 +520,7 @@ class RFGraphScreenState : public TabState {
     bool reflectionOnly_ = false;
     double dataFreqMinGhz_ = 0.0;
     double dataFreqMaxGhz_ = 1.0;
+    double dataFreqStepGhz_ = 0.0;
     ViewRange freqView_{0.0, 1.0};
     double autoYMin_ = -100.0;
     double autoYMax_ = 0.0;

@@ -248,7 +248,7 @@ void SmithChartFrame::setFrameData(const SmithFrameData& data) {
     title_->setFont(data.titleFont);
     setLabelColor(title_, data.titleColor);
     title_->setVisible(data.showGraphTitle && !data.graphTitle.isEmpty());
-    freqRange_->setText(QString::fromStdString(smithFreqRangeText(data.freqView)));
+    freqRange_->setText(QString::fromStdString(smithFreqRangeText(data.freqView, data.freqStepGhz)));
     freqRange_->setFont(data.freqRangeFont);
     freqRange_->setVisible(data.showFreqRangeLabel);
     controls_->setVisible(!data.isCapturingImage);

@@ -35,6 +35,7 @@ struct SmithFrameData {
     QColor titleColor = QColor::fromRgba(0xDD000000);
     bool showFreqRangeLabel = false;
     ViewRange freqView;  // GHz
+    double freqStepGhz = 0.0;  // the finest spacing of the data (GHz), for the range line's decimals
     QFont freqRangeFont;
     bool isCapturingImage = false;  // the controls and the format selector are left out of the picture
     bool showHoverInfo = true;

@@ -1,5 +1,6 @@
 #include "chart/smith_chart_view.h"
 
+#include "chart/frequency_text.h"
 #include "chart/line_chart_view.h"
 #include "common/background_work.h"
 
@@ -661,7 +662,7 @@ void SmithHoverLayer::setHover(SmithHoverData hover, ViewRange xView, ViewRange 
 QStringList SmithHoverLayer::boxLines() const {
     QStringList out;
     if (!hover_.pos || !hover_.freqGhz || hover_.rows.empty()) return out;
-    out << QString::fromStdString(smithHoverHeaderText(*hover_.freqGhz));
+    out << QString::fromStdString(frequencyText(*hover_.freqGhz, kHoverFrequency, hover_.freqStepGhz));
     for (const auto& r : hover_.rows) out << rowText(r);
     return out;
 }
@@ -675,7 +676,7 @@ std::size_t SmithHoverLayer::rowsThatFit(double height) {
 QSizeF SmithHoverLayer::boxSize() const {
     const QFontMetricsF hfm(headerFont(), this);
     const QFontMetricsF rfm(rowFont(), this);
-    double w = hfm.horizontalAdvance(QString::fromStdString(smithHoverHeaderText(*hover_.freqGhz)));
+    double w = hfm.horizontalAdvance(QString::fromStdString(frequencyText(*hover_.freqGhz, kHoverFrequency, hover_.freqStepGhz)));
     double h = hfm.height() + kHeaderGap;
     for (const auto& r : hover_.rows) {
         w = std::max(w, kRowDot + kRowDotGap + rfm.horizontalAdvance(rowText(r)));
@@ -749,7 +750,7 @@ void SmithHoverLayer::paintEvent(QPaintEvent*) {
     p.setFont(hf);
     p.setPen(QColor::fromRgba(0xDD000000));
     p.drawText(QRectF(x, y, box.width(), hfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QString::fromStdString(smithHoverHeaderText(*hover_.freqGhz)));
+               QString::fromStdString(frequencyText(*hover_.freqGhz, kHoverFrequency, hover_.freqStepGhz)));
     y += hfm.height() + kHeaderGap;
 
     const QFont rf = rowFont();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "chart/frequency_text.h"
 #include "common/saves_under_way.h"
 #include "converter/background_run.h"
 #include "converter/converter_tab.h"
@@ -679,16 +680,20 @@ void ConverterTabState::setRangeSource(const std::optional<std::string>& key) {
     if (!key) return;
     const auto item = itemCopy(_inputs, key);
     const int ticket = ++loadTicket_;
-    background<std::optional<std::pair<double, double>>>(
-        [item]() -> std::optional<std::pair<double, double>> {
+    // The ends with six decimals, or more where six would write the input's points alike.
+    background<std::optional<std::pair<std::string, std::string>>>(
+        [item]() -> std::optional<std::pair<std::string, std::string>> {
             const auto l = quietLoad(item);
             if (!l) return std::nullopt;
-            return std::pair{l->file.s2pData.front().freq, l->file.s2pData.back().freq};
+            const auto& d = l->file.s2pData;
+            const double ends[] = {d.front().freq, d.back().freq};
+            const int digits = frequencyDecimals(ends, finestFrequencyStep(d), 6);
+            return std::pair{toFixed(ends[0], digits), toFixed(ends[1], digits)};
         },
-        [this, ticket](std::optional<std::pair<double, double>> range) {
+        [this, ticket](std::optional<std::pair<std::string, std::string>> range) {
             if (ticket != loadTicket_ || !range) return;
-            _rangeStartGhz = QString::number(range->first, 'f', 6);
-            _rangeStopGhz = QString::number(range->second, 'f', 6);
+            _rangeStartGhz = QString::fromStdString(range->first);
+            _rangeStopGhz = QString::fromStdString(range->second);
             dropStaleOutputs();
             emit changed();
         });
@@ -699,10 +704,12 @@ namespace {
 QString rangeInfo(const char* which, const std::optional<LoadedInput>& l) {
     if (!l) return {};
     const auto& d = l->file.s2pData;
+    const double ends[] = {d.front().freq, d.back().freq};
+    const int digits = frequencyDecimals(ends, finestFrequencyStep(d), 6);
     return QString("File %1: Start=%2 GHz, Stop=%3 GHz, Points=%4")
         .arg(which)
-        .arg(d.front().freq, 0, 'f', 6)
-        .arg(d.back().freq, 0, 'f', 6)
+        .arg(QString::fromStdString(toFixed(ends[0], digits)))
+        .arg(QString::fromStdString(toFixed(ends[1], digits)))
         .arg(d.size());
 }
 

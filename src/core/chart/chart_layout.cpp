@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/frequency_text.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -23,22 +24,7 @@ std::string axisTickText(double v, int digits) {
 }
 
 int distinctTickDecimals(const std::vector<double>& labelled, int baseDigits) {
-    // Seventeen significant digits of the largest label tell any two doubles apart; beyond them a
-    // double's own noise would be what tells the labels apart. A view a few dozen rounding steps
-    // wide needs nearly all of them.
-    double largest = 0.0;
-    for (double v : labelled)
-        if (std::isfinite(v)) largest = std::max(largest, std::abs(v));
-    const int most = largest > 0.0
-                         ? std::clamp(16 - static_cast<int>(std::floor(std::log10(largest))), 0, 340)
-                         : baseDigits;
-    for (int digits = baseDigits; digits < most; ++digits) {
-        bool distinct = true;
-        for (std::size_t i = 1; i < labelled.size() && distinct; ++i)
-            distinct = axisTickText(labelled[i - 1], digits) != axisTickText(labelled[i], digits);
-        if (distinct) return digits;
-    }
-    return std::max(baseDigits, most);
+    return distinctDecimals(labelled, baseDigits);
 }
 
 std::optional<ChartPoint> verticalLineCrossing(const std::vector<ChartPoint>& trace, double x) {

@@ -193,11 +193,6 @@ std::string soloParamName(std::size_t i, std::optional<std::size_t> valueCount) 
     return out += std::to_string(i / c + 1) + std::to_string(i % c + 1);
 }
 
-std::string hoverFreqText(double ghz) {
-    if (ghz >= 1) return toFixed(ghz, 4) + " GHz";
-    return toFixed(ghz * 1000, 2) + " MHz";
-}
-
 std::string hoverUnit(ChartType type) {
     if (type == ChartType::vswr) return "";
     if (type == ChartType::phase) return "\u00B0";

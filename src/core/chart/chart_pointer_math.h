@@ -114,8 +114,6 @@ std::string soloParamName(std::size_t i, std::optional<std::size_t> valueCount);
 
 // ---- hover read-out of the rectangular chart
 
-// "900.00 MHz" below 1 GHz, "1.0000 GHz" from there.
-std::string hoverFreqText(double ghz);
 // The unit of the read-out's values: "" for VSWR, "°" for phase, "dB" otherwise.
 std::string hoverUnit(ChartType type);
 // The value of value k at the point nearest to f (no interpolation): VSWR as vswrOf caps it, phase

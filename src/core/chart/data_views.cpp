@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "chart/frequency_text.h"
 #include "rf/number_text.h"
 #include "rf/renormalize.h"
 
@@ -218,8 +220,8 @@ std::vector<TextListingSet> textListingHeadings(const std::vector<RFFilePtr>& fi
     return sets;
 }
 
-void appendTextRow(std::string& out, const TouchstonePoint& pt, std::string_view kind) {
-    out += toFixed(pt.freq, 6);
+void appendTextRow(std::string& out, const TouchstonePoint& pt, std::string_view kind, int freqDigits) {
+    out += toFixed(pt.freq, freqDigits);
     for (const Complex& s : pt.sParams) {
         out += "  ";
         if (kind == "DB") {
@@ -247,6 +249,9 @@ bool findTextListingRows(TextListingSet& set, const std::atomic<bool>* cancelled
     set.points = points.data();
     set.pointCount = points.size();
     RowWidth width(set.kind);
+    // Listed points close enough that six decimals might write them alike; the others read apart.
+    std::vector<double> close;
+    std::optional<double> previous;
     for (std::size_t i = 0; i < points.size(); ++i) {
         // Checked often enough that a superseded listing lets its worker go within a few milliseconds.
         if (cancelled && i % 4096 == 0 && cancelled->load(std::memory_order_relaxed)) return false;
@@ -260,8 +265,14 @@ bool findTextListingRows(TextListingSet& set, const std::atomic<bool>* cancelled
         }
         ++set.rowCount;
         width.add(points[i]);
+        if (previous && std::abs(f - *previous) < 2e-6) {
+            close.push_back(*previous);
+            close.push_back(f);
+        }
+        previous = f;
     }
-    set.widestRow = set.rowCount ? width.bound() : 0;
+    set.freqDigits = distinctDecimals(close, 6);
+    set.widestRow = set.rowCount ? width.bound() + static_cast<std::size_t>(set.freqDigits - 6) : 0;
     return true;
 }
 
@@ -307,7 +318,8 @@ void TextListing::appendLine(std::string& out, std::size_t i) const {
     // The shared record may have had its points replaced since the rows were found; the listing
     // that follows that change is on its way, and until then a row past the end stays empty.
     const auto& points = s.file->s2pData;
-    if (points.data() == s.points && point < points.size()) appendTextRow(out, points[point], s.kind);
+    if (points.data() == s.points && point < points.size())
+        appendTextRow(out, points[point], s.kind, s.freqDigits);
 }
 
 std::string TextListing::text() const {

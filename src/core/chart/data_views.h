@@ -56,6 +56,8 @@ struct TextListingSet {
     std::size_t rowCount = 0;
     // Characters of the longest point line, or a few more: never fewer.
     std::size_t widestRow = 0;
+    // Decimals of the rows' frequencies: six, or more where six would write two listed points alike.
+    int freqDigits = 6;
 };
 
 // The headings of every visible set with points, in list order, their rows not yet found. Cheap:
@@ -69,8 +71,8 @@ bool findTextListingRows(TextListingSet& set, const std::atomic<bool>* cancelled
 // True when the rows of `done` are those `wanted` asks for: the same record, points, heading and view.
 bool sameTextListingSet(const TextListingSet& done, const TextListingSet& wanted);
 
-// One point line of the listing, without its line break.
-void appendTextRow(std::string& out, const TouchstonePoint& pt, std::string_view kind);
+// One point line of the listing, without its line break, its frequency with `freqDigits` decimals.
+void appendTextRow(std::string& out, const TouchstonePoint& pt, std::string_view kind, int freqDigits = 6);
 
 // The text listing as numbered lines: per set its heading lines, one line per point inside the view
 // and an empty line. Any line is written on demand.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/frequency_text.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -37,26 +38,26 @@ std::optional<ViewRange> markerZoomView(const std::vector<double>& markers, cons
     return v;
 }
 
-std::string markerSpacingText(const std::vector<double>& markers, const std::set<int>& ticked) {
+std::string markerSpacingText(const std::vector<double>& markers, const std::set<int>& ticked, double stepGhz) {
     if (ticked.size() != 2) return {};
     const int a = *ticked.begin(), b = *ticked.rbegin();
     if (a < 0 || static_cast<std::size_t>(b) >= markers.size()) return {};
     double d = std::abs(markers[static_cast<std::size_t>(b)] - markers[static_cast<std::size_t>(a)]);
-    std::string text = toFixed(d, 4);
-    if (text == "-0.0000") text = "0.0000";
-    return "\u0394 " + text + " ";
+    return "\u0394 " + frequencyText(d, stepGhz, 4) + " ";
 }
 
-FreqEntryResult freqRangeEntry(std::string_view text, bool isStart, ViewRange current) {
+FreqEntryResult freqRangeEntry(std::string_view text, bool isStart, ViewRange current, double stepGhz) {
     const auto v = parseDouble(trim(text));
     if (!v || !std::isfinite(*v)) return {};
+    const double ends[] = {current.start, current.end};
+    const int digits = frequencyDecimals(ends, stepGhz, 3);
     if (isStart) {
         if (!(*v < current.end))
-            return {std::nullopt, "Start must be below the end (" + toFixed(current.end, 3) + " GHz)."};
+            return {std::nullopt, "Start must be below the end (" + toFixed(current.end, digits) + " GHz)."};
         return {ViewRange{*v, current.end}, {}};
     }
     if (!(*v > current.start))
-        return {std::nullopt, "End must be above the start (" + toFixed(current.start, 3) + " GHz)."};
+        return {std::nullopt, "End must be above the start (" + toFixed(current.start, digits) + " GHz)."};
     return {ViewRange{current.start, *v}, {}};
 }
 

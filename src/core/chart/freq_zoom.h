@@ -17,8 +17,9 @@ namespace korvex {
 std::optional<ViewRange> markerZoomView(const std::vector<double>& markers, const std::set<int>& ticked,
                                         double dataMinGhz, double dataMaxGhz);
 
-// "Δ 1.0000 " for exactly two ticked markers, else empty.
-std::string markerSpacingText(const std::vector<double>& markers, const std::set<int>& ticked);
+// "Δ 1.0000 " for exactly two ticked markers, else empty; with more decimals where four would write
+// values `stepGhz` (the data's finest spacing) apart alike.
+std::string markerSpacingText(const std::vector<double>& markers, const std::set<int>& ticked, double stepGhz);
 
 // The result of typing one end of the frequency view.
 struct FreqEntryResult {
@@ -27,7 +28,8 @@ struct FreqEntryResult {
 };
 
 // Parses `text` as the start (`isStart`) or end of `current` in GHz. Text that is not a number gives
-// neither a view nor a refusal; a start not below the end, or an end not above the start, is refused.
-FreqEntryResult freqRangeEntry(std::string_view text, bool isStart, ViewRange current);
+// neither a view nor a refusal; a start not below the end, or an end not above the start, is refused,
+// naming the other end written apart from values `stepGhz` (the data's finest spacing) away.
+FreqEntryResult freqRangeEntry(std::string_view text, bool isStart, ViewRange current, double stepGhz);
 
 }  // namespace korvex

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chart/data_views.h"
+#include "chart/frequency_text.h"
 #include "chart/marker_values.h"
 #include "chart/shown_data.h"
 #include "chart/smith_math.h"
@@ -75,10 +76,6 @@ ChartPoint legendShownAt(ChartPoint stored, double width, double height) {
     return clampLegend(legendPlaced(stored) ? stored : legendHome(width, height), width, height);
 }
 
-std::string markerBoxFreqText(double ghz) {
-    return ghz >= 1.0 ? toFixed(ghz, 3) + "G" : toFixed(ghz * 1000.0, 1) + "M";
-}
-
 std::string markerBoxFileLabel(const std::string& name) {
     const auto dot = name.rfind('.');
     std::string base = dot == std::string::npos ? name : name.substr(0, dot);
@@ -98,7 +95,7 @@ std::size_t markerBoxChip(const std::vector<bool>& paramVisible, int loadedPortC
 MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
     MarkerBoxTable t;
     if (!in.files || in.markersGhz.empty()) return t;
-    for (double f : in.markersGhz) t.freqTexts.push_back(markerBoxFreqText(f));
+    for (double f : in.markersGhz) t.freqTexts.push_back(frequencyText(f, kShortFrequency, in.freqStepGhz));
     const std::vector<bool> none;
     const std::size_t chip = markerBoxChip(in.paramVisible ? *in.paramVisible : none, in.loadedPortCount);
     const bool smith = in.chartType == ChartType::smithChart;

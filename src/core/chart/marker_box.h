@@ -34,9 +34,6 @@ bool legendPlaced(ChartPoint pos);
 ChartPoint markerBoxShownAt(ChartPoint stored, double width, double height);
 ChartPoint legendShownAt(ChartPoint stored, double width, double height);
 
-// The marker box's frequency heading: "2.450G" from 1 GHz up, "900.0M" below.
-std::string markerBoxFreqText(double ghz);
-
 // A row label by file name: the name without its extension, cut to 18 characters and "…" when
 // longer than 20.
 std::string markerBoxFileLabel(const std::string& name);
@@ -58,6 +55,9 @@ struct MarkerBoxInput {
     ChartType chartType = ChartType::magnitudeDB;
     SmithDataFormat smithFormat = SmithDataFormat::resistReact50;
     std::vector<double> markersGhz;
+    // The finest spacing of the sets' frequencies (GHz): the headings write markers that far apart
+    // apart (frequencyText, chart/frequency_text.h).
+    double freqStepGhz = 0.0;
     bool useFileNames = false;
 };
 

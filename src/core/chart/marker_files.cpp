@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "chart/frequency_text.h"
 #include "chart/marker_model.h"
 #include "rf/number_text.h"
 
@@ -110,11 +111,14 @@ std::string cell(const std::optional<double>& v) {
 
 std::string markerValuesCsvText(const std::vector<double>& markersGhz,
                                 const std::vector<MarkerValueRow>& rows,
-                                const std::vector<MarkerDeltaRow>& deltas) {
+                                const std::vector<MarkerDeltaRow>& deltas, double stepGhz) {
     std::string out = "Dn,File name,Sij";
     for (std::size_t j = 0; j < markersGhz.size(); ++j) out += ",M" + std::to_string(j + 1);
     out += "\n,,";
-    for (double f : markersGhz) out += "," + toFixed(f * 1000.0, 2);
+    std::vector<double> mhz;
+    for (double f : markersGhz) mhz.push_back(f * 1000.0);
+    const int digits = frequencyDecimals(mhz, stepGhz * 1000.0, 2);
+    for (double f : mhz) out += "," + toFixed(f, digits);
     out += '\n';
     for (const auto& r : rows) {
         out += "D" + std::to_string(r.setNumber) + "," + escapeCsv(r.setName) + "," + r.label;

@@ -21,10 +21,11 @@ std::string markersJsonText(const std::vector<double>& markersGhz);
 // and never built beyond that bound.
 std::optional<std::vector<double>> parseMarkersJson(std::string_view text);
 
-// The marker-value CSV: header, frequency line (MHz, two decimals), one line per row, then the
+// The marker-value CSV: header, frequency line (MHz, two decimals, or more where two would write
+// markers, or values `stepGhz` (the data's finest spacing) apart, alike), one line per row, then the
 // delta lines; every line ends with a line feed.
 std::string markerValuesCsvText(const std::vector<double>& markersGhz,
                                 const std::vector<MarkerValueRow>& rows,
-                                const std::vector<MarkerDeltaRow>& deltas);
+                                const std::vector<MarkerDeltaRow>& deltas, double stepGhz);
 
 }  // namespace korvex

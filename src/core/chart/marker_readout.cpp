@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chart/data_views.h"
+#include "chart/frequency_text.h"
 #include "chart/marker_values.h"
 #include "chart/trace_math.h"
 #include "rf/number_text.h"
@@ -63,8 +64,8 @@ int markerValueBoxWidth(ChartType type, int n) {
     }
 }
 
-std::string markerLinkText(double ghz, bool tuning, double bwGhz, int outPort) {
-    std::string s = toFixed(ghz, 3) + " GHz";
+std::string markerLinkText(double ghz, bool tuning, double bwGhz, int outPort, double stepGhz) {
+    std::string s = frequencyText(ghz, stepGhz, 3) + " GHz";
     if (tuning) s += ", " + toFixed(bwGhz * 1000.0, 0) + "M BW, Port" + std::to_string(outPort);
     return s;
 }

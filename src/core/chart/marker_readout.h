@@ -28,7 +28,8 @@ MarkerReading chipMarkerReading(const ShownData& shown, std::size_t chip, int ch
 // Width of a value box of the strip for n data sets shown.
 int markerValueBoxWidth(ChartType type, int n);
 
-// "2.450 GHz" for an ordinary marker, "2.450 GHz, 20M BW, Port2" for a tuning marker.
-std::string markerLinkText(double ghz, bool tuning, double bwGhz, int outPort);
+// "2.450 GHz" for an ordinary marker, "2.450 GHz, 20M BW, Port2" for a tuning marker; the frequency
+// written apart from values `stepGhz` (the data's finest spacing) away.
+std::string markerLinkText(double ghz, bool tuning, double bwGhz, int outPort, double stepGhz);
 
 }  // namespace korvex

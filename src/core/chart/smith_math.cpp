@@ -1,6 +1,7 @@
 #include "chart/smith_math.h"
 
 #include "chart/data_views.h"
+#include "chart/frequency_text.h"
 #include "chart/shown_data.h"
 
 #include <cmath>
@@ -79,12 +80,6 @@ std::vector<SmithSeries> makeBackground() {
 
 double degreesOf(const Complex& g) {
     return std::atan2(g.im, g.re) / kDegToRad;
-}
-
-// A frequency in GHz from 1 GHz up, else in MHz, each with its own number of decimals.
-std::string frequencyText(double ghz, int ghzDigits, int mhzDigits) {
-    if (ghz >= 1.0) return toFixed(ghz, ghzDigits) + " GHz";
-    return toFixed(ghz * 1000.0, mhzDigits) + " MHz";
 }
 
 }  // namespace
@@ -187,12 +182,8 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
     return out;
 }
 
-std::string smithFreqRangeText(ViewRange v) {
-    return frequencyText(v.start, 3, 1) + "  ~  " + frequencyText(v.end, 3, 1);
-}
-
-std::string smithHoverHeaderText(double ghz) {
-    return frequencyText(ghz, 4, 2);
+std::string smithFreqRangeText(ViewRange v, double stepGhz) {
+    return frequencyText(v.start, kViewFrequency, stepGhz) + "  ~  " + frequencyText(v.end, kViewFrequency, stepGhz);
 }
 
 }  // namespace korvex

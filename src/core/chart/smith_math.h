@@ -99,10 +99,8 @@ struct SmithMarkerDotInput {
 // that the first set's dots lie on top; each on the points its traces are drawn from.
 std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in);
 
-// "800.0 MHz  ~  2.400 GHz": the frequency view under the Smith chart.
-std::string smithFreqRangeText(ViewRange freqViewGhz);
-
-// "2.4000 GHz" or "800.00 MHz": the header of the Smith hover read-out.
-std::string smithHoverHeaderText(double ghz);
+// "800.0 MHz  ~  2.400 GHz": the frequency view under the Smith chart, its ends written apart from
+// values `stepGhz` (the data's finest spacing) away (chart/frequency_text.h).
+std::string smithFreqRangeText(ViewRange freqViewGhz, double stepGhz);
 
 }  // namespace korvex

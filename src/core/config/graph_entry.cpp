@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "chart/frequency_text.h"
 #include "chart/marker_model.h"
 #include "rf/number_text.h"
 #include "sim/circuit_values.h"
@@ -129,11 +130,14 @@ std::string markerTextWithinRule(std::string_view text, const std::string& owner
     return any ? kept : std::string(text);
 }
 
-std::string markerTextFromGhz(const std::vector<double>& ghz) {
+std::string markerTextFromGhz(const std::vector<double>& ghz, double stepGhz) {
+    std::vector<double> mhz;
+    for (double g : ghz) mhz.push_back(g * 1000.0);
+    const int digits = frequencyDecimals(mhz, stepGhz * 1000.0, 2);
     std::string s;
-    for (double g : ghz) {
+    for (double m : mhz) {
         if (!s.empty()) s += ", ";
-        s += toFixed(g * 1000.0, 2);
+        s += toFixed(m, digits);
     }
     return s;
 }
@@ -177,7 +181,7 @@ void applyEntryToChart(const GraphEntry& e, EntryChart& chart) {
 
 void storeChartState(GraphEntry& e, const EntryChart& chart) {
     const std::vector<double> markers = chart.markersGhz();
-    if (!markers.empty()) e.markerFreqsMhz = markerTextFromGhz(markers);
+    if (!markers.empty()) e.markerFreqsMhz = markerTextFromGhz(markers, chart.freqStepGhz());
     const auto [start, stop] = chart.freqViewGhz();
     e.startFreqMhz = start * 1000.0;
     e.stopFreqMhz = stop * 1000.0;

@@ -71,8 +71,9 @@ std::vector<double> checkedMarkerFreqsMhz(std::string_view text, const std::stri
 // korvex::Error, as checkedMarkerFreqsMhz does, when the text holds more markers than a chart takes.
 std::string markerTextWithinRule(std::string_view text, const std::string& owner,
                                  std::vector<std::string>& dropped);
-// The entry's text for chart markers given in GHz: MHz with two decimals, joined by ", ".
-std::string markerTextFromGhz(const std::vector<double>& ghz);
+// The entry's text for chart markers given in GHz: MHz with two decimals, or more where two would
+// write markers, or values `stepGhz` (the data's finest spacing) apart, alike; joined by ", ".
+std::string markerTextFromGhz(const std::vector<double>& ghz, double stepGhz);
 
 // A chart position coordinate of this size or more marks a position the user never moved.
 constexpr double kUnmovedPosition = 9000.0;
@@ -104,6 +105,8 @@ class EntryChart {
     // Read by storeChartState.
     virtual std::vector<double> markersGhz() const = 0;
     virtual std::pair<double, double> freqViewGhz() const = 0;
+    // The finest spacing of the chart's data (GHz), 0 for none: markers are written apart that far.
+    virtual double freqStepGhz() const { return 0.0; }
     virtual ChartTextStyles textStyles() const = 0;
     // The positions of the chart kind shown now.
     virtual std::pair<double, double> legendOffset() const = 0;

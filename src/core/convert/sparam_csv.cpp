@@ -346,8 +346,8 @@ class NonBlankLines {
 };
 
 std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonBlankLines& lines,
-                               double toGhz, const std::string& name, ReadBudget& budget,
-                               std::uint64_t lineBound) {
+                               const CsvFrequencyColumn& frequency, const std::string& name,
+                               ReadBudget& budget, std::uint64_t lineBound) {
     Tag tag;
     if (contains(header, "Re") && contains(header, "Im"))
         tag = Tag::ri;
@@ -363,8 +363,10 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
     const std::size_t fromCol = columnOf(header, "PortFrom", 1), toCol = columnOf(header, "PortTo", 2);
     const std::size_t firstCol = columnOf(header, tag == Tag::ri ? "Re" : tag == Tag::ma ? "Mag" : "dB", 3);
     const std::size_t secondCol = columnOf(header, tag == Tag::ri ? "Im" : "PhaseDeg", 4);
+    const std::size_t freqCol = frequency.column;
     const std::size_t needed =
-        std::max({std::size_t{5}, fromCol + 1, toCol + 1, firstCol + 1, secondCol + 1});
+        std::max({std::size_t{5}, freqCol + 1, fromCol + 1, toCol + 1, firstCol + 1, secondCol + 1});
+    const double toGhz = frequency.perGhz();
 
     std::vector<LongCsvLine> rows;
     budget.reserve(rows, lineBound, ReadBudget::Use::met);
@@ -373,7 +375,7 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
     while (const auto line = lines.next()) {
         splitCsvCells(*line, f, budget);
         if (f.size() < needed) continue;
-        const auto freq = frequencyCell(f[0]);
+        const auto freq = frequencyCell(f[freqCol]);
         const auto from = parseInteger(f[fromCol]);
         const auto to = parseInteger(f[toCol]);
         if (!freq || !from || !to) continue;
@@ -382,7 +384,7 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
         n = std::max({n, *from, *to});
         if (n > kMaxCsvPorts) continue;
         const std::uint64_t at = lines.number();
-        checkCsvFrequency(*freq / toGhz, f[0], at);
+        checkCsvFrequency(*freq / toGhz, f[freqCol], at);
         const auto a = sParameterCsvNumber(f[firstCol], at);
         const auto b = sParameterCsvNumber(f[secondCol], at);
         budget.roomForOneMore(rows, ReadBudget::Use::met);
@@ -402,9 +404,14 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
 }
 
 std::optional<RFFile> readWide(const std::vector<std::string_view>& header, NonBlankLines& lines,
-                               double toGhz, const std::string& name, ReadBudget& budget) {
-    const auto columns = wideCsvColumns(header);
+                               const CsvFrequencyColumn& frequency, const std::string& name,
+                               ReadBudget& budget) {
+    const std::vector<std::size_t> at = frequencyFirstColumns(header.size(), frequency.column);
+    std::vector<std::string_view> ordered;
+    for (const std::size_t i : at) ordered.push_back(header[i]);
+    const auto columns = wideCsvColumns(ordered);
     if (!columns) return std::nullopt;
+    const double toGhz = frequency.perGhz();
     const std::size_t pairs = columns->positions.size();
     const Tag tag = tagOf(columns->format);
 
@@ -414,17 +421,19 @@ std::optional<RFFile> readWide(const std::vector<std::string_view>& header, NonB
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
         splitCsvCells(*line, f, budget);
-        if (f.size() < 2 * pairs + 1) continue;
-        const auto freq = frequencyCell(f[0]);
+        if (f.size() < 2 * pairs + 1 || f.size() <= frequency.column) continue;
+        const auto freq = frequencyCell(f[at[0]]);
         if (!freq) continue;
-        const std::uint64_t at = lines.number();
-        checkCsvFrequency(*freq / toGhz, f[0], at);
+        const std::uint64_t lineNo = lines.number();
+        checkCsvFrequency(*freq / toGhz, f[at[0]], lineNo);
         budget.roomForOneMore(points, ReadBudget::Use::built);
         budget.charge(heldApart, ReadBudget::Use::built);
         SParamList values(pairs);
-        for (std::size_t k = 0; k < pairs; ++k)
-            values[columns->positions[k]] = toValue(tag, sParameterCsvNumber(f[2 * k + 1], at),
-                                                    sParameterCsvNumber(f[2 * k + 2], at), 0.0, f[2 * k + 1], at);
+        for (std::size_t k = 0; k < pairs; ++k) {
+            const std::string_view first = f[at[2 * k + 1]];
+            values[columns->positions[k]] = toValue(tag, sParameterCsvNumber(first, lineNo),
+                                                    sParameterCsvNumber(f[at[2 * k + 2]], lineNo), 0.0, first, lineNo);
+        }
         points.emplace_back(*freq / toGhz, std::move(values));
     }
     if (points.empty()) return std::nullopt;
@@ -441,19 +450,16 @@ std::optional<RFFile> _parseCsvToRfFileForPlot(std::string_view text, const std:
     const auto first = lines.next();
     if (!first) return std::nullopt;
     const std::string_view header = trim(*first);
-    if (header.substr(0, 5) != "Freq(") return std::nullopt;
-    std::string unit = "GHz";
-    if (const auto close = header.find(')', 5); close != std::string_view::npos && close > 5)
-        unit = std::string(header.substr(5, close - 5));
-    unit = toUpperAscii(unit);
-    const double toGhz = unit == "MHZ" ? 1e3 : unit == "HZ" ? 1e9 : 1.0;
     ReadBudget budget(name, text.size(), "its points");
     std::vector<std::string_view> cells;
     splitCsvCells(header, cells, budget);
+    // The frequency is read in the unit its header states, wherever it stands, as Open CSV reads it.
+    const auto frequency = csvFrequencyColumn(cells);
+    if (!frequency) return std::nullopt;
     const bool isLong =
         header.find("PortFrom") != std::string_view::npos && header.find("PortTo") != std::string_view::npos;
-    return isLong ? readLong(cells, lines, toGhz, name, budget, lineCountBound(text))
-                  : readWide(cells, lines, toGhz, name, budget);
+    return isLong ? readLong(cells, lines, *frequency, name, budget, lineCountBound(text))
+                  : readWide(cells, lines, *frequency, name, budget);
 }
 
 }  // namespace korvex

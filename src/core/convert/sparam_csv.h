@@ -32,7 +32,9 @@ std::string _csvHeaderWide(int n, ValueFormat format, FreqUnit unit);
 std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit);
 std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit);
 
-// The converter's reader of both layouts. Nothing for text that fits neither. A value cell that holds
+// The converter's reader of both layouts. Nothing for text that fits neither, or whose header names
+// no frequency column; the frequency is read where its header names it, in the unit it states
+// (csvFrequencyColumn, rf/csv_import.h), and a unit other than Hz, kHz, MHz or GHz is refused. A value cell that holds
 // no number reads as 0 (as -100 dB in the long layout); one that holds a number that is not finite is
 // refused naming its line and cell (sParameterCsvNumber, rf/csv_import.h), and so is a frequency that
 // is not finite or is negative (checkCsvFrequency). A long text gives a

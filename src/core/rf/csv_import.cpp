@@ -21,6 +21,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 std::vector<std::string> csvFields(std::string_view line, ReadBudget& budget);
+std::string quotedHeader(const std::vector<std::string_view>& cells);
 
 Complex toValue(PairFormat f, double v, double w, std::string_view cell, std::uint64_t line) {
     switch (f) {
@@ -126,31 +127,28 @@ double valueCell(std::string_view cell, const Line& line) {
     throw Error(notANumberCause(line.number, cell));
 }
 
-// The letters of "FREQ ( <letters> )" in the frequency's header cell, upper-cased; "GHZ" without them.
-std::string frequencyUnit(std::string_view frequencyCell) {
-    const std::string cell = toUpper(frequencyCell);
-    for (std::size_t at = cell.find("FREQ"); at != std::string::npos; at = cell.find("FREQ", at + 1)) {
-        std::size_t i = at + 4;
-        while (i < cell.size() && isBlank(cell[i])) ++i;
-        if (i >= cell.size() || cell[i] != '(') continue;
-        ++i;
-        while (i < cell.size() && isBlank(cell[i])) ++i;
-        const std::size_t start = i;
-        while (i < cell.size() && isLetter(cell[i])) ++i;
-        const std::size_t end = i;
-        if (end == start) continue;
-        while (i < cell.size() && isBlank(cell[i])) ++i;
-        if (i < cell.size() && cell[i] == ')') return cell.substr(start, end - start);
-    }
-    return "GHZ";
-}
-
-double toGHz(double value, std::string_view unitUpper) {
-    if (unitUpper.find("GHZ") != std::string_view::npos) return value;
-    if (unitUpper.find("MHZ") != std::string_view::npos) return value / 1000.0;
-    if (unitUpper.find("KHZ") != std::string_view::npos) return value / 1e6;
-    if (unitUpper.find("HZ") != std::string_view::npos) return value / 1e9;
-    return value;
+// The unit a header cell states when it names a frequency ("" for none); nothing for a cell that
+// names no frequency.
+std::optional<std::string_view> frequencyCellUnit(std::string_view cell) {
+    std::size_t i = 0;
+    while (i < cell.size() && isLetter(cell[i])) ++i;
+    const std::string name = toUpper(cell.substr(0, i));
+    if (name != "F" && name.find("FREQ") == std::string::npos) return std::nullopt;
+    if (i < cell.size() && cell[i] == '.') ++i;
+    const std::size_t nameEnd = i;
+    while (i < cell.size() && isBlank(cell[i])) ++i;
+    const std::string_view rest = cell.substr(i);
+    if (rest.empty()) return std::string_view{};
+    const auto enclosed = [&](char open, char close) -> std::optional<std::string_view> {
+        if (rest.front() != open || rest.back() != close || rest.size() < 2) return std::nullopt;
+        return trim(rest.substr(1, rest.size() - 2));
+    };
+    if (const auto u = enclosed('(', ')')) return u;
+    if (const auto u = enclosed('[', ']')) return u;
+    if (rest.front() == '/') return trim(rest.substr(1));
+    // "Frequency GHz": the unit after a blank, one word.
+    if (i > nameEnd && std::all_of(rest.begin(), rest.end(), isLetter)) return rest;
+    return std::nullopt;
 }
 
 // A port cell: the port number for a whole number above zero, 0 for anything else (the line is
@@ -172,21 +170,8 @@ int findColumn(const std::vector<std::string_view>& cells, std::string_view uppe
     return -1;
 }
 
-// The long layout's frequency column: the first that names a frequency, else the first column. Its
-// other columns are found by name, so a frequency column placed among them must be too: taken from
-// the first column, the values of another would pass for frequencies.
-std::size_t frequencyColumn(const std::vector<std::string_view>& header) {
-    for (std::size_t i = 0; i < header.size(); ++i)
-        if (toUpper(header[i]).find("FREQ") != std::string::npos) return i;
-    return 0;
-}
-
 bool isLongHeader(const std::vector<std::string_view>& header) {
     return header.size() >= 5 && findColumn(header, "PORTFROM") >= 0 && findColumn(header, "PORTTO") >= 0;
-}
-
-bool isWideHeader(const std::vector<std::string_view>& header) {
-    return header.size() >= 2 && toUpper(header[0]).starts_with("FREQ(");
 }
 
 RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> points, const char* header,
@@ -202,8 +187,6 @@ RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> poin
 std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
                                 const std::vector<std::string_view>& header, const std::string& name,
                                 ReadBudget& budget) {
-    const std::size_t freqCol = frequencyColumn(header);
-    const std::string unit = frequencyUnit(header[freqCol]);
     const int fromCol = findColumn(header, "PORTFROM");
     const int toCol = findColumn(header, "PORTTO");
 
@@ -231,6 +214,16 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         firstCol = static_cast<int>(header.size()) - 2;
         secondCol = static_cast<int>(header.size()) - 1;
     }
+    // The frequency stands where its header names it; a header naming none has it first, unless
+    // another named column stands there: its values would pass for frequencies.
+    const auto frequency = csvFrequencyColumn(header);
+    const std::size_t freqCol = frequency ? frequency->column : 0;
+    if (!frequency)
+        for (const int named : {fromCol, toCol, firstCol, secondCol})
+            if (named == 0)
+                throw Error("the CSV header " + quotedHeader(header) +
+                            " names no frequency column (such as \"Freq(GHz)\")");
+    const double perGhz = frequency ? frequency->perGhz() : 1.0;
     const auto needed =
         std::max(static_cast<std::size_t>(std::max({fromCol, toCol, secondCol})) + 1, freqCol + 1);
 
@@ -256,7 +249,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
 
         const double v = valueCell(cells[static_cast<std::size_t>(firstCol)], *line);
         const double w = valueCell(cells[static_cast<std::size_t>(secondCol)], *line);
-        const double ghz = toGHz(*freq, unit);
+        const double ghz = *freq / perGhz;
         checkCsvFrequency(ghz, cells[freqCol], line->number);
         budget.roomForOneMore(entries, ReadBudget::Use::met);
         n = std::max({n, from, to});
@@ -272,10 +265,15 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
 
 std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::string_view>& header,
                                 const std::string& name, ReadBudget& budget) {
-    const auto columns = wideCsvColumns(header);
+    const auto frequency = csvFrequencyColumn(header);
+    if (!frequency) return std::nullopt;
+    const std::vector<std::size_t> at = frequencyFirstColumns(header.size(), frequency->column);
+    std::vector<std::string_view> ordered;
+    for (const std::size_t i : at) ordered.push_back(header[i]);
+    const auto columns = wideCsvColumns(ordered);
     if (!columns) return std::nullopt;
     const std::size_t pairs = columns->positions.size();
-    const std::string unit = frequencyUnit(header[0]);
+    const double perGhz = frequency->perGhz();
 
     const std::uint64_t heldApart = touchstonePointBytes(pairs) - sizeof(TouchstonePoint);
     std::vector<TouchstonePoint> points;
@@ -284,23 +282,25 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         budget.readUpTo(lines.offset());
         splitCsvCells(line->text, cells, budget);
         if (cells.size() < header.size()) continue;
-        const auto freq = numberCell(cells[0]);
+        const std::string_view freqCell = cells[at[0]];
+        const auto freq = numberCell(freqCell);
         if (!freq) continue;
         TouchstonePoint p;
-        p.freq = toGHz(*freq, unit);
-        checkCsvFrequency(p.freq, cells[0], line->number);
+        p.freq = *freq / perGhz;
+        checkCsvFrequency(p.freq, freqCell, line->number);
         // Points follow the lines, so a frequency below the one before would be drawn and
         // interpolated out of place.
         if (!points.empty() && p.freq < points.back().freq)
             throw Error("line " + std::to_string(line->number) + ": the frequency \"" +
-                        std::string(cells[0]) + "\" is below the one before it");
+                        std::string(freqCell) + "\" is below the one before it");
         budget.roomForOneMore(points, ReadBudget::Use::built);
         budget.charge(heldApart, ReadBudget::Use::built);
         p.sParams.resize(pairs);
         for (std::size_t k = 0; k < pairs; ++k) {
-            const double v = valueCell(cells[2 * k + 1], *line);
-            const double w = valueCell(cells[2 * k + 2], *line);
-            p.sParams[columns->positions[k]] = toValue(columns->format, v, w, cells[2 * k + 1], line->number);
+            const std::string_view first = cells[at[2 * k + 1]];
+            const double v = valueCell(first, *line);
+            const double w = valueCell(cells[at[2 * k + 2]], *line);
+            p.sParams[columns->positions[k]] = toValue(columns->format, v, w, first, line->number);
         }
         points.push_back(std::move(p));
     }
@@ -376,6 +376,29 @@ void checkCsvFrequency(double ghz, std::string_view cell, std::uint64_t line) {
     if (ghz < 0)
         throw Error("line " + std::to_string(line) + ": the frequency \"" + std::string(cell) +
                     "\" is negative");
+}
+
+double CsvFrequencyColumn::perGhz() const {
+    const std::string u = toUpper(unit);
+    if (u.empty() || u == "GHZ") return 1.0;
+    if (u == "MHZ") return 1e3;
+    if (u == "KHZ") return 1e6;
+    if (u == "HZ") return 1e9;
+    throw Error("the CSV frequency column \"" + std::string(cell) + "\" is in \"" + std::string(unit) +
+                "\", not in Hz, kHz, MHz or GHz");
+}
+
+std::optional<CsvFrequencyColumn> csvFrequencyColumn(const std::vector<std::string_view>& header) {
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (const auto unit = frequencyCellUnit(header[i])) return CsvFrequencyColumn{i, header[i], *unit};
+    return std::nullopt;
+}
+
+std::vector<std::size_t> frequencyFirstColumns(std::size_t cells, std::size_t frequencyColumn) {
+    std::vector<std::size_t> at{frequencyColumn};
+    for (std::size_t i = 0; i < cells; ++i)
+        if (i != frequencyColumn) at.push_back(i);
+    return at;
 }
 
 int valuePosition(int n, int i, int j) {
@@ -540,8 +563,7 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
     std::vector<std::string_view> header;
     splitCsvCells(first->text, header, budget);
     if (isLongHeader(header)) return parseLong(text, lines, header, name, budget);
-    if (isWideHeader(header)) return parseWide(lines, header, name, budget);
-    return std::nullopt;
+    return parseWide(lines, header, name, budget);
 }
 
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name) {
@@ -571,6 +593,33 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     return file;
 }
 
+namespace {
+
+// Why a text read as a table is not S-parameters, when its header names S-parameters, ports or a
+// frequency; empty for a header that names none of them, a table of something else.
+std::string asTableReason(std::string_view text, const std::string& name) {
+    ContentLines lines(text);
+    const auto first = lines.next();
+    if (!first) return {};
+    ReadBudget budget(name, text.size(), "its header");
+    std::vector<std::string_view> header;
+    splitCsvCells(first->text, header, budget);
+    if (isLongHeader(header))
+        return "none of its lines holds a frequency, two port numbers and the values its header names";
+    const bool namesSParameters = std::any_of(header.begin(), header.end(),
+                                              [](std::string_view c) { return sParamCell(c).has_value(); });
+    const auto frequency = csvFrequencyColumn(header);
+    if (namesSParameters && !frequency)
+        return "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")";
+    if (namesSParameters)
+        return "none of its lines holds a frequency and a number in each of its " + std::to_string(header.size()) +
+               " columns";
+    if (frequency) return "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")";
+    return {};
+}
+
+}  // namespace
+
 CsvFileRead readCsvFile(const std::string& path) {
     std::string bytes = GatedFile(path, FileKind::text).readAll();
     std::string decoded;
@@ -594,7 +643,10 @@ CsvFileRead readCsvFile(const std::string& path) {
         throw Error(name +
                     " holds no S-parameter columns and fewer than two lines: a table needs a header "
                     "line and a row");
-    if (some) out.asTableBecause = "its header " + some->cause;
+    if (some)
+        out.asTableBecause = "its header " + some->cause;
+    else if (set->isSpreadsheet)
+        out.asTableBecause = asTableReason(text, name);
     out.set = std::move(*set);
     return out;
 }

@@ -36,13 +36,34 @@ struct CsvFileRead {
 
 // The chart's CSV import of the file at `path`, named by the path's last segment: the S-parameter
 // layouts, else a table; a wide header naming some but not all S-parameters of one port count is
-// read as a table. The file is opened through the files' gate (rf/file_gate.h) as text
+// read as a table. A text whose header names S-parameters, ports or a frequency and that is read as
+// a table says why in `asTableBecause`. The file is opened through the files' gate (rf/file_gate.h) as text
 // whatever its name says, so an archive or binary data picked as a CSV is refused as such; text
 // that is not UTF-8 is read as Latin-1. Both readers keep the Touchstone readers' budget
 // (rf/read_budget.h), the cells of every line included. Throws korvex::FileReadError
 // (korvex::FileRefused) for a file refused or unreadable and korvex::Error for a text refused by its
 // content, a text that fits no layout and is not a table of two lines or more among them.
 CsvFileRead readCsvFile(const std::string& path);
+
+// The frequency column of an S-parameter CSV header.
+struct CsvFrequencyColumn {
+    std::size_t column = 0;
+    std::string_view cell;  // the header cell, as given
+    std::string_view unit;  // the unit it states; empty for none, which is GHz
+
+    // GHz per unit's worth: 1 for GHz, 1e3 for MHz, 1e6 for kHz, 1e9 for Hz, the unit in any letter
+    // case. Throws Error naming the cell for a unit that is none of these ("Freq(THz)").
+    double perGhz() const;
+};
+
+// The first header cell that names a frequency: a word holding "Freq" ("Freq", "Frequency") or "f"
+// alone, in any letter case (a dot may follow), then nothing or the unit in "()" or "[]", after "/" or after a blank: "Frequency (MHz)",
+// "Freq [MHz]", "Frequency/Hz", "f(MHz)", "Freq(GHz)". Nothing when no cell names a frequency.
+std::optional<CsvFrequencyColumn> csvFrequencyColumn(const std::vector<std::string_view>& header);
+
+// Where the wide layout's columns stand in a line: the frequency's first, then every other column in
+// its order (the header's cells read in that order are what wideCsvColumns takes).
+std::vector<std::size_t> frequencyFirstColumns(std::size_t cells, std::size_t frequencyColumn);
 
 // The position of S(i,j) among an n-port's held values: a two-port holds S11, S21, S12, S22, every
 // other port count row by row.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/frequency_text.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -65,10 +66,10 @@ EndValueFill endValueFill(const std::vector<TouchstonePoint>& points,
 
 namespace {
 
-// To the hertz, without trailing zeros: a band read from a file in MHz shows as the file gives it,
-// not with the rounding of its conversion to GHz.
-std::string ghzText(double ghz) {
-    std::string t = toFixed(ghz, 9);
+// To the hertz, or finer where the hertz would write both ends alike, without trailing zeros: a band
+// read from a file in MHz shows as the file gives it, not with the rounding of its conversion to GHz.
+std::string ghzText(double ghz, int digits) {
+    std::string t = toFixed(ghz, digits);
     if (t.find('.') == std::string::npos || t.find_first_of("eE") != std::string::npos) return t;
     while (t.back() == '0') t.pop_back();
     if (t.back() == '.') t.pop_back();
@@ -78,7 +79,9 @@ std::string ghzText(double ghz) {
 }  // namespace
 
 std::string bandText(double startGhz, double stopGhz) {
-    return ghzText(startGhz) + " to " + ghzText(stopGhz) + " GHz";
+    const double ends[] = {startGhz, stopGhz};
+    const int digits = frequencyDecimals(ends, 0.0, 9);
+    return ghzText(startGhz, digits) + " to " + ghzText(stopGhz, digits) + " GHz";
 }
 
 std::string beyondBandText(const EndValueFill& fill, const std::string& things, const std::string& bandOwner,

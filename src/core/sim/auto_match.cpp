@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "chart/frequency_text.h"
 #include "match/z2p_engine.h"
 #include "rf/end_values.h"
 #include "rf/number_text.h"
@@ -116,9 +117,12 @@ std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const Tune
         const double hi = std::max(pts.front().freq, pts.back().freq);
         for (std::size_t k = 0; k < markers->freqsGHz.size(); ++k) {
             const double f = markers->freqsGHz[k];
-            if (!withinBand(lo, hi, f))
-                return "Tune marker T" + std::to_string(k + 1) + " (" + toFixed(f, 3) +
+            if (!withinBand(lo, hi, f)) {
+                const double shown[] = {f, lo, hi};
+                const int digits = frequencyDecimals(shown, finestFrequencyStep(pts), 3);
+                return "Tune marker T" + std::to_string(k + 1) + " (" + toFixed(f, digits) +
                        " GHz) lies outside the device data (" + bandText(lo, hi) + ").";
+            }
         }
     }
     return std::nullopt;

@@ -401,6 +401,39 @@ class TestChartControls : public QObject {
         QCOMPARE(fx.state.zoomMarkers(), (std::set<int>{299}));
     }
 
+    void viewEndsOfACrystalReadApartAndApplyAsShown() {
+        Fixture fx;
+        FreqRangeRow row(&fx.state);
+        std::vector<TouchstonePoint> pts;
+        for (int i = 0; i <= 200; ++i)
+            pts.emplace_back((32763.0 + 0.05 * i) * 1e-9,
+                             SParamList{{0.9, 0.1}, {0.1, 0.2}, {0.1, 0.2}, {0.9, 0.1}});
+        fx.state.addFile(makeRFFile("crystal.s2p", std::move(pts)));
+        row.refreshNow();
+        settle();
+        const ViewRange view = fx.state.freqView();
+        const auto ghzOf = [](QString text) {
+            if (text.endsWith('G')) text.chop(1);
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            return ok ? v : -1.0;
+        };
+        // Within half a point of each end: a hundredth of a hertz tells them apart, as the points.
+        const double half = 0.025e-9;
+        const QString start = row.findChild<QPushButton*>("freqStartLabel")->text();
+        const QString end = row.findChild<QPushButton*>("freqEndLabel")->text();
+        QVERIFY2(std::abs(ghzOf(start) - view.start) <= half, qPrintable(start));
+        QVERIFY2(std::abs(ghzOf(end) - view.end) <= half, qPrintable(end));
+        QDialog* dlg = row._showFreqRangeDialog(false);
+        auto* field = dlg->findChild<QLineEdit*>("freqRangeField");
+        QVERIFY2(std::abs(ghzOf(field->text()) - view.end) <= half, qPrintable(field->text()));
+        // Applied as it was filled in, the view stays where it was.
+        dlg->findChild<QPushButton*>("freqRangeApply")->click();
+        QVERIFY(std::abs(fx.state.freqView().end - view.end) <= half);
+        QCOMPARE(fx.state.freqView().start, view.start);
+        settle();
+    }
+
     void freqDialogAppliesRefusesAndNeverNarrowsToZero() {
         Fixture fx;
         FreqRangeRow row(&fx.state);
@@ -413,6 +446,8 @@ class TestChartControls : public QObject {
         pushed.clear();
         const auto yBefore = fx.state.yView();
 
+        QCOMPARE(row.findChild<QPushButton*>("freqStartLabel")->text(), QString("1.00G"));
+        QCOMPARE(row.findChild<QPushButton*>("freqEndLabel")->text(), QString("3.00G"));
         QDialog* dlg = row._showFreqRangeDialog(true);
         QVERIFY(dlg);
         QCOMPARE(dlg->windowTitle(), QString("Set Start Freq (GHz)"));

@@ -621,21 +621,21 @@ class TestRFGraphScreenState : public QObject {
     void referenceLineIntersections() {
         LineSeries tr;
         tr.points = {{1, 0}, {2, -10}, {3, 0}};
-        auto h = findHLineIntersections({tr}, -5);
+        auto h = findHLineIntersections({tr}, -5, 0.0);
         QCOMPARE(h.size(), std::size_t(2));
         QVERIFY(near(h[0].spot.x, 1.5));
         QCOMPARE(h[0].label, QString("(-5.000, 1.500G)"));
-        auto v = findVLineIntersections({tr}, 0.5);
+        auto v = findVLineIntersections({tr}, 0.5, 0.0);
         QVERIFY(v.empty());
-        v = findVLineIntersections({tr}, 3);
+        v = findVLineIntersections({tr}, 3, 0.0);
         QCOMPARE(v.size(), std::size_t(1));
-        auto through = findHLineIntersections({tr}, -10);
+        auto through = findHLineIntersections({tr}, -10, 0.0);
         QCOMPARE(through.size(), std::size_t(2));  // both segments meeting at the point
-        auto m = findVLineIntersections({tr}, 2.5);
+        auto m = findVLineIntersections({tr}, 2.5, 0.0);
         QCOMPARE(m.front().label, QString("(-5.000, 2.500G)"));
         LineSeries low;
         low.points = {{0.5, 1}, {0.9, 1}};
-        QCOMPARE(findVLineIntersections({low}, 0.8).front().label, QString("(1.000, 800.0M)"));
+        QCOMPARE(findVLineIntersections({low}, 0.8, 0.0).front().label, QString("(1.000, 800.0M)"));
     }
 
     void axisSizesFollowTheFonts() {

@@ -95,25 +95,25 @@ TEST(FreqZoom, MarkerZoomViews) {
     EXPECT_FALSE(markerZoomView({2}, {3}, 1, 3));
     EXPECT_FALSE(markerZoomView({2}, {0}, 2, 2));  // a one-point data range has no width to show
 
-    EXPECT_EQ(markerSpacingText({1, 2}, {0, 1}), "\u0394 1.0000 ");
-    EXPECT_EQ(markerSpacingText({1, 2, 3}, {0, 1, 2}), "");
+    EXPECT_EQ(markerSpacingText({1, 2}, {0, 1}, 0.0), "\u0394 1.0000 ");
+    EXPECT_EQ(markerSpacingText({1, 2, 3}, {0, 1, 2}, 0.0), "");
 }
 
 TEST(FreqZoom, TypedEndsAreCheckedAgainstTheOtherEnd) {
-    auto r = freqRangeEntry(" 1.5 ", true, {1, 3});
+    auto r = freqRangeEntry(" 1.5 ", true, {1, 3}, 0.0);
     ASSERT_TRUE(r.view);
     EXPECT_NEAR(r.view->start, 1.5, 1e-12);
     EXPECT_NEAR(r.view->end, 3, 1e-12);
-    r = freqRangeEntry("3", true, {1, 3});
+    r = freqRangeEntry("3", true, {1, 3}, 0.0);
     EXPECT_FALSE(r.view);
     EXPECT_FALSE(r.refusal.empty());
-    r = freqRangeEntry("0.5", false, {1, 3});
+    r = freqRangeEntry("0.5", false, {1, 3}, 0.0);
     EXPECT_FALSE(r.view);
     EXPECT_FALSE(r.refusal.empty());
-    r = freqRangeEntry("abc", false, {1, 3});
+    r = freqRangeEntry("abc", false, {1, 3}, 0.0);
     EXPECT_FALSE(r.view);
     EXPECT_TRUE(r.refusal.empty());
-    r = freqRangeEntry("4", false, {1, 3});
+    r = freqRangeEntry("4", false, {1, 3}, 0.0);
     ASSERT_TRUE(r.view);
     EXPECT_NEAR(r.view->end, 4, 1e-12);
 }

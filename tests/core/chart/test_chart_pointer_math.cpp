@@ -125,8 +125,6 @@ TEST(ParamNames, SoloAndHoverNames) {
 }
 
 TEST(HoverReadout, TextsValuesAndPlacement) {
-    EXPECT_EQ(hoverFreqText(0.9), "900.00 MHz");
-    EXPECT_EQ(hoverFreqText(1.0), "1.0000 GHz");
     EXPECT_EQ(hoverUnit(ChartType::vswr), "");
     EXPECT_EQ(hoverUnit(ChartType::groupDelay), "dB");
     const auto pts = twoPoints({1, 0}, {0, 0});

@@ -130,7 +130,7 @@ TEST(MagnitudeRange, EveryChartReadOutShowsTheMagnitude) {
         const auto rows = buildMarkerValueRows(files, {1}, 2, {2.0, 2.5}, {}, ChartType::vswr);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_NEAR(rows[0].values[0].value(), e.db, 1e-9);
-        EXPECT_NE(markerValuesCsvText({2.0, 2.5}, rows, {})
+        EXPECT_NE(markerValuesCsvText({2.0, 2.5}, rows, {}, 0.0)
                       .find("D1,amp.s2p,S21," + toFixed(e.db, 2) + "," + toFixed(between, 2) + "\n"),
                   std::string::npos);
 

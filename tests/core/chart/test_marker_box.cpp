@@ -151,10 +151,6 @@ TEST(MarkerBox, LabelsAndHeadings) {
                            "\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5.s2p"),
         "\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5\u00B5"
         "\u00B5\u00B5\u2026");
-    EXPECT_EQ(markerBoxFreqText(0.5), "500.0M");
-    EXPECT_EQ(markerBoxFreqText(1.0), "1.000G");
-    EXPECT_EQ(markerBoxFreqText(2.45), "2.450G");
-    EXPECT_EQ(markerBoxFreqText(0.9), "900.0M");
 
     const std::vector<RFFilePtr> files{twoPort("filter.s2p", {0.1, 0}, {0.1, 0})};
     const std::vector<bool> s21{false, true, false, false};

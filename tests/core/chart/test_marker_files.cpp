@@ -70,7 +70,7 @@ TEST(MarkerFiles, CsvNameThatLooksLikeAFormulaIsWrittenAsText) {
     const auto rows =
         buildMarkerValueRows({a}, selectedParamIndices({true}, 1), 1, mk, {}, ChartType::magnitudeDB);
     // The name is text; the values, negative numbers, stay numbers.
-    EXPECT_EQ(markerValuesCsvText(mk, rows, {}),
+    EXPECT_EQ(markerValuesCsvText(mk, rows, {}, 0.0),
               "Dn,File name,Sij,M1\n"
               ",,,1000.00\n"
               "D1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\").s2p\",S11,-20.00\n");
@@ -82,7 +82,7 @@ TEST(MarkerFiles, CsvTwoPortRowsByteExact) {
     const std::vector<double> mk{1.0, 2.5};
     const auto rows = buildMarkerValueRows({a}, selectedParamIndices({true, true, true, true}, 2), 2, mk, {},
                                            ChartType::magnitudeDB);
-    EXPECT_EQ(markerValuesCsvText(mk, rows, {}),
+    EXPECT_EQ(markerValuesCsvText(mk, rows, {}, 0.0),
               "Dn,File name,Sij,M1,M2\n"
               ",,,1000.00,2500.00\n"
               "D1,\"a,b.s2p\",S11,-20.00,N/A\n"
@@ -161,7 +161,7 @@ TEST(MarkerFiles, DeltaLinesNeedOneIndexTwoRowsAndAVisibleFirstSet) {
     const auto d = markerDeltaRows(rows, true, 1);
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].setNumber, 2);
-    EXPECT_EQ(markerValuesCsvText({1.0, 2.0}, {}, d),
+    EXPECT_EQ(markerValuesCsvText({1.0, 2.0}, {}, d, 0.0),
               "Dn,File name,Sij,M1,M2\n,,,1000.00,2000.00\nD1-D2,,S21,3.00,N/A\nD1-D3,,S21,0.50,3.00\n");
     EXPECT_TRUE(markerDeltaRows(rows, false, 1).empty());
     EXPECT_TRUE(markerDeltaRows(rows, true, 2).empty());

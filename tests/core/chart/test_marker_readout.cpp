@@ -67,6 +67,6 @@ TEST(MarkerReadout, WidthsAndLinks) {
     EXPECT_EQ(markerValueBoxWidth(ChartType::smithChart, 8), 160);
     EXPECT_EQ(markerValueBoxWidth(ChartType::magnitudeDB, 2), 76);
     EXPECT_EQ(markerValueBoxWidth(ChartType::groupDelay, 9), 120);
-    EXPECT_EQ(markerLinkText(2.45, false, 0.02, 2), "2.450 GHz");
-    EXPECT_EQ(markerLinkText(2.45, true, 0.02, 2), "2.450 GHz, 20M BW, Port2");
+    EXPECT_EQ(markerLinkText(2.45, false, 0.02, 2, 0.0), "2.450 GHz");
+    EXPECT_EQ(markerLinkText(2.45, true, 0.02, 2, 0.0), "2.450 GHz, 20M BW, Port2");
 }

@@ -95,7 +95,7 @@ TEST(MarkerSets, TableRowsNameAndReadEachSetByItsOwnPorts) {
         for (const auto& r : rows) got.push_back("D" + std::to_string(r.setNumber) + " " + r.label);
         EXPECT_EQ(got, c.rows);
 
-        const std::string csv = markerValuesCsvText(markers, rows, {});
+        const std::string csv = markerValuesCsvText(markers, rows, {}, 0.0);
         for (const auto& r : rows) {
             SCOPED_TRACE(got[&r - rows.data()]);
             const RFFile& set = *c.files[static_cast<std::size_t>(r.setNumber - 1)];
@@ -160,7 +160,7 @@ TEST(MarkerSets, EveryReadOutGivesTheDrawnValueBetweenPoints) {
         EXPECT_NEAR(*rows[0].values[m], drawnAt(*amp, 2, 1, markers[m], ChartType::magnitudeDB), 1e-9);
         line += "," + toFixed(drawnAt(*amp, 2, 1, markers[m], ChartType::magnitudeDB), 2);
     }
-    EXPECT_NE(markerValuesCsvText(markers, rows, {}).find(line + "\n"), std::string::npos);
+    EXPECT_NE(markerValuesCsvText(markers, rows, {}, 0.0).find(line + "\n"), std::string::npos);
 
     // The Smith chart joins the reflection coefficients: its box, dots and strip read that line.
     const std::vector<bool> s11{true, false, false, false};
@@ -327,7 +327,7 @@ TEST(MarkerSets, EveryReadOutOfAMarkerOnAChartIsOnePointOfTheDrawnTrace) {
                     EXPECT_NEAR(hoverValueAt(set->s2pData, p, f, type).value(), read, 1e-9);
                 }
             }
-            EXPECT_NE(markerValuesCsvText(markers, rows, {}).find(csvLine + "\n"), std::string::npos);
+            EXPECT_NE(markerValuesCsvText(markers, rows, {}, 0.0).find(csvLine + "\n"), std::string::npos);
         }
     }
 }
@@ -408,6 +408,6 @@ TEST(MarkerSets, TheTableAndItsCsvShowTheDbLineOnEveryRectangularChart) {
             EXPECT_NEAR(*rows[0].values[m], want, 1e-9);
             line += "," + toFixed(want, 2);
         }
-        EXPECT_NE(markerValuesCsvText(markers, rows, {}).find(line + "\n"), std::string::npos);
+        EXPECT_NE(markerValuesCsvText(markers, rows, {}, 0.0).find(line + "\n"), std::string::npos);
     }
 }

@@ -171,11 +171,8 @@ TEST(SmithMath, FormattedValuesOfEveryFormat) {
 }
 
 TEST(SmithMath, FrequencyTextsOfTheFrame) {
-    EXPECT_EQ(smithFreqRangeText({0.8, 2.4}), "800.0 MHz  ~  2.400 GHz");
-    EXPECT_EQ(smithFreqRangeText({1.0, 1.25}), "1.000 GHz  ~  1.250 GHz");
-    EXPECT_EQ(smithHoverHeaderText(2.4), "2.4000 GHz");
-    EXPECT_EQ(smithHoverHeaderText(0.8), "800.00 MHz");
-    EXPECT_EQ(smithHoverHeaderText(0.99999), "999.99 MHz");
+    EXPECT_EQ(smithFreqRangeText({0.8, 2.4}, 0.0), "800.0 MHz  ~  2.400 GHz");
+    EXPECT_EQ(smithFreqRangeText({1.0, 1.25}, 0.0), "1.000 GHz  ~  1.250 GHz");
 }
 
 TEST(SmithMath, MarkerDotsOrderColoursAndRange) {

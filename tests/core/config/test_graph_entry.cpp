@@ -89,8 +89,8 @@ TEST(GraphEntry, MarkerTextBothWays) {
     EXPECT_EQ(parseMarkerFreqsMhz("1920, abc, 1980"), (std::vector<double>{1920, 1980}));
     EXPECT_EQ(parseMarkerFreqsMhz(" 1e3 ,,-5, 7x, NaN, Infinity"), (std::vector<double>{1000, -5}));
     EXPECT_TRUE(parseMarkerFreqsMhz("").empty());
-    EXPECT_EQ(markerTextFromGhz({1.92, 1.98, 0.0001234}), "1920.00, 1980.00, 0.12");
-    EXPECT_EQ(markerTextFromGhz({}), "");
+    EXPECT_EQ(markerTextFromGhz({1.92, 1.98, 0.0001234}, 0.0), "1920.00, 1980.00, 0.12");
+    EXPECT_EQ(markerTextFromGhz({}, 0.0), "");
 }
 
 TEST(GraphEntry, ApplyOrderIncludingPostFrameSteps) {

@@ -86,12 +86,13 @@ TEST(SParamCsv, ReaderCases) {
     EXPECT_EQ(r->s2pHeader, "! Opened from CSV (Long)\n");
     EXPECT_EQ(r->format, "RI");
 
-    // Units: MHz divides, an unknown unit is taken as GHz.
+    // Units: MHz and kHz divide, in any letter case; a header that names no frequency gives nothing.
     EXPECT_DOUBLE_EQ(_parseCsvToRfFileForPlot("Freq(MHz),S11_Re,S11_Im\n2400,1,0\n", "a")->s2pData[0].freq,
                      2.4);
     EXPECT_DOUBLE_EQ(_parseCsvToRfFileForPlot("Freq(kHz),S11_Re,S11_Im\n2400,1,0\n", "a")->s2pData[0].freq,
-                     2400.0);
-    EXPECT_FALSE(_parseCsvToRfFileForPlot("freq(GHz),S11_Re,S11_Im\n1,1,0\n", "a"));
+                     2.4e-3);
+    EXPECT_DOUBLE_EQ(_parseCsvToRfFileForPlot("freq(GHz),S11_Re,S11_Im\n1,1,0\n", "a")->s2pData[0].freq, 1.0);
+    EXPECT_FALSE(_parseCsvToRfFileForPlot("Index,S11_Re,S11_Im\n1,1,0\n", "a"));
 
     // Long rows come back sorted, only port 1 gives a one-port, an empty dB field reads as -100 dB.
     auto l = _parseCsvToRfFileForPlot("Freq(GHz),PortFrom,PortTo,dB,PhaseDeg\n2,1,1,0,0\n1,1,1,,0\n", "l");

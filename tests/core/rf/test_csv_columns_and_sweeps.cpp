@@ -331,3 +331,107 @@ TEST(CsvSweeps, ALineOfNoPortPairMakesNoPoint) {
 }
 
 }  // namespace korvex::csv_columns_test
+
+namespace korvex::csv_columns_test {
+
+namespace {
+
+// The amplifier at 1000, 1500, 2000 and 2500 MHz, the frequency column headed `freqCell` with its
+// numbers `perMhz` times the MHz, standing where `layout` puts it.
+enum class Layout { longFirst, longAmong, wideFirst, wideLast };
+
+std::string amplifierCsv(Layout layout, const std::string& freqCell, double perMhz) {
+    const auto number = [](double v) { return toShortString(v); };
+    const auto freqOf = [&](int p) { return number((1000.0 + 500.0 * p) * perMhz); };
+    const auto dbOf = [](const Complex& v) { return 20 * std::log10(v.abs()); };
+    const auto degOf = [](const Complex& v) { return std::atan2(v.im, v.re) / kDeg; };
+    std::string text;
+    if (layout == Layout::longFirst || layout == Layout::longAmong) {
+        text = layout == Layout::longFirst ? freqCell + ",PortFrom,PortTo,dB,PhaseDeg\n"
+                                           : "PortTo,dB," + freqCell + ",PhaseDeg,PortFrom\n";
+        for (int p = 0; p < 4; ++p)
+            for (int to = 1; to <= 2; ++to)
+                for (int from = 1; from <= 2; ++from) {
+                    const Complex v = amplifierAt(p)[static_cast<std::size_t>(valuePosition(2, to, from))];
+                    const std::string f = freqOf(p), t = std::to_string(to), k = std::to_string(from);
+                    text += layout == Layout::longFirst
+                                ? f + "," + k + "," + t + "," + number(dbOf(v)) + "," + number(degOf(v)) + "\n"
+                                : t + "," + number(dbOf(v)) + "," + f + "," + number(degOf(v)) + "," + k + "\n";
+                }
+        return text;
+    }
+    const std::string pairs = "S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,S12_PhaseDeg,S22_dB,S22_PhaseDeg";
+    text = layout == Layout::wideFirst ? freqCell + "," + pairs + "\n" : pairs + "," + freqCell + "\n";
+    for (int p = 0; p < 4; ++p) {
+        std::string values;
+        for (const Complex& v : amplifierAt(p))
+            values += (values.empty() ? "" : ",") + number(dbOf(v)) + "," + number(degOf(v));
+        text += layout == Layout::wideFirst ? freqOf(p) + "," + values + "\n" : values + "," + freqOf(p) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(CsvFrequencyColumn, TheUnitItsHeaderStatesWhereverTheColumnStands) {
+    const std::pair<std::string, double> heads[] = {
+        {"Frequency (MHz)", 1}, {"Freq [MHz]", 1},    {"Frequency/Hz", 1e6},   {"f(MHz)", 1},
+        {"Freq(GHz)", 1e-3},    {"FREQ ( kHz )", 1e3}, {"Frequency GHz", 1e-3}, {"freq.(mhz)", 1},
+        {"Freq", 1e-3},  // no unit: GHz
+    };
+    for (const auto& [head, perMhz] : heads)
+        for (const Layout layout : {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast})
+            for (const NamedReader& r : kReaders) {
+                const std::string what = head + " layout " + std::to_string(static_cast<int>(layout)) + " " + r.label;
+                const auto set = r.read(amplifierCsv(layout, head, perMhz));
+                ASSERT_TRUE(set) << what;
+                ASSERT_EQ(set->s2pData.size(), 4u) << what;
+                for (std::size_t p = 0; p < 4; ++p) {
+                    EXPECT_EQ(set->s2pData[p].freq, 1.0 + 0.5 * static_cast<double>(p)) << what;
+                    ASSERT_EQ(set->s2pData[p].sParams.size(), 4u) << what;
+                    for (std::size_t v = 0; v < 4; ++v)
+                        expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v],
+                                   what + " point " + std::to_string(p) + " value " + std::to_string(v));
+                }
+            }
+}
+
+TEST(CsvFrequencyColumn, AUnitThatIsNoFrequencyUnitIsRefusedByName) {
+    for (const std::string head : {"Freq(THz)", "Frequency (1/s)"})
+        for (const Layout layout : {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast}) {
+            const std::string text = amplifierCsv(layout, head, 1);
+            const std::string unit = head.substr(head.find('(') + 1, head.size() - head.find('(') - 2);
+            const std::string want =
+                "the CSV frequency column \"" + head + "\" is in \"" + unit + "\", not in Hz, kHz, MHz or GHz";
+            for (const NamedReader& r : kReaders) EXPECT_EQ(refusalOf(r.read, text), want) << head << r.label;
+            EXPECT_EQ(refusalOf([](std::string_view t) { return std::optional(openCsv(std::string(t)).set); },
+                                text),
+                      want)
+                << head;
+        }
+    // A long header naming no frequency, whose first column is a port's: its numbers are no frequencies.
+    EXPECT_EQ(refusalOf(kReaders[0].read, "PortFrom,PortTo,dB,PhaseDeg,Note\n1,1,-12,-40,a\n"),
+              "the CSV header \"PortFrom,PortTo,dB,PhaseDeg,Note\" names no frequency column (such as "
+              "\"Freq(GHz)\")");
+}
+
+TEST(CsvFrequencyColumn, ATextThatLooksLikeSParametersSaysWhyItOpensAsATable) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Index,S11_dB,S11_PhaseDeg\n1,-12,-40\n2,-13,-41\n",
+         "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")"},
+        {"Frequency (MHz),Gain,NF\n1000,15,1.2\n1500,14.5,1.3\n",
+         "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")"},
+        {"Freq(GHz),S11_dB,S11_PhaseDeg\nx,-12,-40\ny,-13,-41\n",
+         "none of its lines holds a frequency and a number in each of its 3 columns"},
+        {"Freq(GHz),PortFrom,PortTo,dB,PhaseDeg\nx,1,1,-12,-40\ny,1,1,-13,-41\n",
+         "none of its lines holds a frequency, two port numbers and the values its header names"},
+        {"Part,Value\nR1,5\nC2,3\n", ""},  // a table of something else needs no word
+    };
+    for (const auto& [text, why] : cases) {
+        const CsvFileRead read = openCsv(text);
+        EXPECT_TRUE(read.set.isSpreadsheet) << text;
+        EXPECT_EQ(read.asTableBecause, why) << text;
+    }
+}
+
+}  // namespace korvex::csv_columns_test

@@ -198,7 +198,7 @@ TEST(CsvLayouts, FrequencyUnitFromTheFirstHeaderCell) {
         double ghz;  // of the value 2400
     } cases[] = {
         {"Freq(MHz)", 2.4},  {"Freq(Hz)", 2.4e-6}, {"Freq ( kHz )", 2.4e-3}, {"FREQ(GHZ)", 2400},
-        {"Frequency", 2400}, {"Freq(1/s)", 2400},  {"Freq(THz)", 2.4e-6},    {"MyFreq(mhz)", 2.4},
+        {"Frequency", 2400}, {"MyFreq(mhz)", 2.4},
     };
     for (const auto& c : cases) {
         const auto f =
@@ -311,7 +311,6 @@ TEST(CsvWide, HeadersThatAreNotWide) {
     for (const char* text : {
              "Freq(GHz),a,b,c,d,e,f\n1,1,2,3,4,5,6\n",
              "Freq(GHz),Gain,NF\n1,15,2\n",
-             "Frequency (Hz),S11_Re,S11_Im\n1,2,3\n",  // does not begin with FREQ(
              "",
          }) {
         EXPECT_FALSE(_parseCsvToRfFile(text, "n.csv")) << text;

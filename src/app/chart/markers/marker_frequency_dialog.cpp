@@ -6,16 +6,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "chart/frequency_text.h"
 #include "rf/number_text.h"
 
 namespace korvex {
 
-MarkerFrequencyDialog::MarkerFrequencyDialog(const QString& label, double ghz, QWidget* parent)
+MarkerFrequencyDialog::MarkerFrequencyDialog(const QString& label, double ghz, double stepGhz, QWidget* parent)
     : QDialog(parent) {
     setObjectName("markerFrequencyDialog");
     setWindowTitle(QString("Set %1 Frequency (GHz)").arg(label));
     auto* col = new QVBoxLayout(this);
-    field_ = new QLineEdit(QString::fromStdString(toFixed(ghz, 3)));
+    field_ = new QLineEdit(QString::fromStdString(frequencyText(ghz, stepGhz, 3)));
     field_->setObjectName("markerFrequencyField");
     field_->setPlaceholderText("Enter Frequency");
     field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

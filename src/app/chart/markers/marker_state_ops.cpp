@@ -150,7 +150,8 @@ void RFGraphScreenState::_showMarkerInputDialog() {
         return;
     }
     auto* dialog = new MarkerFrequencyDialog(_getMarkerLabel(index),
-                                             marks_.markers[static_cast<std::size_t>(index)], dialogParent_);
+                                             marks_.markers[static_cast<std::size_t>(index)], dataFreqStepGhz_,
+                                             dialogParent_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<RFGraphScreenState> guard(this);
     connect(dialog, &MarkerFrequencyDialog::applied, this, [guard, index](const QString& text) {

@@ -20,6 +20,7 @@
 #include <map>
 
 #include "chart/data_views.h"
+#include "chart/frequency_text.h"
 #include "chart/marker_readout.h"
 #include "rf/number_text.h"
 
@@ -432,7 +433,7 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
     const int port = s->markerOutPorts().count(index) ? s->markerOutPorts().at(index) : 2;
     auto* link =
         new QLabel(QString("<a href='#' style='color:#3F51B5;'>%1</a>")
-                       .arg(QString::fromStdString(markerLinkText(ghz, tune, bw, port)).toHtmlEscaped()));
+                       .arg(QString::fromStdString(markerLinkText(ghz, tune, bw, port, s->dataFreqStepGhz())).toHtmlEscaped()));
     QFont linkFont = link->font();
     linkFont.setPixelSize(11);
     link->setFont(linkFont);
@@ -526,7 +527,7 @@ void MarkerStrip::showValuesDialog(int param, double ghz) {
     QDialog dlg(this);
     dlg.setWindowTitle(
         QString::fromStdString(sParamName(s->loadedFilePortCount(), static_cast<std::size_t>(param)) + " @ " +
-                               toFixed(ghz, 3) + "GHz"));
+                               frequencyText(ghz, s->dataFreqStepGhz(), 3) + "GHz"));
     auto* l = new QVBoxLayout(&dlg);
     QStringList lines;
     std::optional<std::pair<double, std::string>> lo, hi;

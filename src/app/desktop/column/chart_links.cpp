@@ -86,6 +86,9 @@ std::pair<double, double> ScreenEntryChart::freqViewGhz() const {
     const ViewRange v = chart_->freqView();
     return {v.start, v.end};
 }
+double ScreenEntryChart::freqStepGhz() const {
+    return chart_ ? chart_->dataFreqStepGhz() : 0.0;
+}
 ChartTextStyles ScreenEntryChart::textStyles() const {
     return chart_ ? chart_->textStyles() : ChartTextStyles{};
 }

@@ -43,6 +43,7 @@ class ScreenEntryChart : public EntryChart {
 
     std::vector<double> markersGhz() const override;
     std::pair<double, double> freqViewGhz() const override;
+    double freqStepGhz() const override;
     ChartTextStyles textStyles() const override;
     std::pair<double, double> legendOffset() const override;
     std::pair<double, double> markerBoxOffset() const override;

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "chart/frequency_text.h"
 #include "chart/marker_model.h"
 #include "chart/rf_graph_screen_state.h"
 #include "desktop/column/column_widgets.h"
@@ -246,14 +247,19 @@ void PlotSettingsPanel::syncControllers(const GraphEntryPtr& e) {
     title_->setText(QString::fromStdString(e->graphTitle));
     markers_->setText(QString::fromStdString(e->markerFreqsMhz));
     const auto view = chart_ ? std::optional(chart_->freqRangeValue()) : std::nullopt;
-    if (e->startFreqMhz)
-        start_->setText(QString::fromStdString(toFixed(*e->startFreqMhz, 2)));
-    else if (view)
-        start_->setText(QString::fromStdString(toFixed(view->start * 1000.0, 2)));
-    if (e->stopFreqMhz)
-        stop_->setText(QString::fromStdString(toFixed(*e->stopFreqMhz, 2)));
-    else if (view)
-        stop_->setText(QString::fromStdString(toFixed(view->end * 1000.0, 2)));
+    // The ends in MHz, written apart from each other and from the data's neighbouring points.
+    const std::optional<double> startMhz = e->startFreqMhz ? e->startFreqMhz
+                                           : view          ? std::optional(view->start * 1000.0)
+                                                           : std::nullopt;
+    const std::optional<double> stopMhz = e->stopFreqMhz ? e->stopFreqMhz
+                                          : view         ? std::optional(view->end * 1000.0)
+                                                         : std::nullopt;
+    std::vector<double> ends;
+    for (const auto& m : {startMhz, stopMhz})
+        if (m) ends.push_back(*m);
+    const int digits = frequencyDecimals(ends, chart_ ? chart_->dataFreqStepGhz() * 1000.0 : 0.0, 2);
+    if (startMhz) start_->setText(QString::fromStdString(toFixed(*startMhz, digits)));
+    if (stopMhz) stop_->setText(QString::fromStdString(toFixed(*stopMhz, digits)));
     if (e->refLevel) ref_->setText(QString::fromStdString(toFixed(*e->refLevel, 1)));
     if (e->ySpan) span_->setText(QString::fromStdString(toFixed(*e->ySpan, 1)));
 }
@@ -336,7 +342,7 @@ void PlotSettingsPanel::applyFreqRange() {
 
 void PlotSettingsPanel::onMarkersChanged() {
     if (!chart_) return;
-    const QString text = QString::fromStdString(markerTextFromGhz(chart_->markers()));
+    const QString text = QString::fromStdString(markerTextFromGhz(chart_->markers(), chart_->dataFreqStepGhz()));
     markers_->setText(text);
     if (entry_) entry_->markerFreqsMhz = text.toStdString();
     redraw();

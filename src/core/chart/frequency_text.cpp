@@ -1,0 +1,92 @@
+#include "chart/frequency_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "chart/chart_layout.h"
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+// The most decimals worth writing for values up to `largest`: its seventeen significant digits.
+int mostDecimals(double largest, int baseDigits) {
+    if (!(largest > 0.0) || !std::isfinite(largest)) return baseDigits;
+    return std::clamp(16 - static_cast<int>(std::floor(std::log10(largest))), 0, 340);
+}
+
+// The fewest decimals from `baseDigits` up whose last place is not wider than `step`: any two values
+// that far apart then round to texts of their own. A step that misses a power of ten by a rounding
+// error (0.001 computed as 1.001 - 1.0) takes that power's decimals.
+int stepDecimals(double step, int baseDigits) {
+    if (!(step > 0.0) || !std::isfinite(step)) return baseDigits;
+    return std::max(baseDigits, static_cast<int>(std::ceil(-std::log10(step) - 1e-6)));
+}
+
+}  // namespace
+
+int distinctDecimals(std::span<const double> values, int baseDigits) {
+    std::vector<double> sorted;
+    sorted.reserve(values.size());
+    double largest = 0.0;
+    for (double v : values)
+        if (std::isfinite(v)) {
+            sorted.push_back(v);
+            largest = std::max(largest, std::abs(v));
+        }
+    if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
+    const int most = mostDecimals(largest, baseDigits);
+    // Rounding keeps the order, so sorted values have texts of their own when each differs from the
+    // next. Two values two last places apart or more always do: only closer ones are written out.
+    for (int digits = baseDigits; digits < most; ++digits) {
+        const double sure = 2.0 * std::pow(10.0, -digits);
+        bool distinct = true;
+        for (std::size_t i = 1; i < sorted.size() && distinct; ++i) {
+            const double a = sorted[i - 1], b = sorted[i];
+            if (a == b || b - a >= sure) continue;
+            distinct = axisTickText(a, digits) != axisTickText(b, digits);
+        }
+        if (distinct) return digits;
+    }
+    return std::max(baseDigits, most);
+}
+
+int frequencyDecimals(std::span<const double> values, double step, int baseDigits) {
+    double largest = 0.0;
+    for (double v : values)
+        if (std::isfinite(v)) largest = std::max(largest, std::abs(v));
+    int fromStep = std::min(stepDecimals(step, baseDigits), 340);
+    if (largest > 0.0) fromStep = std::min(fromStep, std::max(baseDigits, mostDecimals(largest, baseDigits)));
+    return distinctDecimals(values, fromStep);
+}
+
+std::string frequencyText(double value, double step, int baseDigits) {
+    return toFixed(value, frequencyDecimals(std::span<const double>(&value, 1), step, baseDigits));
+}
+
+std::string frequencyText(double ghz, const FrequencyFormat& format, double stepGhz) {
+    if (ghz >= 1.0) return frequencyText(ghz, stepGhz, format.ghzDigits) + format.ghzUnit;
+    return frequencyText(ghz * 1000.0, stepGhz * 1000.0, format.mhzDigits) + format.mhzUnit;
+}
+
+double finestFrequencyStep(std::span<const TouchstonePoint> points) {
+    double finest = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const double d = std::abs(points[i].freq - points[i - 1].freq);
+        if (d > 0.0 && std::isfinite(d) && (finest == 0.0 || d < finest)) finest = d;
+    }
+    return finest;
+}
+
+double finestFrequencyStep(const std::vector<std::shared_ptr<RFFile>>& files) {
+    double finest = 0.0;
+    for (const auto& f : files) {
+        if (!f) continue;
+        const double d = finestFrequencyStep(f->s2pData);
+        if (d > 0.0 && (finest == 0.0 || d < finest)) finest = d;
+    }
+    return finest;
+}
+
+}  // namespace korvex

@@ -1,0 +1,212 @@
+// Every frequency read-out writes a crystal's points, 0.05 Hz apart, apart from each other, and an
+// amplifier's frequencies exactly as it always has.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chart/chart_layout.h"
+#include "chart/data_views.h"
+#include "chart/freq_zoom.h"
+#include "chart/frequency_text.h"
+#include "chart/marker_box.h"
+#include "chart/marker_files.h"
+#include "chart/marker_readout.h"
+#include "chart/smith_math.h"
+#include "config/graph_entry.h"
+#include "rf/end_values.h"
+#include "rf/number_text.h"
+
+namespace korvex {
+
+namespace {
+
+// A crystal's 201 points from 32763.00 to 32773.00 Hz, or an amplifier's from 1 to 3 GHz.
+RFFilePtr sweep(const std::string& name, double startGhz, double stepGhz) {
+    std::vector<TouchstonePoint> points;
+    for (int i = 0; i <= 200; ++i)
+        points.push_back({startGhz + stepGhz * i, SParamList({{0.5, 0.1}, {0.2, 0.3}, {0.01, 0.0}, {0.4, -0.2}})});
+    return makeRFFile(name, std::move(points));
+}
+
+struct Data {
+    std::vector<RFFilePtr> files;
+    double step = 0.0;             // the data's finest spacing (GHz), as the chart keeps it
+    std::vector<double> markers;   // GHz
+};
+
+// The frequency a read-out's text names, in GHz: its first number, in the unit its text states, else
+// in `plainUnitPerGhz`.
+double ghzOf(std::string text, double plainUnitPerGhz) {
+    if (text.starts_with("\u0394 ")) text.erase(0, 3);
+    const std::size_t end = text.find_first_not_of("0123456789.-");
+    const auto v = parseDouble(text.substr(0, end));
+    EXPECT_TRUE(v) << text;
+    const std::string unit = end == std::string::npos ? "" : text.substr(end);
+    if (unit.starts_with("G") || unit.starts_with(" GHz")) return *v;
+    if (unit.starts_with("M") || unit.starts_with(" MHz")) return *v / 1000.0;
+    return *v / plainUnitPerGhz;
+}
+
+std::vector<std::string> splitOn(const std::string& text, const std::string& by) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t next; (next = text.find(by, at)) != std::string::npos; at = next + by.size())
+        out.push_back(text.substr(at, next - at));
+    out.push_back(text.substr(at));
+    return out;
+}
+
+struct ReadOut {
+    const char* name;
+    double plainUnitPerGhz;  // the unit of a text that states none
+    // The texts of the two markers, or of the two ends of the band the markers span.
+    std::function<std::vector<std::string>(const Data&)> texts;
+    std::vector<std::string> amplifier;  // what the amplifier's read-out has always said
+};
+
+const ReadOut kReadOuts[] = {
+    {"marker box", 1.0,
+     [](const Data& d) {
+         const std::vector<bool> visible{true, true, true, true};
+         MarkerBoxInput in;
+         in.files = &d.files;
+         in.paramVisible = &visible;
+         in.loadedPortCount = 2;
+         in.markersGhz = d.markers;
+         in.freqStepGhz = d.step;
+         return buildMarkerBoxTable(in).freqTexts;
+     },
+     {"1.500G", "2.450G"}},
+    {"marker strip", 1.0,
+     [](const Data& d) {
+         return std::vector<std::string>{markerLinkText(d.markers[0], false, 0.02, 2, d.step),
+                                         markerLinkText(d.markers[1], true, 0.02, 2, d.step)};
+     },
+     {"1.500 GHz", "2.450 GHz, 20M BW, Port2"}},
+    {"hover header", 1.0,
+     [](const Data& d) {
+         return std::vector<std::string>{frequencyText(d.markers[0], kHoverFrequency, d.step),
+                                         frequencyText(d.markers[1], kHoverFrequency, d.step)};
+     },
+     {"1.5000 GHz", "2.4500 GHz"}},
+    {"Smith range line", 1.0,
+     [](const Data& d) { return splitOn(smithFreqRangeText({d.markers[0], d.markers[1]}, d.step), "  ~  "); },
+     {"1.500 GHz", "2.450 GHz"}},
+    {"marker CSV frequency line", 1000.0,
+     [](const Data& d) {
+         const std::string csv = markerValuesCsvText(d.markers, {}, {}, d.step);
+         const std::string line = splitOn(csv, "\n")[1];
+         auto cells = splitOn(line, ",");
+         return std::vector<std::string>(cells.begin() + 3, cells.end());
+     },
+     {"1500.00", "2450.00"}},
+    {"stored marker text", 1000.0, [](const Data& d) { return splitOn(markerTextFromGhz(d.markers, d.step), ", "); },
+     {"1500.00", "2450.00"}},
+    {"beyond-the-data band", 1.0,
+     [](const Data& d) {
+         const std::string t = bandText(d.markers[0], d.markers[1]);
+         return splitOn(t.substr(0, t.size() - 4), " to ");
+     },
+     {"1.5", "2.45"}},
+    {"refused view end", 1.0,
+     [](const Data& d) {
+         const ViewRange view{d.markers[0], d.markers[1]};
+         const auto refusal = [](const FreqEntryResult& r) {
+             return r.refusal.substr(r.refusal.find('(') + 1, r.refusal.find(" GHz") - r.refusal.find('(') - 1);
+         };
+         return std::vector<std::string>{refusal(freqRangeEntry("0", false, view, d.step)),
+                                         refusal(freqRangeEntry("100", true, view, d.step))};
+     },
+     {"1.500", "2.450"}},
+};
+
+}  // namespace
+
+TEST(FrequencyText, ReadOutsWriteACrystalsNeighbouringPointsApart) {
+    // Markers on two neighbouring points, at 32768.00 and 32768.05 Hz.
+    const auto crystal = sweep("crystal.s2p", 32763e-9, 0.05e-9);
+    const Data d{{crystal}, finestFrequencyStep(crystal->s2pData),
+                 {crystal->s2pData[100].freq, crystal->s2pData[101].freq}};
+    EXPECT_NEAR(d.step, 0.05e-9, 1e-20);
+    for (const ReadOut& r : kReadOuts) {
+        const auto texts = r.texts(d);
+        ASSERT_EQ(texts.size(), 2u) << r.name;
+        EXPECT_NE(texts[0], texts[1]) << r.name;
+        for (std::size_t k = 0; k < 2; ++k)
+            EXPECT_NEAR(ghzOf(texts[k], r.plainUnitPerGhz), d.markers[k], d.step / 2)
+                << r.name << ": " << texts[k];
+    }
+}
+
+TEST(FrequencyText, ReadOutsOfOrdinaryDataKeepTheirTexts) {
+    const auto amp = sweep("amp.s2p", 1.0, 0.01);
+    const Data d{{amp}, finestFrequencyStep(amp->s2pData), {1.5, 2.45}};
+    for (const ReadOut& r : kReadOuts) EXPECT_EQ(r.texts(d), r.amplifier) << r.name;
+    // Below 1 GHz the short and hover texts are in MHz.
+    EXPECT_EQ(frequencyText(0.9, kShortFrequency, 0.01), "900.0M");
+    EXPECT_EQ(frequencyText(0.99999, kHoverFrequency, 0.01), "999.99 MHz");
+    EXPECT_EQ(frequencyText(0.8, kViewFrequency, 0.0), "800.0 MHz");
+}
+
+TEST(FrequencyText, TheTextViewListsEveryPointOfACrystalApart) {
+    const auto crystal = sweep("crystal.s2p", 32763e-9, 0.05e-9);
+    const auto amp = sweep("amp.s2p", 1.0, 0.01);
+    const auto rowsOf = [](const RFFilePtr& f) {
+        std::vector<std::shared_ptr<const TextListingSet>> sets;
+        for (auto& s : textListingHeadings({f}, {0.0, 10.0})) {
+            EXPECT_TRUE(findTextListingRows(s));
+            sets.push_back(std::make_shared<const TextListingSet>(std::move(s)));
+        }
+        const TextListing listing(std::move(sets));
+        std::vector<std::string> freqs;
+        std::size_t widest = 0;
+        for (std::size_t i = 0; i < listing.lineCount(); ++i)
+            if (listing.isRow(i)) {
+                const std::string line = listing.line(i);
+                widest = std::max(widest, line.size());
+                freqs.push_back(line.substr(0, line.find(' ')));
+            }
+        EXPECT_LE(widest, listing.sets().front()->widestRow);
+        return freqs;
+    };
+    const auto crystalRows = rowsOf(crystal);
+    ASSERT_EQ(crystalRows.size(), 201u);
+    EXPECT_EQ(std::set<std::string>(crystalRows.begin(), crystalRows.end()).size(), 201u);
+    for (std::size_t i = 0; i < 201; ++i)
+        EXPECT_NEAR(*parseDouble(crystalRows[i]), crystal->s2pData[i].freq, 0.025e-9) << crystalRows[i];
+    const auto ampRows = rowsOf(amp);
+    ASSERT_EQ(ampRows.size(), 201u);
+    EXPECT_EQ(ampRows.front(), "1.000000");
+    EXPECT_EQ(ampRows[45], "1.450000");
+    EXPECT_EQ(ampRows.back(), "3.000000");
+}
+
+TEST(FrequencyText, DecimalsGrowOnlyWhereTheTextsWouldMeet) {
+    struct Case {
+        std::vector<double> values;
+        double step;
+        int base;
+        int want;
+    };
+    const Case cases[] = {
+        {{1.0, 1.5}, 0.0, 2, 2},
+        {{1.0, 1.004}, 0.0, 2, 3},               // two view ends a few MHz apart
+        {{1.0, 1.0}, 0.0, 2, 2},                  // the same value twice is no reason for more
+        {{2.45}, 0.001, 3, 3},                    // a step of 0.001 computed as 1.001 - 1.0 keeps three
+        {{2.45}, 1.001 - 1.0, 3, 3},
+        {{32768e-9}, 0.05e-9, 3, 11},
+        {{1e15, 1e15 + 0.125}, 0.0, 0, 1},        // seventeen significant digits at most
+        {{5.0}, 1e-300, 3, 16},
+        {{}, 0.05e-9, 2, 11},                     // no value to bound the digits by
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frequencyDecimals(c.values, c.step, c.base), c.want) << c.values.size() << " " << c.step;
+    // The ticks take the same rule: "0" and "-0" are one label.
+    EXPECT_EQ(distinctTickDecimals({-0.001, 0.001}, 2), 3);
+}
+
+}  // namespace korvex
