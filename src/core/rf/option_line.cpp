@@ -47,7 +47,8 @@ OptionLine readOptionLine(std::string_view line) {
     // A repeat that names another value leaves open which one the line means: whichever is taken,
     // other readers take the other. A repeat that agrees says nothing new and is read.
     const auto another = [&](std::string_view written, const char* thing, const std::string& before) {
-        fault("the option line's word " + quoted(written) + " names another " + thing + " than " + quoted(before));
+        fault("the option line's word " + quoted(written) + " names another " + thing + " than " +
+              quoted(before));
     };
     // What each kind was first named as, as written, for the refusal of a repeat.
     std::string unitWritten, formatWritten, parameterWritten, referenceWritten;

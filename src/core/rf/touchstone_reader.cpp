@@ -1514,9 +1514,9 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
                 other = c;
         }
         if (other)
-            throw PortCountMismatch(*other, n,
-                                    "its data are " + std::to_string(*other) + "-port, not " +
-                                        std::to_string(n) + "-port");
+            throw PortCountMismatch(
+                *other, n,
+                "its data are " + std::to_string(*other) + "-port, not " + std::to_string(n) + "-port");
     };
 
     const std::uint64_t values = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);

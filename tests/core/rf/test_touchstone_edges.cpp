@@ -239,7 +239,8 @@ TEST(TouchstoneEdges, TheLineLayoutDecidesAcrossThePiecesOfALargeFile) {
     std::size_t records = 0;
     while (four.size() < (std::size_t{3} << 20) || (records * 33 + 7) % 73 != 0) {
         four += std::to_string(1 + records * 1e-4);
-        for (int v = 0; v < 32; ++v) four += v % 2 ? " -0.0" + std::to_string(v + 10) : " 0.1" + std::to_string(v);
+        for (int v = 0; v < 32; ++v)
+            four += v % 2 ? " -0.0" + std::to_string(v + 10) : " 0.1" + std::to_string(v);
         four += "\n";
         ++records;
     }

@@ -283,13 +283,18 @@ std::vector<FileCase> edgeFiles() {
     const std::pair<const char*, const char*> twice[] = {
         {"twice_reference.s2p", "line 2: the option line's word \"75\" names another reference than \"50\""},
         {"twice_format.s2p", "line 2: the option line's word \"MA\" names another value format than \"DB\""},
-        {"twice_unit.s2p", "line 2: the option line's word \"GHz\" names another frequency unit than \"MHz\""},
+        {"twice_unit.s2p",
+         "line 2: the option line's word \"GHz\" names another frequency unit than \"MHz\""},
         {"twice_parameter.s2p", "line 2: the option line's word \"S\" names another parameter than \"Z\""},
     };
     for (const auto& [name, refusal] : twice)
-        out.push_back(
-            {"an option line that names a thing twice as another value", name, edgeFile(name), {}, {}, refusal,
-             true});
+        out.push_back({"an option line that names a thing twice as another value",
+                       name,
+                       edgeFile(name),
+                       {},
+                       {},
+                       refusal,
+                       true});
     return out;
 }
 
@@ -485,7 +490,8 @@ std::vector<FileCase> files() {
                    "line 2: the option line's word \"GHz,\" cannot be read",
                    true});
     // A repeat that names the same value again leaves nothing open: read, at every way in.
-    for (const char* line : {"# GHz S DB R 50 R 50", "# GHz S DB DB R 50", "# ghz GHz s S db DB R 50 r 50.0"}) {
+    for (const char* line :
+         {"# GHz S DB R 50 R 50", "# GHz S DB DB R 50", "# ghz GHz s S db DB R 50 r 50.0"}) {
         out.push_back({"an option line that repeats what it names",
                        "amp_repeat_series.s2p",
                        std::string(line) + "\n" + dataLines(amp, standard, Pairs::db),
@@ -603,7 +609,8 @@ std::pair<std::string, std::vector<TouchstonePoint>> laidOut(int ports, Layout l
         SParamList s(static_cast<std::size_t>(ports * ports));
         std::vector<double> values{1.0 + 0.5 * r};
         for (int v = 0; v < ports * ports; ++v) {
-            s[static_cast<std::size_t>(v)] = Complex(-0.175 - 0.01 * v - 0.001 * r, 0.3 - 0.02 * v + 0.002 * r);
+            s[static_cast<std::size_t>(v)] =
+                Complex(-0.175 - 0.01 * v - 0.001 * r, 0.3 - 0.02 * v + 0.002 * r);
             values.push_back(s[static_cast<std::size_t>(v)].re);
             values.push_back(s[static_cast<std::size_t>(v)].im);
         }
@@ -678,7 +685,8 @@ std::vector<FileCase> portLayoutFiles() {
         const std::string stem = "laid_" + std::to_string(out.size());
         for (const std::string& name : {stem + ".s" + std::to_string(l.ports) + "p", stem + ".snp"})
             out.push_back({what + " named " + name, name, text, points,
-                           std::vector<double>(static_cast<std::size_t>(l.ports), 50.0), "", false, warnings});
+                           std::vector<double>(static_cast<std::size_t>(l.ports), 50.0), "", false,
+                           warnings});
     }
     return out;
 }
@@ -686,8 +694,9 @@ std::vector<FileCase> portLayoutFiles() {
 // A version 1 two-port whose noise parameters are followed by what is not noise, or cut short: the
 // S records after them are never dropped unsaid.
 std::vector<FileCase> noiseFiles() {
-    const std::string head = "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 20 14.5 60 -31 -25 -8 -40\n"
-                             "3 -10 30 14 40 -32 -30 -7 -50\n";
+    const std::string head =
+        "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 20 14.5 60 -31 -25 -8 -40\n"
+        "3 -10 30 14 40 -32 -30 -7 -50\n";
     const std::string noise = "1 2.5 0.5 30 0.4\n";
     struct Case {
         const char* what;
@@ -705,7 +714,9 @@ std::vector<FileCase> noiseFiles() {
          "line 6: 3 value(s) where a line of noise parameters holds 5"},
         {"thirteen values after the noise parameters", noise + "8 8 8 8 8 8 8 8 8 8 8 8 8\n",
          "line 6: 13 value(s) where a line of noise parameters holds 5"},
-        {"a cut second line of noise parameters", noise + "2 2.6 0.6\n", "",
+        {"a cut second line of noise parameters",
+         noise + "2 2.6 0.6\n",
+         "",
          {"the last line of noise parameters is incomplete: 3 value(s) left over"}},
         {"whole noise parameters", noise + "2 2.6 0.6 40 0.45\n", ""},
     };
