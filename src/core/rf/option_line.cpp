@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <string>
-#include <utility>
 
 #include "rf/number_text.h"
 #include "rf/number_token.h"
@@ -45,14 +44,14 @@ OptionLine readOptionLine(std::string_view line) {
     };
     const auto quoted = [](std::string_view w) { return "\"" + std::string(w) + "\""; };
     const std::string_view words(up);
-    // A line that names a thing twice leaves open which it means: whichever is taken, other readers
-    // take the other.
-    const auto again = [&](bool named, std::string_view written, const char* thing) {
-        if (named)
-            fault("the option line's word " + quoted(written) + " names the " + thing + " a second time");
-        return named;
+    // A repeat that names another value leaves open which one the line means: whichever is taken,
+    // other readers take the other. A repeat that agrees says nothing new and is read.
+    const auto another = [&](std::string_view written, const char* thing, const std::string& before) {
+        fault("the option line's word " + quoted(written) + " names another " + thing + " than " +
+              quoted(before));
     };
-    bool referenceNamed = false;
+    // What each kind was first named as, as written, for the refusal of a repeat.
+    std::string unitWritten, formatWritten, parameterWritten, referenceWritten;
     bool wantReference = false;
     for (std::size_t i = 0; i < words.size();) {
         while (i < words.size() && isBlank(words[i])) ++i;
@@ -72,16 +71,33 @@ OptionLine readOptionLine(std::string_view line) {
             } else if (!out.reference) {
                 out.reference = z;
                 out.referenceText = std::string(word);
+                referenceWritten = std::string(written);
+            } else if (z != *out.reference) {
+                another(written, "reference", referenceWritten);
             }
         } else if (word == "R") {
-            again(std::exchange(referenceNamed, true), written, "reference");
             wantReference = true;
         } else if (const auto hz = unitWord(word)) {
-            if (!again(out.hzPerUnit.has_value(), written, "frequency unit")) out.hzPerUnit = hz;
+            if (!out.hzPerUnit) {
+                out.hzPerUnit = hz;
+                unitWritten = std::string(written);
+            } else if (*hz != *out.hzPerUnit) {
+                another(written, "frequency unit", unitWritten);
+            }
         } else if (const auto f = formatWord(word)) {
-            if (!again(out.format.has_value(), written, "value format")) out.format = f;
+            if (!out.format) {
+                out.format = f;
+                formatWritten = std::string(written);
+            } else if (*f != *out.format) {
+                another(written, "value format", formatWritten);
+            }
         } else if (word == "S" || word == "Y" || word == "Z" || word == "H" || word == "G") {
-            if (!again(out.parameter.has_value(), written, "parameter")) out.parameter = std::string(word);
+            if (!out.parameter) {
+                out.parameter = std::string(word);
+                parameterWritten = std::string(written);
+            } else if (*out.parameter != word) {
+                another(written, "parameter", parameterWritten);
+            }
         } else {
             fault("the option line's word " + quoted(written) + " cannot be read");
         }

@@ -23,10 +23,11 @@ struct OptionLine {
     // The parameter letter: the word S, Y, Z, H or G.
     std::optional<std::string> parameter;
     // Why the line cannot be read whole, naming the first word as written that the format does not
-    // know ("GHz," or "R75"), the first that names a unit, a format, a parameter or a reference the
-    // line has named already ("MA" in "# GHz S DB MA"), an "R" without an impedance after it, or an
-    // impedance that is not a finite number above 0; empty when every word reads. Read in part, such
-    // a line would put values under another unit, format or reference without a word.
+    // know ("GHz," or "R75"), the first that names another unit, format, parameter or reference than
+    // the line has named already ("MA" in "# GHz S DB MA", "75" in "R 50 R 75"; a repeat of the same
+    // value is read), an "R" without an impedance after it, or an impedance that is not a finite
+    // number above 0; empty when every word reads. Read in part, such a line would put values under
+    // another unit, format or reference without a word.
     std::optional<std::string> fault;
 };
 

@@ -225,19 +225,14 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
     }
 }
 
-// How many data lines hold how many numbers: a one-port record stands on a line of three, a
-// two-port record in the version 1 layout on a line of nine.
+// How many data lines hold the three values of a one-port record.
 struct LineShapes {
     std::uint64_t dataLines = 0;
     std::uint64_t threeNumberLines = 0;
-    std::uint64_t nineNumberLines = 0;
-    int lastLineNumbers = -1;  // numbers on the last data line (at most 9); -1 with a word or none
 
     LineShapes& operator+=(const LineShapes& later) {
         dataLines += later.dataLines;
         threeNumberLines += later.threeNumberLines;
-        nineNumberLines += later.nineNumberLines;
-        if (later.dataLines > 0) lastLineNumbers = later.lastLineNumbers;
         return *this;
     }
 };
@@ -263,6 +258,11 @@ struct Chunk {
     bool endsOnFive = false;    // its last data line is the last of fiveNumberLines
     int firstLineNumbers = -1;  // numbers on its first data line; -1 with a word or no data line
     std::uint64_t dataLines = 0;
+    // The first token (counted within the piece) of each of its data lines, in order: the line
+    // layout that tells the port count of a record. Bounded by the tokens' budget, as a data line
+    // holds a token at least and its entry takes half a token's room; a piece never holds more
+    // tokens than a 32-bit count, the budget stopping a text long before.
+    std::vector<std::uint32_t> lineStarts;
     // The shapes of its data lines, one entry for the lines before its first keyword line and one
     // for the lines after each keyword line: only those the keywords leave among the network data
     // count, so that an information block or text after "[End]" never decides the port count.
@@ -357,8 +357,6 @@ struct ChunkSink {
             LineShapes& shapes = c.shapes.back();
             ++shapes.dataLines;
             if (numbers == 3) ++shapes.threeNumberLines;
-            if (numbers == 9) ++shapes.nineNumberLines;
-            shapes.lastLineNumbers = shown;
             if (numbers == 4 && c.endsOnFive) c.fiveNumberLines.pop_back();
             c.endsOnFive = numbers == 5;
             if (c.endsOnFive) c.fiveNumberLines.push_back(lineFirst);
@@ -379,6 +377,7 @@ struct ChunkSink {
         inLine = true;
         lineBad = false;
         lineFirst = c.count;
+        c.lineStarts.push_back(static_cast<std::uint32_t>(lineFirst));
         return true;
     }
     bool push(double v) {
@@ -1022,6 +1021,7 @@ class DataView {
     }
 
     std::uint64_t size() const { return size_; }
+    const std::vector<Segment>& segments() const { return segments_; }
     std::size_t segmentOf(std::uint64_t i) const {
         const auto it = std::upper_bound(segments_.begin(), segments_.end(), i,
                                          [](std::uint64_t v, const Segment& s) { return v < s.first; });
@@ -1063,6 +1063,66 @@ class DataView {
     std::uint64_t size_ = 0;
 };
 
+// Where the data lines among the network data begin, as indices into the data sequence, in order.
+std::vector<std::uint64_t> dataLineStarts(const std::vector<Chunk>& chunks, const DataView& data) {
+    std::vector<std::uint64_t> out;
+    const auto& segments = data.segments();
+    std::size_t s = 0;
+    for (const Chunk& c : chunks) {
+        for (const std::uint32_t local : c.lineStarts) {
+            const std::uint64_t t = c.base + local;
+            while (s < segments.size() && segments[s].token + segments[s].count <= t) ++s;
+            if (s == segments.size()) return out;
+            if (t >= segments[s].token) out.push_back(segments[s].first + (t - segments[s].token));
+        }
+    }
+    return out;
+}
+
+std::uint64_t recordSizeOf(int ports) {
+    return 1 + 2 * static_cast<std::uint64_t>(ports) * static_cast<std::uint64_t>(ports);
+}
+
+// Whether the data lines (`starts`, as dataLineStarts gives them) lay out records of `ports` ports
+// over the data [0, end): at least one whole record, and every record, a last one cut short
+// included, beginning a line. With `rows`, each record also stands on one line or begins each row
+// of its matrix on a line, as every version 1 layout writes a record (a two-port's five numbers then
+// four among them), so that the lines show that count and no other. Without, each whole record
+// breaks its lines where the first one does and a last one cut short nowhere else, so that records
+// cut into lines of any other length still show as the same records.
+bool linesLayOutRecords(const std::vector<std::uint64_t>& starts, int ports, std::uint64_t end, bool rows) {
+    const std::uint64_t size = recordSizeOf(ports);
+    const std::uint64_t rowSize = 2 * static_cast<std::uint64_t>(ports);
+    if (end < size) return false;
+    std::vector<std::uint64_t> pattern;  // where the lines of the first record begin, from its start
+    auto it = starts.begin();
+    for (std::uint64_t b = 0; b < end; b += size) {
+        if (it == starts.end() || *it != b) return false;
+        const std::uint64_t recordEnd = std::min(b + size, end);
+        const bool first = b == 0;
+        const bool whole = recordEnd == b + size;
+        std::uint64_t row = b + 1 + rowSize;  // the next row that must begin a line
+        std::size_t matched = 0;              // where in the pattern this record's lines stand
+        std::size_t inside = 0;               // lines that begin inside the record
+        for (++it; it != starts.end() && *it < recordEnd; ++it) {
+            ++inside;
+            if (rows) {
+                if (row < *it) return false;
+                if (row == *it) row += rowSize;
+            } else if (first) {
+                pattern.push_back(*it - b);
+            } else {
+                while (matched < pattern.size() && pattern[matched] < *it - b) ++matched;
+                if (matched == pattern.size() || pattern[matched] != *it - b) return false;
+                ++matched;
+            }
+        }
+        if (rows && inside > 0 && row < recordEnd) return false;
+        if (!rows && !first && whole && inside != pattern.size()) return false;
+    }
+    return true;
+}
+
 // Record frequencies usable as a sweep: finite, not negative, none below the one before it.
 bool recordFrequenciesRise(std::uint64_t count, int n, const std::function<double(std::uint64_t)>& token) {
     const std::uint64_t recordSize = 1 + 2 * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
@@ -1081,26 +1141,20 @@ struct InferredPorts {
     std::optional<int> fitting;  // the smallest count of whole records, whatever their frequencies
 };
 
-// Among N = 1..most whose record size 2*N*N + 1 divides `count`: `preferred` (what the name or the
-// lines' shape gives) when its frequencies never fall, else the smallest for which they never fall.
-// Every count that fits two, four or five ports also fits one port: without a preference the
-// frequencies decide, and nine values of one frequency read as three one-port records.
-InferredPorts inferTouchstoneNumPortsFromTokenCount(std::uint64_t count, std::optional<int> preferred,
-                                                    int most,
+// Among N = 1..most whose record size 2*N*N + 1 divides `count`, the smallest for which the
+// frequencies never fall. Every count that fits two, four or five ports also fits one port: the
+// frequencies decide.
+InferredPorts inferTouchstoneNumPortsFromTokenCount(std::uint64_t count, int most,
                                                     const std::function<bool(int)>& frequenciesIncrease) {
-    const auto fits = [&](int n) {
-        const std::uint64_t recordSize =
-            1 + 2 * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-        return count >= recordSize && count % recordSize == 0;
-    };
     InferredPorts out;
-    if (preferred && *preferred <= most && fits(*preferred) && frequenciesIncrease(*preferred))
-        out.rising = preferred;
     for (int n = 1; n <= most; ++n) {
-        if (!fits(n)) continue;
+        const std::uint64_t recordSize = recordSizeOf(n);
+        if (count < recordSize || count % recordSize != 0) continue;
         if (!out.fitting) out.fitting = n;
-        if (!out.rising && frequenciesIncrease(n)) out.rising = n;
-        if (out.rising) break;
+        if (frequenciesIncrease(n)) {
+            out.rising = n;
+            break;
+        }
     }
     return out;
 }
@@ -1360,15 +1414,17 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     if (meta.ports) n = *meta.ports;
     const auto token = [&](std::uint64_t i) { return data.at(i); };
     const std::uint64_t dataLines = meta.shapes.dataLines;
-    const std::uint64_t nines = meta.shapes.nineNumberLines;
-    // In the version 1 layout a one-port record and a two-port record each stand on a line of their
-    // own: lines of three values are one-port data, lines of nine two-port data.
+    // In the version 1 layout a one-port record stands on a line of its own: lines of three values
+    // are one-port data.
     const bool oneRecordLines = dataLines > 0 && meta.shapes.threeNumberLines == dataLines;
-    const bool twoPortLines = dataLines > 0 && nines == dataLines;
-    // Every data line but one holding a two-port record: the values of the other line are a record
-    // cut short, even where their count happens to fill whole records of another port count.
-    const bool cutTwoPortLines = dataLines > 1 && nines + 1 == dataLines;
-    const auto rises = [&](int c) { return recordFrequenciesRise(data.size(), c, token); };
+
+    // Where the data lines begin, worked out once and only where the port count is read from the
+    // layout: most files are named by their count and hold whole records.
+    std::optional<std::vector<std::uint64_t>> starts;
+    const auto lineStarts = [&]() -> const std::vector<std::uint64_t>& {
+        if (!starts) starts = dataLineStarts(chunks, data);
+        return *starts;
+    };
 
     // Whether the text's token t opens a line of exactly five numbers, as a noise-parameter line
     // does (frequency, minimum noise figure, |Gamma opt|, angle of Gamma opt, Rn/50).
@@ -1386,56 +1442,84 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         return i >= 9 && i % 9 == 0 && i < data.size() && token(i) <= token(i - 9) &&
                opensFiveNumberLine(data.textToken(i));
     };
-    // Data that the rule of a file named as a two-port reads whole, though no other count's records
-    // take every value: two-port records whose last one is cut short, or two-port records followed
-    // by noise parameters.
-    const auto readAsTwoPort = [&] {
-        if (cutTwoPortLines && meta.shapes.lastLineNumbers >= 0 && meta.shapes.lastLineNumbers < 9)
-            return rises(2);
-        if (meta.version2) return false;
-        // The first line of five numbers among the network data.
+    // Where the S data of a two-port end when the data are read by their layout: at its first line
+    // of five numbers among the network data, where that line opens noise parameters after two-port
+    // records whose frequencies never fall; else at the end of the data.
+    std::optional<std::uint64_t> sEnd;
+    const auto twoPortSEnd = [&]() -> std::uint64_t {
+        if (sEnd) return *sEnd;
+        sEnd = data.size();
+        if (meta.version2) return *sEnd;
         std::size_t range = 0;
         for (const Chunk& c : chunks) {
             for (const std::uint64_t local : c.fiveNumberLines) {
                 const std::uint64_t t = c.base + local;
                 while (range < meta.data.size() && meta.data[range].second <= t) ++range;
-                if (range == meta.data.size()) return false;
+                if (range == meta.data.size()) return *sEnd;
                 if (t < meta.data[range].first) continue;
                 const std::uint64_t i = *data.dataIndex(t);
-                return opensTwoPortNoise(i) && recordFrequenciesRise(i, 2, token);
+                if (opensTwoPortNoise(i) && recordFrequenciesRise(i, 2, token)) sEnd = i;
+                return *sEnd;
             }
         }
-        return false;
+        return *sEnd;
+    };
+    // Where the records of `ports` ports end: a two-port's noise parameters are no records.
+    const auto recordsEnd = [&](int ports) { return ports == 2 ? twoPortSEnd() : data.size(); };
+    // The port count, 1 to 6, whose records the lines lay out (linesLayOutRecords): first as a
+    // version 1 layout writes them, row by row, else merely each record beginning a line, two
+    // records at least; in each, records that take every value before those whose last one is cut
+    // short, and the smallest count first. Nothing when the lines show none.
+    const auto portsTheLinesShow = [&](const std::function<bool(int)>& allowed) -> std::optional<int> {
+        for (const bool rows : {true, false}) {
+            for (const bool whole : {true, false}) {
+                for (int c = 1; c <= 6; ++c) {
+                    const std::uint64_t end = recordsEnd(c);
+                    const std::uint64_t size = recordSizeOf(c);
+                    if (allowed(c) && (end % size == 0) == whole && (rows || end > size) &&
+                        linesLayOutRecords(lineStarts(), c, end, rows))
+                        return c;
+                }
+            }
+        }
+        return std::nullopt;
     };
     if (!meta.ports && n == 2) {
-        // ".snp" and ".txt" stand for any port count. A name or lines that make the data a two-port
-        // are read so where two-port records take every value.
-        const bool infer =
-            iequals(extensionOf(name), "snp") || iequals(extensionOf(name), "txt");
-        const std::optional<int> preferred =
-            oneRecordLines ? std::nullopt : (named || twoPortLines ? std::optional<int>(2) : std::nullopt);
-        if (infer && readAsTwoPort()) {
-            n = 2;
-        } else if (infer) {
-            const InferredPorts inferred =
-                inferTouchstoneNumPortsFromTokenCount(data.size(), preferred, 6, rises);
-            n = inferred.rising.value_or(inferred.fitting.value_or(n));
+        // ".snp" and ".txt" stand for any port count: the line layout gives it, as it gives a
+        // count the name does, with its last record cut short or not; data in a layout that shows
+        // no count take the smallest count whose whole records take every value. Never a single
+        // record of a count no line shows where the lines show another.
+        const bool infer = iequals(extensionOf(name), "snp") || iequals(extensionOf(name), "txt");
+        if (infer) {
+            if (const auto shown = portsTheLinesShow([](int) { return true; })) {
+                n = *shown;
+            } else {
+                const InferredPorts inferred = inferTouchstoneNumPortsFromTokenCount(
+                    data.size(), 6, [&](int c) { return recordFrequenciesRise(data.size(), c, token); });
+                n = inferred.rising.value_or(inferred.fitting.value_or(n));
+            }
         }
     }
 
-    // Data whose values make whole records of another port count, with frequencies that never fall,
-    // where those of the count the name or a keyword gives fall short or go wrong: read as the named
-    // count they would put values under wrong names.
+    // Data whose values make records of another port count, with frequencies that never fall, where
+    // those of the count the name or a keyword gives fall short or go wrong: read as the named count
+    // they would put values under wrong names. The count the lines show comes first; in a layout
+    // that shows none, whole records of another count, more than one of them.
     const bool countGiven = named.has_value() || meta.ports.has_value();
     const auto refuseOtherPortCount = [&] {
         if (!countGiven) return;
-        for (int c = 1; c <= 6; ++c) {
-            const std::uint64_t size = 1 + 2 * static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(c);
-            if (c == n || data.size() < size || data.size() % size != 0) continue;
-            if (recordFrequenciesRise(data.size(), c, token))
-                throw PortCountMismatch(
-                    c, n, "its data are " + std::to_string(c) + "-port, not " + std::to_string(n) + "-port");
+        const auto rises = [&](int c) { return recordFrequenciesRise(recordsEnd(c), c, token); };
+        std::optional<int> other = portsTheLinesShow([&](int c) { return c != n && rises(c); });
+        for (int c = 1; c <= 6 && !other; ++c) {
+            const std::uint64_t size = recordSizeOf(c);
+            if (c != n && data.size() >= 2 * size && data.size() % size == 0 &&
+                recordFrequenciesRise(data.size(), c, token))
+                other = c;
         }
+        if (other)
+            throw PortCountMismatch(
+                *other, n,
+                "its data are " + std::to_string(*other) + "-port, not " + std::to_string(n) + "-port");
     };
 
     const std::uint64_t values = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
@@ -1523,6 +1607,30 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         arena->release(static_cast<std::int64_t>(records - built) + 1);
     }
 
+    // Noise parameters from the data value `from` to the end of the data: lines of five numbers
+    // each, the last one perhaps cut short (said). Anything else among them, such as S records after
+    // them, is refused naming its line: read as noise it would be dropped unsaid.
+    const auto readNoiseLines = [&](std::uint64_t from) {
+        const auto& lines = lineStarts();
+        const auto valuesFrom = [&](auto it) { return (it + 1 == lines.end() ? data.size() : it[1]) - *it; };
+        for (auto it = std::lower_bound(lines.begin(), lines.end(), from); it != lines.end(); ++it) {
+            const std::uint64_t values = valuesFrom(it);
+            const bool last = it + 1 == lines.end();
+            const bool twoPortRecord = values == 9 || (values == 5 && !last && valuesFrom(it + 1) == 4);
+            if (values == 5 && !twoPortRecord) continue;
+            if (last && values < 5) {
+                out.warnings.push_back("the last line of noise parameters is incomplete: " +
+                                       std::to_string(values) + " value(s) left over");
+                return;
+            }
+            const std::string line =
+                "line " + std::to_string(lineNumber(needText(), locator.find(data.textToken(*it))));
+            if (twoPortRecord) throw Error(line + ": a two-port record after the noise parameters");
+            throw Error(line + ": " + std::to_string(values) +
+                        " value(s) where a line of noise parameters holds 5");
+        }
+    };
+
     // The first record that cannot stand: the start of a two-port's noise parameters ends the S
     // data, anything else refuses the file.
     std::uint64_t end = records;
@@ -1565,9 +1673,13 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     }
     if (end < records) {
         out.points.resize(end);
-    } else if (data.size() % recordSize != 0 && !(n == 2 && opensTwoPortNoise(records * recordSize))) {
-        // Values left over are a record cut short, unless they are noise parameters at one frequency.
-        if (!(n == 2 && cutTwoPortLines)) refuseOtherPortCount();
+        readNoiseLines(end * recordSize);
+    } else if (data.size() % recordSize != 0 && n == 2 && opensTwoPortNoise(records * recordSize)) {
+        readNoiseLines(records * recordSize);
+    } else if (data.size() % recordSize != 0) {
+        // Values left over are a record cut short where the lines lay out records of this count, in
+        // whatever layout; elsewhere they may be whole records of another count.
+        if (!linesLayOutRecords(lineStarts(), n, data.size(), false)) refuseOtherPortCount();
         out.warnings.push_back("the last record is incomplete: " + std::to_string(data.size() % recordSize) +
                                " value(s) left over");
     }

@@ -66,9 +66,11 @@ struct TouchstoneRead {
 // frequencies are not finite, are negative or decrease (equal neighbours are kept), text that holds a
 // NUL byte in its first block (binary data), data that would cost more than kMaxTouchstoneBuildBytes,
 // a two-port without port keyword whose data lines each hold the three values of a one-port record,
-// and data whose values make whole records of another port count (1 to 6) with frequencies that
-// never fall, where those of the count the name or "[Number of Ports]" gives leave values over or go
-// wrong (PortCountMismatch). The later layout's keyword lines are read, never taken as data:
+// and data whose values make records of another port count (1 to 6) with frequencies that never
+// fall, where those of the count the name or "[Number of Ports]" gives go wrong, or leave values over
+// without the lines laying out that count's records (PortCountMismatch): a count the lines lay out
+// first, else more than one whole record of another count, never a single record that no line shows.
+// The later layout's keyword lines are read, never taken as data:
 // "[Number of Ports]", "[Two-Port Data Order]", "[Reference]" (values kept as stored, as with the
 // option line's "R", and the reference of every port kept in the set's referenceImpedances, 50 ohms
 // where the file gives none; a reference other than 50 ohms is named in referenceNote), "[Number of
@@ -77,13 +79,16 @@ struct TouchstoneRead {
 // ... "[End Information]" and after "[End]" are not read, whatever they hold: neither data nor
 // option lines nor keywords. In the version 1 layout the noise parameters after a two-port's S data
 // (lines of five numbers starting at or below the last S frequency, one such line included) end the
-// S data; a line of five that the next data line completes with four is a two-port record, not noise. In the later layout noise data stand
-// after "[Noise Data]" only. Where the port count is inferred from the data, data that a file named
-// as a two-port reads whole are a two-port: lines of nine values but a shorter last one (a cut last
-// record, with its warning), or two-port records followed by noise parameters. Else two-port records
-// come first when every data line holds nine values (one frequency of a two-port, not three one-port
-// records) and they take every value with frequencies that never fall; else the smallest count whose
-// records do.
+// S data; a line of five that the next data line completes with four is a two-port record, not
+// noise. Every data line after that start must be a line of five noise parameters, the last one
+// perhaps cut short (said); any other, S records included, is refused naming its line. In the later
+// layout noise data stand after "[Noise Data]" only. A record cut short at the end of the data is
+// read with its warning wherever the lines lay out records of the file's count. Where the port count
+// is inferred from the data, the line layout gives it as it gives a named count: the smallest count
+// whose records each stand on a line or begin each row of their matrix on one (a two-port's five
+// numbers then four), two-port records ending where noise parameters begin; whole records before a
+// last one cut short; else records that merely each begin a line, two at least; else the smallest
+// count whose whole records take every value with frequencies that never fall.
 
 // The shared reader. Port count by the one name rule of every way in: the name's extension
 // (".s<N>p"; inferred from the data for ".snp" and ".txt"; otherwise 2). Returns a data set, without points

@@ -231,4 +231,42 @@ TEST(TouchstoneEdges, OneNameRuleForThePortCount) {
     }
 }
 
+TEST(TouchstoneEdges, TheLineLayoutDecidesAcrossThePiecesOfALargeFile) {
+    // Read in pieces side by side, the rules that look at lines see the lines of every piece.
+    // A four-port a record a line, the last cut to 7 values: the values also make whole six-port
+    // records, which no line lays out.
+    std::string four = "# GHz S RI R 50\n";
+    std::size_t records = 0;
+    while (four.size() < (std::size_t{3} << 20) || (records * 33 + 7) % 73 != 0) {
+        four += std::to_string(1 + records * 1e-4);
+        for (int v = 0; v < 32; ++v)
+            four += v % 2 ? " -0.0" + std::to_string(v + 10) : " 0.1" + std::to_string(v);
+        four += "\n";
+        ++records;
+    }
+    four += "9 0.1 0.2 0.3 0.4 0.5 0.6\n";
+    const TempFile fourFile("large.snp", four);
+    for (const auto& [how, read] : readsOf("large.snp", four, fourFile.path())) {
+        const TouchstoneRead r = read();
+        EXPECT_EQ(r.file.portCount(), 4) << how;
+        EXPECT_EQ(r.file.s2pData.size(), records) << how;
+        EXPECT_EQ(r.warnings, std::vector<std::string>{"the last record is incomplete: 7 value(s) left over"})
+            << how;
+    }
+
+    // A two-port of 70,000 records with a line of noise parameters after record 35,000: the records
+    // after it are refused by their line, not dropped.
+    std::string two = "# GHz S DB R 50\n";
+    for (int k = 0; k < 70000; ++k) {
+        if (k == 35000) two += "1 2.5 0.5 30 0.4\n";
+        two += std::to_string(1 + k * 1e-4) + " -12.25 10.5 15.125 80.5 -30.75 -20.5 -9.25 -30.125\n";
+    }
+    for (const char* name : {"long.s2p", "long.snp"}) {
+        const TempFile file(name, two);
+        for (const auto& [how, read] : readsOf(name, two, file.path()))
+            EXPECT_EQ(refusalOf(read), "line 35003: a two-port record after the noise parameters")
+                << name << " by " << how;
+    }
+}
+
 }  // namespace korvex::touchstone_edges_test

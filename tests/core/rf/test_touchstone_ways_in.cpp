@@ -223,7 +223,7 @@ std::vector<int> heldOrder(int ports) {
 }
 
 struct FileCase {
-    const char* what;
+    std::string what;
     std::string name;
     std::string text;
     std::vector<TouchstonePoint> expected;  // empty: refused by every way in
@@ -256,7 +256,7 @@ std::vector<TouchstonePoint> edgeAmplifier() {
 
 // Files whose lines a reader could take for more than they are: notes after "[End]" and in an
 // information block, noise parameters, a cut record of a file whose name gives no port count, and
-// option lines that name a thing twice.
+// option lines that name a thing twice as another value.
 std::vector<FileCase> edgeFiles() {
     const std::vector<std::string> none;
     const std::vector<std::string> cut = {"the last record is incomplete: 6 value(s) left over"};
@@ -281,14 +281,20 @@ std::vector<FileCase> edgeFiles() {
     for (const Read& r : reads)
         out.push_back({r.what, r.name, edgeFile(r.name), edgeAmplifier(), {50, 50}, "", false, r.warnings});
     const std::pair<const char*, const char*> twice[] = {
-        {"twice_reference.s2p", "line 2: the option line's word \"R\" names the reference a second time"},
-        {"twice_format.s2p", "line 2: the option line's word \"MA\" names the value format a second time"},
-        {"twice_unit.s2p", "line 2: the option line's word \"GHz\" names the frequency unit a second time"},
-        {"twice_parameter.s2p", "line 2: the option line's word \"S\" names the parameter a second time"},
+        {"twice_reference.s2p", "line 2: the option line's word \"75\" names another reference than \"50\""},
+        {"twice_format.s2p", "line 2: the option line's word \"MA\" names another value format than \"DB\""},
+        {"twice_unit.s2p",
+         "line 2: the option line's word \"GHz\" names another frequency unit than \"MHz\""},
+        {"twice_parameter.s2p", "line 2: the option line's word \"S\" names another parameter than \"Z\""},
     };
     for (const auto& [name, refusal] : twice)
-        out.push_back(
-            {"an option line that names a thing twice", name, edgeFile(name), {}, {}, refusal, true});
+        out.push_back({"an option line that names a thing twice as another value",
+                       name,
+                       edgeFile(name),
+                       {},
+                       {},
+                       refusal,
+                       true});
     return out;
 }
 
@@ -483,6 +489,15 @@ std::vector<FileCase> files() {
                    {},
                    "line 2: the option line's word \"GHz,\" cannot be read",
                    true});
+    // A repeat that names the same value again leaves nothing open: read, at every way in.
+    for (const char* line :
+         {"# GHz S DB R 50 R 50", "# GHz S DB DB R 50", "# ghz GHz s S db DB R 50 r 50.0"}) {
+        out.push_back({"an option line that repeats what it names",
+                       "amp_repeat_series.s2p",
+                       std::string(line) + "\n" + dataLines(amp, standard, Pairs::db),
+                       amp,
+                       {50, 50}});
+    }
     // One name rule: the extension after the last point. A four-port under a two-port extension.
     out.push_back({"a four-port named amp.s4p.s2p",
                    "amp.s4p.s2p",
@@ -543,6 +558,183 @@ std::vector<FileCase> parameterFiles() {
     return out;
 }
 
+// How the values of a record are cut into lines.
+enum class Layout {
+    oneLine,  // a record a line, as the Converter writes it (and every two-port of version 1)
+    rows,     // each row of the matrix from a line of its own, four pairs a line at most
+    wrapped,  // four pairs a line, the rows running on
+};
+
+const char* layoutName(Layout layout) {
+    switch (layout) {
+        case Layout::oneLine:
+            return "a record a line";
+        case Layout::rows:
+            return "rows on lines of their own";
+        case Layout::wrapped:
+            return "four pairs a line";
+    }
+    return "";
+}
+
+// How many values each line of a record of `ports` ports holds in `layout`.
+std::vector<int> lineLengths(int ports, Layout layout) {
+    const int size = 1 + 2 * ports * ports;
+    std::vector<int> out;
+    switch (layout) {
+        case Layout::oneLine:
+            out.push_back(size);
+            break;
+        case Layout::rows:
+            for (int row = 0; row < ports; ++row)
+                for (int pair = 0; pair < ports; pair += 4)
+                    out.push_back(2 * std::min(4, ports - pair) + (row == 0 && pair == 0 ? 1 : 0));
+            break;
+        case Layout::wrapped:
+            out.push_back(std::min(9, size));
+            for (int left = size - out.front(); left > 0; left -= 8) out.push_back(std::min(8, left));
+            break;
+    }
+    return out;
+}
+
+// `records` whole records of a device of `ports` ports, every value its own, then the first `cut`
+// values of one more, in `layout`; and the whole records as read.
+std::pair<std::string, std::vector<TouchstonePoint>> laidOut(int ports, Layout layout, int records, int cut) {
+    std::string text = "# GHz S RI R 50\n";
+    std::vector<TouchstonePoint> points;
+    const std::vector<int> lengths = lineLengths(ports, layout);
+    for (int r = 0; r <= records; ++r) {
+        const int count = r < records ? 1 + 2 * ports * ports : cut;
+        SParamList s(static_cast<std::size_t>(ports * ports));
+        std::vector<double> values{1.0 + 0.5 * r};
+        for (int v = 0; v < ports * ports; ++v) {
+            s[static_cast<std::size_t>(v)] =
+                Complex(-0.175 - 0.01 * v - 0.001 * r, 0.3 - 0.02 * v + 0.002 * r);
+            values.push_back(s[static_cast<std::size_t>(v)].re);
+            values.push_back(s[static_cast<std::size_t>(v)].im);
+        }
+        if (r < records) points.emplace_back(values.front(), std::move(s));
+        std::size_t at = 0;
+        for (const int length : lengths) {
+            for (int k = 0; k < length && at < static_cast<std::size_t>(count); ++k, ++at)
+                text += (k ? " " : "") + number(values[at]);
+            if (at == static_cast<std::size_t>(count)) {
+                if (count > 0) text += "\n";
+                break;
+            }
+            text += "\n";
+        }
+    }
+    return {text, points};
+}
+
+// Records of every port count a file may leave to its data, in every line layout, whole and with a
+// last record cut short, named by their count and as ".snp". The cuts are chosen so that the values
+// also make whole records of another count (33 values: one four-port record), which the lines do not
+// lay out: the layout gives the count.
+std::vector<FileCase> portLayoutFiles() {
+    struct Laid {
+        int ports;
+        Layout layout;
+        int records;
+        int cut;  // values of the last record; 0: none cut
+    };
+    std::vector<Laid> laid;
+    const std::vector<std::vector<Layout>> layouts = {
+        {Layout::oneLine},
+        {Layout::oneLine, Layout::rows},
+        {Layout::oneLine, Layout::rows, Layout::wrapped},
+        {Layout::oneLine, Layout::rows},  // four pairs a line are its rows
+        {Layout::oneLine, Layout::rows, Layout::wrapped},
+        {Layout::oneLine, Layout::rows, Layout::wrapped},
+    };
+    for (int ports = 1; ports <= 6; ++ports)
+        for (const Layout layout : layouts[static_cast<std::size_t>(ports - 1)])
+            for (const int records : {1, 3}) laid.push_back({ports, layout, records, 0});
+    const Laid cut[] = {
+        {1, Layout::oneLine, 2, 2},   // 8 values
+        {1, Layout::oneLine, 6, 1},   // 19: one three-port record
+        {2, Layout::oneLine, 3, 6},   // 33: one four-port record
+        {2, Layout::rows, 3, 6},      // 33, five values then four, the last one
+        {2, Layout::rows, 1, 3},      // 12
+        {3, Layout::oneLine, 2, 13},  // 51: one five-port record
+        {3, Layout::rows, 2, 13},     // 51, the last record without its last line
+        {3, Layout::wrapped, 2, 13},  // 51
+        {4, Layout::oneLine, 2, 7},   // 73: one six-port record
+        {4, Layout::rows, 2, 7},      // 73
+        {4, Layout::rows, 1, 25},     // 58, the last record without its last line
+        {5, Layout::oneLine, 1, 22},  // 73: one six-port record
+        {5, Layout::rows, 1, 22},     // 73
+        {5, Layout::wrapped, 1, 22},  // 73
+        {6, Layout::oneLine, 1, 26},  // 99: three four-port or eleven two-port records
+        {6, Layout::rows, 1, 26},     // 99
+        {6, Layout::wrapped, 1, 26},  // 99
+    };
+    laid.insert(laid.end(), std::begin(cut), std::end(cut));
+    std::vector<FileCase> out;
+    for (const Laid& l : laid) {
+        auto [text, points] = laidOut(l.ports, l.layout, l.records, l.cut);
+        const std::string what = std::to_string(l.records) + " record(s) of " + std::to_string(l.ports) +
+                                 " ports, " + layoutName(l.layout) +
+                                 (l.cut ? ", a last one of " + std::to_string(l.cut) + " values" : "");
+        const std::vector<std::string> warnings =
+            l.cut ? std::vector<std::string>{"the last record is incomplete: " + std::to_string(l.cut) +
+                                             " value(s) left over"}
+                  : std::vector<std::string>{};
+        const std::string stem = "laid_" + std::to_string(out.size());
+        for (const std::string& name : {stem + ".s" + std::to_string(l.ports) + "p", stem + ".snp"})
+            out.push_back({what + " named " + name, name, text, points,
+                           std::vector<double>(static_cast<std::size_t>(l.ports), 50.0), "", false,
+                           warnings});
+    }
+    return out;
+}
+
+// A version 1 two-port whose noise parameters are followed by what is not noise, or cut short: the
+// S records after them are never dropped unsaid.
+std::vector<FileCase> noiseFiles() {
+    const std::string head =
+        "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 20 14.5 60 -31 -25 -8 -40\n"
+        "3 -10 30 14 40 -32 -30 -7 -50\n";
+    const std::string noise = "1 2.5 0.5 30 0.4\n";
+    struct Case {
+        const char* what;
+        std::string after;
+        const char* refusal;  // empty: read, with the warning below
+        std::vector<std::string> warnings = {};
+    };
+    const Case cases[] = {
+        {"S records after the noise parameters",
+         noise + "4 -9 35 13 30 -33 -35 -6 -60\n5 -8 40 12 20 -34 -40 -5 -70\n6 -7 45 11 10 -35 -45 -4 -80\n",
+         "line 6: a two-port record after the noise parameters"},
+        {"an S record of five values then four after the noise parameters",
+         noise + "4 -9 35 13 30\n-33 -35 -6 -60\n", "line 6: a two-port record after the noise parameters"},
+        {"three values among the noise parameters", noise + "7 7 7\n2 2.6 0.6 40 0.45\n",
+         "line 6: 3 value(s) where a line of noise parameters holds 5"},
+        {"thirteen values after the noise parameters", noise + "8 8 8 8 8 8 8 8 8 8 8 8 8\n",
+         "line 6: 13 value(s) where a line of noise parameters holds 5"},
+        {"a cut second line of noise parameters",
+         noise + "2 2.6 0.6\n",
+         "",
+         {"the last line of noise parameters is incomplete: 3 value(s) left over"}},
+        {"whole noise parameters", noise + "2 2.6 0.6 40 0.45\n", ""},
+    };
+    std::vector<FileCase> out;
+    for (const Case& c : cases) {
+        for (const char* name : {"noisy.s2p", "noisy.snp"}) {
+            FileCase f{std::string(c.what) + " named " + name, name, head + c.after, {}, {}, c.refusal, true};
+            if (!*c.refusal) {
+                f.expected = edgeAmplifier();
+                f.references = {50, 50};
+                f.warnings = c.warnings;
+            }
+            out.push_back(std::move(f));
+        }
+    }
+    return out;
+}
+
 void expectTheSameAtEveryWayIn(const std::vector<FileCase>& cases) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("korvex_ways_in_" + std::to_string(::getpid()));
@@ -556,7 +748,7 @@ void expectTheSameAtEveryWayIn(const std::vector<FileCase>& cases) {
                                   std::isdigit(static_cast<unsigned char>(f.name[f.name.rfind(".s") + 2]));
         for (const WayIn& way : kWaysIn) {
             if (way.zipEntry && !snpEntryName) continue;
-            const std::string where = std::string(f.what) + " by " + way.name;
+            const std::string where = f.what + " by " + way.name;
             const Outcome got = way.read(path, f.name, f.text);
             if (f.expected.empty() || (way.twoPortsOnly && !twoPort)) {
                 EXPECT_FALSE(got.points) << where;
@@ -598,6 +790,14 @@ TEST(TouchstoneWaysIn, EveryWayInGivesTheSameDataSetOrTheSameRefusal) {
 
 TEST(TouchstoneWaysIn, EveryWayInReadsOnlyTheDataAndTheOptionsAFileStates) {
     expectTheSameAtEveryWayIn(edgeFiles());
+}
+
+TEST(TouchstoneWaysIn, EveryWayInTakesThePortCountTheLinesLayOut) {
+    expectTheSameAtEveryWayIn(portLayoutFiles());
+}
+
+TEST(TouchstoneWaysIn, EveryWayInReadsNoiseParametersWholeOrSaysWhy) {
+    expectTheSameAtEveryWayIn(noiseFiles());
 }
 
 TEST(TouchstoneWaysIn, EveryWayInHoldsOtherParametersAsSParameters) {
