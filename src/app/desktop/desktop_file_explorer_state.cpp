@@ -11,6 +11,8 @@
 #include "desktop/fs_paths.h"
 #include "explorer/explorer_files.h"
 #include "platform/settings_store.h"
+#include "rf/file_gate.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -214,7 +216,8 @@ void DesktopFileExplorerState::onItemSingleClick(const ExplorerRow& row, bool ct
         return;
     }
     if (doubleClick_.click(row.path.toStdString(), ctrl, shift, clock())) {
-        if (_isSnpOrZip(row.name) && tabIndex >= 1 && tabIndex <= 3 && onFileSelected)
+        if (takesName(WayIn::explorerOpen, row.name.toStdString()) && tabIndex >= 1 && tabIndex <= 3 &&
+            onFileSelected)
             onFileSelected(row.path);
         return;
     }
@@ -367,10 +370,8 @@ void DesktopFileExplorerState::saveBookmarks() {
 // ------------------------------------------------------------------ kinds
 
 bool DesktopFileExplorerState::_isSnpOrZip(const QString& name) {
-    const QString n = name.toLower();
-    for (const char* ext : {".snp", ".s1p", ".s2p", ".s3p", ".s4p", ".zip"})
-        if (n.endsWith(QLatin1String(ext))) return true;
-    return false;
+    const std::string n = name.toStdString();
+    return takesName(WayIn::explorerOpen, n) || fileKindForName(n) == FileKind::zip;
 }
 
 bool DesktopFileExplorerState::_isPcf(const QString& name) {

@@ -564,7 +564,9 @@ class TestDeembed : public QObject {
         QVERIFY(passTimersOf());
         row->browseButton->click();
         QCOMPARE(title, QString::fromUtf8("Select Fixture File \u2014 Out P1:"));
-        QVERIFY(filter.contains("*.s4p") && filter.contains("*.SNP"));
+        // Two-port names only: a three- or four-port name never reads as a two-port.
+        QVERIFY(filter.contains("*.s2p") && filter.contains("*.SNP") && !filter.contains("*.s3p") &&
+                !filter.contains("*.s4p"));
         QCOMPARE(panel.outputs()[0].path, answer);
         QCOMPARE(row->pathField->text(), answer);
         answer.clear();  // cancelled

@@ -50,8 +50,9 @@ class TestDropRouting : public QObject {
         QFETCH(bool, chartLoadable);
         QFETCH(bool, plotConfig);
         QFETCH(bool, simConfig);
-        QCOMPARE(DropRouter::_isSnpOrZipPath(path), snpOrZip);
-        QCOMPARE(path_classes::isChartLoadable(path), chartLoadable);
+        QCOMPARE(path_classes::takes(WayIn::explorerDrag, path), snpOrZip);
+        QCOMPARE(path_classes::takes(WayIn::desktopDropSimulator, path), snpOrZip);
+        QCOMPARE(path_classes::takes(WayIn::desktopDrop, path), chartLoadable);
         QCOMPARE(path_classes::isPlotConfig(path), plotConfig);
         QCOMPARE(path_classes::isSimConfig(path), simConfig);
     }
