@@ -242,7 +242,7 @@ void ChartFileActions::_loadCsvFile() {
     if (!state_ || state_->isLoading()) return;
     state_->setLoading(true);
     const QString path = FileDialogs::openFile(
-        state_->dialogParent(), "Open CSV", {QString::fromStdString(dialogFilter(WayIn::plotOpenCsv, "CSV"))});
+        state_->dialogParent(), "Open CSV", {QString::fromStdString(dialogFilter(Intake::plotOpenCsv, "CSV"))});
     if (!state_) return;
     if (path.isEmpty()) {
         if (state_->isAttached()) state_->setLoading(false);
@@ -373,8 +373,8 @@ void ChartFileActions::_loadFile() {
     if (!state_ || state_->isLoading()) return;
     state_->setLoading(true);
     // The whole list first, then each extension on its own.
-    QStringList filters{QString::fromStdString(dialogFilter(WayIn::plotOpen, "S-parameter files"))};
-    for (const std::string& ext : extensionsOf(WayIn::plotOpen)) {
+    QStringList filters{QString::fromStdString(dialogFilter(Intake::plotOpen, "S-parameter files"))};
+    for (const std::string& ext : extensionsOf(Intake::plotOpen)) {
         const QString e = QString::fromStdString(ext);
         filters << QString("%1 (*%2 *%3)").arg(e.mid(1), e, e.toUpper());
     }
@@ -490,9 +490,9 @@ const RFFile* ChartFileActions::_referenceSet() const {
 bool ChartFileActions::_pickAllowed(const QString& path) {
     // A name typed past the dialog's filter: what Open SNP reads, a saved configuration must give
     // back, and that opens the names of this list only.
-    if (!takesName(WayIn::plotOpen, path.toStdString())) {
+    if (!takesName(Intake::plotOpen, path.toStdString())) {
         state_->showMessage("Not opened: " + QFileInfo(path).fileName() + " (" +
-                                QString::fromStdString(notTakenCause(WayIn::plotOpen)) + ")",
+                                QString::fromStdString(notTakenCause(Intake::plotOpen)) + ")",
                             0xFFF44336, 4000);
         return false;
     }
@@ -556,7 +556,7 @@ void ChartFileActions::_addZipSets(std::vector<RFFile> sets) {
 }
 
 bool ChartFileActions::isSharedPathLoadable(const QString& path) {
-    return takesName(WayIn::listedFiles, path.toStdString());
+    return takesName(Intake::listedFiles, path.toStdString());
 }
 
 std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResult> results,

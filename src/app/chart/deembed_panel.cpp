@@ -278,7 +278,7 @@ QString DeembedPanel::selectionKey() const {
 }
 
 bool DeembedPanel::isFixturePath(const QString& path) {
-    return takesName(WayIn::fixture, path.toStdString());
+    return takesName(Intake::fixture, path.toStdString());
 }
 
 void DeembedPanel::makeRows() {
@@ -408,7 +408,7 @@ void DeembedPanel::_browse(DeembedRow* row) {
     QPointer<DeembedRow> guard(row);
     const QString title =
         QString::fromUtf8("Select Fixture File \u2014 ") + row->label->property("fullText").toString();
-    const QString filter = QString::fromStdString(dialogFilter(WayIn::fixture, "Fixture files"));
+    const QString filter = QString::fromStdString(dialogFilter(Intake::fixture, "Fixture files"));
     const QString path =
         chooser_ ? chooser_(this, title, filter) : FileDialogs::openFile(this, title, {filter});
     // The dialog runs its own event loop: the row may have gone meanwhile.

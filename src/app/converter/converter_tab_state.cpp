@@ -29,7 +29,7 @@ QString qs(const std::string& s) {
 // ".s1p/.s2p/.s3p/.s4p/.zip": the names a folder scan finds, as its message names them.
 QString noneFoundNames() {
     QStringList names;
-    for (const std::string& e : extensionsOf(WayIn::converterFolder)) names << qs(e);
+    for (const std::string& e : extensionsOf(Intake::converterFolder)) names << qs(e);
     return names.join('/');
 }
 
@@ -82,7 +82,7 @@ const ToolMeta* _getToolMeta(ToolType tool) {
 ConverterTabState::ConverterTabState(QObject* parent) : TabState(parent) {
     openFilesDialog = [this] {
         return FileDialogs::openFiles(dialogParent, "Select Files",
-                                      {qs(dialogFilter(WayIn::converterPick, "S-parameter files"))});
+                                      {qs(dialogFilter(Intake::converterPick, "S-parameter files"))});
     };
     folderDialog = [this](const QString& title) { return FileDialogs::folder(dialogParent, title); };
     saveDialog = [this](const QString& title, const QString& suggested) {
@@ -429,13 +429,13 @@ AddedFiles readChosenFiles(const QStringList& paths) {
     for (const QString& p : paths) {
         const QFileInfo info(p);
         // A name typed past the dialog's filter is named, not read.
-        if (!takesName(WayIn::converterPick, str(info.fileName())))
+        if (!takesName(Intake::converterPick, str(info.fileName())))
             notTaken << info.fileName();
         else
             addInputsOf(str(info.absoluteFilePath()), str(info.fileName()), out);
     }
     if (!notTaken.isEmpty())
-        out.problems += "; not added: " + notTaken.join(", ") + " (" + qs(notTakenCause(WayIn::converterPick)) + ")";
+        out.problems += "; not added: " + notTaken.join(", ") + " (" + qs(notTakenCause(Intake::converterPick)) + ")";
     return out;
 }
 
@@ -478,7 +478,7 @@ FolderScan scan(const QString& folder) {
         QStringList found;
         while (it.hasNext()) {
             const QString p = it.next();
-            if (takesName(WayIn::converterFolder, str(p))) found << p;
+            if (takesName(Intake::converterFolder, str(p))) found << p;
         }
         found.sort();
         // An archive gives its entries, as when it is picked.

@@ -216,7 +216,7 @@ void DesktopFileExplorerState::onItemSingleClick(const ExplorerRow& row, bool ct
         return;
     }
     if (doubleClick_.click(row.path.toStdString(), ctrl, shift, clock())) {
-        if (takesName(WayIn::explorerOpen, row.name.toStdString()) && tabIndex >= 1 && tabIndex <= 3 &&
+        if (takesName(Intake::explorerOpen, row.name.toStdString()) && tabIndex >= 1 && tabIndex <= 3 &&
             onFileSelected)
             onFileSelected(row.path);
         return;
@@ -371,7 +371,7 @@ void DesktopFileExplorerState::saveBookmarks() {
 
 bool DesktopFileExplorerState::_isSnpOrZip(const QString& name) {
     const std::string n = name.toStdString();
-    return takesName(WayIn::explorerOpen, n) || fileKindForName(n) == FileKind::zip;
+    return takesName(Intake::explorerOpen, n) || fileKindForName(n) == FileKind::zip;
 }
 
 bool DesktopFileExplorerState::_isPcf(const QString& name) {

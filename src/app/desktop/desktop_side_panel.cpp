@@ -165,7 +165,7 @@ void DesktopSidePanel::snack(const QString& text, const QColor& background, int 
 }
 
 bool DesktopSidePanel::_isSnpFile(const QString& path) {
-    return takesName(WayIn::explorerOpen, path.toStdString());
+    return takesName(Intake::explorerOpen, path.toStdString());
 }
 
 void DesktopSidePanel::_onFileSelected(const QString& path) {

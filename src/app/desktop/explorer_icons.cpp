@@ -16,7 +16,7 @@ ExplorerIcon explorerFileIcon(const QString& name) {
     };
     if (n.endsWith(".zip")) return ExplorerIcon::zip;
     // The files a double-click opens on a tab.
-    if (takesName(WayIn::explorerOpen, n.toStdString())) return ExplorerIcon::chart;
+    if (takesName(Intake::explorerOpen, n.toStdString())) return ExplorerIcon::chart;
     if (endsWithAny({".pcf", ".pcfs"})) return ExplorerIcon::tune;
     if (endsWithAny({".png", ".jpg", ".jpeg"})) return ExplorerIcon::image;
     if (n.endsWith(".pdf")) return ExplorerIcon::pdf;

@@ -18,7 +18,7 @@ namespace pc = path_classes;
 namespace {
 
 // The paths the way in takes; each of the others is named in `notTaken` with what the way in takes.
-QStringList taken(WayIn way, const QStringList& paths, QStringList& notTaken) {
+QStringList taken(Intake way, const QStringList& paths, QStringList& notTaken) {
     QStringList out;
     for (const QString& p : paths) {
         if (pc::takes(way, p))
@@ -47,7 +47,7 @@ const QString kFromExplorer = "the explorer";
 
 }  // namespace
 
-void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths, WayIn way) {
+void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths, Intake way) {
     if (!targets.hasChart()) return;
     // A file the way in does not take is named with what it takes, never passed over unsaid.
     QStringList notTaken;
@@ -97,11 +97,11 @@ void DropRouter::osDropped(const QStringList& paths) {
     osDragExited();
     if (paths.isEmpty() || routeConfigurations(paths)) return;
     if (host_.currentTab() == simulatorTab) {
-        host_.afterNextFrame([this, paths] { loadIntoSimulator(paths, {}, WayIn::desktopDropSimulator); });
+        host_.afterNextFrame([this, paths] { loadIntoSimulator(paths, {}, Intake::desktopDropSimulator); });
         return;
     }
     host_.selectTab(plotTab);
-    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths, WayIn::desktopDrop); });
+    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths, Intake::desktopDrop); });
 }
 
 void DropRouter::explorerDragMoved() {
@@ -118,7 +118,7 @@ void DropRouter::explorerDragLeft() {
 
 bool DropRouter::explorerAccepts(const QStringList& paths) {
     for (const QString& p : paths)
-        if (pc::takes(WayIn::explorerDrag, p) || pc::isPlotConfig(p) || pc::isSimConfig(p)) return true;
+        if (pc::takes(Intake::explorerDrag, p) || pc::isPlotConfig(p) || pc::isSimConfig(p)) return true;
     return false;
 }
 
@@ -129,15 +129,15 @@ void DropRouter::explorerDropped(const QStringList& paths) {
     // Only Touchstone and zip paths: a txt file dragged from the explorer is never opened, and is
     // named with the rest the drag brought.
     if (host_.currentTab() == simulatorTab) {
-        host_.afterNextFrame([this, paths] { loadIntoSimulator(paths, kFromExplorer, WayIn::explorerDrag); });
+        host_.afterNextFrame([this, paths] { loadIntoSimulator(paths, kFromExplorer, Intake::explorerDrag); });
         return;
     }
     host_.selectTab(plotTab);
-    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths, WayIn::explorerDrag); });
+    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths, Intake::explorerDrag); });
 }
 
 void DropRouter::explorerOpenedOnSimulator(const QString& path) {
-    loadIntoSimulator({path}, kFromExplorer, WayIn::explorerOpen);
+    loadIntoSimulator({path}, kFromExplorer, Intake::explorerOpen);
 }
 
 bool DropRouter::routeConfigurations(const QStringList& paths) {
@@ -205,7 +205,7 @@ std::optional<QString> DropRouter::_loadSnpToSimulator(const QString& path, cons
     return _handToSimulator(_readForSimulator(path), from);
 }
 
-void DropRouter::loadIntoSimulator(const QStringList& all, const QString& from, WayIn way) {
+void DropRouter::loadIntoSimulator(const QStringList& all, const QString& from, Intake way) {
     QStringList notTaken;
     const QStringList paths = taken(way, all, notTaken);
     // Files are read away from the interface thread: a large one takes seconds.

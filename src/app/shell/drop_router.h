@@ -13,7 +13,7 @@ namespace korvex {
 // Opens paths in the Plot tab's chart one at a time, so that a path the chart cannot open never
 // stops the rest. Text that is not Touchstone is refused before the chart reads it; a path the way
 // in does not take (by its name) is not read; one message names every path that did not load.
-void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths, WayIn way);
+void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths, Intake way);
 
 // Where dropped files go, decided from their names: configuration files restore a whole simulator
 // or plot configuration through the side panel; Touchstone files and zip archives go to the
@@ -62,7 +62,7 @@ class DropRouter {
     bool routeConfigurations(const QStringList& paths);
     void restoreFirstLoadable(QStringList paths, bool simulator);
     // Reads the paths `way` takes, the last that reads becoming the device; names the others.
-    void loadIntoSimulator(const QStringList& paths, const QString& from, WayIn way);
+    void loadIntoSimulator(const QStringList& paths, const QString& from, Intake way);
     std::optional<QString> _handToSimulator(const SimulatorRead& read, const QString& from);
 
     ShellHost& host_;

@@ -70,7 +70,7 @@ void HandOffs::onSendToSimulator(std::vector<CircuitBlock> blocks, SimulatorInse
 
 void HandOffs::onOpenPaths(const QStringList& paths) {
     host_.selectTab(plotTab);
-    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths, WayIn::explorerOpen); });
+    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths, Intake::explorerOpen); });
 }
 
 void HandOffs::onPlot(RFFilePtr file) {

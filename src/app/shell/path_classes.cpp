@@ -12,15 +12,15 @@ bool isPlotConfig(const QString& path) {
     return path.toLower().endsWith(".pcf");
 }
 
-bool takes(WayIn way, const QString& path) {
+bool takes(Intake way, const QString& path) {
     return takesName(way, path.toStdString());
 }
 
-QString notTakenLine(WayIn way, const QString& path) {
+QString notTakenLine(Intake way, const QString& path) {
     return baseName(path) + " (" + QString::fromStdString(notTakenCause(way)) + ")";
 }
 
-QString dialogFilter(WayIn way, const QString& title) {
+QString dialogFilter(Intake way, const QString& title) {
     return QString::fromStdString(korvex::dialogFilter(way, title.toStdString()));
 }
 

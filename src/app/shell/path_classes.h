@@ -14,11 +14,11 @@ bool isSimConfig(const QString& path);
 // A plot configuration: ends with ".pcf" (a ".pcfs" path does not).
 bool isPlotConfig(const QString& path);
 // Whether the way in takes the path, by its row of the ways-in table (rf/ways_in.h).
-bool takes(WayIn way, const QString& path);
+bool takes(Intake way, const QString& path);
 // A path the way in does not take, as a refusal names it: "amp.ts (Open SNP opens ... files only)".
-QString notTakenLine(WayIn way, const QString& path);
+QString notTakenLine(Intake way, const QString& path);
 // The way in's file dialog filter under `title`.
-QString dialogFilter(WayIn way, const QString& title);
+QString dialogFilter(Intake way, const QString& title);
 // True for a ".zip" path.
 bool isZip(const QString& path);
 // The file name, cut at this platform's separators ("/" here; also "\" on Windows).

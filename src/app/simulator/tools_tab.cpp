@@ -247,12 +247,12 @@ void ToolsTab::showPortSelect() {
 void ToolsTab::pickFileForSelection() {
     const std::string id = state_->model().selectedBlockId;
     const QString path = FileDialogs::openFile(
-        this, "Select S-Parameter File", {QString::fromStdString(dialogFilter(WayIn::simulatorPick, "Touchstone"))});
+        this, "Select S-Parameter File", {QString::fromStdString(dialogFilter(Intake::simulatorPick, "Touchstone"))});
     if (path.isEmpty()) return;
     // A name typed past the dialog's filter is named, not read.
-    if (!takesName(WayIn::simulatorPick, path.toStdString())) {
+    if (!takesName(Intake::simulatorPick, path.toStdString())) {
         emit state_->message("Not loaded: " + QFileInfo(path).fileName() + " (" +
-                                 QString::fromStdString(notTakenCause(WayIn::simulatorPick)) + ")",
+                                 QString::fromStdString(notTakenCause(Intake::simulatorPick)) + ")",
                              QColor(0xFFF44336), 4000);
         return;
     }

@@ -34,7 +34,7 @@ std::string joined(const std::vector<std::string>& names) {
 std::optional<std::string> listedPathCause(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(path), ec)) return "no such file";
-    if (!takesName(WayIn::listedFiles, path)) return notTakenCause(WayIn::listedFiles);
+    if (!takesName(Intake::listedFiles, path)) return notTakenCause(Intake::listedFiles);
     return std::nullopt;
 }
 

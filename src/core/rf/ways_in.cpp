@@ -42,8 +42,8 @@ int numberedPorts(std::string_view ext) {
 
 // The extensions as a list: the numbered ones as a range from the first to the last, the rest one
 // by one.
-std::vector<std::string> namedParts(WayIn way, std::string_view quote) {
-    const WayInNames& w = namesOf(way);
+std::vector<std::string> namedParts(Intake way, std::string_view quote) {
+    const IntakeNames& w = namesOf(way);
     std::vector<std::string> parts;
     const auto quoted = [&](std::string_view ext) {
         return std::string(quote) + "." + std::string(ext) + std::string(quote);
@@ -59,61 +59,61 @@ std::vector<std::string> namedParts(WayIn way, std::string_view quote) {
 
 }  // namespace
 
-const std::vector<WayInNames>& wayInTable() {
-    static const std::vector<WayInNames> table = {
-        {WayIn::desktopDrop, "files dropped from the desktop on any tab but the Simulator", "the Plot tab opens",
+const std::vector<IntakeNames>& wayInTable() {
+    static const std::vector<IntakeNames> table = {
+        {Intake::desktopDrop, "files dropped from the desktop on any tab but the Simulator", "the Plot tab opens",
          10, {"snp", "txt", "zip"}},
-        {WayIn::desktopDropSimulator, "files dropped from the desktop on the Simulator tab", "the Simulator takes",
+        {Intake::desktopDropSimulator, "files dropped from the desktop on the Simulator tab", "the Simulator takes",
          10, {"snp", "zip"}},
-        {WayIn::explorerDrag, "items dragged from the side panel's explorer onto the tabs", "a tab takes", 10,
+        {Intake::explorerDrag, "items dragged from the side panel's explorer onto the tabs", "a tab takes", 10,
          {"snp", "zip"}},
-        {WayIn::explorerOpen, "a file opened (double-clicked) in the side panel's explorer", "the explorer opens",
+        {Intake::explorerOpen, "a file opened (double-clicked) in the side panel's explorer", "the explorer opens",
          4, {"snp"}},
-        {WayIn::plotOpen, "the Plot tab's open button", "Open SNP opens", 6, {"txt", "zip"}},
-        {WayIn::plotOpenCsv, "the Plot tab's \"Open CSV\"", "Open CSV opens", 0, {"csv"}},
-        {WayIn::simulatorPick, "the Simulator's device and S-parameter blocks", "the Simulator takes", 6, {"zip"}},
-        {WayIn::converterPick, "the Converter's \"Select Files\"", "the Converter takes", 6, {"snp", "zip"}},
-        {WayIn::converterFolder, "the Converter's \"Select Folder\" (every subfolder too)", "a folder scan finds",
+        {Intake::plotOpen, "the Plot tab's open button", "Open SNP opens", 6, {"txt", "zip"}},
+        {Intake::plotOpenCsv, "the Plot tab's \"Open CSV\"", "Open CSV opens", 0, {"csv"}},
+        {Intake::simulatorPick, "the Simulator's device and S-parameter blocks", "the Simulator takes", 6, {"zip"}},
+        {Intake::converterPick, "the Converter's \"Select Files\"", "the Converter takes", 6, {"snp", "zip"}},
+        {Intake::converterFolder, "the Converter's \"Select Folder\" (every subfolder too)", "a folder scan finds",
          4, {"zip"}},
         // A fixture is a two-port: a three- or four-port name would never read as one.
-        {WayIn::fixture, "the de-embedding fixture rows", "a fixture row takes", 0, {"s2p", "snp"}},
-        {WayIn::listedFiles, "the data files a configuration lists (Cfg. Load, a dropped `.pcf` or `.pcfs`)",
+        {Intake::fixture, "the de-embedding fixture rows", "a fixture row takes", 0, {"s2p", "snp"}},
+        {Intake::listedFiles, "the data files a configuration lists (Cfg. Load, a dropped `.pcf` or `.pcfs`)",
          "the chart opens", 10, {"snp", "txt", "zip"}},
-        {WayIn::configuration, "the side panel's configuration row, and drops", "the configuration row opens", 0,
+        {Intake::configuration, "the side panel's configuration row, and drops", "the configuration row opens", 0,
          {"pcf", "pcfs"}},
     };
     return table;
 }
 
-const WayInNames& namesOf(WayIn way) {
-    for (const WayInNames& w : wayInTable())
+const IntakeNames& namesOf(Intake way) {
+    for (const IntakeNames& w : wayInTable())
         if (w.way == way) return w;
     throw std::logic_error("a way in without names");
 }
 
-bool takesName(WayIn way, std::string_view path) {
+bool takesName(Intake way, std::string_view path) {
     const std::string ext = extensionOf(path);
     if (ext.empty()) return false;
-    const WayInNames& w = namesOf(way);
+    const IntakeNames& w = namesOf(way);
     if (const int n = numberedPorts(ext); n >= 1 && n <= w.numbered) return true;
     return std::find(w.others.begin(), w.others.end(), ext) != w.others.end();
 }
 
-std::vector<std::string> extensionsOf(WayIn way) {
-    const WayInNames& w = namesOf(way);
+std::vector<std::string> extensionsOf(Intake way) {
+    const IntakeNames& w = namesOf(way);
     std::vector<std::string> out;
     for (int n = 1; n <= w.numbered; ++n) out.push_back(".s" + std::to_string(n) + "p");
     for (std::string_view e : w.others) out.push_back("." + std::string(e));
     return out;
 }
 
-std::string markdownNames(WayIn way) {
+std::string markdownNames(Intake way) {
     std::string out;
     for (const std::string& p : namedParts(way, "`")) out += (out.empty() ? "" : ", ") + p;
     return out;
 }
 
-std::string namesText(WayIn way) {
+std::string namesText(Intake way) {
     const std::vector<std::string> parts = namedParts(way, "");
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -121,11 +121,11 @@ std::string namesText(WayIn way) {
     return out;
 }
 
-std::string notTakenCause(WayIn way) {
+std::string notTakenCause(Intake way) {
     return std::string(namesOf(way).taker) + " " + namesText(way) + " files only";
 }
 
-std::string dialogFilter(WayIn way, std::string_view title) {
+std::string dialogFilter(Intake way, std::string_view title) {
     const std::vector<std::string> exts = extensionsOf(way);
     std::string out = std::string(title) + " (";
     for (const bool capitals : {false, true})

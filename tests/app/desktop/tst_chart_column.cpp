@@ -1022,7 +1022,7 @@ class TestChartColumn : public QObject {
         FileDialogs::setAnswers(&answers);
         CfgMenuPanel& row = *c.column->configRow();
         row.load();
-        QTRY_VERIFY(c.messages.last().startsWith("Loaded: out1.pcf"));
+        QTRY_VERIFY(!c.messages.isEmpty() && c.messages.last().startsWith("Loaded: out1.pcf"));
         row.save();
         QCOMPARE(c.messages.last(), QString("Saved \u2713  out1.pcf"));
         const QByteArray saved = readFile(first);
@@ -1051,7 +1051,7 @@ class TestChartColumn : public QObject {
         QCOMPARE(c.messages.last(),
                  QString("Save As refused: slow2.pcf is still loading; save once it has loaded"));
         release.release(threads);
-        QTRY_VERIFY(c.messages.last().startsWith("Loaded: slow2.pcf"));
+        QTRY_VERIFY(!c.messages.isEmpty() && c.messages.last().startsWith("Loaded: slow2.pcf"));
         QVERIFY(!row.isLoading());
         QCOMPARE(readFile(first), saved);
         QVERIFY(!QFile::exists(c.dir.filePath("other.pcf")));

@@ -50,9 +50,9 @@ class TestDropRouting : public QObject {
         QFETCH(bool, chartLoadable);
         QFETCH(bool, plotConfig);
         QFETCH(bool, simConfig);
-        QCOMPARE(path_classes::takes(WayIn::explorerDrag, path), snpOrZip);
-        QCOMPARE(path_classes::takes(WayIn::desktopDropSimulator, path), snpOrZip);
-        QCOMPARE(path_classes::takes(WayIn::desktopDrop, path), chartLoadable);
+        QCOMPARE(path_classes::takes(Intake::explorerDrag, path), snpOrZip);
+        QCOMPARE(path_classes::takes(Intake::desktopDropSimulator, path), snpOrZip);
+        QCOMPARE(path_classes::takes(Intake::desktopDrop, path), chartLoadable);
         QCOMPARE(path_classes::isPlotConfig(path), plotConfig);
         QCOMPARE(path_classes::isSimConfig(path), simConfig);
     }

@@ -62,36 +62,36 @@ TEST(WaysIn, TheReadmesTableIsTheCodesTable) {
 
 TEST(WaysIn, NamesTakenByEachWayIn) {
     struct Case {
-        WayIn way;
+        Intake way;
         const char* path;
         bool taken;
     } cases[] = {
-        {WayIn::desktopDrop, "/d/A.S10P", true},
-        {WayIn::desktopDrop, "/d/a.s11p", false},
-        {WayIn::desktopDrop, "/d/a.s0p", false},
-        {WayIn::desktopDrop, "/d/a.s02p", false},
-        {WayIn::desktopDrop, "/d/notes.TXT", true},
-        {WayIn::desktopDrop, "/d/amp.ts", false},
-        {WayIn::desktopDrop, "/d/amp", false},
-        {WayIn::desktopDrop, "C:\\my.dir\\readme", false},
-        {WayIn::desktopDrop, "/d/amp.s2p.bak", false},
-        {WayIn::desktopDropSimulator, "/d/notes.txt", false},
-        {WayIn::explorerDrag, "/d/notes.txt", false},
-        {WayIn::explorerDrag, "/d/a.Zip", true},
-        {WayIn::explorerOpen, "/d/a.s5p", false},
-        {WayIn::explorerOpen, "/d/a.zip", false},
-        {WayIn::plotOpen, "/d/a.s6p", true},
-        {WayIn::plotOpen, "/d/a.s7p", false},
-        {WayIn::plotOpen, "/d/a.snp", false},
-        {WayIn::plotOpen, "/d/amp.ts", false},
-        {WayIn::plotOpenCsv, "/d/a.CSV", true},
-        {WayIn::fixture, "/d/f.S2P", true},
-        {WayIn::fixture, "/d/f.snp", true},
-        {WayIn::fixture, "/d/f.s3p", false},
-        {WayIn::fixture, "/d/f.s1p", false},
-        {WayIn::converterFolder, "/d/x.s5p", false},
-        {WayIn::converterFolder, "/d/x.s4p", true},
-        {WayIn::configuration, "/d/x.PCFS", true},
+        {Intake::desktopDrop, "/d/A.S10P", true},
+        {Intake::desktopDrop, "/d/a.s11p", false},
+        {Intake::desktopDrop, "/d/a.s0p", false},
+        {Intake::desktopDrop, "/d/a.s02p", false},
+        {Intake::desktopDrop, "/d/notes.TXT", true},
+        {Intake::desktopDrop, "/d/amp.ts", false},
+        {Intake::desktopDrop, "/d/amp", false},
+        {Intake::desktopDrop, "C:\\my.dir\\readme", false},
+        {Intake::desktopDrop, "/d/amp.s2p.bak", false},
+        {Intake::desktopDropSimulator, "/d/notes.txt", false},
+        {Intake::explorerDrag, "/d/notes.txt", false},
+        {Intake::explorerDrag, "/d/a.Zip", true},
+        {Intake::explorerOpen, "/d/a.s5p", false},
+        {Intake::explorerOpen, "/d/a.zip", false},
+        {Intake::plotOpen, "/d/a.s6p", true},
+        {Intake::plotOpen, "/d/a.s7p", false},
+        {Intake::plotOpen, "/d/a.snp", false},
+        {Intake::plotOpen, "/d/amp.ts", false},
+        {Intake::plotOpenCsv, "/d/a.CSV", true},
+        {Intake::fixture, "/d/f.S2P", true},
+        {Intake::fixture, "/d/f.snp", true},
+        {Intake::fixture, "/d/f.s3p", false},
+        {Intake::fixture, "/d/f.s1p", false},
+        {Intake::converterFolder, "/d/x.s5p", false},
+        {Intake::converterFolder, "/d/x.s4p", true},
+        {Intake::configuration, "/d/x.PCFS", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(takesName(c.way, c.path), c.taken) << namesOf(c.way).label << ": " << c.path;
@@ -99,14 +99,14 @@ TEST(WaysIn, NamesTakenByEachWayIn) {
 
 // What a way in of the Plot reads, a saved configuration lists, and Cfg. Load must read it again.
 TEST(WaysIn, CfgLoadReadsEveryNameAPlotWayInReads) {
-    for (WayIn way : {WayIn::plotOpen, WayIn::desktopDrop, WayIn::explorerDrag, WayIn::explorerOpen})
+    for (Intake way : {Intake::plotOpen, Intake::desktopDrop, Intake::explorerDrag, Intake::explorerOpen})
         for (const std::string& ext : extensionsOf(way))
-            EXPECT_TRUE(takesName(WayIn::listedFiles, "/d/a" + ext)) << namesOf(way).label << ": " << ext;
+            EXPECT_TRUE(takesName(Intake::listedFiles, "/d/a" + ext)) << namesOf(way).label << ": " << ext;
 }
 
 // Every pattern a dialog offers names a file its check takes, in either letter case.
 TEST(WaysIn, EachDialogOffersWhatItsCheckTakes) {
-    for (const WayInNames& w : wayInTable()) {
+    for (const IntakeNames& w : wayInTable()) {
         const std::string filter = dialogFilter(w.way, "Files");
         ASSERT_TRUE(filter.starts_with("Files (") && filter.ends_with(")")) << filter;
         std::istringstream patterns(filter.substr(7, filter.size() - 8));
@@ -122,9 +122,9 @@ TEST(WaysIn, EachDialogOffersWhatItsCheckTakes) {
 }
 
 TEST(WaysIn, ARefusalNamesWhatTheWayInTakes) {
-    EXPECT_EQ(notTakenCause(WayIn::plotOpen), "Open SNP opens .s1p \u2026 .s6p, .txt and .zip files only");
-    EXPECT_EQ(notTakenCause(WayIn::fixture), "a fixture row takes .s2p and .snp files only");
-    EXPECT_EQ(markdownNames(WayIn::desktopDrop), "`.s1p` \u2026 `.s10p`, `.snp`, `.txt`, `.zip`");
+    EXPECT_EQ(notTakenCause(Intake::plotOpen), "Open SNP opens .s1p \u2026 .s6p, .txt and .zip files only");
+    EXPECT_EQ(notTakenCause(Intake::fixture), "a fixture row takes .s2p and .snp files only");
+    EXPECT_EQ(markdownNames(Intake::desktopDrop), "`.s1p` \u2026 `.s10p`, `.snp`, `.txt`, `.zip`");
 }
 
 }  // namespace
