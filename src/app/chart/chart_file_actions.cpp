@@ -241,8 +241,9 @@ void ChartFileActions::_saveAllCheckedToSnP() {
 void ChartFileActions::_loadCsvFile() {
     if (!state_ || state_->isLoading()) return;
     state_->setLoading(true);
-    const QString path = FileDialogs::openFile(
-        state_->dialogParent(), "Open CSV", {QString::fromStdString(dialogFilter(Intake::plotOpenCsv, "CSV"))});
+    const QString path =
+        FileDialogs::openFile(state_->dialogParent(), "Open CSV",
+                              {QString::fromStdString(dialogFilter(Intake::plotOpenCsv, "CSV"))});
     if (!state_) return;
     if (path.isEmpty()) {
         if (state_->isAttached()) state_->setLoading(false);

@@ -41,7 +41,8 @@ std::optional<InputItem> itemCopy(const std::vector<InputItem>& inputs,
 }
 
 // Loads an input for a panel; a held text that does not parse counts as not loaded.
-std::optional<LoadedInput> quietLoad(const std::optional<InputItem>& item, SnpArchiveFiles* archives = nullptr,
+std::optional<LoadedInput> quietLoad(const std::optional<InputItem>& item,
+                                     SnpArchiveFiles* archives = nullptr,
                                      StatedReference stated = StatedReference::one) {
     if (!item) return std::nullopt;
     try {
@@ -435,7 +436,8 @@ AddedFiles readChosenFiles(const QStringList& paths) {
             addInputsOf(str(info.absoluteFilePath()), str(info.fileName()), out);
     }
     if (!notTaken.isEmpty())
-        out.problems += "; not added: " + notTaken.join(", ") + " (" + qs(notTakenCause(Intake::converterPick)) + ")";
+        out.problems +=
+            "; not added: " + notTaken.join(", ") + " (" + qs(notTakenCause(Intake::converterPick)) + ")";
     return out;
 }
 

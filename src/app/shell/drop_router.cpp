@@ -60,27 +60,28 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
     // loaded on its own, so one the chart cannot open stops none of the others, and one message
     // afterwards names every path that did not load. The reader's verdict decides, as at every
     // other way in.
-    targets.loadSharedPathsInBackground(loadable, [&host, notTaken](const std::vector<SharedPathLoad>& loads) {
-        QStringList failures = notTaken;
-        QStringList partly;
-        std::vector<std::string> warned;
-        for (const SharedPathLoad& l : loads) {
-            warned.insert(warned.end(), l.warned.begin(), l.warned.end());
-            const auto cause = notLoadedCause(l);
-            if (!cause) continue;
-            if (l.added > 0)
-                // The entries that did load are on the chart: the archive is not called unloaded.
-                partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + *cause);
-            else
-                failures.push_back(failureLine(l.path, *cause));
-        }
-        if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
-        if (!partly.isEmpty()) {
-            // Each file's own notice is covered by this one: it names the warnings too.
-            partly.first()[0] = partly.first()[0].toUpper();
-            host.showFailure(partly.join("; ") + QString::fromStdString(warnedFilesNote(warned)));
-        }
-    });
+    targets.loadSharedPathsInBackground(
+        loadable, [&host, notTaken](const std::vector<SharedPathLoad>& loads) {
+            QStringList failures = notTaken;
+            QStringList partly;
+            std::vector<std::string> warned;
+            for (const SharedPathLoad& l : loads) {
+                warned.insert(warned.end(), l.warned.begin(), l.warned.end());
+                const auto cause = notLoadedCause(l);
+                if (!cause) continue;
+                if (l.added > 0)
+                    // The entries that did load are on the chart: the archive is not called unloaded.
+                    partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + *cause);
+                else
+                    failures.push_back(failureLine(l.path, *cause));
+            }
+            if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
+            if (!partly.isEmpty()) {
+                // Each file's own notice is covered by this one: it names the warnings too.
+                partly.first()[0] = partly.first()[0].toUpper();
+                host.showFailure(partly.join("; ") + QString::fromStdString(warnedFilesNote(warned)));
+            }
+        });
 }
 
 DropRouter::DropRouter(ShellHost& host, TabTargets& targets) : host_(host), targets_(targets) {}
@@ -129,7 +130,8 @@ void DropRouter::explorerDropped(const QStringList& paths) {
     // Only Touchstone and zip paths: a txt file dragged from the explorer is never opened, and is
     // named with the rest the drag brought.
     if (host_.currentTab() == simulatorTab) {
-        host_.afterNextFrame([this, paths] { loadIntoSimulator(paths, kFromExplorer, Intake::explorerDrag); });
+        host_.afterNextFrame(
+            [this, paths] { loadIntoSimulator(paths, kFromExplorer, Intake::explorerDrag); });
         return;
     }
     host_.selectTab(plotTab);

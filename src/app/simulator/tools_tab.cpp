@@ -246,8 +246,9 @@ void ToolsTab::showPortSelect() {
 
 void ToolsTab::pickFileForSelection() {
     const std::string id = state_->model().selectedBlockId;
-    const QString path = FileDialogs::openFile(
-        this, "Select S-Parameter File", {QString::fromStdString(dialogFilter(Intake::simulatorPick, "Touchstone"))});
+    const QString path =
+        FileDialogs::openFile(this, "Select S-Parameter File",
+                              {QString::fromStdString(dialogFilter(Intake::simulatorPick, "Touchstone"))});
     if (path.isEmpty()) return;
     // A name typed past the dialog's filter is named, not read.
     if (!takesName(Intake::simulatorPick, path.toStdString())) {

@@ -46,7 +46,8 @@ ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
         const auto listed = [&](const std::string& path) {
             out.paths.push_back(path);
             if (keptOtherwise && keptOtherwise(set)) return;
-            if (auto cause = listedPathCause(path)) out.notKept.push_back({fileNameOf(path), "", std::move(*cause)});
+            if (auto cause = listedPathCause(path))
+                out.notKept.push_back({fileNameOf(path), "", std::move(*cause)});
         };
         if (set.archiveRead && wholeArchiveReadAt(sets, i)) {
             listed(set.archiveRead->path);

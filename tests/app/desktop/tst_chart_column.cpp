@@ -1011,10 +1011,10 @@ class TestChartColumn : public QObject {
         writeFile(amp, QByteArray::fromStdString(test::kAmplifierDb));
         const QString first = c.dir.filePath("out1.pcf"), second = c.dir.filePath("slow2.pcf");
         for (const QString& p : {first, second})
-            writeFile(p, QByteArray::fromStdString(
-                             nlohmann::json{{"graphs", nlohmann::json::array()},
-                                            {"chartState", {{"markers", {1.5}}, {"loadedFiles", {amp.toStdString()}}}}}
-                                 .dump()));
+            writeFile(p, QByteArray::fromStdString(nlohmann::json{
+                             {"graphs", nlohmann::json::array()},
+                             {"chartState", {{"markers", {1.5}}, {"loadedFiles", {amp.toStdString()}}}}}
+                                                       .dump()));
         QString answer = first;
         FileDialogs::Answers answers;
         answers.saveFile = [&](const QString&, const QString&) { return answer; };

@@ -192,9 +192,10 @@ class TestDropRouting : public QObject {
         b.host.tab = 3;
         b.router.osDropped({"/c/data.s11p"});
         b.host.runFrame();
-        QTRY_COMPARE(b.host.failures,
-                     QStringList{"Not loaded: data.s11p (the Simulator takes .s1p \u2026 .s10p, .snp and .zip "
-                                 "files only)"});
+        QTRY_COMPARE(
+            b.host.failures,
+            QStringList{"Not loaded: data.s11p (the Simulator takes .s1p \u2026 .s10p, .snp and .zip "
+                        "files only)"});
         QCOMPARE(b.log, (QStringList{"chart.dragOver(0)", "frame"}));
     }
 

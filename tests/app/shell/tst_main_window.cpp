@@ -24,11 +24,11 @@
 #include "desktop/desktop_side_panel.h"
 #include "others/others_tab.h"
 #include "platform/dialog_recentring.h"
+#include "rf/touchstone_reader.h"
 #include "shell/global_drawer.h"
 #include "shell/home_tab.h"
 #include "shell/main_app_scaffold.h"
 #include "shell/main_window.h"
-#include "rf/touchstone_reader.h"
 #include "shell_fakes.h"
 #include "simulator/tools_tab.h"
 #include "simulator/tools_tab_state.h"
@@ -320,7 +320,8 @@ class TestMainWindow : public QObject {
         }
         // S11 as the file stores it, -20 dB, not renormalised to one reference.
         QVERIFY(std::abs(20 * std::log10(sets[1]->s2pData.front().sParams[0].abs()) + 20.0) < 1e-9);
-        QVERIFY(s.messageBar()->currentText().startsWith(QString("Sent %1 set(s) to the Plot tab; read with warnings: ").arg(sets.size())));
+        QVERIFY(s.messageBar()->currentText().startsWith(
+            QString("Sent %1 set(s) to the Plot tab; read with warnings: ").arg(sets.size())));
     }
 
     // At 1024 x 700 with a set loaded, the Plot's chart-type selector lies whole inside its row, in

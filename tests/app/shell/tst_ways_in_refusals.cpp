@@ -265,7 +265,8 @@ class TestWaysInRefusals : public QObject {
                  "Not loaded: " + name +
                      " (the Plot tab opens .s1p \u2026 .s10p, .snp, .txt and .zip files only)"},
                 {"desktop drop on the Simulator", simulatorTab, desktopDrops,
-                 "Not loaded: " + name + " (the Simulator takes .s1p \u2026 .s10p, .snp and .zip files only)"},
+                 "Not loaded: " + name +
+                     " (the Simulator takes .s1p \u2026 .s10p, .snp and .zip files only)"},
                 {"Open SNP", plotTab,
                  [](MainAppScaffold& s, const QString& p) { QVERIFY(openPicked(*s.graphState(), p)); },
                  "Not opened: " + name + " (Open SNP opens .s1p \u2026 .s6p, .txt and .zip files only)"},
@@ -292,8 +293,9 @@ class TestWaysInRefusals : public QObject {
         std::unique_ptr<QMimeData> mime(ExplorerDragData{{amp, notes}, dir_.path()}.toMimeData());
         dragAndDrop(s.findChild<QWidget*>("mainArea"), mime.get());
         QTRY_COMPARE(s.graphState()->files().size(), std::size_t(1));
-        QTRY_COMPARE(s.messageBar()->currentText(),
-                     QString("Not loaded: notes.txt (a tab takes .s1p \u2026 .s10p, .snp and .zip files only)"));
+        QTRY_COMPARE(
+            s.messageBar()->currentText(),
+            QString("Not loaded: notes.txt (a tab takes .s1p \u2026 .s10p, .snp and .zip files only)"));
     }
 
     // A drop on the Simulator of a file that loads and one that does not: the device's message,

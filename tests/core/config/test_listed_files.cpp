@@ -53,10 +53,7 @@ TEST(ListedFiles, AnArchiveIsListedWhereItsWholeReadStandsInOrder) {
         std::string notKept;
     } cases[] = {
         {"file and whole archive", {amp, pair[0], pair[1]}, {ampPath, zipPath}, ""},
-        {"the same archive read twice",
-         {pair[0], pair[1], again[0], again[1]},
-         {zipPath, zipPath},
-         ""},
+        {"the same archive read twice", {pair[0], pair[1], again[0], again[1]}, {zipPath, zipPath}, ""},
         {"one set removed",
          {amp, pair[1]},
          {ampPath},

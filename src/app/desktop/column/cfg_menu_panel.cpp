@@ -142,10 +142,11 @@ void CfgMenuPanel::readFile(ConfigReader reader, const QString& path,
     const QString name = fileNameOf(path);
     loading_ << name;
     QPointer<CfgMenuPanel> self(this);
-    readConfigFile(reader, path, s_.binding, this, [self, name, done = std::move(done)](const ConfigReadResult& r) {
-        if (self) self->loading_.removeOne(name);
-        if (done) done(r);
-    });
+    readConfigFile(reader, path, s_.binding, this,
+                   [self, name, done = std::move(done)](const ConfigReadResult& r) {
+                       if (self) self->loading_.removeOne(name);
+                       if (done) done(r);
+                   });
 }
 
 void CfgMenuPanel::sync() {
