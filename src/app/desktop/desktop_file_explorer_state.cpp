@@ -216,8 +216,7 @@ void DesktopFileExplorerState::onItemSingleClick(const ExplorerRow& row, bool ct
         return;
     }
     if (doubleClick_.click(row.path.toStdString(), ctrl, shift, clock())) {
-        if (takesName(Intake::explorerOpen, row.name.toStdString()) && tabIndex >= 1 && tabIndex <= 3 &&
-            onFileSelected)
+        if (_isSnpOrZip(row.name) && tabIndex >= 1 && tabIndex <= 3 && onFileSelected)
             onFileSelected(row.path);
         return;
     }
