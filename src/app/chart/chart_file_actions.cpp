@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRegularExpression>
 #include <cmath>
 #include <thread>
 
@@ -23,6 +22,7 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "rf/ways_in.h"
 #include "rf/zip_touchstone.h"
 
 namespace korvex {
@@ -55,15 +55,6 @@ bool anyShownDeembedded(const RFGraphScreenState& state, const std::vector<RFFil
     for (const auto& f : sets)
         if (f && state.deembedState()->shownPointsFor(*f)) return true;
     return false;
-}
-
-// A set of several read together, named with what the reader said of it: its warnings and, as the
-// chart shows values as the file stores them, a reference other than 50 ohms, as an open of the
-// file alone says them. Empty when the reader said nothing.
-std::string warnedSetText(const RFFile& set) {
-    std::vector<std::string> notes = set.readWarnings;
-    if (!set.referenceNote.empty()) notes.push_back(set.referenceNote);
-    return notes.empty() ? std::string() : warnedFileText(set.name, notes);
 }
 
 const char* const kMeasuredSaved = "\nThe measured data were saved, not the de-embedded traces.";
@@ -254,7 +245,9 @@ void ChartFileActions::_saveAllCheckedToSnP() {
 void ChartFileActions::_loadCsvFile() {
     if (!state_ || state_->isLoading()) return;
     state_->setLoading(true);
-    const QString path = FileDialogs::openFile(state_->dialogParent(), "Open CSV", {"CSV (*.csv)"});
+    const QString path =
+        FileDialogs::openFile(state_->dialogParent(), "Open CSV",
+                              {QString::fromStdString(dialogFilter(Intake::plotOpenCsv, "CSV"))});
     if (!state_) return;
     if (path.isEmpty()) {
         if (state_->isAttached()) state_->setLoading(false);
@@ -384,10 +377,13 @@ void ChartFileActions::_sayZipLoaded(const ReadResult& r) {
 void ChartFileActions::_loadFile() {
     if (!state_ || state_->isLoading()) return;
     state_->setLoading(true);
-    const QString path = FileDialogs::openFile(
-        state_->dialogParent(), "Open",
-        {"S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.txt *.zip)", "s1p (*.s1p)", "s2p (*.s2p)",
-         "s3p (*.s3p)", "s4p (*.s4p)", "s5p (*.s5p)", "s6p (*.s6p)", "txt (*.txt)", "zip (*.zip)"});
+    // The whole list first, then each extension on its own.
+    QStringList filters{QString::fromStdString(dialogFilter(Intake::plotOpen, "S-parameter files"))};
+    for (const std::string& ext : extensionsOf(Intake::plotOpen)) {
+        const QString e = QString::fromStdString(ext);
+        filters << QString("%1 (*%2 *%3)").arg(e.mid(1), e, e.toUpper());
+    }
+    const QString path = FileDialogs::openFile(state_->dialogParent(), "Open", filters);
     if (!state_) return;
     if (path.isEmpty() || !_pickAllowed(path)) {
         if (state_->isAttached()) state_->setLoading(false);
@@ -497,6 +493,14 @@ const RFFile* ChartFileActions::_referenceSet() const {
 }
 
 bool ChartFileActions::_pickAllowed(const QString& path) {
+    // A name typed past the dialog's filter: what Open SNP reads, a saved configuration must give
+    // back, and that opens the names of this list only.
+    if (!takesName(Intake::plotOpen, path.toStdString())) {
+        state_->showMessage("Not opened: " + QFileInfo(path).fileName() + " (" +
+                                QString::fromStdString(notTakenCause(Intake::plotOpen)) + ")",
+                            0xFFF44336, 4000);
+        return false;
+    }
     const QString selected = extensionOf(QFileInfo(path).fileName());
     const RFFile* reference = _referenceSet();
     const QString loaded = reference ? extensionOf(QString::fromStdString(reference->name)) : QString();
@@ -557,9 +561,7 @@ void ChartFileActions::_addZipSets(std::vector<RFFile> sets) {
 }
 
 bool ChartFileActions::isSharedPathLoadable(const QString& path) {
-    const QString ext = extensionOf(path);
-    static const QRegularExpression numbered("^s([1-9]|10)p$");
-    return ext == "snp" || ext == "zip" || ext == "txt" || numbered.match(ext).hasMatch();
+    return takesName(Intake::listedFiles, path.toStdString());
 }
 
 std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResult> results,

@@ -37,7 +37,8 @@ class ChartFileActions {
     // loaded on its own (one that cannot be read stops none of the others) and `done` hears what
     // each gave, unless the chart is gone by then. The reader's verdict is the one check of a file.
     void loadSharedPathsInBackground(const QStringList& paths, SharedLoadDone done = {});
-    // Whether a path has one of the extensions a shared path is loaded from.
+    // Whether the path loader takes the path: the names a configuration's listed files take
+    // (rf/ways_in.h).
     static bool isSharedPathLoadable(const QString& path);
     void _loadCsvFile();
     void _saveToSnP(const RFFilePtr& file);

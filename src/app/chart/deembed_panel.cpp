@@ -18,6 +18,7 @@
 
 #include "common/explorer_drag_data.h"
 #include "platform/file_dialogs.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -277,11 +278,7 @@ QString DeembedPanel::selectionKey() const {
 }
 
 bool DeembedPanel::isFixturePath(const QString& path) {
-    const QString lower = path.toLower();
-    const int dot = lower.lastIndexOf('.');
-    if (dot < 0) return false;
-    const QString ext = lower.mid(dot + 1);
-    return ext == "s2p" || ext == "snp" || ext == "s3p" || ext == "s4p";
+    return takesName(Intake::fixture, path.toStdString());
 }
 
 void DeembedPanel::makeRows() {
@@ -411,7 +408,7 @@ void DeembedPanel::_browse(DeembedRow* row) {
     QPointer<DeembedRow> guard(row);
     const QString title =
         QString::fromUtf8("Select Fixture File \u2014 ") + row->label->property("fullText").toString();
-    const QString filter = "Fixture files (*.s2p *.snp *.s3p *.s4p *.S2P *.SNP *.S3P *.S4P)";
+    const QString filter = QString::fromStdString(dialogFilter(Intake::fixture, "Fixture files"));
     const QString path =
         chooser_ ? chooser_(this, title, filter) : FileDialogs::openFile(this, title, {filter});
     // The dialog runs its own event loop: the row may have gone meanwhile.

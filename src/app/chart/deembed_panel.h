@@ -92,7 +92,7 @@ class DeembedPanel : public QFrame {
     void setInitialValues(const QString& inputPath, const QString& outputPath, bool flipInput,
                           bool flipOutput);
 
-    // Whether a dragged or picked path names a fixture file (.s2p, .snp, .s3p or .s4p).
+    // Whether a dragged or picked path names a fixture file (rf/ways_in.h: a two-port name).
     static bool isFixturePath(const QString& path);
 
     const std::vector<DeembedPortEntry>& inputs() const { return _inputs; }

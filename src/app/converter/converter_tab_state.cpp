@@ -15,6 +15,7 @@
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
+#include "rf/ways_in.h"
 #include "rf/zip_reader.h"
 
 namespace korvex {
@@ -28,6 +29,13 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// ".s1p/.s2p/.s3p/.s4p/.zip": the names a folder scan finds, as its message names them.
+QString noneFoundNames() {
+    QStringList names;
+    for (const std::string& e : extensionsOf(Intake::converterFolder)) names << qs(e);
+    return names.join('/');
+}
+
 std::optional<InputItem> itemCopy(const std::vector<InputItem>& inputs,
                                   const std::optional<std::string>& key) {
     if (!key) return std::nullopt;
@@ -37,10 +45,11 @@ std::optional<InputItem> itemCopy(const std::vector<InputItem>& inputs,
 
 // Loads an input for a panel; a held text that does not parse counts as not loaded.
 std::optional<LoadedInput> quietLoad(const std::optional<InputItem>& item,
-                                     SnpArchiveFiles* archives = nullptr) {
+                                     SnpArchiveFiles* archives = nullptr,
+                                     StatedReference stated = StatedReference::one) {
     if (!item) return std::nullopt;
     try {
-        return loadInputItem(*item, nullptr, StatedReference::one, archives);
+        return loadInputItem(*item, nullptr, stated, archives);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -77,8 +86,7 @@ const ToolMeta* _getToolMeta(ToolType tool) {
 ConverterTabState::ConverterTabState(QObject* parent) : TabState(parent) {
     openFilesDialog = [this] {
         return FileDialogs::openFiles(dialogParent, "Select Files",
-                                      {"S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.snp "
-                                       "*.zip *.S1P *.S2P *.S3P *.S4P *.S5P *.S6P *.SNP *.ZIP)"});
+                                      {qs(dialogFilter(Intake::converterPick, "S-parameter files"))});
     };
     folderDialog = [this](const QString& title) { return FileDialogs::folder(dialogParent, title); };
     saveDialog = [this](const QString& title, const QString& suggested) {
@@ -427,10 +435,18 @@ void addInputsOf(const std::string& path, const std::string& name, AddedFiles& o
 
 AddedFiles readChosenFiles(const QStringList& paths) {
     AddedFiles out;
+    QStringList notTaken;
     for (const QString& p : paths) {
         const QFileInfo info(p);
-        addInputsOf(str(info.absoluteFilePath()), str(info.fileName()), out);
+        // A name typed past the dialog's filter is named, not read.
+        if (!takesName(Intake::converterPick, str(info.fileName())))
+            notTaken << info.fileName();
+        else
+            addInputsOf(str(info.absoluteFilePath()), str(info.fileName()), out);
     }
+    if (!notTaken.isEmpty())
+        out.problems +=
+            "; not added: " + notTaken.join(", ") + " (" + qs(notTakenCause(Intake::converterPick)) + ")";
     return out;
 }
 
@@ -473,13 +489,7 @@ FolderScan scan(const QString& folder) {
         QStringList found;
         while (it.hasNext()) {
             const QString p = it.next();
-            const QString lower = p.toLower();
-            for (const char* ext : {".s1p", ".s2p", ".s3p", ".s4p", ".zip"}) {
-                if (lower.endsWith(QLatin1String(ext))) {
-                    found << p;
-                    break;
-                }
-            }
+            if (takesName(Intake::converterFolder, str(p))) found << p;
         }
         found.sort();
         // An archive gives its entries, as when it is picked.
@@ -513,7 +523,7 @@ void ConverterTabState::scanFolder(QString path) {
                                    _sanitizeSelectionsInState();
                                    dropStaleOutputs();
                                    _status = n ? QString("Loaded %1 from folder").arg(n) + r.added.problems
-                                               : QString("No .s1p/.s2p/.s3p/.s4p/.zip files in folder");
+                                               : "No " + noneFoundNames() + " files in folder";
                                }
                                emit changed();
                                if (r.exists && !r.error) {
@@ -956,8 +966,10 @@ void ConverterTabState::_sendToPlotTab() {
             Sent s;
             try {
                 SnpArchiveFiles archives;
+                // Each source as an open of its file reads it: values at every port's own
+                // reference, as the file stores them, which the chart shows and names.
                 for (const auto& item : sources)
-                    if (auto l = quietLoad(item, &archives))
+                    if (auto l = quietLoad(item, &archives, StatedReference::each))
                         s.records.push_back(makeRFFile(std::move(l->file)));
                 for (const auto& e : pending)
                     if (auto r = _rfFromPendingExport(e); r && !r->s2pData.empty())

@@ -11,6 +11,8 @@
 #include "desktop/fs_paths.h"
 #include "explorer/explorer_files.h"
 #include "platform/settings_store.h"
+#include "rf/file_gate.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -367,10 +369,8 @@ void DesktopFileExplorerState::saveBookmarks() {
 // ------------------------------------------------------------------ kinds
 
 bool DesktopFileExplorerState::_isSnpOrZip(const QString& name) {
-    const QString n = name.toLower();
-    for (const char* ext : {".snp", ".s1p", ".s2p", ".s3p", ".s4p", ".zip"})
-        if (n.endsWith(QLatin1String(ext))) return true;
-    return false;
+    const std::string n = name.toStdString();
+    return takesName(Intake::explorerOpen, n) || fileKindForName(n) == FileKind::zip;
 }
 
 bool DesktopFileExplorerState::_isPcf(const QString& name) {

@@ -109,7 +109,8 @@ class DesktopFileExplorerState : public QObject {
     // A drop of explorer rows on a folder row.
     void _moveOrCopyToDir(const QStringList& paths, const QString& folder, bool copy);
 
-    // "S-parameter or zip" and "configuration file", by the lower-cased name's ending.
+    // "S-parameter or zip" (what a double-click opens, or an archive) and "configuration file", by
+    // the name's ending in any letter case.
     static bool _isSnpOrZip(const QString& name);
     static bool _isPcf(const QString& name);
 

@@ -15,6 +15,7 @@
 #include "rf/read_warnings.h"
 #include "rf/touchstone_path.h"
 #include "rf/touchstone_reader.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -164,10 +165,7 @@ void DesktopSidePanel::snack(const QString& text, const QColor& background, int 
 }
 
 bool DesktopSidePanel::_isSnpFile(const QString& path) {
-    const QString p = path.toLower();
-    for (const char* ext : {".snp", ".s1p", ".s2p", ".s3p", ".s4p"})
-        if (p.endsWith(QLatin1String(ext))) return true;
-    return false;
+    return takesName(Intake::explorerOpen, path.toStdString());
 }
 
 void DesktopSidePanel::_onFileSelected(const QString& path) {

@@ -65,7 +65,7 @@ class DesktopSidePanel : public QWidget {
 
     std::function<void(const QStringList&)> onOpenPaths;
 
-    // Files of the kinds the panel routes: ".snp" and ".s1p" to ".s4p", in any letter case.
+    // Files of the kinds the panel routes: those an explorer's open takes (rf/ways_in.h).
     static bool _isSnpFile(const QString& path);
     void _onFileSelected(const QString& path);
 

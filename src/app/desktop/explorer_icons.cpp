@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "rf/ways_in.h"
+
 namespace korvex {
 
 ExplorerIcon explorerFileIcon(const QString& name) {
@@ -13,7 +15,8 @@ ExplorerIcon explorerFileIcon(const QString& name) {
         return false;
     };
     if (n.endsWith(".zip")) return ExplorerIcon::zip;
-    if (endsWithAny({".snp", ".s1p", ".s2p", ".s3p", ".s4p"})) return ExplorerIcon::chart;
+    // The files a double-click opens on a tab.
+    if (takesName(Intake::explorerOpen, n.toStdString())) return ExplorerIcon::chart;
     if (endsWithAny({".pcf", ".pcfs"})) return ExplorerIcon::tune;
     if (endsWithAny({".png", ".jpg", ".jpeg"})) return ExplorerIcon::image;
     if (n.endsWith(".pdf")) return ExplorerIcon::pdf;

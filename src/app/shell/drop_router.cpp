@@ -17,6 +17,18 @@ namespace pc = path_classes;
 
 namespace {
 
+// The paths the way in takes; each of the others is named in `notTaken` with what the way in takes.
+QStringList taken(Intake way, const QStringList& paths, QStringList& notTaken) {
+    QStringList out;
+    for (const QString& p : paths) {
+        if (pc::takes(way, p))
+            out.push_back(p);
+        else
+            notTaken.push_back(pc::notTakenLine(way, p));
+    }
+    return out;
+}
+
 QStringList filtered(const QStringList& paths, bool (*keep)(const QString&)) {
     QStringList out;
     for (const QString& p : paths)
@@ -35,40 +47,41 @@ const QString kFromExplorer = "the explorer";
 
 }  // namespace
 
-void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths) {
+void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths, Intake way) {
     if (!targets.hasChart()) return;
-    // The chart opens its own kinds and passes over the rest without a word.
-    const QStringList loadable = filtered(paths, pc::isChartLoadable);
-    if (loadable.isEmpty()) return;
+    // A file the way in does not take is named with what it takes, never passed over unsaid.
+    QStringList notTaken;
+    const QStringList loadable = taken(way, paths, notTaken);
+    if (loadable.isEmpty()) {
+        if (!notTaken.isEmpty()) host.showFailure(kNotLoaded + notTaken.join("; "));
+        return;
+    }
     // Reading and parsing run on a worker: a large drop never freezes the window. Each path is
     // loaded on its own, so one the chart cannot open stops none of the others, and one message
     // afterwards names every path that did not load. The reader's verdict decides, as at every
     // other way in.
-    targets.loadSharedPathsInBackground(loadable, [&host](const std::vector<SharedPathLoad>& loads) {
-        QStringList failures;
-        QStringList partly;
-        std::vector<std::string> warned;
-        for (const SharedPathLoad& l : loads) {
-            warned.insert(warned.end(), l.warned.begin(), l.warned.end());
-            const auto cause = notLoadedCause(l);
-            if (!cause) continue;
-            if (l.added > 0)
-                // The entries that did load are on the chart: the archive is not called unloaded.
-                partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + *cause);
-            else
-                failures.push_back(failureLine(l.path, *cause));
-        }
-        if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
-        if (!partly.isEmpty()) {
-            // Each file's own notice is covered by this one: it names the warnings too.
-            partly.first()[0] = partly.first()[0].toUpper();
-            host.showFailure(partly.join("; ") + QString::fromStdString(warnedFilesNote(warned)));
-        }
-    });
-}
-
-bool DropRouter::_isSnpOrZipPath(const QString& path) {
-    return pc::isSnpOrZip(path);
+    targets.loadSharedPathsInBackground(
+        loadable, [&host, notTaken](const std::vector<SharedPathLoad>& loads) {
+            QStringList failures = notTaken;
+            QStringList partly;
+            std::vector<std::string> warned;
+            for (const SharedPathLoad& l : loads) {
+                warned.insert(warned.end(), l.warned.begin(), l.warned.end());
+                const auto cause = notLoadedCause(l);
+                if (!cause) continue;
+                if (l.added > 0)
+                    // The entries that did load are on the chart: the archive is not called unloaded.
+                    partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + *cause);
+                else
+                    failures.push_back(failureLine(l.path, *cause));
+            }
+            if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
+            if (!partly.isEmpty()) {
+                // Each file's own notice is covered by this one: it names the warnings too.
+                partly.first()[0] = partly.first()[0].toUpper();
+                host.showFailure(partly.join("; ") + QString::fromStdString(warnedFilesNote(warned)));
+            }
+        });
 }
 
 DropRouter::DropRouter(ShellHost& host, TabTargets& targets) : host_(host), targets_(targets) {}
@@ -85,12 +98,11 @@ void DropRouter::osDropped(const QStringList& paths) {
     osDragExited();
     if (paths.isEmpty() || routeConfigurations(paths)) return;
     if (host_.currentTab() == simulatorTab) {
-        const QStringList snp = filtered(paths, _isSnpOrZipPath);
-        host_.afterNextFrame([this, snp] { loadIntoSimulator(snp, {}); });
+        host_.afterNextFrame([this, paths] { loadIntoSimulator(paths, {}, Intake::desktopDropSimulator); });
         return;
     }
     host_.selectTab(plotTab);
-    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths); });
+    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths, Intake::desktopDrop); });
 }
 
 void DropRouter::explorerDragMoved() {
@@ -107,7 +119,7 @@ void DropRouter::explorerDragLeft() {
 
 bool DropRouter::explorerAccepts(const QStringList& paths) {
     for (const QString& p : paths)
-        if (_isSnpOrZipPath(p) || pc::isPlotConfig(p) || pc::isSimConfig(p)) return true;
+        if (pc::takes(Intake::explorerDrag, p) || pc::isPlotConfig(p) || pc::isSimConfig(p)) return true;
     return false;
 }
 
@@ -115,19 +127,19 @@ void DropRouter::explorerDropped(const QStringList& paths) {
     isDragOver_ = false;
     if (targets_.hasChart()) targets_.setDragOver(false);
     if (routeConfigurations(paths)) return;
-    // Only Touchstone and zip paths: a txt file dragged from the explorer is never opened.
-    const QStringList snp = filtered(paths, _isSnpOrZipPath);
-    if (snp.isEmpty()) return;
+    // Only Touchstone and zip paths: a txt file dragged from the explorer is never opened, and is
+    // named with the rest the drag brought.
     if (host_.currentTab() == simulatorTab) {
-        host_.afterNextFrame([this, snp] { loadIntoSimulator(snp, kFromExplorer); });
+        host_.afterNextFrame(
+            [this, paths] { loadIntoSimulator(paths, kFromExplorer, Intake::explorerDrag); });
         return;
     }
     host_.selectTab(plotTab);
-    host_.afterNextFrame([this, snp] { openPathsInChart(host_, targets_, snp); });
+    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths, Intake::explorerDrag); });
 }
 
 void DropRouter::explorerOpenedOnSimulator(const QString& path) {
-    loadIntoSimulator({path}, kFromExplorer);
+    loadIntoSimulator({path}, kFromExplorer, Intake::explorerOpen);
 }
 
 bool DropRouter::routeConfigurations(const QStringList& paths) {
@@ -195,7 +207,9 @@ std::optional<QString> DropRouter::_loadSnpToSimulator(const QString& path, cons
     return _handToSimulator(_readForSimulator(path), from);
 }
 
-void DropRouter::loadIntoSimulator(const QStringList& paths, const QString& from) {
+void DropRouter::loadIntoSimulator(const QStringList& all, const QString& from, Intake way) {
+    QStringList notTaken;
+    const QStringList paths = taken(way, all, notTaken);
     // Files are read away from the interface thread: a large one takes seconds.
     runInBackground(
         &owner_,
@@ -204,8 +218,8 @@ void DropRouter::loadIntoSimulator(const QStringList& paths, const QString& from
             for (const QString& p : paths) reads.push_back(_readForSimulator(p));
             return reads;
         },
-        [this, from](std::vector<SimulatorRead> reads) {
-            QStringList failures;
+        [this, from, notTaken](std::vector<SimulatorRead> reads) {
+            QStringList failures = notTaken;
             SimulatorRead* device = nullptr;
             for (SimulatorRead& r : reads) {
                 if (r.file)

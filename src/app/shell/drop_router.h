@@ -5,14 +5,15 @@
 #include <QStringList>
 #include <optional>
 
+#include "rf/ways_in.h"
 #include "shell/tab_targets.h"
 
 namespace korvex {
 
 // Opens paths in the Plot tab's chart one at a time, so that a path the chart cannot open never
-// stops the rest. Text that is not Touchstone is refused before the chart reads it; paths the chart
-// does not open (by extension) are passed over; one message names every path that did not load.
-void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths);
+// stops the rest. Text that is not Touchstone is refused before the chart reads it; a path the way
+// in does not take (by its name) is not read; one message names every path that did not load.
+void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& paths, Intake way);
 
 // Where dropped files go, decided from their names: configuration files restore a whole simulator
 // or plot configuration through the side panel; Touchstone files and zip archives go to the
@@ -40,9 +41,6 @@ class DropRouter {
     // dragged from the explorer onto it is.
     void explorerOpenedOnSimulator(const QString& path);
 
-    // The part after the last "." is "snp", "zip" or "s1p" to "s10p" (a path without "." whole).
-    static bool _isSnpOrZipPath(const QString& path);
-
     // Loads one Touchstone or zip path as the simulator's device; `from` names where it came from in
     // the Simulator's message. Answers why it failed, or nothing when it was loaded (or the simulator
     // has no state yet).
@@ -63,7 +61,8 @@ class DropRouter {
     // The configuration steps, shared by both kinds of drop; false when the drop held none.
     bool routeConfigurations(const QStringList& paths);
     void restoreFirstLoadable(QStringList paths, bool simulator);
-    void loadIntoSimulator(const QStringList& paths, const QString& from);
+    // Reads the paths `way` takes, the last that reads becoming the device; names the others.
+    void loadIntoSimulator(const QStringList& paths, const QString& from, Intake way);
     std::optional<QString> _handToSimulator(const SimulatorRead& read, const QString& from);
 
     ShellHost& host_;

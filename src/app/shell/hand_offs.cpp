@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <exception>
 
+#include "rf/read_warnings.h"
 #include "shell/drop_router.h"
 #include "shell/example_files.h"
 
@@ -34,10 +35,20 @@ void HandOffs::onSendToConverter(const std::vector<RFFilePtr>& files) {
 
 void HandOffs::onSendToPlot(const std::vector<RFFilePtr>& files) {
     if (!targets_.hasChart()) return;
+    // The sets come as an open of their files reads them: the chart shows values as the files
+    // store them, and says, as an open does, what the reader warned of and a reference other than
+    // 50 ohms, so that no set passes for 50-ohm data.
+    std::vector<std::string> warned;
+    for (const RFFilePtr& f : files)
+        if (f)
+            if (std::string text = warnedSetText(*f); !text.empty()) warned.push_back(std::move(text));
     // One update for the whole list: one per set rescaled and redrew over every set before it, and
     // a few thousand held the window for seconds.
     targets_.addFiles(files);
     host_.selectTab(plotTab);
+    if (!warned.empty())
+        host_.showNotice(QString("Sent %1 set(s) to the Plot tab").arg(files.size()) +
+                         QString::fromStdString(warnedFilesNote(warned)));
 }
 
 void HandOffs::onSendSimToPlot(RFFilePtr file, bool replaceAll) {
@@ -59,7 +70,7 @@ void HandOffs::onSendToSimulator(std::vector<CircuitBlock> blocks, SimulatorInse
 
 void HandOffs::onOpenPaths(const QStringList& paths) {
     host_.selectTab(plotTab);
-    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths); });
+    host_.afterNextFrame([this, paths] { openPathsInChart(host_, targets_, paths, Intake::explorerOpen); });
 }
 
 void HandOffs::onPlot(RFFilePtr file) {

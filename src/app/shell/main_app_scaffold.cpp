@@ -255,6 +255,10 @@ void MainAppScaffold::showFailure(const QString& text) {
     messageBar_->showMessage(text, MessageBar::kRed, 4000);
 }
 
+void MainAppScaffold::showNotice(const QString& text) {
+    messageBar_->showMessage(text, MessageBar::kOrange, 4000);
+}
+
 ExampleScreen* MainAppScaffold::makeExampleScreen(const OthersTabCallbacks& callbacks,
                                                   std::function<void()> onClose) {
     auto* screen = new ExampleScreen(callbacks, std::move(onClose), assets_);

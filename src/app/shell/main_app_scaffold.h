@@ -101,6 +101,7 @@ class MainAppScaffold : public QWidget, private ShellHost {
     void registerTab(ShellTab tab, QWidget* view, TabState* state);
     void refresh();
     void showFailure(const QString& text) override;
+    void showNotice(const QString& text) override;
 
     int currentTab_ = 0;
     double sidePanelWidth_ = kSidePanelStart;

@@ -1,18 +1,8 @@
 #include "shell/path_classes.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace korvex::path_classes {
-
-namespace {
-
-QString extension(const QString& path) {
-    const QString lower = path.toLower();
-    return lower.mid(lower.lastIndexOf('.') + 1);
-}
-
-}  // namespace
 
 bool isSimConfig(const QString& path) {
     return path.toLower().endsWith(".pcfs");
@@ -22,14 +12,16 @@ bool isPlotConfig(const QString& path) {
     return path.toLower().endsWith(".pcf");
 }
 
-bool isSnpOrZip(const QString& path) {
-    static const QRegularExpression numbered("^s([1-9]|10)p$");
-    const QString ext = extension(path);
-    return ext == "snp" || ext == "zip" || numbered.match(ext).hasMatch();
+bool takes(Intake way, const QString& path) {
+    return takesName(way, path.toStdString());
 }
 
-bool isChartLoadable(const QString& path) {
-    return isSnpOrZip(path) || extension(path) == "txt";
+QString notTakenLine(Intake way, const QString& path) {
+    return baseName(path) + " (" + QString::fromStdString(notTakenCause(way)) + ")";
+}
+
+QString dialogFilter(Intake way, const QString& title) {
+    return QString::fromStdString(korvex::dialogFilter(way, title.toStdString()));
 }
 
 bool isZip(const QString& path) {

@@ -86,6 +86,8 @@ class ShellHost {
     virtual void afterNextFrame(std::function<void()> fn) = 0;
     // A refusal or failure the user must hear about (red, a few seconds).
     virtual void showFailure(const QString& text) = 0;
+    // A step done with something the user must know of (orange, a few seconds).
+    virtual void showNotice(const QString& text) = 0;
 };
 
 }  // namespace korvex

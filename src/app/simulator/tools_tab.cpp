@@ -1,5 +1,6 @@
 #include "simulator/tools_tab.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "library/library_manager.h"
 #include "platform/file_dialogs.h"
 #include "rf/number_text.h"
+#include "rf/ways_in.h"
 #include "sim/circuit_values.h"
 #include "sim/real_parts.h"
 #include "simulator/circuit_editor.h"
@@ -244,9 +246,17 @@ void ToolsTab::showPortSelect() {
 
 void ToolsTab::pickFileForSelection() {
     const std::string id = state_->model().selectedBlockId;
-    const QString path = FileDialogs::openFile(this, "Select S-Parameter File",
-                                               {"Touchstone (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.zip)"});
+    const QString path =
+        FileDialogs::openFile(this, "Select S-Parameter File",
+                              {QString::fromStdString(dialogFilter(Intake::simulatorPick, "Touchstone"))});
     if (path.isEmpty()) return;
+    // A name typed past the dialog's filter is named, not read.
+    if (!takesName(Intake::simulatorPick, path.toStdString())) {
+        emit state_->message("Not loaded: " + QFileInfo(path).fileName() + " (" +
+                                 QString::fromStdString(notTakenCause(Intake::simulatorPick)) + ")",
+                             QColor(0xFFF44336), 4000);
+        return;
+    }
     state_->pickPathForBlock(id, path);
 }
 

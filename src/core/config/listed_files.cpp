@@ -1,6 +1,10 @@
 #include "config/listed_files.h"
 
+#include <filesystem>
 #include <map>
+#include <system_error>
+
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -27,18 +31,31 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::optional<std::string> listedPathCause(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(path), ec)) return "no such file";
+    if (!takesName(Intake::listedFiles, path)) return notTakenCause(Intake::listedFiles);
+    return std::nullopt;
+}
+
 ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
                           const std::function<bool(const RFFile&)>& keptOtherwise) {
     ListedFiles out;
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const RFFile& set = *sets[i];
+        const auto listed = [&](const std::string& path) {
+            out.paths.push_back(path);
+            if (keptOtherwise && keptOtherwise(set)) return;
+            if (auto cause = listedPathCause(path))
+                out.notKept.push_back({fileNameOf(path), "", std::move(*cause)});
+        };
         if (set.archiveRead && wholeArchiveReadAt(sets, i)) {
-            out.paths.push_back(set.archiveRead->path);
+            listed(set.archiveRead->path);
             i += set.archiveRead->sets - 1;
         } else if (!set.archiveRead && set.path && !set.path->empty()) {
-            out.paths.push_back(*set.path);
+            listed(*set.path);
         } else if (!keptOtherwise || !keptOtherwise(set)) {
-            out.notKept.push_back({set.name, set.archiveRead ? fileNameOf(set.archiveRead->path) : ""});
+            out.notKept.push_back({set.name, set.archiveRead ? fileNameOf(set.archiveRead->path) : "", {}});
         }
     }
     return out;
@@ -49,7 +66,12 @@ std::string notKeptText(const std::vector<NotKeptSet>& sets) {
     // Archives in the order their first set stands.
     std::vector<std::string> archives;
     std::map<std::string, std::vector<std::string>> ofArchive;
+    std::vector<std::string> listedNotRead;
     for (const NotKeptSet& s : sets) {
+        if (!s.cause.empty()) {
+            listedNotRead.push_back(s.name + " (" + s.cause + ")");
+            continue;
+        }
         if (s.archive.empty()) {
             unread.push_back(s.name);
             continue;
@@ -63,6 +85,7 @@ std::string notKeptText(const std::vector<NotKeptSet>& sets) {
     for (const std::string& a : archives)
         out += (out.empty() ? "" : "; ") + joined(ofArchive[a]) + " of " + a +
                " (the archive gives back all the sets read from it together, in its order)";
+    for (const std::string& s : listedNotRead) out += (out.empty() ? "" : "; ") + s;
     return out.empty() ? out : "not kept: " + out;
 }
 

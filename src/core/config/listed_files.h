@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,14 @@ struct NotKeptSet {
     std::string name;
     // The archive's file name for a set read from an archive; empty for a set read from no file.
     std::string archive;
+    // Why a listed path does not give the set back (the file is gone, or its name is one a
+    // configuration's files are not read from); empty for the two cases above.
+    std::string cause;
 };
+
+// Why Cfg. Load would not read a listed path, or nothing: "no such file", or the name rule's cause
+// (rf/ways_in.h). One rule for the save that lists the path and the load that reads it.
+std::optional<std::string> listedPathCause(const std::string& path);
 
 // The file list of a configuration ("loadedFiles"): the paths that give back the chart's sets in
 // their order, and the sets that cannot be kept.
@@ -26,11 +34,13 @@ struct ListedFiles {
 // the archive's path, once, where all of them stand together in the order the archive gave them:
 // that is what reading the archive gives back; a set of a read that does not so stand is not kept.
 // A set that no path gives back is not kept unless `keptOtherwise` says it is given back some other
-// way (a simulator's circuit gives back its device and results).
+// way (a simulator's circuit gives back its device and results). A listed path that Cfg. Load would
+// not read (listedPathCause) stays listed, and its sets are named with the cause.
 ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
                           const std::function<bool(const RFFile&)>& keptOtherwise = {});
 
-// "not kept: a.csv (read from no file); b.s2p of pair.zip (...)", or empty when every set is kept.
+// "not kept: a.csv (read from no file); b.s2p of pair.zip (...); c.s2p (no such file)", or empty
+// when every set is kept.
 std::string notKeptText(const std::vector<NotKeptSet>& sets);
 
 }  // namespace korvex

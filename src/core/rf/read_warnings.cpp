@@ -1,5 +1,7 @@
 #include "rf/read_warnings.h"
 
+#include "rf/rf_file.h"
+
 namespace korvex {
 
 std::string readWarningsNote(const std::vector<std::string>& warnings) {
@@ -18,6 +20,12 @@ std::string warnedFilesNote(const std::vector<std::string>& warnedFiles) {
     std::string out = "; read with warnings: ";
     for (std::size_t i = 0; i < warnedFiles.size(); ++i) out += (i ? ", " : "") + warnedFiles[i];
     return out;
+}
+
+std::string warnedSetText(const RFFile& set) {
+    std::vector<std::string> notes = set.readWarnings;
+    if (!set.referenceNote.empty()) notes.push_back(set.referenceNote);
+    return notes.empty() ? std::string() : warnedFileText(set.name, notes);
 }
 
 bool causeNamesFile(std::string_view name, std::string_view cause) {

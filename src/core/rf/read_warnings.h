@@ -6,6 +6,8 @@
 
 namespace korvex {
 
+struct RFFile;
+
 // How every way in says what the reader warned of on a file it still read (RFFile::readWarnings):
 // the reader's own words, so that a file says the same whichever way it came in.
 
@@ -19,6 +21,11 @@ std::string warnedFileText(std::string_view name, const std::vector<std::string>
 // What the message of a load of several files adds for those that read with warnings (each
 // warnedFileText): "; read with warnings: a.s2p (...), b.s2p (...)"; nothing when there are none.
 std::string warnedFilesNote(const std::vector<std::string>& warnedFiles);
+
+// A set of several read together, named with what the reader said of it: its warnings and a
+// reference other than 50 ohms (values shown as the file stores them), as an open of the file alone
+// says them. Empty when the reader said nothing.
+std::string warnedSetText(const RFFile& set);
 
 // Whether a refusal names the file already: the files' gate opens its causes with the file's name
 // ("pipe.s2p is a named pipe, ..."), a reader's cause does not ("line 3: ...").

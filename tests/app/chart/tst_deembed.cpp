@@ -514,8 +514,9 @@ class TestDeembed : public QObject {
         QTest::addColumn<QString>("taken");
         QTest::newRow("csv refused") << QStringList{"/d/a.csv"} << true << QString();
         QTest::newRow("disabled row refuses") << QStringList{"/d/a.s2p"} << false << QString();
+        // A four-port name never reads as a two-port fixture: the first two-port name is taken.
         QTest::newRow("first fixture of a mix")
-            << QStringList{"/d/n.txt", "/d/F.S4P", "/d/b.s2p"} << true << QString("/d/F.S4P");
+            << QStringList{"/d/n.txt", "/d/F.S4P", "/d/b.S2P", "/d/c.s2p"} << true << QString("/d/b.S2P");
         QTest::newRow("snp") << QStringList{"/d/x.snp"} << true << QString("/d/x.snp");
     }
     void dragsFromTheExplorer() {
@@ -571,7 +572,9 @@ class TestDeembed : public QObject {
         QVERIFY(passTimersOf());
         row->browseButton->click();
         QCOMPARE(title, QString::fromUtf8("Select Fixture File \u2014 Out P1:"));
-        QVERIFY(filter.contains("*.s4p") && filter.contains("*.SNP"));
+        // Two-port names only: a three- or four-port name never reads as a two-port.
+        QVERIFY(filter.contains("*.s2p") && filter.contains("*.SNP") && !filter.contains("*.s3p") &&
+                !filter.contains("*.s4p"));
         QCOMPARE(panel.outputs()[0].path, answer);
         QCOMPARE(row->pathField->text(), answer);
         answer.clear();  // cancelled

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -993,6 +995,77 @@ class TestChartColumn : public QObject {
         load(saved);
         QTRY_COMPARE(c.chart.files().size(), std::size_t(1));
         QCOMPARE(c.chart.files()[0]->name, std::string("amp.s2p"));
+
+        // A set whose file is gone since it was read: still listed, and named as the load would.
+        QVERIFY(QFile::remove(amp));
+        row.save();
+        QCOMPARE(c.messages.last(), QString("Saved \u2713  x.pcf; not kept: amp.s2p (no such file)"));
+        FileDialogs::setAnswers(nullptr);
+    }
+
+    // While a load runs (its files held on the worker, the chart already cleared), Save and Save As
+    // are refused with a word and the configuration last saved keeps its sets and markers.
+    void saveIsRefusedWhileALoadRuns() {
+        Column c;
+        const QString amp = c.dir.filePath("amp.s2p");
+        writeFile(amp, QByteArray::fromStdString(test::kAmplifierDb));
+        const QString first = c.dir.filePath("out1.pcf"), second = c.dir.filePath("slow2.pcf");
+        for (const QString& p : {first, second})
+            writeFile(p, QByteArray::fromStdString(nlohmann::json{
+                             {"graphs", nlohmann::json::array()},
+                             {"chartState", {{"markers", {1.5}}, {"loadedFiles", {amp.toStdString()}}}}}
+                                                       .dump()));
+        QString answer = first;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString&) { return answer; };
+        answers.openFile = [&](const QString&) { return answer; };
+        FileDialogs::setAnswers(&answers);
+        CfgMenuPanel& row = *c.column->configRow();
+        row.load();
+        QTRY_VERIFY(!c.messages.isEmpty() && c.messages.last().startsWith("Loaded: out1.pcf"));
+        row.save();
+        QCOMPARE(c.messages.last(), QString("Saved \u2713  out1.pcf"));
+        const QByteArray saved = readFile(first);
+
+        // Every worker of the pool held: the load's files wait on it.
+        QThreadPool& pool = *QThreadPool::globalInstance();
+        const int threads = pool.maxThreadCount();
+        QSemaphore release;
+        QSemaphore started;
+        for (int i = 0; i < threads; ++i)
+            pool.start([&] {
+                started.release();
+                release.acquire();
+            });
+        started.acquire(threads);
+        answer = second;
+        row.load();
+        QTRY_VERIFY(c.chart.isLoading());
+        QVERIFY(c.chart.files().empty());
+        QVERIFY(row.isLoading());
+        row.save();
+        QCOMPARE(c.messages.last(),
+                 QString("Save refused: slow2.pcf is still loading; save once it has loaded"));
+        answer = c.dir.filePath("other.pcf");
+        row.saveAs();
+        QCOMPARE(c.messages.last(),
+                 QString("Save As refused: slow2.pcf is still loading; save once it has loaded"));
+        release.release(threads);
+        QTRY_VERIFY(!c.messages.isEmpty() && c.messages.last().startsWith("Loaded: slow2.pcf"));
+        QVERIFY(!row.isLoading());
+        QCOMPARE(readFile(first), saved);
+        QVERIFY(!QFile::exists(c.dir.filePath("other.pcf")));
+        QCOMPARE(c.chart.files().size(), std::size_t(1));
+        row.save();
+        QCOMPARE(c.messages.last(), QString("Saved \u2713  slow2.pcf"));
+
+        // A dropped configuration is read through the same row, and holds its saves alike.
+        c.column->loadConfigFile(first, {});
+        QVERIFY(row.isLoading());
+        row.save();
+        QCOMPARE(c.messages.last(),
+                 QString("Save refused: out1.pcf is still loading; save once it has loaded"));
+        QTRY_VERIFY(!row.isLoading());
         FileDialogs::setAnswers(nullptr);
     }
 
@@ -1015,9 +1088,9 @@ class TestChartColumn : public QObject {
         QTRY_VERIFY(done);
         QCOMPARE(c.chart.files().size(), std::size_t(1));
         QCOMPARE(c.messages.last(),
-                 "Config loaded: kinds.pcf; not loaded: amp.csv (the chart opens Touchstone files and zip "
-                 "archives only); sweeps.s2p is a folder, not a file; pipe.s2p is a named pipe, not a file: "
-                 "it is not read");
+                 "Config loaded: kinds.pcf; not loaded: amp.csv (the chart opens .s1p \u2026 .s10p, .snp, "
+                 ".txt and .zip files only); sweeps.s2p is a folder, not a file; pipe.s2p is a named pipe, "
+                 "not a file: it is not read");
     }
 
     void aColumnGoneWhileItsLoadWaitsReportsNotDone() {

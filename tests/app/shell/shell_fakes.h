@@ -48,6 +48,7 @@ class FakeHost : public ShellHost {
     }
     void afterNextFrame(std::function<void()> fn) override { queue_.push_back(std::move(fn)); }
     void showFailure(const QString& text) override { failures << text; }
+    void showNotice(const QString& text) override { notices << text; }
 
     // Draws a frame: runs what was registered before it, in order.
     void runFrame() {
@@ -60,6 +61,7 @@ class FakeHost : public ShellHost {
 
     int tab = 0;
     QStringList failures;
+    QStringList notices;
 
   private:
     CallLog& log_;

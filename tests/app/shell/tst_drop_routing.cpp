@@ -50,8 +50,9 @@ class TestDropRouting : public QObject {
         QFETCH(bool, chartLoadable);
         QFETCH(bool, plotConfig);
         QFETCH(bool, simConfig);
-        QCOMPARE(DropRouter::_isSnpOrZipPath(path), snpOrZip);
-        QCOMPARE(path_classes::isChartLoadable(path), chartLoadable);
+        QCOMPARE(path_classes::takes(Intake::explorerDrag, path), snpOrZip);
+        QCOMPARE(path_classes::takes(Intake::desktopDropSimulator, path), snpOrZip);
+        QCOMPARE(path_classes::takes(Intake::desktopDrop, path), chartLoadable);
         QCOMPARE(path_classes::isPlotConfig(path), plotConfig);
         QCOMPARE(path_classes::isSimConfig(path), simConfig);
     }
@@ -78,8 +79,6 @@ class TestDropRouting : public QObject {
             << QStringList{"chart.dragOver(0)", "select 3", "frame", "side.loadSimConfigFile(a.pcfs)"};
         QTest::newRow("nothing dropped")
             << QStringList{} << 2 << QStringList{} << QStringList{"chart.dragOver(0)", "frame"};
-        QTest::newRow("s11p on the Simulator tab: nothing")
-            << QStringList{"/c/data.s11p"} << 3 << QStringList{} << QStringList{"chart.dragOver(0)", "frame"};
     }
     void operatingSystemDropPrecedence() {
         QFETCH(QStringList, paths);
@@ -172,16 +171,32 @@ class TestDropRouting : public QObject {
         Bench b;
         b.router.osDropped({prose, good, empty, dir.path() + "/gone.s1p", other});
         b.host.runFrame();
-        // The chart never sees the text that is not Touchstone, nor a file it does not open.
+        // The chart never sees the text that is not Touchstone, nor a file of a name it does not
+        // open, which is named with the names it opens.
         QCOMPARE(b.log,
                  (QStringList{"chart.dragOver(0)", "select 1", "frame", "chart.handleSharedPaths(a.s2p)"}));
         QCOMPARE(b.host.failures.size(), 1);
         const QString message = b.host.failures.front();
         QVERIFY2(message.contains("readme.txt (line 1: \"Calibrated\" is not a number") &&
                      message.contains("empty.s2p (it holds no complete S-parameter record)") &&
-                     message.contains("gone.s1p ("),
+                     message.contains("gone.s1p (") &&
+                     message.contains(
+                         "photo.png (the Plot tab opens .s1p \u2026 .s10p, .snp, .txt and .zip files only)"),
                  qPrintable(message));
-        QVERIFY(!message.contains("photo.png") && !message.contains("a.s2p"));
+        QVERIFY(!message.contains("a.s2p"));
+    }
+
+    // A drop on the Simulator tab of a name it does not take reads nothing and says so.
+    void aNameTheSimulatorDoesNotTakeIsNamed() {
+        Bench b;
+        b.host.tab = 3;
+        b.router.osDropped({"/c/data.s11p"});
+        b.host.runFrame();
+        QTRY_COMPARE(
+            b.host.failures,
+            QStringList{"Not loaded: data.s11p (the Simulator takes .s1p \u2026 .s10p, .snp and .zip "
+                        "files only)"});
+        QCOMPARE(b.log, (QStringList{"chart.dragOver(0)", "frame"}));
     }
 
     // A path the chart takes but adds nothing for is named too (a zip without Touchstone entries).

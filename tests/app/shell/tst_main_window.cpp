@@ -24,6 +24,7 @@
 #include "desktop/desktop_side_panel.h"
 #include "others/others_tab.h"
 #include "platform/dialog_recentring.h"
+#include "rf/touchstone_reader.h"
 #include "shell/global_drawer.h"
 #include "shell/home_tab.h"
 #include "shell/main_app_scaffold.h"
@@ -281,6 +282,46 @@ class TestMainWindow : public QObject {
             // S21 of the first point: each set keeps its own values.
             QVERIFY(std::abs(20 * std::log10(sets[i]->s2pData.front().sParams[1].abs()) - s21Db) < 1e-6);
         }
+    }
+
+    // Send to Plot Tab hands the sources over as an open of their files reads them: a set at 75 ohms
+    // and one with a reference per port keep the values their files store, and the Plot says each
+    // reference, as an open of the file does.
+    void converterSendToPlotHandsSetsOverAsAnOpenReadsThem() {
+        QTemporaryDir dir;
+        const QString at75 = dir.filePath("at75.s2p"), perPort = dir.filePath("perport.s2p");
+        writeFile(at75, "# GHz S DB R 75\n1 -20 10 15 80 -30 -20 -9 -30\n2 -19 20 14.5 60 -31 -25 -8 -40\n");
+        writeFile(perPort,
+                  "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+                  "[Reference] 50 75\n[Network Data]\n1 -20 10 15 80 -30 -20 -9 -30\n"
+                  "2 -19 20 14.5 60 -31 -25 -8 -40\n[End]\n");
+        MainAppScaffold s;
+        s.completeFirstFrame();
+        ConverterTabState* conv = s.converterState();
+        conv->addFiles({at75, perPort});
+        QTRY_COMPARE(conv->_inputs.size(), 2u);
+        conv->openTool(ToolType::formatConvert);
+        conv->_run();
+        QTRY_VERIFY(!conv->_busy);
+        conv->_sendToPlotTab();
+        QTRY_COMPARE(conv->_status.value_or(QString()), QString("Sent to Plot Tab."));
+        const auto& sets = s.graphState()->files();
+        QVERIFY(sets.size() >= 2);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const TouchstoneRead opened = readChartTouchstoneFile((i ? perPort : at75).toStdString());
+            QCOMPARE(sets[i]->name, opened.file.name);
+            QCOMPARE(sets[i]->s2pData.size(), opened.file.s2pData.size());
+            for (std::size_t p = 0; p < opened.file.s2pData.size(); ++p)
+                QVERIFY(sets[i]->s2pData[p].sParams == opened.file.s2pData[p].sParams);
+            QCOMPARE(sets[i]->referenceImpedances, opened.file.referenceImpedances);
+            QVERIFY(!opened.referenceNote.empty());
+            const QString said = QString::fromStdString(opened.file.name + " (" + opened.referenceNote + ")");
+            QVERIFY2(s.messageBar()->currentText().contains(said), qPrintable(s.messageBar()->currentText()));
+        }
+        // S11 as the file stores it, -20 dB, not renormalised to one reference.
+        QVERIFY(std::abs(20 * std::log10(sets[1]->s2pData.front().sParams[0].abs()) + 20.0) < 1e-9);
+        QVERIFY(s.messageBar()->currentText().startsWith(
+            QString("Sent %1 set(s) to the Plot tab; read with warnings: ").arg(sets.size())));
     }
 
     // At 1024 x 700 with a set loaded, the Plot's chart-type selector lies whole inside its row, in

@@ -247,6 +247,57 @@ class TestWaysInRefusals : public QObject {
         QTRY_COMPARE(s.messageBar()->currentText(), QString("Loaded: amp.s2p"));
     }
 
+    // A file of a name its way in does not take (a later-layout file named ".ts", one without an
+    // extension) is named with what the way in takes, never read and never passed over unsaid: what
+    // the Plot reads, a saved configuration gives back.
+    void aNameAWayInDoesNotTakeIsNamedNotRead() {
+        const std::string v2 = "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Network Data]\n" +
+                               kAmp.substr(kAmp.find('\n') + 1) + "[End]\n";
+        for (const QString name : {QString("amp.ts"), QString("amp")}) {
+            const QString path = file(name, v2);
+            const struct {
+                const char* what;
+                int tab;
+                Way run;
+                QString said;
+            } ways[] = {
+                {"desktop drop on the Plot", plotTab, desktopDrops,
+                 "Not loaded: " + name +
+                     " (the Plot tab opens .s1p \u2026 .s10p, .snp, .txt and .zip files only)"},
+                {"desktop drop on the Simulator", simulatorTab, desktopDrops,
+                 "Not loaded: " + name +
+                     " (the Simulator takes .s1p \u2026 .s10p, .snp and .zip files only)"},
+                {"Open SNP", plotTab,
+                 [](MainAppScaffold& s, const QString& p) { QVERIFY(openPicked(*s.graphState(), p)); },
+                 "Not opened: " + name + " (Open SNP opens .s1p \u2026 .s6p, .txt and .zip files only)"},
+            };
+            for (const auto& way : ways) {
+                MainAppScaffold s;
+                s.completeFirstFrame();
+                s.selectTab(way.tab);
+                way.run(s, path);
+                QTRY_VERIFY2(s.messageBar()->currentText() == way.said,
+                             qPrintable(name + " / " + way.what + ": " + s.messageBar()->currentText()));
+                QVERIFY(s.graphState()->files().empty());
+                QVERIFY(!s.toolsState()->model().dutBlock || !s.toolsState()->model().dutBlock->s2pFile ||
+                        s.toolsState()->model().dutBlock->s2pFile->name != name.toStdString());
+            }
+        }
+        // A drag from the explorer of a file it takes and one it does not: the one is read, the
+        // other named.
+        const QString amp = file("amp.s2p", kAmp);
+        const QString notes = file("notes.txt", kAmp);
+        MainAppScaffold s;
+        s.completeFirstFrame();
+        s.selectTab(plotTab);
+        std::unique_ptr<QMimeData> mime(ExplorerDragData{{amp, notes}, dir_.path()}.toMimeData());
+        dragAndDrop(s.findChild<QWidget*>("mainArea"), mime.get());
+        QTRY_COMPARE(s.graphState()->files().size(), std::size_t(1));
+        QTRY_COMPARE(
+            s.messageBar()->currentText(),
+            QString("Not loaded: notes.txt (a tab takes .s1p \u2026 .s10p, .snp and .zip files only)"));
+    }
+
     // A drop on the Simulator of a file that loads and one that does not: the device's message,
     // which comes once it is simulated, says what the reader warned of and names the file left out.
     void aDropThatLeavesAFileOutSaysSoInTheDevicesMessage() {

@@ -1,10 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "config/listed_files.h"
+#include "scratch_folder.h"
 
 using namespace korvex;
 
 namespace {
+
+// A folder holding amp.s2p and pair.zip: the files the sets below were read from.
+struct Files {
+    test::ScratchFolder dir{"korvex_listed"};
+    Files() {
+        for (const char* name : {"amp.s2p", "pair.zip"}) std::ofstream(dir / name) << "x";
+    }
+    std::string operator/(const std::string& name) const { return (dir / name).string(); }
+};
 
 RFFilePtr fromFile(const std::string& name, const std::string& path) {
     auto f = makeRFFile(name, std::vector<TouchstonePoint>{});
@@ -28,9 +40,11 @@ std::vector<RFFilePtr> archiveRead(const std::string& archive, const std::vector
 // An archive's sets are listed by the archive's path, once, only where the whole read stands
 // together in its order: what reading the archive gives back. Anything else is named.
 TEST(ListedFiles, AnArchiveIsListedWhereItsWholeReadStandsInOrder) {
-    const auto pair = archiveRead("/d/pair.zip", {"a.s2p", "b.s2p"});
-    const auto again = archiveRead("/d/pair.zip", {"a.s2p", "b.s2p"});
-    const auto amp = fromFile("amp.s2p", "/d/amp.s2p");
+    const Files d;
+    const std::string zipPath = d / "pair.zip", ampPath = d / "amp.s2p";
+    const auto pair = archiveRead(zipPath, {"a.s2p", "b.s2p"});
+    const auto again = archiveRead(zipPath, {"a.s2p", "b.s2p"});
+    const auto amp = fromFile("amp.s2p", ampPath);
     const auto sheet = makeRFFile("sheet.csv", std::vector<TouchstonePoint>{});
     struct Case {
         const char* what;
@@ -38,14 +52,11 @@ TEST(ListedFiles, AnArchiveIsListedWhereItsWholeReadStandsInOrder) {
         std::vector<std::string> paths;
         std::string notKept;
     } cases[] = {
-        {"file and whole archive", {amp, pair[0], pair[1]}, {"/d/amp.s2p", "/d/pair.zip"}, ""},
-        {"the same archive read twice",
-         {pair[0], pair[1], again[0], again[1]},
-         {"/d/pair.zip", "/d/pair.zip"},
-         ""},
+        {"file and whole archive", {amp, pair[0], pair[1]}, {ampPath, zipPath}, ""},
+        {"the same archive read twice", {pair[0], pair[1], again[0], again[1]}, {zipPath, zipPath}, ""},
         {"one set removed",
          {amp, pair[1]},
-         {"/d/amp.s2p"},
+         {ampPath},
          "not kept: b.s2p of pair.zip (the archive gives back all the sets read from it together, in its "
          "order)"},
         {"out of order",
@@ -55,7 +66,7 @@ TEST(ListedFiles, AnArchiveIsListedWhereItsWholeReadStandsInOrder) {
          "its order)"},
         {"split by another set",
          {pair[0], amp, pair[1]},
-         {"/d/amp.s2p"},
+         {ampPath},
          "not kept: a.s2p, b.s2p of pair.zip (the archive gives back all the sets read from it together, in "
          "its order)"},
         {"sets of two reads mixed",
@@ -63,7 +74,7 @@ TEST(ListedFiles, AnArchiveIsListedWhereItsWholeReadStandsInOrder) {
          {},
          "not kept: a.s2p, b.s2p of pair.zip (the archive gives back all the sets read from it together, in "
          "its order)"},
-        {"read from no file", {sheet, amp}, {"/d/amp.s2p"}, "not kept: sheet.csv (read from no file)"},
+        {"read from no file", {sheet, amp}, {ampPath}, "not kept: sheet.csv (read from no file)"},
     };
     for (const Case& c : cases) {
         const ListedFiles listed = listedFilesOf(c.sets);
@@ -79,4 +90,29 @@ TEST(ListedFiles, SetsGivenBackOtherwiseAreNotNamed) {
         listedFilesOf({device, result}, [](const RFFile& f) { return f.name != "Sim_Result"; });
     EXPECT_TRUE(listed.paths.empty());
     EXPECT_EQ(notKeptText(listed.notKept), "not kept: Sim_Result (read from no file)");
+}
+
+// A save lists every set read from a file, and names each whose listed path Cfg. Load would not read
+// again, with the cause the load gives: a file gone since it was read, a name the load does not take.
+TEST(ListedFiles, ListedPathsTheLoadWouldNotReadAreNamed) {
+    const Files d;
+    const auto amp = fromFile("amp.s2p", d / "amp.s2p");
+    const auto gone = fromFile("gone.s2p", d / "gone.s2p");
+    std::ofstream(d / "amp.ts") << "x";
+    const auto ts = fromFile("amp.ts", d / "amp.ts");
+    const auto zipGone = archiveRead(d / "lost.zip", {"a.s2p", "b.s2p"});
+    const ListedFiles listed = listedFilesOf({amp, gone, ts, zipGone[0], zipGone[1]});
+    EXPECT_EQ(listed.paths,
+              (std::vector<std::string>{d / "amp.s2p", d / "gone.s2p", d / "amp.ts", d / "lost.zip"}));
+    EXPECT_EQ(notKeptText(listed.notKept),
+              "not kept: gone.s2p (no such file); amp.ts (the chart opens .s1p \u2026 .s10p, .snp, .txt and "
+              ".zip files only); lost.zip (no such file)");
+    // What the load says of the same paths.
+    EXPECT_EQ(listedPathCause(d / "gone.s2p"), std::optional<std::string>("no such file"));
+    EXPECT_EQ(listedPathCause(d / "amp.s2p"), std::nullopt);
+
+    // A set the simulator's circuit gives back is not named when its file is gone.
+    const ListedFiles sim = listedFilesOf({gone}, [](const RFFile&) { return true; });
+    EXPECT_EQ(sim.paths, std::vector<std::string>{d / "gone.s2p"});
+    EXPECT_TRUE(sim.notKept.empty());
 }

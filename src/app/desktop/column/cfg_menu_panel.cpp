@@ -69,8 +69,14 @@ QString CfgMenuPanel::writeTo(const QString& target, QString& notKept) const {
     }
 }
 
+bool CfgMenuPanel::refusedWhileLoading(const QString& failedText) const {
+    if (loading_.isEmpty()) return false;
+    say(failedText + loading_.front() + " is still loading; save once it has loaded");
+    return true;
+}
+
 void CfgMenuPanel::save() {
-    if (saving_) return;
+    if (saving_ || refusedWhileLoading("Save refused: ")) return;
     saving_ = true;
     if (s_.onBeforeSave) s_.onBeforeSave();
     say("Saving\u2026");
@@ -97,7 +103,7 @@ void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedTex
 }
 
 void CfgMenuPanel::saveAs() {
-    if (saving_) return;
+    if (saving_ || refusedWhileLoading("Save As refused: ")) return;
     if (s_.onBeforeSave) s_.onBeforeSave();
     QPointer<CfgMenuPanel> self(this);
     const QString suggested = lastPath_
@@ -106,7 +112,7 @@ void CfgMenuPanel::saveAs() {
     const QString ext = s_.extension.mid(1);
     const QString path = FileDialogs::saveFile(this, "Save Korvex Config", suggested,
                                                QString("%1 (*.%2)").arg(ext.toUpper(), ext));
-    if (!self || path.isEmpty()) return;
+    if (!self || path.isEmpty() || refusedWhileLoading("Save As refused: ")) return;
     saving_ = true;
     say("Saving\u2026");
     writeAndReport(path, "Saved As \u2713  ", "Save As failed: ");
@@ -118,7 +124,7 @@ void CfgMenuPanel::load() {
     const QString path =
         FileDialogs::openFile(this, "Load Korvex Config", {QString("%1 (*.%2)").arg(ext.toUpper(), ext)});
     if (!self || path.isEmpty()) return;
-    readConfigFile(ConfigReader::row, path, s_.binding, this, [self, path](const ConfigReadResult& r) {
+    readFile(ConfigReader::row, path, [self, path](const ConfigReadResult& r) {
         if (!self) return;
         if (r.outcome != ConfigReadResult::Outcome::applied) {
             self->say("Load failed: " + QString::fromStdString(r.error));
@@ -129,6 +135,18 @@ void CfgMenuPanel::load() {
         self->rememberPath(path);
         self->say("Loaded: " + fileNameOf(path) + noteText(r));
     });
+}
+
+void CfgMenuPanel::readFile(ConfigReader reader, const QString& path,
+                            std::function<void(const ConfigReadResult&)> done) {
+    const QString name = fileNameOf(path);
+    loading_ << name;
+    QPointer<CfgMenuPanel> self(this);
+    readConfigFile(reader, path, s_.binding, this,
+                   [self, name, done = std::move(done)](const ConfigReadResult& r) {
+                       if (self) self->loading_.removeOne(name);
+                       if (done) done(r);
+                   });
 }
 
 void CfgMenuPanel::sync() {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -48,6 +49,13 @@ class CfgMenuPanel : public QWidget {
     void saveAs();
     void sync();
 
+    // Reads a configuration file into the row's tab by the reader's rules (the row's Cfg. Load, a
+    // dropped file). The tab is cleared before its files load: until the read is done, Save and
+    // Save As are refused, so a half-loaded tab is never written over a file.
+    void readFile(ConfigReader reader, const QString& path,
+                  std::function<void(const ConfigReadResult&)> done);
+    bool isLoading() const { return !loading_.isEmpty(); }
+
   private:
     void loadLastPath();
     // Writes the snapshot to `target`; the error text, empty on success. `notKept` gets what the
@@ -56,11 +64,15 @@ class CfgMenuPanel : public QWidget {
     // Writes, then on success makes `target` the row's file and reports; clears the saving mark.
     void writeAndReport(const QString& target, const QString& savedText, const QString& failedText);
     void say(const QString& text) const;
+    // Says why a save is refused while a read runs; false when none runs.
+    bool refusedWhileLoading(const QString& failedText) const;
 
     Setup s_;
     std::optional<QString> lastPath_;
     bool saving_ = false;
     bool lastPathLoaded_ = false;
+    // The file names of the reads under way, oldest first.
+    QStringList loading_;
 };
 
 }  // namespace korvex

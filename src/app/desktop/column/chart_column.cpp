@@ -99,7 +99,7 @@ void ChartColumn::loadConfigFile(const QString& path, std::function<void(bool)> 
         setup_.extension == ".pcfs" ? ConfigReader::simLoader : ConfigReader::plotLoader;
     const ConfigReaderRules& rules = rulesFor(reader);
     QPointer<ChartColumn> self(this);
-    readConfigFile(reader, path, binding(), this, [self, path, &rules, done](const ConfigReadResult& r) {
+    row_->readFile(reader, path, [self, path, &rules, done](const ConfigReadResult& r) {
         using Outcome = ConfigReadResult::Outcome;
         if (self && r.outcome == Outcome::applied) {
             self->setup_.settings->setString(QString::fromStdString(rules.pathKey), path);

@@ -102,14 +102,13 @@ void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
     for (const std::string& p : paths) {
         const QString path = QString::fromStdString(p);
         const QFileInfo info(path);
-        // A listed path the chart would pass over is named, never dropped without a word; a pipe, a
-        // folder or a device is left to the files' gate, which names what it is as at every way in.
-        if (!info.exists())
-            out.notLoaded.push_back({p, "no such file"});
+        // A listed path the chart would pass over is named, never dropped without a word, by the
+        // rule a save names it by; a pipe, a folder or a device is left to the files' gate, which
+        // names what it is as at every way in.
+        if (auto cause = listedPathCause(p))
+            out.notLoaded.push_back({p, std::move(*cause)});
         else if (info.isFile() && !info.isReadable())
             out.notLoaded.push_back({p, "cannot be read"});
-        else if (!ChartFileActions::isSharedPathLoadable(path))
-            out.notLoaded.push_back({p, "the chart opens Touchstone files and zip archives only"});
         else
             readable << path;
     }

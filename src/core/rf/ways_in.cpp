@@ -1,0 +1,165 @@
+#include "rf/ways_in.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace korvex {
+
+namespace {
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), lower);
+    return out;
+}
+
+// A path's part after its last "." in lower case; a path without "." is taken whole.
+std::string extensionOf(std::string_view path) {
+    const auto dot = path.rfind('.');
+    return lowered(dot == std::string_view::npos ? path : path.substr(dot + 1));
+}
+
+// The numbered extension's port count: "s4p" gives 4; anything else 0.
+int numberedPorts(std::string_view ext) {
+    if (ext.size() < 3 || ext.front() != 's' || ext.back() != 'p') return 0;
+    const std::string_view digits = ext.substr(1, ext.size() - 2);
+    if (digits.size() > 2 || digits.front() == '0') return 0;
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The extensions as a list: the numbered ones as a range from the first to the last, the rest one
+// by one.
+std::vector<std::string> namedParts(Intake way, std::string_view quote) {
+    const IntakeNames& w = namesOf(way);
+    std::vector<std::string> parts;
+    const auto quoted = [&](std::string_view ext) {
+        return std::string(quote) + "." + std::string(ext) + std::string(quote);
+    };
+    if (w.numbered == 1) parts.push_back(quoted("s1p"));
+    if (w.numbered > 1) {
+        const std::string first = quoted("s1p"), last = quoted("s" + std::to_string(w.numbered) + "p");
+        parts.push_back(w.numbered == 2 ? first + ", " + last : first + " \u2026 " + last);
+    }
+    for (std::string_view e : w.others) parts.push_back(quoted(e));
+    return parts;
+}
+
+}  // namespace
+
+const std::vector<IntakeNames>& wayInTable() {
+    static const std::vector<IntakeNames> table = {
+        {Intake::desktopDrop,
+         "files dropped from the desktop on any tab but the Simulator",
+         "the Plot tab opens",
+         10,
+         {"snp", "txt", "zip"}},
+        {Intake::desktopDropSimulator,
+         "files dropped from the desktop on the Simulator tab",
+         "the Simulator takes",
+         10,
+         {"snp", "zip"}},
+        {Intake::explorerDrag,
+         "items dragged from the side panel's explorer onto the tabs",
+         "a tab takes",
+         10,
+         {"snp", "zip"}},
+        {Intake::explorerOpen,
+         "a file opened (double-clicked) in the side panel's explorer",
+         "the explorer opens",
+         4,
+         {"snp"}},
+        {Intake::plotOpen, "the Plot tab's open button", "Open SNP opens", 6, {"txt", "zip"}},
+        {Intake::plotOpenCsv, "the Plot tab's \"Open CSV\"", "Open CSV opens", 0, {"csv"}},
+        {Intake::simulatorPick,
+         "the Simulator's device and S-parameter blocks",
+         "the Simulator takes",
+         6,
+         {"zip"}},
+        {Intake::converterPick, "the Converter's \"Select Files\"", "the Converter takes", 6, {"snp", "zip"}},
+        {Intake::converterFolder,
+         "the Converter's \"Select Folder\" (every subfolder too)",
+         "a folder scan finds",
+         4,
+         {"zip"}},
+        // A fixture is a two-port: a three- or four-port name would never read as one.
+        {Intake::fixture, "the de-embedding fixture rows", "a fixture row takes", 0, {"s2p", "snp"}},
+        {Intake::listedFiles,
+         "the data files a configuration lists (Cfg. Load, a dropped `.pcf` or `.pcfs`)",
+         "the chart opens",
+         10,
+         {"snp", "txt", "zip"}},
+        {Intake::configuration,
+         "the side panel's configuration row, and drops",
+         "the configuration row opens",
+         0,
+         {"pcf", "pcfs"}},
+    };
+    return table;
+}
+
+const IntakeNames& namesOf(Intake way) {
+    for (const IntakeNames& w : wayInTable())
+        if (w.way == way) return w;
+    throw std::logic_error("a way in without names");
+}
+
+bool takesName(Intake way, std::string_view path) {
+    const std::string ext = extensionOf(path);
+    if (ext.empty()) return false;
+    const IntakeNames& w = namesOf(way);
+    if (const int n = numberedPorts(ext); n >= 1 && n <= w.numbered) return true;
+    return std::find(w.others.begin(), w.others.end(), ext) != w.others.end();
+}
+
+std::vector<std::string> extensionsOf(Intake way) {
+    const IntakeNames& w = namesOf(way);
+    std::vector<std::string> out;
+    for (int n = 1; n <= w.numbered; ++n) out.push_back(".s" + std::to_string(n) + "p");
+    for (std::string_view e : w.others) out.push_back("." + std::string(e));
+    return out;
+}
+
+std::string markdownNames(Intake way) {
+    std::string out;
+    for (const std::string& p : namedParts(way, "`")) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
+std::string namesText(Intake way) {
+    const std::vector<std::string> parts = namedParts(way, "");
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return out;
+}
+
+std::string notTakenCause(Intake way) {
+    return std::string(namesOf(way).taker) + " " + namesText(way) + " files only";
+}
+
+std::string dialogFilter(Intake way, std::string_view title) {
+    const std::vector<std::string> exts = extensionsOf(way);
+    std::string out = std::string(title) + " (";
+    for (const bool capitals : {false, true})
+        for (const std::string& e : exts) {
+            std::string pattern = "*" + e;
+            if (capitals) std::transform(pattern.begin(), pattern.end(), pattern.begin(), upper);
+            out += (out.back() == '(' ? "" : " ") + pattern;
+        }
+    return out + ")";
+}
+
+}  // namespace korvex

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex {
+
+// The places where files come into the program. Each takes the file names of its row in
+// wayInTable(), and nothing else: its check, its dialog's filter, its drop check and the README's
+// table all come from that row.
+enum class Intake {
+    desktopDrop,           // files dropped from the desktop on any tab but the Simulator (to the Plot)
+    desktopDropSimulator,  // files dropped from the desktop on the Simulator tab (as its device)
+    explorerDrag,          // items dragged from the side panel's explorer onto the tabs
+    explorerOpen,          // a file double-clicked in the side panel's explorer
+    plotOpen,              // the Plot tab's "Open SNP"
+    plotOpenCsv,           // the Plot tab's "Open CSV"
+    simulatorPick,         // the Simulator's device and S-parameter block dialog
+    converterPick,         // the Converter's "Select Files"
+    converterFolder,       // the Converter's folder scan
+    fixture,               // the de-embedding fixture rows
+    listedFiles,           // the data files a configuration lists (Cfg. Load, a dropped configuration)
+    configuration,         // the configuration row's Cfg. Load, and configuration drops
+};
+
+struct IntakeNames {
+    Intake way;
+    // The way in as the README's table names it.
+    std::string_view label;
+    // Who takes the files, as a refusal names it ("Open SNP opens").
+    std::string_view taker;
+    // Takes ".s1p" to ".s<numbered>p"; 0: none of them.
+    int numbered = 0;
+    // Further extensions without the point, in the order they are named.
+    std::vector<std::string_view> others;
+};
+
+// Every way in, in the order the README's table lists them.
+const std::vector<IntakeNames>& wayInTable();
+const IntakeNames& namesOf(Intake way);
+
+// Whether the way in takes a file of this name or path: the part of the path after its last "."
+// (in any letter case; a path without "." whole) is one of the way in's extensions.
+bool takesName(Intake way, std::string_view path);
+
+// The way in's extensions in order, each with its point (".s1p", ..., ".zip").
+std::vector<std::string> extensionsOf(Intake way);
+
+// The extensions as the README writes them: "`.s1p` … `.s6p`, `.txt`, `.zip`".
+std::string markdownNames(Intake way);
+
+// The extensions as a message names them: ".s1p … .s6p, .txt and .zip".
+std::string namesText(Intake way);
+
+// Why a name the way in does not take is left out: "Open SNP opens .s1p … .s6p, .txt and .zip files
+// only".
+std::string notTakenCause(Intake way);
+
+// The file dialog's filter: "<title> (*.s1p *.s2p ... *.S1P *.S2P ...)". Both letter cases are
+// listed: a desktop's own dialog may match names case by case.
+std::string dialogFilter(Intake way, std::string_view title);
+
+}  // namespace korvex
