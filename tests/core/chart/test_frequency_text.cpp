@@ -164,13 +164,13 @@ TEST(FrequencyText, TheTextViewListsEveryPointOfACrystalApart) {
         const TextListing listing(std::move(sets));
         std::vector<std::string> freqs;
         std::size_t widest = 0;
-        for (std::size_t i = 0; i < listing.lineCount(); ++i)
-            if (listing.isRow(i)) {
-                const std::string line = listing.line(i);
-                widest = std::max(widest, line.size());
-                freqs.push_back(line.substr(0, line.find(' ')));
-            }
-        EXPECT_LE(widest, listing.sets().front()->widestRow);
+        const TextListingSet& set = *listing.sets().front();
+        for (std::size_t i = set.heading.size(); i < set.heading.size() + set.rowCount; ++i) {
+            const std::string line = listing.line(i);
+            widest = std::max(widest, line.size());
+            freqs.push_back(line.substr(0, line.find(' ')));
+        }
+        EXPECT_LE(widest, set.widestRow);
         return freqs;
     };
     const auto crystalRows = rowsOf(crystal);
