@@ -70,6 +70,18 @@ class TestSimulatorFiles : public QObject {
         RFGraphScreenState& chart() { return *state.chartState(); }
     };
 
+    // The Simulator tab's side-panel column, as the window builds it, saying its messages to `said`.
+    static std::unique_ptr<ChartColumn> simulatorColumn(Tab& tab, SettingsStore& store, QStringList& said) {
+        ChartColumnSetup setup = ChartColumnSetup::simulator(
+            tab.state.chartState(), [&tab] { return nlohmann::json(tab.state.getSimulatorSnapshot()); },
+            [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); });
+        setup.snack = [&said](const QString& text) { said << text; };
+        setup.settings = &store;
+        auto column = std::make_unique<ChartColumn>(std::move(setup));
+        column->show();
+        return column;
+    }
+
   private slots:
     void savedCircuitOpensIdenticallyAndBadFilesChangeNothing() {
         QTemporaryDir dir;
@@ -439,16 +451,7 @@ class TestSimulatorFiles : public QObject {
                              SParamList{Complex(0.2 + 0.01 * i, -0.1), Complex(5.6, 0.3 * i),
                                         Complex(0.03, -0.01 * i), Complex(-0.25, 0.1 + 0.02 * i)});
         QStringList said;
-        const auto columnOf = [&](Tab& tab) {
-            ChartColumnSetup setup = ChartColumnSetup::simulator(
-                tab.state.chartState(), [&tab] { return nlohmann::json(tab.state.getSimulatorSnapshot()); },
-                [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); });
-            setup.snack = [&said](const QString& text) { said << text; };
-            setup.settings = &store;
-            auto column = std::make_unique<ChartColumn>(std::move(setup));
-            column->show();
-            return column;
-        };
+        const auto columnOf = [&](Tab& tab) { return simulatorColumn(tab, store, said); };
         const QString path = dir.filePath("x.pcfs");
         FileDialogs::Answers answers;
         answers.saveFile = [&](const QString&, const QString&) { return path; };
@@ -531,16 +534,7 @@ class TestSimulatorFiles : public QObject {
                                  SParamList{Complex(0.2 + 0.01 * i, -0.1), Complex(0.6, 0.03 * i),
                                             Complex(0.03, -0.01 * i), Complex(-0.25, 0.1)});
             QStringList said;
-            const auto columnOf = [&](Tab& tab) {
-                ChartColumnSetup setup = ChartColumnSetup::simulator(
-                    tab.state.chartState(), [&tab] { return nlohmann::json(tab.state.getSimulatorSnapshot()); },
-                    [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); });
-                setup.snack = [&said](const QString& text) { said << text; };
-                setup.settings = &store;
-                auto column = std::make_unique<ChartColumn>(std::move(setup));
-                column->show();
-                return column;
-            };
+            const auto columnOf = [&](Tab& tab) { return simulatorColumn(tab, store, said); };
             const QString path = dir.filePath("zoom.pcfs");
             FileDialogs::Answers answers;
             answers.saveFile = [&](const QString&, const QString&) { return path; };
