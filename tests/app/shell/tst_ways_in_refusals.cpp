@@ -253,7 +253,7 @@ class TestWaysInRefusals : public QObject {
     void aNameAWayInDoesNotTakeIsNamedNotRead() {
         const std::string v2 = "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Network Data]\n" +
                                kAmp.substr(kAmp.find('\n') + 1) + "[End]\n";
-        for (const QString name : {QString("amp.ts"), QString("amp")}) {
+        for (const QString& name : {QString("amp.ts"), QString("amp")}) {
             const QString path = file(name, v2);
             const struct {
                 const char* what;
