@@ -56,8 +56,8 @@ std::vector<Row> rows() {
     out.push_back({"amp21_12.s2p", version2("21_12", kAmpRecords), 2, "", ""});
     out.push_back({"quad.s2p", device(4), 0, "quad.s2p holds 4-port data, not 2-port data: not loaded.",
                    "Not loaded: quad.s2p: its data are 4-port, not 2-port"});
-    out.push_back({"dut3.snp", device(3), 3, "", ""});
-    out.push_back({"dut4.snp", device(4), 4, "", ""});
+    out.push_back({"dut3.s3p", device(3), 3, "", ""});
+    out.push_back({"dut4.s4p", device(4), 4, "", ""});
     out.push_back({"cut.s2p", v11 + "3 -12 28 14 119\n", 2, "", "",
                    "the last record is incomplete: 5 value(s) left over"});
     return out;
