@@ -13,7 +13,6 @@ namespace korvex {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 bool isVisible(const std::vector<bool>& paramVisible, std::size_t p) {
@@ -59,7 +58,7 @@ double magnitudeDb(const Complex& s) {
 }
 
 double phaseDeg(const Complex& s) {
-    return std::atan2(s.im, s.re) * 180.0 / kPi;
+    return std::atan2(s.im, s.re) * 180.0 / std::numbers::pi;
 }
 
 double shortPhaseStep(double from, double to) {
@@ -214,8 +213,8 @@ std::vector<double> groupDelaysNs(std::span<const TouchstonePoint> points, std::
         const double phase = valueAt(points[j], param).arg();
         double dPhi = phase - prevPhase;
         prevPhase = phase;
-        while (dPhi > kPi) dPhi -= kTwoPi;
-        while (dPhi < -kPi) dPhi += kTwoPi;
+        while (dPhi > std::numbers::pi) dPhi -= kTwoPi;
+        while (dPhi < -std::numbers::pi) dPhi += kTwoPi;
         const double dOmega = kTwoPi * 1e9 * points[j].freq - kTwoPi * 1e9 * points[j - 1].freq;
         const double delay = dOmega == 0.0 ? 0.0 : -dPhi / dOmega;
         out.push_back(delay * 1e9);
@@ -389,7 +388,7 @@ double interpolatedGroupDelay(std::span<const TouchstonePoint> points, std::span
 }
 
 std::string formatSmithValue(const Complex& g, SmithDataFormat format, double z0) {
-    const double deg = std::atan2(g.im, g.re) * 180.0 / kPi;
+    const double deg = std::atan2(g.im, g.re) * 180.0 / std::numbers::pi;
     switch (format) {
         case SmithDataFormat::resistReact50: {
             if (g.re == 1.0 && g.im == 0.0) return "INF";

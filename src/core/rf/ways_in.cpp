@@ -3,28 +3,16 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "info/text_util.h"
+
 namespace korvex {
 
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
-}
-
 // A path's part after its last "." in lower case; a path without "." is taken whole.
-std::string extensionOf(std::string_view path) {
+std::string loweredExtension(std::string_view path) {
     const auto dot = path.rfind('.');
-    return lowered(dot == std::string_view::npos ? path : path.substr(dot + 1));
+    return asciiLower(dot == std::string_view::npos ? path : path.substr(dot + 1));
 }
 
 // The numbered extension's port count: "s4p" gives 4; anything else 0.
@@ -117,7 +105,7 @@ const IntakeNames& namesOf(Intake way) {
 }
 
 bool takesName(Intake way, std::string_view path) {
-    const std::string ext = extensionOf(path);
+    const std::string ext = loweredExtension(path);
     if (ext.empty()) return false;
     const IntakeNames& w = namesOf(way);
     if (const int n = numberedPorts(ext); n >= 1 && n <= w.numbered) return true;
@@ -156,7 +144,8 @@ std::string dialogFilter(Intake way, std::string_view title) {
     for (const bool capitals : {false, true})
         for (const std::string& e : exts) {
             std::string pattern = "*" + e;
-            if (capitals) std::transform(pattern.begin(), pattern.end(), pattern.begin(), upper);
+            if (capitals)
+                for (char& c : pattern) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
             out += (out.back() == '(' ? "" : " ") + pattern;
         }
     return out + ")";
