@@ -105,6 +105,28 @@ void MessageBar::showMessage(const QString& text, const QColor& background, int 
     emit messageShown(text);
 }
 
+QColor MessageBar::outcomeColour(StepOutcome outcome) {
+    switch (outcome) {
+        case StepOutcome::partial: return kOrange;
+        case StepOutcome::refused: return kRed;
+        case StepOutcome::done: break;
+    }
+    return kDefault;
+}
+
+int MessageBar::outcomeDurationMs(StepOutcome outcome) {
+    switch (outcome) {
+        case StepOutcome::partial: return 6000;
+        case StepOutcome::refused: return 4000;
+        case StepOutcome::done: break;
+    }
+    return 2000;
+}
+
+void MessageBar::showOutcome(StepOutcome outcome, const QString& text, int durationMs) {
+    showMessage(text, outcomeColour(outcome), durationMs > 0 ? durationMs : outcomeDurationMs(outcome));
+}
+
 void MessageBar::hideCurrent() {
     timer_->stop();
     held_ = false;
@@ -158,6 +180,12 @@ void MessageBar::placeInParent() {
     // Only a strip that scrolls takes the pointer; any other lets clicks through to what is under it.
     setAttribute(Qt::WA_TransparentForMouseEvents, !scrolls);
     setGeometry((p->width() - w) / 2, std::max(p->height() - h - kBottomGap, kTopGap), w, h);
+}
+
+QString boundedNames(const QStringList& names, const QString& separator) {
+    const qsizetype shown = std::min<qsizetype>(names.size(), kNamesShown);
+    return QStringList(names.begin(), names.begin() + shown).join(separator) +
+           QString::fromStdString(moreNamesText(static_cast<std::size_t>(names.size() - shown)));
 }
 
 }  // namespace korvex

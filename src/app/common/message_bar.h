@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include "rf/step_outcome.h"
 
 class QLabel;
 class QScrollArea;
@@ -28,6 +31,13 @@ class MessageBar : public QWidget {
     void showMessage(const QString& text, const QColor& background = kDefault, int durationMs = 2000,
                      const QColor& textColor = Qt::white);
     void hideCurrent();
+
+    // A step's outcome as every road says it: done in grey, partial in orange, refused in red. An
+    // outcome that is not done stays longer, for what it names to be read. `durationMs` 0 takes the
+    // outcome's own time.
+    void showOutcome(StepOutcome outcome, const QString& text, int durationMs = 0);
+    static QColor outcomeColour(StepOutcome outcome);
+    static int outcomeDurationMs(StepOutcome outcome);
 
     QString currentText() const;
     QColor currentBackground() const { return background_; }
@@ -56,5 +66,9 @@ class MessageBar : public QWidget {
     // The pointer rests on a strip that scrolls: it is being read.
     bool held_ = false;
 };
+
+// Names as a message lists them, bounded by the one rule (boundedNames): the first few, then
+// " … and 9,990 more".
+QString boundedNames(const QStringList& names, const QString& separator = QStringLiteral(", "));
 
 }  // namespace korvex

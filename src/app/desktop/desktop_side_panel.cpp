@@ -164,6 +164,12 @@ void DesktopSidePanel::snack(const QString& text, const QColor& background, int 
     emit messageShown(text);
 }
 
+void DesktopSidePanel::snack(const QString& text, StepOutcome outcome) {
+    if (!isVisible()) return;
+    if (messageBar_) messageBar_->showOutcome(outcome, text);
+    emit messageShown(text);
+}
+
 bool DesktopSidePanel::_isSnpFile(const QString& path) {
     return takesName(Intake::explorerOpen, path.toStdString());
 }
@@ -192,8 +198,8 @@ void DesktopSidePanel::_readThenHandOver(const QString& path, const QString& ref
         [this, refusal, name = QFileInfo(path).fileName().toStdString(),
          handOver = std::move(handOver)](ReadResult read) {
             if (!read.file)
-                return snack(refusal +
-                             QString::fromStdString(notLoadedFileText(name, read.error.toStdString())));
+                return snack(refusal + QString::fromStdString(notLoadedFileText(name, read.error.toStdString())),
+                             StepOutcome::refused);
             handOver(read.file);
         });
 }
@@ -202,16 +208,17 @@ void DesktopSidePanel::_loadSnpToConverter(const QString& path) {
     _readThenHandOver(path, "Cannot load file: ", [this](const RFFilePtr& file) {
         // A hand-over that cannot happen is said, never passed over as done.
         if (!toConverter || !toConverter(file))
-            return snack("Cannot load file: the Converter tab is not ready");
+            return snack("Cannot load file: the Converter tab is not ready", StepOutcome::refused);
         // What the reader warned of is said where the file was opened, as the Plot says it.
         if (!file->readWarnings.empty())
             snack("Loaded " + QString::fromStdString(file->name + readWarningsNote(file->readWarnings)) + ".",
-                  MessageBar::kOrange, 4000);
+                  StepOutcome::partial);
     });
 }
 
 void DesktopSidePanel::_loadSnpToSimulator(const QString& path) {
-    if (!toSimulator || !toSimulator(path)) snack("Cannot load to Simulator: the Simulator tab is not ready");
+    if (!toSimulator || !toSimulator(path))
+        snack("Cannot load to Simulator: the Simulator tab is not ready", StepOutcome::refused);
 }
 
 }  // namespace korvex

@@ -60,6 +60,8 @@ class DesktopSidePanel : public QWidget {
     QString currentFolder() const;
     void refreshExplorer();
     void snack(const QString& text, const QColor& background = MessageBar::kDefault, int durationMs = 2000);
+    // A step's outcome, coloured as every road colours it (MessageBar::showOutcome).
+    void snack(const QString& text, StepOutcome outcome);
 
     DesktopFileExplorer* explorer() const { return explorer_; }
 

@@ -7,6 +7,7 @@
 
 #include "rf/number_text.h"
 #include "rf/read_warnings.h"
+#include "rf/step_outcome.h"
 #include "sim/circuit_file.h"
 
 namespace korvex {
@@ -49,10 +50,10 @@ ConfigReaderRules makeRules(ConfigReader reader) {
 // What the read's message adds of the listed data sets: each not loaded named with why, in the words
 // of every other "not loaded" message, then those read with warnings.
 std::string listedFilesNote(const ListedFilesLoad& files) {
-    std::string out;
+    BoundedNames notLoaded("; ");
     for (const auto& f : files.notLoaded)
-        out += (out.empty() ? "not loaded: " : "; ") +
-               notLoadedFileText(f.path.substr(f.path.find_last_of("/\\") + 1), f.cause);
+        notLoaded.add(notLoadedFileText(f.path.substr(f.path.find_last_of("/\\") + 1), f.cause));
+    const std::string out = notLoaded.empty() ? std::string() : "not loaded: " + notLoaded.text();
     const std::string warned = warnedFilesNote(files.warned);
     return out.empty() && !warned.empty() ? warned.substr(2) : out + warned;
 }
@@ -99,8 +100,7 @@ std::string readNote(const Read& r) {
     std::string note = listedFilesNote(r.files);
     if (!r.droppedMarkers.empty()) {
         note += note.empty() ? "markers left out: " : "; markers left out: ";
-        for (std::size_t i = 0; i < r.droppedMarkers.size(); ++i)
-            note += (i ? "; " : "") + r.droppedMarkers[i];
+        note += boundedNames(r.droppedMarkers, "; ");
     }
     return note;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <system_error>
 
+#include "rf/step_outcome.h"
 #include "rf/ways_in.h"
 
 namespace korvex {
@@ -21,12 +22,6 @@ bool wholeArchiveReadAt(const std::vector<RFFilePtr>& sets, std::size_t at) {
     for (std::size_t k = 0; k < read->sets; ++k)
         if (sets[at + k]->archiveRead != read || sets[at + k]->archiveIndex != k) return false;
     return true;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
-    return out;
 }
 
 }  // namespace
@@ -80,13 +75,14 @@ std::string notKeptText(const std::vector<NotKeptSet>& sets) {
         if (names.empty()) archives.push_back(s.archive);
         names.push_back(s.name);
     }
-    std::string out;
-    if (!unread.empty()) out = joined(unread) + " (read from no file)";
+    // Each list is bounded, so that a chart of thousands of such sets still says it in a few lines.
+    BoundedNames groups("; ");
+    if (!unread.empty()) groups.add(boundedNames(unread) + " (read from no file)");
     for (const std::string& a : archives)
-        out += (out.empty() ? "" : "; ") + joined(ofArchive[a]) + " of " + a +
-               " (the archive gives back all the sets read from it together, in its order)";
-    for (const std::string& s : listedNotRead) out += (out.empty() ? "" : "; ") + s;
-    return out.empty() ? out : "not kept: " + out;
+        groups.add(boundedNames(ofArchive[a]) + " of " + a +
+                   " (the archive gives back all the sets read from it together, in its order)");
+    for (const std::string& s : listedNotRead) groups.add(s);
+    return groups.empty() ? std::string() : "not kept: " + groups.text();
 }
 
 }  // namespace korvex

@@ -1,6 +1,7 @@
 #include "rf/read_warnings.h"
 
 #include "rf/rf_file.h"
+#include "rf/step_outcome.h"
 
 namespace korvex {
 
@@ -17,9 +18,7 @@ std::string warnedFileText(std::string_view name, const std::vector<std::string>
 
 std::string warnedFilesNote(const std::vector<std::string>& warnedFiles) {
     if (warnedFiles.empty()) return {};
-    std::string out = "; read with warnings: ";
-    for (std::size_t i = 0; i < warnedFiles.size(); ++i) out += (i ? ", " : "") + warnedFiles[i];
-    return out;
+    return "; read with warnings: " + boundedNames(warnedFiles);
 }
 
 std::string warnedSetText(const RFFile& set) {

@@ -1,5 +1,7 @@
 #include "rf/zip_first_entry.h"
 
+#include "rf/step_outcome.h"
+
 namespace korvex {
 
 std::string entriesNote(const std::vector<std::string>& notTaken,
@@ -11,10 +13,7 @@ std::string entriesNote(const std::vector<std::string>& notTaken,
     std::string out = " (the first of " + std::to_string(entries) + " entries that reads";
     if (!failed.empty()) out += "; not read: " + failuresText(failed);
     if (!notTaken.empty()) {
-        constexpr std::size_t kNamed = 3;
-        out += "; not taken: ";
-        for (std::size_t i = 0; i < notTaken.size() && i < kNamed; ++i) out += (i ? ", " : "") + notTaken[i];
-        if (notTaken.size() > kNamed) out += " and " + std::to_string(notTaken.size() - kNamed) + " more";
+        out += "; not taken: " + boundedNames(notTaken, ", ", 3);
     }
     return out + ")";
 }

@@ -14,6 +14,7 @@
 
 #include "rf/file_gate.h"
 #include "rf/large_memory.h"
+#include "rf/step_outcome.h"
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
 
@@ -328,9 +329,9 @@ std::string failureText(const SnpEntryFailure& failure) {
 }
 
 std::string failuresText(const std::vector<SnpEntryFailure>& failures) {
-    std::string out;
-    for (const auto& f : failures) out += (out.empty() ? "" : "; ") + failureText(f);
-    return out;
+    BoundedNames out("; ");
+    for (const auto& f : failures) out.add(failureText(f));
+    return out.text();
 }
 
 bool isTouchstoneEntryName(std::string_view name) {

@@ -201,7 +201,7 @@ TEST(TouchstoneZip, AReaderThatTakesOneReadsNoEntryAfterIt) {
     // The Simulator's drop and block pick say the same.
     const std::string note =
         " (the first of 6 entries that reads; not read: empty.s2p: it holds no complete "
-        "S-parameter record; not taken: big.s2p, crc.s2p, b.s3p and 1 more)";
+        "S-parameter record; not taken: big.s2p, crc.s2p, b.s3p \u2026 and 1 more)";
     EXPECT_EQ(entriesNote(readSharedTouchstoneZip(zip)), note);
     std::string blockNote;
     EXPECT_EQ(readSnpBytesForBlock("lot.zip", zip, &blockNote)->name, "a.s2p");
@@ -223,7 +223,7 @@ TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
               " (the first of 6 entries that reads; not read: empty.s2p: it holds no complete "
               "S-parameter record; not "
               "taken: b.s2p, "
-              "c.s2p, d.s2p and 1 more)");
+              "c.s2p, d.s2p \u2026 and 1 more)");
     EXPECT_EQ(entriesNote(readSharedTouchstoneZip(ZipBuilder().add("a.s2p", kAmp).bytes())), "");
 
     // However many entries before the one taken did not read, each is named with its cause; the
@@ -248,7 +248,7 @@ TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
         " (the first of 9 entries that reads; not read: word.s2p: line 3: \"x\" is not a number; "
         "empty.s2p: it holds no complete S-parameter record; falls.s2p: record 2 (line 3): the "
         "frequency \"1\" is below that of record 1; cut.s2p: its data are 1-port, not 2-port: each "
-        "data line holds the 3 values of a one-port record; not taken: b.s2p, c.s2p, d.s2p and 1 more)");
+        "data line holds the 3 values of a one-port record; not taken: b.s2p, c.s2p, d.s2p \u2026 and 1 more)");
 }
 
 // Each entry is read as itself, by its place in the directory and its path: entries of one name in

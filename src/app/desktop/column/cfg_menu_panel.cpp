@@ -29,8 +29,8 @@ CfgMenuPanel::CfgMenuPanel(Setup setup, QWidget* parent) : QWidget(parent), s_(s
     loadLastPath();
 }
 
-void CfgMenuPanel::say(const QString& text) const {
-    if (s_.snack) s_.snack(text);
+void CfgMenuPanel::say(const QString& text, StepOutcome outcome) const {
+    if (s_.snack) s_.snack(text, outcome);
 }
 
 void CfgMenuPanel::loadLastPath() {
@@ -71,7 +71,7 @@ QString CfgMenuPanel::writeTo(const QString& target, QString& notKept) const {
 
 bool CfgMenuPanel::refusedWhileLoading(const QString& failedText) const {
     if (loading_.isEmpty()) return false;
-    say(failedText + loading_.front() + " is still loading; save once it has loaded");
+    say(failedText + loading_.front() + " is still loading; save once it has loaded", StepOutcome::refused);
     return true;
 }
 
@@ -94,10 +94,11 @@ void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedTex
         lastPath_ = target;
         lastPathLoaded_ = true;
         // A file that will not give back every set on the chart says which it leaves out.
-        say(savedText + fileNameOf(target) + (notKept.isEmpty() ? "" : "; " + notKept));
+        say(savedText + fileNameOf(target) + (notKept.isEmpty() ? "" : "; " + notKept),
+            notKept.isEmpty() ? StepOutcome::done : StepOutcome::partial);
         if (s_.onSaved) s_.onSaved();
     } else {
-        say(failedText + error);
+        say(failedText + error, StepOutcome::refused);
     }
     saving_ = false;
 }
@@ -127,13 +128,13 @@ void CfgMenuPanel::load() {
     readFile(ConfigReader::row, path, [self, path](const ConfigReadResult& r) {
         if (!self) return;
         if (r.outcome != ConfigReadResult::Outcome::applied) {
-            self->say("Load failed: " + QString::fromStdString(r.error));
+            self->say("Load failed: " + QString::fromStdString(r.error), StepOutcome::refused);
             return;
         }
         self->lastPath_ = path;
         self->lastPathLoaded_ = true;
         self->rememberPath(path);
-        self->say("Loaded: " + fileNameOf(path) + noteText(r));
+        self->say("Loaded: " + fileNameOf(path) + noteText(r), outcomeOf(r));
     });
 }
 

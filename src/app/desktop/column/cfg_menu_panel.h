@@ -30,7 +30,7 @@ class CfgMenuPanel : public QWidget {
         std::function<QString()> getFolder;
         // A file was written (the explorer refreshes).
         std::function<void()> onSaved;
-        std::function<void(const QString&)> snack;
+        std::function<void(const QString&, StepOutcome)> snack;
         SettingsStore* settings = nullptr;
     };
 
@@ -63,7 +63,7 @@ class CfgMenuPanel : public QWidget {
     QString writeTo(const QString& target, QString& notKept) const;
     // Writes, then on success makes `target` the row's file and reports; clears the saving mark.
     void writeAndReport(const QString& target, const QString& savedText, const QString& failedText);
-    void say(const QString& text) const;
+    void say(const QString& text, StepOutcome outcome = StepOutcome::done) const;
     // Says why a save is refused while a read runs; false when none runs.
     bool refusedWhileLoading(const QString& failedText) const;
 

@@ -69,7 +69,7 @@ ChartColumn::ChartColumn(ChartColumnSetup setup, QWidget* parent)
     row.onSync = [this](QWidget* context) { list_->syncSelected(context); };
     row.getFolder = setup_.getFolder;
     row.onSaved = setup_.onSaved;
-    row.snack = [this](const QString& t) { say(t); };
+    row.snack = [this](const QString& t, StepOutcome outcome) { say(t, outcome); };
     row.settings = setup_.settings;
     row_ = new CfgMenuPanel(std::move(row));
 
@@ -90,8 +90,8 @@ ColumnBinding ChartColumn::binding() {
     return {setup_.chart, list_, setup_.getSimSnapshot, setup_.applySimSnapshot, setup_.keptOtherwise, this};
 }
 
-void ChartColumn::say(const QString& text) const {
-    if (setup_.snack && isVisible()) setup_.snack(text);
+void ChartColumn::say(const QString& text, StepOutcome outcome) const {
+    if (setup_.snack && isVisible()) setup_.snack(text, outcome);
 }
 
 void ChartColumn::loadConfigFile(const QString& path, std::function<void(bool)> done) {
@@ -104,9 +104,10 @@ void ChartColumn::loadConfigFile(const QString& path, std::function<void(bool)> 
         if (self && r.outcome == Outcome::applied) {
             self->setup_.settings->setString(QString::fromStdString(rules.pathKey), path);
             self->row_->setExternalPath(path);
-            self->say(QString::fromStdString(rules.successPrefix) + fileNameOf(path) + noteText(r));
+            self->say(QString::fromStdString(rules.successPrefix) + fileNameOf(path) + noteText(r), outcomeOf(r));
         } else if (self && r.outcome == Outcome::failed) {
-            self->say(QString::fromStdString(rules.failurePrefix) + QString::fromStdString(r.error));
+            self->say(QString::fromStdString(rules.failurePrefix) + QString::fromStdString(r.error),
+                      StepOutcome::refused);
         }
         if (done) done(self && r.outcome == Outcome::applied);
     });

@@ -34,7 +34,7 @@ struct ChartColumnSetup {
     // message line.
     std::function<QString()> getFolder;
     std::function<void()> onSaved;
-    std::function<void(const QString&)> snack;
+    std::function<void(const QString&, StepOutcome)> snack;
     // The settings store of the remembered path; null: the program's own store.
     SettingsStore* settings = nullptr;
 
@@ -63,7 +63,7 @@ class ChartColumn : public QWidget {
     PlotSettingsPanel* plotSettings() const { return settings_; }
 
   private:
-    void say(const QString& text) const;
+    void say(const QString& text, StepOutcome outcome = StepOutcome::done) const;
     // What the column's configuration files are read from and applied to.
     ColumnBinding binding();
 

@@ -32,6 +32,11 @@ QString noteText(const ConfigReadResult& result) {
     return result.note.empty() ? QString() : "; " + QString::fromStdString(result.note);
 }
 
+StepOutcome outcomeOf(const ConfigReadResult& result) {
+    if (result.outcome != ConfigReadResult::Outcome::applied) return StepOutcome::refused;
+    return result.note.empty() ? StepOutcome::done : StepOutcome::partial;
+}
+
 ConfigSnapshot takeConfigSnapshot(const ColumnBinding& b) {
     ConfigSnapshot s;
     if (b.list) {

@@ -9,6 +9,7 @@
 #include "config/config_reader.h"
 #include "config/remembered_path.h"
 #include "rf/rf_file.h"
+#include "rf/step_outcome.h"
 
 class QWidget;
 
@@ -96,5 +97,8 @@ class SettingsKeyValues : public KeyValueStore {
 QString fileNameOf(const QString& path);
 // What a successful read adds to its message: "; not loaded: a.s2p (no such file)", or nothing.
 QString noteText(const ConfigReadResult& result);
+// A read applied whole is done; one applied with a note (sets not loaded, markers left out, warnings)
+// is partial; one not applied is refused.
+StepOutcome outcomeOf(const ConfigReadResult& result);
 
 }  // namespace korvex

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "rf/step_outcome.h"
+
+namespace korvex {
+namespace {
+
+std::vector<std::string> fileNames(std::size_t n) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back("f" + std::to_string(i) + ".s2p");
+    return out;
+}
+
+TEST(StepOutcome, DoneWhenNothingIsLeftRefusedWhenNothingIsDone) {
+    EXPECT_EQ(outcomeOf(3, 0), StepOutcome::done);
+    EXPECT_EQ(outcomeOf(0, 0), StepOutcome::done);
+    EXPECT_EQ(outcomeOf(2, 1), StepOutcome::partial);
+    EXPECT_EQ(outcomeOf(0, 4), StepOutcome::refused);
+}
+
+TEST(StepOutcome, CountsAreGroupedByThousands) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {9990, "9,990"}, {1234567, "1,234,567"}, {100000, "100,000"}};
+    for (const auto& [n, text] : cases) EXPECT_EQ(countText(n), text) << n;
+}
+
+TEST(StepOutcome, AListOfThousandsNamesTheFirstAndCountsTheRest) {
+    const std::string text = boundedNames(fileNames(10'000));
+    EXPECT_EQ(text,
+              "f0.s2p, f1.s2p, f2.s2p, f3.s2p, f4.s2p, f5.s2p, f6.s2p, f7.s2p, f8.s2p, f9.s2p \u2026 and 9,990 more");
+    EXPECT_EQ(text.find("f10.s2p"), std::string::npos);
+}
+
+TEST(StepOutcome, AShortListIsNamedWhole) {
+    EXPECT_EQ(boundedNames(fileNames(10), "; "),
+              "f0.s2p; f1.s2p; f2.s2p; f3.s2p; f4.s2p; f5.s2p; f6.s2p; f7.s2p; f8.s2p; f9.s2p");
+    EXPECT_EQ(boundedNames(fileNames(11), "; ", 2), "f0.s2p; f1.s2p \u2026 and 9 more");
+    EXPECT_EQ(boundedNames({}), "");
+}
+
+TEST(StepOutcome, NamesAddedOneAtATimeReadAsTheListDoes) {
+    BoundedNames list("; ");
+    for (const std::string& n : fileNames(12)) list.add(n);
+    EXPECT_EQ(list.size(), 12u);
+    EXPECT_EQ(list.text(), boundedNames(fileNames(12), "; "));
+}
+
+}  // namespace
+}  // namespace korvex
