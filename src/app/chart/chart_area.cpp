@@ -328,7 +328,7 @@ void ChartArea::copyChartToClipboard() {
         s->setCapturingImage(on);
     };
     r.report = [s](const QString& text, bool failed) {
-        if (s) s->showMessage(text, failed ? 0xFFF44336 : 0xFF323232, 2000);
+        if (s) s->showOutcome(failed ? StepOutcome::refused : StepOutcome::done, text, 2000);
     };
     ChartImageCopy::copyToClipboard(stack_, std::move(r));
 }

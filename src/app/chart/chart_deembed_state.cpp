@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/background_work.h"
+#include "common/message_bar.h"
 #include "rf/deembed.h"
 #include "rf/read_warnings.h"
 #include "rf/renormalize.h"
@@ -17,9 +18,6 @@ namespace korvex {
 
 namespace {
 
-constexpr std::uint32_t kOrange = 0xFFFF9800;
-constexpr std::uint32_t kRed = 0xFFF44336;
-constexpr std::uint32_t kIndigo = 0xFF3F51B5;
 
 bool isEligible(const RFFilePtr& f) {
     return f && !f->s2pData.empty() && f->s2pData.front().sParams.size() == 4;
@@ -41,12 +39,12 @@ QString appliedMessage(std::size_t processed, const QStringList& leftAsMeasured,
     // A count of processed files alone would pass the others off as de-embedded.
     if (!leftAsMeasured.isEmpty())
         text += QString("; %1 set(s) left as measured (not 2-port): ").arg(leftAsMeasured.size()) +
-                leftAsMeasured.join(", ");
+                boundedNames(leftAsMeasured);
     for (const auto& e : endValues) text += "; " + QString::fromStdString(e);
     if (renormalized.empty()) return text + ".";
     QStringList names;
     for (const auto& r : renormalized) names << QString::fromStdString(r);
-    return text + "; renormalised to 50 ohms first: " + names.join(", ") + ".";
+    return text + "; renormalised to 50 ohms first: " + boundedNames(names) + ".";
 }
 
 // Thrown from the progress callback to stop a worker whose results would be dropped anyway.
@@ -80,8 +78,9 @@ std::uint64_t ChartDeembedState::nextGeneration() {
     return generation_;
 }
 
-void ChartDeembedState::message(const QString& text, std::uint32_t background, int ms) const {
-    if (host_.showMessage && attached()) host_.showMessage(text, background, ms);
+void ChartDeembedState::message(StepOutcome outcome, const QString& text) const {
+    if (host_.showMessage && attached())
+        host_.showMessage(text, MessageBar::outcomeColour(outcome).rgba(), MessageBar::outcomeDurationMs(outcome));
 }
 
 void ChartDeembedState::autoScale() const {
@@ -148,7 +147,7 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
             leftAsMeasured << QString::fromStdString(f->name);
     }
     if (sets.empty()) {
-        message("No 2-port S2P files loaded (require 4 S-parameters).", kOrange, 2000);
+        message(StepOutcome::refused, "No 2-port S2P files loaded (require 4 S-parameters).");
         if (done) done();
         return;
     }
@@ -234,9 +233,8 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                                 emit changed();
                                 autoScale();
                             }
-                            message(QString("De-embedding error [%1]: %2")
-                                        .arg(names[*o.failedSet], QString::fromStdString(o.error)),
-                                    kRed, 3000);
+                            message(StepOutcome::refused, QString("De-embedding error [%1]: %2")
+                                                              .arg(names[*o.failedSet], QString::fromStdString(o.error)));
                         } else if (current && attached()) {
                             clearResults();
                             for (std::size_t i = 0; i < o.results.size(); ++i)
@@ -259,7 +257,7 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                             if (!o.warned.empty())
                                 text.insert(text.size() - 1,
                                             QString::fromStdString(warnedFilesNote(o.warned)));
-                            message(text, plain ? kIndigo : kOrange, plain ? 2000 : 4000);
+                            message(plain ? StepOutcome::done : StepOutcome::partial, text);
                         }
                         if (done) done();
                     });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rf/rf_file.h"
+#include "rf/step_outcome.h"
 
 namespace korvex {
 
@@ -106,7 +107,8 @@ class ChartDeembedState : public QObject {
 
     std::uint64_t nextGeneration();
     bool attached() const { return !host_.isAttached || host_.isAttached(); }
-    void message(const QString& text, std::uint32_t background, int ms) const;
+    // A step's outcome in the colour and for the time every road gives it (MessageBar::showOutcome).
+    void message(StepOutcome outcome, const QString& text) const;
     void autoScale() const;
     void clearResults();
     // Makes the look-up of each set's results anew from `results_`.

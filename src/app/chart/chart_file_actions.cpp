@@ -29,9 +29,6 @@ namespace korvex {
 
 namespace {
 
-constexpr std::uint32_t kOrange = 0xFFFF9800;
-constexpr std::uint32_t kRed = 0xFFF44336;
-
 bool contains(const std::string& s, std::string_view part) {
     return s.find(part) != std::string::npos;
 }
@@ -123,18 +120,18 @@ void sayFolderSaved(RFGraphScreenState& state, const FolderSave& save, const QSt
                     const QString& measured) {
     if (save.count > 0 && !save.failed.isEmpty()) {
         // A partial save must not read as a whole one: name what was not written.
-        state.showMessage(QString("Saved %1 file(s) to %2; not saved: %3%4")
-                                  .arg(save.count)
-                                  .arg(folder, save.failed.join(", "), save.cause) +
-                              measured,
-                          kOrange, 4000);
+        state.showOutcome(StepOutcome::partial, QString("Saved %1 file(s) to %2; not saved: %3%4")
+                                                        .arg(save.count)
+                                                        .arg(folder, boundedNames(save.failed), save.cause) +
+                                                    measured);
         return;
     }
     if (save.count == 0) {
         // A count of nothing saved reads as success; say plainly that no file was written.
         const QString why = !save.failed.isEmpty() ? "the files could not be written" + save.cause
                                                    : "existing files were kept";
-        state.showMessage(QString("Nothing saved to %1: %2.").arg(folder, why), kOrange, 3000);
+        state.showOutcome(save.failed.isEmpty() ? StepOutcome::partial : StepOutcome::refused,
+                          QString("Nothing saved to %1: %2.").arg(folder, why));
         return;
     }
     QString text = QString("Saved %1 file(s) to %2").arg(save.count).arg(folder);
@@ -142,11 +139,11 @@ void sayFolderSaved(RFGraphScreenState& state, const FolderSave& save, const QSt
         text += QString(
                     "; renormalised to 50 ohms, as their ports have different references and the file "
                     "states one: %1")
-                    .arg(save.renormalized.join(", "));
+                    .arg(boundedNames(save.renormalized));
     if (save.renormalized.isEmpty() && measured.isEmpty())
-        state.showMessage(text, 0xFF323232, 3000);
+        state.showOutcome(StepOutcome::done, text, 3000);
     else
-        state.showMessage(text + measured, kOrange, 4000);
+        state.showOutcome(StepOutcome::partial, text + measured);
 }
 
 }  // namespace
@@ -180,15 +177,14 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
         const std::string note = savedReferenceNote(*file);
         const QString measured = anyShownDeembedded(*state_, {file}) ? kMeasuredSaved : "";
         if (note.empty() && measured.isEmpty())
-            state_->showMessage("Saved to " + path, 0xFF323232, 2000);
+            state_->showOutcome(StepOutcome::done, "Saved to " + path);
         else
-            state_->showMessage("Saved to " + path +
-                                    (note.empty() ? "" : ": " + QString::fromStdString(note) + ".") +
-                                    measured,
-                                kOrange, 4000);
+            state_->showOutcome(StepOutcome::partial,
+                                "Saved to " + path + (note.empty() ? "" : ": " + QString::fromStdString(note) + ".") +
+                                    measured);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Save Error: " << e.what();
-        if (state_) state_->showMessage(QString("Error saving file: ") + e.what(), 0xFF323232, 2000);
+        if (state_) state_->showOutcome(StepOutcome::refused, QString("Error saving file: ") + e.what());
     }
 }
 
@@ -275,7 +271,7 @@ void ChartFileActions::_loadCsvFile() {
 void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
     if (!read.error.isEmpty()) {
         qDebug().noquote() << "Open CSV Error: " << read.error;
-        state_->showMessage("Open CSV failed: " + read.error, 0xFF323232, 2000);
+        state_->showOutcome(StepOutcome::refused, "Open CSV failed: " + read.error);
         return;
     }
     state_->adoptTraceSummaries(std::move(read.value.summaries));
@@ -283,9 +279,9 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
     state_->addCsvFile(file);
     const QString loaded = "Loaded CSV: " + QString::fromStdString(file->name);
     if (read.value.notice.isEmpty())
-        state_->showMessage(loaded, 0xFF323232, 2000);
+        state_->showOutcome(StepOutcome::done, loaded);
     else
-        state_->showMessage(loaded + " as a table, not as S-parameters: " + read.value.notice, kOrange, 4000);
+        state_->showOutcome(StepOutcome::partial, loaded + " as a table, not as S-parameters: " + read.value.notice);
 }
 
 void ChartFileActions::_parseSnpFile(ReadResult& r) {
@@ -304,7 +300,7 @@ void ChartFileActions::_parseSnpFile(ReadResult& r) {
                        .arg(base)
                        .arg(e.dataPorts)
                        .arg(e.namedPorts);
-        r.noticeColor = kRed;
+        r.noticeOutcome = StepOutcome::refused;
         r.notRead = e.what();
         return;
     } catch (const FileReadError&) {
@@ -318,7 +314,7 @@ void ChartFileActions::_parseSnpFile(ReadResult& r) {
         r.notRead = noRecord ? std::string("it holds no complete S-parameter record") : failure;
         r.notice =
             "Could not read " + base + ": " + QString::fromStdString(*r.notRead) + (noRecord ? "." : "");
-        r.noticeColor = kOrange;
+        r.noticeOutcome = StepOutcome::refused;
         return;
     }
     RFFile set = std::move(read->file);
@@ -330,7 +326,7 @@ void ChartFileActions::_parseSnpFile(ReadResult& r) {
         r.notice = "Loaded " + base + QString::fromStdString(readWarningsNote(read->warnings)) +
                    (read->referenceNote.empty() ? "" : ": " + QString::fromStdString(read->referenceNote)) +
                    ".";
-        r.noticeColor = kOrange;
+        r.noticeOutcome = StepOutcome::partial;
     }
     r.sets.push_back(std::move(set));
 }
@@ -357,21 +353,20 @@ ChartFileActions::Notice ChartFileActions::_zipLoadedNotice(const ReadResult& r)
         if (std::string text = warnedSetText(set); !text.empty()) warned.push_back(std::move(text));
     const QString warnings = QString::fromStdString(warnedFilesNote(warned));
     if (r.zipFailures.empty()) {
-        if (r.sets.empty()) return {"No S-parameter files in zip.", 0xFF323232, 2000};
-        if (warned.empty())
-            return {QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), 0xFF323232, 2000};
-        return {QString("Loaded %1 file(s) from zip").arg(r.sets.size()) + warnings + ".", kOrange, 4000};
+        if (r.sets.empty()) return {"No S-parameter files in zip.", StepOutcome::refused};
+        if (warned.empty()) return {QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), StepOutcome::done};
+        return {QString("Loaded %1 file(s) from zip").arg(r.sets.size()) + warnings + ".", StepOutcome::partial};
     }
     // Entries that did not load are named with why: an archive is not taken for less than it holds.
     const QString failed = QString::fromStdString(failuresText(r.zipFailures));
-    if (r.sets.empty()) return {"No S-parameter files read from zip: " + failed, 0xFF323232, 4000};
+    if (r.sets.empty()) return {"No S-parameter files read from zip: " + failed, StepOutcome::refused};
     return {QString("Loaded %1 file(s) from zip; not loaded: ").arg(r.sets.size()) + failed + warnings,
-            kOrange, 4000};
+            StepOutcome::partial};
 }
 
 void ChartFileActions::_sayZipLoaded(const ReadResult& r) {
     const Notice n = _zipLoadedNotice(r);
-    state_->showMessage(n.text, n.color, n.ms);
+    state_->showOutcome(n.outcome, n.text);
 }
 
 void ChartFileActions::_loadFile() {
@@ -496,24 +491,24 @@ bool ChartFileActions::_pickAllowed(const QString& path) {
     // A name typed past the dialog's filter: what Open SNP reads, a saved configuration must give
     // back, and that opens the names of this list only.
     if (!takesName(Intake::plotOpen, path.toStdString())) {
-        state_->showMessage("Not opened: " + QFileInfo(path).fileName() + " (" +
-                                QString::fromStdString(notTakenCause(Intake::plotOpen)) + ")",
-                            0xFFF44336, 4000);
+        state_->showOutcome(StepOutcome::refused, "Not opened: " + QFileInfo(path).fileName() + " (" +
+                                                      QString::fromStdString(notTakenCause(Intake::plotOpen)) +
+                                                      ")");
         return false;
     }
     const QString selected = extensionOf(QFileInfo(path).fileName());
     const RFFile* reference = _referenceSet();
     const QString loaded = reference ? extensionOf(QString::fromStdString(reference->name)) : QString();
     if (reference && selected != "zip" && selected != "txt" && loaded != "csv" && loaded != selected) {
-        state_->showMessage("Same file type required! (Opened: ." + loaded + ", Selected: ." + selected + ")",
-                            0xFFF44336, 2000);
+        state_->showOutcome(StepOutcome::refused,
+                            "Same file type required! (Opened: ." + loaded + ", Selected: ." + selected + ")");
         return false;
     }
     return true;
 }
 
 void ChartFileActions::_showNotice(const ReadResult& r) {
-    if (!r.notice.isEmpty()) state_->showMessage(r.notice, r.noticeColor, 2000);
+    if (!r.notice.isEmpty()) state_->showOutcome(r.noticeOutcome, r.notice);
 }
 
 void ChartFileActions::_applyPicked(ReadResult r) {
@@ -522,7 +517,7 @@ void ChartFileActions::_applyPicked(ReadResult r) {
     if (!r.error.empty()) {
         const QString text = QString("Error loading file: ") + QString::fromStdString(r.error);
         qDebug().noquote() << text;
-        state_->showMessage(text, 0xFF323232, 2000);
+        state_->showOutcome(StepOutcome::refused, text);
         return;
     }
     state_->adoptTraceSummaries(std::move(r.summaries));
@@ -540,10 +535,10 @@ void ChartFileActions::_applyPicked(ReadResult r) {
     if (reference && loaded == "csv" && !reference->s2pData.empty() && !set.s2pData.empty()) {
         const int refPorts = portCountOfSet(*reference), newPorts = portCountOfSet(set);
         if (refPorts != newPorts) {
-            state_->showMessage(QString("Same port count required! (Opened CSV: %1-port, Selected: %2-port)")
+            state_->showOutcome(StepOutcome::refused,
+                                QString("Same port count required! (Opened CSV: %1-port, Selected: %2-port)")
                                     .arg(refPorts)
-                                    .arg(newPorts),
-                                0xFFF44336, 2000);
+                                    .arg(newPorts));
             return;
         }
     }
@@ -582,7 +577,7 @@ std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResul
         if (r.notRead) load.notRead = QString::fromStdString(*r.notRead);
         for (const RFFile& set : r.sets)
             if (std::string text = warnedSetText(set); !text.empty()) load.warned.push_back(std::move(text));
-        if (!r.notice.isEmpty()) notices.push_back({r.notice, r.noticeColor, 2000});
+        if (!r.notice.isEmpty()) notices.push_back({r.notice, r.noticeOutcome});
         if (!r.error.empty()) {
             // A path that cannot be read ends the run, unless each is loaded on its own.
             qDebug().noquote() << "Error loading file: " << QString::fromStdString(r.error);
@@ -603,16 +598,16 @@ std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResul
         loads.push_back(std::move(load));
     }
     if (!notices.empty()) {
-        // The most pressing colour and the longest time of those joined.
+        // The most pressing outcome of those joined; a path refused beside sets that were added
+        // leaves the whole step partial. Thousands of paths' notices are bounded as any list is.
         QStringList texts;
-        Notice shown = notices.front();
-        const auto rank = [](std::uint32_t color) { return color == kRed ? 2 : color == kOrange ? 1 : 0; };
+        StepOutcome shown = StepOutcome::done;
         for (const Notice& n : notices) {
             texts.push_back(n.text);
-            if (rank(n.color) > rank(shown.color)) shown.color = n.color;
-            shown.ms = std::max(shown.ms, n.ms);
+            shown = std::max(shown, n.outcome);
         }
-        state_->showMessage(texts.join('\n'), shown.color, shown.ms);
+        if (shown == StepOutcome::refused && !added.empty()) shown = StepOutcome::partial;
+        state_->showOutcome(shown, boundedNames(texts, "\n"));
     }
     if (state_ && !added.empty()) state_->addFiles(std::move(added));
     return loads;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "rf/step_outcome.h"
 #include "chart/shared_path_load.h"
 #include "chart/trace_summary.h"
 #include "common/background_work.h"
@@ -61,7 +62,7 @@ class ChartFileActions {
         std::vector<RFFile> sets;
         std::string error;
         QString notice;
-        std::uint32_t noticeColor = 0;
+        StepOutcome noticeOutcome = StepOutcome::done;
         // Why the reader made no data set of a file: the cause the notice gives, for a caller that
         // names it in its own message.
         std::optional<std::string> notRead;
@@ -96,8 +97,7 @@ class ChartFileActions {
     // A message for the message bar.
     struct Notice {
         QString text;
-        std::uint32_t color = 0;
-        int ms = 0;
+        StepOutcome outcome = StepOutcome::done;
     };
     // What the chart says of an archive once its sets are added: how many loaded and which did not.
     static Notice _zipLoadedNotice(const ReadResult& r);

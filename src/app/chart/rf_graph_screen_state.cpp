@@ -84,6 +84,11 @@ void RFGraphScreenState::showMessage(const QString& text, std::uint32_t backgrou
     messageBar_->showMessage(text, QColor::fromRgba(background), ms, QColor::fromRgba(textColor));
 }
 
+void RFGraphScreenState::showOutcome(StepOutcome outcome, const QString& text, int ms) {
+    if (!attached_ || !messageBar_) return;
+    messageBar_->showOutcome(outcome, text, ms);
+}
+
 void RFGraphScreenState::publishFreqRange() {
     freqRangeValue_ = freqView_;
     emit freqRangeNotified(freqRangeValue_);

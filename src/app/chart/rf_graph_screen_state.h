@@ -110,6 +110,8 @@ class RFGraphScreenState : public TabState {
     // A transient message at the bottom of the window, while the state is attached.
     void showMessage(const QString& text, std::uint32_t background, int ms,
                      std::uint32_t textColor = 0xFFFFFFFF);
+    // A step's outcome (MessageBar::showOutcome), while the state is attached.
+    void showOutcome(StepOutcome outcome, const QString& text, int ms = 0);
 
     // ---- observable values
     ViewRange freqRangeValue() const { return freqRangeValue_; }

@@ -264,7 +264,8 @@ class TestChartFileLoading : public QObject {
         // One notice for each of trunc, word, quad and the archive.
         QCOMPARE(alone.said.size(), 4);
         QCOMPARE(together.said, QStringList{alone.said.join('\n')});
-        QCOMPARE(together.shown.bar->currentBackground(), MessageBar::kRed);  // quad's, the most pressing
+        // quad's refusal beside the sets that were added: the drop did part of what was asked.
+        QCOMPARE(together.shown.bar->currentBackground(), MessageBar::kOrange);
         // No update shows some of the sets without the others.
         for (std::size_t n : together.countsSeen) QVERIFY(n == 0 || n == sets.size());
     }
@@ -290,6 +291,7 @@ class TestChartFileLoading : public QObject {
             FileDialogs::setAnswers(nullptr);
             QTRY_VERIFY(!shown.state.isLoading());
             QCOMPARE(shown.bar->currentText(), message);
+            QCOMPARE(shown.bar->currentBackground(), MessageBar::kRed);
             QVERIFY(shown.state.files().empty());
         }
     }
@@ -342,6 +344,10 @@ class TestChartFileLoading : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(!shown.state.isLoading(), 30000);
             QCOMPARE(shown.bar->currentText(), message);
             const bool loads = message.startsWith("Loaded");
+            // Refused red, a table in place of S-parameters orange, a whole load grey.
+            QCOMPARE(shown.bar->currentBackground(), !loads          ? MessageBar::kRed
+                                                     : path == some ? MessageBar::kOrange
+                                                                    : MessageBar::kDefault);
             QCOMPARE(shown.state.files().size(), std::size_t(loads ? 1 : 0));
             if (!loads) continue;
             const RFFile& set = *shown.state.files()[0];

@@ -46,6 +46,7 @@ struct Column {
     SettingsStore store{dir.filePath("settings.ini")};
     RFGraphScreenState chart;
     QStringList messages;
+    QList<StepOutcome> outcomes;
     int saved = 0;
     std::unique_ptr<ChartColumn> column;
 
@@ -56,7 +57,10 @@ struct Column {
         if (extension == ".pcfs") setup.pathKey = "korvex_sim_cfg_last_path";
         setup.getFolder = [this] { return dir.path(); };
         setup.onSaved = [this] { ++saved; };
-        setup.snack = [this](const QString& t) { messages << t; };
+        setup.snack = [this](const QString& t, StepOutcome o) {
+            messages << t;
+            outcomes << o;
+        };
         setup.settings = &store;
         column = std::make_unique<ChartColumn>(std::move(setup));
         column->resize(390, 520);
@@ -469,6 +473,7 @@ class TestChartColumn : public QObject {
         QVERIFY(QFile::exists(target));
         QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), target);
         QCOMPARE(c.messages.last(), QString("Saved \u2713  PLOT.pcf"));
+        QCOMPARE(c.outcomes.last(), StepOutcome::done);
         QCOMPARE(c.saved, 1);
         const auto doc = decodeConfigText(readFile(target).toStdString());
         QCOMPARE(doc["graphs"].size(), std::size_t(2));
@@ -486,6 +491,7 @@ class TestChartColumn : public QObject {
         c.column->configRow()->setExternalPath(unreachable);
         c.column->configRow()->save();
         QVERIFY(c.messages.last().startsWith("Save failed: "));
+        QCOMPARE(c.outcomes.last(), StepOutcome::refused);
         QCOMPARE(c.column->configRow()->lastPath().value_or(""), unreachable);
         QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), target);
         QCOMPARE(c.saved, 2);
@@ -532,12 +538,14 @@ class TestChartColumn : public QObject {
         answer = c.dir.filePath("empty.pcf");
         row.load();
         QTRY_COMPARE(c.messages.last(), QString("Loaded: empty.pcf"));
+        QCOMPARE(c.outcomes.last(), StepOutcome::done);
         QVERIFY(c.list().entries().empty());
         QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), answer);
         writeFile(c.dir.filePath("broken.pcf"), "{");
         answer = c.dir.filePath("broken.pcf");
         row.load();
         QVERIFY(c.messages.last().startsWith("Load failed: "));
+        QCOMPARE(c.outcomes.last(), StepOutcome::refused);
         QCOMPARE(row.lastPath().value_or(""), c.dir.filePath("empty.pcf"));
         FileDialogs::setAnswers(nullptr);
     }
@@ -908,6 +916,7 @@ class TestChartColumn : public QObject {
         // The file is the column's configuration now, so that Save goes to it, not to the last one.
         QCOMPARE(c.column->configRow()->lastPath().value_or(""), path);
         QCOMPARE(c.messages.last(), "Config loaded: moved.pcf" + notLoaded);
+        QCOMPARE(c.outcomes.last(), StepOutcome::partial);
 
         FileDialogs::Answers answers;
         answers.openFile = [&](const QString&) { return path; };
@@ -915,6 +924,7 @@ class TestChartColumn : public QObject {
         c.column->configRow()->load();
         FileDialogs::setAnswers(nullptr);
         QTRY_COMPARE(c.messages.last(), "Loaded: moved.pcf" + notLoaded);
+        QCOMPARE(c.outcomes.last(), StepOutcome::partial);
         QCOMPARE(c.chart.files().size(), std::size_t(3));
     }
 

@@ -119,7 +119,7 @@ class TestFailedSaves : public QObject {
             chart.replaceMarkersGhz({1.5, 2.0, 2.5});
             ChartColumnSetup plot = ChartColumnSetup::plot(&chart);
             plot.settings = &store;
-            plot.snack = [this](const QString& t) { snacks << t; };
+            plot.snack = [this](const QString& t, StepOutcome) { snacks << t; };
             plotColumn = std::make_unique<ChartColumn>(std::move(plot));
             plotColumn->show();  // a row that is not shown reports nothing
 
@@ -128,7 +128,7 @@ class TestFailedSaves : public QObject {
                 sim.state.chartState(), [this] { return nlohmann::json(sim.state.getSimulatorSnapshot()); },
                 [this](const nlohmann::json& snapshot) { sim.state.applySimulatorSnapshot(snapshot); });
             simSetup.settings = &store;
-            simSetup.snack = [this](const QString& t) { snacks << t; };
+            simSetup.snack = [this](const QString& t, StepOutcome) { snacks << t; };
             simColumn = std::make_unique<ChartColumn>(std::move(simSetup));
             simColumn->show();
 

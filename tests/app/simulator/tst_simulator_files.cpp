@@ -75,7 +75,7 @@ class TestSimulatorFiles : public QObject {
         ChartColumnSetup setup = ChartColumnSetup::simulator(
             tab.state.chartState(), [&tab] { return nlohmann::json(tab.state.getSimulatorSnapshot()); },
             [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); });
-        setup.snack = [&said](const QString& text) { said << text; };
+        setup.snack = [&said](const QString& text, StepOutcome) { said << text; };
         setup.settings = &store;
         auto column = std::make_unique<ChartColumn>(std::move(setup));
         column->show();

@@ -18,7 +18,6 @@ namespace korvex {
 namespace {
 
 constexpr std::uint32_t kMessageGrey = 0xFF323232;
-constexpr std::uint32_t kMessageOrange = 0xFFFF9800;
 
 }  // namespace
 
@@ -35,10 +34,10 @@ void _saveMarkersToJson(RFGraphScreenState* state) {
             FileDialogs::saveFile(guard->dialogParent(), "Save Markers", "Markers.json", "All files (*)");
         if (!guard || path.isEmpty()) return;
         writeWholeFileOrThrow(path, text);
-        guard->showMessage("Saved to " + path, kMessageGrey, 2000);
+        guard->showOutcome(StepOutcome::done, "Saved to " + path);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Save Markers Error: " << e.what();
-        if (guard) guard->showMessage(QString("Error saving markers: ") + e.what(), kMessageGrey, 2000);
+        if (guard) guard->showOutcome(StepOutcome::refused, QString("Error saving markers: ") + e.what());
     }
 }
 
@@ -51,7 +50,7 @@ void _openMarkersFromJson(RFGraphScreenState* state) {
         _loadMarkersFile(guard, path);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Open Markers Error: " << e.what();
-        if (guard) guard->showMessage(QString("Error opening markers: ") + e.what(), kMessageGrey, 2000);
+        if (guard) guard->showOutcome(StepOutcome::refused, QString("Error opening markers: ") + e.what());
     }
 }
 
@@ -61,7 +60,7 @@ void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
                     [state](Caught<std::optional<std::vector<double>>> read) {
                         if (!read.error.isEmpty()) {
                             qDebug().noquote() << "Open Markers Error: " << read.error;
-                            state->showMessage("Error opening markers: " + read.error, kMessageGrey, 3000);
+                            state->showOutcome(StepOutcome::refused, "Error opening markers: " + read.error);
                             return;
                         }
                         // JSON, but no markers file: nothing to load and nothing to say.
@@ -77,16 +76,16 @@ void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
                                 for (double ghz : kept) checkMarkerFrequencyMhz(ghz * 1000.0, "'markers'");
                             })) {
                             qDebug().noquote() << "Open Markers Error: " << QString::fromStdString(*refusal);
-                            state->showMessage("Error opening markers: " + QString::fromStdString(*refusal),
-                                               kMessageGrey, 3000);
+                            state->showOutcome(StepOutcome::refused,
+                                               "Error opening markers: " + QString::fromStdString(*refusal));
                             return;
                         }
                         state->loadMarkerList(kept);
                         const QString loaded = QString("Loaded %1 markers").arg(kept.size());
                         if (const QString beyond = state->markersBeyondDataText(*read.value); beyond.isEmpty())
-                            state->showMessage(loaded, kMessageGrey, 2000);
+                            state->showOutcome(StepOutcome::done, loaded);
                         else
-                            state->showMessage(loaded + "; " + beyond + ".", kMessageOrange, 4000);
+                            state->showOutcome(StepOutcome::partial, loaded + "; " + beyond + ".");
                     });
 }
 
@@ -112,10 +111,10 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
                                                    "Markers_Data.csv", "All files (*)");
         if (!guard || path.isEmpty()) return;
         writeWholeFileOrThrow(path, text);
-        guard->showMessage("Saved to " + path, kMessageGrey, 2000);
+        guard->showOutcome(StepOutcome::done, "Saved to " + path);
     } catch (const std::exception& e) {
         qDebug().noquote() << "CSV Save Error: " << e.what();
-        if (guard) guard->showMessage(QString("Error saving CSV: ") + e.what(), kMessageGrey, 2000);
+        if (guard) guard->showOutcome(StepOutcome::refused, QString("Error saving CSV: ") + e.what());
     }
 }
 

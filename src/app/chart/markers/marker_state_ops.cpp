@@ -31,18 +31,18 @@ QString RFGraphScreenState::markersBeyondDataText(const std::vector<double>& ghz
 
 void RFGraphScreenState::sayMarkersBeyondData(const std::vector<double>& ghz) {
     const QString text = markersBeyondDataText(ghz);
-    if (!text.isEmpty()) showMessage(text + ".", 0xFFFF9800, 4000);
+    if (!text.isEmpty()) showOutcome(StepOutcome::partial, text + ".", 4000);
 }
 
 bool RFGraphScreenState::refusesMarkersBeyondData(const std::vector<double>& ghz) {
     // Markers stand on data: without a data set there is nowhere to place them.
     if (files_.empty()) {
-        showMessage("No data on the chart: open a data set to place markers on.", 0xFFF44336, 3000);
+        showOutcome(StepOutcome::refused, "No data on the chart: open a data set to place markers on.", 3000);
         return true;
     }
     // A set of only frequencies beyond the data would place nothing unsaid.
     if (ghz.empty() || !markersWithinData(ghz).empty()) return false;
-    showMessage(markersBeyondDataText(ghz) + ".", 0xFFF44336, 4000);
+    showOutcome(StepOutcome::refused, markersBeyondDataText(ghz) + ".");
     return true;
 }
 

@@ -58,7 +58,7 @@ struct Tabs {
         ChartColumnSetup setup;
         setup.chart = &plot;
         setup.getFolder = [this] { return dir.path(); };
-        setup.snack = [this](const QString& t) { snacks << t; };
+        setup.snack = [this](const QString& t, StepOutcome) { snacks << t; };
         setup.settings = &store;
         column = std::make_unique<ChartColumn>(std::move(setup));
         column->resize(390, 520);

@@ -144,6 +144,7 @@ class TestMarkerFilesDialog : public QObject {
         QCOMPARE(a.state.markers(), std::vector<double>{9500.0});
         QCOMPARE(a.bar.currentText(), QString("Error opening markers: 'markers': a marker is 15000500.0 MHz, "
                                               "more than the 10000000.0 MHz a sweep may reach"));
+        QCOMPARE(a.bar.currentBackground(), MessageBar::kRed);
         // At the edge, and past the data (skipped as before).
         writeFile(path_, R"({"unit":"GHz","markers":[9600, 10000, 25000]})");
         _openMarkersFromJson(&a.state);
@@ -208,6 +209,7 @@ class TestMarkerFilesDialog : public QObject {
             _loadMarkersFile(&a.state, path);
             finishReads();
             QCOMPARE(a.bar.currentText(), message);
+            QCOMPARE(a.bar.currentBackground(), MessageBar::kRed);
             QCOMPARE(a.state.markers(), std::vector<double>{1.5});
         }
     }
