@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/background_work.h"
+#include "common/message_bar.h"
 #include "rf/file_gate.h"
 #include "rf/read_warnings.h"
 #include "rf/text_bytes.h"
@@ -53,7 +54,7 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
     QStringList notTaken;
     const QStringList loadable = taken(way, paths, notTaken);
     if (loadable.isEmpty()) {
-        if (!notTaken.isEmpty()) host.showFailure(kNotLoaded + notTaken.join("; "));
+        if (!notTaken.isEmpty()) host.showFailure(kNotLoaded + boundedNames(notTaken, "; "));
         return;
     }
     // Reading and parsing run on a worker: a large drop never freezes the window. Each path is
@@ -65,7 +66,9 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
             QStringList failures = notTaken;
             QStringList partly;
             std::vector<std::string> warned;
+            bool anyAdded = false;
             for (const SharedPathLoad& l : loads) {
+                anyAdded = anyAdded || l.added > 0;
                 warned.insert(warned.end(), l.warned.begin(), l.warned.end());
                 const auto cause = notLoadedCause(l);
                 if (!cause) continue;
@@ -75,11 +78,16 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
                 else
                     failures.push_back(failureLine(l.path, *cause));
             }
-            if (!failures.isEmpty()) partly.prepend(kNotLoaded + failures.join("; "));
+            if (!failures.isEmpty()) partly.prepend(kNotLoaded + boundedNames(failures, "; "));
             if (!partly.isEmpty()) {
                 // Each file's own notice is covered by this one: it names the warnings too.
                 partly.first()[0] = partly.first()[0].toUpper();
-                host.showFailure(partly.join("; ") + QString::fromStdString(warnedFilesNote(warned)));
+                const QString text = boundedNames(partly, "; ") + QString::fromStdString(warnedFilesNote(warned));
+                // Sets on the chart beside those left out: the drop did part of what was asked.
+                if (anyAdded)
+                    host.showNotice(text);
+                else
+                    host.showFailure(text);
             }
         });
 }
@@ -229,11 +237,12 @@ void DropRouter::loadIntoSimulator(const QStringList& all, const QString& from, 
             }
             // The device's own message comes once it is simulated and would hide one said now: the
             // files left out are named in it.
-            if (device && !failures.isEmpty()) device->entriesNote += "; not loaded: " + failures.join("; ");
+            if (device && !failures.isEmpty())
+                device->entriesNote += "; not loaded: " + boundedNames(failures, "; ");
             // Each path in turn: the last one that loads is the simulator's device.
             for (const SimulatorRead& r : reads)
                 if (r.file) _handToSimulator(r, from);
-            if (!device && !failures.isEmpty()) host_.showFailure(kNotLoaded + failures.join("; "));
+            if (!device && !failures.isEmpty()) host_.showFailure(kNotLoaded + boundedNames(failures, "; "));
         });
 }
 

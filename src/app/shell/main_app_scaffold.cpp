@@ -252,11 +252,11 @@ void MainAppScaffold::afterNextFrame(std::function<void()> fn) {
 }
 
 void MainAppScaffold::showFailure(const QString& text) {
-    messageBar_->showMessage(text, MessageBar::kRed, 4000);
+    messageBar_->showOutcome(StepOutcome::refused, text);
 }
 
 void MainAppScaffold::showNotice(const QString& text) {
-    messageBar_->showMessage(text, MessageBar::kOrange, 4000);
+    messageBar_->showOutcome(StepOutcome::partial, text);
 }
 
 ExampleScreen* MainAppScaffold::makeExampleScreen(const OthersTabCallbacks& callbacks,

@@ -175,8 +175,10 @@ class TestDropRouting : public QObject {
         // open, which is named with the names it opens.
         QCOMPARE(b.log,
                  (QStringList{"chart.dragOver(0)", "select 1", "frame", "chart.handleSharedPaths(a.s2p)"}));
-        QCOMPARE(b.host.failures.size(), 1);
-        const QString message = b.host.failures.front();
+        // a.s2p is on the chart: the drop did part of what was asked, said as a notice, not a failure.
+        QVERIFY(b.host.failures.isEmpty());
+        QCOMPARE(b.host.notices.size(), 1);
+        const QString message = b.host.notices.front();
         QVERIFY2(message.contains("readme.txt (line 1: \"Calibrated\" is not a number") &&
                      message.contains("empty.s2p (it holds no complete S-parameter record)") &&
                      message.contains("gone.s1p (") &&
@@ -209,6 +211,21 @@ class TestDropRouting : public QObject {
         QCOMPARE(b.host.failures, QStringList{"Not loaded: docs.zip (no Touchstone file in the archive)"});
     }
 
+    // A drop of thousands of files the Plot does not open names the first and counts the rest: the
+    // message stays a few lines long.
+    void thousandsOfRefusedFilesAreCountedNotListed() {
+        QStringList paths;
+        for (int i = 0; i < 10'000; ++i) paths << QString("/c/p%1.png").arg(i);
+        Bench b;
+        b.router.osDropped(paths);
+        b.host.runFrame();
+        QTRY_COMPARE(b.host.failures.size(), 1);
+        const QString message = b.host.failures.front();
+        QVERIFY2(message.startsWith("Not loaded: p0.png ("), qPrintable(message.left(200)));
+        QVERIFY2(message.contains("; p9.png (") && !message.contains("p10.png"), qPrintable(message.left(2000)));
+        QVERIFY2(message.endsWith(" \u2026 and 9,990 more"), qPrintable(message.right(200)));
+    }
+
     // An archive some of whose entries loaded is not called unloaded: the entries that were not are
     // named after it, and a path that loaded nothing is named as before.
     void archiveThatLoadedInPartNamesOnlyItsEntries() {
@@ -219,15 +236,16 @@ class TestDropRouting : public QObject {
         };
         b.router.osDropped({"/nowhere/mixed.zip", "/nowhere/none.zip"});
         b.host.runFrame();
-        QTRY_COMPARE(b.host.failures.size(), 1);
-        QCOMPARE(b.host.failures.front(),
+        QTRY_COMPARE(b.host.notices.size(), 1);
+        QCOMPARE(b.host.notices.front(),
                  "Not loaded: none.zip (b.s3p: its data are 2-port, not 3-port); "
                  "from mixed.zip, not loaded: b.s3p: its data are 2-port, not 3-port");
-        b.host.failures.clear();
+        b.host.notices.clear();
         b.router.osDropped({"/nowhere/mixed.zip"});
         b.host.runFrame();
-        QTRY_COMPARE(b.host.failures,
+        QTRY_COMPARE(b.host.notices,
                      QStringList{"From mixed.zip, not loaded: b.s3p: its data are 2-port, not 3-port"});
+        QVERIFY(b.host.failures.isEmpty());
     }
 
     // A file from the explorer, dragged or opened on the Simulator tab, is read the one way and the
@@ -284,11 +302,11 @@ class TestDropRouting : public QObject {
         };
         plot.router.osDropped({cut, "/nowhere/gone.s2p"});
         plot.host.runFrame();
-        QTRY_COMPARE(plot.host.failures.size(), 1);
-        QVERIFY2(plot.host.failures.front().startsWith("Not loaded: gone.s2p ("),
-                 qPrintable(plot.host.failures.front()));
-        QVERIFY2(plot.host.failures.front().endsWith("; read with warnings: cut.s2p (cut short)"),
-                 qPrintable(plot.host.failures.front()));
+        QTRY_COMPARE(plot.host.notices.size(), 1);
+        QVERIFY2(plot.host.notices.front().startsWith("Not loaded: gone.s2p ("),
+                 qPrintable(plot.host.notices.front()));
+        QVERIFY2(plot.host.notices.front().endsWith("; read with warnings: cut.s2p (cut short)"),
+                 qPrintable(plot.host.notices.front()));
     }
 
     // On the Simulator route a zip yields its first Touchstone entry, read and named as that entry;
