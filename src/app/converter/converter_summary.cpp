@@ -67,10 +67,12 @@ void ConverterTabState::_runSnpSummaryTable() {
             if (o.error) {
                 _status = QString("Failed: ") + QString::fromStdString(*o.error);
                 emit changed();
+                sayStatus(StepOutcome::refused);
                 return;
             }
             _summaryRows = std::move(o.rows);
             _status = QString::fromStdString(summaryDoneText(o));
+            const StepOutcome outcome = summaryStepOutcome(o);
             _resultText = "Summary Table (Tx/Rx = best S-param dB at LMH)";
             _pendingExports = std::vector{PendingExportFile{"summary.csv", std::move(o.csv)}};
             pendingOptionsKey_ = key;
@@ -78,6 +80,7 @@ void ConverterTabState::_runSnpSummaryTable() {
             dropStaleOutputs();
             emit changed();
             emit previewsToTop();
+            sayStatus(outcome);
         });
 }
 
@@ -105,6 +108,7 @@ void ConverterTabState::runDuplexerSummaryExample() {
         _busy = false;
         _status = QString("Example load failed: ") + e.what();
         emit changed();
+        sayStatus(StepOutcome::refused);
         return;
     }
     _inputs = std::move(items);

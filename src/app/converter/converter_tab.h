@@ -169,10 +169,13 @@ class ConverterTabState : public TabState {
   signals:
     // Asks the view to bring the preview panes back to their tops.
     void previewsToTop();
-    // A transient message for the window's message line.
-    void message(const QString& text);
+    // A step's outcome for the window's message line (MessageBar::showOutcome).
+    void message(const QString& text, StepOutcome outcome);
 
   private:
+    // The status line says every outcome; one short of a whole success is said on the message line
+    // too, where it is seen in full whichever panel is shown.
+    void sayStatus(StepOutcome outcome);
     void _sanitizeSelectionsInState();
     // Everything the current tool's run reads, as one text: outputs are only offered while the
     // options still say what they were made with.

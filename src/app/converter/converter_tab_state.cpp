@@ -268,6 +268,10 @@ void ConverterTabState::startFrame(bool twoPanes, const QString& workingText) {
     emit changed();
 }
 
+void ConverterTabState::sayStatus(StepOutcome outcome) {
+    if (outcome != StepOutcome::done && _status && !_status->isEmpty()) emit message(*_status, outcome);
+}
+
 void ConverterTabState::applyOutcome(EngineOutcome o, ToolType tool, std::string optionsKey) {
     _busy = false;
     _status = qs(o.status);
@@ -292,6 +296,7 @@ void ConverterTabState::applyOutcome(EngineOutcome o, ToolType tool, std::string
     dropStaleOutputs();
     emit changed();
     if (o.success) emit previewsToTop();
+    sayStatus(o.outcome);
 }
 
 void ConverterTabState::_run() {
@@ -299,6 +304,7 @@ void ConverterTabState::_run() {
     const auto refuse = [this](const EngineOutcome& r) {
         _status = qs(r.status);
         emit changed();
+        sayStatus(StepOutcome::refused);
     };
     const auto apply = [this, tool, key = runOptionsKey()](EngineOutcome o) {
         applyOutcome(std::move(o), tool, key);
@@ -423,14 +429,25 @@ namespace {
 
 struct AddedFiles {
     std::vector<InputItem> items;
-    QString problems;  // "; <archive>: <why its listing ended early>" for each such archive
+    // "<archive>: <why its listing ended early>" for each such archive, and the names not taken.
+    QStringList problems;
 };
+
+// What a message adds of the problems: "; " and the list, bounded.
+QString problemsText(const AddedFiles& added) {
+    return added.problems.isEmpty() ? QString() : "; " + boundedNames(added.problems, "; ");
+}
+
+// Inputs added beside problems did part of what was asked; none added, nothing of it.
+StepOutcome addedOutcome(std::size_t added, const AddedFiles& files) {
+    return outcomeOf(added, static_cast<std::size_t>(files.problems.size()));
+}
 
 // Appends the inputs of a file to `out`, naming an archive whose listing ended early.
 void addInputsOf(const std::string& path, const std::string& name, AddedFiles& out) {
     std::string problem;
     for (auto& item : inputItemsForFile(path, name, &problem)) out.items.push_back(std::move(item));
-    if (!problem.empty()) out.problems += "; " + qs(name) + ": " + qs(problem);
+    if (!problem.empty()) out.problems << qs(name) + ": " + qs(problem);
 }
 
 AddedFiles readChosenFiles(const QStringList& paths) {
@@ -445,8 +462,8 @@ AddedFiles readChosenFiles(const QStringList& paths) {
             addInputsOf(str(info.absoluteFilePath()), str(info.fileName()), out);
     }
     if (!notTaken.isEmpty())
-        out.problems +=
-            "; not added: " + notTaken.join(", ") + " (" + qs(notTakenCause(Intake::converterPick)) + ")";
+        out.problems << "not added: " + boundedNames(notTaken) + " (" + qs(notTakenCause(Intake::converterPick)) +
+                            ")";
     return out;
 }
 
@@ -457,7 +474,8 @@ void ConverterTabState::addFiles(const QStringList& paths) {
                            [this](AddedFiles added) {
                                const auto n = added.items.size();
                                for (auto& i : added.items) _inputs.push_back(std::move(i));
-                               inputsChanged(QString("%1 file(s) added").arg(n) + added.problems);
+                               inputsChanged(QString("%1 file(s) added").arg(n) + problemsText(added));
+                               sayStatus(addedOutcome(n, added));
                            });
 }
 
@@ -510,6 +528,7 @@ void ConverterTabState::scanFolder(QString path) {
     background<FolderScan>([path] { return scan(path); },
                            [this, path](FolderScan r) {
                                _busy = false;
+                               StepOutcome outcome = StepOutcome::refused;
                                if (!r.exists) {
                                    _status = "Folder does not exist: " + path;
                                } else if (r.error) {
@@ -522,10 +541,12 @@ void ConverterTabState::scanFolder(QString path) {
                                        _folders.push_back(path);
                                    _sanitizeSelectionsInState();
                                    dropStaleOutputs();
-                                   _status = n ? QString("Loaded %1 from folder").arg(n) + r.added.problems
+                                   _status = n ? QString("Loaded %1 from folder").arg(n) + problemsText(r.added)
                                                : "No " + noneFoundNames() + " files in folder";
+                                   outcome = addedOutcome(n, r.added);
                                }
                                emit changed();
+                               sayStatus(outcome);
                                if (r.exists && !r.error) {
                                    _sanitizeSelectionsAsync();
                                    _refreshInputFormats();
@@ -862,10 +883,12 @@ void ConverterTabState::_exportFiles() {
     };
     const auto failedOr = [this](std::function<void()> saved) {
         return [this, saved = std::move(saved)](std::optional<std::string> error) {
-            if (error)
+            if (error) {
                 _status = QString("Export failed: ") + qs(*error);
-            else
+                sayStatus(StepOutcome::refused);
+            } else {
                 saved();
+            }
         };
     };
     std::vector<ExportTarget> targets;
@@ -882,7 +905,7 @@ void ConverterTabState::_exportFiles() {
             if (QFileInfo::exists(dir.filePath(qs(n)))) existing << qs(n);
         if (!existing.isEmpty() &&
             !(confirmReplace && confirmReplace(QString("These files exist in %1 and will be replaced:\n%2")
-                                                   .arg(folder, existing.join("\n")))))
+                                                   .arg(folder, boundedNames(existing, "\n")))))
             return cancelled();
         for (std::size_t i = 0; i < names.size(); ++i) targets.push_back({dir.filePath(qs(names[i])), i, {}});
         return writeOutputs(std::move(targets), failedOr([this, folder, existing] {
@@ -890,7 +913,7 @@ void ConverterTabState::_exportFiles() {
                                 if (existing.isEmpty())
                                     _status.reset();
                                 else
-                                    _status = "Replaced: " + existing.join(", ");
+                                    _status = "Replaced: " + boundedNames(existing);
                                 _statusBadge = "Saved";
                             }));
     }
@@ -928,17 +951,20 @@ void ConverterTabState::_shareFiles() {
     } catch (const std::exception& e) {
         _status = "Share failed: " + qs(e.what());  // the outputs stay ready for export
         emit changed();
+        sayStatus(StepOutcome::refused);
         return;
     }
     writeOutputs(std::move(targets), [this, paths, subject, folder](std::optional<std::string> error) {
         if (error) {
             _status = "Share failed: " + qs(*error);
+            sayStatus(StepOutcome::refused);
             return;
         }
         // Without a file manager the files would sit in a temporary folder nobody knows of.
         if (!shareSheet || !shareSheet(paths, subject))
             emit message("No file manager could show the files. They were written to " +
-                         QDir::toNativeSeparators(folder));
+                             QDir::toNativeSeparators(folder),
+                         StepOutcome::partial);
     });
 }
 
@@ -981,6 +1007,7 @@ void ConverterTabState::_sendToPlotTab() {
         },
         [this](Sent s) {
             _busy = false;
+            StepOutcome outcome = StepOutcome::refused;
             if (s.error) {
                 _status = "Failed: " + qs(*s.error);
             } else if (s.records.empty()) {
@@ -990,8 +1017,10 @@ void ConverterTabState::_sendToPlotTab() {
             } else {
                 sendToPlot(s.records);
                 _status = "Sent to Plot Tab.";
+                outcome = StepOutcome::done;
             }
             emit changed();
+            sayStatus(outcome);
         });
 }
 

@@ -621,14 +621,14 @@ ConverterTab::ConverterTab(ConverterTabState* state, std::function<void(std::vec
         if (onSendToPlot) onSendToPlot(std::move(files));
     };
     state_->dialogParent = this;
-    connect(state_, &ConverterTabState::message, this, [this](const QString& text) {
+    connect(state_, &ConverterTabState::message, this, [this](const QString& text, StepOutcome outcome) {
         auto* bar = window()->findChild<MessageBar*>();
         if (!bar) {
             if (!ownBar_) ownBar_ = new MessageBar(this);
             bar = ownBar_;
         }
         // Long enough to read a folder's path.
-        bar->showMessage(text, MessageBar::kDefault, 8000);
+        bar->showOutcome(outcome, text, 8000);
     });
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);

@@ -82,11 +82,18 @@ int previewPort(int n) {
 std::string doneCount(int ok, const std::vector<std::string>& failures) {
     std::string out =
         "Done: " + std::to_string(ok) + " success / " + std::to_string(failures.size()) + " failed";
-    std::string causes;
+    BoundedNames causes("; ");
     for (const auto& f : failures)
-        if (!f.empty()) causes += (causes.empty() ? "" : "; ") + f;
-    if (!causes.empty()) out += " (" + causes + ")";
+        if (!f.empty()) causes.add(f);
+    if (!causes.empty()) out += " (" + causes.text() + ")";
     return out;
+}
+
+// What a finished run did: every input, some or none of them; a run whose status adds `notes` (what
+// was changed on the way) did less than a plain success says.
+StepOutcome runOutcome(std::size_t ok, std::size_t failed, const std::string& notes) {
+    const StepOutcome o = outcomeOf(ok, failed);
+    return o == StepOutcome::done && !notes.empty() ? StepOutcome::partial : o;
 }
 
 // The status's account of the sources of Touchstone outputs whose values were renormalised for them.
@@ -182,8 +189,10 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
             ++ok;
         }
         o.success = true;
-        o.status = doneCount(ok, failures) + renormalizedInputsText(renormalized, StatedReference::none) +
-                   warnedFilesNote(warned);
+        const std::string notes =
+            renormalizedInputsText(renormalized, StatedReference::none) + warnedFilesNote(warned);
+        o.status = doneCount(ok, failures) + notes;
+        o.outcome = runOutcome(ok, failures.size(), notes);
         o.resultText = exportListText("As-Is vs To-Be (" + std::string(pairLabel(format)) + ")\n", names);
         if (kept) {
             const int n = _portCount(*kept);
@@ -226,13 +235,15 @@ EngineOutcome _runSxpToS2p(const std::optional<InputItem>& source, int a, int b,
         const std::string text = _formatTouchstone(slice, format, unit, 2, kept.carry);
         EngineOutcome o;
         o.success = true;
-        o.status = "Done (Preview)";
+        std::string notes;
         if (!kept.renormalizedFrom.empty())
-            o.status +=
+            notes =
                 "; kept ports renormalised to 50 ohms after slicing, as they have different "
                 "references and the file states one: " +
                 source->name;
-        o.status += warnedNote({{&source, &*loaded}});
+        notes += warnedNote({{&source, &*loaded}});
+        o.status = "Done (Preview)" + notes;
+        o.outcome = runOutcome(1, 0, notes);
         o.exports.push_back({slice.name, text});
         o.resultText = "Export ready: " + slice.name;
         o.asIsText = _truncateLines(text, 80);
@@ -265,8 +276,9 @@ EngineOutcome _runPortMapping(const std::string& sourceKey, const std::optional<
         EngineOutcome o;
         o.twoPanes = true;
         o.success = true;
-        o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}});
-        o.status += warnedNote({{&source, &*loaded}});
+        const std::string notes = renormalizedNote({{&source, &*loaded}}) + warnedNote({{&source, &*loaded}});
+        o.status = "Done (Preview)" + notes;
+        o.outcome = runOutcome(1, 0, notes);
         o.exports.push_back({result.name, text});
         o.resultText = "As-Is vs To-Be (dB/Phase)\nExport ready: " + result.name;
         const int top = std::max(n, 1);
@@ -322,8 +334,10 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
             ++ok;
         }
         o.success = true;
-        o.status = doneCount(ok, failures) + renormalizedInputsText(renormalized, StatedReference::one) +
-                   warnedFilesNote(warned);
+        const std::string notes =
+            renormalizedInputsText(renormalized, StatedReference::one) + warnedFilesNote(warned);
+        o.status = doneCount(ok, failures) + notes;
+        o.outcome = runOutcome(ok, failures.size(), notes);
         o.resultText = exportListText("As-Is vs To-Be (dB/Phase)\n", names);
         if (firstIn && firstBack) {
             o.inputFormatLabel = _touchstoneFormatLabelFromTag(firstIn->format);
@@ -411,8 +425,10 @@ EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optio
         std::string text = resampledTouchstone(file, grid, format, unit, loaded->carry);
         EngineOutcome o;
         o.success = true;
-        o.status = "Done (Preview)" + renormalizedNote({{&source, &*loaded}}) + endValueNote(filled, *source);
-        o.status += warnedNote({{&source, &*loaded}});
+        const std::string notes = renormalizedNote({{&source, &*loaded}}) + endValueNote(filled, *source) +
+                                  warnedNote({{&source, &*loaded}});
+        o.status = "Done (Preview)" + notes;
+        o.outcome = runOutcome(1, 0, notes);
         o.resultText = "Export ready: " + name + "\nPoints: " + std::to_string(points);
         o.asIsText = _truncateLines(text, 80);
         o.exports.push_back({std::move(name), std::move(text)});
@@ -471,6 +487,7 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
             renormalizedNote({{&a, &*la}, {&b, &*lb}}) + warnedNote({{&a, &*la}, {&b, &*lb}});
         o.status = "Done (Preview). Both files have " + count + " points" + note +
                    endValueNote(filled, movedItem) + ".";
+        o.outcome = runOutcome(1, 0, note + endValueNote(filled, movedItem));
         o.exports.push_back({nameA, _formatTouchstone(outA, format, unit, nA, la->carry)});
         o.exports.push_back({nameB, _formatTouchstone(outB, format, unit, nB, lb->carry)});
         o.resultText =

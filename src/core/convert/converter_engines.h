@@ -8,6 +8,7 @@
 #include "convert/converter_inputs.h"
 #include "convert/sparam_csv.h"
 #include "convert/touchstone_out.h"
+#include "rf/step_outcome.h"
 
 // The six converter tools that share one run frame, as pure functions of a snapshot of the tab's
 // settings and inputs. A run first checks its settings (`precheck*`: no file is read); when that
@@ -23,6 +24,9 @@ struct EngineOutcome {
     bool started = true;
     bool success = false;
     std::string status;
+    // What the status says the run did: refused until a run finishes; partial when inputs failed
+    // or the outputs were changed on the way (renormalised, filled, read with warnings).
+    StepOutcome outcome = StepOutcome::refused;
     std::vector<PendingExportFile> exports;
     std::string resultText;
     std::string asIsText;

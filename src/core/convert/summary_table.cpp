@@ -470,13 +470,17 @@ std::vector<std::string> summarySourceKeys(const std::vector<InputItem>& inputs,
 
 std::string summaryDoneText(const SummaryOutcome& o) {
     std::string out = "Done. " + std::to_string(o.analyzed) + " file(s) analyzed";
-    if (!o.skipped.empty()) {
-        out += "; " + std::to_string(o.skipped.size()) + " skipped (";
-        for (std::size_t i = 0; i < o.skipped.size(); ++i) out += (i ? "; " : "") + o.skipped[i];
-        out += ")";
-    }
+    if (!o.skipped.empty())
+        out += "; " + std::to_string(o.skipped.size()) + " skipped (" + boundedNames(o.skipped, "; ") + ")";
     return out + renormalizedInputsText(o.renormalized, StatedReference::none) + warnedFilesNote(o.warned) +
            ".";
+}
+
+StepOutcome summaryStepOutcome(const SummaryOutcome& o) {
+    if (o.error) return StepOutcome::refused;
+    const StepOutcome run = outcomeOf(static_cast<std::size_t>(o.analyzed), o.skipped.size());
+    const bool noted = !o.renormalized.empty() || !o.warned.empty();
+    return run == StepOutcome::done && noted ? StepOutcome::partial : run;
 }
 
 SummaryOutcome runSummaryTable(const std::vector<InputItem>& inputs, const std::vector<std::string>& keys,

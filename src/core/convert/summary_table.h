@@ -52,6 +52,7 @@ std::vector<SummaryRow> sortSummaryRows(const std::vector<SummaryRow>& rows, con
 
 #include "bands/band_tables.h"
 #include "convert/converter_inputs.h"
+#include "rf/step_outcome.h"
 
 namespace korvex {
 
@@ -118,6 +119,8 @@ struct SummaryOutcome {
 // The status of a finished run: "Done. <n> file(s) analyzed", then the inputs skipped with their
 // causes, those renormalised and those read with warnings.
 std::string summaryDoneText(const SummaryOutcome& o);
+// What that status says the run did: partial when inputs were skipped, renormalised or warned of.
+StepOutcome summaryStepOutcome(const SummaryOutcome& o);
 
 // The whole run over the sources (looked up by key in `inputs`).
 SummaryOutcome runSummaryTable(const std::vector<InputItem>& inputs, const std::vector<std::string>& keys,
