@@ -70,7 +70,7 @@ DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open,
     VnaSectionHooks hooks;
     hooks.folder = [this] { return currentFolder(); };
     hooks.refreshExplorer = [this] { refreshExplorer(); };
-    hooks.snack = [this](const QString& text) { snack(text); };
+    hooks.snack = [this](const QString& text, StepOutcome outcome) { snack(text, outcome); };
     vna_ = new VnaSection(vna ? *vna : VnaService::instance(), std::move(hooks), this);
     col->addWidget(vna_);
     col->addWidget(divider());

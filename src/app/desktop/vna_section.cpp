@@ -328,8 +328,8 @@ QString VnaSection::targetFolder() const {
     return folder.isEmpty() ? QString(".") : folder;
 }
 
-void VnaSection::say(const QString& text) const {
-    if (hooks_.snack) hooks_.snack(text);
+void VnaSection::say(const QString& text, StepOutcome outcome) const {
+    if (hooks_.snack) hooks_.snack(text, outcome);
 }
 
 void VnaSection::_onSnpFormatChanged(const QString& value) {
@@ -342,7 +342,7 @@ void VnaSection::_onSnpFormatChanged(const QString& value) {
 
 void VnaSection::_connectVna() {
     vna_.connect(gpib_->text().trimmed()).then(this, [this] {
-        if (vna_.state().state == VnaState::error) say(vna_.state().message);
+        if (vna_.state().state == VnaState::error) say(vna_.state().message, StepOutcome::refused);
     });
 }
 
@@ -355,7 +355,7 @@ QString VnaSection::freePath(const QString& ext) {
     try {
         base = explorer::instrumentBaseName(fileName_->text().toStdString());
     } catch (const std::exception& e) {
-        say("Invalid file name: " + QString::fromStdString(e.what()));
+        say("Invalid file name: " + QString::fromStdString(e.what()), StepOutcome::refused);
         return {};
     }
     const auto path =
@@ -367,9 +367,9 @@ QString VnaSection::freePath(const QString& ext) {
 }
 
 void VnaSection::_saveSnp() {
-    if (vna_.state().state != VnaState::connected) return say("VNA not connected");
+    if (vna_.state().state != VnaState::connected) return say("VNA not connected", StepOutcome::refused);
     const auto ports = explorer::parsePortList(ports_->text().toStdString(), snpFormat_.toStdString());
-    if (!ports.error.empty()) return say(QString::fromStdString(ports.error));
+    if (!ports.error.empty()) return say(QString::fromStdString(ports.error), StepOutcome::refused);
     const int n = explorer::formatPortCount(snpFormat_.toStdString());
     const QString path = freePath(QString(".s%1p").arg(n));
     if (path.isEmpty()) return;
@@ -380,7 +380,7 @@ void VnaSection::_saveSnp() {
 }
 
 void VnaSection::_savePng() {
-    if (vna_.state().state != VnaState::connected) return say("VNA not connected");
+    if (vna_.state().state != VnaState::connected) return say("VNA not connected", StepOutcome::refused);
     const QString path = freePath(".PNG");
     if (path.isEmpty()) return;
     runSave(
@@ -393,7 +393,7 @@ void VnaSection::runSave(const QString& path, const std::function<QFuture<VnaRes
     try {
         future = start();
     } catch (const VnaStateError&) {
-        return say("VNA not connected");
+        return say("VNA not connected", StepOutcome::refused);
     }
     pending_.insert(path);
     future.then(this, [this, path, savedText, failedText,
@@ -401,7 +401,7 @@ void VnaSection::runSave(const QString& path, const std::function<QFuture<VnaRes
         pending_.remove(path);
         if (result.error) {
             hold.failed();
-            return say(failedText + *result.error);
+            return say(failedText + *result.error, StepOutcome::refused);
         }
         say(savedText + QFileInfo(path).fileName() + tagSuffix(result.option));
         if (hooks_.refreshExplorer) hooks_.refreshExplorer();
@@ -409,18 +409,19 @@ void VnaSection::runSave(const QString& path, const std::function<QFuture<VnaRes
 }
 
 void VnaSection::_insertToExcel() {
-    if (vna_.state().state != VnaState::connected) return say("VNA not connected");
+    if (vna_.state().state != VnaState::connected) return say("VNA not connected", StepOutcome::refused);
     const QString path = QDir(QDir::tempPath()).filePath("_vna_temp.png");
     QFuture<VnaResult> future;
     try {
         future = vna_.getImage(path);
     } catch (const VnaStateError&) {
-        return say("VNA not connected");
+        return say("VNA not connected", StepOutcome::refused);
     }
     future.then(this, [this, path](const VnaResult& result) {
-        if (result.error) return say("Capture failed: " + *result.error);
+        if (result.error) return say("Capture failed: " + *result.error, StepOutcome::refused);
         // No spreadsheet program can be driven from here; the captured image stays for the user.
-        say("Excel is not available on this system. VNA image saved: " + QDir::toNativeSeparators(path));
+        say("Excel is not available on this system. VNA image saved: " + QDir::toNativeSeparators(path),
+            StepOutcome::partial);
     });
 }
 

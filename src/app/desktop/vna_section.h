@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "instrument/vna_service.h"
+#include "rf/step_outcome.h"
 
 class QComboBox;
 class QLineEdit;
@@ -42,7 +43,7 @@ class VnaHelpIcon : public QLabel {
 struct VnaSectionHooks {
     std::function<QString()> folder;  // the explorer's folder; empty when none
     std::function<void()> refreshExplorer;
-    std::function<void(const QString&)> snack;  // a transient message
+    std::function<void(const QString&, StepOutcome)> snack;  // a step's outcome on the message line
 };
 
 // The panel's road to the network analyser: the GPIB address, connect and disconnect, and saves of
@@ -68,7 +69,7 @@ class VnaSection : public QWidget {
   private:
     void refresh(const VnaInfo& info);
     QString targetFolder() const;
-    void say(const QString& text) const;
+    void say(const QString& text, StepOutcome outcome = StepOutcome::done) const;
     // The first free path for base name `base`, or empty (after a message) for a name that is not
     // one path component.
     QString freePath(const QString& ext);

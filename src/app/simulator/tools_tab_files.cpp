@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kFrameMs = 16;
 const QColor kNeutral(0xFF323232);
-const QColor kRed(0xFFF44336);
 
 // The owner of the drift analysis running, a child of the tab's state.
 constexpr char kDriftRun[] = "driftAnalysisRun";
@@ -109,7 +108,7 @@ bool ToolsTabState::saveCircuitTo(const QString& path) {
     if (error.isEmpty()) error = writeWholeFile(path, bytes);
     if (!error.isEmpty()) {
         qDebug().noquote() << "Save Error Details:" << error;
-        say("Failed to save: " + error);
+        say("Failed to save: " + error, StepOutcome::refused);
         return false;
     }
     say("Circuit full state saved to: " + path);
@@ -140,7 +139,7 @@ void ToolsTabState::openCircuitFile(const QString& path) {
 
 bool ToolsTabState::refuseCircuit(const QString& cause) {
     qDebug().noquote() << "Open Error:" << cause;
-    say("Failed to load: " + cause);
+    say("Failed to load: " + cause, StepOutcome::refused);
     return false;
 }
 
@@ -160,16 +159,17 @@ void ToolsTabState::installCircuit(LoadedCircuit loaded) {
     updateBlinkForDevice();
     afterEdit();
     QTimer::singleShot(kFrameMs, this, [this] { chart_->resetFitView(); });
-    QString dropped;
-    for (const std::string& cause : loaded.droppedMarkers)
-        dropped += (dropped.isEmpty() ? " Markers left out: " : "; ") + QString::fromStdString(cause);
+    const QString dropped =
+        loaded.droppedMarkers.empty()
+            ? QString()
+            : " Markers left out: " + QString::fromStdString(boundedNames(loaded.droppedMarkers, "; "));
     // Markers left out are a warning, and stay up long enough to be read.
     const QString text =
         "Circuit full state loaded successfully." + missingNote(loaded.missingParts) + dropped;
     if (dropped.isEmpty())
         sayAfterSweep(text);
     else
-        say(withEndValues(text), QColor(0xFFFF9800), 6000);
+        say(withEndValues(text), StepOutcome::partial);
 }
 
 void ToolsTabState::showCircuitDevice() {
@@ -236,14 +236,14 @@ void ToolsTabState::applySetup(const std::optional<std::string>& note) {
     model_._runSimulation();
     chart_->setFreqRangeFromSetup(model_.startFreq, model_.endFreq);
     afterEdit();
-    if (note) say(withEndValues(QString::fromStdString(*note)), QColor(0xFFFF9800), 6000);
+    if (note) say(withEndValues(QString::fromStdString(*note)), StepOutcome::partial);
 }
 
 std::optional<QString> ToolsTabState::driftRefusal() {
     const auto refusal = model_._checkDriftCompatibility();
     if (!refusal) return std::nullopt;
     const QString text = QString::fromStdString(*refusal);
-    say(text, kRed, 2000);
+    say(text, StepOutcome::refused, 2000);
     return text;
 }
 
@@ -265,7 +265,7 @@ void ToolsTabState::runDriftAnalysis() {
                     [this, run, filled](Caught<std::vector<DriftRun>> outcome) {
                         run->deleteLater();
                         if (!outcome.error.isEmpty()) {
-                            say("Drift analysis failed: " + outcome.error, kRed);
+                            say("Drift analysis failed: " + outcome.error, StepOutcome::refused);
                             return;
                         }
                         chart_->setMonteCarloMeta(static_cast<int>(outcome.value.size()));
@@ -279,7 +279,7 @@ void ToolsTabState::runDriftAnalysis() {
                         if (filled.isEmpty())
                             say(done);
                         else
-                            say(done + " " + filled + ".", QColor(0xFFFF9800), 6000);
+                            say(done + " " + filled + ".", StepOutcome::partial);
                     });
 }
 
@@ -288,7 +288,7 @@ bool ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std:
     // The frequency is judged as typed first, so that a refusal names the dialog's own field.
     std::optional<std::string> refusal = valueRefusal([&] { checkZ2peFrequency(freqMHz, "Z2P_E"); });
     if (refusal) {
-        say(QString::fromStdString(*refusal), kRed, 4000);
+        say(QString::fromStdString(*refusal), StepOutcome::refused);
         return false;
     }
     RFFilePtr file = makeZ2peDataSet({f}, freqMHz, zs, zl);
@@ -305,7 +305,7 @@ bool ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std:
             checkSweepRange(probe.startFreq, probe.endFreq);
         });
     if (refusal) {
-        say(QString::fromStdString(*refusal), kRed, 4000);
+        say(QString::fromStdString(*refusal), StepOutcome::refused);
         return false;
     }
     model_.tuneFreq = probe.tuneFreq;

@@ -8,6 +8,7 @@
 
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
+#include "common/message_bar.h"
 #include "rf/number_text.h"
 #include "rf/read_warnings.h"
 #include "rf/renormalize.h"
@@ -125,6 +126,10 @@ void ToolsTabState::say(const QString& text, const QColor& background, int ms) {
     emit message(text, background, ms);
 }
 
+void ToolsTabState::say(const QString& text, StepOutcome outcome, int ms) {
+    emit message(text, MessageBar::outcomeColour(outcome), ms > 0 ? ms : MessageBar::outcomeDurationMs(outcome));
+}
+
 QString ToolsTabState::withEndValues(const QString& text) {
     if (endValueNote_.isEmpty() || endValueNote_ == saidEndValueNote_) return text;
     saidEndValueNote_ = endValueNote_;
@@ -136,13 +141,13 @@ void ToolsTabState::sayAfterSweep(const QString& text) {
     if (said == text)
         say(text);
     else
-        say(said, QColor(0xFFFF9800), 6000);
+        say(said, StepOutcome::partial);
 }
 
 void ToolsTabState::sayEndValues() {
     if (endValueNote_.isEmpty() || endValueNote_ == saidEndValueNote_) return;
     saidEndValueNote_ = endValueNote_;
-    say(endValueNote_ + ".", QColor(0xFFFF9800), 6000);
+    say(endValueNote_ + ".", StepOutcome::partial);
 }
 
 // ---------------------------------------------------------------- the chart
@@ -235,7 +240,7 @@ void ToolsTabState::onMarkerSelectionDone() {
         SimCircuit probe = model_;
         probe.tuneFreq = chart_->markers().front();
         if (const auto refusal = valueRefusal([&] { checkSubstrateValues(probe); })) {
-            say(QString::fromStdString(*refusal), QColor(0xFFF44336), 4000);
+            say(QString::fromStdString(*refusal), StepOutcome::refused);
             afterEdit();
             return;
         }
@@ -289,7 +294,7 @@ void ToolsTabState::sayLoaded(const QString& text, const QString& entriesNote, c
     // other files.
     const QString said = withEndValues(text + renormalized + entriesNote);
     const bool plain = said == text;
-    say(said, QColor(plain ? 0xFF323232 : 0xFFFF9800), plain ? 2000 : 6000);
+    say(said, plain ? StepOutcome::done : StepOutcome::partial);
 }
 
 void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const QString& entriesNote,
@@ -299,7 +304,7 @@ void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const Q
         // A device of no point would replace the circuit with one that simulates nothing.
         say("Not loaded: " + QString::fromStdString(file->name) +
                 " (it holds no complete S-parameter record)",
-            QColor(0xFFF44336));
+            StepOutcome::refused);
         return;
     }
     // What the reader warned of is said of the device whichever tab or drop handed it over.
@@ -307,7 +312,7 @@ void ToolsTabState::loadSnpFileFromPlot(RFFilePtr file, bool keepFnMode, const Q
     QString renormalized;
     file = at50Ohms(file, renormalized);
     if (!file) {
-        say("Not loaded: " + renormalized, QColor(0xFFF44336));
+        say("Not loaded: " + renormalized, StepOutcome::refused);
         return;
     }
     model_.simPoints.clear();
@@ -337,7 +342,7 @@ void ToolsTabState::_onFileLoaded() {
         const RFFilePtr device = at50Ohms(newest, renormalized);
         if (!device) {
             chart_->clearFiles();
-            say("Not loaded: " + renormalized, QColor(0xFFF44336));
+            say("Not loaded: " + renormalized, StepOutcome::refused);
             return;
         }
         // The chart shows the device the circuit is simulated with.
@@ -347,7 +352,7 @@ void ToolsTabState::_onFileLoaded() {
         afterEdit();
         // Said once the device is swept, with what the sweep filled beyond its band.
         simulateAfter(50, [this, loaded = "Loaded " + QString::fromStdString(device->name), renormalized] {
-            if (!renormalized.isEmpty()) say(withEndValues(loaded + renormalized), QColor(0xFFFF9800), 6000);
+            if (!renormalized.isEmpty()) say(withEndValues(loaded + renormalized), StepOutcome::partial);
         });
     });
 }
@@ -355,7 +360,7 @@ void ToolsTabState::_onFileLoaded() {
 void ToolsTabState::loadCircuitFromUtils(std::vector<CircuitBlock> blocks, SimulatorInsertionMode mode,
                                          std::optional<std::map<std::string, double>> substrateData) {
     if (const auto refusal = model_.loadCircuitFromUtils(std::move(blocks), mode, substrateData)) {
-        say("Circuit not loaded: " + QString::fromStdString(*refusal), QColor(0xFFF44336));
+        say("Circuit not loaded: " + QString::fromStdString(*refusal), StepOutcome::refused);
         return;
     }
     afterEdit();
@@ -375,7 +380,7 @@ void ToolsTabState::loadExample(RFFilePtr file, const std::function<void()>& set
     if (!file || file->s2pData.empty()) {
         say("No S-parameter data in " +
                 QString::fromStdString(file ? file->name : std::string("the example")),
-            QColor(0xFFF44336));
+            StepOutcome::refused);
         return;
     }
     chart_->setMagnitudeDbMode();
@@ -538,7 +543,7 @@ bool ToolsTabState::tookEdit(const std::optional<std::string>& refusal, QString*
     if (shownBy)
         *shownBy = QString::fromStdString(*refusal);
     else
-        say(QString::fromStdString(*refusal), QColor(0xFFF44336), 4000);
+        say(QString::fromStdString(*refusal), StepOutcome::refused);
     return false;
 }
 
@@ -588,7 +593,7 @@ void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path)
                     }),
                     [this, id, name = QFileInfo(path).fileName()](Caught<Picked> picked) {
                         if (!picked.value.file) {
-                            say("Not loaded: " + namedCause(name, picked.error), QColor(0xFFF44336));
+                            say("Not loaded: " + namedCause(name, picked.error), StepOutcome::refused);
                             return;
                         }
                         applyPickedFile(id, picked.value.file, QString::fromStdString(picked.value.entries));
@@ -600,13 +605,13 @@ void ToolsTabState::applyPickedFile(const std::string& id, const RFFilePtr& read
     QString renormalized;
     const RFFilePtr file = at50Ohms(read, renormalized);
     if (!file) {
-        say("Not loaded: " + renormalized, QColor(0xFFF44336));
+        say("Not loaded: " + renormalized, StepOutcome::refused);
         return;
     }
     // The model decides first: a refused file leaves the circuit and the chart as they were.
     const DeviceOutcome outcome = model_.applyPickedFile(id, file);
     if (!outcome.applied) {
-        if (!outcome.message.empty()) say(QString::fromStdString(outcome.message), QColor(0xFFF44336), 4000);
+        if (!outcome.message.empty()) say(QString::fromStdString(outcome.message), StepOutcome::refused);
         return;
     }
     if (chart_->isAttached()) {

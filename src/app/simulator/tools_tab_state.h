@@ -12,6 +12,7 @@
 
 #include "common/tab_state.h"
 #include "rf/rf_file.h"
+#include "rf/step_outcome.h"
 #include "sim/circuit_file.h"
 #include "sim/simulator_model.h"
 
@@ -169,6 +170,9 @@ class ToolsTabState : public TabState {
     void loadExample(RFFilePtr file, const std::function<void()>& settings, std::vector<double> markers,
                      std::map<int, double> bws, std::map<int, int> ports, std::vector<double> targetBWs);
     void say(const QString& text, const QColor& background = QColor(0xFF323232), int ms = 2000);
+    // A step's outcome in its colour and for its time (MessageBar::showOutcome); `ms` 0 takes the
+    // outcome's own time.
+    void say(const QString& text, StepOutcome outcome, int ms = 0);
     // The last sweep's end-value note (SimulationOutput::endValueNote) after `text`, when it has not
     // been said yet; `text` alone otherwise. A message that carries it is a warning.
     QString withEndValues(const QString& text);

@@ -33,7 +33,7 @@ struct Bench {
         VnaSectionHooks hooks;
         hooks.folder = [this] { return dir.path(); };
         hooks.refreshExplorer = [this] { ++refreshes; };
-        hooks.snack = [this](const QString& m) { messages << m; };
+        hooks.snack = [this](const QString& m, StepOutcome) { messages << m; };
         section = std::make_unique<VnaSection>(*service, hooks);
     }
     template <typename T>

@@ -20,9 +20,9 @@ namespace korvex {
 
 namespace {
 
-const QColor kPlain(0xFF323232);
-const QColor kRed(0xFFF44336);
-const QColor kOrange(0xFFFF9800);
+const QColor kPlain = MessageBar::outcomeColour(StepOutcome::done);
+const QColor kRed = MessageBar::outcomeColour(StepOutcome::refused);
+const QColor kOrange = MessageBar::outcomeColour(StepOutcome::partial);
 // A match whose values the circuit rule refuses is not placed; the rule says which.
 constexpr char kNotPlaced[] = "Match not placed";
 
@@ -73,7 +73,7 @@ void IdealMatchRunner::run() {
     RFGraphScreenState* chart = state_->chartState();
     const TuneMarkers markers = chart ? tuneMarkersOf(*chart) : TuneMarkers{};
     if (auto refusal = idealMatchRefusal(m, chart ? &markers : nullptr)) {
-        emit state_->message(QString::fromStdString(*refusal), kPlain, 2000);
+        emit state_->message(QString::fromStdString(*refusal), kRed, 4000);
         return;
     }
     const CircuitBlock dut = *m._findMainDut();
@@ -157,8 +157,7 @@ void IdealMatchRunner::run() {
         if (!w.error.empty()) {
             qDebug().noquote() << "Ideal matching failed:" << QString::fromStdString(w.error);
             if (isShown())
-                emit state_->message(QString::fromStdString("Ideal matching failed: " + w.error), kPlain,
-                                     2000);
+                emit state_->message(QString::fromStdString("Ideal matching failed: " + w.error), kRed, 4000);
         } else if (!w.outcome.cancelled) {
             if (!reset) resetForMatch(model, dut, activePort);
             if (w.outcome.result) {
@@ -186,7 +185,7 @@ void IdealMatchRunner::run() {
                 }
             } else {
                 state_->runSimulation();
-                emit state_->message("Matching Failed. Try adjusting range or frequency.", kPlain, 2000);
+                emit state_->message("Matching Failed. Try adjusting range or frequency.", kRed, 4000);
             }
         }
         cleanUp();

@@ -14,8 +14,8 @@ namespace korvex {
 
 namespace {
 
-const QColor kPlain(0xFF323232);
-const QColor kRed(0xFFF44336);
+const QColor kPlain = MessageBar::outcomeColour(StepOutcome::done);
+const QColor kRed = MessageBar::outcomeColour(StepOutcome::refused);
 
 void debugLine(const std::string& line) {
     qDebug().noquote() << QString::fromStdString(line);
@@ -34,7 +34,7 @@ void RealMatchRunner::run() {
     RealMatchStart start = prepareRealMatch(m, chart ? &markers : nullptr);
     emit state_->changed();
     if (start.message) {
-        emit state_->message(QString::fromStdString(*start.message), kPlain, 2000);
+        emit state_->message(QString::fromStdString(*start.message), kRed, 4000);
         return;
     }
     if (!start.plan) return;
