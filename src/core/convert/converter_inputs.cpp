@@ -10,6 +10,7 @@
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
 #include "rf/option_line.h"
+#include "rf/step_outcome.h"
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_path.h"
@@ -247,8 +248,7 @@ std::string inputLabel(const InputItem& item) {
 
 std::string renormalizedInputsText(const std::vector<std::string>& names, StatedReference stated) {
     if (names.empty()) return {};
-    std::string list;
-    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+    const std::string list = boundedNames(names);
     // Worded as the chart's save of Touchstone files says the same.
     return std::string("; renormalised to 50 ohms, as ") +
            (stated == StatedReference::one ? "their ports have different references and the file states one"

@@ -7,9 +7,7 @@ namespace korvex {
 
 std::string readWarningsNote(const std::vector<std::string>& warnings) {
     if (warnings.empty()) return {};
-    std::string out = " (";
-    for (std::size_t i = 0; i < warnings.size(); ++i) out += (i ? "; " : "") + warnings[i];
-    return out + ")";
+    return " (" + boundedNames(warnings, "; ") + ")";
 }
 
 std::string warnedFileText(std::string_view name, const std::vector<std::string>& warnings) {

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "common/background_work.h"
+#include "rf/step_outcome.h"
 
 namespace korvex {
 
@@ -264,9 +265,7 @@ void RealMatchDialog::rebuild() {
     const auto listNote = [this](const std::vector<std::string>& items, const QString& heading,
                                  const QColor& colour, const char* objectName) {
         if (isRunning_ || items.empty()) return;
-        QStringList texts;
-        for (const std::string& t : items) texts << q(t);
-        auto* note = styled(heading + texts.join(", "), colour, false);
+        auto* note = styled(heading + q(boundedNames(items)), colour, false);
         note->setObjectName(objectName);
         content_->addWidget(note);
     };
