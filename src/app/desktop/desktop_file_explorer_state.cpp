@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "common/background_work.h"
+#include "common/message_bar.h"
 #include "desktop/fs_paths.h"
 #include "explorer/explorer_files.h"
 #include "platform/settings_store.h"
@@ -65,7 +66,7 @@ bool attempt(DesktopFileExplorerState& state, const QString& prefix, Fn&& fn) {
         fn();
         return true;
     } catch (const std::exception& e) {
-        emit state.message(prefix + QString::fromStdString(e.what()));
+        emit state.message(prefix + QString::fromStdString(e.what()), StepOutcome::refused);
         return false;
     }
 }
@@ -203,7 +204,7 @@ void DesktopFileExplorerState::onPathSubmitted(const QString& text) {
     if (QFileInfo(text).isDir()) {
         loadDirectory(text);
     } else {
-        emit message("Path not found: " + text);
+        emit message("Path not found: " + text, StepOutcome::refused);
         emit changed();
     }
 }
@@ -294,7 +295,9 @@ void DesktopFileExplorerState::runJob(std::function<QStringList()> job) {
     emit changed();
     runInBackground(this, std::move(job), [this](const QStringList& messages) {
         --jobs_;
-        for (const QString& m : messages) emit message(m);
+        // One message for the whole job, however many files failed: one each would replace the one
+        // before, thousands of times over.
+        if (!messages.isEmpty()) emit message(boundedNames(messages, "\n"), StepOutcome::refused);
         relist();
     });
 }

@@ -11,6 +11,7 @@
 
 #include "explorer/explorer_bookmarks.h"
 #include "explorer/explorer_selection.h"
+#include "rf/step_outcome.h"
 
 class QWidget;
 
@@ -116,7 +117,8 @@ class DesktopFileExplorerState : public QObject {
 
   signals:
     void changed();
-    void message(const QString& text);
+    // A step's outcome for the message line: a failed file operation is refused.
+    void message(const QString& text, StepOutcome outcome = StepOutcome::done);
 
   private:
     struct Listing;

@@ -94,7 +94,7 @@ DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open,
     explorer_ = new DesktopFileExplorer(*settings, this);
     explorer_->state()->onFileSelected = [this](const QString& path) { _onFileSelected(path); };
     connect(explorer_->state(), &DesktopFileExplorerState::message, this,
-            [this](const QString& text) { snack(text); });
+            [this](const QString& text, StepOutcome outcome) { snack(text, outcome); });
     col->addWidget(explorer_, 1);
 
     auto* host = new QWidget(this);
