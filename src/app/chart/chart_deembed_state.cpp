@@ -18,7 +18,6 @@ namespace korvex {
 
 namespace {
 
-
 bool isEligible(const RFFilePtr& f) {
     return f && !f->s2pData.empty() && f->s2pData.front().sParams.size() == 4;
 }
@@ -80,7 +79,8 @@ std::uint64_t ChartDeembedState::nextGeneration() {
 
 void ChartDeembedState::message(StepOutcome outcome, const QString& text) const {
     if (host_.showMessage && attached())
-        host_.showMessage(text, MessageBar::outcomeColour(outcome).rgba(), MessageBar::outcomeDurationMs(outcome));
+        host_.showMessage(text, MessageBar::outcomeColour(outcome).rgba(),
+                          MessageBar::outcomeDurationMs(outcome));
 }
 
 void ChartDeembedState::autoScale() const {
@@ -233,8 +233,9 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                                 emit changed();
                                 autoScale();
                             }
-                            message(StepOutcome::refused, QString("De-embedding error [%1]: %2")
-                                                              .arg(names[*o.failedSet], QString::fromStdString(o.error)));
+                            message(StepOutcome::refused,
+                                    QString("De-embedding error [%1]: %2")
+                                        .arg(names[*o.failedSet], QString::fromStdString(o.error)));
                         } else if (current && attached()) {
                             clearResults();
                             for (std::size_t i = 0; i < o.results.size(); ++i)

@@ -180,7 +180,8 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
             state_->showOutcome(StepOutcome::done, "Saved to " + path);
         else
             state_->showOutcome(StepOutcome::partial,
-                                "Saved to " + path + (note.empty() ? "" : ": " + QString::fromStdString(note) + ".") +
+                                "Saved to " + path +
+                                    (note.empty() ? "" : ": " + QString::fromStdString(note) + ".") +
                                     measured);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Save Error: " << e.what();
@@ -281,7 +282,8 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
     if (read.value.notice.isEmpty())
         state_->showOutcome(StepOutcome::done, loaded);
     else
-        state_->showOutcome(StepOutcome::partial, loaded + " as a table, not as S-parameters: " + read.value.notice);
+        state_->showOutcome(StepOutcome::partial,
+                            loaded + " as a table, not as S-parameters: " + read.value.notice);
 }
 
 void ChartFileActions::_parseSnpFile(ReadResult& r) {
@@ -354,8 +356,10 @@ ChartFileActions::Notice ChartFileActions::_zipLoadedNotice(const ReadResult& r)
     const QString warnings = QString::fromStdString(warnedFilesNote(warned));
     if (r.zipFailures.empty()) {
         if (r.sets.empty()) return {"No S-parameter files in zip.", StepOutcome::refused};
-        if (warned.empty()) return {QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), StepOutcome::done};
-        return {QString("Loaded %1 file(s) from zip").arg(r.sets.size()) + warnings + ".", StepOutcome::partial};
+        if (warned.empty())
+            return {QString("Loaded %1 file(s) from zip.").arg(r.sets.size()), StepOutcome::done};
+        return {QString("Loaded %1 file(s) from zip").arg(r.sets.size()) + warnings + ".",
+                StepOutcome::partial};
     }
     // Entries that did not load are named with why: an archive is not taken for less than it holds.
     const QString failed = QString::fromStdString(failuresText(r.zipFailures));
@@ -491,17 +495,17 @@ bool ChartFileActions::_pickAllowed(const QString& path) {
     // A name typed past the dialog's filter: what Open SNP reads, a saved configuration must give
     // back, and that opens the names of this list only.
     if (!takesName(Intake::plotOpen, path.toStdString())) {
-        state_->showOutcome(StepOutcome::refused, "Not opened: " + QFileInfo(path).fileName() + " (" +
-                                                      QString::fromStdString(notTakenCause(Intake::plotOpen)) +
-                                                      ")");
+        state_->showOutcome(StepOutcome::refused,
+                            "Not opened: " + QFileInfo(path).fileName() + " (" +
+                                QString::fromStdString(notTakenCause(Intake::plotOpen)) + ")");
         return false;
     }
     const QString selected = extensionOf(QFileInfo(path).fileName());
     const RFFile* reference = _referenceSet();
     const QString loaded = reference ? extensionOf(QString::fromStdString(reference->name)) : QString();
     if (reference && selected != "zip" && selected != "txt" && loaded != "csv" && loaded != selected) {
-        state_->showOutcome(StepOutcome::refused,
-                            "Same file type required! (Opened: ." + loaded + ", Selected: ." + selected + ")");
+        state_->showOutcome(StepOutcome::refused, "Same file type required! (Opened: ." + loaded +
+                                                      ", Selected: ." + selected + ")");
         return false;
     }
     return true;

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "rf/step_outcome.h"
 #include "chart/shared_path_load.h"
 #include "chart/trace_summary.h"
 #include "common/background_work.h"
 #include "rf/rf_file.h"
+#include "rf/step_outcome.h"
 #include "rf/zip_reader.h"
 
 namespace korvex {

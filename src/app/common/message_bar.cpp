@@ -107,18 +107,24 @@ void MessageBar::showMessage(const QString& text, const QColor& background, int 
 
 QColor MessageBar::outcomeColour(StepOutcome outcome) {
     switch (outcome) {
-        case StepOutcome::partial: return kOrange;
-        case StepOutcome::refused: return kRed;
-        case StepOutcome::done: break;
+        case StepOutcome::partial:
+            return kOrange;
+        case StepOutcome::refused:
+            return kRed;
+        case StepOutcome::done:
+            break;
     }
     return kDefault;
 }
 
 int MessageBar::outcomeDurationMs(StepOutcome outcome) {
     switch (outcome) {
-        case StepOutcome::partial: return 6000;
-        case StepOutcome::refused: return 4000;
-        case StepOutcome::done: break;
+        case StepOutcome::partial:
+            return 6000;
+        case StepOutcome::refused:
+            return 4000;
+        case StepOutcome::done:
+            break;
     }
     return 2000;
 }

@@ -462,8 +462,8 @@ AddedFiles readChosenFiles(const QStringList& paths) {
             addInputsOf(str(info.absoluteFilePath()), str(info.fileName()), out);
     }
     if (!notTaken.isEmpty())
-        out.problems << "not added: " + boundedNames(notTaken) + " (" + qs(notTakenCause(Intake::converterPick)) +
-                            ")";
+        out.problems << "not added: " + boundedNames(notTaken) + " (" +
+                            qs(notTakenCause(Intake::converterPick)) + ")";
     return out;
 }
 
@@ -541,8 +541,9 @@ void ConverterTabState::scanFolder(QString path) {
                                        _folders.push_back(path);
                                    _sanitizeSelectionsInState();
                                    dropStaleOutputs();
-                                   _status = n ? QString("Loaded %1 from folder").arg(n) + problemsText(r.added)
-                                               : "No " + noneFoundNames() + " files in folder";
+                                   _status =
+                                       n ? QString("Loaded %1 from folder").arg(n) + problemsText(r.added)
+                                         : "No " + noneFoundNames() + " files in folder";
                                    outcome = addedOutcome(n, r.added);
                                }
                                emit changed();

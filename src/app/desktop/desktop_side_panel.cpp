@@ -198,8 +198,9 @@ void DesktopSidePanel::_readThenHandOver(const QString& path, const QString& ref
         [this, refusal, name = QFileInfo(path).fileName().toStdString(),
          handOver = std::move(handOver)](ReadResult read) {
             if (!read.file)
-                return snack(refusal + QString::fromStdString(notLoadedFileText(name, read.error.toStdString())),
-                             StepOutcome::refused);
+                return snack(
+                    refusal + QString::fromStdString(notLoadedFileText(name, read.error.toStdString())),
+                    StepOutcome::refused);
             handOver(read.file);
         });
 }

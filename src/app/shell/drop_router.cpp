@@ -82,7 +82,8 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
             if (!partly.isEmpty()) {
                 // Each file's own notice is covered by this one: it names the warnings too.
                 partly.first()[0] = partly.first()[0].toUpper();
-                const QString text = boundedNames(partly, "; ") + QString::fromStdString(warnedFilesNote(warned));
+                const QString text =
+                    boundedNames(partly, "; ") + QString::fromStdString(warnedFilesNote(warned));
                 // Sets on the chart beside those left out: the drop did part of what was asked.
                 if (anyAdded)
                     host.showNotice(text);

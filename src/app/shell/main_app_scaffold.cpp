@@ -328,7 +328,9 @@ void MainAppScaffold::completeFirstFrame() {
         const bool plot = setup.extension == ".pcf";
         setup.getFolder = [panel = sidePanel_] { return panel->currentFolder(); };
         setup.onSaved = [panel = sidePanel_] { panel->refreshExplorer(); };
-        setup.snack = [panel = sidePanel_](const QString& text, StepOutcome outcome) { panel->snack(text, outcome); };
+        setup.snack = [panel = sidePanel_](const QString& text, StepOutcome outcome) {
+            panel->snack(text, outcome);
+        };
         auto* column = new ChartColumn(std::move(setup));
         sidePanel_->setColumn(plot ? plotTab : simulatorTab, column);
         (plot ? sidePanel_->configLoader : sidePanel_->simConfigLoader) =

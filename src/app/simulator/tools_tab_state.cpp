@@ -127,7 +127,8 @@ void ToolsTabState::say(const QString& text, const QColor& background, int ms) {
 }
 
 void ToolsTabState::say(const QString& text, StepOutcome outcome, int ms) {
-    emit message(text, MessageBar::outcomeColour(outcome), ms > 0 ? ms : MessageBar::outcomeDurationMs(outcome));
+    emit message(text, MessageBar::outcomeColour(outcome),
+                 ms > 0 ? ms : MessageBar::outcomeDurationMs(outcome));
 }
 
 QString ToolsTabState::withEndValues(const QString& text) {

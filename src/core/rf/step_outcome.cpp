@@ -22,7 +22,8 @@ std::string moreNamesText(std::size_t more) {
     return more == 0 ? std::string() : " \u2026 and " + countText(more) + " more";
 }
 
-std::string boundedNames(const std::vector<std::string>& names, std::string_view separator, std::size_t shown) {
+std::string boundedNames(const std::vector<std::string>& names, std::string_view separator,
+                         std::size_t shown) {
     BoundedNames list{std::string(separator), shown};
     for (const std::string& n : names) list.add(n);
     return list.text();

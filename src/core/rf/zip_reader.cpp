@@ -14,8 +14,8 @@
 
 #include "rf/file_gate.h"
 #include "rf/large_memory.h"
-#include "rf/step_outcome.h"
 #include "rf/number_text.h"
+#include "rf/step_outcome.h"
 #include "rf/text_bytes.h"
 
 namespace korvex {

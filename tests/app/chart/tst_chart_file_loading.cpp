@@ -345,7 +345,7 @@ class TestChartFileLoading : public QObject {
             QCOMPARE(shown.bar->currentText(), message);
             const bool loads = message.startsWith("Loaded");
             // Refused red, a table in place of S-parameters orange, a whole load grey.
-            QCOMPARE(shown.bar->currentBackground(), !loads          ? MessageBar::kRed
+            QCOMPARE(shown.bar->currentBackground(), !loads         ? MessageBar::kRed
                                                      : path == some ? MessageBar::kOrange
                                                                     : MessageBar::kDefault);
             QCOMPARE(shown.state.files().size(), std::size_t(loads ? 1 : 0));

@@ -222,7 +222,8 @@ class TestDropRouting : public QObject {
         QTRY_COMPARE(b.host.failures.size(), 1);
         const QString message = b.host.failures.front();
         QVERIFY2(message.startsWith("Not loaded: p0.png ("), qPrintable(message.left(200)));
-        QVERIFY2(message.contains("; p9.png (") && !message.contains("p10.png"), qPrintable(message.left(2000)));
+        QVERIFY2(message.contains("; p9.png (") && !message.contains("p10.png"),
+                 qPrintable(message.left(2000)));
         QVERIFY2(message.endsWith(" \u2026 and 9,990 more"), qPrintable(message.right(200)));
     }
 

@@ -121,7 +121,8 @@ TEST(ListedFiles, ListedPathsTheLoadWouldNotReadAreNamed) {
 // counted.
 TEST(ListedFiles, ThousandsOfSetsNotKeptAreCountedNotListed) {
     std::vector<RFFilePtr> sets;
-    for (int i = 0; i < 10'000; ++i) sets.push_back(makeRFFile("s" + std::to_string(i) + ".csv", std::vector<TouchstonePoint>{}));
+    for (int i = 0; i < 10'000; ++i)
+        sets.push_back(makeRFFile("s" + std::to_string(i) + ".csv", std::vector<TouchstonePoint>{}));
     const std::string text = notKeptText(listedFilesOf(sets).notKept);
     EXPECT_EQ(text,
               "not kept: s0.csv, s1.csv, s2.csv, s3.csv, s4.csv, s5.csv, s6.csv, s7.csv, s8.csv, s9.csv "

@@ -20,14 +20,16 @@ TEST(StepOutcome, DoneWhenNothingIsLeftRefusedWhenNothingIsDone) {
 
 TEST(StepOutcome, CountsAreGroupedByThousands) {
     const std::pair<std::size_t, const char*> cases[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {9990, "9,990"}, {1234567, "1,234,567"}, {100000, "100,000"}};
+        {0, "0"},        {999, "999"},           {1000, "1,000"},
+        {9990, "9,990"}, {1234567, "1,234,567"}, {100000, "100,000"}};
     for (const auto& [n, text] : cases) EXPECT_EQ(countText(n), text) << n;
 }
 
 TEST(StepOutcome, AListOfThousandsNamesTheFirstAndCountsTheRest) {
     const std::string text = boundedNames(fileNames(10'000));
     EXPECT_EQ(text,
-              "f0.s2p, f1.s2p, f2.s2p, f3.s2p, f4.s2p, f5.s2p, f6.s2p, f7.s2p, f8.s2p, f9.s2p \u2026 and 9,990 more");
+              "f0.s2p, f1.s2p, f2.s2p, f3.s2p, f4.s2p, f5.s2p, f6.s2p, f7.s2p, f8.s2p, f9.s2p \u2026 and "
+              "9,990 more");
     EXPECT_EQ(text.find("f10.s2p"), std::string::npos);
 }
 

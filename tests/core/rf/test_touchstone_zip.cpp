@@ -243,12 +243,12 @@ TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
             .bytes();
     std::string blockNote;
     EXPECT_EQ(readSnpBytesForBlock("many.zip", many, &blockNote)->name, "a.s2p");
-    EXPECT_EQ(
-        blockNote,
-        " (the first of 9 entries that reads; not read: word.s2p: line 3: \"x\" is not a number; "
-        "empty.s2p: it holds no complete S-parameter record; falls.s2p: record 2 (line 3): the "
-        "frequency \"1\" is below that of record 1; cut.s2p: its data are 1-port, not 2-port: each "
-        "data line holds the 3 values of a one-port record; not taken: b.s2p, c.s2p, d.s2p \u2026 and 1 more)");
+    EXPECT_EQ(blockNote,
+              " (the first of 9 entries that reads; not read: word.s2p: line 3: \"x\" is not a number; "
+              "empty.s2p: it holds no complete S-parameter record; falls.s2p: record 2 (line 3): the "
+              "frequency \"1\" is below that of record 1; cut.s2p: its data are 1-port, not 2-port: each "
+              "data line holds the 3 values of a one-port record; not taken: b.s2p, c.s2p, d.s2p \u2026 and "
+              "1 more)");
 }
 
 // Each entry is read as itself, by its place in the directory and its path: entries of one name in

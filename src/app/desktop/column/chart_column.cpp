@@ -104,7 +104,8 @@ void ChartColumn::loadConfigFile(const QString& path, std::function<void(bool)> 
         if (self && r.outcome == Outcome::applied) {
             self->setup_.settings->setString(QString::fromStdString(rules.pathKey), path);
             self->row_->setExternalPath(path);
-            self->say(QString::fromStdString(rules.successPrefix) + fileNameOf(path) + noteText(r), outcomeOf(r));
+            self->say(QString::fromStdString(rules.successPrefix) + fileNameOf(path) + noteText(r),
+                      outcomeOf(r));
         } else if (self && r.outcome == Outcome::failed) {
             self->say(QString::fromStdString(rules.failurePrefix) + QString::fromStdString(r.error),
                       StepOutcome::refused);
