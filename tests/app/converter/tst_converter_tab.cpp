@@ -82,9 +82,14 @@ class TestConverterTab : public QObject {
             Fixture f;
             f.add({path});
             f.state.openTool(ToolType::snpToCsv);
+            QSignalSpy said(&f.state, &ConverterTabState::message);
             f.find<QPushButton>("runButton")->click();
             f.settle();
             QCOMPARE(*f.state._status, status);
+            // The status line cuts a long cause: the message line says the whole of it, in red.
+            QCOMPARE(said.size(), 1);
+            QCOMPARE(said[0][0].toString(), status);
+            QCOMPARE(said[0][1].value<StepOutcome>(), StepOutcome::refused);
         }
     }
 
