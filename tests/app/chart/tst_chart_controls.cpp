@@ -695,17 +695,18 @@ class TestChartControls : public QObject {
         for (int f = 1; f <= 4; ++f) onePort += QByteArray::number(f) + " 0.1 0.2\n";
         QByteArray binary;
         for (int i = 0; i < 600; ++i) binary += char((i * 37) % 256);
+        // A file that loads nothing is refused (red); one that loads with a warning is partial (orange).
         // Words where the data hold numbers are named, not counted as values.
         QTest::newRow("words") << "garbage.s2p" << QByteArray("hello world\nthis is no data\n") << -1
                                << "Could not read garbage.s2p: line 1: \"hello\" is not a number"
-                               << 0xFFFF9800u;
+                               << 0xFFF44336u;
         QTest::newRow("empty") << "empty.s2p" << QByteArray() << -1
                                << "Could not read empty.s2p: it holds no complete S-parameter record."
-                               << 0xFFFF9800u;
+                               << 0xFFF44336u;
         // Binary data is refused by the files' gate before the reader sees it.
         QTest::newRow("binary") << "binary.s2p" << binary << -1
                                 << "Error loading file: binary.s2p holds binary data, not text"
-                                << 0xFF323232u;
+                                << 0xFFF44336u;
         QTest::newRow("cut off") << "cut.s2p"
                                  << "# GHz S RI R 50\n1" + values + "2" + values + "3 0.1 0 0.5\n"
                                  << 2
@@ -727,7 +728,7 @@ class TestChartControls : public QObject {
             << 0xFFFF9800u;
         QTest::newRow("zero-filled") << "zeros.s2p" << QByteArray(4096, '\0') << -1
                                      << "Error loading file: zeros.s2p holds binary data, not text"
-                                     << 0xFF323232u;
+                                     << 0xFFF44336u;
     }
     void filesThatCannotBeReadAreNamed() {
         QFETCH(QString, name);
