@@ -285,7 +285,7 @@ class TestDeembed : public QObject {
         const auto gen = s.generation();
         s._applyDeembed(QString("x.s2p"), std::nullopt, true, true);
         QCOMPARE(h.messages, QStringList{"No 2-port S2P files loaded (require 4 S-parameters)."});
-        QCOMPARE(h.colours.back(), 0xFFFF9800u);
+        QCOMPARE(h.colours.back(), 0xFFF44336u);
         QCOMPARE(s.generation(), gen);
         QVERIFY(!s.deembedApplied());
     }
