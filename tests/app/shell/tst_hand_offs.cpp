@@ -140,9 +140,11 @@ class TestHandOffs : public QObject {
         b.handOffs.onOpenPaths({notes, explorerFile()});
         b.host.runFrame();
         QCOMPARE(b.log, (QStringList{"select 1", "frame", "chart.handleSharedPaths(x.s2p)"}));
-        QCOMPARE(b.host.failures.size(), 1);
+        // x.s2p is on the chart: the note refused beside it makes the open partial.
+        QVERIFY(b.host.failures.isEmpty());
+        QCOMPARE(b.host.notices.size(), 1);
         QVERIFY(
-            b.host.failures.front().startsWith("Not loaded: notes.s2p (line 1: \"Cable\" is not a number"));
+            b.host.notices.front().startsWith("Not loaded: notes.s2p (line 1: \"Cable\" is not a number"));
     }
 
     void deferredCallsOfOneFrameRunInOrder() {
