@@ -1002,6 +1002,8 @@ class TestChartColumn : public QObject {
         QCOMPARE(c.messages.last(),
                  QString("Saved \u2713  x.pcf; not kept: Sim_Result (read from no file); att.s2p of pair.zip "
                          "(the archive gives back all the sets read from it together, in its order)"));
+        // A save that leaves sets out did part of what was asked: orange, not the grey of a whole one.
+        QCOMPARE(c.outcomes.last(), StepOutcome::partial);
         load(saved);
         QTRY_COMPARE(c.chart.files().size(), std::size_t(1));
         QCOMPARE(c.chart.files()[0]->name, std::string("amp.s2p"));
