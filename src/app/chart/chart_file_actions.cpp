@@ -282,7 +282,11 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
     auto file = makeRFFile(std::move(read.value.sets.front()));
     state_->addCsvFile(file);
     const QString loaded = "Loaded CSV: " + QString::fromStdString(file->name);
-    if (read.value.notice.isEmpty())
+    // What the reader filled or left out (a missing value, a line cut short), as Open SNP says a
+    // record cut short.
+    if (!file->readWarnings.empty())
+        state_->showMessage(loaded + QString::fromStdString(readWarningsNote(file->readWarnings)), kOrange, 4000);
+    else if (read.value.notice.isEmpty())
         state_->showMessage(loaded, 0xFF323232, 2000);
     else
         state_->showMessage(loaded + " as a table, not as S-parameters: " + read.value.notice, kOrange, 4000);
