@@ -285,7 +285,8 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
     // What the reader filled or left out (a missing value, a line cut short), as Open SNP says a
     // record cut short.
     if (!file->readWarnings.empty())
-        state_->showMessage(loaded + QString::fromStdString(readWarningsNote(file->readWarnings)), kOrange, 4000);
+        state_->showMessage(loaded + QString::fromStdString(readWarningsNote(file->readWarnings)), kOrange,
+                            4000);
     else if (read.value.notice.isEmpty())
         state_->showMessage(loaded, 0xFF323232, 2000);
     else

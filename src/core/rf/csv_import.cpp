@@ -145,7 +145,8 @@ std::optional<std::string_view> frequencyCellUnit(std::string_view cell) {
     if (word != std::string::npos && i == cell.size()) {
         std::size_t after = word + 4;
         if (name.compare(after, 5, "UENCY") == 0) after += 5;
-        if (after < name.size() && frequencyUnitHz(cell.substr(after, i - after))) return cell.substr(after, i - after);
+        if (after < name.size() && frequencyUnitHz(cell.substr(after, i - after)))
+            return cell.substr(after, i - after);
     }
     if (i < cell.size() && cell[i] == '.') ++i;
     std::string_view rest = trim(cell.substr(i));
@@ -208,7 +209,10 @@ std::string sParameterAt(int n, std::size_t position) {
 class CsvGaps {
   public:
     explicit CsvGaps(double hzPerUnit)
-        : unit_(hzPerUnit == 1 ? " Hz" : hzPerUnit == 1e3 ? " kHz" : hzPerUnit == 1e6 ? " MHz" : " GHz") {}
+        : unit_(hzPerUnit == 1     ? " Hz"
+                : hzPerUnit == 1e3 ? " kHz"
+                : hzPerUnit == 1e6 ? " MHz"
+                                   : " GHz") {}
 
     // A value no cell gave, held as 0, at the frequency the file writes `freqCell`.
     void missing(std::string_view freqCell, const std::string& sParameter) {
@@ -229,7 +233,8 @@ class CsvGaps {
         std::vector<std::string> out;
         if (missing_.count == 1) out.push_back(missing_.named[0] + " is missing: read as 0");
         if (missing_.count > 1)
-            out.push_back(std::to_string(missing_.count) + " values are missing, read as 0: " + missing_.list());
+            out.push_back(std::to_string(missing_.count) +
+                          " values are missing, read as 0: " + missing_.list());
         if (cut_.count == 1) out.push_back(cut_.named[0] + " is cut short: left out");
         if (cut_.count > 1)
             out.push_back(std::to_string(cut_.count) + " lines are cut short and left out: " + cut_.list());
@@ -244,7 +249,10 @@ class CsvGaps {
         std::string list() const {
             std::string out;
             for (std::size_t k = 0; k < named.size(); ++k)
-                out += (k == 0 ? "" : k + 1 == named.size() && count == named.size() ? " and " : ", ") + named[k];
+                out += (k == 0                                           ? ""
+                        : k + 1 == named.size() && count == named.size() ? " and "
+                                                                         : ", ") +
+                       named[k];
             if (count > named.size()) out += " and " + std::to_string(count - named.size()) + " more";
             return out;
         }
@@ -344,10 +352,10 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         budget.roomForOneMore(entries, ReadBudget::Use::met);
         n = std::max({n, from, to});
         // "1" and "1.0" are one frequency: lines are grouped by the value they name, not by their text.
-        entries.push_back({ghz + 0.0, static_cast<std::uint32_t>(entries.size()), static_cast<std::uint8_t>(to),
-                           static_cast<std::uint8_t>(from), numbers.has_value(),
-                           numbers ? toValue(format, numbers->first, numbers->second, first, line->number)
-                                   : Complex()});
+        entries.push_back(
+            {ghz + 0.0, static_cast<std::uint32_t>(entries.size()), static_cast<std::uint8_t>(to),
+             static_cast<std::uint8_t>(from), numbers.has_value(),
+             numbers ? toValue(format, numbers->first, numbers->second, first, line->number) : Complex()});
     }
     if (entries.empty()) return std::nullopt;
     LongCsvMissing missing;
@@ -809,8 +817,10 @@ namespace {
 
 // Whether a header names S-parameters, ports or a frequency.
 bool namesSParameterData(const std::vector<std::string_view>& header) {
-    return csvFrequencyColumn(header) || findColumn(header, "PORTFROM") >= 0 || findColumn(header, "PORTTO") >= 0 ||
-           std::any_of(header.begin(), header.end(), [](std::string_view c) { return sParamCell(c).has_value(); });
+    return csvFrequencyColumn(header) || findColumn(header, "PORTFROM") >= 0 ||
+           findColumn(header, "PORTTO") >= 0 ||
+           std::any_of(header.begin(), header.end(),
+                       [](std::string_view c) { return sParamCell(c).has_value(); });
 }
 
 // Why a text read as a table is not S-parameters, when its header names S-parameters, ports or a

@@ -147,10 +147,10 @@ std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int p
                                            LongCsvMissing* missing = nullptr);
 
 // The cells of one line of any CSV, into `cells`, each trimmed: cut at every `separator` (a comma
-// unless told) outside double quotes. A double quote turns quoting on or off and is dropped, two inside quotes give one, so that
-// "1,5 GHz" and "Frequency (MHz)" as R's write.csv quotes them read as their text. A cell that held
-// quotes is a view into `unquoted`, which keeps it until the next line is split. The room they take is
-// charged to `budget` before it is taken.
+// unless told) outside double quotes. A double quote turns quoting on or off and is dropped, two inside
+// quotes give one, so that "1,5 GHz" and "Frequency (MHz)" as R's write.csv quotes them read as their text. A
+// cell that held quotes is a view into `unquoted`, which keeps it until the next line is split. The room they
+// take is charged to `budget` before it is taken.
 void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, std::string& unquoted,
                    ReadBudget& budget, char separator = ',');
 

@@ -375,12 +375,24 @@ std::string amplifierCsv(Layout layout, const std::string& freqCell, double perM
 
 TEST(CsvFrequencyColumn, TheUnitItsHeaderStatesWhereverTheColumnStands) {
     const std::pair<std::string, double> heads[] = {
-        {"Frequency (MHz)", 1}, {"Freq [MHz]", 1},    {"Frequency/Hz", 1e6},   {"f(MHz)", 1},
-        {"Freq(GHz)", 1e-3},    {"FREQ ( kHz )", 1e3}, {"Frequency GHz", 1e-3}, {"freq.(mhz)", 1},
+        {"Frequency (MHz)", 1},
+        {"Freq [MHz]", 1},
+        {"Frequency/Hz", 1e6},
+        {"f(MHz)", 1},
+        {"Freq(GHz)", 1e-3},
+        {"FREQ ( kHz )", 1e3},
+        {"Frequency GHz", 1e-3},
+        {"freq.(mhz)", 1},
         {"Freq", 1e-3},  // no unit: GHz
         // As other tools head it: after "_", "-", "in", glued to the name.
-        {"Freq_MHz", 1},        {"Frequency in MHz", 1}, {"FreqMHz", 1},        {"f_kHz", 1e3},
-        {"Freq-GHz", 1e-3},     {"FREQUENCY_HZ", 1e6},   {"FrequencyHz", 1e6}, {"Frequency (in MHz)", 1},
+        {"Freq_MHz", 1},
+        {"Frequency in MHz", 1},
+        {"FreqMHz", 1},
+        {"f_kHz", 1e3},
+        {"Freq-GHz", 1e-3},
+        {"FREQUENCY_HZ", 1e6},
+        {"FrequencyHz", 1e6},
+        {"Frequency (in MHz)", 1},
         {"Frequency / MHz", 1},
     };
     for (const auto& [head, perMhz] : heads)
@@ -425,7 +437,8 @@ TEST(CsvFrequencyColumn, NoColumnIsTheFrequencyUnlessItsHeadingNamesOne) {
         for (const NamedReader& r : kReaders) EXPECT_FALSE(r.read(text)) << head << " " << r.label;
         const CsvFileRead read = openCsv(text);
         EXPECT_TRUE(read.set.isSpreadsheet) << head;
-        EXPECT_EQ(read.asTableBecause, "its header names ports but no frequency column (such as \"Freq(GHz)\")")
+        EXPECT_EQ(read.asTableBecause,
+                  "its header names ports but no frequency column (such as \"Freq(GHz)\")")
             << head;
     }
 }
@@ -446,7 +459,8 @@ TEST(CsvFrequencyColumn, ATextThatLooksLikeSParametersSaysWhyItOpensAsATable) {
          "its cells are separated by semicolons, not by commas"},
         {"\"Frequency (MHz)\";\"S11_dB\";\"S11_PhaseDeg\"\n500;-12;-40\n600;-13;-41\n",
          "its cells are separated by semicolons, not by commas"},
-        {"Frequency\tS11_Re\tS11_Im\n1\t0.1\t0.2\n2\t0.3\t0.4\n", "its cells are separated by tabs, not by commas"},
+        {"Frequency\tS11_Re\tS11_Im\n1\t0.1\t0.2\n2\t0.3\t0.4\n",
+         "its cells are separated by tabs, not by commas"},
         {"Part;Value\nR1;5\nC2;3\n", ""},
     };
     for (const auto& [text, why] : cases) {
@@ -467,9 +481,12 @@ std::string quotedEverywhere(const std::string& text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == ',') out += "\",\"";
-        else if (c == '\n') out += i + 1 < text.size() ? "\"\n\"" : "\"\n";
-        else out += c;
+        if (c == ',')
+            out += "\",\"";
+        else if (c == '\n')
+            out += i + 1 < text.size() ? "\"\n\"" : "\"\n";
+        else
+            out += c;
     }
     return out;
 }
@@ -498,7 +515,8 @@ TEST(CsvQuotedCells, ReadAsTheirTextInEveryLayout) {
     }
     // A comma between quotes stays in its cell: the columns after it keep their places.
     for (const NamedReader& r : kReaders) {
-        const auto set = r.read("Note,Freq(GHz),PortFrom,PortTo,Re,Im\n\"bench 2, \"\"25 C\"\"\",1,1,1,0.5,-0.25\n");
+        const auto set =
+            r.read("Note,Freq(GHz),PortFrom,PortTo,Re,Im\n\"bench 2, \"\"25 C\"\"\",1,1,1,0.5,-0.25\n");
         ASSERT_TRUE(set) << r.label;
         EXPECT_EQ(set->s2pData[0].sParams[0], Complex(0.5, -0.25)) << r.label;
     }
@@ -514,8 +532,9 @@ TEST(CsvGaps, AMissingValueReadsAsZeroAndACutLineIsLeftOutBothSaid) {
     };
     std::string longMissing = amplifierCsv(Layout::longFirst, "Freq(MHz)", 1);
     // The line of S21 (PortFrom 1, PortTo 2) at 1500 MHz removed.
-    longMissing.erase(longMissing.find("1500.0,1,2,"), longMissing.find('\n', longMissing.find("1500.0,1,2,")) + 1 -
-                                                          longMissing.find("1500.0,1,2,"));
+    longMissing.erase(
+        longMissing.find("1500.0,1,2,"),
+        longMissing.find('\n', longMissing.find("1500.0,1,2,")) + 1 - longMissing.find("1500.0,1,2,"));
     std::string wideCut = amplifierCsv(Layout::wideFirst, "Freq_MHz", 1);
     // The last line cut to 6 cells.
     {
@@ -535,7 +554,8 @@ TEST(CsvGaps, AMissingValueReadsAsZeroAndACutLineIsLeftOutBothSaid) {
           "line 6 at 950 MHz (3 of 5 cells) is cut short: left out"},
          {{1, 0}, {2, 0}}},
         {"many",
-         "Freq(GHz),S11_Re,S11_Im\n1,,\n2,,\n3,,\n4,,\n5,0.1,0.2\n", 5,
+         "Freq(GHz),S11_Re,S11_Im\n1,,\n2,,\n3,,\n4,,\n5,0.1,0.2\n",
+         5,
          {"4 values are missing, read as 0: S11 at 1 GHz, S11 at 2 GHz, S11 at 3 GHz and 1 more"},
          {{0, 0}, {3, 0}}},
     };

@@ -252,10 +252,12 @@ TEST(CsvLong, TheFrequencyColumnIsFoundByNameWhereverItStands) {
 
 TEST(CsvLong, Refusals) {
     // A line without its first value column is cut short: left out, said.
-    const auto cut = _parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,PhaseDeg,dB\n1,1,1,45\n2,1,1,45,-3\n", "e.csv");
+    const auto cut =
+        _parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,PhaseDeg,dB\n1,1,1,45\n2,1,1,45,-3\n", "e.csv");
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->s2pData.size(), 1u);
-    EXPECT_EQ(cut->readWarnings, std::vector<std::string>{"line 2 at 1 GHz (4 of 5 cells) is cut short: left out"});
+    EXPECT_EQ(cut->readWarnings,
+              std::vector<std::string>{"line 2 at 1 GHz (4 of 5 cells) is cut short: left out"});
     // Port numbers above the limit, however they are written.
     EXPECT_THROW(_parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,Re,Im\n1,100,1,0,0\n", "e.csv"), korvex::Error);
     EXPECT_THROW(
