@@ -40,8 +40,9 @@ struct CsvFileRead {
 
 // The chart's CSV import of the file at `path`, named by the path's last segment: the S-parameter
 // layouts, else a table; a wide header naming some but not all S-parameters of one port count is
-// read as a table. A text whose header names S-parameters, ports or a frequency and that is read as
-// a table says why in `asTableBecause`. The file is opened through the files' gate (rf/file_gate.h) as text
+// read as a table. A text whose header, cut at commas, semicolons or tabs, names S-parameters, ports
+// or a frequency and that is read as a table says why in `asTableBecause` ("its cells are separated
+// by semicolons, not by commas"). The file is opened through the files' gate (rf/file_gate.h) as text
 // whatever its name says, so an archive or binary data picked as a CSV is refused as such; text
 // that is not UTF-8 is read as Latin-1. Both readers keep the Touchstone readers' budget
 // (rf/read_budget.h), the cells of every line included. Throws korvex::FileReadError
