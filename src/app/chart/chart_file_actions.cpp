@@ -279,7 +279,12 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
     auto file = makeRFFile(std::move(read.value.sets.front()));
     state_->addCsvFile(file);
     const QString loaded = "Loaded CSV: " + QString::fromStdString(file->name);
-    if (read.value.notice.isEmpty())
+    // What the reader filled or left out (a missing value, a line cut short), as Open SNP says a
+    // record cut short.
+    if (!file->readWarnings.empty())
+        state_->showOutcome(StepOutcome::partial,
+                            loaded + QString::fromStdString(readWarningsNote(file->readWarnings)));
+    else if (read.value.notice.isEmpty())
         state_->showOutcome(StepOutcome::done, loaded);
     else
         state_->showOutcome(StepOutcome::partial,

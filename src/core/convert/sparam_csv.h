@@ -32,19 +32,9 @@ std::string _csvHeaderWide(int n, ValueFormat format, FreqUnit unit);
 std::string _csvWide(const RFFile& file, ValueFormat format, FreqUnit unit);
 std::string _csvLong(const RFFile& file, ValueFormat format, FreqUnit unit);
 
-// The converter's reader of both layouts. Nothing for text that fits neither, or whose header names
-// no frequency column; the frequency is read where its header names it, in the unit it states
-// (csvFrequencyColumn, rf/csv_import.h), and a unit other than Hz, kHz, MHz or GHz is refused. A value cell that holds
-// no number reads as 0 (as -100 dB in the long layout); one that holds a number that is not finite is
-// refused naming its line and cell (sParameterCsvNumber, rf/csv_import.h), and so is a frequency that
-// is not finite or is negative (checkCsvFrequency). A long text gives a
-// point per frequency, and one more for each time a sweep passes a frequency again (the k-th line of
-// a frequency and port pair fills its k-th point); a wide text places each column pair by its name
-// (wideCsvColumns, rf/csv_import.h). Throws Error for a wide header whose names are not the
-// S-parameters of one port count, for a long text whose port count is above kMaxCsvPorts or
-// whose N*N values per point exceed the rows of its fullest point: such a text would make us hold far
-// more than it carries; and for a text whose lines, values or points go beyond the Touchstone
-// readers' budget (rf/read_budget.h).
+// The converter's reader of both layouts, for the CSV outputs it sends to the Plot tab: the chart's
+// S-parameter CSV reader (_parseCsvToRfFile, rf/csv_import.h), so that a CSV reads, warns and is
+// refused alike whichever way it reaches the Plot.
 std::optional<RFFile> _parseCsvToRfFileForPlot(std::string_view text, const std::string& name);
 
 }  // namespace korvex

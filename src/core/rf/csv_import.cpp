@@ -20,7 +20,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-std::vector<std::string> csvFields(std::string_view line, ReadBudget& budget);
 std::string quotedHeader(const std::vector<std::string_view>& cells);
 
 Complex toValue(PairFormat f, double v, double w, std::string_view cell, std::uint64_t line) {
@@ -127,28 +126,46 @@ double valueCell(std::string_view cell, const Line& line) {
     throw Error(notANumberCause(line.number, cell));
 }
 
+// "in" before a unit, as in "Frequency in MHz": the unit after it.
+std::string_view withoutIn(std::string_view rest) {
+    if (rest.size() > 2 && upper(rest[0]) == 'I' && upper(rest[1]) == 'N' && isBlank(rest[2]))
+        return trim(rest.substr(2));
+    return rest;
+}
+
 // The unit a header cell states when it names a frequency ("" for none); nothing for a cell that
 // names no frequency.
 std::optional<std::string_view> frequencyCellUnit(std::string_view cell) {
     std::size_t i = 0;
     while (i < cell.size() && isLetter(cell[i])) ++i;
     const std::string name = toUpper(cell.substr(0, i));
-    if (name != "F" && name.find("FREQ") == std::string::npos) return std::nullopt;
+    const std::size_t word = name.rfind("FREQ");
+    if (name != "F" && word == std::string::npos) return std::nullopt;
+    // A unit glued to the name ("FreqMHz", "FrequencyHz"): its letters end the name.
+    if (word != std::string::npos && i == cell.size()) {
+        std::size_t after = word + 4;
+        if (name.compare(after, 5, "UENCY") == 0) after += 5;
+        if (after < name.size() && frequencyUnitHz(cell.substr(after, i - after)))
+            return cell.substr(after, i - after);
+    }
     if (i < cell.size() && cell[i] == '.') ++i;
-    const std::size_t nameEnd = i;
-    while (i < cell.size() && isBlank(cell[i])) ++i;
-    const std::string_view rest = cell.substr(i);
+    std::string_view rest = trim(cell.substr(i));
     if (rest.empty()) return std::string_view{};
+    bool apart = i < cell.size() && isBlank(cell[i]);
+    if (rest.front() == '_' || rest.front() == '-' || rest.front() == '/') {
+        rest = trim(rest.substr(1));
+        apart = true;
+    }
+    if (apart) rest = withoutIn(rest);
     const auto enclosed = [&](char open, char close) -> std::optional<std::string_view> {
-        if (rest.front() != open || rest.back() != close || rest.size() < 2) return std::nullopt;
-        return trim(rest.substr(1, rest.size() - 2));
+        if (rest.size() < 2 || rest.front() != open || rest.back() != close) return std::nullopt;
+        return withoutIn(trim(rest.substr(1, rest.size() - 2)));
     };
     if (const auto u = enclosed('(', ')')) return u;
     if (const auto u = enclosed('[', ']')) return u;
-    if (rest.front() == '/') return trim(rest.substr(1));
-    // "Frequency GHz": the unit after a blank, one word.
-    if (i > nameEnd && std::all_of(rest.begin(), rest.end(), isLetter)) return rest;
-    return std::nullopt;
+    // "Freq_MHz", "Frequency GHz", "FREQ in rad/s": one word, set apart from the name.
+    if (!apart || rest.empty() || std::any_of(rest.begin(), rest.end(), isBlank)) return std::nullopt;
+    return rest;
 }
 
 // A port cell: the port number for a whole number above zero, 0 for anything else (the line is
@@ -174,19 +191,107 @@ bool isLongHeader(const std::vector<std::string_view>& header) {
     return header.size() >= 5 && findColumn(header, "PORTFROM") >= 0 && findColumn(header, "PORTTO") >= 0;
 }
 
+// The (i, j) of the S(i,j) held at `position` of an n-port's values (valuePosition's inverse).
+std::pair<int, int> portsAt(int n, std::size_t position) {
+    const auto p = static_cast<int>(position);
+    return n == 2 ? std::pair{p % 2 + 1, p / 2 + 1} : std::pair{p / n + 1, p % n + 1};
+}
+
+// The S(i,j) held at `position` of an n-port's values, as a header names it ("S21").
+std::string sParameterAt(int n, std::size_t position) {
+    const auto [i, j] = portsAt(n, position);
+    return "S" + std::to_string(i) + std::to_string(j);
+}
+
+// What a read of an S-parameter CSV filled or left out, said as the Touchstone readers say a record
+// cut short: the set is read, and its warnings name each frequency concerned. A list of thousands
+// names the first few.
+class CsvGaps {
+  public:
+    explicit CsvGaps(double hzPerUnit)
+        : unit_(hzPerUnit == 1     ? " Hz"
+                : hzPerUnit == 1e3 ? " kHz"
+                : hzPerUnit == 1e6 ? " MHz"
+                                   : " GHz") {}
+
+    // A value no cell gave, held as 0, at the frequency the file writes `freqCell`.
+    void missing(std::string_view freqCell, const std::string& sParameter) {
+        if (missing_.named.size() < kNamed) missing_.named.push_back(sParameter + " at " + at(freqCell));
+        ++missing_.count;
+    }
+    // Values missing beyond those named.
+    void moreMissing(std::uint64_t count) { missing_.count += count; }
+    // A line whose frequency is `freqCell` that ends before the `wanted` cells its header gives.
+    void cut(std::size_t line, std::size_t cells, std::size_t wanted, std::string_view freqCell) {
+        if (cut_.named.size() < kNamed)
+            cut_.named.push_back("line " + std::to_string(line) + " at " + at(freqCell) + " (" +
+                                 std::to_string(cells) + " of " + std::to_string(wanted) + " cells)");
+        ++cut_.count;
+    }
+
+    std::vector<std::string> warnings() const {
+        std::vector<std::string> out;
+        if (missing_.count == 1) out.push_back(missing_.named[0] + " is missing: read as 0");
+        if (missing_.count > 1)
+            out.push_back(std::to_string(missing_.count) +
+                          " values are missing, read as 0: " + missing_.list());
+        if (cut_.count == 1) out.push_back(cut_.named[0] + " is cut short: left out");
+        if (cut_.count > 1)
+            out.push_back(std::to_string(cut_.count) + " lines are cut short and left out: " + cut_.list());
+        return out;
+    }
+
+  private:
+    static constexpr std::size_t kNamed = 3;
+    struct Named {
+        std::uint64_t count = 0;
+        std::vector<std::string> named;
+        std::string list() const {
+            std::string out;
+            for (std::size_t k = 0; k < named.size(); ++k)
+                out += (k == 0                                           ? ""
+                        : k + 1 == named.size() && count == named.size() ? " and "
+                                                                         : ", ") +
+                       named[k];
+            if (count > named.size()) out += " and " + std::to_string(count - named.size()) + " more";
+            return out;
+        }
+    };
+    std::string at(std::string_view freqCell) const { return std::string(freqCell) + unit_; }
+
+    const char* unit_;
+    Named missing_;
+    Named cut_;
+};
+
 RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> points, const char* header,
-                      PairFormat format) {
+                      PairFormat format, const CsvGaps& gaps) {
     RFFile file(name, std::move(points));
     file.isVisible = true;
     file.s2pHeader = header;
     file.format = pairFormatName(format);
     file.isSpreadsheet = false;
+    file.readWarnings = gaps.warnings();
     return file;
+}
+
+// The numbers of a value's two cells; nothing for a value whose cells are empty, or one of them: no
+// value was given there. Throws Error for a cell that holds text that is no number.
+std::optional<std::pair<double, double>> valueCells(std::string_view first, std::string_view second,
+                                                    const Line& line) {
+    if (first.empty() || second.empty()) return std::nullopt;
+    return std::pair{valueCell(first, line), valueCell(second, line)};
 }
 
 std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
                                 const std::vector<std::string_view>& header, const std::string& name,
                                 ReadBudget& budget) {
+    // No column is the frequency unless its heading names one: the numbers of another column would
+    // pass for frequencies.
+    const auto frequency = csvFrequencyColumn(header);
+    if (!frequency) return std::nullopt;
+    const double hzPerUnit = frequency->hzPerUnit();
+    const std::size_t freqCol = frequency->column;
     const int fromCol = findColumn(header, "PORTFROM");
     const int toCol = findColumn(header, "PORTTO");
 
@@ -214,28 +319,24 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         firstCol = static_cast<int>(header.size()) - 2;
         secondCol = static_cast<int>(header.size()) - 1;
     }
-    // The frequency stands where its header names it; a header naming none has it first, unless
-    // another named column stands there: its values would pass for frequencies.
-    const auto frequency = csvFrequencyColumn(header);
-    const std::size_t freqCol = frequency ? frequency->column : 0;
-    if (!frequency)
-        for (const int named : {fromCol, toCol, firstCol, secondCol})
-            if (named == 0)
-                throw Error("the CSV header " + quotedHeader(header) +
-                            " names no frequency column (such as \"Freq(GHz)\")");
-    const double perGhz = frequency ? frequency->perGhz() : 1.0;
     const auto needed =
-        std::max(static_cast<std::size_t>(std::max({fromCol, toCol, secondCol})) + 1, freqCol + 1);
+        std::max(static_cast<std::size_t>(std::max({fromCol, toCol, firstCol, secondCol})) + 1, freqCol + 1);
 
     std::vector<LongCsvLine> entries;
     int n = 0;
+    CsvGaps gaps(hzPerUnit);
 
     // A data line gives one entry at most: room for them all is taken, and charged, at once.
     budget.reserve(entries, lineCountBound(text), ReadBudget::Use::met);
     std::vector<std::string_view> cells;
+    std::string unquoted;
     while (const auto line = lines.next()) {
-        splitCsvCells(line->text, cells, budget);
-        if (cells.size() < needed) continue;
+        splitCsvCells(line->text, cells, unquoted, budget);
+        if (cells.size() < needed) {
+            if (freqCol < cells.size() && numberCell(cells[freqCol]))
+                gaps.cut(line->number, cells.size(), header.size(), cells[freqCol]);
+            continue;
+        }
         const auto freq = numberCell(cells[freqCol]);
         if (!freq) continue;
         const int from = portNumber(cells[static_cast<std::size_t>(fromCol)]);
@@ -243,24 +344,45 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         if (from <= 0 || to <= 0) continue;
         if (from > kMaxCsvPorts || to > kMaxCsvPorts)
             throw Error("CSV names a port above " + std::to_string(kMaxCsvPorts));
-        if (static_cast<std::size_t>(firstCol) >= cells.size())
-            throw Error("A CSV data line has no \"" +
-                        std::string(header[static_cast<std::size_t>(firstCol)]) + "\" value");
 
-        const double v = valueCell(cells[static_cast<std::size_t>(firstCol)], *line);
-        const double w = valueCell(cells[static_cast<std::size_t>(secondCol)], *line);
-        const double ghz = *freq / perGhz;
+        const std::string_view first = cells[static_cast<std::size_t>(firstCol)];
+        const auto numbers = valueCells(first, cells[static_cast<std::size_t>(secondCol)], *line);
+        const double ghz = frequencyInGhz(*freq, hzPerUnit);
         checkCsvFrequency(ghz, cells[freqCol], line->number);
         budget.roomForOneMore(entries, ReadBudget::Use::met);
         n = std::max({n, from, to});
         // "1" and "1.0" are one frequency: lines are grouped by the value they name, not by their text.
-        entries.push_back({ghz + 0.0, static_cast<std::uint32_t>(entries.size()),
-                           static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from),
-                           toValue(format, v, w, cells[static_cast<std::size_t>(firstCol)], line->number)});
+        entries.push_back(
+            {ghz + 0.0, static_cast<std::uint32_t>(entries.size()), static_cast<std::uint8_t>(to),
+             static_cast<std::uint8_t>(from), numbers.has_value(),
+             numbers ? toValue(format, numbers->first, numbers->second, first, line->number) : Complex()});
     }
     if (entries.empty()) return std::nullopt;
-    auto points = longCsvPoints(std::move(entries), n, budget);
-    return makeSParamFile(name, std::move(points), "! Opened from CSV (Long)\n", format);
+    LongCsvMissing missing;
+    auto points = longCsvPoints(std::move(entries), n, budget, &missing);
+    if (missing.count > 0) {
+        // Each frequency is named as the file writes it: the text of the first line that gives it.
+        std::map<double, std::string> freqText;
+        for (const LongCsvLine& m : missing.first) freqText.emplace(m.freq, std::string());
+        ContentLines again(text);
+        again.next();
+        for (std::size_t found = 0; found < freqText.size();) {
+            const auto line = again.next();
+            if (!line) break;
+            splitCsvCells(line->text, cells, unquoted, budget);
+            const auto freq = freqCol < cells.size() ? numberCell(cells[freqCol]) : std::nullopt;
+            if (!freq) continue;
+            const auto at = freqText.find(frequencyInGhz(*freq, hzPerUnit) + 0.0);
+            if (at != freqText.end() && at->second.empty()) {
+                at->second = cells[freqCol];
+                ++found;
+            }
+        }
+        for (const LongCsvLine& m : missing.first)
+            gaps.missing(freqText[m.freq], "S" + std::to_string(m.to) + std::to_string(m.from));
+        gaps.moreMissing(missing.count - missing.first.size());
+    }
+    return makeSParamFile(name, std::move(points), "! Opened from CSV (Long)\n", format, gaps);
 }
 
 std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::string_view>& header,
@@ -273,20 +395,29 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
     const auto columns = wideCsvColumns(ordered);
     if (!columns) return std::nullopt;
     const std::size_t pairs = columns->positions.size();
-    const double perGhz = frequency->perGhz();
+    const double hzPerUnit = frequency->hzPerUnit();
+    CsvGaps gaps(hzPerUnit);
 
     const std::uint64_t heldApart = touchstonePointBytes(pairs) - sizeof(TouchstonePoint);
     std::vector<TouchstonePoint> points;
     std::vector<std::string_view> cells;
+    std::string unquoted;
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
-        splitCsvCells(line->text, cells, budget);
-        if (cells.size() < header.size()) continue;
+        splitCsvCells(line->text, cells, unquoted, budget);
+        const bool cut = cells.size() < header.size();
+        if (cut && (at[0] >= cells.size() || !numberCell(cells[at[0]]))) continue;
         const std::string_view freqCell = cells[at[0]];
         const auto freq = numberCell(freqCell);
         if (!freq) continue;
+        // A line cut short is left out whole, as the Touchstone readers leave out a record cut short:
+        // the values it lacks would be drawn as nulls.
+        if (cut) {
+            gaps.cut(line->number, cells.size(), header.size(), freqCell);
+            continue;
+        }
         TouchstonePoint p;
-        p.freq = *freq / perGhz;
+        p.freq = frequencyInGhz(*freq, hzPerUnit);
         checkCsvFrequency(p.freq, freqCell, line->number);
         // Points follow the lines, so a frequency below the one before would be drawn and
         // interpolated out of place.
@@ -298,14 +429,18 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         p.sParams.resize(pairs);
         for (std::size_t k = 0; k < pairs; ++k) {
             const std::string_view first = cells[at[2 * k + 1]];
-            const double v = valueCell(first, *line);
-            const double w = valueCell(cells[at[2 * k + 2]], *line);
-            p.sParams[columns->positions[k]] = toValue(columns->format, v, w, first, line->number);
+            const auto numbers = valueCells(first, cells[at[2 * k + 2]], *line);
+            if (!numbers) {
+                gaps.missing(freqCell, sParameterAt(columns->ports, columns->positions[k]));
+                continue;
+            }
+            p.sParams[columns->positions[k]] =
+                toValue(columns->format, numbers->first, numbers->second, first, line->number);
         }
         points.push_back(std::move(p));
     }
     if (points.empty()) return std::nullopt;
-    return makeSParamFile(name, std::move(points), "! Opened from CSV (Wide)\n", columns->format);
+    return makeSParamFile(name, std::move(points), "! Opened from CSV (Wide)\n", columns->format, gaps);
 }
 
 // "S<digits>_<suffix>" in any letter case: the digits, and the suffix in upper case.
@@ -378,12 +513,9 @@ void checkCsvFrequency(double ghz, std::string_view cell, std::uint64_t line) {
                     "\" is negative");
 }
 
-double CsvFrequencyColumn::perGhz() const {
-    const std::string u = toUpper(unit);
-    if (u.empty() || u == "GHZ") return 1.0;
-    if (u == "MHZ") return 1e3;
-    if (u == "KHZ") return 1e6;
-    if (u == "HZ") return 1e9;
+double CsvFrequencyColumn::hzPerUnit() const {
+    if (unit.empty()) return 1e9;
+    if (const auto hz = frequencyUnitHz(unit)) return *hz;
     throw Error("the CSV frequency column \"" + std::string(cell) + "\" is in \"" + std::string(unit) +
                 "\", not in Hz, kHz, MHz or GHz");
 }
@@ -406,7 +538,8 @@ int valuePosition(int n, int i, int j) {
     return (i - 1) * n + (j - 1);
 }
 
-std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int ports, ReadBudget& budget) {
+std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int ports, ReadBudget& budget,
+                                           LongCsvMissing* missing) {
     // Taken frequency by frequency, in the order of the lines within each.
     std::sort(lines.begin(), lines.end(), [](const LongCsvLine& a, const LongCsvLine& b) {
         return a.freq < b.freq || (a.freq == b.freq && a.order < b.order);
@@ -455,13 +588,29 @@ std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int p
 
     std::vector<TouchstonePoint> points;
     points.reserve(static_cast<std::size_t>(pointCount));
+    // The places of the points of one frequency that a line gave a value.
+    std::vector<std::uint8_t> given;
     for (std::size_t i = 0; i < lines.size();) {
         const std::size_t j = runEnd(i);
         const std::size_t first = points.size();
+        given.clear();
         for (std::size_t k = i; k < j; ++k) {
             const LongCsvLine& l = lines[k];
             while (points.size() <= first + l.order) points.emplace_back(l.freq, SParamList(size));
             points[first + l.order].sParams[positionOf(l)] = l.value;
+            given.resize((points.size() - first) * size);
+            if (l.given) given[l.order * size + positionOf(l)] = 1;
+        }
+        if (missing) {
+            for (std::size_t q = 0; q < given.size(); ++q) {
+                if (given[q]) continue;
+                if (missing->first.size() < LongCsvMissing::kNamed) {
+                    const auto [to, from] = portsAt(ports, q % size);
+                    missing->first.push_back({lines[i].freq, 0, static_cast<std::uint8_t>(to),
+                                              static_cast<std::uint8_t>(from), false, Complex()});
+                }
+                ++missing->count;
+            }
         }
         i = j;
     }
@@ -536,22 +685,70 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
     return out;
 }
 
-void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, ReadBudget& budget) {
+namespace {
+
+// The separators of a line that cut it into cells: those outside quotes.
+std::uint64_t cellSeparators(std::string_view line, char separator) {
+    if (line.find('"') == std::string_view::npos)
+        return static_cast<std::uint64_t>(std::count(line.begin(), line.end(), separator));
+    std::uint64_t count = 0;
+    bool quoted = false;
+    for (const char c : line) {
+        quoted ^= c == '"';
+        count += !quoted && c == separator;
+    }
+    return count;
+}
+
+}  // namespace
+
+void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, std::string& unquoted,
+                   ReadBudget& budget, char separator) {
     cells.clear();
+    const bool quotes = line.find('"') != std::string_view::npos;
     // Room for every cell, charged before it is taken: one line of millions of commas would
     // otherwise take gigabytes as cells.
-    budget.reserve(cells, static_cast<std::uint64_t>(std::count(line.begin(), line.end(), ',')) + 1,
-                   ReadBudget::Use::met);
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t j = line.find(',', i);
-        if (j == std::string_view::npos) {
-            cells.push_back(trim(line.substr(i)));
-            return;
+    budget.reserve(cells, cellSeparators(line, separator) + 1, ReadBudget::Use::met);
+    if (!quotes) {
+        std::size_t i = 0;
+        for (;;) {
+            const std::size_t j = line.find(separator, i);
+            if (j == std::string_view::npos) {
+                cells.push_back(trim(line.substr(i)));
+                return;
+            }
+            cells.push_back(trim(line.substr(i, j - i)));
+            i = j + 1;
         }
-        cells.push_back(trim(line.substr(i, j - i)));
-        i = j + 1;
     }
+    // The unquoted text is never longer than the line: room for the line keeps every view into it.
+    unquoted.clear();
+    if (line.size() > unquoted.capacity()) {
+        budget.charge(line.size() - unquoted.capacity(), ReadBudget::Use::met);
+        unquoted.reserve(line.size());
+    }
+    std::size_t start = 0;
+    const auto store = [&] {
+        cells.push_back(trim(std::string_view(unquoted.data() + start, unquoted.size() - start)));
+        start = unquoted.size();
+    };
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                unquoted += '"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == separator && !quoted) {
+            store();
+        } else {
+            unquoted += c;
+        }
+    }
+    store();
 }
 
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name) {
@@ -561,10 +758,31 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
     if (!first) return std::nullopt;
     ReadBudget budget(name, text.size(), "its points");
     std::vector<std::string_view> header;
-    splitCsvCells(first->text, header, budget);
+    std::string headerText;
+    splitCsvCells(first->text, header, headerText, budget);
     if (isLongHeader(header)) return parseLong(text, lines, header, name, budget);
     return parseWide(lines, header, name, budget);
 }
+
+namespace {
+
+// One row of a table: its cells as text. Every line was charged with one field already; the fields
+// beyond it, and the characters of a field longer than a string holds in itself, are charged before
+// they are made.
+std::vector<std::string> csvFields(std::string_view line, std::vector<std::string_view>& cells,
+                                   std::string& unquoted, ReadBudget& budget) {
+    budget.charge(cellSeparators(line, ',') * sizeof(std::string), ReadBudget::Use::built);
+    splitCsvCells(line, cells, unquoted, budget);
+    std::vector<std::string> fields;
+    fields.reserve(cells.size());
+    for (const std::string_view cell : cells) {
+        if (cell.size() > std::string().capacity()) budget.charge(cell.size() + 1, ReadBudget::Use::built);
+        fields.emplace_back(cell);
+    }
+    return fields;
+}
+
+}  // namespace
 
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name) {
     if (auto decoded = decodeUtf16Text(text)) return _parseSpreadSheetCsvToRfFile(*decoded, name);
@@ -582,18 +800,28 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     file.isVisible = true;
     file.s2pHeader = "! Opened from Spreadsheet CSV\n";
     file.isSpreadsheet = true;
-    file.tableHeaders = csvFields(lines.next()->text, budget);
+    std::vector<std::string_view> cells;
+    std::string unquoted;
+    file.tableHeaders = csvFields(lines.next()->text, cells, unquoted, budget);
     std::vector<Row> rows;
     rows.reserve(count - 1);
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
-        rows.push_back(csvFields(line->text, budget));
+        rows.push_back(csvFields(line->text, cells, unquoted, budget));
     }
     file.tableRows = std::move(rows);
     return file;
 }
 
 namespace {
+
+// Whether a header names S-parameters, ports or a frequency.
+bool namesSParameterData(const std::vector<std::string_view>& header) {
+    return csvFrequencyColumn(header) || findColumn(header, "PORTFROM") >= 0 ||
+           findColumn(header, "PORTTO") >= 0 ||
+           std::any_of(header.begin(), header.end(),
+                       [](std::string_view c) { return sParamCell(c).has_value(); });
+}
 
 // Why a text read as a table is not S-parameters, when its header names S-parameters, ports or a
 // frequency; empty for a header that names none of them, a table of something else.
@@ -603,12 +831,25 @@ std::string asTableReason(std::string_view text, const std::string& name) {
     if (!first) return {};
     ReadBudget budget(name, text.size(), "its header");
     std::vector<std::string_view> header;
-    splitCsvCells(first->text, header, budget);
+    std::string unquoted;
+    // A header of one cell may be one of another separator, as a spreadsheet set to a locale whose
+    // decimal mark is the comma exports it.
+    splitCsvCells(first->text, header, unquoted, budget);
+    for (const auto& [separator, called] : {std::pair{';', "semicolons"}, std::pair{'\t', "tabs"}}) {
+        if (header.size() > 1) break;
+        std::vector<std::string_view> cells;
+        std::string text;
+        splitCsvCells(first->text, cells, text, budget, separator);
+        if (cells.size() > 1 && namesSParameterData(cells))
+            return std::string("its cells are separated by ") + called + ", not by commas";
+    }
+    const auto frequency = csvFrequencyColumn(header);
+    if (isLongHeader(header) && !frequency)
+        return "its header names ports but no frequency column (such as \"Freq(GHz)\")";
     if (isLongHeader(header))
         return "none of its lines holds a frequency, two port numbers and the values its header names";
     const bool namesSParameters = std::any_of(header.begin(), header.end(),
                                               [](std::string_view c) { return sParamCell(c).has_value(); });
-    const auto frequency = csvFrequencyColumn(header);
     if (namesSParameters && !frequency)
         return "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")";
     if (namesSParameters)
@@ -650,68 +891,5 @@ CsvFileRead readCsvFile(const std::string& path) {
     out.set = std::move(*set);
     return out;
 }
-
-namespace {
-
-// Quote-aware split of one line into trimmed fields: commas inside double quotes stay in the field,
-// and a doubled quote inside quotes stands for one quote character. What the fields take is charged
-// to `budget` before they are made.
-std::vector<std::string> csvFields(std::string_view line, ReadBudget& budget) {
-    std::vector<std::string> fields;
-    {
-        // The fields beyond the first that the row is charged with already, before they are made.
-        std::uint64_t commas = 0;
-        bool quoted = false;
-        for (const char c : line) {
-            if (c == '"') quoted = !quoted;
-            commas += !quoted && c == ',';
-        }
-        budget.charge(commas * sizeof(std::string), ReadBudget::Use::built);
-        fields.reserve(static_cast<std::size_t>(commas) + 1);
-    }
-    // A field longer than a string holds in itself takes its characters apart: they are charged
-    // before it is made, from where the field ends (the first comma outside quotes).
-    const auto chargeField = [&](std::size_t start) {
-        bool inQuotes = false;
-        std::size_t end = start;
-        for (; end < line.size() && (inQuotes || line[end] != ','); ++end) inQuotes ^= line[end] == '"';
-        if (end - start > std::string().capacity()) budget.charge(end - start + 1, ReadBudget::Use::built);
-    };
-    std::string field;
-    const auto store = [&] {
-        fields.emplace_back(trim(field));
-        field.clear();
-    };
-    bool quoted = false;
-    bool fieldStarts = true;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (fieldStarts) chargeField(i);
-        fieldStarts = false;
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < line.size() && line[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            store();
-            fieldStarts = true;
-        } else {
-            field += c;
-        }
-    }
-    store();
-    return fields;
-}
-
-}  // namespace
 
 }  // namespace korvex

@@ -17,9 +17,13 @@ inline constexpr int kMaxCsvPorts = 99;
 
 // S-parameter CSV in the long layout (one value per line, with PortFrom and PortTo columns) or,
 // failing that, the wide layout (one line per frequency, "Freq(<unit>)" then a column pair per
-// value). Gives nothing when the text fits neither layout or yields no point. Throws Error for a
-// file that fits a layout but cannot be read (a port number above the limit, a data line that
-// lacks its value column, a value cell that is no number or not a finite one, a frequency that is
+// value). The cells of a line are read by splitCsvCells (quoted cells as their text). Gives nothing
+// when the text fits neither layout, names no frequency column (csvFrequencyColumn), or yields no
+// point. A value no line gives (a long text's missing line, a pair of empty cells) holds 0, and a line
+// that ends before its header's cells do, its frequency a number, is left out: the set's readWarnings
+// say both, naming each frequency as the file writes it ("S21 at 750 MHz is missing: read as 0").
+// Throws Error for a file that fits a layout but cannot be read (a port number above the limit, a
+// value cell that holds text that is no number or a number that is not finite, a frequency that is
 // not finite or is negative, values beyond the Touchstone readers' budget, rf/read_budget.h).
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name);
 
@@ -36,8 +40,9 @@ struct CsvFileRead {
 
 // The chart's CSV import of the file at `path`, named by the path's last segment: the S-parameter
 // layouts, else a table; a wide header naming some but not all S-parameters of one port count is
-// read as a table. A text whose header names S-parameters, ports or a frequency and that is read as
-// a table says why in `asTableBecause`. The file is opened through the files' gate (rf/file_gate.h) as text
+// read as a table. A text whose header, cut at commas, semicolons or tabs, names S-parameters, ports
+// or a frequency and that is read as a table says why in `asTableBecause` ("its cells are separated
+// by semicolons, not by commas"). The file is opened through the files' gate (rf/file_gate.h) as text
 // whatever its name says, so an archive or binary data picked as a CSV is refused as such; text
 // that is not UTF-8 is read as Latin-1. Both readers keep the Touchstone readers' budget
 // (rf/read_budget.h), the cells of every line included. Throws korvex::FileReadError
@@ -51,14 +56,18 @@ struct CsvFrequencyColumn {
     std::string_view cell;  // the header cell, as given
     std::string_view unit;  // the unit it states; empty for none, which is GHz
 
-    // GHz per unit's worth: 1 for GHz, 1e3 for MHz, 1e6 for kHz, 1e9 for Hz, the unit in any letter
-    // case. Throws Error naming the cell for a unit that is none of these ("Freq(THz)").
-    double perGhz() const;
+    // Hertz per unit's worth (frequencyUnitHz, rf/option_line.h): Hz, kHz, MHz or GHz in any letter
+    // case, GHz for none. Throws Error naming the cell for any other unit ("Freq(THz)",
+    // "FREQ in rad/s").
+    double hzPerUnit() const;
 };
 
 // The first header cell that names a frequency: a word holding "Freq" ("Freq", "Frequency") or "f"
-// alone, in any letter case (a dot may follow), then nothing or the unit in "()" or "[]", after "/" or after a blank: "Frequency (MHz)",
-// "Freq [MHz]", "Frequency/Hz", "f(MHz)", "Freq(GHz)". Nothing when no cell names a frequency.
+// alone, in any letter case (a dot may follow), then nothing or its unit in any common form: in "()"
+// or "[]", after "/", "_", "-" or a blank, with or without "in" before it, or glued to a word ending
+// in "Freq" or "Frequency": "Frequency (MHz)", "Freq [MHz]", "Frequency/Hz", "Freq_MHz", "f_kHz",
+// "Frequency in MHz", "FreqMHz". A unit not enclosed is one word. Nothing when no cell names a
+// frequency: no column is the frequency unless its heading names one.
 std::optional<CsvFrequencyColumn> csvFrequencyColumn(const std::vector<std::string_view>& header);
 
 // Where the wide layout's columns stand in a line: the frequency's first, then every other column in
@@ -117,19 +126,33 @@ struct LongCsvLine {
     std::uint32_t order;  // the line's place among the lines given
     std::uint8_t to;
     std::uint8_t from;
+    bool given;  // false for a line whose value cells are empty: its value is missing, held as 0
     Complex value;
+};
+
+// The values of a long CSV's points that no line gave, held as 0: how many, and the frequency and
+// ports of the first kNamed of them, in order of frequency.
+struct LongCsvMissing {
+    static constexpr std::size_t kNamed = 3;
+    std::uint64_t count = 0;
+    std::vector<LongCsvLine> first;
 };
 
 // The points of the value lines of a long CSV, of `ports` ports (each line's ports at most that),
 // in ascending order of frequency. A sweep may pass a frequency more than once (the edges of its
 // segments): the k-th line of a frequency and port pair fills the k-th point of that frequency, so
-// each pass keeps its own point, in the order of the lines. Throws Error when no point has the
-// ports*ports lines the port count needs, and refuses through `budget` points that would take more
-// than one read may build.
-std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int ports, ReadBudget& budget);
+// each pass keeps its own point, in the order of the lines. A place no line gives a value holds 0,
+// and is counted in `missing` when given. Throws Error when no point has the ports*ports lines the
+// port count needs, and refuses through `budget` points that would take more than one read may build.
+std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int ports, ReadBudget& budget,
+                                           LongCsvMissing* missing = nullptr);
 
-// The cells of one line of an S-parameter CSV, into `cells`: cut at every comma (quotes have no
-// meaning there) and trimmed. The room they take is charged to `budget` before it is taken.
-void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, ReadBudget& budget);
+// The cells of one line of any CSV, into `cells`, each trimmed: cut at every `separator` (a comma
+// unless told) outside double quotes. A double quote turns quoting on or off and is dropped, two inside
+// quotes give one, so that "1,5 GHz" and "Frequency (MHz)" as R's write.csv quotes them read as their text. A
+// cell that held quotes is a view into `unquoted`, which keeps it until the next line is split. The room they
+// take is charged to `budget` before it is taken.
+void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, std::string& unquoted,
+                   ReadBudget& budget, char separator = ',');
 
 }  // namespace korvex

@@ -14,14 +14,6 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
 }
 
-std::optional<double> unitWord(std::string_view w) {
-    if (w == "HZ") return 1.0;
-    if (w == "KHZ") return 1e3;
-    if (w == "MHZ") return 1e6;
-    if (w == "GHZ") return 1e9;
-    return std::nullopt;
-}
-
 std::optional<PairFormat> formatWord(std::string_view w) {
     if (w == "RI") return PairFormat::ri;
     if (w == "MA") return PairFormat::ma;
@@ -30,6 +22,17 @@ std::optional<PairFormat> formatWord(std::string_view w) {
 }
 
 }  // namespace
+
+std::optional<double> frequencyUnitHz(std::string_view word) {
+    std::string up(word);
+    for (char& c : up)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (up == "HZ") return 1.0;
+    if (up == "KHZ") return 1e3;
+    if (up == "MHZ") return 1e6;
+    if (up == "GHZ") return 1e9;
+    return std::nullopt;
+}
 
 OptionLine readOptionLine(std::string_view line) {
     line = line.substr(0, line.find('!'));
@@ -77,7 +80,7 @@ OptionLine readOptionLine(std::string_view line) {
             }
         } else if (word == "R") {
             wantReference = true;
-        } else if (const auto hz = unitWord(word)) {
+        } else if (const auto hz = frequencyUnitHz(word)) {
             if (!out.hzPerUnit) {
                 out.hzPerUnit = hz;
                 unitWritten = std::string(written);

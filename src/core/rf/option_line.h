@@ -44,6 +44,10 @@ inline double frequencyInGhz(double value, double hzPerUnit) {
     return value * hzPerUnit / 1e9;
 }
 
+// Hertz per unit of a frequency unit word ("Hz", "kHz", "MHz", "GHz", in any letter case), the
+// words an option line takes; nothing for any other word.
+std::optional<double> frequencyUnitHz(std::string_view word);
+
 // "RI", "MA" or "DB".
 const char* pairFormatName(PairFormat format);
 

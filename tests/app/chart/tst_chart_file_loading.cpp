@@ -315,6 +315,12 @@ class TestChartFileLoading : public QObject {
         const QString some = writeFile(dir, "s11_s21.csv",
                                        "Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg\n"
                                        "1,-12,-40,15,120\n2,-13,-33,14.75,111\n");
+        // Another tool's amplifier export: a quoted heading in MHz, the S21 line of 750 MHz missing and
+        // the last line cut short. It loads in MHz, saying what was filled and what was left out.
+        const QString cut = writeFile(dir, "amp_cut.csv",
+                                      "\"Freq_MHz\",\"PortFrom\",\"PortTo\",\"dB\",\"PhaseDeg\"\n"
+                                      "500,1,1,-12,-40\n500,1,2,15,120\n500,2,1,-30,-70\n500,2,2,-9,25\n"
+                                      "750,1,1,-13,-33\n750,2,1,-31,-65\n750,2,2,-8,28\n1000,1,1\n");
         const QString zip = dir.filePath("bank.zip"), zipAsCsv = dir.filePath("bank.csv");
         QVERIFY(QFile::copy(KORVEX_TEST_DATA "/filter_bank.zip", zip));
         QVERIFY(QFile::copy(KORVEX_TEST_DATA "/filter_bank.zip", zipAsCsv));
@@ -329,6 +335,9 @@ class TestChartFileLoading : public QObject {
             {zipAsCsv, "Open CSV failed: bank.csv is a zip archive, not text"},
             {pipe, "Open CSV failed: pipe.csv is a named pipe, not a file: it is not read"},
             {KORVEX_TEST_DATA "/csv/amp_long_reIm.csv", "Loaded CSV: amp_long_reIm.csv"},
+            {cut,
+             "Loaded CSV: amp_cut.csv (S21 at 750 MHz is missing: read as 0; line 9 at 1000 MHz (3 of 5 cells) "
+             "is cut short: left out)"},
             {some,
              "Loaded CSV: s11_s21.csv as a table, not as S-parameters: its header names 2 of the 4 "
              "S-parameters of a 2-port"},
@@ -353,6 +362,10 @@ class TestChartFileLoading : public QObject {
             const RFFile& set = *shown.state.files()[0];
             QCOMPARE(set.isSpreadsheet ? set.tableRows->size() : set.s2pData.size(), std::size_t(2));
             QCOMPARE(set.isSpreadsheet, path == some);
+            if (path != cut) continue;
+            QCOMPARE(shown.bar->currentBackground(), MessageBar::kOrange);
+            QCOMPARE(set.s2pData[1].freq, 0.75);
+            QCOMPARE(set.s2pData[1].sParams[1], Complex());  // S21
         }
     }
 

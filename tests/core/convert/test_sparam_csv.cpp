@@ -94,18 +94,21 @@ TEST(SParamCsv, ReaderCases) {
     EXPECT_DOUBLE_EQ(_parseCsvToRfFileForPlot("freq(GHz),S11_Re,S11_Im\n1,1,0\n", "a")->s2pData[0].freq, 1.0);
     EXPECT_FALSE(_parseCsvToRfFileForPlot("Index,S11_Re,S11_Im\n1,1,0\n", "a"));
 
-    // Long rows come back sorted, only port 1 gives a one-port, an empty dB field reads as -100 dB.
+    // Long rows come back sorted, only port 1 gives a one-port, an empty dB field is a value missing:
+    // 0, said.
     auto l = _parseCsvToRfFileForPlot("Freq(GHz),PortFrom,PortTo,dB,PhaseDeg\n2,1,1,0,0\n1,1,1,,0\n", "l");
     ASSERT_TRUE(l);
     ASSERT_EQ(l->s2pData.size(), 2u);
     EXPECT_EQ(l->s2pData[0].freq, 1.0);
-    EXPECT_NEAR(l->s2pData[0].sParams[0].re, 1e-5, 1e-18);
+    EXPECT_EQ(l->s2pData[0].sParams[0], Complex());
+    EXPECT_EQ(l->readWarnings, std::vector<std::string>{"S11 at 1 GHz is missing: read as 0"});
     EXPECT_EQ(l->portCount(), 1);
-    // Wide rows stay in file order; an empty dB field reads as 0 dB.
-    auto w = _parseCsvToRfFileForPlot("Freq(GHz),S11_dB,S11_PhaseDeg\n2,,0\n1,-20,0\n", "w");
+    // Wide rows stay in file order, and a frequency below the one before is refused as Open CSV refuses it.
+    auto w = _parseCsvToRfFileForPlot("Freq(GHz),S11_dB,S11_PhaseDeg\n1,,0\n2,-20,0\n", "w");
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->s2pData[0].freq, 2.0);
-    EXPECT_NEAR(w->s2pData[0].sParams[0].re, 1.0, 1e-15);
+    EXPECT_EQ(w->s2pData[0].freq, 1.0);
+    EXPECT_EQ(w->s2pData[0].sParams[0], Complex());
+    EXPECT_THROW(_parseCsvToRfFileForPlot("Freq(GHz),S11_dB,S11_PhaseDeg\n2,-20,0\n1,-20,0\n", "w"), Error);
 }
 
 TEST(SParamCsv, LongTextNamingTooManyPortsIsRefused) {

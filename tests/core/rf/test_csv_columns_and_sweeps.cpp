@@ -375,9 +375,25 @@ std::string amplifierCsv(Layout layout, const std::string& freqCell, double perM
 
 TEST(CsvFrequencyColumn, TheUnitItsHeaderStatesWhereverTheColumnStands) {
     const std::pair<std::string, double> heads[] = {
-        {"Frequency (MHz)", 1}, {"Freq [MHz]", 1},    {"Frequency/Hz", 1e6},   {"f(MHz)", 1},
-        {"Freq(GHz)", 1e-3},    {"FREQ ( kHz )", 1e3}, {"Frequency GHz", 1e-3}, {"freq.(mhz)", 1},
+        {"Frequency (MHz)", 1},
+        {"Freq [MHz]", 1},
+        {"Frequency/Hz", 1e6},
+        {"f(MHz)", 1},
+        {"Freq(GHz)", 1e-3},
+        {"FREQ ( kHz )", 1e3},
+        {"Frequency GHz", 1e-3},
+        {"freq.(mhz)", 1},
         {"Freq", 1e-3},  // no unit: GHz
+        // As other tools head it: after "_", "-", "in", glued to the name.
+        {"Freq_MHz", 1},
+        {"Frequency in MHz", 1},
+        {"FreqMHz", 1},
+        {"f_kHz", 1e3},
+        {"Freq-GHz", 1e-3},
+        {"FREQUENCY_HZ", 1e6},
+        {"FrequencyHz", 1e6},
+        {"Frequency (in MHz)", 1},
+        {"Frequency / MHz", 1},
     };
     for (const auto& [head, perMhz] : heads)
         for (const Layout layout : {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast})
@@ -397,10 +413,11 @@ TEST(CsvFrequencyColumn, TheUnitItsHeaderStatesWhereverTheColumnStands) {
 }
 
 TEST(CsvFrequencyColumn, AUnitThatIsNoFrequencyUnitIsRefusedByName) {
-    for (const std::string head : {"Freq(THz)", "Frequency (1/s)"})
+    const std::pair<std::string, std::string> heads[] = {
+        {"Freq(THz)", "THz"}, {"Frequency (1/s)", "1/s"}, {"FREQ in rad/s", "rad/s"}, {"Freq_THz", "THz"}};
+    for (const auto& [head, unit] : heads)
         for (const Layout layout : {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast}) {
             const std::string text = amplifierCsv(layout, head, 1);
-            const std::string unit = head.substr(head.find('(') + 1, head.size() - head.find('(') - 2);
             const std::string want =
                 "the CSV frequency column \"" + head + "\" is in \"" + unit + "\", not in Hz, kHz, MHz or GHz";
             for (const NamedReader& r : kReaders) EXPECT_EQ(refusalOf(r.read, text), want) << head << r.label;
@@ -409,10 +426,21 @@ TEST(CsvFrequencyColumn, AUnitThatIsNoFrequencyUnitIsRefusedByName) {
                       want)
                 << head;
         }
-    // A long header naming no frequency, whose first column is a port's: its numbers are no frequencies.
-    EXPECT_EQ(refusalOf(kReaders[0].read, "PortFrom,PortTo,dB,PhaseDeg,Note\n1,1,-12,-40,a\n"),
-              "the CSV header \"PortFrom,PortTo,dB,PhaseDeg,Note\" names no frequency column (such as "
-              "\"Freq(GHz)\")");
+}
+
+TEST(CsvFrequencyColumn, NoColumnIsTheFrequencyUnlessItsHeadingNamesOne) {
+    // Headed in no form the readers know, the first column's numbers (MHz here) were taken as GHz.
+    for (const std::string head : {"Index", "Hertz", "PortFrom"}) {
+        std::string text = amplifierCsv(Layout::longFirst, "F", 1);
+        text = head + (head == "PortFrom" ? ",PortTo,dB,PhaseDeg,Note" : ",PortFrom,PortTo,dB,PhaseDeg") +
+               text.substr(text.find('\n'));
+        for (const NamedReader& r : kReaders) EXPECT_FALSE(r.read(text)) << head << " " << r.label;
+        const CsvFileRead read = openCsv(text);
+        EXPECT_TRUE(read.set.isSpreadsheet) << head;
+        EXPECT_EQ(read.asTableBecause,
+                  "its header names ports but no frequency column (such as \"Freq(GHz)\")")
+            << head;
+    }
 }
 
 TEST(CsvFrequencyColumn, ATextThatLooksLikeSParametersSaysWhyItOpensAsATable) {
@@ -426,12 +454,125 @@ TEST(CsvFrequencyColumn, ATextThatLooksLikeSParametersSaysWhyItOpensAsATable) {
         {"Freq(GHz),PortFrom,PortTo,dB,PhaseDeg\nx,1,1,-12,-40\ny,1,1,-13,-41\n",
          "none of its lines holds a frequency, two port numbers and the values its header names"},
         {"Part,Value\nR1,5\nC2,3\n", ""},  // a table of something else needs no word
+        // Another separator, as a spreadsheet whose decimal mark is the comma exports it.
+        {"Freq(MHz);PortFrom;PortTo;dB;PhaseDeg\n500,0;1;1;-12,5;-40\n500,0;2;1;15;120\n",
+         "its cells are separated by semicolons, not by commas"},
+        {"\"Frequency (MHz)\";\"S11_dB\";\"S11_PhaseDeg\"\n500;-12;-40\n600;-13;-41\n",
+         "its cells are separated by semicolons, not by commas"},
+        {"Frequency\tS11_Re\tS11_Im\n1\t0.1\t0.2\n2\t0.3\t0.4\n",
+         "its cells are separated by tabs, not by commas"},
+        {"Part;Value\nR1;5\nC2;3\n", ""},
     };
     for (const auto& [text, why] : cases) {
         const CsvFileRead read = openCsv(text);
         EXPECT_TRUE(read.set.isSpreadsheet) << text;
         EXPECT_EQ(read.asTableBecause, why) << text;
     }
+}
+
+}  // namespace korvex::csv_columns_test
+
+namespace korvex::csv_columns_test {
+
+namespace {
+
+// `text` with every cell of every line between double quotes, as "quote all" exports write it.
+std::string quotedEverywhere(const std::string& text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ',')
+            out += "\",\"";
+        else if (c == '\n')
+            out += i + 1 < text.size() ? "\"\n\"" : "\"\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CsvQuotedCells, ReadAsTheirTextInEveryLayout) {
+    for (const Layout layout : {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast}) {
+        const std::string plain = amplifierCsv(layout, "Frequency (MHz)", 1);
+        // The header alone quoted, as R's write.csv writes it, and every cell quoted.
+        const std::string headerQuoted =
+            quotedEverywhere(plain.substr(0, plain.find('\n') + 1)) + plain.substr(plain.find('\n') + 1);
+        for (const std::string& text : {headerQuoted, quotedEverywhere(plain)}) {
+            for (const NamedReader& r : kReaders) {
+                const std::string what = text.substr(0, text.find('\n')) + " " + r.label;
+                const auto set = r.read(text);
+                ASSERT_TRUE(set) << what;
+                ASSERT_EQ(set->s2pData.size(), 4u) << what;
+                for (std::size_t p = 0; p < 4; ++p) {
+                    EXPECT_EQ(set->s2pData[p].freq, 1.0 + 0.5 * static_cast<double>(p)) << what;
+                    for (std::size_t v = 0; v < 4; ++v)
+                        expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v], what);
+                }
+            }
+        }
+    }
+    // A comma between quotes stays in its cell: the columns after it keep their places.
+    for (const NamedReader& r : kReaders) {
+        const auto set =
+            r.read("Note,Freq(GHz),PortFrom,PortTo,Re,Im\n\"bench 2, \"\"25 C\"\"\",1,1,1,0.5,-0.25\n");
+        ASSERT_TRUE(set) << r.label;
+        EXPECT_EQ(set->s2pData[0].sParams[0], Complex(0.5, -0.25)) << r.label;
+    }
+}
+
+TEST(CsvGaps, AMissingValueReadsAsZeroAndACutLineIsLeftOutBothSaid) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::size_t points;
+        std::vector<std::string> warnings;
+        std::vector<std::pair<std::size_t, std::size_t>> zeros;  // point, held position
+    };
+    std::string longMissing = amplifierCsv(Layout::longFirst, "Freq(MHz)", 1);
+    // The line of S21 (PortFrom 1, PortTo 2) at 1500 MHz removed.
+    longMissing.erase(
+        longMissing.find("1500.0,1,2,"),
+        longMissing.find('\n', longMissing.find("1500.0,1,2,")) + 1 - longMissing.find("1500.0,1,2,"));
+    std::string wideCut = amplifierCsv(Layout::wideFirst, "Freq_MHz", 1);
+    // The last line cut to 6 cells.
+    {
+        const std::size_t last = wideCut.rfind('\n', wideCut.size() - 2) + 1;
+        std::size_t end = last;
+        for (int c = 0; c < 6; ++c) end = wideCut.find(',', end) + 1;
+        wideCut = wideCut.substr(0, end - 1) + "\n";
+    }
+    const Case cases[] = {
+        {"long missing line", longMissing, 4, {"S21 at 1500.0 MHz is missing: read as 0"}, {{1, 1}}},
+        {"wide cut line", wideCut, 3, {"line 5 at 2500.0 MHz (6 of 9 cells) is cut short: left out"}, {}},
+        {"empty cells",
+         "Frequency (MHz),PortFrom,PortTo,Re,Im\n750,1,1,0.5,0.1\n800,1,1,,\n850,1,1,0.25,\n900,1,1,0.2,0.3\n"
+         "950,1,1\n",
+         4,
+         {"2 values are missing, read as 0: S11 at 800 MHz and S11 at 850 MHz",
+          "line 6 at 950 MHz (3 of 5 cells) is cut short: left out"},
+         {{1, 0}, {2, 0}}},
+        {"many",
+         "Freq(GHz),S11_Re,S11_Im\n1,,\n2,,\n3,,\n4,,\n5,0.1,0.2\n",
+         5,
+         {"4 values are missing, read as 0: S11 at 1 GHz, S11 at 2 GHz, S11 at 3 GHz and 1 more"},
+         {{0, 0}, {3, 0}}},
+    };
+    for (const Case& c : cases) {
+        for (const NamedReader& r : kReaders) {
+            const std::string what = std::string(c.label) + " " + r.label;
+            const auto set = r.read(c.text);
+            ASSERT_TRUE(set) << what;
+            ASSERT_EQ(set->s2pData.size(), c.points) << what;
+            EXPECT_EQ(set->readWarnings, c.warnings) << what;
+            for (const auto& [p, k] : c.zeros) EXPECT_EQ(set->s2pData[p].sParams[k], Complex()) << what;
+        }
+        // Open CSV reads the file so too, and keeps the warnings on the set.
+        EXPECT_EQ(openCsv(c.text).set.readWarnings, c.warnings) << c.label;
+    }
+    // Every value given, nothing said.
+    EXPECT_TRUE(kReaders[0].read(amplifierCsv(Layout::longFirst, "Freq(MHz)", 1))->readWarnings.empty());
 }
 
 }  // namespace korvex::csv_columns_test

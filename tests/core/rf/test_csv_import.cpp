@@ -157,8 +157,9 @@ TEST(CsvLong, SkipsLinesThatCannotBeUsed) {
 }
 
 TEST(CsvLong, AValueThatIsNotANumberIsAnErrorForItsLine) {
-    // Read as 0 it would pass for a measured reflection of nothing.
-    for (const char* cell : {"abc", "", "1.5.2"}) {
+    // Read as 0 it would pass for a measured reflection of nothing. (An empty cell is a value not
+    // given: it reads as 0 with a warning.)
+    for (const char* cell : {"abc", "1.5.2", "NA"}) {
         const std::string text = "Freq(GHz),PortFrom,PortTo,Re,Im\n\n1,1,1,0.25," + std::string(cell) + "\n";
         try {
             (void)_parseCsvToRfFile(text, "s.csv");
@@ -250,9 +251,13 @@ TEST(CsvLong, TheFrequencyColumnIsFoundByNameWhereverItStands) {
 }
 
 TEST(CsvLong, Refusals) {
-    // A used line without its first value column.
-    EXPECT_THROW(_parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,PhaseDeg,dB\n1,1,1,45\n", "e.csv"),
-                 korvex::Error);
+    // A line without its first value column is cut short: left out, said.
+    const auto cut =
+        _parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,PhaseDeg,dB\n1,1,1,45\n2,1,1,45,-3\n", "e.csv");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->s2pData.size(), 1u);
+    EXPECT_EQ(cut->readWarnings,
+              std::vector<std::string>{"line 2 at 1 GHz (4 of 5 cells) is cut short: left out"});
     // Port numbers above the limit, however they are written.
     EXPECT_THROW(_parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,Re,Im\n1,100,1,0,0\n", "e.csv"), korvex::Error);
     EXPECT_THROW(
