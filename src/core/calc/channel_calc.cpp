@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 
+#include "bands/channel_numbers.h"
 #include "calc/calc_fields.h"
 #include "rf/number_text.h"
 
@@ -56,6 +57,16 @@ std::vector<double> availableBandwidths(const BandDef& band, std::optional<int> 
 std::string bandwidthOptionText(double mhz) {
     if (mhz == 0.0) return "Not apply";
     return toShortString(mhz) + " MHz";
+}
+
+std::string channelFreqText(RadioTech tech, double mhz) {
+    std::string text = toFixed(mhz, channelRasterDecimals(tech));
+    const auto point = text.find('.');
+    if (point == std::string::npos) return text;
+    // Trailing zeros carry nothing, but one decimal always stays, as the 100 kHz rasters write it.
+    const auto last = std::max(text.find_last_not_of('0'), point + 1);
+    text.erase(last + 1);
+    return text;
 }
 
 std::optional<int> firstScs(const BandDef& band) {
