@@ -19,13 +19,12 @@ int mostDecimals(double largest, int baseDigits) {
 // The fewest decimals from `baseDigits` up whose last place is not wider than `step`: any two values
 // that far apart then round to texts of their own. A step that misses a power of ten by the rounding
 // of the frequencies it was taken from (0.001 computed as 1.001 - 1.0, or as the finest gap between
-// points near 67 GHz, some 1e-14 short) takes that power's decimals. The slack forgives that much,
-// relative to the step and to the largest value written, and no more: points 999.999 kHz apart
-// differ from a megahertz by a millionth and take the next decimal.
-int stepDecimals(double step, int baseDigits, double largest) {
+// points near 67 GHz, some 1e-14 short) takes that power's decimals. That rounding stays below a
+// hundred-millionth of the step for data up to some ten million steps above zero; a step short by
+// more, as points 999.999 kHz apart are short of a megahertz by a millionth, takes the next decimal.
+int stepDecimals(double step, int baseDigits) {
     if (!(step > 0.0) || !std::isfinite(step)) return baseDigits;
-    const double slack = std::max(step * 1e-8, largest * 1e-15);
-    return std::max(baseDigits, static_cast<int>(std::ceil(-std::log10(step + slack))));
+    return std::max(baseDigits, static_cast<int>(std::ceil(-std::log10(step * (1.0 + 1e-8)))));
 }
 
 }  // namespace
@@ -60,7 +59,7 @@ int frequencyDecimals(std::span<const double> values, double step, int baseDigit
     double largest = 0.0;
     for (double v : values)
         if (std::isfinite(v)) largest = std::max(largest, std::abs(v));
-    int fromStep = std::min(stepDecimals(step, baseDigits, largest), 340);
+    int fromStep = std::min(stepDecimals(step, baseDigits), 340);
     if (largest > 0.0) fromStep = std::min(fromStep, std::max(baseDigits, mostDecimals(largest, baseDigits)));
     return distinctDecimals(values, fromStep);
 }
