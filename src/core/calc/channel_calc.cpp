@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 
 #include "bands/channel_numbers.h"
 #include "calc/calc_fields.h"
@@ -60,13 +61,9 @@ std::string bandwidthOptionText(double mhz) {
 }
 
 std::string channelFreqText(RadioTech tech, double mhz) {
-    std::string text = toFixed(mhz, channelRasterDecimals(tech));
-    const auto point = text.find('.');
-    if (point == std::string::npos) return text;
-    // Trailing zeros carry nothing, but one decimal always stays, as the 100 kHz rasters write it.
-    const auto last = std::max(text.find_last_not_of('0'), point + 1);
-    text.erase(last + 1);
-    return text;
+    // Held to the raster's digits first, so that the sum's rounding (3300.0150000000003) is not written.
+    const double scale = std::pow(10.0, channelRasterDecimals(tech));
+    return toShortString(std::round(mhz * scale) / scale);
 }
 
 std::optional<int> firstScs(const BandDef& band) {

@@ -69,8 +69,8 @@ TEST(MarkerModel, DefaultsStepsAndTuningGetters) {
     struct StepCase {
         double view, data, dataStep, step;
     };
-    // GHz throughout; the last rows are a crystal of 201 points 0.05 Hz apart and a dense sweep zoomed
-    // below a megahertz, where the fixed steps would cross the span in a few jumps.
+    // GHz throughout. A crystal of 201 points 0.05 Hz apart, and a dense sweep zoomed below a megahertz,
+    // step by their points: the fixed steps would cross the span in a few jumps.
     for (const StepCase& c :
          {StepCase{0.1, 5, 0.01, 0.001}, StepCase{0.09, 5, 0.01, 0.0001}, StepCase{0, 5, 0.01, 0.001},
           StepCase{0.09, 5, 2e-6, 0.0001}, StepCase{0.001, 5, 2e-6, 0.0001}, StepCase{0.0003, 5, 0.1, 0.0001},
