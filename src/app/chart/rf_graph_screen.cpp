@@ -67,8 +67,10 @@ QString fixed(double v, int digits) {
     return QString::fromStdString(toFixed(v, digits));
 }
 
-QString rangeEndText(double ghz, double stepGhz) {
-    return QString::fromStdString(frequencyText(ghz, kViewFrequency, stepGhz));
+// "1.000 GHz ~ 3.000 GHz": the view's ends, written apart from each other.
+QString rangeText(ViewRange view, double stepGhz) {
+    const auto ends = frequencyRangeTexts(view.start, view.end, kViewFrequency, stepGhz);
+    return QString::fromStdString(ends[0] + " ~ " + ends[1]);
 }
 
 // Small icons drawn in code, so that the screen needs no image assets beyond the program icon.
@@ -797,8 +799,7 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
         graphTitle_->setFont(fontOf(s->textStyles().graphTitle));
 
         freqRangeLabel_->setVisible(!smith && s->showFreqRangeLabel());
-        freqRangeLabel_->setText(rangeEndText(s->freqView().start, s->dataFreqStepGhz()) + " ~ " +
-                                 rangeEndText(s->freqView().end, s->dataFreqStepGhz()));
+        freqRangeLabel_->setText(rangeText(s->freqView(), s->dataFreqStepGhz()));
 
         // Floating buttons: the mode buttons are dimmed on the Smith chart, the Y-scale ones absent.
         const bool capture = s->isCapturingImage();

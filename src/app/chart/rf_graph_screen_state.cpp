@@ -874,7 +874,7 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
 
 bool RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {
     if (!attached_ || !marks_.isValidIndex(index)) return false;
-    const double step = markerStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_);
+    const double step = markerStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_, dataFreqStepGhz_);
     const double f = marks_.markers[static_cast<std::size_t>(index)] + (up ? step : -step) * multiplier;
     const double to = std::clamp(f, dataFreqMinGhz_, dataFreqMaxGhz_);
     // A held button would otherwise repeat the refusal for as long as it is held.

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "calc/channel_calc.h"
-#include "rf/number_text.h"
 #include "utils/calc_widgets.h"
 
 namespace korvex {
@@ -49,8 +48,8 @@ CalcCard* tableCard(const QString& title, const std::vector<std::vector<QString>
     return card;
 }
 
-CalcCard* channelCard(const QString& kind, const LowMidHighResult& r) {
-    auto f = [](double mhz) { return qs(toFixed(mhz, 1)); };
+CalcCard* channelCard(const QString& kind, RadioTech tech, const LowMidHighResult& r) {
+    auto f = [tech](double mhz) { return qs(calc::channelFreqText(tech, mhz)); };
     return tableCard(kind + " (3 CHs)",
                      {{"", "Low", "Mid", "High"},
                       {"Channel #", QString::number(r.low.channel), QString::number(r.mid.channel),
@@ -260,8 +259,8 @@ void FreqCalcWidget::rebuildResults() {
         const calc::LowMidHighCards cards = calc::lowMidHigh(*_band, _bandwidthMhz);
         if (!cards.uplink && !cards.downlink) return;
         resultsHeading();
-        if (cards.uplink) col->addWidget(channelCard("Uplink", *cards.uplink));
-        if (cards.downlink) col->addWidget(channelCard("Downlink", *cards.downlink));
+        if (cards.uplink) col->addWidget(channelCard("Uplink", _band->tech, *cards.uplink));
+        if (cards.downlink) col->addWidget(channelCard("Downlink", _band->tech, *cards.downlink));
         return;
     }
 
@@ -279,7 +278,7 @@ void FreqCalcWidget::rebuildResults() {
             {"DL CH", QString::number(r.dlChannel)},
             {"Mode", qs(calc::techLabel(r.tech))},
             {"Band", qs(r.bandName)},
-            {"Frequency", qs(toFixed(r.dlFreqMhz, 1)) + " MHz"},
+            {"Frequency", qs(calc::channelFreqText(r.tech, r.dlFreqMhz)) + " MHz"},
         };
         if (r.ulChannel) rows.push_back({"UL CH", QString::number(*r.ulChannel)});
         auto* card = new CalcCard({});

@@ -180,6 +180,10 @@ const NrRasterRow& nrRowForChannel(int n) {
 
 }  // namespace
 
+int channelRasterDecimals(RadioTech tech) {
+    return tech == RadioTech::nr ? 3 : 1;
+}
+
 std::optional<int> freqToLteEarfcn(const FreqRange& range, std::string_view segmentName,
                                    std::string_view bandName, double freqMhz) {
     const int offset = _getLteEarfcnOffset(bandName, segmentName);

@@ -22,6 +22,10 @@ inline bool withinSegment(double freqMhz, const FreqRange& range) {
     return freqMhz >= range.low - kEdgeSlackMhz && freqMhz <= range.high + kEdgeSlackMhz;
 }
 
+// Decimals of MHz that write every channel frequency of the technology: three for NR, whose rasters
+// step by 5, 15 and 60 kHz; one for LTE's 100 kHz and the 200 kHz of UMTS and GSM.
+int channelRasterDecimals(RadioTech tech);
+
 // Channels 0 to 262143, counted from the band's offset at the segment's low edge. The frequency is
 // not tested against the segment.
 std::optional<int> freqToLteEarfcn(const FreqRange& range, std::string_view segmentName,

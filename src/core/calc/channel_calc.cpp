@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 
+#include "bands/channel_numbers.h"
 #include "calc/calc_fields.h"
 #include "rf/number_text.h"
 
@@ -56,6 +58,12 @@ std::vector<double> availableBandwidths(const BandDef& band, std::optional<int> 
 std::string bandwidthOptionText(double mhz) {
     if (mhz == 0.0) return "Not apply";
     return toShortString(mhz) + " MHz";
+}
+
+std::string channelFreqText(RadioTech tech, double mhz) {
+    // Held to the raster's digits first, so that the sum's rounding (3300.0150000000003) is not written.
+    const double scale = std::pow(10.0, channelRasterDecimals(tech));
+    return toShortString(std::round(mhz * scale) / scale);
 }
 
 std::optional<int> firstScs(const BandDef& band) {

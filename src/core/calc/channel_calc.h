@@ -25,6 +25,10 @@ std::vector<double> availableBandwidths(const BandDef& band, std::optional<int> 
 // "Not apply" for 0, else "<value> MHz" with at least one decimal: "1.4 MHz", "5.0 MHz".
 std::string bandwidthOptionText(double mhz);
 
+// A channel frequency in MHz with the digits the technology's raster needs, at least one: NR's
+// 3408.96 and 3300.015, LTE's 2110.0.
+std::string channelFreqText(RadioTech tech, double mhz);
+
 // The first subcarrier spacing of an NR band's table, none for other bands.
 std::optional<int> firstScs(const BandDef& band);
 

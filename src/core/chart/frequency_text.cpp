@@ -17,11 +17,14 @@ int mostDecimals(double largest, int baseDigits) {
 }
 
 // The fewest decimals from `baseDigits` up whose last place is not wider than `step`: any two values
-// that far apart then round to texts of their own. A step that misses a power of ten by a rounding
-// error (0.001 computed as 1.001 - 1.0) takes that power's decimals.
+// that far apart then round to texts of their own. A step that misses a power of ten by the rounding
+// of the frequencies it was taken from (0.001 computed as 1.001 - 1.0, or as the finest gap between
+// points near 67 GHz, some 1e-14 short) takes that power's decimals. That rounding stays below a
+// hundred-millionth of the step for data up to some ten million steps above zero; a step short by
+// more, as points 999.999 kHz apart are short of a megahertz by a millionth, takes the next decimal.
 int stepDecimals(double step, int baseDigits) {
     if (!(step > 0.0) || !std::isfinite(step)) return baseDigits;
-    return std::max(baseDigits, static_cast<int>(std::ceil(-std::log10(step) - 1e-6)));
+    return std::max(baseDigits, static_cast<int>(std::ceil(-std::log10(step * (1.0 + 1e-8)))));
 }
 
 }  // namespace
@@ -68,6 +71,21 @@ std::string frequencyText(double value, double step, int baseDigits) {
 std::string frequencyText(double ghz, const FrequencyFormat& format, double stepGhz) {
     if (ghz >= 1.0) return frequencyText(ghz, stepGhz, format.ghzDigits) + format.ghzUnit;
     return frequencyText(ghz * 1000.0, stepGhz * 1000.0, format.mhzDigits) + format.mhzUnit;
+}
+
+std::array<std::string, 2> frequencyRangeTexts(double startGhz, double endGhz, const FrequencyFormat& format,
+                                               double stepGhz) {
+    // Each unit takes the decimals that write both ends apart in it, so that ends on either side of
+    // 1 GHz cannot meet at "1000.0 MHz" and "1.000 GHz".
+    const double ghz[] = {startGhz, endGhz};
+    const double mhz[] = {startGhz * 1000.0, endGhz * 1000.0};
+    const int ghzDigits = frequencyDecimals(ghz, stepGhz, format.ghzDigits);
+    const int mhzDigits = frequencyDecimals(mhz, stepGhz * 1000.0, format.mhzDigits);
+    std::array<std::string, 2> out;
+    for (std::size_t i = 0; i < 2; ++i)
+        out[i] = ghz[i] >= 1.0 ? toFixed(ghz[i], ghzDigits) + format.ghzUnit
+                               : toFixed(mhz[i], mhzDigits) + format.mhzUnit;
+    return out;
 }
 
 double finestFrequencyStep(std::span<const TouchstonePoint> points) {

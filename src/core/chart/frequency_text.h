@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -43,6 +44,13 @@ inline constexpr FrequencyFormat kHoverFrequency{4, " GHz", 2, " MHz"};
 
 // `ghz` as `format` writes it, with more decimals where values `stepGhz` apart would read the same.
 std::string frequencyText(double ghz, const FrequencyFormat& format, double stepGhz);
+
+// The two ends of a range as `format` writes them, with the decimals that write both ends, and values
+// `stepGhz` apart, apart from each other; ends on either side of 1 GHz are written to the same
+// resolution in their own units. A view a few hundred kilohertz wide between points 0.1 GHz apart
+// reads "1.5201 GHz" to "1.5204 GHz", not twice "1.520 GHz".
+std::array<std::string, 2> frequencyRangeTexts(double startGhz, double endGhz, const FrequencyFormat& format,
+                                               double stepGhz);
 
 // The finest spacing between neighbouring distinct frequencies of the sets (GHz), 0 when no set holds
 // two: how far apart the frequencies a read-out names must read.

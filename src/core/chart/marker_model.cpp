@@ -145,9 +145,11 @@ int defaultOutPort(bool toolsMode, int loadedPortCount) {
     return p == 1 ? 1 : 2;
 }
 
-double markerStepGhz(double viewSpan, double dataSpan) {
+double markerStepGhz(double viewSpan, double dataSpan, double dataStep) {
     const double span = viewSpan > 0.0 ? viewSpan : dataSpan;
-    return span >= 0.1 ? 0.001 : 0.0001;
+    const double fixed = span >= 0.1 ? 0.001 : 0.0001;
+    if (span >= 10.0 * fixed || !(dataStep > 0.0) || !std::isfinite(dataStep)) return fixed;
+    return std::min(fixed, dataStep);
 }
 
 std::optional<double> parseMarkerFrequency(std::string_view text, double minGhz, double maxGhz) {

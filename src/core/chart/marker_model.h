@@ -74,8 +74,10 @@ bool isTuneMarker(int index, bool toolsMode, int maxTune);
 int defaultOutPort(bool toolsMode, int loadedPortCount);
 
 // Frequency step of the step buttons: 1 MHz for a span of 0.1 GHz or more, else 0.1 MHz; the data
-// span stands in for an empty view.
-double markerStepGhz(double viewSpan, double dataSpan);
+// span stands in for an empty view. Where ten such steps would not fit in the span, the data's own
+// finest spacing `dataStep` (0 for none) is taken when it is finer: a crystal measured over a few
+// hertz is then stepped point by point instead of from one end to the other.
+double markerStepGhz(double viewSpan, double dataSpan, double dataStep);
 
 // A marker frequency typed in GHz: accepted when it reads as a finite number within
 // [minGhz, maxGhz], both ends included.

@@ -183,7 +183,8 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
 }
 
 std::string smithFreqRangeText(ViewRange v, double stepGhz) {
-    return frequencyText(v.start, kViewFrequency, stepGhz) + "  ~  " + frequencyText(v.end, kViewFrequency, stepGhz);
+    const auto ends = frequencyRangeTexts(v.start, v.end, kViewFrequency, stepGhz);
+    return ends[0] + "  ~  " + ends[1];
 }
 
 }  // namespace korvex

@@ -142,6 +142,25 @@ class TestRFGraphScreen : public QObject {
         QCOMPARE(s.page()->objectName(), QString("tableView"));
     }
 
+    void rangeLabelsWriteANarrowViewsEndsApart() {
+        // Points 0.05 GHz apart and a view 0.3 MHz wide: both range labels take the decimal the
+        // range row shows.
+        Screen s;
+        s.state.addFile(twoPort("a.s2p"));
+        s.state.setShowFreqRangeLabel(true);
+        s.state.setFreqRangeGhz(1.5201, 1.5204);
+        s.apply();
+        auto* label = qobject_cast<QLabel*>(s.view.region("freqRangeLabel"));
+        QVERIFY(label && s.shown("freqRangeLabel"));
+        QCOMPARE(label->text(), QString("1.5201 GHz ~ 1.5204 GHz"));
+        s.state._chooseChartType(ChartType::smithChart);
+        s.apply();
+        bool found = false;
+        for (QLabel* l : s.view.findChildren<QLabel*>())
+            found = found || (l->isVisibleTo(&s.view) && l->text() == QString("1.5201 GHz  ~  1.5204 GHz"));
+        QVERIFY(found);
+    }
+
     void smithChartDimsTheModeButtonsAndDropsTheYButtons() {
         Screen s;
         s.state.addFile(twoPort("a.s2p"));

@@ -403,6 +403,29 @@ class TestRFGraphScreenState : public QObject {
         QCOMPARE(t.state.tuningFrequencies().size(), std::size_t(2));
     }
 
+    void crystalMarkersStepPointByPoint() {
+        // 201 points 0.05 Hz apart about 32.768 kHz: each step reaches the neighbouring point, in the
+        // Plot tab and for the Simulator's tuning markers alike, and a held button five points a tick.
+        const double lo = 32763e-9, hi = 32773e-9, point = 0.05e-9;
+        for (const bool toolsMode : {false, true}) {
+            RFGraphScreenConfig c;
+            c.toolsMode = toolsMode;
+            Attached a(c);
+            auto& s = a.state;
+            s.addFile(makeRFFile("xtal.s2p", flatSweep(lo, hi, 201, 2, {0.5, 0})));
+            s._addNewMarker();
+            const double start = s.markers()[0];
+            QVERIFY(near(start, 32768e-9, 1e-12));
+            s._stepMarkerFrequency(0, true);
+            QVERIFY(near(s.markers()[0], start + point, 1e-12));
+            s._stepMarkerFrequency(0, false);
+            s._stepMarkerFrequency(0, false);
+            QVERIFY(near(s.markers()[0], start - point, 1e-12));
+            s._stepMarkerFrequency(0, true, 5);
+            QVERIFY(near(s.markers()[0], start + 4 * point, 1e-12));
+        }
+    }
+
     void seriesColoursAndDashes() {
         Attached a;
         auto& s = a.state;

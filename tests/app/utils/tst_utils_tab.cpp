@@ -371,6 +371,11 @@ class TestUtilsTab : public QObject {
         w.chooseBand(b1);
         QVERIFY(showsText(&w, "2170.0 MHz") && showsText(&w, "18600"));
         QVERIFY(!showsText(&w, "B2"));
+        // An NR channel on the 15 kHz raster reads to its own 10 kHz, here and in every band found.
+        w.chooseTech(RadioTech::nr);
+        w.setDlChannelText("627264");
+        QTRY_VERIFY_WITH_TIMEOUT(showsText(&w, "3408.96 MHz"), kConditionLimitMs);
+        QVERIFY(!showsText(&w, "3409.0 MHz"));
         w.setLowMidHighMode(false);
         w.setDlChannelText("abc");
         // Past the field's 300 ms pause (a coarse timer, at most 5% late): the results would show now.

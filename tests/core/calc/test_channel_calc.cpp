@@ -143,3 +143,26 @@ TEST(ChannelCalc, DownlinkChannelLookUps) {
     EXPECT_TRUE(dlChannelResults(std::nullopt, nullptr, 5'000'000'000LL).empty());
     EXPECT_EQ(techLabel(RadioTech::wifi), "WiFi");
 }
+
+TEST(ChannelCalc, ChannelFrequencyKeepsTheDigitsOfItsRaster) {
+    struct Case {
+        RadioTech tech;
+        const char* band;
+        long long channel;
+        const char* text;
+    };
+    // NR's 15 kHz raster above 3 GHz, its 5 kHz raster below and its 60 kHz raster above 24.25 GHz;
+    // neighbouring channels read apart, and a 100 or 200 kHz raster keeps its one decimal.
+    for (const Case& c :
+         {Case{RadioTech::nr, "n77", 627264, "3408.96"}, Case{RadioTech::nr, "n77", 620000, "3300.0"},
+          Case{RadioTech::nr, "n77", 620001, "3300.015"}, Case{RadioTech::nr, "n77", 620002, "3300.03"},
+          Case{RadioTech::nr, "n77", 620003, "3300.045"}, Case{RadioTech::nr, "n1", 422001, "2110.005"},
+          Case{RadioTech::nr, "n258", 2016668, "24250.14"}, Case{RadioTech::lte, "B1", 600, "2170.0"},
+          Case{RadioTech::lte, "B1", 1, "2110.1"}, Case{RadioTech::umts, "U1", 10562, "2112.4"},
+          Case{RadioTech::gsm, "EGSM900", 1, "935.2"}}) {
+        const BandDef& b = band(c.tech, c.band);
+        const auto r = dlChannelResults(c.tech, &b, c.channel);
+        ASSERT_EQ(r.size(), 1u) << c.band << " " << c.channel;
+        EXPECT_EQ(channelFreqText(r[0].tech, r[0].dlFreqMhz), c.text) << c.band << " " << c.channel;
+    }
+}

@@ -185,6 +185,24 @@ TEST(FrequencyText, TheTextViewListsEveryPointOfACrystalApart) {
     EXPECT_EQ(ampRows.back(), "3.000000");
 }
 
+TEST(FrequencyText, RangeEndsReadApart) {
+    struct Case {
+        double start, end, step;
+        const char* startText;
+        const char* endText;
+    };
+    for (const Case& c :
+         {Case{1.0, 3.0, 0.01, "1.000 GHz", "3.000 GHz"}, Case{0.8, 2.4, 0.0, "800.0 MHz", "2.400 GHz"},
+          Case{1.5201, 1.5204, 0.1, "1.5201 GHz", "1.5204 GHz"},
+          Case{0.5201, 0.52012, 0.1, "520.10 MHz", "520.12 MHz"},
+          Case{0.99996, 1.0, 0.0, "999.96 MHz", "1.00000 GHz"},
+          Case{1.0005, 1.001499999, 0.000999999, "1.0005 GHz", "1.0015 GHz"}}) {
+        const auto t = frequencyRangeTexts(c.start, c.end, kViewFrequency, c.step);
+        EXPECT_EQ(t[0], c.startText) << c.start;
+        EXPECT_EQ(t[1], c.endText) << c.end;
+    }
+}
+
 TEST(FrequencyText, DecimalsGrowOnlyWhereTheTextsWouldMeet) {
     struct Case {
         std::vector<double> values;
@@ -194,14 +212,17 @@ TEST(FrequencyText, DecimalsGrowOnlyWhereTheTextsWouldMeet) {
     };
     const Case cases[] = {
         {{1.0, 1.5}, 0.0, 2, 2},
-        {{1.0, 1.004}, 0.0, 2, 3},               // two view ends a few MHz apart
-        {{1.0, 1.0}, 0.0, 2, 2},                  // the same value twice is no reason for more
-        {{2.45}, 0.001, 3, 3},                    // a step of 0.001 computed as 1.001 - 1.0 keeps three
+        {{1.0, 1.004}, 0.0, 2, 3},  // two view ends a few MHz apart
+        {{1.0, 1.0}, 0.0, 2, 2},    // the same value twice is no reason for more
+        {{2.45}, 0.001, 3, 3},      // a step of 0.001 computed as 1.001 - 1.0 keeps three
         {{2.45}, 1.001 - 1.0, 3, 3},
         {{32768e-9}, 0.05e-9, 3, 11},
-        {{1e15, 1e15 + 0.125}, 0.0, 0, 1},        // seventeen significant digits at most
+        {{1e15, 1e15 + 0.125}, 0.0, 0, 1},  // seventeen significant digits at most
         {{5.0}, 1e-300, 3, 16},
-        {{}, 0.05e-9, 2, 11},                     // no value to bound the digits by
+        {{}, 0.05e-9, 2, 11},         // no value to bound the digits by
+        {{2.45}, 0.000999999, 3, 4},  // points 999.999 kHz apart are not a megahertz apart
+        {{1.0}, 0.000999999, 3, 4},
+        {{67.0}, 67.001 - 67.0, 3, 3},  // the rounding of points near 67 GHz is forgiven
     };
     for (const Case& c : cases)
         EXPECT_EQ(frequencyDecimals(c.values, c.step, c.base), c.want) << c.values.size() << " " << c.step;

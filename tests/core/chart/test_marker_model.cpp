@@ -66,9 +66,17 @@ TEST(MarkerModel, DefaultsStepsAndTuningGetters) {
     EXPECT_EQ(defaultOutPort(true, 1), 1);
     EXPECT_EQ(defaultOutPort(true, 0), 2);
     EXPECT_EQ(defaultOutPort(true, 2), 2);
-    EXPECT_DOUBLE_EQ(markerStepGhz(0.1, 5), 0.001);
-    EXPECT_DOUBLE_EQ(markerStepGhz(0.09, 5), 0.0001);
-    EXPECT_DOUBLE_EQ(markerStepGhz(0, 5), 0.001);
+    struct StepCase {
+        double view, data, dataStep, step;
+    };
+    // GHz throughout. A crystal of 201 points 0.05 Hz apart, and a dense sweep zoomed below a megahertz,
+    // step by their points: the fixed steps would cross the span in a few jumps.
+    for (const StepCase& c :
+         {StepCase{0.1, 5, 0.01, 0.001}, StepCase{0.09, 5, 0.01, 0.0001}, StepCase{0, 5, 0.01, 0.001},
+          StepCase{0.09, 5, 2e-6, 0.0001}, StepCase{0.001, 5, 2e-6, 0.0001}, StepCase{0.0003, 5, 0.1, 0.0001},
+          StepCase{0.0003, 5, 0, 0.0001}, StepCase{1e-8, 1e-8, 5e-11, 5e-11}, StepCase{0, 1e-8, 5e-11, 5e-11},
+          StepCase{0.0009, 5, 2e-6, 2e-6}})
+        EXPECT_DOUBLE_EQ(markerStepGhz(c.view, c.data, c.dataStep), c.step) << c.view << " " << c.dataStep;
 
     MarkerSet m;
     m.add(1.0, 5, false);
