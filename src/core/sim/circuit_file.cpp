@@ -433,6 +433,16 @@ void checkBlockCount(const Json* input, const Json* branches) {
              std::to_string(kMaxCircuitBlocks) + " a circuit may have");
 }
 
+// The tuning markers as both files store them, checked by the reader's rule so that what is
+// written always reads again.
+OJson tuningMarkersJson(const CircuitMarkers& markers) {
+    requireMarkerCount("\"tuningMarkers\" holds", markers.markers.size());
+    for (const double ghz : markers.markers) checkMarkerFrequencyMhz(ghz * 1000.0, "\"tuningMarkers\"");
+    return {{"markers", markers.markers},
+            {"markerBWs", keyedObject(markers.markerBWs)},
+            {"markerOutPorts", keyedObject(markers.markerOutPorts)}};
+}
+
 int reloadAll(SimulatorModel& m) {
     int missing = reloadLibraryFiles(m, m.inputBlocks);
     for (auto& [port, blocks] : m.outputBranches) missing += reloadLibraryFiles(m, blocks);
@@ -443,9 +453,8 @@ int reloadAll(SimulatorModel& m) {
 
 std::string encodeCircuitFile(const SimulatorModel& m, const CircuitMarkers& markers,
                               const std::string& timestamp) {
-    // The reader's rule for the markers: a circuit saved always opens again.
-    requireMarkerCount("\"tuningMarkers\" holds", markers.markers.size());
-    for (const double ghz : markers.markers) checkMarkerFrequencyMhz(ghz * 1000.0, "\"tuningMarkers\"");
+    // The reader's rule for the markers, first: a circuit saved always opens again.
+    OJson tuning = tuningMarkersJson(markers);
     OJson doc;
     doc["version"] = "1.3";
     doc["timestamp"] = timestamp;
@@ -485,9 +494,7 @@ std::string encodeCircuitFile(const SimulatorModel& m, const CircuitMarkers& mar
     ports["targetMode"] = static_cast<int>(m.targetMode);
     ports["targetBWs"] = m.targetBWs;
     doc["ports"] = std::move(ports);
-    doc["tuningMarkers"] = {{"markers", markers.markers},
-                            {"markerBWs", keyedObject(markers.markerBWs)},
-                            {"markerOutPorts", keyedObject(markers.markerOutPorts)}};
+    doc["tuningMarkers"] = std::move(tuning);
     OJson tops = OJson::object();
     for (const auto& [port, top] : m.outputTopologies)
         appendMember(tops, std::to_string(port), static_cast<int>(top));
@@ -645,7 +652,9 @@ void renewCollidingIds(SimCircuit& c) {
         for (CircuitBlock& b : blocks) renew(b);
 }
 
-nlohmann::ordered_json simulatorSnapshot(const SimCircuit& c) {
+nlohmann::ordered_json simulatorSnapshot(const SimCircuit& c, const CircuitMarkers* tuningMarkers) {
+    // Checked before anything is built: a snapshot that its reader would refuse is never written.
+    OJson tuning = tuningMarkers ? tuningMarkersJson(*tuningMarkers) : OJson();
     OJson out;
     out["startFreq"] = c.startFreq;
     out["endFreq"] = c.endFreq;
@@ -655,10 +664,12 @@ nlohmann::ordered_json simulatorSnapshot(const SimCircuit& c) {
     writeBlocks(out["inputBlocks"], c.inputBlocks);
     out["dutBlock"] = c.dutBlock ? c.dutBlock->toJson() : OJson(nullptr);
     out["outputBranches"] = branchesJson(c.outputBranches);
+    if (tuningMarkers) out["tuningMarkers"] = std::move(tuning);
     return out;
 }
 
-int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
+int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s,
+                           std::optional<CircuitMarkers>* tuningMarkers) {
     if (!s.is_object()) fail("the simulator state is not an object");
     const bool hasStart = find(s, "startFreq") != nullptr, hasEnd = find(s, "endFreq") != nullptr;
     const double start = real(s, "startFreq", m.startFreq), end = real(s, "endFreq", m.endFreq);
@@ -678,6 +689,11 @@ int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
     auto branches = branchJson ? readBranches(*branchJson, true) : std::map<int, std::vector<CircuitBlock>>{};
     if (branches.empty()) branches[2] = {};
     if (hasStart || hasEnd) checkSweepRange(start, end);
+    // Markers the field's rule refuses are left out here as a circuit file leaves them out; the chart
+    // state that lists the same markers names them.
+    std::vector<std::string> droppedMarkers;
+    std::optional<CircuitMarkers> markers;
+    if (const Json* t = object(s, "tuningMarkers")) markers = readMarkers(*t, droppedMarkers);
     // integerValue keeps both within int.
     checkPortNumbers(in ? static_cast<int>(*in) : m.inputPortIndex,
                      out ? static_cast<int>(*out) : m.activeOutputPort, chain, branches, dut);
@@ -692,6 +708,7 @@ int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
     m.inputBlocks = std::move(chain);
     m.dutBlock = std::move(dut);
     m.outputBranches = std::move(branches);
+    if (tuningMarkers) *tuningMarkers = std::move(markers);
     return reloadAll(m);
 }
 

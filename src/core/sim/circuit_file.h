@@ -68,14 +68,19 @@ int reloadLibraryFiles(const SimulatorModel& model, std::vector<CircuitBlock>& b
 // "blk_<n>" loaded.
 void renewCollidingIds(SimCircuit& circuit);
 
-// The simulator snapshot: sweep, ports and the circuit, in the order the side panel stores it.
-nlohmann::ordered_json simulatorSnapshot(const SimCircuit& circuit);
+// The simulator snapshot: sweep, ports and the circuit, in the order the side panel stores it, and
+// after them the tuning markers when given, each with its bandwidth and output port, as a circuit
+// file keeps them ("tuningMarkers"). Throws korvex::Error for markers the reader would refuse.
+nlohmann::ordered_json simulatorSnapshot(const SimCircuit& circuit,
+                                         const CircuitMarkers* tuningMarkers = nullptr);
 
 // Reads every value of a snapshot first (throws korvex::Error before anything changes), then sets
 // the sweep and port values present, the chain, the device and the branches (one empty branch for
 // port 2 when it holds none), and reloads library data. Returns how many real elements stayed
-// without data.
-int applySimulatorSnapshot(SimulatorModel& model, const nlohmann::json& snapshot);
+// without data. `tuningMarkers`, when given, receives the snapshot's tuning markers, read as a
+// circuit file's are (none for a snapshot that holds none).
+int applySimulatorSnapshot(SimulatorModel& model, const nlohmann::json& snapshot,
+                           std::optional<CircuitMarkers>* tuningMarkers = nullptr);
 // The reading and the checks of applySimulatorSnapshot on a fresh model, for a caller that must
 // refuse a bad snapshot before it changes anything else; absent values are taken as a fresh tab's.
 void checkSimulatorSnapshot(const nlohmann::json& snapshot);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -349,6 +351,37 @@ TEST(SimulatorSnapshot, RoundTripAndPartialSnapshots) {
     EXPECT_EQ(kept.numPoints, 401);
 }
 
+// The snapshot keeps each tuning marker's bandwidth and output port, read as a circuit file reads
+// them: a marker the field refuses is left out and the others keep their own.
+TEST(SimulatorSnapshot, TuningMarkersKeepTheirBandwidthsAndPorts) {
+    SimulatorModel m = richModel(nullptr);
+    const CircuitMarkers markers{{2.352, 1.9}, {{0, 0.559}, {1, 0.03}}, {{0, 1}, {1, 3}}};
+    const nlohmann::ordered_json snap = simulatorSnapshot(m, &markers);
+    EXPECT_EQ(std::prev(snap.end()).key(), "tuningMarkers");
+    std::optional<CircuitMarkers> read;
+    SimulatorModel other;
+    applySimulatorSnapshot(other, Json::parse(snap.dump()), &read);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, markers);
+
+    // A snapshot without them, as written before, gives none and loads as it did.
+    read.reset();
+    applySimulatorSnapshot(other, Json::parse(simulatorSnapshot(m).dump()), &read);
+    EXPECT_FALSE(read);
+
+    Json earlier = Json::parse(snap.dump());
+    earlier["tuningMarkers"]["markers"] = {-0.5, 2.352, 1.9};
+    earlier["tuningMarkers"]["markerBWs"] = {{"0", 0.1}, {"1", 0.559}, {"2", 0.03}};
+    earlier["tuningMarkers"]["markerOutPorts"] = {{"0", 2}, {"1", 1}, {"2", 3}};
+    applySimulatorSnapshot(other, earlier, &read);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, markers);
+
+    // Markers its reader would refuse are never written.
+    const CircuitMarkers beyond{{-1.0}, {}, {}};
+    EXPECT_THROW((void)simulatorSnapshot(m, &beyond), Error);
+}
+
 TEST(SimulatorSnapshot, PortNumbersFollowTheCircuitFileRule) {
     // Each refused the same way by both readers, naming the field; the snapshot changes nothing.
     const std::string twoPortDut =
@@ -361,6 +394,7 @@ TEST(SimulatorSnapshot, PortNumbersFollowTheCircuitFileRule) {
         {R"("activeOutputPort":-2)", "the output port (\"activeOutputPort\") is -2: port numbers start at 1"},
         {R"("outputBranches":{"0":[]})", "(\"outputBranches\" key \"0\"): port numbers start at 1"},
         {R"("inputPortIndex":3,)" + twoPortDut, "(\"inputPortIndex\") is 3, beyond the 2-port device"},
+        {R"("tuningMarkers":{"markers":[2.0],"markerOutPorts":{"0":1.5}})", "markerOutPorts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ports);
