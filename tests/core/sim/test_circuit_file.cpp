@@ -479,6 +479,38 @@ TEST(CircuitFile, FilesBeyondTheLimitsAreRefusedWithTheirCause) {
     EXPECT_EQ(decodeCircuitFile(SimulatorModel{}, atLimit).model.inputBlocks.size(), kMaxCircuitBlocks);
 }
 
+// What Save Circuit and a Simulator configuration would write beyond their reader's rules is refused
+// before anything is written, naming the limit.
+TEST(CircuitFile, WritersRefuseWhatTheReaderWouldRefuse) {
+    SimulatorModel many;
+    many.inputBlocks.assign(kMaxCircuitBlocks, CircuitBlock{.type = BlockType::seriesR, .value = 1});
+    many.outputBranches[2] = {CircuitBlock{.type = BlockType::shuntC, .value = 1e-12}};
+    SimulatorModel large;
+    large.dutBlock = CircuitBlock{.id = "DUT_SNP",
+                                  .type = BlockType::s2p,
+                                  .s2pFile = makeRFFile(std::string(kMaxCircuitFileBytes, 'n'),
+                                                        {TouchstonePoint(1.0, SParamList{Complex(0.5)})})};
+    struct Case {
+        const SimulatorModel* model;
+        bool snapshot;
+        const char* cause;
+    };
+    for (const Case& c : {Case{&many, false, "the circuit has 10001 blocks, more than the 10000"},
+                          Case{&many, true, "the circuit has 10001 blocks, more than the 10000"},
+                          Case{&large, false, "more than the 128 MB a circuit file may have; nothing was written"}}) {
+        SCOPED_TRACE(c.cause);
+        try {
+            if (c.snapshot)
+                (void)simulatorSnapshot(*c.model);
+            else
+                (void)encodeCircuitFile(*c.model, {}, "t");
+            ADD_FAILURE() << "written";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.cause), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(CircuitFile, ManyBranchesWriteInPortOrderAndReadBack) {
     SimulatorModel m;
     for (int port = 1; port <= 2000; ++port)
