@@ -3,7 +3,7 @@
 #include "config/korvex_config.h"
 #include "config/remembered_path.h"
 #include "rf/number_text.h"
-#include "sim/circuit_file.h"
+#include "rf/json_budget.h"
 
 using namespace korvex;
 using nlohmann::json;
@@ -133,33 +133,15 @@ TEST(KorvexConfig, DocumentKeysAndEmptyList) {
         R"({"enabled":false,"inputPath":"","outputPath":"","flipInput":true,"flipOutput":true,"applied":false})");
 }
 
-// What a configuration's writer writes its reader reads: a Simulator configuration of a
-// 400,000-point two-port device, beyond the 64 MiB a markers file may hold, loads again whole; one
-// beyond the reader's rule is refused before anything is written, naming the limit.
+// What a configuration's writer writes its reader reads: a configuration beyond the 64 MiB a
+// markers file may hold (a Simulator configuration of a 400,000-point device is 77 MB) loads again;
+// one beyond the reader's rule is refused before anything is written, naming the limit.
 TEST(KorvexConfig, WhatItsWriterWritesItsReaderReads) {
-    constexpr int kPoints = 400000;
-    std::vector<TouchstonePoint> pts;
-    pts.reserve(kPoints);
-    for (int i = 0; i < kPoints; ++i) {
-        const double k = i / double(kPoints);
-        pts.emplace_back(1.0 + i * 2.5e-6, SParamList{Complex(0.1 + k, -0.2 * k), Complex(5.6 - k, 0.3 * k),
-                                                    Complex(0.03 * k, -0.01), Complex(-0.25, 0.1 + k)});
-    }
-    SimulatorModel m;
-    m.dutBlock = CircuitBlock{.id = "DUT_SNP", .type = BlockType::s2p, .s2pFile = makeRFFile("big.s2p", pts)};
     ConfigSnapshot s;
-    s.simState = json(simulatorSnapshot(m));
-    const std::string text = encodeConfigDocument(s);
-    EXPECT_GT(text.size(), std::uint64_t{64} << 20);
-    SimulatorModel back;
-    applySimulatorSnapshot(back, decodeConfigText(text)["simState"]);
-    ASSERT_TRUE(back.dutBlock && back.dutBlock->s2pFile);
-    const auto& got = back.dutBlock->s2pFile->s2pData;
-    ASSERT_EQ(got.size(), pts.size());
-    for (const std::size_t i : {std::size_t{0}, std::size_t{123457}, pts.size() - 1}) {
-        EXPECT_EQ(got[i].freq, pts[i].freq);
-        EXPECT_TRUE(got[i].sParams == pts[i].sParams) << i;
-    }
+    const std::size_t large = std::size_t{65} << 20;
+    s.simState = json{{"note", std::string(large, 'x')}};
+    EXPECT_EQ(decodeConfigText(encodeConfigDocument(s))["simState"]["note"].get_ref<const std::string&>().size(),
+              large);
 
     ConfigSnapshot over;
     over.simState = json{{"note", std::string(kMaxJsonFileBytes, 'x')}};

@@ -485,11 +485,12 @@ TEST(CircuitFile, WritersRefuseWhatTheReaderWouldRefuse) {
     SimulatorModel many;
     many.inputBlocks.assign(kMaxCircuitBlocks, CircuitBlock{.type = BlockType::seriesR, .value = 1});
     many.outputBranches[2] = {CircuitBlock{.type = BlockType::shuntC, .value = 1e-12}};
+    // A device whose name alone passes the size a circuit file may have.
+    std::vector<TouchstonePoint> point{TouchstonePoint(1.0, SParamList{Complex(0.5)})};
     SimulatorModel large;
     large.dutBlock = CircuitBlock{.id = "DUT_SNP",
                                   .type = BlockType::s2p,
-                                  .s2pFile = makeRFFile(std::string(kMaxCircuitFileBytes, 'n'),
-                                                        {TouchstonePoint(1.0, SParamList{Complex(0.5)})})};
+                                  .s2pFile = makeRFFile(std::string(kMaxCircuitFileBytes, 'n'), std::move(point))};
     struct Case {
         const SimulatorModel* model;
         bool snapshot;
