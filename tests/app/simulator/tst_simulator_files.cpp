@@ -417,7 +417,7 @@ class TestSimulatorFiles : public QObject {
         const std::string snapshot = t.state.getSimulatorSnapshot().dump();
         Tab loaded;
         loaded.state.applySimulatorSnapshot(nlohmann::json::parse(snapshot));
-        QCOMPARE(simulatorSnapshot(loaded.m()).dump(), snapshot);
+        QCOMPARE(loaded.state.getSimulatorSnapshot().dump(), snapshot);
     }
 
     // A stored tuning marker the markers field refuses (earlier versions wrote some below 0 MHz) is
