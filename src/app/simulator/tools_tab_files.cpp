@@ -86,16 +86,20 @@ void ToolsTabState::choosePart(const std::string& blockId, bool second, const Co
 
 // ---------------------------------------------------------------- circuit files
 
-QByteArray ToolsTabState::circuitFileBytes(QString* error) const {
+CircuitMarkers ToolsTabState::tuningMarkers() const {
     CircuitMarkers markers;
     if (chart_) {
         markers.markers = chart_->markers();
         markers.markerBWs = chart_->markerBWs();
         markers.markerOutPorts = chart_->markerOutPorts();
     }
+    return markers;
+}
+
+QByteArray ToolsTabState::circuitFileBytes(QString* error) const {
     const std::string stamp = QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
     try {
-        return QByteArray::fromStdString(encodeCircuitFile(model_, markers, stamp));
+        return QByteArray::fromStdString(encodeCircuitFile(model_, tuningMarkers(), stamp));
     } catch (const std::exception& e) {
         if (error) *error = QString::fromStdString(e.what());
         return {};
@@ -211,17 +215,22 @@ void ToolsTabState::showCircuitDevice() {
 }
 
 nlohmann::ordered_json ToolsTabState::getSimulatorSnapshot() const {
-    return simulatorSnapshot(model_);
+    const CircuitMarkers markers = tuningMarkers();
+    return simulatorSnapshot(model_, chart_ ? &markers : nullptr);
 }
 
 void ToolsTabState::applySimulatorSnapshot(const nlohmann::json& snapshot) {
     SimulatorModel next = model_;
-    ::korvex::applySimulatorSnapshot(next, snapshot);
+    std::optional<CircuitMarkers> markers;
+    ::korvex::applySimulatorSnapshot(next, snapshot, &markers);
     model_ = std::move(next);
     renewCollidingIds(model_);
     // The device's trace comes from the snapshot, which holds its data, whatever way the device came
     // in: a device handed over from the Plot, say, has no file that a configuration lists.
     showCircuitDevice();
+    // A matcher run after a load finds each tuning band as it was saved.
+    if (markers && chart_)
+        chart_->restoreMarkersFromCkt(markers->markers, markers->markerBWs, markers->markerOutPorts);
     updateBlinkForDevice();
     afterEdit();
     QTimer::singleShot(kFrameMs, this, [this] {

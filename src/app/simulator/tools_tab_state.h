@@ -129,8 +129,11 @@ class ToolsTabState : public TabState {
     // Ignored while another file is being read.
     void openCircuitFile(const QString& path);
     bool isOpeningCircuit() const { return opening_; }
+    // The snapshot holds the chart's tuning markers with their bandwidths and ports, as a circuit
+    // file does.
     nlohmann::ordered_json getSimulatorSnapshot() const;
-    // Throws korvex::Error before anything changes when a value has the wrong type.
+    // Throws korvex::Error before anything changes when a value has the wrong type. The snapshot's
+    // tuning markers, when it holds them, replace the chart's; one without keeps the chart's.
     void applySimulatorSnapshot(const nlohmann::json& snapshot);
 
     // ---- set-up, drift and the Z2P_E device
@@ -154,6 +157,8 @@ class ToolsTabState : public TabState {
     void circuitFileDone(bool opened);
 
   private:
+    // The chart's markers with their bandwidths and output ports, as both files keep them.
+    CircuitMarkers tuningMarkers() const;
     void applyPickedFile(const std::string& id, const RFFilePtr& file, const QString& entriesNote);
     // "Loaded..." with what was left out and how the values were referred, as a warning when either is said.
     void sayLoaded(const QString& text, const QString& entriesNote, const QString& renormalized);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chart/marker_model.h"
+#include "rf/json_budget.h"
 #include "rf/number_text.h"
 #include "sim/circuit_values.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
+
+constexpr const char* kConfigFileKind = "a configuration file";
 
 // The value under `key`, or null when it is absent or null.
 const json* valueAt(const json& j, const char* key) {
@@ -268,10 +271,14 @@ ordered_json configDocument(const ConfigSnapshot& s) {
 std::string encodeConfigDocument(const ConfigSnapshot& s) {
     // Texts that are not valid UTF-8 are written with replacement characters rather than failing
     // the whole save.
-    return configDocument(s).dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string text = configDocument(s).dump(-1, ' ', false, json::error_handler_t::replace);
+    // A Simulator configuration holds its device's data: one too large to load again is not written.
+    checkJsonTextToWrite(text, kConfigFileKind);
+    return text;
 }
 
 json decodeConfigText(std::string_view text) {
+    checkJsonTextToRead(text, kConfigFileKind);
     if (nestedTooDeeply(text)) throw Error("not a configuration file (nested too deeply)");
     json j;
     try {

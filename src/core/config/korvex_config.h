@@ -85,9 +85,11 @@ struct KorvexConfig {
 
 // The file's object, keys in file order.
 nlohmann::ordered_json configDocument(const ConfigSnapshot& snapshot);
-// The file's text: the object without indentation.
+// The file's text: the object without indentation. Throws korvex::Error, before anything is
+// written, for a text its reader would refuse for its size (checkJsonTextToWrite).
 std::string encodeConfigDocument(const ConfigSnapshot& snapshot);
-// The file's object from its text; throws when the text is not JSON or not an object.
+// The file's object from its text; throws when the text is beyond the size rule of a file built
+// whole as JSON (rf/json_budget.h), not JSON or not an object.
 nlohmann::json decodeConfigText(std::string_view text);
 
 // The outer window size measured as "width,height" text, taken only when both are numbers above 200.

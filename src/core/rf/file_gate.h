@@ -14,8 +14,9 @@ namespace korvex {
 // the explorer, a hand-over from another tab, a markers or configuration file) and for every entry
 // of an archive: more than any read may build, so a larger file is refused before a byte is read.
 inline constexpr std::uint64_t kMaxReadFileBytes = std::uint64_t{512} << 20;
-// The same rule for a file that is built whole into a document (the JSON of markers and configuration
-// files): a document takes several times its text, so such a file may hold an eighth as much.
+// The same rule for a markers file, built whole into a document: a document takes several times its
+// text, so such a file may hold an eighth as much. Configuration and circuit files, which hold
+// devices' data, are held to the rule of rf/json_budget.h, whose cost check bounds their documents.
 inline constexpr std::uint64_t kMaxDocumentFileBytes = kMaxReadFileBytes / 8;
 
 // What a file must hold, judged by its first bytes: text (no NUL byte, unless it opens with a UTF-16

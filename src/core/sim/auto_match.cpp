@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "chart/frequency_text.h"
@@ -180,13 +181,69 @@ MatchBand buildMatchBand(const SimulatorModel& m, const CircuitBlock& dut, const
     return b;
 }
 
-std::string tuningBandBeyondData(const CircuitBlock& dut, std::span<const double> at, double lo, double hi,
+namespace {
+
+// The frequencies of the tuning band `lo`..`hi` on the sweep's grid, continued past the sweep's ends
+// at its own step: a band is counted against the device's data whatever part of it the sweep
+// reaches. The points are counted, never listed, so a band far wider than a fine sweep costs nothing.
+EndValueFill tuningBandFill(const std::vector<TouchstonePoint>& data, const SimCircuit& sweep, double lo,
+                            double hi) {
+    const double start = sweep.startFreq, step = sweep._sweepStep();
+    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi) || !(lo <= hi)) {
+        std::vector<double> inBand;
+        for (double f : sweep._sweepFrequencies())
+            if (f >= lo && f <= hi) inBand.push_back(f);
+        return endValueFill(data, inBand);
+    }
+    // Each grid point is computed as the sweep computes its own, so a band the sweep covers counts
+    // exactly the sweep's points in it. Indices are bounded where neighbours stay apart, and the
+    // estimate from a division is only ever a rounding step off.
+    constexpr double kFarIndex = 1e12;
+    constexpr int kRoundingSteps = 64;
+    const auto at = [&](std::int64_t i) { return static_cast<double>(i) * step + start; };
+    // The first grid index whose frequency is at least `f`.
+    const auto firstAtOrAbove = [&](double f) {
+        auto i = static_cast<std::int64_t>(std::clamp(std::ceil((f - start) / step), -kFarIndex, kFarIndex));
+        for (int k = 0; k < kRoundingSteps && at(i - 1) >= f; ++k) --i;
+        for (int k = 0; k < kRoundingSteps && at(i) < f; ++k) ++i;
+        return i;
+    };
+    // The first grid index whose frequency lies above `f`.
+    const auto firstAbove = [&](double f) {
+        auto i = static_cast<std::int64_t>(std::clamp(std::floor((f - start) / step), -kFarIndex, kFarIndex));
+        for (int k = 0; k < kRoundingSteps && at(i) > f; ++k) --i;
+        for (int k = 0; k < kRoundingSteps && at(i) <= f; ++k) ++i;
+        return i;
+    };
+    const std::int64_t first = firstAtOrAbove(lo), end = firstAbove(hi);
+    EndValueFill fill = endValueFill(data, std::span<const double>());
+    if (end <= first) return fill;
+    // The first index of first..end at which `holds` stops being true; it holds for a leading run.
+    const auto runEnd = [&](auto holds) {
+        std::int64_t from = first, to = end;
+        while (from < to) {
+            const std::int64_t mid = from + (to - from) / 2;
+            if (holds(at(mid)))
+                from = mid + 1;
+            else
+                to = mid;
+        }
+        return from;
+    };
+    const double dataLo = data.front().freq, dataHi = data.back().freq;
+    const auto beyond = [&](double f) { return !withinBand(dataLo, dataHi, f); };
+    fill.read = static_cast<std::size_t>(end - first);
+    fill.below = static_cast<std::size_t>(runEnd([&](double f) { return beyond(f) && f < dataLo; }) - first);
+    fill.above = static_cast<std::size_t>(end - runEnd([&](double f) { return !(beyond(f) && f > dataHi); }));
+    return fill;
+}
+
+}  // namespace
+
+std::string tuningBandBeyondData(const CircuitBlock& dut, const SimCircuit& sweep, double lo, double hi,
                                  const std::string& outcome) {
     if (!dut.s2pFile || dut.s2pFile->s2pData.empty() || isZ2PE(dut)) return {};
-    std::vector<double> inBand;
-    for (double f : at)
-        if (f >= lo && f <= hi) inBand.push_back(f);
-    return beyondBandText(endValueFill(dut.s2pFile->s2pData, inBand), "tuning band points",
+    return beyondBandText(tuningBandFill(dut.s2pFile->s2pData, sweep, lo, hi), "tuning band points",
                           "the band of " + dut.s2pFile->name, outcome);
 }
 
@@ -692,7 +749,7 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
     const bool z2pe = isZ2PE(dut);
     const MatchPreparation prep = prepareMatch(m, dut, band);
     // The match is judged, and shown, on the sweep's points in the band.
-    out.beyondData = tuningBandBeyondData(dut, m._sweepFrequencies(), band.lo, band.hi, "hold its end values");
+    out.beyondData = tuningBandBeyondData(dut, m, band.lo, band.hi, "hold its end values");
 
     auto tryMatch = [&](bool autoTopo, MatchTopology in, std::optional<MatchTopology> outAll) {
         std::map<int, MatchTopology> outs;

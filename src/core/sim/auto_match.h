@@ -47,12 +47,13 @@ std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const Tune
 // device's own output port.
 MatchBand buildMatchBand(const SimulatorModel& m, const CircuitBlock& dut, const TuneMarkers* markers);
 
-// How many of the frequencies `at` (GHz) that lie within the tuning band `lo`..`hi` lie beyond the
-// band of the device's data: "<n> of <m> tuning band points lie beyond the band of <device> (<band>)
-// and <outcome> (<below>, <above>)", the notice every frequency beyond a band is said with
-// (beyondBandText). Empty when none does, and for a Z2P_E device, whose impedances are its model at
-// every frequency.
-std::string tuningBandBeyondData(const CircuitBlock& dut, std::span<const double> at, double lo, double hi,
+// How many points of the tuning band `lo`..`hi` lie beyond the band of the device's data: the
+// band's points are those of the sweep's grid, continued past the sweep's ends at its step, so the
+// band is counted against the data whatever the sweep reaches: "<n> of <m> tuning band points lie
+// beyond the band of <device> (<band>) and <outcome> (<below>, <above>)", the notice every frequency
+// beyond a band is said with (beyondBandText). Empty when none does, and for a Z2P_E device, whose
+// impedances are its model at every frequency.
+std::string tuningBandBeyondData(const CircuitBlock& dut, const SimCircuit& sweep, double lo, double hi,
                                  const std::string& outcome);
 
 // The device points the engine works on: the given list itself when it already fits the sweep,
@@ -129,8 +130,8 @@ struct IdealMatchProgress {
 
 struct IdealSearchOutcome {
     std::optional<MatchingResult> result;
-    // How many of the sweep's points in the tuning band, on which the match is judged and shown,
-    // hold the device's end values (tuningBandBeyondData); empty when none do.
+    // How many of the tuning band's points lie beyond the device's data, whatever the sweep
+    // reaches (tuningBandBeyondData); empty when none do.
     std::string beyondData;
     bool fastL = false;
     bool cancelled = false;

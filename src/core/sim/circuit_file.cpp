@@ -6,6 +6,7 @@
 #include <set>
 
 #include "chart/marker_model.h"
+#include "rf/json_budget.h"
 #include "rf/number_text.h"
 #include "sim/circuit_values.h"
 #include "sim/real_parts.h"
@@ -16,6 +17,8 @@ namespace {
 
 using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
+
+constexpr const char* kCircuitFileKind = "a circuit file";
 
 [[noreturn]] void fail(const std::string& what) {
     throw Error(what);
@@ -384,42 +387,10 @@ std::map<int, std::vector<CircuitBlock>> readBranches(const Json& v, bool keyFal
     return out;
 }
 
-// What nlohmann::json allocates for a text, estimated generously from one pass over it (a
-// container's heap block, an array slot with its growth slack, an object member's tree node and a
-// string's heap copy), so that a document too large for memory is refused before it is built.
-std::uint64_t jsonCostOf(std::string_view text) {
-    constexpr std::uint64_t kArray = 64, kObject = 96, kSlot = 32, kMember = 96, kString = 48;
-    std::uint64_t cost = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        switch (text[i]) {
-            case '[':
-                cost += kArray;
-                break;
-            case '{':
-                cost += kObject;
-                break;
-            case ',':
-                cost += kSlot;
-                break;
-            case ':':
-                cost += kMember;
-                break;
-            case '"': {
-                const std::size_t start = ++i;
-                while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
-                const std::size_t length = std::min(i, text.size()) - start;
-                cost += kString + (length > 15 ? length + 17 : 0);
-                break;
-            }
-            default:
-                break;
-        }
-    }
-    return cost;
-}
-
-std::string megabytes(std::uint64_t bytes) {
-    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+void requireBlockCount(std::size_t n) {
+    if (n > kMaxCircuitBlocks)
+        fail("the circuit has " + std::to_string(n) + " blocks, more than the " +
+             std::to_string(kMaxCircuitBlocks) + " a circuit may have");
 }
 
 // Blocks of the chain and the branches, counted before any is decoded.
@@ -428,9 +399,24 @@ void checkBlockCount(const Json* input, const Json* branches) {
     if (branches && branches->is_object())
         for (const Json& list : *branches)
             if (list.is_array()) n += list.size();
-    if (n > kMaxCircuitBlocks)
-        fail("the circuit has " + std::to_string(n) + " blocks, more than the " +
-             std::to_string(kMaxCircuitBlocks) + " a circuit may have");
+    requireBlockCount(n);
+}
+
+// The same count of a circuit about to be written: a file its reader would refuse is not written.
+void checkBlockCountToWrite(const SimCircuit& c) {
+    std::size_t n = c.inputBlocks.size();
+    for (const auto& [port, blocks] : c.outputBranches) n += blocks.size();
+    requireBlockCount(n);
+}
+
+// The tuning markers as both files store them, checked by the reader's rule so that what is
+// written always reads again.
+OJson tuningMarkersJson(const CircuitMarkers& markers) {
+    requireMarkerCount("\"tuningMarkers\" holds", markers.markers.size());
+    for (const double ghz : markers.markers) checkMarkerFrequencyMhz(ghz * 1000.0, "\"tuningMarkers\"");
+    return {{"markers", markers.markers},
+            {"markerBWs", keyedObject(markers.markerBWs)},
+            {"markerOutPorts", keyedObject(markers.markerOutPorts)}};
 }
 
 int reloadAll(SimulatorModel& m) {
@@ -443,9 +429,9 @@ int reloadAll(SimulatorModel& m) {
 
 std::string encodeCircuitFile(const SimulatorModel& m, const CircuitMarkers& markers,
                               const std::string& timestamp) {
-    // The reader's rule for the markers: a circuit saved always opens again.
-    requireMarkerCount("\"tuningMarkers\" holds", markers.markers.size());
-    for (const double ghz : markers.markers) checkMarkerFrequencyMhz(ghz * 1000.0, "\"tuningMarkers\"");
+    // The reader's rules for the markers and the blocks, first: a circuit saved always opens again.
+    OJson tuning = tuningMarkersJson(markers);
+    checkBlockCountToWrite(m);
     OJson doc;
     doc["version"] = "1.3";
     doc["timestamp"] = timestamp;
@@ -485,9 +471,7 @@ std::string encodeCircuitFile(const SimulatorModel& m, const CircuitMarkers& mar
     ports["targetMode"] = static_cast<int>(m.targetMode);
     ports["targetBWs"] = m.targetBWs;
     doc["ports"] = std::move(ports);
-    doc["tuningMarkers"] = {{"markers", markers.markers},
-                            {"markerBWs", keyedObject(markers.markerBWs)},
-                            {"markerOutPorts", keyedObject(markers.markerOutPorts)}};
+    doc["tuningMarkers"] = std::move(tuning);
     OJson tops = OJson::object();
     for (const auto& [port, top] : m.outputTopologies)
         appendMember(tops, std::to_string(port), static_cast<int>(top));
@@ -508,20 +492,17 @@ std::string encodeCircuitFile(const SimulatorModel& m, const CircuitMarkers& mar
     writeBlocks(doc["inputBlocks"], m.inputBlocks);
     doc["outputBranches"] = branchesJson(m.outputBranches);
     requireFinite(doc, "the circuit");
-    return doc.dump();
+    std::string text = doc.dump();
+    checkJsonTextToWrite(text, kCircuitFileKind);
+    return text;
 }
 
 void checkCircuitFileSize(std::uint64_t bytes) {
-    if (bytes > kMaxCircuitFileBytes)
-        fail("the file is " + megabytes(bytes) + ", more than the " + megabytes(kMaxCircuitFileBytes) +
-             " a circuit file may have");
+    checkJsonFileSize(bytes, kCircuitFileKind);
 }
 
 LoadedCircuit decodeCircuitFile(const SimulatorModel& current, std::string_view text) {
-    checkCircuitFileSize(text.size());
-    if (const std::uint64_t cost = jsonCostOf(text); cost > kMaxCircuitJsonBytes)
-        fail("the file holds too many values to load (about " + megabytes(cost) + " of memory; at most " +
-             megabytes(kMaxCircuitJsonBytes) + ")");
+    checkJsonTextToRead(text, kCircuitFileKind);
     Json doc;
     try {
         doc = Json::parse(text.begin(), text.end());
@@ -645,7 +626,10 @@ void renewCollidingIds(SimCircuit& c) {
         for (CircuitBlock& b : blocks) renew(b);
 }
 
-nlohmann::ordered_json simulatorSnapshot(const SimCircuit& c) {
+nlohmann::ordered_json simulatorSnapshot(const SimCircuit& c, const CircuitMarkers* tuningMarkers) {
+    // Checked before anything is built: a snapshot that its reader would refuse is never written.
+    OJson tuning = tuningMarkers ? tuningMarkersJson(*tuningMarkers) : OJson();
+    checkBlockCountToWrite(c);
     OJson out;
     out["startFreq"] = c.startFreq;
     out["endFreq"] = c.endFreq;
@@ -655,10 +639,12 @@ nlohmann::ordered_json simulatorSnapshot(const SimCircuit& c) {
     writeBlocks(out["inputBlocks"], c.inputBlocks);
     out["dutBlock"] = c.dutBlock ? c.dutBlock->toJson() : OJson(nullptr);
     out["outputBranches"] = branchesJson(c.outputBranches);
+    if (tuningMarkers) out["tuningMarkers"] = std::move(tuning);
     return out;
 }
 
-int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
+int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s,
+                           std::optional<CircuitMarkers>* tuningMarkers) {
     if (!s.is_object()) fail("the simulator state is not an object");
     const bool hasStart = find(s, "startFreq") != nullptr, hasEnd = find(s, "endFreq") != nullptr;
     const double start = real(s, "startFreq", m.startFreq), end = real(s, "endFreq", m.endFreq);
@@ -678,6 +664,11 @@ int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
     auto branches = branchJson ? readBranches(*branchJson, true) : std::map<int, std::vector<CircuitBlock>>{};
     if (branches.empty()) branches[2] = {};
     if (hasStart || hasEnd) checkSweepRange(start, end);
+    // Markers the field's rule refuses are left out here as a circuit file leaves them out; the chart
+    // state that lists the same markers names them.
+    std::vector<std::string> droppedMarkers;
+    std::optional<CircuitMarkers> markers;
+    if (const Json* t = object(s, "tuningMarkers")) markers = readMarkers(*t, droppedMarkers);
     // integerValue keeps both within int.
     checkPortNumbers(in ? static_cast<int>(*in) : m.inputPortIndex,
                      out ? static_cast<int>(*out) : m.activeOutputPort, chain, branches, dut);
@@ -692,6 +683,7 @@ int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s) {
     m.inputBlocks = std::move(chain);
     m.dutBlock = std::move(dut);
     m.outputBranches = std::move(branches);
+    if (tuningMarkers) *tuningMarkers = std::move(markers);
     return reloadAll(m);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rf/json_budget.h"
 #include "sim/simulator_model.h"
 
 namespace korvex {
@@ -22,8 +23,9 @@ struct CircuitMarkers {
 };
 
 // The circuit file text (compact JSON, version "1.3") of the model's whole state. Throws
-// korvex::Error when a value cannot be written (a non-finite number anywhere) or the markers are
-// ones the reader would refuse (more than a chart takes, or one beyond the markers field's rule).
+// korvex::Error when a value cannot be written (a non-finite number anywhere), the markers are
+// ones the reader would refuse (more than a chart takes, or one beyond the markers field's rule),
+// or the text is one the reader would refuse for its size (checkJsonTextToWrite).
 std::string encodeCircuitFile(const SimulatorModel& model, const CircuitMarkers& markers,
                               const std::string& timestamp);
 
@@ -39,13 +41,11 @@ struct LoadedCircuit {
     std::vector<std::string> droppedMarkers;
 };
 
-// What the reader takes on. Real circuits hold tens of blocks and at most a few devices of 10^5
-// points or 10-port devices of 20 001 points (about 90 MB of text); beyond these, a file is refused
-// before it is built, so that memory stays well under 1.5 GB whatever the text holds.
-inline constexpr std::uint64_t kMaxCircuitFileBytes = 128ull << 20;
+// What the reader takes on: the rule of every file built whole as JSON (rf/json_budget.h), and
+// at most kMaxCircuitBlocks blocks.
+inline constexpr std::uint64_t kMaxCircuitFileBytes = kMaxJsonFileBytes;
 inline constexpr std::size_t kMaxCircuitBlocks = 10000;
-// What the parsed JSON document may cost, estimated from the text before it is parsed.
-inline constexpr std::uint64_t kMaxCircuitJsonBytes = 512ull << 20;
+inline constexpr std::uint64_t kMaxCircuitJsonBytes = kMaxJsonBuildBytes;
 
 // Throws korvex::Error, naming the size and the limit, for a file beyond kMaxCircuitFileBytes; the
 // reader calls it before the file is read.
@@ -68,14 +68,19 @@ int reloadLibraryFiles(const SimulatorModel& model, std::vector<CircuitBlock>& b
 // "blk_<n>" loaded.
 void renewCollidingIds(SimCircuit& circuit);
 
-// The simulator snapshot: sweep, ports and the circuit, in the order the side panel stores it.
-nlohmann::ordered_json simulatorSnapshot(const SimCircuit& circuit);
+// The simulator snapshot: sweep, ports and the circuit, in the order the side panel stores it, and
+// after them the tuning markers when given, each with its bandwidth and output port, as a circuit
+// file keeps them ("tuningMarkers"). Throws korvex::Error for markers the reader would refuse.
+nlohmann::ordered_json simulatorSnapshot(const SimCircuit& circuit,
+                                         const CircuitMarkers* tuningMarkers = nullptr);
 
 // Reads every value of a snapshot first (throws korvex::Error before anything changes), then sets
 // the sweep and port values present, the chain, the device and the branches (one empty branch for
 // port 2 when it holds none), and reloads library data. Returns how many real elements stayed
-// without data.
-int applySimulatorSnapshot(SimulatorModel& model, const nlohmann::json& snapshot);
+// without data. `tuningMarkers`, when given, receives the snapshot's tuning markers, read as a
+// circuit file's are (none for a snapshot that holds none).
+int applySimulatorSnapshot(SimulatorModel& model, const nlohmann::json& snapshot,
+                           std::optional<CircuitMarkers>* tuningMarkers = nullptr);
 // The reading and the checks of applySimulatorSnapshot on a fresh model, for a caller that must
 // refuse a bad snapshot before it changes anything else; absent values are taken as a fresh tab's.
 void checkSimulatorSnapshot(const nlohmann::json& snapshot);

@@ -154,6 +154,8 @@ class SimCircuit {
     static TouchstonePoint _getInterpolatedPoint(const std::vector<TouchstonePoint>& points, double f);
     // The sweep's frequencies (GHz): numPoints (at least 2) from startFreq to endFreq.
     std::vector<double> _sweepFrequencies() const;
+    // The step between the sweep's frequencies: its i-th lies at i * step + startFreq.
+    double _sweepStep() const;
     // One sentence for each data set the sweep reads (the device's, a measured or real part's) whose
     // band the sweep's frequencies leave: how many of them hold its end values, and its band; then one
     // for each part file whose reader warned, with the warnings; then one for each real part whose

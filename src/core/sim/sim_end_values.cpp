@@ -56,11 +56,15 @@ void addUnreadParts(const ComponentLookup& library, const CircuitBlock& b, std::
 
 }  // namespace
 
-std::vector<double> SimCircuit::_sweepFrequencies() const {
+double SimCircuit::_sweepStep() const {
     // A grid needs two points; a smaller count read from a file is taken as 2.
+    return (endFreq - startFreq) / static_cast<double>(std::max(numPoints, 2) - 1);
+}
+
+std::vector<double> SimCircuit::_sweepFrequencies() const {
     const int count = std::max(numPoints, 2);
     std::vector<double> grid(static_cast<std::size_t>(count));
-    const double step = (endFreq - startFreq) / static_cast<double>(count - 1);
+    const double step = _sweepStep();
     for (int i = 0; i < count; ++i) grid[static_cast<std::size_t>(i)] = i * step + startFreq;
     return grid;
 }

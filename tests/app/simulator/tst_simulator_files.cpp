@@ -417,7 +417,7 @@ class TestSimulatorFiles : public QObject {
         const std::string snapshot = t.state.getSimulatorSnapshot().dump();
         Tab loaded;
         loaded.state.applySimulatorSnapshot(nlohmann::json::parse(snapshot));
-        QCOMPARE(simulatorSnapshot(loaded.m()).dump(), snapshot);
+        QCOMPARE(loaded.state.getSimulatorSnapshot().dump(), snapshot);
     }
 
     // A stored tuning marker the markers field refuses (earlier versions wrote some below 0 MHz) is
@@ -441,7 +441,8 @@ class TestSimulatorFiles : public QObject {
     }
 
     // A simulator configuration saved with a device handed over from the Plot, which no listed file
-    // gives back, shows that device again when it is loaded: the snapshot holds its data.
+    // gives back, shows that device again when it is loaded: the snapshot holds its data, and its
+    // tuning markers with their own bandwidths and ports, which the matchers read.
     void aSimulatorConfigurationGivesBackTheDevicesTrace() {
         QTemporaryDir dir;
         SettingsStore store{dir.filePath("settings.ini")};
@@ -461,6 +462,10 @@ class TestSimulatorFiles : public QObject {
         Tab t;
         t.state.loadSnpFileFromPlot(makeRFFile("amp.s2p", pts));
         QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
+        const std::vector<double> markers{1.6, 1.2};
+        const std::map<int, double> bws{{0, 0.559}, {1, 0.03}};
+        const std::map<int, int> ports{{0, 1}, {1, 2}};
+        t.chart().restoreMarkersFromCkt(markers, bws, ports);
         auto saving = columnOf(t);
         saving->configRow()->saveAs();
         // The device and the result come back from the circuit: nothing is named as lost.
@@ -481,6 +486,9 @@ class TestSimulatorFiles : public QObject {
             QVERIFY(sets[0]->s2pData[i].sParams == pts[i].sParams);
         }
         QVERIFY(sets[1]->isSimResult());
+        QCOMPARE(loaded.chart().markers(), markers);
+        QCOMPARE(loaded.chart().markerBWs(), bws);
+        QCOMPARE(loaded.chart().markerOutPorts(), ports);
     }
 
     // A circuit whose real part has a file the reader refuses opens with the part ideal, and the

@@ -3,6 +3,7 @@
 #include "config/korvex_config.h"
 #include "config/remembered_path.h"
 #include "rf/number_text.h"
+#include "rf/json_budget.h"
 
 using namespace korvex;
 using nlohmann::json;
@@ -130,6 +131,30 @@ TEST(KorvexConfig, DocumentKeysAndEmptyList) {
     EXPECT_EQ(
         j["deembed"].dump(),
         R"({"enabled":false,"inputPath":"","outputPath":"","flipInput":true,"flipOutput":true,"applied":false})");
+}
+
+// What a configuration's writer writes its reader reads: a configuration beyond the 64 MiB a
+// markers file may hold (a Simulator configuration of a 400,000-point device is 77 MB) loads again;
+// one beyond the reader's rule is refused before anything is written, naming the limit.
+TEST(KorvexConfig, WhatItsWriterWritesItsReaderReads) {
+    ConfigSnapshot s;
+    const std::size_t large = std::size_t{65} << 20;
+    s.simState = json{{"note", std::string(large, 'x')}};
+    EXPECT_EQ(decodeConfigText(encodeConfigDocument(s))["simState"]["note"].get_ref<const std::string&>().size(),
+              large);
+
+    ConfigSnapshot over;
+    over.simState = json{{"note", std::string(kMaxJsonFileBytes, 'x')}};
+    try {
+        (void)encodeConfigDocument(over);
+        ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "the file would be 129 MB, more than the 128 MB a configuration file may have; nothing "
+                     "was written");
+    }
+    // The reader holds a text to the same rule.
+    EXPECT_THROW((void)decodeConfigText(std::string(kMaxJsonFileBytes + 1, ' ')), Error);
 }
 
 TEST(KorvexConfig, WindowSizeRules) {

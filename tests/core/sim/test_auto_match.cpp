@@ -313,6 +313,26 @@ TEST(AutoMatchRun, BandPointsBeyondTheDataAreNamed) {
     EXPECT_EQ(runIdealSearch(m, *m.dutBlock, buildMatchBand(m, *m.dutBlock, &inside)).beyondData, "");
 }
 
+// The band is counted against the device's data whatever the sweep reaches: a sweep over the
+// device's own band (as loading a device sets it), or narrower still, counts the band's points on
+// its grid continued past its ends, as a sweep that covers the band counts its own.
+TEST(AutoMatchRun, BandBeyondTheDataIsCountedWhateverTheSweep) {
+    // A 30 ohm + 4 nH load measured 1.6 to 2.4 GHz; T1 at 2.0 GHz, 925 MHz wide (1.5375 to 2.4625).
+    const TuneMarkers wide{{2.0}, {{0, 0.925}}, {{0, 1}}};
+    struct Sweep {
+        double start, end;
+        int points;
+    };
+    for (const Sweep& s : {Sweep{1.0, 3.0, 201}, Sweep{1.6, 2.4, 81}, Sweep{1.8, 2.2, 41}, Sweep{2.6, 2.8, 21}}) {
+        SCOPED_TRACE(std::to_string(s.start) + " to " + std::to_string(s.end));
+        SimulatorModel m = modelWith(rlcLoad(30, 4, 0, 1.6, 2.4, 81), s.start, s.end, s.points);
+        ASSERT_EQ(idealMatchRefusal(m, &wide), std::nullopt);
+        EXPECT_EQ(runIdealSearch(m, *m.dutBlock, buildMatchBand(m, *m.dutBlock, &wide)).beyondData,
+                  "12 of 93 tuning band points lie beyond the band of load.s1p (1.6 to 2.4 GHz) and hold its "
+                  "end values (6 below, 6 above)");
+    }
+}
+
 TEST(AutoMatchRun, TwoPortGetsBothNetworksAndOneUndoRestores) {
     SimulatorModel m =
         modelWith(flatTwoPort(Complex(0.5, 0.2), Complex(0.6), Complex(-0.4, 0.3)), 0.9, 1.1, 21);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -349,6 +351,37 @@ TEST(SimulatorSnapshot, RoundTripAndPartialSnapshots) {
     EXPECT_EQ(kept.numPoints, 401);
 }
 
+// The snapshot keeps each tuning marker's bandwidth and output port, read as a circuit file reads
+// them: a marker the field refuses is left out and the others keep their own.
+TEST(SimulatorSnapshot, TuningMarkersKeepTheirBandwidthsAndPorts) {
+    SimulatorModel m = richModel(nullptr);
+    const CircuitMarkers markers{{2.352, 1.9}, {{0, 0.559}, {1, 0.03}}, {{0, 1}, {1, 3}}};
+    const nlohmann::ordered_json snap = simulatorSnapshot(m, &markers);
+    EXPECT_EQ(std::prev(snap.end()).key(), "tuningMarkers");
+    std::optional<CircuitMarkers> read;
+    SimulatorModel other;
+    applySimulatorSnapshot(other, Json::parse(snap.dump()), &read);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, markers);
+
+    // A snapshot without them, as written before, gives none and loads as it did.
+    read.reset();
+    applySimulatorSnapshot(other, Json::parse(simulatorSnapshot(m).dump()), &read);
+    EXPECT_FALSE(read);
+
+    Json earlier = Json::parse(snap.dump());
+    earlier["tuningMarkers"]["markers"] = {-0.5, 2.352, 1.9};
+    earlier["tuningMarkers"]["markerBWs"] = {{"0", 0.1}, {"1", 0.559}, {"2", 0.03}};
+    earlier["tuningMarkers"]["markerOutPorts"] = {{"0", 2}, {"1", 1}, {"2", 3}};
+    applySimulatorSnapshot(other, earlier, &read);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, markers);
+
+    // Markers its reader would refuse are never written.
+    const CircuitMarkers beyond{{-1.0}, {}, {}};
+    EXPECT_THROW((void)simulatorSnapshot(m, &beyond), Error);
+}
+
 TEST(SimulatorSnapshot, PortNumbersFollowTheCircuitFileRule) {
     // Each refused the same way by both readers, naming the field; the snapshot changes nothing.
     const std::string twoPortDut =
@@ -361,6 +394,7 @@ TEST(SimulatorSnapshot, PortNumbersFollowTheCircuitFileRule) {
         {R"("activeOutputPort":-2)", "the output port (\"activeOutputPort\") is -2: port numbers start at 1"},
         {R"("outputBranches":{"0":[]})", "(\"outputBranches\" key \"0\"): port numbers start at 1"},
         {R"("inputPortIndex":3,)" + twoPortDut, "(\"inputPortIndex\") is 3, beyond the 2-port device"},
+        {R"("tuningMarkers":{"markers":[2.0],"markerOutPorts":{"0":1.5}})", "markerOutPorts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ports);
@@ -443,6 +477,39 @@ TEST(CircuitFile, FilesBeyondTheLimitsAreRefusedWithTheirCause) {
     atLimit.back() = ']';
     atLimit += "}";
     EXPECT_EQ(decodeCircuitFile(SimulatorModel{}, atLimit).model.inputBlocks.size(), kMaxCircuitBlocks);
+}
+
+// What Save Circuit and a Simulator configuration would write beyond their reader's rules is refused
+// before anything is written, naming the limit.
+TEST(CircuitFile, WritersRefuseWhatTheReaderWouldRefuse) {
+    SimulatorModel many;
+    many.inputBlocks.assign(kMaxCircuitBlocks, CircuitBlock{.type = BlockType::seriesR, .value = 1});
+    many.outputBranches[2] = {CircuitBlock{.type = BlockType::shuntC, .value = 1e-12}};
+    // A device whose name alone passes the size a circuit file may have.
+    std::vector<TouchstonePoint> point{TouchstonePoint(1.0, SParamList{Complex(0.5)})};
+    SimulatorModel large;
+    large.dutBlock = CircuitBlock{.id = "DUT_SNP",
+                                  .type = BlockType::s2p,
+                                  .s2pFile = makeRFFile(std::string(kMaxCircuitFileBytes, 'n'), std::move(point))};
+    struct Case {
+        const SimulatorModel* model;
+        bool snapshot;
+        const char* cause;
+    };
+    for (const Case& c : {Case{&many, false, "the circuit has 10001 blocks, more than the 10000"},
+                          Case{&many, true, "the circuit has 10001 blocks, more than the 10000"},
+                          Case{&large, false, "more than the 128 MB a circuit file may have; nothing was written"}}) {
+        SCOPED_TRACE(c.cause);
+        try {
+            if (c.snapshot)
+                (void)simulatorSnapshot(*c.model);
+            else
+                (void)encodeCircuitFile(*c.model, {}, "t");
+            ADD_FAILURE() << "written";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.cause), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(CircuitFile, ManyBranchesWriteInPortOrderAndReadBack) {

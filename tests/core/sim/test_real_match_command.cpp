@@ -126,11 +126,23 @@ TEST(RealMatchCommand, BandPointsBeyondTheDataAreNamed) {
     m.numPoints = 41;
     m.lastMatchResult = result({{1, {1e-9, 1e-12}}});
     const TuneMarkers beyond{{1.083}, {{0, 0.06}}, {{0, 2}}};
-    const auto s = prepareRealMatch(m, &beyond);
-    ASSERT_TRUE(s.plan);
-    EXPECT_EQ(s.plan->beyondData,
-              "1 of 6 tuning band points lie beyond the band of dev.s2p (0.9 to 1.1 GHz) and were left out of "
-              "the parts search (1 above)");
+    // A sweep over the device's own band, or one short of the tuning band, counts the band alike.
+    struct Sweep {
+        double start, end;
+        int points;
+    };
+    for (const Sweep& sweep : {Sweep{0.8, 1.2, 41}, Sweep{0.9, 1.1, 21}, Sweep{0.95, 1.05, 11}}) {
+        SCOPED_TRACE(sweep.points);
+        m.startFreq = sweep.start;
+        m.endFreq = sweep.end;
+        m.numPoints = sweep.points;
+        m.lastMatchResult = result({{1, {1e-9, 1e-12}}});
+        const auto s = prepareRealMatch(m, &beyond);
+        ASSERT_TRUE(s.plan);
+        EXPECT_EQ(s.plan->beyondData,
+                  "1 of 6 tuning band points lie beyond the band of dev.s2p (0.9 to 1.1 GHz) and were left out "
+                  "of the parts search (1 above)");
+    }
     const TuneMarkers inside{{1.0}, {{0, 0.06}}, {{0, 2}}};
     m.lastMatchResult = result({{1, {1e-9, 1e-12}}});
     EXPECT_EQ(prepareRealMatch(m, &inside).plan->beyondData, "");

@@ -12,6 +12,7 @@
 #include "platform/screen_fit.h"
 #include "platform/settings_store.h"
 #include "rf/file_gate.h"
+#include "rf/json_budget.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -199,9 +200,8 @@ void readConfigFile(ConfigReader reader, const QString& path, const ColumnBindin
     nlohmann::json doc;
     try {
         // Through the files' gate: a pipe, a folder or a binary file is refused before it is read, and a
-        // file larger than a document may be is not read at all.
-        doc =
-            decodeConfigText(GatedFile(path.toStdString(), FileKind::text, kMaxDocumentFileBytes).readAll());
+        // file larger than a configuration may be, which its writer never writes, is not read at all.
+        doc = decodeConfigText(GatedFile(path.toStdString(), FileKind::text, kMaxJsonFileBytes).readAll());
     } catch (const std::exception& e) {
         return done({Outcome::failed, e.what(), {}});
     }
