@@ -1073,12 +1073,12 @@ class TestChartColumn : public QObject {
     // is named for what it is, as the files' gate names it at every way in.
     void listedPathsThatAreNoTouchstoneFileAreNamed() {
         Column c;
-        writeFile(c.dir.filePath("amp.csv"), "Freq(Hz),S11 dB,S11 ang\n1e9,-12,10\n2e9,-11,20\n");
+        writeFile(c.dir.filePath("amp.ts"), "# GHz S DB R 50\n1 -12 10\n2 -11 20\n");
         QVERIFY(QDir(c.dir.path()).mkdir("sweeps.s2p"));
         const QString pipe = c.dir.filePath("pipe.s2p");
         QCOMPARE(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
         QByteArray listed;
-        for (const char* name : {"amp.csv", "sweeps.s2p", "pipe.s2p"})
+        for (const char* name : {"amp.ts", "sweeps.s2p", "pipe.s2p"})
             listed += "\"" + c.dir.filePath(name).toUtf8() + "\", ";
         const QString path = c.dir.filePath("kinds.pcf");
         writeFile(path, R"({"graphs": [], "chartState": {"loadedFiles": [)" + listed + "\"" +
@@ -1087,10 +1087,11 @@ class TestChartColumn : public QObject {
         c.column->loadConfigFile(path, [&](bool) { done = true; });
         QTRY_VERIFY(done);
         QCOMPARE(c.chart.files().size(), std::size_t(1));
-        QCOMPARE(c.messages.last(),
-                 "Config loaded: kinds.pcf; not loaded: amp.csv (the chart opens .s1p \u2026 .s10p, .snp, "
-                 ".txt and .zip files only); sweeps.s2p is a folder, not a file; pipe.s2p is a named pipe, "
-                 "not a file: it is not read");
+        QCOMPARE(
+            c.messages.last(),
+            "Config loaded: kinds.pcf; not loaded: amp.ts (the chart opens .s1p \u2026 .s10p, .snp, "
+            ".txt, .zip and .csv files only); sweeps.s2p is a folder, not a file; pipe.s2p is a named pipe, "
+            "not a file: it is not read");
     }
 
     void aColumnGoneWhileItsLoadWaitsReportsNotDone() {
