@@ -140,7 +140,7 @@ enum Scenario {
 struct ConverterWindow {
     ConverterTabState state;
     std::vector<RFFilePtr> sent;
-    ConverterTab tab{&state, [this](std::vector<RFFilePtr> f) { sent = std::move(f); }};
+    ConverterTab tab{&state, [this](std::vector<RFFilePtr> f, const QString&) { sent = std::move(f); }};
     QTemporaryDir out;
 
     ConverterWindow() {

@@ -21,7 +21,12 @@ inline QByteArray readAll(const QString& path) {
 struct ConverterFixture {
     ConverterTabState state;
     std::vector<std::vector<RFFilePtr>> sent;
-    ConverterTab tab{&state, [this](std::vector<RFFilePtr> f) { sent.push_back(std::move(f)); }};
+    // What the Plot tab was told of the sources not sent, with each send.
+    QStringList notSent;
+    ConverterTab tab{&state, [this](std::vector<RFFilePtr> f, const QString& n) {
+                         sent.push_back(std::move(f));
+                         notSent << n;
+                     }};
     QString folderAnswer;
     QString saveAnswer;
     int folderAsked = 0;

@@ -256,9 +256,7 @@ void ChartFileActions::_loadCsvFile() {
     auto read = catching([path, key] {
         ReadResult r;
         r.path = path;
-        CsvFileRead csv = readCsvFile(path.toStdString());
-        r.sets.push_back(std::move(csv.set));
-        if (!csv.asTableBecause.empty()) r.notice = QString::fromStdString(csv.asTableBecause);
+        _parseCsvFile(r);
         _summarise(r, key);
         return r;
     });
@@ -287,8 +285,19 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
     else if (read.value.notice.isEmpty())
         state_->showOutcome(StepOutcome::done, loaded);
     else
-        state_->showOutcome(StepOutcome::partial,
-                            loaded + " as a table, not as S-parameters: " + read.value.notice);
+        state_->showOutcome(read.value.noticeOutcome, read.value.notice);
+}
+
+void ChartFileActions::_parseCsvFile(ReadResult& r) {
+    CsvFileRead csv = readCsvFile(r.path.toStdString());
+    csv.set.path = r.path.toStdString();
+    if (!csv.asTableBecause.empty()) {
+        r.notice = "Loaded CSV: " + QString::fromStdString(csv.set.name) +
+                   " as a table, not as S-parameters: " + QString::fromStdString(csv.asTableBecause);
+        r.noticeOutcome = StepOutcome::partial;
+        r.asTableBecause = std::move(csv.asTableBecause);
+    }
+    r.sets.push_back(std::move(csv.set));
 }
 
 void ChartFileActions::_parseSnpFile(ReadResult& r) {
@@ -437,9 +446,12 @@ ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path) {
     ReadResult r;
     r.path = path;
     try {
-        if (QFileInfo(path).fileName().toLower().endsWith(".zip")) {
+        const QString lower = QFileInfo(path).fileName().toLower();
+        if (lower.endsWith(".zip")) {
             r.zip = true;
             r.sets = _parseSnpFilesFromZip(path, &r.zipFailures);
+        } else if (lower.endsWith(".csv")) {
+            _parseCsvFile(r);
         } else {
             _parseSnpFile(r);
         }
@@ -586,6 +598,9 @@ std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResul
         if (r.notRead) load.notRead = QString::fromStdString(*r.notRead);
         for (const RFFile& set : r.sets)
             if (std::string text = warnedSetText(set); !text.empty()) load.warned.push_back(std::move(text));
+        if (!r.asTableBecause.empty() && !r.sets.empty())
+            load.warned.push_back(warnedFileText(
+                r.sets.front().name, {"read as a table, not as S-parameters: " + r.asTableBecause}));
         if (!r.notice.isEmpty()) notices.push_back({r.notice, r.noticeOutcome});
         if (!r.error.empty()) {
             // A path that cannot be read ends the run, unless each is loaded on its own.

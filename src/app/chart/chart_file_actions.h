@@ -71,8 +71,13 @@ class ChartFileActions {
         std::vector<SnpEntryFailure> zipFailures;
         // The sets' trace summaries, built on the worker that read them.
         TraceSummaryCache summaries;
+        // Why a CSV naming S-parameters, ports or a frequency was read as a table; empty otherwise.
+        std::string asTableBecause;
     };
     static ReadResult _readPath(const QString& path);
+    // Open CSV's reader on one file: its set keeps the path, so that a configuration lists the file
+    // and Cfg. Load reads it again by this reader.
+    static void _parseCsvFile(ReadResult& r);
     // Adds the set of a CSV read on a worker, or says why there is none.
     void _applyCsv(Caught<ReadResult> read);
     // Summarises the traces of each set in `r` for charts ordered by `key`.

@@ -116,8 +116,10 @@ class ConverterTabState : public TabState {
     void _onBackToToolHome();
     bool stepBack() override;
     void runDuplexerSummaryExample();
-    // Set by the view: hands data sets to the Plot tab.
-    std::function<void(std::vector<RFFilePtr>)> sendToPlot;
+    // Set by the view: hands data sets to the Plot tab, with the sources that gave none, each named
+    // with why ("; "-joined, empty when none).
+    using SendToPlot = std::function<void(std::vector<RFFilePtr>, const QString& notSent)>;
+    SendToPlot sendToPlot;
 
     // ---- tools ----
     void openTool(ToolType tool);
@@ -232,10 +234,10 @@ class TitleBar;
 class ConverterTab : public QWidget {
     Q_OBJECT
   public:
-    ConverterTab(ConverterTabState* state, std::function<void(std::vector<RFFilePtr>)> onSendToPlot,
+    ConverterTab(ConverterTabState* state, ConverterTabState::SendToPlot onSendToPlot,
                  QWidget* parent = nullptr);
 
-    std::function<void(std::vector<RFFilePtr>)> onSendToPlot;
+    ConverterTabState::SendToPlot onSendToPlot;
     ConverterTabState* state() const { return state_; }
     TitleBar* titleBar() const { return titleBar_; }
 

@@ -976,28 +976,31 @@ void ConverterTabState::_sendToPlotTab() {
     _busy = true;
     _status = "Sending to Plot Tab...";
     emit changed();
-    std::vector<std::optional<InputItem>> sources;
+    std::vector<InputItem> sources;
     if (_tool == ToolType::snpToCsv || _tool == ToolType::formatConvert) {
         std::vector<std::string> keys;
         for (const auto& key : _sourcePathsForCurrentTool()) keys.push_back(str(key));
         for (const InputItem* item : inputItemsByPaths(_inputs, keys))
-            sources.push_back(item ? std::optional<InputItem>(*item) : std::nullopt);
+            if (item) sources.push_back(*item);
     }
     const auto pending = _pendingExports;
     struct Sent {
         std::vector<RFFilePtr> records;
+        QString notSent;
         std::optional<std::string> error;
     };
     background<Sent>(
         [sources, pending] {
             Sent s;
             try {
-                SnpArchiveFiles archives;
                 // Each source as an open of its file reads it: values at every port's own
-                // reference, as the file stores them, which the chart shows and names.
-                for (const auto& item : sources)
-                    if (auto l = quietLoad(item, &archives, StatedReference::each))
-                        s.records.push_back(makeRFFile(std::move(l->file)));
+                // reference, as the file stores them, which the chart shows and names; and with
+                // its file, which a configuration of the Plot lists.
+                PlotSources given = sourcesForPlot(sources);
+                for (RFFile& set : given.sets) s.records.push_back(makeRFFile(std::move(set)));
+                QStringList notSent;
+                for (const std::string& n : given.notSent) notSent << qs(n);
+                s.notSent = notSent.join("; ");
                 for (const auto& e : pending)
                     if (auto r = _rfFromPendingExport(e); r && !r->s2pData.empty())
                         s.records.push_back(makeRFFile(std::move(*r)));
@@ -1009,16 +1012,20 @@ void ConverterTabState::_sendToPlotTab() {
         [this](Sent s) {
             _busy = false;
             StepOutcome outcome = StepOutcome::refused;
+            // A source that gave no set is named: the Plot would otherwise show less than was sent
+            // without a word.
             if (s.error) {
                 _status = "Failed: " + qs(*s.error);
             } else if (s.records.empty()) {
-                _status = "Nothing to send.";
+                _status = s.notSent.isEmpty() ? QString("Nothing to send.")
+                                              : "Nothing sent; not sent: " + s.notSent;
             } else if (!sendToPlot) {
                 _status = "Failed: the Plot tab is not available";
             } else {
-                sendToPlot(s.records);
-                _status = "Sent to Plot Tab.";
-                outcome = StepOutcome::done;
+                sendToPlot(s.records, s.notSent);
+                _status = s.notSent.isEmpty() ? QString("Sent to Plot Tab.")
+                                              : "Sent to Plot Tab; not sent: " + s.notSent;
+                outcome = s.notSent.isEmpty() ? StepOutcome::done : StepOutcome::partial;
             }
             emit changed();
             sayStatus(outcome);

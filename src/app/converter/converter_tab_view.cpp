@@ -613,12 +613,11 @@ class ConverterScreen : public QWidget {
     bool pending_ = false;
 };
 
-ConverterTab::ConverterTab(ConverterTabState* state, std::function<void(std::vector<RFFilePtr>)> onSend,
-                           QWidget* parent)
+ConverterTab::ConverterTab(ConverterTabState* state, ConverterTabState::SendToPlot onSend, QWidget* parent)
     : QWidget(parent), onSendToPlot(std::move(onSend)), state_(state) {
     setObjectName("converterTab");
-    state_->sendToPlot = [this](std::vector<RFFilePtr> files) {
-        if (onSendToPlot) onSendToPlot(std::move(files));
+    state_->sendToPlot = [this](std::vector<RFFilePtr> files, const QString& notSent) {
+        if (onSendToPlot) onSendToPlot(std::move(files), notSent);
     };
     state_->dialogParent = this;
     connect(state_, &ConverterTabState::message, this, [this](const QString& text, StepOutcome outcome) {

@@ -33,7 +33,7 @@ void HandOffs::onSendToConverter(const std::vector<RFFilePtr>& files) {
     host_.selectTab(converterTab);
 }
 
-void HandOffs::onSendToPlot(const std::vector<RFFilePtr>& files) {
+void HandOffs::onSendToPlot(const std::vector<RFFilePtr>& files, const QString& notSent) {
     if (!targets_.hasChart()) return;
     // The sets come as an open of their files reads them: the chart shows values as the files
     // store them, and says, as an open does, what the reader warned of and a reference other than
@@ -46,8 +46,10 @@ void HandOffs::onSendToPlot(const std::vector<RFFilePtr>& files) {
     // a few thousand held the window for seconds.
     targets_.addFiles(files);
     host_.selectTab(plotTab);
-    if (!warned.empty())
+    // A source that gave no set is named: the chart holds less than was sent.
+    if (!warned.empty() || !notSent.isEmpty())
         host_.showNotice(QString("Sent %1 set(s) to the Plot tab").arg(files.size()) +
+                         (notSent.isEmpty() ? QString() : "; not sent: " + notSent) +
                          QString::fromStdString(warnedFilesNote(warned)));
 }
 

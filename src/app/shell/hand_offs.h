@@ -25,7 +25,8 @@ class HandOffs {
     void onShowVideoClips();
     void onLoadToSimulator(RFFilePtr file);
     void onSendToConverter(const std::vector<RFFilePtr>& files);
-    void onSendToPlot(const std::vector<RFFilePtr>& files);
+    // `notSent` names the sources that gave no set, each with why ("; "-joined; empty for none).
+    void onSendToPlot(const std::vector<RFFilePtr>& files, const QString& notSent = {});
     void onSendSimToPlot(RFFilePtr file, bool replaceAll);
     void onSendToSimulator(std::vector<CircuitBlock> blocks,
                            SimulatorInsertionMode mode = SimulatorInsertionMode::replace,

@@ -347,8 +347,10 @@ void MainAppScaffold::completeFirstFrame() {
     auto* plotView = new RFGraphScreen(graphState_);
     plotView->titleBar()->setActions(bar);
     registerTab(plotTab, plotView, graphState_);
-    auto* converter = new ConverterTab(
-        converterState_, [this](std::vector<RFFilePtr> files) { handOffs_.onSendToPlot(files); });
+    auto* converter =
+        new ConverterTab(converterState_, [this](std::vector<RFFilePtr> files, const QString& notSent) {
+            handOffs_.onSendToPlot(files, notSent);
+        });
     converter->titleBar()->setActions(bar);
     registerTab(converterTab, converter, converterState_);
     auto* tools = new ToolsTab(toolsState_, [this](RFFilePtr file, bool replaceAll) {

@@ -26,11 +26,20 @@ bool wholeArchiveReadAt(const std::vector<RFFilePtr>& sets, std::size_t at) {
 
 }  // namespace
 
-std::optional<std::string> listedPathCause(const std::string& path) {
+std::optional<std::string> listedPathCause(const std::string& path, Intake way) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(path), ec)) return "no such file";
-    if (!takesName(Intake::listedFiles, path)) return notTakenCause(Intake::listedFiles);
+    if (!takesName(way, path)) return notTakenCause(way);
     return std::nullopt;
+}
+
+std::vector<NotKeptSet> fixturesNotKept(const std::vector<std::string>& fixturePaths) {
+    std::vector<NotKeptSet> out;
+    for (const std::string& path : fixturePaths)
+        if (!path.empty())
+            if (auto cause = listedPathCause(path, Intake::fixture))
+                out.push_back({"de-embedding fixture " + fileNameOf(path), "", std::move(*cause)});
+    return out;
 }
 
 ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rf/rf_file.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -20,8 +21,9 @@ struct NotKeptSet {
 };
 
 // Why Cfg. Load would not read a listed path, or nothing: "no such file", or the name rule's cause
-// (rf/ways_in.h). One rule for the save that lists the path and the load that reads it.
-std::optional<std::string> listedPathCause(const std::string& path);
+// (rf/ways_in.h) of the way the path is read by (a data file, or a de-embedding fixture). One rule
+// for the save that lists the path and the load that reads it.
+std::optional<std::string> listedPathCause(const std::string& path, Intake way = Intake::listedFiles);
 
 // The file list of a configuration ("loadedFiles"): the paths that give back the chart's sets in
 // their order, and the sets that cannot be kept.
@@ -38,6 +40,11 @@ struct ListedFiles {
 // not read (listedPathCause) stays listed, and its sets are named with the cause.
 ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
                           const std::function<bool(const RFFile&)>& keptOtherwise = {});
+
+// The de-embedding fixtures a configuration keeps (empty paths stand for rows without one) that
+// Cfg. Load would not read again, each named with why, as a set is: the fixture is kept by its path
+// alone, and a file deleted since Apply would otherwise be saved without a word.
+std::vector<NotKeptSet> fixturesNotKept(const std::vector<std::string>& fixturePaths);
 
 // "not kept: a.csv (read from no file); b.s2p of pair.zip (...); c.s2p (no such file)", or empty
 // when every set is kept.

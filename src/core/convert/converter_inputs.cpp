@@ -213,6 +213,104 @@ std::optional<LoadedInput> loadInputItem(const InputItem& item, std::string* why
     }
 }
 
+namespace {
+
+// One read of an archive as the Plot's open reads it: its sets marked as that read's, each with its
+// entry's place in the archive's directory, or why the archive could not be read.
+struct ArchiveForPlot {
+    std::vector<RFFile> sets;
+    // The set of each entry, by the entry's place in the directory.
+    std::unordered_map<std::uint64_t, std::size_t> setAt;
+    std::vector<SnpEntryFailure> failed;
+    std::optional<std::string> error;
+
+    std::string causeFor(std::string_view entryPath) const {
+        for (const SnpEntryFailure& f : failed)
+            if (f.entry == entryPath) return f.cause;
+        // The scan ended before it reached the entry.
+        for (const SnpEntryFailure& f : failed)
+            if (f.entry.empty()) return f.cause;
+        return std::string(entryPath) + " is not in the archive";
+    }
+};
+
+ArchiveForPlot readArchiveForPlot(const std::string& archive) {
+    ArchiveForPlot out;
+    try {
+        const FileBytes file(archive);
+        struct Placed {
+            RFFile set;
+            std::uint64_t place;
+        };
+        auto read = readSnpEntries(file.bytes(), [](const SnpEntry& entry, std::string_view text) {
+            return Placed{readChartTouchstoneEntry(entry, text), entry.index};
+        });
+        const auto marks = std::make_shared<const ArchiveRead>(ArchiveRead{archive, read.loaded.size()});
+        for (std::size_t i = 0; i < read.loaded.size(); ++i) {
+            markArchiveSet(read.loaded[i].set, marks, std::move(read.readEntries[i]), i);
+            out.sets.push_back(std::move(read.loaded[i].set));
+            out.setAt.emplace(read.loaded[i].place, i);
+        }
+        out.failed = std::move(read.failed);
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+}  // namespace
+
+PlotSources sourcesForPlot(const std::vector<InputItem>& sources) {
+    PlotSources out;
+    // Each archive is read once, whatever number of its entries are sent; one that cannot be read
+    // is named once.
+    std::unordered_map<std::string, ArchiveForPlot> archives;
+    std::unordered_set<std::string> archivesNamed;
+    for (const InputItem& item : sources) {
+        try {
+            if (item.data) {
+                out.sets.push_back(*item.data);
+                continue;
+            }
+            const bool entry = isZipEntryKey(item.path);
+            if (!entry && fileKindForName(item.path) != FileKind::zip) {
+                TouchstoneRead read = readChartTouchstoneFile(item.path);
+                checkEntryRecords(read.file);
+                read.file.path = item.path;
+                out.sets.push_back(std::move(read.file));
+                continue;
+            }
+            const ZipEntryKey parts = entry ? zipEntryKeyParts(item.path) : ZipEntryKey{item.path, {}, {}};
+            const std::string archive(parts.archive);
+            auto [at, fresh] = archives.try_emplace(archive);
+            if (fresh) at->second = readArchiveForPlot(archive);
+            const ArchiveForPlot& read = at->second;
+            if (read.error) {
+                if (archivesNamed.insert(archive).second)
+                    out.notSent.push_back(std::string(lastPathSegment(archive)) + ": " + *read.error);
+                continue;
+            }
+            if (!entry) {
+                // An archive listed as one input goes as the Plot's open of it gives its sets.
+                if (read.sets.empty())
+                    out.notSent.push_back(inputFailureText(item, read.failed.empty()
+                                                                     ? "no Touchstone file in the archive"
+                                                                     : failuresText(read.failed)));
+                out.sets.insert(out.sets.end(), read.sets.begin(), read.sets.end());
+                continue;
+            }
+            const auto set = parts.index ? read.setAt.find(*parts.index) : read.setAt.end();
+            if (set == read.setAt.end())
+                out.notSent.push_back(inputFailureText(item, read.causeFor(parts.path)));
+            else
+                out.sets.push_back(read.sets[set->second]);
+        } catch (const std::exception& e) {
+            out.notSent.push_back(inputFailureText(item, e.what()));
+        }
+    }
+    return out;
+}
+
 std::string inputFailureText(const InputItem& item, const std::string& why) {
     const std::string label = inputLabel(item);
     if (why.empty() || why.starts_with(label)) return why;

@@ -150,6 +150,17 @@ LoadedInput withReference(LoadedInput l, StatedReference stated);
 // "; renormalised to 50 ohms, as <why>: <names>", empty for no name.
 std::string renormalizedInputsText(const std::vector<std::string>& names, StatedReference stated);
 
+// What "Send to Plot Tab" hands the Plot of a run's sources: each as the Plot's open reads its file,
+// keeping that file (its path; for an archive's entry the archive, and the entry's place among the
+// sets a read of the whole archive gives), so that a configuration lists it and gives it back. A set
+// handed over to the Converter goes back as it came. Each source that gives no set is named in
+// `notSent` with why; an archive that cannot be read is named once for all its entries.
+struct PlotSources {
+    std::vector<RFFile> sets;
+    std::vector<std::string> notSent;
+};
+PlotSources sourcesForPlot(const std::vector<InputItem>& sources);
+
 // The parent folder of a key; for a zip entry key that of the archive; "." for a bare name.
 std::string _dirOf(std::string_view key);
 

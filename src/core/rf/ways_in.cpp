@@ -84,11 +84,12 @@ const std::vector<IntakeNames>& wayInTable() {
          {"zip"}},
         // A fixture is a two-port: a three- or four-port name would never read as one.
         {Intake::fixture, "the de-embedding fixture rows", "a fixture row takes", 0, {"s2p", "snp"}},
+        // A CSV is read by Open CSV's reader: what Open CSV reads, a configuration reads again.
         {Intake::listedFiles,
          "the data files a configuration lists (Cfg. Load, a dropped `.pcf` or `.pcfs`)",
          "the chart opens",
          10,
-         {"snp", "txt", "zip"}},
+         {"snp", "txt", "zip", "csv"}},
         {Intake::configuration,
          "the side panel's configuration row, and drops",
          "the configuration row opens",

@@ -45,6 +45,9 @@ auto readCheckedEntry(std::string_view name, std::string_view text, Read&& read)
     return out;
 }
 
+// One entry read as the chart reads a file, refused without a point.
+RFFile readChartTouchstoneEntry(const SnpEntry& entry, std::string_view text);
+
 // Every entry read as the chart reads a file (the Plot's open and drops).
 SnpEntriesRead<RFFile> readChartTouchstoneZip(std::string_view bytes);
 

@@ -34,6 +34,7 @@
 #include "desktop/column/plot_settings_panel.h"
 #include "platform/file_dialogs.h"
 #include "platform/settings_store.h"
+#include "rf/touchstone_reader.h"
 
 namespace korvex {
 
@@ -1015,6 +1016,67 @@ class TestChartColumn : public QObject {
         FileDialogs::setAnswers(nullptr);
     }
 
+    // Sets opened with Open CSV are listed by their files and come back at Cfg. Load as Open CSV
+    // reads them, a table as a table; a de-embedding fixture deleted since Apply is named at save.
+    void csvSetsAreKeptAndAFixtureGoneIsNamed() {
+        Column c;
+        const QString sparams = c.dir.filePath("amp_long.csv"), table = c.dir.filePath("notes.csv");
+        QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/amp_long_reIm.csv", sparams);
+        writeFile(table, "Name,Value\nA,1\nB,2\n");
+        QString answer;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString&) { return answer; };
+        answers.openFile = [&](const QString&) { return answer; };
+        FileDialogs::setAnswers(&answers);
+        for (const QString& path : {sparams, table}) {
+            answer = path;
+            ChartFileActions(&c.chart)._loadCsvFile();
+            QTRY_VERIFY(!c.chart.isLoading());
+        }
+        QCOMPARE(c.chart.files().size(), std::size_t(2));
+        const RFFile opened = *c.chart.files()[0], openedTable = *c.chart.files()[1];
+        QVERIFY(!opened.isSpreadsheet && openedTable.isSpreadsheet);
+
+        CfgMenuPanel& row = *c.column->configRow();
+        const QString saved = c.dir.filePath("x.pcf");
+        answer = saved;
+        row.saveAs();
+        QCOMPARE(c.messages.last(), QString("Saved As \u2713  x.pcf"));
+        const auto doc = nlohmann::json::parse(readFile(saved).toStdString());
+        QCOMPARE(doc["chartState"]["loadedFiles"],
+                 (nlohmann::json{sparams.toStdString(), table.toStdString()}));
+        c.chart.clearFiles();
+        row.load();
+        QTRY_COMPARE(c.chart.files().size(), std::size_t(2));
+        QTRY_VERIFY(c.messages.last().startsWith("Loaded: "));
+        QCOMPARE(c.messages.last(), QString("Loaded: x.pcf"));
+        const RFFile& back = *c.chart.files()[0];
+        QCOMPARE(back.name, opened.name);
+        QCOMPARE(back.s2pData.size(), opened.s2pData.size());
+        for (std::size_t i = 0; i < back.s2pData.size(); ++i) {
+            QCOMPARE(back.s2pData[i].freq, opened.s2pData[i].freq);
+            QVERIFY(back.s2pData[i].sParams == opened.s2pData[i].sParams);
+        }
+        QVERIFY(c.chart.files()[1]->isSpreadsheet);
+        QVERIFY(c.chart.files()[1]->tableRows == openedTable.tableRows);
+
+        // A fixture applied, then deleted: the configuration still names its path, which a load
+        // would fail to read.
+        const QString fixture = c.dir.filePath("fix.s2p");
+        QFile::copy(QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p", fixture);
+        c.chart.clearFiles();
+        auto measured = makeRFFile(readChartTouchstoneFile(KORVEX_TEST_DATA "/bpf_2g4.s2p").file);
+        measured->path = KORVEX_TEST_DATA "/bpf_2g4.s2p";
+        c.chart.addFile(measured);
+        c.chart._applyDeembed(fixture, std::nullopt, false, false);
+        QTRY_VERIFY(c.chart.deembedApplied());
+        QVERIFY(QFile::remove(fixture));
+        row.save();
+        QCOMPARE(c.messages.last(),
+                 QString("Saved \u2713  x.pcf; not kept: de-embedding fixture fix.s2p (no such file)"));
+        FileDialogs::setAnswers(nullptr);
+    }
+
     // While a load runs (its files held on the worker, the chart already cleared), Save and Save As
     // are refused with a word and the configuration last saved keeps its sets and markers.
     void saveIsRefusedWhileALoadRuns() {
@@ -1085,12 +1147,12 @@ class TestChartColumn : public QObject {
     // is named for what it is, as the files' gate names it at every way in.
     void listedPathsThatAreNoTouchstoneFileAreNamed() {
         Column c;
-        writeFile(c.dir.filePath("amp.csv"), "Freq(Hz),S11 dB,S11 ang\n1e9,-12,10\n2e9,-11,20\n");
+        writeFile(c.dir.filePath("amp.ts"), "# GHz S DB R 50\n1 -12 10\n2 -11 20\n");
         QVERIFY(QDir(c.dir.path()).mkdir("sweeps.s2p"));
         const QString pipe = c.dir.filePath("pipe.s2p");
         QCOMPARE(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
         QByteArray listed;
-        for (const char* name : {"amp.csv", "sweeps.s2p", "pipe.s2p"})
+        for (const char* name : {"amp.ts", "sweeps.s2p", "pipe.s2p"})
             listed += "\"" + c.dir.filePath(name).toUtf8() + "\", ";
         const QString path = c.dir.filePath("kinds.pcf");
         writeFile(path, R"({"graphs": [], "chartState": {"loadedFiles": [)" + listed + "\"" +
@@ -1099,10 +1161,11 @@ class TestChartColumn : public QObject {
         c.column->loadConfigFile(path, [&](bool) { done = true; });
         QTRY_VERIFY(done);
         QCOMPARE(c.chart.files().size(), std::size_t(1));
-        QCOMPARE(c.messages.last(),
-                 "Config loaded: kinds.pcf; not loaded: amp.csv (the chart opens .s1p \u2026 .s10p, .snp, "
-                 ".txt and .zip files only); sweeps.s2p is a folder, not a file; pipe.s2p is a named pipe, "
-                 "not a file: it is not read");
+        QCOMPARE(
+            c.messages.last(),
+            "Config loaded: kinds.pcf; not loaded: amp.ts (the chart opens .s1p \u2026 .s10p, .snp, "
+            ".txt, .zip and .csv files only); sweeps.s2p is a folder, not a file; pipe.s2p is a named pipe, "
+            "not a file: it is not read");
     }
 
     void aColumnGoneWhileItsLoadWaitsReportsNotDone() {

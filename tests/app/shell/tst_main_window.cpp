@@ -284,6 +284,40 @@ class TestMainWindow : public QObject {
         }
     }
 
+    // Converter sources sent to the Plot keep their files: a configuration saved from the Plot lists
+    // the file and the archive whose sets all came, and names only the outputs, read from no file. A
+    // source deleted before the send is named on the Plot and in the status, not left out unsaid.
+    void converterSourcesSentToThePlotKeepTheirFiles() {
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("amps.zip"), amp = dir.filePath("amp.s2p"),
+                      gone = dir.filePath("gone.s2p");
+        writeFile(zip, QByteArray::fromStdString(
+                           ZipBuilder().add("a1.s2p", kAmplifierDb).add("lot/a2.s2p", kAmplifierDb).bytes()));
+        writeFile(amp, QByteArray::fromStdString(kAmplifierDb));
+        writeFile(gone, QByteArray::fromStdString(kAmplifierDb));
+        MainAppScaffold s;
+        s.completeFirstFrame();
+        ConverterTabState* conv = s.converterState();
+        conv->addFiles({amp, zip, gone});
+        QTRY_COMPARE(conv->_inputs.size(), 4u);
+        conv->openTool(ToolType::formatConvert);
+        conv->_run();
+        QTRY_VERIFY(!conv->_busy);
+        QVERIFY(QFile::remove(gone));
+        conv->_sendToPlotTab();
+        QTRY_VERIFY(conv->_status.value_or(QString()).startsWith("Sent to Plot Tab"));
+        QVERIFY2(conv->_status->startsWith("Sent to Plot Tab; not sent: gone.s2p"),
+                 qPrintable(*conv->_status));
+        QVERIFY2(
+            s.messageBar()->currentText().startsWith("Sent 7 set(s) to the Plot tab; not sent: gone.s2p"),
+            qPrintable(s.messageBar()->currentText()));
+        const ListedFiles listed = s.graphState()->currentFilePaths();
+        QCOMPARE(listed.paths, (std::vector<std::string>{amp.toStdString(), zip.toStdString()}));
+        QCOMPARE(listed.notKept.size(), std::size_t(4));  // the four outputs
+        for (const NotKeptSet& n : listed.notKept)
+            QVERIFY2(n.cause.empty() && n.archive.empty(), n.name.c_str());
+    }
+
     // Send to Plot Tab hands the sources over as an open of their files reads them: a set at 75 ohms
     // and one with a reference per port keep the values their files store, and the Plot says each
     // reference, as an open of the file does.

@@ -104,9 +104,10 @@ TEST(ListedFiles, ListedPathsTheLoadWouldNotReadAreNamed) {
     const ListedFiles listed = listedFilesOf({amp, gone, ts, zipGone[0], zipGone[1]});
     EXPECT_EQ(listed.paths,
               (std::vector<std::string>{d / "amp.s2p", d / "gone.s2p", d / "amp.ts", d / "lost.zip"}));
-    EXPECT_EQ(notKeptText(listed.notKept),
-              "not kept: gone.s2p (no such file); amp.ts (the chart opens .s1p \u2026 .s10p, .snp, .txt and "
-              ".zip files only); lost.zip (no such file)");
+    EXPECT_EQ(
+        notKeptText(listed.notKept),
+        "not kept: gone.s2p (no such file); amp.ts (the chart opens .s1p \u2026 .s10p, .snp, .txt, .zip "
+        "and .csv files only); lost.zip (no such file)");
     // What the load says of the same paths.
     EXPECT_EQ(listedPathCause(d / "gone.s2p"), std::optional<std::string>("no such file"));
     EXPECT_EQ(listedPathCause(d / "amp.s2p"), std::nullopt);
@@ -127,4 +128,23 @@ TEST(ListedFiles, ThousandsOfSetsNotKeptAreCountedNotListed) {
     EXPECT_EQ(text,
               "not kept: s0.csv, s1.csv, s2.csv, s3.csv, s4.csv, s5.csv, s6.csv, s7.csv, s8.csv, s9.csv "
               "\u2026 and 9,990 more (read from no file)");
+}
+
+// A de-embedding fixture is kept by its path alone: one Cfg. Load would not read again is named
+// at save time as a set whose file is gone is.
+TEST(ListedFiles, FixturesTheLoadWouldNotReadAreNamed) {
+    const Files d;
+    std::ofstream(d / "fix.s2p") << "x";
+    std::ofstream(d / "fix.s3p") << "x";
+    struct Case {
+        std::vector<std::string> paths;
+        std::string notKept;
+    } cases[] = {
+        {{d / "fix.s2p", ""}, ""},
+        {{"", d / "gone.s2p"}, "not kept: de-embedding fixture gone.s2p (no such file)"},
+        {{d / "fix.s3p", d / "gone.snp"},
+         "not kept: de-embedding fixture fix.s3p (a fixture row takes .s2p and .snp files only); "
+         "de-embedding fixture gone.snp (no such file)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(notKeptText(fixturesNotKept(c.paths)), c.notKept) << c.notKept;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "config/listed_files.h"
 #include "convert/converter_engines.h"
 #include "convert/preview.h"
 #include "convert/resample.h"
@@ -139,6 +140,93 @@ TEST(ConverterInputs, HandedOverSetKeepsItsValuesInPlace) {
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->file.s2pData[0].sParams[1].re, 0.2);  // S21 stays S21
     EXPECT_EQ(loaded->file.s2pData[0].sParams[2].re, 0.3);
+}
+
+// The sources Send to Plot Tab hands over carry their files: a configuration saved from the Plot
+// lists each file once, an archive where all its sets stand together in its order, and what it
+// lists gives back the same values when read as the Plot's open reads it.
+TEST(ConverterInputs, SourcesSentToThePlotKeepTheirFiles) {
+    const test::ScratchFolder dir("korvex_sources");
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream((dir / name), std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string amp = write("amp.s2p", test::kAmplifierDb);
+    const std::string at75 = write("at75.s2p", "# GHz S DB R 75\n1 -20 10 15 80 -30 -20 -9 -30\n");
+    const std::string bad =
+        "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 20 gain 60 -31 -25 -8 -40\n";
+    const std::string lot = write("lot.zip", test::ZipBuilder()
+                                                 .add("lot/a.s2p", test::kAmplifierDb)
+                                                 .add("lot/bad.s2p", bad)
+                                                 .add("lot2/a.s2p", kTwoPortDb)
+                                                 .bytes());
+    const std::string pair =
+        write("pair.zip", test::ZipBuilder().add("x.s1p", kOnePort).add("y.s1p", kOnePort).bytes());
+    auto handed = std::make_shared<RFFile>(_parseContent("held.s2p", kTwoPortDb));
+    handed->path = amp;
+
+    std::vector<InputItem> items = {{amp, "amp.s2p", nullptr, true}, {at75, "at75.s2p", nullptr, true}};
+    for (const auto& i : inputItemsForFile(lot, "lot.zip")) items.push_back(i);
+    items.push_back(inputItemsForFile(pair, "pair.zip")[1]);
+    items.push_back({"plot:1:held", "held.s2p", handed, true});
+    const PlotSources sent = sourcesForPlot(items);
+
+    std::string badCause;
+    try {
+        readChartTouchstone("bad.s2p", bad);
+    } catch (const std::exception& e) {
+        badCause = e.what();
+    }
+    EXPECT_EQ(sent.notSent, std::vector<std::string>{"lot/bad.s2p: " + badCause});
+    std::vector<RFFilePtr> sets;
+    for (const RFFile& s : sent.sets) sets.push_back(makeRFFile(s));
+    ASSERT_EQ(sets.size(), 6u);
+    const ListedFiles listed = listedFilesOf(sets);
+    EXPECT_EQ(listed.paths, (std::vector<std::string>{amp, at75, lot, amp}));
+    // One entry of two: listing the archive would bring back the other with it.
+    EXPECT_EQ(
+        notKeptText(listed.notKept),
+        "not kept: y.s1p of pair.zip (the archive gives back all the sets read from it together, in its "
+        "order)");
+
+    // What the listed paths give back, read as the Plot's open reads them.
+    std::vector<RFFile> back = {readChartTouchstoneFile(amp).file, readChartTouchstoneFile(at75).file};
+    for (RFFile& f : readChartTouchstoneZip(FileBytes(lot).bytes()).loaded) back.push_back(std::move(f));
+    ASSERT_EQ(back.size(), 4u);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(sets[i]->name, back[i].name) << i;
+        ASSERT_EQ(sets[i]->s2pData.size(), back[i].s2pData.size()) << i;
+        for (std::size_t p = 0; p < back[i].s2pData.size(); ++p)
+            EXPECT_TRUE(sets[i]->s2pData[p].sParams == back[i].s2pData[p].sParams) << i;
+        EXPECT_EQ(sets[i]->referenceImpedances, back[i].referenceImpedances) << i;
+    }
+    EXPECT_EQ(sets[5]->name, "held.s2p");
+    EXPECT_EQ(sets[5]->path, std::optional<std::string>(amp));
+}
+
+// A source gone before the send is named with why; an archive gone, once for all its entries.
+TEST(ConverterInputs, SourcesGoneBeforeTheSendAreNamed) {
+    const test::ScratchFolder dir("korvex_sources_gone");
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream((dir / name), std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string kept = write("kept.s2p", kTwoPortDb);
+    const std::string gone = write("gone.s2p", kTwoPortDb);
+    const std::string lot =
+        write("lot.zip", test::ZipBuilder().add("a.s2p", kTwoPortDb).add("b.s2p", kTwoPortDb).bytes());
+    std::vector<InputItem> items = {{gone, "gone.s2p", nullptr, true}};
+    for (const auto& i : inputItemsForFile(lot, "lot.zip")) items.push_back(i);
+    items.push_back({kept, "kept.s2p", nullptr, true});
+    fs::remove(gone);
+    fs::remove(lot);
+    const PlotSources sent = sourcesForPlot(items);
+    ASSERT_EQ(sent.sets.size(), 1u);
+    EXPECT_EQ(sent.sets[0].path, std::optional<std::string>(kept));
+    ASSERT_EQ(sent.notSent.size(), 2u);
+    EXPECT_TRUE(sent.notSent[0].starts_with("gone.s2p")) << sent.notSent[0];
+    EXPECT_TRUE(sent.notSent[1].starts_with("lot.zip: ")) << sent.notSent[1];
+    for (const std::string& n : sent.notSent) EXPECT_GT(n.size(), 12u) << n;
 }
 
 TEST(ConverterEngines, SnpToCsvCountsAndPreviews) {

@@ -99,7 +99,8 @@ TEST(WaysIn, NamesTakenByEachWayIn) {
 
 // What a way in of the Plot reads, a saved configuration lists, and Cfg. Load must read it again.
 TEST(WaysIn, CfgLoadReadsEveryNameAPlotWayInReads) {
-    for (Intake way : {Intake::plotOpen, Intake::desktopDrop, Intake::explorerDrag, Intake::explorerOpen})
+    for (Intake way : {Intake::plotOpen, Intake::plotOpenCsv, Intake::desktopDrop, Intake::explorerDrag,
+                       Intake::explorerOpen})
         for (const std::string& ext : extensionsOf(way))
             EXPECT_TRUE(takesName(Intake::listedFiles, "/d/a" + ext)) << namesOf(way).label << ": " << ext;
 }

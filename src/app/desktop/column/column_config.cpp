@@ -64,7 +64,6 @@ ConfigSnapshot takeConfigSnapshot(const ColumnBinding& b) {
         cs.markers = c->markers();
         ListedFiles listed = c->currentFilePaths(b.keptOtherwise);
         cs.loadedFiles = std::move(listed.paths);
-        s.notKept = notKeptText(listed.notKept);
         s.chartState = cs;
 
         DeembedRecord d;
@@ -75,6 +74,9 @@ ConfigSnapshot takeConfigSnapshot(const ColumnBinding& b) {
         d.flipOutput = c->deembedFlipOutput();
         d.applied = c->deembedApplied();
         s.deembed = d;
+        for (NotKeptSet& f : fixturesNotKept({d.inputPath, d.outputPath}))
+            listed.notKept.push_back(std::move(f));
+        s.notKept = notKeptText(listed.notKept);
     }
     s.window = captureWindowSize(b.anchor);
     if (b.getSimSnapshot) s.simState = b.getSimSnapshot();
