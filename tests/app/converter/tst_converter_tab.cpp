@@ -262,7 +262,7 @@ class TestConverterTab : public QObject {
             f.settle();
             QVERIFY2(!f.state._pendingExports.empty(), c.name);
             QTemporaryDir out;
-            f.saveAnswer = out.filePath("first.csv");
+            f.saveAnswer = out.filePath(QString::fromStdString(f.state._pendingExports.front().name));
             f.folderAnswer = out.path();
             f.state._exportFiles();
             f.settle();
