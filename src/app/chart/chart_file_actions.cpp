@@ -173,6 +173,14 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
         const QString path = FileDialogs::saveFile(state_->dialogParent(), "Save Result", suggestion,
                                                    ext.mid(1) + " (*" + ext + ")");
         if (!state_ || path.isEmpty()) return;
+        // Every way in reads a numbered name at its own port count: a file under another count's
+        // name would be refused wherever it is opened again.
+        if (const std::string refused =
+                touchstoneNameRefusal(path.toStdString(), numberedPortCount(extension));
+            !refused.empty()) {
+            state_->showMessage("Not saved: " + QString::fromStdString(refused), kRed, 4000);
+            return;
+        }
         writeWholeFileOrThrow(path, text);
         const std::string note = savedReferenceNote(*file);
         const QString measured = anyShownDeembedded(*state_, {file}) ? kMeasuredSaved : "";

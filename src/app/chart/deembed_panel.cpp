@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +31,7 @@ constexpr std::size_t kMaxRows = 2;
 const QColor kAccent(0x21, 0x96, 0xF3);
 const QColor kHoverFill(0xE3, 0xF2, 0xFD);
 const QColor kOrange = QColor::fromRgba(0xFFFF9800);
+const QColor kRed = QColor::fromRgba(0xFFF44336);
 
 QIcon removeIcon() {
     QPixmap pm(36, 36);
@@ -414,6 +416,15 @@ void DeembedPanel::_browse(DeembedRow* row) {
     // The dialog runs its own event loop: the row may have gone meanwhile.
     const int i = indexOf(guard);
     if (path.isEmpty() || i < 0) return;
+    // A name typed past the dialog's filter is named at the pick, as the other dialogs name it, not
+    // left to fail or to read as something else at Apply.
+    if (!isFixturePath(path)) {
+        if (config_.showMessage)
+            config_.showMessage("Not loaded: " + QFileInfo(path).fileName() + " (" +
+                                    QString::fromStdString(notTakenCause(Intake::fixture)) + ")",
+                                kRed, 4000);
+        return;
+    }
     auto& e = entries(guard->inputSide())[static_cast<std::size_t>(i)];
     e.path = path;
     e.enabled = true;

@@ -23,6 +23,8 @@ void ConverterTabState::sortSummaryBy(const QString& key) {
         _summarySortColumn = key;
         _summarySortAscending = true;
     }
+    // The export writes the rows in this order: a file saved in the old one is not what it would write.
+    _statusBadge.reset();
     emit changed();
 }
 

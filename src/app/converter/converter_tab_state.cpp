@@ -14,6 +14,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
+#include "rf/snp_save_names.h"
 #include "rf/text_bytes.h"
 #include "rf/ways_in.h"
 #include "rf/zip_reader.h"
@@ -226,7 +227,6 @@ void ConverterTabState::clearResults() {
     _toBeText.clear();
     dropExports();
     _status.reset();
-    _statusBadge.reset();
 }
 
 void ConverterTabState::openTool(ToolType tool) {
@@ -252,6 +252,8 @@ bool ConverterTabState::stepBack() {
 }
 
 void ConverterTabState::dropExports() {
+    // "Saved" speaks of the outputs that were written: whatever replaces or removes them was not.
+    _statusBadge.reset();
     if (_pendingExports.empty()) return;
     // Nothing waits for the release: the texts are only let go, away from the window thread.
     static_cast<void>(QtConcurrent::run([gone = std::move(_pendingExports)]() mutable { gone.clear(); }));
@@ -923,6 +925,14 @@ void ConverterTabState::_exportFiles() {
         ownText = _summaryTableToCsv(_sortedSummaryRows());
     const QString path = saveDialog ? saveDialog("Save CSV", qs(_pendingExports.front().name)) : QString();
     if (path.trimmed().isEmpty()) return cancelled();
+    // A Touchstone output under another port count's name would be refused wherever it is opened.
+    if (const int ports = numberedPortCount(_pendingExports.front().name); ports > 0)
+        if (const std::string refused = touchstoneNameRefusal(str(path), ports); !refused.empty()) {
+            _busy = false;
+            _status = "Not saved: " + qs(refused);
+            emit changed();
+            return;
+        }
     targets.push_back({path, 0, std::move(ownText)});
     writeOutputs(std::move(targets), failedOr([this] {
                      _status.reset();

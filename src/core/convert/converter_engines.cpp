@@ -116,11 +116,17 @@ std::string bandOf(const RFFile& file) {
     return bandText(file.s2pData.front().freq, file.s2pData.back().freq);
 }
 
+// The values of 0 a Touchstone output of `n` ports writes as -100 dB: none but in dB.
+std::size_t dbZeros(TouchstoneOutFormat format, const std::vector<TouchstonePoint>& points, int n) {
+    return format == TouchstoneOutFormat::db ? zeroValueCount(points, n) : 0;
+}
+
 // The Touchstone text of `file` resampled onto `grid`, resampled and written a block of frequencies
 // at a time: ten million resampled points beside their text would need half as much memory again,
 // and the time to fill it.
 std::string resampledTouchstone(const RFFile& file, const std::vector<double>& grid,
-                                TouchstoneOutFormat format, FreqUnit unit, const OptionCarry& carry) {
+                                TouchstoneOutFormat format, FreqUnit unit, const OptionCarry& carry,
+                                std::size_t& zeros) {
     const int n = _portCount(file);
     const std::size_t points = n > 0 ? grid.size() : 0;
     std::string text = _touchstoneHead(file, format, unit, carry);
@@ -130,7 +136,9 @@ std::string resampledTouchstone(const RFFile& file, const std::vector<double>& g
     for (std::size_t from = 0; from < points; from += kBlock) {
         part.assign(grid.begin() + static_cast<std::ptrdiff_t>(from),
                     grid.begin() + static_cast<std::ptrdiff_t>(std::min(points, from + kBlock)));
-        appendTouchstoneLines(text, _resampleToGrid(file, part).s2pData, format, unit, n);
+        const RFFile block = _resampleToGrid(file, part);
+        appendTouchstoneLines(text, block.s2pData, format, unit, n);
+        zeros += dbZeros(format, block.s2pData, n);
     }
     return text;
 }
@@ -159,6 +167,7 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
         std::optional<RFFile> kept;
         std::string keptCsv;
         std::vector<std::string> names;
+        std::size_t zeros = 0;
         SnpArchiveFiles archives;
         for (const auto& item : selected) {
             std::string why;
@@ -180,6 +189,8 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
             }
             if (!loaded->renormalizedFrom.empty()) renormalized.push_back(item.name);
             noteWarnings(warned, item, *loaded);
+            if (format == ValueFormat::dbPhase)
+                zeros += zeroValueCount(loaded->file.s2pData, _portCount(loaded->file));
             std::string nm = _baseName(item.name) + "_" + std::string(name(layout)) + "_" +
                              std::string(name(format)) + ".csv";
             if (keptCsv.empty() && !csv.empty()) keptCsv = csv;
@@ -189,8 +200,8 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
             ++ok;
         }
         o.success = true;
-        const std::string notes =
-            renormalizedInputsText(renormalized, StatedReference::none) + warnedFilesNote(warned);
+        const std::string notes = renormalizedInputsText(renormalized, StatedReference::none) +
+                                  warnedFilesNote(warned) + zeroDbNote(zeros);
         o.status = doneCount(ok, failures) + notes;
         o.outcome = runOutcome(ok, failures.size(), notes);
         o.resultText = exportListText("As-Is vs To-Be (" + std::string(pairLabel(format)) + ")\n", names);
@@ -242,6 +253,7 @@ EngineOutcome _runSxpToS2p(const std::optional<InputItem>& source, int a, int b,
                 "references and the file states one: " +
                 source->name;
         notes += warnedNote({{&source, &*loaded}});
+        notes += zeroDbNote(dbZeros(format, slice.s2pData, 2));
         o.status = "Done (Preview)" + notes;
         o.outcome = runOutcome(1, 0, notes);
         o.exports.push_back({slice.name, text});
@@ -276,7 +288,8 @@ EngineOutcome _runPortMapping(const std::string& sourceKey, const std::optional<
         EngineOutcome o;
         o.twoPanes = true;
         o.success = true;
-        const std::string notes = renormalizedNote({{&source, &*loaded}}) + warnedNote({{&source, &*loaded}});
+        const std::string notes = renormalizedNote({{&source, &*loaded}}) + warnedNote({{&source, &*loaded}}) +
+                                  zeroDbNote(dbZeros(format, result.s2pData, n));
         o.status = "Done (Preview)" + notes;
         o.outcome = runOutcome(1, 0, notes);
         o.exports.push_back({result.name, text});
@@ -307,6 +320,7 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
         std::optional<RFFile> firstIn;
         std::optional<RFFile> firstBack;
         std::vector<std::string> names;
+        std::size_t zeros = 0;
         SnpArchiveFiles archives;
         for (const auto& item : selected) {
             std::string why;
@@ -326,6 +340,7 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
             }
             if (!loaded->renormalizedFrom.empty()) renormalized.push_back(item.name);
             noteWarnings(warned, item, *loaded);
+            zeros += dbZeros(format, loaded->file.s2pData, n);
             RFFile back = _parseContent(nm, text);
             if (!firstIn) firstIn = std::move(loaded->file);
             if (!firstBack && !back.s2pData.empty()) firstBack = std::move(back);
@@ -334,8 +349,8 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
             ++ok;
         }
         o.success = true;
-        const std::string notes =
-            renormalizedInputsText(renormalized, StatedReference::one) + warnedFilesNote(warned);
+        const std::string notes = renormalizedInputsText(renormalized, StatedReference::one) +
+                                  warnedFilesNote(warned) + zeroDbNote(zeros);
         o.status = doneCount(ok, failures) + notes;
         o.outcome = runOutcome(ok, failures.size(), notes);
         o.resultText = exportListText("As-Is vs To-Be (dB/Phase)\n", names);
@@ -422,11 +437,12 @@ EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optio
         std::string name = _baseName(file.name) + "_freqRange." + _extForPorts(n);
         const std::size_t points = n > 0 ? grid.size() : 0;
         const EndValueFill filled = endValueFill(file.s2pData, grid);
-        std::string text = resampledTouchstone(file, grid, format, unit, loaded->carry);
+        std::size_t zeros = 0;
+        std::string text = resampledTouchstone(file, grid, format, unit, loaded->carry, zeros);
         EngineOutcome o;
         o.success = true;
         const std::string notes = renormalizedNote({{&source, &*loaded}}) + endValueNote(filled, *source) +
-                                  warnedNote({{&source, &*loaded}});
+                                  warnedNote({{&source, &*loaded}}) + zeroDbNote(zeros);
         o.status = "Done (Preview)" + notes;
         o.outcome = runOutcome(1, 0, notes);
         o.resultText = "Export ready: " + name + "\nPoints: " + std::to_string(points);
@@ -485,9 +501,11 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
         const std::string count = std::to_string(grid.size());
         const std::string note =
             renormalizedNote({{&a, &*la}, {&b, &*lb}}) + warnedNote({{&a, &*la}, {&b, &*lb}});
+        const std::string zeroes =
+            zeroDbNote(dbZeros(format, outA.s2pData, nA) + dbZeros(format, outB.s2pData, nB));
         o.status = "Done (Preview). Both files have " + count + " points" + note +
-                   endValueNote(filled, movedItem) + ".";
-        o.outcome = runOutcome(1, 0, note + endValueNote(filled, movedItem));
+                   endValueNote(filled, movedItem) + zeroes + ".";
+        o.outcome = runOutcome(1, 0, note + endValueNote(filled, movedItem) + zeroes);
         o.exports.push_back({nameA, _formatTouchstone(outA, format, unit, nA, la->carry)});
         o.exports.push_back({nameB, _formatTouchstone(outB, format, unit, nB, lb->carry)});
         o.resultText =

@@ -1,5 +1,6 @@
 #include "convert/touchstone_out.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -114,6 +115,24 @@ void appendComplexOut(std::string& out, const Complex& value, TouchstoneOutForma
             appendNumber(out, angleDeg(value));
             return;
     }
+}
+
+std::size_t zeroValueCount(const std::vector<TouchstonePoint>& points, int n) {
+    const std::size_t count = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0;
+    std::size_t zeros = 0;
+    for (const auto& p : points) {
+        const std::size_t held = std::min(count, p.sParams.size());
+        zeros += count - held;
+        // Only an exact 0 has no magnitude above zero: any other value, however small, has a dB value.
+        for (std::size_t k = 0; k < held; ++k) zeros += p.sParams[k].re == 0.0 && p.sParams[k].im == 0.0;
+    }
+    return zeros;
+}
+
+std::string zeroDbNote(std::size_t zeros) {
+    if (zeros == 0) return {};
+    return "; " + std::to_string(zeros) + (zeros == 1 ? " value" : " values") +
+           " of 0 written as -100 dB, which reads back as 1e-5";
 }
 
 std::string _touchstoneHead(const RFFile& file, TouchstoneOutFormat format, FreqUnit unit,

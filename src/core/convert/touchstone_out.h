@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rf/complex.h"
 #include "rf/number_write.h"
@@ -39,6 +40,14 @@ inline double dbOfMagnitude(double mag) {
     if (mag <= 0.0) return -100.0;
     return std::log(mag) / std::log(10.0) * 20.0;
 }
+
+// How many values a dB writer writes as -100 dB for being 0: of the first n*n values of each
+// point, those that are 0 and those the point lacks (written as zeros).
+std::size_t zeroValueCount(const std::vector<TouchstonePoint>& points, int n);
+// The outcome's account of them, after what it says before: "; 3 values of 0 written as -100 dB,
+// which reads back as 1e-5"; nothing for none. A dB value cannot hold 0, and what it holds instead
+// reads back as a small value, not as the 0 that went in.
+std::string zeroDbNote(std::size_t zeros);
 
 // What a source's option line said beyond unit, format and parameter. The converter keeps a
 // reference other than 50 ohms in what it writes, rather than relabelling the values; the values

@@ -1,18 +1,14 @@
 #include "rf/snp_save_names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
+
+#include "info/text_util.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string withoutSeparators(std::string_view s) {
     std::string out;
@@ -26,17 +22,26 @@ std::string withoutSeparators(std::string_view s) {
 
 std::string snpBaseName(std::string_view setName) {
     std::string base = setName.empty() ? std::string("Saved_Result") : std::string(setName);
-    static constexpr std::string_view kExtensions[] = {".s1p", ".s2p", ".s3p", ".s4p",
-                                                       ".s5p", ".s6p", ".snp", ".txt"};
-    const std::string low = lower(base);
-    for (auto ext : kExtensions) {
-        if (low.size() >= ext.size() && low.compare(low.size() - ext.size(), ext.size(), ext) == 0) {
-            base.resize(base.size() - ext.size());
-            break;
-        }
-    }
+    // The set's own file name, when it was read from one, holds an extension the save replaces.
+    if (namesDataFile(base)) base.resize(base.rfind('.'));
     base = withoutSeparators(base);
     return base.empty() ? std::string("Saved_Result") : base;
+}
+
+std::string touchstoneNameRefusal(std::string_view path, int ports) {
+    const auto slash = path.find_last_of("/\\");
+    const std::string_view fileName = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string own = ".s" + std::to_string(ports) + "p";
+    const int named = numberedPortCount(fileName);
+    if (named == ports) return {};
+    if (named > 0)
+        return std::string(fileName) + " would be read as " + std::to_string(named) +
+               "-port data, and the data are " + std::to_string(ports) + "-port: name it " + own;
+    // These two names are read at the port count of the data they hold.
+    const auto dot = fileName.rfind('.');
+    const std::string ext = dot == std::string_view::npos ? std::string() : asciiLower(fileName.substr(dot));
+    if (ext == ".snp" || ext == ".txt") return {};
+    return std::string(fileName) + " is not a name a Touchstone file is read by: name it " + own;
 }
 
 std::string suggestedSnpFileName(std::string_view setName, std::string_view extension) {
@@ -59,8 +64,9 @@ std::vector<std::string> folderSaveFileNames(const std::vector<std::string>& set
     for (std::size_t i = 0; i < n; ++i) {
         const std::string base = snpBaseName(setNames[i]);
         std::string name = base + extensions[i];
-        for (int k = 2; taken.count(lower(name)); ++k) name = base + "_" + std::to_string(k) + extensions[i];
-        taken.insert(lower(name));
+        for (int k = 2; taken.count(asciiLower(name)); ++k)
+            name = base + "_" + std::to_string(k) + extensions[i];
+        taken.insert(asciiLower(name));
         out.push_back(std::move(name));
     }
     return out;

@@ -7,9 +7,14 @@
 namespace korvex {
 
 // The part of a file name that a data set's name gives: the name ("Saved_Result" when empty)
-// without the first of ".s1p" ... ".s6p", ".snp", ".txt" that it ends with (any letter case).
+// without its last extension where that names data files (namesDataFile, rf/ways_in.h).
 // Path separators ("/" and "\") are dropped, so that a file made from it stays in its folder.
 std::string snpBaseName(std::string_view setName);
+
+// Why a Touchstone text of `ports` ports is not written under `path`, or nothing when it may be: a
+// numbered name (".s3p") is read at its own count and refuses data of another, and a name that no
+// way in reads as Touchstone would never be read back. ".snp" and ".txt" take the data's count.
+std::string touchstoneNameRefusal(std::string_view path, int ports);
 
 // The name the single save suggests: "Matched_result" for a set whose name holds "Matched_Sim",
 // "Sim_result" for "Sim_Result" or "Tools_Sim", otherwise snpBaseName; then `extension`.

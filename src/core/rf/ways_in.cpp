@@ -113,6 +113,19 @@ bool takesName(Intake way, std::string_view path) {
     return std::find(w.others.begin(), w.others.end(), ext) != w.others.end();
 }
 
+int numberedPortCount(std::string_view path) {
+    const auto dot = path.rfind('.');
+    return dot == std::string_view::npos ? 0 : numberedPorts(asciiLower(path.substr(dot + 1)));
+}
+
+bool namesDataFile(std::string_view path) {
+    if (path.rfind('.') == std::string_view::npos) return false;
+    if (numberedPortCount(path) > 0 || loweredExtension(path) == "ts") return true;
+    const auto& table = wayInTable();
+    return std::any_of(table.begin(), table.end(),
+                       [&](const IntakeNames& w) { return takesName(w.way, path); });
+}
+
 std::vector<std::string> extensionsOf(Intake way) {
     const IntakeNames& w = namesOf(way);
     std::vector<std::string> out;

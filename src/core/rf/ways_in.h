@@ -44,6 +44,14 @@ const IntakeNames& namesOf(Intake way);
 // (in any letter case; a path without "." whole) is one of the way in's extensions.
 bool takesName(Intake way, std::string_view path);
 
+// The port count a numbered name states: n for a path ending ".s<n>p" (any letter case, n from 1 to
+// 99); 0 for any other name.
+int numberedPortCount(std::string_view path);
+
+// Whether the path's last extension names data files: one that any way in takes, a numbered name
+// of any count, or ".ts", the later Touchstone layout's name, which the ways in refuse by name.
+bool namesDataFile(std::string_view path);
+
 // The way in's extensions in order, each with its point (".s1p", ..., ".zip").
 std::vector<std::string> extensionsOf(Intake way);
 

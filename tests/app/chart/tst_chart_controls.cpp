@@ -966,6 +966,14 @@ class TestChartControls : public QObject {
         answers.saveFile = [&](const QString&, const QString&) { return dir.filePath("missing/x.s2p"); };
         ChartFileActions(&fx.state)._saveToSnP(sim);
         QVERIFY(fx.bar->currentText().startsWith("Error saving file: "));
+
+        // A name of another port count would be refused by every way in: refused here, unwritten.
+        answers.saveFile = [&](const QString&, const QString&) { return dir.filePath("div_result.s3p"); };
+        ChartFileActions(&fx.state)._saveToSnP(sim);
+        QCOMPARE(fx.bar->currentText(),
+                 QString("Not saved: div_result.s3p would be read as 3-port data, and the data are 2-port: "
+                         "name it .s2p"));
+        QVERIFY(!QFile::exists(dir.filePath("div_result.s3p")));
     }
 
     void aRowSurvivesARefreshWhileItsSaveDialogIsOpen() {

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -560,6 +561,8 @@ class TestDeembed : public QObject {
         DeembedPanelConfig cfg;
         int applies = 0;
         cfg.onApply = [&](const auto&, const auto&, auto) { ++applies; };
+        QStringList shown;
+        cfg.showMessage = [&](const QString& text, const QColor&, int) { shown << text; };
         DeembedPanel panel(cfg);
         panel.setFileChooser([&](QWidget*, const QString& t, const QString& f) {
             title = t;
@@ -580,6 +583,14 @@ class TestDeembed : public QObject {
         answer.clear();  // cancelled
         row->browseButton->click();
         QCOMPARE(panel.outputs()[0].path, QString("/f/picked.s2p"));
+        // Names typed past the filter are named at the pick, and the row keeps its fixture.
+        for (const QString& typed : {QString("/f/thru.txt"), QString("/f/div.s3p")}) {
+            answer = typed;
+            row->browseButton->click();
+            QCOMPARE(panel.outputs()[0].path, QString("/f/picked.s2p"));
+            QCOMPARE(shown.value(shown.size() - 1), "Not loaded: " + QFileInfo(typed).fileName() +
+                                                        " (a fixture row takes .s2p and .snp files only)");
+        }
         QVERIFY(passTimersOf());
         QCOMPARE(applies, 0);
     }

@@ -207,13 +207,15 @@ class TestConverterTab : public QObject {
 
     // An export writes what the options say now: a change that alters what a run would write
     // withdraws the waiting outputs with the status and badge that spoke of them, until the next
-    // run; a change that does not (preview ports, side by side, the summary's sort) keeps them.
+    // run; a change that does not (preview ports, side by side, the summary's sort) keeps them, and
+    // the summary's sort, which reorders what an export writes, takes the badge.
     void optionsChangedAfterARunWithdrawTheOutputs() {
         struct Case {
             const char* name;
             ToolType tool;
             std::function<void(Fixture&)> change;
             bool withdraws;
+            bool rewritesExport = false;  // the outputs stay, but an export would now write others
         };
         const Case cases[] = {
             {"csv layout and format", ToolType::snpToCsv,
@@ -245,7 +247,7 @@ class TestConverterTab : public QObject {
             {"side by side", ToolType::snpToCsv, [](Fixture& f) { f.state._setPreviewSideBySide(false); },
              false},
             {"summary sort", ToolType::snpSummaryTable, [](Fixture& f) { f.state.sortSummaryBy("fileName"); },
-             false},
+             false, true},
         };
         for (const auto& c : cases) {
             Fixture f;
@@ -265,7 +267,7 @@ class TestConverterTab : public QObject {
             f.settle();
             QVERIFY2(!f.state._pendingExports.empty(), c.name);
             QTemporaryDir out;
-            f.saveAnswer = out.filePath("first.csv");
+            f.saveAnswer = out.filePath(QString::fromStdString(f.state._pendingExports.front().name));
             f.folderAnswer = out.path();
             f.state._exportFiles();
             f.settle();
@@ -274,7 +276,7 @@ class TestConverterTab : public QObject {
             c.change(f);
             QCoreApplication::processEvents();
             QCOMPARE(f.state._pendingExports.empty(), c.withdraws);
-            QCOMPARE(!f.state._statusBadge, c.withdraws);
+            QCOMPARE(!f.state._statusBadge, c.withdraws || c.rewritesExport);
             QCOMPARE(f.state._resultText.isEmpty(), c.withdraws);
             QCOMPARE(f.find<QPushButton>("exportButton")->isEnabled(), !c.withdraws);
             QCOMPARE(f.find<QPushButton>("shareButton")->isEnabled(), !c.withdraws);
@@ -411,15 +413,37 @@ class TestConverterTab : public QObject {
         QCOMPARE(*f.state._status, QString("Done (Preview)"));
         QVERIFY(f.find<PreviewGrid>("csvPreviewTable"));
         QTemporaryDir out;
+        // The source's name typed back: the two-port would lie under a four-port's name.
+        f.saveAnswer = out.filePath("hybrid_2g.s4p");
+        f.state._exportFiles();
+        f.settle();
+        QCOMPARE(*f.state._status,
+                 QString("Not saved: hybrid_2g.s4p would be read as 4-port data, and the data are 2-port: "
+                         "name it .s2p"));
+        QVERIFY(!QFileInfo::exists(f.saveAnswer));
+        QVERIFY(!f.state._statusBadge && !f.state._busy);
         f.saveAnswer = out.filePath("slice.s2p");
         f.state._exportFiles();
         f.settle();
         QCOMPARE(f.state._statusBadge, std::optional<QString>("Saved"));
         QVERIFY(!f.state._outputDir);
         QCOMPARE(readAll(f.saveAnswer), QByteArray::fromStdString(f.state._pendingExports[0].content));
+        // "Saved" speaks of the outputs written: a run's new outputs were not, nor are none.
         f.state._run();
         f.settle();
-        QCOMPARE(f.state._statusBadge, std::optional<QString>("Saved"));  // a run leaves the badge
+        QVERIFY(!f.state._statusBadge);
+        QVERIFY(!f.state._pendingExports.empty());
+        f.state._exportFiles();
+        f.settle();
+        QCOMPARE(f.state._statusBadge, std::optional<QString>("Saved"));
+        f.state._clearInputs();
+        QVERIFY(!f.state._statusBadge);
+        f.add({data("hybrid_2g.s4p")});
+        QTRY_COMPARE(f.state.sel.slicePortCount, 4);
+        f.state._run();
+        f.settle();
+        QVERIFY(!f.state._pendingExports.empty());
+        QVERIFY(!f.state._statusBadge);
         f.state.openTool(ToolType::portMapping);
         QVERIFY(!f.state._statusBadge);
         QVERIFY(f.state._pendingExports.empty());

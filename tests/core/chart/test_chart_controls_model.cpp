@@ -31,8 +31,34 @@ TEST(SnpSaveNames, SuggestedNames) {
                  {"run.snp", ".s4p", "run.s4p"},
                  {"../../etc/x.s2p", ".s2p", "....etcx.s2p"},
                  {"a\\b.s2p", ".s2p", "ab.s2p"},
-                 {"/", ".s2p", "Saved_Result.s2p"}};
+                 {"/", ".s2p", "Saved_Result.s2p"},
+                 // Every data file's name gives up its extension, whatever its port count or kind;
+                 // any other dot is part of the name.
+                 {"q8.s8p", ".s8p", "q8.s8p"},
+                 {"amp.ts", ".s2p", "amp.s2p"},
+                 {"amp_mhz.csv", ".s2p", "amp_mhz.s2p"},
+                 {"filter_v1.5", ".s2p", "filter_v1.5.s2p"}};
     for (const auto& c : cases) EXPECT_EQ(suggestedSnpFileName(c.set, c.ext), c.out) << c.set;
+}
+
+// A Touchstone file goes only under a name the readers take back at its port count.
+TEST(SnpSaveNames, ATypedNameMustStateTheDatasPortCount) {
+    struct Case {
+        const char* path;
+        int ports;
+        const char* refusal;
+    } cases[] = {
+        {"/d/div_result.s2p", 3,
+         "div_result.s2p would be read as 2-port data, and the data are 3-port: name it .s3p"},
+        {"/d/div_result.S3P", 3, ""},
+        {"/d/q8.s8p", 8, ""},
+        {"/d/run.snp", 4, ""},
+        {"/d/run.TXT", 1, ""},
+        {"/d/a.s3p/amp.ts", 2, "amp.ts is not a name a Touchstone file is read by: name it .s2p"},
+        {"/d/amp", 1, "amp is not a name a Touchstone file is read by: name it .s1p"},
+        {"/d/amp.csv", 2, "amp.csv is not a name a Touchstone file is read by: name it .s2p"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(touchstoneNameRefusal(c.path, c.ports), c.refusal) << c.path;
 }
 
 TEST(SnpSaveNames, RepeatsWithinOneSaveAreNumbered) {

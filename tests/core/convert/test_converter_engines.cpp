@@ -545,6 +545,45 @@ TEST(ConverterEngines, ValuesBeyondASourcesBandAreCountedAndDisjointBandsRefused
               "Done (Preview)");
 }
 
+// A dB value cannot hold 0: every dB output writes it as -100 dB and says how many it wrote so,
+// while 1e-300, however small, is a value of its own.
+TEST(ConverterEngines, DbOutputsSayTheZerosWrittenAsMinus100Db) {
+    const char* text = "# GHz S RI R 50\n1 0.5 0.1 0 0 0 0 0 0\n2 0.4 0.2 0 0 0 0 1e-300 0\n";
+    const auto a = held("a", "one.s2p", text);
+    const auto b = held("b", "one_b.s2p", text);
+    const std::string five = "; 5 values of 0 written as -100 dB, which reads back as 1e-5";
+    const auto db = TouchstoneOutFormat::db;
+    const auto ghz = FreqUnit::ghz;
+    struct Case {
+        const char* tool;
+        EngineOutcome outcome;
+        std::string status;
+    } cases[] = {
+        {"csv wide", _runSnpToCsv({a}, CsvLayout::wide, ValueFormat::dbPhase, ghz),
+         "Done: 1 success / 0 failed" + five},
+        {"csv long", _runSnpToCsv({a}, CsvLayout::long_, ValueFormat::dbPhase, ghz),
+         "Done: 1 success / 0 failed" + five},
+        {"csv re/im", _runSnpToCsv({a}, CsvLayout::wide, ValueFormat::reIm, ghz),
+         "Done: 1 success / 0 failed"},
+        {"format dB", _runFormatConvert({a, b}, db, ghz),
+         "Done: 2 success / 0 failed; 10 values of 0 written as -100 dB, which reads back as 1e-5"},
+        {"format MA", _runFormatConvert({a}, TouchstoneOutFormat::ma, ghz), "Done: 1 success / 0 failed"},
+        {"slice", _runSxpToS2p(a, 1, 2, db, ghz), "Done (Preview)" + five},
+        {"mapping", _runPortMapping("a", a, true, {}, 1, 2, db, ghz), "Done (Preview)" + five},
+        {"range", _runFreqRangeModify("a", a, {1.0, 1.5, 2.0}, db, ghz),
+         "Done (Preview); 7 values of 0 written as -100 dB, which reads back as 1e-5"},
+        {"align", _runAlignTwoSnp("a", a, "b", b, AlignGrid::useA, db, ghz),
+         "Done (Preview). Both files have 2 points; 10 values of 0 written as -100 dB, which reads back as "
+         "1e-5."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.outcome.status, c.status) << c.tool;
+        ASSERT_FALSE(c.outcome.exports.empty()) << c.tool;
+        if (c.status.find("-100 dB") != std::string::npos)
+            EXPECT_NE(c.outcome.exports[0].content.find("-100.0"), std::string::npos) << c.tool;
+    }
+}
+
 TEST(EndValues, CountsTheFrequenciesBeyondTheBand) {
     const std::vector<TouchstonePoint> band = {{1.0, SParamList{Complex(0.1, 0.2)}},
                                                {2.5, SParamList{Complex(0.3, -0.4)}}};
