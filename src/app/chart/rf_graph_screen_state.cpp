@@ -349,16 +349,11 @@ void RFGraphScreenState::_applyYScale() {
         _ensureSeriesVisibility(values);
         const std::vector<bool> visible = visibleValuesOf(values, paramVisible_, ports);
         // The sets already loaded are not read point by point again each time one is added.
-        if (f->isSpreadsheet) {
+        if (f->isSpreadsheet)
             accumulateYExtent(extent, chartType_, inView, visible);
-        } else if (accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView,
-                                                  visible)) {
-            for (std::size_t p = 0; p < values; ++p)
-                if (p < visible.size() && visible[p])
-                    for (double v : viewEndValues(chartType_, cut, p)) extent.add(v);
-        } else {
+        else if (!accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView, visible,
+                                                 &cut))
             accumulateYExtent(extent, chartType_, inView, visible, &cut);
-        }
     }
     const ViewRange r = autoYRange(extent, chartType_);
     autoYMin_ = r.start;

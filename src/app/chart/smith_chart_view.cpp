@@ -519,9 +519,11 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     // colours: past a few hundred, each kind is drawn once and laid at its places, a pixel grid
     // step from where it would be drawn.
     constexpr std::size_t kDrawnDots = 256;
-    const bool laid = data_.markerDots.size() > kDrawnDots;
+    static const std::vector<SmithMarkerDot> kNoDots;
+    const std::vector<SmithMarkerDot>& markerDots = data_.markerDots ? *data_.markerDots : kNoDots;
+    const bool laid = markerDots.size() > kDrawnDots;
     std::map<std::tuple<std::string, std::uint32_t, std::uint32_t>, std::pair<QImage, QPoint>> dotPictures;
-    for (const auto& d : data_.markerDots) {
+    for (const auto& d : markerDots) {
         const ChartPoint c = vp.toPixel(d.gamma);
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
         if (!laid) {
