@@ -1331,6 +1331,7 @@ enum CountStep {
     smithMarkers,
     groupDelayLong,
     saveCircuitLong,
+    loadMissingListed,
 };
 
 // Plot "->" of 10,000 sets to the Converter, up to its frame; the inputs are cleared between rounds.
@@ -1658,11 +1659,58 @@ void saveCircuitLongCase(benchmark::State& state) {
     state.counters["held_cpu_ms"] = clock.heldCpuMs;
 }
 
+// Cfg. Load of a configuration listing 10,000 files that are no longer there, from the click to the
+// frame that shows its message naming them.
+void loadMissingListedCase(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString pcf = dir.filePath("gone.pcf");
+    RFGraphScreenState chart;
+    {
+        auto sets = manyUnfiledSets(10000);
+        for (std::size_t k = 0; k < sets.size(); ++k)
+            sets[k]->path = dir.filePath(QString("moved/amp_%1.s2p").arg(k)).toStdString();
+        chart.addFiles(std::move(sets));
+    }
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    ChartColumnSetup setup = ChartColumnSetup::plot(&chart);
+    setup.snack = [&](const QString& t) { shown.bar.showMessage(t); };
+    ChartColumn column(setup);
+    column.resize(300, 900);
+    column.show();
+    FileDialogs::Answers answers;
+    answers.saveFile = [&](const QString&, const QString&) { return pcf; };
+    answers.openFile = [&](const QString&) { return pcf; };
+    FileDialogs::setAnswers(&answers);
+    column.configRow()->saveAs();
+    clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
+    chart.clearFiles();
+    clock.settle(column);
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.bar.hideCurrent();
+        clock.settle(shown.screen);
+        state.ResumeTiming();
+        clock.turn([&] { column.configRow()->load(); });
+        clock.runUntil([&] { return shown.bar.currentText().startsWith("Load"); });
+        clock.settle(shown.screen);
+        clock.settle(column);
+        state.PauseTiming();
+        if (!shown.bar.currentText().contains("amp_")) state.SkipWithError("the message names none of the files");
+        state.ResumeTiming();
+    }
+    FileDialogs::setAnswers(nullptr);
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+}
+
 // Arguments: 0 Plot "->" of 10,000 sets to the Converter; 1 each Converter tool opened over
 // 10,000 inputs; 2 Cfg. Save As of a chart of 10,000 sets no file gives back; 3 a band's channels
 // placed as markers on 10,000 sets; 4 Freq. Change and 5 Align of two-ports of 1,000,000 points;
 // 6 the file dialog on a folder of 10,000 files; 7 the Smith chart of 10,000 sets with six markers; 8 G.Delay of a two-port of 1,000,000 points;
-// 9 Save Circuit of a device of 100,000 points.
+// 9 Save Circuit of a device of 100,000 points; 10 Cfg. Load of a configuration listing 10,000
+// missing files.
 void BM_CountSteps(benchmark::State& state) {
     switch (static_cast<CountStep>(state.range(0))) {
         case plotToConverter:
@@ -1685,8 +1733,10 @@ void BM_CountSteps(benchmark::State& state) {
             return groupDelayLongCase(state);
         case saveCircuitLong:
             return saveCircuitLongCase(state);
+        case loadMissingListed:
+            return loadMissingListedCase(state);
     }
 }
-BENCHMARK(BM_CountSteps)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CountSteps)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -286,6 +286,17 @@ DelaySummary::DelaySummary(std::span<const TouchstonePoint> points, std::size_t 
     }
 }
 
+std::vector<double> DelaySummary::delaysOf(std::size_t a, std::size_t b) const {
+    const std::vector<double>& d = *delays_;
+    b = std::min(b, d.size());
+    if (a >= b) return {};
+    if (b - a == 1) return {0.0};
+    // A stretch's first point has no neighbour before it within the stretch: it repeats its second's.
+    std::vector<double> out(d.begin() + static_cast<std::ptrdiff_t>(a), d.begin() + static_cast<std::ptrdiff_t>(b));
+    out[0] = out[1];
+    return out;
+}
+
 void DelaySummary::addExtent(ValueExtent& extent, std::size_t a, std::size_t b, std::span<const double> ends) const {
     const std::vector<double>& d = *delays_;
     b = std::min(b, d.size());

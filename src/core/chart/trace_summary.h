@@ -78,6 +78,11 @@ class DelaySummary {
   public:
     DelaySummary(std::span<const TouchstonePoint> points, std::size_t param);
 
+    // groupDelaysNs of the whole sweep.
+    const std::vector<double>& delays() const { return *delays_; }
+    // groupDelaysNs of the points [a, b) of the sweep, read from the whole sweep's delays.
+    std::vector<double> delaysOf(std::size_t a, std::size_t b) const;
+
     // Adds to `extent` what accumulateYExtent adds for this parameter of the points [a, b) of the
     // sweep, with `ends` the values where the drawn line crosses the view's ends.
     void addExtent(ValueExtent& extent, std::size_t a, std::size_t b, std::span<const double> ends) const;
