@@ -34,6 +34,7 @@
 #include <numbers>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "../../tests/support/zip_builder.h"
 #include "../ten_port_sweep.h"
@@ -1571,9 +1572,13 @@ void smithMarkersCase(benchmark::State& state) {
     chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5});
     drawn();
     std::map<std::string, double> steps;
+    // Each step's longest turn, and that turn's time on the processor ("<step>_cpu").
     const auto step = [&](const std::string& name, auto&& act, auto&& done) {
         bool ended = true;
+        const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
         steps[name] = std::max(steps[name], clock.step(act, done, drawn, &ended));
+        steps[name + "_cpu"] = std::max(steps[name + "_cpu"], clock.heldCpuMs);
+        clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
         if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
     };
     clock.heldMs = clock.heldCpuMs = 0;
@@ -1616,8 +1621,10 @@ void groupDelayLongCase(benchmark::State& state) {
     drawn();
     std::map<std::string, double> steps;
     const auto step = [&](const std::string& name, auto&& act) {
-        bool ended = true;
-        steps[name] = std::max(steps[name], clock.step(act, [] { return true; }, drawn, &ended));
+        const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
+        steps[name] = std::max(steps[name], clock.step(act, [] { return true; }, drawn));
+        steps[name + "_cpu"] = std::max(steps[name + "_cpu"], clock.heldCpuMs);
+        clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
     };
     clock.heldMs = clock.heldCpuMs = 0;
     for (auto _ : state) {
@@ -1649,14 +1656,20 @@ void saveCircuitLongCase(benchmark::State& state) {
     bool saved = false;
     QObject::connect(&tabState, &ToolsTabState::circuitSaved, [&](bool ok) { saved = ok; });
     clock.heldMs = clock.heldCpuMs = 0;
+    // The click's own turn, the turns while the worker runs and its outcome is said, the frame.
+    HeldClock click, waiting, frame;
     for (auto _ : state) {
         saved = false;
-        clock.turn([&] { tabState.saveCircuitTo(dir.filePath("long.json")); });
-        clock.runUntil([&] { return saved; });
-        clock.settle(view);
+        click.turn([&] { tabState.saveCircuitTo(dir.filePath("long.json")); });
+        waiting.runUntil([&] { return saved; });
+        frame.settle(view);
     }
-    state.counters["held_ms"] = clock.heldMs;
-    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    state.counters["held_ms"] = std::max({click.heldMs, waiting.heldMs, frame.heldMs});
+    state.counters["held_cpu_ms"] = std::max({click.heldCpuMs, waiting.heldCpuMs, frame.heldCpuMs});
+    state.counters["click_ms"] = click.heldMs;
+    state.counters["click_cpu_ms"] = click.heldCpuMs;
+    state.counters["wait_ms"] = waiting.heldMs;
+    state.counters["frame_ms"] = frame.heldMs;
 }
 
 // Cfg. Load of a configuration listing 10,000 files that are no longer there, from the click to the
@@ -1697,8 +1710,14 @@ void loadMissingListedCase(benchmark::State& state) {
         clock.settle(shown.screen);
         clock.settle(column);
         state.PauseTiming();
-        if (!shown.bar.currentText().contains("amp_")) state.SkipWithError("the message names none of the files");
+        const bool named = shown.bar.currentText().contains("amp_");
         state.ResumeTiming();
+        if (!named) {
+            state.SkipWithError(("the message names none of the files: " + shown.bar.currentText().left(200))
+                                    .toStdString()
+                                    .c_str());
+            break;
+        }
     }
     FileDialogs::setAnswers(nullptr);
     state.counters["held_ms"] = clock.heldMs;

@@ -282,8 +282,8 @@ TEST(SmithMath, MarkerDotsAreReadAgainOnlyWhenWhatTheyShowChanges) {
         {"set hidden", [&] { files[0]->isVisible = false; }},
         {"values shown", [&] { in.showValues = true; }},
         {"format", [&] { in.format = SmithDataFormat::realImage; }},
-        {"de-embedded", [&] { deembedded = true; }},
         {"points replaced", [&] { files[1]->s2pData = {{1.0, {Complex(0.05), {}, {}, {}}}, {2.0, {Complex(0.15), {}, {}, {}}}}; }},
+        {"de-embedded", [&] { deembedded = true; }},
         {"set removed", [&] { files.pop_back(); in.files = files; }},
     };
     for (const auto& [name, change] : changes) {
