@@ -3,16 +3,16 @@
 // its outcome, the hand-over of the results from the worker included.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QAbstractEventDispatcher>
 #include <QDialog>
-#include <QFileDialog>
-#include <QFileSystemModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMimeData>
@@ -1614,7 +1614,9 @@ void groupDelayLongCase(benchmark::State& state) {
         for (int round = 0; round < 2; ++round) {
             clock.runUntil([&] { return !screen.buildingTraces(); });
             clock.settle(screen);
-            clock.runUntil([&] { return !screen.chartView()->strokingOnWorker() && !screen.chartView()->isAnimating(); });
+            clock.runUntil([&] {
+                return !screen.chartView()->strokingOnWorker() && !screen.chartView()->isAnimating();
+            });
             clock.settle(screen);
         }
     };
@@ -1622,7 +1624,8 @@ void groupDelayLongCase(benchmark::State& state) {
     std::map<std::string, double> steps;
     const auto step = [&](const std::string& name, auto&& act) {
         const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
-        steps[name] = std::max(steps[name], clock.step(act, [] { return true; }, drawn));
+        steps[name] = std::max(steps[name], clock.step(
+                                                act, [] { return true; }, drawn));
         steps[name + "_cpu"] = std::max(steps[name + "_cpu"], clock.heldCpuMs);
         clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
     };
@@ -1727,9 +1730,9 @@ void loadMissingListedCase(benchmark::State& state) {
 // Arguments: 0 Plot "->" of 10,000 sets to the Converter; 1 each Converter tool opened over
 // 10,000 inputs; 2 Cfg. Save As of a chart of 10,000 sets no file gives back; 3 a band's channels
 // placed as markers on 10,000 sets; 4 Freq. Change and 5 Align of two-ports of 1,000,000 points;
-// 6 the file dialog on a folder of 10,000 files; 7 the Smith chart of 10,000 sets with six markers; 8 G.Delay of a two-port of 1,000,000 points;
-// 9 Save Circuit of a device of 100,000 points; 10 Cfg. Load of a configuration listing 10,000
-// missing files.
+// 6 the file dialog on a folder of 10,000 files; 7 the Smith chart of 10,000 sets with six markers; 8 G.Delay
+// of a two-port of 1,000,000 points; 9 Save Circuit of a device of 100,000 points; 10 Cfg. Load of a
+// configuration listing 10,000 missing files.
 void BM_CountSteps(benchmark::State& state) {
     switch (static_cast<CountStep>(state.range(0))) {
         case plotToConverter:

@@ -537,7 +537,8 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     };
     struct LaidAtHash {
         std::size_t operator()(const LaidAt& l) const {
-            return std::hash<const void*>{}(l.picture) ^ (std::hash<int>{}(l.x) * 31 + std::hash<int>{}(l.y) * 1000003);
+            return std::hash<const void*>{}(l.picture) ^
+                   (std::hash<int>{}(l.x) * 31 + std::hash<int>{}(l.y) * 1000003);
         }
     };
     std::unordered_set<LaidAt, LaidAtHash> laidAt;
@@ -560,7 +561,7 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             lastDot = &d;
             auto kind = std::make_tuple(d.label, d.dotColor, d.textColor);
             const auto found = dotPictures.find(kind);
-            lastPicture = found != dotPictures.end()           ? &found->second
+            lastPicture = found != dotPictures.end()        ? &found->second
                           : dotPictures.size() >= kPictures ? nullptr
                                                             : &dotPictures[std::move(kind)];
         }
@@ -585,7 +586,8 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             drawLabelDot(dp, -box.topLeft(), label, argb(d.dotColor), argb(d.textColor));
             origin = box.topLeft().toPoint();
         }
-        const int x = static_cast<int>(std::round(c.x)) + origin.x(), y = static_cast<int>(std::round(c.y)) + origin.y();
+        const int x = static_cast<int>(std::round(c.x)) + origin.x(),
+                  y = static_cast<int>(std::round(c.y)) + origin.y();
         if (!chartRect.intersects(QRectF(QPointF(x, y), picture.deviceIndependentSize()))) continue;
         if (!laidAt.insert({lastPicture, x, y}).second) continue;
         p.drawImage(QPointF(x, y), picture);

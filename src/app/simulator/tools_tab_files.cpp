@@ -104,8 +104,8 @@ QString circuitStamp() {
     return QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz");
 }
 
-QByteArray encodeCircuitBytes(const SimulatorModel& model, const CircuitMarkers& markers, const QString& stamp,
-                              QString* error) {
+QByteArray encodeCircuitBytes(const SimulatorModel& model, const CircuitMarkers& markers,
+                              const QString& stamp, QString* error) {
     try {
         return QByteArray::fromStdString(encodeCircuitFile(model, markers, stamp.toStdString()));
     } catch (const std::exception& e) {

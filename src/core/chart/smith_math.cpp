@@ -203,7 +203,8 @@ std::vector<double> smithMarkerDotsKey(const SmithMarkerDotInput& in) {
     const auto addPtr = [&](const void* p) { add(static_cast<double>(reinterpret_cast<std::uintptr_t>(p))); };
     add(static_cast<double>(in.markers.size()));
     for (double f : in.markers) add(f);
-    for (const std::string& label : in.markerLabels) add(static_cast<double>(std::hash<std::string>{}(label)));
+    for (const std::string& label : in.markerLabels)
+        add(static_cast<double>(std::hash<std::string>{}(label)));
     for (const auto& g : {in.start.input, in.start.output}) {
         add(g.has_value());
         if (g) add(g->re), add(g->im);

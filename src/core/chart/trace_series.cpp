@@ -67,7 +67,7 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
         std::size_t param = 0;
         bool smith = false, spreadsheet = false;
         std::optional<ColumnKey> summaryKey;  // the reduction reads a summary of `all` by this key
-        bool delaysOfAll = false;  // group delays read from those of `all`, computed once
+        bool delaysOfAll = false;             // group delays read from those of `all`, computed once
     };
     std::vector<Reduction> reductions;
     std::deque<std::vector<TouchstonePoint>> storages;  // per set: a copy of its points in view
@@ -138,7 +138,8 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
         const DelaySummary* delays = r.delaysOfAll ? in.summaries->delays(r.all, r.param) : nullptr;
         if (delays) {
             const std::size_t a = static_cast<std::size_t>(r.inView.data() - r.all.data());
-            points = decimateToColumns(r.inView, delays->delaysOf(a, a + r.inView.size()), in.freqView, columns);
+            points =
+                decimateToColumns(r.inView, delays->delaysOf(a, a + r.inView.size()), in.freqView, columns);
         } else if (summary) {
             points = decimateTrace(r.all, static_cast<std::size_t>(r.inView.data() - r.all.data()),
                                    r.inView.size(), *summary, in.type, r.spreadsheet, in.freqView, columns);

@@ -292,12 +292,14 @@ std::vector<double> DelaySummary::delaysOf(std::size_t a, std::size_t b) const {
     if (a >= b) return {};
     if (b - a == 1) return {0.0};
     // A stretch's first point has no neighbour before it within the stretch: it repeats its second's.
-    std::vector<double> out(d.begin() + static_cast<std::ptrdiff_t>(a), d.begin() + static_cast<std::ptrdiff_t>(b));
+    std::vector<double> out(d.begin() + static_cast<std::ptrdiff_t>(a),
+                            d.begin() + static_cast<std::ptrdiff_t>(b));
     out[0] = out[1];
     return out;
 }
 
-void DelaySummary::addExtent(ValueExtent& extent, std::size_t a, std::size_t b, std::span<const double> ends) const {
+void DelaySummary::addExtent(ValueExtent& extent, std::size_t a, std::size_t b,
+                             std::span<const double> ends) const {
     const std::vector<double>& d = *delays_;
     b = std::min(b, d.size());
     if (a >= b) return;
@@ -337,7 +339,8 @@ bool accumulateYExtentFromSummaries(ValueExtent& extent, ChartType type, TraceSu
                                     std::span<const TouchstonePoint> points,
                                     std::span<const TouchstonePoint> inView,
                                     const std::vector<bool>& paramVisible, const ViewCut* cut) {
-    if (type != ChartType::magnitudeDB && type != ChartType::phase && type != ChartType::groupDelay) return false;
+    if (type != ChartType::magnitudeDB && type != ChartType::phase && type != ChartType::groupDelay)
+        return false;
     if (inView.empty()) {
         // A view between two points: the line crossing it is all there is to read.
         accumulateYExtent(extent, type, inView, paramVisible, cut);

@@ -265,7 +265,8 @@ TEST(SmithMath, MarkerDotsAreReadAgainOnlyWhenWhatTheyShowChanges) {
     std::vector<bool> visible{true, false, false, true};
     std::vector<double> markers{1.5};
     std::vector<std::string> labels{"M1"};
-    std::vector<TouchstonePoint> measured{{1.0, {Complex(0.6), {}, {}, {}}}, {2.0, {Complex(0.7), {}, {}, {}}}};
+    std::vector<TouchstonePoint> measured{{1.0, {Complex(0.6), {}, {}, {}}},
+                                          {2.0, {Complex(0.7), {}, {}, {}}}};
     bool deembedded = false;
     SmithMarkerDotInput in{files, &visible, markers, labels, {}, false, SmithDataFormat::resistReact50};
     in.shownOf = [&](const RFFile& f) {
@@ -282,9 +283,16 @@ TEST(SmithMath, MarkerDotsAreReadAgainOnlyWhenWhatTheyShowChanges) {
         {"set hidden", [&] { files[0]->isVisible = false; }},
         {"values shown", [&] { in.showValues = true; }},
         {"format", [&] { in.format = SmithDataFormat::realImage; }},
-        {"points replaced", [&] { files[1]->s2pData = {{1.0, {Complex(0.05), {}, {}, {}}}, {2.0, {Complex(0.15), {}, {}, {}}}}; }},
+        {"points replaced",
+         [&] {
+             files[1]->s2pData = {{1.0, {Complex(0.05), {}, {}, {}}}, {2.0, {Complex(0.15), {}, {}, {}}}};
+         }},
         {"de-embedded", [&] { deembedded = true; }},
-        {"set removed", [&] { files.pop_back(); in.files = files; }},
+        {"set removed",
+         [&] {
+             files.pop_back();
+             in.files = files;
+         }},
     };
     for (const auto& [name, change] : changes) {
         change();

@@ -334,17 +334,18 @@ TEST(TraceDecimation, TheGroupDelayExtentFromSummariesIsTheScansExtent) {
     TraceSummaryCache cache;
     const double step = 2.0 / 39'999;
     for (const auto* pts : {&cable, &noise}) {
-        for (const ViewRange view : {ViewRange{1.0, 3.0}, ViewRange{1.2, 1.7}, ViewRange{1.0 + 0.3 * step, 1.5},
-                                     ViewRange{2.0 - 0.5 * step, 2.0 + 0.5 * step},
-                                     ViewRange{2.0 + 0.6 * step, 2.0 + 0.9 * step}}) {
-            for (const std::vector<bool>& visible : {std::vector<bool>{true, true}, std::vector<bool>{false, true}}) {
+        for (const ViewRange view :
+             {ViewRange{1.0, 3.0}, ViewRange{1.2, 1.7}, ViewRange{1.0 + 0.3 * step, 1.5},
+              ViewRange{2.0 - 0.5 * step, 2.0 + 0.5 * step}, ViewRange{2.0 + 0.6 * step, 2.0 + 0.9 * step}}) {
+            for (const std::vector<bool>& visible :
+                 {std::vector<bool>{true, true}, std::vector<bool>{false, true}}) {
                 std::vector<TouchstonePoint> storage;
                 const auto inView = cache.pointsInView(*pts, view, storage);
                 const ViewCut cut{*pts, view};
                 ValueExtent scan, read;
                 accumulateYExtent(scan, ChartType::groupDelay, inView, visible, &cut);
-                ASSERT_TRUE(
-                    accumulateYExtentFromSummaries(read, ChartType::groupDelay, cache, *pts, inView, visible, &cut));
+                ASSERT_TRUE(accumulateYExtentFromSummaries(read, ChartType::groupDelay, cache, *pts, inView,
+                                                           visible, &cut));
                 ASSERT_EQ(read.found, scan.found);
                 EXPECT_EQ(read.min, scan.min) << view.start << " " << inView.size();
                 EXPECT_EQ(read.max, scan.max) << view.start << " " << inView.size();
