@@ -42,13 +42,15 @@ SmithChartData benchData(std::size_t pointsPerTrace) {
         if (i % 2 == 1) t.dash = {4, 4};
         d.traces.push_back(std::move(t));
     }
+    std::vector<SmithMarkerDot> dots;
     for (int m = 0; m < 4; ++m) {
         std::string label = "M";
         label += std::to_string(m + 1);
         label += " (50.00+0.00j)";
-        d.markerDots.push_back({Complex{0.2 * m - 0.3, 0.1 * m}, label, kSmithMarkerDotColor,
-                                smithMarkerTextColor(static_cast<std::size_t>(m))});
+        dots.push_back({Complex{0.2 * m - 0.3, 0.1 * m}, label, kSmithMarkerDotColor,
+                        smithMarkerTextColor(static_cast<std::size_t>(m))});
     }
+    d.markerDots = std::make_shared<const std::vector<SmithMarkerDot>>(std::move(dots));
     return d;
 }
 

@@ -3,16 +3,16 @@
 // its outcome, the hand-over of the results from the worker included.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QAbstractEventDispatcher>
 #include <QDialog>
-#include <QFileDialog>
-#include <QFileSystemModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMimeData>
@@ -34,6 +34,7 @@
 #include <numbers>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "../../tests/support/zip_builder.h"
 #include "../ten_port_sweep.h"
@@ -1328,6 +1329,10 @@ enum CountStep {
     freqChangeRun,
     alignRun,
     fileDialog,
+    smithMarkers,
+    groupDelayLong,
+    saveCircuitLong,
+    loadMissingListed,
 };
 
 // Plot "->" of 10,000 sets to the Converter, up to its frame; the inputs are cleared between rounds.
@@ -1543,10 +1548,191 @@ void fileDialogCase(benchmark::State& state) {
     QDir::setCurrent(before);
 }
 
+// 10,000 sets with six markers: the chart type switched to Smith ("smith_ms"), then wheel steps in
+// and out on the Smith chart ("wheel_ms"), each up to the frame at rest that shows its dots, and
+// back to dB between rounds.
+void smithMarkersCase(benchmark::State& state) {
+    RFGraphScreenState chart;
+    chart.addFiles(manyUnfiledSets(10000));
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
+    auto* smith = screen.chartArea()->smithFrame()->chartView();
+    const auto drawn = [&] {
+        for (int round = 0; round < 2; ++round) {
+            clock.runUntil([&] { return !screen.buildingTraces(); });
+            clock.settle(screen);
+            clock.runUntil([&] {
+                return !screen.chartView()->strokingOnWorker() && !smith->isStrokingTraces() &&
+                       !smith->isAnimating();
+            });
+            clock.settle(screen);
+        }
+    };
+    chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5});
+    drawn();
+    std::map<std::string, double> steps;
+    // Each step's longest turn, and that turn's time on the processor ("<step>_cpu").
+    const auto step = [&](const std::string& name, auto&& act, auto&& done) {
+        bool ended = true;
+        const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
+        steps[name] = std::max(steps[name], clock.step(act, done, drawn, &ended));
+        steps[name + "_cpu"] = std::max(steps[name + "_cpu"], clock.heldCpuMs);
+        clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
+        if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
+    };
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        step(
+            "smith_ms", [&] { chart._chooseChartType(ChartType::smithChart); },
+            [&] { return !smith->data().traces.empty(); });
+        state.PauseTiming();
+        if (!smith->isVisible() || !smith->data().markerDots || smith->data().markerDots->size() < 10000 * 6)
+            state.SkipWithError("the Smith chart does not show every marker");
+        state.ResumeTiming();
+        const double w = smith->width(), h = smith->height();
+        for (double k : {0.9, 0.9, 0.9, 1.1, 1.1, 1.1})
+            step(
+                "wheel_ms", [&] { chart.wheelZoom(true, w * 0.45, h * 0.55, k, w, h); }, [] { return true; });
+        step(
+            "db_ms", [&] { chart._chooseChartType(ChartType::magnitudeDB); }, [] { return true; });
+    }
+    for (const auto& [name, ms] : steps) state.counters[name] = ms;
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+}
+
+// A two-port of 1,000,000 points on the dB chart: the chart type switched to G.Delay ("delay_ms"),
+// a wheel step on it ("wheel_ms"), and back to dB, each up to the frame that shows it.
+void groupDelayLongCase(benchmark::State& state) {
+    RFGraphScreenState chart;
+    chart.addFile(makeRFFile("long_sweep.s2p", longTwoPort(1'000'000)));
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
+    const auto drawn = [&] {
+        for (int round = 0; round < 2; ++round) {
+            clock.runUntil([&] { return !screen.buildingTraces(); });
+            clock.settle(screen);
+            clock.runUntil([&] {
+                return !screen.chartView()->strokingOnWorker() && !screen.chartView()->isAnimating();
+            });
+            clock.settle(screen);
+        }
+    };
+    drawn();
+    std::map<std::string, double> steps;
+    const auto step = [&](const std::string& name, auto&& act) {
+        const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
+        steps[name] = std::max(steps[name], clock.step(
+                                                act, [] { return true; }, drawn));
+        steps[name + "_cpu"] = std::max(steps[name + "_cpu"], clock.heldCpuMs);
+        clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
+    };
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        step("delay_ms", [&] { chart._chooseChartType(ChartType::groupDelay); });
+        const QRectF plot = screen.chartView()->plotRect();
+        for (double k : {0.9, 1.1})
+            step("wheel_ms", [&] {
+                chart.wheelZoom(false, plot.center().x(), plot.center().y(), k, plot.width(), plot.height());
+            });
+        step("db_ms", [&] { chart._chooseChartType(ChartType::magnitudeDB); });
+    }
+    for (const auto& [name, ms] : steps) state.counters[name] = ms;
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+}
+
+// Save Circuit of a Simulator circuit around a device of 100,000 points, from the click to the frame
+// that shows its message.
+void saveCircuitLongCase(benchmark::State& state) {
+    QTemporaryDir dir;
+    ToolsTabState tabState;
+    ToolsTab view{&tabState, [](RFFilePtr, bool) {}};
+    view.resize(1200, 900);
+    view.show();
+    HeldClock clock;
+    tabState.loadSnpFileFromPlot(makeRFFile("long_sweep.s2p", longTwoPort(100'000)));
+    clock.runUntil([&] { return !tabState.model().simPoints.empty(); });
+    clock.settle(view);
+    bool saved = false;
+    QObject::connect(&tabState, &ToolsTabState::circuitSaved, [&](bool ok) { saved = ok; });
+    clock.heldMs = clock.heldCpuMs = 0;
+    // The click's own turn, the turns while the worker runs and its outcome is said, the frame.
+    HeldClock click, waiting, frame;
+    for (auto _ : state) {
+        saved = false;
+        click.turn([&] { tabState.saveCircuitTo(dir.filePath("long.json")); });
+        waiting.runUntil([&] { return saved; });
+        frame.settle(view);
+    }
+    state.counters["held_ms"] = std::max({click.heldMs, waiting.heldMs, frame.heldMs});
+    state.counters["held_cpu_ms"] = std::max({click.heldCpuMs, waiting.heldCpuMs, frame.heldCpuMs});
+    state.counters["click_ms"] = click.heldMs;
+    state.counters["click_cpu_ms"] = click.heldCpuMs;
+    state.counters["wait_ms"] = waiting.heldMs;
+    state.counters["frame_ms"] = frame.heldMs;
+}
+
+// Cfg. Load of a configuration listing 10,000 files that are no longer there, from the click to the
+// frame that shows its message naming them.
+void loadMissingListedCase(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString pcf = dir.filePath("gone.pcf");
+    RFGraphScreenState chart;
+    {
+        auto sets = manyUnfiledSets(10000);
+        for (std::size_t k = 0; k < sets.size(); ++k)
+            sets[k]->path = dir.filePath(QString("moved/amp_%1.s2p").arg(k)).toStdString();
+        chart.addFiles(std::move(sets));
+    }
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    ChartColumnSetup setup = ChartColumnSetup::plot(&chart);
+    setup.snack = [&](const QString& t) { shown.bar.showMessage(t); };
+    ChartColumn column(setup);
+    column.resize(300, 900);
+    column.show();
+    FileDialogs::Answers answers;
+    answers.saveFile = [&](const QString&, const QString&) { return pcf; };
+    answers.openFile = [&](const QString&) { return pcf; };
+    FileDialogs::setAnswers(&answers);
+    column.configRow()->saveAs();
+    clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
+    chart.clearFiles();
+    clock.settle(column);
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.bar.hideCurrent();
+        clock.settle(shown.screen);
+        state.ResumeTiming();
+        clock.turn([&] { column.configRow()->load(); });
+        clock.runUntil([&] { return shown.bar.currentText().startsWith("Load"); });
+        clock.settle(shown.screen);
+        clock.settle(column);
+        state.PauseTiming();
+        const bool named = shown.bar.currentText().contains("amp_");
+        state.ResumeTiming();
+        if (!named) {
+            state.SkipWithError(("the message names none of the files: " + shown.bar.currentText().left(200))
+                                    .toStdString()
+                                    .c_str());
+            break;
+        }
+    }
+    FileDialogs::setAnswers(nullptr);
+    state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+}
+
 // Arguments: 0 Plot "->" of 10,000 sets to the Converter; 1 each Converter tool opened over
 // 10,000 inputs; 2 Cfg. Save As of a chart of 10,000 sets no file gives back; 3 a band's channels
 // placed as markers on 10,000 sets; 4 Freq. Change and 5 Align of two-ports of 1,000,000 points;
-// 6 the file dialog on a folder of 10,000 files.
+// 6 the file dialog on a folder of 10,000 files; 7 the Smith chart of 10,000 sets with six markers; 8 G.Delay
+// of a two-port of 1,000,000 points; 9 Save Circuit of a device of 100,000 points; 10 Cfg. Load of a
+// configuration listing 10,000 missing files.
 void BM_CountSteps(benchmark::State& state) {
     switch (static_cast<CountStep>(state.range(0))) {
         case plotToConverter:
@@ -1563,8 +1749,16 @@ void BM_CountSteps(benchmark::State& state) {
             return converterLongRunCase(state, true);
         case fileDialog:
             return fileDialogCase(state);
+        case smithMarkers:
+            return smithMarkersCase(state);
+        case groupDelayLong:
+            return groupDelayLongCase(state);
+        case saveCircuitLong:
+            return saveCircuitLongCase(state);
+        case loadMissingListed:
+            return loadMissingListedCase(state);
     }
 }
-BENCHMARK(BM_CountSteps)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CountSteps)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -42,6 +42,14 @@ inline bool openCircuitText(ToolsTabState& state, const QByteArray& bytes) {
     return done.wait(kConditionLimitMs) && done.takeFirst().at(0).toBool();
 }
 
+// Save Circuit to `path` up to its outcome, the file being made and written on a worker. Whether
+// it was written.
+inline bool saveCircuitText(ToolsTabState& state, const QString& path) {
+    QSignalSpy saved(&state, &ToolsTabState::circuitSaved);
+    state.saveCircuitTo(path);
+    return saved.wait(kConditionLimitMs) && saved.takeFirst().at(0).toBool();
+}
+
 struct ToolsTabHarness {
     ToolsTabState state;
     ToolsTab view{&state, [](RFFilePtr, bool) {}};

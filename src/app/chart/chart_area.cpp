@@ -176,7 +176,7 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
         in.showValues = s->showSmithMarkerValues();
         in.format = s->smithFormat();
         in.chipPorts = s->loadedFilePortCount();
-        d.markerDots = buildSmithMarkerDots(in);
+        d.markerDots = markerDots_.dots(in);
     }
     for (const auto& ls : series) {
         if (ls.dotPainter) continue;

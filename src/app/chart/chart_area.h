@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/chart_pointer_math.h"
+#include "chart/smith_math.h"
 
 class QTimer;
 class QWidget;
@@ -93,6 +94,7 @@ class ChartArea : public QObject {
     QWidget* stack_;
     LineChartView* chart_;
     SmithChartFrame* smith_ = nullptr;
+    SmithMarkerDotCache markerDots_;
     HoverReadoutLayer* hover_ = nullptr;
     FloatingMarkerPanels* panels_ = nullptr;  // legend and marker box
     std::vector<RangeOverlay*> overlays_;     // frequency zoom, horizontal line, vertical line, Y zoom

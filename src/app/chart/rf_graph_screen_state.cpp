@@ -9,6 +9,7 @@
 #include "chart/data_views.h"
 #include "chart/freq_zoom.h"
 #include "chart/frequency_text.h"
+#include "chart/line_chart_view.h"
 #include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
 #include "sim/circuit_values.h"
@@ -343,6 +344,7 @@ void RFGraphScreenState::_applyYScale() {
     std::vector<TouchstonePoint> storage;
     // Read once: it looks at every set, and thousands of sets made the scale a quadratic cost.
     const int ports = loadedFilePortCount();
+    if (chartType_ == ChartType::groupDelay) _summariseDelays(ports);
     for (const auto& f : files_) {
         if (!f->isVisible || f->s2pData.empty()) continue;
         const auto& shown = dataShownFor(*f);
@@ -354,16 +356,11 @@ void RFGraphScreenState::_applyYScale() {
         _ensureSeriesVisibility(values);
         const std::vector<bool> visible = visibleValuesOf(values, paramVisible_, ports);
         // The sets already loaded are not read point by point again each time one is added.
-        if (f->isSpreadsheet) {
+        if (f->isSpreadsheet)
             accumulateYExtent(extent, chartType_, inView, visible);
-        } else if (accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView,
-                                                  visible)) {
-            for (std::size_t p = 0; p < values; ++p)
-                if (p < visible.size() && visible[p])
-                    for (double v : viewEndValues(chartType_, cut, p)) extent.add(v);
-        } else {
+        else if (!accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView, visible,
+                                                 &cut))
             accumulateYExtent(extent, chartType_, inView, visible, &cut);
-        }
     }
     const ViewRange r = autoYRange(extent, chartType_);
     autoYMin_ = r.start;
@@ -371,6 +368,26 @@ void RFGraphScreenState::_applyYScale() {
     _setYView(r);
     if (maxPeak_) findPeakMarkers(true);
     if (minPeak_) findPeakMarkers(false);
+}
+
+void RFGraphScreenState::_summariseDelays(int ports) {
+    // The delays of a long sweep are computed once, each parameter on a thread of its own: a million
+    // points take tens of milliseconds a parameter, and the scale and the traces then read them.
+    constexpr std::size_t kLongSweep = 100'000;
+    std::vector<std::pair<std::span<const TouchstonePoint>, std::size_t>> wanted;
+    for (const auto& f : files_) {
+        if (!f->isVisible || f->isSpreadsheet) continue;
+        const auto& shown = dataShownFor(*f);
+        if (shown.size() < kLongSweep) continue;
+        const std::vector<bool> visible = visibleValuesOf(shown.front().sParams.size(), paramVisible_, ports);
+        for (std::size_t p = 0; p < visible.size(); ++p)
+            if (visible[p]) wanted.emplace_back(shown, p);
+    }
+    if (wanted.size() < 2) return;
+    runInParallel(static_cast<int>(wanted.size()), [&](int i) {
+        const auto& [points, param] = wanted[static_cast<std::size_t>(i)];
+        traceSummaries_.delays(points, param);
+    });
 }
 
 void RFGraphScreenState::_autoScaleYAxis() {

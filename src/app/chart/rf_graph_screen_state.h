@@ -272,6 +272,7 @@ class RFGraphScreenState : public TabState {
     void findPeakMarkers(bool findMax);
     // The peak menu: searches the peak when none is shown, hides it otherwise.
     void togglePeak(bool findMax);
+    void _summariseDelays(int ports);
     void _autoScaleYAxis();
     // Recomputes the Y view for the loaded data and publishes the frequency view.
     void autoScaleYAxis() { _autoScaleYAxis(); }

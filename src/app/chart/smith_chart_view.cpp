@@ -17,6 +17,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace korvex {
 
@@ -517,11 +518,32 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     }
     // A marker on thousands of sets is thousands of labelled dots, mostly of one label and a few
     // colours: past a few hundred, each kind is drawn once and laid at its places, a pixel grid
-    // step from where it would be drawn.
+    // step from where it would be drawn. A picture lies wholly outside the chart, or where the same
+    // picture already lies, is not laid: what shows is the same, and a zoom does not lay hundreds
+    // of thousands of pictures.
     constexpr std::size_t kDrawnDots = 256;
-    const bool laid = data_.markerDots.size() > kDrawnDots;
-    std::map<std::tuple<std::string, std::uint32_t, std::uint32_t>, std::pair<QImage, QPoint>> dotPictures;
-    for (const auto& d : data_.markerDots) {
+    static const std::vector<SmithMarkerDot> kNoDots;
+    const std::vector<SmithMarkerDot>& markerDots = data_.markerDots ? *data_.markerDots : kNoDots;
+    const bool laid = markerDots.size() > kDrawnDots;
+    using Kind = std::tuple<std::string, std::uint32_t, std::uint32_t>;
+    using Picture = std::pair<QImage, QPoint>;
+    std::map<Kind, Picture> dotPictures;
+    const SmithMarkerDot* lastDot = nullptr;
+    Picture* lastPicture = nullptr;
+    struct LaidAt {
+        const Picture* picture;
+        int x, y;
+        bool operator==(const LaidAt&) const = default;
+    };
+    struct LaidAtHash {
+        std::size_t operator()(const LaidAt& l) const {
+            return std::hash<const void*>{}(l.picture) ^
+                   (std::hash<int>{}(l.x) * 31 + std::hash<int>{}(l.y) * 1000003);
+        }
+    };
+    std::unordered_set<LaidAt, LaidAtHash> laidAt;
+    const QRectF chartRect = rect();
+    for (const auto& d : markerDots) {
         const ChartPoint c = vp.toPixel(d.gamma);
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
         if (!laid) {
@@ -533,13 +555,22 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         // Labels that each show their own value are drawn one by one: their pictures would not be
         // laid twice.
         constexpr std::size_t kPictures = 64;
-        const auto kind = std::make_tuple(d.label, d.dotColor, d.textColor);
-        if (dotPictures.size() >= kPictures && !dotPictures.contains(kind)) {
+        const bool sameKind = lastDot && lastDot->label == d.label && lastDot->dotColor == d.dotColor &&
+                              lastDot->textColor == d.textColor;
+        if (!sameKind) {
+            lastDot = &d;
+            auto kind = std::make_tuple(d.label, d.dotColor, d.textColor);
+            const auto found = dotPictures.find(kind);
+            lastPicture = found != dotPictures.end()        ? &found->second
+                          : dotPictures.size() >= kPictures ? nullptr
+                                                            : &dotPictures[std::move(kind)];
+        }
+        if (!lastPicture) {
             drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
                          argb(d.textColor));
             continue;
         }
-        auto& [picture, origin] = dotPictures[kind];
+        auto& [picture, origin] = *lastPicture;
         if (picture.isNull()) {
             const QString label = QString::fromStdString(d.label);
             const QFontMetricsF fm(chartPixelFont(7.5, 700), p.device());
@@ -555,7 +586,11 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             drawLabelDot(dp, -box.topLeft(), label, argb(d.dotColor), argb(d.textColor));
             origin = box.topLeft().toPoint();
         }
-        p.drawImage(QPointF(std::round(c.x) + origin.x(), std::round(c.y) + origin.y()), picture);
+        const int x = static_cast<int>(std::round(c.x)) + origin.x(),
+                  y = static_cast<int>(std::round(c.y)) + origin.y();
+        if (!chartRect.intersects(QRectF(QPointF(x, y), picture.deviceIndependentSize()))) continue;
+        if (!laidAt.insert({lastPicture, x, y}).second) continue;
+        p.drawImage(QPointF(x, y), picture);
     }
     for (const auto& t : data_.matchingTrace) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
     for (const auto& d : data_.boundaryDots) {

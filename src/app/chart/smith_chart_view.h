@@ -45,7 +45,9 @@ struct SmithChartData {
     ViewRange yView = kSmithDefaultView;
     bool showQCircles = false;
     double qCircleValue = 1.0;
-    std::vector<SmithMarkerDot> markerDots;
+    // Shared with the frames of a move and with the chart's cache: thousands of sets under a few
+    // markers are hundreds of thousands of dots.
+    std::shared_ptr<const std::vector<SmithMarkerDot>> markerDots;
     std::vector<SmithTrace> matchingTrace;
     std::vector<SmithBoundaryDot> boundaryDots;
     std::vector<SmithTrace> traces;

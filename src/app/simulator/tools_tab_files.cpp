@@ -7,6 +7,7 @@
 #include "chart/file_list_model.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
+#include "common/saves_under_way.h"
 #include "platform/file_writer.h"
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
@@ -96,27 +97,50 @@ CircuitMarkers ToolsTabState::tuningMarkers() const {
     return markers;
 }
 
-QByteArray ToolsTabState::circuitFileBytes(QString* error) const {
-    const std::string stamp = QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
+namespace {
+
+QString circuitStamp() {
+    return QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz");
+}
+
+QByteArray encodeCircuitBytes(const SimulatorModel& model, const CircuitMarkers& markers,
+                              const QString& stamp, QString* error) {
     try {
-        return QByteArray::fromStdString(encodeCircuitFile(model_, tuningMarkers(), stamp));
+        return QByteArray::fromStdString(encodeCircuitFile(model, markers, stamp.toStdString()));
     } catch (const std::exception& e) {
         if (error) *error = QString::fromStdString(e.what());
         return {};
     }
 }
 
-bool ToolsTabState::saveCircuitTo(const QString& path) {
-    QString error;
-    const QByteArray bytes = circuitFileBytes(&error);
-    if (error.isEmpty()) error = writeWholeFile(path, bytes);
-    if (!error.isEmpty()) {
-        qDebug().noquote() << "Save Error Details:" << error;
-        say("Failed to save: " + error, StepOutcome::refused);
-        return false;
-    }
-    say("Circuit full state saved to: " + path);
-    return true;
+}  // namespace
+
+QByteArray ToolsTabState::circuitFileBytes(QString* error) const {
+    return encodeCircuitBytes(model_, tuningMarkers(), circuitStamp(), error);
+}
+
+void ToolsTabState::saveCircuitTo(const QString& path) {
+    // A device of 10^5 points is megabytes of text: it is written and its file made on a worker, from
+    // a copy of the circuit, and the outcome is said when the file is in place.
+    SavesUnderWay::Hold hold = SavesUnderWay::holdFor(this);
+    runInBackground(
+        this,
+        [model = model_, markers = tuningMarkers(), stamp = circuitStamp(), path] {
+            QString error;
+            const QByteArray bytes = encodeCircuitBytes(model, markers, stamp, &error);
+            if (error.isEmpty()) error = writeWholeFile(path, bytes);
+            return error;
+        },
+        [this, path, hold](const QString& error) {
+            if (!error.isEmpty()) {
+                hold.failed();
+                qDebug().noquote() << "Save Error Details:" << error;
+                say("Failed to save: " + error, StepOutcome::refused);
+            } else {
+                say("Circuit full state saved to: " + path);
+            }
+            emit circuitSaved(error.isEmpty());
+        });
 }
 
 void ToolsTabState::openCircuitFile(const QString& path) {

@@ -121,8 +121,9 @@ class ToolsTabState : public TabState {
     // ---- circuit files and the simulator snapshot
     // The circuit file text of the whole state; empty with `error` set when it cannot be written.
     QByteArray circuitFileBytes(QString* error) const;
-    // Writes the circuit file to `path` (atomically: a failed write leaves any old file intact).
-    bool saveCircuitTo(const QString& path);
+    // Writes the circuit file to `path` (atomically: a failed write leaves any old file intact), made
+    // and written on a worker; the outcome is said, and `circuitSaved` follows.
+    void saveCircuitTo(const QString& path);
     // Replaces the tab's state by that of the circuit file at `path`, or changes nothing and says why
     // ("Failed to load: <name>: ..."); read and decoded on a worker so that the window keeps
     // painting; the result is installed on the interface thread and `circuitFileDone` follows.
@@ -155,6 +156,8 @@ class ToolsTabState : public TabState {
     void message(const QString& text, const QColor& background, int durationMs);
     // A circuit file given to openCircuitFile was installed (true) or refused (false).
     void circuitFileDone(bool opened);
+    // A save begun by saveCircuitTo wrote its file (true) or failed and said why (false).
+    void circuitSaved(bool saved);
 
   private:
     // The chart's markers with their bandwidths and output ports, as both files keep them.

@@ -5,6 +5,8 @@
 #include "chart/shown_data.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <numbers>
 
 #include "rf/number_text.h"
@@ -145,25 +147,38 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
     const auto labelOf = [&](const std::string& label, const Complex& g, double z0) {
         return in.showValues ? label + " (" + getFormattedSmithValue(g, in.format, z0) + ")" : label;
     };
+    // What each shown set draws and which of its values are on, read once for all the markers:
+    // thousands of sets under a few markers read them once per marker otherwise.
+    struct Shown {
+        std::size_t index;
+        ShownData data;
+        std::vector<bool> values;
+    };
+    std::vector<Shown> shownSets;
+    for (std::size_t j = in.files.size(); j-- > 0;) {
+        const RFFile* set = in.files[j].get();
+        if (!set || !set->isVisible) continue;
+        ShownData shown = shownDataOf(in.shownOf, *set);
+        if (shown.points.empty()) continue;
+        const std::size_t n = shown.points.front().sParams.size();
+        std::vector<bool> values =
+            !in.paramVisible ? std::vector<bool>{}
+            : in.chipPorts > 0
+                ? visibleValuesOf(n, *in.paramVisible, in.chipPorts)
+                : std::vector<bool>(in.paramVisible->begin(),
+                                    in.paramVisible->begin() + std::min(n, in.paramVisible->size()));
+        shownSets.push_back({j, shown, std::move(values)});
+    }
     for (std::size_t i = 0; i < in.markers.size(); ++i) {
         const double f = in.markers[i];
         const std::string label = i < in.markerLabels.size() ? in.markerLabels[i] : std::string();
-        for (std::size_t j = in.files.size(); j-- > 0;) {
-            const RFFile* set = in.files[j].get();
-            if (!set || !set->isVisible) continue;
-            const ShownData shown = shownDataOf(in.shownOf, *set);
-            const auto& points = shown.points;
-            if (points.empty() || !(f >= points.front().freq && f <= points.back().freq)) continue;
-            const std::uint32_t textColor = smithMarkerTextColor(j);
+        for (const Shown& set : shownSets) {
+            const auto& points = set.data.points;
+            if (!(f >= points.front().freq && f <= points.back().freq)) continue;
+            const std::uint32_t textColor = smithMarkerTextColor(set.index);
             const std::size_t n = points.front().sParams.size();
-            const std::vector<bool> shownValues =
-                !in.paramVisible ? std::vector<bool>{}
-                : in.chipPorts > 0
-                    ? visibleValuesOf(n, *in.paramVisible, in.chipPorts)
-                    : std::vector<bool>(in.paramVisible->begin(),
-                                        in.paramVisible->begin() + std::min(n, in.paramVisible->size()));
             for (std::size_t k = 0; k < n; ++k) {
-                if (k >= shownValues.size() || !shownValues[k]) continue;
+                if (k >= set.values.size() || !set.values[k]) continue;
                 const Complex g = interpolatedSParam(points, k, f);
                 if (i == 0 && in.start.input) {
                     std::optional<Complex> start;
@@ -174,12 +189,66 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
                         out.push_back({*start, labelOf(label, *start, kSystemReference), kSmithStartDotColor,
                                        textColor});
                 }
-                out.push_back({g, labelOf(label, g, valueReference(shown.references, n, k)),
+                out.push_back({g, labelOf(label, g, valueReference(set.data.references, n, k)),
                                kSmithMarkerDotColor, textColor});
             }
         }
     }
     return out;
+}
+
+std::vector<double> smithMarkerDotsKey(const SmithMarkerDotInput& in) {
+    std::vector<double> k;
+    const auto add = [&](double v) { k.push_back(v); };
+    const auto addPtr = [&](const void* p) { add(static_cast<double>(reinterpret_cast<std::uintptr_t>(p))); };
+    add(static_cast<double>(in.markers.size()));
+    for (double f : in.markers) add(f);
+    for (const std::string& label : in.markerLabels)
+        add(static_cast<double>(std::hash<std::string>{}(label)));
+    for (const auto& g : {in.start.input, in.start.output}) {
+        add(g.has_value());
+        if (g) add(g->re), add(g->im);
+    }
+    add(in.showValues);
+    add(static_cast<double>(in.format));
+    add(in.chipPorts);
+    add(in.paramVisible != nullptr);
+    if (in.paramVisible)
+        for (bool v : *in.paramVisible) add(v);
+    add(-1);
+    for (const RFFilePtr& f : in.files) {
+        addPtr(f.get());
+        if (!f || !f->isVisible) {
+            add(0);
+            continue;
+        }
+        const ShownData shown = shownDataOf(in.shownOf, *f);
+        addPtr(shown.points.data());
+        add(static_cast<double>(shown.points.size()));
+        addPtr(shown.references.data());
+        add(static_cast<double>(shown.references.size()));
+        for (double z : shown.references) add(z);
+        // Memory a freed list leaves may hold a new list of the same length: a few of its values
+        // go into the key with its address.
+        if (shown.points.empty()) continue;
+        for (std::size_t i : {std::size_t{0}, shown.points.size() / 2, shown.points.size() - 1}) {
+            add(shown.points[i].freq);
+            for (const Complex& v : shown.points[i].sParams) add(v.re), add(v.im);
+        }
+    }
+    return k;
+}
+
+std::shared_ptr<const std::vector<SmithMarkerDot>> SmithMarkerDotCache::dots(const SmithMarkerDotInput& in) {
+    std::vector<double> key = smithMarkerDotsKey(in);
+    // NaN never equals itself: the key compares bit for bit.
+    const bool same = dots_ && key.size() == key_.size() &&
+                      std::memcmp(key.data(), key_.data(), key.size() * sizeof(double)) == 0;
+    if (!same) {
+        dots_ = std::make_shared<const std::vector<SmithMarkerDot>>(buildSmithMarkerDots(in));
+        key_ = std::move(key);
+    }
+    return dots_;
 }
 
 std::string smithFreqRangeText(ViewRange v, double stepGhz) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,6 +99,21 @@ struct SmithMarkerDotInput {
 // The marker dots in drawing order: marker by marker, the data sets from the last to the first so
 // that the first set's dots lie on top; each on the points its traces are drawn from.
 std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in);
+
+// What the dots of `in` are built from, as a list of numbers: equal lists give equal dots. The sets
+// are known by their addresses and the shown points' addresses, lengths and a few of their values.
+std::vector<double> smithMarkerDotsKey(const SmithMarkerDotInput& in);
+
+// The marker dots of the last input, built again only when what they are read from changes: a
+// wheel step or a pan of the Smith chart moves the dots without reading thousands of sets again.
+class SmithMarkerDotCache {
+  public:
+    std::shared_ptr<const std::vector<SmithMarkerDot>> dots(const SmithMarkerDotInput& in);
+
+  private:
+    std::vector<double> key_;
+    std::shared_ptr<const std::vector<SmithMarkerDot>> dots_;
+};
 
 // "800.0 MHz  ~  2.400 GHz": the frequency view under the Smith chart, its ends written apart from
 // values `stepGhz` (the data's finest spacing) away (chart/frequency_text.h).

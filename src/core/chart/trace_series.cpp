@@ -67,6 +67,7 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
         std::size_t param = 0;
         bool smith = false, spreadsheet = false;
         std::optional<ColumnKey> summaryKey;  // the reduction reads a summary of `all` by this key
+        bool delaysOfAll = false;             // group delays read from those of `all`, computed once
     };
     std::vector<Reduction> reductions;
     std::deque<std::vector<TouchstonePoint>> storages;  // per set: a copy of its points in view
@@ -99,6 +100,7 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
                 const bool worth = inView.size() > kSummaryPointsPerColumn *
                                                        static_cast<std::size_t>(std::max(1, in.columns));
                 if (in.summaries && key && cut && worth) r.summaryKey = key;
+                r.delaysOfAll = in.summaries && cut && in.type == ChartType::groupDelay && !f.isSpreadsheet;
             }
             reductions.push_back(r);
             TraceSeries s;
@@ -133,7 +135,12 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
         if (in.type == ChartType::groupDelay && !r.spreadsheet && r.inView.size() < 2) return;
         const TraceSummary* summary =
             r.summaryKey ? in.summaries->summary(r.all, r.param, *r.summaryKey) : nullptr;
-        if (summary) {
+        const DelaySummary* delays = r.delaysOfAll ? in.summaries->delays(r.all, r.param) : nullptr;
+        if (delays) {
+            const std::size_t a = static_cast<std::size_t>(r.inView.data() - r.all.data());
+            points =
+                decimateToColumns(r.inView, delays->delaysOf(a, a + r.inView.size()), in.freqView, columns);
+        } else if (summary) {
             points = decimateTrace(r.all, static_cast<std::size_t>(r.inView.data() - r.all.data()),
                                    r.inView.size(), *summary, in.type, r.spreadsheet, in.freqView, columns);
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace korvex {
 
@@ -75,6 +76,15 @@ double columnKeyOf(ColumnKey key, const Complex& s) {
 
 TraceSummary::TraceSummary(std::span<const TouchstonePoint> points, std::size_t param, ColumnKey key)
     : points_(points), param_(param), key_(key) {
+    build(points.size());
+}
+
+TraceSummary::TraceSummary(std::shared_ptr<const std::vector<double>> values, double reach)
+    : values_(std::move(values)), reach_(reach) {
+    build(values_->size());
+}
+
+void TraceSummary::build(std::size_t count) {
     constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
     auto take = [](Node& node, std::uint32_t i, double k) {
         if (!std::isfinite(k)) {
@@ -88,7 +98,7 @@ TraceSummary::TraceSummary(std::span<const TouchstonePoint> points, std::size_t 
         }
     };
     // Only whole blocks: a range never uses a block that runs past its end.
-    std::vector<Node> level(points.size() >> kBlockBits);
+    std::vector<Node> level(count >> kBlockBits);
     for (std::size_t b = 0; b < level.size(); ++b) {
         for (std::size_t i = b * kBlock; i < (b + 1) * kBlock; ++i)
             take(level[b], static_cast<std::uint32_t>(i), keyAt(i));
@@ -111,6 +121,10 @@ TraceSummary::TraceSummary(std::span<const TouchstonePoint> points, std::size_t 
 }
 
 double TraceSummary::keyAt(std::size_t i) const {
+    if (values_) {
+        const double v = (*values_)[i];
+        return std::abs(v) > reach_ ? std::numeric_limits<double>::quiet_NaN() : v;
+    }
     return columnKeyOf(key_, valueOf(points_[i], param_));
 }
 
@@ -127,7 +141,7 @@ TraceSummary::Extremes TraceSummary::extremes(std::size_t a, std::size_t b) cons
         if (k < loKey) out.lo = i, loKey = k;
         if (k > hiKey) out.hi = i, hiKey = k;
     };
-    b = std::min(b, points_.size());
+    b = std::min(b, values_ ? values_->size() : points_.size());
     std::size_t i = a;
     while (i < b) {
         // The largest whole block that starts at i and ends inside the range.
@@ -212,6 +226,20 @@ const TraceSummary* TraceSummaryCache::summary(std::span<const TouchstonePoint> 
     return slot.get();
 }
 
+const DelaySummary* TraceSummaryCache::delays(std::span<const TouchstonePoint> points, std::size_t param) {
+    {
+        const std::lock_guard lock(mutex_);
+        Entry& e = entryFor(points);
+        if (!e.sweep) return nullptr;
+        if (const auto& slot = e.delays[param]) return slot.get();
+    }
+    auto built = std::make_unique<DelaySummary>(points, param);
+    const std::lock_guard lock(mutex_);
+    auto& slot = entryFor(points).delays[param];
+    if (!slot) slot = std::move(built);
+    return slot.get();
+}
+
 void TraceSummaryCache::forgetUnused() {
     const std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end();) {
@@ -238,23 +266,105 @@ void TraceSummaryCache::adopt(TraceSummaryCache&& built) {
         }
         for (auto& [key, summary] : entry.summaries)
             if (!mine.summaries[key]) mine.summaries[key] = std::move(summary);
+        for (auto& [param, delays] : entry.delays)
+            if (!mine.delays[param]) mine.delays[param] = std::move(delays);
     }
     built.entries_.clear();
+}
+
+DelaySummary::DelaySummary(std::span<const TouchstonePoint> points, std::size_t param)
+    : delays_(std::make_shared<const std::vector<double>>(groupDelaysNs(points, param))),
+      inReach_(delays_, kDelayScaleCutNs),
+      all_(delays_, std::numeric_limits<double>::infinity()) {
+    const std::vector<double>& d = *delays_;
+    finiteBefore_.resize(d.size() + 1);
+    beyondBefore_.resize(d.size() + 1);
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        const bool finite = std::isfinite(d[i]);
+        finiteBefore_[i + 1] = finiteBefore_[i] + finite;
+        beyondBefore_[i + 1] = beyondBefore_[i] + (finite && std::abs(d[i]) > kDelayScaleCutNs);
+    }
+}
+
+std::vector<double> DelaySummary::delaysOf(std::size_t a, std::size_t b) const {
+    const std::vector<double>& d = *delays_;
+    b = std::min(b, d.size());
+    if (a >= b) return {};
+    if (b - a == 1) return {0.0};
+    // A stretch's first point has no neighbour before it within the stretch: it repeats its second's.
+    std::vector<double> out(d.begin() + static_cast<std::ptrdiff_t>(a),
+                            d.begin() + static_cast<std::ptrdiff_t>(b));
+    out[0] = out[1];
+    return out;
+}
+
+void DelaySummary::addExtent(ValueExtent& extent, std::size_t a, std::size_t b,
+                             std::span<const double> ends) const {
+    const std::vector<double>& d = *delays_;
+    b = std::min(b, d.size());
+    if (a >= b) return;
+    // The delays of the stretch alone are those of the whole sweep from its second point on, its
+    // first repeating its second's; a stretch of one point has the delay 0.
+    std::size_t finite = 0, beyond = 0;
+    const auto count = [&](double v) {
+        if (!std::isfinite(v)) return;
+        ++finite;
+        if (std::abs(v) > kDelayScaleCutNs) ++beyond;
+    };
+    if (b - a == 1) {
+        count(0.0);
+    } else {
+        count(d[a + 1]);
+        finite += finiteBefore_[b] - finiteBefore_[a + 1];
+        beyond += beyondBefore_[b] - beyondBefore_[a + 1];
+    }
+    for (double v : ends) count(v);
+    const bool whole = 2 * beyond > finite;
+    const double reach = whole ? std::numeric_limits<double>::infinity() : kDelayScaleCutNs;
+    if (b - a == 1) {
+        extent.add(0.0);
+    } else {
+        const TraceSummary& summary = whole ? all_ : inReach_;
+        const TraceSummary::Extremes e = summary.extremes(a + 1, b);
+        if (e.lo != TraceSummary::kNone) {
+            extent.add(d[e.lo]);
+            extent.add(d[e.hi]);
+        }
+    }
+    for (double v : ends)
+        if (!(std::abs(v) > reach)) extent.add(v);
 }
 
 bool accumulateYExtentFromSummaries(ValueExtent& extent, ChartType type, TraceSummaryCache& cache,
                                     std::span<const TouchstonePoint> points,
                                     std::span<const TouchstonePoint> inView,
-                                    const std::vector<bool>& paramVisible) {
-    if (type != ChartType::magnitudeDB && type != ChartType::phase) return false;
-    if (inView.empty()) return true;
+                                    const std::vector<bool>& paramVisible, const ViewCut* cut) {
+    if (type != ChartType::magnitudeDB && type != ChartType::phase && type != ChartType::groupDelay)
+        return false;
+    if (inView.empty()) {
+        // A view between two points: the line crossing it is all there is to read.
+        accumulateYExtent(extent, type, inView, paramVisible, cut);
+        return true;
+    }
     const std::less<const TouchstonePoint*> before;
     if (before(inView.data(), points.data()) ||
         before(points.data() + points.size(), inView.data() + inView.size()))
         return false;
-    const ColumnKey key = type == ChartType::phase ? ColumnKey::phase : ColumnKey::dbMagnitude;
     const std::size_t a = static_cast<std::size_t>(inView.data() - points.data()), b = a + inView.size();
     const std::size_t n = inView.front().sParams.size();
+    if (type == ChartType::groupDelay) {
+        std::vector<std::pair<std::size_t, const DelaySummary*>> delays;
+        for (std::size_t p = 0; p < n; ++p) {
+            if (p >= paramVisible.size() || !paramVisible[p]) continue;
+            const DelaySummary* summary = cache.delays(points, p);
+            if (!summary) return false;
+            delays.emplace_back(p, summary);
+        }
+        for (const auto& [p, summary] : delays)
+            summary->addExtent(extent, a, b, cut ? viewEndValues(type, *cut, p) : std::vector<double>{});
+        return true;
+    }
+    const ColumnKey key = type == ChartType::phase ? ColumnKey::phase : ColumnKey::dbMagnitude;
     std::vector<const TraceSummary*> summaries;
     for (std::size_t p = 0; p < n; ++p) {
         if (p >= paramVisible.size() || !paramVisible[p]) continue;
@@ -268,6 +378,9 @@ bool accumulateYExtentFromSummaries(ValueExtent& extent, ChartType type, TraceSu
         extent.add(plottedValue(type, valueOf(points[e.lo], summary->param())));
         extent.add(plottedValue(type, valueOf(points[e.hi], summary->param())));
     }
+    if (cut)
+        for (const TraceSummary* summary : summaries)
+            for (double v : viewEndValues(type, *cut, summary->param())) extent.add(v);
     return true;
 }
 

@@ -37,6 +37,8 @@ class TraceSummary {
     static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
     TraceSummary(std::span<const TouchstonePoint> points, std::size_t param, ColumnKey key);
+    // Over values already computed, a value beyond `reach` counting as no value (a gap).
+    TraceSummary(std::shared_ptr<const std::vector<double>> values, double reach);
 
     struct Extremes {
         std::uint32_t lo = kNone;  // the first point with the lowest finite key
@@ -58,10 +60,37 @@ class TraceSummary {
         std::uint32_t hi = kNone;
         bool gap = false;
     };
+    void build(std::size_t count);
+
     std::span<const TouchstonePoint> points_;
-    std::size_t param_;
-    ColumnKey key_;
+    std::size_t param_ = 0;
+    ColumnKey key_ = ColumnKey::real;
+    std::shared_ptr<const std::vector<double>> values_;  // when set, the keys themselves
+    double reach_ = 0.0;
     std::vector<std::vector<Node>> levels_;  // level l holds blocks of 16^(l+1) points
+};
+
+// The group delays of one parameter over a whole sorted sweep, computed once, with what the Y
+// scale reads of any stretch of them: how many are finite and how many lie beyond
+// kDelayScaleCutNs, and their extremes with and without those beyond it. A zoom, a pan or another
+// set added then reads a million-point sweep's delays from a few blocks.
+class DelaySummary {
+  public:
+    DelaySummary(std::span<const TouchstonePoint> points, std::size_t param);
+
+    // groupDelaysNs of the whole sweep.
+    const std::vector<double>& delays() const { return *delays_; }
+    // groupDelaysNs of the points [a, b) of the sweep, read from the whole sweep's delays.
+    std::vector<double> delaysOf(std::size_t a, std::size_t b) const;
+
+    // Adds to `extent` what accumulateYExtent adds for this parameter of the points [a, b) of the
+    // sweep, with `ends` the values where the drawn line crosses the view's ends.
+    void addExtent(ValueExtent& extent, std::size_t a, std::size_t b, std::span<const double> ends) const;
+
+  private:
+    std::shared_ptr<const std::vector<double>> delays_;
+    std::vector<std::uint32_t> finiteBefore_, beyondBefore_;  // counts over [0, i)
+    TraceSummary inReach_, all_;
 };
 
 // Below this many points per pixel column a trace is reduced point by point: a summary would cost
@@ -92,6 +121,9 @@ class TraceSummaryCache {
     // The summary of parameter `param` over the whole of `points`, or null where the list is not
     // sorted by finite frequencies.
     const TraceSummary* summary(std::span<const TouchstonePoint> points, std::size_t param, ColumnKey key);
+    // The group delays of parameter `param` over the whole of `points`, or null where the list is not
+    // a sorted sweep.
+    const DelaySummary* delays(std::span<const TouchstonePoint> points, std::size_t param);
     // Forgets the lists not asked for since the last call.
     void forgetUnused();
     // Takes over what `built` knows of its lists (their order and summaries), as if it had been asked
@@ -107,6 +139,7 @@ class TraceSummaryCache {
         bool sweep = false;   // sorted, and every frequency finite
         bool used = false;
         std::map<std::pair<std::size_t, ColumnKey>, std::unique_ptr<TraceSummary>> summaries;
+        std::map<std::size_t, std::unique_ptr<DelaySummary>> delays;
     };
     Entry& entryFor(std::span<const TouchstonePoint> points);
     bool isSorted(std::span<const TouchstonePoint> points);
@@ -117,12 +150,14 @@ class TraceSummaryCache {
 // Adds to `extent` what accumulateYExtent adds for the visible parameters of `inView`, a stretch of
 // the list `points`, read from the cache's summaries of `points`: in a dB or phase chart the plotted
 // value rises with the column key, so a stretch's lowest and highest keys give its extent without
-// reading every point again when another file is added or the view moves. False, with nothing
-// added, where it cannot be read so: another chart type, a list that is not a sorted sweep, or a
-// stretch that is a copy rather than a part of `points`.
+// reading every point again when another file is added or the view moves; a group delay chart reads
+// the sweep's delays, computed once. A `cut` adds the values where the drawn line crosses the view's
+// ends, as accumulateYExtent adds them. False, with nothing added, where it cannot be read so:
+// another chart type, a list that is not a sorted sweep, or a stretch that is a copy rather than a
+// part of `points`.
 bool accumulateYExtentFromSummaries(ValueExtent& extent, ChartType type, TraceSummaryCache& cache,
                                     std::span<const TouchstonePoint> points,
                                     std::span<const TouchstonePoint> inView,
-                                    const std::vector<bool>& paramVisible);
+                                    const std::vector<bool>& paramVisible, const ViewCut* cut = nullptr);
 
 }  // namespace korvex

@@ -329,7 +329,8 @@ class TestSmithChart : public QObject {
         t.color = Qt::red;
         t.width = 3;
         d.traces.push_back(t);
-        d.markerDots.push_back({Complex{0, -0.5}, "M1", 0xFF9E9E9E, 0xFF2196F3});
+        d.markerDots = std::make_shared<const std::vector<SmithMarkerDot>>(
+            std::vector<SmithMarkerDot>{{Complex{0, -0.5}, "M1", 0xFF9E9E9E, 0xFF2196F3}});
         // The matching trace lies under the data: where both cross, the data's red shows.
         SmithTrace matching;
         matching.points = {{0, 0.8}, {0, 0.2}};
@@ -519,7 +520,8 @@ class TestSmithChart : public QObject {
             SmithChartData d;
             d.showQCircles = fd.controls.showQCircles;
             d.qCircleValue = 2.0;
-            d.markerDots = buildSmithMarkerDots({files, &visible, markers, labels, {}, true, f});
+            d.markerDots = std::make_shared<const std::vector<SmithMarkerDot>>(
+                buildSmithMarkerDots({files, &visible, markers, labels, {}, true, f}));
             for (std::size_t i = 0; i < files.size(); ++i) {
                 d.traces.push_back(traceOf(*files[i], 0, QColor::fromRgba(kPalette[i])));
                 SmithTrace s22 = traceOf(*files[i], 3, QColor::fromRgba(kPalette[i]));

@@ -166,7 +166,10 @@ class TestFailedSaves : public QObject {
             return {
                 {"circuit file",
                  [this](const QString& target) {
+                     // Made and written on a worker: up to its outcome.
+                     QSignalSpy saved(&sim.state, &ToolsTabState::circuitSaved);
                      sim.state.saveCircuitTo(target);
+                     if (!saved.wait(20000)) return QString("(the save did not end)");
                      return sim.messages().value(sim.messages().size() - 1);
                  },
                  "Failed to save: "},

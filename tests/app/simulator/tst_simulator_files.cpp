@@ -95,7 +95,7 @@ class TestSimulatorFiles : public QObject {
         t.m().targetBWs = {30};
         t.m()._recalcMicrostripDimensions();  // opening recomputes the calculator's width and length
         t.chart().restoreMarkersFromCkt({1.5, 2.5}, {{0, 0.05}}, {{0, 2}});
-        QVERIFY(t.state.saveCircuitTo(path));
+        QVERIFY(saveCircuitText(t.state, path));
         QCOMPARE(t.messages.last(), "Circuit full state saved to: " + path);
         QString error;
         const QByteArray saved = t.state.circuitFileBytes(&error);
@@ -146,7 +146,7 @@ class TestSimulatorFiles : public QObject {
         }
 
         // A path that cannot be written is reported and leaves no file behind.
-        QVERIFY(!t.state.saveCircuitTo(dir.filePath("missing/c.json")));
+        QVERIFY(!saveCircuitText(t.state, dir.filePath("missing/c.json")));
         QVERIFY(t.messages.last().startsWith("Failed to save: "));
     }
 
@@ -154,7 +154,7 @@ class TestSimulatorFiles : public QObject {
         QTemporaryDir dir;
         Tab t;
         t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2.7e-9}};
-        QVERIFY(t.state.saveCircuitTo(dir.filePath("c.json")));
+        QVERIFY(saveCircuitText(t.state, dir.filePath("c.json")));
         const int swept = t.sims;
         t.state.clearAllBlocks();
         QTRY_VERIFY_WITH_TIMEOUT(t.sims > swept, kConditionLimitMs);
@@ -506,7 +506,7 @@ class TestSimulatorFiles : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!t.m().simPoints.empty(), kConditionLimitMs);
         t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 3.6e-9, .isReal = true}};
         const QString path = dir.filePath("real.json");
-        QVERIFY(t.state.saveCircuitTo(path));
+        QVERIFY(saveCircuitText(t.state, path));
 
         Tab opened;
         opened.state.setLibrary(&lookup);
@@ -592,7 +592,7 @@ class TestSimulatorFiles : public QObject {
         // The circuit saved then opens again: the tune frequency kept is one the file's rule takes
         // (the marker itself is moved first, as the file's markers obey the markers field's rule).
         t.chart().replaceMarkersGhz({3.1});
-        QVERIFY(t.state.saveCircuitTo(dir.filePath("c.json")));
+        QVERIFY(saveCircuitText(t.state, dir.filePath("c.json")));
         QSignalSpy done(&t.state, &ToolsTabState::circuitFileDone);
         t.state.openCircuitFile(dir.filePath("c.json"));
         QVERIFY(done.wait(5000));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "chart/smith_hover.h"
 #include "chart/smith_math.h"
@@ -256,6 +257,56 @@ TEST(SmithMath, StartDotsOnlyForTheFirstMarker) {
     // Without an output value only S11 gets its start dot.
     in.start.output.reset();
     EXPECT_EQ(buildSmithMarkerDots(in).size(), 5u);
+}
+
+TEST(SmithMath, MarkerDotsAreReadAgainOnlyWhenWhatTheyShowChanges) {
+    std::vector<RFFilePtr> files{twoPort("A", {1.0, 2.0}, {{0.1, 0}, {0.3, 0.2}}),
+                                 twoPort("B", {1.0, 2.0}, {{-0.2, 0}, {0.4, -0.1}})};
+    std::vector<bool> visible{true, false, false, true};
+    std::vector<double> markers{1.5};
+    std::vector<std::string> labels{"M1"};
+    std::vector<TouchstonePoint> measured{{1.0, {Complex(0.6), {}, {}, {}}},
+                                          {2.0, {Complex(0.7), {}, {}, {}}}};
+    bool deembedded = false;
+    SmithMarkerDotInput in{files, &visible, markers, labels, {}, false, SmithDataFormat::resistReact50};
+    in.shownOf = [&](const RFFile& f) {
+        return deembedded && &f == files[1].get() ? ShownData{measured, {}} : ownShownData(f);
+    };
+    SmithMarkerDotCache cache;
+    auto last = cache.dots(in);
+    // A wheel step or a pan asks again with nothing changed: the same dots, not read again.
+    EXPECT_EQ(cache.dots(in).get(), last.get());
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"marker moved", [&] { markers[0] = 1.25; }},
+        {"marker renamed", [&] { labels[0] = "T1"; }},
+        {"parameter hidden", [&] { visible[3] = false; }},
+        {"set hidden", [&] { files[0]->isVisible = false; }},
+        {"values shown", [&] { in.showValues = true; }},
+        {"format", [&] { in.format = SmithDataFormat::realImage; }},
+        {"points replaced",
+         [&] {
+             files[1]->s2pData = {{1.0, {Complex(0.05), {}, {}, {}}}, {2.0, {Complex(0.15), {}, {}, {}}}};
+         }},
+        {"de-embedded", [&] { deembedded = true; }},
+        {"set removed",
+         [&] {
+             files.pop_back();
+             in.files = files;
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        const auto now = cache.dots(in);
+        EXPECT_NE(now.get(), last.get()) << name;
+        const auto fresh = buildSmithMarkerDots(in);
+        ASSERT_EQ(now->size(), fresh.size()) << name;
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ((*now)[i].label, fresh[i].label) << name;
+            EXPECT_EQ((*now)[i].gamma.re, fresh[i].gamma.re) << name;
+            EXPECT_EQ((*now)[i].gamma.im, fresh[i].gamma.im) << name;
+        }
+        last = now;
+    }
 }
 
 TEST(SmithHover, SetsTheNearestPointWithinTheCatchRadius) {

@@ -318,6 +318,42 @@ TEST(TraceDecimation, TheYExtentFromSummariesIsTheScansExtent) {
     EXPECT_FALSE(none.found);
 }
 
+TEST(TraceDecimation, TheGroupDelayExtentFromSummariesIsTheScansExtent) {
+    // Delays read from the sweep's delays computed once must give the scan's extent of the points in
+    // view with the line's values at the view's ends: on a cable whose delays hold a few phase jumps
+    // beyond the scale's cut, on noise whose delays mostly lie beyond it (read whole), and with a NaN.
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<TouchstonePoint> cable = freqs(40'000, 1.0, 3.0), noise = freqs(40'000, 1.0, 3.0);
+    for (std::size_t i = 0; i < cable.size(); ++i) {
+        const double turn = -0.02 * static_cast<double>(i) + (i % 997 == 0 ? 2.5 : 0.0) + 0.001 * u(rng);
+        cable[i].sParams = SParamList{Complex::fromPolar(0.3, 0.5 * turn), Complex::fromPolar(0.9, turn)};
+        noise[i].sParams = SParamList{Complex{u(rng), u(rng)}, Complex{u(rng), u(rng)}};
+    }
+    cable[777].sParams[1] = {std::numeric_limits<double>::quiet_NaN(), 0.0};
+    TraceSummaryCache cache;
+    const double step = 2.0 / 39'999;
+    for (const auto* pts : {&cable, &noise}) {
+        for (const ViewRange view :
+             {ViewRange{1.0, 3.0}, ViewRange{1.2, 1.7}, ViewRange{1.0 + 0.3 * step, 1.5},
+              ViewRange{2.0 - 0.5 * step, 2.0 + 0.5 * step}, ViewRange{2.0 + 0.6 * step, 2.0 + 0.9 * step}}) {
+            for (const std::vector<bool>& visible :
+                 {std::vector<bool>{true, true}, std::vector<bool>{false, true}}) {
+                std::vector<TouchstonePoint> storage;
+                const auto inView = cache.pointsInView(*pts, view, storage);
+                const ViewCut cut{*pts, view};
+                ValueExtent scan, read;
+                accumulateYExtent(scan, ChartType::groupDelay, inView, visible, &cut);
+                ASSERT_TRUE(accumulateYExtentFromSummaries(read, ChartType::groupDelay, cache, *pts, inView,
+                                                           visible, &cut));
+                ASSERT_EQ(read.found, scan.found);
+                EXPECT_EQ(read.min, scan.min) << view.start << " " << inView.size();
+                EXPECT_EQ(read.max, scan.max) << view.start << " " << inView.size();
+            }
+        }
+    }
+}
+
 TEST(TraceDecimation, TracesReducedAtOnceAreTheTracesReducedInTurn) {
     // Three two-port sets, one of them out of order (reduced from a copy of its points in view),
     // all four values shown: their traces reduced on threads of their own, in any order, with the

@@ -215,7 +215,7 @@ class TestMarkerFrequencyRule : public QObject {
         QCOMPARE(chart.markers(), std::vector<double>{1.5});
 
         QTemporaryDir dir;
-        QVERIFY(tools.state.saveCircuitTo(dir.filePath("c.json")));
+        QVERIFY(saveCircuitText(tools.state, dir.filePath("c.json")));
         chart.replaceMarkersGhz({2.0});
         QSignalSpy opened(&tools.state, &ToolsTabState::circuitFileDone);
         tools.state.openCircuitFile(dir.filePath("c.json"));

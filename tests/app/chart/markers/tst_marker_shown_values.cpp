@@ -136,7 +136,7 @@ class TestMarkerShownValues : public QObject {
         s.setSmithControls(controls);
         sc.settle();
         QCOMPARE(sc.box(true)->cellText(2, 1), QString("116.67+0.00j"));
-        const auto& dots = sc.view.chartArea()->smithFrame()->chartView()->data().markerDots;
+        const auto& dots = *sc.view.chartArea()->smithFrame()->chartView()->data().markerDots;
         QCOMPARE(dots.size(), std::size_t{1});
         QCOMPARE(dots[0].label, std::string("M1 (116.67+0.00j)"));
         const QStringList hover = sc.hoverAt(Complex(0.4));
