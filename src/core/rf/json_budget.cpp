@@ -56,7 +56,8 @@ std::uint64_t jsonCostOf(std::string_view text) {
 }
 
 void checkJsonFileSize(std::uint64_t bytes, const std::string& kind) {
-    if (bytes > kMaxJsonFileBytes) throw Error("the file is " + jsonMegabytes(bytes) + ", " + overFileLimit(kind));
+    if (bytes > kMaxJsonFileBytes)
+        throw Error("the file is " + jsonMegabytes(bytes) + ", " + overFileLimit(kind));
 }
 
 void checkJsonTextToRead(std::string_view text, const std::string& kind) {

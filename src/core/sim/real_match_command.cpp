@@ -164,8 +164,8 @@ RealMatchStart prepareRealMatch(SimulatorModel& m, const TuneMarkers* markers) {
     plan.request.centerFreqGHz = band.centreGHz;
     plan.request.tuneMode = m.tuneMode;
     const double half = band.bandwidthMHz / 2000.0;
-    plan.beyondData = tuningBandBeyondData(*dut, m, band.centreGHz - half,
-                                           band.centreGHz + half, "were left out of the parts search");
+    plan.beyondData = tuningBandBeyondData(*dut, m, band.centreGHz - half, band.centreGHz + half,
+                                           "were left out of the parts search");
     if (last.valueText == "Z2P_E L/C" ||
         (m.targetMode == TargetMode::targetReturnLoss && m.matchComponentType == "L/C"))
         plan.targetRL = m.inputTargetRL;

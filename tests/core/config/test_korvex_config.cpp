@@ -2,8 +2,8 @@
 
 #include "config/korvex_config.h"
 #include "config/remembered_path.h"
-#include "rf/number_text.h"
 #include "rf/json_budget.h"
+#include "rf/number_text.h"
 
 using namespace korvex;
 using nlohmann::json;
@@ -140,8 +140,9 @@ TEST(KorvexConfig, WhatItsWriterWritesItsReaderReads) {
     ConfigSnapshot s;
     const std::size_t large = std::size_t{65} << 20;
     s.simState = json{{"note", std::string(large, 'x')}};
-    EXPECT_EQ(decodeConfigText(encodeConfigDocument(s))["simState"]["note"].get_ref<const std::string&>().size(),
-              large);
+    EXPECT_EQ(
+        decodeConfigText(encodeConfigDocument(s))["simState"]["note"].get_ref<const std::string&>().size(),
+        large);
 
     ConfigSnapshot over;
     over.simState = json{{"note", std::string(kMaxJsonFileBytes, 'x')}};

@@ -323,7 +323,8 @@ TEST(AutoMatchRun, BandBeyondTheDataIsCountedWhateverTheSweep) {
         double start, end;
         int points;
     };
-    for (const Sweep& s : {Sweep{1.0, 3.0, 201}, Sweep{1.6, 2.4, 81}, Sweep{1.8, 2.2, 41}, Sweep{2.6, 2.8, 21}}) {
+    for (const Sweep& s :
+         {Sweep{1.0, 3.0, 201}, Sweep{1.6, 2.4, 81}, Sweep{1.8, 2.2, 41}, Sweep{2.6, 2.8, 21}}) {
         SCOPED_TRACE(std::to_string(s.start) + " to " + std::to_string(s.end));
         SimulatorModel m = modelWith(rlcLoad(30, 4, 0, 1.6, 2.4, 81), s.start, s.end, s.points);
         ASSERT_EQ(idealMatchRefusal(m, &wide), std::nullopt);

@@ -488,17 +488,19 @@ TEST(CircuitFile, WritersRefuseWhatTheReaderWouldRefuse) {
     // A device whose name alone passes the size a circuit file may have.
     std::vector<TouchstonePoint> point{TouchstonePoint(1.0, SParamList{Complex(0.5)})};
     SimulatorModel large;
-    large.dutBlock = CircuitBlock{.id = "DUT_SNP",
-                                  .type = BlockType::s2p,
-                                  .s2pFile = makeRFFile(std::string(kMaxCircuitFileBytes, 'n'), std::move(point))};
+    large.dutBlock =
+        CircuitBlock{.id = "DUT_SNP",
+                     .type = BlockType::s2p,
+                     .s2pFile = makeRFFile(std::string(kMaxCircuitFileBytes, 'n'), std::move(point))};
     struct Case {
         const SimulatorModel* model;
         bool snapshot;
         const char* cause;
     };
-    for (const Case& c : {Case{&many, false, "the circuit has 10001 blocks, more than the 10000"},
-                          Case{&many, true, "the circuit has 10001 blocks, more than the 10000"},
-                          Case{&large, false, "more than the 128 MB a circuit file may have; nothing was written"}}) {
+    for (const Case& c :
+         {Case{&many, false, "the circuit has 10001 blocks, more than the 10000"},
+          Case{&many, true, "the circuit has 10001 blocks, more than the 10000"},
+          Case{&large, false, "more than the 128 MB a circuit file may have; nothing was written"}}) {
         SCOPED_TRACE(c.cause);
         try {
             if (c.snapshot)

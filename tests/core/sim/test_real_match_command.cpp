@@ -139,9 +139,10 @@ TEST(RealMatchCommand, BandPointsBeyondTheDataAreNamed) {
         m.lastMatchResult = result({{1, {1e-9, 1e-12}}});
         const auto s = prepareRealMatch(m, &beyond);
         ASSERT_TRUE(s.plan);
-        EXPECT_EQ(s.plan->beyondData,
-                  "1 of 6 tuning band points lie beyond the band of dev.s2p (0.9 to 1.1 GHz) and were left out "
-                  "of the parts search (1 above)");
+        EXPECT_EQ(
+            s.plan->beyondData,
+            "1 of 6 tuning band points lie beyond the band of dev.s2p (0.9 to 1.1 GHz) and were left out "
+            "of the parts search (1 above)");
     }
     const TuneMarkers inside{{1.0}, {{0, 0.06}}, {{0, 2}}};
     m.lastMatchResult = result({{1, {1e-9, 1e-12}}});
