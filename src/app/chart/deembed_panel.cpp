@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "common/explorer_drag_data.h"
+#include "common/message_bar.h"
 #include "platform/file_dialogs.h"
 #include "rf/ways_in.h"
 
@@ -31,7 +32,6 @@ constexpr std::size_t kMaxRows = 2;
 const QColor kAccent(0x21, 0x96, 0xF3);
 const QColor kHoverFill(0xE3, 0xF2, 0xFD);
 const QColor kOrange = QColor::fromRgba(0xFFFF9800);
-const QColor kRed = QColor::fromRgba(0xFFF44336);
 
 QIcon removeIcon() {
     QPixmap pm(36, 36);
@@ -422,7 +422,8 @@ void DeembedPanel::_browse(DeembedRow* row) {
         if (config_.showMessage)
             config_.showMessage("Not loaded: " + QFileInfo(path).fileName() + " (" +
                                     QString::fromStdString(notTakenCause(Intake::fixture)) + ")",
-                                kRed, 4000);
+                                MessageBar::outcomeColour(StepOutcome::refused),
+                                MessageBar::outcomeDurationMs(StepOutcome::refused));
         return;
     }
     auto& e = entries(guard->inputSide())[static_cast<std::size_t>(i)];

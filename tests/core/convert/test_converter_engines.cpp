@@ -579,8 +579,9 @@ TEST(ConverterEngines, DbOutputsSayTheZerosWrittenAsMinus100Db) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.outcome.status, c.status) << c.tool;
         ASSERT_FALSE(c.outcome.exports.empty()) << c.tool;
-        if (c.status.find("-100 dB") != std::string::npos)
+        if (c.status.find("-100 dB") != std::string::npos) {
             EXPECT_NE(c.outcome.exports[0].content.find("-100.0"), std::string::npos) << c.tool;
+        }
     }
 }
 
