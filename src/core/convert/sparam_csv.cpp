@@ -156,11 +156,12 @@ void longLines(const RFFile& file, int n, ValueFormat format, FreqUnit unit, std
     // to the string would cost more than the numbers themselves.
     constexpr std::size_t kLineMax = 32 + 1 + 12 + 1 + 12 + 1 + 32 + 1 + 32 + 1;
     std::vector<char> block(count * kLineMax);
-    char freqText[40];
+    char freqText[48];
+    const double hzPerUnit = 1e9 / freqFactor(unit);
     for (std::size_t i = first; i < last; ++i) {
         const auto& pt = file.s2pData[i];
         const auto freqLen =
-            static_cast<std::size_t>(writeNumber(freqText, _freqOut(unit, pt.freq)) - freqText);
+            static_cast<std::size_t>(writeFrequency(freqText, pt.freq, hzPerUnit) - freqText);
         char* p = block.data();
         for (int j = 1; j <= n; ++j) {
             for (int k = 1; k <= n; ++k) {
@@ -188,10 +189,11 @@ void wideLines(const RFFile& file, int n, ValueFormat format, FreqUnit unit, std
                std::size_t last, std::string& out) {
     const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     reserveText(out, out.size() + (last - first) * (24 + count * 44));
-    std::vector<char> line(32 + count * (2 * 32 + 2) + 1);
+    std::vector<char> line(48 + count * (2 * 32 + 2) + 1);
+    const double hzPerUnit = 1e9 / freqFactor(unit);
     for (std::size_t i = first; i < last; ++i) {
         const auto& pt = file.s2pData[i];
-        char* p = writeNumber(line.data(), _freqOut(unit, pt.freq));
+        char* p = writeFrequency(line.data(), pt.freq, hzPerUnit);
         for (std::size_t k = 0; k < count; ++k) {
             *p++ = ',';
             p = writePair(p, valueAt(pt, k), format);
@@ -366,7 +368,7 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
     const std::size_t freqCol = frequency.column;
     const std::size_t needed =
         std::max({std::size_t{5}, freqCol + 1, fromCol + 1, toCol + 1, firstCol + 1, secondCol + 1});
-    const double toGhz = frequency.perGhz();
+    const double hzPerUnit = 1e9 / frequency.perGhz();
 
     std::vector<LongCsvLine> rows;
     budget.reserve(rows, lineBound, ReadBudget::Use::met);
@@ -384,13 +386,13 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
         n = std::max({n, *from, *to});
         if (n > kMaxCsvPorts) continue;
         const std::uint64_t at = lines.number();
-        checkCsvFrequency(*freq / toGhz, f[freqCol], at);
+        const double ghz = frequencyInGhz(f[freqCol], *freq, hzPerUnit);
+        checkCsvFrequency(ghz, f[freqCol], at);
         const auto a = sParameterCsvNumber(f[firstCol], at);
         const auto b = sParameterCsvNumber(f[secondCol], at);
         budget.roomForOneMore(rows, ReadBudget::Use::met);
-        rows.push_back({*freq / toGhz + 0.0, static_cast<std::uint32_t>(rows.size()),
-                        static_cast<std::uint8_t>(*to), static_cast<std::uint8_t>(*from),
-                        toValue(tag, a, b, -100.0, f[firstCol], at)});
+        rows.push_back({ghz + 0.0, static_cast<std::uint32_t>(rows.size()), static_cast<std::uint8_t>(*to),
+                        static_cast<std::uint8_t>(*from), toValue(tag, a, b, -100.0, f[firstCol], at)});
     }
     if (n > kMaxCsvPorts)
         throw Error("the CSV names port " + std::to_string(n) + "; at most " + std::to_string(kMaxCsvPorts) +
@@ -411,7 +413,7 @@ std::optional<RFFile> readWide(const std::vector<std::string_view>& header, NonB
     for (const std::size_t i : at) ordered.push_back(header[i]);
     const auto columns = wideCsvColumns(ordered);
     if (!columns) return std::nullopt;
-    const double toGhz = frequency.perGhz();
+    const double hzPerUnit = 1e9 / frequency.perGhz();
     const std::size_t pairs = columns->positions.size();
     const Tag tag = tagOf(columns->format);
 
@@ -425,16 +427,18 @@ std::optional<RFFile> readWide(const std::vector<std::string_view>& header, NonB
         const auto freq = frequencyCell(f[at[0]]);
         if (!freq) continue;
         const std::uint64_t lineNo = lines.number();
-        checkCsvFrequency(*freq / toGhz, f[at[0]], lineNo);
+        const double ghz = frequencyInGhz(f[at[0]], *freq, hzPerUnit);
+        checkCsvFrequency(ghz, f[at[0]], lineNo);
         budget.roomForOneMore(points, ReadBudget::Use::built);
         budget.charge(heldApart, ReadBudget::Use::built);
         SParamList values(pairs);
         for (std::size_t k = 0; k < pairs; ++k) {
             const std::string_view first = f[at[2 * k + 1]];
-            values[columns->positions[k]] = toValue(tag, sParameterCsvNumber(first, lineNo),
-                                                    sParameterCsvNumber(f[at[2 * k + 2]], lineNo), 0.0, first, lineNo);
+            values[columns->positions[k]] =
+                toValue(tag, sParameterCsvNumber(first, lineNo),
+                        sParameterCsvNumber(f[at[2 * k + 2]], lineNo), 0.0, first, lineNo);
         }
-        points.emplace_back(*freq / toGhz, std::move(values));
+        points.emplace_back(ghz, std::move(values));
     }
     if (points.empty()) return std::nullopt;
     RFFile out(name, std::move(points));

@@ -223,7 +223,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
             if (named == 0)
                 throw Error("the CSV header " + quotedHeader(header) +
                             " names no frequency column (such as \"Freq(GHz)\")");
-    const double perGhz = frequency ? frequency->perGhz() : 1.0;
+    const double hzPerUnit = 1e9 / (frequency ? frequency->perGhz() : 1.0);
     const auto needed =
         std::max(static_cast<std::size_t>(std::max({fromCol, toCol, secondCol})) + 1, freqCol + 1);
 
@@ -249,7 +249,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
 
         const double v = valueCell(cells[static_cast<std::size_t>(firstCol)], *line);
         const double w = valueCell(cells[static_cast<std::size_t>(secondCol)], *line);
-        const double ghz = *freq / perGhz;
+        const double ghz = frequencyInGhz(cells[freqCol], *freq, hzPerUnit);
         checkCsvFrequency(ghz, cells[freqCol], line->number);
         budget.roomForOneMore(entries, ReadBudget::Use::met);
         n = std::max({n, from, to});
@@ -273,7 +273,7 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
     const auto columns = wideCsvColumns(ordered);
     if (!columns) return std::nullopt;
     const std::size_t pairs = columns->positions.size();
-    const double perGhz = frequency->perGhz();
+    const double hzPerUnit = 1e9 / frequency->perGhz();
 
     const std::uint64_t heldApart = touchstonePointBytes(pairs) - sizeof(TouchstonePoint);
     std::vector<TouchstonePoint> points;
@@ -286,7 +286,7 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         const auto freq = numberCell(freqCell);
         if (!freq) continue;
         TouchstonePoint p;
-        p.freq = *freq / perGhz;
+        p.freq = frequencyInGhz(freqCell, *freq, hzPerUnit);
         checkCsvFrequency(p.freq, freqCell, line->number);
         // Points follow the lines, so a frequency below the one before would be drawn and
         // interpolated out of place.
@@ -612,8 +612,8 @@ std::string asTableReason(std::string_view text, const std::string& name) {
     if (namesSParameters && !frequency)
         return "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")";
     if (namesSParameters)
-        return "none of its lines holds a frequency and a number in each of its " + std::to_string(header.size()) +
-               " columns";
+        return "none of its lines holds a frequency and a number in each of its " +
+               std::to_string(header.size()) + " columns";
     if (frequency) return "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")";
     return {};
 }

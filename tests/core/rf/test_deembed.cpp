@@ -197,10 +197,17 @@ TEST_F(DeembedFiles, DevicesThatTransmitLittleOrNothingMatchAnIndependentCascade
          {S{{{0.4, 0.2}, {}, {}, {}}}, S{{{-0.3, -0.3}, {}, {}, {}}}},
          {S{{{-0.018475750577367334, 0.6928406466512701}, {}, {}, {}}},
           S{{{-0.4267838230102385, 1.9095437963362496}, {}, {}, {}}}},
-         {S{{{0.2703639514731368, 0.48873483535528583}, {}, {}, {-0.034002040122407345, -0.36722203332199943}}},
-          S{{{-0.32546952561281406, 1.1340258942735786}, {}, {}, {-0.8838482596793117, 0.031286664059444635}}}}},
+         {S{{{0.2703639514731368, 0.48873483535528583},
+             {},
+             {},
+             {-0.034002040122407345, -0.36722203332199943}}},
+          S{{{-0.32546952561281406, 1.1340258942735786},
+             {},
+             {},
+             {-0.8838482596793117, 0.031286664059444635}}}}},
         {"S21 1e-9, S12 2e-9",
-         {S{{{0.2, 0.1}, {1e-9, 0}, {2e-9, 0}, {0.3, -0.2}}}, S{{{-0.1, 0.2}, {1e-9, 0}, {2e-9, 0}, {0.2, 0.3}}}},
+         {S{{{0.2, 0.1}, {1e-9, 0}, {2e-9, 0}, {0.3, -0.2}}},
+          S{{{-0.1, 0.2}, {1e-9, 0}, {2e-9, 0}, {0.2, 0.3}}}},
          {S{{{-0.23659889094269884, 0.30314232902033267},
              {1.567467652495379e-09, 4.916820702402959e-10},
              {2.2920517560073937e-09, 8.133086876155266e-10},
@@ -349,7 +356,8 @@ TEST_F(DeembedFiles, AFixtureThatDoesNotTransmitIsRefused) {
     const auto rev = write("rev.s2p", "# GHz S RI R 50\n1 0.1 0 0 0 0.9 0 0.1 0\n4 0.1 0 0 0 0.8 0 0.1 0\n");
     // Referred to 75 ohms, so the fixture is renormalised before it is used: the zero is judged as
     // the file gives it.
-    const auto iso75 = write("iso75.s2p", "# GHz S RI R 75\n1 0.1 0 0.9 0 0 0 0.1 0\n4 0.1 0 0.8 0 0 0 0.1 0\n");
+    const auto iso75 =
+        write("iso75.s2p", "# GHz S RI R 75\n1 0.1 0 0.9 0 0 0 0.1 0\n4 0.1 0 0.8 0 0 0 0.1 0\n");
     std::vector<TouchstonePoint> dut;
     for (double f : {1.0, 2.5, 4.0}) dut.push_back(point(f, device(f)));
     const std::string tail = ", so it cannot be removed";
@@ -368,6 +376,50 @@ TEST_F(DeembedFiles, AFixtureThatDoesNotTransmitIsRefused) {
     // Between its points the gap fixture transmits, and there it is removed.
     const std::vector<TouchstonePoint> between = {point(2.0, device(2.0))};
     EXPECT_EQ(DeembedService::apply(between, false, false, gap, "").size(), 1u);
+}
+
+// Where the removal's one divisor is exactly zero no device behind the fixture gives the
+// measurement: a quotient there would make one up (S11 = S21 = S12 = 0), so the apply is refused,
+// naming the file, the frequency and the values met, on either side and through a flip.
+TEST_F(DeembedFiles, AMeasurementNoDeviceGivesIsRefused) {
+    // S21·S12 + S22·(m11 - S11) = 0.25 + 0.25·(-0.5 - 0.5) = 0 at 2 GHz only.
+    const auto fix = write("fix.s2p",
+                           "# GHz S RI R 50\n1 0.1 0 0.9 0 0.9 0 0.1 0\n2 0.5 0 0.5 0 0.5 0 0.25 0\n"
+                           "3 0.1 0 0.9 0 0.9 0 0.1 0\n");
+    const S amp = device(2.0);
+    const auto at2 = [&](const S& s) { return std::vector<TouchstonePoint>{point(1.5, amp), point(2.0, s)}; };
+    const S reflectsIn = {Complex{-0.5, 0}, amp[1], amp[2], amp[3]};
+    const S reflectsOut = {amp[0], amp[1], amp[2], Complex{-0.5, 0}};
+    const std::string in = fix +
+                           ": the fixture cannot be removed at 2.0 GHz: no device behind it gives the "
+                           "measured S11 = -0.5 (S21·S12 + S22·(measured S11 - S11) = 0 with the "
+                           "fixture's S11 = 0.5, S21 = 0.5, S12 = 0.5, S22 = 0.25)";
+    // The output fixture's port 2 faces the instrument: flipped, the file's S11 is that port.
+    const std::string out = fix +
+                            ": the fixture cannot be removed at 2.0 GHz: no device behind it gives the "
+                            "measured S22 = -0.5 (S21·S12 + S11·(measured S22 - S22) = 0 with the "
+                            "fixture's S22 = 0.5, S21 = 0.5, S12 = 0.5, S11 = 0.25)";
+    EXPECT_EQ(errorOf([&] { DeembedService::apply(at2(reflectsIn), false, false, fix, ""); }), in);
+    EXPECT_EQ(errorOf([&] { DeembedService::apply(at2(reflectsOut), false, true, "", fix); }), out);
+    // Any other measurement there is de-embedded.
+    EXPECT_EQ(DeembedService::apply(at2(reflectsOut), false, false, fix, "").size(), 2u);
+}
+
+// At a frequency the fixture holds, its own point is used: a small transmission beside large ones
+// is neither rounded away nor taken for none.
+TEST_F(DeembedFiles, AFixturesOwnPointStandsAtItsFrequency) {
+    const auto weak = write("weak.s2p",
+                            "# GHz S RI R 50\n1 0.1 0 0.5 0 0.5 0 0.1 0\n"
+                            "2 0.1 0 1e-300 0 2e-300 0 0.1 0\n3 0.1 0 0.5 0 0.5 0 0.1 0\n");
+    const auto fixture = DeembedService::_loadFixture(weak);
+    const auto s = korvex::deembed::_interpS(fixture.points, 2.0);
+    EXPECT_EQ(s[1].re, 1e-300);
+    EXPECT_EQ(s[2].re, 2e-300);
+    const auto result = DeembedService::apply({point(2.0, device(2.0))}, false, false, weak, "");
+    ASSERT_EQ(result.size(), 1u);
+    // S21·S12 underflows beside S22·(m11 - S11): what lies behind reflects 1/S22.
+    EXPECT_NEAR(result[0].sParams[0].re, 10.0, 1e-12);
+    EXPECT_NEAR(result[0].sParams[0].im, 0.0, 1e-12);
 }
 
 TEST_F(DeembedFiles, FixturesTakeTheReadersVerdictAndTheNameRule) {
