@@ -36,8 +36,7 @@ std::string fixtureName(const std::string& path) {
 }
 
 QString appliedMessage(std::size_t processed, const QStringList& leftAsMeasured,
-                       const std::vector<std::string>& endValues,
-                       const std::vector<std::string>& renormalized) {
+                       const std::vector<std::string>& endValues, const std::vector<std::string>& renormalized) {
     QString text = QString("De-embedding applied (%1 file(s) processed)").arg(processed);
     // A count of processed files alone would pass the others off as de-embedded.
     if (!leftAsMeasured.isEmpty())
@@ -179,7 +178,7 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
         Outcome o;
         DeembedService::Renormalized fixtures;  // the same files for every set: named once
         std::vector<std::string> warned;
-        DeembedService::FixtureFills filled;  // summed over the sets
+        DeembedService::FixtureFills filled;    // summed over the sets
         const DeembedService::Progress progress = [&](std::size_t) {
             if (current->load() != gen) throw Superseded{};
         };
@@ -188,9 +187,8 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                 fixtures.clear();
                 warned.clear();
                 DeembedService::FixtureFills setFilled;
-                o.results.push_back(DeembedService::apply(*points[i], flipInput, flipOutput, in, out,
-                                                          progress, references[i], &fixtures, &warned,
-                                                          &setFilled));
+                o.results.push_back(DeembedService::apply(*points[i], flipInput, flipOutput, in, out, progress,
+                                                          references[i], &fixtures, &warned, &setFilled));
                 if (i == 0) {
                     filled = setFilled;
                 } else {
@@ -215,50 +213,51 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
         return o;
     };
 
-    runInBackground(
-        this, std::move(work),
-        [this, gen, owners = std::move(owners), names = std::move(names),
-         leftAsMeasured = std::move(leftAsMeasured), inputPath, outputPath, flipInput, flipOutput,
-         done = std::move(done)](Outcome o) mutable {
-            if (running_ == gen) running_.reset();
-            const bool current = gen == generation_ && !o.superseded;
-            if (current && o.failedSet) {
-                // The earlier results were made with other fixtures than the ones asked for now:
-                // showing them under "applied" would pass them off as this request's answer.
-                const bool hadResults = deembedApplied_ || !results_.empty();
-                clearResults();
-                deembedApplied_ = false;
-                if (hadResults) {
-                    emit changed();
-                    autoScale();
-                }
-                message(QString("De-embedding error [%1]: %2")
-                            .arg(names[*o.failedSet], QString::fromStdString(o.error)),
-                        kRed, 3000);
-            } else if (current && attached()) {
-                clearResults();
-                for (std::size_t i = 0; i < o.results.size(); ++i)
-                    results_.push_back({owners[i], std::make_shared<const std::vector<TouchstonePoint>>(
-                                                       std::move(o.results[i]))});
-                indexResults();
-                deembedApplied_ = true;
-                deembedResetWarning_ = false;
-                deembedInputPath_ = inputPath.value_or(QString());
-                deembedOutputPath_ = outputPath.value_or(QString());
-                deembedFlipInput_ = flipInput;
-                deembedFlipOutput_ = flipOutput;
-                emit changed();
-                autoScale();
-                // A notice beyond the plain success stays long enough to be read.
-                const bool plain = leftAsMeasured.isEmpty() && o.renormalized.empty() && o.warned.empty() &&
-                                   o.endValues.empty();
-                QString text = appliedMessage(results_.size(), leftAsMeasured, o.endValues, o.renormalized);
-                if (!o.warned.empty())
-                    text.insert(text.size() - 1, QString::fromStdString(warnedFilesNote(o.warned)));
-                message(text, plain ? kIndigo : kOrange, plain ? 2000 : 4000);
-            }
-            if (done) done();
-        });
+    runInBackground(this, std::move(work),
+                    [this, gen, owners = std::move(owners), names = std::move(names),
+                     leftAsMeasured = std::move(leftAsMeasured), inputPath, outputPath, flipInput, flipOutput,
+                     done = std::move(done)](Outcome o) mutable {
+                        if (running_ == gen) running_.reset();
+                        const bool current = gen == generation_ && !o.superseded;
+                        if (current && o.failedSet) {
+                            // The earlier results were made with other fixtures than the ones asked for now:
+                            // showing them under "applied" would pass them off as this request's answer.
+                            const bool hadResults = deembedApplied_ || !results_.empty();
+                            clearResults();
+                            deembedApplied_ = false;
+                            if (hadResults) {
+                                emit changed();
+                                autoScale();
+                            }
+                            message(QString("De-embedding error [%1]: %2")
+                                        .arg(names[*o.failedSet], QString::fromStdString(o.error)),
+                                    kRed, 3000);
+                        } else if (current && attached()) {
+                            clearResults();
+                            for (std::size_t i = 0; i < o.results.size(); ++i)
+                                results_.push_back({owners[i], std::make_shared<const std::vector<TouchstonePoint>>(
+                                                                   std::move(o.results[i]))});
+                            indexResults();
+                            deembedApplied_ = true;
+                            deembedResetWarning_ = false;
+                            deembedInputPath_ = inputPath.value_or(QString());
+                            deembedOutputPath_ = outputPath.value_or(QString());
+                            deembedFlipInput_ = flipInput;
+                            deembedFlipOutput_ = flipOutput;
+                            emit changed();
+                            autoScale();
+                            // A notice beyond the plain success stays long enough to be read.
+                            const bool plain = leftAsMeasured.isEmpty() && o.renormalized.empty() &&
+                                               o.warned.empty() && o.endValues.empty();
+                            QString text =
+                                appliedMessage(results_.size(), leftAsMeasured, o.endValues, o.renormalized);
+                            if (!o.warned.empty())
+                                text.insert(text.size() - 1,
+                                            QString::fromStdString(warnedFilesNote(o.warned)));
+                            message(text, plain ? kIndigo : kOrange, plain ? 2000 : 4000);
+                        }
+                        if (done) done();
+                    });
 }
 
 void ChartDeembedState::_applyDeembedMulti(const std::vector<DeembedPortEntry>& inputEntries,

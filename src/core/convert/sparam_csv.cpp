@@ -391,8 +391,9 @@ std::optional<RFFile> readLong(const std::vector<std::string_view>& header, NonB
         const auto a = sParameterCsvNumber(f[firstCol], at);
         const auto b = sParameterCsvNumber(f[secondCol], at);
         budget.roomForOneMore(rows, ReadBudget::Use::met);
-        rows.push_back({ghz + 0.0, static_cast<std::uint32_t>(rows.size()), static_cast<std::uint8_t>(*to),
-                        static_cast<std::uint8_t>(*from), toValue(tag, a, b, -100.0, f[firstCol], at)});
+        rows.push_back({ghz + 0.0, static_cast<std::uint32_t>(rows.size()),
+                        static_cast<std::uint8_t>(*to), static_cast<std::uint8_t>(*from),
+                        toValue(tag, a, b, -100.0, f[firstCol], at)});
     }
     if (n > kMaxCsvPorts)
         throw Error("the CSV names port " + std::to_string(n) + "; at most " + std::to_string(kMaxCsvPorts) +
@@ -434,9 +435,8 @@ std::optional<RFFile> readWide(const std::vector<std::string_view>& header, NonB
         SParamList values(pairs);
         for (std::size_t k = 0; k < pairs; ++k) {
             const std::string_view first = f[at[2 * k + 1]];
-            values[columns->positions[k]] =
-                toValue(tag, sParameterCsvNumber(first, lineNo),
-                        sParameterCsvNumber(f[at[2 * k + 2]], lineNo), 0.0, first, lineNo);
+            values[columns->positions[k]] = toValue(tag, sParameterCsvNumber(first, lineNo),
+                                                    sParameterCsvNumber(f[at[2 * k + 2]], lineNo), 0.0, first, lineNo);
         }
         points.emplace_back(ghz, std::move(values));
     }

@@ -612,8 +612,8 @@ std::string asTableReason(std::string_view text, const std::string& name) {
     if (namesSParameters && !frequency)
         return "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")";
     if (namesSParameters)
-        return "none of its lines holds a frequency and a number in each of its " +
-               std::to_string(header.size()) + " columns";
+        return "none of its lines holds a frequency and a number in each of its " + std::to_string(header.size()) +
+               " columns";
     if (frequency) return "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")";
     return {};
 }

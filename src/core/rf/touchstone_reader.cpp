@@ -882,8 +882,7 @@ std::uint64_t keywordCount(std::string_view keyword, std::string_view arg, std::
     const auto r = std::from_chars(arg.data(), arg.data() + arg.size(), v);
     const bool whole = r.ptr == arg.data() + arg.size();
     if (whole && (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && v > max)))
-        throw Error(std::string(keyword) + " " + std::string(arg) + " is above the limit of " +
-                    std::to_string(max));
+        throw Error(std::string(keyword) + " " + std::string(arg) + " is above the limit of " + std::to_string(max));
     if (arg.empty() || r.ec != std::errc() || !whole)
         throw Error(std::string(keyword) + " \"" + std::string(arg) + "\" is not a valid count");
     return v;

@@ -231,11 +231,10 @@ class TestDeembed : public QObject {
         const struct {
             QString path;
             QString cause;
-        } cases[] = {
-            {bad, bad + ": its data are 3-port, not 2-port"},
-            {missing, "File not found: " + missing},
-            {dead, dead + ": the fixture does not transmit at 1.0 GHz (S21 = S12 = 0), so it cannot be "
-                          "removed"}};
+        } cases[] = {{bad, bad + ": its data are 3-port, not 2-port"},
+                     {missing, "File not found: " + missing},
+                     {dead, dead + ": the fixture does not transmit at 1.0 GHz (S21 = S12 = 0), so it cannot be "
+                                   "removed"}};
         for (const auto& c : cases) {
             done = false;
             s._applyDeembed(std::nullopt, c.path, false, false, [&] { done = true; });

@@ -98,7 +98,8 @@ TEST(TouchstoneWriter, FramedDescriptionAndHeader) {
 
 TEST(TouchstoneWriter, OtherPortCountsInStoredOrder) {
     RFFile one("x", {TouchstonePoint(1e-3, {{0.25, -0.5}})});
-    EXPECT_EQ(savedText(one), "! Korvex export\n" + kDateLine + "# Hz S RI R 50\n1000000.0 0.25 -0.5 \n");
+    EXPECT_EQ(savedText(one),
+              "! Korvex export\n" + kDateLine + "# Hz S RI R 50\n1000000.0 0.25 -0.5 \n");
     EXPECT_EQ(_buildSnPContent(one, "", kWhen).second, ".s1p");
 
     SParamList nine;
@@ -106,12 +107,14 @@ TEST(TouchstoneWriter, OtherPortCountsInStoredOrder) {
     RFFile three("x", {TouchstonePoint(1.0, nine)});
     const auto [text, ext] = _buildSnPContent(three, "", kWhen);
     EXPECT_EQ(ext, ".s3p");
-    EXPECT_NE(text.find("1000000000.0 0.0 0.0 0.125 0.0 0.25"), std::string::npos);
+    EXPECT_NE(text.find("1000000000.0 0.0 0.0 0.125 0.0 0.25"),
+              std::string::npos);
 
     // A set whose points hold two values: a one-port extension with both values on each line.
     RFFile two("x", {TouchstonePoint(1.0, {{1, 2}, {3, 4}})});
     EXPECT_EQ(_buildSnPContent(two, "", kWhen).second, ".s1p");
-    EXPECT_NE(savedText(two).find("1000000000.0 1.0 2.0 3.0 4.0 \n"), std::string::npos);
+    EXPECT_NE(savedText(two).find("1000000000.0 1.0 2.0 3.0 4.0 \n"),
+              std::string::npos);
 }
 
 TEST(TouchstoneWriter, EdgeValuesAndShortPoints) {
@@ -119,7 +122,8 @@ TEST(TouchstoneWriter, EdgeValuesAndShortPoints) {
              {TouchstonePoint(1.0, {{0.25, -0.5}, {-1e300, 2e21}, {0.0000000005, -0.0000000005}, {1, 1}}),
               TouchstonePoint(2.0, {{1, 1}})});
     const std::string text = savedText(f);
-    EXPECT_NE(text.find("1000000000.0 0.25 -0.5 -1e+300 2e+21 5e-10 -5e-10 1.0 1.0 \n"), std::string::npos)
+    EXPECT_NE(text.find("1000000000.0 0.25 -0.5 -1e+300 2e+21 5e-10 -5e-10 1.0 1.0 \n"),
+              std::string::npos)
         << text;
     // A later point without the first point's positions writes only what it has.
     EXPECT_NE(text.find("2000000000.0 1.0 1.0 \n"), std::string::npos);
@@ -181,8 +185,8 @@ std::string isolationText() {
     for (int i = 0; i <= 22; ++i) {
         const double isolation = -150.0 - 5.0 * i;
         char line[240];
-        std::snprintf(line, sizeof line, "%.3f -0.%03d %d %.3f %d %.3f %d -1.%03d %d\n", 0.5 + 0.25 * i,
-                      i + 1, -3 * i, isolation + 1.3, -60 + i, isolation, 17 + 2 * i, i, 45 - i);
+        std::snprintf(line, sizeof line, "%.3f -0.%03d %d %.3f %d %.3f %d -1.%03d %d\n", 0.5 + 0.25 * i, i + 1,
+                      -3 * i, isolation + 1.3, -60 + i, isolation, 17 + 2 * i, i, 45 - i);
         text += line;
     }
     text += "6.25 -0.5 10 -3999.9 20 -4000 -30 -0.25 40\n";  // |S12| = 1e-200
@@ -195,10 +199,8 @@ void expectSameSet(const RFFile& got, const RFFile& want, const std::string& wha
         EXPECT_EQ(got.s2pData[i].freq, want.s2pData[i].freq) << what << ", point " << i;
         ASSERT_EQ(got.s2pData[i].sParams.size(), want.s2pData[i].sParams.size());
         for (std::size_t k = 0; k < want.s2pData[i].sParams.size(); ++k) {
-            EXPECT_EQ(got.s2pData[i].sParams[k].re, want.s2pData[i].sParams[k].re)
-                << what << " " << i << "," << k;
-            EXPECT_EQ(got.s2pData[i].sParams[k].im, want.s2pData[i].sParams[k].im)
-                << what << " " << i << "," << k;
+            EXPECT_EQ(got.s2pData[i].sParams[k].re, want.s2pData[i].sParams[k].re) << what << " " << i << "," << k;
+            EXPECT_EQ(got.s2pData[i].sParams[k].im, want.s2pData[i].sParams[k].im) << what << " " << i << "," << k;
         }
     }
 }
