@@ -93,9 +93,12 @@ circuit = {
 put(folder, "full.json", json.dumps(circuit, separators=(",", ":")))
 put(folder, "old_ports.json", json.dumps({"inputPortIndex": 2, "activeOutputPort": 1, "dutBlock": dut,
                                           "outputBranches": {"1": []}}))
-put(folder, "snapshot.json", json.dumps({"startFreq": 1, "endFreq": 2.5, "numPoints": 11, "inputPortIndex": 1,
-                                         "activeOutputPort": 2, "inputBlocks": [blocks[0]], "dutBlock": None,
-                                         "outputBranches": {"x": [blocks[1]]}}))
+snapshot = {"startFreq": 1, "endFreq": 2.5, "numPoints": 11, "inputPortIndex": 1, "activeOutputPort": 2,
+            "inputBlocks": [blocks[0]], "dutBlock": None, "outputBranches": {"x": [blocks[1]]}}
+put(folder, "snapshot.json", json.dumps(snapshot))
+# Snapshots with input port 0 and an output branch 0, which are refused, not taken.
+put(folder, "snapshot_input_port_0.json", json.dumps(dict(snapshot, inputPortIndex=0)))
+put(folder, "snapshot_branch_0.json", json.dumps(dict(snapshot, outputBranches={"0": [blocks[1]]})))
 
 # The simulator's Touchstone readers: a library part, a file this program wrote, a picked archive.
 folder = fresh("sim_touchstone")

@@ -114,11 +114,6 @@ const ChartDeembedState::SetResult* ChartDeembedState::shownResultOf(const RFFil
     return resultOf(set);
 }
 
-const std::vector<TouchstonePoint>* ChartDeembedState::resultFor(const RFFile& set) const {
-    const SetResult* r = resultOf(set);
-    return r ? r->points.get() : nullptr;
-}
-
 const std::vector<TouchstonePoint>* ChartDeembedState::shownPointsFor(const RFFile& set) const {
     const SetResult* r = shownResultOf(set);
     return r ? r->points.get() : nullptr;

@@ -72,8 +72,6 @@ class ChartDeembedState : public QObject {
     const std::vector<TouchstonePoint>* shownPointsFor(const RFFile& set) const;
     // The same points, for a worker to keep while it reads them.
     SharedPoints sharedShownPointsFor(const RFFile& set) const;
-    // The stored results of a set, shown or not.
-    const std::vector<TouchstonePoint>* resultFor(const RFFile& set) const;
     std::size_t resultCount() const { return results_.size(); }
 
     std::uint64_t generation() const { return generation_; }

@@ -694,6 +694,7 @@ void SmithHoverLayer::setHover(SmithHoverData hover, ViewRange xView, ViewRange 
     update();
 }
 
+// The one source of the box's texts: its size and its painting read them from here.
 QStringList SmithHoverLayer::boxLines() const {
     QStringList out;
     if (!hover_.pos || !hover_.freqGhz || hover_.rows.empty()) return out;
@@ -711,10 +712,11 @@ std::size_t SmithHoverLayer::rowsThatFit(double height) {
 QSizeF SmithHoverLayer::boxSize() const {
     const QFontMetricsF hfm(headerFont(), this);
     const QFontMetricsF rfm(rowFont(), this);
-    double w = hfm.horizontalAdvance(QString::fromStdString(frequencyText(*hover_.freqGhz, kHoverFrequency, hover_.freqStepGhz)));
+    const QStringList lines = boxLines();
+    double w = hfm.horizontalAdvance(lines.front());
     double h = hfm.height() + kHeaderGap;
-    for (const auto& r : hover_.rows) {
-        w = std::max(w, kRowDot + kRowDotGap + rfm.horizontalAdvance(rowText(r)));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        w = std::max(w, kRowDot + kRowDotGap + rfm.horizontalAdvance(lines[i]));
         h += std::max(kRowDot, rfm.height());
     }
     return {w + 2 * kBoxPadX, h + 2 * kBoxPadY};
@@ -768,6 +770,7 @@ void SmithHoverLayer::paintEvent(QPaintEvent*) {
 
     const QRectF box = boxRect();
     if (box.isEmpty()) return;
+    const QStringList lines = boxLines();
     // A soft shadow of black at 12 % spread over 4 pixels round the box.
     p.setPen(Qt::NoPen);
     for (int i = 4; i >= 1; --i) {
@@ -784,22 +787,21 @@ void SmithHoverLayer::paintEvent(QPaintEvent*) {
     const double x = box.left() + kBoxPadX;
     p.setFont(hf);
     p.setPen(QColor::fromRgba(0xDD000000));
-    p.drawText(QRectF(x, y, box.width(), hfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QString::fromStdString(frequencyText(*hover_.freqGhz, kHoverFrequency, hover_.freqStepGhz)));
+    p.drawText(QRectF(x, y, box.width(), hfm.height()), Qt::AlignLeft | Qt::AlignVCenter, lines.front());
     y += hfm.height() + kHeaderGap;
 
     const QFont rf = rowFont();
     const QFontMetricsF rfm(rf, this);
     const double lineH = std::max(kRowDot, rfm.height());
     p.setFont(rf);
-    for (const auto& r : hover_.rows) {
-        const QColor color = argb(r.color);
+    for (std::size_t i = 0; i < hover_.rows.size(); ++i) {
+        const QColor color = argb(hover_.rows[i].color);
         p.setPen(Qt::NoPen);
         p.setBrush(color);
         p.drawEllipse(QRectF(x, y + (lineH - kRowDot) / 2, kRowDot, kRowDot));
         p.setPen(color);
         p.drawText(QRectF(x + kRowDot + kRowDotGap, y, box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                   rowText(r));
+                   lines[static_cast<qsizetype>(i) + 1]);
         y += lineH;
     }
 }

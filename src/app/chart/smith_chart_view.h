@@ -171,7 +171,7 @@ class SmithHoverLayer : public QWidget {
 
     // Where the read-out box is drawn, or an empty rectangle when none is.
     QRectF boxRect() const;
-    // The header and the lines of the box as shown, one text per line.
+    // The header and the lines of the box, one text per line: what paintEvent draws.
     QStringList boxLines() const;
     // At least as many rows as a box can show in a plot `height` tall: a box taller than the plot
     // is laid from its top edge, and the rows past its bottom edge are never seen.

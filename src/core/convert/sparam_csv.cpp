@@ -156,11 +156,12 @@ void longLines(const RFFile& file, int n, ValueFormat format, FreqUnit unit, std
     // to the string would cost more than the numbers themselves.
     constexpr std::size_t kLineMax = 32 + 1 + 12 + 1 + 12 + 1 + 32 + 1 + 32 + 1;
     std::vector<char> block(count * kLineMax);
-    char freqText[40];
+    char freqText[48];
+    const double hzPerUnit = 1e9 / freqFactor(unit);
     for (std::size_t i = first; i < last; ++i) {
         const auto& pt = file.s2pData[i];
         const auto freqLen =
-            static_cast<std::size_t>(writeNumber(freqText, _freqOut(unit, pt.freq)) - freqText);
+            static_cast<std::size_t>(writeFrequency(freqText, pt.freq, hzPerUnit) - freqText);
         char* p = block.data();
         for (int j = 1; j <= n; ++j) {
             for (int k = 1; k <= n; ++k) {
@@ -188,10 +189,11 @@ void wideLines(const RFFile& file, int n, ValueFormat format, FreqUnit unit, std
                std::size_t last, std::string& out) {
     const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     reserveText(out, out.size() + (last - first) * (24 + count * 44));
-    std::vector<char> line(32 + count * (2 * 32 + 2) + 1);
+    std::vector<char> line(48 + count * (2 * 32 + 2) + 1);
+    const double hzPerUnit = 1e9 / freqFactor(unit);
     for (std::size_t i = first; i < last; ++i) {
         const auto& pt = file.s2pData[i];
-        char* p = writeNumber(line.data(), _freqOut(unit, pt.freq));
+        char* p = writeFrequency(line.data(), pt.freq, hzPerUnit);
         for (std::size_t k = 0; k < count; ++k) {
             *p++ = ',';
             p = writePair(p, valueAt(pt, k), format);

@@ -61,11 +61,6 @@ double freqFactor(FreqUnit unit) {
     return 1.0;
 }
 
-double _freqOut(FreqUnit unit, double ghz) {
-    // GHz is written as held: multiplying by 1 would still be exact, but the rule is "nothing".
-    return unit == FreqUnit::ghz ? ghz : ghz * freqFactor(unit);
-}
-
 void reserveText(std::string& out, std::size_t bytes) {
     out.reserve(bytes);
     adviseHugePages(out.data(), out.capacity());

@@ -25,7 +25,6 @@ std::string toUpperAscii(std::string_view s);
 // "GHz", "MHz", "Hz".
 std::string_view _freqLabel(FreqUnit unit);
 double freqFactor(FreqUnit unit);  // from GHz: 1, 1e3, 1e9
-double _freqOut(FreqUnit unit, double ghz);
 
 // Reserves room for a large text and asks for huge pages behind it: filling a fresh buffer of a
 // hundred megabytes otherwise spends most of its time in first-touch page faults.

@@ -347,7 +347,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
 
         const std::string_view first = cells[static_cast<std::size_t>(firstCol)];
         const auto numbers = valueCells(first, cells[static_cast<std::size_t>(secondCol)], *line);
-        const double ghz = frequencyInGhz(*freq, hzPerUnit);
+        const double ghz = frequencyInGhz(cells[freqCol], *freq, hzPerUnit);
         checkCsvFrequency(ghz, cells[freqCol], line->number);
         budget.roomForOneMore(entries, ReadBudget::Use::met);
         n = std::max({n, from, to});
@@ -372,7 +372,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
             splitCsvCells(line->text, cells, unquoted, budget);
             const auto freq = freqCol < cells.size() ? numberCell(cells[freqCol]) : std::nullopt;
             if (!freq) continue;
-            const auto at = freqText.find(frequencyInGhz(*freq, hzPerUnit) + 0.0);
+            const auto at = freqText.find(frequencyInGhz(cells[freqCol], *freq, hzPerUnit) + 0.0);
             if (at != freqText.end() && at->second.empty()) {
                 at->second = cells[freqCol];
                 ++found;
@@ -417,7 +417,7 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
             continue;
         }
         TouchstonePoint p;
-        p.freq = frequencyInGhz(*freq, hzPerUnit);
+        p.freq = frequencyInGhz(freqCell, *freq, hzPerUnit);
         checkCsvFrequency(p.freq, freqCell, line->number);
         // Points follow the lines, so a frequency below the one before would be drawn and
         // interpolated out of place.

@@ -10,6 +10,7 @@
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
+#include "sim/point_interpolation.h"
 
 namespace korvex {
 
@@ -44,21 +45,66 @@ bool isZero(const Complex& c) {
     return c.re == 0.0 && c.im == 0.0;
 }
 
-// The fixture of one side at f, in the cascade's orientation. Its transmission is judged on the
-// values as read: renormalising could round a zero to a trace of a value.
-deembed::S2 fixtureAt(const DeembedFixture& asRead, const DeembedFixture& used, bool flip, double f) {
-    deembed::S2 s = deembed::_interpS(asRead.points, f);
-    // A fixture with no path through it in either direction hides the device there: no measurement
-    // says what lies behind it, so nothing is made up in its place.
-    const bool no21 = isZero(s[1]);
-    const bool no12 = isZero(s[2]);
-    if (no21 || no12)
-        throw Error(asRead.path + ": the fixture does not transmit at " + toShortString(f) + " GHz (" +
-                    (no21 && no12 ? "S21 = S12 = 0" : no21 ? "S21 = 0" : "S12 = 0") +
-                    "), so it cannot be removed");
-    if (&used != &asRead) s = deembed::_interpS(used.points, f);
-    return flip ? deembed::_flipS(s) : s;
+// "S21 = 1e-300": a value as found, in the shortest text that reads back as it.
+std::string valueText(const char* name, const Complex& c) {
+    std::string text = std::string(name) + " = " + toShortString(c.re);
+    if (c.im != 0.0) text += (std::signbit(c.im) ? " - j" : " + j") + toShortString(std::fabs(c.im));
+    return text;
 }
+
+// One side's fixture, read once and searched per frequency.
+struct FixtureSide {
+    const DeembedFixture& asRead;
+    PointInterpolator asReadAt;
+    PointInterpolator usedAt;
+    bool renormalized;
+    bool flip;
+
+    FixtureSide(const DeembedFixture& read, const DeembedFixture& used, bool flipped)
+        : asRead(read),
+          asReadAt(&read.points),
+          usedAt(&used.points),
+          renormalized(&read != &used),
+          flip(flipped) {}
+
+    // The fixture at f, in the cascade's orientation. Its transmission is judged on the values as
+    // read: renormalising could round a zero to a trace of a value.
+    deembed::S2 at(double f) const {
+        const deembed::S2 s = firstFour(asReadAt.at(f).sParams);
+        // A fixture with no path through it in either direction hides the device there: no
+        // measurement says what lies behind it, so nothing is made up in its place.
+        const bool no21 = isZero(s[1]);
+        const bool no12 = isZero(s[2]);
+        if (no21 || no12)
+            throw Error(asRead.path + ": the fixture does not transmit at " + toShortString(f) + " GHz (" +
+                        (no21 && no12 ? "S21 = S12 = 0"
+                         : no21       ? "S21 = 0"
+                                      : "S12 = 0") +
+                        "), so it cannot be removed");
+        const deembed::S2 used = renormalized ? firstFour(usedAt.at(f).sParams) : s;
+        return flip ? deembed::_flipS(used) : used;
+    }
+
+    // The measurement with this side's fixture taken out at f. Where the one divisor of the removal
+    // is exactly zero, the measurement is one no device behind the fixture gives: a quotient there
+    // would be made up, so the removal is refused with the values it met.
+    deembed::S2 removeFrom(const deembed::S2& m, double f, bool outputSide) const {
+        const deembed::S2 x = at(f);
+        // The output side is the input side with both ports exchanged.
+        const deembed::S2 mm = outputSide ? deembed::_flipS(m) : m;
+        const deembed::S2 xx = outputSide ? deembed::_flipS(x) : x;
+        if (isZero(deembed::_removalDivisor(mm, xx))) {
+            const char* near = outputSide ? "S22" : "S11";
+            const char* far = outputSide ? "S11" : "S22";
+            throw Error(asRead.path + ": the fixture cannot be removed at " + toShortString(f) +
+                        " GHz: no device behind it gives the measured " + valueText(near, mm[0]) +
+                        " (S21·S12 + " + far + "·(measured " + near + " - " + near +
+                        ") = 0 with the fixture's " + valueText(near, xx[0]) + ", " + valueText("S21", x[1]) +
+                        ", " + valueText("S12", x[2]) + ", " + valueText(far, xx[3]) + ")");
+        }
+        return outputSide ? deembed::_removeOutput(m, x) : deembed::_removeInput(m, x);
+    }
+};
 
 }  // namespace
 
@@ -119,6 +165,10 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
     input = at50(input, input50);
     output = at50(output, output50);
 
+    std::optional<FixtureSide> inputSide, outputSide;
+    if (input) inputSide.emplace(*inputAsRead, *input, flipInput);
+    if (output) outputSide.emplace(*outputAsRead, *output, flipOutput);
+
     std::vector<TouchstonePoint> result;
     result.reserve(dutPoints.size());
     for (std::size_t i = 0; i < dutPoints.size(); ++i) {
@@ -128,8 +178,8 @@ std::vector<TouchstonePoint> DeembedService::apply(std::vector<TouchstonePoint> 
         // The fixtures' inverses are connected to the device's S-parameters, never through its
         // transfer matrix, which a device that transmits nothing does not have.
         deembed::S2 s = firstFour(point.sParams);
-        if (input) s = deembed::_removeInput(s, fixtureAt(*inputAsRead, *input, flipInput, f));
-        if (output) s = deembed::_removeOutput(s, fixtureAt(*outputAsRead, *output, flipOutput, f));
+        if (inputSide) s = inputSide->removeFrom(s, f, false);
+        if (outputSide) s = outputSide->removeFrom(s, f, true);
         result.emplace_back(f, SParamList{s[0], s[1], s[2], s[3]});
     }
     return result;
@@ -167,32 +217,15 @@ namespace deembed {
 
 S2 _interpS(const std::vector<TouchstonePoint>& fixture, double f) {
     if (fixture.empty()) return {c0(), c1(), c1(), c0()};
-    const auto& first = fixture.front();
-    const auto& last = fixture.back();
-    if (f <= first.freq) return firstFour(first.sParams);
-    if (f >= last.freq) return firstFour(last.sParams);
-    for (std::size_t i = 0; i + 1 < fixture.size(); ++i) {
-        const auto& lo = fixture[i];
-        const auto& hi = fixture[i + 1];
-        if (lo.freq <= f && f <= hi.freq) {
-            const double span = hi.freq - lo.freq;
-            // Equal neighbours (the repeated edge of a segmented sweep) can be the first pair that
-            // holds f; the first of them stands rather than a division of zero by zero.
-            const double w = span > 0.0 ? (f - lo.freq) / span : 0.0;
-            S2 out;
-            for (std::size_t k = 0; k < 4; ++k) {
-                const Complex& x = lo.sParams[k];
-                const Complex& y = hi.sParams[k];
-                out[k] = {x.re + (y.re - x.re) * w, x.im + (y.im - x.im) * w};
-            }
-            return out;
-        }
-    }
-    return firstFour(last.sParams);
+    return firstFour(interpolatePoint(fixture, f).sParams);
 }
 
 S2 _flipS(const S2& s) {
     return {s[3], s[2], s[1], s[0]};
+}
+
+Complex _removalDivisor(const S2& m, const S2& x) {
+    return x[1] * x[2] + x[3] * (m[0] - x[0]);
 }
 
 S2 _removeInput(const S2& m, const S2& x) {
@@ -204,7 +237,7 @@ S2 _removeInput(const S2& m, const S2& x) {
     // divides by the one denominator below, which the device's transmission does not enter, so a
     // device that transmits little or nothing is de-embedded as exactly as any other.
     const Complex e = m[0] - x11;
-    const Complex den = x21 * x12 + x22 * e;
+    const Complex den = _removalDivisor(m, x);
     return {e / den, m[1] * x12 / den, m[2] * x21 / den, m[3] - m[1] * m[2] * x22 / den};
 }
 

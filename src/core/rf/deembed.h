@@ -47,8 +47,10 @@ class DeembedService {
     // and so is the result. Returns the points unchanged when they are empty or when neither side has
     // a fixture. Throws Error with the message to show when the device is not a two-port or a fixture
     // cannot be used, among them a fixture that does not transmit (S21 or S12 zero) at one of the
-    // device's frequencies, named with its path and that frequency. `warned` receives each fixture file the reader warned of, named with the
-    // warnings (warnedFileText in rf/read_warnings.h).
+    // device's frequencies, named with its path and that frequency, and a measurement no device
+    // behind the fixture gives (the removal's divisor is zero there), named with the values met. `warned`
+    // receives each fixture file the reader warned of, named with the warnings (warnedFileText in
+    // rf/read_warnings.h).
     static std::vector<TouchstonePoint> apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
                                               bool flipOutput, const std::string& inputPath,
                                               const std::string& outputPath, const Progress& progress = {},
@@ -80,8 +82,9 @@ namespace deembed {
 // The four S-values of a two-port: S11, S21, S12, S22.
 using S2 = std::array<Complex, 4>;
 
-// The fixture's values at f (GHz): linear in real and imaginary parts between neighbouring points,
-// the end values outside the fixture's range, an ideal through line for an empty fixture.
+// The fixture's values at f (GHz): its own point at a frequency it holds, linear in real and
+// imaginary parts between neighbouring points, the end values outside the fixture's range, an ideal
+// through line for an empty fixture (interpolatePoint, as the Simulator reads a device).
 S2 _interpS(const std::vector<TouchstonePoint>& fixture, double f);
 
 // The fixture with its ports exchanged: S22, S12, S21, S11.
@@ -91,6 +94,11 @@ S2 _flipS(const S2& s);
 // device): the fixture's inverse connected to the measurement's S-parameters. Defined wherever the
 // fixture transmits both ways (S21 and S12 not zero), whatever the device transmits.
 S2 _removeInput(const S2& m, const S2& x);
+
+// The one divisor of `_removeInput`'s quotients: x21·x12 + x22·(m11 − x11). Where it is zero no
+// device behind the fixture gives the measurement.
+Complex _removalDivisor(const S2& m, const S2& x);
+
 // The same for an output fixture `y` (port 1 at the device, port 2 at the instrument).
 S2 _removeOutput(const S2& m, const S2& y);
 

@@ -1,6 +1,9 @@
 #include "rf/option_line.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "rf/number_text.h"
@@ -119,6 +122,96 @@ const char* pairFormatName(PairFormat format) {
             return "DB";
     }
     return "MA";
+}
+
+double detail::frequencyInGhzFromText(double value, int shift) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!std::isfinite(value)) return value;
+    // The few decimals a file gives: the whole number d of at most 15 digits whose d / 10^j reads
+    // back as the value is the text (no two such texts read as one double), and d / 10^(j + shift),
+    // one division by an exact power of ten, is that text shifted, correctly rounded.
+    for (int j = 1; j + shift <= 22; ++j) {
+        const double w = value * kPow10[j];
+        if (!(std::fabs(w) < 1e15)) break;
+        const double d = std::nearbyint(w);
+        if (d / kPow10[j] == value) return d / kPow10[j + shift];
+    }
+    // Otherwise the shortest text itself, "d.ddde+XX", with its exponent moved and read once.
+    char text[64];
+    const auto written = std::to_chars(text, text + 40, value, std::chars_format::scientific);
+    char* const e = static_cast<char*>(std::memchr(text, 'e', static_cast<std::size_t>(written.ptr - text)));
+    if (!e) return value / kPow10[shift];
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), written.ptr, exponent);
+    const char* const end = std::to_chars(e + 1, text + sizeof text, exponent - shift).ptr;
+    double ghz = 0;
+    const auto read = std::from_chars(text, end, ghz);
+    return read.ec == std::errc() ? ghz : value / kPow10[shift];
+}
+
+std::optional<WrittenDecimal> writtenDecimal(const char* b, const char* e) {
+    WrittenDecimal d;
+    const char* p = b;
+    if (p < e && (*p == '-' || *p == '+')) d.negative = *p++ == '-';
+    int digits = 0;
+    bool any = false;
+    int afterPoint = 0;
+    bool point = false;
+    for (; p < e; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9') break;
+        any = true;
+        if (digits == 0 && *p == '0') {
+            afterPoint += point;
+            continue;
+        }
+        if (++digits > 19) return std::nullopt;
+        d.mantissa = d.mantissa * 10 + static_cast<unsigned>(*p - '0');
+        afterPoint += point;
+    }
+    if (!any) return std::nullopt;
+    int exponent = 0;
+    if (p < e && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const auto r = std::from_chars(p + (p < e && *p == '+'), e, exponent);
+        if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
+        p = e;
+    }
+    if (p != e || exponent > 100000 || exponent < -100000) return std::nullopt;
+    d.exponent = exponent - afterPoint;
+    return d;
+}
+
+double frequencyInGhz(const WrittenDecimal& text, double hzPerUnit) {
+    const int shift = hzPerUnit == 1e9   ? 0
+                      : hzPerUnit == 1e6 ? 3
+                      : hzPerUnit == 1e3 ? 6
+                      : hzPerUnit == 1.0 ? 9
+                                         : -1;
+    char buf[48];
+    char* p = buf;
+    if (text.negative) *p++ = '-';
+    p = std::to_chars(p, buf + 24, text.mantissa).ptr;
+    *p++ = 'e';
+    p = std::to_chars(p, buf + sizeof buf, text.exponent - std::max(shift, 0)).ptr;
+    double v = 0;
+    const auto r = std::from_chars(buf, p, v);
+    if (r.ec == std::errc::result_out_of_range) v = text.exponent < 0 ? 0.0 : HUGE_VAL;
+    if (text.negative && v > 0) v = -v;
+    return shift < 0 ? v * hzPerUnit / 1e9 : v;
+}
+
+double frequencyInGhz(std::string_view text, double value, double hzPerUnit) {
+    text = trim(text);
+    if (text.size() >= 17)
+        if (const auto d = writtenDecimal(text.data(), text.data() + text.size()))
+            return frequencyInGhz(*d, hzPerUnit);
+    return frequencyInGhz(value, hzPerUnit);
 }
 
 }  // namespace korvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +39,48 @@ struct OptionLine {
 // named in `fault`, the line's other words read as they stand.
 OptionLine readOptionLine(std::string_view line);
 
-// A record's frequency in GHz from its value in a unit of `hzPerUnit` hertz, as every Touchstone
-// reader takes it; the writers choose their text by it (appendFrequency), so that what they write
-// reads back as the frequency held.
+namespace detail {
+double frequencyInGhzFromText(double value, int shift);
+}
+
+// A decimal number as written: ±mantissa·10^exponent, the mantissa of at most 19 digits.
+struct WrittenDecimal {
+    std::uint64_t mantissa = 0;
+    std::int32_t exponent = 0;
+    bool negative = false;
+};
+
+// The decimal that [b, e) writes ("-1.5e3", "32763.05"), or nothing for any other text or one of
+// more than 19 significant digits.
+std::optional<WrittenDecimal> writtenDecimal(const char* b, const char* e);
+
+// A frequency in GHz from its decimal text in a unit of `hzPerUnit` hertz, the exponent shifted by
+// the unit and read once (frequencyInGhz for the text of a number read alone).
+double frequencyInGhz(const WrittenDecimal& text, double hzPerUnit);
+
+// The same from a cell's text and the value read from it: a text of 17 characters or more is read
+// through its digits (it may need all 16 or 17 of them), a shorter one through the value.
+double frequencyInGhz(std::string_view text, double value, double hzPerUnit);
+
+// A record's frequency in GHz from its value in a unit of `hzPerUnit` hertz, as every reader of a
+// file takes it (the Touchstone readers, the CSV readers): the number's decimal text with its
+// exponent shifted by the unit and read once, correctly rounded ("32763.05" Hz is 32763.05e-9 GHz).
+// A product with the unit's factor rounds twice and can land one step beside the frequency the text
+// names, where a neighbour one step away would merge with it. The text is the shortest that reads
+// as `value`: the file's own text whenever it has at most 15 significant digits or is a shortest
+// text, as every writer here writes (writeFrequency) for a frequency a file gave; a reader holding
+// a longer text reads it by the forms below. Units other than Hz, kHz, MHz and GHz are scaled by
+// their factor.
 inline double frequencyInGhz(double value, double hzPerUnit) {
-    return value * hzPerUnit / 1e9;
+    if (hzPerUnit == 1e9) return value;
+    const int shift = hzPerUnit == 1.0 ? 9 : hzPerUnit == 1e3 ? 6 : hzPerUnit == 1e6 ? 3 : 0;
+    if (shift == 0) return value * hzPerUnit / 1e9;
+    // A whole number below 2^53 is its own text: one division by an exact power of ten is the
+    // correctly rounded shift. Most files list whole hertz or kilohertz.
+    if (std::fabs(value) < 9007199254740992.0 &&
+        value == static_cast<double>(static_cast<std::int64_t>(value)))
+        return value / (shift == 9 ? 1e9 : shift == 6 ? 1e6 : 1e3);
+    return detail::frequencyInGhzFromText(value, shift);
 }
 
 // Hertz per unit of a frequency unit word ("Hz", "kHz", "MHz", "GHz", in any letter case), the

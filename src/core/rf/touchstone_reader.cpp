@@ -180,6 +180,15 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
             continue;
         }
         if (!sink.dataLine(p)) return;
+        // A long first number of a line may be a frequency that needs every digit it has: a sink
+        // that reads frequencies by their text is given it (frequencyInGhz).
+        const char* const lineFirst = p;
+        const auto longFirst = [&](const char* s, const char* e) {
+            if constexpr (requires { sink.longLineFirst(s, e); }) {
+                if (s == lineFirst && e - s >= 17) return sink.longLineFirst(s, e);
+            }
+            return true;
+        };
         for (;;) {
             while (p < end && isSpace(*p)) ++p;
             if (p == end || isBreak(*p)) break;
@@ -203,13 +212,13 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
             if (q < end && (isDigit(*q) || *q == '.')) {
                 if (const char* e = shortDecimal(s, end, v)) {
                     p = e;
-                    if (!sink.number(v, s)) return;
+                    if (!sink.number(v, s) || !longFirst(s, p)) return;
                     continue;
                 }
                 const auto r = std::from_chars(s, end, v);
                 if (r.ec == std::errc() && (r.ptr == end || endsToken(*r.ptr))) {
                     p = r.ptr;
-                    if (!sink.number(v, s)) return;
+                    if (!sink.number(v, s) || !longFirst(s, p)) return;
                     continue;
                 }
             }
@@ -217,7 +226,7 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
             // "nan", "inf" and decimals beyond a double stand for no measured value: they are
             // refused where they stand, as a word is, instead of drawn as some other value.
             if (parseNumberToken(s, p, v) && std::isfinite(v)) {
-                if (!sink.number(v, s)) return;
+                if (!sink.number(v, s) || !longFirst(s, p)) return;
             } else if (!sink.bad(std::string_view(s, static_cast<std::size_t>(p - s)))) {
                 return;
             }
@@ -267,6 +276,11 @@ struct Chunk {
     // for the lines after each keyword line: only those the keywords leave among the network data
     // count, so that an information block or text after "[End]" never decides the port count.
     std::vector<LineShapes> shapes = std::vector<LineShapes>(1);
+    // The digits of each line's first number written with 17 characters or more, by its token
+    // (counted within the piece, then among all tokens of the text once the pieces are joined), in
+    // order: a frequency that needs 16 or 17 digits is read from them, the double alone being short
+    // of what its text names.
+    std::vector<std::pair<std::uint64_t, WrittenDecimal>> longFirsts;
 };
 
 // What the pieces of one text spend together on their values and lines while they are tokenised,
@@ -403,6 +417,12 @@ struct ChunkSink {
         capacity = worst;
     }
     bool number(double v, const char*) { return push(v); }
+    bool longLineFirst(const char* s, const char* e) {
+        const auto d = writtenDecimal(s, e);
+        if (!d) return true;
+        c.longFirsts.emplace_back(c.count - 1, *d);
+        return charge({});
+    }
     bool inlineComment(std::string_view text) {
         if (text.find(kOldOrderMarker) == std::string_view::npos) return true;
         c.events.push_back({LineKind::oldOrderMarker, c.count, {}});
@@ -583,6 +603,7 @@ std::vector<Chunk> tokenizeText(std::string_view name, std::string_view text) {
     std::uint64_t base = 0;
     for (auto& c : chunks) {
         c.base = base;
+        for (auto& entry : c.longFirsts) entry.first += base;
         base += c.count;
     }
     return chunks;
@@ -723,6 +744,7 @@ std::optional<std::vector<Chunk>> tokenizeFile(std::string_view name, int fd) {
     std::uint64_t base = 0;
     for (auto& c : chunks) {
         c.base = base;
+        for (auto& entry : c.longFirsts) entry.first += base;
         base += c.count;
     }
     return chunks;
@@ -1278,6 +1300,19 @@ struct BuildJob {
     FrequencyScale scale;
     bool swapMiddle;  // a two-port listed as S11, S12, S21, S22
     SParamArena* arena;
+    // The long first numbers of lines, by their token among all tokens of the text (Chunk::longFirsts).
+    const std::vector<std::pair<std::uint64_t, WrittenDecimal>>& longFirsts;
+
+    // The frequency in GHz of the data token `i` read as `value`: from its digits where it was
+    // written too long for the double to stand for its text.
+    double frequencyAt(std::uint64_t i, double value) const {
+        if (longFirsts.empty()) return scale(value);
+        const std::uint64_t token = data.textToken(i);
+        const auto it = std::lower_bound(longFirsts.begin(), longFirsts.end(), token,
+                                         [](const auto& entry, std::uint64_t t) { return entry.first < t; });
+        if (it != longFirsts.end() && it->first == token) return frequencyInGhz(it->second, scale.hzPerUnit);
+        return scale(value);
+    }
 };
 
 struct PartResult {
@@ -1293,11 +1328,12 @@ PartResult buildPart(BuildJob& job, std::uint64_t first, std::uint64_t last) {
     const std::size_t recordSize = 1 + 2 * values;
     std::vector<double> scratch(recordSize);
     std::size_t hint = 0;
-    double previous = first == 0 ? -std::numeric_limits<double>::infinity()
-                                 : job.scale(job.data.at((first - 1) * recordSize));
+    double previous = first == 0
+                          ? -std::numeric_limits<double>::infinity()
+                          : job.frequencyAt((first - 1) * recordSize, job.data.at((first - 1) * recordSize));
     for (std::uint64_t r = first; r < last; ++r) {
         const double* t = job.data.read(r * recordSize, recordSize, scratch.data(), hint);
-        const double f = job.scale(t[0]);
+        const double f = job.frequencyAt(r * recordSize, t[0]);
         if (!std::isfinite(f) || t[0] < 0 || f < previous) {
             out.issue = {r, std::isfinite(f) && t[0] >= 0};
             return out;
@@ -1580,7 +1616,10 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         });
     }
     out.points.resize(records);
-    BuildJob job{data, out.points, n, scale, swapMiddle, arena};
+    std::vector<std::pair<std::uint64_t, WrittenDecimal>> longFirsts;
+    for (const Chunk& c : chunks)
+        longFirsts.insert(longFirsts.end(), c.longFirsts.begin(), c.longFirsts.end());
+    BuildJob job{data, out.points, n, scale, swapMiddle, arena, longFirsts};
     // Polar formats cost a power and a sine and cosine per value: smaller parts are worth a thread.
     const std::uint64_t perPart = out.format == ValueFormat::ri ? 200000 : 40000;
     const std::size_t parts =

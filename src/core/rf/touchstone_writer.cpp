@@ -1,6 +1,7 @@
 #include "rf/touchstone_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -93,21 +94,92 @@ void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t
     }
 }
 
-void appendFrequency(std::string& out, double ghz, double hzPerUnit) {
-    const double inUnit = hzPerUnit == 1e9 ? ghz : ghz * (1e9 / hzPerUnit);
+namespace {
+
+// The shortest text of `ghz` with its decimal exponent raised by `shift`, in writeNumber's notation
+// (decimal from 1e-6 up to 1e21 with ".0" on whole numbers, else "1.5e-7"). Returns the end and
+// the count of significant digits written.
+char* writeShifted(char* p, double ghz, int shift, int& digits) {
+    char text[40];
+    const auto written = std::to_chars(text, text + sizeof text, ghz, std::chars_format::scientific);
+    const char* q = text;
+    if (*q == '-') *p++ = *q++;
+    char d[24];
+    int n = 0;
+    for (; q < written.ptr && *q != 'e'; ++q)
+        if (*q != '.') d[n++] = *q;
+    int exponent = 0;
+    if (q < written.ptr) std::from_chars(q + 1 + (q[1] == '+'), written.ptr, exponent);
+    digits = n;
+    const int lead = exponent + shift;  // the power of ten of the first digit
+    if (lead < -6 || lead > 20) {
+        *p++ = d[0];
+        if (n > 1) {
+            *p++ = '.';
+            std::memcpy(p, d + 1, static_cast<std::size_t>(n - 1));
+            p += n - 1;
+        }
+        *p++ = 'e';
+        *p++ = lead < 0 ? '-' : '+';
+        return std::to_chars(p, p + 8, lead < 0 ? -lead : lead).ptr;
+    }
+    const int whole = lead + 1;  // digits before the point
+    if (whole <= 0) {
+        *p++ = '0';
+        *p++ = '.';
+        std::memset(p, '0', static_cast<std::size_t>(-whole));
+        p += -whole;
+        std::memcpy(p, d, static_cast<std::size_t>(n));
+        return p + n;
+    }
+    if (whole >= n) {
+        std::memcpy(p, d, static_cast<std::size_t>(n));
+        p += n;
+        std::memset(p, '0', static_cast<std::size_t>(whole - n));
+        p += whole - n;
+        *p++ = '.';
+        *p++ = '0';
+        return p;
+    }
+    std::memcpy(p, d, static_cast<std::size_t>(whole));
+    p += whole;
+    *p++ = '.';
+    std::memcpy(p, d + whole, static_cast<std::size_t>(n - whole));
+    return p + (n - whole);
+}
+
+}  // namespace
+
+char* writeFrequency(char* p, double ghz, double hzPerUnit) {
+    const int shift = hzPerUnit == 1e9   ? 0
+                      : hzPerUnit == 1e6 ? 3
+                      : hzPerUnit == 1e3 ? 6
+                      : hzPerUnit == 1.0 ? 9
+                                         : -1;
+    if (shift == 0 || !std::isfinite(ghz) || ghz == 0.0) return writeNumber(p, ghz);
+    char* const start = p;
+    int digits = 0;
+    if (shift > 0) {
+        p = writeShifted(p, ghz, shift, digits);
+        // Fifteen digits or fewer name one double alone, so the reader's shift of them is exact;
+        // a longer text is read through its digits, as the readers do, to make sure.
+        if (digits <= 15) return p;
+        double inUnit = 0;
+        std::from_chars(start, p, inUnit);
+        if (frequencyInGhz(std::string_view(start, static_cast<std::size_t>(p - start)), inUnit, hzPerUnit) ==
+            ghz)
+            return p;
+    }
+    // A unit of another factor, or a frequency whose text the shift does not give back (one computed,
+    // not read): the nearest number in the unit whose shortest text reads back, or the product.
+    const double inUnit = ghz * (1e9 / hzPerUnit);
     char best[40];
     std::size_t bestLength = static_cast<std::size_t>(writeNumber(best, inUnit) - best);
     bool found = frequencyInGhz(inUnit, hzPerUnit) == ghz;
-    // A text of 14 digits or fewer is the shortest within a few rounding steps: the neighbours,
-    // written with 16 or 17, cannot beat it.
-    if (found && bestLength <= 15) {
-        out.append(best, bestLength);
-        return;
-    }
     double below = inUnit, above = inUnit;
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     // Four steps each way reach every value that a factor up to 1e9 rounds to the one held.
-    for (int step = 0; step < 4 && std::isfinite(inUnit); ++step) {
+    for (int step = 0; step < 4; ++step) {
         below = std::nextafter(below, -kInfinity);
         above = std::nextafter(above, kInfinity);
         for (const double candidate : {below, above}) {
@@ -120,7 +192,13 @@ void appendFrequency(std::string& out, double ghz, double hzPerUnit) {
             found = true;
         }
     }
-    out.append(best, bestLength);
+    std::memcpy(start, best, bestLength);
+    return start + bestLength;
+}
+
+void appendFrequency(std::string& out, double ghz, double hzPerUnit) {
+    char text[48];
+    out.append(text, static_cast<std::size_t>(writeFrequency(text, ghz, hzPerUnit) - text));
 }
 
 void requireRisingFrequencies(const std::vector<TouchstonePoint>& points) {
@@ -128,7 +206,8 @@ void requireRisingFrequencies(const std::vector<TouchstonePoint>& points) {
         const double f = points[i].freq;
         const bool usable = std::isfinite(f) && f >= 0;
         if (usable && (i == 0 || f >= points[i - 1].freq)) continue;
-        const std::string where = "the frequency " + toShortString(f) + " GHz of point " + std::to_string(i + 1);
+        const std::string where =
+            "the frequency " + toShortString(f) + " GHz of point " + std::to_string(i + 1);
         if (!usable) throw Error(where + " is not a frequency a file can hold");
         throw Error(where + " is below that of point " + std::to_string(i) +
                     ": a file holding it could not be read again");

@@ -47,12 +47,13 @@ std::string withoutOwnLines(std::string_view text);
 // from two finite parts can still exceed the range of a double.
 void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t valuesPerPoint, bool polar);
 
-// Appends the text of a frequency held in GHz, in a file's unit of `hzPerUnit` hertz: the shortest
-// text that the readers (frequencyInGhz) take back to the frequency held. The plain product with the
-// unit's factor often lies one rounding step beside the value the file gave (32763 Hz, read into GHz
-// and multiplied by 1e9, is 32762.999999999996), so its nearest neighbours are weighed too. A
-// frequency no text gives back (one computed on a grid, not read) is written as that product, the
-// nearest there is.
+// The one way a frequency held in GHz is written, by every writer of a file (Save SNP, the
+// Simulator's result, the Converter's Touchstone and CSV outputs), in a unit of `hzPerUnit` hertz:
+// the shortest text of the GHz value with its decimal exponent shifted to the unit ("3.2763e-05" GHz
+// is "32763.0" Hz), which the readers' shift (frequencyInGhz) takes back to the frequency held. A
+// product with the unit's factor would often lie one rounding step beside it (32762.999999999996).
+// Written at `p` (room for 40 characters), returning the end, or appended.
+char* writeFrequency(char* p, double ghz, double hzPerUnit);
 void appendFrequency(std::string& out, double ghz, double hzPerUnit);
 
 // Throws Error naming the first point whose frequency a file cannot hold where it stands: the

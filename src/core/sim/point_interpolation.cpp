@@ -7,6 +7,21 @@ namespace korvex {
 namespace {
 
 TouchstonePoint blend(const TouchstonePoint& lo, const TouchstonePoint& hi, double f) {
+    // At a frequency the data hold, their own point stands: a + (b - a)·1 rounds b away, and a small
+    // value beside a large one (a transmission of 1e-9 next to 0.5) would be lost or made zero.
+    if (f == lo.freq) {
+        TouchstonePoint own = lo;
+        own.freq = f;
+        return own;
+    }
+    if (f == hi.freq) {
+        TouchstonePoint own = hi;
+        own.freq = f;
+        for (std::size_t k = hi.sParams.size(); k < lo.sParams.size(); ++k)
+            own.sParams.push_back(lo.sParams[k]);
+        own.sParams.resize(lo.sParams.size());
+        return own;
+    }
     const double span = hi.freq - lo.freq;
     const double t = span != 0.0 ? (f - lo.freq) / span : 0.0;
     TouchstonePoint out;
@@ -29,9 +44,11 @@ TouchstonePoint blend(const TouchstonePoint& lo, const TouchstonePoint& hi, doub
 
 PointInterpolator::PointInterpolator(const std::vector<TouchstonePoint>* points) : points_(points) {
     if (!points) return;
-    sorted_ =
-        std::is_sorted(points->begin(), points->end(),
-                       [](const TouchstonePoint& a, const TouchstonePoint& b) { return a.freq < b.freq; });
+    // A frequency that is not a number orders with nothing: such data take the linear scan.
+    sorted_ = std::adjacent_find(points->begin(), points->end(),
+                                 [](const TouchstonePoint& a, const TouchstonePoint& b) {
+                                     return !(a.freq <= b.freq);
+                                 }) == points->end();
 }
 
 TouchstonePoint PointInterpolator::at(double f) const {

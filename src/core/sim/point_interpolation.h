@@ -15,8 +15,9 @@ class PointInterpolator {
     explicit PointInterpolator(const std::vector<TouchstonePoint>* points);
 
     // The point at f GHz: four zero values for an empty set; the first (last) point itself at or
-    // beyond the first (last) frequency; otherwise every value interpolated linearly, real and
-    // imaginary parts apart. Values missing from the upper neighbour count as that of the lower.
+    // beyond the first (last) frequency; the set's own point at a frequency it holds; otherwise every
+    // value interpolated linearly, real and imaginary parts apart. Values missing from the upper
+    // neighbour count as that of the lower.
     TouchstonePoint at(double f) const;
 
     bool sorted() const { return sorted_; }

@@ -60,7 +60,7 @@ struct Host {
 bool checkShownOverRaw(const ChartDeembedState& s, const std::vector<RFFilePtr>& files) {
     if (!(s.deembedEnabled() && s.deembedApplied())) return false;
     for (const auto& f : files)
-        if (f->s2pData.front().sParams.size() == 4 && !s.resultFor(*f)) return true;
+        if (f->s2pData.front().sParams.size() == 4 && !s.shownPointsFor(*f)) return true;
     return false;
 }
 
@@ -136,17 +136,16 @@ class TestDeembed : public QObject {
                                             "measured (not 2-port): ant.s1p, tri.s3p."));
         QCOMPARE(h.colours.back(), 0xFFFF9800u);
         QCOMPARE(h.rescales, 1);
-        // The same name, different records, different results: 0.5/0.5 and 0.25/0.5.
-        const auto* r0 = s.resultFor(*h.files[0]);
-        const auto* r1 = s.resultFor(*h.files[2]);
-        QVERIFY(r0 && r1 && r0 != r1);
-        QVERIFY(std::fabs(r0->front().sParams[1].re - 1.0) < 1e-12);
-        QVERIFY(std::fabs(r1->front().sParams[1].re - 0.5) < 1e-12);
-        QVERIFY(!s.resultFor(*h.files[1]) && !s.resultFor(*h.files[3]));
         // Shown only while the switch is on.
         QVERIFY(!s.shownPointsFor(*h.files[0]));
         s.setDeembedEnabled(true);
-        QCOMPARE(s.shownPointsFor(*h.files[0]), r0);
+        // The same name, different records, different results: 0.5/0.5 and 0.25/0.5.
+        const auto* r0 = s.shownPointsFor(*h.files[0]);
+        const auto* r1 = s.shownPointsFor(*h.files[2]);
+        QVERIFY(r0 && r1 && r0 != r1);
+        QVERIFY(std::fabs(r0->front().sParams[1].re - 1.0) < 1e-12);
+        QVERIFY(std::fabs(r1->front().sParams[1].re - 0.5) < 1e-12);
+        QVERIFY(!s.shownPointsFor(*h.files[1]) && !s.shownPointsFor(*h.files[3]));
         // A record that replaces a set under the same name and path shows its own points.
         h.files[0]->path = "/x/dut.s2p";
         auto replacement = makeRFFile("dut.s2p", throughPoints(0.5));
@@ -195,7 +194,7 @@ class TestDeembed : public QObject {
             QVERIFY(s.deembedApplied());
             QCOMPARE(s.deembedInputPath(), fast);
             // 0.5 through 0.25 fixture: 2.
-            QVERIFY(std::fabs(s.resultFor(*h.files[0])->front().sParams[1].re - 2.0) < 1e-12);
+            QVERIFY(std::fabs(s.shownPointsFor(*h.files[0])->front().sParams[1].re - 2.0) < 1e-12);
             // Both sets run on to 2000 GHz, beyond the fixture's 3: counted over the sets, with the
             // fixture's band, and shown long enough to be read.
             QCOMPARE(
@@ -217,11 +216,12 @@ class TestDeembed : public QObject {
         Host h;
         h.files = {makeRFFile("bpf", throughPoints(0.5))};
         h.wire(s);
+        s.setDeembedEnabled(true);
         const QString good = attenuator("good.s2p", 0.5);
         bool done = false;
         s._applyDeembed(good, std::nullopt, true, true, [&] { done = true; });
         QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-        QVERIFY(s.resultFor(*h.files[0]));
+        QVERIFY(s.shownPointsFor(*h.files[0]));
 
         // A one-record three-port named as a two-port: refused as every way in refuses it.
         QByteArray three = "# GHz S RI R 50\n1";
@@ -244,7 +244,6 @@ class TestDeembed : public QObject {
             QCOMPARE(h.colours.back(), 0xFFF44336u);
             // The earlier results answer another request: none of them stays on show as applied.
             QVERIFY(!s.deembedApplied());
-            QVERIFY(!s.resultFor(*h.files[0]));
             QVERIFY(!s.shownPointsFor(*h.files[0]));
             QCOMPARE(s.deembedInputPath(), good);
             QCOMPARE(s.deembedOutputPath(), QString());
@@ -296,6 +295,7 @@ class TestDeembed : public QObject {
         Host h;
         h.files = {makeRFFile("dut", throughPoints(0.5))};
         h.wire(s);
+        s.setDeembedEnabled(true);
         const QString a = attenuator("a.s2p", 0.5);
         const QString b = attenuator("b.s2p", 0.25);
         bool done = false;
@@ -313,7 +313,7 @@ class TestDeembed : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
         QVERIFY(s.deembedApplied());
         QCOMPARE(s.deembedInputPath(), QString());
-        QVERIFY(std::fabs(s.resultFor(*h.files[0])->front().sParams[1].re - 0.5) < 1e-12);
+        QVERIFY(std::fabs(s.shownPointsFor(*h.files[0])->front().sParams[1].re - 0.5) < 1e-12);
     }
 
     void restoreThenReapply() {
@@ -695,19 +695,20 @@ class TestDeembed : public QObject {
         // reflections at its two ports: only the right orientation gives the device back.
         const QString fx = writeFile("asym.s2p", "# GHz S RI R 50\n1 0.3 0 0.7 0 0.7 0 -0.1 0\n");
         // The fixture's port 2 loaded by the device: 1 - S22(fixture) S11(device) = 1.02.
-        const deembed::S2 measured{Complex(0.3 + 0.49 * 0.2 / 1.02), Complex(0.35 / 1.02), Complex(0.35 / 1.02),
-                                   Complex(0.2 - 0.25 * 0.1 / 1.02)};
+        const deembed::S2 measured{Complex(0.3 + 0.49 * 0.2 / 1.02), Complex(0.35 / 1.02),
+                                   Complex(0.35 / 1.02), Complex(0.2 - 0.25 * 0.1 / 1.02)};
         ChartDeembedState s;
         Host h;
         h.files = {
             makeRFFile("m", std::vector<TouchstonePoint>{
                                 {1.0, SParamList{measured[0], measured[1], measured[2], measured[3]}}})};
         h.wire(s);
+        s.setDeembedEnabled(true);
         for (bool flip : {false, true}) {
             bool done = false;
             s._applyDeembed(fx, std::nullopt, flip, false, [&] { done = true; });
             QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-            const Complex s11 = s.resultFor(*h.files[0])->front().sParams[0];
+            const Complex s11 = s.shownPointsFor(*h.files[0])->front().sParams[0];
             QCOMPARE((s11 - Complex(0.2)).abs() < 1e-9, !flip);
         }
     }

@@ -140,12 +140,13 @@ class TestReferenceImpedance : public QObject {
             QStringList messages;
             s.setHost({[&]() -> const std::vector<RFFilePtr>& { return files; }, [] { return true; },
                        [&](const QString& t, std::uint32_t, int) { messages << t; }, [] {}});
+            s.setDeembedEnabled(true);
             bool done = false;
             s._applyDeembed(QString::fromStdString(referenceDataPath(std::string("ntwk2") + variant)),
                             QString::fromStdString(referenceDataPath(std::string("ntwk3") + variant)), false,
                             false, [&] { done = true; });
             QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-            const auto* result = s.resultFor(*files.front());
+            const auto* result = s.shownPointsFor(*files.front());
             QVERIFY2(result, variant);
             const double d = largestDifference(*result, golden.at(name + " deembed"));
             QVERIFY2(d < 1e-9, qPrintable(QString("%1: |dS| %2").arg(variant).arg(d)));

@@ -370,6 +370,50 @@ TEST_F(DeembedFiles, AFixtureThatDoesNotTransmitIsRefused) {
     EXPECT_EQ(DeembedService::apply(between, false, false, gap, "").size(), 1u);
 }
 
+// Where the removal's one divisor is exactly zero no device behind the fixture gives the
+// measurement: a quotient there would make one up (S11 = S21 = S12 = 0), so the apply is refused,
+// naming the file, the frequency and the values met, on either side and through a flip.
+TEST_F(DeembedFiles, AMeasurementNoDeviceGivesIsRefused) {
+    // S21·S12 + S22·(m11 - S11) = 0.25 + 0.25·(-0.5 - 0.5) = 0 at 2 GHz only.
+    const auto fix = write("fix.s2p",
+                           "# GHz S RI R 50\n1 0.1 0 0.9 0 0.9 0 0.1 0\n2 0.5 0 0.5 0 0.5 0 0.25 0\n"
+                           "3 0.1 0 0.9 0 0.9 0 0.1 0\n");
+    const S amp = device(2.0);
+    const auto at2 = [&](const S& s) { return std::vector<TouchstonePoint>{point(1.5, amp), point(2.0, s)}; };
+    const S reflectsIn = {Complex{-0.5, 0}, amp[1], amp[2], amp[3]};
+    const S reflectsOut = {amp[0], amp[1], amp[2], Complex{-0.5, 0}};
+    const std::string in = fix +
+                           ": the fixture cannot be removed at 2.0 GHz: no device behind it gives the "
+                           "measured S11 = -0.5 (S21·S12 + S22·(measured S11 - S11) = 0 with the "
+                           "fixture's S11 = 0.5, S21 = 0.5, S12 = 0.5, S22 = 0.25)";
+    // The output fixture's port 2 faces the instrument: flipped, the file's S11 is that port.
+    const std::string out = fix +
+                            ": the fixture cannot be removed at 2.0 GHz: no device behind it gives the "
+                            "measured S22 = -0.5 (S21·S12 + S11·(measured S22 - S22) = 0 with the "
+                            "fixture's S22 = 0.5, S21 = 0.5, S12 = 0.5, S11 = 0.25)";
+    EXPECT_EQ(errorOf([&] { DeembedService::apply(at2(reflectsIn), false, false, fix, ""); }), in);
+    EXPECT_EQ(errorOf([&] { DeembedService::apply(at2(reflectsOut), false, true, "", fix); }), out);
+    // Any other measurement there is de-embedded.
+    EXPECT_EQ(DeembedService::apply(at2(reflectsOut), false, false, fix, "").size(), 2u);
+}
+
+// At a frequency the fixture holds, its own point is used: a small transmission beside large ones
+// is neither rounded away nor taken for none.
+TEST_F(DeembedFiles, AFixturesOwnPointStandsAtItsFrequency) {
+    const auto weak = write("weak.s2p",
+                            "# GHz S RI R 50\n1 0.1 0 0.5 0 0.5 0 0.1 0\n"
+                            "2 0.1 0 1e-300 0 2e-300 0 0.1 0\n3 0.1 0 0.5 0 0.5 0 0.1 0\n");
+    const auto fixture = DeembedService::_loadFixture(weak);
+    const auto s = korvex::deembed::_interpS(fixture.points, 2.0);
+    EXPECT_EQ(s[1].re, 1e-300);
+    EXPECT_EQ(s[2].re, 2e-300);
+    const auto result = DeembedService::apply({point(2.0, device(2.0))}, false, false, weak, "");
+    ASSERT_EQ(result.size(), 1u);
+    // S21·S12 underflows beside S22·(m11 - S11): what lies behind reflects 1/S22.
+    EXPECT_NEAR(result[0].sParams[0].re, 10.0, 1e-12);
+    EXPECT_NEAR(result[0].sParams[0].im, 0.0, 1e-12);
+}
+
 TEST_F(DeembedFiles, FixturesTakeTheReadersVerdictAndTheNameRule) {
     const std::string amp = touchstoneRi(kFreqs, device, false);
     // The amplifier's last record cut after S21: 1 + 4 values left over.

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "convert/sparam_csv.h"
 #include "convert/touchstone_out.h"
+#include "rf/csv_import.h"
+#include "rf/number_text.h"
+#include "rf/option_line.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 #include "touchstone_reads.h"
@@ -270,4 +277,112 @@ TEST(TouchstoneWriter, ConverterFormatsKeepEveryDigit) {
             }
         }
     }
+}
+
+// A frequency read in a unit is its text with the exponent shifted, read once: never one rounding
+// step beside it, as the product with the unit's factor often is ("32763.05" Hz is 32763.05e-9 GHz).
+TEST(FrequencyUnits, AFrequencyIsItsTextShiftedToGhz) {
+    std::mt19937_64 random(7);
+    std::vector<std::string> texts = {"32763.05",   "32763",       "1000.1",
+                                      "0.3",        "2400.000001", "123456789.123",
+                                      "6000000000", "1e-7",        "9.99999999999999e20",
+                                      "0.05"};
+    // Random decimals of 1 to 15 significant digits, from a millionth to a billion.
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 15);
+        std::string t = std::to_string(1 + random() % 9);
+        for (int d = 1; d < digits; ++d) t += static_cast<char>('0' + random() % 10);
+        texts.push_back(t + "e" + std::to_string(static_cast<int>(random() % 16) - 6 - digits + 1));
+    }
+    const auto parse = [](const std::string& t) {
+        double v = 0;
+        std::from_chars(t.data(), t.data() + t.size(), v);
+        return v;
+    };
+    for (const auto& [hzPerUnit, shift] : {std::pair{1.0, 9}, {1e3, 6}, {1e6, 3}, {1e9, 0}}) {
+        int off = 0;
+        for (const std::string& t : texts) {
+            const std::size_t e = t.find('e');
+            const std::string mantissa = t.substr(0, e);
+            const int exponent = e == std::string::npos ? 0 : std::stoi(t.substr(e + 1));
+            const double exact = parse(mantissa + "e" + std::to_string(exponent - shift));
+            if (frequencyInGhz(parse(t), hzPerUnit) != exact && ++off <= 5)
+                ADD_FAILURE() << t << " in a unit of " << hzPerUnit << " Hz";
+        }
+        EXPECT_EQ(off, 0) << hzPerUnit;
+    }
+}
+
+namespace {
+
+// A sweep whose frequencies all differ and need every digit: a crystal's 201 points 0.05 Hz apart,
+// then random frequencies from 100 kHz to 100 GHz, some of them one rounding step from the next.
+RFFile frequencySweep() {
+    RFFile crystal = *test::chartRead("crystal.s2p", crystalText());
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> decade(-4.0, 2.0);
+    std::vector<double> freqs;
+    for (int i = 0; i < 3000; ++i) {
+        const double f = std::pow(10.0, decade(random));
+        freqs.push_back(f);
+        if (i % 10 == 0) freqs.push_back(std::nextafter(f, 1e300));
+    }
+    std::sort(freqs.begin(), freqs.end());
+    for (std::size_t i = 0; i < freqs.size(); ++i)
+        crystal.s2pData.emplace_back(freqs[i], SParamList{{0.1, 0.2}, {0.3, -0.4}, {1e-3, 0.5}, {0.7, 0.8}});
+    return crystal;
+}
+
+}  // namespace
+
+// Every writer of a file and every unit it offers: what it writes reads back as the frequencies held.
+TEST(FrequencyWriters, EveryWriterAndUnitBringsBackEveryFrequency) {
+    const RFFile sweep = frequencySweep();
+    using Write = std::function<std::string(const RFFile&)>;
+    using Read = std::function<std::optional<RFFile>(std::string_view)>;
+    const Read touchstone = [](std::string_view t) { return test::chartRead("back.s2p", t); };
+    const Read plotCsv = [](std::string_view t) { return _parseCsvToRfFile(t, "back.csv"); };
+    const Read converterCsv = [](std::string_view t) { return _parseCsvToRfFileForPlot(t, "back.csv"); };
+    struct Case {
+        std::string what;
+        Write write;
+        std::vector<Read> readers;
+    };
+    std::vector<Case> cases = {{"Save SNP", [](const RFFile& f) { return savedText(f); }, {touchstone}}};
+    for (const FreqUnit unit : {FreqUnit::hz, FreqUnit::mhz, FreqUnit::ghz}) {
+        const std::string in = " in " + std::string(name(unit));
+        cases.push_back(
+            {"Converter Touchstone" + in,
+             [unit](const RFFile& f) { return _formatTouchstone(f, TouchstoneOutFormat::ri, unit, 2); },
+             {touchstone}});
+        cases.push_back({"Converter wide CSV" + in,
+                         [unit](const RFFile& f) { return _csvWide(f, ValueFormat::reIm, unit); },
+                         {plotCsv, converterCsv}});
+        cases.push_back({"Converter long CSV" + in,
+                         [unit](const RFFile& f) { return _csvLong(f, ValueFormat::reIm, unit); },
+                         {plotCsv, converterCsv}});
+    }
+    for (const Case& c : cases) {
+        const std::string text = c.write(sweep);
+        for (std::size_t r = 0; r < c.readers.size(); ++r) {
+            const auto back = c.readers[r](text);
+            ASSERT_TRUE(back) << c.what << ", reader " << r;
+            ASSERT_EQ(back->s2pData.size(), sweep.s2pData.size()) << c.what << ", reader " << r;
+            int off = 0;
+            for (std::size_t i = 0; i < sweep.s2pData.size(); ++i)
+                if (back->s2pData[i].freq != sweep.s2pData[i].freq && ++off <= 3)
+                    ADD_FAILURE() << c.what << ", reader " << r << ": "
+                                  << toShortString(sweep.s2pData[i].freq) << " GHz came back "
+                                  << toShortString(back->s2pData[i].freq);
+            EXPECT_EQ(off, 0) << c.what << ", reader " << r;
+        }
+    }
+    // The crystal's frequencies are written as its file gave them.
+    const RFFile crystal = *test::chartRead("crystal.s2p", crystalText());
+    const std::string csv = _csvWide(crystal, ValueFormat::reIm, FreqUnit::hz);
+    EXPECT_NE(csv.find("\n32763.0,"), std::string::npos) << csv.substr(0, 200);
+    EXPECT_NE(csv.find("\n32763.05,"), std::string::npos);
+    EXPECT_NE(_csvLong(crystal, ValueFormat::reIm, FreqUnit::mhz).find("\n0.03276305,"), std::string::npos);
+    EXPECT_NE(_formatTouchstone(crystal, TouchstoneOutFormat::ri, FreqUnit::mhz, 2).find("\n0.03277 "),
+              std::string::npos);
 }
