@@ -1690,7 +1690,7 @@ void loadMissingListedCase(benchmark::State& state) {
     HeldClock clock;
     ScreenWithBar shown(chart, clock);
     ChartColumnSetup setup = ChartColumnSetup::plot(&chart);
-    setup.snack = [&](const QString& t) { shown.bar.showMessage(t); };
+    setup.snack = [&](const QString& t, StepOutcome outcome) { shown.bar.showOutcome(outcome, t); };
     ChartColumn column(setup);
     column.resize(300, 900);
     column.show();
