@@ -1008,9 +1008,7 @@ void ConverterTabState::_sendToPlotTab() {
                 // its file, which a configuration of the Plot lists.
                 PlotSources given = sourcesForPlot(sources);
                 for (RFFile& set : given.sets) s.records.push_back(makeRFFile(std::move(set)));
-                QStringList notSent;
-                for (const std::string& n : given.notSent) notSent << qs(n);
-                s.notSent = notSent.join("; ");
+                s.notSent = qs(boundedNames(given.notSent, "; "));
                 for (const auto& e : pending)
                     if (auto r = _rfFromPendingExport(e); r && !r->s2pData.empty())
                         s.records.push_back(makeRFFile(std::move(*r)));
@@ -1035,7 +1033,8 @@ void ConverterTabState::_sendToPlotTab() {
                 sendToPlot(s.records, s.notSent);
                 _status = s.notSent.isEmpty() ? QString("Sent to Plot Tab.")
                                               : "Sent to Plot Tab; not sent: " + s.notSent;
-                outcome = s.notSent.isEmpty() ? StepOutcome::done : StepOutcome::partial;
+                // The Plot says what arrived and what did not: one notice for the step.
+                outcome = StepOutcome::done;
             }
             emit changed();
             sayStatus(outcome);

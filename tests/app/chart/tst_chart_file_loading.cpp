@@ -353,10 +353,11 @@ class TestChartFileLoading : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(!shown.state.isLoading(), 30000);
             QCOMPARE(shown.bar->currentText(), message);
             const bool loads = message.startsWith("Loaded");
-            // Refused red, a table in place of S-parameters orange, a whole load grey.
-            QCOMPARE(shown.bar->currentBackground(), !loads         ? MessageBar::kRed
-                                                     : path == some ? MessageBar::kOrange
-                                                                    : MessageBar::kDefault);
+            // Refused red; a table in place of S-parameters, or values filled or left out, orange; a
+            // whole load grey.
+            QCOMPARE(shown.bar->currentBackground(), !loads                      ? MessageBar::kRed
+                                                     : path == some || path == cut ? MessageBar::kOrange
+                                                                                   : MessageBar::kDefault);
             QCOMPARE(shown.state.files().size(), std::size_t(loads ? 1 : 0));
             if (!loads) continue;
             const RFFile& set = *shown.state.files()[0];
