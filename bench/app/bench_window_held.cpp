@@ -1278,6 +1278,16 @@ BENCHMARK(BM_ManySetsDeembed)->Arg(2000)->Arg(10000)->ArgName("sets")->Unit(benc
 // ---------------------------------------------------------------- steps that grow with the count
 
 // 10,000 small two-ports whose values all differ, made in memory: sets no file gives back.
+// The step's longest turn over its three phases, and each phase's own.
+void heldCounters(benchmark::State& state, const HeldClock& click, const HeldClock& waiting,
+                  const HeldClock& frame) {
+    state.counters["held_ms"] = std::max({click.heldMs, waiting.heldMs, frame.heldMs});
+    state.counters["held_cpu_ms"] = std::max({click.heldCpuMs, waiting.heldCpuMs, frame.heldCpuMs});
+    state.counters["click_cpu_ms"] = click.heldCpuMs;
+    state.counters["wait_cpu_ms"] = waiting.heldCpuMs;
+    state.counters["frame_cpu_ms"] = frame.heldCpuMs;
+}
+
 std::vector<RFFilePtr> manyUnfiledSets(int count) {
     std::vector<RFFilePtr> sets;
     sets.reserve(static_cast<std::size_t>(count));
@@ -1412,22 +1422,23 @@ void saveAsNotKeptCase(benchmark::State& state) {
     answers.saveFile = [&](const QString&, const QString&) { return dir.filePath("many.pcf"); };
     FileDialogs::setAnswers(&answers);
     clock.settle(column);
-    clock.heldMs = clock.heldCpuMs = 0;
+    // The click's own turn, the turns until its message shows, the frame; the bar hidden between
+    // rounds is no part of the step.
+    HeldClock click, waiting, frame;
     for (auto _ : state) {
         state.PauseTiming();
         shown.bar.hideCurrent();
         clock.settle(shown.screen);
         state.ResumeTiming();
-        clock.turn([&] { column.configRow()->saveAs(); });
-        clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
-        clock.settle(shown.screen);
+        click.turn([&] { column.configRow()->saveAs(); });
+        waiting.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
+        frame.settle(shown.screen);
         state.PauseTiming();
-        if (!shown.bar.currentText().contains("amp_9999.s2p")) state.SkipWithError("the message names not all");
+        if (!shown.bar.currentText().contains("9,990 more")) state.SkipWithError("the message counts not all");
         state.ResumeTiming();
     }
     FileDialogs::setAnswers(nullptr);
-    state.counters["held_ms"] = clock.heldMs;
-    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    heldCounters(state, click, waiting, frame);
 }
 
 // A band's three channels placed as markers on a chart of 10,000 sets, up to the frame that shows
@@ -1690,7 +1701,7 @@ void loadMissingListedCase(benchmark::State& state) {
     HeldClock clock;
     ScreenWithBar shown(chart, clock);
     ChartColumnSetup setup = ChartColumnSetup::plot(&chart);
-    setup.snack = [&](const QString& t) { shown.bar.showMessage(t); };
+    setup.snack = [&](const QString& t, StepOutcome outcome) { shown.bar.showOutcome(outcome, t); };
     ChartColumn column(setup);
     column.resize(300, 900);
     column.show();
@@ -1702,16 +1713,16 @@ void loadMissingListedCase(benchmark::State& state) {
     clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
     chart.clearFiles();
     clock.settle(column);
-    clock.heldMs = clock.heldCpuMs = 0;
+    HeldClock click, waiting, frame;
     for (auto _ : state) {
         state.PauseTiming();
         shown.bar.hideCurrent();
         clock.settle(shown.screen);
         state.ResumeTiming();
-        clock.turn([&] { column.configRow()->load(); });
-        clock.runUntil([&] { return shown.bar.currentText().startsWith("Load"); });
-        clock.settle(shown.screen);
-        clock.settle(column);
+        click.turn([&] { column.configRow()->load(); });
+        waiting.runUntil([&] { return shown.bar.currentText().startsWith("Load"); });
+        frame.settle(shown.screen);
+        frame.settle(column);
         state.PauseTiming();
         const bool named = shown.bar.currentText().contains("amp_");
         state.ResumeTiming();
@@ -1723,8 +1734,7 @@ void loadMissingListedCase(benchmark::State& state) {
         }
     }
     FileDialogs::setAnswers(nullptr);
-    state.counters["held_ms"] = clock.heldMs;
-    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    heldCounters(state, click, waiting, frame);
 }
 
 // Arguments: 0 Plot "->" of 10,000 sets to the Converter; 1 each Converter tool opened over

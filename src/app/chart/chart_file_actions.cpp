@@ -178,7 +178,7 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
         if (const std::string refused =
                 touchstoneNameRefusal(path.toStdString(), numberedPortCount(extension));
             !refused.empty()) {
-            state_->showMessage("Not saved: " + QString::fromStdString(refused), kRed, 4000);
+            state_->showOutcome(StepOutcome::refused, "Not saved: " + QString::fromStdString(refused));
             return;
         }
         writeWholeFileOrThrow(path, text);
