@@ -1191,11 +1191,11 @@ BENCHMARK(BM_ConverterStatusCauses)->Unit(benchmark::kMillisecond)->Iterations(1
 
 // `count` small two-ports of one zip on the Plot tab (argument 0), then each de-embedding step a
 // user takes, each up to the frame that shows its outcome: the panel opened ("panel_open_ms"), an
-// input fixture applied with the switch off ("apply_ms"), the switch ticked ("tick_ms"), a band
+// input fixture applied with the switch off ("apply_ms"), the switch ticked ("first_tick_ms"), a band
 // preset of six markers ("preset_ms"), the switch ticked off and on again with those markers
 // (also "tick_ms"), "All" hidden ("hide_ms") and shown ("show_ms"), the legend hidden and shown
 // ("legend_ms"), the panel closed ("panel_close_ms"). Each counter is the step's longest turn of
-// the window's event loop; "held_ms" is the longest of all.
+// the window's event loop; "held_ms" is the longest of all; each "_cpu" counter the same turn's time on the processor.
 void BM_ManySetsDeembed(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     QTemporaryDir dir;
@@ -1226,7 +1226,10 @@ void BM_ManySetsDeembed(benchmark::State& state) {
     std::map<std::string, double> steps;
     const auto step = [&](const std::string& name, auto&& act, auto&& done) {
         bool ended = true;
+        const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
         steps[name] = std::max(steps[name], clock.step(act, done, drawn, &ended));
+        steps[name + "_cpu"] = std::max(steps[name + "_cpu"], clock.heldCpuMs);
+        clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
         if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
     };
     const auto now = [] { return true; };
@@ -1253,7 +1256,7 @@ void BM_ManySetsDeembed(benchmark::State& state) {
         state.PauseTiming();
         if (!chart.deembedApplied()) state.SkipWithError("de-embedding was not applied");
         state.ResumeTiming();
-        step("tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
+        step("first_tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
         step("preset_ms", [&] { chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5}); }, now);
         step("tick_ms", [&] { chart.setDeembedEnabled(false); }, now);
         step("tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
@@ -1271,13 +1274,13 @@ void BM_ManySetsDeembed(benchmark::State& state) {
     }
     for (const auto& [name, ms] : steps) state.counters[name] = ms;
     state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
 }
 // A round of 10,000 sets takes tens of seconds: one round each.
 BENCHMARK(BM_ManySetsDeembed)->Arg(2000)->Arg(10000)->ArgName("sets")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------- steps that grow with the count
 
-// 10,000 small two-ports whose values all differ, made in memory: sets no file gives back.
 // The step's longest turn over its three phases, and each phase's own.
 void heldCounters(benchmark::State& state, const HeldClock& click, const HeldClock& waiting,
                   const HeldClock& frame) {
@@ -1288,6 +1291,7 @@ void heldCounters(benchmark::State& state, const HeldClock& click, const HeldClo
     state.counters["frame_cpu_ms"] = frame.heldCpuMs;
 }
 
+// 10,000 small two-ports whose values all differ, made in memory: sets no file gives back.
 std::vector<RFFilePtr> manyUnfiledSets(int count) {
     std::vector<RFFilePtr> sets;
     sets.reserve(static_cast<std::size_t>(count));
