@@ -1193,9 +1193,10 @@ BENCHMARK(BM_ConverterStatusCauses)->Unit(benchmark::kMillisecond)->Iterations(1
 // user takes, each up to the frame that shows its outcome: the panel opened ("panel_open_ms"), an
 // input fixture applied with the switch off ("apply_ms"), the switch ticked ("first_tick_ms"), a band
 // preset of six markers ("preset_ms"), the switch ticked off and on again with those markers
-// (also "tick_ms"), "All" hidden ("hide_ms") and shown ("show_ms"), the legend hidden and shown
+// ("tick_off_ms", "tick_ms"), "All" hidden ("hide_ms") and shown ("show_ms"), the legend hidden and shown
 // ("legend_ms"), the panel closed ("panel_close_ms"). Each counter is the step's longest turn of
-// the window's event loop; "held_ms" is the longest of all; each "_cpu" counter the same turn's time on the processor.
+// the window's event loop; "held_ms" is the longest of all; each "_cpu" counter the same turn's time on the
+// processor.
 void BM_ManySetsDeembed(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     QTemporaryDir dir;
@@ -1256,10 +1257,18 @@ void BM_ManySetsDeembed(benchmark::State& state) {
         state.PauseTiming();
         if (!chart.deembedApplied()) state.SkipWithError("de-embedding was not applied");
         state.ResumeTiming();
-        step("first_tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
-        step("preset_ms", [&] { chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5}); }, now);
-        step("tick_ms", [&] { chart.setDeembedEnabled(false); }, now);
-        step("tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
+        step(
+            "first_tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
+        step(
+            "preset_ms",
+            [&] {
+                chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5});
+            },
+            now);
+        step(
+            "tick_off_ms", [&] { chart.setDeembedEnabled(false); }, now);
+        step(
+            "tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
         step("hide_ms", [&] { chart.setFilesVisible(sets, false); }, now);
         step("show_ms", [&] { chart.setFilesVisible(sets, true); }, now);
         step("legend_ms", [&] { chart.setShowLegend(false); }, now);
@@ -1277,7 +1286,12 @@ void BM_ManySetsDeembed(benchmark::State& state) {
     state.counters["held_cpu_ms"] = clock.heldCpuMs;
 }
 // A round of 10,000 sets takes tens of seconds: one round each.
-BENCHMARK(BM_ManySetsDeembed)->Arg(2000)->Arg(10000)->ArgName("sets")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManySetsDeembed)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->ArgName("sets")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---------------------------------------------------------------- steps that grow with the count
 
@@ -1438,7 +1452,8 @@ void saveAsNotKeptCase(benchmark::State& state) {
         waiting.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
         frame.settle(shown.screen);
         state.PauseTiming();
-        if (!shown.bar.currentText().contains("9,990 more")) state.SkipWithError("the message counts not all");
+        if (!shown.bar.currentText().contains("9,990 more"))
+            state.SkipWithError("the message counts not all");
         state.ResumeTiming();
     }
     FileDialogs::setAnswers(nullptr);
