@@ -1697,10 +1697,8 @@ void saveCircuitLongCase(benchmark::State& state) {
         waiting.runUntil([&] { return saved; });
         frame.settle(view);
     }
-    state.counters["held_ms"] = std::max({click.heldMs, waiting.heldMs, frame.heldMs});
-    state.counters["held_cpu_ms"] = std::max({click.heldCpuMs, waiting.heldCpuMs, frame.heldCpuMs});
+    heldCounters(state, click, waiting, frame);
     state.counters["click_ms"] = click.heldMs;
-    state.counters["click_cpu_ms"] = click.heldCpuMs;
     state.counters["wait_ms"] = waiting.heldMs;
     state.counters["frame_ms"] = frame.heldMs;
 }
