@@ -1191,11 +1191,12 @@ BENCHMARK(BM_ConverterStatusCauses)->Unit(benchmark::kMillisecond)->Iterations(1
 
 // `count` small two-ports of one zip on the Plot tab (argument 0), then each de-embedding step a
 // user takes, each up to the frame that shows its outcome: the panel opened ("panel_open_ms"), an
-// input fixture applied with the switch off ("apply_ms"), the switch ticked ("tick_ms"), a band
+// input fixture applied with the switch off ("apply_ms"), the switch ticked ("first_tick_ms"), a band
 // preset of six markers ("preset_ms"), the switch ticked off and on again with those markers
-// (also "tick_ms"), "All" hidden ("hide_ms") and shown ("show_ms"), the legend hidden and shown
+// ("tick_off_ms", "tick_ms"), "All" hidden ("hide_ms") and shown ("show_ms"), the legend hidden and shown
 // ("legend_ms"), the panel closed ("panel_close_ms"). Each counter is the step's longest turn of
-// the window's event loop; "held_ms" is the longest of all.
+// the window's event loop; "held_ms" is the longest of all; each "_cpu" counter the same turn's time on the
+// processor.
 void BM_ManySetsDeembed(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     QTemporaryDir dir;
@@ -1226,7 +1227,10 @@ void BM_ManySetsDeembed(benchmark::State& state) {
     std::map<std::string, double> steps;
     const auto step = [&](const std::string& name, auto&& act, auto&& done) {
         bool ended = true;
+        const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
         steps[name] = std::max(steps[name], clock.step(act, done, drawn, &ended));
+        steps[name + "_cpu"] = std::max(steps[name + "_cpu"], clock.heldCpuMs);
+        clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
         if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
     };
     const auto now = [] { return true; };
@@ -1253,10 +1257,18 @@ void BM_ManySetsDeembed(benchmark::State& state) {
         state.PauseTiming();
         if (!chart.deembedApplied()) state.SkipWithError("de-embedding was not applied");
         state.ResumeTiming();
-        step("tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
-        step("preset_ms", [&] { chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5}); }, now);
-        step("tick_ms", [&] { chart.setDeembedEnabled(false); }, now);
-        step("tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
+        step(
+            "first_tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
+        step(
+            "preset_ms",
+            [&] {
+                chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5});
+            },
+            now);
+        step(
+            "tick_off_ms", [&] { chart.setDeembedEnabled(false); }, now);
+        step(
+            "tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
         step("hide_ms", [&] { chart.setFilesVisible(sets, false); }, now);
         step("show_ms", [&] { chart.setFilesVisible(sets, true); }, now);
         step("legend_ms", [&] { chart.setShowLegend(false); }, now);
@@ -1271,11 +1283,27 @@ void BM_ManySetsDeembed(benchmark::State& state) {
     }
     for (const auto& [name, ms] : steps) state.counters[name] = ms;
     state.counters["held_ms"] = clock.heldMs;
+    state.counters["held_cpu_ms"] = clock.heldCpuMs;
 }
 // A round of 10,000 sets takes tens of seconds: one round each.
-BENCHMARK(BM_ManySetsDeembed)->Arg(2000)->Arg(10000)->ArgName("sets")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManySetsDeembed)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->ArgName("sets")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---------------------------------------------------------------- steps that grow with the count
+
+// The step's longest turn over its three phases, and each phase's own.
+void heldCounters(benchmark::State& state, const HeldClock& click, const HeldClock& waiting,
+                  const HeldClock& frame) {
+    state.counters["held_ms"] = std::max({click.heldMs, waiting.heldMs, frame.heldMs});
+    state.counters["held_cpu_ms"] = std::max({click.heldCpuMs, waiting.heldCpuMs, frame.heldCpuMs});
+    state.counters["click_cpu_ms"] = click.heldCpuMs;
+    state.counters["wait_cpu_ms"] = waiting.heldCpuMs;
+    state.counters["frame_cpu_ms"] = frame.heldCpuMs;
+}
 
 // 10,000 small two-ports whose values all differ, made in memory: sets no file gives back.
 std::vector<RFFilePtr> manyUnfiledSets(int count) {
@@ -1412,22 +1440,24 @@ void saveAsNotKeptCase(benchmark::State& state) {
     answers.saveFile = [&](const QString&, const QString&) { return dir.filePath("many.pcf"); };
     FileDialogs::setAnswers(&answers);
     clock.settle(column);
-    clock.heldMs = clock.heldCpuMs = 0;
+    // The click's own turn, the turns until its message shows, the frame; the bar hidden between
+    // rounds is no part of the step.
+    HeldClock click, waiting, frame;
     for (auto _ : state) {
         state.PauseTiming();
         shown.bar.hideCurrent();
         clock.settle(shown.screen);
         state.ResumeTiming();
-        clock.turn([&] { column.configRow()->saveAs(); });
-        clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
-        clock.settle(shown.screen);
+        click.turn([&] { column.configRow()->saveAs(); });
+        waiting.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
+        frame.settle(shown.screen);
         state.PauseTiming();
-        if (!shown.bar.currentText().contains("amp_9999.s2p")) state.SkipWithError("the message names not all");
+        if (!shown.bar.currentText().contains("9,990 more"))
+            state.SkipWithError("the message counts not all");
         state.ResumeTiming();
     }
     FileDialogs::setAnswers(nullptr);
-    state.counters["held_ms"] = clock.heldMs;
-    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    heldCounters(state, click, waiting, frame);
 }
 
 // A band's three channels placed as markers on a chart of 10,000 sets, up to the frame that shows
@@ -1667,10 +1697,8 @@ void saveCircuitLongCase(benchmark::State& state) {
         waiting.runUntil([&] { return saved; });
         frame.settle(view);
     }
-    state.counters["held_ms"] = std::max({click.heldMs, waiting.heldMs, frame.heldMs});
-    state.counters["held_cpu_ms"] = std::max({click.heldCpuMs, waiting.heldCpuMs, frame.heldCpuMs});
+    heldCounters(state, click, waiting, frame);
     state.counters["click_ms"] = click.heldMs;
-    state.counters["click_cpu_ms"] = click.heldCpuMs;
     state.counters["wait_ms"] = waiting.heldMs;
     state.counters["frame_ms"] = frame.heldMs;
 }
@@ -1702,16 +1730,16 @@ void loadMissingListedCase(benchmark::State& state) {
     clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
     chart.clearFiles();
     clock.settle(column);
-    clock.heldMs = clock.heldCpuMs = 0;
+    HeldClock click, waiting, frame;
     for (auto _ : state) {
         state.PauseTiming();
         shown.bar.hideCurrent();
         clock.settle(shown.screen);
         state.ResumeTiming();
-        clock.turn([&] { column.configRow()->load(); });
-        clock.runUntil([&] { return shown.bar.currentText().startsWith("Load"); });
-        clock.settle(shown.screen);
-        clock.settle(column);
+        click.turn([&] { column.configRow()->load(); });
+        waiting.runUntil([&] { return shown.bar.currentText().startsWith("Load"); });
+        frame.settle(shown.screen);
+        frame.settle(column);
         state.PauseTiming();
         const bool named = shown.bar.currentText().contains("amp_");
         state.ResumeTiming();
@@ -1723,8 +1751,7 @@ void loadMissingListedCase(benchmark::State& state) {
         }
     }
     FileDialogs::setAnswers(nullptr);
-    state.counters["held_ms"] = clock.heldMs;
-    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    heldCounters(state, click, waiting, frame);
 }
 
 // Arguments: 0 Plot "->" of 10,000 sets to the Converter; 1 each Converter tool opened over

@@ -143,6 +143,12 @@ std::vector<double> seriesKeyOf(const RFGraphScreenState& s, ChartType type) {
             for (const Complex& v : pts[i].sParams) k.push_back(v.re), k.push_back(v.im);
         }
     };
+    // Thousands of sets make a key of megabytes: grown a push at a time, it was copied and
+    // faulted in again at every doubling, on each rebuild.
+    const std::size_t params = s.files().empty() || s.files().front()->s2pData.empty()
+                                   ? 0
+                                   : s.files().front()->s2pData.front().sParams.size();
+    k.reserve(16 + s.paramVisible().size() + 2 * s.files().size() * (16 + 4 * (1 + 2 * params)));
     k.push_back(static_cast<double>(type));
     k.push_back(s.freqView().start);
     k.push_back(s.freqView().end);

@@ -106,11 +106,15 @@ MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
     const char* unit = in.chartType == ChartType::vswr    ? ""
                        : in.chartType == ChartType::phase ? "\u00B0"
                                                           : "dB";
+    // A row per set and a text per marker, each list sized once: thousands of sets would otherwise
+    // grow each of their rows a marker at a time.
+    t.rows.reserve(in.files->size());
     for (std::size_t d = 0; d < in.files->size(); ++d) {
         const RFFile& set = *(*in.files)[d];
         if (!set.isVisible) continue;
         MarkerBoxRow row;
         row.setIndex = d;
+        row.values.reserve(in.markersGhz.size());
         row.label = in.useFileNames ? markerBoxFileLabel(set.name) : setLabel(d);
         const ShownData shown = shownDataOf(in.shownOf, set);
         const auto& points = shown.points;

@@ -491,11 +491,14 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
         heading.push_back({s->_getMarkerLabel(m), kBlack87, true, 700});
         freqs.push_back({qs(table.freqTexts[static_cast<std::size_t>(m)]), kBlack87, true, 700});
     }
+    c.rows.reserve(2 + table.rows.size());
     c.rows.push_back(std::move(heading));
     c.rows.push_back(std::move(freqs));
     for (const auto& r : table.rows) {
         const QColor color = setColor(r.setIndex);
-        std::vector<MarkerBoxPanel::Cell> row{{qs(r.label), color, false, 600}};
+        std::vector<MarkerBoxPanel::Cell> row;
+        row.reserve(1 + r.values.size());
+        row.push_back({qs(r.label), color, false, 600});
         for (const auto& v : r.values) row.push_back({qs(v), color, false, 400});
         c.rows.push_back(std::move(row));
     }
