@@ -70,6 +70,21 @@ namespace {
 
 using bench::HeldClock;
 
+// The longest hold of each named step, in wall and window-thread time, reported beside the case's
+// own longest hold.
+struct StepHolds {
+    std::map<std::string, double> ms;
+    void keep(const std::string& name, double wallMs, double cpuMs) {
+        ms[name] = std::max(ms[name], wallMs);
+        ms[name + "_cpu"] = std::max(ms[name + "_cpu"], cpuMs);
+    }
+    void report(benchmark::State& state, const HeldClock& clock) const {
+        for (const auto& [name, held] : ms) state.counters[name] = held;
+        state.counters["held_ms"] = clock.heldMs;
+        state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    }
+};
+
 // Shows the chart screen at the benchmarks' size, up to its first frame with every trace drawn;
 // the clock starts afresh from there.
 void showScreen(RFGraphScreen& screen, HeldClock& clock) {
@@ -1224,12 +1239,12 @@ void BM_ManySetsDeembed(benchmark::State& state) {
         clock.runUntil([&] { return !screen.chartView()->strokingOnWorker(); });
         clock.settle(screen);
     };
-    std::map<std::string, double> steps;
+    StepHolds steps;
     const auto step = [&](const std::string& name, auto&& act, auto&& done) {
         bool ended = true;
         const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
-        steps[name] = std::max(steps[name], clock.step(act, done, drawn, &ended));
-        steps[name + "_cpu"] = std::max(steps[name + "_cpu"], clock.heldCpuMs);
+        const double wall = clock.step(act, done, drawn, &ended);
+        steps.keep(name, wall, clock.heldCpuMs);
         clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
         if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
     };
@@ -1281,9 +1296,7 @@ void BM_ManySetsDeembed(benchmark::State& state) {
         clock.settle(screen);
         state.ResumeTiming();
     }
-    for (const auto& [name, ms] : steps) state.counters[name] = ms;
-    state.counters["held_ms"] = clock.heldMs;
-    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    steps.report(state, clock);
 }
 // A round of 10,000 sets takes tens of seconds: one round each.
 BENCHMARK(BM_ManySetsDeembed)
@@ -1394,7 +1407,7 @@ void converterToolsCase(benchmark::State& state) {
     w.state.receiveFilesFromPlot(manyUnfiledSets(10000));
     clock.runUntil([&] { return !w.state._busy; });
     clock.settle(w.tab);
-    std::map<std::string, double> steps;
+    StepHolds steps;
     const std::pair<const char*, ToolType> tools[] = {
         {"table_ms", ToolType::snpSummaryTable}, {"csv_ms", ToolType::snpToCsv},
         {"slice_ms", ToolType::sxpToS2p},        {"mapping_ms", ToolType::portMapping},
@@ -1412,15 +1425,12 @@ void converterToolsCase(benchmark::State& state) {
             }
             clock.turn([&] { w.state._onBackToToolHome(); });
             clock.settle(w.tab);
-            steps[name] = std::max(steps[name], clock.heldMs);
-            steps[std::string(name) + "_cpu"] = std::max(steps[std::string(name) + "_cpu"], clock.heldCpuMs);
+            steps.keep(name, clock.heldMs, clock.heldCpuMs);
             clock.heldMs = std::max(before, clock.heldMs);
             clock.heldCpuMs = std::max(beforeCpu, clock.heldCpuMs);
         }
     }
-    for (const auto& [name, ms] : steps) state.counters[name] = ms;
-    state.counters["held_ms"] = clock.heldMs;
-    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    steps.report(state, clock);
 }
 
 // The Plot tab's column: Cfg. Save As of a chart of 10,000 sets no file gives back, from the
@@ -1601,13 +1611,13 @@ void smithMarkersCase(benchmark::State& state) {
     };
     chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5});
     drawn();
-    std::map<std::string, double> steps;
+    StepHolds steps;
     // Each step's longest turn, and that turn's time on the processor ("<step>_cpu").
     const auto step = [&](const std::string& name, auto&& act, auto&& done) {
         bool ended = true;
         const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
-        steps[name] = std::max(steps[name], clock.step(act, done, drawn, &ended));
-        steps[name + "_cpu"] = std::max(steps[name + "_cpu"], clock.heldCpuMs);
+        const double wall = clock.step(act, done, drawn, &ended);
+        steps.keep(name, wall, clock.heldCpuMs);
         clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
         if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
     };
@@ -1627,9 +1637,7 @@ void smithMarkersCase(benchmark::State& state) {
         step(
             "db_ms", [&] { chart._chooseChartType(ChartType::magnitudeDB); }, [] { return true; });
     }
-    for (const auto& [name, ms] : steps) state.counters[name] = ms;
-    state.counters["held_ms"] = clock.heldMs;
-    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    steps.report(state, clock);
 }
 
 // A two-port of 1,000,000 points on the dB chart: the chart type switched to G.Delay ("delay_ms"),
@@ -1651,12 +1659,11 @@ void groupDelayLongCase(benchmark::State& state) {
         }
     };
     drawn();
-    std::map<std::string, double> steps;
+    StepHolds steps;
     const auto step = [&](const std::string& name, auto&& act) {
         const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
-        steps[name] = std::max(steps[name], clock.step(
-                                                act, [] { return true; }, drawn));
-        steps[name + "_cpu"] = std::max(steps[name + "_cpu"], clock.heldCpuMs);
+        const double wall = clock.step(act, [] { return true; }, drawn);
+        steps.keep(name, wall, clock.heldCpuMs);
         clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
     };
     clock.heldMs = clock.heldCpuMs = 0;
@@ -1669,9 +1676,7 @@ void groupDelayLongCase(benchmark::State& state) {
             });
         step("db_ms", [&] { chart._chooseChartType(ChartType::magnitudeDB); });
     }
-    for (const auto& [name, ms] : steps) state.counters[name] = ms;
-    state.counters["held_ms"] = clock.heldMs;
-    state.counters["held_cpu_ms"] = clock.heldCpuMs;
+    steps.report(state, clock);
 }
 
 // Save Circuit of a Simulator circuit around a device of 100,000 points, from the click to the frame
