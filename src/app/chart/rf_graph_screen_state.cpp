@@ -1115,24 +1115,23 @@ void RFGraphScreenState::toggleSoloTrace(std::size_t j) {
 void RFGraphScreenState::setParamVisible(std::vector<bool> visible) {
     paramVisible_ = std::move(visible);
     emit changed();
+    _autoScaleYAxis();
 }
 
 void RFGraphScreenState::toggleParamChip(std::size_t i) {
     if (i >= paramVisible_.size()) return;
+    std::vector<bool> next = paramVisible_;
     if (deltaMode_) {
-        for (std::size_t k = 0; k < paramVisible_.size(); ++k) paramVisible_[k] = (k == i);
+        for (std::size_t k = 0; k < next.size(); ++k) next[k] = (k == i);
     } else {
-        paramVisible_[i] = !paramVisible_[i];
+        next[i] = !next[i];
     }
-    emit changed();
-    _autoScaleYAxis();
+    setParamVisible(std::move(next));
 }
 
 void RFGraphScreenState::toggleAllParams() {
     const bool allOn = std::all_of(paramVisible_.begin(), paramVisible_.end(), [](bool v) { return v; });
-    std::fill(paramVisible_.begin(), paramVisible_.end(), !allOn);
-    emit changed();
-    _autoScaleYAxis();
+    setParamVisible(std::vector<bool>(paramVisible_.size(), !allOn));
 }
 
 void RFGraphScreenState::setFilesVisible(const std::vector<RFFilePtr>& sets, bool visible) {

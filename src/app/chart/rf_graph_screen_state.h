@@ -259,7 +259,8 @@ class RFGraphScreenState : public TabState {
     void setLoading(bool on);
 
     // ---- visible S-parameters
-    // Which S-parameters are shown, by index; no rescaling.
+    // Which S-parameters are shown, by index, with the y axis rescaled to them: the chips and "All"
+    // come through here.
     void setParamVisible(std::vector<bool> visible);
     void toggleParamChip(std::size_t i);
     void toggleAllParams();

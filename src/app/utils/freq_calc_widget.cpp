@@ -48,14 +48,16 @@ CalcCard* tableCard(const QString& title, const std::vector<std::vector<QString>
     return card;
 }
 
-CalcCard* channelCard(const QString& kind, RadioTech tech, const LowMidHighResult& r) {
-    auto f = [tech](double mhz) { return qs(calc::channelFreqText(tech, mhz)); };
-    return tableCard(kind + " (3 CHs)",
-                     {{"", "Low", "Mid", "High"},
-                      {"Channel #", QString::number(r.low.channel), QString::number(r.mid.channel),
-                       QString::number(r.high.channel)},
-                      {"Freq.(MHz)", f(r.low.freqMhz), f(r.mid.freqMhz), f(r.high.freqMhz)}},
-                     {12, 10, 10, 10});
+// A band whose channel numbers are not held shows its frequencies and says so in place of the numbers.
+CalcCard* channelCard(const QString& kind, const BandDef& band, const LowMidHighResult& r) {
+    auto f = [&band](double mhz) { return qs(calc::channelFreqText(band.tech, mhz)); };
+    std::vector<std::vector<QString>> rows{{"", "Low", "Mid", "High"}};
+    if (r.low.channel && r.mid.channel && r.high.channel)
+        rows.push_back({"Channel #", QString::number(*r.low.channel), QString::number(*r.mid.channel),
+                        QString::number(*r.high.channel)});
+    rows.push_back({"Freq.(MHz)", f(r.low.freqMhz), f(r.mid.freqMhz), f(r.high.freqMhz)});
+    const auto notHeld = calc::channelsNotHeldText(band);
+    return tableCard(kind + " (3 CHs)", rows, {12, 10, 10, 10}, notHeld ? qs(*notHeld) : QString());
 }
 
 // Takes a replaced part off the screen now; it is deleted once the signal that replaced it is done.
@@ -259,8 +261,8 @@ void FreqCalcWidget::rebuildResults() {
         const calc::LowMidHighCards cards = calc::lowMidHigh(*_band, _bandwidthMhz);
         if (!cards.uplink && !cards.downlink) return;
         resultsHeading();
-        if (cards.uplink) col->addWidget(channelCard("Uplink", _band->tech, *cards.uplink));
-        if (cards.downlink) col->addWidget(channelCard("Downlink", _band->tech, *cards.downlink));
+        if (cards.uplink) col->addWidget(channelCard("Uplink", *_band, *cards.uplink));
+        if (cards.downlink) col->addWidget(channelCard("Downlink", *_band, *cards.downlink));
         return;
     }
 
@@ -268,8 +270,13 @@ void FreqCalcWidget::rebuildResults() {
     if (!channel) return;
     const auto results = calc::dlChannelResults(_tech, _band, *channel);
     resultsHeading();
+    // A chosen band is the only one asked; a search asks every band and names those it cannot.
+    const bool oneBand = _tech && _band;
+    const auto note = oneBand ? calc::channelsNotHeldText(*_band) : calc::unsearchedBandsText();
     if (results.empty()) {
-        col->addWidget(grey(QString("No matching band found for DL CH %1").arg(*channel)));
+        if (!(oneBand && note))
+            col->addWidget(grey(QString("No matching band found for DL CH %1").arg(*channel)));
+        if (note) col->addWidget(grey(qs(*note)));
         return;
     }
     if (results.size() > 1) col->addWidget(grey(QString("Found %1 matching bands.").arg(results.size())));
@@ -294,6 +301,7 @@ void FreqCalcWidget::rebuildResults() {
         card->body()->addLayout(grid);
         col->addWidget(card);
     }
+    if (note) col->addWidget(grey(qs(*note)));
 }
 
 }  // namespace korvex

@@ -276,6 +276,11 @@ std::optional<int> pairedUplinkChannel(const BandDef& band, const BandSegment& d
     return freqToChannel(band.tech, band.name, *ul, ulFreq);
 }
 
+// The technologies a downlink channel search walks, in its order; WiFi has no downlink channels.
+std::array<const BandList*, 4> dlChSearchLists() {
+    return {&lteBands(), &nrBands(), &umtsBands(), &gsmBands()};
+}
+
 }  // namespace
 
 std::vector<BandMatch> matchBandsInRangeMHz(std::optional<RadioTechSet> techs, double lowMhz,
@@ -331,6 +336,8 @@ std::optional<LowMidHighResult> calculateLowMidHighChannels(const BandDef& band,
     const double fHigh = r.high - margin;
     if (!(fLow <= fHigh)) return std::nullopt;
     const double fMid = (fLow + fHigh) / 2.0;
+    if (!channelNumbersHeld(band))
+        return LowMidHighResult{{std::nullopt, fLow}, {std::nullopt, fMid}, {std::nullopt, fHigh}};
 
     const auto low = freqToChannel(band.tech, band.name, segment, fLow);
     const auto mid = freqToChannel(band.tech, band.name, segment, fMid);
@@ -354,7 +361,7 @@ std::optional<DlChResult> calculateDlChToFreq(RadioTech tech, std::string_view b
 
 std::vector<DlChResult> searchDlChAcrossAllTechs(int dlChannel) {
     std::vector<DlChResult> out;
-    for (const BandList* list : {&lteBands(), &nrBands(), &umtsBands(), &gsmBands()}) {
+    for (const BandList* list : dlChSearchLists()) {
         for (const BandDef* band : *list) {
             const BandSegment* dl = firstSegment(*band, isDownlinkSegment);
             if (!dl) continue;
@@ -364,6 +371,14 @@ std::vector<DlChResult> searchDlChAcrossAllTechs(int dlChannel) {
             out.push_back({dlChannel, band->tech, band->name, *f, pairedUplinkChannel(*band, *dl, *f)});
         }
     }
+    return out;
+}
+
+BandList bandsNotSearchedByDlCh() {
+    BandList out;
+    for (const BandList* list : dlChSearchLists())
+        for (const BandDef* band : *list)
+            if (!channelNumbersHeld(*band)) out.push_back(band);
     return out;
 }
 

@@ -20,8 +20,8 @@ struct BandMatch {
 };
 
 struct ChannelResult {
-    int channel = 0;
-    double freqMhz = 0.0;  // the frequency that was converted, not the channel's raster frequency
+    std::optional<int> channel;  // none for a band whose channel numbers are not held
+    double freqMhz = 0.0;        // the frequency that was converted, not the channel's raster frequency
 };
 
 struct LowMidHighResult {
@@ -58,7 +58,8 @@ std::optional<BandMatch> matchBandContainingRegionMHz(std::optional<RadioTechSet
 // The lowest, middle and highest channel that fit in the segment: LTE and NR keep half the channel
 // bandwidth from each edge (none or not above 0 keeps nothing), UMTS 2.4 MHz, GSM nothing. A WiFi
 // segment gives its own channel at its low edge, centre and high edge. Nothing when the segment is
-// narrower than the channel or a frequency has no channel number.
+// narrower than the channel or a frequency has no channel number. A band whose channel numbers are
+// not held still gives its three frequencies, each without a channel.
 std::optional<LowMidHighResult> calculateLowMidHighChannels(const BandDef& band, const BandSegment& segment,
                                                             std::optional<double> bandwidthMhz);
 
@@ -67,7 +68,10 @@ std::optional<LowMidHighResult> calculateLowMidHighChannels(const BandDef& band,
 std::optional<DlChResult> calculateDlChToFreq(RadioTech tech, std::string_view bandName, int dlChannel);
 
 // Every LTE, NR, UMTS and GSM band whose downlink segment holds the channel, in that technology
-// order and table order within each.
+// order and table order within each; a band whose channel numbers are not held is never listed.
 std::vector<DlChResult> searchDlChAcrossAllTechs(int dlChannel);
+
+// The bands that search walks but can never list, their channel numbers not held, in its order.
+BandList bandsNotSearchedByDlCh();
 
 }  // namespace korvex

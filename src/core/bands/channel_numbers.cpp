@@ -69,19 +69,22 @@ constexpr LteOffsets kLteOffsets[] = {
     {88, 70596, 134232},
 };
 
-// Unlisted bands count like band 1.
-constexpr int kLteFallbackDl = 0;
-constexpr int kLteFallbackUl = 18000;
-
-int _getLteEarfcnOffset(std::string_view bandName, std::string_view segmentName) {
+const LteOffsets* lteOffsetsOf(std::string_view bandName) {
     const int band = bandNumberOf(bandName);
-    const bool downlink = isDownlinkName(segmentName);
-    for (const LteOffsets& row : kLteOffsets) {
-        if (row.band != band) continue;
-        if (downlink) return row.dl;
-        return row.ul >= 0 ? row.ul : kLteFallbackUl;
-    }
-    return downlink ? kLteFallbackDl : kLteFallbackUl;
+    for (const LteOffsets& row : kLteOffsets)
+        if (row.band == band) return &row;
+    return nullptr;
+}
+
+// Nothing for a band whose offsets are not held, and for the uplink of a band without one: each
+// band numbers its channels from its own offset, and another band's would name channels it does not
+// hold.
+std::optional<int> _getLteEarfcnOffset(std::string_view bandName, std::string_view segmentName) {
+    const LteOffsets* row = lteOffsetsOf(bandName);
+    if (!row) return std::nullopt;
+    if (isDownlinkName(segmentName)) return row->dl;
+    if (row->ul < 0) return std::nullopt;
+    return row->ul;
 }
 
 struct UmtsOffsets {
@@ -90,18 +93,28 @@ struct UmtsOffsets {
     double dl;
 };
 
-// F_UL_Offset and F_DL_Offset of the general UARFCN definition; other bands use 0.
+// F_UL_Offset and F_DL_Offset of the general UARFCN definition. Bands I, II, V, VI and IX and the
+// TDD bands count from 0 MHz; a band not listed (XXXII among the table's rows) has no channel
+// numbers here.
 constexpr UmtsOffsets kUmtsOffsets[] = {
-    {3, 1525, 1575}, {4, 1450, 1805},  {7, 2100, 2175},  {8, 340, 340},  {10, 1135, 1490},
-    {11, 733, 736},  {12, -22, -37},   {13, 21, -55},    {14, 12, -63},  {19, 770, 735},
-    {20, -23, -109}, {21, 1358, 1326}, {22, 2525, 2580}, {25, 875, 910}, {26, -291, -291},
+    {1, 0, 0},       {2, 0, 0},        {3, 1525, 1575}, {4, 1450, 1805},  {5, 0, 0},        {6, 0, 0},
+    {7, 2100, 2175}, {8, 340, 340},    {9, 0, 0},       {10, 1135, 1490}, {11, 733, 736},   {12, -22, -37},
+    {13, 21, -55},   {14, 12, -63},    {19, 770, 735},  {20, -23, -109},  {21, 1358, 1326}, {22, 2525, 2580},
+    {25, 875, 910},  {26, -291, -291}, {33, 0, 0},      {34, 0, 0},       {35, 0, 0},       {36, 0, 0},
+    {37, 0, 0},      {38, 0, 0},       {39, 0, 0},      {40, 0, 0},
 };
 
-double _getUmtsBandFreq0(std::string_view bandName, std::string_view segmentName) {
+const UmtsOffsets* umtsOffsetsOf(std::string_view bandName) {
     const int band = bandNumberOf(bandName);
     for (const UmtsOffsets& row : kUmtsOffsets)
-        if (row.band == band) return segmentName == "DL" ? row.dl : row.ul;
-    return 0.0;
+        if (row.band == band) return &row;
+    return nullptr;
+}
+
+std::optional<double> _getUmtsBandFreq0(std::string_view bandName, std::string_view segmentName) {
+    const UmtsOffsets* row = umtsOffsetsOf(bandName);
+    if (!row) return std::nullopt;
+    return segmentName == "DL" ? row->dl : row->ul;
 }
 
 struct GsmRun {
@@ -180,20 +193,36 @@ const NrRasterRow& nrRowForChannel(int n) {
 
 }  // namespace
 
+bool channelNumbersHeld(const BandDef& band) {
+    switch (band.tech) {
+        case RadioTech::lte:
+            return lteOffsetsOf(band.name) != nullptr;
+        case RadioTech::umts:
+            return umtsOffsetsOf(band.name) != nullptr;
+        case RadioTech::nr:
+        case RadioTech::gsm:
+        case RadioTech::wifi:
+            return true;
+    }
+    return false;
+}
+
 int channelRasterDecimals(RadioTech tech) {
     return tech == RadioTech::nr ? 3 : 1;
 }
 
 std::optional<int> freqToLteEarfcn(const FreqRange& range, std::string_view segmentName,
                                    std::string_view bandName, double freqMhz) {
-    const int offset = _getLteEarfcnOffset(bandName, segmentName);
-    return channelIn(offset + std::round((freqMhz - range.low) / 0.1), kMaxEarfcn);
+    const std::optional<int> offset = _getLteEarfcnOffset(bandName, segmentName);
+    if (!offset) return std::nullopt;
+    return channelIn(*offset + std::round((freqMhz - range.low) / 0.1), kMaxEarfcn);
 }
 
 std::optional<double> lteEarfcnToFreq(int earfcn, const FreqRange& range, std::string_view segmentName,
                                       std::string_view bandName) {
-    const int offset = _getLteEarfcnOffset(bandName, segmentName);
-    const double f = range.low + 0.1 * (static_cast<double>(earfcn) - offset);
+    const std::optional<int> offset = _getLteEarfcnOffset(bandName, segmentName);
+    if (!offset) return std::nullopt;
+    const double f = range.low + 0.1 * (static_cast<double>(earfcn) - *offset);
     if (!within(f, range.low - 0.1, range.high + 0.1)) return std::nullopt;
     return f;
 }
@@ -214,13 +243,16 @@ std::optional<double> nrArfcnToFreq(int arfcn, const FreqRange& range) {
 }
 
 std::optional<int> freqToUmtsUarfcn(std::string_view bandName, std::string_view segmentName, double freqMhz) {
-    return channelIn(std::round(5.0 * (freqMhz - _getUmtsBandFreq0(bandName, segmentName))), kMaxUarfcn);
+    const std::optional<double> f0 = _getUmtsBandFreq0(bandName, segmentName);
+    if (!f0) return std::nullopt;
+    return channelIn(std::round(5.0 * (freqMhz - *f0)), kMaxUarfcn);
 }
 
 std::optional<double> umtsUarfcnToFreq(int uarfcn, const FreqRange& range, std::string_view bandName,
                                        std::string_view segmentName) {
-    if (!inChannelRange(uarfcn, kMaxUarfcn)) return std::nullopt;
-    const double f = _getUmtsBandFreq0(bandName, segmentName) + uarfcn / 5.0;
+    const std::optional<double> f0 = _getUmtsBandFreq0(bandName, segmentName);
+    if (!f0 || !inChannelRange(uarfcn, kMaxUarfcn)) return std::nullopt;
+    const double f = *f0 + uarfcn / 5.0;
     if (!within(f, range)) return std::nullopt;
     return f;
 }

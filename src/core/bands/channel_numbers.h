@@ -22,12 +22,18 @@ inline bool withinSegment(double freqMhz, const FreqRange& range) {
     return freqMhz >= range.low - kEdgeSlackMhz && freqMhz <= range.high + kEdgeSlackMhz;
 }
 
+// Whether the band's channel numbering is held: LTE and UMTS bands number their channels from
+// offsets of their own, and a band whose offsets are not held has no channel numbers, so every
+// conversion below gives nothing for it and no search lists it. NR's global raster and the GSM and
+// WiFi bands are always held.
+bool channelNumbersHeld(const BandDef& band);
+
 // Decimals of MHz that write every channel frequency of the technology: three for NR, whose rasters
 // step by 5, 15 and 60 kHz; one for LTE's 100 kHz and the 200 kHz of UMTS and GSM.
 int channelRasterDecimals(RadioTech tech);
 
 // Channels 0 to 262143, counted from the band's offset at the segment's low edge. The frequency is
-// not tested against the segment.
+// not tested against the segment. Nothing for a band or direction whose offset is not held.
 std::optional<int> freqToLteEarfcn(const FreqRange& range, std::string_view segmentName,
                                    std::string_view bandName, double freqMhz);
 // Accepts frequencies up to 0.1 MHz beyond either edge of the segment.
@@ -38,7 +44,8 @@ std::optional<double> lteEarfcnToFreq(int earfcn, const FreqRange& range, std::s
 std::optional<int> freqToNrArfcn(const FreqRange& range, double freqMhz);
 std::optional<double> nrArfcnToFreq(int arfcn, const FreqRange& range);
 
-// Channels 0 to 16383; the frequency is not tested against any segment.
+// Channels 0 to 16383; the frequency is not tested against any segment. Nothing for a band whose
+// frequency offsets are not held.
 std::optional<int> freqToUmtsUarfcn(std::string_view bandName, std::string_view segmentName, double freqMhz);
 std::optional<double> umtsUarfcnToFreq(int uarfcn, const FreqRange& range, std::string_view bandName,
                                        std::string_view segmentName);

@@ -130,6 +130,18 @@ std::vector<DlChResult> dlChannelResults(std::optional<RadioTech> tech, const Ba
     return searchDlChAcrossAllTechs(ch);
 }
 
+std::optional<std::string> channelsNotHeldText(const BandDef& band) {
+    if (channelNumbersHeld(band)) return std::nullopt;
+    return "Channel numbers of " + band.name + " are not held.";
+}
+
+std::optional<std::string> unsearchedBandsText() {
+    std::string names;
+    for (const BandDef* b : bandsNotSearchedByDlCh()) names += (names.empty() ? "" : ", ") + b->name;
+    if (names.empty()) return std::nullopt;
+    return "Not searched (channel numbers not held): " + names;
+}
+
 std::string techLabel(RadioTech tech) {
     if (tech == RadioTech::wifi) return "WiFi";
     std::string label(name(tech));

@@ -56,6 +56,14 @@ std::optional<long long> readDlChannel(const std::string& text);
 std::vector<DlChResult> dlChannelResults(std::optional<RadioTech> tech, const BandDef* band,
                                          long long channel);
 
+// "Channel numbers of B107 are not held." for a band whose channel numbers the band module does not
+// hold, said in place of the numbers it cannot give; none for every other band.
+std::optional<std::string> channelsNotHeldText(const BandDef& band);
+
+// Under a search of every band: "Not searched (channel numbers not held): B54, …", naming each LTE,
+// NR, UMTS and GSM band the search cannot list; none when it can list every band.
+std::optional<std::string> unsearchedBandsText();
+
 // "LTE", "NR", "UMTS", "GSM", "WiFi".
 std::string techLabel(RadioTech tech);
 

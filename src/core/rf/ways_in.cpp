@@ -77,11 +77,13 @@ const std::vector<IntakeNames>& wayInTable() {
          6,
          {"zip"}},
         {Intake::converterPick, "the Converter's \"Select Files\"", "the Converter takes", 6, {"snp", "zip"}},
+        // The window holds the Converter's folder button without showing it.
         {Intake::converterFolder,
          "the Converter's \"Select Folder\" (every subfolder too)",
          "a folder scan finds",
          4,
-         {"zip"}},
+         {"zip"},
+         false},
         // A fixture is a two-port: a three- or four-port name would never read as one.
         {Intake::fixture, "the de-embedding fixture rows", "a fixture row takes", 0, {"s2p", "snp"}},
         // A CSV is read by Open CSV's reader: what Open CSV reads, a configuration reads again.

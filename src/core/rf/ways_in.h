@@ -34,9 +34,11 @@ struct IntakeNames {
     int numbered = 0;
     // Further extensions without the point, in the order they are named.
     std::vector<std::string_view> others;
+    // Whether the window offers this way in to a user; only those the README's table lists.
+    bool shown = true;
 };
 
-// Every way in, in the order the README's table lists them.
+// Every way in, in the order the README's table lists those shown.
 const std::vector<IntakeNames>& wayInTable();
 const IntakeNames& namesOf(Intake way);
 

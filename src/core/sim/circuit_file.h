@@ -47,8 +47,10 @@ inline constexpr std::uint64_t kMaxCircuitFileBytes = kMaxJsonFileBytes;
 inline constexpr std::size_t kMaxCircuitBlocks = 10000;
 inline constexpr std::uint64_t kMaxCircuitJsonBytes = kMaxJsonBuildBytes;
 
-// Throws korvex::Error, naming the size and the limit, for a file beyond kMaxCircuitFileBytes; the
-// reader calls it before the file is read.
+// Throws korvex::Error, naming the size and the limit, for a size beyond kMaxCircuitFileBytes, in the
+// words decodeCircuitFile uses for a text that long. The reader does not call it: the file gate it
+// reads through refuses a larger file before reading it (rf/file_gate.h), and decodeCircuitFile
+// refuses the text.
 void checkCircuitFileSize(std::uint64_t bytes);
 
 // Reads, decodes and validates the whole file before anything is kept; `current` is never changed.

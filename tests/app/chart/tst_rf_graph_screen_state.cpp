@@ -244,6 +244,14 @@ class TestRFGraphScreenState : public QObject {
         QVERIFY(near(s.yView().start, -1.2) && near(s.yView().end, 1.2));
         s.setParamVisible(std::vector<bool>(4, true));
 
+        // Choosing the S-parameters shown rescales to them, as the chips do: S21 and S12 at -20 dB.
+        Attached p;
+        auto two = flatSweep(1, 2, 2, 2, Complex::fromPolar(std::pow(10.0, -3.0 / 20), 0));
+        for (auto& pt : two) pt.sParams[1] = pt.sParams[2] = Complex::fromPolar(0.1, 0);
+        p.state.addFile(makeRFFile("b.s2p", two));
+        p.state.setParamVisible({false, true, true, false});
+        QVERIFY(near(p.state.yView().start, -21.2, 1e-9) && near(p.state.yView().end, -18.8, 1e-9));
+
         Attached v;
         auto pts = flatSweep(1, 2, 2, 1, {0.2, 0});
         pts[1].sParams[0] = {0.5, 0};  // VSWR 1.5 .. 3

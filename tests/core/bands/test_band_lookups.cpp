@@ -223,6 +223,29 @@ TEST(BandLookups, LowMidHighGivesNothingWhereNoChannelFits) {
     EXPECT_NEAR(w->mid.freqMhz, 20, 1e-12);
 }
 
+// A band whose channel numbers are not held keeps its channel frequencies, without numbers.
+TEST(BandLookups, LowMidHighOfABandWithoutChannelNumbers) {
+    struct Case {
+        const char* band;
+        const char* seg;
+        std::optional<double> bw;
+        double low, mid, high;
+    } cases[] = {
+        {"B107", "SDL", 1.4, 612.7, 632, 651.3},
+        {"B255", "UL", 20, 1636.5, 1643.5, 1650.5},
+        {"U32", "DL", std::nullopt, 1454.4, 1474, 1493.6},
+    };
+    for (const Case& c : cases) {
+        const auto r = calculateLowMidHighChannels(band(c.band), segment(c.band, c.seg), c.bw);
+        ASSERT_TRUE(r.has_value()) << c.band;
+        const std::pair<ChannelResult, double> got[] = {{r->low, c.low}, {r->mid, c.mid}, {r->high, c.high}};
+        for (const auto& [g, f] : got) {
+            EXPECT_EQ(g.channel, std::nullopt) << c.band << " at " << f;
+            EXPECT_NEAR(g.freqMhz, f, 1e-9) << c.band;
+        }
+    }
+}
+
 TEST(BandLookups, DownlinkChannelInOneBand) {
     struct Case {
         RadioTech tech;
@@ -246,7 +269,11 @@ TEST(BandLookups, DownlinkChannelInOneBand) {
         {RadioTech::nr, "n78", 633333, 3499.995, std::nullopt},
         {RadioTech::nr, "n1", 428000, 2140, 390000},
         {RadioTech::umts, "U1", 10562, 2112.4, 9612},
-        {RadioTech::umts, "U32", 7300, 1460, std::nullopt},
+        // Bands whose channel numbers are not held answer no channel, rather than band 1's count.
+        {RadioTech::umts, "U32", 7300, std::nullopt, std::nullopt},
+        {RadioTech::lte, "B107", 300, std::nullopt, std::nullopt},
+        {RadioTech::lte, "B54", 0, std::nullopt, std::nullopt},
+        {RadioTech::lte, "B256", 300, std::nullopt, std::nullopt},
         {RadioTech::wifi, "WiFi-5G", 36, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -280,15 +307,27 @@ TEST(BandLookups, DownlinkChannelAcrossTechnologies) {
         {600,
          {{RadioTech::lte, "B1", 2170, 18600},
           {RadioTech::lte, "B2", 1930, 18600},
-          {RadioTech::lte, "B108", 530, std::nullopt},  // counts from 0 at 470 MHz
           {RadioTech::gsm, "DCS1800", 1822.8, 600},
           {RadioTech::gsm, "PCS1900", 1947.8, 600}}},
         // The 0.1 MHz grace of the LTE conversion does not put 601 in B1.
         {601,
          {{RadioTech::lte, "B2", 1930.1, 18601},
-          {RadioTech::lte, "B108", 530.1, std::nullopt},
           {RadioTech::gsm, "DCS1800", 1823.0, 601},
           {RadioTech::gsm, "PCS1900", 1948.0, 601}}},
+        // Bands whose channel numbers are not held (B54, B103, B106 to B108, B111, B252 to B256,
+        // U32) are never listed, as they were when they borrowed band 1's numbering.
+        {300, {{RadioTech::lte, "B1", 2140, 18300}}},
+        {0,
+         {{RadioTech::lte, "B1", 2110, 18000},
+          {RadioTech::gsm, "TGSM380", 390.2, 0},
+          {RadioTech::gsm, "TGSM410", 420.2, 0},
+          {RadioTech::gsm, "EGSM900", 935.0, 0},
+          {RadioTech::gsm, "RGSM900", 935.0, 0},
+          {RadioTech::gsm, "ERGSM900", 935.0, 0}}},
+        {70656, {}},
+        {60255, {{RadioTech::lte, "B53", 2495, std::nullopt}}},  // the top edge of B53
+        {6617, {{RadioTech::lte, "B22", 3511.7, 24617}}},
+        {7300, {{RadioTech::lte, "B22", 3580, 25300}}},
         {-5, {}},
         {std::numeric_limits<int>::max(), {}},
     };

@@ -32,14 +32,28 @@ TEST(ChannelNumbers, LteEarfcnFromFrequency) {
         const char* band;
         const char* seg;
         double f;
-        int want;
+        std::optional<int> want;
     } cases[] = {
-        {"B27", "DL", 852, 9040},    {"B51", "TDD", 1427, 59090}, {"B65", "UL", 1920, 131072},
-        {"B66", "UL", 1710, 131972}, {"B71", "DL", 617, 68586},   {"B103", "DL", 757, 0},
-        {"B6", "UL", 830, 20650},    {"B38", "TDD", 2570, 37750}, {"B1", "DL", 2140, 300},
-        {"B3", "DL", 1842.5, 1575},  {"B7", "UL", 2535, 21100},   {"B20", "DL", 806, 6300},
-        {"B41", "TDD", 2593, 40620}, {"B66", "DL", 2110, 66436},  {"B29", "SDL", 717, 9660},
-        {"B106", "UL", 896, 18000},  {"B88", "UL", 412, 134232},  {"B13", "UL", 782, 23230},
+        {"B27", "DL", 852, 9040},
+        {"B51", "TDD", 1427, 59090},
+        {"B65", "UL", 1920, 131072},
+        {"B66", "UL", 1710, 131972},
+        {"B71", "DL", 617, 68586},
+        {"B6", "UL", 830, 20650},
+        {"B38", "TDD", 2570, 37750},
+        {"B1", "DL", 2140, 300},
+        {"B3", "DL", 1842.5, 1575},
+        {"B7", "UL", 2535, 21100},
+        {"B20", "DL", 806, 6300},
+        {"B41", "TDD", 2593, 40620},
+        {"B66", "DL", 2110, 66436},
+        {"B29", "SDL", 717, 9660},
+        {"B88", "UL", 412, 134232},
+        {"B13", "UL", 782, 23230},
+        // Bands whose offsets are not held have no channel numbers, rather than band 1's.
+        {"B103", "DL", 757, std::nullopt},
+        {"B106", "UL", 896, std::nullopt},
+        {"B54", "TDD", 1670, std::nullopt},
     };
     for (const Case& c : cases) {
         const BandSegment& s = segment(c.band, c.seg);
@@ -52,6 +66,8 @@ TEST(ChannelNumbers, LteEarfcnFromFrequency) {
     EXPECT_EQ(freqToLteEarfcn(b1ul, "DL", "B1", 1919.9), std::nullopt);  // channel -1
     EXPECT_EQ(freqToLteEarfcn(b1ul, "UL", "B1", 1e9), std::nullopt);
     EXPECT_EQ(freqToLteEarfcn(b1ul, "UL", "B1", kNaN), std::nullopt);
+    // Nor has the uplink of a downlink-only band.
+    EXPECT_EQ(freqToLteEarfcn(segment("B29", "SDL").range, "UL", "B29", 717), std::nullopt);
 }
 
 TEST(ChannelNumbers, LteFrequencyFromEarfcnAllowsATenthBeyondTheEdges) {
@@ -74,6 +90,9 @@ TEST(ChannelNumbers, LteFrequencyFromEarfcnAllowsATenthBeyondTheEdges) {
             EXPECT_NEAR(*f, *c.want, 1e-9) << c.n;
         }
     }
+    // A band whose offsets are not held converts no channel, however near band 1's numbering.
+    EXPECT_EQ(lteEarfcnToFreq(300, segment("B107", "SDL").range, "SDL", "B107"), std::nullopt);
+    EXPECT_EQ(lteEarfcnToFreq(0, segment("B54", "TDD").range, "TDD", "B54"), std::nullopt);
     // TDD and SDL segments count from the downlink offset.
     EXPECT_NEAR(*lteEarfcnToFreq(38000, segment("B38", "TDD").range, "TDD", "B38"), 2595, 1e-9);
     EXPECT_NEAR(*lteEarfcnToFreq(9710, segment("B29", "SDL").range, "SDL", "B29"), 722, 1e-9);
@@ -134,11 +153,23 @@ TEST(ChannelNumbers, UmtsUarfcn) {
         double f;
         std::optional<int> want;
     } cases[] = {
-        {"U20", "DL", 806, 4575},         {"U4", "UL", 1712.4, 1312},    {"U13", "UL", 779.4, 3792},
-        {"U14", "DL", 760.4, 4117},       {"U26", "DL", 861.4, 5762},    {"XYZ", "DL", 2112.4, 10562},
-        {"U1", "DL", 4000, std::nullopt}, {"U1", "UL", 1922.4, 9612},    {"U8", "DL", 927.4, 2937},
-        {"U12", "DL", 731.4, 3842},       {"U38", "TDD", 2572.4, 12862}, {"U1", "DL", -1, std::nullopt},
+        {"U20", "DL", 806, 4575},
+        {"U4", "UL", 1712.4, 1312},
+        {"U13", "UL", 779.4, 3792},
+        {"U14", "DL", 760.4, 4117},
+        {"U26", "DL", 861.4, 5762},
+        {"XYZ", "DL", 2112.4, std::nullopt},
+        {"U1", "DL", 4000, std::nullopt},
+        {"U1", "UL", 1922.4, 9612},
+        {"U8", "DL", 927.4, 2937},
+        {"U12", "DL", 731.4, 3842},
+        {"U38", "TDD", 2572.4, 12862},
+        {"U1", "DL", -1, std::nullopt},
         {"U1", "DL", kNaN, std::nullopt},
+        {"U5", "DL", 871.4, 4357},
+        {"U9", "UL", 1752.4, 8762},
+        // Band XXXII's offset is not held: no channel rather than one counted from 0 MHz.
+        {"U32", "DL", 1454.4, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(freqToUmtsUarfcn(c.band, c.seg, c.f), c.want) << c.band << " " << c.f;
@@ -148,6 +179,7 @@ TEST(ChannelNumbers, UmtsUarfcn) {
     EXPECT_NEAR(*umtsUarfcnToFreq(10550, u1dl, "U1", "DL"), 2110, 1e-9);
     EXPECT_EQ(umtsUarfcnToFreq(10549, u1dl, "U1", "DL"), std::nullopt);
     EXPECT_NEAR(*umtsUarfcnToFreq(4575, segment("U20", "DL").range, "U20", "DL"), 806, 1e-9);
+    EXPECT_EQ(umtsUarfcnToFreq(7300, segment("U32", "DL").range, "U32", "DL"), std::nullopt);
 }
 
 // ARFCN per 3GPP TS 45.005, uplink carriers (downlink = uplink + duplex distance). Every channel of
@@ -223,7 +255,8 @@ TEST(ChannelNumbers, GsmOneRunBands) {
     EXPECT_EQ(gsmArfcnToFreq(51, custom, "XYZ", "UL"), std::nullopt);
 }
 
-// Every cellular segment's low edge converts to a channel and back to the same edge.
+// Every cellular segment's low edge converts to a channel and back to the same edge, wherever the
+// band's channel numbers are held; where they are not, no channel comes out.
 TEST(ChannelNumbers, LowEdgesRoundTrip) {
     for (const BandDef* b : allBands()) {
         for (const BandSegment& s : b->segments) {
@@ -246,6 +279,10 @@ TEST(ChannelNumbers, LowEdgesRoundTrip) {
                 case RadioTech::nr:
                 case RadioTech::wifi:
                     continue;  // NR edges need not sit on the raster
+            }
+            if (!channelNumbersHeld(*b)) {
+                EXPECT_EQ(n, std::nullopt) << b->name << " " << s.name;
+                continue;
             }
             ASSERT_TRUE(back.has_value()) << b->name << " " << s.name;
             EXPECT_NEAR(*back, f, 1e-6) << b->name << " " << s.name;

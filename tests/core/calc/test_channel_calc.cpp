@@ -19,8 +19,10 @@ const BandDef& band(RadioTech tech, const std::string& name) {
 
 std::string card(const std::optional<LowMidHighResult>& r) {
     if (!r) return "none";
-    return std::to_string(r->low.channel) + " " + std::to_string(r->mid.channel) + " " +
-           std::to_string(r->high.channel) + " @ " + toFixed(r->low.freqMhz, 1) + " " +
+    auto ch = [](const ChannelResult& c) {
+        return c.channel ? std::to_string(*c.channel) : std::string("-");
+    };
+    return ch(r->low) + " " + ch(r->mid) + " " + ch(r->high) + " @ " + toFixed(r->low.freqMhz, 1) + " " +
            toFixed(r->mid.freqMhz, 1) + " " + toFixed(r->high.freqMhz, 1);
 }
 
@@ -39,6 +41,8 @@ TEST(ChannelCalc, LowMidHighCards) {
          "0 300 600 @ 2110.0 2140.0 2170.0"},
         {RadioTech::umts, "U1", std::nullopt, "9612 9750 9888 @ 1922.4 1950.0 1977.6",
          "10562 10700 10838 @ 2112.4 2140.0 2167.6"},
+        // Channel numbers not held: the frequencies without numbers.
+        {RadioTech::lte, "B111", 5.0, "- - - @ 1802.5 1805.0 1807.5", "- - - @ 1822.5 1825.0 1827.5"},
     };
     for (const Case& c : cases) {
         const LowMidHighCards cards = lowMidHigh(band(c.tech, c.band), c.bw);
@@ -141,6 +145,13 @@ TEST(ChannelCalc, DownlinkChannelLookUps) {
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].ulChannel, 18600);
     EXPECT_TRUE(dlChannelResults(std::nullopt, nullptr, 5'000'000'000LL).empty());
+    // What the calculator says of bands whose channel numbers are not held.
+    EXPECT_EQ(channelsNotHeldText(band(RadioTech::lte, "B107")), "Channel numbers of B107 are not held.");
+    EXPECT_EQ(channelsNotHeldText(band(RadioTech::umts, "U32")), "Channel numbers of U32 are not held.");
+    EXPECT_EQ(channelsNotHeldText(b1), std::nullopt);
+    EXPECT_EQ(unsearchedBandsText(),
+              "Not searched (channel numbers not held): B54, B103, B106, B107, B108, "
+              "B111, B252, B253, B254, B255, B256, U32");
     EXPECT_EQ(techLabel(RadioTech::wifi), "WiFi");
 }
 

@@ -45,10 +45,13 @@ std::vector<std::pair<std::string, std::string>> readmeRows() {
     return rows;
 }
 
+// The README names only what a user can do: the ways in the window shows.
 TEST(WaysIn, TheReadmesTableIsTheCodesTable) {
     const auto rows = readmeRows();
-    const auto& table = wayInTable();
-    ASSERT_EQ(rows.size(), table.size()) << "one README row per way in";
+    std::vector<IntakeNames> table;
+    for (const IntakeNames& w : wayInTable())
+        if (w.shown) table.push_back(w);
+    ASSERT_EQ(rows.size(), table.size()) << "one README row per way in shown";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].first, table[i].label);
         const std::string names = markdownNames(table[i].way);

@@ -454,7 +454,7 @@ TEST(CircuitFile, FilesBeyondTheLimitsAreRefusedWithTheirCause) {
         EXPECT_EQ(current.er, 4.0);
     }
 
-    // The size is checked before the file is read, and again on its text.
+    // A size beyond the limit is refused, naming both.
     EXPECT_NO_THROW(checkCircuitFileSize(kMaxCircuitFileBytes));
     try {
         checkCircuitFileSize(kMaxCircuitFileBytes + 1);
