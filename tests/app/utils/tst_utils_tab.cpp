@@ -385,6 +385,37 @@ class TestUtilsTab : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(showsText(&w, "No matching band found for DL CH 99999999"),
                                  kConditionLimitMs);
     }
+
+    // A band whose channel numbers are not held gives none on any road, and the calculator says so.
+    void freqCalculatorSaysWhichBandsHoldNoChannelNumbers() {
+        const BandDef* b107 = nullptr;
+        for (const BandDef* b : lteBands())
+            if (b->name == "B107") b107 = b;
+        QVERIFY(b107);
+        const QString notHeld = "Channel numbers of B107 are not held.";
+        FreqCalcWidget w;
+        w.show();
+        w.chooseTech(RadioTech::lte);
+        w.chooseBand(b107);
+        w.chooseBandwidth(1.4);
+        QVERIFY(showsText(&w, "612.7") && showsText(&w, "651.3") && showsText(&w, notHeld));
+        QVERIFY(!showsText(&w, "Channel #"));
+
+        w.setLowMidHighMode(false);
+        w.setDlChannelText("300");
+        QTRY_VERIFY_WITH_TIMEOUT(showsText(&w, "Results"), kConditionLimitMs);
+        QVERIFY(showsText(&w, "B1") && showsText(&w, "2140.0 MHz") && !showsText(&w, "B107"));
+        bool named = false;
+        for (QLabel* l : w.findChildren<QLabel*>())
+            named |= l->isVisibleTo(&w) &&
+                     l->text().startsWith("Not searched (channel numbers not held): ") &&
+                     l->text().contains("B107") && l->text().contains("U32");
+        QVERIFY(named);
+        w.chooseTech(RadioTech::lte);
+        w.chooseBand(b107);
+        QVERIFY(showsText(&w, notHeld));
+        QVERIFY(!showsText(&w, "No matching band found for DL CH 300") && !showsText(&w, "642.0 MHz"));
+    }
 };
 
 QTEST_MAIN(TestUtilsTab)
