@@ -11,6 +11,7 @@
 #include "platform/file_writer.h"
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
+#include "rf/option_line.h"
 #include "sim/circuit_file.h"
 #include "sim/circuit_values.h"
 #include "sim/real_parts.h"
@@ -317,7 +318,8 @@ void ToolsTabState::runDriftAnalysis() {
 }
 
 bool ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId) {
-    const double f = freqMHz / 1000.0;
+    // Read as every file's MHz is read, so that the device's frequency is the one its header names.
+    const double f = frequencyInGhz(freqMHz, 1e6);
     // The frequency is judged as typed first, so that a refusal names the dialog's own field.
     std::optional<std::string> refusal = valueRefusal([&] { checkZ2peFrequency(freqMHz, "Z2P_E"); });
     if (refusal) {

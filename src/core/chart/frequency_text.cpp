@@ -89,10 +89,16 @@ std::array<std::string, 2> frequencyRangeTexts(double startGhz, double endGhz, c
 }
 
 double finestFrequencyStep(std::span<const TouchstonePoint> points) {
+    // Neighbours this close (a ten-thousandth of a hertz at 1 GHz, hundreds of rounding steps) are
+    // one frequency given twice, as a unit's conversion or a computed grid rounds it: no instrument
+    // sweeps so finely, and a step of that size would leave a marker where it stands.
+    constexpr double kRoundingSpacing = 1e-13;
     double finest = 0.0;
     for (std::size_t i = 1; i < points.size(); ++i) {
-        const double d = std::abs(points[i].freq - points[i - 1].freq);
-        if (d > 0.0 && std::isfinite(d) && (finest == 0.0 || d < finest)) finest = d;
+        const double a = points[i - 1].freq, b = points[i].freq;
+        const double d = std::abs(b - a);
+        if (!(d > kRoundingSpacing * std::max(std::abs(a), std::abs(b))) || !std::isfinite(d)) continue;
+        if (finest == 0.0 || d < finest) finest = d;
     }
     return finest;
 }

@@ -53,7 +53,9 @@ std::array<std::string, 2> frequencyRangeTexts(double startGhz, double endGhz, c
                                                double stepGhz);
 
 // The finest spacing between neighbouring distinct frequencies of the sets (GHz), 0 when no set holds
-// two: how far apart the frequencies a read-out names must read.
+// two: how far apart the frequencies a read-out names must read, and how far a marker step may be.
+// Neighbours within a ten-trillionth of their frequency of each other are one frequency rounded two
+// ways, not a spacing.
 double finestFrequencyStep(const std::vector<std::shared_ptr<RFFile>>& files);
 double finestFrequencyStep(std::span<const TouchstonePoint> points);
 

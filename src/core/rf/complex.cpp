@@ -1,5 +1,6 @@
 #include "rf/complex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -52,6 +53,49 @@ Complex Complex::scaledQuotient(const Complex& x, const Complex& y) {
     const Scaled a = scaled(x.re), b = scaled(x.im), c = scaled(y.re), d = scaled(y.im);
     const Scaled m = plus(times(c, c), times(d, d));
     return {over(plus(times(a, c), times(b, d)), m), over(plus(times(b, c), times(scaled(-x.re), d)), m)};
+}
+
+namespace {
+
+WideComplex normalized(Complex m, int e) {
+    WideComplex w;
+    const double big = std::max(std::fabs(m.re), std::fabs(m.im));
+    if (big == 0.0 || !std::isfinite(big)) {
+        w.m = m;
+        w.e = big == 0.0 ? 0 : e;
+        return w;
+    }
+    int shift = 0;
+    std::frexp(big, &shift);
+    w.m = {std::ldexp(m.re, -shift), std::ldexp(m.im, -shift)};
+    w.e = e + shift;
+    return w;
+}
+
+}  // namespace
+
+WideComplex::WideComplex(const Complex& c) : WideComplex(normalized(c, 0)) {}
+
+WideComplex WideComplex::operator*(const WideComplex& y) const {
+    return normalized(m * y.m, e + y.e);
+}
+
+WideComplex WideComplex::operator+(const WideComplex& y) const {
+    if (isZero()) return y;
+    if (y.isZero()) return *this;
+    // The smaller term is shifted to the larger one's exponent: what falls below a double's range
+    // there lies far below the sum's last digit.
+    const WideComplex& big = e >= y.e ? *this : y;
+    const WideComplex& small = e >= y.e ? y : *this;
+    const int down = small.e - big.e;
+    return normalized(big.m + Complex(std::ldexp(small.m.re, down), std::ldexp(small.m.im, down)), big.e);
+}
+
+Complex WideComplex::over(const WideComplex& y) const {
+    if (y.isZero()) return {0.0, 0.0};
+    const Complex q = m / y.m;
+    const int to = e - y.e;
+    return {std::ldexp(q.re, to), std::ldexp(q.im, to)};
 }
 
 ComplexMatrix ComplexMatrix::operator+(const ComplexMatrix& b) const {

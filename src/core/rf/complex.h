@@ -69,6 +69,25 @@ constexpr Complex operator*(double k, const Complex& x) {
     return x * k;
 }
 
+// A complex value as m·2^e, m's larger part in [0.5, 1) (or m zero): products and sums of such
+// values never leave a double's range, so a product of two transmissions of 1e-160, which a double
+// holds only as a rounded subnormal or not at all, keeps every digit. A value with a part that is not
+// finite is kept as it is.
+struct WideComplex {
+    Complex m;
+    int e = 0;
+
+    WideComplex() = default;
+    WideComplex(const Complex& c);  // NOLINT: every complex value is one
+
+    WideComplex operator*(const WideComplex& y) const;
+    WideComplex operator+(const WideComplex& y) const;
+    bool isZero() const { return m.re == 0.0 && m.im == 0.0; }
+    // The quotient as a complex value, rounded once to a double's range; zero for an exact zero
+    // divisor, as Complex's division gives.
+    Complex over(const WideComplex& y) const;
+};
+
 // General complex matrix, stored row-major in one block.
 class ComplexMatrix {
   public:

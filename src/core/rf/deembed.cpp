@@ -93,7 +93,8 @@ struct FixtureSide {
         // The output side is the input side with both ports exchanged.
         const deembed::S2 mm = outputSide ? deembed::_flipS(m) : m;
         const deembed::S2 xx = outputSide ? deembed::_flipS(x) : x;
-        if (isZero(deembed::_removalDivisor(mm, xx))) {
+        const std::optional<deembed::S2> removed = deembed::_removeInput(mm, xx);
+        if (!removed) {
             const char* near = outputSide ? "S22" : "S11";
             const char* far = outputSide ? "S11" : "S22";
             throw Error(asRead.path + ": the fixture cannot be removed at " + toShortString(f) +
@@ -102,7 +103,7 @@ struct FixtureSide {
                         ") = 0 with the fixture's " + valueText(near, xx[0]) + ", " + valueText("S21", x[1]) +
                         ", " + valueText("S12", x[2]) + ", " + valueText(far, xx[3]) + ")");
         }
-        return outputSide ? deembed::_removeOutput(m, x) : deembed::_removeInput(m, x);
+        return outputSide ? deembed::_flipS(*removed) : *removed;
     }
 };
 
@@ -224,25 +225,25 @@ S2 _flipS(const S2& s) {
     return {s[3], s[2], s[1], s[0]};
 }
 
-Complex _removalDivisor(const S2& m, const S2& x) {
-    return x[1] * x[2] + x[3] * (m[0] - x[0]);
-}
-
-S2 _removeInput(const S2& m, const S2& x) {
-    const Complex& x11 = x[0];
-    const Complex& x21 = x[1];
-    const Complex& x12 = x[2];
-    const Complex& x22 = x[3];
+std::optional<S2> _removeInput(const S2& m, const S2& x) {
     // Solved from the measurement as the fixture's port 2 loaded by the device: every quotient
-    // divides by the one denominator below, which the device's transmission does not enter, so a
-    // device that transmits little or nothing is de-embedded as exactly as any other.
-    const Complex e = m[0] - x11;
-    const Complex den = _removalDivisor(m, x);
-    return {e / den, m[1] * x12 / den, m[2] * x21 / den, m[3] - m[1] * m[2] * x22 / den};
+    // divides by the one divisor x21·x12 + x22·(m11 − x11), which the device's transmission does not
+    // enter, so a device that transmits little or nothing is de-embedded as exactly as any other.
+    // Products are taken at scaled exponents: a fixture that passes 1e-160 each way has a divisor
+    // near 1e-320, which a double rounds to a few digits or to zero, while the quotients over it
+    // are ordinary numbers.
+    const WideComplex x21 = x[1], x12 = x[2], x22 = x[3];
+    const WideComplex m21 = m[1], m12 = m[2];
+    const WideComplex e = m[0] - x[0];
+    const WideComplex den = x21 * x12 + x22 * e;
+    if (den.isZero()) return std::nullopt;
+    return S2{e.over(den), (m21 * x12).over(den), (m12 * x21).over(den), m[3] - (m21 * m12 * x22).over(den)};
 }
 
-S2 _removeOutput(const S2& m, const S2& y) {
-    return _flipS(_removeInput(_flipS(m), _flipS(y)));
+std::optional<S2> _removeOutput(const S2& m, const S2& y) {
+    const std::optional<S2> flipped = _removeInput(_flipS(m), _flipS(y));
+    if (!flipped) return std::nullopt;
+    return _flipS(*flipped);
 }
 
 }  // namespace deembed

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,15 +93,13 @@ S2 _flipS(const S2& s);
 
 // The device measured as `m` behind the input fixture `x` (port 1 at the instrument, port 2 at the
 // device): the fixture's inverse connected to the measurement's S-parameters. Defined wherever the
-// fixture transmits both ways (S21 and S12 not zero), whatever the device transmits.
-S2 _removeInput(const S2& m, const S2& x);
-
-// The one divisor of `_removeInput`'s quotients: x21·x12 + x22·(m11 − x11). Where it is zero no
-// device behind the fixture gives the measurement.
-Complex _removalDivisor(const S2& m, const S2& x);
+// divisor x21·x12 + x22·(m11 − x11) of its quotients is not exactly zero, whatever the device
+// transmits and however small the fixture's transmission; nothing where it is zero, where no device
+// behind the fixture gives the measurement.
+std::optional<S2> _removeInput(const S2& m, const S2& x);
 
 // The same for an output fixture `y` (port 1 at the device, port 2 at the instrument).
-S2 _removeOutput(const S2& m, const S2& y);
+std::optional<S2> _removeOutput(const S2& m, const S2& y);
 
 }  // namespace deembed
 

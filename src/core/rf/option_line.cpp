@@ -152,10 +152,14 @@ double detail::frequencyInGhzFromText(double value, int shift) {
 }
 
 std::optional<WrittenDecimal> writtenDecimal(const char* b, const char* e) {
+    // Zeros that lead or end the digits take no room in the mantissa; a text of millions of them
+    // is no frequency any file gives.
+    constexpr int kMostDigits = 100000;
     WrittenDecimal d;
     const char* p = b;
     if (p < e && (*p == '-' || *p == '+')) d.negative = *p++ == '-';
     int digits = 0;
+    int zeros = 0;  // zeros after the last other digit, not yet in the mantissa
     bool any = false;
     int afterPoint = 0;
     bool point = false;
@@ -166,13 +170,16 @@ std::optional<WrittenDecimal> writtenDecimal(const char* b, const char* e) {
         }
         if (*p < '0' || *p > '9') break;
         any = true;
-        if (digits == 0 && *p == '0') {
-            afterPoint += point;
+        if (afterPoint > kMostDigits || zeros > kMostDigits) return std::nullopt;
+        afterPoint += point;
+        if (*p == '0') {
+            zeros += digits > 0;
             continue;
         }
-        if (++digits > 19) return std::nullopt;
+        digits += zeros + 1;
+        if (digits > 19) return std::nullopt;
+        for (; zeros > 0; --zeros) d.mantissa *= 10;
         d.mantissa = d.mantissa * 10 + static_cast<unsigned>(*p - '0');
-        afterPoint += point;
     }
     if (!any) return std::nullopt;
     int exponent = 0;
@@ -182,17 +189,13 @@ std::optional<WrittenDecimal> writtenDecimal(const char* b, const char* e) {
         if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
         p = e;
     }
-    if (p != e || exponent > 100000 || exponent < -100000) return std::nullopt;
-    d.exponent = exponent - afterPoint;
+    if (p != e || exponent > kMostDigits || exponent < -kMostDigits) return std::nullopt;
+    d.exponent = exponent - afterPoint + zeros;
     return d;
 }
 
 double frequencyInGhz(const WrittenDecimal& text, double hzPerUnit) {
-    const int shift = hzPerUnit == 1e9   ? 0
-                      : hzPerUnit == 1e6 ? 3
-                      : hzPerUnit == 1e3 ? 6
-                      : hzPerUnit == 1.0 ? 9
-                                         : -1;
+    const int shift = frequencyUnitShift(hzPerUnit);
     char buf[48];
     char* p = buf;
     if (text.negative) *p++ = '-';
@@ -206,11 +209,71 @@ double frequencyInGhz(const WrittenDecimal& text, double hzPerUnit) {
     return shift < 0 ? v * hzPerUnit / 1e9 : v;
 }
 
+std::optional<double> frequencyInGhzOfText(std::string_view text, double hzPerUnit) {
+    const char* const b = text.data();
+    const char* const e = b + text.size();
+    const char* p = b;
+    const bool negative = p < e && *p == '-';
+    if (p < e && (*p == '-' || *p == '+')) ++p;
+    const char* const digits = p;
+    bool point = false, any = false;
+    std::int64_t seen = 0, whole = 0;  // digits, and those before the point
+    std::int64_t first = -1;           // digits before the first one other than 0
+    for (; p < e; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9') break;
+        any = true;
+        if (*p != '0' && first < 0) first = seen;
+        ++seen;
+        whole += !point;
+    }
+    if (!any) return std::nullopt;
+    const char* const mantissaEnd = p;
+    std::int64_t exponent = 0;
+    if (p < e && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const auto r = std::from_chars(p + (p < e && *p == '+'), e, exponent);
+        if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
+        p = e;
+    }
+    if (p != e || exponent > 100000 || exponent < -100000) return std::nullopt;
+    if (first < 0) return negative ? -0.0 : 0.0;
+    // The power of ten of that first digit: it tells a quotient too small for a double from one
+    // too large.
+    const std::int64_t lead = whole - first - 1;
+    const int shift = frequencyUnitShift(hzPerUnit);
+    // The digits as written, sign and point included, then the exponent moved by the unit: one
+    // reading of the whole decimal, correctly rounded however many digits it has.
+    const auto mantissaLength = static_cast<std::size_t>(mantissaEnd - digits);
+    char small[64];
+    std::string large;
+    char* out = small;
+    if (mantissaLength + 24 > sizeof small) {
+        large.resize(mantissaLength + 24);
+        out = large.data();
+    }
+    char* q = out;
+    if (negative) *q++ = '-';
+    std::memcpy(q, digits, mantissaLength);
+    q += mantissaLength;
+    *q++ = 'e';
+    q = std::to_chars(q, q + 22, exponent - std::max(shift, 0)).ptr;
+    double v = 0;
+    const auto r = std::from_chars(out, q, v);
+    if (r.ec == std::errc::result_out_of_range)
+        v = (negative ? -1.0 : 1.0) * (lead + exponent - std::max(shift, 0) < 0 ? 0.0 : HUGE_VAL);
+    else if (r.ec != std::errc())
+        return std::nullopt;
+    return shift < 0 ? v * hzPerUnit / 1e9 : v;
+}
+
 double frequencyInGhz(std::string_view text, double value, double hzPerUnit) {
     text = trim(text);
-    if (text.size() >= 17)
-        if (const auto d = writtenDecimal(text.data(), text.data() + text.size()))
-            return frequencyInGhz(*d, hzPerUnit);
+    if (text.size() >= 16)
+        if (const auto ghz = frequencyInGhzOfText(text, hzPerUnit)) return *ghz;
     return frequencyInGhz(value, hzPerUnit);
 }
 

@@ -43,6 +43,13 @@ namespace detail {
 double frequencyInGhzFromText(double value, int shift);
 }
 
+// The power of ten a frequency's decimal exponent moves by from a unit of `hzPerUnit` hertz to GHz:
+// 9 for Hz, 6 for kHz, 3 for MHz, 0 for GHz, and -1 for a unit of any other factor, which is scaled
+// by its factor instead.
+constexpr int frequencyUnitShift(double hzPerUnit) {
+    return hzPerUnit == 1e9 ? 0 : hzPerUnit == 1e6 ? 3 : hzPerUnit == 1e3 ? 6 : hzPerUnit == 1.0 ? 9 : -1;
+}
+
 // A decimal number as written: ±mantissa·10^exponent, the mantissa of at most 19 digits.
 struct WrittenDecimal {
     std::uint64_t mantissa = 0;
@@ -51,15 +58,21 @@ struct WrittenDecimal {
 };
 
 // The decimal that [b, e) writes ("-1.5e3", "32763.05"), or nothing for any other text or one of
-// more than 19 significant digits.
+// more than 19 significant digits (zeros that end the digits are not counted: "1000227794200813600.0"
+// has 17).
 std::optional<WrittenDecimal> writtenDecimal(const char* b, const char* e);
 
 // A frequency in GHz from its decimal text in a unit of `hzPerUnit` hertz, the exponent shifted by
 // the unit and read once (frequencyInGhz for the text of a number read alone).
 double frequencyInGhz(const WrittenDecimal& text, double hzPerUnit);
 
-// The same from a cell's text and the value read from it: a text of 17 characters or more is read
-// through its digits (it may need all 16 or 17 of them), a shorter one through the value.
+// The same from the text itself, whatever count of digits it has ("7417870150.8203048706" Hz),
+// correctly rounded: nothing when the text is not a decimal number ("+1.5e3" and ".5" are).
+std::optional<double> frequencyInGhzOfText(std::string_view text, double hzPerUnit);
+
+// The same from a cell's text and the value read from it: a text of 16 characters or more is read
+// through its digits (it may need every one of them, as "9007199254740993" does), a shorter one
+// through the value.
 double frequencyInGhz(std::string_view text, double value, double hzPerUnit);
 
 // A record's frequency in GHz from its value in a unit of `hzPerUnit` hertz, as every reader of a
@@ -67,14 +80,14 @@ double frequencyInGhz(std::string_view text, double value, double hzPerUnit);
 // exponent shifted by the unit and read once, correctly rounded ("32763.05" Hz is 32763.05e-9 GHz).
 // A product with the unit's factor rounds twice and can land one step beside the frequency the text
 // names, where a neighbour one step away would merge with it. The text is the shortest that reads
-// as `value`: the file's own text whenever it has at most 15 significant digits or is a shortest
-// text, as every writer here writes (writeFrequency) for a frequency a file gave; a reader holding
-// a longer text reads it by the forms below. Units other than Hz, kHz, MHz and GHz are scaled by
-// their factor.
+// as `value`: the file's own text whenever it has at most 15 significant digits, as a text shorter
+// than 16 characters has; a reader holding a longer text reads it by the forms above, as every
+// writer's text (writeFrequency) is read. Units other than Hz, kHz, MHz and GHz are scaled by their
+// factor.
 inline double frequencyInGhz(double value, double hzPerUnit) {
-    if (hzPerUnit == 1e9) return value;
-    const int shift = hzPerUnit == 1.0 ? 9 : hzPerUnit == 1e3 ? 6 : hzPerUnit == 1e6 ? 3 : 0;
-    if (shift == 0) return value * hzPerUnit / 1e9;
+    const int shift = frequencyUnitShift(hzPerUnit);
+    if (shift == 0) return value;
+    if (shift < 0) return value * hzPerUnit / 1e9;
     // A whole number below 2^53 is its own text: one division by an exact power of ten is the
     // correctly rounded shift. Most files list whole hertz or kilohertz.
     if (std::fabs(value) < 9007199254740992.0 &&

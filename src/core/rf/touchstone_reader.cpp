@@ -185,7 +185,7 @@ void tokenize(const char* p, const char* const end, Sink& sink) {
         const char* const lineFirst = p;
         const auto longFirst = [&](const char* s, const char* e) {
             if constexpr (requires { sink.longLineFirst(s, e); }) {
-                if (s == lineFirst && e - s >= 17) return sink.longLineFirst(s, e);
+                if (s == lineFirst && e - s >= 16) return sink.longLineFirst(s, e);
             }
             return true;
         };
@@ -276,11 +276,12 @@ struct Chunk {
     // for the lines after each keyword line: only those the keywords leave among the network data
     // count, so that an information block or text after "[End]" never decides the port count.
     std::vector<LineShapes> shapes = std::vector<LineShapes>(1);
-    // The digits of each line's first number written with 17 characters or more, by its token
+    // The digits of each line's first number written with 16 characters or more, by its token
     // (counted within the piece, then among all tokens of the text once the pieces are joined), in
-    // order: a frequency that needs 16 or 17 digits is read from them, the double alone being short
-    // of what its text names.
+    // order: a frequency that needs 16 digits or more is read from them, the double alone being
+    // short of what its text names. A number of more digits than a mantissa holds is kept as text.
     std::vector<std::pair<std::uint64_t, WrittenDecimal>> longFirsts;
+    std::vector<std::pair<std::uint64_t, std::string_view>> longerFirsts;
 };
 
 // What the pieces of one text spend together on their values and lines while they are tokenised,
@@ -418,10 +419,13 @@ struct ChunkSink {
     }
     bool number(double v, const char*) { return push(v); }
     bool longLineFirst(const char* s, const char* e) {
-        const auto d = writtenDecimal(s, e);
-        if (!d) return true;
-        c.longFirsts.emplace_back(c.count - 1, *d);
-        return charge({});
+        if (const auto d = writtenDecimal(s, e)) {
+            c.longFirsts.emplace_back(c.count - 1, *d);
+            return charge({});
+        }
+        const std::string_view text = keep(std::string_view(s, static_cast<std::size_t>(e - s)));
+        c.longerFirsts.emplace_back(c.count - 1, text);
+        return charge(text);
     }
     bool inlineComment(std::string_view text) {
         if (text.find(kOldOrderMarker) == std::string_view::npos) return true;
@@ -604,6 +608,7 @@ std::vector<Chunk> tokenizeText(std::string_view name, std::string_view text) {
     for (auto& c : chunks) {
         c.base = base;
         for (auto& entry : c.longFirsts) entry.first += base;
+        for (auto& entry : c.longerFirsts) entry.first += base;
         base += c.count;
     }
     return chunks;
@@ -745,6 +750,7 @@ std::optional<std::vector<Chunk>> tokenizeFile(std::string_view name, int fd) {
     for (auto& c : chunks) {
         c.base = base;
         for (auto& entry : c.longFirsts) entry.first += base;
+        for (auto& entry : c.longerFirsts) entry.first += base;
         base += c.count;
     }
     return chunks;
@@ -1300,18 +1306,28 @@ struct BuildJob {
     FrequencyScale scale;
     bool swapMiddle;  // a two-port listed as S11, S12, S21, S22
     SParamArena* arena;
-    // The long first numbers of lines, by their token among all tokens of the text (Chunk::longFirsts).
+    // The long first numbers of lines, by their token among all tokens of the text (Chunk::longFirsts
+    // and Chunk::longerFirsts).
     const std::vector<std::pair<std::uint64_t, WrittenDecimal>>& longFirsts;
+    const std::vector<std::pair<std::uint64_t, std::string_view>>& longerFirsts;
 
     // The frequency in GHz of the data token `i` read as `value`: from its digits where it was
     // written too long for the double to stand for its text.
     double frequencyAt(std::uint64_t i, double value) const {
-        if (longFirsts.empty()) return scale(value);
+        if (longFirsts.empty() && longerFirsts.empty()) return scale(value);
         const std::uint64_t token = data.textToken(i);
-        const auto it = std::lower_bound(longFirsts.begin(), longFirsts.end(), token,
-                                         [](const auto& entry, std::uint64_t t) { return entry.first < t; });
-        if (it != longFirsts.end() && it->first == token) return frequencyInGhz(it->second, scale.hzPerUnit);
+        if (const auto* d = writtenAt(longFirsts, token)) return frequencyInGhz(*d, scale.hzPerUnit);
+        if (const auto* text = writtenAt(longerFirsts, token))
+            return frequencyInGhzOfText(*text, scale.hzPerUnit).value_or(scale(value));
         return scale(value);
+    }
+
+    template <class Written>
+    static const Written* writtenAt(const std::vector<std::pair<std::uint64_t, Written>>& list,
+                                    std::uint64_t token) {
+        const auto it = std::lower_bound(list.begin(), list.end(), token,
+                                         [](const auto& entry, std::uint64_t t) { return entry.first < t; });
+        return it != list.end() && it->first == token ? &it->second : nullptr;
     }
 };
 
@@ -1617,9 +1633,12 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     }
     out.points.resize(records);
     std::vector<std::pair<std::uint64_t, WrittenDecimal>> longFirsts;
-    for (const Chunk& c : chunks)
+    std::vector<std::pair<std::uint64_t, std::string_view>> longerFirsts;
+    for (const Chunk& c : chunks) {
         longFirsts.insert(longFirsts.end(), c.longFirsts.begin(), c.longFirsts.end());
-    BuildJob job{data, out.points, n, scale, swapMiddle, arena, longFirsts};
+        longerFirsts.insert(longerFirsts.end(), c.longerFirsts.begin(), c.longerFirsts.end());
+    }
+    BuildJob job{data, out.points, n, scale, swapMiddle, arena, longFirsts, longerFirsts};
     // Polar formats cost a power and a sine and cosine per value: smaller parts are worth a thread.
     const std::uint64_t perPart = out.format == ValueFormat::ri ? 200000 : 40000;
     const std::size_t parts =

@@ -97,9 +97,8 @@ void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t
 namespace {
 
 // The shortest text of `ghz` with its decimal exponent raised by `shift`, in writeNumber's notation
-// (decimal from 1e-6 up to 1e21 with ".0" on whole numbers, else "1.5e-7"). Returns the end and
-// the count of significant digits written.
-char* writeShifted(char* p, double ghz, int shift, int& digits) {
+// (decimal from 1e-6 up to 1e21 with ".0" on whole numbers, else "1.5e-7"). Returns the end.
+char* writeShifted(char* p, double ghz, int shift) {
     char text[40];
     const auto written = std::to_chars(text, text + sizeof text, ghz, std::chars_format::scientific);
     const char* q = text;
@@ -110,7 +109,6 @@ char* writeShifted(char* p, double ghz, int shift, int& digits) {
         if (*q != '.') d[n++] = *q;
     int exponent = 0;
     if (q < written.ptr) std::from_chars(q + 1 + (q[1] == '+'), written.ptr, exponent);
-    digits = n;
     const int lead = exponent + shift;  // the power of ten of the first digit
     if (lead < -6 || lead > 20) {
         *p++ = d[0];
@@ -151,27 +149,14 @@ char* writeShifted(char* p, double ghz, int shift, int& digits) {
 }  // namespace
 
 char* writeFrequency(char* p, double ghz, double hzPerUnit) {
-    const int shift = hzPerUnit == 1e9   ? 0
-                      : hzPerUnit == 1e6 ? 3
-                      : hzPerUnit == 1e3 ? 6
-                      : hzPerUnit == 1.0 ? 9
-                                         : -1;
+    const int shift = frequencyUnitShift(hzPerUnit);
     if (shift == 0 || !std::isfinite(ghz) || ghz == 0.0) return writeNumber(p, ghz);
-    char* const start = p;
-    int digits = 0;
-    if (shift > 0) {
-        p = writeShifted(p, ghz, shift, digits);
-        // Fifteen digits or fewer name one double alone, so the reader's shift of them is exact;
-        // a longer text is read through its digits, as the readers do, to make sure.
-        if (digits <= 15) return p;
-        double inUnit = 0;
-        std::from_chars(start, p, inUnit);
-        if (frequencyInGhz(std::string_view(start, static_cast<std::size_t>(p - start)), inUnit, hzPerUnit) ==
-            ghz)
-            return p;
-    }
-    // A unit of another factor, or a frequency whose text the shift does not give back (one computed,
-    // not read): the nearest number in the unit whose shortest text reads back, or the product.
+    // Fifteen digits or fewer name one double alone, so the reader's shift of them is exact; a text
+    // of more is at least 16 characters long, which the readers read through every digit it has:
+    // either way the text comes back as the frequency held, however long it is.
+    if (shift > 0) return writeShifted(p, ghz, shift);
+    // A unit of another factor: the nearest number in the unit whose shortest text reads back, or
+    // the product.
     const double inUnit = ghz * (1e9 / hzPerUnit);
     char best[40];
     std::size_t bestLength = static_cast<std::size_t>(writeNumber(best, inUnit) - best);
@@ -192,8 +177,8 @@ char* writeFrequency(char* p, double ghz, double hzPerUnit) {
             found = true;
         }
     }
-    std::memcpy(start, best, bestLength);
-    return start + bestLength;
+    std::memcpy(p, best, bestLength);
+    return p + bestLength;
 }
 
 void appendFrequency(std::string& out, double ghz, double hzPerUnit) {

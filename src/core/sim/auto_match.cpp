@@ -186,9 +186,19 @@ namespace {
 // The frequencies of the tuning band `lo`..`hi` on the sweep's grid, continued past the sweep's ends
 // at its own step: a band is counted against the device's data whatever part of it the sweep
 // reaches. The points are counted, never listed, so a band far wider than a fine sweep costs nothing.
+// A sweep of one frequency (as loading a one-point device sets it) has no step to continue: the band
+// is then laid out on the sweep's count of points from its own low end to its high end, so that its
+// points beside that one frequency are counted against the data too.
 EndValueFill tuningBandFill(const std::vector<TouchstonePoint>& data, const SimCircuit& sweep, double lo,
                             double hi) {
     const double start = sweep.startFreq, step = sweep._sweepStep();
+    if (step == 0.0 && std::isfinite(lo) && std::isfinite(hi) && lo < hi) {
+        const int count = std::max(sweep.numPoints, 2);
+        std::vector<double> band(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            band[static_cast<std::size_t>(i)] = i + 1 == count ? hi : lo + (hi - lo) * i / (count - 1);
+        return endValueFill(data, band);
+    }
     if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi) || !(lo <= hi)) {
         std::vector<double> inBand;
         for (double f : sweep._sweepFrequencies())

@@ -48,8 +48,9 @@ std::optional<std::string> idealMatchRefusal(const SimulatorModel& m, const Tune
 MatchBand buildMatchBand(const SimulatorModel& m, const CircuitBlock& dut, const TuneMarkers* markers);
 
 // How many points of the tuning band `lo`..`hi` lie beyond the band of the device's data: the
-// band's points are those of the sweep's grid, continued past the sweep's ends at its step, so the
-// band is counted against the data whatever the sweep reaches: "<n> of <m> tuning band points lie
+// band's points are those of the sweep's grid, continued past the sweep's ends at its step (a sweep
+// of one frequency, which has no step, lays the band out on its count of points from end to end), so
+// the band is counted against the data whatever the sweep reaches: "<n> of <m> tuning band points lie
 // beyond the band of <device> (<band>) and <outcome> (<below>, <above>)", the notice every frequency
 // beyond a band is said with (beyondBandText). Empty when none does, and for a Z2P_E device, whose
 // impedances are its model at every frequency.

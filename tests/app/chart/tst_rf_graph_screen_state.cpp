@@ -414,13 +414,19 @@ class TestRFGraphScreenState : public QObject {
     void crystalMarkersStepPointByPoint() {
         // 201 points 0.05 Hz apart about 32.768 kHz: each step reaches the neighbouring point, in the
         // Plot tab and for the Simulator's tuning markers alike, and a held button five points a tick.
+        // A point given twice one rounding step apart is no finer spacing to step by.
         const double lo = 32763e-9, hi = 32773e-9, point = 0.05e-9;
-        for (const bool toolsMode : {false, true}) {
+        auto repeated = flatSweep(lo, hi, 201, 2, {0.5, 0});
+        repeated.insert(repeated.begin() + 51,
+                        TouchstonePoint(std::nextafter(repeated[50].freq, 1.0), repeated[50].sParams));
+        for (const auto& [toolsMode, points] : {std::pair{false, flatSweep(lo, hi, 201, 2, {0.5, 0})},
+                                                std::pair{true, flatSweep(lo, hi, 201, 2, {0.5, 0})},
+                                                std::pair{false, repeated}, std::pair{true, repeated}}) {
             RFGraphScreenConfig c;
             c.toolsMode = toolsMode;
             Attached a(c);
             auto& s = a.state;
-            s.addFile(makeRFFile("xtal.s2p", flatSweep(lo, hi, 201, 2, {0.5, 0})));
+            s.addFile(makeRFFile("xtal.s2p", points));
             s._addNewMarker();
             const double start = s.markers()[0];
             QVERIFY(near(start, 32768e-9, 1e-12));

@@ -142,6 +142,38 @@ TEST(FrequencyText, ReadOutsWriteACrystalsNeighbouringPointsApart) {
     }
 }
 
+// A frequency given twice, one rounding step apart (as two units' conversions can give it), is no
+// spacing: the finest spacing stays the data's own, for the read-outs' digits and the marker's step.
+TEST(FrequencyText, TheFinestSpacingIgnoresAFrequencyRoundedTwoWays) {
+    const auto withRepeat = [](RFFilePtr f, std::size_t at) {
+        auto& p = f->s2pData;
+        p.insert(p.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                 TouchstonePoint(std::nextafter(p[at].freq, 1e300), p[at].sParams));
+        return f;
+    };
+    const auto lone = [](double f) {
+        return makeRFFile("lone.s1p",
+                          std::vector<TouchstonePoint>{
+                              TouchstonePoint(f, SParamList({{0.5, 0.1}})),
+                              TouchstonePoint(std::nextafter(f, 1e300), SParamList({{0.5, 0.1}}))});
+    };
+    struct Case {
+        const char* what;
+        RFFilePtr file;
+        double finest;
+    } cases[] = {
+        {"a crystal 0.05 Hz apart", withRepeat(sweep("crystal.s2p", 32763e-9, 0.05e-9), 100), 0.05e-9},
+        {"a sweep 10 MHz apart", withRepeat(sweep("amp.s2p", 1.0, 0.01), 0), 0.01},
+        {"points 0.05 Hz apart at 100 GHz", sweep("mm.s2p", 100.0, 0.05e-9), 0.05e-9},
+        {"one frequency given twice", lone(2.4), 0.0},
+    };
+    for (const Case& c : cases) {
+        const double finest = finestFrequencyStep(c.file->s2pData);
+        EXPECT_NEAR(finest, c.finest, c.finest * 1e-3) << c.what;
+        EXPECT_EQ(finestFrequencyStep(std::vector<RFFilePtr>{c.file}), finest) << c.what;
+    }
+}
+
 TEST(FrequencyText, ReadOutsOfOrdinaryDataKeepTheirTexts) {
     const auto amp = sweep("amp.s2p", 1.0, 0.01);
     const Data d{{amp}, finestFrequencyStep(amp->s2pData), {1.5, 2.45}};

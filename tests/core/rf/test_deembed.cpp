@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -395,6 +397,87 @@ TEST_F(DeembedFiles, AMeasurementNoDeviceGivesIsRefused) {
     EXPECT_EQ(errorOf([&] { DeembedService::apply(at2(reflectsOut), false, true, "", fix); }), out);
     // Any other measurement there is de-embedded.
     EXPECT_EQ(DeembedService::apply(at2(reflectsOut), false, false, fix, "").size(), 2u);
+}
+
+// A fixture that passes 1e-160 or less each way: S21·S12 lies at or below the least a double holds,
+// while the device behind it is an ordinary one. Its values are those the measurement names,
+// solved in long double, whose exponent reaches far below these products; only an exact zero
+// divisor is refused. Each case is also run on the output side, with the ports exchanged.
+TEST_F(DeembedFiles, AFixtureOfTinyTransmissionKeepsTheDevice) {
+    if (std::numeric_limits<long double>::min_exponent10 > -4000)
+        GTEST_SKIP() << "the reference needs a long double of wider range than a double";
+    using Wide = std::complex<long double>;
+    const auto wide = [](const Complex& c) { return Wide(c.re, c.im); };
+    // The device at the fixture's port 2, by the textbook solution of the forward cascade
+    // m11 = x11 + x21·x12·d11 / g, m21 = x21·d21 / g, m12 = x12·d12 / g, m22 = d22 + x22·d21·d12 / g,
+    // g = 1 - x22·d11.
+    const auto solved = [&](const S& m, const S& x) {
+        const Wide e = wide(m[0]) - wide(x[0]);
+        const Wide d11 = e / (wide(x[1]) * wide(x[2]) + wide(x[3]) * e);
+        const Wide g = Wide(1) - wide(x[3]) * d11;
+        const Wide d21 = wide(m[1]) * g / wide(x[1]), d12 = wide(m[2]) * g / wide(x[2]);
+        return std::array<Wide, 4>{d11, d21, d12, wide(m[3]) - wide(x[3]) * d21 * d12 / g};
+    };
+    const double p600 = std::ldexp(1.0, -600), p126 = std::ldexp(1.0, -126);
+    struct Case {
+        const char* what;
+        S fixture, measured;
+        bool refused;
+    } cases[] = {
+        // S21·S12 = 1e-320, a subnormal of four digits; the triple product below it as well.
+        {"1e-160 each way",
+         {Complex{0, 0}, {1e-160, 0}, {1e-160, 0}, {0.5, 0}},
+         {Complex{0, 0}, {3e-161, 1e-161}, {4e-161, 0}, {0.3, -0.1}},
+         false},
+        // S21·S12 = 2e-326 rounds to zero in a double.
+        {"1e-163 each way",
+         {Complex{0.1, 0}, {1e-163, 0}, {2e-163, 0}, {0.2, 0.1}},
+         {Complex{0.1, 0}, {3e-164, 0}, {0, 4e-164}, {0.3, 0}},
+         false},
+        // Both terms of the divisor near 3e-322, the measured S11 a subnormal.
+        {"complex and unequal",
+         {Complex{0, 0}, {1e-161, 2e-162}, {3e-161, -1e-161}, {0.3, -0.1}},
+         {Complex{1e-321, 0}, {5e-162, 1e-163}, {0, 7e-162}, {-0.2, 0.4}},
+         false},
+        // 2^-1200 - 2^-126·2^-1074 is exactly zero; one step beside it, 2^-1252, is not.
+        {"an exact zero far below a double",
+         {Complex{0, 0}, {p600, 0}, {p600, 0}, {-p126, 0}},
+         {Complex{std::ldexp(1.0, -1074), 0}, {0.5, 0}, {0.5, 0}, {0.1, 0}},
+         true},
+        {"one step from that zero",
+         {Complex{0, 0}, {p600, 0}, {p600, 0}, {-p126 * (1 - 0x1p-53), 0}},
+         {Complex{std::ldexp(1.0, -1074), 0}, {p600, 0}, {p600, 0}, {0.1, 0}},
+         false},
+    };
+    for (const Case& c : cases) {
+        for (const bool outputSide : {false, true}) {
+            const std::string what = std::string(c.what) + (outputSide ? ", output side" : ", input side");
+            const S m = outputSide ? flipped(c.measured) : c.measured;
+            const DeembedFixture fixture{
+                "tiny.s2p", {point(2.0, outputSide ? flipped(c.fixture) : c.fixture)}, {}};
+            const std::vector<TouchstonePoint> dut = {point(2.0, m)};
+            if (c.refused) {
+                EXPECT_NE(errorOf([&] {
+                              DeembedService::apply(dut, false, false, outputSide ? nullptr : &fixture,
+                                                    outputSide ? &fixture : nullptr);
+                          }).find("tiny.s2p: the fixture cannot be removed at 2.0 GHz"),
+                          std::string::npos)
+                    << what;
+                continue;
+            }
+            std::vector<TouchstonePoint> got;
+            ASSERT_NO_THROW(got = DeembedService::apply(dut, false, false, outputSide ? nullptr : &fixture,
+                                                        outputSide ? &fixture : nullptr))
+                << what;
+            const auto want = solved(c.measured, c.fixture);
+            for (std::size_t k = 0; k < 4; ++k) {
+                const Complex g = got[0].sParams[outputSide ? 3 - k : k];
+                const long double off = std::abs(Wide(g.re, g.im) - want[k]);
+                EXPECT_LE(off, 1e-14L * std::abs(want[k]))
+                    << what << ", value " << k << ": " << g.re << " " << g.im;
+            }
+        }
+    }
 }
 
 // At a frequency the fixture holds, its own point is used: a small transmission beside large ones

@@ -313,17 +313,79 @@ TEST(FrequencyUnits, AFrequencyIsItsTextShiftedToGhz) {
     }
 }
 
+// A text of more digits than a double names, up to 25 and beyond, or a 16-digit whole number from
+// 2^53 up, is read through every digit it has, by a Touchstone file's reader and by a CSV cell's:
+// correctly rounded, never the double read first and shifted after.
+TEST(FrequencyUnits, ALongTextIsReadThroughEveryDigit) {
+    std::mt19937_64 random(23);
+    std::vector<std::string> texts = {"7417870150.8203048706",
+                                      "1000227794200813568.0",
+                                      "1000227794200813600.0",
+                                      "9007199254740993",
+                                      "9999999999999999",
+                                      "1234567890.123456789012345",
+                                      "32763.0500000000000000000001",
+                                      "0.00000000000000000012345678901234567890123",
+                                      "+2400000000.00000000000000000000000000000000000000000000000000000001",
+                                      "5.0000000000000000000000000000000000000000000000001e-7"};
+    for (int i = 0; i < 4000; ++i) {
+        // 16 to 30 significant digits with the point anywhere among them, or a whole number from 2^53.
+        if (i % 4 == 0) {
+            texts.push_back(std::to_string(9007199254740992ULL + random() % 990000000000000ULL));
+            continue;
+        }
+        const int digits = 16 + static_cast<int>(random() % 15);
+        std::string t = std::to_string(1 + random() % 9);
+        for (int d = 1; d < digits; ++d) t += static_cast<char>('0' + random() % 10);
+        t.insert(1 + random() % static_cast<unsigned>(digits - 1), ".");
+        texts.push_back(i % 3 == 0 ? t + "e" + std::to_string(static_cast<int>(random() % 9) - 4) : t);
+    }
+    const auto parse = [](std::string t) {
+        if (t.front() == '+') t.erase(0, 1);
+        double v = 0;
+        std::from_chars(t.data(), t.data() + t.size(), v);
+        return v;
+    };
+    for (const auto& [unit, shift] : {std::pair{"Hz", 9}, {"kHz", 6}, {"MHz", 3}, {"GHz", 0}}) {
+        const double hzPerUnit = std::pow(10.0, 9 - shift);
+        std::vector<std::pair<double, std::string>> exact;
+        for (const std::string& t : texts) {
+            const std::size_t e = t.find('e');
+            const int exponent = e == std::string::npos ? 0 : std::stoi(t.substr(e + 1));
+            exact.emplace_back(parse(t.substr(0, e) + "e" + std::to_string(exponent - shift)), t);
+        }
+        std::sort(exact.begin(), exact.end());
+        std::string file = std::string("# ") + unit + " S RI R 50\n";
+        int off = 0;
+        for (const auto& [ghz, t] : exact) {
+            file += t + " 0.5 0.1\n";
+            if (frequencyInGhz(t, parse(t), hzPerUnit) != ghz && ++off <= 5)
+                ADD_FAILURE() << "the cell " << t << " in " << unit;
+        }
+        EXPECT_EQ(off, 0) << unit;
+        const auto back = test::chartRead("long.s1p", file);
+        ASSERT_TRUE(back) << unit;
+        ASSERT_EQ(back->s2pData.size(), exact.size()) << unit;
+        off = 0;
+        for (std::size_t i = 0; i < exact.size(); ++i)
+            if (back->s2pData[i].freq != exact[i].first && ++off <= 5)
+                ADD_FAILURE() << "the file's " << exact[i].second << " in " << unit;
+        EXPECT_EQ(off, 0) << unit;
+    }
+}
+
 namespace {
 
 // A sweep whose frequencies all differ and need every digit: a crystal's 201 points 0.05 Hz apart,
-// then random frequencies from 100 kHz to 100 GHz, some of them one rounding step from the next.
+// then random frequencies from 100 kHz to 100 GHz, and a few from 1e9 GHz up, whose text in hertz
+// has 19 digits and more before the point, some of them one rounding step from the next.
 RFFile frequencySweep() {
     RFFile crystal = *test::chartRead("crystal.s2p", crystalText());
     std::mt19937_64 random(11);
-    std::uniform_real_distribution<double> decade(-4.0, 2.0);
+    std::uniform_real_distribution<double> decade(-4.0, 2.0), far(9.0, 13.0);
     std::vector<double> freqs;
-    for (int i = 0; i < 3000; ++i) {
-        const double f = std::pow(10.0, decade(random));
+    for (int i = 0; i < 3300; ++i) {
+        const double f = std::pow(10.0, i < 3000 ? decade(random) : far(random));
         freqs.push_back(f);
         if (i % 10 == 0) freqs.push_back(std::nextafter(f, 1e300));
     }

@@ -334,6 +334,32 @@ TEST(AutoMatchRun, BandBeyondTheDataIsCountedWhateverTheSweep) {
     }
 }
 
+// A device measured at one frequency: loading it sweeps that one frequency, which has no step to lay
+// a band on. The band's other points lie beyond its data and are counted, on the sweep's count of
+// points from the band's low end to its high end; the device's own frequency among them is within.
+TEST(AutoMatchRun, ABandAboutAOnePointDeviceIsCounted) {
+    const auto one = makeRFFile(
+        "one.s1p", std::vector<TouchstonePoint>{TouchstonePoint(1.0, SParamList{gammaOf(Complex(30, 10))})});
+    struct Case {
+        int points;
+        const char* said;
+    } cases[] = {
+        {2,
+         "2 of 2 tuning band points lie beyond the band of one.s1p (1 to 1 GHz) and hold its end values "
+         "(1 below, 1 above)"},
+        {11,
+         "10 of 11 tuning band points lie beyond the band of one.s1p (1 to 1 GHz) and hold its end values "
+         "(5 below, 5 above)"},
+    };
+    for (const Case& c : cases) {
+        SimulatorModel m = modelWith(one, 1.0, 1.0, c.points);
+        EXPECT_EQ(tuningBandBeyondData(*m.dutBlock, m, 0.95, 1.05, "hold its end values"), c.said)
+            << c.points;
+        // A band of that one frequency alone lies within the data.
+        EXPECT_EQ(tuningBandBeyondData(*m.dutBlock, m, 1.0, 1.0, "hold its end values"), "") << c.points;
+    }
+}
+
 TEST(AutoMatchRun, TwoPortGetsBothNetworksAndOneUndoRestores) {
     SimulatorModel m =
         modelWith(flatTwoPort(Complex(0.5, 0.2), Complex(0.6), Complex(-0.4, 0.3)), 0.9, 1.1, 21);
