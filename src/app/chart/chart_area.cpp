@@ -97,8 +97,8 @@ void ChartArea::connectSmith() {
     connect(smith_, &SmithChartFrame::formatChosen, this, [this](SmithDataFormat f) {
         if (state_) state_->setSmithFormat(f);
     });
-    connect(smith_, &SmithChartFrame::messageRequested, this, [this](const QString& text, int ms) {
-        if (state_) state_->showMessage(text, 0xFF323232, ms);
+    connect(smith_, &SmithChartFrame::refusalRequested, this, [this](const QString& text) {
+        if (state_) state_->showOutcome(StepOutcome::refused, text);
     });
     auto fontDialog = [this](const QString& title, ChartFontStyle ChartTextStyles::*member) {
         return [this, title, member] { chooseChartFont(state_.data(), title, member); };

@@ -203,7 +203,7 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     for (const auto& f : state_->files())
         if (f->isVisible && !f->s2pData.empty()) checked.push_back(f);
     if (checked.empty()) {
-        state_->showMessage("No files to save. Check the checkboxes.", 0xFF323232, 2000);
+        state_->showOutcome(StepOutcome::refused, "No files to save. Check the checkboxes.");
         return;
     }
     const QString folder = FileDialogs::folder(state_->dialogParent(), "Select Save Folder");
@@ -639,7 +639,7 @@ std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResul
             shown = std::max(shown, n.outcome);
         }
         if (shown == StepOutcome::refused && !added.empty()) shown = StepOutcome::partial;
-        state_->showOutcome(shown, boundedNames(texts, "\n"));
+        state_->showOutcome(shown, boundedLists(texts, "\n"));
     }
     if (state_ && !added.empty()) state_->addFiles(std::move(added));
     return loads;

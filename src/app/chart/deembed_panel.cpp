@@ -31,7 +31,6 @@ constexpr int kSlotWidth = 36;
 constexpr std::size_t kMaxRows = 2;
 const QColor kAccent(0x21, 0x96, 0xF3);
 const QColor kHoverFill(0xE3, 0xF2, 0xFD);
-const QColor kOrange = QColor::fromRgba(0xFFFF9800);
 
 QIcon removeIcon() {
     QPixmap pm(36, 36);
@@ -419,11 +418,10 @@ void DeembedPanel::_browse(DeembedRow* row) {
     // A name typed past the dialog's filter is named at the pick, as the other dialogs name it, not
     // left to fail or to read as something else at Apply.
     if (!isFixturePath(path)) {
-        if (config_.showMessage)
-            config_.showMessage("Not loaded: " + QFileInfo(path).fileName() + " (" +
-                                    QString::fromStdString(notTakenCause(Intake::fixture)) + ")",
-                                MessageBar::outcomeColour(StepOutcome::refused),
-                                MessageBar::outcomeDurationMs(StepOutcome::refused));
+        if (config_.showOutcome)
+            config_.showOutcome(StepOutcome::refused,
+                                "Not loaded: " + QFileInfo(path).fileName() + " (" +
+                                    QString::fromStdString(notTakenCause(Intake::fixture)) + ")");
         return;
     }
     auto& e = entries(guard->inputSide())[static_cast<std::size_t>(i)];
@@ -472,8 +470,8 @@ void DeembedPanel::_autoApply() {
 
 void DeembedPanel::_onApplyPressed() {
     if (!anyUsable()) {
-        if (config_.showMessage)
-            config_.showMessage("Please select at least one fixture file.", kOrange, 2000);
+        if (config_.showOutcome)
+            config_.showOutcome(StepOutcome::refused, "Please select at least one fixture file.");
         return;
     }
     _busy = true;

@@ -32,7 +32,8 @@ struct DeembedPanelConfig {
     QString initialOutputPath;
     bool initialFlipInput = true;
     bool initialFlipOutput = true;
-    std::function<void(const QString& text, const QColor& background, int ms)> showMessage;
+    // A step's outcome on the window's message line (MessageBar::showOutcome).
+    std::function<void(StepOutcome outcome, const QString& text)> showOutcome;
 };
 
 class DeembedPanel;

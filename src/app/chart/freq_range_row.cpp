@@ -253,7 +253,7 @@ QDialog* FreqRangeRow::_showFreqRangeDialog(bool isStart) {
             if (r.view) {
                 guard->setFreqViewFromDialog(*r.view);
             } else if (!r.refusal.empty()) {
-                guard->showMessage(QString::fromStdString(r.refusal), 0xFFF44336, 2000);
+                guard->showOutcome(StepOutcome::refused, QString::fromStdString(r.refusal));
             }
         }
         dlg->accept();

@@ -313,8 +313,8 @@ void RFGraphScreen::buildTopControlRow(QVBoxLayout* top) {
         panel.initialOutputPath = state_->deembedOutputPath();
         panel.initialFlipInput = state_->deembedFlipInput();
         panel.initialFlipOutput = state_->deembedFlipOutput();
-        panel.showMessage = [this](const QString& text, const QColor& background, int ms) {
-            if (state_) state_->showMessage(text, background.rgba(), ms);
+        panel.showOutcome = [this](StepOutcome outcome, const QString& text) {
+            if (state_) state_->showOutcome(outcome, text);
         };
         deembedPanel_ = new DeembedPanel(std::move(panel));
         deembedPanel_->setVisible(false);

@@ -869,7 +869,7 @@ void RFGraphScreenState::_addNewMarker() {
     if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(marks_.count());
     _showLongPressNoticeIfNeeded();
     if (config_.toolsMode && p >= 3 && before == 0)
-        showMessage("Please map T1 and T2 to the correct ports.", 0xFF323232, 2000);
+        showOutcome(StepOutcome::done, "Please map T1 and T2 to the correct ports.");
     QTimer::singleShot(0, this, [this] {
         if (attached_) _scrollToMarker(marks_.selectedMarker);
     });
@@ -886,7 +886,7 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
     emit changed();
     if (config_.onMarkerCountChanged) config_.onMarkerCountChanged(marks_.count());
     if (config_.toolsMode && p >= 3 && before == 0)
-        showMessage("Please map T1 and T2 to the correct ports.", 0xFF323232, 2000);
+        showOutcome(StepOutcome::done, "Please map T1 and T2 to the correct ports.");
 }
 
 bool RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {
@@ -940,12 +940,13 @@ void RFGraphScreenState::_deleteMarker(int index) {
 void RFGraphScreenState::_showLongPressNoticeIfNeeded() {
     if (files_.size() < 3) return;
     if (messageBar_ && attached_) messageBar_->hideCurrent();
-    showMessage("Notice: Long press marker box to view all file values.", 0xFF323232, 2000);
+    showOutcome(StepOutcome::done, "Notice: Long press marker box to view all file values.");
 }
 
 bool RFGraphScreenState::refusesMarkerCount(std::size_t count) {
     if (count <= kMaxChartMarkers) return false;
-    showMessage(QString::fromStdString(tooManyMarkersText("The chart would hold", count)), 0xFFF44336, 3000);
+    showOutcome(StepOutcome::refused,
+                QString::fromStdString(tooManyMarkersText("The chart would hold", count)));
     return true;
 }
 
@@ -957,7 +958,7 @@ bool RFGraphScreenState::refusesMarkerFrequencies(const std::vector<double>& ghz
     for (const double f : ghz) {
         const auto refusal = valueRefusal([f] { checkMarkerFrequencyMhz(f * 1000.0, "\"Marker (MHz)\""); });
         if (!refusal) continue;
-        showMessage(QString::fromStdString(*refusal), 0xFFF44336, 4000);
+        showOutcome(StepOutcome::refused, QString::fromStdString(*refusal));
         return true;
     }
     return false;
@@ -1107,7 +1108,7 @@ void RFGraphScreenState::toggleSoloTrace(std::size_t j) {
     const QString text = restore ? QString("All plots restored")
                                  : QString::fromStdString(soloParamName(j, valueCount)) +
                                        QString::fromUtf8(" solo \u2013 long-press again to restore");
-    showMessage(text, 0xFF323232, 2000);
+    showOutcome(StepOutcome::done, text);
 }
 
 // ---------------------------------------------------------------- visible S-parameters and file list

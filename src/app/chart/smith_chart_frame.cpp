@@ -320,7 +320,7 @@ bool SmithChartFrame::eventFilter(QObject* watched, QEvent* e) {
     }
     const bool onTraceRow = watched == traceRow_ || watched == traceBox_ || watched == traceLabel_;
     if (onTraceRow && e->type() == QEvent::MouseButtonPress && !frame_.controls.traceAvailable) {
-        emit messageRequested("Trace is only available when a Tune Freq marker is set.", 2000);
+        emit refusalRequested("Trace is only available when a Tune Freq marker is set.");
         return true;
     }
     return QWidget::eventFilter(watched, e);

@@ -72,8 +72,8 @@ class SmithChartFrame : public QWidget {
   signals:
     void controlsChanged(const korvex::SmithControls& controls);
     void formatChosen(korvex::SmithDataFormat format);
-    // A transient message for the user, shown for `ms` milliseconds.
-    void messageRequested(const QString& text, int ms);
+    // A press the frame refuses, for the message line, saying why.
+    void refusalRequested(const QString& text);
     void titleDoubleClicked();
     void freqRangeDoubleClicked();
     // The pointer over the plot, with the plot's side as width and height.

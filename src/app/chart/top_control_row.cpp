@@ -37,12 +37,12 @@ QPushButton* rowButton(const QString& text, const char* name) {
 // replace a note shown before. The note is shown at once and joins the next message shown within a
 // few seconds.
 void noteWithNextMessage(MessageBar* bar, const QString& note) {
-    bar->showMessage(note, MessageBar::kOrange, 4000);
+    bar->showOutcome(StepOutcome::partial, note);
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection =
         QObject::connect(bar, &MessageBar::messageShown, bar, [bar, note, connection](const QString& text) {
             QObject::disconnect(*connection);
-            bar->showMessage(text + "\n" + note, MessageBar::kOrange, 4000);
+            bar->showOutcome(StepOutcome::partial, text + "\n" + note);
         });
     QTimer::singleShot(3000, bar, [connection] { QObject::disconnect(*connection); });
 }

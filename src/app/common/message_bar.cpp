@@ -189,9 +189,16 @@ void MessageBar::placeInParent() {
 }
 
 QString boundedNames(const QStringList& names, const QString& separator) {
-    const qsizetype shown = std::min<qsizetype>(names.size(), kNamesShown);
-    return QStringList(names.begin(), names.begin() + shown).join(separator) +
-           QString::fromStdString(moreNamesText(static_cast<std::size_t>(names.size() - shown)));
+    BoundedNames list(separator.toStdString());
+    for (const QString& name : names)
+        list.add(list.size() < kNamesShown ? name.toStdString() : std::string());
+    return QString::fromStdString(list.text());
+}
+
+QString boundedLists(const QStringList& lists, const QString& separator) {
+    BoundedNames list(separator.toStdString());
+    for (const QString& l : lists) list.addList(list.size() < kNamesShown ? l.toStdString() : std::string());
+    return QString::fromStdString(list.text());
 }
 
 }  // namespace korvex

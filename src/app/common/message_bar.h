@@ -67,8 +67,10 @@ class MessageBar : public QWidget {
     bool held_ = false;
 };
 
-// Names as a message lists them, bounded by the one rule (boundedNames): the first few, then
-// " … and 9,990 more".
+// Names as a message lists them, bounded by the one rule (boundedNames): the first few, each cut
+// to its length, then " … and 9,990 more".
 QString boundedNames(const QStringList& names, const QString& separator = QStringLiteral(", "));
+// Entries each made of names already bounded, bounded in count only (BoundedNames::addList).
+QString boundedLists(const QStringList& lists, const QString& separator = QStringLiteral("; "));
 
 }  // namespace korvex

@@ -437,7 +437,7 @@ struct AddedFiles {
 
 // What a message adds of the problems: "; " and the list, bounded.
 QString problemsText(const AddedFiles& added) {
-    return added.problems.isEmpty() ? QString() : "; " + boundedNames(added.problems, "; ");
+    return added.problems.isEmpty() ? QString() : "; " + boundedLists(added.problems, "; ");
 }
 
 // Inputs added beside problems did part of what was asked; none added, nothing of it.
@@ -873,6 +873,7 @@ void ConverterTabState::_exportFiles() {
     if (_pendingExports.empty()) {
         _status = "No data to export. Run first.";
         emit changed();
+        sayStatus(StepOutcome::refused);
         return;
     }
     _busy = true;
@@ -931,6 +932,7 @@ void ConverterTabState::_exportFiles() {
             _busy = false;
             _status = "Not saved: " + qs(refused);
             emit changed();
+            sayStatus(StepOutcome::refused);
             return;
         }
     targets.push_back({path, 0, std::move(ownText)});

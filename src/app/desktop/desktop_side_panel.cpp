@@ -158,14 +158,7 @@ void DesktopSidePanel::refreshExplorer() {
     if (!currentFolder().isEmpty()) explorer_->state()->refresh();
 }
 
-void DesktopSidePanel::snack(const QString& text, const QColor& background, int durationMs) {
-    if (!isVisible()) return;
-    if (messageBar_) messageBar_->showMessage(text, background, durationMs);
-    emit messageShown(text);
-}
-
 void DesktopSidePanel::snack(const QString& text, StepOutcome outcome) {
-    if (!isVisible()) return;
     if (messageBar_) messageBar_->showOutcome(outcome, text);
     emit messageShown(text);
 }

@@ -55,12 +55,11 @@ class DesktopSidePanel : public QWidget {
     void loadConfigFile(const QString& path, std::function<void(bool)> done);
     void loadSimConfigFile(const QString& path, std::function<void(bool)> done);
 
-    // The explorer's folder (empty when none is shown yet), a new listing of it, and a transient
-    // message (two seconds unless told) while the panel is shown.
+    // The explorer's folder (empty when none is shown yet) and a new listing of it.
     QString currentFolder() const;
     void refreshExplorer();
-    void snack(const QString& text, const QColor& background = MessageBar::kDefault, int durationMs = 2000);
-    // A step's outcome, coloured as every road colours it (MessageBar::showOutcome).
+    // A step's outcome, coloured as every road colours it (MessageBar::showOutcome), on the window's
+    // message line whichever tab is shown when the step ends.
     void snack(const QString& text, StepOutcome outcome);
 
     DesktopFileExplorer* explorer() const { return explorer_; }

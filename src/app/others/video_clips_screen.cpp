@@ -294,7 +294,7 @@ void VideoClipsScreen::_refreshFromServer() {
         self->_loading = false;
         if (!d.list) {
             self->rebuild();
-            self->showMessage("Link list not refreshed: " + d.error, MessageBar::kOrange);
+            self->showMessage("Link list not refreshed: " + d.error, StepOutcome::partial);
             return;
         }
         // A change made during the download is newer than the server's list: it stays.
@@ -360,7 +360,7 @@ void VideoClipsScreen::_upload(const VideoClipList& list) {
             if (u.ok)
                 guard->showMessage("Saved and synced to server.");
             else
-                guard->showMessage("Saved locally. Server sync failed.", MessageBar::kOrange);
+                guard->showMessage("Saved locally. Server sync failed.", StepOutcome::partial);
         });
 }
 
@@ -428,7 +428,7 @@ void VideoClipsScreen::_showAdminPasswordDialog(std::function<void(std::optional
                 result = *checked;
                 showMessage("Admin mode enabled. You can add, edit, and remove links.");
             } else {
-                showMessage("Wrong password", MessageBar::kRed);
+                showMessage("Wrong password", StepOutcome::refused);
             }
         }
         done(result);
@@ -493,23 +493,23 @@ void VideoClipsScreen::_launchUrl(const QString& url) {
     const QString scheme = u.scheme().toLower();
     // Only web pages are opened: a stored entry must never start a program or open a local file.
     if (!u.isValid() || (scheme != "http" && scheme != "https") || u.host().isEmpty()) {
-        showMessage("Invalid URL");
+        showMessage("Invalid URL", StepOutcome::refused);
         return;
     }
-    if (!services_.openUrl(u)) showMessage("Cannot open URL");
+    if (!services_.openUrl(u)) showMessage("Cannot open URL", StepOutcome::refused);
 }
 
 void VideoClipsScreen::_close() {
     if (onClose_) onClose_();
 }
 
-void VideoClipsScreen::showMessage(const QString& text, const QColor& background) {
+void VideoClipsScreen::showMessage(const QString& text, StepOutcome outcome) {
     if (!messageBar_) {
         messageBar_ = window()->findChild<MessageBar*>();
         if (!messageBar_) messageBar_ = new MessageBar(this);
     }
-    messageBar_->showMessage(text, background, 2000);
-    emit messageShown(text, background);
+    messageBar_->showOutcome(outcome, text);
+    emit messageShown(text, MessageBar::outcomeColour(outcome));
 }
 
 void VideoClipsScreen::rebuild() {

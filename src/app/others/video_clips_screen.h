@@ -11,6 +11,7 @@
 
 #include "info/admin_unlock.h"
 #include "info/video_clip_list.h"
+#include "rf/step_outcome.h"
 
 class QLabel;
 class QStackedWidget;
@@ -68,7 +69,8 @@ class VideoClipsScreen : public QWidget {
     void _upload(const VideoClipList& list);
     void _showAdminPasswordDialog(std::function<void(std::optional<QString>)> done);
     void askToReplaceUnsyncedChanges(const VideoClipList& serverList);
-    void showMessage(const QString& text, const QColor& background = QColor(0x32, 0x32, 0x32));
+    // A step's outcome on the window's message line (MessageBar::showOutcome).
+    void showMessage(const QString& text, StepOutcome outcome = StepOutcome::done);
     void rebuild();
     QWidget* makeCard(int index);
     void appendCards();

@@ -41,6 +41,12 @@ QString failureLine(const QString& path, const QString& cause) {
     return QString::fromStdString(notLoadedFileText(pc::baseName(path).toStdString(), cause.toStdString()));
 }
 
+// An archive whose other entries loaded, named with the entries that did not.
+QString entriesLine(const QString& path, const QString& entries) {
+    return QString::fromStdString(
+        entriesNotLoadedText(pc::baseName(path).toStdString(), entries.toStdString()));
+}
+
 const QString kNotLoaded = "Not loaded: ";
 // How the Simulator's message names where a device came from: a file dropped from the desktop is
 // named alone.
@@ -74,7 +80,7 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
                 if (!cause) continue;
                 if (l.added > 0)
                     // The entries that did load are on the chart: the archive is not called unloaded.
-                    partly.push_back("from " + pc::baseName(l.path) + ", not loaded: " + *cause);
+                    partly.push_back(entriesLine(l.path, *cause));
                 else
                     failures.push_back(failureLine(l.path, *cause));
             }
@@ -83,7 +89,7 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
                 // Each file's own notice is covered by this one: it names the warnings too.
                 partly.first()[0] = partly.first()[0].toUpper();
                 const QString text =
-                    boundedNames(partly, "; ") + QString::fromStdString(warnedFilesNote(warned));
+                    boundedLists(partly, "; ") + QString::fromStdString(warnedFilesNote(warned));
                 // Sets on the chart beside those left out: the drop did part of what was asked.
                 if (anyAdded)
                     host.showNotice(text);

@@ -567,7 +567,7 @@ bool Z2peDialog::apply() {
     for (int i = 0; i < 5; ++i) v[i] = number(fields_[static_cast<std::size_t>(i)]);
     for (const auto& x : v)
         if (!x) {
-            state_->showMessage("Invalid input numbers.");
+            state_->showOutcome(StepOutcome::refused, "Invalid input numbers.");
             return false;
         }
     return state_->applyZ2pe(*v[0], Complex(*v[1], *v[2]), Complex(*v[3], *v[4]), editingId_);

@@ -175,7 +175,7 @@ void ToolsTab::showMatchSetupDialog() {
                                            chart ? chart->markerOutPorts() : std::map<int, int>{},
                                            chart ? chart->markerBWs() : std::map<int, double>{});
     if (!working) {
-        emit state_->message("No DUT or S-parameter file loaded.", QColor(0xFF323232), 2000);
+        state_->showOutcome(StepOutcome::refused, "No DUT or S-parameter file loaded.");
         return;
     }
     MatchSetupDialog d(state_->model(), std::move(*working), this);
@@ -232,12 +232,12 @@ void ToolsTab::showPortSelect() {
     const SimulatorModel& m = state_->model();
     const auto device = m._findMainDut();
     if (!device || !device->s2pFile) {
-        emit state_->message("No DUT loaded.", QColor(0xFF323232), 2000);
+        state_->showOutcome(StepOutcome::refused, "No DUT loaded.");
         return;
     }
     const int n = m.devicePortCount();
     if (n < 2) {
-        emit state_->message("DUT is 1-Port device.", QColor(0xFF323232), 2000);
+        state_->showOutcome(StepOutcome::refused, "DUT is 1-Port device.");
         return;
     }
     if (const auto port = showPortSelectDialog(this, n, m.inputPortIndex, m.activeOutputPort))
@@ -252,9 +252,9 @@ void ToolsTab::pickFileForSelection() {
     if (path.isEmpty()) return;
     // A name typed past the dialog's filter is named, not read.
     if (!takesName(Intake::simulatorPick, path.toStdString())) {
-        emit state_->message("Not loaded: " + QFileInfo(path).fileName() + " (" +
-                                 QString::fromStdString(notTakenCause(Intake::simulatorPick)) + ")",
-                             QColor(0xFFF44336), 4000);
+        state_->showOutcome(StepOutcome::refused,
+                            "Not loaded: " + QFileInfo(path).fileName() + " (" +
+                                QString::fromStdString(notTakenCause(Intake::simulatorPick)) + ")");
         return;
     }
     state_->pickPathForBlock(id, path);
@@ -293,7 +293,7 @@ void ToolsTab::showLibrarySelector() {
     const LibraryManager& library = LibraryManager::instance();
     std::vector<ComponentDef> parts = library.partsOfType(inductors ? "L" : "C");
     if (parts.empty()) {
-        emit state_->message("No library data available.", QColor(0xFF323232), 2000);
+        state_->showOutcome(StepOutcome::refused, "No library data available.");
         return;
     }
     LibrarySelectorDialog d(QString::fromStdString(library.vendorLabel()), inductors, std::move(parts),
@@ -309,9 +309,9 @@ void ToolsTab::showSetupDialog() {
     if (const auto& markers = state_->chartState()->markers(); !markers.empty()) {
         if (const auto refusal =
                 valueRefusal([&] { checkTuneFrequency(markers.front(), "The first marker"); }))
-            emit state_->message(QString::fromStdString(*refusal + "; the tune frequency stays " +
-                                                        toShortString(m.tuneFreq) + " GHz"),
-                                 QColor(0xFFF44336), 4000);
+            state_->showOutcome(StepOutcome::refused,
+                                QString::fromStdString(*refusal + "; the tune frequency stays " +
+                                                       toShortString(m.tuneFreq) + " GHz"));
         else
             m.tuneFreq = markers.front();
     }

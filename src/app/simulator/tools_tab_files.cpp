@@ -59,7 +59,7 @@ CircuitFileRead readCircuitFile(const QString& path, const SimulatorModel& curre
 
 void ToolsTabState::chooseIdealReal(bool real) {
     if (!model_.fnMode && !selectedBlockConvertible(model_)) {
-        say("Please select a component first.");
+        say("Please select a component first.", StepOutcome::refused);
         return;
     }
     // A real part without library data stays real and simulates with its ideal value.

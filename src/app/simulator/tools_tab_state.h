@@ -149,7 +149,8 @@ class ToolsTabState : public TabState {
     // whose data set is replaced, empty for a new device. False, with the refusal shown, when
     // nothing changed.
     bool applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId);
-    void showMessage(const QString& text, int ms = 2000) { say(text, QColor(0xFF323232), ms); }
+    // A step's outcome on the window's message line (MessageBar::showOutcome).
+    void showOutcome(StepOutcome outcome, const QString& text) { say(text, outcome); }
 
   signals:
     // A transient message for the window's message bar.

@@ -181,16 +181,14 @@ void UtilsTab::onChanged() {
     body_->setCurrentWidget(calculator_);
 }
 
-void UtilsTab::showMessage(const QString& text, const QColor& background) {
-    // Messages for a tab that has left the window are dropped.
-    if (!isVisible()) return;
+void UtilsTab::showMessage(const QString& text, StepOutcome outcome) {
     QWidget* top = window();
     MessageBar* bar = top->findChild<MessageBar*>();
     if (!bar) {
         if (!ownBar_) ownBar_ = new MessageBar(this);
         bar = ownBar_;
     }
-    bar->showMessage(text, background, 2000);
+    bar->showOutcome(outcome, text);
 }
 
 }  // namespace korvex

@@ -29,7 +29,7 @@ class UtilsTab : public QWidget {
     QWidget* _buildSubmenuTitleBar(const QString& title);
     QWidget* _buildSelectedContent(const QString& title);
     void onChanged();
-    void showMessage(const QString& text, const QColor& background);
+    void showMessage(const QString& text, StepOutcome outcome);
 
     QPointer<UtilsTabState> state_;
     TitleBar* titleBar_;

@@ -10,9 +10,6 @@ namespace korvex {
 
 namespace {
 
-const QColor kRefusal(0xFFF44336);
-const QColor kWarning(0xFFFF9800);
-
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -68,25 +65,25 @@ bool UtilsTabState::stepBack() {
     return true;
 }
 
-void UtilsTabState::_snack(const QString& text, const QColor& background) {
-    emit message(text, background);
+void UtilsTabState::_snack(const QString& text, StepOutcome outcome) {
+    emit message(text, outcome);
 }
 
 void UtilsTabState::_promptAndSendToSimulator(std::vector<CircuitBlock> blocks,
                                               std::optional<calc::SubstrateData> substrateData) {
     if (blocks.empty()) {
-        _snack("No blocks to send.");
+        _snack("No blocks to send.", StepOutcome::refused);
         return;
     }
     // A value that is not a number would poison every point the simulator computes.
     if (!calc::allValuesFinite(blocks) || !substrateFinite(substrateData)) {
-        _snack("Cannot send: a value is not a finite number.", kRefusal);
+        _snack("Cannot send: a value is not a finite number.", StepOutcome::refused);
         return;
     }
     const std::optional<SimulatorInsertionMode> mode = askInsertionMode ? askInsertionMode() : std::nullopt;
     if (!mode) return;
     if (!onSendToSimulator) {
-        _snack("The simulator is not available.", kRefusal);
+        _snack("The simulator is not available.", StepOutcome::refused);
         return;
     }
     onSendToSimulator(std::move(blocks), *mode, std::move(substrateData));
@@ -170,7 +167,7 @@ void UtilsTabState::_calcAttenuator() {
     if (!o.error.empty()) {
         if (o.clearsResults) pad.reset();
         emit changed();
-        _snack(q(o.error), kRefusal);
+        _snack(q(o.error), StepOutcome::refused);
         return;
     }
     pad = o.design;
@@ -179,7 +176,7 @@ void UtilsTabState::_calcAttenuator() {
 
 void UtilsTabState::_sendAttenuatorToSimulator() {
     if (!pad) {
-        _snack("Calculate first (R1, R2).");
+        _snack("Calculate first (R1, R2).", StepOutcome::refused);
         return;
     }
     _promptAndSendToSimulator(calc::padBlocks(*pad));
@@ -205,7 +202,7 @@ void UtilsTabState::_calcEL_to_L() {
 void UtilsTabState::_calcZ0_to_W() {
     const auto warning = calc::calcZ0ToW(microstrip);
     emit changed();
-    if (warning) _snack(q(*warning), kWarning);
+    if (warning) _snack(q(*warning), StepOutcome::partial);
 }
 
 void UtilsTabState::_toggleUnit() {
@@ -226,12 +223,12 @@ void UtilsTabState::_sendMicrostripToSimulator() {
 void UtilsTabState::_calcFilter() {
     const calc::FilterRun r = calc::calcFilter(filter);
     emit changed();
-    _snack(q(r.message), r.ok ? QColor(0xFF323232) : kRefusal);
+    _snack(q(r.message), r.ok ? StepOutcome::done : StepOutcome::refused);
 }
 
 void UtilsTabState::_sendFilterToSimulator() {
     if (filter.output.empty()) {
-        _snack("No blocks.");
+        _snack("No blocks.", StepOutcome::refused);
         return;
     }
     _promptAndSendToSimulator(calc::freshCopies(filter.output));

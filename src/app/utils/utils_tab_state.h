@@ -12,6 +12,7 @@
 #include "calc/microstrip_calc.h"
 #include "calc/q_loss.h"
 #include "common/tab_state.h"
+#include "rf/step_outcome.h"
 #include "utils/simulator_link.h"
 
 namespace korvex {
@@ -99,11 +100,11 @@ class UtilsTabState : public TabState {
     void _sendFilterToSimulator();
     void _applyRanges(const calc::ComponentLimits& limits);
 
-    void _snack(const QString& text, const QColor& background = QColor(0xFF323232));
+    void _snack(const QString& text, StepOutcome outcome = StepOutcome::done);
 
   signals:
-    // A transient message for the bottom of the window, shown for 2 seconds.
-    void message(const QString& text, const QColor& background);
+    // A step's outcome for the window's message line (MessageBar::showOutcome).
+    void message(const QString& text, StepOutcome outcome);
 };
 
 }  // namespace korvex

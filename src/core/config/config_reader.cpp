@@ -50,10 +50,18 @@ ConfigReaderRules makeRules(ConfigReader reader) {
 // What the read's message adds of the listed data sets: each not loaded named with why, in the words
 // of every other "not loaded" message, then those read with warnings.
 std::string listedFilesNote(const ListedFilesLoad& files) {
+    const auto nameOf = [](const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); };
     BoundedNames notLoaded("; ");
-    for (const auto& f : files.notLoaded)
-        notLoaded.add(notLoadedFileText(f.path.substr(f.path.find_last_of("/\\") + 1), f.cause));
-    const std::string out = notLoaded.empty() ? std::string() : "not loaded: " + notLoaded.text();
+    for (const auto& f : files.notLoaded) {
+        const std::string text = notLoadedFileText(nameOf(f.path), f.cause);
+        f.entries ? notLoaded.addList(text) : notLoaded.add(text);
+    }
+    std::string out = notLoaded.empty() ? std::string() : "not loaded: " + notLoaded.text();
+    // An archive whose other entries are on the chart is not called unloaded: its entries are named.
+    BoundedNames partly("; ");
+    for (const auto& f : files.entriesNotLoaded)
+        partly.addList(entriesNotLoadedText(nameOf(f.path), f.cause));
+    if (!partly.empty()) out += (out.empty() ? "" : "; ") + partly.text();
     const std::string warned = warnedFilesNote(files.warned);
     return out.empty() && !warned.empty() ? warned.substr(2) : out + warned;
 }

@@ -45,8 +45,12 @@ struct ListedFilesLoad {
     struct NotLoaded {
         std::string path;
         std::string cause;
+        // The cause lists an archive's entries, each with why, bounded already.
+        bool entries = false;
     };
     std::vector<NotLoaded> notLoaded;
+    // Archives some of whose entries loaded: the path and the entries not loaded, each with why.
+    std::vector<NotLoaded> entriesNotLoaded;
     // Each file read with warnings, named with them (warnedFileText in rf/read_warnings.h).
     std::vector<std::string> warned;
 };

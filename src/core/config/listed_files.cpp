@@ -86,10 +86,10 @@ std::string notKeptText(const std::vector<NotKeptSet>& sets) {
     }
     // Each list is bounded, so that a chart of thousands of such sets still says it in a few lines.
     BoundedNames groups("; ");
-    if (!unread.empty()) groups.add(boundedNames(unread) + " (read from no file)");
+    if (!unread.empty()) groups.addList(boundedNames(unread) + " (read from no file)");
     for (const std::string& a : archives)
-        groups.add(boundedNames(ofArchive[a]) + " of " + a +
-                   " (the archive gives back all the sets read from it together, in its order)");
+        groups.addList(boundedNames(ofArchive[a]) + " of " + a +
+                       " (the archive gives back all the sets read from it together, in its order)");
     for (const std::string& s : listedNotRead) groups.add(s);
     return groups.empty() ? std::string() : "not kept: " + groups.text();
 }

@@ -77,16 +77,25 @@ int previewPort(int n) {
     return std::min(std::max(n, 1), 2);
 }
 
-// The count, and why each input that failed did: a count alone leaves the user guessing, and the
+// What a run of several inputs did, then `notes` (what was changed on the way). A whole run
+// counts its inputs; one that fell short says how many it converted and why each other input was
+// not, never opening with the words of a whole run: a count alone leaves the user guessing, and the
 // first cause alone hides the others.
-std::string doneCount(int ok, const std::vector<std::string>& failures) {
-    std::string out =
-        "Done: " + std::to_string(ok) + " success / " + std::to_string(failures.size()) + " failed";
+std::string runStatus(int ok, const std::vector<std::string>& failures, const std::string& notes) {
+    if (failures.empty() && notes.empty()) return "Done: " + std::to_string(ok) + " success / 0 failed";
     BoundedNames causes("; ");
     for (const auto& f : failures)
         if (!f.empty()) causes.add(f);
-    if (!causes.empty()) out += " (" + causes.text() + ")";
-    return out;
+    const std::string why = causes.empty() ? std::to_string(failures.size()) + " file(s)" : causes.text();
+    if (ok == 0) return "Not converted: " + why + notes;
+    return "Converted " + std::to_string(ok) + " of " + std::to_string(ok + failures.size()) + " file(s)" +
+           (failures.empty() ? std::string() : "; not converted: " + why) + notes;
+}
+
+// The status of a preview made whole, or made with `notes` (what was changed on the way): one
+// changed on the way is not announced as done.
+std::string previewStatus(const std::string& notes) {
+    return notes.empty() ? "Done (Preview)" : "Preview" + notes;
 }
 
 // What a finished run did: every input, some or none of them; a run whose status adds `notes` (what
@@ -202,7 +211,7 @@ EngineOutcome _runSnpToCsv(const std::vector<InputItem>& selected, CsvLayout lay
         o.success = true;
         const std::string notes = renormalizedInputsText(renormalized, StatedReference::none) +
                                   warnedFilesNote(warned) + zeroDbNote(zeros);
-        o.status = doneCount(ok, failures) + notes;
+        o.status = runStatus(ok, failures, notes);
         o.outcome = runOutcome(ok, failures.size(), notes);
         o.resultText = exportListText("As-Is vs To-Be (" + std::string(pairLabel(format)) + ")\n", names);
         if (kept) {
@@ -254,7 +263,7 @@ EngineOutcome _runSxpToS2p(const std::optional<InputItem>& source, int a, int b,
                 source->name;
         notes += warnedNote({{&source, &*loaded}});
         notes += zeroDbNote(dbZeros(format, slice.s2pData, 2));
-        o.status = "Done (Preview)" + notes;
+        o.status = previewStatus(notes);
         o.outcome = runOutcome(1, 0, notes);
         o.exports.push_back({slice.name, text});
         o.resultText = "Export ready: " + slice.name;
@@ -290,7 +299,7 @@ EngineOutcome _runPortMapping(const std::string& sourceKey, const std::optional<
         o.success = true;
         const std::string notes = renormalizedNote({{&source, &*loaded}}) + warnedNote({{&source, &*loaded}}) +
                                   zeroDbNote(dbZeros(format, result.s2pData, n));
-        o.status = "Done (Preview)" + notes;
+        o.status = previewStatus(notes);
         o.outcome = runOutcome(1, 0, notes);
         o.exports.push_back({result.name, text});
         o.resultText = "As-Is vs To-Be (dB/Phase)\nExport ready: " + result.name;
@@ -351,7 +360,7 @@ EngineOutcome _runFormatConvert(const std::vector<InputItem>& selected, Touchsto
         o.success = true;
         const std::string notes = renormalizedInputsText(renormalized, StatedReference::one) +
                                   warnedFilesNote(warned) + zeroDbNote(zeros);
-        o.status = doneCount(ok, failures) + notes;
+        o.status = runStatus(ok, failures, notes);
         o.outcome = runOutcome(ok, failures.size(), notes);
         o.resultText = exportListText("As-Is vs To-Be (dB/Phase)\n", names);
         if (firstIn && firstBack) {
@@ -443,7 +452,7 @@ EngineOutcome _runFreqRangeModify(const std::string& sourceKey, const std::optio
         o.success = true;
         const std::string notes = renormalizedNote({{&source, &*loaded}}) + endValueNote(filled, *source) +
                                   warnedNote({{&source, &*loaded}}) + zeroDbNote(zeros);
-        o.status = "Done (Preview)" + notes;
+        o.status = previewStatus(notes);
         o.outcome = runOutcome(1, 0, notes);
         o.resultText = "Export ready: " + name + "\nPoints: " + std::to_string(points);
         o.asIsText = _truncateLines(text, 80);
@@ -503,9 +512,10 @@ EngineOutcome _runAlignTwoSnp(const std::string& keyA, const std::optional<Input
             renormalizedNote({{&a, &*la}, {&b, &*lb}}) + warnedNote({{&a, &*la}, {&b, &*lb}});
         const std::string zeroes =
             zeroDbNote(dbZeros(format, outA.s2pData, nA) + dbZeros(format, outB.s2pData, nB));
-        o.status = "Done (Preview). Both files have " + count + " points" + note +
-                   endValueNote(filled, movedItem) + zeroes + ".";
-        o.outcome = runOutcome(1, 0, note + endValueNote(filled, movedItem) + zeroes);
+        const std::string notes = note + endValueNote(filled, movedItem) + zeroes;
+        o.status = notes.empty() ? "Done (Preview). Both files have " + count + " points."
+                                 : "Preview: both files have " + count + " points" + notes + ".";
+        o.outcome = runOutcome(1, 0, notes);
         o.exports.push_back({nameA, _formatTouchstone(outA, format, unit, nA, la->carry)});
         o.exports.push_back({nameB, _formatTouchstone(outB, format, unit, nB, lb->carry)});
         o.resultText =

@@ -469,11 +469,14 @@ std::vector<std::string> summarySourceKeys(const std::vector<InputItem>& inputs,
 }
 
 std::string summaryDoneText(const SummaryOutcome& o) {
-    std::string out = "Done. " + std::to_string(o.analyzed) + " file(s) analyzed";
-    if (!o.skipped.empty())
-        out += "; " + std::to_string(o.skipped.size()) + " skipped (" + boundedNames(o.skipped, "; ") + ")";
-    return out + renormalizedInputsText(o.renormalized, StatedReference::none) + warnedFilesNote(o.warned) +
-           ".";
+    const std::string notes =
+        renormalizedInputsText(o.renormalized, StatedReference::none) + warnedFilesNote(o.warned);
+    if (o.skipped.empty() && notes.empty()) return "Done. " + std::to_string(o.analyzed) + " file(s) analyzed.";
+    // A run that left inputs out or changed them on the way is not announced as done.
+    const std::string skipped = boundedNames(o.skipped, "; ");
+    if (o.analyzed == 0) return "Not analyzed: " + skipped + notes + ".";
+    return "Analyzed " + std::to_string(o.analyzed) + " of " + std::to_string(o.analyzed + o.skipped.size()) +
+           " file(s)" + (o.skipped.empty() ? std::string() : "; skipped: " + skipped) + notes + ".";
 }
 
 StepOutcome summaryStepOutcome(const SummaryOutcome& o) {

@@ -116,8 +116,9 @@ struct SummaryOutcome {
     std::string csv;                   // the rows in the default order
 };
 
-// The status of a finished run: "Done. <n> file(s) analyzed", then the inputs skipped with their
-// causes, those renormalised and those read with warnings.
+// The status of a finished run: "Done. <n> file(s) analyzed." when it analysed every input as it
+// reads; else how many of them it analysed, then the inputs skipped with their causes, those
+// renormalised and those read with warnings.
 std::string summaryDoneText(const SummaryOutcome& o);
 // What that status says the run did: partial when inputs were skipped, renormalised or warned of.
 StepOutcome summaryStepOutcome(const SummaryOutcome& o);

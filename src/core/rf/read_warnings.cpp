@@ -16,7 +16,10 @@ std::string warnedFileText(std::string_view name, const std::vector<std::string>
 
 std::string warnedFilesNote(const std::vector<std::string>& warnedFiles) {
     if (warnedFiles.empty()) return {};
-    return "; read with warnings: " + boundedNames(warnedFiles);
+    // Each file's warnings are bounded already: a file is cut by count, never inside its list.
+    BoundedNames files;
+    for (const std::string& f : warnedFiles) files.addList(f);
+    return "; read with warnings: " + files.text();
 }
 
 std::string warnedSetText(const RFFile& set) {
@@ -33,6 +36,10 @@ bool causeNamesFile(std::string_view name, std::string_view cause) {
 std::string notLoadedFileText(std::string_view name, std::string_view cause) {
     if (causeNamesFile(name, cause)) return std::string(cause);
     return std::string(name) + " (" + std::string(cause) + ")";
+}
+
+std::string entriesNotLoadedText(std::string_view archive, std::string_view entries) {
+    return "from " + std::string(archive) + ", not loaded: " + std::string(entries);
 }
 
 }  // namespace korvex

@@ -35,4 +35,8 @@ bool causeNamesFile(std::string_view name, std::string_view cause);
 // alone where it names the file already, so that no message says the name twice.
 std::string notLoadedFileText(std::string_view name, std::string_view cause);
 
+// An archive of a load of several whose other entries did load: "from <name>, not loaded: <entries>",
+// the entries each named with why. The archive itself is not called unloaded: its sets are shown.
+std::string entriesNotLoadedText(std::string_view archive, std::string_view entries);
+
 }  // namespace korvex

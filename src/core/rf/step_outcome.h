@@ -20,13 +20,22 @@ StepOutcome outcomeOf(std::size_t doneCount, std::size_t leftCount);
 // must still fit the window.
 inline constexpr std::size_t kNamesShown = 10;
 
+// How many characters one listed name (with its cause) may take before it is cut with "…": ten
+// causes quoting a long heading each must fit the window as well.
+inline constexpr std::size_t kNameChars = 120;
+
+// `name` cut to kNameChars characters, its end replaced by "…" when it is longer; never inside a
+// character's UTF-8 sequence.
+std::string boundedName(std::string_view name);
+
 // A count with its thousands grouped: "9,990".
 std::string countText(std::size_t n);
 
 // What stands for the names a message leaves unlisted: " … and 9,990 more"; nothing for none.
 std::string moreNamesText(std::size_t more);
 
-// `names` joined by `separator`, the first `shown` of them, then moreNamesText of the rest.
+// `names` joined by `separator`, the first `shown` of them, each bounded by boundedName, then
+// moreNamesText of the rest.
 std::string boundedNames(const std::vector<std::string>& names, std::string_view separator = ", ",
                          std::size_t shown = kNamesShown);
 
@@ -37,7 +46,11 @@ class BoundedNames {
     explicit BoundedNames(std::string separator = ", ", std::size_t shown = kNamesShown)
         : separator_(std::move(separator)), shown_(shown) {}
 
+    // A name, with its cause, bounded by boundedName.
     void add(std::string_view name);
+    // An entry made of names already bounded (a file's list of causes, "a, b … and 3 more of x.zip"):
+    // counted as one name and kept whole, so that its own count is never cut off.
+    void addList(std::string_view list);
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
     // The names added, bounded as boundedNames bounds them.

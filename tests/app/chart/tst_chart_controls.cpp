@@ -27,6 +27,7 @@
 #include "chart/freq_range_row.h"
 #include "chart/line_style_dialog.h"
 #include "chart/line_style_widgets.h"
+#include "chart/markers/marker_file_actions.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
 #include "chart/text_listing_view.h"
@@ -107,6 +108,27 @@ class TestChartControls : public QObject {
 
   private slots:
     void cleanup() { FileDialogs::setAnswers(nullptr); }
+
+    // A step with nothing to act on did nothing: it is refused, in red, on the message line.
+    void stepsWithNothingToActOnAreRefusedInRed() {
+        struct Case {
+            QString said;
+            bool withSet;
+            std::function<void(RFGraphScreenState&)> step;
+        } cases[] = {
+            {"No markers to save.", true, [](RFGraphScreenState& s) { _saveMarkersToJson(&s); }},
+            {"No markers or files to save.", false, [](RFGraphScreenState& s) { _saveMarkersToCsv(&s); }},
+            {"No files to save. Check the checkboxes.", false,
+             [](RFGraphScreenState& s) { ChartFileActions(&s)._saveAllCheckedToSnP(); }},
+        };
+        for (const Case& c : cases) {
+            Fixture fx;
+            if (c.withSet) fx.state.addFile(twoPort("a.s2p"));
+            c.step(fx.state);
+            QVERIFY2(fx.bar->currentText().startsWith(c.said), qPrintable(fx.bar->currentText()));
+            QCOMPARE(fx.bar->currentBackground(), MessageBar::kRed);
+        }
+    }
 
     // ---- chip bar
     void chipBarFollowsTheLoadedPorts() {

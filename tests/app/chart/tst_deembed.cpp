@@ -443,10 +443,10 @@ class TestDeembed : public QObject {
             got = in;
             finish = done;
         };
-        cfg.showMessage = [&](const QString& t, const QColor& c, int ms) {
+        cfg.showOutcome = [&](StepOutcome o, const QString& t) {
             messages << t;
-            QCOMPARE(c, QColor::fromRgba(0xFFFF9800));
-            QCOMPARE(ms, 2000);
+            // Nothing was applied: a refusal.
+            QCOMPARE(o, StepOutcome::refused);
         };
         DeembedPanel panel(cfg);
         panel.show();
@@ -562,7 +562,7 @@ class TestDeembed : public QObject {
         int applies = 0;
         cfg.onApply = [&](const auto&, const auto&, auto) { ++applies; };
         QStringList shown;
-        cfg.showMessage = [&](const QString& text, const QColor&, int) { shown << text; };
+        cfg.showOutcome = [&](StepOutcome, const QString& text) { shown << text; };
         DeembedPanel panel(cfg);
         panel.setFileChooser([&](QWidget*, const QString& t, const QString& f) {
             title = t;

@@ -442,7 +442,7 @@ class TestSmithChart : public QObject {
         frame.resize(400, 400);
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QSignalSpy messages(&frame, &SmithChartFrame::messageRequested);
+        QSignalSpy messages(&frame, &SmithChartFrame::refusalRequested);
         const auto boxes = frame.findChildren<QCheckBox*>();
         QCOMPARE(boxes.size(), 3);
         QCheckBox* trace = boxes[0];

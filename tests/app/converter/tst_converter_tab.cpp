@@ -73,10 +73,8 @@ class TestConverterTab : public QObject {
         }
         const std::pair<QString, QString> cases[] = {
             {big,
-             "Done: 0 success / 1 failed (big_2gib.s2p (2048 MiB) is too large to read: a file may hold at "
-             "most 512 MiB)"},
-            {zeros,
-             "Done: 0 success / 1 failed (zeros.s2p holds binary data, not text (a NUL byte at byte 1))"},
+             "Not converted: big_2gib.s2p (2048 MiB) is too large to read: a file may hold at most 512 MiB"},
+            {zeros, "Not converted: zeros.s2p holds binary data, not text (a NUL byte at byte 1)"},
         };
         for (const auto& [path, status] : cases) {
             Fixture f;
@@ -413,13 +411,18 @@ class TestConverterTab : public QObject {
         QCOMPARE(*f.state._status, QString("Done (Preview)"));
         QVERIFY(f.find<PreviewGrid>("csvPreviewTable"));
         QTemporaryDir out;
-        // The source's name typed back: the two-port would lie under a four-port's name.
+        // The source's name typed back: the two-port would lie under a four-port's name. The
+        // refusal is said on the message line too, in red.
+        QSignalSpy said(&f.state, &ConverterTabState::message);
         f.saveAnswer = out.filePath("hybrid_2g.s4p");
         f.state._exportFiles();
         f.settle();
-        QCOMPARE(*f.state._status,
-                 QString("Not saved: hybrid_2g.s4p would be read as 4-port data, and the data are 2-port: "
-                         "name it .s2p"));
+        const QString refusal =
+            "Not saved: hybrid_2g.s4p would be read as 4-port data, and the data are 2-port: name it .s2p";
+        QCOMPARE(*f.state._status, refusal);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said[0][0].toString(), refusal);
+        QCOMPARE(said[0][1].value<StepOutcome>(), StepOutcome::refused);
         QVERIFY(!QFileInfo::exists(f.saveAnswer));
         QVERIFY(!f.state._statusBadge && !f.state._busy);
         f.saveAnswer = out.filePath("slice.s2p");
@@ -737,7 +740,7 @@ class TestConverterTab : public QObject {
         f.find<QPushButton>("runButton")->click();
         f.settle();
         QCOMPARE(*f.state._status,
-                 QString("Done: 2 success / 0 failed; renormalised to 50 ohms, as their ports have different "
+                 QString("Converted 2 of 2 file(s); renormalised to 50 ohms, as their ports have different "
                          "references and the file states one: amp.s2p, amp.s2p"));
         QCOMPARE(f.state._pendingExports.size(), std::size_t{2});
         QCOMPARE(f.state._pendingExports[0].content, f.state._pendingExports[1].content);

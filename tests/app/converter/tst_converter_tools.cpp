@@ -185,7 +185,7 @@ class TestConverterTools : public QObject {
             f.state._run();
             f.settle();
             QCOMPARE(*f.state._status,
-                     QString("Done (Preview); 480 of 601 points lie beyond the band of bpf_2g4.s2p (1.8 to 3 "
+                     QString("Preview; 480 of 601 points lie beyond the band of bpf_2g4.s2p (1.8 to 3 "
                              "GHz) and hold its end values (180 below, 300 above)"));
             // The alignment's File A, chosen the same way, shows its band as after a pick.
             f.state.openTool(ToolType::alignTwoSnp);

@@ -903,8 +903,8 @@ class TestChartColumn : public QObject {
             "(it "
             "holds no complete S-parameter record); falls.s2p (record 2 (line 3): the frequency \"1\" is "
             "below "
-            "that of record 1); quad.s2p (its data are 4-port, not 2-port); mixed.zip (bad.s2p: line 2: "
-            "\"x\" is not a number); read with warnings: cut.s2p (the last record is "
+            "that of record 1); quad.s2p (its data are 4-port, not 2-port); from mixed.zip, not loaded: "
+            "bad.s2p: line 2: \"x\" is not a number; read with warnings: cut.s2p (the last record is "
             "incomplete: 5 "
             "value(s) left over)";
 
@@ -1001,7 +1001,7 @@ class TestChartColumn : public QObject {
         c.chart.addFile(makeRFFile("Sim_Result", loaded[0].second));
         row.save();
         QCOMPARE(c.messages.last(),
-                 QString("Saved \u2713  x.pcf; not kept: Sim_Result (read from no file); att.s2p of pair.zip "
+                 QString("x.pcf saved; not kept: Sim_Result (read from no file); att.s2p of pair.zip "
                          "(the archive gives back all the sets read from it together, in its order)"));
         // A save that leaves sets out did part of what was asked: orange, not the grey of a whole one.
         QCOMPARE(c.outcomes.last(), StepOutcome::partial);
@@ -1012,7 +1012,7 @@ class TestChartColumn : public QObject {
         // A set whose file is gone since it was read: still listed, and named as the load would.
         QVERIFY(QFile::remove(amp));
         row.save();
-        QCOMPARE(c.messages.last(), QString("Saved \u2713  x.pcf; not kept: amp.s2p (no such file)"));
+        QCOMPARE(c.messages.last(), QString("x.pcf saved; not kept: amp.s2p (no such file)"));
         FileDialogs::setAnswers(nullptr);
     }
 
@@ -1073,7 +1073,7 @@ class TestChartColumn : public QObject {
         QVERIFY(QFile::remove(fixture));
         row.save();
         QCOMPARE(c.messages.last(),
-                 QString("Saved \u2713  x.pcf; not kept: de-embedding fixture fix.s2p (no such file)"));
+                 QString("x.pcf saved; not kept: de-embedding fixture fix.s2p (no such file)"));
         FileDialogs::setAnswers(nullptr);
     }
 

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "../../support/event_order.h"
+#include "common/message_bar.h"
 #include "desktop/desktop_file_explorer.h"
 #include "desktop/desktop_side_panel.h"
 #include "instrument/vna_service.h"
@@ -184,13 +185,19 @@ class TestDesktopSidePanel : public QObject {
         QCOMPARE(b.panel.currentFolder(), b.dir.path());
     }
 
-    void messagesOnlyWhileShown() {
+    // A step that ends while the panel is hidden still says what it did, in its outcome's colour.
+    void messagesWhetherOrNotThePanelIsShown() {
         Bench b;
+        QWidget window;
+        MessageBar bar(&window);
+        b.panel.setMessageBar(&bar);
         QVERIFY(b.start());
-        b.panel.snack("shown");
+        b.panel.snack("shown", StepOutcome::done);
         b.panel.hide();
-        b.panel.snack("hidden");
-        QCOMPARE(b.messages, QStringList{"shown"});
+        b.panel.snack("hidden", StepOutcome::partial);
+        QCOMPARE(b.messages, (QStringList{"shown", "hidden"}));
+        QCOMPARE(bar.currentText(), QString("hidden"));
+        QCOMPARE(bar.currentBackground(), MessageBar::kOrange);
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "../../support/event_order.h"
+#include "common/message_bar.h"
 #include "local_http_server.h"
 #include "others/video_clips_client.h"
 #include "others/video_clips_screen.h"
@@ -626,6 +627,8 @@ class TestVideoClips : public QObject {
             screen->_launchUrl(c.url);
             QCOMPARE(lastMessage(), QString(c.message));
             QCOMPARE(opened_.size(), QString(c.message) == "Invalid URL" ? 0 : 1);
+            // A link that does not open is refused, in red.
+            if (*c.message) QCOMPARE(messages_.last().second, MessageBar::kRed);
         }
     }
 

@@ -443,6 +443,46 @@ class TestMainWindow : public QObject {
         QTRY_VERIFY(s->messageBar()->currentText().contains("bench.pcf"));
     }
 
+    // A configuration's load that ends while another tab is shown still says what it did, in its
+    // outcome's colour, on the window's message line over the tab that is shown.
+    void aConfigurationLoadEndingOnAnotherTabSaysItsOutcome() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/filter.s2p";
+        writeFile(data, twoPortText());
+        const QString plot = dir.path() + "/bench.pcf", sim = dir.path() + "/bench.pcfs";
+        writeFile(plot, QString(R"({"graphs":[],"chartState":{"loadedFiles":["%1","%2"]}})")
+                            .arg(data, dir.path() + "/gone_two.s2p")
+                            .toUtf8());
+        writeFile(sim, "graphs");
+        struct Case {
+            QString path;
+            bool simulator;
+            int shownTab;
+            QString said;
+            QColor colour;
+        } cases[] = {
+            {plot, false, 2, "Config loaded: bench.pcf; not loaded: gone_two.s2p (no such file)",
+             MessageBar::kOrange},
+            {sim, true, 4, "Sim config load failed: ", MessageBar::kRed},
+        };
+        for (const Case& c : cases) {
+            MainWindow w;
+            w.show();
+            MainAppScaffold* s = w.scaffold();
+            s->completeFirstFrame();
+            s->selectTab(c.shownTab);
+            std::optional<bool> loaded;
+            const auto done = [&](bool ok) { loaded = ok; };
+            c.simulator ? s->sidePanel()->loadSimConfigFile(c.path, done)
+                        : s->sidePanel()->loadConfigFile(c.path, done);
+            QTRY_VERIFY(loaded);
+            QCOMPARE(s->currentTab(), c.shownTab);
+            QVERIFY2(s->messageBar()->currentText().startsWith(c.said),
+                     qPrintable(s->messageBar()->currentText()));
+            QCOMPARE(s->messageBar()->currentBackground(), c.colour);
+        }
+    }
+
     // The explorer's payload is the tab area's: on the Simulator tab its Touchstone path becomes
     // the simulator's device; the window itself does not take it.
     void explorerDropOnTheTabArea() {

@@ -41,11 +41,14 @@ struct Rig {
     FakeSimulator sim;
     std::optional<SimulatorInsertionMode> mode = SimulatorInsertionMode::replace;
     QStringList messages;
+    QList<StepOutcome> outcomes;
     Rig() {
         state.onSendToSimulator = sim.receiver();
         state.askInsertionMode = [this] { return mode; };
-        QObject::connect(&state, &UtilsTabState::message,
-                         [this](const QString& t, const QColor&) { messages << t; });
+        QObject::connect(&state, &UtilsTabState::message, [this](const QString& t, StepOutcome o) {
+            messages << t;
+            outcomes << o;
+        });
     }
 };
 
@@ -315,18 +318,41 @@ class TestUtilsTab : public QObject {
         QCOMPARE(l.seriesCMax, 1000.0);
     }
 
-    void messagesShowOnlyWhileTheTabIsInTheWindow() {
+    // A send that does nothing is refused in red; one that sends is done in grey; the window's
+    // message line shows either whichever tab is shown.
+    void sendsSayTheirOutcomeInItsColour() {
+        struct Case {
+            const char* what;
+            std::function<void(UtilsTabState&)> step;
+            QString text;
+            StepOutcome outcome;
+        } cases[] = {
+            {"no blocks", [](UtilsTabState& s) { s._promptAndSendToSimulator({}); }, "No blocks to send.",
+             StepOutcome::refused},
+            {"pad not calculated", [](UtilsTabState& s) { s._sendAttenuatorToSimulator(); },
+             "Calculate first (R1, R2).", StepOutcome::refused},
+            {"filter not synthesised", [](UtilsTabState& s) { s._sendFilterToSimulator(); }, "No blocks.",
+             StepOutcome::refused},
+            {"filter synthesised", [](UtilsTabState& s) { s._calcFilter(); },
+             "Butterworth T-type LPF (N=3) synthesized.", StepOutcome::done},
+            {"Q sent", [](UtilsTabState& s) { s._sendQToSimulator(); }, "Circuit replaced.",
+             StepOutcome::done},
+        };
+        for (const Case& c : cases) {
+            Rig r;
+            c.step(r.state);
+            QCOMPARE(r.messages.value(0), c.text);
+            QVERIFY2(r.outcomes.value(0) == c.outcome, c.what);
+        }
         UtilsTabState state;
         QWidget window;
         auto* bar = new MessageBar(&window);
         auto* tab = new UtilsTab(&state, &window);
         window.show();
-        state._sendFilterToSimulator();
-        QCOMPARE(bar->currentText(), QString("No blocks."));
-        bar->hideCurrent();
         tab->hide();
         state._sendFilterToSimulator();
-        QVERIFY(!bar->isShowing());
+        QCOMPARE(bar->currentText(), QString("No blocks."));
+        QCOMPARE(bar->currentBackground(), MessageBar::kRed);
     }
 
     void freqCalculatorLowMidHighAndDownlinkChannels() {

@@ -248,8 +248,8 @@ TEST(ConverterEngines, SnpToCsvCountsAndPreviews) {
     auto some = _runSnpToCsv(in, CsvLayout::long_, ValueFormat::reIm, FreqUnit::mhz);
     // Each failure is named with its cause.
     EXPECT_EQ(some.status,
-              "Done: 5 success / 2 failed (f2.s2p: it holds no complete S-parameter record; f5.s2p: cannot "
-              "open /no/such.s2p: No such file or directory)");
+              "Converted 5 of 7 file(s); not converted: f2.s2p: it holds no complete S-parameter record; "
+              "f5.s2p: cannot open /no/such.s2p: No such file or directory");
     EXPECT_EQ(some.resultText.find("..."), std::string::npos);
     EXPECT_EQ(some.exports[0].name, "f0_long_reIm.csv");
     EXPECT_EQ(precheckSnpToCsv({})->status, "No input file selected.");
@@ -316,7 +316,7 @@ TEST(ConverterEngines, RefusalsAndFailuresTable) {
 TEST(ConverterEngines, FormatRewriteAlignAndRangeOutputs) {
     const auto two = held("two", "two.s2p", kTwoPortDb);
     auto fr = _runFormatConvert({two, held("e", "e.s2p", ""), two}, TouchstoneOutFormat::ri, FreqUnit::mhz);
-    EXPECT_EQ(fr.status, "Done: 2 success / 1 failed (e.s2p: it holds no complete S-parameter record)");
+    EXPECT_EQ(fr.status, "Converted 2 of 3 file(s); not converted: e.s2p: it holds no complete S-parameter record");
     ASSERT_EQ(fr.exports.size(), 2u);
     EXPECT_EQ(fr.exports[0].name, "two_ri.s2p");
     EXPECT_EQ(fr.exports[0].content.substr(0, 23), "! meas\n# MHZ S RI R 50\n");
@@ -405,9 +405,8 @@ TEST(ConverterEngines, FilesRefusedBeforeReadingAreNamedWithTheirCause) {
     };
     const Case cases[] = {
         {big,
-         "Done: 0 success / 1 failed (big.s2p (2048 MiB) is too large to read: a file may hold at most "
-         "512 MiB)"},
-        {zeros, "Done: 0 success / 1 failed (zeros.s2p holds binary data, not text (a NUL byte at byte 1))"},
+         "Not converted: big.s2p (2048 MiB) is too large to read: a file may hold at most 512 MiB"},
+        {zeros, "Not converted: zeros.s2p holds binary data, not text (a NUL byte at byte 1)"},
     };
     for (const Case& c : cases) {
         const InputItem item{c.path.string(), c.path.filename().string(), nullptr, true};
@@ -431,15 +430,14 @@ TEST(ConverterEngines, EveryFailedInputIsNamedWithItsCause) {
     const fs::path zeros = tempFile("zeros.s2p", std::string(4096, '\0'));
     items.push_back({zeros.string(), "zeros.s2p", nullptr, true});
     const std::string failures =
-        " failed (a.s2p: it is too large to read (501 MiB): an entry of an archive may hold at most 256 MiB; "
-        "b.s2p: it is too large to read (501 MiB): an entry of an archive may hold at most 256 MiB; "
-        "declared_1gib.zip: no entry of the archive reads: liar.s1p: it is too large to read (1023 MiB): an "
-        "entry of an archive may hold at most 256 MiB; zeros.s2p holds binary data, not text (a NUL byte at "
-        "byte 1))";
+        "; not converted: a.s2p: it is too large to read (501 MiB): an entry of an archive may hold at "
+        "most 256 MiB; b.s2p: it is too large to read (501 MiB): an entry of an archive may hold at most "
+        "256 MiB; declared_1gib.zip: no entry of the archive reads: liar.s1p: it is too large to read "
+        "(1023 MiB): an entry of an archive \u2026; zeros.s2p holds binary data, not text (a NUL byte at byte 1)";
     EXPECT_EQ(_runSnpToCsv(items, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz).status,
-              "Done: 1 success / 4" + failures);
+              "Converted 1 of 5 file(s)" + failures);
     EXPECT_EQ(_runFormatConvert(items, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
-              "Done: 1 success / 4" + failures);
+              "Converted 1 of 5 file(s)" + failures);
 }
 
 // An input a tool cannot load is named with the reader's own cause, whichever tool it fails in.
@@ -490,9 +488,9 @@ TEST(ConverterEngines, InputsNotLoadedAreNamedWithTheReadersCause) {
                                            {empty, "empty.s2p", nullptr, true}};
     const SummaryOutcome table = runSummaryTable(inputs, {amp, word, one, five, empty}, {});
     EXPECT_EQ(summaryDoneText(table),
-              "Done. 1 file(s) analyzed; 4 skipped (word.s2p: " + cause +
+              "Analyzed 1 of 5 file(s); skipped: word.s2p: " + cause +
                   "; one.s1p: it has 1 port, and the table reads 2 to 4; five.s5p: it has 5 ports, and the "
-                  "table reads 2 to 4; empty.s2p: it holds no complete S-parameter record).");
+                  "table reads 2 to 4; empty.s2p: it holds no complete S-parameter record.");
 }
 
 TEST(ConverterEngines, ValuesBeyondASourcesBandAreCountedAndDisjointBandsRefused) {
@@ -526,7 +524,7 @@ TEST(ConverterEngines, ValuesBeyondASourcesBandAreCountedAndDisjointBandsRefused
         _runAlignTwoSnp("w", wide, "m", mid, AlignGrid::useA, TouchstoneOutFormat::ri, FreqUnit::ghz);
     EXPECT_EQ(
         al.status,
-        "Done (Preview). Both files have 5 points; 2 of 5 points lie beyond the band of mid.s2p (1 to 2.5 "
+        "Preview: both files have 5 points; 2 of 5 points lie beyond the band of mid.s2p (1 to 2.5 "
         "GHz) and hold its end values (1 below, 1 above).");
     ASSERT_EQ(al.exports.size(), 2u);
     const RFFile b = _parseContent("b.s2p", al.exports[1].content);
@@ -539,7 +537,7 @@ TEST(ConverterEngines, ValuesBeyondASourcesBandAreCountedAndDisjointBandsRefused
     const auto rg = _runFreqRangeModify("m", mid, {0.5, 1.0, 1.75, 2.5, 3.0, 4.0}, TouchstoneOutFormat::ri,
                                         FreqUnit::ghz);
     EXPECT_EQ(rg.status,
-              "Done (Preview); 3 of 6 points lie beyond the band of mid.s2p (1 to 2.5 GHz) and hold its end "
+              "Preview; 3 of 6 points lie beyond the band of mid.s2p (1 to 2.5 GHz) and hold its end "
               "values (1 below, 2 above)");
     EXPECT_EQ(_runFreqRangeModify("m", mid, {1.0, 2.5}, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
               "Done (Preview)");
@@ -560,20 +558,20 @@ TEST(ConverterEngines, DbOutputsSayTheZerosWrittenAsMinus100Db) {
         std::string status;
     } cases[] = {
         {"csv wide", _runSnpToCsv({a}, CsvLayout::wide, ValueFormat::dbPhase, ghz),
-         "Done: 1 success / 0 failed" + five},
+         "Converted 1 of 1 file(s)" + five},
         {"csv long", _runSnpToCsv({a}, CsvLayout::long_, ValueFormat::dbPhase, ghz),
-         "Done: 1 success / 0 failed" + five},
+         "Converted 1 of 1 file(s)" + five},
         {"csv re/im", _runSnpToCsv({a}, CsvLayout::wide, ValueFormat::reIm, ghz),
          "Done: 1 success / 0 failed"},
         {"format dB", _runFormatConvert({a, b}, db, ghz),
-         "Done: 2 success / 0 failed; 10 values of 0 written as -100 dB, which reads back as 1e-5"},
+         "Converted 2 of 2 file(s); 10 values of 0 written as -100 dB, which reads back as 1e-5"},
         {"format MA", _runFormatConvert({a}, TouchstoneOutFormat::ma, ghz), "Done: 1 success / 0 failed"},
-        {"slice", _runSxpToS2p(a, 1, 2, db, ghz), "Done (Preview)" + five},
-        {"mapping", _runPortMapping("a", a, true, {}, 1, 2, db, ghz), "Done (Preview)" + five},
+        {"slice", _runSxpToS2p(a, 1, 2, db, ghz), "Preview" + five},
+        {"mapping", _runPortMapping("a", a, true, {}, 1, 2, db, ghz), "Preview" + five},
         {"range", _runFreqRangeModify("a", a, {1.0, 1.5, 2.0}, db, ghz),
-         "Done (Preview); 7 values of 0 written as -100 dB, which reads back as 1e-5"},
+         "Preview; 7 values of 0 written as -100 dB, which reads back as 1e-5"},
         {"align", _runAlignTwoSnp("a", a, "b", b, AlignGrid::useA, db, ghz),
-         "Done (Preview). Both files have 2 points; 10 values of 0 written as -100 dB, which reads back as "
+         "Preview: both files have 2 points; 10 values of 0 written as -100 dB, which reads back as "
          "1e-5."},
     };
     for (const auto& c : cases) {
@@ -649,7 +647,7 @@ TEST(ConverterEngines, EachEntryOfARunIsReadAsItself) {
         cause = e.what();
     }
     ASSERT_FALSE(cause.empty());
-    const std::string status = "Done: 4 success / 1 failed (lot/bad.s2p: " + cause + ")";
+    const std::string status = "Converted 4 of 5 file(s); not converted: lot/bad.s2p: " + cause;
 
     const EngineOutcome csv = _runSnpToCsv(items, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz);
     EXPECT_EQ(csv.status, status);

@@ -89,12 +89,12 @@ TEST_F(ReadWarnings, TheConverterCountsTheFileAsDoneAndSaysThem) {
 
     const EngineOutcome all = _runFormatConvert(inputs, TouchstoneOutFormat::ri, FreqUnit::ghz);
     EXPECT_EQ(all.status,
-              "Done: 4 success / 0 failed; read with warnings: bench/cut.s2p" + kNote + ", cut.s2p" + kNote);
+              "Converted 4 of 4 file(s); read with warnings: bench/cut.s2p" + kNote + ", cut.s2p" + kNote);
     const EngineOutcome one =
         _runFreqRangeModify(cut_, inputs[2], {1.0, 2.0, 3.0}, TouchstoneOutFormat::ri, FreqUnit::ghz);
-    EXPECT_EQ(one.status, "Done (Preview); read with warnings: cut.s2p" + kNote);
+    EXPECT_EQ(one.status, "Preview; read with warnings: cut.s2p" + kNote);
     EXPECT_EQ(summaryDoneText(runSummaryTable(inputs, {cut_, amp_}, {})),
-              "Done. 2 file(s) analyzed; read with warnings: cut.s2p" + kNote + ".");
+              "Analyzed 2 of 2 file(s); read with warnings: cut.s2p" + kNote + ".");
 }
 
 TEST_F(ReadWarnings, ADeembeddingFixtureNamesThem) {

@@ -301,11 +301,11 @@ TEST(ReferenceImpedance, CsvOutputsHoldFiftyOhmValuesAndSaySo) {
                 ASSERT_TRUE(converter && chart) << what;
                 EXPECT_LT(largestDifference(converter->s2pData, at50), 1e-9) << what;
                 EXPECT_LT(largestDifference(chart->s2pData, at50), 1e-9) << what;
-                EXPECT_EQ(o.status, std::string("Done: 1 success / 0 failed") +
-                                        (in.renormalised ? std::string("; renormalised to 50 ohms, as a CSV "
-                                                                       "states no reference: ") +
-                                                               in.file
-                                                         : ""));
+                EXPECT_EQ(o.status, in.renormalised
+                                        ? std::string("Converted 1 of 1 file(s); renormalised to 50 "
+                                                      "ohms, as a CSV states no reference: ") +
+                                              in.file
+                                        : std::string("Done: 1 success / 0 failed"));
                 // The As-Is preview shows S21 as it is written: "freq, dB, phase" rows.
                 std::size_t pos = o.asIsText.find('\n') + 1;
                 std::size_t rows = 0;
@@ -343,11 +343,10 @@ TEST(ReferenceImpedance, APortSliceTerminatesTheOtherPortsInTheirOwnReferences) 
         const std::string what = std::string(four) + " " + c.golden;
         const EngineOutcome o = _runSxpToS2p(fileItem(four), c.a, c.b, TouchstoneOutFormat::ri, FreqUnit::hz);
         ASSERT_EQ(o.exports.size(), 1u) << what << ": " << o.status;
-        EXPECT_EQ(
-            o.status,
-            std::string("Done (Preview); kept ports renormalised to 50 ohms after slicing, as they have "
-                        "different references and the file states one: ") +
-                four);
+        EXPECT_EQ(o.status,
+                  std::string("Preview; kept ports renormalised to 50 ohms after slicing, as they have "
+                              "different references and the file states one: ") +
+                      four);
         const RFFile back = _parseContent("slice.s2p", o.exports[0].content);
         EXPECT_TRUE(allReferredTo(back.referenceImpedances)) << what;
         EXPECT_LT(largestDifference(back.s2pData, golden.at(std::string("four20_35_50_75 ") + c.golden)),

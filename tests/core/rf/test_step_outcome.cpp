@@ -47,5 +47,39 @@ TEST(StepOutcome, NamesAddedOneAtATimeReadAsTheListDoes) {
     EXPECT_EQ(list.text(), boundedNames(fileNames(12), "; "));
 }
 
+// A cause quoting a long heading is cut, each name on its own, so that ten of them still fit the
+// window; the cut falls between characters, never inside one.
+TEST(StepOutcome, EachNameIsCutToItsLengthBetweenCharacters) {
+    const std::string longest(kNameChars, 'x');
+    const std::string heading =
+        "csv.csv (line 1: the heading \"" + std::string(160, 'h') + "\" names no value)";
+    // Two-byte characters placed so that the cut falls where one begins.
+    const std::string wide = std::string(kNameChars - 2, 'a') + "\u00e9\u00e9\u00e9";
+    const std::pair<std::string, std::string> cases[] = {
+        {"f.s2p (no such file)", "f.s2p (no such file)"},
+        {longest, longest},
+        {longest + "y", std::string(kNameChars - 1, 'x') + "\u2026"},
+        {heading, heading.substr(0, kNameChars - 1) + "\u2026"},
+        {wide, std::string(kNameChars - 2, 'a') + "\u00e9\u2026"},
+    };
+    for (const auto& [name, cut] : cases) {
+        EXPECT_EQ(boundedName(name), cut) << name;
+        EXPECT_EQ(boundedNames({name, "g.s2p"}, "; "), cut + "; g.s2p") << name;
+    }
+    // Ten such causes take a few lines, not the window.
+    EXPECT_LE(boundedNames(std::vector<std::string>(10, heading), "; ").size(), 10 * (kNameChars + 4));
+}
+
+// An entry made of names bounded already is kept whole, so that its own count is never cut off;
+// it still counts as one name of the list.
+TEST(StepOutcome, AListAddedAsOneEntryKeepsItsOwnCount) {
+    const std::string archive = boundedNames(fileNames(40)) + " of lot.zip";
+    ASSERT_GT(archive.size(), kNameChars);
+    BoundedNames list("; ", 1);
+    list.addList(archive);
+    list.add("gone.s2p (no such file)");
+    EXPECT_EQ(list.text(), archive + " \u2026 and 1 more");
+}
+
 }  // namespace
 }  // namespace korvex

@@ -229,8 +229,8 @@ TEST(WritersOfValuesNotFinite, AConverterRunFailsTheInputItCannotWriteAndWritesT
     const std::vector<InputItem> items{{"hot", "hot.s2p", std::make_shared<RFFile>(hot), true},
                                        {"amp", "amp.s2p", std::make_shared<RFFile>(good), true}};
     const std::string status =
-        "Done: 1 success / 1 failed (hot.s2p: S21 at 2.0 GHz is not a finite number: a file holding it "
-        "could not be read again)";
+        "Converted 1 of 2 file(s); not converted: hot.s2p: S21 at 2.0 GHz is not a finite number: a file "
+        "holding it could not be read again";
     const EngineOutcome touchstone = _runFormatConvert(items, TouchstoneOutFormat::db, FreqUnit::ghz);
     EXPECT_EQ(touchstone.status, status);
     ASSERT_EQ(touchstone.exports.size(), 1u);

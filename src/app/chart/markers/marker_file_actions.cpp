@@ -15,17 +15,11 @@
 
 namespace korvex {
 
-namespace {
-
-constexpr std::uint32_t kMessageGrey = 0xFF323232;
-
-}  // namespace
-
 void _saveMarkersToJson(RFGraphScreenState* state) {
     QPointer<RFGraphScreenState> guard(state);
     if (!guard) return;
     if (guard->markers().empty()) {
-        guard->showMessage("No markers to save.", kMessageGrey, 2000);
+        guard->showOutcome(StepOutcome::refused, "No markers to save.");
         return;
     }
     try {
@@ -93,13 +87,13 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
     QPointer<RFGraphScreenState> guard(state);
     if (!guard) return;
     if (guard->markers().empty() || guard->files().empty()) {
-        guard->showMessage("No markers or files to save.", kMessageGrey, 2000);
+        guard->showOutcome(StepOutcome::refused, "No markers or files to save.");
         return;
     }
     try {
         const auto selected = selectedParamIndices(guard->paramVisible(), guard->loadedFilePortCount());
         if (selected.empty()) {
-            guard->showMessage("No S-parameter traces selected.", kMessageGrey, 2000);
+            guard->showOutcome(StepOutcome::refused, "No S-parameter traces selected.");
             return;
         }
         auto rows = buildMarkerValueRows(guard->files(), selected, guard->loadedFilePortCount(),

@@ -22,8 +22,6 @@ namespace korvex {
 
 namespace {
 
-constexpr std::uint32_t kMessageGrey = 0xFF323232;
-
 QLabel* bold(const QString& text) {
     auto* l = new QLabel(text);
     QFont f = l->font();
@@ -226,13 +224,13 @@ bool MultiMarkerDialog::apply() {
         for (auto* e : inputs_) texts.push_back(e->text().toStdString());
         ghz = parseTypedFrequencies(texts);
         if (ghz.empty()) {
-            state_->showMessage("Enter at least one frequency (GHz).", kMessageGrey, 2000);
+            state_->showOutcome(StepOutcome::refused, "Enter at least one frequency (GHz).");
             return false;
         }
     } else {
         const auto r = applyStandardChoice(choice_);
         if (!r.message.empty()) {
-            state_->showMessage(QString::fromStdString(r.message), kMessageGrey, 2000);
+            state_->showOutcome(StepOutcome::refused, QString::fromStdString(r.message));
             return false;
         }
         for (double mhz : r.mhz) ghz.push_back(mhz / 1000.0);

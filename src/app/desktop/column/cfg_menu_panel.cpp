@@ -93,9 +93,12 @@ void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedTex
         rememberPath(target);
         lastPath_ = target;
         lastPathLoaded_ = true;
-        // A file that will not give back every set on the chart says which it leaves out.
-        say(savedText + fileNameOf(target) + (notKept.isEmpty() ? "" : "; " + notKept),
-            notKept.isEmpty() ? StepOutcome::done : StepOutcome::partial);
+        // A file that will not give back every set on the chart says which it leaves out, and is
+        // never announced with the mark of a whole save.
+        if (notKept.isEmpty())
+            say(savedText + fileNameOf(target));
+        else
+            say(fileNameOf(target) + " saved; " + notKept, StepOutcome::partial);
         if (s_.onSaved) s_.onSaved();
     } else {
         say(failedText + error, StepOutcome::refused);

@@ -91,7 +91,9 @@ ColumnBinding ChartColumn::binding() {
 }
 
 void ChartColumn::say(const QString& text, StepOutcome outcome) const {
-    if (setup_.snack && isVisible()) setup_.snack(text, outcome);
+    // Said whether or not the column is shown: a load left running while the user went to another
+    // tab still tells what it did, on the window's message line over whatever tab is shown.
+    if (setup_.snack) setup_.snack(text, outcome);
 }
 
 void ChartColumn::loadConfigFile(const QString& path, std::function<void(bool)> done) {

@@ -126,8 +126,11 @@ void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
     ChartFileActions(b_.chart).loadSharedPathsInBackground(
         readable, [out, done = std::move(done)](const std::vector<SharedPathLoad>& loads) mutable {
             for (const SharedPathLoad& l : loads) {
-                if (const auto cause = notLoadedCause(l))
-                    out.notLoaded.push_back({l.path.toStdString(), cause->toStdString()});
+                const auto cause = notLoadedCause(l);
+                const bool entries = cause && !l.readError && !l.entriesNotLoaded.isEmpty();
+                if (cause)
+                    (entries && l.added > 0 ? out.entriesNotLoaded : out.notLoaded)
+                        .push_back({l.path.toStdString(), cause->toStdString(), entries});
                 out.warned.insert(out.warned.end(), l.warned.begin(), l.warned.end());
             }
             done(out);

@@ -29,7 +29,6 @@ constexpr int kRowHeight = 27;
 // Room for as many markers as a chart takes, each in a long form ("1920.000000000001, "); a text
 // that reaches it may have been cut by the field, and is refused by name rather than placed in part.
 constexpr int kMarkerTextChars = static_cast<int>(kMaxChartMarkers) * 256;
-constexpr std::uint32_t kRefusalRed = 0xFFF44336;
 
 std::optional<double> numberIn(const QLineEdit* field) {
     const std::string text = field->text().toStdString();
@@ -294,11 +293,10 @@ void PlotSettingsPanel::applyMarkers() {
     if (!entry_) return;
     if (markers_->text().size() >= markers_->maxLength()) {
         if (chart_)
-            chart_->showMessage(
-                QString("\"Marker (MHz)\" reached its %1 characters, so the text may have been "
-                        "cut: nothing was placed")
-                    .arg(markers_->maxLength()),
-                kRefusalRed, 4000);
+            chart_->showOutcome(StepOutcome::refused,
+                                QString("\"Marker (MHz)\" reached its %1 characters, so the text may have "
+                                        "been cut: nothing was placed")
+                                    .arg(markers_->maxLength()));
         return;
     }
     applyMarkerText(markers_->text().toStdString());
@@ -307,7 +305,7 @@ void PlotSettingsPanel::applyMarkers() {
 void PlotSettingsPanel::applyMarkerText(const std::string& text) {
     if (!entry_) return;
     auto refuse = [this](const std::string& why) {
-        if (chart_) chart_->showMessage(QString::fromStdString(why), kRefusalRed, 4000);
+        if (chart_) chart_->showOutcome(StepOutcome::refused, QString::fromStdString(why));
     };
     // A text the rule refuses in any marker changes nothing.
     std::vector<double> mhz;

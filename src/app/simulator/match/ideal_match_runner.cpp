@@ -20,9 +20,8 @@ namespace korvex {
 
 namespace {
 
-const QColor kPlain = MessageBar::outcomeColour(StepOutcome::done);
+// A warning its own colour: not a step's outcome.
 const QColor kRed = MessageBar::outcomeColour(StepOutcome::refused);
-const QColor kOrange = MessageBar::outcomeColour(StepOutcome::partial);
 // A match whose values the circuit rule refuses is not placed; the rule says which.
 constexpr char kNotPlaced[] = "Match not placed";
 
@@ -73,7 +72,7 @@ void IdealMatchRunner::run() {
     RFGraphScreenState* chart = state_->chartState();
     const TuneMarkers markers = chart ? tuneMarkersOf(*chart) : TuneMarkers{};
     if (auto refusal = idealMatchRefusal(m, chart ? &markers : nullptr)) {
-        emit state_->message(QString::fromStdString(*refusal), kRed, 4000);
+        state_->showOutcome(StepOutcome::refused, QString::fromStdString(*refusal));
         return;
     }
     const CircuitBlock dut = *m._findMainDut();
@@ -118,14 +117,14 @@ void IdealMatchRunner::run() {
                     }
                 });
             } catch (const Error& e) {
-                emit state_->message(QString::fromStdString(e.what()), kRed, 4000);
+                state_->showOutcome(StepOutcome::refused, QString::fromStdString(e.what()));
                 cancel();
                 return;
             }
             if (done) {
                 (mlin ? m.z2peMlinMatched : m.z2peLcMatched) = true;
                 state_->runSimulation();
-                emit state_->message(done, kPlain, 2000);
+                state_->showOutcome(StepOutcome::done, done);
                 if (mlin) warnAtRangeMax();
                 cleanUp();
                 return;
@@ -157,7 +156,8 @@ void IdealMatchRunner::run() {
         if (!w.error.empty()) {
             qDebug().noquote() << "Ideal matching failed:" << QString::fromStdString(w.error);
             if (isShown())
-                emit state_->message(QString::fromStdString("Ideal matching failed: " + w.error), kRed, 4000);
+                state_->showOutcome(StepOutcome::refused,
+                                    QString::fromStdString("Ideal matching failed: " + w.error));
         } else if (!w.outcome.cancelled) {
             if (!reset) resetForMatch(model, dut, activePort);
             if (w.outcome.result) {
@@ -174,18 +174,19 @@ void IdealMatchRunner::run() {
                     // A band read partly from copies of the device's end points is matched there to
                     // values no one measured: the match says how much of it.
                     if (w.outcome.beyondData.empty())
-                        emit state_->message(done, kPlain, 2000);
+                        state_->showOutcome(StepOutcome::done, done);
                     else
-                        emit state_->message(done + " " + QString::fromStdString(w.outcome.beyondData) + ".",
-                                             kOrange, 6000);
+                        state_->showOutcome(StepOutcome::partial,
+                                            done + " " + QString::fromStdString(w.outcome.beyondData) + ".");
                     warnAtRangeMax();
                 } catch (const Error& e) {
                     state_->runSimulation();
-                    emit state_->message(QString::fromStdString(e.what()), kRed, 4000);
+                    state_->showOutcome(StepOutcome::refused, QString::fromStdString(e.what()));
                 }
             } else {
                 state_->runSimulation();
-                emit state_->message("Matching Failed. Try adjusting range or frequency.", kRed, 4000);
+                state_->showOutcome(StepOutcome::refused,
+                                    "Matching Failed. Try adjusting range or frequency.");
             }
         }
         cleanUp();

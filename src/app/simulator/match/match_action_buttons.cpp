@@ -134,8 +134,8 @@ MatchActionButtons::MatchActionButtons(ToolsTabState* state, QWidget* parent)
                     state_->chartState() ? state_->chartState()->loadedFilePortCount() : 0);
             emit state_->changed();
             if (!v)
-                emit state_->message("Press Config to select Circuit Cfg. and Topology manually.",
-                                     QColor(0xFF323232), 2000);
+                state_->showOutcome(StepOutcome::done,
+                                    "Press Config to select Circuit Cfg. and Topology manually.");
         });
         l->addWidget(auto_);
         type_ = new QComboBox;

@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
+#include "rf/step_outcome.h"
 #include "sim/auto_match.h"
 #include "sim/circuit_values.h"
 #include "simulator/match/ideal_match_runner.h"
@@ -14,11 +16,24 @@ namespace korvex {
 
 namespace {
 
-const QColor kPlain = MessageBar::outcomeColour(StepOutcome::done);
+// A warning its own colour: not a step's outcome.
 const QColor kRed = MessageBar::outcomeColour(StepOutcome::refused);
 
 void debugLine(const std::string& line) {
     qDebug().noquote() << QString::fromStdString(line);
+}
+
+// What the parts search left out or judged on values no one measured, as its dialog lists them:
+// the tuning band points beyond the device's data, the part files not read, those read with
+// warnings. Empty when it left nothing.
+QString realMatchLeftText(const std::string& beyondData, const std::vector<std::string>& unread,
+                          const std::vector<std::string>& warned) {
+    QStringList parts;
+    if (!beyondData.empty()) parts << QString::fromStdString(beyondData);
+    if (!unread.empty())
+        parts << "simulated with ideal values (not read): " + QString::fromStdString(boundedNames(unread));
+    if (!warned.empty()) parts << "read with warnings: " + QString::fromStdString(boundedNames(warned));
+    return parts.join("; ");
 }
 
 }  // namespace
@@ -34,7 +49,7 @@ void RealMatchRunner::run() {
     RealMatchStart start = prepareRealMatch(m, chart ? &markers : nullptr);
     emit state_->changed();
     if (start.message) {
-        emit state_->message(QString::fromStdString(*start.message), kRed, 4000);
+        state_->showOutcome(StepOutcome::refused, QString::fromStdString(*start.message));
         return;
     }
     if (!start.plan) return;
@@ -42,10 +57,16 @@ void RealMatchRunner::run() {
     m.isMatching = true;
     emit state_->changed();
     std::optional<MatchingResult> chosen;
+    // What the dialog said in orange of the parts search, said again with the match it placed.
+    QString left;
     {
+        const std::string beyondData = start.plan->beyondData;
         RealMatchDialog d(std::move(*start.plan), library_, window_);
         const int answer = execDialog ? execDialog(d) : d.exec();
-        if (answer == QDialog::Accepted) chosen = d.takeResult();
+        if (answer == QDialog::Accepted) {
+            chosen = d.takeResult();
+            left = realMatchLeftText(beyondData, d.unreadParts(), d.warnedParts());
+        }
     }
     if (chosen) {
         try {
@@ -63,7 +84,13 @@ void RealMatchRunner::run() {
                     if (state && isShown()) state->runSimulation();
                 });
             }
-            if (isShown()) emit state_->message("Real Component Match Applied!", kPlain, 2000);
+            if (isShown()) {
+                if (left.isEmpty())
+                    state_->showOutcome(StepOutcome::done, "Real Component Match Applied!");
+                else
+                    state_->showOutcome(StepOutcome::partial,
+                                        "Real Component Match applied from a partial search: " + left + ".");
+            }
             if (m.matchComponentType == "MLIN" && _isMlinMatchAtTuningRangeMax(m))
                 emit state_->message(
                     "T-line length reached the Tuning Range max. Consider increasing the T-Line max range in "
@@ -72,7 +99,7 @@ void RealMatchRunner::run() {
         } catch (const std::exception& e) {
             const std::string text = std::string("Real match could not be applied: ") + e.what();
             debugLine(text);
-            if (isShown()) emit state_->message(QString::fromStdString(text), kRed, 4000);
+            if (isShown()) state_->showOutcome(StepOutcome::refused, QString::fromStdString(text));
         }
     }
     m.isMatching = false;
