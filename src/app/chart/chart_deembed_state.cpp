@@ -13,6 +13,7 @@
 #include "rf/deembed.h"
 #include "rf/read_warnings.h"
 #include "rf/renormalize.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -32,9 +33,22 @@ std::string fixtureName(const std::string& path) {
     return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName().toStdString();
 }
 
-QString appliedMessage(std::size_t processed, const QStringList& leftAsMeasured,
-                       const std::vector<std::string>& endValues, const std::vector<std::string>& renormalized) {
+// Why a fixture path cannot enter the computation, by the name rule a fixture row's Browse holds
+// it to, or none. Every road to an apply (Browse, a typed path, a configuration's fixture) meets it.
+std::optional<QString> fixtureNameRefusal(const std::optional<QString>& path) {
+    if (!path || path->isEmpty() || takesName(Intake::fixture, path->toStdString())) return std::nullopt;
+    return "Not loaded: " + QFileInfo(*path).fileName() + " (" +
+           QString::fromStdString(notTakenCause(Intake::fixture)) + ")";
+}
+
+QString appliedMessage(std::size_t processed, const QStringList& leftOutRows,
+                       const QStringList& leftAsMeasured, const std::vector<std::string>& endValues,
+                       const std::vector<std::string>& renormalized) {
     QString text = QString("De-embedding applied (%1 file(s) processed)").arg(processed);
+    // A row the user ticked and gave a fixture must not pass for one that was removed.
+    if (!leftOutRows.isEmpty())
+        text += "; left out (one fixture per side, the first ticked row with a file): " +
+                boundedNames(leftOutRows);
     // A count of processed files alone would pass the others off as de-embedded.
     if (!leftAsMeasured.isEmpty())
         text += QString("; %1 set(s) left as measured (not 2-port): ").arg(leftAsMeasured.size()) +
@@ -124,9 +138,26 @@ ChartDeembedState::SharedPoints ChartDeembedState::sharedShownPointsFor(const RF
     return r ? r->points : nullptr;
 }
 
+void ChartDeembedState::refuse(const QString& text) {
+    const bool hadResults = deembedApplied_ || !results_.empty();
+    clearResults();
+    deembedApplied_ = false;
+    if (hadResults) {
+        emit changed();
+        autoScale();
+    }
+    message(StepOutcome::refused, text);
+}
+
 void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                                       const std::optional<QString>& outputPath, bool flipInput,
                                       bool flipOutput, Done done) {
+    applyPaths(inputPath, outputPath, flipInput, flipOutput, {}, std::move(done));
+}
+
+void ChartDeembedState::applyPaths(const std::optional<QString>& inputPath,
+                                   const std::optional<QString>& outputPath, bool flipInput, bool flipOutput,
+                                   QStringList leftOut, Done done) {
     static const std::vector<RFFilePtr> kNone;
     const std::vector<RFFilePtr>& files = host_.files ? host_.files() : kNone;
     if (files.empty()) {
@@ -146,6 +177,15 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
         if (done) done();
         return;
     }
+    for (const auto& path : {inputPath, outputPath})
+        if (const auto refusal = fixtureNameRefusal(path)) {
+            // A newer request supersedes an apply still running, as any other apply does.
+            nextGeneration();
+            running_.reset();
+            refuse(*refusal);
+            if (done) done();
+            return;
+        }
 
     const std::uint64_t gen = nextGeneration();
     running_ = gen;
@@ -214,23 +254,13 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
 
     runInBackground(this, std::move(work),
                     [this, gen, owners = std::move(owners), names = std::move(names),
-                     leftAsMeasured = std::move(leftAsMeasured), inputPath, outputPath, flipInput, flipOutput,
-                     done = std::move(done)](Outcome o) mutable {
+                     leftAsMeasured = std::move(leftAsMeasured), leftOut = std::move(leftOut), inputPath,
+                     outputPath, flipInput, flipOutput, done = std::move(done)](Outcome o) mutable {
                         if (running_ == gen) running_.reset();
                         const bool current = gen == generation_ && !o.superseded;
                         if (current && o.failedSet) {
-                            // The earlier results were made with other fixtures than the ones asked for now:
-                            // showing them under "applied" would pass them off as this request's answer.
-                            const bool hadResults = deembedApplied_ || !results_.empty();
-                            clearResults();
-                            deembedApplied_ = false;
-                            if (hadResults) {
-                                emit changed();
-                                autoScale();
-                            }
-                            message(StepOutcome::refused,
-                                    QString("De-embedding error [%1]: %2")
-                                        .arg(names[*o.failedSet], QString::fromStdString(o.error)));
+                            refuse(QString("De-embedding error [%1]: %2")
+                                       .arg(names[*o.failedSet], QString::fromStdString(o.error)));
                         } else if (current && attached()) {
                             clearResults();
                             for (std::size_t i = 0; i < o.results.size(); ++i)
@@ -246,10 +276,10 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
                             emit changed();
                             autoScale();
                             // A notice beyond the plain success stays long enough to be read.
-                            const bool plain = leftAsMeasured.isEmpty() && o.renormalized.empty() &&
-                                               o.warned.empty() && o.endValues.empty();
-                            QString text =
-                                appliedMessage(results_.size(), leftAsMeasured, o.endValues, o.renormalized);
+                            const bool plain = leftOut.isEmpty() && leftAsMeasured.isEmpty() &&
+                                               o.renormalized.empty() && o.warned.empty() && o.endValues.empty();
+                            QString text = appliedMessage(results_.size(), leftOut, leftAsMeasured, o.endValues,
+                                                          o.renormalized);
                             if (!o.warned.empty())
                                 text.insert(text.size() - 1,
                                             QString::fromStdString(warnedFilesNote(o.warned)));
@@ -261,18 +291,28 @@ void ChartDeembedState::_applyDeembed(const std::optional<QString>& inputPath,
 
 void ChartDeembedState::_applyDeembedMulti(const std::vector<DeembedPortEntry>& inputEntries,
                                            const std::vector<DeembedPortEntry>& outputEntries, Done done) {
-    auto pick = [](const std::vector<DeembedPortEntry>& entries) {
-        for (const auto& e : entries)
-            if (e.enabled && !e.path.isEmpty()) return e;
-        return DeembedPortEntry{};
+    // One fixture per side reaches the computation: the first ticked row with a path. The other
+    // ticked rows with a path are named with the outcome.
+    QStringList leftOut;
+    auto pick = [&leftOut](const std::vector<DeembedPortEntry>& entries, const char* side) {
+        std::optional<DeembedPortEntry> picked;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const DeembedPortEntry& e = entries[i];
+            if (!e.enabled || e.path.isEmpty()) continue;
+            if (!picked)
+                picked = e;
+            else
+                leftOut << QString("%1%2 %3").arg(side).arg(i + 1).arg(QFileInfo(e.path).fileName());
+        }
+        return picked.value_or(DeembedPortEntry{});
     };
-    const DeembedPortEntry in = pick(inputEntries);
-    const DeembedPortEntry out = pick(outputEntries);
+    const DeembedPortEntry in = pick(inputEntries, "In P");
+    const DeembedPortEntry out = pick(outputEntries, "Out P");
     auto pathOf = [](const DeembedPortEntry& e) -> std::optional<QString> {
         if (e.enabled && !e.path.isEmpty()) return e.path;
         return std::nullopt;
     };
-    _applyDeembed(pathOf(in), pathOf(out), in.flip, out.flip, std::move(done));
+    applyPaths(pathOf(in), pathOf(out), in.flip, out.flip, std::move(leftOut), std::move(done));
 }
 
 void ChartDeembedState::_clearDeembed() {

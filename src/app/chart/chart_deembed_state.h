@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,13 @@ class ChartDeembedState : public QObject {
   private:
     struct Outcome;
 
+    // The apply itself; `leftOut` names the panel's ticked rows with a fixture that did not take
+    // part ("In P2 b.s2p"), said with the outcome.
+    void applyPaths(const std::optional<QString>& inputPath, const std::optional<QString>& outputPath,
+                    bool flipInput, bool flipOutput, QStringList leftOut, Done done);
+    // A refused apply: results made with other fixtures than the ones asked for are dropped, so
+    // that they are never passed off as this request's answer, and the cause is said.
+    void refuse(const QString& text);
     std::uint64_t nextGeneration();
     bool attached() const { return !host_.isAttached || host_.isAttached(); }
     // A step's outcome in the colour and for the time every road gives it (MessageBar::showOutcome).

@@ -283,7 +283,6 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
     }
     state_->adoptTraceSummaries(std::move(read.value.summaries));
     auto file = makeRFFile(std::move(read.value.sets.front()));
-    state_->addCsvFile(file);
     const QString loaded = "Loaded CSV: " + QString::fromStdString(file->name);
     // What the reader filled or left out (a missing value, a line cut short), as Open SNP says a
     // record cut short.
@@ -294,6 +293,9 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
         state_->showOutcome(StepOutcome::done, loaded);
     else
         state_->showOutcome(read.value.noticeOutcome, read.value.notice);
+    // Added after the load is said, as Open SNP adds its set: the word that de-embedding was reset
+    // by the new set is the one left in view.
+    state_->addCsvFile(file);
 }
 
 void ChartFileActions::_parseCsvFile(ReadResult& r) {

@@ -133,6 +133,10 @@ void RFGraphScreenState::addFiles(std::vector<RFFilePtr> files) {
     _applyYScale();
     marks_.zoomMarkers.clear();
     savedFreqView_.reset();
+    _setsAdded();
+}
+
+void RFGraphScreenState::_setsAdded() {
     // A running apply counts as applied: it would otherwise finish over a set it never saw.
     const bool wasApplied = deembedState_->resetForNewFile();
     emit changed();
@@ -155,7 +159,7 @@ void RFGraphScreenState::addCsvFile(RFFilePtr file) {
     _applyYScale();
     marks_.zoomMarkers.clear();
     savedFreqView_.reset();
-    emit changed();
+    _setsAdded();
 }
 
 void RFGraphScreenState::loadSimulationData(std::vector<TouchstonePoint> points, bool clearAll,
@@ -192,15 +196,22 @@ void RFGraphScreenState::loadSimulationData(std::vector<TouchstonePoint> points,
         }
     }
     _applyYScale();
-    emit changed();
+    if (hasPoints)
+        _setsAdded();
+    else
+        emit changed();
     publishFreqRange();
 }
 
 void RFGraphScreenState::addOrReplaceNamedData(const std::string& name, std::vector<TouchstonePoint> points) {
     std::erase_if(files_, [&](const RFFilePtr& f) { return f->name == name; });
-    if (!points.empty()) files_.push_back(makeRFFile(name, std::move(points)));
+    const bool added = !points.empty();
+    if (added) files_.push_back(makeRFFile(name, std::move(points)));
     _updateGlobalState();
-    emit changed();
+    if (added)
+        _setsAdded();
+    else
+        emit changed();
 }
 
 void RFGraphScreenState::removeFilesByPrefix() {
@@ -238,7 +249,7 @@ void RFGraphScreenState::placeBeforeSimResult(RFFilePtr file) {
         std::find_if(files_.begin(), files_.end(), [](const RFFilePtr& f) { return f->isSimResult(); });
     files_.insert(at, std::move(file));
     _updateGlobalState();
-    emit changed();
+    _setsAdded();
 }
 
 int RFGraphScreenState::loadedFilePortCount() const {

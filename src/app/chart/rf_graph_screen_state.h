@@ -467,6 +467,11 @@ class RFGraphScreenState : public TabState {
 
     // Data sets.
     void _ensureSeriesVisibility(std::size_t n);
+    // Every operation that adds a data set ends here, so that each follows one rule: applied
+    // de-embedding (or an apply still running) is dropped and the user warned, and the chart never
+    // shows a new set raw beside de-embedded ones, a picture no configuration could give back.
+    // Emits changed().
+    void _setsAdded();
     void _setAllVisibility();
     void _setReflectionOnlyVisibility();
     void afterRemoval(bool callFileRemoved, const std::string& name);

@@ -1,6 +1,7 @@
 #include "shell/example_files.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "rf/number_text.h"
 #include "rf/text_bytes.h"
@@ -30,6 +31,9 @@ RFFilePtr loadExampleFile(AssetStore& assets, const QString& assetPath) {
         throw Error(name + " cannot be read: " + e.what());
     }
     file.name = name;
+    // The example is a file installed beside the program: a configuration lists it by its path and
+    // Cfg. Load reads it again as the chart's other files.
+    file.path = QFileInfo(assets.root() + "/" + assetPath).absoluteFilePath().toStdString();
     return makeRFFile(std::move(file));
 }
 

@@ -31,8 +31,8 @@ class AssetStore {
 };
 
 // Reads an example asset with the shared Touchstone reader into a record named by the part of the
-// path after its last "/". Throws korvex::Error when the asset cannot be read, is not Touchstone
-// text, or holds no data.
+// path after its last "/", holding the installed file's path. Throws korvex::Error when the asset cannot be
+// read, is not Touchstone text, or holds no data.
 RFFilePtr loadExampleFile(AssetStore& assets, const QString& assetPath);
 
 }  // namespace korvex

@@ -50,7 +50,8 @@ void LiveTabTargets::addExampleFile(RFFilePtr file) {
     std::vector<int> copies;
     const auto& sets = graph_->files();
     for (std::size_t i = 0; i < sets.size(); ++i)
-        if (sets[i]->name == file->name && !sets[i]->path) copies.push_back(static_cast<int>(i));
+        if (sets[i]->name == file->name && (!sets[i]->path || sets[i]->path == file->path))
+            copies.push_back(static_cast<int>(i));
     if (!copies.empty()) graph_->removeFilesAt(std::move(copies));
     graph_->addFile(std::move(file));
 }

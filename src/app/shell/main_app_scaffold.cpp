@@ -324,6 +324,9 @@ void MainAppScaffold::completeFirstFrame() {
               },
               [tools = QPointer<ToolsTabState>(toolsState_)](const nlohmann::json& snapshot) {
                   if (tools) tools->applySimulatorSnapshot(snapshot);
+              },
+              [tools = QPointer<ToolsTabState>(toolsState_)](const RFFile& set) {
+                  return tools && tools->snapshotGivesBack(set);
               })}) {
         const bool plot = setup.extension == ".pcf";
         setup.getFolder = [panel = sidePanel_] { return panel->currentFolder(); };

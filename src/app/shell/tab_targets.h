@@ -35,7 +35,8 @@ class TabTargets {
     // Several sets in one update, in their order: the chart rescales and redraws once for all of them.
     virtual void addFiles(std::vector<RFFilePtr> files) = 0;
     // The chart's addFile for an installed example: a copy of it that an earlier run left in the chart (a set
-    // of the same name read from no file) goes first, so that running it again shows it once.
+    // of the same name read from the same installed file, or from no file) goes first, so that running it
+    // again shows it once.
     virtual void addExampleFile(RFFilePtr file) = 0;
     virtual void setMagnitudeDbMode() = 0;
     // The chart's loadSimulationData with the record's points, name and header comments.

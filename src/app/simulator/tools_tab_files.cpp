@@ -201,20 +201,29 @@ void ToolsTabState::installCircuit(LoadedCircuit loaded) {
         say(withEndValues(text), StepOutcome::partial);
 }
 
+bool ToolsTabState::showsDevice(const RFFile& f) const {
+    const RFFilePtr device = model_.dutBlock ? model_.dutBlock->s2pFile : nullptr;
+    if (!device || device->s2pData.empty()) return false;
+    return f.name == device->name && f.s2pData.size() == device->s2pData.size() &&
+           std::equal(f.s2pData.begin(), f.s2pData.end(), device->s2pData.begin(),
+                      [](const TouchstonePoint& a, const TouchstonePoint& b) {
+                          return a.freq == b.freq && a.sParams == b.sParams;
+                      });
+}
+
+bool ToolsTabState::snapshotGivesBack(const RFFile& set) const {
+    // What showCircuitDevice keeps once the snapshot is applied: the device, and the results the
+    // circuit computes again; drift runs come back only from a new analysis.
+    return set.isSimResult() || (!isDriftRun(set) && showsDevice(set));
+}
+
 void ToolsTabState::showCircuitDevice() {
     const RFFilePtr device = model_.dutBlock ? model_.dutBlock->s2pFile : nullptr;
     const bool hasDevice = device && !device->s2pData.empty();
-    const auto sameData = [&](const RFFile& f) {
-        return f.name == device->name && f.s2pData.size() == device->s2pData.size() &&
-               std::equal(f.s2pData.begin(), f.s2pData.end(), device->s2pData.begin(),
-                          [](const TouchstonePoint& a, const TouchstonePoint& b) {
-                              return a.freq == b.freq && a.sParams == b.sParams;
-                          });
-    };
     const auto computed = [](const RFFile& f) { return f.isSimResult() || isDriftRun(f); };
     RFFilePtr shown;
     for (const RFFilePtr& f : chart_->files())
-        if (hasDevice && !computed(*f) && sameData(*f)) {
+        if (hasDevice && !computed(*f) && showsDevice(*f)) {
             shown = f;
             break;
         }

@@ -136,6 +136,9 @@ class ToolsTabState : public TabState {
     // Throws korvex::Error before anything changes when a value has the wrong type. The snapshot's
     // tuning markers, when it holds them, replace the chart's; one without keeps the chart's.
     void applySimulatorSnapshot(const nlohmann::json& snapshot);
+    // Whether applying the snapshot taken now shows `set` on the chart again: the circuit's device
+    // and the computed results do; a device the circuit no longer holds, or a drift run, does not.
+    bool snapshotGivesBack(const RFFile& set) const;
 
     // ---- set-up, drift and the Z2P_E device
     // After the set-up dialog's Apply stored its values: lines brought up to date, sweep re-run and
@@ -197,6 +200,8 @@ class ToolsTabState : public TabState {
     void installCircuit(LoadedCircuit loaded);
     // The chart shows the circuit's device, before the results, and no other set but computed ones.
     void showCircuitDevice();
+    // Whether `set` is the chart's trace of the circuit's device: its name and its points.
+    bool showsDevice(const RFFile& set) const;
 
     SimulatorModel model_;
     RFGraphScreenState* chart_;

@@ -8,6 +8,7 @@
 #include "rf/number_text.h"
 #include "rf/read_warnings.h"
 #include "rf/step_outcome.h"
+#include "rf/ways_in.h"
 #include "sim/circuit_file.h"
 
 namespace korvex {
@@ -80,6 +81,8 @@ struct Read {
     ListedFilesLoad files;
     // The causes of the stored markers left out because the marker field's rule refuses them.
     std::vector<std::string> droppedMarkers;
+    // The de-embedding fixtures left out because a fixture row refuses their names.
+    std::vector<ListedFilesLoad::NotLoaded> fixturesLeftOut;
 
     Read(ConfigReader k, ConfigReaderRules r, json d, ConfigTarget* t,
          std::function<void(const ConfigReadResult&)> f)
@@ -105,7 +108,9 @@ struct Read {
 // What the read's message adds: the listed data sets not loaded or read with warnings, then the
 // stored markers left out.
 std::string readNote(const Read& r) {
-    std::string note = listedFilesNote(r.files);
+    ListedFilesLoad files = r.files;
+    files.notLoaded.insert(files.notLoaded.begin(), r.fixturesLeftOut.begin(), r.fixturesLeftOut.end());
+    std::string note = listedFilesNote(files);
     if (!r.droppedMarkers.empty()) {
         note += note.empty() ? "markers left out: " : "; markers left out: ";
         note += boundedNames(r.droppedMarkers, "; ");
@@ -247,8 +252,19 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
     // Removing the chart's data sets switches its de-embedding off: the stored settings go in after
     // it, or a file saved with de-embedding on would always come back with it off.
     if (!cs->loadedFiles.empty() && !guarded(r, [&] { t.clearFiles(); })) return;
-    const bool rerun =
-        deembed && deembed->enabled && (!deembed->inputPath.empty() || !deembed->outputPath.empty());
+    // A fixture enters a row by the rule the row's Browse and Apply hold it to: one whose name the
+    // rows refuse is named and left out, and the picture saved with it cannot be given back, so the
+    // de-embedding is not re-run.
+    if (deembed)
+        for (std::string* path : {&deembed->inputPath, &deembed->outputPath})
+            if (!path->empty() && !takesName(Intake::fixture, *path)) {
+                r->fixturesLeftOut.push_back(
+                    {"de-embedding fixture " + path->substr(path->find_last_of("/\\") + 1),
+                     notTakenCause(Intake::fixture)});
+                path->clear();
+            }
+    const bool rerun = deembed && deembed->enabled && deembed->applied && r->fixturesLeftOut.empty() &&
+                       (!deembed->inputPath.empty() || !deembed->outputPath.empty());
     if (deembed && !guarded(r, [&] { t.restoreDeembedState(*deembed); })) return;
 
     if (cs->loadedFiles.empty()) return finishRead(r, cs.get(), rerun);

@@ -243,7 +243,7 @@ DeembedRecord DeembedRecord::fromJson(const json& j) {
     r.outputPath = stringAt(j, "outputPath").value_or("");
     r.flipInput = boolAt(j, "flipInput", true);
     r.flipOutput = boolAt(j, "flipOutput", true);
-    r.applied = false;
+    r.applied = boolAt(j, "applied", r.enabled);
     return r;
 }
 

@@ -38,8 +38,9 @@ struct ChartStateRecord {
     static void requireMarkerBound(const nlohmann::json& j);
 };
 
-// The chart's de-embedding settings. "applied" is written but never read back: a restored
-// de-embedding is always re-run.
+// The chart's de-embedding settings. A restored de-embedding is re-run when it was applied at the
+// save (a file without "applied" counts as applied while enabled), so that a chart saved showing its
+// sets raw is never given back de-embedded.
 struct DeembedRecord {
     bool enabled = false;
     std::string inputPath;

@@ -47,6 +47,12 @@ ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
     ListedFiles out;
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const RFFile& set = *sets[i];
+        const bool fromFile = set.archiveRead || (set.path && !set.path->empty());
+        if (keptOtherwise && fromFile && !keptOtherwise(set)) {
+            // Its path would be read and the set dropped again by the state that decides.
+            out.notKept.push_back({set.name, "", "not in the circuit"});
+            continue;
+        }
         const auto listed = [&](const std::string& path) {
             out.paths.push_back(path);
             if (keptOtherwise && keptOtherwise(set)) return;

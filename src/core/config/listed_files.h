@@ -38,6 +38,9 @@ struct ListedFiles {
 // A set that no path gives back is not kept unless `keptOtherwise` says it is given back some other
 // way (a simulator's circuit gives back its device and results). A listed path that Cfg. Load would
 // not read (listedPathCause) stays listed, and its sets are named with the cause.
+// Where `keptOtherwise` is given, the column's own state decides what its load shows (a simulator's
+// load shows the sets of its circuit only): a set read from a file that it does not keep is not
+// listed, and is named "not in the circuit".
 ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
                           const std::function<bool(const RFFile&)>& keptOtherwise = {});
 

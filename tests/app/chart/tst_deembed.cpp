@@ -19,12 +19,15 @@
 
 #include "../../support/event_order.h"
 #include "chart/chart_deembed_state.h"
+#include "chart/chart_file_actions.h"
 #include "chart/deembed_panel.h"
 #include "chart/rf_graph_screen.h"
 #include "common/compact_controls.h"
 #include "common/explorer_drag_data.h"
+#include "common/message_bar.h"
 #include "platform/file_dialogs.h"
 #include "rf/deembed.h"
+#include "shell/live_tab_targets.h"
 
 using namespace korvex;
 
@@ -306,6 +309,11 @@ class TestDeembed : public QObject {
         QCOMPARE(s.deembedFlipInput(), false);
         QCOMPARE(s.deembedOutputPath(), QString());
         QCOMPARE(s.deembedFlipOutput(), true);  // the stand-in row flips
+        // The third row, ticked with a fixture, took no part: it is named, as a warning.
+        QCOMPARE(h.messages.last(),
+                 QString("De-embedding applied (1 file(s) processed); left out (one "
+                         "fixture per side, the first ticked row with a file): In P3 b.s2p."));
+        QCOMPARE(h.colours.back(), 0xFFFF9800u);
 
         // No usable row: the sets are "de-embedded" from nothing and keep their own values.
         done = false;
@@ -314,6 +322,96 @@ class TestDeembed : public QObject {
         QVERIFY(s.deembedApplied());
         QCOMPARE(s.deembedInputPath(), QString());
         QVERIFY(std::fabs(s.shownPointsFor(*h.files[0])->front().sParams[1].re - 0.5) < 1e-12);
+    }
+
+    // A name the fixture rows refuse is refused at every apply, typed into a row or restored from a
+    // configuration, as Browse refuses it, even when the file would read as a two-port: the chart
+    // is left showing nothing passed off as the answer.
+    void aFixtureNameTheRowsRefuseIsRefusedAtApply() {
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("dut", throughPoints(0.5))};
+        h.wire(s);
+        s.setDeembedEnabled(true);
+        const QString good = attenuator("good.s2p", 0.5);
+        const QString txt = attenuator("thru.txt", 0.5), s3p = attenuator("thru.s3p", 0.5);
+        for (const auto& road : {std::function<void(ChartDeembedState::Done)>([&](auto done) {
+                                     s._applyDeembedMulti({{txt, true, true}}, {}, done);
+                                 }),
+                                 std::function<void(ChartDeembedState::Done)>([&](auto done) {
+                                     s._applyDeembed(std::nullopt, s3p, true, true, done);
+                                 })}) {
+            bool done = false;
+            s._applyDeembed(good, std::nullopt, true, true, [&] { done = true; });
+            QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+            QVERIFY(s.deembedApplied());
+            done = false;
+            road([&] { done = true; });
+            QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+            QVERIFY(h.messages.last().startsWith("Not loaded: thru."));
+            QVERIFY(h.messages.last().endsWith(" (a fixture row takes .s2p and .snp files only)"));
+            QCOMPARE(h.colours.back(), 0xFFF44336u);
+            QVERIFY(!s.deembedApplied() && !s.shownPointsFor(*h.files[0]));
+            QCOMPARE(s.deembedInputPath(), good);
+        }
+    }
+
+    // Every way a set comes onto the chart drops an applied de-embedding and says so: a new set is
+    // never drawn raw beside de-embedded ones.
+    void everyWayASetComesInResetsDeembedding_data() {
+        QTest::addColumn<QString>("road");
+        for (const char* road :
+             {"Open SNP", "Open CSV", "explorer, drop or listed file", "archive", "Converter's send",
+              "Simulator's result", "Home's example", "Simulator's device pick", "drift run"})
+            QTest::newRow(road) << road;
+    }
+    void everyWayASetComesInResetsDeembedding() {
+        QFETCH(QString, road);
+        RFGraphScreenState state;
+        MessageBar bar;
+        state.setMessageBar(&bar);
+        state.attach();
+        LiveTabTargets targets;
+        targets.setStates(&state, nullptr, nullptr, nullptr);
+        state.addFile(makeRFFile("dut.s2p", throughPoints(0.5)));
+        state.setDeembedEnabled(true);
+        bool done = false;
+        state._applyDeembed(attenuator("pad.s2p", 0.5), std::nullopt, false, false, [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QVERIFY(state.deembedApplied());
+
+        const QString snp = QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p";
+        const QString csv = QString(KORVEX_TEST_DATA) + "/csv/amp_long_reIm.csv";
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) { return road == "Open CSV" ? csv : snp; };
+        FileDialogs::setAnswers(&answers);
+        const std::size_t before = state.files().size();
+        if (road == "Open SNP")
+            ChartFileActions(&state)._loadFile();
+        else if (road == "Open CSV")
+            ChartFileActions(&state)._loadCsvFile();
+        else if (road == "explorer, drop or listed file")
+            targets.handleSharedPaths({snp});
+        else if (road == "archive")
+            targets.handleSharedPaths({QString(KORVEX_TEST_DATA) + "/filter_bank.zip"});
+        else if (road == "Converter's send")
+            targets.addFiles({makeRFFile("sent.s2p", throughPoints(0.25))});
+        else if (road == "Simulator's result")
+            targets.loadSimulationData(*makeRFFile("Sim_Result", throughPoints(0.25)), false);
+        else if (road == "Home's example")
+            targets.addExampleFile(makeRFFile("B71_Dux_B.S3P", throughPoints(0.25)));
+        else if (road == "Simulator's device pick")
+            state.placeBeforeSimResult(makeRFFile("picked.s2p", throughPoints(0.25)));
+        else
+            state.addOrReplaceNamedData("Drift MC #01", throughPoints(0.25));
+        QTRY_VERIFY(state.files().size() > before && !state.isLoading());
+        FileDialogs::setAnswers(nullptr);
+        QVERIFY(!state.deembedApplied());
+        QVERIFY(state.deembedResetWarning());
+        for (const RFFilePtr& f : state.files()) QVERIFY(&state.dataShownFor(*f) == &f->s2pData);
+        QVERIFY2(bar.currentText().startsWith(
+                     QString::fromUtf8("De-embedding was reset \u2014 a new file was added.")),
+                 qPrintable(bar.currentText()));
     }
 
     void restoreThenReapply() {

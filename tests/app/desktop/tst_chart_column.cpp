@@ -841,6 +841,67 @@ class TestChartColumn : public QObject {
         QVERIFY(c.chart.deembedEnabled());
     }
 
+    // Whatever the chart shows at a save, a load shows again. A set opened after de-embedding was
+    // applied resets it, and the configuration then gives every set back as measured; applied over
+    // every set, it gives every set back de-embedded.
+    void aLoadShowsTheDeEmbeddingTheSaveShowed() {
+        Column c;
+        const QString snp = c.dir.filePath("amp.s2p"), csv = c.dir.filePath("amp_long.csv");
+        const QString fixture = c.dir.filePath("pad.s2p");
+        writeFile(snp, QByteArray::fromStdString(test::kAmplifierDb));
+        QVERIFY(QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/amp_long_reIm.csv", csv));
+        writeFile(fixture, "# GHz S RI R 50\n0.5 0 0 0.5 0 0.5 0 0 0\n5 0 0 0.5 0 0.5 0 0 0\n");
+        const QString saved = c.dir.filePath("x.pcf");
+        QString answer;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString&) { return saved; };
+        answers.openFile = [&](const QString&) { return answer; };
+        FileDialogs::setAnswers(&answers);
+        // Which sets are drawn de-embedded, in the chart's order.
+        const auto picture = [&c] {
+            QList<bool> deembedded;
+            for (const RFFilePtr& f : c.chart.files())
+                deembedded << (&c.chart.dataShownFor(*f) != &f->s2pData);
+            return deembedded;
+        };
+        const auto saveAndLoad = [&] {
+            answer = saved;
+            c.column->configRow()->saveAs();
+            c.chart.clearFiles();
+            c.column->configRow()->load();
+            QTRY_VERIFY(c.messages.last().startsWith("Loaded: "));
+            QTRY_COMPARE(c.chart.files().size(), std::size_t(2));
+        };
+
+        answer = snp;
+        ChartFileActions(&c.chart)._loadFile();
+        QTRY_COMPARE(c.chart.files().size(), std::size_t(1));
+        c.chart.setDeembedEnabled(true);
+        c.chart._applyDeembed(fixture, fixture, true, true);
+        QTRY_VERIFY(c.chart.deembedApplied());
+        answer = csv;
+        ChartFileActions(&c.chart)._loadCsvFile();
+        QTRY_COMPARE(c.chart.files().size(), std::size_t(2));
+        QVERIFY(!c.chart.isLoading());
+        const QList<bool> raw{false, false};
+        QCOMPARE(picture(), raw);
+        saveAndLoad();
+        QVERIFY(!c.chart.deembedApplied());
+        // The re-run would come after the load's wait: it must not come at all.
+        QTest::qWait(1200);
+        QCOMPARE(picture(), raw);
+        QVERIFY(c.chart.deembedEnabled());
+
+        c.chart._applyDeembed(fixture, fixture, true, true);
+        QTRY_VERIFY(c.chart.deembedApplied());
+        const QList<bool> both{true, true};
+        QCOMPARE(picture(), both);
+        saveAndLoad();
+        QTRY_VERIFY_WITH_TIMEOUT(c.chart.deembedApplied(), 10000);
+        QCOMPARE(picture(), both);
+        FileDialogs::setAnswers(nullptr);
+    }
+
     void refusedAndFailedDropsReportNotDone() {
         struct Case {
             const char* name;

@@ -126,7 +126,8 @@ class TestFailedSaves : public QObject {
             sim.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2.7e-9}};
             ChartColumnSetup simSetup = ChartColumnSetup::simulator(
                 sim.state.chartState(), [this] { return nlohmann::json(sim.state.getSimulatorSnapshot()); },
-                [this](const nlohmann::json& snapshot) { sim.state.applySimulatorSnapshot(snapshot); });
+                [this](const nlohmann::json& snapshot) { sim.state.applySimulatorSnapshot(snapshot); },
+                [this](const RFFile& set) { return sim.state.snapshotGivesBack(set); });
             simSetup.settings = &store;
             simSetup.snack = [this](const QString& t, StepOutcome) { snacks << t; };
             simColumn = std::make_unique<ChartColumn>(std::move(simSetup));

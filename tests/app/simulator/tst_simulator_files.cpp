@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -74,7 +75,8 @@ class TestSimulatorFiles : public QObject {
     static std::unique_ptr<ChartColumn> simulatorColumn(Tab& tab, SettingsStore& store, QStringList& said) {
         ChartColumnSetup setup = ChartColumnSetup::simulator(
             tab.state.chartState(), [&tab] { return nlohmann::json(tab.state.getSimulatorSnapshot()); },
-            [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); });
+            [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); },
+            [&tab](const RFFile& set) { return tab.state.snapshotGivesBack(set); });
         setup.snack = [&said](const QString& text, StepOutcome) { said << text; };
         setup.settings = &store;
         auto column = std::make_unique<ChartColumn>(std::move(setup));
@@ -489,6 +491,52 @@ class TestSimulatorFiles : public QObject {
         QCOMPARE(loaded.chart().markers(), markers);
         QCOMPARE(loaded.chart().markerBWs(), bws);
         QCOMPARE(loaded.chart().markerOutPorts(), ports);
+    }
+
+    // A device picked for the device tile replaces the circuit's device, and the chart keeps the
+    // earlier one beside it; the configuration's load shows only the circuit's own sets, so the save
+    // names the earlier device instead of passing it off as kept.
+    void aSimulatorSaveNamesADeviceTheCircuitNoLongerHolds() {
+        QTemporaryDir dir;
+        SettingsStore store{dir.filePath("settings.ini")};
+        const QString amp = dir.filePath("amp.s2p"), plain = dir.filePath("ampnoopt.s2p");
+        for (const auto& [path, gain] : {std::pair{amp, "15"}, std::pair{plain, "11"}}) {
+            std::ofstream(path.toStdString())
+                << "# GHz S DB R 50\n1 -12 10 " << gain << " 80 -30 -20 -9 -30\n"
+                << "2 -11 20 " << gain << " 60 -31 -25 -8 -40\n";
+        }
+        QStringList said;
+        const QString path = dir.filePath("x.pcfs");
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString&) { return path; };
+        answers.openFile = [&](const QString&) { return path; };
+        FileDialogs::setAnswers(&answers);
+
+        Tab t;
+        for (const QString& picked : {amp, plain}) {
+            t.state.pickPathForBlock("DUT_SNP", picked);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                t.m().dutBlock && t.m().dutBlock->s2pFile &&
+                    t.m().dutBlock->s2pFile->name == QFileInfo(picked).fileName().toStdString(),
+                kConditionLimitMs);
+        }
+        QTRY_COMPARE(countWithPrefix(t.chart(), "Sim_Result"), 1);
+        QCOMPARE(t.chart().files().size(), std::size_t(3));
+        auto saving = simulatorColumn(t, store, said);
+        saving->configRow()->saveAs();
+        QCOMPARE(said.last(), QString("Saved As \u2713  x.pcfs; not kept: amp.s2p (not in the circuit)"));
+        const auto doc = nlohmann::json::parse(std::ifstream(path.toStdString()));
+        // Its file is not listed either: the load would read it only to drop it.
+        for (const auto& listed : doc["chartState"]["loadedFiles"]) QVERIFY(listed != amp.toStdString());
+
+        Tab loaded;
+        auto loading = simulatorColumn(loaded, store, said);
+        loading->configRow()->load();
+        FileDialogs::setAnswers(nullptr);
+        QTRY_COMPARE(said.last(), QString("Loaded: x.pcfs"));
+        QTRY_COMPARE(countWithPrefix(loaded.chart(), "Sim_Result"), 1);
+        QCOMPARE(loaded.chart().files().size(), std::size_t(2));
+        QCOMPARE(loaded.chart().files().front()->name, std::string("ampnoopt.s2p"));
     }
 
     // A circuit whose real part has a file the reader refuses opens with the part ideal, and the

@@ -213,6 +213,39 @@ TEST(ConfigReader, ChartStateIsAppliedAfterTheListedFilesAreLoaded) {
     EXPECT_EQ(run->target.entries[0].chartType, "smithChart");
 }
 
+// De-embedding comes back as the chart showed it: re-run only when it was applied at the save, and
+// never with a fixture whose name the fixture rows refuse, which is named and left out.
+TEST(ConfigReader, DeEmbeddingIsReRunOnlyAsSaved) {
+    struct Case {
+        const char* deembed;
+        const char* restored;
+        bool rerun;
+        std::string note;
+    } cases[] = {
+        {R"({"enabled": true, "inputPath": "/d/fix.s2p", "applied": true})", "deembed on /d/fix.s2p", true,
+         ""},
+        {R"({"enabled": true, "inputPath": "/d/fix.s2p", "applied": false})", "deembed on /d/fix.s2p", false,
+         ""},
+        {R"({"enabled": false, "inputPath": "/d/fix.s2p", "applied": true})", "deembed off /d/fix.s2p", false,
+         ""},
+        // Written before "applied" was read: taken as applied while enabled.
+        {R"({"enabled": true, "inputPath": "/d/fix.s2p"})", "deembed on /d/fix.s2p", true, ""},
+        {R"({"enabled": true, "inputPath": "/d/thru.txt", "outputPath": "/d/out.s2p", "applied": true})",
+         "deembed on ", false,
+         "not loaded: de-embedding fixture thru.txt (a fixture row takes .s2p and .snp files only)"},
+    };
+    for (const Case& c : cases) {
+        auto run = read(ConfigReader::plotLoader,
+                        std::string(R"({"graphs": [], "chartState": {}, "deembed": )") + c.deembed + "}");
+        ASSERT_TRUE(run->result) << c.deembed;
+        EXPECT_EQ(run->result->outcome, Outcome::applied) << c.deembed;
+        const auto& calls = run->target.calls;
+        EXPECT_NE(std::find(calls.begin(), calls.end(), c.restored), calls.end()) << c.deembed;
+        EXPECT_EQ(run->target.called("reapplyDeembedLater"), c.rerun) << c.deembed;
+        EXPECT_EQ(run->result->note, c.note) << c.deembed;
+    }
+}
+
 TEST(ConfigReader, AReadWhoseWaitIsDroppedReportsNotDone) {
     RecordingTarget t;
     int done = 0;

@@ -90,6 +90,16 @@ TEST(ListedFiles, SetsGivenBackOtherwiseAreNotNamed) {
         listedFilesOf({device, result}, [](const RFFile& f) { return f.name != "Sim_Result"; });
     EXPECT_TRUE(listed.paths.empty());
     EXPECT_EQ(notKeptText(listed.notKept), "not kept: Sim_Result (read from no file)");
+
+    // Where the column's state decides, a set read from a file that it does not give back (a device
+    // the circuit no longer holds) is named, and its path is not listed for the load to drop again.
+    const Files d;
+    const auto earlier = fromFile("amp.s2p", d / "amp.s2p");
+    const auto current = fromFile("ampnoopt.s2p", d / "amp.s2p");
+    const ListedFiles sim =
+        listedFilesOf({earlier, current}, [&](const RFFile& f) { return &f == current.get(); });
+    EXPECT_EQ(sim.paths, std::vector<std::string>{d / "amp.s2p"});
+    EXPECT_EQ(notKeptText(sim.notKept), "not kept: amp.s2p (not in the circuit)");
 }
 
 // A save lists every set read from a file, and names each whose listed path Cfg. Load would not read

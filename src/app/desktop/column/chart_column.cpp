@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
-#include "chart/file_list_model.h"
 #include "chart/rf_graph_screen_state.h"
 #include "desktop/column/cfg_menu_panel.h"
 #include "desktop/column/graph_list_panel.h"
@@ -32,7 +31,8 @@ ChartColumnSetup ChartColumnSetup::plot(RFGraphScreenState* chart) {
 
 ChartColumnSetup ChartColumnSetup::simulator(RFGraphScreenState* chart,
                                              std::function<nlohmann::json()> getSnapshot,
-                                             std::function<void(const nlohmann::json&)> applySnapshot) {
+                                             std::function<void(const nlohmann::json&)> applySnapshot,
+                                             std::function<bool(const RFFile&)> givesBack) {
     ChartColumnSetup s;
     s.chart = chart;
     s.title = "Graph List (Sim)";
@@ -41,9 +41,9 @@ ChartColumnSetup ChartColumnSetup::simulator(RFGraphScreenState* chart,
     s.titleSuffix = "(Sim)";
     s.getSimSnapshot = std::move(getSnapshot);
     s.applySimSnapshot = std::move(applySnapshot);
-    // The simulator state gives back the device and what the circuit computes from it; a drift
-    // analysis's runs come back only from a new analysis.
-    s.keptOtherwise = [](const RFFile& set) { return !isDriftRun(set); };
+    // The simulator state gives back the device and what the circuit computes from it, and its
+    // load shows nothing else: a save names every other set, read from a file or not.
+    s.keptOtherwise = std::move(givesBack);
     return s;
 }
 

@@ -41,8 +41,10 @@ struct ChartColumnSetup {
     // The Plot tab's column and the Simulator tab's column: the simulator's chart and how its
     // snapshot is taken and applied.
     static ChartColumnSetup plot(RFGraphScreenState* chart);
+    // `givesBack` says which of the chart's sets applying the snapshot shows again.
     static ChartColumnSetup simulator(RFGraphScreenState* chart, std::function<nlohmann::json()> getSnapshot,
-                                      std::function<void(const nlohmann::json&)> applySnapshot);
+                                      std::function<void(const nlohmann::json&)> applySnapshot,
+                                      std::function<bool(const RFFile&)> givesBack);
 };
 
 // One chart tab's column of the side panel, top to bottom: a divider, the graph list, a divider,
