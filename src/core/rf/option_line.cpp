@@ -151,18 +151,25 @@ double detail::frequencyInGhzFromText(double value, int shift) {
     return read.ec == std::errc() ? ghz : value / kPow10[shift];
 }
 
-std::optional<WrittenDecimal> writtenDecimal(const char* b, const char* e) {
-    // Zeros that lead or end the digits take no room in the mantissa; a text of millions of them
-    // is no frequency any file gives.
-    constexpr int kMostDigits = 100000;
-    WrittenDecimal d;
+namespace {
+
+// Exponents, and zeros that lead or end the digits, beyond this are no frequency any file gives.
+constexpr int kMostDigits = 100000;
+
+// A decimal text as written: [sign] digits with at most one point among them [e|E [sign] digits],
+// nothing else.
+struct DecimalText {
+    bool negative = false;
+    std::string_view digits;  // the point among them
+    int exponent = 0;
+};
+
+std::optional<DecimalText> decimalText(const char* b, const char* e) {
+    DecimalText d;
     const char* p = b;
     if (p < e && (*p == '-' || *p == '+')) d.negative = *p++ == '-';
-    int digits = 0;
-    int zeros = 0;  // zeros after the last other digit, not yet in the mantissa
-    bool any = false;
-    int afterPoint = 0;
-    bool point = false;
+    const char* const start = p;
+    bool point = false, any = false;
     for (; p < e; ++p) {
         if (*p == '.' && !point) {
             point = true;
@@ -170,27 +177,47 @@ std::optional<WrittenDecimal> writtenDecimal(const char* b, const char* e) {
         }
         if (*p < '0' || *p > '9') break;
         any = true;
+    }
+    if (!any) return std::nullopt;
+    d.digits = std::string_view(start, static_cast<std::size_t>(p - start));
+    if (p < e && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const auto r = std::from_chars(p + (p < e && *p == '+'), e, d.exponent);
+        if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
+        p = e;
+    }
+    if (p != e || d.exponent > kMostDigits || d.exponent < -kMostDigits) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+std::optional<WrittenDecimal> writtenDecimal(const char* b, const char* e) {
+    const auto text = decimalText(b, e);
+    if (!text) return std::nullopt;
+    WrittenDecimal d;
+    d.negative = text->negative;
+    int digits = 0;
+    int zeros = 0;  // zeros after the last other digit, not yet in the mantissa
+    int afterPoint = 0;
+    bool point = false;
+    for (const char c : text->digits) {
+        if (c == '.') {
+            point = true;
+            continue;
+        }
         if (afterPoint > kMostDigits || zeros > kMostDigits) return std::nullopt;
         afterPoint += point;
-        if (*p == '0') {
+        if (c == '0') {
             zeros += digits > 0;
             continue;
         }
         digits += zeros + 1;
         if (digits > 19) return std::nullopt;
         for (; zeros > 0; --zeros) d.mantissa *= 10;
-        d.mantissa = d.mantissa * 10 + static_cast<unsigned>(*p - '0');
+        d.mantissa = d.mantissa * 10 + static_cast<unsigned>(c - '0');
     }
-    if (!any) return std::nullopt;
-    int exponent = 0;
-    if (p < e && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const auto r = std::from_chars(p + (p < e && *p == '+'), e, exponent);
-        if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
-        p = e;
-    }
-    if (p != e || exponent > kMostDigits || exponent < -kMostDigits) return std::nullopt;
-    d.exponent = exponent - afterPoint + zeros;
+    d.exponent = text->exponent - afterPoint + zeros;
     return d;
 }
 
@@ -210,64 +237,47 @@ double frequencyInGhz(const WrittenDecimal& text, double hzPerUnit) {
 }
 
 std::optional<double> frequencyInGhzOfText(std::string_view text, double hzPerUnit) {
-    const char* const b = text.data();
-    const char* const e = b + text.size();
-    const char* p = b;
-    const bool negative = p < e && *p == '-';
-    if (p < e && (*p == '-' || *p == '+')) ++p;
-    const char* const digits = p;
-    bool point = false, any = false;
+    const auto d = decimalText(text.data(), text.data() + text.size());
+    if (!d) return std::nullopt;
     std::int64_t seen = 0, whole = 0;  // digits, and those before the point
     std::int64_t first = -1;           // digits before the first one other than 0
-    for (; p < e; ++p) {
-        if (*p == '.' && !point) {
+    bool point = false;
+    for (const char c : d->digits) {
+        if (c == '.') {
             point = true;
             continue;
         }
-        if (*p < '0' || *p > '9') break;
-        any = true;
-        if (*p != '0' && first < 0) first = seen;
+        if (c != '0' && first < 0) first = seen;
         ++seen;
         whole += !point;
     }
-    if (!any) return std::nullopt;
-    const char* const mantissaEnd = p;
-    std::int64_t exponent = 0;
-    if (p < e && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const auto r = std::from_chars(p + (p < e && *p == '+'), e, exponent);
-        if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
-        p = e;
-    }
-    if (p != e || exponent > 100000 || exponent < -100000) return std::nullopt;
-    if (first < 0) return negative ? -0.0 : 0.0;
+    if (first < 0) return d->negative ? -0.0 : 0.0;
+    const int shift = std::max(frequencyUnitShift(hzPerUnit), 0);
     // The power of ten of that first digit: it tells a quotient too small for a double from one
     // too large.
-    const std::int64_t lead = whole - first - 1;
-    const int shift = frequencyUnitShift(hzPerUnit);
+    const std::int64_t lead = whole - first - 1 + d->exponent - shift;
     // The digits as written, sign and point included, then the exponent moved by the unit: one
     // reading of the whole decimal, correctly rounded however many digits it has.
-    const auto mantissaLength = static_cast<std::size_t>(mantissaEnd - digits);
     char small[64];
     std::string large;
     char* out = small;
-    if (mantissaLength + 24 > sizeof small) {
-        large.resize(mantissaLength + 24);
+    if (d->digits.size() + 24 > sizeof small) {
+        large.resize(d->digits.size() + 24);
         out = large.data();
     }
     char* q = out;
-    if (negative) *q++ = '-';
-    std::memcpy(q, digits, mantissaLength);
-    q += mantissaLength;
+    if (d->negative) *q++ = '-';
+    std::memcpy(q, d->digits.data(), d->digits.size());
+    q += d->digits.size();
     *q++ = 'e';
-    q = std::to_chars(q, q + 22, exponent - std::max(shift, 0)).ptr;
+    q = std::to_chars(q, q + 22, d->exponent - shift).ptr;
     double v = 0;
     const auto r = std::from_chars(out, q, v);
     if (r.ec == std::errc::result_out_of_range)
-        v = (negative ? -1.0 : 1.0) * (lead + exponent - std::max(shift, 0) < 0 ? 0.0 : HUGE_VAL);
+        v = (d->negative ? -1.0 : 1.0) * (lead < 0 ? 0.0 : HUGE_VAL);
     else if (r.ec != std::errc())
         return std::nullopt;
-    return shift < 0 ? v * hzPerUnit / 1e9 : v;
+    return frequencyUnitShift(hzPerUnit) < 0 ? v * hzPerUnit / 1e9 : v;
 }
 
 double frequencyInGhz(std::string_view text, double value, double hzPerUnit) {

@@ -1310,11 +1310,12 @@ struct BuildJob {
     // and Chunk::longerFirsts).
     const std::vector<std::pair<std::uint64_t, WrittenDecimal>>& longFirsts;
     const std::vector<std::pair<std::uint64_t, std::string_view>>& longerFirsts;
+    bool anyLongFirst;  // either list holds one: asked once per record, where most texts hold none
 
     // The frequency in GHz of the data token `i` read as `value`: from its digits where it was
     // written too long for the double to stand for its text.
     double frequencyAt(std::uint64_t i, double value) const {
-        if (longFirsts.empty() && longerFirsts.empty()) return scale(value);
+        if (!anyLongFirst) return scale(value);
         const std::uint64_t token = data.textToken(i);
         if (const auto* d = writtenAt(longFirsts, token)) return frequencyInGhz(*d, scale.hzPerUnit);
         if (const auto* text = writtenAt(longerFirsts, token))
@@ -1638,7 +1639,8 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         longFirsts.insert(longFirsts.end(), c.longFirsts.begin(), c.longFirsts.end());
         longerFirsts.insert(longerFirsts.end(), c.longerFirsts.begin(), c.longerFirsts.end());
     }
-    BuildJob job{data, out.points, n, scale, swapMiddle, arena, longFirsts, longerFirsts};
+    const bool anyLongFirst = !longFirsts.empty() || !longerFirsts.empty();
+    BuildJob job{data, out.points, n, scale, swapMiddle, arena, longFirsts, longerFirsts, anyLongFirst};
     // Polar formats cost a power and a sine and cosine per value: smaller parts are worth a thread.
     const std::uint64_t perPart = out.format == ValueFormat::ri ? 200000 : 40000;
     const std::size_t parts =

@@ -855,9 +855,19 @@ class TestSimulatorFiles : public QObject {
 
         // Editing reads the header back.
         Z2peDialog e(&t.state, &*t.m().dutBlock);
-        QCOMPARE(e.field(0)->text(), QString("3500.000"));
+        QCOMPARE(e.field(0)->text(), QString("3500.0"));
         QCOMPARE(e.field(2)->text(), QString("-3.2"));
         QCOMPARE(e.field(3)->text(), QString("50.0"));
+        // A frequency typed to the tenth of a hertz comes back as typed, and applied unchanged it
+        // gives the same device.
+        e.field(0)->setText("3500.0000625");
+        QVERIFY(e.apply());
+        const double typed = t.m().dutBlock->s2pFile->s2pData.at(0).freq;
+        QVERIFY(typed == 3.5000000625);
+        Z2peDialog again(&t.state, &*t.m().dutBlock);
+        QCOMPARE(again.field(0)->text(), QString("3500.0000625"));
+        QVERIFY(again.apply());
+        QVERIFY(t.m().dutBlock->s2pFile->s2pData.at(0).freq == typed);
     }
 };
 
