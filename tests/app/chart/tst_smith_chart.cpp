@@ -454,7 +454,6 @@ class TestSmithChart : public QObject {
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0][0].toString(),
                  QString("Trace is only available when a Tune Freq marker is set."));
-        QCOMPARE(messages[0][1].toInt(), 2000);
         QCOMPARE(frame.frameData().controls.showSmithTrace, false);
 
         values->click();

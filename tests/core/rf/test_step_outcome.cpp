@@ -73,7 +73,7 @@ TEST(StepOutcome, EachNameIsCutToItsLengthBetweenCharacters) {
 // An entry made of names bounded already is kept whole, so that its own count is never cut off;
 // it still counts as one name of the list.
 TEST(StepOutcome, AListAddedAsOneEntryKeepsItsOwnCount) {
-    const std::string archive = boundedNames(fileNames(40)) + " of lot.zip";
+    const std::string archive = boundedNames(fileNames(40)) + " of the_bench_lot_of_2026_december.zip";
     ASSERT_GT(archive.size(), kNameChars);
     BoundedNames list("; ", 1);
     list.addList(archive);
