@@ -277,9 +277,10 @@ void ChartDeembedState::applyPaths(const std::optional<QString>& inputPath,
                             autoScale();
                             // A notice beyond the plain success stays long enough to be read.
                             const bool plain = leftOut.isEmpty() && leftAsMeasured.isEmpty() &&
-                                               o.renormalized.empty() && o.warned.empty() && o.endValues.empty();
-                            QString text = appliedMessage(results_.size(), leftOut, leftAsMeasured, o.endValues,
-                                                          o.renormalized);
+                                               o.renormalized.empty() && o.warned.empty() &&
+                                               o.endValues.empty();
+                            QString text = appliedMessage(results_.size(), leftOut, leftAsMeasured,
+                                                          o.endValues, o.renormalized);
                             if (!o.warned.empty())
                                 text.insert(text.size() - 1,
                                             QString::fromStdString(warnedFilesNote(o.warned)));

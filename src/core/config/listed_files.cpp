@@ -47,10 +47,9 @@ ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
     ListedFiles out;
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const RFFile& set = *sets[i];
-        const bool fromFile = set.archiveRead || (set.path && !set.path->empty());
-        if (keptOtherwise && fromFile && !keptOtherwise(set)) {
-            // Its path would be read and the set dropped again by the state that decides.
-            out.notKept.push_back({set.name, "", "not in the circuit"});
+        if (keptOtherwise && !keptOtherwise(set)) {
+            // A path of it would be read only for the set to be dropped again by the state that decides.
+            out.notKept.push_back({set.name, "", "", true});
             continue;
         }
         const auto listed = [&](const std::string& path) {
@@ -64,7 +63,7 @@ ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
             i += set.archiveRead->sets - 1;
         } else if (!set.archiveRead && set.path && !set.path->empty()) {
             listed(*set.path);
-        } else if (!keptOtherwise || !keptOtherwise(set)) {
+        } else if (!keptOtherwise) {
             out.notKept.push_back({set.name, set.archiveRead ? fileNameOf(set.archiveRead->path) : "", {}});
         }
     }
@@ -73,11 +72,16 @@ ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
 
 std::string notKeptText(const std::vector<NotKeptSet>& sets) {
     std::vector<std::string> unread;
+    std::vector<std::string> notInCircuit;
     // Archives in the order their first set stands.
     std::vector<std::string> archives;
     std::map<std::string, std::vector<std::string>> ofArchive;
     std::vector<std::string> listedNotRead;
     for (const NotKeptSet& s : sets) {
+        if (s.notInCircuit) {
+            notInCircuit.push_back(s.name);
+            continue;
+        }
         if (!s.cause.empty()) {
             listedNotRead.push_back(s.name + " (" + s.cause + ")");
             continue;
@@ -93,6 +97,7 @@ std::string notKeptText(const std::vector<NotKeptSet>& sets) {
     // Each list is bounded, so that a chart of thousands of such sets still says it in a few lines.
     BoundedNames groups("; ");
     if (!unread.empty()) groups.addList(boundedNames(unread) + " (read from no file)");
+    if (!notInCircuit.empty()) groups.addList(boundedNames(notInCircuit) + " (not in the circuit)");
     for (const std::string& a : archives)
         groups.addList(boundedNames(ofArchive[a]) + " of " + a +
                        " (the archive gives back all the sets read from it together, in its order)");

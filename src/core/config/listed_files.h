@@ -18,6 +18,8 @@ struct NotKeptSet {
     // Why a listed path does not give the set back (the file is gone, or its name is one a
     // configuration's files are not read from); empty for the two cases above.
     std::string cause;
+    // A set the column's own state decides on and does not give back (see listedFilesOf).
+    bool notInCircuit = false;
 };
 
 // Why Cfg. Load would not read a listed path, or nothing: "no such file", or the name rule's cause
@@ -39,8 +41,8 @@ struct ListedFiles {
 // way (a simulator's circuit gives back its device and results). A listed path that Cfg. Load would
 // not read (listedPathCause) stays listed, and its sets are named with the cause.
 // Where `keptOtherwise` is given, the column's own state decides what its load shows (a simulator's
-// load shows the sets of its circuit only): a set read from a file that it does not keep is not
-// listed, and is named "not in the circuit".
+// load shows the sets of its circuit only): a set it does not keep is named "not in the circuit",
+// read from a file or not, and its path is not listed.
 ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
                           const std::function<bool(const RFFile&)>& keptOtherwise = {});
 
@@ -49,8 +51,8 @@ ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
 // alone, and a file deleted since Apply would otherwise be saved without a word.
 std::vector<NotKeptSet> fixturesNotKept(const std::vector<std::string>& fixturePaths);
 
-// "not kept: a.csv (read from no file); b.s2p of pair.zip (...); c.s2p (no such file)", or empty
-// when every set is kept.
+// "not kept: a.csv (read from no file); d.s2p (not in the circuit); b.s2p of pair.zip (...);
+// c.s2p (no such file)", or empty when every set is kept.
 std::string notKeptText(const std::vector<NotKeptSet>& sets);
 
 }  // namespace korvex

@@ -232,18 +232,29 @@ class TestDeembed : public QObject {
         const QString bad = writeFile("three.s2p", three + "\n");
         const QString missing = dir_.filePath("missing.s2p");
         const QString dead = attenuator("dead.s2p", 0.0);
+        // A name the fixture rows refuse, typed into a row or restored from a configuration, is
+        // refused as Browse refuses it, though the file would read as a two-port.
+        const QString txt = attenuator("thru.txt", 0.5), s3p = attenuator("thru.s3p", 0.5);
+        const QString refusedName = " (a fixture row takes .s2p and .snp files only)";
         const struct {
             QString path;
-            QString cause;
-        } cases[] = {{bad, bad + ": its data are 3-port, not 2-port"},
-                     {missing, "File not found: " + missing},
-                     {dead, dead + ": the fixture does not transmit at 1.0 GHz (S21 = S12 = 0), so it cannot be "
-                                   "removed"}};
+            QString message;
+            bool typed = false;
+        } cases[] = {{txt, "Not loaded: thru.txt" + refusedName, true},
+                     {bad, "De-embedding error [bpf]: " + bad + ": its data are 3-port, not 2-port"},
+                     {missing, "De-embedding error [bpf]: File not found: " + missing},
+                     {dead, "De-embedding error [bpf]: " + dead +
+                                ": the fixture does not transmit at 1.0 GHz (S21 = S12 = 0), so it cannot be "
+                                "removed"},
+                     {s3p, "Not loaded: thru.s3p" + refusedName}};
         for (const auto& c : cases) {
             done = false;
-            s._applyDeembed(std::nullopt, c.path, false, false, [&] { done = true; });
+            if (c.typed)
+                s._applyDeembedMulti({}, {{c.path, false, true}}, [&] { done = true; });
+            else
+                s._applyDeembed(std::nullopt, c.path, false, false, [&] { done = true; });
             QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-            QCOMPARE(h.messages.last(), "De-embedding error [bpf]: " + c.cause);
+            QCOMPARE(h.messages.last(), c.message);
             QCOMPARE(h.colours.back(), 0xFFF44336u);
             // The earlier results answer another request: none of them stays on show as applied.
             QVERIFY(!s.deembedApplied());
@@ -322,38 +333,6 @@ class TestDeembed : public QObject {
         QVERIFY(s.deembedApplied());
         QCOMPARE(s.deembedInputPath(), QString());
         QVERIFY(std::fabs(s.shownPointsFor(*h.files[0])->front().sParams[1].re - 0.5) < 1e-12);
-    }
-
-    // A name the fixture rows refuse is refused at every apply, typed into a row or restored from a
-    // configuration, as Browse refuses it, even when the file would read as a two-port: the chart
-    // is left showing nothing passed off as the answer.
-    void aFixtureNameTheRowsRefuseIsRefusedAtApply() {
-        ChartDeembedState s;
-        Host h;
-        h.files = {makeRFFile("dut", throughPoints(0.5))};
-        h.wire(s);
-        s.setDeembedEnabled(true);
-        const QString good = attenuator("good.s2p", 0.5);
-        const QString txt = attenuator("thru.txt", 0.5), s3p = attenuator("thru.s3p", 0.5);
-        for (const auto& road : {std::function<void(ChartDeembedState::Done)>([&](auto done) {
-                                     s._applyDeembedMulti({{txt, true, true}}, {}, done);
-                                 }),
-                                 std::function<void(ChartDeembedState::Done)>([&](auto done) {
-                                     s._applyDeembed(std::nullopt, s3p, true, true, done);
-                                 })}) {
-            bool done = false;
-            s._applyDeembed(good, std::nullopt, true, true, [&] { done = true; });
-            QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-            QVERIFY(s.deembedApplied());
-            done = false;
-            road([&] { done = true; });
-            QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-            QVERIFY(h.messages.last().startsWith("Not loaded: thru."));
-            QVERIFY(h.messages.last().endsWith(" (a fixture row takes .s2p and .snp files only)"));
-            QCOMPARE(h.colours.back(), 0xFFF44336u);
-            QVERIFY(!s.deembedApplied() && !s.shownPointsFor(*h.files[0]));
-            QCOMPARE(s.deembedInputPath(), good);
-        }
     }
 
     // Every way a set comes onto the chart drops an applied de-embedding and says so: a new set is

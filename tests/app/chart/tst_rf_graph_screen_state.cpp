@@ -521,11 +521,12 @@ class TestRFGraphScreenState : public QObject {
         // Switched off: the sets' own points.
         s.setDeembedEnabled(false);
         QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, -20.0));
-        // A set replaced under the same name shows its own points.
+        // A set replaced under the same name shows its own points, and so does every other set: an
+        // added set resets de-embedding whatever way it came in.
         s.setDeembedEnabled(true);
         s.addOrReplaceNamedData("a.s2p", through(0.1));
         s.showSingleParam(2, 1);
-        QVERIFY(s.deembedApplied());
+        QVERIFY(!s.deembedApplied() && s.deembedResetWarning());
         QVERIFY(near(s._buildChartSeries(ChartType::magnitudeDB).front().points.front().y, -20.0));
     }
 

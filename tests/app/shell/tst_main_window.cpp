@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
@@ -567,6 +568,13 @@ class TestMainWindow : public QObject {
         QCOMPARE(chart->files().back()->name, std::string("B71_Dux_B.S3P"));
         QCOMPARE(chart->markers(), first);
         QVERIFY(chart->markerTableMode());
+        // The example is listed by its installed file: a configuration gives it back; only the
+        // user's file, gone, is named.
+        const ListedFiles listed = chart->currentFilePaths();
+        const QString installed =
+            QFileInfo(kFixtureRoot + "/" + example_assets::kB71Duplexer).absoluteFilePath();
+        QCOMPARE(listed.paths.back(), installed.toStdString());
+        QCOMPARE(notKeptText(listed.notKept), std::string("not kept: B71_Dux_B.S3P (no such file)"));
     }
 
     // Typing meant for a tab never lands in the side panel's instrument address: not at start, not

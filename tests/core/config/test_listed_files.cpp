@@ -83,23 +83,20 @@ TEST(ListedFiles, AnArchiveIsListedWhereItsWholeReadStandsInOrder) {
     }
 }
 
+// Where the column's state decides (a simulator's circuit), the sets it gives back are not named,
+// and each it does not (an earlier device, a drift run) is, read from a file or not; the path of
+// one is not listed for the load to read only to drop it again.
 TEST(ListedFiles, SetsGivenBackOtherwiseAreNotNamed) {
-    const auto device = makeRFFile("device.s2p", std::vector<TouchstonePoint>{});
-    const auto result = makeRFFile("Sim_Result", std::vector<TouchstonePoint>{});
-    const ListedFiles listed =
-        listedFilesOf({device, result}, [](const RFFile& f) { return f.name != "Sim_Result"; });
-    EXPECT_TRUE(listed.paths.empty());
-    EXPECT_EQ(notKeptText(listed.notKept), "not kept: Sim_Result (read from no file)");
-
-    // Where the column's state decides, a set read from a file that it does not give back (a device
-    // the circuit no longer holds) is named, and its path is not listed for the load to drop again.
     const Files d;
     const auto earlier = fromFile("amp.s2p", d / "amp.s2p");
-    const auto current = fromFile("ampnoopt.s2p", d / "amp.s2p");
-    const ListedFiles sim =
-        listedFilesOf({earlier, current}, [&](const RFFile& f) { return &f == current.get(); });
-    EXPECT_EQ(sim.paths, std::vector<std::string>{d / "amp.s2p"});
-    EXPECT_EQ(notKeptText(sim.notKept), "not kept: amp.s2p (not in the circuit)");
+    const auto device = fromFile("ampnoopt.s2p", d / "pair.zip");
+    const auto drift = makeRFFile("Drift MC #01", std::vector<TouchstonePoint>{});
+    const auto result = makeRFFile("Sim_Result", std::vector<TouchstonePoint>{});
+    const ListedFiles listed = listedFilesOf({earlier, device, drift, result}, [&](const RFFile& f) {
+        return &f == device.get() || &f == result.get();
+    });
+    EXPECT_EQ(listed.paths, std::vector<std::string>{d / "pair.zip"});
+    EXPECT_EQ(notKeptText(listed.notKept), "not kept: amp.s2p, Drift MC #01 (not in the circuit)");
 }
 
 // A save lists every set read from a file, and names each whose listed path Cfg. Load would not read

@@ -28,7 +28,7 @@ struct ChartColumnSetup {
     // The simulator snapshot; given for the simulator column only.
     std::function<nlohmann::json()> getSimSnapshot;
     std::function<void(const nlohmann::json&)> applySimSnapshot;
-    // Which data sets come back with no listed path (ColumnBinding::keptOtherwise).
+    // Which data sets the column's own state gives back (ColumnBinding::keptOtherwise).
     std::function<bool(const RFFile&)> keptOtherwise;
     // The folder the explorer shows (empty when none), its refresh after a save, the transient
     // message line.

@@ -26,8 +26,9 @@ struct ColumnBinding {
     QPointer<GraphListPanel> list;
     std::function<nlohmann::json()> getSimSnapshot;
     std::function<void(const nlohmann::json&)> applySimSnapshot;
-    // Whether a data set that no listed path gives back comes back some other way (the simulator's
-    // circuit gives back its device and results); none: no set does.
+    // Whether a data set comes back from the column's own state (the simulator's circuit gives back
+    // its device and results); given, it alone decides, and a set it does not keep is named at a save
+    // whatever its path (listedFilesOf). None: only listed paths give sets back.
     std::function<bool(const RFFile&)> keptOtherwise;
     // Any widget of the program's own window, the one that is measured and resized.
     QPointer<QWidget> anchor;
