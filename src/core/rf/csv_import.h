@@ -79,11 +79,13 @@ std::vector<std::size_t> frequencyFirstColumns(std::size_t cells, std::size_t fr
 int valuePosition(int n, int i, int j);
 
 // The column pairs of a wide S-parameter CSV header: `ports` ports, pair k (the columns 2k+1 and
-// 2k+2) holding the value at `positions[k]`, its two numbers in `format`.
+// 2k+2) holding the value at `positions[k]`, its two numbers in `format`, the second of them first
+// where `reversed[k]` (as "S21_PhaseDeg,S21_dB").
 struct WideCsvColumns {
     int ports = 0;
     PairFormat format = PairFormat::ri;
     std::vector<std::size_t> positions;
+    std::vector<bool> reversed;
 };
 
 // Thrown by wideCsvColumns for a header that names S-parameters of one port count, each once and in
