@@ -454,12 +454,11 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
                 gaps.cut(line->number, cells.size(), header.size(), cells[freqCol]);
             continue;
         }
-        if (const auto why = frequencyMissing(cells, freqCol)) {
-            gaps.leftOut(line->number, *why);
+        const auto freq = numberCell(cells[freqCol]);
+        if (!freq) {
+            if (const auto why = frequencyMissing(cells, freqCol)) gaps.leftOut(line->number, *why);
             continue;
         }
-        const auto freq = numberCell(cells[freqCol]);
-        if (!freq) continue;
         const int from = portNumber(cells[fromCol]);
         const int to = portNumber(cells[toCol]);
         if (from < 0 || to < 0) {
@@ -556,13 +555,12 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         splitCsvCells(line->text, cells, unquoted, budget);
         const bool cut = cells.size() < header.size();
         if (cut && (at[0] >= cells.size() || !numberCell(cells[at[0]]))) continue;
-        if (const auto why = cut ? std::nullopt : frequencyMissing(cells, at[0])) {
-            gaps.leftOut(line->number, *why);
-            continue;
-        }
         const std::string_view freqCell = cells[at[0]];
         const auto freq = numberCell(freqCell);
-        if (!freq) continue;
+        if (!freq) {
+            if (const auto why = frequencyMissing(cells, at[0])) gaps.leftOut(line->number, *why);
+            continue;
+        }
         // A line cut short is left out whole, as the Touchstone readers leave out a record cut short:
         // the values it lacks would be drawn as nulls.
         if (cut) {
