@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "rf/file_gate.h"
 #include "rf/number_text.h"
@@ -21,6 +22,12 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 std::string quotedHeader(const std::vector<std::string_view>& cells);
+
+// A long text naming a port that no frequency has the lines of.
+class PortsUnfilled : public Error {
+  public:
+    using Error::Error;
+};
 
 Complex toValue(PairFormat f, double v, double w, std::string_view cell, std::uint64_t line) {
     switch (f) {
@@ -102,6 +109,14 @@ class ContentLines {
         return std::nullopt;
     }
 
+    // The header: the first line, after the comment lines ("!"-led) that a network analyser's export
+    // writes before it ("!CSV A.01.01", "!Date: ...").
+    std::optional<Line> header() {
+        auto line = next();
+        while (line && line->text.starts_with('!')) line = next();
+        return line;
+    }
+
     // Where the next line starts, counted in the text given (its byte order mark included).
     std::size_t offset() const { return at_ + skipped_; }
 
@@ -141,12 +156,22 @@ std::optional<std::string_view> frequencyCellUnit(std::string_view cell) {
     const std::string name = toUpper(cell.substr(0, i));
     const std::size_t word = name.rfind("FREQ");
     if (name != "F" && word == std::string::npos) return std::nullopt;
-    // A unit glued to the name ("FreqMHz", "FrequencyHz"): its letters end the name.
+    // A unit glued to the name ("FreqMHz", "FrequencyInMHz"): the letters that end the name. Letters
+    // there that are no unit are that unit's name, refused as such ("FreqTHz"), never GHz.
     if (word != std::string::npos && i == cell.size()) {
         std::size_t after = word + 4;
-        if (name.compare(after, 5, "UENCY") == 0) after += 5;
-        if (after < name.size() && frequencyUnitHz(cell.substr(after, i - after)))
-            return cell.substr(after, i - after);
+        if (name.compare(after, std::string::npos, "S") == 0)  // "Freqs"
+            ++after;
+        else if (name.compare(after, 7, "UENCIES") == 0)
+            after += 7;
+        else if (name.compare(after, 5, "UENCY") == 0)
+            after += 5;
+        std::string_view tail = cell.substr(after);
+        // "In" before the unit, glued as "FrequencyInMHz" or "FREQINHZ" writes it.
+        if (tail.size() > 2 && upper(tail[0]) == 'I' && upper(tail[1]) == 'N' &&
+            (frequencyUnitHz(tail.substr(2)) || (tail[1] == 'n' && upper(tail[2]) == tail[2])))
+            tail.remove_prefix(2);
+        return tail;
     }
     if (i < cell.size() && cell[i] == '.') ++i;
     std::string_view rest = trim(cell.substr(i));
@@ -168,14 +193,14 @@ std::optional<std::string_view> frequencyCellUnit(std::string_view cell) {
     return rest;
 }
 
-// A port cell: the port number for a whole number above zero, 0 for anything else (the line is
-// skipped). Numbers past the port limit are held at one above it.
+// A port cell: the port number for a whole number, 0 included (a text counting its ports from 0),
+// -1 for anything else (the line is left out). Numbers past the port limit are held at one above it.
 int portNumber(std::string_view cell) {
     if (cell.starts_with('+')) cell.remove_prefix(1);
-    if (cell.empty()) return 0;
+    if (cell.empty()) return -1;
     int v = 0;
     for (char c : cell) {
-        if (c < '0' || c > '9') return 0;
+        if (c < '0' || c > '9') return -1;
         v = std::min(v * 10 + (c - '0'), kMaxCsvPorts + 1);
     }
     return v;
@@ -229,8 +254,18 @@ class CsvGaps {
         ++cut_.count;
     }
 
+    // A line whose cells are all there that is left out, and why ("its frequency is \"NA\"").
+    void leftOut(std::size_t line, const std::string& why) {
+        if (leftOut_.named.size() < kNamed)
+            leftOut_.named.push_back("line " + std::to_string(line) + " (" + why + ")");
+        ++leftOut_.count;
+    }
+    // Something read otherwise than its cells write it, said first ("its ports are counted from 0").
+    void readAs(std::string note) { readAs_ = std::move(note); }
+
     std::vector<std::string> warnings() const {
         std::vector<std::string> out;
+        if (!readAs_.empty()) out.push_back(readAs_);
         if (missing_.count == 1) out.push_back(missing_.named[0] + " is missing: read as 0");
         if (missing_.count > 1)
             out.push_back(std::to_string(missing_.count) +
@@ -238,6 +273,9 @@ class CsvGaps {
         if (cut_.count == 1) out.push_back(cut_.named[0] + " is cut short: left out");
         if (cut_.count > 1)
             out.push_back(std::to_string(cut_.count) + " lines are cut short and left out: " + cut_.list());
+        if (leftOut_.count == 1) out.push_back(leftOut_.named[0] + " is left out");
+        if (leftOut_.count > 1)
+            out.push_back(std::to_string(leftOut_.count) + " lines are left out: " + leftOut_.list());
         return out;
     }
 
@@ -262,6 +300,8 @@ class CsvGaps {
     const char* unit_;
     Named missing_;
     Named cut_;
+    Named leftOut_;
+    std::string readAs_;
 };
 
 RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> points, const char* header,
@@ -275,12 +315,112 @@ RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> poin
     return file;
 }
 
+// Why a line whose cells are all there is left out for its frequency: its cell is empty or holds no
+// number ("NA"). Nothing for a line whose frequency is a number, nor for one whose cells are all
+// empty, a row of separators as a spreadsheet writes below its data.
+std::optional<std::string> frequencyMissing(const std::vector<std::string_view>& cells, std::size_t freqCol) {
+    const std::string_view cell = cells[freqCol];
+    if (numberCell(cell) ||
+        std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return c.empty(); }))
+        return std::nullopt;
+    if (cell.empty()) return "its frequency cell is empty";
+    return "its frequency \"" + std::string(cell) + "\" is no number";
+}
+
 // The numbers of a value's two cells; nothing for a value whose cells are empty, or one of them: no
 // value was given there. Throws Error for a cell that holds text that is no number.
 std::optional<std::pair<double, double>> valueCells(std::string_view first, std::string_view second,
                                                     const Line& line) {
     if (first.empty() || second.empty()) return std::nullopt;
     return std::pair{valueCell(first, line), valueCell(second, line)};
+}
+
+// What a value column's heading names: the whole heading in the long layout, what follows the
+// S-parameter's name in the wide one ("S21_dB", "S11(REAL)"). Read in any letter case, blanks and
+// "_-()[]./" left aside: "Phase (deg)" and "PhaseDeg" are one heading.
+enum class ValueKind { db, magnitude, real, imaginary, phase, phaseNotInDegrees };
+constexpr std::size_t kValueKinds = 6;
+
+std::optional<ValueKind> valueKindOf(std::string_view heading) {
+    std::string w;
+    for (const char c : heading)
+        if (!isBlank(c) && !std::strchr("_-()[]./", c)) w += upper(c);
+    if (w == "DB" || w == "MAGDB" || w == "LOGMAG" || w == "LOGMAGDB") return ValueKind::db;
+    if (w == "MAG" || w == "MAGNITUDE" || w == "LINMAG") return ValueKind::magnitude;
+    if (w == "RE" || w == "REAL") return ValueKind::real;
+    if (w == "IM" || w == "IMAG" || w == "IMAGINARY") return ValueKind::imaginary;
+    if (w == "DEG" || w == "DEGREE" || w == "DEGREES" || w == "ANG" || w == "ANGDEG") return ValueKind::phase;
+    // An angle in radians read as degrees would turn every trace.
+    if (w.starts_with("PHASE") || w.starts_with("ANGLE"))
+        return w.find("RAD") == std::string::npos ? ValueKind::phase : ValueKind::phaseNotInDegrees;
+    return std::nullopt;
+}
+
+// The two numbers of a value held in columns of kinds `a` and `b`, in either order: dB and phase, Re
+// and Im, or Mag and phase. `swapped` when `a` holds the second number (the phase, the imaginary part).
+struct ValuePair {
+    PairFormat format;
+    bool swapped;
+};
+
+std::optional<ValuePair> valuePairOf(ValueKind a, ValueKind b) {
+    const auto inOrder = [](ValueKind first, ValueKind second) -> std::optional<PairFormat> {
+        if (first == ValueKind::db && second == ValueKind::phase) return PairFormat::db;
+        if (first == ValueKind::real && second == ValueKind::imaginary) return PairFormat::ri;
+        if (first == ValueKind::magnitude && second == ValueKind::phase) return PairFormat::ma;
+        return std::nullopt;
+    };
+    if (const auto f = inOrder(a, b)) return ValuePair{*f, false};
+    if (const auto f = inOrder(b, a)) return ValuePair{*f, true};
+    return std::nullopt;
+}
+
+constexpr const char* kValuePairs = "dB and phase, Re and Im, or Mag and phase";
+
+std::string phaseNotInDegreesCause(std::string_view heading) {
+    return "gives the phase \"" + std::string(heading) + "\" in another unit than degrees";
+}
+
+// The columns of a long header's two numbers and what they are.
+struct LongValueColumns {
+    PairFormat format = PairFormat::ri;
+    std::size_t first = 0;
+    std::size_t second = 0;
+};
+
+// The value columns of a long header, by their headings wherever they stand: dB and phase, else Re
+// and Im, else Mag and phase. Only where no heading names a kind of value are the last two columns
+// taken as the real and imaginary parts, and never the frequency or a port. Throws Error naming the
+// header when its headings name values that make no pair, or leave no column for them.
+LongValueColumns longValueColumns(const std::vector<std::string_view>& header, std::size_t freqCol,
+                                  std::size_t fromCol, std::size_t toCol) {
+    const auto isValue = [&](std::size_t i) { return i != freqCol && i != fromCol && i != toCol; };
+    std::optional<std::size_t> firstOf[kValueKinds];
+    bool named = false;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (!isValue(i)) continue;
+        if (const auto kind = valueKindOf(header[i])) {
+            named = true;
+            auto& at = firstOf[static_cast<std::size_t>(*kind)];
+            if (!at) at = i;
+        }
+    }
+    const auto of = [&](ValueKind k) { return firstOf[static_cast<std::size_t>(k)]; };
+    const std::tuple<ValueKind, ValueKind, PairFormat> pairs[] = {
+        {ValueKind::db, ValueKind::phase, PairFormat::db},
+        {ValueKind::real, ValueKind::imaginary, PairFormat::ri},
+        {ValueKind::magnitude, ValueKind::phase, PairFormat::ma},
+    };
+    for (const auto& [first, second, format] : pairs)
+        if (of(first) && of(second)) return {format, *of(first), *of(second)};
+    const std::string refusal = "the CSV header " + quotedHeader(header) + " ";
+    if (const auto phase = of(ValueKind::phaseNotInDegrees))
+        throw Error(refusal + phaseNotInDegreesCause(header[*phase]));
+    if (named) throw Error(refusal + "names no pair of value columns: " + kValuePairs);
+    const std::size_t re = header.size() - 2, im = header.size() - 1;
+    if (!isValue(re) || !isValue(im))
+        throw Error(refusal + "names no value columns (" + kValuePairs + ") after its frequency and ports");
+    return {PairFormat::ri, re, im};
 }
 
 std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
@@ -292,35 +432,10 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     if (!frequency) return std::nullopt;
     const double hzPerUnit = frequency->hzPerUnit();
     const std::size_t freqCol = frequency->column;
-    const int fromCol = findColumn(header, "PORTFROM");
-    const int toCol = findColumn(header, "PORTTO");
-
-    PairFormat format = PairFormat::ri;
-    int firstCol = -1;
-    int secondCol = -1;
-    const int dbCol = findColumn(header, "DB");
-    const int phaseCol = findColumn(header, "PHASEDEG");
-    const int reCol = findColumn(header, "RE");
-    const int imCol = findColumn(header, "IM");
-    int magCol = findColumn(header, "MAG");
-    if (magCol < 0) magCol = findColumn(header, "MAGNITUDE");
-    if (dbCol >= 0 && phaseCol >= 0) {
-        format = PairFormat::db;
-        firstCol = dbCol;
-        secondCol = phaseCol;
-    } else if (reCol >= 0 && imCol >= 0) {
-        firstCol = reCol;
-        secondCol = imCol;
-    } else if (magCol >= 0 && phaseCol >= 0) {
-        format = PairFormat::ma;
-        firstCol = magCol;
-        secondCol = phaseCol;
-    } else {
-        firstCol = static_cast<int>(header.size()) - 2;
-        secondCol = static_cast<int>(header.size()) - 1;
-    }
-    const auto needed =
-        std::max(static_cast<std::size_t>(std::max({fromCol, toCol, firstCol, secondCol})) + 1, freqCol + 1);
+    const auto fromCol = static_cast<std::size_t>(findColumn(header, "PORTFROM"));
+    const auto toCol = static_cast<std::size_t>(findColumn(header, "PORTTO"));
+    const auto [format, firstCol, secondCol] = longValueColumns(header, freqCol, fromCol, toCol);
+    const std::size_t needed = std::max({fromCol, toCol, firstCol, secondCol, freqCol}) + 1;
 
     std::vector<LongCsvLine> entries;
     int n = 0;
@@ -330,6 +445,8 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     budget.reserve(entries, lineCountBound(text), ReadBudget::Use::met);
     std::vector<std::string_view> cells;
     std::string unquoted;
+    // The lowest port any line names: 0 for a text that counts its ports from 0.
+    int lowest = kMaxCsvPorts + 1;
     while (const auto line = lines.next()) {
         splitCsvCells(line->text, cells, unquoted, budget);
         if (cells.size() < needed) {
@@ -338,15 +455,24 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
             continue;
         }
         const auto freq = numberCell(cells[freqCol]);
-        if (!freq) continue;
-        const int from = portNumber(cells[static_cast<std::size_t>(fromCol)]);
-        const int to = portNumber(cells[static_cast<std::size_t>(toCol)]);
-        if (from <= 0 || to <= 0) continue;
+        if (!freq) {
+            if (const auto why = frequencyMissing(cells, freqCol)) gaps.leftOut(line->number, *why);
+            continue;
+        }
+        const int from = portNumber(cells[fromCol]);
+        const int to = portNumber(cells[toCol]);
+        if (from < 0 || to < 0) {
+            const std::size_t bad = from < 0 ? fromCol : toCol;
+            gaps.leftOut(line->number, "its " + std::string(header[bad]) + " \"" + std::string(cells[bad]) +
+                                           "\" is no port number");
+            continue;
+        }
         if (from > kMaxCsvPorts || to > kMaxCsvPorts)
             throw Error("CSV names a port above " + std::to_string(kMaxCsvPorts));
+        lowest = std::min({lowest, from, to});
 
-        const std::string_view first = cells[static_cast<std::size_t>(firstCol)];
-        const auto numbers = valueCells(first, cells[static_cast<std::size_t>(secondCol)], *line);
+        const std::string_view first = cells[firstCol];
+        const auto numbers = valueCells(first, cells[secondCol], *line);
         const double ghz = frequencyInGhz(cells[freqCol], *freq, hzPerUnit);
         checkCsvFrequency(ghz, cells[freqCol], line->number);
         budget.roomForOneMore(entries, ReadBudget::Use::met);
@@ -358,14 +484,36 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
              numbers ? toValue(format, numbers->first, numbers->second, first, line->number) : Complex()});
     }
     if (entries.empty()) return std::nullopt;
+    // Ports counted from 0, as a program indexing from 0 writes them: port 0 is the first port. Left
+    // out, they would leave a part of the network, drawn as another one.
+    if (lowest == 0) {
+        if (n == kMaxCsvPorts)
+            throw Error("CSV counts its ports from 0 and names port " + std::to_string(n) + ": more than " +
+                        std::to_string(kMaxCsvPorts) + " ports");
+        for (LongCsvLine& l : entries) {
+            ++l.to;
+            ++l.from;
+        }
+        ++n;
+        gaps.readAs(n == 1 ? "its ports are counted from 0: port 0 read as port 1"
+                           : "its ports are counted from 0: ports 0 to " + std::to_string(n - 1) +
+                                 " read as 1 to " + std::to_string(n));
+    }
     LongCsvMissing missing;
-    auto points = longCsvPoints(std::move(entries), n, budget, &missing);
+    std::vector<TouchstonePoint> points;
+    try {
+        points = longCsvPoints(std::move(entries), n, budget, &missing);
+    } catch (const PortsUnfilled& e) {
+        // A stray port 0 among ports counted from 1 leaves the lines short: say what was read so.
+        if (lowest != 0) throw;
+        throw Error(std::string("a line names port 0, so its ports are read as counted from 0: ") + e.what());
+    }
     if (missing.count > 0) {
         // Each frequency is named as the file writes it: the text of the first line that gives it.
         std::map<double, std::string> freqText;
         for (const LongCsvLine& m : missing.first) freqText.emplace(m.freq, std::string());
         ContentLines again(text);
-        again.next();
+        again.header();
         for (std::size_t found = 0; found < freqText.size();) {
             const auto line = again.next();
             if (!line) break;
@@ -409,7 +557,10 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         if (cut && (at[0] >= cells.size() || !numberCell(cells[at[0]]))) continue;
         const std::string_view freqCell = cells[at[0]];
         const auto freq = numberCell(freqCell);
-        if (!freq) continue;
+        if (!freq) {
+            if (const auto why = frequencyMissing(cells, at[0])) gaps.leftOut(line->number, *why);
+            continue;
+        }
         // A line cut short is left out whole, as the Touchstone readers leave out a record cut short:
         // the values it lacks would be drawn as nulls.
         if (cut) {
@@ -428,8 +579,9 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         budget.charge(heldApart, ReadBudget::Use::built);
         p.sParams.resize(pairs);
         for (std::size_t k = 0; k < pairs; ++k) {
-            const std::string_view first = cells[at[2 * k + 1]];
-            const auto numbers = valueCells(first, cells[at[2 * k + 2]], *line);
+            const bool reversed = columns->reversed[k];
+            const std::string_view first = cells[at[2 * k + (reversed ? 2 : 1)]];
+            const auto numbers = valueCells(first, cells[at[2 * k + (reversed ? 1 : 2)]], *line);
             if (!numbers) {
                 gaps.missing(freqCell, sParameterAt(columns->ports, columns->positions[k]));
                 continue;
@@ -449,20 +601,16 @@ struct SParamCell {
     std::string suffix;
 };
 
+// Also "S<digits>(<suffix>)", as a network analyser's export heads its columns ("S11(REAL)").
 std::optional<SParamCell> sParamCell(std::string_view cell) {
     if (cell.empty() || upper(cell[0]) != 'S') return std::nullopt;
     std::size_t i = 1;
     while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
-    if (i == 1 || i >= cell.size() || cell[i] != '_') return std::nullopt;
+    if (i == 1 || i >= cell.size()) return std::nullopt;
+    if (cell[i] == '(' && cell.back() == ')')
+        return SParamCell{cell.substr(1, i - 1), toUpper(cell.substr(i + 1, cell.size() - i - 2))};
+    if (cell[i] != '_') return std::nullopt;
     return SParamCell{cell.substr(1, i - 1), toUpper(cell.substr(i + 1))};
-}
-
-std::optional<PairFormat> pairFormatOf(std::string_view first, std::string_view second) {
-    const bool phase = second.starts_with("PHASE");
-    if (first == "DB" && phase) return PairFormat::db;
-    if (first == "RE" && second == "IM") return PairFormat::ri;
-    if ((first == "MAG" || first == "MAGNITUDE") && phase) return PairFormat::ma;
-    return std::nullopt;
 }
 
 // The S(i,j) of n ports that the digits of a name can stand for (the numbers are written without a
@@ -581,8 +729,8 @@ std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int p
     // Every point is padded to n x n values: a port number that no point has the rows to fill
     // would only make a file of a few lines take gigabytes.
     if (size > fullest)
-        throw Error("CSV names port " + std::to_string(ports) + ", but no frequency has the " +
-                    std::to_string(size) + " lines that " + std::to_string(ports) + " ports need");
+        throw PortsUnfilled("CSV names port " + std::to_string(ports) + ", but no frequency has the " +
+                            std::to_string(size) + " lines that " + std::to_string(ports) + " ports need");
     if (const std::uint64_t cost = pointCount * touchstonePointBytes(size); cost > kMaxTouchstoneBuildBytes)
         budget.refuse(pointsCostCause(pointCount, ports, cost));
 
@@ -633,6 +781,7 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         refuse("names more than " + std::to_string(kMaxCsvPorts) + " ports");
 
     std::optional<PairFormat> format;
+    std::vector<bool> reversed;
     // The pairs of each name, in column order.
     std::map<std::string_view, std::vector<std::size_t>> pairsOf;
     for (std::size_t k = 0; k < pairs; ++k) {
@@ -641,12 +790,15 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         if (!first || !second || first->digits != second->digits)
             refuse("pairs \"" + std::string(a) + "\" with \"" + std::string(b) +
                    "\": each S-parameter takes two columns of its own name, as S21_dB,S21_PhaseDeg");
-        const auto f = pairFormatOf(first->suffix, second->suffix);
+        const auto kindA = valueKindOf(first->suffix), kindB = valueKindOf(second->suffix);
+        const auto f = kindA && kindB ? valuePairOf(*kindA, *kindB) : std::nullopt;
+        if (!f && (kindA == ValueKind::phaseNotInDegrees || kindB == ValueKind::phaseNotInDegrees))
+            refuse(phaseNotInDegreesCause(kindA == ValueKind::phaseNotInDegrees ? a : b));
         if (!f)
-            refuse("pairs \"" + std::string(a) + "\" with \"" + std::string(b) +
-                   "\": not dB and phase, Re and Im, or Mag and phase");
-        if (format && *format != *f) refuse("mixes pairs of different kinds of values");
-        format = f;
+            refuse("pairs \"" + std::string(a) + "\" with \"" + std::string(b) + "\": not " + kValuePairs);
+        if (format && *format != f->format) refuse("mixes pairs of different kinds of values");
+        format = f->format;
+        reversed.push_back(f->swapped);
         pairsOf[first->digits].push_back(k);
     }
     // The fewest ports whose S-parameters take each name as often as it is given ("S111" stands for
@@ -682,6 +834,7 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
                 static_cast<std::size_t>(valuePosition(n, named[m].first, named[m].second));
     }
     out.format = *format;
+    out.reversed = std::move(reversed);
     return out;
 }
 
@@ -754,7 +907,7 @@ void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, 
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name) {
     if (auto decoded = decodeUtf16Text(text)) return _parseCsvToRfFile(*decoded, name);
     ContentLines lines(text);
-    const auto first = lines.next();
+    const auto first = lines.header();
     if (!first) return std::nullopt;
     ReadBudget budget(name, text.size(), "its points");
     std::vector<std::string_view> header;
@@ -786,8 +939,9 @@ std::vector<std::string> csvFields(std::string_view line, std::vector<std::strin
 
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name) {
     if (auto decoded = decodeUtf16Text(text)) return _parseSpreadSheetCsvToRfFile(*decoded, name);
+    // The lines from the header on: the comment lines above it are no rows.
     std::uint64_t count = 0;
-    for (ContentLines lines(text); lines.next();) ++count;
+    for (ContentLines lines(text); count == 0 ? lines.header() : lines.next();) ++count;
     if (count < 2) return std::nullopt;
     // Every line makes a row of one field at least: a text of many short lines is refused before a
     // row is built. What a row holds beyond that is charged before it is built.
@@ -802,7 +956,7 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     file.isSpreadsheet = true;
     std::vector<std::string_view> cells;
     std::string unquoted;
-    file.tableHeaders = csvFields(lines.next()->text, cells, unquoted, budget);
+    file.tableHeaders = csvFields(lines.header()->text, cells, unquoted, budget);
     std::vector<Row> rows;
     rows.reserve(count - 1);
     while (const auto line = lines.next()) {
@@ -827,7 +981,7 @@ bool namesSParameterData(const std::vector<std::string_view>& header) {
 // frequency; empty for a header that names none of them, a table of something else.
 std::string asTableReason(std::string_view text, const std::string& name) {
     ContentLines lines(text);
-    const auto first = lines.next();
+    const auto first = lines.header();
     if (!first) return {};
     ReadBudget budget(name, text.size(), "its header");
     std::vector<std::string_view> header;
@@ -853,8 +1007,8 @@ std::string asTableReason(std::string_view text, const std::string& name) {
     if (namesSParameters && !frequency)
         return "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")";
     if (namesSParameters)
-        return "none of its lines holds a frequency and a number in each of its " + std::to_string(header.size()) +
-               " columns";
+        return "none of its lines holds a frequency and a number in each of its " +
+               std::to_string(header.size()) + " columns";
     if (frequency) return "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")";
     return {};
 }

@@ -17,14 +17,20 @@ inline constexpr int kMaxCsvPorts = 99;
 
 // S-parameter CSV in the long layout (one value per line, with PortFrom and PortTo columns) or,
 // failing that, the wide layout (one line per frequency, "Freq(<unit>)" then a column pair per
-// value). The cells of a line are read by splitCsvCells (quoted cells as their text). Gives nothing
+// value). The header is the first line after any "!" comment lines; in both layouts each value column
+// is what its heading names (dB, Mag or Magnitude, Re or Real; Phase, Angle or Deg in degrees, Im or
+// Imag), wherever it stands, a long header naming none taking its last two columns as Re and Im.
+// Ports counted from 0 read as counted from 1, said. The cells of a line are read by splitCsvCells
+// (quoted cells as their text). Gives nothing
 // when the text fits neither layout, names no frequency column (csvFrequencyColumn), or yields no
 // point. A value no line gives (a long text's missing line, a pair of empty cells) holds 0, and a line
-// that ends before its header's cells do, its frequency a number, is left out: the set's readWarnings
-// say both, naming each frequency as the file writes it ("S21 at 750 MHz is missing: read as 0").
+// that ends before its header's cells do, its frequency a number, is left out, as is a line whose
+// cells are there but its frequency or a port: the set's readWarnings say each, naming each frequency
+// as the file writes it ("S21 at 750 MHz is missing: read as 0") or the line left out.
 // Throws Error for a file that fits a layout but cannot be read (a port number above the limit, a
 // value cell that holds text that is no number or a number that is not finite, a frequency that is
-// not finite or is negative, values beyond the Touchstone readers' budget, rf/read_budget.h).
+// not finite or is negative, value headings that make no pair or a phase not in degrees, values
+// beyond the Touchstone readers' budget, rf/read_budget.h).
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name);
 
 // Any CSV as a table: the first line gives the headers, each later line a row. Gives nothing for
@@ -66,8 +72,9 @@ struct CsvFrequencyColumn {
 // alone, in any letter case (a dot may follow), then nothing or its unit in any common form: in "()"
 // or "[]", after "/", "_", "-" or a blank, with or without "in" before it, or glued to a word ending
 // in "Freq" or "Frequency": "Frequency (MHz)", "Freq [MHz]", "Frequency/Hz", "Freq_MHz", "f_kHz",
-// "Frequency in MHz", "FreqMHz". A unit not enclosed is one word. Nothing when no cell names a
-// frequency: no column is the frequency unless its heading names one.
+// "Frequency in MHz", "FreqMHz", "FrequencyInMHz". A unit not enclosed is one word; the letters glued
+// after the name are its unit ("FreqTHz" is in THz, refused by hzPerUnit). Nothing when no cell names
+// a frequency: no column is the frequency unless its heading names one.
 std::optional<CsvFrequencyColumn> csvFrequencyColumn(const std::vector<std::string_view>& header);
 
 // Where the wide layout's columns stand in a line: the frequency's first, then every other column in
@@ -79,11 +86,13 @@ std::vector<std::size_t> frequencyFirstColumns(std::size_t cells, std::size_t fr
 int valuePosition(int n, int i, int j);
 
 // The column pairs of a wide S-parameter CSV header: `ports` ports, pair k (the columns 2k+1 and
-// 2k+2) holding the value at `positions[k]`, its two numbers in `format`.
+// 2k+2) holding the value at `positions[k]`, its two numbers in `format`, the second of them first
+// where `reversed[k]` (as "S21_PhaseDeg,S21_dB").
 struct WideCsvColumns {
     int ports = 0;
     PairFormat format = PairFormat::ri;
     std::vector<std::size_t> positions;
+    std::vector<bool> reversed;
 };
 
 // Thrown by wideCsvColumns for a header that names S-parameters of one port count, each once and in
@@ -96,8 +105,9 @@ class SomeSParametersNamed : public Error {
 };
 
 // The wide header whose cells are `cells` (the frequency's first): every column pair is named
-// "S<i><j>_<first>", "S<i><j>_<second>" in any letter case, the two numbers dB and phase, Re and Im,
-// or Mag and phase (the second name beginning with "Phase"), and each pair is placed by its name,
+// "S<i><j>_<first>", "S<i><j>_<second>" (or "S<i><j>(<first>)") in any letter case, the two numbers
+// dB and phase, Re and Im, or Mag and phase in either order, each read as the long layout reads a
+// value heading, and each pair is placed by its name,
 // whatever the order of the columns. Nothing when no column names an S-parameter: the text is a
 // table of something else. Throws SomeSParametersNamed for a header naming fewer than every S(i,j)
 // of the fewest ports its names take, and Error naming the header when a name is given more often

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -321,6 +322,12 @@ class TestChartFileLoading : public QObject {
                                       "\"Freq_MHz\",\"PortFrom\",\"PortTo\",\"dB\",\"PhaseDeg\"\n"
                                       "500,1,1,-12,-40\n500,1,2,15,120\n500,2,1,-30,-70\n500,2,2,-9,25\n"
                                       "750,1,1,-13,-33\n750,2,1,-31,-65\n750,2,2,-8,28\n1000,1,1\n");
+        // The amplifier headed "dB,Phase": S11 -12 dB, S21 +15 dB, S12 -30 dB, S22 -9 dB.
+        const QString phase =
+            writeFile(dir, "amp_phase.csv",
+                      "Freq_MHz,PortFrom,PortTo,dB,Phase\n"
+                      "1000,1,1,-12,-40\n1000,1,2,15,120\n1000,2,1,-30,-70\n1000,2,2,-9,25\n"
+                      "3000,1,1,-12,-50\n3000,1,2,15,100\n3000,2,1,-30,-60\n3000,2,2,-9,35\n");
         const QString zip = dir.filePath("bank.zip"), zipAsCsv = dir.filePath("bank.csv");
         QVERIFY(QFile::copy(KORVEX_TEST_DATA "/filter_bank.zip", zip));
         QVERIFY(QFile::copy(KORVEX_TEST_DATA "/filter_bank.zip", zipAsCsv));
@@ -335,8 +342,10 @@ class TestChartFileLoading : public QObject {
             {zipAsCsv, "Open CSV failed: bank.csv is a zip archive, not text"},
             {pipe, "Open CSV failed: pipe.csv is a named pipe, not a file: it is not read"},
             {KORVEX_TEST_DATA "/csv/amp_long_reIm.csv", "Loaded CSV: amp_long_reIm.csv"},
+            {phase, "Loaded CSV: amp_phase.csv"},
             {cut,
-             "Loaded CSV: amp_cut.csv (S21 at 750 MHz is missing: read as 0; line 9 at 1000 MHz (3 of 5 cells) "
+             "Loaded CSV: amp_cut.csv (S21 at 750 MHz is missing: read as 0; line 9 at 1000 MHz (3 of 5 "
+             "cells) "
              "is cut short: left out)"},
             {some,
              "Loaded CSV: s11_s21.csv as a table, not as S-parameters: its header names 2 of the 4 "
@@ -355,7 +364,7 @@ class TestChartFileLoading : public QObject {
             const bool loads = message.startsWith("Loaded");
             // Refused red; a table in place of S-parameters, or values filled or left out, orange; a
             // whole load grey.
-            QCOMPARE(shown.bar->currentBackground(), !loads                      ? MessageBar::kRed
+            QCOMPARE(shown.bar->currentBackground(), !loads                        ? MessageBar::kRed
                                                      : path == some || path == cut ? MessageBar::kOrange
                                                                                    : MessageBar::kDefault);
             QCOMPARE(shown.state.files().size(), std::size_t(loads ? 1 : 0));
@@ -363,6 +372,11 @@ class TestChartFileLoading : public QObject {
             const RFFile& set = *shown.state.files()[0];
             QCOMPARE(set.isSpreadsheet ? set.tableRows->size() : set.s2pData.size(), std::size_t(2));
             QCOMPARE(set.isSpreadsheet, path == some);
+            if (path == phase) {
+                const double db[] = {-12, 15, -30, -9};  // S11, S21, S12, S22 as held
+                for (std::size_t k = 0; k < 4; ++k)
+                    QVERIFY(std::abs(20 * std::log10(set.s2pData[1].sParams[k].abs()) - db[k]) < 1e-9);
+            }
             if (path != cut) continue;
             QCOMPARE(shown.bar->currentBackground(), MessageBar::kOrange);
             QCOMPARE(set.s2pData[1].freq, 0.75);

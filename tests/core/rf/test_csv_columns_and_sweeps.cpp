@@ -316,10 +316,11 @@ TEST(CsvLongColumns, PortsAndValuesAreTakenByTheirNamesWhateverTheOrder) {
 }
 
 TEST(CsvSweeps, ALineOfNoPortPairMakesNoPoint) {
-    // Port 0 or below names no S-parameter: its frequency must not come back as a point of zeros.
+    // A port cell that is no port number names no S-parameter: its frequency must not come back as a
+    // point of zeros, and the line left out is said.
     const std::string text =
         "Freq(GHz),PortFrom,PortTo,Re,Im\n"
-        "1,1,1,0.5,0.1\n2,0,1,0.9,0\n3,1,-1,0.9,0\n4,1,1,0.25,-0.2\n";
+        "1,1,1,0.5,0.1\n2,1.5,1,0.9,0\n3,1,-1,0.9,0\n4,1,1,0.25,-0.2\n";
     for (const NamedReader& r : kReaders) {
         const auto back = r.read(text);
         ASSERT_TRUE(back) << r.label;
@@ -327,6 +328,11 @@ TEST(CsvSweeps, ALineOfNoPortPairMakesNoPoint) {
         EXPECT_EQ(back->s2pData[0].freq, 1.0) << r.label;
         EXPECT_EQ(back->s2pData[1].freq, 4.0) << r.label;
         EXPECT_EQ(back->s2pData[1].sParams[0], Complex(0.25, -0.2)) << r.label;
+        EXPECT_EQ(
+            back->readWarnings,
+            std::vector<std::string>{"2 lines are left out: line 3 (its PortFrom \"1.5\" is no port number) "
+                                     "and line 4 (its PortTo \"-1\" is no port number)"})
+            << r.label;
     }
 }
 
@@ -354,19 +360,22 @@ std::string amplifierCsv(Layout layout, const std::string& freqCell, double perM
                 for (int from = 1; from <= 2; ++from) {
                     const Complex v = amplifierAt(p)[static_cast<std::size_t>(valuePosition(2, to, from))];
                     const std::string f = freqOf(p), t = std::to_string(to), k = std::to_string(from);
-                    text += layout == Layout::longFirst
-                                ? f + "," + k + "," + t + "," + number(dbOf(v)) + "," + number(degOf(v)) + "\n"
-                                : t + "," + number(dbOf(v)) + "," + f + "," + number(degOf(v)) + "," + k + "\n";
+                    text +=
+                        layout == Layout::longFirst
+                            ? f + "," + k + "," + t + "," + number(dbOf(v)) + "," + number(degOf(v)) + "\n"
+                            : t + "," + number(dbOf(v)) + "," + f + "," + number(degOf(v)) + "," + k + "\n";
                 }
         return text;
     }
-    const std::string pairs = "S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,S12_PhaseDeg,S22_dB,S22_PhaseDeg";
+    const std::string pairs =
+        "S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,S12_PhaseDeg,S22_dB,S22_PhaseDeg";
     text = layout == Layout::wideFirst ? freqCell + "," + pairs + "\n" : pairs + "," + freqCell + "\n";
     for (int p = 0; p < 4; ++p) {
         std::string values;
         for (const Complex& v : amplifierAt(p))
             values += (values.empty() ? "" : ",") + number(dbOf(v)) + "," + number(degOf(v));
-        text += layout == Layout::wideFirst ? freqOf(p) + "," + values + "\n" : values + "," + freqOf(p) + "\n";
+        text +=
+            layout == Layout::wideFirst ? freqOf(p) + "," + values + "\n" : values + "," + freqOf(p) + "\n";
     }
     return text;
 }
@@ -394,11 +403,19 @@ TEST(CsvFrequencyColumn, TheUnitItsHeaderStatesWhereverTheColumnStands) {
         {"FrequencyHz", 1e6},
         {"Frequency (in MHz)", 1},
         {"Frequency / MHz", 1},
+        // "In" and the unit glued to the name.
+        {"FrequencyInMHz", 1},
+        {"FreqInHz", 1e6},
+        {"FrequencyInKHz", 1e3},
+        {"FREQINMHZ", 1},
+        {"Frequencies", 1e-3},
     };
     for (const auto& [head, perMhz] : heads)
-        for (const Layout layout : {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast})
+        for (const Layout layout :
+             {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast})
             for (const NamedReader& r : kReaders) {
-                const std::string what = head + " layout " + std::to_string(static_cast<int>(layout)) + " " + r.label;
+                const std::string what =
+                    head + " layout " + std::to_string(static_cast<int>(layout)) + " " + r.label;
                 const auto set = r.read(amplifierCsv(layout, head, perMhz));
                 ASSERT_TRUE(set) << what;
                 ASSERT_EQ(set->s2pData.size(), 4u) << what;
@@ -414,12 +431,14 @@ TEST(CsvFrequencyColumn, TheUnitItsHeaderStatesWhereverTheColumnStands) {
 
 TEST(CsvFrequencyColumn, AUnitThatIsNoFrequencyUnitIsRefusedByName) {
     const std::pair<std::string, std::string> heads[] = {
-        {"Freq(THz)", "THz"}, {"Frequency (1/s)", "1/s"}, {"FREQ in rad/s", "rad/s"}, {"Freq_THz", "THz"}};
+        {"Freq(THz)", "THz"}, {"Frequency (1/s)", "1/s"}, {"FREQ in rad/s", "rad/s"}, {"Freq_THz", "THz"},
+        {"FreqTHz", "THz"},   {"FrequencyInTHz", "THz"},  {"FreqIndex", "Index"}};
     for (const auto& [head, unit] : heads)
-        for (const Layout layout : {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast}) {
+        for (const Layout layout :
+             {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast}) {
             const std::string text = amplifierCsv(layout, head, 1);
-            const std::string want =
-                "the CSV frequency column \"" + head + "\" is in \"" + unit + "\", not in Hz, kHz, MHz or GHz";
+            const std::string want = "the CSV frequency column \"" + head + "\" is in \"" + unit +
+                                     "\", not in Hz, kHz, MHz or GHz";
             for (const NamedReader& r : kReaders) EXPECT_EQ(refusalOf(r.read, text), want) << head << r.label;
             EXPECT_EQ(refusalOf([](std::string_view t) { return std::optional(openCsv(std::string(t)).set); },
                                 text),
@@ -462,6 +481,9 @@ TEST(CsvFrequencyColumn, ATextThatLooksLikeSParametersSaysWhyItOpensAsATable) {
         {"Frequency\tS11_Re\tS11_Im\n1\t0.1\t0.2\n2\t0.3\t0.4\n",
          "its cells are separated by tabs, not by commas"},
         {"Part;Value\nR1;5\nC2;3\n", ""},
+        // The heading under an analyser's comment lines is the one read.
+        {"!CSV A.01.01\n\nFrequency (MHz),Gain,NF\n1000,15,1.2\n",
+         "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")"},
     };
     for (const auto& [text, why] : cases) {
         const CsvFileRead read = openCsv(text);
@@ -553,6 +575,19 @@ TEST(CsvGaps, AMissingValueReadsAsZeroAndACutLineIsLeftOutBothSaid) {
          {"2 values are missing, read as 0: S11 at 800 MHz and S11 at 850 MHz",
           "line 6 at 950 MHz (3 of 5 cells) is cut short: left out"},
          {{1, 0}, {2, 0}}},
+        // A row whose cells are all there but its frequency; a row of separators alone is no row.
+        {"wide no frequency",
+         "Freq(GHz),S11_Re,S11_Im\n1,0.1,0.2\nNA,0.3,0.4\n,0.5,0.6\n3,0.7,0.8\n,,\n",
+         2,
+         {"2 lines are left out: line 3 (its frequency \"NA\" is no number) and line 4 (its frequency cell "
+          "is "
+          "empty)"},
+         {}},
+        {"long no frequency",
+         "Freq(GHz),PortFrom,PortTo,Re,Im\n1,1,1,0.1,0.2\nNA,1,1,0.3,0.4\n2,1,1,0.5,0.6\n",
+         2,
+         {"line 3 (its frequency \"NA\" is no number) is left out"},
+         {}},
         {"many",
          "Freq(GHz),S11_Re,S11_Im\n1,,\n2,,\n3,,\n4,,\n5,0.1,0.2\n",
          5,
@@ -573,6 +608,218 @@ TEST(CsvGaps, AMissingValueReadsAsZeroAndACutLineIsLeftOutBothSaid) {
     }
     // Every value given, nothing said.
     EXPECT_TRUE(kReaders[0].read(amplifierCsv(Layout::longFirst, "Freq(MHz)", 1))->readWarnings.empty());
+}
+
+}  // namespace korvex::csv_columns_test
+
+namespace korvex::csv_columns_test {
+
+namespace {
+
+// A value column's heading and the number it holds.
+struct ValueHeading {
+    const char* text;
+    double (*number)(const Complex&);
+};
+
+double dbOf(const Complex& v) {
+    return 20 * std::log10(v.abs());
+}
+double magOf(const Complex& v) {
+    return v.abs();
+}
+double degOf(const Complex& v) {
+    return v.arg() / kDeg;
+}
+double reOf(const Complex& v) {
+    return v.re;
+}
+double imOf(const Complex& v) {
+    return v.im;
+}
+
+enum class ValuesAt { longLast, longFirst, wide };
+
+// The amplifier at 1000 to 2500 MHz, its two value columns headed `a` and `b`.
+std::string amplifierWithValues(ValuesAt at, const ValueHeading& a, const ValueHeading& b) {
+    const auto cells = [&](const Complex& v) {
+        return toShortString(a.number(v)) + "," + toShortString(b.number(v));
+    };
+    std::string text;
+    if (at == ValuesAt::wide) {
+        text = "Freq_MHz";
+        for (const char* s : {"S11", "S21", "S12", "S22"})
+            text += std::string(",") + s + "_" + a.text + "," + s + "_" + b.text;
+        text += "\n";
+        for (int p = 0; p < 4; ++p) {
+            text += std::to_string(1000 + 500 * p);
+            for (const Complex& v : amplifierAt(p)) text += "," + cells(v);
+            text += "\n";
+        }
+        return text;
+    }
+    const std::string values = std::string(a.text) + "," + b.text;
+    text = at == ValuesAt::longLast ? "Freq_MHz,PortFrom,PortTo," + values + "\n"
+                                    : values + ",Freq_MHz,PortFrom,PortTo\n";
+    for (int p = 0; p < 4; ++p)
+        for (int to = 1; to <= 2; ++to)
+            for (int from = 1; from <= 2; ++from) {
+                const Complex v = amplifierAt(p)[static_cast<std::size_t>(valuePosition(2, to, from))];
+                const std::string where =
+                    std::to_string(1000 + 500 * p) + "," + std::to_string(from) + "," + std::to_string(to);
+                text +=
+                    at == ValuesAt::longLast ? where + "," + cells(v) + "\n" : cells(v) + "," + where + "\n";
+            }
+    return text;
+}
+
+}  // namespace
+
+TEST(CsvValueColumns, EachHeadingIsReadAsItNamesItInBothLayouts) {
+    struct Case {
+        ValueHeading a, b;
+        const char* format;
+    };
+    const Case cases[] = {
+        {{"dB", dbOf}, {"Phase", degOf}, "DB"},
+        {{"Magnitude", magOf}, {"Phase", degOf}, "MA"},
+        {{"Mag", magOf}, {"Angle", degOf}, "MA"},
+        {{"dB", dbOf}, {"Deg", degOf}, "DB"},
+        {{"dB", dbOf}, {"PhaseDeg", degOf}, "DB"},
+        {{"Real", reOf}, {"Imag", imOf}, "RI"},
+        // The second number's column first.
+        {{"Phase (deg)", degOf}, {"dB", dbOf}, "DB"},
+        {{"Im", imOf}, {"Re", reOf}, "RI"},
+    };
+    for (const Case& c : cases)
+        for (const ValuesAt at : {ValuesAt::longLast, ValuesAt::longFirst, ValuesAt::wide}) {
+            const std::string text = amplifierWithValues(at, c.a, c.b);
+            const std::string heading = text.substr(0, text.find('\n'));
+            for (const NamedReader& r : kReaders) {
+                const std::string what = heading + " " + r.label;
+                const auto set = r.read(text);
+                ASSERT_TRUE(set) << what;
+                EXPECT_EQ(set->format, c.format) << what;
+                EXPECT_TRUE(set->readWarnings.empty()) << what;
+                ASSERT_EQ(set->s2pData.size(), 4u) << what;
+                for (std::size_t p = 0; p < 4; ++p) {
+                    EXPECT_EQ(set->s2pData[p].freq, 1.0 + 0.5 * static_cast<double>(p)) << what;
+                    ASSERT_EQ(set->s2pData[p].sParams.size(), 4u) << what;
+                    for (std::size_t v = 0; v < 4; ++v)
+                        expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v],
+                                   what + " point " + std::to_string(p) + " value " + std::to_string(v));
+                }
+            }
+            const CsvFileRead opened = openCsv(text);
+            EXPECT_FALSE(opened.set.isSpreadsheet) << heading;
+            ASSERT_EQ(opened.set.s2pData.size(), 4u) << heading;
+            // S11 -12 dB, S21 +15 dB, S12 -30 dB, S22 -9 dB at 1000 MHz.
+            const double dbAt1GHz[] = {-12, 15, -30, -9};
+            for (std::size_t v = 0; v < 4; ++v)
+                EXPECT_NEAR(dbOf(opened.set.s2pData[0].sParams[v]), dbAt1GHz[v], 1e-9) << heading;
+        }
+}
+
+TEST(CsvValueColumns, HeadingsThatNameNoPairAreRefusedByName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Freq(GHz),PortFrom,PortTo,dB,Im",
+         "names no pair of value columns: dB and phase, Re and Im, or Mag and phase"},
+        {"Freq(GHz),PortFrom,PortTo,Mag,Note",
+         "names no pair of value columns: dB and phase, Re and Im, or Mag and phase"},
+        {"Freq(GHz),PortFrom,PortTo,dB,Phase(rad)",
+         "gives the phase \"Phase(rad)\" in another unit than degrees"},
+        // The last two columns are taken as real and imaginary parts only when they hold no frequency or
+        // port.
+        {"Note,Other,Freq(GHz),PortFrom,PortTo",
+         "names no value columns (dB and phase, Re and Im, or Mag and phase) after its frequency and ports"},
+        {"Note,Other,PortFrom,Freq(GHz),PortTo",
+         "names no value columns (dB and phase, Re and Im, or Mag and phase) after its frequency and ports"},
+        {"Freq(GHz),S11_dB,S11_PhaseRad", "gives the phase \"S11_PhaseRad\" in another unit than degrees"},
+    };
+    for (const auto& [header, why] : cases)
+        for (const NamedReader& r : kReaders)
+            EXPECT_EQ(refusalOf(r.read, header + "\n1,1,1,0,0\n"), "the CSV header \"" + header + "\" " + why)
+                << r.label;
+}
+
+TEST(CsvLongPorts, PortsCountedFromZeroAreReadAsFromOneAndSaid) {
+    // Seven frequencies of the amplifier, its ports written 0 and 1: 28 lines.
+    std::string text = "Freq(MHz),PortFrom,PortTo,dB,Phase\n";
+    for (int p = 0; p < 7; ++p)
+        for (int to = 0; to <= 1; ++to)
+            for (int from = 0; from <= 1; ++from) {
+                const Complex v =
+                    amplifierAt(p)[static_cast<std::size_t>(valuePosition(2, to + 1, from + 1))];
+                text += std::to_string(1000 + 250 * p) + "," + std::to_string(from) + "," +
+                        std::to_string(to) + "," + toShortString(dbOf(v)) + "," + toShortString(degOf(v)) +
+                        "\n";
+            }
+    for (const NamedReader& r : kReaders) {
+        const auto set = r.read(text);
+        ASSERT_TRUE(set) << r.label;
+        ASSERT_EQ(set->s2pData.size(), 7u) << r.label;
+        for (std::size_t p = 0; p < 7; ++p) {
+            ASSERT_EQ(set->s2pData[p].sParams.size(), 4u) << r.label;
+            for (std::size_t v = 0; v < 4; ++v)
+                expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v],
+                           std::string(r.label) + " point " + std::to_string(p));
+        }
+        EXPECT_EQ(set->readWarnings,
+                  std::vector<std::string>{"its ports are counted from 0: ports 0 to 1 read as 1 to 2"})
+            << r.label;
+
+        const auto one = r.read("Freq(GHz),PortFrom,PortTo,Re,Im\n1,0,0,0.5,0.1\n2,0,0,0.25,0\n");
+        ASSERT_TRUE(one) << r.label;
+        ASSERT_EQ(one->s2pData[0].sParams.size(), 1u) << r.label;
+        EXPECT_EQ(one->s2pData[0].sParams[0], Complex(0.5, 0.1)) << r.label;
+        EXPECT_EQ(one->readWarnings,
+                  std::vector<std::string>{"its ports are counted from 0: port 0 read as port 1"})
+            << r.label;
+
+        // A stray port 0 among ports counted from 1 reads as neither: refused, saying how it was read.
+        EXPECT_EQ(refusalOf(r.read,
+                            "Freq(GHz),PortFrom,PortTo,Re,Im\n1,1,1,0,0\n1,2,1,0,0\n1,1,2,0,0\n"
+                            "1,2,2,0,0\n1,0,1,0,0\n"),
+                  "a line names port 0, so its ports are read as counted from 0: CSV names port 3, but no "
+                  "frequency has the 9 lines that 3 ports need")
+            << r.label;
+    }
+}
+
+TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
+    std::string analyser =
+        "!CSV A.01.01\n!Date: Wednesday, December 16, 2026 23:10:00\n!Source: Standard\n\n"
+        "Freq(Hz),S11(REAL),S11(IMAG),S21(REAL),S21(IMAG),S12(REAL),S12(IMAG),S22(REAL),S22(IMAG)\n";
+    for (int p = 0; p < 4; ++p) {
+        analyser += std::to_string(1000000000LL + 500000000LL * p);
+        for (const Complex& v : amplifierAt(p))
+            analyser += "," + toShortString(v.re) + "," + toShortString(v.im);
+        analyser += "\n";
+    }
+    std::string longText = amplifierCsv(Layout::longFirst, "Freq(MHz)", 1);
+    longText = "! exported by a bench script\n\n" + longText;
+    for (const std::string& text : {analyser, longText}) {
+        const std::string what = text.substr(0, text.find('\n'));
+        for (const NamedReader& r : kReaders) {
+            const auto set = r.read(text);
+            ASSERT_TRUE(set) << what << " " << r.label;
+            EXPECT_TRUE(set->readWarnings.empty()) << what << " " << r.label;
+            ASSERT_EQ(set->s2pData.size(), 4u) << what << " " << r.label;
+            for (std::size_t p = 0; p < 4; ++p) {
+                EXPECT_EQ(set->s2pData[p].freq, 1.0 + 0.5 * static_cast<double>(p)) << what;
+                for (std::size_t v = 0; v < 4; ++v)
+                    expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v], what);
+            }
+        }
+        const CsvFileRead opened = openCsv(text);
+        EXPECT_FALSE(opened.set.isSpreadsheet) << what;
+        EXPECT_EQ(opened.asTableBecause, "") << what;
+    }
+    // A table under comment lines is headed by its heading.
+    const CsvFileRead table = openCsv("!Exported 2026-12-16\n\nPart,Value\nR1,5\n");
+    ASSERT_TRUE(table.set.isSpreadsheet && table.set.tableHeaders && table.set.tableRows);
+    EXPECT_EQ(*table.set.tableHeaders, (std::vector<std::string>{"Part", "Value"}));
+    EXPECT_EQ(table.set.tableRows->size(), 1u);
 }
 
 }  // namespace korvex::csv_columns_test

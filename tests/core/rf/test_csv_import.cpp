@@ -143,7 +143,7 @@ TEST(CsvLong, SkipsLinesThatCannotBeUsed) {
     const std::string text =
         "freq(ghz),portfrom,PORTTO,re,IM\n"  // any letter case
         "1,1.0,1,9,9\n"                      // not a whole port number
-        "1,0,1,9,9\n"
+        "1,,1,9,9\n"
         "1,1,-1,9,9\n"
         "1,1,x,9,9\n"
         "f,1,1,9,9\n"  // frequency not a number
@@ -183,7 +183,7 @@ TEST(CsvLong, ValueColumnsByHeader) {
         {"Freq(GHz),PortFrom,PortTo,Im,Re", "1,1,1,3,4", "RI", {4, 3}},
         // Neither pair named: the last two columns are the real and imaginary parts.
         {"Freq(GHz),PortFrom,PortTo,Note,A,B", "1,1,1,x,0.3,-0.4", "RI", {0.3, -0.4}},
-        {"Freq(GHz),PortFrom,PortTo,dB,Phase", "1,1,1,7,8", "RI", {7, 8}},
+        {"Freq(GHz),PortFrom,PortTo,dB,Phase", "1,1,1,20,90", "DB", {0, 10}},
     };
     for (const auto& c : cases) {
         const auto f = _parseCsvToRfFile(std::string(c.header) + "\n" + c.line + "\n", "v.csv");
@@ -198,8 +198,8 @@ TEST(CsvLayouts, FrequencyUnitFromTheFirstHeaderCell) {
         const char* first;
         double ghz;  // of the value 2400
     } cases[] = {
-        {"Freq(MHz)", 2.4},  {"Freq(Hz)", 2.4e-6}, {"Freq ( kHz )", 2.4e-3}, {"FREQ(GHZ)", 2400},
-        {"Frequency", 2400}, {"MyFreq(mhz)", 2.4},
+        {"Freq(MHz)", 2.4},  {"Freq(Hz)", 2.4e-6}, {"Freq ( kHz )", 2.4e-3},
+        {"FREQ(GHZ)", 2400}, {"Frequency", 2400},  {"MyFreq(mhz)", 2.4},
     };
     for (const auto& c : cases) {
         const auto f =
@@ -263,8 +263,8 @@ TEST(CsvLong, Refusals) {
     EXPECT_THROW(
         _parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,Re,Im\n1,1,99999999999999999999,0,0\n", "e.csv"),
         korvex::Error);
-    // A line skipped for one port is not refused for the other.
-    EXPECT_FALSE(_parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,Re,Im\n1,500,0,0,0\n", "e.csv"));
+    // A line left out for one port is not refused for the other.
+    EXPECT_FALSE(_parseCsvToRfFile("Freq(GHz),PortFrom,PortTo,Re,Im\n1,500,x,0,0\n", "e.csv"));
     // Few lines, each naming port 99 at its own frequency, would pad to gigabytes.
     std::string sparse = "Freq(GHz),PortFrom,PortTo,Re,Im\n";
     for (int i = 0; i < 7000; ++i) sparse += std::to_string(i) + ",99,99,1,0\n";
