@@ -1506,6 +1506,62 @@ void bandPresetCase(benchmark::State& state) {
     state.counters["place_ms"] = placeMs;
 }
 
+// Open Mkr of a file of six markers onto a chart of 10,000 sets, from the file picked to the frame
+// that shows the markers and their read-outs ("open_ms", its "_cpu" the same turn's time on the
+// processor); the markers are taken away between rounds.
+void BM_ManySetsOpenMarkers(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("six_markers.json");
+    {
+        const QByteArray text = R"({"version": 1, "unit": "GHz", "markers": [1.5, 2.0, 2.5, 3.5, 4.5, 5.5]})";
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) {
+            state.SkipWithError("could not write the markers file");
+            return;
+        }
+    }
+    // Under the program's own theme, whose style sheet every widget the rebuild makes goes through.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const QPalette palette = app->palette();
+    applyTheme(*app);
+    const auto plain = qScopeGuard([&] {
+        app->setStyleSheet(QString());
+        app->setPalette(palette);
+    });
+    RFGraphScreenState chart;
+    chart.addFiles(manyUnfiledSets(10000));
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    const auto drawn = [&] {
+        for (int round = 0; round < 2; ++round) {
+            clock.runUntil([&] { return !shown.screen.buildingTraces(); });
+            clock.settle(shown.screen);
+            clock.runUntil([&] { return !shown.screen.chartView()->strokingOnWorker(); });
+            clock.settle(shown.screen);
+        }
+    };
+    drawn();
+    StepHolds steps;
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        bool ended = true;
+        const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
+        const double wall = clock.step([&] { _loadMarkersFile(&chart, path); },
+                                       [&] { return chart.markers().size() == 6; }, drawn, &ended);
+        steps.keep("open_ms", wall, clock.heldCpuMs);
+        clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
+        state.PauseTiming();
+        if (!ended) state.SkipWithError("the markers were not opened");
+        const HeldClock kept = clock;
+        chart.loadMarkerList({});
+        drawn();
+        clock = kept;
+        state.ResumeTiming();
+    }
+    steps.report(state, clock);
+}
+BENCHMARK(BM_ManySetsOpenMarkers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Freq. Change (argument false) or Align (true) of two-ports of 1,000,000 points handed over from
 // the Plot tab, from Run to the frame that shows the outcome.
 void converterLongRunCase(benchmark::State& state, bool align) {

@@ -17,7 +17,6 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace korvex {
 
@@ -331,6 +330,34 @@ SmithViewport SmithChartView::viewport() const {
     return {data_.xView, data_.yView, static_cast<double>(width()), static_cast<double>(height())};
 }
 
+void SmithChartView::LaidPlaces::reset(std::size_t dots) {
+    std::size_t n = 64;
+    while (n < 2 * dots) n *= 2;
+    // Kept from frame to frame: a frame of a move fills a table of megabytes, and fresh memory for
+    // each frame costs as much again.
+    slots_.assign(n, kEmpty);
+}
+
+bool SmithChartView::LaidPlaces::firstAt(std::size_t picture, int x, int y) {
+    // A place lies within a few widths of the chart, and there are at most a few dozen pictures:
+    // each fits its field.
+    std::uint64_t key = (static_cast<std::uint64_t>(picture) << 48) |
+                        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x) & 0xFFFFFF) << 24) |
+                        (static_cast<std::uint32_t>(y) & 0xFFFFFF);
+    std::uint64_t h = key;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+        if (slots_[i] == key) return false;
+        if (slots_[i] == kEmpty) {
+            slots_[i] = key;
+            return true;
+        }
+    }
+}
+
 namespace {
 
 void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
@@ -526,22 +553,15 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     const std::vector<SmithMarkerDot>& markerDots = data_.markerDots ? *data_.markerDots : kNoDots;
     const bool laid = markerDots.size() > kDrawnDots;
     using Kind = std::tuple<std::string, std::uint32_t, std::uint32_t>;
-    using Picture = std::pair<QImage, QPoint>;
+    struct Picture {
+        QImage image;
+        QPoint origin;
+        std::size_t number = 0;  // in the order the pictures were made
+    };
     std::map<Kind, Picture> dotPictures;
     const SmithMarkerDot* lastDot = nullptr;
     Picture* lastPicture = nullptr;
-    struct LaidAt {
-        const Picture* picture;
-        int x, y;
-        bool operator==(const LaidAt&) const = default;
-    };
-    struct LaidAtHash {
-        std::size_t operator()(const LaidAt& l) const {
-            return std::hash<const void*>{}(l.picture) ^
-                   (std::hash<int>{}(l.x) * 31 + std::hash<int>{}(l.y) * 1000003);
-        }
-    };
-    std::unordered_set<LaidAt, LaidAtHash> laidAt;
+    if (laid) laidPlaces_.reset(markerDots.size());
     const QRectF chartRect = rect();
     for (const auto& d : markerDots) {
         const ChartPoint c = vp.toPixel(d.gamma);
@@ -561,16 +581,23 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             lastDot = &d;
             auto kind = std::make_tuple(d.label, d.dotColor, d.textColor);
             const auto found = dotPictures.find(kind);
-            lastPicture = found != dotPictures.end()        ? &found->second
-                          : dotPictures.size() >= kPictures ? nullptr
-                                                            : &dotPictures[std::move(kind)];
+            if (found != dotPictures.end()) {
+                lastPicture = &found->second;
+            } else if (dotPictures.size() >= kPictures) {
+                lastPicture = nullptr;
+            } else {
+                const std::size_t number = dotPictures.size();
+                lastPicture = &dotPictures[std::move(kind)];
+                lastPicture->number = number;
+            }
         }
         if (!lastPicture) {
             drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
                          argb(d.textColor));
             continue;
         }
-        auto& [picture, origin] = *lastPicture;
+        QImage& picture = lastPicture->image;
+        QPoint& origin = lastPicture->origin;
         if (picture.isNull()) {
             const QString label = QString::fromStdString(d.label);
             const QFontMetricsF fm(chartPixelFont(7.5, 700), p.device());
@@ -589,7 +616,7 @@ void SmithChartView::paintEvent(QPaintEvent*) {
         const int x = static_cast<int>(std::round(c.x)) + origin.x(),
                   y = static_cast<int>(std::round(c.y)) + origin.y();
         if (!chartRect.intersects(QRectF(QPointF(x, y), picture.deviceIndependentSize()))) continue;
-        if (!laidAt.insert({lastPicture, x, y}).second) continue;
+        if (!laidPlaces_.firstAt(lastPicture->number, x, y)) continue;
         p.drawImage(QPointF(x, y), picture);
     }
     for (const auto& t : data_.matchingTrace) paintSeries(p, vp, t.points, t.color, t.width, t.dash);

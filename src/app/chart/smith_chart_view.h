@@ -6,6 +6,7 @@
 #include <QLineF>
 #include <QPolygonF>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -158,6 +159,20 @@ class SmithChartView : public QWidget {
     // The last frame painted on screen, laid again while nothing it shows has changed.
     QImage frame_;
     bool frameValid_ = false;
+    // Where each marker dot picture has been laid in the frame being painted: the same picture at
+    // the same place is laid once.
+    class LaidPlaces {
+      public:
+        // Empty, with room for `dots` places.
+        void reset(std::size_t dots);
+        // True the first time picture number `picture` is laid at (x, y) since the reset.
+        bool firstAt(std::size_t picture, int x, int y);
+
+      private:
+        static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+        std::vector<std::uint64_t> slots_;
+    };
+    LaidPlaces laidPlaces_;
 };
 
 // The hover dots and read-out box over the Smith chart; it takes no pointer input.

@@ -4,6 +4,7 @@
 #include "chart/frequency_text.h"
 #include "chart/shown_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -169,6 +170,12 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
                                     in.paramVisible->begin() + std::min(n, in.paramVisible->size()));
         shownSets.push_back({j, shown, std::move(values)});
     }
+    // Thousands of sets give hundreds of thousands of dots: grown a push at a time, they were
+    // copied again at every doubling.
+    std::size_t dots = 0;
+    for (const Shown& set : shownSets)
+        dots += static_cast<std::size_t>(std::count(set.values.begin(), set.values.end(), true));
+    out.reserve(dots * in.markers.size() + 2);
     for (std::size_t i = 0; i < in.markers.size(); ++i) {
         const double f = in.markers[i];
         const std::string label = i < in.markerLabels.size() ? in.markerLabels[i] : std::string();
@@ -199,6 +206,12 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
 
 std::vector<double> smithMarkerDotsKey(const SmithMarkerDotInput& in) {
     std::vector<double> k;
+    // Thousands of sets make a key of megabytes: room for it is made once.
+    const std::size_t values = in.files.empty() || !in.files.front() || in.files.front()->s2pData.empty()
+                                   ? 0
+                                   : in.files.front()->s2pData.front().sParams.size();
+    k.reserve(32 + 2 * in.markers.size() + (in.paramVisible ? in.paramVisible->size() : 0) +
+              in.files.size() * (8 + 3 * (1 + 2 * values)));
     const auto add = [&](double v) { k.push_back(v); };
     const auto addPtr = [&](const void* p) { add(static_cast<double>(reinterpret_cast<std::uintptr_t>(p))); };
     add(static_cast<double>(in.markers.size()));

@@ -347,6 +347,31 @@ class TestSmithChart : public QObject {
         QCOMPARE(img.pixelColor(2, 2), QColor(Qt::white));  // outside the unit circle: blank
     }
 
+    void manyMarkerDotsAreLaidOncePerPictureAndPlace() {
+        // Past a few hundred dots each kind is laid as a picture: a repeat at the same place
+        // changes nothing, and a dot of another kind at that place, or one laid partly left of
+        // or above the chart, still shows.
+        const SmithMarkerDot a1{Complex{0, -0.5}, "M1", 0xFF9E9E9E, 0xFF2196F3};
+        const SmithMarkerDot b1{Complex{0, -0.5}, "M2", 0xFF9E9E9E, 0xFFF44336};
+        const SmithMarkerDot aEdge{Complex{-1, 0}, "M1", 0xFF9E9E9E, 0xFF2196F3};
+        const SmithMarkerDot bTop{Complex{0.3, 1}, "M2", 0xFF9E9E9E, 0xFFF44336};
+        const auto picture = [](std::vector<SmithMarkerDot> dots) {
+            // Dots far off the chart make the count; they lay nothing.
+            dots.resize(400, SmithMarkerDot{Complex{60, 60}, "M9", 0xFF9E9E9E, 0xFF000000});
+            SmithChartView view;
+            view.resize(206, 206);
+            SmithChartData d;
+            d.markerDots = std::make_shared<const std::vector<SmithMarkerDot>>(std::move(dots));
+            view.setData(d);
+            return view.grab().toImage();
+        };
+        const QImage once = picture({a1, b1, aEdge, bTop});
+        QCOMPARE(picture({a1, a1, b1, a1, b1, aEdge, aEdge, bTop, bTop}), once);
+        QVERIFY(picture({a1, aEdge, bTop}) != once);
+        QVERIFY(picture({a1, b1, bTop}) != once);
+        QVERIFY(picture({a1, b1, aEdge}) != once);
+    }
+
     void plotIsSquareAndGrabKeepsTheFrameSize() {
         SmithChartFrame frame;
         QSignalSpy sizes(&frame, &SmithChartFrame::plotSizeChanged);
