@@ -133,9 +133,12 @@ class ToolsTabState : public TabState {
     // The snapshot holds the chart's tuning markers with their bandwidths and ports, as a circuit
     // file does.
     nlohmann::ordered_json getSimulatorSnapshot() const;
-    // Throws korvex::Error before anything changes when a value has the wrong type. The snapshot's
+    // The same made later, on a worker, from a copy of the circuit and the markers as they are now:
+    // with a long device the snapshot is megabytes of values.
+    std::function<nlohmann::ordered_json()> simulatorSnapshotLater() const;
+    // Throws korvex::Error before anything changes when a value does not fit the tab. The snapshot's
     // tuning markers, when it holds them, replace the chart's; one without keeps the chart's.
-    void applySimulatorSnapshot(const nlohmann::json& snapshot);
+    void applySimulatorSnapshot(SimulatorSnapshot snapshot);
 
     // ---- set-up, drift and the Z2P_E device
     // After the set-up dialog's Apply stored its values: lines brought up to date, sweep re-run and

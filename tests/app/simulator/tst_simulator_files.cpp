@@ -73,8 +73,9 @@ class TestSimulatorFiles : public QObject {
     // The Simulator tab's side-panel column, as the window builds it, saying its messages to `said`.
     static std::unique_ptr<ChartColumn> simulatorColumn(Tab& tab, SettingsStore& store, QStringList& said) {
         ChartColumnSetup setup = ChartColumnSetup::simulator(
-            tab.state.chartState(), [&tab] { return nlohmann::json(tab.state.getSimulatorSnapshot()); },
-            [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); });
+            tab.state.chartState(),
+            [&tab] { return [make = tab.state.simulatorSnapshotLater()] { return nlohmann::json(make()); }; },
+            [&tab](SimulatorSnapshot s) { tab.state.applySimulatorSnapshot(std::move(s)); });
         setup.snack = [&said](const QString& text, StepOutcome) { said << text; };
         setup.settings = &store;
         auto column = std::make_unique<ChartColumn>(std::move(setup));
@@ -416,7 +417,7 @@ class TestSimulatorFiles : public QObject {
 
         const std::string snapshot = t.state.getSimulatorSnapshot().dump();
         Tab loaded;
-        loaded.state.applySimulatorSnapshot(nlohmann::json::parse(snapshot));
+        loaded.state.applySimulatorSnapshot(readSimulatorSnapshot(nlohmann::json::parse(snapshot)));
         QCOMPARE(loaded.state.getSimulatorSnapshot().dump(), snapshot);
     }
 
@@ -468,6 +469,7 @@ class TestSimulatorFiles : public QObject {
         t.chart().restoreMarkersFromCkt(markers, bws, ports);
         auto saving = columnOf(t);
         saving->configRow()->saveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!saving->configRow()->isSaving(), 20000);
         // The device and the result come back from the circuit: nothing is named as lost.
         QCOMPARE(said.last(), QString("Saved As \u2713  x.pcfs"));
 
@@ -559,6 +561,7 @@ class TestSimulatorFiles : public QObject {
             QCOMPARE(t.chart().freqView(), (ViewRange{c.viewStart, c.viewStop}));
             auto saving = columnOf(t);
             saving->configRow()->saveAs();
+            QTRY_VERIFY_WITH_TIMEOUT(!saving->configRow()->isSaving(), 20000);
             QCOMPARE(said.last(), QString("Saved As \u2713  zoom.pcfs"));
 
             Tab loaded;

@@ -31,8 +31,8 @@ ChartColumnSetup ChartColumnSetup::plot(RFGraphScreenState* chart) {
 }
 
 ChartColumnSetup ChartColumnSetup::simulator(RFGraphScreenState* chart,
-                                             std::function<nlohmann::json()> getSnapshot,
-                                             std::function<void(const nlohmann::json&)> applySnapshot) {
+                                             std::function<std::function<nlohmann::json()>()> getSnapshot,
+                                             std::function<void(SimulatorSnapshot)> applySnapshot) {
     ChartColumnSetup s;
     s.chart = chart;
     s.title = "Graph List (Sim)";

@@ -25,9 +25,9 @@ struct ChartColumnSetup {
     QString extension = ".pcf";
     QString pathKey = "korvex_cfg_last_path";
     QString titleSuffix;  // of the plot settings header
-    // The simulator snapshot; given for the simulator column only.
-    std::function<nlohmann::json()> getSimSnapshot;
-    std::function<void(const nlohmann::json&)> applySimSnapshot;
+    // The simulator snapshot (ColumnBinding's); given for the simulator column only.
+    std::function<std::function<nlohmann::json()>()> getSimSnapshot;
+    std::function<void(SimulatorSnapshot)> applySimSnapshot;
     // Which data sets come back with no listed path (ColumnBinding::keptOtherwise).
     std::function<bool(const RFFile&)> keptOtherwise;
     // The folder the explorer shows (empty when none), its refresh after a save, the transient
@@ -41,8 +41,9 @@ struct ChartColumnSetup {
     // The Plot tab's column and the Simulator tab's column: the simulator's chart and how its
     // snapshot is taken and applied.
     static ChartColumnSetup plot(RFGraphScreenState* chart);
-    static ChartColumnSetup simulator(RFGraphScreenState* chart, std::function<nlohmann::json()> getSnapshot,
-                                      std::function<void(const nlohmann::json&)> applySnapshot);
+    static ChartColumnSetup simulator(RFGraphScreenState* chart,
+                                      std::function<std::function<nlohmann::json()>()> getSnapshot,
+                                      std::function<void(SimulatorSnapshot)> applySnapshot);
 };
 
 // One chart tab's column of the side panel, top to bottom: a divider, the graph list, a divider,
