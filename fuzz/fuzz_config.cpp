@@ -41,9 +41,9 @@ class Target final : public ConfigTarget {
     void replaceMarkersGhz(const std::vector<double>&) override {}
     void reapplyDeembedLater() override {}
     bool hasSimulator() const override { return true; }
-    void applySimSnapshot(const nlohmann::json& snapshot) override {
+    void applySimSnapshot(SimulatorSnapshot snapshot) override {
         SimulatorModel model;
-        (void)applySimulatorSnapshot(model, snapshot);
+        (void)applySimulatorSnapshot(model, std::move(snapshot));
     }
     void restoreWindowSizeLater(double, double) override {}
     void wait(int, std::function<void()> then) override { pending_.push_back(std::move(then)); }

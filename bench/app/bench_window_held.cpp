@@ -1849,4 +1849,212 @@ void BM_CountSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_CountSteps)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// ---------------------------------------------------------------- configurations and many sets
+
+// One named step of a case: `act` as a turn of its own, the loop until `done`, then `after` up to
+// the frame that shows the outcome; the step's longest turn and that turn's time on the processor
+// are kept under its name ("<name>" and "<name>_cpu").
+template <class Act, class Done, class After>
+void heldStep(benchmark::State& state, HeldClock& clock, StepHolds& steps, const std::string& name, Act&& act,
+              Done&& done, After&& after) {
+    bool ended = true;
+    const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
+    const double wall = clock.step(act, done, after, &ended);
+    steps.keep(name, wall, clock.heldCpuMs);
+    clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
+    if (!ended) state.SkipWithError(("no end to the step " + name).c_str());
+}
+
+// The Simulator tab around a device of `points` points, with its column of the side panel bound as
+// the window binds it, the column's messages said on a bar over the tab.
+struct SimulatorWithColumn {
+    ToolsTabState state;
+    ToolsTab view{&state, [](RFFilePtr, bool) {}};
+    MessageBar bar{&view};
+    std::unique_ptr<ChartColumn> column;
+
+    SimulatorWithColumn(std::size_t points, HeldClock& clock) {
+        view.resize(1200, 900);
+        view.show();
+        ChartColumnSetup setup = ChartColumnSetup::simulator(
+            state.chartState(),
+            [this] { return [make = state.simulatorSnapshotLater()] { return nlohmann::json(make()); }; },
+            [this](SimulatorSnapshot snapshot) { state.applySimulatorSnapshot(std::move(snapshot)); });
+        setup.snack = [this](const QString& t, StepOutcome outcome) { bar.showOutcome(outcome, t); };
+        column = std::make_unique<ChartColumn>(std::move(setup));
+        column->resize(300, 900);
+        column->show();
+        state.loadSnpFileFromPlot(makeRFFile("long_sweep.s2p", longTwoPort(points)));
+        clock.runUntil([&] { return !state.model().simPoints.empty(); });
+        drawn(clock);
+    }
+    // Up to the frame with every trace drawn, those stroked on a worker laid over it.
+    void drawn(HeldClock& clock) {
+        RFGraphScreen& screen = *view.screen();
+        for (int round = 0; round < 2; ++round) {
+            clock.runUntil([&] { return !screen.buildingTraces(); });
+            clock.settle(view);
+            clock.runUntil([&] { return !screen.chartView()->strokingOnWorker(); });
+            clock.settle(view);
+            clock.settle(*column);
+        }
+    }
+};
+
+// Simulator -> Cfg. Save As of a device of `points` points ("save_ms"), then Cfg. Load of the file
+// written ("load_ms"), each from the click to the frame that shows its message and the chart; with
+// `overLimit`, a device too large for the file, whose refusal is timed alone.
+void longDeviceConfigCase(benchmark::State& state, std::size_t points, bool overLimit) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.pcfs");
+    HeldClock clock;
+    SimulatorWithColumn sim(points, clock);
+    FileDialogs::Answers answers;
+    answers.saveFile = [&](const QString&, const QString&) { return path; };
+    answers.openFile = [&](const QString&) { return path; };
+    FileDialogs::setAnswers(&answers);
+    StepHolds steps;
+    const auto after = [&] { sim.drawn(clock); };
+    const auto says = [&](const char* a, const char* b) {
+        return [&sim, a, b] {
+            const QString t = sim.bar.currentText();
+            return t.startsWith(a) || t.startsWith(b);
+        };
+    };
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sim.bar.hideCurrent();
+        clock.settle(sim.view);
+        state.ResumeTiming();
+        heldStep(
+            state, clock, steps, "save_ms", [&] { sim.column->configRow()->saveAs(); },
+            says("Saved As", "Save As failed"), after);
+        state.PauseTiming();
+        const QString saved = sim.bar.currentText();
+        state.ResumeTiming();
+        if (overLimit != saved.startsWith("Save As failed")) {
+            state.SkipWithError(("the save ended otherwise: " + saved.left(200)).toStdString().c_str());
+            break;
+        }
+        if (overLimit) continue;
+        state.PauseTiming();
+        sim.bar.hideCurrent();
+        clock.settle(sim.view);
+        state.ResumeTiming();
+        heldStep(
+            state, clock, steps, "load_ms", [&] { sim.column->configRow()->load(); },
+            [&] {
+                const QString t = sim.bar.currentText();
+                return (t.startsWith("Loaded") || t.startsWith("Load failed")) &&
+                       !sim.state.model().simPoints.empty();
+            },
+            after);
+        state.PauseTiming();
+        const QString loaded = sim.bar.currentText();
+        const auto& device = sim.state.model().dutBlock;
+        const bool whole = device && device->s2pFile && device->s2pFile->s2pData.size() == points;
+        state.ResumeTiming();
+        if (!loaded.startsWith("Loaded") || !whole) {
+            state.SkipWithError(("the load ended otherwise: " + loaded.left(200)).toStdString().c_str());
+            break;
+        }
+    }
+    FileDialogs::setAnswers(nullptr);
+    steps.report(state, clock);
+}
+
+// The Plot tab's chart of `count` small two-ports: Open SNP of a zip of them ("open_ms"), or
+// Cfg. Load of a configuration listing them as files of their own ("load_ms"), each from the click
+// to the frame that shows every trace and the message; the chart is cleared between rounds.
+void manySetsOpenCase(benchmark::State& state, int count, bool listedFiles) {
+    QTemporaryDir dir;
+    const QStringList paths =
+        listedFiles ? writeManySetFiles(dir.path(), count) : QStringList{writeManySetsZip(dir.path(), count)};
+    if (paths.isEmpty() || paths.front().isEmpty()) {
+        state.SkipWithError("could not write the sets");
+        return;
+    }
+    const QString pcf = dir.filePath("many.pcf");
+    RFGraphScreenState chart;
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
+    ChartColumnSetup setup = ChartColumnSetup::plot(&chart);
+    setup.snack = [&](const QString& t, StepOutcome outcome) { shown.bar.showOutcome(outcome, t); };
+    ChartColumn column(setup);
+    column.resize(300, 900);
+    column.show();
+    FileDialogs::Answers answers;
+    answers.saveFile = [&](const QString&, const QString&) { return pcf; };
+    answers.openFile = [&](const QString&) { return listedFiles ? pcf : paths.front(); };
+    FileDialogs::setAnswers(&answers);
+    const auto drawn = [&] {
+        for (int round = 0; round < 2; ++round) {
+            clock.runUntil([&] { return !screen.buildingTraces(); });
+            clock.settle(screen);
+            clock.runUntil([&] { return !screen.chartView()->strokingOnWorker(); });
+            clock.settle(screen);
+            clock.settle(column);
+        }
+    };
+    if (listedFiles) {
+        bool loaded = false;
+        ChartFileActions(&chart).loadSharedPathsInBackground(
+            paths, [&](const std::vector<SharedPathLoad>&) { loaded = true; });
+        clock.runUntil([&] { return loaded && !chart.isLoading(); });
+        column.configRow()->saveAs();
+        clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
+    }
+    const std::size_t all = static_cast<std::size_t>(count);
+    // The message is taken as it shows: drawing every trace may outlast it.
+    QString said;
+    QObject::connect(&shown.bar, &MessageBar::messageShown, [&](const QString& t) { said = t; });
+    StepHolds steps;
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chart.clearFiles();
+        shown.bar.hideCurrent();
+        QThreadPool::globalInstance()->waitForDone();
+        drawn();
+        state.ResumeTiming();
+        said.clear();
+        if (listedFiles)
+            heldStep(
+                state, clock, steps, "load_ms", [&] { column.configRow()->load(); },
+                [&] { return said.startsWith("Load"); }, drawn);
+        else
+            heldStep(
+                state, clock, steps, "open_ms", [&] { ChartFileActions(&chart)._loadFile(); },
+                [&] { return !chart.isLoading() && chart.files().size() == all; }, drawn);
+        state.PauseTiming();
+        const bool whole = chart.files().size() == all;
+        state.ResumeTiming();
+        if (!whole || !said.startsWith("Loaded")) {
+            state.SkipWithError(("the sets did not all load: " + said.left(200)).toStdString().c_str());
+            break;
+        }
+    }
+    FileDialogs::setAnswers(nullptr);
+    steps.report(state, clock);
+}
+
+// Arguments: 0 Simulator Cfg. Save As and Cfg. Load of a device of 100,000 points; 1 Cfg. Save As
+// of a device of 600,000 points, too large for the file and refused; 2 Plot Open SNP of a zip of
+// 10,000 small two-ports; 3 Plot Cfg. Load of a configuration listing 10,000 such files.
+void BM_ConfigHolds(benchmark::State& state) {
+    switch (state.range(0)) {
+        case 0:
+            return longDeviceConfigCase(state, 100'000, false);
+        case 1:
+            return longDeviceConfigCase(state, 600'000, true);
+        case 2:
+            return manySetsOpenCase(state, 10000, false);
+        case 3:
+            return manySetsOpenCase(state, 10000, true);
+    }
+}
+BENCHMARK(BM_ConfigHolds)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

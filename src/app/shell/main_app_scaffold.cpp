@@ -319,11 +319,12 @@ void MainAppScaffold::completeFirstFrame() {
          {ChartColumnSetup::plot(graphState_),
           ChartColumnSetup::simulator(
               toolsState_->chartState(),
-              [tools = QPointer<ToolsTabState>(toolsState_)]() -> nlohmann::json {
-                  return tools ? nlohmann::json(tools->getSimulatorSnapshot()) : nlohmann::json::object();
+              [tools = QPointer<ToolsTabState>(toolsState_)]() -> std::function<nlohmann::json()> {
+                  if (!tools) return [] { return nlohmann::json::object(); };
+                  return [make = tools->simulatorSnapshotLater()] { return nlohmann::json(make()); };
               },
-              [tools = QPointer<ToolsTabState>(toolsState_)](const nlohmann::json& snapshot) {
-                  if (tools) tools->applySimulatorSnapshot(snapshot);
+              [tools = QPointer<ToolsTabState>(toolsState_)](SimulatorSnapshot snapshot) {
+                  if (tools) tools->applySimulatorSnapshot(std::move(snapshot));
               },
               [tools = QPointer<ToolsTabState>(toolsState_)](const RFFile& set) {
                   return tools && tools->snapshotGivesBack(set);

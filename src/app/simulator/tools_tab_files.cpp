@@ -249,14 +249,25 @@ void ToolsTabState::showCircuitDevice() {
 }
 
 nlohmann::ordered_json ToolsTabState::getSimulatorSnapshot() const {
-    const CircuitMarkers markers = tuningMarkers();
-    return simulatorSnapshot(model_, chart_ ? &markers : nullptr);
+    return simulatorSnapshotLater()();
 }
 
-void ToolsTabState::applySimulatorSnapshot(const nlohmann::json& snapshot) {
+std::function<nlohmann::ordered_json()> ToolsTabState::simulatorSnapshotLater() const {
+    // The circuit's blocks share their data sets with the tab's; a device's points are never changed
+    // in place, only replaced, so the worker reads them as they were at the copy.
+    SimCircuit circuit = model_;
+    circuit.onSimulated = {};
+    std::optional<CircuitMarkers> markers;
+    if (chart_) markers = tuningMarkers();
+    return [circuit = std::move(circuit), markers = std::move(markers)] {
+        return simulatorSnapshot(circuit, markers ? &*markers : nullptr);
+    };
+}
+
+void ToolsTabState::applySimulatorSnapshot(SimulatorSnapshot snapshot) {
     SimulatorModel next = model_;
     std::optional<CircuitMarkers> markers;
-    ::korvex::applySimulatorSnapshot(next, snapshot, &markers);
+    ::korvex::applySimulatorSnapshot(next, std::move(snapshot), &markers);
     model_ = std::move(next);
     renewCollidingIds(model_);
     // The device's trace comes from the snapshot, which holds its data, whatever way the device came

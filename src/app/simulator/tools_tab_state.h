@@ -133,9 +133,12 @@ class ToolsTabState : public TabState {
     // The snapshot holds the chart's tuning markers with their bandwidths and ports, as a circuit
     // file does.
     nlohmann::ordered_json getSimulatorSnapshot() const;
-    // Throws korvex::Error before anything changes when a value has the wrong type. The snapshot's
+    // The same made later, on a worker, from a copy of the circuit and the markers as they are now:
+    // with a long device the snapshot is megabytes of values.
+    std::function<nlohmann::ordered_json()> simulatorSnapshotLater() const;
+    // Throws korvex::Error before anything changes when a value does not fit the tab. The snapshot's
     // tuning markers, when it holds them, replace the chart's; one without keeps the chart's.
-    void applySimulatorSnapshot(const nlohmann::json& snapshot);
+    void applySimulatorSnapshot(SimulatorSnapshot snapshot);
     // Whether applying the snapshot taken now shows `set` on the chart again: the circuit's device
     // and the computed results do; a device the circuit no longer holds, or a drift run, does not.
     bool snapshotGivesBack(const RFFile& set) const;

@@ -71,7 +71,8 @@ std::string listedFilesNote(const ListedFilesLoad& files) {
 struct Read {
     ConfigReader reader;
     ConfigReaderRules rules;
-    json doc;
+    ConfigDocument file;
+    const json& doc = file.doc;
     ConfigTarget* target;
     std::function<void(const ConfigReadResult&)> done;
     bool chartStateRan = false;
@@ -84,9 +85,9 @@ struct Read {
     // The de-embedding fixtures left out because a fixture row refuses their names.
     std::vector<ListedFilesLoad::NotLoaded> fixturesLeftOut;
 
-    Read(ConfigReader k, ConfigReaderRules r, json d, ConfigTarget* t,
+    Read(ConfigReader k, ConfigReaderRules r, ConfigDocument d, ConfigTarget* t,
          std::function<void(const ConfigReadResult&)> f)
-        : reader(k), rules(std::move(r)), doc(std::move(d)), target(t), done(std::move(f)) {}
+        : reader(k), rules(std::move(r)), file(std::move(d)), target(t), done(std::move(f)) {}
     Read(const Read&) = delete;
     Read& operator=(const Read&) = delete;
     // A read whose pending step was dropped (the tab went away while it waited) is reported as
@@ -135,14 +136,19 @@ const json* objectAt(const json& j, const char* key) {
     return it != j.end() && it->is_object() ? &*it : nullptr;
 }
 
-// The simulator snapshot the read applies, or none when its rules or its tab leave it out. One
-// rule for both uses: the check before anything changes judges the snapshot later applied.
-const json* simStateToApply(const Read& r, bool chartStateRuns) {
+// Whether the read applies the file's simulator snapshot, by its rules and its tab. One rule for both
+// uses: the check before anything changes judges the snapshot later applied.
+bool simStateApplies(const Read& r, bool chartStateRuns) {
     using Sim = ConfigReaderRules::SimState;
     const bool allowed = r.rules.simState == Sim::whenPresent ||
                          (r.rules.simState == Sim::onlyAfterChartState && chartStateRuns);
-    const json* sim = objectAt(r.doc, "simState");
-    return sim && allowed && r.target->hasSimulator() ? sim : nullptr;
+    return r.file.hasSimState && allowed && r.target->hasSimulator();
+}
+
+// The snapshot as read; throws its cause when it could not be read.
+SimulatorSnapshot& simStateOf(ConfigDocument& file) {
+    if (!file.simState) throw Error(file.simStateError);
+    return *file.simState;
 }
 
 // Steps 5.3 onwards of the chart state, then the simulator and the window.
@@ -167,8 +173,9 @@ void finishRead(const std::shared_ptr<Read>& r, const ChartStateRecord* cs, bool
         return;
 
     const json& doc = r->doc;
-    if (const json* sim = simStateToApply(*r, r->chartStateRan))
-        if (!guarded(r, [&] { t.applySimSnapshot(*sim); })) return;
+    if (simStateApplies(*r, r->chartStateRan) &&
+        !guarded(r, [&] { t.applySimSnapshot(std::move(simStateOf(r->file))); }))
+        return;
 
     if (!r->rules.windowNeedsChartState || r->chartStateRan) {
         if (const json* w = objectAt(doc, "window")) {
@@ -198,9 +205,29 @@ bool acceptsConfigPath(ConfigReader reader, std::string_view path) {
                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
 }
 
-void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& target,
+ConfigDocument splitConfigDocument(json doc) {
+    ConfigDocument out;
+    if (auto sim = doc.find("simState"); doc.is_object() && sim != doc.end() && sim->is_object()) {
+        out.hasSimState = true;
+        try {
+            out.simState = readSimulatorSnapshot(*sim);
+        } catch (const std::exception& e) {
+            out.simStateError = e.what();
+        }
+        doc.erase(sim);
+    }
+    out.doc = std::move(doc);
+    return out;
+}
+
+void applyConfigDocument(ConfigReader reader, json doc, ConfigTarget& target,
                          std::function<void(const ConfigReadResult&)> done) {
-    auto r = std::make_shared<Read>(reader, rulesFor(reader), doc, &target, std::move(done));
+    applyConfigDocument(reader, splitConfigDocument(std::move(doc)), target, std::move(done));
+}
+
+void applyConfigDocument(ConfigReader reader, ConfigDocument doc, ConfigTarget& target,
+                         std::function<void(const ConfigReadResult&)> done) {
+    auto r = std::make_shared<Read>(reader, rulesFor(reader), std::move(doc), &target, std::move(done));
     ConfigTarget& t = target;
 
     if (!r->doc.is_object()) return r->finish(Outcome::failed, "not a configuration file (no JSON object)");
@@ -230,7 +257,7 @@ void applyConfigDocument(ConfigReader reader, const json& doc, ConfigTarget& tar
             if (csJson) ChartStateRecord::requireMarkerBound(*csJson);
             // So is a simulator snapshot the tab would refuse: a file is not half applied for it.
             // The chart state runs when the file holds one and the tab has a chart.
-            if (const json* sim = simStateToApply(*r, chartStateRuns)) checkSimulatorSnapshot(*sim);
+            if (simStateApplies(*r, chartStateRuns)) checkSimulatorSnapshot(simStateOf(r->file));
             if (auto s = r->doc.find("selectedIndex"); s != r->doc.end() && !s->is_null()) {
                 if (!s->is_number_integer()) throw Error("'selectedIndex' is not an integer");
                 selected = static_cast<int>(std::clamp<std::int64_t>(s->get<std::int64_t>(), -1, 1 << 30));

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/korvex_config.h"
+#include "sim/circuit_file.h"
 
 namespace korvex {
 
@@ -89,7 +91,7 @@ class ConfigTarget {
     virtual void reapplyDeembedLater() = 0;
 
     virtual bool hasSimulator() const = 0;
-    virtual void applySimSnapshot(const nlohmann::json& snapshot) = 0;
+    virtual void applySimSnapshot(SimulatorSnapshot snapshot) = 0;
 
     // After the next frame, resizes the program's own window (sizes below 400 by 300 ignored).
     virtual void restoreWindowSizeLater(double width, double height) = 0;
@@ -108,10 +110,24 @@ struct ConfigReadResult {
     std::string note;
 };
 
+// A decoded file with its simulator snapshot read apart: the part that holds the device's data is
+// read where the text is decoded (on a worker), so that applying the file only installs it.
+struct ConfigDocument {
+    nlohmann::json doc;  // the file's object, without "simState"
+    bool hasSimState = false;
+    // The snapshot as read, or why it could not be (its cause).
+    std::optional<SimulatorSnapshot> simState;
+    std::string simStateError;
+};
+ConfigDocument splitConfigDocument(nlohmann::json doc);
+
 // Applies a decoded file to the target by the reader's rules and calls `done` once. Every record the
 // file holds is read and checked first: a file refused for any of them changes nothing. A failure
 // of the target while it applies stops the reader where it happened.
-void applyConfigDocument(ConfigReader reader, const nlohmann::json& doc, ConfigTarget& target,
+void applyConfigDocument(ConfigReader reader, ConfigDocument doc, ConfigTarget& target,
+                         std::function<void(const ConfigReadResult&)> done);
+// The same for a file's object not yet split.
+void applyConfigDocument(ConfigReader reader, nlohmann::json doc, ConfigTarget& target,
                          std::function<void(const ConfigReadResult&)> done);
 
 }  // namespace korvex

@@ -264,7 +264,7 @@ ordered_json configDocument(const ConfigSnapshot& s) {
         window["height"] = s.window->height;
     }
     j["window"] = std::move(window);
-    if (s.simState) j["simState"] = ordered_json(*s.simState);
+    if (s.simState) j["simState"] = ordered_json(s.simState());
     return j;
 }
 

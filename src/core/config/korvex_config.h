@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -65,7 +66,9 @@ struct ConfigSnapshot {
     std::optional<ChartStateRecord> chartState;  // with the chart screen only
     std::optional<DeembedRecord> deembed;        // likewise
     std::optional<WindowSize> window;            // none: written as {}
-    std::optional<nlohmann::json> simState;      // simulator configurations only
+    // Simulator configurations only: makes the simulator snapshot when the text is made. It holds
+    // the device's data, megabytes of text, and is made on a worker from values taken with the rest.
+    std::function<nlohmann::json()> simState;
     // Not written: the chart's data sets the file cannot give back, for the save's message
     // (notKeptText); empty when it gives back all.
     std::string notKept;

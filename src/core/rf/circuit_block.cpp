@@ -19,6 +19,20 @@ constexpr std::string_view kBlockTypeNames[] = {
     "seriesParaRC", "shuntSerLC", "shuntSerLR", "shuntSerRC",
 };
 
+// A data set is written with the block of a device or a port; a real part's comes from the library.
+bool writesData(const CircuitBlock& b) {
+    return b.s2pFile && (b.type == BlockType::s2p || b.type == BlockType::port);
+}
+
+nlohmann::ordered_json pointJson(const TouchstonePoint& p) {
+    auto values = nlohmann::ordered_json::array();
+    for (const Complex& c : p.sParams) values.push_back({c.re, c.im});
+    nlohmann::ordered_json point;
+    point["f"] = p.freq;
+    point["s"] = std::move(values);
+    return point;
+}
+
 std::int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -362,21 +376,24 @@ nlohmann::ordered_json CircuitBlock::toJson() const {
     if (s2pFile) {
         j["s2pName"] = s2pFile->name;
         j["s2pHeader"] = s2pFile->s2pHeader;
-        if (type == BlockType::s2p || type == BlockType::port) {
+        if (writesData(*this)) {
             auto points = nlohmann::ordered_json::array();
-            for (const TouchstonePoint& p : s2pFile->s2pData) {
-                auto values = nlohmann::ordered_json::array();
-                for (const Complex& c : p.sParams) values.push_back({c.re, c.im});
-                nlohmann::ordered_json point;
-                point["f"] = p.freq;
-                point["s"] = std::move(values);
-                points.push_back(std::move(point));
-            }
+            for (const TouchstonePoint& p : s2pFile->s2pData) points.push_back(pointJson(p));
             j["s2pData"] = std::move(points);
         }
     }
     if (s2pFile2) j["s2pName2"] = s2pFile2->name;
     return j;
+}
+
+JsonSize CircuitBlock::dataJsonSizeAtLeast() const {
+    if (!writesData(*this) || s2pFile->s2pData.empty()) return {};
+    // A point of the same shape whose numbers are all 0, with the comma before it: the shortest any
+    // of the points is written.
+    const TouchstonePoint least(0.0, SParamList(s2pFile->s2pData.front().sParams.size()));
+    const std::string text = "," + pointJson(least).dump();
+    const std::uint64_t n = s2pFile->s2pData.size();
+    return {n * text.size(), n * jsonCostOf(text)};
 }
 
 CircuitBlock CircuitBlock::fromJson(const nlohmann::ordered_json& j) {

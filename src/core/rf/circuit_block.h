@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "rf/json_budget.h"
 #include "rf/rf_file.h"
 
 namespace korvex {
@@ -76,6 +77,9 @@ struct CircuitBlock {
     CircuitBlock clone() const { return *this; }
 
     nlohmann::ordered_json toJson() const;
+    // What toJson's data set comes to at least, from its count of points alone: every point is
+    // written in one shape, and each of its numbers in a few characters or more.
+    JsonSize dataJsonSizeAtLeast() const;
     // Reads a block from its JSON map. A value of the wrong JSON kind throws korvex::Error and no
     // block is returned. A map without "id" takes a fresh id, unique within the process.
     static CircuitBlock fromJson(const nlohmann::ordered_json& j);

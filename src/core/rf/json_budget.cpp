@@ -67,11 +67,16 @@ void checkJsonTextToRead(std::string_view text, const std::string& kind) {
 }
 
 void checkJsonTextToWrite(std::string_view text, const std::string& kind) {
-    if (text.size() > kMaxJsonFileBytes)
-        throw Error("the file would be " + jsonMegabytes(text.size()) + ", " + overFileLimit(kind) +
+    // An oversized text is refused for its size before its values are counted.
+    checkJsonSizeToWrite({text.size(), text.size() > kMaxJsonFileBytes ? 0 : jsonCostOf(text)}, kind);
+}
+
+void checkJsonSizeToWrite(const JsonSize& size, const std::string& kind) {
+    if (size.bytes > kMaxJsonFileBytes)
+        throw Error("the file would be " + jsonMegabytes(size.bytes) + ", " + overFileLimit(kind) +
                     "; nothing was written");
-    if (const std::uint64_t cost = jsonCostOf(text); cost > kMaxJsonBuildBytes)
-        throw Error("the file would hold too many values to load again " + overBuildLimit(cost) +
+    if (size.cost > kMaxJsonBuildBytes)
+        throw Error("the file would hold too many values to load again " + overBuildLimit(size.cost) +
                     "; nothing was written");
 }
 

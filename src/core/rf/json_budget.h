@@ -27,5 +27,18 @@ void checkJsonTextToRead(std::string_view text, const std::string& kind);
 // The same rule for a text about to be written, said as what the file would be: the writer refuses
 // it before anything is written, and any old file stays whole.
 void checkJsonTextToWrite(std::string_view text, const std::string& kind);
+// What a text comes to: its bytes and what its document costs (jsonCostOf).
+struct JsonSize {
+    std::uint64_t bytes = 0;
+    std::uint64_t cost = 0;
+    JsonSize& operator+=(const JsonSize& o) {
+        bytes += o.bytes;
+        cost += o.cost;
+        return *this;
+    }
+};
+// The same rule for a text whose size is known before it is made: a writer that can tell from its
+// data alone what the text comes to at least refuses it without making it.
+void checkJsonSizeToWrite(const JsonSize& size, const std::string& kind);
 
 }  // namespace korvex

@@ -19,6 +19,8 @@ using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
 
 constexpr const char* kCircuitFileKind = "a circuit file";
+// The simulator snapshot is written only into a Simulator configuration.
+constexpr const char* kSnapshotFileKind = "a configuration file";
 
 [[noreturn]] void fail(const std::string& what) {
     throw Error(what);
@@ -402,11 +404,18 @@ void checkBlockCount(const Json* input, const Json* branches) {
     requireBlockCount(n);
 }
 
-// The same count of a circuit about to be written: a file its reader would refuse is not written.
-void checkBlockCountToWrite(const SimCircuit& c) {
+// A circuit about to be written, before its text is made: the block count its reader takes, and
+// the size its data sets alone give the file at least. A file its reader would refuse is not
+// written, and a device too large for it is refused at once, not after seconds spent on its text.
+void checkCircuitToWrite(const SimCircuit& c, const std::string& kind) {
     std::size_t n = c.inputBlocks.size();
     for (const auto& [port, blocks] : c.outputBranches) n += blocks.size();
     requireBlockCount(n);
+    JsonSize data = c.dutBlock ? c.dutBlock->dataJsonSizeAtLeast() : JsonSize{};
+    for (const CircuitBlock& b : c.inputBlocks) data += b.dataJsonSizeAtLeast();
+    for (const auto& [port, blocks] : c.outputBranches)
+        for (const CircuitBlock& b : blocks) data += b.dataJsonSizeAtLeast();
+    checkJsonSizeToWrite(data, kind);
 }
 
 // The tuning markers as both files store them, checked by the reader's rule so that what is
@@ -431,7 +440,7 @@ std::string encodeCircuitFile(const SimulatorModel& m, const CircuitMarkers& mar
                               const std::string& timestamp) {
     // The reader's rules for the markers and the blocks, first: a circuit saved always opens again.
     OJson tuning = tuningMarkersJson(markers);
-    checkBlockCountToWrite(m);
+    checkCircuitToWrite(m, kCircuitFileKind);
     OJson doc;
     doc["version"] = "1.3";
     doc["timestamp"] = timestamp;
@@ -629,7 +638,7 @@ void renewCollidingIds(SimCircuit& c) {
 nlohmann::ordered_json simulatorSnapshot(const SimCircuit& c, const CircuitMarkers* tuningMarkers) {
     // Checked before anything is built: a snapshot that its reader would refuse is never written.
     OJson tuning = tuningMarkers ? tuningMarkersJson(*tuningMarkers) : OJson();
-    checkBlockCountToWrite(c);
+    checkCircuitToWrite(c, kSnapshotFileKind);
     OJson out;
     out["startFreq"] = c.startFreq;
     out["endFreq"] = c.endFreq;
@@ -643,53 +652,67 @@ nlohmann::ordered_json simulatorSnapshot(const SimCircuit& c, const CircuitMarke
     return out;
 }
 
-int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s,
-                           std::optional<CircuitMarkers>* tuningMarkers) {
+SimulatorSnapshot readSimulatorSnapshot(const nlohmann::json& s) {
     if (!s.is_object()) fail("the simulator state is not an object");
-    const bool hasStart = find(s, "startFreq") != nullptr, hasEnd = find(s, "endFreq") != nullptr;
-    const double start = real(s, "startFreq", m.startFreq), end = real(s, "endFreq", m.endFreq);
-    const auto points = integer(s, "numPoints");
-    const auto in = integer(s, "inputPortIndex");
-    const auto out = integer(s, "activeOutputPort");
+    SimulatorSnapshot out;
+    if (find(s, "startFreq")) out.startFreq = real(s, "startFreq", 0.0);
+    if (find(s, "endFreq")) out.endFreq = real(s, "endFreq", 0.0);
+    out.numPoints = integer(s, "numPoints");
+    out.inputPortIndex = integer(s, "inputPortIndex");
+    out.activeOutputPort = integer(s, "activeOutputPort");
     const Json* input = find(s, "inputBlocks");
     const Json* branchJson = find(s, "outputBranches");
     checkBlockCount(input, branchJson);
-    std::vector<CircuitBlock> chain =
-        input ? blockList(*input, "inputBlocks", "the input chain") : std::vector<CircuitBlock>{};
-    std::optional<CircuitBlock> dut;
+    if (input) out.inputBlocks = blockList(*input, "inputBlocks", "the input chain");
     if (const Json* d = find(s, "dutBlock")) {
-        dut = CircuitBlock::fromJson(*d);
-        checkDeviceValues(*dut);
+        out.dutBlock = CircuitBlock::fromJson(*d);
+        checkDeviceValues(*out.dutBlock);
     }
-    auto branches = branchJson ? readBranches(*branchJson, true) : std::map<int, std::vector<CircuitBlock>>{};
-    if (branches.empty()) branches[2] = {};
-    if (hasStart || hasEnd) checkSweepRange(start, end);
+    if (branchJson) out.outputBranches = readBranches(*branchJson, true);
+    if (out.outputBranches.empty()) out.outputBranches[2] = {};
     // Markers the field's rule refuses are left out here as a circuit file leaves them out; the chart
     // state that lists the same markers names them.
     std::vector<std::string> droppedMarkers;
-    std::optional<CircuitMarkers> markers;
-    if (const Json* t = object(s, "tuningMarkers")) markers = readMarkers(*t, droppedMarkers);
-    // integerValue keeps both within int.
-    checkPortNumbers(in ? static_cast<int>(*in) : m.inputPortIndex,
-                     out ? static_cast<int>(*out) : m.activeOutputPort, chain, branches, dut);
+    if (const Json* t = object(s, "tuningMarkers")) out.tuningMarkers = readMarkers(*t, droppedMarkers);
+    return out;
+}
 
-    if (hasStart) m.startFreq = start;
-    if (hasEnd) m.endFreq = end;
+int applySimulatorSnapshot(SimulatorModel& m, SimulatorSnapshot s,
+                           std::optional<CircuitMarkers>* tuningMarkers) {
+    const double start = s.startFreq.value_or(m.startFreq), end = s.endFreq.value_or(m.endFreq);
+    if (s.startFreq || s.endFreq) checkSweepRange(start, end);
+    // integerValue keeps both within int.
+    checkPortNumbers(s.inputPortIndex ? static_cast<int>(*s.inputPortIndex) : m.inputPortIndex,
+                     s.activeOutputPort ? static_cast<int>(*s.activeOutputPort) : m.activeOutputPort,
+                     s.inputBlocks, s.outputBranches, s.dutBlock);
+
+    m.startFreq = start;
+    m.endFreq = end;
     orderSweepRange(m.startFreq, m.endFreq);
-    if (points)
-        m.numPoints = SimCircuit::_clampSimPoints(static_cast<int>(std::min<long long>(*points, 1 << 30)));
-    if (in) m.inputPortIndex = static_cast<int>(*in);
-    if (out) m.activeOutputPort = static_cast<int>(*out);
-    m.inputBlocks = std::move(chain);
-    m.dutBlock = std::move(dut);
-    m.outputBranches = std::move(branches);
-    if (tuningMarkers) *tuningMarkers = std::move(markers);
+    if (s.numPoints)
+        m.numPoints =
+            SimCircuit::_clampSimPoints(static_cast<int>(std::min<long long>(*s.numPoints, 1 << 30)));
+    if (s.inputPortIndex) m.inputPortIndex = static_cast<int>(*s.inputPortIndex);
+    if (s.activeOutputPort) m.activeOutputPort = static_cast<int>(*s.activeOutputPort);
+    m.inputBlocks = std::move(s.inputBlocks);
+    m.dutBlock = std::move(s.dutBlock);
+    m.outputBranches = std::move(s.outputBranches);
+    if (tuningMarkers) *tuningMarkers = std::move(s.tuningMarkers);
     return reloadAll(m);
 }
 
-void checkSimulatorSnapshot(const nlohmann::json& snapshot) {
+int applySimulatorSnapshot(SimulatorModel& m, const nlohmann::json& s,
+                           std::optional<CircuitMarkers>* tuningMarkers) {
+    return applySimulatorSnapshot(m, readSimulatorSnapshot(s), tuningMarkers);
+}
+
+void checkSimulatorSnapshot(const SimulatorSnapshot& snapshot) {
     SimulatorModel scratch;
     applySimulatorSnapshot(scratch, snapshot);
+}
+
+void checkSimulatorSnapshot(const nlohmann::json& snapshot) {
+    checkSimulatorSnapshot(readSimulatorSnapshot(snapshot));
 }
 
 }  // namespace korvex

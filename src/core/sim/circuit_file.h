@@ -76,15 +76,33 @@ void renewCollidingIds(SimCircuit& circuit);
 nlohmann::ordered_json simulatorSnapshot(const SimCircuit& circuit,
                                          const CircuitMarkers* tuningMarkers = nullptr);
 
-// Reads every value of a snapshot first (throws korvex::Error before anything changes), then sets
-// the sweep and port values present, the chain, the device and the branches (one empty branch for
-// port 2 when it holds none), and reloads library data. Returns how many real elements stayed
-// without data. `tuningMarkers`, when given, receives the snapshot's tuning markers, read as a
-// circuit file's are (none for a snapshot that holds none).
+// A simulator snapshot read from its JSON object: the values present, the chain, the device and the
+// branches (one empty branch for port 2 when it holds none) and the tuning markers, read as a
+// circuit file's are (none for a snapshot that holds none). Reading a long device takes a while;
+// installing what was read does not.
+struct SimulatorSnapshot {
+    std::optional<double> startFreq, endFreq;
+    std::optional<long long> numPoints, inputPortIndex, activeOutputPort;
+    std::vector<CircuitBlock> inputBlocks;
+    std::optional<CircuitBlock> dutBlock;
+    std::map<int, std::vector<CircuitBlock>> outputBranches;
+    std::optional<CircuitMarkers> tuningMarkers;
+};
+// Reads and checks every value that needs no tab; throws korvex::Error with the cause.
+SimulatorSnapshot readSimulatorSnapshot(const nlohmann::json& snapshot);
+
+// Checks what depends on the model (the sweep and the port numbers, absent values taken as the
+// model's), throwing korvex::Error before anything changes; then sets the sweep and port values
+// present, the chain, the device and the branches, and reloads library data. Returns how many real
+// elements stayed without data. `tuningMarkers`, when given, receives the snapshot's tuning markers.
+int applySimulatorSnapshot(SimulatorModel& model, SimulatorSnapshot snapshot,
+                           std::optional<CircuitMarkers>* tuningMarkers = nullptr);
+// The same from the JSON object: read, then applied.
 int applySimulatorSnapshot(SimulatorModel& model, const nlohmann::json& snapshot,
                            std::optional<CircuitMarkers>* tuningMarkers = nullptr);
-// The reading and the checks of applySimulatorSnapshot on a fresh model, for a caller that must
-// refuse a bad snapshot before it changes anything else; absent values are taken as a fresh tab's.
+// The checks of applySimulatorSnapshot on a fresh model, for a caller that must refuse a bad
+// snapshot before it changes anything else; absent values are taken as a fresh tab's.
+void checkSimulatorSnapshot(const SimulatorSnapshot& snapshot);
 void checkSimulatorSnapshot(const nlohmann::json& snapshot);
 
 }  // namespace korvex

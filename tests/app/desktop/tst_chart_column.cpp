@@ -470,6 +470,7 @@ class TestChartColumn : public QObject {
         c.addChart("smithChart", 1, 1);
         c.addChart("groupDelay", 1, 2);
         c.column->configRow()->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.column->configRow()->isSaving(), 20000);
         const QString target = QDir(c.dir.path()).filePath("PLOT.pcf");
         QVERIFY(QFile::exists(target));
         QCOMPARE(c.store.getString("korvex_cfg_last_path").value_or(""), target);
@@ -484,6 +485,7 @@ class TestChartColumn : public QObject {
         // The next save goes to the same file; no temporary file is left beside it.
         c.list().selectIdx(0);
         c.column->configRow()->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.column->configRow()->isSaving(), 20000);
         QCOMPARE(decodeConfigText(readFile(target).toStdString())["selectedIndex"].get<int>(), 0);
         QCOMPARE(QDir(c.dir.path()).entryList({".korvex-*"}, QDir::Files | QDir::Hidden).size(), 0);
 
@@ -491,6 +493,7 @@ class TestChartColumn : public QObject {
         const QString unreachable = c.dir.filePath("missing/PLOT.pcf");
         c.column->configRow()->setExternalPath(unreachable);
         c.column->configRow()->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.column->configRow()->isSaving(), 20000);
         QVERIFY(c.messages.last().startsWith("Save failed: "));
         QCOMPARE(c.outcomes.last(), StepOutcome::refused);
         QCOMPARE(c.column->configRow()->lastPath().value_or(""), unreachable);
@@ -504,6 +507,7 @@ class TestChartColumn : public QObject {
         setup.settings = &next.store;
         ChartColumn again(setup);
         again.configRow()->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!again.configRow()->isSaving(), 20000);
         QVERIFY(QFile::exists(next.dir.filePath("old.pcf")));
     }
 
@@ -522,6 +526,7 @@ class TestChartColumn : public QObject {
 
         // Cancelled: nothing changes, nothing is said.
         row.saveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         row.load();
         QCOMPARE(suggested, QString("PLOT.pcf"));
         QVERIFY(c.messages.isEmpty());
@@ -529,9 +534,11 @@ class TestChartColumn : public QObject {
 
         answer = c.dir.filePath("bench.pcf");
         row.saveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(), QString("Saved As \u2713  bench.pcf"));
         QCOMPARE(row.lastPath().value_or(""), answer);
         row.saveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(suggested, QString("bench.pcf"));
 
         // The row's load reads a file without "graphs" as an empty list; a broken file is reported.
@@ -545,7 +552,7 @@ class TestChartColumn : public QObject {
         writeFile(c.dir.filePath("broken.pcf"), "{");
         answer = c.dir.filePath("broken.pcf");
         row.load();
-        QVERIFY(c.messages.last().startsWith("Load failed: "));
+        QTRY_VERIFY(c.messages.last().startsWith("Load failed: "));
         QCOMPARE(c.outcomes.last(), StepOutcome::refused);
         QCOMPARE(row.lastPath().value_or(""), c.dir.filePath("empty.pcf"));
         FileDialogs::setAnswers(nullptr);
@@ -580,10 +587,10 @@ class TestChartColumn : public QObject {
              "Load failed: "},
         };
         for (const Case& k : cases) {
-            std::vector<nlohmann::json> applied;
+            std::vector<SimulatorSnapshot> applied;
             ChartColumnSetup setup;
-            setup.applySimSnapshot = [&](const nlohmann::json& j) { applied.push_back(j); };
-            setup.getSimSnapshot = [] { return nlohmann::json{{"numPoints", 201}}; };
+            setup.applySimSnapshot = [&](SimulatorSnapshot s) { applied.push_back(std::move(s)); };
+            setup.getSimSnapshot = [] { return [] { return nlohmann::json{{"numPoints", 201}}; }; };
             Column c(QString(k.file).endsWith(".pcfs") ? ".pcfs" : ".pcf", setup);
             c.addChart("magnitudeDB", 1, 2);
             c.addChart("phase", 2, 1);
@@ -663,6 +670,7 @@ class TestChartColumn : public QObject {
         answers.openFile = [&](const QString&) { return c.dir.filePath("new.pcf"); };
         FileDialogs::setAnswers(&answers);
         c.column->configRow()->saveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.column->configRow()->isSaving(), 20000);
         c.column->configRow()->load();
         FileDialogs::setAnswers(nullptr);
         QTRY_VERIFY(c.messages.last().startsWith("Loaded: new.pcf"));
@@ -685,6 +693,7 @@ class TestChartColumn : public QObject {
         answers.openFile = [&](const QString&) { return path; };
         FileDialogs::setAnswers(&answers);
         source.column->configRow()->saveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!source.column->configRow()->isSaving(), 20000);
         QCOMPARE(source.messages.last(), QString("Saved As \u2713  edges.pcf"));
 
         Column c;
@@ -708,6 +717,7 @@ class TestChartColumn : public QObject {
         ChartFileActions(&source.chart).handleSharedPaths(toLoad);
         source.chart.replaceMarkersGhz({2.4, 2.45});
         source.column->configRow()->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!source.column->configRow()->isSaving(), 20000);
         const QString file = QDir(source.dir.path()).filePath("PLOT.pcf");
 
         Column c;
@@ -748,6 +758,7 @@ class TestChartColumn : public QObject {
             MarkerBoxPanel* box() const { return view.chartArea()->floatingPanels()->markerBox(false); }
             nlohmann::json save() {
                 c.column->configRow()->save();
+                if (!QTest::qWaitFor([&] { return !c.column->configRow()->isSaving(); }, 20000)) return {};
                 return decodeConfigText(readFile(c.dir.filePath("PLOT.pcf")).toStdString());
             }
             void load(const nlohmann::json& doc) {
@@ -1050,6 +1061,7 @@ class TestChartColumn : public QObject {
         const QString saved = c.dir.filePath("x.pcf");
         answer = saved;
         row.saveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(), QString("Saved As \u2713  x.pcf"));
         c.chart.clearFiles();
         load(saved);
@@ -1061,6 +1073,7 @@ class TestChartColumn : public QObject {
         c.chart.removeFileAt(1);
         c.chart.addFile(makeRFFile("Sim_Result", loaded[0].second));
         row.save();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(),
                  QString("x.pcf saved; not kept: Sim_Result (read from no file); att.s2p of pair.zip "
                          "(the archive gives back all the sets read from it together, in its order)"));
@@ -1073,6 +1086,7 @@ class TestChartColumn : public QObject {
         // A set whose file is gone since it was read: still listed, and named as the load would.
         QVERIFY(QFile::remove(amp));
         row.save();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(), QString("x.pcf saved; not kept: amp.s2p (no such file)"));
         FileDialogs::setAnswers(nullptr);
     }
@@ -1102,6 +1116,7 @@ class TestChartColumn : public QObject {
         const QString saved = c.dir.filePath("x.pcf");
         answer = saved;
         row.saveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(), QString("Saved As \u2713  x.pcf"));
         const auto doc = nlohmann::json::parse(readFile(saved).toStdString());
         QCOMPARE(doc["chartState"]["loadedFiles"],
@@ -1133,6 +1148,7 @@ class TestChartColumn : public QObject {
         QTRY_VERIFY(c.chart.deembedApplied());
         QVERIFY(QFile::remove(fixture));
         row.save();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(),
                  QString("x.pcf saved; not kept: de-embedding fixture fix.s2p (no such file)"));
         FileDialogs::setAnswers(nullptr);
@@ -1159,6 +1175,7 @@ class TestChartColumn : public QObject {
         row.load();
         QTRY_VERIFY(!c.messages.isEmpty() && c.messages.last().startsWith("Loaded: out1.pcf"));
         row.save();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(), QString("Saved \u2713  out1.pcf"));
         const QByteArray saved = readFile(first);
 
@@ -1179,10 +1196,12 @@ class TestChartColumn : public QObject {
         QVERIFY(c.chart.files().empty());
         QVERIFY(row.isLoading());
         row.save();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(),
                  QString("Save refused: slow2.pcf is still loading; save once it has loaded"));
         answer = c.dir.filePath("other.pcf");
         row.saveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(),
                  QString("Save As refused: slow2.pcf is still loading; save once it has loaded"));
         release.release(threads);
@@ -1192,12 +1211,14 @@ class TestChartColumn : public QObject {
         QVERIFY(!QFile::exists(c.dir.filePath("other.pcf")));
         QCOMPARE(c.chart.files().size(), std::size_t(1));
         row.save();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(), QString("Saved \u2713  slow2.pcf"));
 
         // A dropped configuration is read through the same row, and holds its saves alike.
         c.column->loadConfigFile(first, {});
         QVERIFY(row.isLoading());
         row.save();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(),
                  QString("Save refused: out1.pcf is still loading; save once it has loaded"));
         QTRY_VERIFY(!row.isLoading());
@@ -1247,21 +1268,22 @@ class TestChartColumn : public QObject {
     }
 
     void theSimulatorColumnRestoresTheSnapshotEvenWithoutChartState() {
-        std::vector<nlohmann::json> applied;
+        std::vector<SimulatorSnapshot> applied;
         ChartColumnSetup setup;
-        setup.applySimSnapshot = [&](const nlohmann::json& j) { applied.push_back(j); };
-        setup.getSimSnapshot = [] { return nlohmann::json{{"numPoints", 201}}; };
+        setup.applySimSnapshot = [&](SimulatorSnapshot s) { applied.push_back(std::move(s)); };
+        setup.getSimSnapshot = [] { return [] { return nlohmann::json{{"numPoints", 201}}; }; };
         Column c(".pcfs", setup);
         writeFile(c.dir.filePath("a.pcfs"), R"({"graphs": [], "simState": {"numPoints": 401}})");
         bool ok = false;
         c.column->loadConfigFile(c.dir.filePath("a.pcfs"), [&](bool r) { ok = r; });
         QTRY_VERIFY(ok);
         QCOMPARE(applied.size(), std::size_t(1));
-        QCOMPARE(applied[0]["numPoints"].get<int>(), 401);
+        QCOMPARE(applied[0].numPoints.value_or(0), 401);
         QCOMPARE(c.messages.last(), QString("Sim config loaded: a.pcfs"));
 
         // The dropped file became the row's file: Save writes it back with the simulator's snapshot.
         c.column->configRow()->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.column->configRow()->isSaving(), 20000);
         const auto doc = decodeConfigText(readFile(c.dir.filePath("a.pcfs")).toStdString());
         QCOMPARE(doc["simState"]["numPoints"].get<int>(), 201);
     }

@@ -125,8 +125,11 @@ class TestFailedSaves : public QObject {
 
             sim.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2.7e-9}};
             ChartColumnSetup simSetup = ChartColumnSetup::simulator(
-                sim.state.chartState(), [this] { return nlohmann::json(sim.state.getSimulatorSnapshot()); },
-                [this](const nlohmann::json& snapshot) { sim.state.applySimulatorSnapshot(snapshot); },
+                sim.state.chartState(),
+                [this] {
+                    return [make = sim.state.simulatorSnapshotLater()] { return nlohmann::json(make()); };
+                },
+                [this](SimulatorSnapshot snapshot) { sim.state.applySimulatorSnapshot(std::move(snapshot)); },
                 [this](const RFFile& set) { return sim.state.snapshotGivesBack(set); });
             simSetup.settings = &store;
             simSetup.snack = [this](const QString& t, StepOutcome) { snacks << t; };
@@ -178,11 +181,15 @@ class TestFailedSaves : public QObject {
                  [this](const QString& target) {
                      plotColumn->configRow()->setExternalPath(target);
                      plotColumn->configRow()->save();
+                     if (!QTest::qWaitFor([&] { return !plotColumn->configRow()->isSaving(); }, 20000))
+                         return QString("(the save did not end)");
                      return snacks.value(snacks.size() - 1);
                  },
                  "Save failed: "},
                 {"simulator configuration, save as", viaDialog([this] {
                      simColumn->configRow()->saveAs();
+                     if (!QTest::qWaitFor([&] { return !simColumn->configRow()->isSaving(); }, 20000))
+                         return QString("(the save did not end)");
                      return snacks.value(snacks.size() - 1);
                  }),
                  "Save As failed: "},

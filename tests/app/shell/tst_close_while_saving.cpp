@@ -8,11 +8,16 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
 #include "common/saves_under_way.h"
+#include "config/korvex_config.h"
 #include "converter/converter_tab.h"
+#include "desktop/column/cfg_menu_panel.h"
+#include "desktop/column/chart_column.h"
+#include "desktop/desktop_side_panel.h"
 #include "platform/file_dialogs.h"
 #include "rf/touchstone_reader.h"
 #include "shell/main_app_scaffold.h"
 #include "shell/main_window.h"
+#include "simulator/tools_tab_state.h"
 
 using namespace korvex;
 
@@ -124,6 +129,30 @@ class TestCloseWhileSaving : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!shown.window.isVisible(), 60000);
         QCOMPARE(converter._statusBadge, std::optional<QString>("Saved"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 3);
+    }
+
+    // A Simulator configuration holds its device, megabytes of text made and written on a worker:
+    // the window waits for it too, and the file holds the whole device.
+    void theWindowWaitsForASimulatorConfiguration() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("long.pcfs");
+        answers_.saveFile = [&](const QString&, const QString&) { return path; };
+        ShownWindow shown;
+        ToolsTabState& tools = *shown.scaffold.toolsState();
+        tools.loadSnpFileFromPlot(someSets(1, 100000).front());
+        QTRY_VERIFY_WITH_TIMEOUT(!tools.model().simPoints.empty(), 60000);
+        auto* column = qobject_cast<ChartColumn*>(shown.scaffold.sidePanel()->column(3));
+        QVERIFY(column);
+        column->configRow()->saveAs();
+        QVERIFY(column->configRow()->isSaving());
+
+        QVERIFY(!shown.window.close());
+        QVERIFY(shown.window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.window.isVisible(), 60000);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const nlohmann::json doc = decodeConfigText(file.readAll().toStdString());
+        QCOMPARE(doc["simState"]["dutBlock"]["s2pData"].size(), std::size_t{100000});
     }
 };
 

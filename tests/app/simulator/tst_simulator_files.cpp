@@ -74,8 +74,9 @@ class TestSimulatorFiles : public QObject {
     // The Simulator tab's side-panel column, as the window builds it, saying its messages to `said`.
     static std::unique_ptr<ChartColumn> simulatorColumn(Tab& tab, SettingsStore& store, QStringList& said) {
         ChartColumnSetup setup = ChartColumnSetup::simulator(
-            tab.state.chartState(), [&tab] { return nlohmann::json(tab.state.getSimulatorSnapshot()); },
-            [&tab](const nlohmann::json& j) { tab.state.applySimulatorSnapshot(j); },
+            tab.state.chartState(),
+            [&tab] { return [make = tab.state.simulatorSnapshotLater()] { return nlohmann::json(make()); }; },
+            [&tab](SimulatorSnapshot s) { tab.state.applySimulatorSnapshot(std::move(s)); },
             [&tab](const RFFile& set) { return tab.state.snapshotGivesBack(set); });
         setup.snack = [&said](const QString& text, StepOutcome) { said << text; };
         setup.settings = &store;
@@ -418,7 +419,7 @@ class TestSimulatorFiles : public QObject {
 
         const std::string snapshot = t.state.getSimulatorSnapshot().dump();
         Tab loaded;
-        loaded.state.applySimulatorSnapshot(nlohmann::json::parse(snapshot));
+        loaded.state.applySimulatorSnapshot(readSimulatorSnapshot(nlohmann::json::parse(snapshot)));
         QCOMPARE(loaded.state.getSimulatorSnapshot().dump(), snapshot);
     }
 
@@ -470,6 +471,7 @@ class TestSimulatorFiles : public QObject {
         t.chart().restoreMarkersFromCkt(markers, bws, ports);
         auto saving = columnOf(t);
         saving->configRow()->saveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!saving->configRow()->isSaving(), 20000);
         // The device and the result come back from the circuit: nothing is named as lost.
         QCOMPARE(said.last(), QString("Saved As \u2713  x.pcfs"));
 
@@ -524,7 +526,8 @@ class TestSimulatorFiles : public QObject {
         QCOMPARE(t.chart().files().size(), std::size_t(3));
         auto saving = simulatorColumn(t, store, said);
         saving->configRow()->saveAs();
-        QCOMPARE(said.last(), QString("Saved As \u2713  x.pcfs; not kept: amp.s2p (not in the circuit)"));
+        QTRY_VERIFY_WITH_TIMEOUT(!saving->configRow()->isSaving(), 20000);
+        QCOMPARE(said.last(), QString("x.pcfs saved; not kept: amp.s2p (not in the circuit)"));
         const auto doc = nlohmann::json::parse(std::ifstream(path.toStdString()));
         // Its file is not listed either: the load would read it only to drop it.
         for (const auto& listed : doc["chartState"]["loadedFiles"]) QVERIFY(listed != amp.toStdString());
@@ -607,6 +610,7 @@ class TestSimulatorFiles : public QObject {
             QCOMPARE(t.chart().freqView(), (ViewRange{c.viewStart, c.viewStop}));
             auto saving = columnOf(t);
             saving->configRow()->saveAs();
+            QTRY_VERIFY_WITH_TIMEOUT(!saving->configRow()->isSaving(), 20000);
             QCOMPARE(said.last(), QString("Saved As \u2713  zoom.pcfs"));
 
             Tab loaded;

@@ -85,7 +85,9 @@ class RecordingTarget : public ConfigTarget {
     }
     void reapplyDeembedLater() override { calls.push_back("reapplyDeembedLater"); }
     bool hasSimulator() const override { return simulator; }
-    void applySimSnapshot(const json& j) override { calls.push_back("sim " + j.dump()); }
+    void applySimSnapshot(SimulatorSnapshot s) override {
+        calls.push_back("sim " + std::to_string(s.inputBlocks.size()) + " blocks");
+    }
     void restoreWindowSizeLater(double w, double h) override {
         calls.push_back("window " + n(w) + "x" + n(h));
     }
@@ -372,7 +374,7 @@ TEST(ConfigReader, AFailureStopsWhereItHappened) {
 
     // A failing simulator snapshot ends the read before the window; done is called once.
     class Throwing : public RecordingTarget {
-        void applySimSnapshot(const json&) override {
+        void applySimSnapshot(SimulatorSnapshot) override {
             throw std::runtime_error("'numPoints' is not a number");
         }
     } t;

@@ -122,7 +122,7 @@ TEST(KorvexConfig, DocumentKeysAndEmptyList) {
     s.chartState = ChartStateRecord{};
     s.deembed = DeembedRecord{};
     s.window = WindowSize{1200, 800};
-    s.simState = json{{"startFreq", 0.4}};
+    s.simState = [] { return json{{"startFreq", 0.4}}; };
     const auto j = configDocument(s);
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
@@ -139,13 +139,13 @@ TEST(KorvexConfig, DocumentKeysAndEmptyList) {
 TEST(KorvexConfig, WhatItsWriterWritesItsReaderReads) {
     ConfigSnapshot s;
     const std::size_t large = std::size_t{65} << 20;
-    s.simState = json{{"note", std::string(large, 'x')}};
+    s.simState = [large] { return json{{"note", std::string(large, 'x')}}; };
     EXPECT_EQ(
         decodeConfigText(encodeConfigDocument(s))["simState"]["note"].get_ref<const std::string&>().size(),
         large);
 
     ConfigSnapshot over;
-    over.simState = json{{"note", std::string(kMaxJsonFileBytes, 'x')}};
+    over.simState = [] { return json{{"note", std::string(kMaxJsonFileBytes, 'x')}}; };
     try {
         (void)encodeConfigDocument(over);
         ADD_FAILURE() << "written";

@@ -422,6 +422,45 @@ TEST(SimulatorSnapshot, PortNumbersFollowTheCircuitFileRule) {
     EXPECT_EQ(ok.inputPortIndex, 2);
 }
 
+// What a device's count of points says of its text is never more than the text and the document the
+// writer makes, and is the text itself when every number is 0.
+TEST(CircuitFile, ADevicesSizeIsKnownFromItsPointsBeforeItsTextIsMade) {
+    for (const double value : {0.0, -0.123456789012345, 1e-300, 7.5}) {
+        SCOPED_TRACE(value);
+        std::vector<TouchstonePoint> pts;
+        for (int i = 0; i < 5; ++i) pts.emplace_back(value * i, SParamList(4, Complex{value, value / 2}));
+        const CircuitBlock dut{.type = BlockType::s2p, .s2pFile = makeRFFile("d.s2p", pts)};
+        const std::string text = dut.toJson()["s2pData"].dump();
+        const JsonSize least = dut.dataJsonSizeAtLeast();
+        EXPECT_LE(least.bytes, text.size());
+        EXPECT_LE(least.cost, jsonCostOf(text));
+        // The list's brackets in the text, a comma before its first point in the count.
+        if (value == 0.0) EXPECT_EQ(least.bytes, text.size() - 1);
+    }
+    // A real part's data comes from the library and is not written.
+    const CircuitBlock part{.type = BlockType::seriesL,
+                            .s2pFile = makeRFFile("l.s2p", std::vector<TouchstonePoint>{{1.0, SParamList(4)}})};
+    EXPECT_EQ(part.dataJsonSizeAtLeast().bytes, 0u);
+
+    // A device too large for its file is refused by both writers, naming what the file would take.
+    SimulatorModel m;
+    m.dutBlock = CircuitBlock{
+        .id = "DUT_SNP",
+        .type = BlockType::s2p,
+        .s2pFile = makeRFFile("huge.s2p",
+                              std::vector<TouchstonePoint>(560'000, TouchstonePoint(1.0, SParamList(4))))};
+    for (const auto& write : {std::function<void()>([&] { (void)encodeCircuitFile(m, {}, ""); }),
+                              std::function<void()>([&] { (void)simulatorSnapshot(m); })}) {
+        try {
+            write();
+            ADD_FAILURE() << "written";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("too many values to load again"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST(CircuitFile, FilesBeyondTheLimitsAreRefusedWithTheirCause) {
     // Many small blocks, each a few dozen bytes of text but far more once built.
     std::string manyBlocks = R"({"inputBlocks":[)";

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QStandardPaths>
 
+#include "common/background_work.h"
+#include "common/saves_under_way.h"
 #include "desktop/column/column_widgets.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
@@ -12,6 +14,7 @@
 namespace korvex {
 
 CfgMenuPanel::CfgMenuPanel(Setup setup, QWidget* parent) : QWidget(parent), s_(std::move(setup)) {
+    files_.setMaxThreadCount(1);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 3, 4, 3);
     row->setSpacing(4);
@@ -59,16 +62,6 @@ QString CfgMenuPanel::defaultPath() const {
     return documents.isEmpty() ? name : QDir(documents).filePath(name);
 }
 
-QString CfgMenuPanel::writeTo(const QString& target, QString& notKept) const {
-    try {
-        const ConfigSnapshot snapshot = takeConfigSnapshot(s_.binding);
-        notKept = QString::fromStdString(snapshot.notKept);
-        return writeWholeFile(target, encodeConfigDocument(snapshot));
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    }
-}
-
 bool CfgMenuPanel::refusedWhileLoading(const QString& failedText) const {
     if (loading_.isEmpty()) return false;
     say(failedText + loading_.front() + " is still loading; save once it has loaded", StepOutcome::refused);
@@ -86,24 +79,42 @@ void CfgMenuPanel::save() {
 
 void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedText,
                                   const QString& failedText) {
-    QString notKept;
-    const QString error = writeTo(target, notKept);
-    if (error.isEmpty()) {
-        // The written file becomes the row's file, here and after a restart.
-        rememberPath(target);
-        lastPath_ = target;
-        lastPathLoaded_ = true;
-        // A file that will not give back every set on the chart says which it leaves out, and is
-        // never announced with the mark of a whole save.
-        if (notKept.isEmpty())
-            say(savedText + fileNameOf(target));
-        else
-            say(fileNameOf(target) + " saved; " + notKept, StepOutcome::partial);
-        if (s_.onSaved) s_.onSaved();
-    } else {
-        say(failedText + error, StepOutcome::refused);
+    // The content is taken as it is at the click; its text, megabytes with a Simulator's device, is
+    // made and written on the row's worker. The window does not close under the save.
+    ConfigSnapshot snapshot;
+    try {
+        snapshot = takeConfigSnapshot(s_.binding);
+    } catch (const std::exception& e) {
+        say(failedText + QString::fromStdString(e.what()), StepOutcome::refused);
+        saving_ = false;
+        return;
     }
-    saving_ = false;
+    const QString notKept = QString::fromStdString(snapshot.notKept);
+    SavesUnderWay::Hold hold = SavesUnderWay::holdFor(this);
+    auto write = catching([snapshot = std::move(snapshot), target] {
+        return writeWholeFile(target, encodeConfigDocument(snapshot));
+    });
+    auto report = [this, target, savedText, failedText, notKept, hold](const Caught<QString>& written) {
+        const QString error = written.error.isEmpty() ? written.value : written.error;
+        if (error.isEmpty()) {
+            // The written file becomes the row's file, here and after a restart.
+            rememberPath(target);
+            lastPath_ = target;
+            lastPathLoaded_ = true;
+            // A file that will not give back every set on the chart says which it leaves out, and is
+            // never announced with the mark of a whole save.
+            if (notKept.isEmpty())
+                say(savedText + fileNameOf(target));
+            else
+                say(fileNameOf(target) + " saved; " + notKept, StepOutcome::partial);
+            if (s_.onSaved) s_.onSaved();
+        } else {
+            hold.failed();
+            say(failedText + error, StepOutcome::refused);
+        }
+        saving_ = false;
+    };
+    runInBackground(this, &files_, std::move(write), std::move(report));
 }
 
 void CfgMenuPanel::saveAs() {
@@ -146,11 +157,13 @@ void CfgMenuPanel::readFile(ConfigReader reader, const QString& path,
     const QString name = fileNameOf(path);
     loading_ << name;
     QPointer<CfgMenuPanel> self(this);
-    readConfigFile(reader, path, s_.binding, this,
-                   [self, name, done = std::move(done)](const ConfigReadResult& r) {
-                       if (self) self->loading_.removeOne(name);
-                       if (done) done(r);
-                   });
+    readConfigFile(
+        reader, path, s_.binding, this,
+        [self, name, done = std::move(done)](const ConfigReadResult& r) {
+            if (self) self->loading_.removeOne(name);
+            if (done) done(r);
+        },
+        &files_);
 }
 
 void CfgMenuPanel::sync() {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -55,13 +56,13 @@ class CfgMenuPanel : public QWidget {
     void readFile(ConfigReader reader, const QString& path,
                   std::function<void(const ConfigReadResult&)> done);
     bool isLoading() const { return !loading_.isEmpty(); }
+    // A save's file is being made and written.
+    bool isSaving() const { return saving_; }
 
   private:
     void loadLastPath();
-    // Writes the snapshot to `target`; the error text, empty on success. `notKept` gets what the
-    // file cannot give back (ConfigSnapshot::notKept).
-    QString writeTo(const QString& target, QString& notKept) const;
-    // Writes, then on success makes `target` the row's file and reports; clears the saving mark.
+    // Takes the column's content now and writes it on the row's worker; then, on success, makes
+    // `target` the row's file and reports. Clears the saving mark once it has said how it ended.
     void writeAndReport(const QString& target, const QString& savedText, const QString& failedText);
     void say(const QString& text, StepOutcome outcome = StepOutcome::done) const;
     // Says why a save is refused while a read runs; false when none runs.
@@ -73,6 +74,9 @@ class CfgMenuPanel : public QWidget {
     bool lastPathLoaded_ = false;
     // The file names of the reads under way, oldest first.
     QStringList loading_;
+    // The row's one worker: its files are written and read in the order asked, so that a load after
+    // a save reads the file that save wrote.
+    QThreadPool files_;
 };
 
 }  // namespace korvex

@@ -30,8 +30,8 @@ ChartColumnSetup ChartColumnSetup::plot(RFGraphScreenState* chart) {
 }
 
 ChartColumnSetup ChartColumnSetup::simulator(RFGraphScreenState* chart,
-                                             std::function<nlohmann::json()> getSnapshot,
-                                             std::function<void(const nlohmann::json&)> applySnapshot,
+                                             std::function<std::function<nlohmann::json()>()> getSnapshot,
+                                             std::function<void(SimulatorSnapshot)> applySnapshot,
                                              std::function<bool(const RFFile&)> givesBack) {
     ChartColumnSetup s;
     s.chart = chart;

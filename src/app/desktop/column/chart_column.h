@@ -25,9 +25,9 @@ struct ChartColumnSetup {
     QString extension = ".pcf";
     QString pathKey = "korvex_cfg_last_path";
     QString titleSuffix;  // of the plot settings header
-    // The simulator snapshot; given for the simulator column only.
-    std::function<nlohmann::json()> getSimSnapshot;
-    std::function<void(const nlohmann::json&)> applySimSnapshot;
+    // The simulator snapshot (ColumnBinding's); given for the simulator column only.
+    std::function<std::function<nlohmann::json()>()> getSimSnapshot;
+    std::function<void(SimulatorSnapshot)> applySimSnapshot;
     // Which data sets the column's own state gives back (ColumnBinding::keptOtherwise).
     std::function<bool(const RFFile&)> keptOtherwise;
     // The folder the explorer shows (empty when none), its refresh after a save, the transient
@@ -42,8 +42,9 @@ struct ChartColumnSetup {
     // snapshot is taken and applied.
     static ChartColumnSetup plot(RFGraphScreenState* chart);
     // `givesBack` says which of the chart's sets applying the snapshot shows again.
-    static ChartColumnSetup simulator(RFGraphScreenState* chart, std::function<nlohmann::json()> getSnapshot,
-                                      std::function<void(const nlohmann::json&)> applySnapshot,
+    static ChartColumnSetup simulator(RFGraphScreenState* chart,
+                                      std::function<std::function<nlohmann::json()>()> getSnapshot,
+                                      std::function<void(SimulatorSnapshot)> applySnapshot,
                                       std::function<bool(const RFFile&)> givesBack);
 };
 

@@ -1,11 +1,13 @@
 #include "desktop/column/column_config.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
+#include "common/background_work.h"
 #include "config/listed_files.h"
 #include "desktop/column/chart_links.h"
 #include "desktop/column/graph_list_panel.h"
@@ -122,9 +124,12 @@ void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
     }
     if (!b_.chart || readable.isEmpty()) return done(out);
     // Twenty long sweeps take seconds to read: they are read on a worker, each path on its own, so
-    // a file moved since the save keeps none of the others from loading.
+    // a file moved since the save keeps none of the others from loading. The rest of the file is
+    // applied in the turn after the one that adds the sets: with thousands of sets each rescales
+    // the chart over all of them.
+    QObject* guard = owner_ ? owner_.data() : b_.chart.data();
     ChartFileActions(b_.chart).loadSharedPathsInBackground(
-        readable, [out, done = std::move(done)](const std::vector<SharedPathLoad>& loads) mutable {
+        readable, [guard, out, done = std::move(done)](const std::vector<SharedPathLoad>& loads) mutable {
             for (const SharedPathLoad& l : loads) {
                 const auto cause = notLoadedCause(l);
                 const bool entries = cause && !l.readError && !l.entriesNotLoaded.isEmpty();
@@ -133,7 +138,7 @@ void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
                         .push_back({l.path.toStdString(), cause->toStdString(), entries});
                 out.warned.insert(out.warned.end(), l.warned.begin(), l.warned.end());
             }
-            done(out);
+            QTimer::singleShot(0, guard, [out = std::move(out), done = std::move(done)] { done(out); });
         });
 }
 
@@ -199,21 +204,31 @@ void ColumnConfigTarget::wait(int ms, std::function<void()> then) {
 // ---------------------------------------------------------------- reading a file
 
 void readConfigFile(ConfigReader reader, const QString& path, const ColumnBinding& binding, QObject* owner,
-                    std::function<void(const ConfigReadResult&)> done) {
+                    std::function<void(const ConfigReadResult&)> done, QThreadPool* pool) {
     using Outcome = ConfigReadResult::Outcome;
     if (!acceptsConfigPath(reader, path.toStdString())) return done({Outcome::refused, {}, {}});
-    nlohmann::json doc;
-    try {
+    // A Simulator configuration holds its device: tens of megabytes of text for 10^5 points. It is
+    // read, decoded and its snapshot read on a worker; the window only applies what was read.
+    auto read = catching([file = path.toStdString()] {
         // Through the files' gate: a pipe, a folder or a binary file is refused before it is read, and a
         // file larger than a configuration may be, which its writer never writes, is not read at all.
-        doc = decodeConfigText(GatedFile(path.toStdString(), FileKind::text, kMaxJsonFileBytes).readAll());
-    } catch (const std::exception& e) {
-        return done({Outcome::failed, e.what(), {}});
-    }
-    // The target lives as long as the read: the reader's continuations hold it.
-    auto target = std::make_shared<ColumnConfigTarget>(binding, owner);
-    applyConfigDocument(reader, doc, *target,
-                        [target, done = std::move(done)](const ConfigReadResult& r) { done(r); });
+        return splitConfigDocument(
+            decodeConfigText(GatedFile(file, FileKind::text, kMaxJsonFileBytes).readAll()));
+    });
+    auto apply = [reader, binding, owner = QPointer<QObject>(owner),
+                  done = std::move(done)](Caught<ConfigDocument> file) mutable {
+        // Whoever handed the file over hears of it even when the tab went away meanwhile.
+        if (!owner) return done({Outcome::failed, "the tab went away before the file was applied", {}});
+        if (!file.error.isEmpty()) return done({Outcome::failed, file.error.toStdString(), {}});
+        // The target lives as long as the read: the reader's continuations hold it.
+        auto target = std::make_shared<ColumnConfigTarget>(binding, owner);
+        applyConfigDocument(reader, std::move(file.value), *target,
+                            [target, done = std::move(done)](const ConfigReadResult& r) { done(r); });
+    };
+    // Watched from the application, not from the tab: the outcome is taken once the worker has ended,
+    // in a later turn, whatever became of the tab.
+    runInBackground(QCoreApplication::instance(), pool ? pool : QThreadPool::globalInstance(), std::move(read),
+                    std::move(apply));
 }
 
 // ---------------------------------------------------------------- the window

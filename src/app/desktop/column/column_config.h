@@ -11,6 +11,7 @@
 #include "rf/rf_file.h"
 #include "rf/step_outcome.h"
 
+class QThreadPool;
 class QWidget;
 
 namespace korvex {
@@ -24,8 +25,10 @@ class SettingsStore;
 struct ColumnBinding {
     QPointer<RFGraphScreenState> chart;
     QPointer<GraphListPanel> list;
-    std::function<nlohmann::json()> getSimSnapshot;
-    std::function<void(const nlohmann::json&)> applySimSnapshot;
+    // Takes what the simulator snapshot is made of, as it is now, and gives what makes it: that runs
+    // on a worker, the snapshot holding the device's data.
+    std::function<std::function<nlohmann::json()>()> getSimSnapshot;
+    std::function<void(SimulatorSnapshot)> applySimSnapshot;
     // Whether a data set comes back from the column's own state (the simulator's circuit gives back
     // its device and results); given, it alone decides, and a set it does not keep is named at a save
     // whatever its path (listedFilesOf). None: only listed paths give sets back.
@@ -34,7 +37,7 @@ struct ColumnBinding {
     QPointer<QWidget> anchor;
 };
 
-// The file's content for the column as it is now.
+// The file's content for the column as it is now, in plain values: its text may be made on a worker.
 ConfigSnapshot takeConfigSnapshot(const ColumnBinding& binding);
 
 // The reader's view of the column. Waits and post-frame steps are dropped once `owner` is gone.
@@ -62,7 +65,7 @@ class ColumnConfigTarget : public ConfigTarget {
     void replaceMarkersGhz(const std::vector<double>& ghz) override;
     void reapplyDeembedLater() override;
     bool hasSimulator() const override { return static_cast<bool>(b_.applySimSnapshot); }
-    void applySimSnapshot(const nlohmann::json& snapshot) override { b_.applySimSnapshot(snapshot); }
+    void applySimSnapshot(SimulatorSnapshot snapshot) override { b_.applySimSnapshot(std::move(snapshot)); }
     void restoreWindowSizeLater(double width, double height) override;
     void wait(int ms, std::function<void()> then) override;
 
@@ -71,10 +74,10 @@ class ColumnConfigTarget : public ConfigTarget {
     QPointer<QObject> owner_;
 };
 
-// Reads the file at `path` and applies it by the reader's rules; `done` is called once (never, if
-// `owner` goes away while the read waits).
+// Reads the file at `path` on a worker of `pool` and applies it by the reader's rules; `done` is
+// called once, with a failure when `owner` goes away before the file is applied.
 void readConfigFile(ConfigReader reader, const QString& path, const ColumnBinding& binding, QObject* owner,
-                    std::function<void(const ConfigReadResult&)> done);
+                    std::function<void(const ConfigReadResult&)> done, QThreadPool* pool = nullptr);
 
 // The outer size of the program's own window, or its content size when that is implausible; none
 // without a window.

@@ -181,6 +181,7 @@ class TestMarkerFrequencyRule : public QObject {
                 answers.saveFile = [&](const QString&, const QString&) { return path; };
                 FileDialogs::setAnswers(&answers);
                 t.column->configRow()->saveAs();
+                QTRY_VERIFY_WITH_TIMEOUT(!t.column->configRow()->isSaving(), 20000);
                 FileDialogs::setAnswers(nullptr);
                 QVERIFY(!t.snacks.isEmpty());
                 QVERIFY2(t.snacks.last() == "Saved As \u2713  edge.pcf", qPrintable(t.snacks.last()));
