@@ -1879,7 +1879,8 @@ struct SimulatorWithColumn {
         ChartColumnSetup setup = ChartColumnSetup::simulator(
             state.chartState(),
             [this] { return [make = state.simulatorSnapshotLater()] { return nlohmann::json(make()); }; },
-            [this](SimulatorSnapshot snapshot) { state.applySimulatorSnapshot(std::move(snapshot)); });
+            [this](SimulatorSnapshot snapshot) { state.applySimulatorSnapshot(std::move(snapshot)); },
+            [this](const RFFile& set) { return state.snapshotGivesBack(set); });
         setup.snack = [this](const QString& t, StepOutcome outcome) { bar.showOutcome(outcome, t); };
         column = std::make_unique<ChartColumn>(std::move(setup));
         column->resize(300, 900);
