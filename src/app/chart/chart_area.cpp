@@ -121,12 +121,12 @@ void ChartArea::showChartKind() {
     if (switched && smith && stack_->isVisible()) stack_->layout()->activate();
 }
 
-void ChartArea::refresh(const std::vector<LineSeries>& series) {
+void ChartArea::refresh(const std::vector<LineSeries>& series, bool smithViewOnly) {
     if (!state_) return;
     const bool smith = onSmith();
     showChartKind();
     if (smith) {
-        refreshSmith(series);
+        refreshSmith(series, smithViewOnly);
         hover_->hide();
         for (auto* o : overlays_) o->hide();
         panels_->refresh();
@@ -136,7 +136,7 @@ void ChartArea::refresh(const std::vector<LineSeries>& series) {
     place();
 }
 
-void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
+void ChartArea::refreshSmith(const std::vector<LineSeries>& series, bool smithViewOnly) {
     auto* s = state_.data();
     SmithFrameData fd;
     fd.showGraphTitle = s->showGraphTitle();
@@ -163,7 +163,10 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
     d.yView = s->smithYView();
     d.showQCircles = s->showQCircles();
     d.qCircleValue = s->qCircleValue();
-    if (s->showSmithMarkers()) {
+    // A step of the Smith view alone moves the dots shown: thousands of sets are not read again.
+    if (s->showSmithMarkers() && smithViewOnly && shownDots_) {
+        d.markerDots = shownDots_;
+    } else if (s->showSmithMarkers()) {
         std::vector<std::string> labels;
         for (int i = 0; i < static_cast<int>(s->markers().size()); ++i)
             labels.push_back(s->_getMarkerLabel(i).toStdString());
@@ -178,6 +181,7 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series) {
         in.chipPorts = s->loadedFilePortCount();
         d.markerDots = markerDots_.dots(in);
     }
+    shownDots_ = d.markerDots;
     for (const auto& ls : series) {
         if (ls.dotPainter) continue;
         SmithTrace t;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,8 +38,9 @@ class ChartArea : public QObject {
 
     // Shows the rectangular chart or the Smith frame, as the state's chart type asks.
     void showChartKind();
-    // Shows what the state holds; `series` are the traces built for this rebuild.
-    void refresh(const std::vector<LineSeries>& series);
+    // Shows what the state holds; `series` are the traces built for this rebuild. `smithViewOnly`:
+    // every change since the last refresh was a step of the Smith view alone.
+    void refresh(const std::vector<LineSeries>& series, bool smithViewOnly = false);
     // Lays the overlays over the stack after its size changed.
     void place();
 
@@ -76,7 +78,7 @@ class ChartArea : public QObject {
 
   private:
     void connectSmith();
-    void refreshSmith(const std::vector<LineSeries>& series);
+    void refreshSmith(const std::vector<LineSeries>& series, bool smithViewOnly);
     void refreshOverlays();
     void onSmithHover(QPointF pos, double w, double h);
     // Handler width and height of the current chart.
@@ -95,6 +97,8 @@ class ChartArea : public QObject {
     LineChartView* chart_;
     SmithChartFrame* smith_ = nullptr;
     SmithMarkerDotCache markerDots_;
+    // The marker dots last given to the Smith chart; none when it showed none.
+    std::shared_ptr<const std::vector<SmithMarkerDot>> shownDots_;
     HoverReadoutLayer* hover_ = nullptr;
     FloatingMarkerPanels* panels_ = nullptr;  // legend and marker box
     std::vector<RangeOverlay*> overlays_;     // frequency zoom, horizontal line, vertical line, Y zoom

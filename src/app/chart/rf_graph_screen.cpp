@@ -191,7 +191,11 @@ RFGraphScreen::RFGraphScreen(RFGraphScreenState* state, QWidget* parent) : QWidg
 
     // Connected before the parts of the screen that refresh on a change are made, so that the
     // chart is rebuilt ahead of them in the turn of the event loop after a change.
-    connect(state_, &RFGraphScreenState::changed, this, &RFGraphScreen::scheduleRebuild);
+    connect(state_, &RFGraphScreenState::changed, this, [this] {
+        const bool viewOnly = state_->changingSmithViewOnly() && (!rebuildPending_ || smithViewOnly_);
+        scheduleRebuild();
+        smithViewOnly_ = viewOnly;
+    });
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -595,6 +599,7 @@ bool RFGraphScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RFGraphScreen::scheduleRebuild() {
+    smithViewOnly_ = false;
     if (rebuildPending_) return;
     rebuildPending_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -658,6 +663,8 @@ bool RFGraphScreen::event(QEvent* e) {
 
 void RFGraphScreen::rebuild(bool mayUseWorker) {
     rebuildPending_ = false;
+    // Only the turn that follows the changes knows they were all steps of the Smith view.
+    const bool smithViewOnly = std::exchange(smithViewOnly_, false) && mayUseWorker;
     if (!state_) return;
     auto* s = state_.data();
     const auto& cfg = s->config();
@@ -732,40 +739,49 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
         area_->showChartKind();
         // The traces are reduced to the plot's pixels, so its size is part of what they were
         // built from.
-        auto keyNow = [&] {
-            std::vector<double> key = seriesKeyOf(*s, seriesType);
-            key.push_back(std::max(1, static_cast<int>(std::ceil(chart_->plotRect().width()))));
-            if (smith) key.push_back(s->smithPlotSize());
-            return key;
+        const auto plotColumns = [&] {
+            return std::max(1, static_cast<int>(std::ceil(chart_->plotRect().width())));
         };
-        std::vector<double> key = keyNow();
+        int columns = plotColumns();
+        // A step of the Smith view alone leaves the sets as they were: with the plot's size as it
+        // was too, the traces are those shown, and the key of thousands of sets is not read again.
+        const bool sameTraces = smithViewOnly && smith && seriesKey_.size() >= 2 &&
+                                seriesKey_[seriesKey_.size() - 2] == columns &&
+                                seriesKey_.back() == s->smithPlotSize();
+        std::vector<double> key;
+        if (!sameTraces) {
+            key = seriesKeyOf(*s, seriesType);
+            key.push_back(columns);
+            if (smith) key.push_back(s->smithPlotSize());
+        }
         // Long sets just opened are reduced on a worker: the turn that lays out their rows and bars
         // does not also reduce millions of points. Until their traces come back the chart keeps
         // its picture, or shows its new frame without traces when it has just come into view.
-        bool waiting = mayUseWorker && key != seriesKey_ && key == workerKey_;
-        if (mayUseWorker && key != seriesKey_ && key != readyKey_ && !waiting && !smith &&
+        bool waiting = mayUseWorker && !sameTraces && key != seriesKey_ && key == workerKey_;
+        if (mayUseWorker && !sameTraces && key != seriesKey_ && key != readyKey_ && !waiting && !smith &&
             worthAWorker(chartWasShown)) {
             if (!chartWasShown) {
-                // The new frame's axes set the plot's width that the traces are reduced to.
+                // The new frame's axes set the plot's width that the traces are reduced to: only
+                // that part of the key changes.
                 chart_->setData(buildCartesianChart(*s, {}));
                 seriesTraceCount_ = 0;
-                key = keyNow();
+                columns = plotColumns();
+                key.back() = columns;
             }
-            if (auto job = s->_chartSeriesJob(seriesType, static_cast<int>(key[key.size() - 1]))) {
-                workerKey_ = key;
+            if (auto job = s->_chartSeriesJob(seriesType, columns)) {
+                workerKey_ = std::move(key);
                 // On the chart's own pool: the painter fills large areas on the global pool and waits for it.
                 tracesWatcher_->setFuture(QtConcurrent::run(chartWorkerPool(), std::move(job)));
                 waiting = true;
             }
         }
-        const int columns = static_cast<int>(key[key.size() - (smith ? 2 : 1)]);
         // Fresh traces go to the chart as they are; unchanged ones are taken back from the chart,
         // whose series start with them, and given to it again below. A long sweep's traces hold
         // megabytes, and a copy of fresh memory costs as much as reducing them.
         std::vector<LineSeries> traces;
         if (waiting) {
             seriesKey_.clear();
-        } else if (key != seriesKey_) {
+        } else if (!sameTraces && key != seriesKey_) {
             std::optional<std::vector<LineSeries>> built;
             if (smith) {
                 // Large Smith traces are built on a worker: the frame shows first, the traces follow.
@@ -799,7 +815,7 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
             chart_->setData(std::move(chartData));
         }
 
-        area_->refresh(smithSeries);
+        area_->refresh(smithSeries, smithViewOnly);
         graphTitle_->setVisible(!smith && s->showGraphTitle() && !s->graphTitle().isEmpty());
         graphTitle_->setText(s->graphTitle());
         graphTitle_->setFont(fontOf(s->textStyles().graphTitle));

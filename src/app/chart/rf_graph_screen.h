@@ -74,6 +74,8 @@ class RFGraphScreen : public QWidget {
 
     QPointer<RFGraphScreenState> state_;
     bool rebuildPending_ = false;
+    // Every change since the last rebuild was a step of the Smith view alone.
+    bool smithViewOnly_ = false;
     bool showingPage_ = false;  // while the rebuild switches the main area's page
 
     TitleBar* titleBar_ = nullptr;

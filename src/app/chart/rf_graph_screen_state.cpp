@@ -650,6 +650,12 @@ void RFGraphScreenState::_setSmithViews(ViewRange x, ViewRange y) {
     smithYView_ = *by;
 }
 
+void RFGraphScreenState::_smithViewChanged() {
+    smithViewOnly_ = true;
+    emit changed();
+    smithViewOnly_ = false;
+}
+
 void RFGraphScreenState::_updateFreqZoomRange() {
     if (marks_.zoomMarkers.empty()) {
         _setFreqView(savedFreqView_.value_or(ViewRange{dataFreqMinGhz_, dataFreqMaxGhz_}));
@@ -1004,6 +1010,8 @@ void RFGraphScreenState::wheelZoom(bool smith, double x, double y, double k, dou
         ViewRange sx = smithXView_, sy = smithYView_;
         wheelZoomSmith(sx, sy, x, y, k, w, h);
         _setSmithViews(sx, sy);
+        _smithViewChanged();
+        return;
     } else {
         ViewRange f = freqView_, v = yView_;
         wheelZoomCartesian(f, v, x, y, k, w, h, {dataFreqMinGhz_, dataFreqMaxGhz_}, freqRangeLocked_,
@@ -1021,6 +1029,8 @@ void RFGraphScreenState::pinchZoom(bool smith, PinchStep step, double scale, dou
         ViewRange sx = smithXView_, sy = smithYView_;
         pinchZoomSmith(sx, sy, step, w, h);
         _setSmithViews(sx, sy);
+        _smithViewChanged();
+        return;
     } else {
         ViewRange f = freqView_, v = yView_;
         pinchZoomCartesian(f, v, step, w, h, {dataFreqMinGhz_, dataFreqMaxGhz_}, freqRangeLocked_);

@@ -349,6 +349,9 @@ class RFGraphScreenState : public TabState {
     void setCapturingImage(bool on);
     // The side of the square Smith plot as last laid out; no redraw.
     void setSmithPlotSize(double side) { smithPlotSize_ = side; }
+    // True while changed() tells of a step of the Smith view alone (a wheel step, a pinch): what the
+    // chart's traces and marker dots are read from is as it was.
+    bool changingSmithViewOnly() const { return smithViewOnly_; }
 
     // ---- frequency range row
     void setFreqRangeLocked(bool on);
@@ -484,6 +487,8 @@ class RFGraphScreenState : public TabState {
     bool _setFreqView(ViewRange v);
     bool _setYView(ViewRange v);
     void _setSmithViews(ViewRange x, ViewRange y);
+    // Emits changed() for a step of the Smith view alone.
+    void _smithViewChanged();
     void _showLongPressNoticeIfNeeded();
     void notifyMarkersChanged();
     // A change that would leave the chart `count` markers, beyond what it may take, is refused with
@@ -551,6 +556,7 @@ class RFGraphScreenState : public TabState {
     bool tableSortAscending_ = true;
     std::array<double, 4> tableColumnWidths_{48, 110, 40, 60};
     double lastScale_ = 1.0;
+    bool smithViewOnly_ = false;
     bool blinkOn_ = false;
     std::optional<QPointF> hoverPos_;
     std::optional<double> hoverFreqGhz_;

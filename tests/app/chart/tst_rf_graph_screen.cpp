@@ -263,6 +263,52 @@ class TestRFGraphScreen : public QObject {
         QCOMPARE(s.state.paramVisible(), (std::vector<bool>{true, false, false, true}));
     }
 
+    // A wheel step on the Smith chart moves what it shows; a change made in the same turn, before or
+    // after the step, still reaches the traces and the marker dots.
+    void aSmithWheelStepKeepsOtherChangesOfItsTurn() {
+        struct Case {
+            const char* name;
+            bool changeFirst;
+            bool hideSet;  // otherwise a second marker is placed
+        };
+        for (const Case& c : {Case{"hide, wheel", true, true}, Case{"wheel, hide", false, true},
+                              Case{"marker, wheel", true, false}, Case{"wheel, marker", false, false}}) {
+            Screen s;
+            const RFFilePtr a = twoPort("a.s2p"), b = twoPort("b.s2p");
+            s.state.addFiles({a, b});
+            s.state._chooseChartType(ChartType::smithChart);
+            s.state.replaceMarkersGhz({1.5});
+            auto* view = s.view.findChild<SmithChartView*>();
+            QVERIFY(view);
+            const auto dots = [&] { return view->data().markerDots ? view->data().markerDots->size() : 0; };
+            QTRY_VERIFY(!view->data().traces.empty() && dots() > 0);
+            const std::size_t tracesBefore = view->data().traces.size();
+            const std::size_t dotsBefore = dots();
+            const double w = view->width(), h = view->height();
+            // A step alone moves the view and keeps what is drawn.
+            s.state.wheelZoom(true, w * 0.4, h * 0.6, 0.9, w, h);
+            QVERIFY(s.state.smithXView().span() != kSmithDefaultView.span());
+            QTRY_COMPARE(view->data().xView.span(), s.state.smithXView().span());
+            QCOMPARE(view->data().traces.size(), tracesBefore);
+            QCOMPARE(dots(), dotsBefore);
+
+            const auto change = [&] {
+                if (c.hideSet)
+                    s.state.setFilesVisible({b}, false);
+                else
+                    s.state.replaceMarkersGhz({1.2, 1.5});
+            };
+            const double spanBefore = s.state.smithXView().span();
+            if (c.changeFirst) change();
+            s.state.wheelZoom(true, w * 0.4, h * 0.6, 0.9, w, h);
+            if (!c.changeFirst) change();
+            QVERIFY2(s.state.smithXView().span() != spanBefore, c.name);
+            QTRY_COMPARE(view->data().xView.span(), s.state.smithXView().span());
+            QCOMPARE(view->data().traces.size(), c.hideSet ? tracesBefore / 2 : tracesBefore);
+            QCOMPARE(dots(), c.hideSet ? dotsBefore / 2 : dotsBefore * 2);
+        }
+    }
+
     void seriesFollowEveryDataChange() {
         Screen s;
         auto pts = [](double mag) {
