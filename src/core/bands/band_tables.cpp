@@ -300,7 +300,7 @@ void addGsmRows(TableBuilder& b) {
     b.cell(RadioTech::gsm, "GSM450", "GSM 450", {UL(450.6, 457.4), DL(460.6, 467.4)});
     b.cell(RadioTech::gsm, "GSM480", "GSM 480", {UL(479, 485.8), DL(489, 495.8)});
     b.cell(RadioTech::gsm, "GSM710", "GSM 710", {UL(698.2, 716.2), DL(728.2, 746.2)});
-    b.cell(RadioTech::gsm, "GSM750", "GSM 750", {UL(747.2, 762.8), DL(777.2, 792.8)});
+    b.cell(RadioTech::gsm, "GSM750", "GSM 750", {UL(747.2, 761.8), DL(777.2, 791.8)});
     b.cell(RadioTech::gsm, "TGSM810", "T-GSM 810", {UL(806.2, 821.2), DL(851.2, 866.2)});
     b.cell(RadioTech::gsm, "GSM850", "GSM 850", {UL(824.2, 848.8), DL(869.2, 893.8)});
     b.cell(RadioTech::gsm, "PGSM900", "P-GSM 900", {UL(890.2, 914.8), DL(935.2, 959.8)});

@@ -190,6 +190,7 @@ TEST(BandLookups, LowAndHighChannelsOfTheStandardRasters) {
         {"DCS1800", "UL", 512, 885, 1710.2, 1784.8}, {"EGSM900", "UL", 975, 124, 880.2, 914.8},
         {"GSM850", "UL", 128, 251, 824.2, 848.8},    {"PGSM900", "DL", 1, 124, 935.2, 959.8},
         {"GSM450", "UL", 259, 293, 450.6, 457.4},    {"RGSM900", "DL", 955, 124, 921.2, 959.8},
+        {"GSM750", "DL", 438, 511, 777.2, 791.8},
     };
     for (const Case& c : cases) {
         const auto r = calculateLowMidHighChannels(band(c.band), segment(c.band, c.seg), std::nullopt);
@@ -314,6 +315,12 @@ TEST(BandLookups, DownlinkChannelAcrossTechnologies) {
          {{RadioTech::lte, "B2", 1930.1, 18601},
           {RadioTech::gsm, "DCS1800", 1823.0, 601},
           {RadioTech::gsm, "PCS1900", 1948.0, 601}}},
+        // GSM 750's last carrier is channel 511; 512 belongs only to the 1800 and 1900 bands.
+        {511, {{RadioTech::lte, "B1", 2161.1, 18511}, {RadioTech::gsm, "GSM750", 791.8, 511}}},
+        {512,
+         {{RadioTech::lte, "B1", 2161.2, 18512},
+          {RadioTech::gsm, "DCS1800", 1805.2, 512},
+          {RadioTech::gsm, "PCS1900", 1930.2, 512}}},
         // Bands whose channel numbers are not held (B54, B103, B106 to B108, B111, B252 to B256,
         // U32) are never listed, as they were when they borrowed band 1's numbering.
         {300, {{RadioTech::lte, "B1", 2140, 18300}}},

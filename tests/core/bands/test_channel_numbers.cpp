@@ -196,7 +196,7 @@ TEST(ChannelNumbers, GsmArfcnEveryChannelOfTheStandardRuns) {
         {"DCS1800", 512, 885, 1710.2, 95}, {"PCS1900", 512, 810, 1850.2, 80},
         {"EGSM900", 0, 124, 890.0, 45},    {"EGSM900", 975, 1023, 880.2, 45},
         {"RGSM900", 955, 1023, 876.2, 45}, {"ERGSM900", 940, 1023, 873.2, 45},
-        {"ERGSM900", 0, 124, 890.0, 45},
+        {"ERGSM900", 0, 124, 890.0, 45},   {"GSM750", 438, 511, 747.2, 30},
     };
     for (const Run& r : runs) {
         for (const char* dir : {"UL", "DL"}) {
