@@ -16,6 +16,8 @@ namespace korvex {
 
 namespace {
 
+constexpr const char* kSNames[] = {"S11", "S21", "S12", "S22"};
+
 constexpr const char* kDutNotTwoPort = "DUT file must be 2-port S2P (requires 4 S-parameters).";
 
 const Complex& c0() {
@@ -87,23 +89,35 @@ struct FixtureSide {
 
     // The measurement with this side's fixture taken out at f. Where the one divisor of the removal
     // is exactly zero, the measurement is one no device behind the fixture gives: a quotient there
-    // would be made up, so the removal is refused with the values it met.
+    // would be made up, so the removal is refused with the values it met. Where the exact quotients
+    // lie beyond the largest double (a fixture passing 1e-160 each way in front of an ordinary
+    // reflection), an infinity shown as the device would be a number nobody measured: refused too.
     deembed::S2 removeFrom(const deembed::S2& m, double f, bool outputSide) const {
         const deembed::S2 x = at(f);
         // The output side is the input side with both ports exchanged.
         const deembed::S2 mm = outputSide ? deembed::_flipS(m) : m;
         const deembed::S2 xx = outputSide ? deembed::_flipS(x) : x;
+        const char* near = outputSide ? "S22" : "S11";
+        const char* far = outputSide ? "S11" : "S22";
+        const auto refused = [&](const std::string& why) {
+            return Error(asRead.path + ": the fixture cannot be removed at " + toShortString(f) +
+                         " GHz: " + why + " with the fixture's " + valueText(near, xx[0]) + ", " +
+                         valueText("S21", x[1]) + ", " + valueText("S12", x[2]) + ", " +
+                         valueText(far, xx[3]) + ")");
+        };
         const std::optional<deembed::S2> removed = deembed::_removeInput(mm, xx);
-        if (!removed) {
-            const char* near = outputSide ? "S22" : "S11";
-            const char* far = outputSide ? "S11" : "S22";
-            throw Error(asRead.path + ": the fixture cannot be removed at " + toShortString(f) +
-                        " GHz: no device behind it gives the measured " + valueText(near, mm[0]) +
-                        " (S21·S12 + " + far + "·(measured " + near + " - " + near +
-                        ") = 0 with the fixture's " + valueText(near, xx[0]) + ", " + valueText("S21", x[1]) +
-                        ", " + valueText("S12", x[2]) + ", " + valueText(far, xx[3]) + ")");
-        }
-        return outputSide ? deembed::_flipS(*removed) : *removed;
+        if (!removed)
+            throw refused("no device behind it gives the measured " + valueText(near, mm[0]) +
+                          " (S21·S12 + " + far + "·(measured " + near + " - " + near + ") = 0");
+        const deembed::S2 device = outputSide ? deembed::_flipS(*removed) : *removed;
+        std::string beyond;
+        for (std::size_t k = 0; k < device.size(); ++k)
+            if (!std::isfinite(device[k].re) || !std::isfinite(device[k].im))
+                beyond += (beyond.empty() ? "" : " and ") + std::string(kSNames[k]);
+        if (!beyond.empty())
+            throw refused("the device behind it would have " + beyond +
+                          " beyond ±1.8e308, the largest number held (measured " + valueText(near, mm[0]));
+        return device;
     }
 };
 

@@ -49,7 +49,8 @@ class DeembedService {
     // a fixture. Throws Error with the message to show when the device is not a two-port or a fixture
     // cannot be used, among them a fixture that does not transmit (S21 or S12 zero) at one of the
     // device's frequencies, named with its path and that frequency, and a measurement no device
-    // behind the fixture gives (the removal's divisor is zero there), named with the values met. `warned`
+    // behind the fixture gives (the removal's divisor is zero there) or one whose device lies beyond
+    // the largest double, named with the values met. `warned`
     // receives each fixture file the reader warned of, named with the warnings (warnedFileText in
     // rf/read_warnings.h).
     static std::vector<TouchstonePoint> apply(std::vector<TouchstonePoint> dutPoints, bool flipInput,
@@ -94,8 +95,9 @@ S2 _flipS(const S2& s);
 // The device measured as `m` behind the input fixture `x` (port 1 at the instrument, port 2 at the
 // device): the fixture's inverse connected to the measurement's S-parameters. Defined wherever the
 // divisor x21·x12 + x22·(m11 − x11) of its quotients is not exactly zero, whatever the device
-// transmits and however small the fixture's transmission; nothing where it is zero, where no device
-// behind the fixture gives the measurement.
+// transmits and however small the fixture's transmission (a part whose exact value lies beyond the
+// largest double is infinite); nothing where it is zero, where no device behind the fixture gives the
+// measurement.
 std::optional<S2> _removeInput(const S2& m, const S2& x);
 
 // The same for an output fixture `y` (port 1 at the device, port 2 at the instrument).

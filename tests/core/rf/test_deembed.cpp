@@ -399,6 +399,48 @@ TEST_F(DeembedFiles, AMeasurementNoDeviceGivesIsRefused) {
     EXPECT_EQ(DeembedService::apply(at2(reflectsOut), false, false, fix, "").size(), 2u);
 }
 
+// Where the exact device lies beyond the largest double, an infinity would be shown as measured: the
+// apply is refused as the zero divisor is, naming the file, the frequency, the value beyond and what
+// led there, on either side and through a flip; a device within the range there is de-embedded.
+TEST_F(DeembedFiles, ADeviceBeyondTheLargestNumberIsRefused) {
+    const auto tiny = write("tiny.s2p", "# GHz S RI R 50\n1 0 0 1e-160 0 1e-160 0 0 0\n");
+    const S reflects = {Complex{0.1, 0.05}, {0.5, 0}, {0.5, 0}, {0.2, 0}};
+    const std::string fixtureValues = " with the fixture's S11 = 0, S21 = 1e-160, S12 = 1e-160, S22 = 0)";
+    const std::string head =
+        tiny + ": the fixture cannot be removed at 1.0 GHz: the device behind it would have ";
+    struct Case {
+        const char* what;
+        S measured;
+        bool flipIn, flipOut, output;
+        std::string cause;  // empty: de-embedded
+    } cases[] = {
+        {"input side", reflects, false, false, false,
+         head + "S11 beyond ±1.8e308, the largest number held (measured S11 = 0.1 + j0.05" + fixtureValues},
+        {"output side", flipped(reflects), false, false, true,
+         head + "S22 beyond ±1.8e308, the largest number held (measured S22 = 0.1 + j0.05 with the fixture's "
+                "S22 = 0, S21 = 1e-160, S12 = 1e-160, S11 = 0)"},
+        {"input side, flipped", reflects, true, false, false,
+         head + "S11 beyond ±1.8e308, the largest number held (measured S11 = 0.1 + j0.05" + fixtureValues},
+        // A measured transmission of 1e-160 through 1e-160 each way leaves an ordinary device.
+        {"no reflection", {Complex{0, 0}, {1e-160, 0}, {1e-160, 0}, {0.2, 0}}, false, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TouchstonePoint> dut = {point(1.0, c.measured)};
+        const std::string in = c.output ? "" : tiny;
+        const std::string out = c.output ? tiny : "";
+        if (c.cause.empty()) {
+            std::vector<TouchstonePoint> got;
+            ASSERT_NO_THROW(got = DeembedService::apply(dut, c.flipIn, c.flipOut, in, out)) << c.what;
+            for (const Complex& v : got[0].sParams)
+                EXPECT_TRUE(std::isfinite(v.re) && std::isfinite(v.im)) << c.what;
+            EXPECT_NEAR(got[0].sParams[1].re, 1.0, 1e-12) << c.what;
+            continue;
+        }
+        EXPECT_EQ(errorOf([&] { DeembedService::apply(dut, c.flipIn, c.flipOut, in, out); }), c.cause)
+            << c.what;
+    }
+}
+
 // A fixture that passes 1e-160 or less each way: S21·S12 lies at or below the least a double holds,
 // while the device behind it is an ordinary one. Its values are those the measurement names,
 // solved in long double, whose exponent reaches far below these products; only an exact zero
