@@ -13,8 +13,8 @@ namespace korvex {
 // Reflection of `z` against 50 ohm; 1 where z + 50 is exactly 0.
 Complex z2peGamma(const Complex& z);
 
-// The three header lines of a Z2P_E device, each ending in a line break; the frequency is written as
-// every file writes one in MHz (writeFrequency), so that its text reads back as the same number.
+// The three header lines of a Z2P_E device, each ending in a line break; the frequency and the
+// impedances' parts are written in the shortest text that reads back as the same number.
 std::string z2peHeader(double freqMHz, const Complex& zs, const Complex& zl);
 
 // The Z2P_E data set: points at the given frequencies (GHz) with S11 = gamma(zs), S22 = gamma(zl) and

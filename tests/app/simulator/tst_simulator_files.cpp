@@ -872,6 +872,20 @@ class TestSimulatorFiles : public QObject {
         QCOMPARE(again.field(0)->text(), QString("3500.0000625"));
         QVERIFY(again.apply());
         QVERIFY(t.m().dutBlock->s2pFile->s2pData.at(0).freq == typed);
+
+        // Seventeen digits and impedances in exponent form come back as written, and make the same
+        // device again.
+        const QStringList written{"1350.4275812932428", "1e-7", "-3e+21", "2e-300", "7e+22"};
+        Z2peDialog exact(&t.state, &*t.m().dutBlock);
+        for (int i = 0; i < 5; ++i) exact.field(i)->setText(written[i]);
+        QVERIFY(exact.apply());
+        const TouchstonePoint made = t.m().dutBlock->s2pFile->s2pData.at(0);
+        Z2peDialog back(&t.state, &*t.m().dutBlock);
+        for (int i = 0; i < 5; ++i) QCOMPARE(back.field(i)->text(), written[i]);
+        QVERIFY(back.apply());
+        const TouchstonePoint remade = t.m().dutBlock->s2pFile->s2pData.at(0);
+        QVERIFY(remade.freq == made.freq);
+        QVERIFY(remade.sParams[0] == made.sParams[0] && remade.sParams[3] == made.sParams[3]);
     }
 };
 

@@ -159,8 +159,9 @@ TEST(Z2pe, DataSetAndHeader) {
 // The dialog shows the header's frequency, and Apply reads it as the device's frequency again: the
 // same MHz number, so the same device, however many decimals it was typed with.
 TEST(Z2pe, TheHeadersFrequencyReadsBackAsTyped) {
-    for (const double mhz :
-         {3500.0625, 3500.1, 0.0001, 1e-7, 2400.000001, 1234.5678901234, 123456.789, 1e-4 / 3, 2e4 / 3}) {
+    // The last three need 17 digits, and lie where two MHz numbers round to one GHz number.
+    for (const double mhz : {3500.0625, 3500.1, 0.0001, 1e-7, 2400.000001, 1234.5678901234, 123456.789,
+                             1e-4 / 3, 2e4 / 3, 106.10011785521841, 1350.4275812932428, 4016.3783745142846}) {
         const double ghz = frequencyInGhz(mhz, 1e6);
         const auto device = makeZ2peDataSet({ghz}, mhz, Complex(12.5, -3.2), Complex(50, 0));
         const std::string shown = readZ2peHeader(device->s2pHeader, {})[0];
@@ -168,6 +169,25 @@ TEST(Z2pe, TheHeadersFrequencyReadsBackAsTyped) {
         ASSERT_TRUE(typed) << mhz << ": " << device->s2pHeader;
         EXPECT_EQ(*typed, mhz) << shown;
         EXPECT_EQ(frequencyInGhz(*typed, 1e6), device->s2pData[0].freq) << shown;
+    }
+}
+
+// Each part of an impedance, in exponent form too, reads back as the number written.
+TEST(Z2pe, TheHeadersImpedancesReadBackAsWritten) {
+    struct Case {
+        Complex zs, zl;
+        Z2peTexts texts;  // after the frequency
+    } cases[] = {
+        {{1e-7, -3e21}, {50, 0}, {"3500.0", "1e-7", "-3e+21", "50.0", "0.0"}},
+        {{12.5, 1e-7}, {1e-7, 2e-300}, {"3500.0", "12.5", "1e-7", "1e-7", "2e-300"}},
+        {{-2.5e-9, 1.5e300}, {7e22, -0.001}, {"3500.0", "-2.5e-9", "1.5e+300", "7e+22", "-0.001"}},
+    };
+    for (const Case& c : cases) {
+        const auto device = makeZ2peDataSet({3.5}, 3500, c.zs, c.zl);
+        const Z2peTexts back = readZ2peHeader(device->s2pHeader, {"1000", "50", "0", "50", "0"});
+        EXPECT_EQ(back, c.texts) << device->s2pHeader;
+        const double parts[] = {c.zs.re, c.zs.im, c.zl.re, c.zl.im};
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(parseDouble(back[k + 1]), parts[k]) << back[k + 1];
     }
 }
 
