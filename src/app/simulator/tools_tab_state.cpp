@@ -480,7 +480,7 @@ void ToolsTabState::changePort(int port) {
 
 void ToolsTabState::paletteClick(BlockType kind) {
     const CompositeOutcome out = model_._handlePaletteClick(kind);
-    if (!out.message.empty()) say(QString::fromStdString(out.message));
+    if (!out.message.empty()) say(QString::fromStdString(out.message), StepOutcome::refused);
     afterEdit();
 }
 

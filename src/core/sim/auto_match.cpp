@@ -748,6 +748,15 @@ bool _isMlinMatchAtTuningRangeMax(const SimulatorModel& m) {
 // ---------------------------------------------------------------------------------------------
 // The run
 
+PlacedMatchNotice placedMatchNotice(const IdealSearchOutcome& outcome) {
+    if (outcome.beyondData.empty())
+        return {StepOutcome::done,
+                outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!"};
+    return {StepOutcome::partial,
+            std::string(outcome.fastL ? "Fast L-Match" : "Ideal match") +
+                " placed, judged in part on values no one measured: " + outcome.beyondData + "."};
+}
+
 IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& dut, const MatchBand& band,
                                   const IdealMatchProgress& progress) {
     IdealSearchOutcome out;

@@ -10,6 +10,7 @@
 
 #include "match/matching_calculator.h"
 #include "match/matching_types.h"
+#include "rf/step_outcome.h"
 #include "sim/simulator_model.h"
 
 namespace korvex {
@@ -137,6 +138,15 @@ struct IdealSearchOutcome {
     bool fastL = false;
     bool cancelled = false;
 };
+
+// What the user is told of a search's match once it is placed: its done phrase; or, where part of the
+// tuning band lies beyond the device's data, partial, saying that the match was placed and on which
+// points it was judged against values no one measured.
+struct PlacedMatchNotice {
+    StepOutcome outcome;
+    std::string text;
+};
+PlacedMatchNotice placedMatchNotice(const IdealSearchOutcome& outcome);
 
 // The staged attempts and the fine-tuning. Reads the model and changes nothing, so it runs on a
 // copy of the model off the interface thread.

@@ -41,7 +41,7 @@ struct LineEditSpec {
 // What removing the selection did: the view clears the chart's data sets when the device went.
 enum class RemoveOutcome { nothing, blockRemoved, deviceRemoved };
 
-// What a composite request did; `message` is shown to the user when not empty.
+// What a composite request did; `message`, when not empty, says why the request was refused.
 struct CompositeOutcome {
     bool made = false;
     std::string message;

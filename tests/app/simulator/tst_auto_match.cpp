@@ -2,12 +2,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
+#include <algorithm>
 
 #include "../../support/event_order.h"
 #include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
 #include "sim/match_setup.h"
 #include "simulator/match/ideal_match_runner.h"
 #include "simulator/match/match_action_buttons.h"
@@ -78,6 +81,33 @@ class TestAutoMatch : public QObject {
         QVERIFY(ids(t.m().inputBlocks) != ids(first));
         t.state.undo();
         QCOMPARE(ids(t.m().inputBlocks), ids(first));
+    }
+
+    // A tuning band reaching past the antenna's data (0.6 to 1.2 GHz) is matched on its end values
+    // there: the placed match says so in orange, never opening with the done phrase.
+    void aMatchJudgedBeyondTheDataIsPartial() {
+        Tab t;
+        t.loadAndMatch(&ToolsTabState::loadExampleLBAntennaS1P, "ANT_858_928.S1P");
+        t.state.chartState()->replaceMarkersGhz({1.195});
+        t.said.clear();
+        QSignalSpy done(&t.runner(), &IdealMatchRunner::finished);
+        t.runner().run();
+        QVERIFY(done.wait(30000));
+        QVERIFY2(t.m().lastMatchResult.has_value(), qPrintable(t.messages().join(" | ")));
+        const auto placed = std::find_if(t.said.begin(), t.said.end(), [](const QList<QVariant>& args) {
+            return args.at(0).toString().contains("placed");
+        });
+        QVERIFY2(placed != t.said.end(), qPrintable(t.messages().join(" | ")));
+        const QString text = placed->at(0).toString();
+        QVERIFY2(QRegularExpression("^(Ideal match|Fast L-Match) placed, judged in part on values no one "
+                                    "measured: \\d+ of \\d+ tuning band points lie beyond the band of "
+                                    "ANT_858_928.S1P \\(0.6 to 1.2 GHz\\) and hold its end values "
+                                    "\\(\\d+ above\\)\\.$")
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(text));
+        QCOMPARE(placed->at(1).value<QColor>(), MessageBar::outcomeColour(StepOutcome::partial));
+        QVERIFY(!t.messages().contains("Match Complete & Optimized!"));
     }
 
     void twoPortExampleGetsBothNetworks() {

@@ -12,6 +12,7 @@
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
 #include "platform/file_dialogs.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
@@ -92,6 +93,7 @@ class TestToolsTab : public QObject {
         ToolsTab view{&state, [this](RFFilePtr f, bool all) { sent.emplace_back(f, all); }};
         std::vector<QString> dialogs;
         std::function<void(QDialog&)> answer;
+        QSignalSpy said{&state, &ToolsTabState::message};
         int sims = 0;
         Tab() {
             view.resize(1200, 900);
@@ -164,6 +166,14 @@ class TestToolsTab : public QObject {
         QCOMPARE(pair.type, BlockType::seriesParaLC);
         QCOMPARE(pair.id, lId);
         QCOMPARE(pair.value2, 3e-13);
+        QVERIFY(!t.m().fnMode);
+        // A composite asked of a composite is refused, in the refusal's colour.
+        if (t.m().selectedBlockId != lId) t.tap(lId);
+        t.click("paletteFn");
+        t.click("palette_SH_C");
+        QCOMPARE(t.said.last().at(0).toString(), QString("Already a composite block."));
+        QCOMPARE(t.said.last().at(1).value<QColor>(), MessageBar::outcomeColour(StepOutcome::refused));
+        QCOMPARE(t.m().outputBranches.at(2)[0].type, BlockType::seriesParaLC);
         QVERIFY(!t.m().fnMode);
 
         // Delete the stub, undo it, redo it, then clear everything.

@@ -313,6 +313,35 @@ TEST(AutoMatchRun, BandPointsBeyondTheDataAreNamed) {
     EXPECT_EQ(runIdealSearch(m, *m.dutBlock, buildMatchBand(m, *m.dutBlock, &inside)).beyondData, "");
 }
 
+// A match judged partly on copies of the data's end values is placed, but not as a whole: its notice
+// is partial and says what was placed and what was left unmeasured, never opening with a done phrase.
+TEST(AutoMatchRun, APlacedMatchSaysWhatItWasJudgedOn) {
+    const std::string beyond =
+        "3 of 9 tuning band points lie beyond the band of load.s1p (1.6 to 2.4 GHz) and "
+        "hold its end values (3 above)";
+    struct Case {
+        bool fastL;
+        std::string beyondData;
+        StepOutcome outcome;
+        std::string text;
+    } cases[] = {
+        {false, "", StepOutcome::done, "Match Complete & Optimized!"},
+        {true, "", StepOutcome::done, "Fast L-Match Found & Optimized!"},
+        {false, beyond, StepOutcome::partial,
+         "Ideal match placed, judged in part on values no one measured: " + beyond + "."},
+        {true, beyond, StepOutcome::partial,
+         "Fast L-Match placed, judged in part on values no one measured: " + beyond + "."},
+    };
+    for (const Case& c : cases) {
+        IdealSearchOutcome out;
+        out.fastL = c.fastL;
+        out.beyondData = c.beyondData;
+        const PlacedMatchNotice notice = placedMatchNotice(out);
+        EXPECT_EQ(notice.outcome, c.outcome) << c.text;
+        EXPECT_EQ(notice.text, c.text);
+    }
+}
+
 // The band is counted against the device's data whatever the sweep reaches: a sweep over the
 // device's own band (as loading a device sets it), or narrower still, counts the band's points on
 // its grid continued past its ends, as a sweep that covers the band counts its own.

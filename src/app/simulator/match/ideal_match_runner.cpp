@@ -169,15 +169,8 @@ void IdealMatchRunner::run() {
                     editWithinRule(model, kNotPlaced,
                                    [&](SimulatorModel& x) { placeIdealMatch(x, band, *w.outcome.result); });
                     state_->runSimulation();
-                    const QString done =
-                        w.outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!";
-                    // A band read partly from copies of the device's end points is matched there to
-                    // values no one measured: the match says how much of it.
-                    if (w.outcome.beyondData.empty())
-                        state_->showOutcome(StepOutcome::done, done);
-                    else
-                        state_->showOutcome(StepOutcome::partial,
-                                            done + " " + QString::fromStdString(w.outcome.beyondData) + ".");
+                    const PlacedMatchNotice notice = placedMatchNotice(w.outcome);
+                    state_->showOutcome(notice.outcome, QString::fromStdString(notice.text));
                     warnAtRangeMax();
                 } catch (const Error& e) {
                     state_->runSimulation();
