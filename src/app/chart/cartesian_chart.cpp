@@ -202,7 +202,8 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
         l.width = 1;
         l.dash = {4, 4};
         l.label.show = true;
-        l.label.text = QString::fromStdString(frequencyText(*marks.markerDragFreq, st.dataFreqStepGhz(), 3));
+        l.label.text =
+            QString::fromStdString(frequencyText(*marks.markerDragFreq, st.readoutFreqStepGhz(), 3));
         l.label.font = boldPixelFont(10);
         l.label.textColor = QColor::fromRgba(0xFFF44336);
         l.label.padding = 0;

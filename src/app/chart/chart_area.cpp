@@ -219,7 +219,7 @@ void ChartArea::onSmithHover(QPointF pos, double w, double h) {
     q.maxRows = SmithHoverLayer::rowsThatFit(h);
     const auto u = updateSmithHover(q);
     if (u.action == SmithHoverUpdate::Action::set)
-        smith_->setHover({pos, u.freqGhz, u.rows, u.dots, s->dataFreqStepGhz()});
+        smith_->setHover({pos, u.freqGhz, u.rows, u.dots, s->readoutFreqStepGhz()});
     else if (u.action == SmithHoverUpdate::Action::cleared)
         smith_->setHover({});
 }
@@ -270,7 +270,7 @@ void ChartArea::refreshHover() {
         std::vector<std::size_t> visible;
         for (std::size_t k = 0; k < s->paramVisible().size(); ++k)
             if (s->paramVisible()[k]) visible.push_back(k);
-        std::string header = frequencyText(f, kHoverFrequency, s->dataFreqStepGhz());
+        std::string header = frequencyText(f, kHoverFrequency, s->readoutFreqStepGhz());
         if (!visible.empty()) header += "  [" + unit + "]";
         c.header = QString::fromStdString(header);
         const int ports = std::max(1, s->loadedFilePortCount());

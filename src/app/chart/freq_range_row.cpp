@@ -148,7 +148,7 @@ void FreqRangeRow::refresh() {
         if (auto* box = markerBoxes_[static_cast<std::size_t>(i)])
             box->setChecked(s->zoomMarkers().count(i) > 0);
     fillMarkersInView();
-    const std::string spacing = markerSpacingText(s->markers(), s->zoomMarkers(), s->dataFreqStepGhz());
+    const std::string spacing = markerSpacingText(s->markers(), s->zoomMarkers(), s->readoutFreqStepGhz());
     spacing_->setVisible(!spacing.empty());
     spacing_->setText(QString::fromStdString(spacing));
     fixed_->setChecked(s->freqRangeLocked());

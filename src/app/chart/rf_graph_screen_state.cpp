@@ -906,6 +906,10 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
         showOutcome(StepOutcome::done, "Please map T1 and T2 to the correct ports.");
 }
 
+double RFGraphScreenState::readoutFreqStepGhz() const {
+    return readoutStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_, dataFreqStepGhz_);
+}
+
 bool RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {
     if (!attached_ || !marks_.isValidIndex(index)) return false;
     const double step = markerStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_, dataFreqStepGhz_);

@@ -134,9 +134,12 @@ class RFGraphScreenState : public TabState {
                                                           0xFF9C27B0, 0xFF009688, 0xFF795548, 0xFFE91E63};
     double dataFreqMinGhz() const { return dataFreqMinGhz_; }
     double dataFreqMaxGhz() const { return dataFreqMaxGhz_; }
-    // The finest spacing of the loaded sets' frequencies (GHz), 0 for none: the frequency read-outs
-    // write that far apart as apart (chart/frequency_text.h).
+    // The finest spacing of the loaded sets' frequencies (GHz), 0 for none: the read-outs of the data
+    // and of the view write that far apart as apart (chart/frequency_text.h).
     double dataFreqStepGhz() const { return dataFreqStepGhz_; }
+    // What every read-out of a marker's or the pointer's frequency writes apart at this view
+    // (readoutStepGhz).
+    double readoutFreqStepGhz() const;
     ViewRange freqView() const { return freqView_; }
     double autoYMin() const { return autoYMin_; }
     double autoYMax() const { return autoYMax_; }

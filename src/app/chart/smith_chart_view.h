@@ -60,7 +60,7 @@ struct SmithHoverData {
     std::optional<double> freqGhz;
     std::vector<SmithHoverRow> rows;
     std::vector<SmithHoverDot> dots;
-    double freqStepGhz = 0.0;  // the finest spacing of the data, for the header's decimals
+    double freqStepGhz = 0.0;  // what the read-outs write apart (readoutStepGhz), for the header's decimals
 };
 
 // The polylines of a list of chart points as drawn in pixels: points closer than half a pixel to

@@ -55,8 +55,8 @@ struct MarkerBoxInput {
     ChartType chartType = ChartType::magnitudeDB;
     SmithDataFormat smithFormat = SmithDataFormat::resistReact50;
     std::vector<double> markersGhz;
-    // The finest spacing of the sets' frequencies (GHz): the headings write markers that far apart
-    // apart (frequencyText, chart/frequency_text.h).
+    // What the chart's marker read-outs write apart (GHz, readoutStepGhz): the headings write markers
+    // that far apart apart (frequencyText, chart/frequency_text.h).
     double freqStepGhz = 0.0;
     bool useFileNames = false;
 };

@@ -152,6 +152,11 @@ double markerStepGhz(double viewSpan, double dataSpan, double dataStep) {
     return std::min(fixed, dataStep);
 }
 
+double readoutStepGhz(double viewSpan, double dataSpan, double dataStep) {
+    const double step = markerStepGhz(viewSpan, dataSpan, dataStep);
+    return dataStep > 0.0 && std::isfinite(dataStep) ? std::min(step, dataStep) : step;
+}
+
 std::optional<double> parseMarkerFrequency(std::string_view text, double minGhz, double maxGhz) {
     const auto v = parseDouble(text);
     if (!v || !std::isfinite(*v) || *v < minGhz || *v > maxGhz) return std::nullopt;

@@ -79,6 +79,11 @@ int defaultOutPort(bool toolsMode, int loadedPortCount);
 // hertz is then stepped point by point instead of from one end to the other.
 double markerStepGhz(double viewSpan, double dataSpan, double dataStep);
 
+// The spacing every read-out of a marker's frequency writes apart (the step of frequencyText): the
+// data's finest spacing `dataStep`, or the step buttons' step where that is finer, so that at a view
+// narrower than the data's spacing each press of an arrow reads as a frequency of its own.
+double readoutStepGhz(double viewSpan, double dataSpan, double dataStep);
+
 // A marker frequency typed in GHz: accepted when it reads as a finite number within
 // [minGhz, maxGhz], both ends included.
 std::optional<double> parseMarkerFrequency(std::string_view text, double minGhz, double maxGhz);

@@ -105,7 +105,8 @@ class EntryChart {
     // Read by storeChartState.
     virtual std::vector<double> markersGhz() const = 0;
     virtual std::pair<double, double> freqViewGhz() const = 0;
-    // The finest spacing of the chart's data (GHz), 0 for none: markers are written apart that far.
+    // What the chart's marker read-outs write apart (GHz), 0 for none: markers are written apart that
+    // far.
     virtual double freqStepGhz() const { return 0.0; }
     virtual ChartTextStyles textStyles() const = 0;
     // The positions of the chart kind shown now.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "chart/frequency_text.h"
 #include "chart/marker_model.h"
 
 using namespace korvex;
@@ -88,6 +89,27 @@ TEST(MarkerModel, DefaultsStepsAndTuningGetters) {
     EXPECT_EQ(tuningBandwidths(m, true, k).size(), 1u);
     EXPECT_EQ(tuningOutPorts(m, true, 2, 2).at(1), 1);
     EXPECT_EQ(tuningFrequencies(m, false, 3).size(), 3u);
+}
+
+// At a view narrower than the data's spacing the arrows step 0.1 MHz: every marker read-out writes
+// that step apart, so that four presses from 2.078 GHz read as four frequencies, not as one.
+TEST(MarkerModel, ReadOutsWriteTheFinerOfTheDataAndTheArrowStep) {
+    struct Case {
+        double view, data, dataStep, step;
+    };
+    for (const Case& c :
+         {Case{0.02, 0.2, 0.01, 0.0001}, Case{0.5, 0.2, 0.01, 0.001}, Case{0.02, 0.2, 2e-5, 2e-5},
+          Case{0.5, 5, 2e-6, 2e-6}, Case{0.02, 0, 0, 0.0001}, Case{0, 1e-8, 5e-11, 5e-11}})
+        EXPECT_DOUBLE_EQ(readoutStepGhz(c.view, c.data, c.dataStep), c.step) << c.view << " " << c.dataStep;
+
+    const double step = readoutStepGhz(0.02, 0.2, 0.01);
+    std::vector<std::string> texts;
+    for (int k = 0; k <= 4; ++k) texts.push_back(frequencyText(2.078 + k * step, kViewFrequency, step));
+    EXPECT_EQ(texts, (std::vector<std::string>{"2.0780 GHz", "2.0781 GHz", "2.0782 GHz", "2.0783 GHz",
+                                               "2.0784 GHz"}));
+    // A wide view keeps the three decimals of the data's 10 MHz spacing.
+    EXPECT_EQ(frequencyText(2.078, kShortFrequency, readoutStepGhz(0.5, 0.2, 0.01)), "2.078G");
+    EXPECT_EQ(frequencyText(0.9001, kShortFrequency, step), "900.1M");
 }
 
 TEST(MarkerModel, InsertAfterTuningKeepsOldMarkersAttributes) {

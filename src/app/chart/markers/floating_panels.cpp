@@ -473,7 +473,7 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
     in.chartType = s->chartType();
     in.smithFormat = s->smithFormat();
     in.markersGhz = s->markers();
-    in.freqStepGhz = s->dataFreqStepGhz();
+    in.freqStepGhz = s->readoutFreqStepGhz();
     in.useFileNames = s->markerBoxUseFileNames();
     const MarkerBoxTable table = buildMarkerBoxTable(in);
     if (table.rows.empty()) {

@@ -100,7 +100,8 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
                                          guard->markers(), guard->shownDataSource(), guard->chartType());
         sortMarkerValueRows(rows, guard->tableSortColumn(), guard->tableSortAscending());
         const auto deltas = markerDeltaRows(rows, guard->deltaMode(), selected.size());
-        const std::string text = markerValuesCsvText(guard->markers(), rows, deltas, guard->dataFreqStepGhz());
+        const std::string text =
+            markerValuesCsvText(guard->markers(), rows, deltas, guard->readoutFreqStepGhz());
         const QString path = FileDialogs::saveFile(guard->dialogParent(), "Save Markers to CSV",
                                                    "Markers_Data.csv", "All files (*)");
         if (!guard || path.isEmpty()) return;

@@ -149,9 +149,9 @@ void RFGraphScreenState::_showMarkerInputDialog() {
         if (marks_.markers.empty()) _addNewMarker();
         return;
     }
-    auto* dialog = new MarkerFrequencyDialog(_getMarkerLabel(index),
-                                             marks_.markers[static_cast<std::size_t>(index)], dataFreqStepGhz_,
-                                             dialogParent_);
+    auto* dialog =
+        new MarkerFrequencyDialog(_getMarkerLabel(index), marks_.markers[static_cast<std::size_t>(index)],
+                                  readoutFreqStepGhz(), dialogParent_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<RFGraphScreenState> guard(this);
     connect(dialog, &MarkerFrequencyDialog::applied, this, [guard, index](const QString& text) {

@@ -431,9 +431,10 @@ QWidget* MarkerStrip::_buildSingleMarkerRow(int index) {
     const bool tune = s->_isTuneMarker(index);
     const auto bw = s->markerBWs().count(index) ? s->markerBWs().at(index) : MarkerSet::kDefaultBandwidthGhz;
     const int port = s->markerOutPorts().count(index) ? s->markerOutPorts().at(index) : 2;
-    auto* link =
-        new QLabel(QString("<a href='#' style='color:#3F51B5;'>%1</a>")
-                       .arg(QString::fromStdString(markerLinkText(ghz, tune, bw, port, s->dataFreqStepGhz())).toHtmlEscaped()));
+    auto* link = new QLabel(
+        QString("<a href='#' style='color:#3F51B5;'>%1</a>")
+            .arg(QString::fromStdString(markerLinkText(ghz, tune, bw, port, s->readoutFreqStepGhz()))
+                     .toHtmlEscaped()));
     QFont linkFont = link->font();
     linkFont.setPixelSize(11);
     link->setFont(linkFont);
@@ -527,7 +528,7 @@ void MarkerStrip::showValuesDialog(int param, double ghz) {
     QDialog dlg(this);
     dlg.setWindowTitle(
         QString::fromStdString(sParamName(s->loadedFilePortCount(), static_cast<std::size_t>(param)) + " @ " +
-                               frequencyText(ghz, s->dataFreqStepGhz(), 3) + "GHz"));
+                               frequencyText(ghz, s->readoutFreqStepGhz(), 3) + "GHz"));
     auto* l = new QVBoxLayout(&dlg);
     QStringList lines;
     std::optional<std::pair<double, std::string>> lo, hi;

@@ -273,7 +273,8 @@ QWidget* MarkerTable::_buildMarkerTableView() {
     std::vector<int> mIds;
     for (int k = 0; k < markers; ++k) {
         mTitles.push_back(sortTitle(s->_getMarkerLabel(k), 3 + k, s));
-        mFreqs.push_back({QString::fromStdString(frequencyText(s->markers()[k] * 1000.0, s->dataFreqStepGhz() * 1000.0, 2))});
+        mFreqs.push_back({QString::fromStdString(
+            frequencyText(s->markers()[k] * 1000.0, s->readoutFreqStepGhz() * 1000.0, 2))});
         mIds.push_back(3 + k);
     }
     const std::vector<int> mkWidths(static_cast<std::size_t>(markers), mkW);

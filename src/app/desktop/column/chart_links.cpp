@@ -87,7 +87,7 @@ std::pair<double, double> ScreenEntryChart::freqViewGhz() const {
     return {v.start, v.end};
 }
 double ScreenEntryChart::freqStepGhz() const {
-    return chart_ ? chart_->dataFreqStepGhz() : 0.0;
+    return chart_ ? chart_->readoutFreqStepGhz() : 0.0;
 }
 ChartTextStyles ScreenEntryChart::textStyles() const {
     return chart_ ? chart_->textStyles() : ChartTextStyles{};

@@ -340,7 +340,8 @@ void PlotSettingsPanel::applyFreqRange() {
 
 void PlotSettingsPanel::onMarkersChanged() {
     if (!chart_) return;
-    const QString text = QString::fromStdString(markerTextFromGhz(chart_->markers(), chart_->dataFreqStepGhz()));
+    const QString text =
+        QString::fromStdString(markerTextFromGhz(chart_->markers(), chart_->readoutFreqStepGhz()));
     markers_->setText(text);
     if (entry_) entry_->markerFreqsMhz = text.toStdString();
     redraw();

@@ -2,11 +2,14 @@
 // what the chart shows: the de-embedded values while they apply, with the ohms of a reflection at the
 // reference those values are referred to.
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 #include "../../../support/reference_golden.h"
 #include "chart/chart_area.h"
+#include "chart/frequency_text.h"
 #include "chart/markers/floating_panels.h"
 #include "chart/markers/marker_file_actions.h"
 #include "chart/markers/marker_strip.h"
@@ -146,6 +149,58 @@ class TestMarkerShownValues : public QObject {
         s.setDeembedEnabled(false);
         sc.settle();
         QCOMPARE(sc.box(true)->cellText(2, 1), QString("61.11+0.00j"));
+    }
+
+    // At a view narrower than the data's 10 MHz spacing the arrows step 0.1 MHz: every read-out of the
+    // marker (strip, box, table, Mkr2CSV, hover) names each step's frequency, not one for four steps.
+    void eachArrowStepReadsAsAFrequencyOfItsOwn() {
+        Screen sc;
+        auto& s = sc.state;
+        std::vector<TouchstonePoint> pts;
+        for (int i = 0; i <= 20; ++i)
+            pts.emplace_back(2.0 + 0.01 * i,
+                             SParamList{Complex(0.1 + 0.01 * i), Complex(2.0), Complex(0.03), Complex(0.2)});
+        s.addFile(makeRFFile("amp.s2p", std::move(pts)));
+        s.setFreqRangeGhz(2.07, 2.09);
+        s.replaceMarkersGhz({2.078});
+        MarkerStrip strip(&s);
+        strip.resize(600, 72);
+        strip.show();
+        MarkerTable table(&s);
+        table.show();
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString& name) { return dir_.filePath(name); };
+        FileDialogs::setAnswers(&answers);
+        const auto stripLink = [&] {
+            for (auto* l : strip.findChildren<QLabel*>())
+                if (l->text().contains("GHz"))
+                    return QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+            return QString();
+        };
+        QStringList seen;
+        for (int press = 0; press <= 4; ++press) {
+            if (press > 0) QVERIFY(s._stepMarkerFrequency(0, true));
+            sc.settle();
+            strip.refreshNow();
+            table.refreshNow();
+            const QString mhz = QString::number(2078.0 + 0.1 * press, 'f', 2);
+            const QString ghz = QString::number(2.078 + 0.0001 * press, 'f', 4);
+            QCOMPARE(stripLink(), ghz + " GHz");
+            QCOMPARE(sc.box(false)->cellText(1, 1), ghz + "G");
+            QCOMPARE(table.findChild<QWidget*>("markerTableMarkerHeader")
+                         ->property("cellTexts")
+                         .toStringList()
+                         .last(),
+                     mhz);
+            _saveMarkersToCsv(&s);
+            QFile csv(dir_.filePath("Markers_Data.csv"));
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(csv.readAll()).split('\n').value(1), ",,," + mhz);
+            seen << stripLink();
+        }
+        QCOMPARE(seen.removeDuplicates(), 0);
+        QCOMPARE(QString::fromStdString(frequencyText(2.0781, kHoverFrequency, s.readoutFreqStepGhz())),
+                 QString("2.0781 GHz"));
     }
 
     // A set stated at 75 ohms is de-embedded as a 50-ohm network: its shown values are referred to
