@@ -405,7 +405,7 @@ TEST_F(DeembedFiles, AMeasurementNoDeviceGivesIsRefused) {
 TEST_F(DeembedFiles, ADeviceBeyondTheLargestNumberIsRefused) {
     const auto tiny = write("tiny.s2p", "# GHz S RI R 50\n1 0 0 1e-160 0 1e-160 0 0 0\n");
     const S reflects = {Complex{0.1, 0.05}, {0.5, 0}, {0.5, 0}, {0.2, 0}};
-    const std::string fixtureValues = " with the fixture's S11 = 0, S21 = 1e-160, S12 = 1e-160, S22 = 0)";
+    const std::string fixtureValues = " with the fixture's S11 = 0.0, S21 = 1e-160, S12 = 1e-160, S22 = 0.0)";
     const std::string head =
         tiny + ": the fixture cannot be removed at 1.0 GHz: the device behind it would have ";
     struct Case {
@@ -418,7 +418,7 @@ TEST_F(DeembedFiles, ADeviceBeyondTheLargestNumberIsRefused) {
          head + "S11 beyond ±1.8e308, the largest number held (measured S11 = 0.1 + j0.05" + fixtureValues},
         {"output side", flipped(reflects), false, false, true,
          head + "S22 beyond ±1.8e308, the largest number held (measured S22 = 0.1 + j0.05 with the fixture's "
-                "S22 = 0, S21 = 1e-160, S12 = 1e-160, S11 = 0)"},
+                "S22 = 0.0, S21 = 1e-160, S12 = 1e-160, S11 = 0.0)"},
         {"input side, flipped", reflects, true, false, false,
          head + "S11 beyond ±1.8e308, the largest number held (measured S11 = 0.1 + j0.05" + fixtureValues},
         // A measured transmission of 1e-160 through 1e-160 each way leaves an ordinary device.
