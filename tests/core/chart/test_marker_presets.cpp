@@ -60,6 +60,17 @@ TEST(MarkerPresets, EdgeOffsetMovesLowAndHighChannelsInside) {
     EXPECT_EQ(applyStandardChoice(c).mhz, (std::vector<double>{1815.0, 1842.5, 1870.0}));
 }
 
+// GSM rows hold their first and last carriers: GSM 750's run ends at channel 511.
+TEST(MarkerPresets, GsmPresetsTakeTheFirstAndLastCarriers) {
+    MultiMarkerChoice c;
+    c.band = band(gsmBands(), "GSM750");
+    c.link = "Both";
+    const std::vector<double> mhz = applyStandardChoice(c).mhz;
+    ASSERT_EQ(mhz.size(), 6u);
+    for (const auto& [k, want] : {std::pair{0, 747.2}, {2, 761.8}, {3, 777.2}, {5, 791.8}})
+        EXPECT_NEAR(mhz[static_cast<std::size_t>(k)], want, 1e-9) << k;
+}
+
 TEST(MarkerPresets, LinkOptionsFollowSegments) {
     EXPECT_EQ(multiMarkerLinkOptions(band(lteBands(), "B3")), (std::vector<std::string>{"Both", "UL", "DL"}));
     EXPECT_EQ(multiMarkerLinkOptions(band(nrBands(), "n78")), (std::vector<std::string>{"DL"}));
