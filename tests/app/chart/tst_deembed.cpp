@@ -265,6 +265,29 @@ class TestDeembed : public QObject {
         }
     }
 
+    // A device beyond the largest number behind a fixture passing 1e-160 each way is refused in red,
+    // naming the set, the fixture and the frequency, and nothing is shown as applied.
+    void aDeviceBeyondTheLargestNumberIsRefused() {
+        ChartDeembedState s;
+        Host h;
+        h.files = {makeRFFile("amp", std::vector<TouchstonePoint>{{1.0, SParamList{Complex(0.1, 0.05), Complex(0.5),
+                                                                                  Complex(0.5), Complex(0.2)}}})};
+        h.wire(s);
+        s.setDeembedEnabled(true);
+        const QString tiny = writeFile("tiny.s2p", "# GHz S RI R 50\n1 0 0 1e-160 0 1e-160 0 0 0\n");
+        bool done = false;
+        s._applyDeembed(tiny, std::nullopt, false, false, [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QCOMPARE(h.messages.last(),
+                 "De-embedding error [amp]: " + tiny +
+                     ": the fixture cannot be removed at 1.0 GHz: the device behind it would have S11 beyond "
+                     "\u00B11.8e308, the largest number held (measured S11 = 0.1 + j0.05 with the fixture's "
+                     "S11 = 0.0, S21 = 1e-160, S12 = 1e-160, S22 = 0.0)");
+        QCOMPARE(h.colours.back(), 0xFFF44336u);
+        QVERIFY(!s.deembedApplied());
+        QVERIFY(!s.shownPointsFor(*h.files[0]));
+    }
+
     void clearTurnsTheDisplayOff() {
         RFGraphScreenState state;
         state.attach();
