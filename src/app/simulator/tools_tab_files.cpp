@@ -328,12 +328,16 @@ void ToolsTabState::runDriftAnalysis() {
                             chart_->addOrReplaceNamedData(r.name, std::move(r.points));
                         // The circuit is as it was: only the chart changed, and it rebuilds itself. Pushing
                         // the tab's chart settings again would rebuild and repaint the chart a second time.
-                        const QString done =
-                            QString("Monte-Carlo %1 runs completed.").arg(outcome.value.size());
+                        // Runs swept in part on the device's end values are no complete study: the
+                        // notice says so rather than open with the done phrase.
+                        const auto runs = static_cast<qulonglong>(outcome.value.size());
                         if (filled.isEmpty())
-                            say(done);
+                            say(QString("Monte-Carlo %1 runs completed.").arg(runs));
                         else
-                            say(done + " " + filled + ".", StepOutcome::partial);
+                            say(QString("Monte-Carlo %1 runs swept, in part on values no one measured: %2.")
+                                    .arg(runs)
+                                    .arg(filled),
+                                StepOutcome::partial);
                     });
 }
 

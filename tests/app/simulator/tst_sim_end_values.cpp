@@ -6,6 +6,7 @@
 #include "../../support/event_order.h"
 #include "../../support/tools_tab_harness.h"
 #include "chart/rf_graph_screen_state.h"
+#include "common/message_bar.h"
 #include "sim/sim_circuit.h"
 #include "simulator/tools_tab.h"
 
@@ -67,26 +68,37 @@ class TestSimEndValues : public QObject {
         QVERIFY(result);
         QVERIFY2(result->s2pHeader.find("! " + kNote.toStdString() + "\n") != std::string::npos,
                  result->s2pHeader.c_str());
+        // Drift runs swept on that grid hold the same end values: their notice says so, in orange,
+        // and does not open with the done phrase.
+        t.m().inputBlocks = {{.type = BlockType::seriesL, .value = 2e-9}};
+        t.m().driftRuns = 3;
+        t.state.runDriftAnalysis();
+        QTRY_VERIFY_WITH_TIMEOUT(t.messages().last().startsWith("Monte-Carlo"), kConditionLimitMs);
+        QCOMPARE(t.messages().last(),
+                 "Monte-Carlo 3 runs swept, in part on values no one measured: " + kNote + ".");
+        QCOMPARE(t.said.last().at(1).value<QColor>(), MessageBar::outcomeColour(StepOutcome::partial));
+        t.m().inputBlocks.clear();
+        const int notesBefore = t.notes();
         // Not said again at every re-sweep of the same grid (a tuning step, say).
         t.state.runSimulation();
         settle();
-        QCOMPARE(t.notes(), 1);
+        QCOMPARE(t.notes(), notesBefore);
 
         // A grid within the band fills nothing and says nothing.
         t.m().startFreq = 1.6;
         t.m().endFreq = 2.4;
         t.state.applySetup();
         settle();
-        QCOMPARE(t.notes(), 1);
+        QCOMPARE(t.notes(), notesBefore);
         QVERIFY(t.state.resultForPlot("r")->s2pHeader.find("lie beyond") == std::string::npos);
 
         // Back beyond it: said again, once.
         t.m().startFreq = 0.4;
         t.m().endFreq = 8.0;
         t.state.applySetup();
-        QTRY_COMPARE_WITH_TIMEOUT(t.notes(), 2, kConditionLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(t.notes(), notesBefore + 1, kConditionLimitMs);
         settle();
-        QCOMPARE(t.notes(), 2);
+        QCOMPARE(t.notes(), notesBefore + 1);
     }
 };
 
