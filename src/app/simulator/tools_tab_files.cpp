@@ -220,10 +220,9 @@ bool ToolsTabState::snapshotGivesBack(const RFFile& set) const {
 void ToolsTabState::showCircuitDevice() {
     const RFFilePtr device = model_.dutBlock ? model_.dutBlock->s2pFile : nullptr;
     const bool hasDevice = device && !device->s2pData.empty();
-    const auto computed = [](const RFFile& f) { return f.isSimResult() || isDriftRun(f); };
     RFFilePtr shown;
     for (const RFFilePtr& f : chart_->files())
-        if (hasDevice && !computed(*f) && showsDevice(*f)) {
+        if (hasDevice && !f->isSimResult() && showsDevice(*f)) {
             shown = f;
             break;
         }
@@ -243,7 +242,7 @@ void ToolsTabState::showCircuitDevice() {
     }
     std::vector<int> stale;
     for (std::size_t i = 0; i < chart_->files().size(); ++i)
-        if (chart_->files()[i] != shown && !computed(*chart_->files()[i]))
+        if (chart_->files()[i] != shown && !chart_->files()[i]->isSimResult())
             stale.push_back(static_cast<int>(i));
     if (!stale.empty()) chart_->removeFilesAt(std::move(stale));
 }

@@ -201,7 +201,8 @@ class ToolsTabState : public TabState {
     // date when it was taken.
     bool tookEdit(const std::optional<std::string>& refusal, QString* shownBy = nullptr);
     void installCircuit(LoadedCircuit loaded);
-    // The chart shows the circuit's device, before the results, and no other set but computed ones.
+    // The chart shows the circuit's device, before the results, and no other set: drift runs were
+    // swept around the circuit being installed over, and come back only from a new analysis.
     void showCircuitDevice();
     // Whether `set` is the chart's trace of the circuit's device: its name and its points.
     bool showsDevice(const RFFile& set) const;

@@ -276,6 +276,12 @@ void applyConfigDocument(ConfigReader reader, ConfigDocument doc, ConfigTarget& 
 
     if (!chartStateRuns) return finishRead(r, nullptr, false);
 
+    // A simulator snapshot gives back the sets its chart shows from the data it holds. A file an
+    // older save listed for them (its device's) is not read again: read, it would speak of a file
+    // no longer needed (deleted since, or referred to an impedance the snapshot's data is not),
+    // and read a long device a second time only for the snapshot to replace it.
+    if (simStateApplies(*r, chartStateRuns)) cs->loadedFiles.clear();
+
     // Removing the chart's data sets switches its de-embedding off: the stored settings go in after
     // it, or a file saved with de-embedding on would always come back with it off.
     if (!cs->loadedFiles.empty() && !guarded(r, [&] { t.clearFiles(); })) return;

@@ -47,14 +47,14 @@ ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
     ListedFiles out;
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const RFFile& set = *sets[i];
-        if (keptOtherwise && !keptOtherwise(set)) {
-            // A path of it would be read only for the set to be dropped again by the state that decides.
-            out.notKept.push_back({set.name, "", "", true});
+        if (keptOtherwise) {
+            // No path is listed: the state gives a set back from what it holds itself, and any file
+            // read would either show it a second time or be dropped again by the state that decides.
+            if (!keptOtherwise(set)) out.notKept.push_back({set.name, "", "", true});
             continue;
         }
         const auto listed = [&](const std::string& path) {
             out.paths.push_back(path);
-            if (keptOtherwise && keptOtherwise(set)) return;
             if (auto cause = listedPathCause(path))
                 out.notKept.push_back({fileNameOf(path), "", std::move(*cause)});
         };
@@ -63,7 +63,7 @@ ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
             i += set.archiveRead->sets - 1;
         } else if (!set.archiveRead && set.path && !set.path->empty()) {
             listed(*set.path);
-        } else if (!keptOtherwise) {
+        } else {
             out.notKept.push_back({set.name, set.archiveRead ? fileNameOf(set.archiveRead->path) : "", {}});
         }
     }

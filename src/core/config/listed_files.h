@@ -37,12 +37,11 @@ struct ListedFiles {
 // A set read from a file is listed by its path. The sets of one read of an archive are listed by
 // the archive's path, once, where all of them stand together in the order the archive gave them:
 // that is what reading the archive gives back; a set of a read that does not so stand is not kept.
-// A set that no path gives back is not kept unless `keptOtherwise` says it is given back some other
-// way (a simulator's circuit gives back its device and results). A listed path that Cfg. Load would
-// not read (listedPathCause) stays listed, and its sets are named with the cause.
+// A set that no path gives back is not kept. A listed path that Cfg. Load would not read
+// (listedPathCause) stays listed, and its sets are named with the cause.
 // Where `keptOtherwise` is given, the column's own state decides what its load shows (a simulator's
-// load shows the sets of its circuit only): a set it does not keep is named "not in the circuit",
-// read from a file or not, and its path is not listed.
+// load shows the sets of its circuit only, from the data its snapshot holds): no path is listed, and
+// a set it does not keep is named "not in the circuit", read from a file or not.
 ListedFiles listedFilesOf(const std::vector<RFFilePtr>& sets,
                           const std::function<bool(const RFFile&)>& keptOtherwise = {});
 

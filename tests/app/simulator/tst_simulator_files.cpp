@@ -12,6 +12,7 @@
 #include "../../support/event_order.h"
 #include "../../support/part_library_fixture.h"
 #include "../../support/tools_tab_harness.h"
+#include "../../support/zip_builder.h"
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "desktop/column/cfg_menu_panel.h"
@@ -540,6 +541,104 @@ class TestSimulatorFiles : public QObject {
         QTRY_COMPARE(countWithPrefix(loaded.chart(), "Sim_Result"), 1);
         QCOMPARE(loaded.chart().files().size(), std::size_t(2));
         QCOMPARE(loaded.chart().files().front()->name, std::string("ampnoopt.s2p"));
+    }
+
+    // A device read from a file comes back from the snapshot, which holds its data referred to 50 ohms:
+    // a load says nothing of the device's file, whatever became of it since the save, and never reads
+    // it. A file an older save wrote, listing that file, loads the same way, by Cfg. Load and by a drop.
+    void aSimulatorConfigurationsLoadSaysOnlyWhatIsTrue() {
+        enum class After { removed, kept, spoiled };
+        struct Case {
+            const char* what;
+            const char* file;
+            std::string text;
+            bool zipped;
+            After after;
+        };
+        std::string at75 = test::kAmplifierDb;
+        at75.replace(at75.find("R 50"), 4, "R 75");
+        const Case cases[] = {
+            {"a copy deleted since", "devcopy.s2p", test::kAmplifierDb, false, After::removed},
+            {"referred to 75 ohms", "amp75.s2p", at75, false, After::kept},
+            {"inside an archive deleted since", "lot.zip", test::kAmplifierDb, true, After::removed},
+            {"no longer a Touchstone file", "devcopy.s2p", test::kAmplifierDb, false, After::spoiled},
+        };
+        for (const Case& c : cases) {
+            QTemporaryDir dir;
+            SettingsStore store{dir.filePath("settings.ini")};
+            const QString device = dir.filePath(c.file);
+            const std::string path = device.toStdString();
+            // The set as the Plot or a drop reads it: marked with its file, or with its archive's read.
+            RFFilePtr read;
+            if (c.zipped) {
+                QVERIFY(test::ZipBuilder().add("amp.s2p", c.text).writeTo(path));
+                read = makeRFFile(readChartTouchstone("amp.s2p", c.text).file);
+                markArchiveSet(*read, std::make_shared<const ArchiveRead>(ArchiveRead{path, 1}), "amp.s2p",
+                               0);
+            } else {
+                std::ofstream(path) << c.text;
+                read = makeRFFile(readChartTouchstoneFile(path).file);
+                read->path = path;
+            }
+            QStringList said;
+            const QString saved = dir.filePath("sim1.pcfs"), older = dir.filePath("older.pcfs");
+            FileDialogs::Answers answers;
+            answers.saveFile = [&](const QString&, const QString&) { return saved; };
+            answers.openFile = [&](const QString&) { return saved; };
+            FileDialogs::setAnswers(&answers);
+
+            Tab t;
+            t.state.loadSnpFileFromPlot(read);
+            QTRY_VERIFY_WITH_TIMEOUT(countWithPrefix(t.chart(), "Sim_Result") == 1, kConditionLimitMs);
+            const std::vector<TouchstonePoint> shown = t.chart().files().front()->s2pData;
+            auto saving = simulatorColumn(t, store, said);
+            saving->configRow()->saveAs();
+            QTRY_VERIFY_WITH_TIMEOUT(!saving->configRow()->isSaving(), 20000);
+            QCOMPARE(said.last(), QString("Saved As \u2713  sim1.pcfs"));
+            // The snapshot gives the device back: its file is not listed to be read again.
+            auto doc = nlohmann::json::parse(std::ifstream(saved.toStdString()));
+            QVERIFY2(doc["chartState"]["loadedFiles"].empty(), c.what);
+            doc["chartState"]["loadedFiles"] = {path};
+            std::ofstream(older.toStdString()) << doc.dump();
+            if (c.after == After::removed) QVERIFY(QFile::remove(device));
+            if (c.after == After::spoiled) std::ofstream(path, std::ios::trunc) << "not a Touchstone file\n";
+
+            // A drift run swept around the circuit shown before does not outlast the load.
+            const auto withDriftRun = [&](Tab& tab) {
+                tab.chart().addOrReplaceNamedData("Drift MC #01", std::vector<TouchstonePoint>(shown));
+            };
+            const auto givesBackTheDevice = [&](Tab& tab) {
+                QTRY_VERIFY_WITH_TIMEOUT(countWithPrefix(tab.chart(), "Sim_Result") == 1, kConditionLimitMs);
+                const auto& sets = tab.chart().files();
+                QVERIFY2(sets.size() == 2, c.what);
+                QCOMPARE(sets[0]->name, read->name);
+                QVERIFY2(
+                    std::equal(sets[0]->s2pData.begin(), sets[0]->s2pData.end(), shown.begin(), shown.end(),
+                               [](const TouchstonePoint& a, const TouchstonePoint& b) {
+                                   return a.freq == b.freq && a.sParams == b.sParams;
+                               }),
+                    c.what);
+                QVERIFY(sets[1]->isSimResult());
+            };
+            Tab loaded;
+            withDriftRun(loaded);
+            auto loading = simulatorColumn(loaded, store, said);
+            loading->configRow()->load();
+            QTRY_VERIFY_WITH_TIMEOUT(said.last().startsWith("Loaded: "), kConditionLimitMs);
+            QVERIFY2(said.last() == "Loaded: sim1.pcfs", qPrintable(c.what + (": " + said.last())));
+            givesBackTheDevice(loaded);
+
+            Tab dropped;
+            withDriftRun(dropped);
+            auto onDrop = simulatorColumn(dropped, store, said);
+            bool done = false;
+            onDrop->loadConfigFile(older, [&](bool ok) { done = ok; });
+            QTRY_VERIFY_WITH_TIMEOUT(done, kConditionLimitMs);
+            QVERIFY2(said.last() == "Sim config loaded: older.pcfs",
+                     qPrintable(c.what + (": " + said.last())));
+            givesBackTheDevice(dropped);
+            FileDialogs::setAnswers(nullptr);
+        }
     }
 
     // A circuit whose real part has a file the reader refuses opens with the part ideal, and the

@@ -104,9 +104,11 @@ struct Run {
 };
 
 std::unique_ptr<Run> read(ConfigReader reader, const std::string& text, bool chart = true,
-                          std::vector<std::string> unreadable = {}, std::vector<std::string> warned = {}) {
+                          std::vector<std::string> unreadable = {}, std::vector<std::string> warned = {},
+                          bool simulator = true) {
     auto run = std::make_unique<Run>();
     run->target.chart = chart;
+    run->target.simulator = simulator;
     run->target.unreadable = std::move(unreadable);
     run->target.warned = std::move(warned);
     Run* r = run.get();
@@ -430,6 +432,44 @@ TEST(ConfigReader, ADocumentWithABrokenRecordChangesNothingAndNamesTheCause) {
     for (const char* text :
          {R"({"graphs": {}})", R"({"graphs": [3]})", R"({"graphs": [], "selectedIndex": "1"})"})
         EXPECT_EQ(read(ConfigReader::row, text)->result->outcome, Outcome::failed) << text;
+}
+
+// A simulator snapshot gives back the sets its chart shows from the data it holds: the files an
+// older save listed for them are neither cleared nor read, so a file gone or read with warnings
+// since is not named. Without a snapshot applied, the listed files are read as ever.
+TEST(ConfigReader, ASimulatorSnapshotGivesBackTheSetsWithoutReadingTheListedFiles) {
+    const std::string files =
+        R"("chartState": {"markers": [2.4], "loadedFiles": ["/d/gone.s2p", "/d/amp75.s2p"]})";
+    const std::string withSim = R"({"graphs": [], )" + files + R"(, "simState": {"inputBlocks": []}})";
+    const std::string withoutSim = R"({"graphs": [], )" + files + "}";
+    struct Case {
+        const char* what;
+        ConfigReader reader;
+        const std::string& text;
+        bool simulator;
+        bool readsFiles;
+    } cases[] = {
+        {"dropped", ConfigReader::simLoader, withSim, true, false},
+        {"Cfg. Load", ConfigReader::row, withSim, true, false},
+        {"no snapshot", ConfigReader::simLoader, withoutSim, true, true},
+        {"a tab without a simulator", ConfigReader::row, withSim, false, true},
+    };
+    for (const Case& c : cases) {
+        auto run =
+            read(c.reader, c.text, true, {"/d/gone.s2p"}, {"amp75.s2p (referred to 75 ohms)"}, c.simulator);
+        const std::string what = c.what;
+        ASSERT_EQ(run->doneCalls, 1) << what;
+        EXPECT_EQ(run->result->outcome, Outcome::applied) << what;
+        EXPECT_EQ(run->target.called("sim "), !c.readsFiles) << what;
+        EXPECT_TRUE(run->target.called("markers 2.4")) << what;
+        for (const char* step : {"clearFiles", "wait ", "load "})
+            EXPECT_EQ(run->target.called(step), c.readsFiles) << what << ": " << step;
+        EXPECT_EQ(run->result->note,
+                  c.readsFiles
+                      ? "not loaded: gone.s2p (cause 1); read with warnings: amp75.s2p (referred to 75 ohms)"
+                      : "")
+            << what;
+    }
 }
 
 TEST(ConfigReader, ListedFilesThatCannotBeReadAreNamedAndTheRestIsApplied) {

@@ -84,8 +84,8 @@ TEST(ListedFiles, AnArchiveIsListedWhereItsWholeReadStandsInOrder) {
 }
 
 // Where the column's state decides (a simulator's circuit), the sets it gives back are not named,
-// and each it does not (an earlier device, a drift run) is, read from a file or not; the path of
-// one is not listed for the load to read only to drop it again.
+// and each it does not (an earlier device, a drift run) is, read from a file or not. No path is
+// listed: the load would read a set the state gives back a second time, or one it drops again.
 TEST(ListedFiles, SetsGivenBackOtherwiseAreNotNamed) {
     const Files d;
     const auto earlier = fromFile("amp.s2p", d / "amp.s2p");
@@ -95,7 +95,7 @@ TEST(ListedFiles, SetsGivenBackOtherwiseAreNotNamed) {
     const ListedFiles listed = listedFilesOf({earlier, device, drift, result}, [&](const RFFile& f) {
         return &f == device.get() || &f == result.get();
     });
-    EXPECT_EQ(listed.paths, std::vector<std::string>{d / "pair.zip"});
+    EXPECT_TRUE(listed.paths.empty());
     EXPECT_EQ(notKeptText(listed.notKept), "not kept: amp.s2p, Drift MC #01 (not in the circuit)");
 }
 
@@ -119,9 +119,9 @@ TEST(ListedFiles, ListedPathsTheLoadWouldNotReadAreNamed) {
     EXPECT_EQ(listedPathCause(d / "gone.s2p"), std::optional<std::string>("no such file"));
     EXPECT_EQ(listedPathCause(d / "amp.s2p"), std::nullopt);
 
-    // A set the simulator's circuit gives back is not named when its file is gone.
+    // A set the simulator's circuit gives back is neither named nor listed when its file is gone.
     const ListedFiles sim = listedFilesOf({gone}, [](const RFFile&) { return true; });
-    EXPECT_EQ(sim.paths, std::vector<std::string>{d / "gone.s2p"});
+    EXPECT_TRUE(sim.paths.empty());
     EXPECT_TRUE(sim.notKept.empty());
 }
 

@@ -30,8 +30,8 @@ struct ColumnBinding {
     std::function<std::function<nlohmann::json()>()> getSimSnapshot;
     std::function<void(SimulatorSnapshot)> applySimSnapshot;
     // Whether a data set comes back from the column's own state (the simulator's circuit gives back
-    // its device and results); given, it alone decides, and a set it does not keep is named at a save
-    // whatever its path (listedFilesOf). None: only listed paths give sets back.
+    // its device and results); given, it alone decides: no path is listed, and a set it does not keep
+    // is named at a save whatever its path (listedFilesOf). None: only listed paths give sets back.
     std::function<bool(const RFFile&)> keptOtherwise;
     // Any widget of the program's own window, the one that is measured and resized.
     QPointer<QWidget> anchor;
