@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -901,8 +900,7 @@ TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
 namespace {
 
 std::string toolFile(const std::string& name) {
-    std::ifstream in(std::string(KORVEX_TEST_DATA) + "/csv/tools/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return readFileBytes(std::string(KORVEX_TEST_DATA) + "/csv/tools/" + name);
 }
 
 }  // namespace
