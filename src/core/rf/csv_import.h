@@ -18,10 +18,11 @@ inline constexpr int kMaxCsvPorts = 99;
 // S-parameter CSV in the long layout (one value per line, with PortFrom and PortTo columns) or,
 // failing that, the wide layout (one line per frequency, a frequency column and a column pair per
 // value). Every reader of a CSV, the table's included, takes its table to begin at the same heading:
-// the first line naming a frequency column (csvFrequencyColumn) and value columns, whatever stands
-// above it ("!" or "#" comment lines, blank lines, an analyser's "BEGIN CH1_DATA", a title), a "#"
-// before it being numpy's comment mark ("# Freq(Hz),S11_re,..."); else the first line that is no
-// comment. A line "END" ends the table, as an analyser's export closes it. Lines end at LF, CRLF or a
+// the first line naming a frequency column (csvFrequencyColumn) and value columns (an S-parameter, a
+// port or a kind of value), whatever stands above it ("!" or "#" comment lines, blank lines, an
+// analyser's "BEGIN CH1_DATA", a title), a "#" before it being numpy's comment mark
+// ("# Freq(Hz),S11_re,..."); else the first line that is neither a comment nor a "BEGIN". A line
+// "END" ends the table, as an analyser's export closes it. Lines end at LF, CRLF or a
 // lone CR. In both layouts each value column is what its heading names, read from its words wherever
 // they stand (after a blank, "_", "(", "[" or "|"): dB ("dB", "Log Mag(dB)", "|S| [dB]"), a magnitude
 // ("Mag", "Magnitude", "Mag(lin)"), the parts ("Re", "Real", "Re(S)"; "Im", "Imag", "Im(S)") or a
