@@ -22,6 +22,9 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 std::string quotedHeader(const std::vector<std::string_view>& cells);
+std::string boundedCell(std::string_view cell);
+std::string quotedCell(std::string_view cell);
+std::optional<double> numberCell(std::string_view cell);
 
 // A long text naming a port that no frequency has the lines of.
 class PortsUnfilled : public Error {
@@ -53,6 +56,9 @@ bool isLetter(char c) {
 }
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool isLetterOrDigit(char c) {
+    return isLetter(c) || (c >= '0' && c <= '9');
 }
 
 std::string toUpper(std::string_view s) {
@@ -104,18 +110,19 @@ class ContentLines {
             ++number_;
             const std::string_view line = trim(text_.substr(at_, end - at_));
             at_ = after;
-            if (!line.empty()) return Line{line, number_};
+            if (line.empty()) continue;
+            // An analyser's export closes its table so: what follows is no row of it.
+            if (inTable_ && line == "END") {
+                at_ = text_.size();
+                return std::nullopt;
+            }
+            return Line{line, number_};
         }
         return std::nullopt;
     }
 
-    // The header: the first line, after the comment lines ("!"-led) that a network analyser's export
-    // writes before it ("!CSV A.01.01", "!Date: ...").
-    std::optional<Line> header() {
-        auto line = next();
-        while (line && line->text.starts_with('!')) line = next();
-        return line;
-    }
+    // The heading of the table, the lines after it being its rows (defined below).
+    std::optional<Line> heading(ReadBudget& budget);
 
     // Where the next line starts, counted in the text given (its byte order mark included).
     std::size_t offset() const { return at_ + skipped_; }
@@ -127,7 +134,76 @@ class ContentLines {
     std::size_t lf_ = 0;
     bool lfKnown_ = false;
     std::size_t number_ = 0;
+    bool inTable_ = false;
 };
+
+// How many lines above a table its heading is looked for among: an instrument writes a few lines
+// before its table, and a table of millions of rows is not searched through for one.
+constexpr int kHeadingSearch = 100;
+
+// "BEGIN CH1_DATA": the line an analyser's export opens its table with, above the heading.
+bool opensTable(std::string_view line) {
+    return line.starts_with("BEGIN") && (line.size() == 5 || isBlank(line[5]));
+}
+
+bool namesValues(std::string_view cell);
+
+// Whether a line's cells head a table of S-parameters or measured values: one names a frequency
+// (csvFrequencyColumn), another an S-parameter, a port or a kind of value.
+bool namesFrequencyAndValues(const std::vector<std::string_view>& cells) {
+    const auto frequency = csvFrequencyColumn(cells);
+    if (!frequency) return false;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (i != frequency->column && namesValues(cells[i])) return true;
+    return false;
+}
+
+// Whether a line's first cell, up to its first comma, is a number: a row of data. Read without
+// cutting the line into cells, which for a line of millions of cells takes memory of its own.
+bool leadsWithNumber(std::string_view line) {
+    const std::string_view first = line.substr(0, line.find(','));
+    return first.find('"') == std::string_view::npos && numberCell(trim(first));
+}
+
+// Where every reader of a CSV takes its table to begin. The heading is the first line that names a
+// frequency and value columns, whatever stands above it: "!" or "#" comment lines, an analyser's
+// "BEGIN CH1_DATA", a title. A "#" before the heading itself is numpy's comment mark
+// ("# Freq(Hz),S11_re,..." as savetxt writes a header) and is no part of it; "#," heads a column named
+// "#". Without such a line above the first row of numbers, the heading is the first line that is no
+// comment and no "BEGIN": a table of something else. A line "END" below the heading ends the table.
+std::optional<Line> ContentLines::heading(ReadBudget& budget) {
+    std::optional<Line> first;
+    ContentLines afterFirst = *this;
+    std::vector<std::string_view> cells;
+    std::string unquoted;
+    for (int looked = 0; looked < kHeadingSearch; ++looked) {
+        const auto line = next();
+        if (!line) break;
+        if (line->text.starts_with('!') || opensTable(line->text)) continue;
+        const bool marked = line->text.starts_with('#') && !line->text.starts_with("#,");
+        const Line candidate{marked ? trim(line->text.substr(1)) : line->text, line->number};
+        // Rows of numbers begin here: a heading stands above them or nowhere.
+        const bool row = !marked && leadsWithNumber(candidate.text);
+        if (!row) {
+            splitCsvCells(candidate.text, cells, unquoted, budget);
+            if (namesFrequencyAndValues(cells)) {
+                inTable_ = true;
+                return candidate;
+            }
+            if (marked) continue;
+        }
+        if (!first) {
+            first = candidate;
+            afterFirst = *this;
+        }
+        if (row || numberCell(cells.front())) break;
+    }
+    if (first) {
+        *this = afterFirst;
+        inTable_ = true;
+    }
+    return first;
+}
 
 std::optional<double> numberCell(std::string_view cell) {
     double v = 0;
@@ -246,10 +322,12 @@ class CsvGaps {
     }
     // Values missing beyond those named.
     void moreMissing(std::uint64_t count) { missing_.count += count; }
-    // A line whose frequency is `freqCell` that ends before the `wanted` cells its header gives.
+    // A line whose frequency is `freqCell` that ends before the `wanted` cells its header gives; one
+    // that ends before its frequency cell (a frequency column standing last) has an empty `freqCell`.
     void cut(std::size_t line, std::size_t cells, std::size_t wanted, std::string_view freqCell) {
         if (cut_.named.size() < kNamed)
-            cut_.named.push_back("line " + std::to_string(line) + " at " + at(freqCell) + " (" +
+            cut_.named.push_back("line " + std::to_string(line) +
+                                 (freqCell.empty() ? "" : " at " + at(freqCell)) + " (" +
                                  std::to_string(cells) + " of " + std::to_string(wanted) + " cells)");
         ++cut_.count;
     }
@@ -261,11 +339,10 @@ class CsvGaps {
         ++leftOut_.count;
     }
     // Something read otherwise than its cells write it, said first ("its ports are counted from 0").
-    void readAs(std::string note) { readAs_ = std::move(note); }
+    void readAs(std::string note) { readAs_.push_back(std::move(note)); }
 
     std::vector<std::string> warnings() const {
-        std::vector<std::string> out;
-        if (!readAs_.empty()) out.push_back(readAs_);
+        std::vector<std::string> out = readAs_;
         if (missing_.count == 1) out.push_back(missing_.named[0] + " is missing: read as 0");
         if (missing_.count > 1)
             out.push_back(std::to_string(missing_.count) +
@@ -295,13 +372,13 @@ class CsvGaps {
             return out;
         }
     };
-    std::string at(std::string_view freqCell) const { return std::string(freqCell) + unit_; }
+    std::string at(std::string_view freqCell) const { return boundedCell(freqCell) + unit_; }
 
     const char* unit_;
     Named missing_;
     Named cut_;
     Named leftOut_;
-    std::string readAs_;
+    std::vector<std::string> readAs_;
 };
 
 RFFile makeSParamFile(const std::string& name, std::vector<TouchstonePoint> points, const char* header,
@@ -324,35 +401,82 @@ std::optional<std::string> frequencyMissing(const std::vector<std::string_view>&
         std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return c.empty(); }))
         return std::nullopt;
     if (cell.empty()) return "its frequency cell is empty";
-    return "its frequency \"" + std::string(cell) + "\" is no number";
+    return "its frequency " + quotedCell(cell) + " is no number";
 }
 
-// The numbers of a value's two cells; nothing for a value whose cells are empty, or one of them: no
-// value was given there. Throws Error for a cell that holds text that is no number.
+// Whether a line that ends before its header's cells do is a row cut short, to be said as left out,
+// and the frequency cell it gives: a row whose frequency cell holds a number, or, cut before its
+// frequency cell (a frequency column standing last), one whose first cell holds a number, its
+// frequency cell then empty. Nothing for any other line: a note below the rows is none of them.
+std::optional<std::string_view> cutRowFrequency(const std::vector<std::string_view>& cells,
+                                                std::size_t freqCol) {
+    if (freqCol < cells.size())
+        return numberCell(cells[freqCol]) ? std::optional(cells[freqCol]) : std::nullopt;
+    return numberCell(cells.front()) ? std::optional(std::string_view()) : std::nullopt;
+}
+
+// A value cell that gives no value: empty, or R's "NA" and "NaN" as R, numpy and pandas write a
+// missing number.
+bool holdsNoValue(std::string_view cell) {
+    return cell.empty() || equalsNoCase(cell, "NA") || equalsNoCase(cell, "NAN");
+}
+
+// The numbers of a value's two cells; nothing for a value whose cells, or one of them, give no value
+// (holdsNoValue). Throws Error for a cell that holds text that is no number.
 std::optional<std::pair<double, double>> valueCells(std::string_view first, std::string_view second,
                                                     const Line& line) {
-    if (first.empty() || second.empty()) return std::nullopt;
+    if (holdsNoValue(first) || holdsNoValue(second)) return std::nullopt;
     return std::pair{valueCell(first, line), valueCell(second, line)};
 }
 
-// What a value column's heading names: the whole heading in the long layout, what follows the
-// S-parameter's name in the wide one ("S21_dB", "S11(REAL)"). Read in any letter case, blanks and
-// "_-()[]./" left aside: "Phase (deg)" and "PhaseDeg" are one heading.
+// What a value column's heading names, read from its words wherever they stand, in any letter
+// case: "S_dB", "S (dB)", "|S| [dB]", "S11 Log Mag(dB)" are dB; "Mag", "Magnitude", "S11 Mag(lin)"
+// a magnitude; "Re", "Real", "Re(S)" and "Im", "Imag", "Im(S)" the two parts; "Phase", "Angle",
+// "arg(S) [deg]", "S (deg)", "PhaseDeg" a phase in degrees, and one naming radians a phase in
+// another unit. A word is what stands between blanks, "_", "(", "[", "|" and other signs.
 enum class ValueKind { db, magnitude, real, imaginary, phase, phaseNotInDegrees };
 constexpr std::size_t kValueKinds = 6;
 
 std::optional<ValueKind> valueKindOf(std::string_view heading) {
-    std::string w;
-    for (const char c : heading)
-        if (!isBlank(c) && !std::strchr("_-()[]./", c)) w += upper(c);
-    if (w == "DB" || w == "MAGDB" || w == "LOGMAG" || w == "LOGMAGDB") return ValueKind::db;
-    if (w == "MAG" || w == "MAGNITUDE" || w == "LINMAG") return ValueKind::magnitude;
-    if (w == "RE" || w == "REAL") return ValueKind::real;
-    if (w == "IM" || w == "IMAG" || w == "IMAGINARY") return ValueKind::imaginary;
-    if (w == "DEG" || w == "DEGREE" || w == "DEGREES" || w == "ANG" || w == "ANGDEG") return ValueKind::phase;
-    // An angle in radians read as degrees would turn every trace.
-    if (w.starts_with("PHASE") || w.starts_with("ANGLE"))
-        return w.find("RAD") == std::string::npos ? ValueKind::phase : ValueKind::phaseNotInDegrees;
+    bool db = false, log = false, magnitude = false, real = false, imaginary = false, phase = false,
+         radians = false;
+    for (std::size_t i = 0; i < heading.size();) {
+        if (!isLetterOrDigit(heading[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < heading.size() && isLetterOrDigit(heading[j])) ++j;
+        const std::string w = toUpper(heading.substr(i, j - i));
+        i = j;
+        const auto is = [&w](std::initializer_list<std::string_view> words) {
+            return std::find(words.begin(), words.end(), w) != words.end();
+        };
+        if (is({"DB", "MAGDB", "DBMAG", "LOGMAG", "LOGMAGDB"}))
+            db = true;
+        else if (w == "LOG")
+            log = true;
+        else if (is({"MAG", "MAGNITUDE", "LIN", "LINMAG", "MAGLIN", "LINEAR"}))
+            magnitude = true;
+        else if (is({"RE", "REAL"}))
+            real = true;
+        else if (is({"IM", "IMAG", "IMAGINARY"}))
+            imaginary = true;
+        else if (is({"DEG", "DEGS", "DEGREE", "DEGREES", "ANG", "ANGDEG", "ARG"}))
+            phase = true;
+        else if (is({"RAD", "RADS", "RADIAN", "RADIANS"}))
+            radians = true;
+        else if (w.starts_with("PHASE") || w.starts_with("ANGLE")) {
+            phase = true;
+            // An angle in radians read as degrees would turn every trace.
+            radians = radians || w.find("RAD") != std::string::npos;
+        }
+    }
+    if (radians) return ValueKind::phaseNotInDegrees;
+    if (phase) return ValueKind::phase;
+    if (db || (log && magnitude)) return ValueKind::db;
+    if (magnitude) return ValueKind::magnitude;
+    if (real != imaginary) return real ? ValueKind::real : ValueKind::imaginary;
     return std::nullopt;
 }
 
@@ -378,14 +502,16 @@ std::optional<ValuePair> valuePairOf(ValueKind a, ValueKind b) {
 constexpr const char* kValuePairs = "dB and phase, Re and Im, or Mag and phase";
 
 std::string phaseNotInDegreesCause(std::string_view heading) {
-    return "gives the phase \"" + std::string(heading) + "\" in another unit than degrees";
+    return "gives the phase " + quotedCell(heading) + " in another unit than degrees";
 }
 
-// The columns of a long header's two numbers and what they are.
+// The columns of a long header's two numbers and what they are; `guessed` when no heading named
+// them, the last two columns taken as the real and imaginary parts.
 struct LongValueColumns {
     PairFormat format = PairFormat::ri;
     std::size_t first = 0;
     std::size_t second = 0;
+    bool guessed = false;
 };
 
 // The value columns of a long header, by their headings wherever they stand: dB and phase, else Re
@@ -412,7 +538,7 @@ LongValueColumns longValueColumns(const std::vector<std::string_view>& header, s
         {ValueKind::magnitude, ValueKind::phase, PairFormat::ma},
     };
     for (const auto& [first, second, format] : pairs)
-        if (of(first) && of(second)) return {format, *of(first), *of(second)};
+        if (of(first) && of(second)) return {format, *of(first), *of(second), false};
     const std::string refusal = "the CSV header " + quotedHeader(header) + " ";
     if (const auto phase = of(ValueKind::phaseNotInDegrees))
         throw Error(refusal + phaseNotInDegreesCause(header[*phase]));
@@ -420,7 +546,7 @@ LongValueColumns longValueColumns(const std::vector<std::string_view>& header, s
     const std::size_t re = header.size() - 2, im = header.size() - 1;
     if (!isValue(re) || !isValue(im))
         throw Error(refusal + "names no value columns (" + kValuePairs + ") after its frequency and ports");
-    return {PairFormat::ri, re, im};
+    return {PairFormat::ri, re, im, true};
 }
 
 std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
@@ -434,12 +560,15 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     const std::size_t freqCol = frequency->column;
     const auto fromCol = static_cast<std::size_t>(findColumn(header, "PORTFROM"));
     const auto toCol = static_cast<std::size_t>(findColumn(header, "PORTTO"));
-    const auto [format, firstCol, secondCol] = longValueColumns(header, freqCol, fromCol, toCol);
+    const auto [format, firstCol, secondCol, guessed] = longValueColumns(header, freqCol, fromCol, toCol);
     const std::size_t needed = std::max({fromCol, toCol, firstCol, secondCol, freqCol}) + 1;
 
     std::vector<LongCsvLine> entries;
     int n = 0;
     CsvGaps gaps(hzPerUnit);
+    if (guessed)
+        gaps.readAs("its header names no kind of value: " + quotedCell(header[firstCol]) + " and " +
+                    quotedCell(header[secondCol]) + " read as the real and imaginary parts");
 
     // A data line gives one entry at most: room for them all is taken, and charged, at once.
     budget.reserve(entries, lineCountBound(text), ReadBudget::Use::met);
@@ -450,8 +579,8 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     while (const auto line = lines.next()) {
         splitCsvCells(line->text, cells, unquoted, budget);
         if (cells.size() < needed) {
-            if (freqCol < cells.size() && numberCell(cells[freqCol]))
-                gaps.cut(line->number, cells.size(), header.size(), cells[freqCol]);
+            if (const auto freqCell = cutRowFrequency(cells, freqCol))
+                gaps.cut(line->number, cells.size(), header.size(), *freqCell);
             continue;
         }
         const auto freq = numberCell(cells[freqCol]);
@@ -463,8 +592,8 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         const int to = portNumber(cells[toCol]);
         if (from < 0 || to < 0) {
             const std::size_t bad = from < 0 ? fromCol : toCol;
-            gaps.leftOut(line->number, "its " + std::string(header[bad]) + " \"" + std::string(cells[bad]) +
-                                           "\" is no port number");
+            gaps.leftOut(line->number, "its " + boundedCell(header[bad]) + " " + quotedCell(cells[bad]) +
+                                           " is no port number");
             continue;
         }
         if (from > kMaxCsvPorts || to > kMaxCsvPorts)
@@ -513,7 +642,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
         std::map<double, std::string> freqText;
         for (const LongCsvLine& m : missing.first) freqText.emplace(m.freq, std::string());
         ContentLines again(text);
-        again.header();
+        again.heading(budget);
         for (std::size_t found = 0; found < freqText.size();) {
             const auto line = again.next();
             if (!line) break;
@@ -537,10 +666,8 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
                                 const std::string& name, ReadBudget& budget) {
     const auto frequency = csvFrequencyColumn(header);
     if (!frequency) return std::nullopt;
-    const std::vector<std::size_t> at = frequencyFirstColumns(header.size(), frequency->column);
-    std::vector<std::string_view> ordered;
-    for (const std::size_t i : at) ordered.push_back(header[i]);
-    const auto columns = wideCsvColumns(ordered);
+    const std::vector<std::size_t> at = frequencyFirstColumns(header, frequency->column);
+    const auto columns = wideCsvColumns(header, at);
     if (!columns) return std::nullopt;
     const std::size_t pairs = columns->positions.size();
     const double hzPerUnit = frequency->hzPerUnit();
@@ -553,18 +680,17 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
         splitCsvCells(line->text, cells, unquoted, budget);
-        const bool cut = cells.size() < header.size();
-        if (cut && (at[0] >= cells.size() || !numberCell(cells[at[0]]))) continue;
+        // A line cut short is left out whole, as the Touchstone readers leave out a record cut short:
+        // the values it lacks would be drawn as nulls.
+        if (cells.size() < header.size()) {
+            if (const auto freqCell = cutRowFrequency(cells, at[0]))
+                gaps.cut(line->number, cells.size(), header.size(), *freqCell);
+            continue;
+        }
         const std::string_view freqCell = cells[at[0]];
         const auto freq = numberCell(freqCell);
         if (!freq) {
             if (const auto why = frequencyMissing(cells, at[0])) gaps.leftOut(line->number, *why);
-            continue;
-        }
-        // A line cut short is left out whole, as the Touchstone readers leave out a record cut short:
-        // the values it lacks would be drawn as nulls.
-        if (cut) {
-            gaps.cut(line->number, cells.size(), header.size(), freqCell);
             continue;
         }
         TouchstonePoint p;
@@ -573,8 +699,8 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         // Points follow the lines, so a frequency below the one before would be drawn and
         // interpolated out of place.
         if (!points.empty() && p.freq < points.back().freq)
-            throw Error("line " + std::to_string(line->number) + ": the frequency \"" +
-                        std::string(freqCell) + "\" is below the one before it");
+            throw Error("line " + std::to_string(line->number) + ": the frequency " + quotedCell(freqCell) +
+                        " is below the one before it");
         budget.roomForOneMore(points, ReadBudget::Use::built);
         budget.charge(heldApart, ReadBudget::Use::built);
         p.sParams.resize(pairs);
@@ -595,22 +721,31 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
     return makeSParamFile(name, std::move(points), "! Opened from CSV (Wide)\n", columns->format, gaps);
 }
 
-// "S<digits>_<suffix>" in any letter case: the digits, and the suffix in upper case.
+// An S-parameter column's heading: the digits of its name, and what follows them, the value's name.
 struct SParamCell {
     std::string_view digits;
-    std::string suffix;
+    std::string_view suffix;
 };
 
-// Also "S<digits>(<suffix>)", as a network analyser's export heads its columns ("S11(REAL)").
+// "S<digits>" in any letter case, then its value's name after "_" or "(" ("S21_dB", "S11(REAL)" as a
+// network analyser's export heads its columns), or after a blank or another sign when that names a
+// kind of value (valueKindOf): "S11 Log Mag(dB)", "S21 (dB)", "S11 Real" as scikit-rf writes a
+// spreadsheet, "|S21| [dB]". "S1 position" heads a column of something else.
 std::optional<SParamCell> sParamCell(std::string_view cell) {
+    if (cell.starts_with('|')) cell.remove_prefix(1);
     if (cell.empty() || upper(cell[0]) != 'S') return std::nullopt;
     std::size_t i = 1;
     while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
-    if (i == 1 || i >= cell.size()) return std::nullopt;
-    if (cell[i] == '(' && cell.back() == ')')
-        return SParamCell{cell.substr(1, i - 1), toUpper(cell.substr(i + 1, cell.size() - i - 2))};
-    if (cell[i] != '_') return std::nullopt;
-    return SParamCell{cell.substr(1, i - 1), toUpper(cell.substr(i + 1))};
+    if (i == 1 || i >= cell.size() || isLetter(cell[i])) return std::nullopt;
+    const SParamCell out{cell.substr(1, i - 1), cell.substr(i + (cell[i] == '_'))};
+    if (cell[i] == '_' || cell[i] == '(' || valueKindOf(out.suffix)) return out;
+    return std::nullopt;
+}
+
+// Whether a heading cell names S-parameter values: an S-parameter, a port or a kind of value.
+bool namesValues(std::string_view cell) {
+    return sParamCell(cell) || equalsNoCase(cell, "PORTFROM") || equalsNoCase(cell, "PORTTO") ||
+           valueKindOf(cell);
 }
 
 // The S(i,j) of n ports that the digits of a name can stand for (the numbers are written without a
@@ -629,16 +764,29 @@ std::vector<std::pair<int, int>> portsNamed(std::string_view digits, int n) {
     return out;
 }
 
-// The header as a refusal quotes it: a header of thousands of columns is cut short.
+// The header as a refusal quotes it, its cells in the file's order: a header of thousands of columns,
+// or of a cell of thousands of characters, is cut short, between two characters.
 std::string quotedHeader(const std::vector<std::string_view>& cells) {
     constexpr std::size_t kShown = 160;
     std::string text;
     for (std::size_t k = 0; k < cells.size() && text.size() <= kShown; ++k) {
         if (k) text += ',';
-        text += cells[k];
+        text += utf8Prefix(cells[k], kShown + 1);
     }
-    if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+    if (text.size() > kShown) text = std::string(utf8Prefix(text, kShown)) + "...";
     return "\"" + text + "\"";
+}
+
+// A cell as a cause names it: a cell of thousands of characters is cut short, between two characters.
+std::string boundedCell(std::string_view cell) {
+    constexpr std::size_t kShown = 60;
+    const std::string_view shown = utf8Prefix(cell, kShown);
+    return std::string(shown) + (shown.size() < cell.size() ? "..." : "");
+}
+
+// A cell as a cause quotes it, bounded by boundedCell.
+std::string quotedCell(std::string_view cell) {
+    return "\"" + boundedCell(cell) + "\"";
 }
 
 }  // namespace
@@ -654,18 +802,17 @@ std::optional<double> sParameterCsvNumber(std::string_view cell, std::uint64_t l
 
 void checkCsvFrequency(double ghz, std::string_view cell, std::uint64_t line) {
     if (!std::isfinite(ghz))
-        throw Error("line " + std::to_string(line) + ": the frequency \"" + std::string(cell) +
-                    "\" is not a finite number");
+        throw Error("line " + std::to_string(line) + ": the frequency " + quotedCell(cell) +
+                    " is not a finite number");
     if (ghz < 0)
-        throw Error("line " + std::to_string(line) + ": the frequency \"" + std::string(cell) +
-                    "\" is negative");
+        throw Error("line " + std::to_string(line) + ": the frequency " + quotedCell(cell) + " is negative");
 }
 
 double CsvFrequencyColumn::hzPerUnit() const {
     if (unit.empty()) return 1e9;
     if (const auto hz = frequencyUnitHz(unit)) return *hz;
-    throw Error("the CSV frequency column \"" + std::string(cell) + "\" is in \"" + std::string(unit) +
-                "\", not in Hz, kHz, MHz or GHz");
+    throw Error("the CSV frequency column " + quotedCell(cell) + " is in " + quotedCell(unit) +
+                ", not in Hz, kHz, MHz or GHz");
 }
 
 std::optional<CsvFrequencyColumn> csvFrequencyColumn(const std::vector<std::string_view>& header) {
@@ -674,9 +821,11 @@ std::optional<CsvFrequencyColumn> csvFrequencyColumn(const std::vector<std::stri
     return std::nullopt;
 }
 
-std::vector<std::size_t> frequencyFirstColumns(std::size_t cells, std::size_t frequencyColumn) {
+std::vector<std::size_t> frequencyFirstColumns(const std::vector<std::string_view>& header,
+                                               std::size_t frequencyColumn) {
     std::vector<std::size_t> at{frequencyColumn};
-    for (std::size_t i = 0; i < cells; ++i)
+    const bool rowNumbers = header.size() > 1 && header[0].empty();
+    for (std::size_t i = rowNumbers ? 1 : 0; i < header.size(); ++i)
         if (i != frequencyColumn) at.push_back(i);
     return at;
 }
@@ -765,16 +914,20 @@ std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int p
     return points;
 }
 
-std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& cells) {
+std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& header,
+                                             const std::vector<std::size_t>& columns) {
+    std::vector<std::string_view> cells;
+    cells.reserve(columns.size());
+    for (const std::size_t i : columns) cells.push_back(header[i]);
     if (std::none_of(cells.begin() + (cells.empty() ? 0 : 1), cells.end(),
                      [](std::string_view c) { return sParamCell(c).has_value(); }))
         return std::nullopt;
     const auto refuse = [&](const std::string& why) {
-        throw Error("the CSV header " + quotedHeader(cells) + " " + why);
+        throw Error("the CSV header " + quotedHeader(header) + " " + why);
     };
     if (cells.size() % 2 == 0)
-        refuse("does not give each S-parameter two columns: " + std::to_string(cells.size() - 1) +
-               " columns follow the frequency");
+        refuse("does not give each S-parameter two columns: it has " + std::to_string(cells.size() - 1) +
+               (cells.size() == 2 ? " value column" : " value columns"));
     const auto pairs = static_cast<std::uint64_t>((cells.size() - 1) / 2);
     // Names of up to kMaxCsvPorts ports, each standing for its own S(i,j), are at most that many.
     if (pairs > static_cast<std::uint64_t>(kMaxCsvPorts) * kMaxCsvPorts)
@@ -788,14 +941,13 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         const std::string_view a = cells[2 * k + 1], b = cells[2 * k + 2];
         const auto first = sParamCell(a), second = sParamCell(b);
         if (!first || !second || first->digits != second->digits)
-            refuse("pairs \"" + std::string(a) + "\" with \"" + std::string(b) +
-                   "\": each S-parameter takes two columns of its own name, as S21_dB,S21_PhaseDeg");
+            refuse("pairs " + quotedCell(a) + " with " + quotedCell(b) +
+                   ": each S-parameter takes two columns of its own name, as S21_dB,S21_PhaseDeg");
         const auto kindA = valueKindOf(first->suffix), kindB = valueKindOf(second->suffix);
         const auto f = kindA && kindB ? valuePairOf(*kindA, *kindB) : std::nullopt;
         if (!f && (kindA == ValueKind::phaseNotInDegrees || kindB == ValueKind::phaseNotInDegrees))
             refuse(phaseNotInDegreesCause(kindA == ValueKind::phaseNotInDegrees ? a : b));
-        if (!f)
-            refuse("pairs \"" + std::string(a) + "\" with \"" + std::string(b) + "\": not " + kValuePairs);
+        if (!f) refuse("pairs " + quotedCell(a) + " with " + quotedCell(b) + ": not " + kValuePairs);
         if (format && *format != f->format) refuse("mixes pairs of different kinds of values");
         format = f->format;
         reversed.push_back(f->swapped);
@@ -807,9 +959,9 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
     for (const auto& [digits, ks] : pairsOf) {
         const auto named = portsNamed(digits, kMaxCsvPorts);
         if (named.empty())
-            refuse("names S" + std::string(digits) + ", which is no S-parameter of up to " +
+            refuse("names S" + boundedCell(digits) + ", which is no S-parameter of up to " +
                    std::to_string(kMaxCsvPorts) + " ports");
-        if (ks.size() > named.size()) refuse("names S" + std::string(digits) + " more than once");
+        if (ks.size() > named.size()) refuse("names S" + boundedCell(digits) + " more than once");
         std::vector<int> reach;
         for (const auto& [i, j] : named) reach.push_back(std::max(i, j));
         std::sort(reach.begin(), reach.end());
@@ -821,7 +973,7 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
     if (pairs != all) {
         const std::string cause = "names " + std::to_string(pairs) + " of the " + std::to_string(all) +
                                   " S-parameters of a " + std::to_string(n) + "-port";
-        throw SomeSParametersNamed("the CSV header " + quotedHeader(cells) + " " + cause, cause);
+        throw SomeSParametersNamed("the CSV header " + quotedHeader(header) + " " + cause, cause);
     }
 
     WideCsvColumns out;
@@ -907,9 +1059,9 @@ void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, 
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name) {
     if (auto decoded = decodeUtf16Text(text)) return _parseCsvToRfFile(*decoded, name);
     ContentLines lines(text);
-    const auto first = lines.header();
-    if (!first) return std::nullopt;
     ReadBudget budget(name, text.size(), "its points");
+    const auto first = lines.heading(budget);
+    if (!first) return std::nullopt;
     std::vector<std::string_view> header;
     std::string headerText;
     splitCsvCells(first->text, header, headerText, budget);
@@ -939,16 +1091,20 @@ std::vector<std::string> csvFields(std::string_view line, std::vector<std::strin
 
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name) {
     if (auto decoded = decodeUtf16Text(text)) return _parseSpreadSheetCsvToRfFile(*decoded, name);
-    // The lines from the header on: the comment lines above it are no rows.
-    std::uint64_t count = 0;
-    for (ContentLines lines(text); count == 0 ? lines.header() : lines.next();) ++count;
+    ReadBudget budget(name, text.size(), "its table");
+    // The lines from the heading on: what stands above it is no row.
+    ContentLines lines(text);
+    const auto heading = lines.heading(budget);
+    if (!heading) return std::nullopt;
+    const ContentLines rowsFrom = lines;
+    std::uint64_t count = 1;
+    while (lines.next()) ++count;
     if (count < 2) return std::nullopt;
     // Every line makes a row of one field at least: a text of many short lines is refused before a
     // row is built. What a row holds beyond that is charged before it is built.
-    ReadBudget budget(name, text.size(), "its table");
     using Row = std::vector<std::string>;
     budget.charge(count * (sizeof(Row) + sizeof(std::string)), ReadBudget::Use::built);
-    ContentLines lines(text);
+    lines = rowsFrom;
     RFFile file;
     file.name = name;
     file.isVisible = true;
@@ -956,7 +1112,7 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     file.isSpreadsheet = true;
     std::vector<std::string_view> cells;
     std::string unquoted;
-    file.tableHeaders = csvFields(lines.header()->text, cells, unquoted, budget);
+    file.tableHeaders = csvFields(heading->text, cells, unquoted, budget);
     std::vector<Row> rows;
     rows.reserve(count - 1);
     while (const auto line = lines.next()) {
@@ -981,9 +1137,9 @@ bool namesSParameterData(const std::vector<std::string_view>& header) {
 // frequency; empty for a header that names none of them, a table of something else.
 std::string asTableReason(std::string_view text, const std::string& name) {
     ContentLines lines(text);
-    const auto first = lines.header();
-    if (!first) return {};
     ReadBudget budget(name, text.size(), "its header");
+    const auto first = lines.heading(budget);
+    if (!first) return {};
     std::vector<std::string_view> header;
     std::string unquoted;
     // A header of one cell may be one of another separator, as a spreadsheet set to a locale whose
@@ -1001,13 +1157,13 @@ std::string asTableReason(std::string_view text, const std::string& name) {
     if (isLongHeader(header) && !frequency)
         return "its header names ports but no frequency column (such as \"Freq(GHz)\")";
     if (isLongHeader(header))
-        return "none of its lines holds a frequency, two port numbers and the values its header names";
+        return "none of its lines holds a frequency, two port numbers and the cells of its values";
     const bool namesSParameters = std::any_of(header.begin(), header.end(),
                                               [](std::string_view c) { return sParamCell(c).has_value(); });
     if (namesSParameters && !frequency)
         return "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")";
     if (namesSParameters)
-        return "none of its lines holds a frequency and a number in each of its " +
+        return "none of its lines holds a frequency and a cell for each of its " +
                std::to_string(header.size()) + " columns";
     if (frequency) return "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")";
     return {};

@@ -16,25 +16,37 @@ namespace korvex {
 inline constexpr int kMaxCsvPorts = 99;
 
 // S-parameter CSV in the long layout (one value per line, with PortFrom and PortTo columns) or,
-// failing that, the wide layout (one line per frequency, "Freq(<unit>)" then a column pair per
-// value). The header is the first line after any "!" comment lines; in both layouts each value column
-// is what its heading names (dB, Mag or Magnitude, Re or Real; Phase, Angle or Deg in degrees, Im or
-// Imag), wherever it stands, a long header naming none taking its last two columns as Re and Im.
-// Ports counted from 0 read as counted from 1, said. The cells of a line are read by splitCsvCells
-// (quoted cells as their text). Gives nothing
-// when the text fits neither layout, names no frequency column (csvFrequencyColumn), or yields no
-// point. A value no line gives (a long text's missing line, a pair of empty cells) holds 0, and a line
-// that ends before its header's cells do, its frequency a number, is left out, as is a line whose
-// cells are there but its frequency or a port: the set's readWarnings say each, naming each frequency
-// as the file writes it ("S21 at 750 MHz is missing: read as 0") or the line left out.
+// failing that, the wide layout (one line per frequency, a frequency column and a column pair per
+// value). Every reader of a CSV, the table's included, takes its table to begin at the same heading:
+// the first line naming a frequency column (csvFrequencyColumn) and value columns (an S-parameter, a
+// port or a kind of value), whatever stands above it ("!" or "#" comment lines, blank lines, an
+// analyser's "BEGIN CH1_DATA", a title), a "#" before it being numpy's comment mark
+// ("# Freq(Hz),S11_re,..."); else the first line that is neither a comment nor a "BEGIN". A line
+// "END" ends the table, as an analyser's export closes it. Lines end at LF, CRLF or a
+// lone CR. In both layouts each value column is what its heading names, read from its words wherever
+// they stand (after a blank, "_", "(", "[" or "|"): dB ("dB", "Log Mag(dB)", "|S| [dB]"), a magnitude
+// ("Mag", "Magnitude", "Mag(lin)"), the parts ("Re", "Real", "Re(S)"; "Im", "Imag", "Im(S)") or a
+// phase in degrees ("Phase", "Angle", "arg(S) [deg]", "S (deg)"); a wide column is "S<i><j>" then
+// such a name ("S21_dB", "S11(REAL)", "S11 Log Mag(dB)", "S21 (dB)", as scikit-rf's spreadsheets
+// head them). A long header naming no kind of value takes its last two columns as Re and Im, said
+// naming them. An unnamed first column, the row numbers that pandas' to_csv and R's write.csv write,
+// is no data. Ports counted from 0 read as counted from 1, said. The cells of a line are read by
+// splitCsvCells (quoted cells as their text). Gives nothing when the text fits neither layout, names
+// no frequency column, or yields no point. A value no line gives (a long text's missing line, a pair
+// of empty cells or of R's "NA" or "NaN") holds 0, and a line that ends before its header's cells do
+// (its frequency a number, or its first cell a number when it ends before its frequency cell) is left
+// out, as is a line whose cells are there but its frequency or a port: the set's readWarnings say
+// each, naming each frequency as the file writes it ("S21 at 750 MHz is missing: read as 0") or the
+// line left out. A cell quoted in a cause is cut short, between two characters, past a few dozen.
 // Throws Error for a file that fits a layout but cannot be read (a port number above the limit, a
 // value cell that holds text that is no number or a number that is not finite, a frequency that is
 // not finite or is negative, value headings that make no pair or a phase not in degrees, values
 // beyond the Touchstone readers' budget, rf/read_budget.h).
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name);
 
-// Any CSV as a table: the first line gives the headers, each later line a row. Gives nothing for
-// fewer than two non-empty lines. Throws Error for a table beyond the Touchstone readers' budget.
+// Any CSV as a table: the heading (as _parseCsvToRfFile finds it) gives the headers, each later line
+// up to an "END" a row. Gives nothing for fewer than two non-empty lines from the heading on. Throws Error
+// for a table beyond the Touchstone readers' budget.
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name);
 
 // What the chart's CSV import gives: the data set, and why a text naming S-parameters is shown as a
@@ -77,9 +89,11 @@ struct CsvFrequencyColumn {
 // a frequency: no column is the frequency unless its heading names one.
 std::optional<CsvFrequencyColumn> csvFrequencyColumn(const std::vector<std::string_view>& header);
 
-// Where the wide layout's columns stand in a line: the frequency's first, then every other column in
-// its order (the header's cells read in that order are what wideCsvColumns takes).
-std::vector<std::size_t> frequencyFirstColumns(std::size_t cells, std::size_t frequencyColumn);
+// Where the wide layout's columns stand in a line of `header`'s cells: the frequency's first, then every
+// other column in its order but an unnamed first column, which holds row numbers (what wideCsvColumns
+// takes).
+std::vector<std::size_t> frequencyFirstColumns(const std::vector<std::string_view>& header,
+                                               std::size_t frequencyColumn);
 
 // The position of S(i,j) among an n-port's held values: a two-port holds S11, S21, S12, S22, every
 // other port count row by row.
@@ -104,23 +118,26 @@ class SomeSParametersNamed : public Error {
     std::string cause;
 };
 
-// The wide header whose cells are `cells` (the frequency's first): every column pair is named
-// "S<i><j>_<first>", "S<i><j>_<second>" (or "S<i><j>(<first>)") in any letter case, the two numbers
-// dB and phase, Re and Im, or Mag and phase in either order, each read as the long layout reads a
-// value heading, and each pair is placed by its name,
-// whatever the order of the columns. Nothing when no column names an S-parameter: the text is a
-// table of something else. Throws SomeSParametersNamed for a header naming fewer than every S(i,j)
-// of the fewest ports its names take, and Error naming the header when a name is given more often
-// than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its columns are not pairs
-// of one name and one kind of value. Ports of ten and more are written without a separator
+// The wide header `header`, its columns taken in the order `columns` gives (frequencyFirstColumns):
+// every column pair is named "S<i><j>_<first>", "S<i><j>(<first>)" or, where <first> names a kind of
+// value, "S<i><j> <first>", in any letter case, the two numbers dB and phase, Re and Im, or Mag and phase in
+// either order, each read as the long layout reads a value heading, and each pair is placed by its
+// name, whatever the order of the columns. A refusal quotes the header as the file writes it. Nothing when no
+// column names an S-parameter: the text is a table of something else. Throws SomeSParametersNamed for a
+// header naming fewer than every S(i,j) of the fewest ports its names take, and Error naming the header when
+// a name is given more often than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its
+// columns are not pairs of one name and one kind of value. Ports of ten and more are written without a
+// separator
 // ("S1011"): where a name reads as more than one S(i,j), its columns take them in the order of their
 // positions.
-std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& cells);
+std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& header,
+                                             const std::vector<std::size_t>& columns);
 
 // The number in a value cell of an S-parameter CSV on line `line` (from 1) of its text; nothing for a
-// cell that holds no number. Throws Error for a number that is not finite ("nan", "inf", "-inf", a
-// decimal beyond the range of a double as "1e400"), worded as the Touchstone readers refuse it
-// (notANumberCause, rf/touchstone_reader.h): 'line 3: "nan" is not a finite number'.
+// cell that holds no number. The readers take "NA" and "NaN" as a missing value before they ask. Throws Error
+// for a number that is not finite ("nan", "inf", "-inf", a decimal beyond the range of a double as "1e400"),
+// worded as the Touchstone readers refuse it (notANumberCause, rf/touchstone_reader.h): 'line 3: "nan" is not
+// a finite number'.
 std::optional<double> sParameterCsvNumber(std::string_view cell, std::uint64_t line);
 
 // Throws Error naming the line and the cell of a frequency (in GHz) that a sweep cannot hold: one that

@@ -90,6 +90,14 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    // A byte that continues a sequence (10xxxxxx) starts no character: the cut goes before its lead.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 std::optional<std::string> decodeUtf16Text(std::string_view bytes) {
     if (bytes.size() < 2) return std::nullopt;
     const auto b0 = static_cast<unsigned char>(bytes[0]);

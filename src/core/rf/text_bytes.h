@@ -13,6 +13,10 @@ std::string latin1ToUtf8(std::string_view bytes);
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// The longest start of `text` of at most `maxBytes` bytes that ends between characters: a quote cut
+// to fit a message never splits a character's UTF-8 sequence.
+std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes);
+
 // Bytes that begin with a UTF-16 byte-order mark (either byte order) decoded to UTF-8 without the
 // mark; nothing for any other bytes. Throws korvex::Error for UTF-16 that is cut inside a
 // character or holds an unpaired surrogate.

@@ -1833,7 +1833,7 @@ std::string overflowingDbCause(std::uint64_t line, std::string_view word) {
 std::string notANumberCause(std::uint64_t line, std::string_view word) {
     constexpr std::size_t kLongest = 24;
     double v = 0;
-    return "line " + std::to_string(line) + ": \"" + std::string(word.substr(0, kLongest)) +
+    return "line " + std::to_string(line) + ": \"" + std::string(utf8Prefix(word, kLongest)) +
            (word.size() > kLongest ? "..." : "") + "\" is not a " +
            (parseNumberToken(word, v) ? "finite number" : "number");
 }

@@ -1109,20 +1109,20 @@ class TestChartControls : public QObject {
 
     void csvWithAValueThatIsNotFiniteIsRefusedNamingLineAndWord() {
         QTemporaryDir dir;
-        const QString picked = dir.filePath("amp_nan.csv");
+        const QString picked = dir.filePath("amp_inf.csv");
         {
             QFile f(picked);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(
                 "Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,S12_PhaseDeg,S22_dB,S22_PhaseDeg\n"
-                "1,-12,-40,15,120,-30,-70,-9,25\n2,-13,-33,nan,111,-31,-65,-8,28\n");
+                "1,-12,-40,15,120,-30,-70,-9,25\n2,-13,-33,inf,111,-31,-65,-8,28\n");
         }
         FileDialogs::Answers answers;
         answers.openFile = [&](const QString&) { return picked; };
         FileDialogs::setAnswers(&answers);
         Fixture fx;
         openCsv(fx);
-        QCOMPARE(fx.bar->currentText(), QString("Open CSV failed: line 3: \"nan\" is not a finite number"));
+        QCOMPARE(fx.bar->currentText(), QString("Open CSV failed: line 3: \"inf\" is not a finite number"));
         QVERIFY(fx.state.files().empty());
     }
 

@@ -331,6 +331,12 @@ class TestChartFileLoading : public QObject {
         const QString zip = dir.filePath("bank.zip"), zipAsCsv = dir.filePath("bank.csv");
         QVERIFY(QFile::copy(KORVEX_TEST_DATA "/filter_bank.zip", zip));
         QVERIFY(QFile::copy(KORVEX_TEST_DATA "/filter_bank.zip", zipAsCsv));
+        // Files as other tools write them (tests/data/csv/tools): a table from an analyser's frame says
+        // why it is one; values no heading names, and R's NA, load saying so.
+        const QString tools = KORVEX_TEST_DATA "/csv/tools/";
+        const QString unnamed = writeFile(dir, "values.csv",
+                                          "Freq_MHz,PortFrom,PortTo,Value1,Value2\n"
+                                          "1000,1,1,0.5,0.1\n3000,1,1,0.25,0\n");
         const std::pair<QString, QString> cases[] = {
             {sparse,
              "Open CSV failed: big.csv (600 MiB) is too large to read: a file may hold at most 512 MiB"},
@@ -350,6 +356,18 @@ class TestChartFileLoading : public QObject {
             {some,
              "Loaded CSV: s11_s21.csv as a table, not as S-parameters: its header names 2 of the 4 "
              "S-parameters of a 2-port"},
+            {tools + "analyser_export.csv", "Loaded CSV: analyser_export.csv"},
+            {tools + "skrf_db.csv", "Loaded CSV: skrf_db.csv"},
+            {tools + "numpy_savetxt.csv", "Loaded CSV: numpy_savetxt.csv"},
+            {tools + "pandas_to_csv.csv", "Loaded CSV: pandas_to_csv.csv"},
+            {tools + "r_write_csv.csv",
+             "Loaded CSV: r_write_csv.csv (S11 at 2e+09 Hz is missing: read as 0)"},
+            {tools + "analyser_receivers.csv",
+             "Loaded CSV: analyser_receivers.csv as a table, not as S-parameters: its header names no "
+             "S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")"},
+            {unnamed,
+             "Loaded CSV: values.csv (its header names no kind of value: \"Value1\" and \"Value2\" read as "
+             "the real and imaginary parts)"},
         };
         for (const auto& [path, message] : cases) {
             Shown shown;
@@ -362,16 +380,21 @@ class TestChartFileLoading : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(!shown.state.isLoading(), 30000);
             QCOMPARE(shown.bar->currentText(), message);
             const bool loads = message.startsWith("Loaded");
-            // Refused red; a table in place of S-parameters, or values filled or left out, orange; a
-            // whole load grey.
-            QCOMPARE(shown.bar->currentBackground(), !loads                        ? MessageBar::kRed
-                                                     : path == some || path == cut ? MessageBar::kOrange
-                                                                                   : MessageBar::kDefault);
+            // Refused red; a table in place of S-parameters, or values filled, guessed or left out,
+            // orange; a whole load grey.
+            const bool said = message.contains(" as a table") || message.endsWith(")");
+            QCOMPARE(shown.bar->currentBackground(), !loads ? MessageBar::kRed
+                                                     : said ? MessageBar::kOrange
+                                                            : MessageBar::kDefault);
             QCOMPARE(shown.state.files().size(), std::size_t(loads ? 1 : 0));
             if (!loads) continue;
             const RFFile& set = *shown.state.files()[0];
-            QCOMPARE(set.isSpreadsheet ? set.tableRows->size() : set.s2pData.size(), std::size_t(2));
-            QCOMPARE(set.isSpreadsheet, path == some);
+            const bool tool = path.startsWith(tools) && !path.endsWith("receivers.csv");
+            QCOMPARE(set.isSpreadsheet ? set.tableRows->size() : set.s2pData.size(),
+                     std::size_t(tool ? 3 : 2));
+            QCOMPARE(set.isSpreadsheet, message.contains(" as a table"));
+            // S21 +15 dB at 1 GHz, as each tool wrote it.
+            if (tool) QVERIFY(std::abs(20 * std::log10(set.s2pData[0].sParams[1].abs()) - 15) < 1e-7);
             if (path == phase) {
                 const double db[] = {-12, 15, -30, -9};  // S11, S21, S12, S22 as held
                 for (std::size_t k = 0; k < 4; ++k)

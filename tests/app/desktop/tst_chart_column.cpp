@@ -1151,6 +1151,31 @@ class TestChartColumn : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(),
                  QString("x.pcf saved; not kept: de-embedding fixture fix.s2p (no such file)"));
+
+        // An analyser's export reads under its heading, as Open CSV reads it; a table in the same frame
+        // is named among the outcome with why it is one.
+        Column d;
+        const QString exported = d.dir.filePath("analyser_export.csv"),
+                      receivers = d.dir.filePath("analyser_receivers.csv"),
+                      framed = d.dir.filePath("frame.pcf");
+        QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/tools/analyser_export.csv", exported);
+        QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/tools/analyser_receivers.csv", receivers);
+        writeFile(framed,
+                  QByteArray::fromStdString(nlohmann::json{
+                      {"graphs", nlohmann::json::array()},
+                      {"chartState", {{"loadedFiles", {exported.toStdString(), receivers.toStdString()}}}}}
+                                                .dump()));
+        answer = framed;
+        d.column->configRow()->load();
+        QTRY_VERIFY(!d.messages.isEmpty() && d.messages.last().startsWith("Loaded: frame.pcf"));
+        QTRY_COMPARE(d.chart.files().size(), std::size_t(2));
+        QVERIFY(!d.chart.files()[0]->isSpreadsheet);
+        QCOMPARE(d.chart.files()[0]->s2pData.size(), std::size_t(3));
+        QVERIFY(d.chart.files()[1]->isSpreadsheet);
+        QVERIFY(
+            d.messages.last().contains("analyser_receivers.csv (read as a table, not as S-parameters: its "
+                                       "header names no S-parameter columns"));
+        QCOMPARE(d.outcomes.last(), StepOutcome::partial);
         FileDialogs::setAnswers(nullptr);
     }
 

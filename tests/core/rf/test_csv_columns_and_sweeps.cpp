@@ -3,6 +3,7 @@
 // S-parameters, and keep every pass of a sweep over a repeated frequency as a point of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "convert/sparam_csv.h"
 #include "rf/csv_import.h"
 #include "rf/number_text.h"
+#include "rf/text_bytes.h"
 #include "scratch_folder.h"
 
 namespace korvex::csv_columns_test {
@@ -150,7 +152,12 @@ TEST(CsvWideColumns, HeadersThatDoNotNameOnePortCountAreRefusedByName) {
         {"Freq(GHz),S11_dB,S11_Im",
          "pairs \"S11_dB\" with \"S11_Im\": not dB and phase, Re and Im, or Mag and phase"},
         {"Freq(GHz),S11_Re,S11_Im,S12_dB,S12_PhaseDeg" + pairs22, "mixes pairs of different kinds of values"},
-        {"Freq(GHz),S11_Re", "does not give each S-parameter two columns: 1 columns follow the frequency"},
+        {"Freq(GHz),S11_Re", "does not give each S-parameter two columns: it has 1 value column"},
+        // An unnamed first column holds row numbers, as pandas and R write them: no value column.
+        {",Freq(GHz),S11_Re,S11_Im,S21_Re",
+         "does not give each S-parameter two columns: it has 3 value columns"},
+        // Quoted as the file writes it, the frequency where it stands.
+        {"S11_dB,S11_PhaseDeg,S11_dB,S11_PhaseDeg,Freq(GHz)", "names S11 more than once"},
     };
     for (const auto& [header, why] : cases) {
         for (const NamedReader& r : kReaders) {
@@ -192,6 +199,9 @@ TEST(CsvWideColumns, SomeSParametersOfOnePortCountOpenAsATableSayingWhy) {
         {"Freq(GHz),S111_Re,S111_Im", "1,0.1,0.2", "names 1 of the 121 S-parameters of a 11-port"},
         {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,S12_PhaseDeg,S22_dB,S22_PhaseDeg",
          "1,-12,-40,15,120,-30,-70,-9,25", ""},
+        // The frequency last and a row number first: the header is quoted as the file writes it.
+        {",S11 Log Mag(dB),S11 Phase(deg),S21 Log Mag(dB),S21 Phase(deg),Freq(GHz)", "0,-12,-40,15,120,1",
+         "names 2 of the 4 S-parameters of a 2-port"},
     };
     for (const Case& c : cases) {
         const std::string text = c.header + "\n" + c.row + "\n" + c.row + "\n";
@@ -469,9 +479,11 @@ TEST(CsvFrequencyColumn, ATextThatLooksLikeSParametersSaysWhyItOpensAsATable) {
         {"Frequency (MHz),Gain,NF\n1000,15,1.2\n1500,14.5,1.3\n",
          "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")"},
         {"Freq(GHz),S11_dB,S11_PhaseDeg\nx,-12,-40\ny,-13,-41\n",
-         "none of its lines holds a frequency and a number in each of its 3 columns"},
+         "none of its lines holds a frequency and a cell for each of its 3 columns"},
         {"Freq(GHz),PortFrom,PortTo,dB,PhaseDeg\nx,1,1,-12,-40\ny,1,1,-13,-41\n",
-         "none of its lines holds a frequency, two port numbers and the values its header names"},
+         "none of its lines holds a frequency, two port numbers and the cells of its values"},
+        {"Freq(GHz),PortFrom,PortTo,Value1,Value2\n1,1,1\n2,1,1\n",
+         "none of its lines holds a frequency, two port numbers and the cells of its values"},
         {"Part,Value\nR1,5\nC2,3\n", ""},  // a table of something else needs no word
         // Another separator, as a spreadsheet whose decimal mark is the comma exports it.
         {"Freq(MHz);PortFrom;PortTo;dB;PhaseDeg\n500,0;1;1;-12,5;-40\n500,0;2;1;15;120\n",
@@ -484,6 +496,8 @@ TEST(CsvFrequencyColumn, ATextThatLooksLikeSParametersSaysWhyItOpensAsATable) {
         // The heading under an analyser's comment lines is the one read.
         {"!CSV A.01.01\n\nFrequency (MHz),Gain,NF\n1000,15,1.2\n",
          "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")"},
+        {"# Exported trace data\nBEGIN CH1_DATA\nIndex,S11_dB,S11_PhaseDeg\n1,-12,-40\nEND\n",
+         "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")"},
     };
     for (const auto& [text, why] : cases) {
         const CsvFileRead read = openCsv(text);
@@ -593,6 +607,35 @@ TEST(CsvGaps, AMissingValueReadsAsZeroAndACutLineIsLeftOutBothSaid) {
          5,
          {"4 values are missing, read as 0: S11 at 1 GHz, S11 at 2 GHz, S11 at 3 GHz and 1 more"},
          {{0, 0}, {3, 0}}},
+        // R's NA and NaN, as R, numpy and pandas write a number that is missing, read as an empty cell.
+        {"NA and NaN",
+         "Freq(GHz),S11_Re,S11_Im\n1,NA,NA\n2,0.1,NaN\n3,nan,0.2\n4,0.3,0.4\n",
+         4,
+         {"3 values are missing, read as 0: S11 at 1 GHz, S11 at 2 GHz and S11 at 3 GHz"},
+         {{0, 0}, {1, 0}, {2, 0}}},
+        {"long NA",
+         "Freq(GHz),PortFrom,PortTo,Re,Im\n1,1,1,NA,NA\n2,1,1,0.5,0.1\n",
+         2,
+         {"S11 at 1 GHz is missing: read as 0"},
+         {{0, 0}}},
+        // A row cut short before its frequency cell, the frequency column last, is said as one cut after it.
+        {"wide frequency last",
+         "S11_Re,S11_Im,Freq(GHz)\n0.1,0.2,1\n0.3\n0.5,0.6,3\n! a note\n",
+         2,
+         {"line 3 (1 of 3 cells) is cut short: left out"},
+         {}},
+        {"long frequency last",
+         "PortFrom,PortTo,Re,Im,Freq(GHz)\n1,1,0.1,0.2,1\n1,1,0.3,0.4\n1,1,0.5,0.6,3\n",
+         2,
+         {"line 3 (4 of 5 cells) is cut short: left out"},
+         {}},
+        // No heading names a kind of value: the last two columns are taken as Re and Im, naming them.
+        {"long values unnamed",
+         "Freq(GHz),PortFrom,PortTo,Value1,Value2\n1,1,1,0.5,0.1\n2,1,1,0.25,0\n",
+         2,
+         {"its header names no kind of value: \"Value1\" and \"Value2\" read as the real and imaginary "
+          "parts"},
+         {}},
     };
     for (const Case& c : cases) {
         for (const NamedReader& r : kReaders) {
@@ -690,6 +733,13 @@ TEST(CsvValueColumns, EachHeadingIsReadAsItNamesItInBothLayouts) {
         // The second number's column first.
         {{"Phase (deg)", degOf}, {"dB", dbOf}, "DB"},
         {{"Im", imOf}, {"Re", reOf}, "RI"},
+        // The value's word after a blank, "_", "(", "[" or "|", within a longer heading.
+        {{"S_dB", dbOf}, {"S_Phase", degOf}, "DB"},
+        {{"S (dB)", dbOf}, {"S (deg)", degOf}, "DB"},
+        {{"|S| [dB]", dbOf}, {"arg(S) [deg]", degOf}, "DB"},
+        {{"Im(S)", imOf}, {"Re(S)", reOf}, "RI"},
+        {{"Log Mag(dB)", dbOf}, {"Phase(deg)", degOf}, "DB"},
+        {{"Mag(lin)", magOf}, {"Phase(deg)", degOf}, "MA"},
     };
     for (const Case& c : cases)
         for (const ValuesAt at : {ValuesAt::longLast, ValuesAt::longFirst, ValuesAt::wide}) {
@@ -787,18 +837,35 @@ TEST(CsvLongPorts, PortsCountedFromZeroAreReadAsFromOneAndSaid) {
 }
 
 TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
-    std::string analyser =
-        "!CSV A.01.01\n!Date: Wednesday, December 16, 2026 23:10:00\n!Source: Standard\n\n"
+    const std::string heading =
         "Freq(Hz),S11(REAL),S11(IMAG),S21(REAL),S21(IMAG),S12(REAL),S12(IMAG),S22(REAL),S22(IMAG)\n";
+    std::string rows;
     for (int p = 0; p < 4; ++p) {
-        analyser += std::to_string(1000000000LL + 500000000LL * p);
-        for (const Complex& v : amplifierAt(p))
-            analyser += "," + toShortString(v.re) + "," + toShortString(v.im);
-        analyser += "\n";
+        rows += std::to_string(1000000000LL + 500000000LL * p);
+        for (const Complex& v : amplifierAt(p)) rows += "," + toShortString(v.re) + "," + toShortString(v.im);
+        rows += "\n";
     }
+    const std::string preamble =
+        "!CSV A.01.01\n!Date: Wednesday, December 16, 2026 23:10:00\n!Source: Standard\n\n";
+    const auto crlf = [](std::string text) {
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.insert(at, "\r");
+        return text;
+    };
     std::string longText = amplifierCsv(Layout::longFirst, "Freq(MHz)", 1);
-    longText = "! exported by a bench script\n\n" + longText;
-    for (const std::string& text : {analyser, longText}) {
+    const std::string texts[] = {
+        preamble + heading + rows,
+        // The export's frame: BEGIN above the heading, END below the rows, what follows no row.
+        crlf(preamble + "BEGIN CH1_DATA\n" + heading + rows + "END\n\n!CSV A.01.01\nBEGIN CH2_DATA\n" +
+             heading + "9,9,9\nEND\n"),
+        "! exported by a bench script\n\n" + longText,
+        // "#" comment lines and a title above the heading.
+        "# Exported trace data\n#\nAmplifier A7, bench 2\n" + heading + rows,
+        // numpy's savetxt: its comment mark before the heading itself.
+        "# " + heading + rows,
+        "#" + longText,
+    };
+    for (const std::string& text : texts) {
         const std::string what = text.substr(0, text.find('\n'));
         for (const NamedReader& r : kReaders) {
             const auto set = r.read(text);
@@ -815,11 +882,115 @@ TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
         EXPECT_FALSE(opened.set.isSpreadsheet) << what;
         EXPECT_EQ(opened.asTableBecause, "") << what;
     }
-    // A table under comment lines is headed by its heading.
-    const CsvFileRead table = openCsv("!Exported 2026-12-16\n\nPart,Value\nR1,5\n");
-    ASSERT_TRUE(table.set.isSpreadsheet && table.set.tableHeaders && table.set.tableRows);
-    EXPECT_EQ(*table.set.tableHeaders, (std::vector<std::string>{"Part", "Value"}));
-    EXPECT_EQ(table.set.tableRows->size(), 1u);
+    // A table under comment lines is headed by its heading, and ends at END.
+    const std::pair<std::string, std::vector<std::string>> tables[] = {
+        {"!Exported 2026-12-16\n\nPart,Value\nR1,5\n", {"Part", "Value"}},
+        {"# BOM\nBEGIN PARTS\nPart,Value\nR1,5\nEND\nC2,3\n", {"Part", "Value"}},
+        {"#,Part\n1,R1\n", {"#", "Part"}},
+    };
+    for (const auto& [text, headers] : tables) {
+        const CsvFileRead table = openCsv(text);
+        ASSERT_TRUE(table.set.isSpreadsheet && table.set.tableHeaders && table.set.tableRows) << text;
+        EXPECT_EQ(*table.set.tableHeaders, headers) << text;
+        EXPECT_EQ(table.set.tableRows->size(), 1u) << text;
+        EXPECT_EQ(table.asTableBecause, "") << text;
+    }
+}
+
+namespace {
+
+std::string toolFile(const std::string& name) {
+    return readFileBytes(std::string(KORVEX_TEST_DATA) + "/csv/tools/" + name);
+}
+
+}  // namespace
+
+// The amplifier at 1, 2 and 3 GHz as scikit-rf, numpy, pandas, R and a network analyser write it
+// (tests/data/csv/tools/make_tool_csvs.py): S21 +15 dB stays +15 dB on every road.
+TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
+    struct Case {
+        const char* file;
+        const char* format;
+        double tolerance;
+        std::vector<std::string> warnings;
+        std::vector<std::pair<std::size_t, std::size_t>> zeros;  // point, held position
+    };
+    const Case cases[] = {
+        {"skrf_db.csv", "DB", 1e-12, {}, {}},
+        {"skrf_ma.csv", "MA", 1e-12, {}, {}},
+        {"skrf_ri.csv", "RI", 1e-12, {}, {}},
+        {"numpy_savetxt.csv", "RI", 1e-12, {}, {}},
+        {"pandas_to_csv.csv", "DB", 1e-12, {}, {}},
+        {"r_write_csv.csv", "DB", 1e-12, {"S11 at 2e+09 Hz is missing: read as 0"}, {{1, 0}}},
+        {"analyser_export.csv", "RI", 1e-8, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = toolFile(c.file);
+        ASSERT_FALSE(text.empty()) << c.file;
+        std::vector<std::pair<std::string, RFFile>> reads;
+        for (const NamedReader& r : kReaders) {
+            const auto set = r.read(text);
+            ASSERT_TRUE(set) << c.file << " " << r.label;
+            reads.emplace_back(r.label, *set);
+        }
+        const CsvFileRead opened = openCsv(text);
+        EXPECT_EQ(opened.asTableBecause, "") << c.file;
+        reads.emplace_back("Open CSV", opened.set);
+        for (const auto& [label, set] : reads) {
+            const std::string what = std::string(c.file) + " " + label;
+            EXPECT_FALSE(set.isSpreadsheet) << what;
+            EXPECT_EQ(set.format, c.format) << what;
+            EXPECT_EQ(set.readWarnings, c.warnings) << what;
+            ASSERT_EQ(set.s2pData.size(), 3u) << what;
+            for (std::size_t p = 0; p < 3; ++p) {
+                EXPECT_EQ(set.s2pData[p].freq, 1.0 + static_cast<double>(p)) << what;
+                ASSERT_EQ(set.s2pData[p].sParams.size(), 4u) << what;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const bool zero =
+                        std::find(c.zeros.begin(), c.zeros.end(), std::pair{p, k}) != c.zeros.end();
+                    const Complex want = zero ? Complex() : amplifierAt(static_cast<int>(p))[k];
+                    EXPECT_NEAR(set.s2pData[p].sParams[k].re, want.re, c.tolerance) << what << " " << p << k;
+                    EXPECT_NEAR(set.s2pData[p].sParams[k].im, want.im, c.tolerance) << what << " " << p << k;
+                }
+            }
+            EXPECT_NEAR(dbOf(set.s2pData[0].sParams[1]), 15.0, 1e-7) << what;
+        }
+    }
+    // The analyser's receivers in the same frame: a table from its heading to END, said to be one.
+    const CsvFileRead receivers = openCsv(toolFile("analyser_receivers.csv"));
+    ASSERT_TRUE(receivers.set.isSpreadsheet && receivers.set.tableHeaders && receivers.set.tableRows);
+    EXPECT_EQ(receivers.set.tableHeaders->front(), "Freq(Hz)");
+    EXPECT_EQ(receivers.set.tableRows->size(), 2u);
+    EXPECT_EQ(receivers.asTableBecause,
+              "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")");
+}
+
+// A cell of thousands of characters quoted in a refusal is cut short, between two characters.
+TEST(CsvRefusals, QuoteLongCellsCutBetweenCharacters) {
+    std::string longCell;
+    for (int i = 0; i < 1000; ++i) longCell += "\u00e9\u20ac";  // two and three bytes
+    const std::string headers[] = {
+        "Freq(GHz),S11_dB,S11_" + longCell,                    // the value-column rule
+        "Freq(GHz),S11_dB," + longCell + "_S11_dB",            // a pair's columns apart
+        "Freq(GHz),PortFrom,PortTo,dB,Phase(rad)" + longCell,  // the radians cause
+        "Freq(GHz),PortFrom,PortTo,dB,Im," + longCell,         // the header quoted
+        "Freq(" + longCell + "),S11_Re,S11_Im",                // the unit
+        longCell + ",Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg",
+    };
+    for (const std::string& header : headers)
+        for (const NamedReader& r : kReaders) {
+            const std::string refusal = refusalOf(r.read, header + "\n1,1,1,0,0,0\n");
+            EXPECT_NE(refusal, "read") << r.label;
+            EXPECT_LT(refusal.size(), 400u) << refusal;
+            EXPECT_TRUE(isValidUtf8(refusal)) << refusal;
+        }
+    // A cell quoted in a line left out, and a frequency named in a warning, are bounded so too.
+    const auto set =
+        kReaders[0].read("Freq(GHz),PortFrom,PortTo,Re,Im\n1,1,1,0.5,0\n2," + longCell + ",1,0,0\n");
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->readWarnings.size(), 1u);
+    EXPECT_LT(set->readWarnings[0].size(), 200u) << set->readWarnings[0];
+    EXPECT_TRUE(isValidUtf8(set->readWarnings[0]));
 }
 
 }  // namespace korvex::csv_columns_test

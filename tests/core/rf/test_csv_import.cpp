@@ -159,7 +159,7 @@ TEST(CsvLong, SkipsLinesThatCannotBeUsed) {
 TEST(CsvLong, AValueThatIsNotANumberIsAnErrorForItsLine) {
     // Read as 0 it would pass for a measured reflection of nothing. (An empty cell is a value not
     // given: it reads as 0 with a warning.)
-    for (const char* cell : {"abc", "1.5.2", "NA"}) {
+    for (const char* cell : {"abc", "1.5.2", "N/A"}) {
         const std::string text = "Freq(GHz),PortFrom,PortTo,Re,Im\n\n1,1,1,0.25," + std::string(cell) + "\n";
         try {
             (void)_parseCsvToRfFile(text, "s.csv");

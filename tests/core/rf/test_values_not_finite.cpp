@@ -1,6 +1,7 @@
 // A value that is not a finite number stands for nothing measured. The S-parameter CSV readers refuse
-// it naming its line and word, as the Touchstone readers do, at every way a CSV becomes a data set;
-// and no writer makes a file holding one, which every reader would then refuse.
+// it naming its line and word, as the Touchstone readers do, at every way a CSV becomes a data set
+// ("NA" and "NaN", as R, numpy and pandas write a missing number, read as missing, said); and no
+// writer makes a file holding one, which every reader would then refuse.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -102,9 +103,9 @@ TEST(CsvValuesNotFinite, RefusedNamingLineAndWordAtEveryWayIn) {
         std::string word;
     };
     const Case cases[] = {
-        {"nan", "111", "nan"},         {"NaN", "111", "NaN"},           {"inf", "111", "inf"},
-        {"-inf", "111", "-inf"},       {"Infinity", "111", "Infinity"}, {"1e400", "111", "1e400"},
-        {"14.75", "-1e400", "-1e400"}, {"14.75", "-INF", "-INF"},
+        {"-nan", "111", "-nan"},         {"inf", "111", "inf"},     {"-inf", "111", "-inf"},
+        {"Infinity", "111", "Infinity"}, {"1e400", "111", "1e400"}, {"14.75", "-1e400", "-1e400"},
+        {"14.75", "-INF", "-INF"},
     };
     for (const Case& c : cases) {
         for (const auto& [layout, text, line] :

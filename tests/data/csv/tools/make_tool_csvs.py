@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""Writes the CSV files that other tools write of one amplifier, as each of them writes it.
+
+The amplifier at 1, 2 and 3 GHz (point p = 0, 1, 2), held S11, S21, S12, S22:
+  S11 (-12 - p) dB at (-40 + 7p) deg     S21 (15 - 0.25p) dB at (120 - 9p) deg
+  S12 (-30 - p) dB at (-70 + 5p) deg     S22 (-9 + p) dB at (25 + 3p) deg
+
+  skrf_db.csv, skrf_ma.csv, skrf_ri.csv  scikit-rf's Network.write_spreadsheet(file_type='csv') in
+                                         its three forms ("S11 Log Mag(dB)", "S11 Mag(lin)",
+                                         "S11 Real" headings)
+  numpy_savetxt.csv                      numpy's savetxt with a header: "# Freq(Hz),S11_re,..."
+  pandas_to_csv.csv                      pandas' DataFrame.to_csv() with its default unnamed index
+  r_write_csv.csv                        as R's write.csv writes a data frame: "" heading the row
+                                         names "1", "2", "3", every heading quoted, S11 at 2 GHz NA
+                                         (R is not installed here: written by hand in its form)
+  analyser_export.csv                    a network analyser's CSV export: "!" lines, a blank line,
+                                         BEGIN CH1_DATA, the heading, the rows, END, CRLF line ends
+                                         (the frame of scikit-rf's own skrf/io/tests/pna_csv_reim.csv)
+  analyser_receivers.csv                 the same frame around receiver columns ("A,1"(REAL)) as
+                                         that file holds: a table, no S-parameters
+
+Run with the system interpreter, which has numpy, pandas and scikit-rf:
+/usr/bin/python3 make_tool_csvs.py
+"""
+import os
+
+import numpy as np
+
+np.complex = complex  # scikit-rf 0.15 still names it
+import pandas as pd  # noqa: E402
+import skrf  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+HELD = ("S11", "S21", "S12", "S22")
+
+
+def amplifier():
+    s = np.zeros((3, 2, 2), complex)
+    for p in range(3):
+        def value(db, deg):
+            return 10 ** (db / 20) * np.exp(1j * np.deg2rad(deg))
+        s[p, 0, 0] = value(-12 - p, -40 + 7 * p)
+        s[p, 1, 0] = value(15 - 0.25 * p, 120 - 9 * p)
+        s[p, 0, 1] = value(-30 - p, -70 + 5 * p)
+        s[p, 1, 1] = value(-9 + p, 25 + 3 * p)
+    return skrf.Network(frequency=skrf.Frequency(1, 3, 3, "ghz"), s=s, name="amp")
+
+
+def held(net, p):
+    """The values of point p in held order: S11, S21, S12, S22."""
+    return [net.s[p, 0, 0], net.s[p, 1, 0], net.s[p, 0, 1], net.s[p, 1, 1]]
+
+
+def path(name):
+    return os.path.join(HERE, name)
+
+
+def main():
+    net = amplifier()
+    for form in ("db", "ma", "ri"):
+        net.write_spreadsheet(file_name=path("skrf_%s.csv" % form), file_type="csv", form=form)
+
+    ri_names = ["Freq(Hz)"] + [n + part for n in HELD for part in ("_re", "_im")]
+    rows = [[net.f[p]] + [x for v in held(net, p) for x in (v.real, v.imag)] for p in range(3)]
+    np.savetxt(path("numpy_savetxt.csv"), np.array(rows), delimiter=",", header=",".join(ri_names))
+
+    db_names = ["Freq(Hz)"] + [n + part for n in HELD for part in ("_dB", "_PhaseDeg")]
+    db_rows = [[net.f[p]] + [x for v in held(net, p) for x in (20 * np.log10(abs(v)), np.angle(v, deg=True))]
+               for p in range(3)]
+    pd.DataFrame(db_rows, columns=db_names).to_csv(path("pandas_to_csv.csv"))
+
+    # write.csv: quoted headings, "" over the quoted row names, numbers to 15 significant digits, NA.
+    with open(path("r_write_csv.csv"), "w", newline="") as f:
+        f.write(",".join('"%s"' % h for h in [""] + db_names) + "\n")
+        for p, row in enumerate(db_rows):
+            cells = ["%.15g" % x for x in row]
+            cells[0] = "%.0e" % row[0]  # R writes 1e+09
+            if p == 1:
+                cells[1] = cells[2] = "NA"
+            f.write(",".join(['"%d"' % (p + 1)] + cells) + "\n")
+
+    frame_top = "!CSV A.01.01\r\n!Date: Wednesday, December 16, 2026 23:10:00\r\n!Source: Standard\r\n\r\n" \
+                "BEGIN CH1_DATA\r\n"
+    with open(path("analyser_export.csv"), "w", newline="") as f:
+        f.write(frame_top)
+        f.write("Freq(Hz)," + ",".join("%s(REAL),%s(IMAG)" % (n, n) for n in HELD) + "\r\n")
+        for p in range(3):
+            f.write(",".join(["%.6E" % net.f[p]] + ["%.9E,%.9E" % (v.real, v.imag) for v in held(net, p)]) + "\r\n")
+        f.write("END\r\n")
+    with open(path("analyser_receivers.csv"), "w", newline="") as f:
+        f.write(frame_top)
+        f.write('Freq(Hz),"A,1"(REAL),"A,1"(IMAG),"R1,1"(REAL),"R1,1"(IMAG)\r\n')
+        f.write("750000000000,1,2,3,4\r\n1100000000000,5,6,7,8\r\nEND\r\n")
+
+
+if __name__ == "__main__":
+    main()
