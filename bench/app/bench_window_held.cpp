@@ -49,6 +49,7 @@
 #include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
 #include "common/theme.h"
+#include "common/worker_pools.h"
 #include "converter/converter_tab.h"
 #include "library/library_manager.h"
 #include "platform/file_dialogs.h"

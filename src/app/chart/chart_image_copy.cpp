@@ -1,11 +1,9 @@
 #include "chart/chart_image_copy.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <utility>
 
 #include "common/background_work.h"
+#include "common/worker_pools.h"
 #include "platform/clipboard_text.h"
 
 namespace korvex {
@@ -38,17 +37,6 @@ void renderRows(QWidget* boundary, QImage& image, int top, int bottom, double ra
         std::fill(line, line + image.width(), QRgb(0xFFFFFFFF));
     }
     boundary->render(&image, QPoint(0, top), QRegion(0, top, boundary->width(), bottom - top));
-}
-
-// The encoding keeps a thread for a third of a second and more: on Qt's shared pool, the window
-// thread's own waits for the pool's tasks (the screen's worker steps) were held up behind it.
-QThreadPool* encodingPool() {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return pool;
 }
 
 // The steps of one copy, each run from the event loop while the screen still exists.
@@ -137,7 +125,7 @@ struct CopyRun {
         // Encoded once, away from the window: a picture three times the chart's size takes a
         // third of a second to encode, and the clipboard then only hands over its bytes.
         runInBackground(
-            screen.data(), encodingPool(),
+            screen.data(), encodingWorkerPool(),
             [picture] {
                 QByteArray png;
                 QBuffer buffer(&png);

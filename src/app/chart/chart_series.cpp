@@ -11,6 +11,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "chart/trace_series.h"
 #include "common/background_work.h"
+#include "common/worker_pools.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -152,7 +153,8 @@ std::vector<LineSeries> RFGraphScreenState::_buildChartSeries(ChartType type, in
     in.freqView = freqView_;
     in.summaries = &traceSummaries_;
     in.runAll = [](std::size_t n, const std::function<void(std::size_t)>& job) {
-        runInParallel(static_cast<int>(n), [&job](int i) { job(static_cast<std::size_t>(i)); });
+        runInParallel(
+            static_cast<int>(n), [&job](int i) { job(static_cast<std::size_t>(i)); }, generalWorkerPool());
     };
     in.type = type;
     in.monoColors = monoColors_;

@@ -6,7 +6,6 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTableView>
-#include <QThreadPool>
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
@@ -20,6 +19,7 @@
 #include "chart/frequency_text.h"
 #include "chart/line_chart_view.h"
 #include "common/background_work.h"
+#include "common/worker_pools.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -62,7 +62,7 @@ constexpr int kMeasuredColumns = 100;
 // allocator would keep their pages once they are free.
 void letGo(RFFilePtr file) {
     if (!file || file.use_count() > 1) return;
-    QThreadPool::globalInstance()->start([file = std::move(file)]() mutable {
+    startOnWorker(generalWorkerPool(), [file = std::move(file)]() mutable {
         file.reset();
 #ifdef __GLIBC__
         malloc_trim(0);

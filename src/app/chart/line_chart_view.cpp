@@ -2,22 +2,18 @@
 
 #include "chart/smith_chart_view.h"
 #include "common/background_work.h"
+#include "common/worker_pools.h"
 
-#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QThread>
-#include <QThreadPool>
 #include <QToolTip>
 #include <QVariantAnimation>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 
 namespace korvex {
 
@@ -241,48 +237,6 @@ QVariantAnimation* makeFrameAnimation(QObject* owner, std::function<void(double)
                      [step](const QVariant& v) { step(v.toDouble()); });
     QObject::connect(animation, &QVariantAnimation::finished, owner, [step] { step(1.0); });
     return animation;
-}
-
-void runInParallel(int n, const std::function<void(int)>& job, QThreadPool* pool) {
-    if (n <= 1) {
-        if (n == 1) job(0);
-        return;
-    }
-    // Jobs are claimed one by one; a pool task that starts after all are claimed finds none and
-    // touches nothing of the caller's.
-    struct Shared {
-        std::atomic<int> next{0};
-        int total = 0;
-        const std::function<void(int)>* job = nullptr;
-        std::mutex mutex;
-        std::condition_variable allDone;
-        int done = 0;
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->total = n;
-    shared->job = &job;
-    auto work = [shared] {
-        for (int i; (i = shared->next.fetch_add(1)) < shared->total;) {
-            (*shared->job)(i);
-            const std::lock_guard lock(shared->mutex);
-            if (++shared->done == shared->total) shared->allDone.notify_all();
-        }
-    };
-    if (!pool) pool = QThreadPool::globalInstance();
-    const int helpers = std::min(n, std::max(1, QThread::idealThreadCount())) - 1;
-    for (int t = 0; t < helpers; ++t) pool->start(work);
-    work();
-    std::unique_lock lock(shared->mutex);
-    shared->allDone.wait(lock, [&] { return shared->done == shared->total; });
-}
-
-QThreadPool* chartWorkerPool() {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return p;
-    }();
-    return pool;
 }
 
 void startFrameAnimation(QVariantAnimation* animation) {
@@ -726,8 +680,10 @@ struct SeriesView {
     int height = 0;
 };
 
+// The series' strokes, prepared at once on `helpers` and the calling thread, or on the calling thread
+// alone with none.
 std::vector<SeriesStrokes> prepareStrokes(const std::vector<const LineSeries*>& drawn, const SeriesView& view,
-                                          bool parallel) {
+                                          QThreadPool* helpers) {
     std::vector<SeriesStrokes> strokes(drawn.size());
     auto prepare = [&](int i) {
         // The runs of finite points, in pixels.
@@ -748,10 +704,7 @@ std::vector<SeriesStrokes> prepareStrokes(const std::vector<const LineSeries*>& 
         s.lonePoints = std::move(lone);
         s.width = drawn[static_cast<std::size_t>(i)]->width;
     };
-    if (parallel)
-        runInParallel(static_cast<int>(drawn.size()), prepare);
-    else
-        for (int i = 0; i < static_cast<int>(drawn.size()); ++i) prepare(i);
+    runInParallel(static_cast<int>(drawn.size()), prepare, helpers);
     return strokes;
 }
 
@@ -771,23 +724,27 @@ void paintLonePoints(QPainter& p, const std::vector<SeriesStrokes>& strokes, con
 // Every band is an image over `image`'s own pixels: the painters write side by side into one
 // buffer and never into each other's columns. (The image is not shared: taking its pixels copies
 // nothing.)
-void paintBands(const std::vector<SeriesStrokes>& strokes, const QRect& clip, QImage& image) {
+void paintBands(const std::vector<SeriesStrokes>& strokes, const QRect& clip, QImage& image,
+                QThreadPool* helpers) {
     uchar* const bits = image.bits();
     const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
     const int width = clip.width();
-    runInParallel(bands, [&](int t) {
-        const int left = clip.left() + width * t / bands, right = clip.left() + width * (t + 1) / bands;
-        if (right <= left) return;
-        uchar* const first = bits + static_cast<qsizetype>(left) * 4;
-        QImage pixels(first, right - left, image.height(), image.bytesPerLine(), image.format());
-        QPainter bp(&pixels);
-        bp.translate(-left, 0);
-        const QRect bandClip = clip & QRect(left, clip.top(), right - left, clip.height());
-        bp.setClipRect(bandClip);
-        bp.setRenderHint(QPainter::Antialiasing, true);
-        Band band{bp, left, right, bandClip, first, image.bytesPerLine()};
-        for (const auto& s : strokes) drawStrokes(s, band);
-    });
+    runInParallel(
+        bands,
+        [&](int t) {
+            const int left = clip.left() + width * t / bands, right = clip.left() + width * (t + 1) / bands;
+            if (right <= left) return;
+            uchar* const first = bits + static_cast<qsizetype>(left) * 4;
+            QImage pixels(first, right - left, image.height(), image.bytesPerLine(), image.format());
+            QPainter bp(&pixels);
+            bp.translate(-left, 0);
+            const QRect bandClip = clip & QRect(left, clip.top(), right - left, clip.height());
+            bp.setClipRect(bandClip);
+            bp.setRenderHint(QPainter::Antialiasing, true);
+            Band band{bp, left, right, bandClip, first, image.bytesPerLine()};
+            for (const auto& s : strokes) drawStrokes(s, band);
+        },
+        helpers);
 }
 
 }  // namespace
@@ -812,7 +769,7 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
                         frame->devicePixelRatio() == 1.0 &&
                         frame->format() == QImage::Format_ARGB32_Premultiplied;
     if (!banded) {
-        const std::vector<SeriesStrokes> strokes = prepareStrokes(drawn, view, false);
+        const std::vector<SeriesStrokes> strokes = prepareStrokes(drawn, view, nullptr);
         // The painter clips; the bars are only kept inside the widget.
         const QRect near = clip.adjusted(-1, -1, 1, 1) & rect();
         Band band{p, near.left(), near.right() + 1, near};
@@ -848,8 +805,9 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
                 for (const LineSeries& s : series) copied.push_back(&s);
                 QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
                 layer.fill(Qt::transparent);
-                const std::vector<SeriesStrokes> strokes = prepareStrokes(copied, view, true);
-                paintBands(strokes, clip, layer);
+                QThreadPool* const helpers = chartWorkerPool();
+                const std::vector<SeriesStrokes> strokes = prepareStrokes(copied, view, helpers);
+                paintBands(strokes, clip, layer, helpers);
                 QPainter lp(&layer);
                 paintLonePoints(lp, strokes, clip);
                 return layer;
@@ -867,8 +825,9 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
             });
         return;
     }
-    const std::vector<SeriesStrokes> strokes = prepareStrokes(drawn, view, true);
-    paintBands(strokes, clip, *frame);
+    QThreadPool* const helpers = generalWorkerPool();
+    const std::vector<SeriesStrokes> strokes = prepareStrokes(drawn, view, helpers);
+    paintBands(strokes, clip, *frame, helpers);
     paintLonePoints(p, strokes, clip);
 }
 

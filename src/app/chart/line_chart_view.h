@@ -14,7 +14,6 @@
 #include "chart/trace_math.h"
 
 class QPainter;
-class QThreadPool;
 class QVariantAnimation;
 
 namespace korvex {
@@ -34,16 +33,6 @@ QVariantAnimation* makeFrameAnimation(QObject* owner, std::function<void(double)
 // Starts such a move one frame in: the frame painted right after the input already shows a step
 // towards the new view, where a start at 0 would repaint the old view and wait a tick to move.
 void startFrameAnimation(QVariantAnimation* animation);
-
-// Runs job(0) ... job(n - 1) at once on `pool` (Qt's global thread pool when none is given) and the
-// calling thread, as many at a time as there are cores, and returns when all have run. The calling
-// thread takes jobs too, so a pool busy with other work slows the jobs down but never holds them up.
-void runInParallel(int n, const std::function<void(int)>& job, QThreadPool* pool = nullptr);
-// The threads for the charts' work in the background, apart from Qt's global pool: Qt's painter
-// fills large areas on the global pool and waits for it, so long work holding every thread of that
-// pool would hold the interface thread's own painting until it ends. One core is left to the
-// interface thread.
-QThreadPool* chartWorkerPool();
 
 // The bars of a trace, in column order, as fewer and wider rectangles covering exactly the same
 // pixels.

@@ -54,6 +54,7 @@
 #include "common/shell_icons.h"
 #include "common/theme.h"
 #include "common/title_bar.h"
+#include "common/worker_pools.h"
 #include "rf/number_text.h"
 
 namespace korvex {
@@ -768,10 +769,11 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
                 columns = plotColumns();
                 key.back() = columns;
             }
-            if (auto job = s->_chartSeriesJob(seriesType, columns)) {
+            QThreadPool* const pool = chartWorkerPool();
+            if (auto job = pool ? s->_chartSeriesJob(seriesType, columns) : nullptr) {
                 workerKey_ = std::move(key);
                 // On the chart's own pool: the painter fills large areas on the global pool and waits for it.
-                tracesWatcher_->setFuture(QtConcurrent::run(chartWorkerPool(), std::move(job)));
+                tracesWatcher_->setFuture(QtConcurrent::run(pool, std::move(job)));
                 waiting = true;
             }
         }
@@ -904,7 +906,7 @@ void RFGraphScreen::releaseCharts() {
     seriesKey_.clear();
     seriesTraceCount_ = 0;
 #ifdef __GLIBC__
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    startOnWorker(generalWorkerPool(), [] { malloc_trim(0); });
 #endif
 }
 

@@ -12,6 +12,7 @@
 #include "chart/line_chart_view.h"
 #include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
+#include "common/worker_pools.h"
 #include "sim/circuit_values.h"
 
 namespace korvex {
@@ -395,10 +396,13 @@ void RFGraphScreenState::_summariseDelays(int ports) {
             if (visible[p]) wanted.emplace_back(shown, p);
     }
     if (wanted.size() < 2) return;
-    runInParallel(static_cast<int>(wanted.size()), [&](int i) {
-        const auto& [points, param] = wanted[static_cast<std::size_t>(i)];
-        traceSummaries_.delays(points, param);
-    });
+    runInParallel(
+        static_cast<int>(wanted.size()),
+        [&](int i) {
+            const auto& [points, param] = wanted[static_cast<std::size_t>(i)];
+            traceSummaries_.delays(points, param);
+        },
+        generalWorkerPool());
 }
 
 void RFGraphScreenState::_autoScaleYAxis() {

@@ -3,13 +3,13 @@
 #include "chart/frequency_text.h"
 #include "chart/line_chart_view.h"
 #include "common/background_work.h"
+#include "common/worker_pools.h"
 
 #include <QBackingStore>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QThread>
-#include <QThreadPool>
 #include <QTransform>
 #include <QVariantAnimation>
 #include <algorithm>

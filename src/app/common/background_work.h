@@ -10,15 +10,19 @@
 #include <type_traits>
 #include <utility>
 
+#include "common/worker_pools.h"
+
 namespace korvex {
 
 // Runs `work` on a thread of `pool` and hands what it returns to `done` on the thread of `owner`,
 // moved out of the future. QFutureWatcher::result() returns a copy: a parsed sweep of a million
 // points copied on the interface thread holds the window for a large part of a second. Nothing is
-// called when `owner` is gone by the time the work ends.
+// called when `owner` is gone by the time the work ends. With no pool (the program is ending)
+// nothing runs at all.
 template <class Work, class Done>
 void runInBackground(QObject* owner, QThreadPool* pool, Work&& work, Done&& done) {
     using Result = std::invoke_result_t<std::decay_t<Work>>;
+    if (!pool) return;
     auto* watcher = new QFutureWatcher<Result>(owner);
     QObject::connect(watcher, &QFutureWatcherBase::finished, owner,
                      [watcher, done = std::forward<Done>(done)]() mutable {
@@ -29,10 +33,10 @@ void runInBackground(QObject* owner, QThreadPool* pool, Work&& work, Done&& done
     watcher->setFuture(QtConcurrent::run(pool, std::forward<Work>(work)));
 }
 
-// As above, on Qt's global thread pool.
+// As above, on the general pool.
 template <class Work, class Done>
 void runInBackground(QObject* owner, Work&& work, Done&& done) {
-    runInBackground(owner, QThreadPool::globalInstance(), std::forward<Work>(work), std::forward<Done>(done));
+    runInBackground(owner, generalWorkerPool(), std::forward<Work>(work), std::forward<Done>(done));
 }
 
 // What a worker's call gave: its value, or the message of what it threw (an exception must not

@@ -9,6 +9,7 @@
 
 #include "chart/frequency_text.h"
 #include "common/saves_under_way.h"
+#include "common/worker_pools.h"
 #include "converter/background_run.h"
 #include "converter/converter_tab.h"
 #include "platform/file_dialogs.h"
@@ -256,7 +257,7 @@ void ConverterTabState::dropExports() {
     _statusBadge.reset();
     if (_pendingExports.empty()) return;
     // Nothing waits for the release: the texts are only let go, away from the window thread.
-    static_cast<void>(QtConcurrent::run([gone = std::move(_pendingExports)]() mutable { gone.clear(); }));
+    startOnWorker(generalWorkerPool(), [gone = std::move(_pendingExports)]() mutable { gone.clear(); });
     _pendingExports = {};
 }
 

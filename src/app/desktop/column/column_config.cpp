@@ -8,6 +8,7 @@
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
+#include "common/worker_pools.h"
 #include "config/listed_files.h"
 #include "desktop/column/chart_links.h"
 #include "desktop/column/graph_list_panel.h"
@@ -227,7 +228,7 @@ void readConfigFile(ConfigReader reader, const QString& path, const ColumnBindin
     };
     // Watched from the application, not from the tab: the outcome is taken once the worker has ended,
     // in a later turn, whatever became of the tab.
-    runInBackground(QCoreApplication::instance(), pool ? pool : QThreadPool::globalInstance(), std::move(read),
+    runInBackground(QCoreApplication::instance(), pool ? pool : generalWorkerPool(), std::move(read),
                     std::move(apply));
 }
 
