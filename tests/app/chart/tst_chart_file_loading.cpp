@@ -170,6 +170,7 @@ class TestChartFileLoading : public QObject {
                                                                  heard = loads;
                                                                  loadingWhenHeard = state.isLoading();
                                                                  setsWhenHeard = state.files().size();
+                                                                 return false;
                                                              });
         QVERIFY(state.isLoading());
         QTRY_VERIFY(heard.has_value());
@@ -228,8 +229,10 @@ class TestChartFileLoading : public QObject {
             void load(const QStringList& paths) {
                 std::optional<std::vector<SharedPathLoad>> heard;
                 ChartFileActions(&shown.state)
-                    .loadSharedPathsInBackground(paths,
-                                                 [&](const std::vector<SharedPathLoad>& l) { heard = l; });
+                    .loadSharedPathsInBackground(paths, [&](const std::vector<SharedPathLoad>& l) {
+                        heard = l;
+                        return false;
+                    });
                 QTRY_VERIFY(heard.has_value());
                 loads.insert(loads.end(), heard->begin(), heard->end());
             }

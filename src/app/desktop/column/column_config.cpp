@@ -8,6 +8,7 @@
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
+#include "common/message_bar.h"
 #include "config/listed_files.h"
 #include "desktop/column/chart_links.h"
 #include "desktop/column/graph_list_panel.h"
@@ -139,6 +140,8 @@ void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
                 out.warned.insert(out.warned.end(), l.warned.begin(), l.warned.end());
             }
             QTimer::singleShot(0, guard, [out = std::move(out), done = std::move(done)] { done(out); });
+            // The configuration's own message names every listed file not loaded or read with warnings.
+            return true;
         });
 }
 
@@ -183,11 +186,12 @@ void ColumnConfigTarget::replaceMarkersGhz(const std::vector<double>& ghz) {
 void ColumnConfigTarget::reapplyDeembedLater() {
     QPointer<RFGraphScreenState> chart = b_.chart;
     QObject* guard = owner_ ? owner_.data() : chart.data();
-    runAfterNextFrame(guard, [chart, guard] {
-        QTimer::singleShot(kDeembedRerunMs, guard, [chart] {
-            if (chart && chart->isAttached()) chart->reapplyDeembed();
-        });
+    // The re-run is part of the load: what it says joins the load's notice, which the user reads whole.
+    auto rerun = inCurrentStep(chart ? chart->messageBar() : nullptr, [chart] {
+        if (chart && chart->isAttached()) chart->reapplyDeembed();
     });
+    runAfterNextFrame(
+        guard, [guard, rerun = std::move(rerun)] { QTimer::singleShot(kDeembedRerunMs, guard, rerun); });
 }
 
 void ColumnConfigTarget::restoreWindowSizeLater(double width, double height) {
@@ -227,8 +231,8 @@ void readConfigFile(ConfigReader reader, const QString& path, const ColumnBindin
     };
     // Watched from the application, not from the tab: the outcome is taken once the worker has ended,
     // in a later turn, whatever became of the tab.
-    runInBackground(QCoreApplication::instance(), pool ? pool : QThreadPool::globalInstance(), std::move(read),
-                    std::move(apply));
+    runInBackground(QCoreApplication::instance(), pool ? pool : QThreadPool::globalInstance(),
+                    std::move(read), std::move(apply));
 }
 
 // ---------------------------------------------------------------- the window
