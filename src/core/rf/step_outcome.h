@@ -22,7 +22,7 @@ inline constexpr std::size_t kNamesShown = 10;
 
 // How many characters a list names before it counts the rest: however long its names, a list (a list
 // of lists too) takes a few lines of the window, not the window.
-inline constexpr std::size_t kListChars = 240;
+inline constexpr std::size_t kListChars = 300;
 
 // How many characters one name (a file, an archive's entry) may take before it is cut with "…": a
 // long name never takes the place of what is said of it.

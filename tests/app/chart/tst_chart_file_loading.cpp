@@ -267,7 +267,8 @@ class TestChartFileLoading : public QObject {
         QVERIFY(together.loads[3].readError.has_value());
         // One notice for each of trunc, word, quad and the archive.
         QCOMPARE(alone.said.size(), 4);
-        QCOMPARE(together.said, QStringList{alone.said.join('\n')});
+        // Joined in one notice, bounded as any list is.
+        QCOMPARE(together.said, QStringList{boundedLists(alone.said, "\n")});
         // quad's refusal beside the sets that were added: the drop did part of what was asked.
         QCOMPARE(together.shown.bar->currentBackground(), MessageBar::kOrange);
         // No update shows some of the sets without the others.

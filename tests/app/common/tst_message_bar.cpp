@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "common/message_bar.h"
 
 using namespace korvex;
@@ -12,21 +13,18 @@ namespace {
 QString longZipMessage() {
     QString text = "Loaded 1 file(s) from zip; not loaded: ";
     for (int k = 0; k < 120; ++k)
-        text += QString("%1measurement_lot_%2/wafer_%3/die_%4_amplifier_sweep.s2p (its data are 4-port, not 2-port)")
-                    .arg(k ? "; " : "")
-                    .arg(k / 40)
-                    .arg(k % 7)
-                    .arg(k);
+        text +=
+            QString(
+                "%1measurement_lot_%2/wafer_%3/die_%4_amplifier_sweep.s2p (its data are 4-port, not 2-port)")
+                .arg(k ? "; " : "")
+                .arg(k / 40)
+                .arg(k % 7)
+                .arg(k);
     return text;
 }
 
 QStringList shownLines(const MessageBar& bar) {
     return bar.shownText().split('\n');
-}
-
-// Ends the turn of the event loop: what is said next is another step's.
-void endTurn() {
-    QCoreApplication::processEvents();
 }
 
 struct Window {
@@ -41,7 +39,8 @@ struct Window {
 
 const QColor kDeepOrange = QColor::fromRgba(0xFFE65100);
 const QString kReset = QString::fromUtf8(
-    "De-embedding was reset \u2014 a new file was added.\nOpen the De-embed panel and press Apply to re-apply.");
+    "De-embedding was reset \u2014 a new file was added.\nOpen the De-embed panel and press Apply to "
+    "re-apply.");
 
 }  // namespace
 
@@ -76,7 +75,8 @@ class TestMessageBar : public QObject {
     // line is wider than the strip, and every line shown is the message's own text.
     void aWordWiderThanTheStripWrapsInsideIt() {
         QString name;
-        for (int k = 0; k < 8; ++k) name += QString("measurement_campaign_lot_%1_wafer_%2_").arg(k).arg(k % 5);
+        for (int k = 0; k < 8; ++k)
+            name += QString("measurement_campaign_lot_%1_wafer_%2_").arg(k).arg(k % 5);
         const QString text = "Not loaded: " + name + "sweep.s2p (no network data)";
         Window w({640, 600});
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
@@ -118,8 +118,8 @@ class TestMessageBar : public QObject {
         const QString partly = "Loaded 1 file(s) from zip; not loaded: bad.s2p: line 1: no option line";
         QTest::newRow("a load, then the reset it caused")
             << QStringList{partly, kReset} << QList<QColor>{MessageBar::kOrange, kDeepOrange}
-            << QList<int>{6000, 4000} << QList<bool>{false, true} << partly + "\n" + kReset << MessageBar::kOrange
-            << 6000;
+            << QList<int>{6000, 4000} << QList<bool>{false, true} << partly + "\n" + kReset
+            << MessageBar::kOrange << 6000;
         QTest::newRow("the reset said before the send that caused it")
             << QStringList{kReset, "'Sim_Result' sent to Plot Tab"}
             << QList<QColor>{kDeepOrange, MessageBar::kDefault} << QList<int>{4000, 2000}
@@ -144,7 +144,7 @@ class TestMessageBar : public QObject {
         QFETCH(int, time);
         Window w;
         w.bar->showMessage("An earlier step", MessageBar::kRed, 4000);
-        endTurn();
+        endUserStep();
         for (qsizetype i = 0; i < texts.size(); ++i) {
             if (consequences[i])
                 w.bar->showConsequence(texts[i], colours[i], times[i]);
@@ -154,7 +154,7 @@ class TestMessageBar : public QObject {
         QCOMPARE(w.bar->currentText(), shown);
         QCOMPARE(w.bar->currentBackground(), colour);
         QCOMPARE(w.bar->currentDurationMs(), time);
-        endTurn();
+        endUserStep();
         w.bar->showOutcome(StepOutcome::done, "Saved to c.s2p");
         QCOMPARE(w.bar->currentText(), QString("Saved to c.s2p"));
         QCOMPARE(w.bar->currentBackground(), MessageBar::kDefault);
@@ -166,7 +166,7 @@ class TestMessageBar : public QObject {
         Window w;
         w.bar->showOutcome(StepOutcome::partial, "Loaded: a.pcf; not loaded: gone2.s2p (no such file)");
         const auto rerun = laterPartOfStep(w.bar);
-        endTurn();
+        endUserStep();
         rerun([&] { w.bar->showOutcome(StepOutcome::done, "De-embedding applied (1 file(s) processed)."); });
         QCOMPARE(w.bar->currentText(), QString("Loaded: a.pcf; not loaded: gone2.s2p (no such file)\n"
                                                "De-embedding applied (1 file(s) processed)."));
@@ -174,14 +174,14 @@ class TestMessageBar : public QObject {
 
         w.bar->showOutcome(StepOutcome::done, "Saved to b.s2p", 20);
         const auto late = laterPartOfStep(w.bar);
-        endTurn();
+        endUserStep();
         QTRY_VERIFY(!w.bar->isShowing());
         late([&] { w.bar->showOutcome(StepOutcome::partial, "Applied; 1 set(s) left as measured."); });
         QCOMPARE(w.bar->currentText(), QString("Saved to b.s2p\nApplied; 1 set(s) left as measured."));
 
-        endTurn();
+        endUserStep();
         w.bar->showOutcome(StepOutcome::refused, "Not saved: c.s2p (no room)");
-        endTurn();
+        endUserStep();
         rerun([&] { w.bar->showOutcome(StepOutcome::done, "De-embedding applied (2 file(s) processed)."); });
         QCOMPARE(w.bar->currentText(), QString("De-embedding applied (2 file(s) processed)."));
     }

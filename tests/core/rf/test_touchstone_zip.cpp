@@ -226,9 +226,8 @@ TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
               "c.s2p, d.s2p \u2026 and 1 more)");
     EXPECT_EQ(entriesNote(readSharedTouchstoneZip(ZipBuilder().add("a.s2p", kAmp).bytes())), "");
 
-    // However many entries before the one taken did not read, they are counted; those that fit the
-    // list's few lines are named with their causes. The entries after it are never read, and only
-    // they are counted past three.
+    // However many entries before the one taken did not read, each is named with its cause; the
+    // entries after it are never read, and only they are counted past three.
     const std::string many =
         ZipBuilder()
             .add("word.s2p", "# GHz S DB R 50\n1 -12 10 15 80 -30 -20 -9 -30\n2 -11 x 1 2 3 4 5 6\n")
@@ -247,8 +246,8 @@ TEST(TouchstoneZip, TheNoteNamesEntriesNotReadAndNotTaken) {
     EXPECT_EQ(blockNote,
               " (the first of 9 entries that reads; not read: word.s2p: line 3: \"x\" is not a number; "
               "empty.s2p: it holds no complete S-parameter record; falls.s2p: record 2 (line 3): the "
-              "frequency \"1\" is below that of record 1 \u2026 and 1 more; not taken: b.s2p, c.s2p, d.s2p "
-              "\u2026 and "
+              "frequency \"1\" is below that of record 1; cut.s2p: its data are 1-port, not 2-port: each "
+              "data line holds the 3 values of a one-port record; not taken: b.s2p, c.s2p, d.s2p \u2026 and "
               "1 more)");
 }
 
