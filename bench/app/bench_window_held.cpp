@@ -972,7 +972,10 @@ void BM_ManySetsSteps(benchmark::State& state) {
             "open_ms",
             [&] {
                 ChartFileActions(&chart).loadSharedPathsInBackground(
-                    paths, [&](const std::vector<SharedPathLoad>&) { loaded = true; });
+                    paths, [&](const std::vector<SharedPathLoad>&) {
+                        loaded = true;
+                        return false;
+                    });
             },
             [&] { return loaded && !chart.isLoading(); });
         state.PauseTiming();
@@ -1256,7 +1259,10 @@ void BM_ManySetsDeembed(benchmark::State& state) {
             "open_ms",
             [&] {
                 ChartFileActions(&chart).loadSharedPathsInBackground(
-                    {zip}, [&](const std::vector<SharedPathLoad>&) { loaded = true; });
+                    {zip}, [&](const std::vector<SharedPathLoad>&) {
+                        loaded = true;
+                        return false;
+                    });
             },
             [&] { return loaded && !chart.isLoading(); });
         state.PauseTiming();
@@ -2003,7 +2009,10 @@ void manySetsOpenCase(benchmark::State& state, int count, bool listedFiles) {
     if (listedFiles) {
         bool loaded = false;
         ChartFileActions(&chart).loadSharedPathsInBackground(
-            paths, [&](const std::vector<SharedPathLoad>&) { loaded = true; });
+            paths, [&](const std::vector<SharedPathLoad>&) {
+                loaded = true;
+                return false;
+            });
         clock.runUntil([&] { return loaded && !chart.isLoading(); });
         column.configRow()->saveAs();
         clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });

@@ -21,4 +21,11 @@ constexpr int kConditionLimitMs = 10000;
     return QTest::qWaitFor([&fired] { return fired; }, kConditionLimitMs + ms);
 }
 
+// Ends the user's step: the event loop takes its next events, and what is said after this belongs
+// to the next step, in a notice of its own (MessageBar). A test that plays several user steps in a
+// row ends each so, as the window's event loop does between two clicks.
+inline void endUserStep() {
+    QCoreApplication::processEvents();
+}
+
 }  // namespace korvex

@@ -210,6 +210,10 @@ void ChartDeembedState::applyPaths(const std::optional<QString>& inputPath,
     const std::string in = nativePath(inputPath);
     const std::string out = nativePath(outputPath);
     auto current = current_;
+    // The outcome comes in a later turn; it belongs to the step that asked for the apply (a click on
+    // Apply, a configuration's load), and is said in that step's notice.
+    std::function<void(const std::function<void()>&)> inStep = [](const std::function<void()>& fn) { fn(); };
+    if (host_.laterPartOfStep) inStep = host_.laterPartOfStep();
 
     auto work = [points = std::move(points), references = std::move(references),
                  renormalizedSets = std::move(renormalizedSets), in, out, flipInput, flipOutput, gen,
@@ -217,7 +221,7 @@ void ChartDeembedState::applyPaths(const std::optional<QString>& inputPath,
         Outcome o;
         DeembedService::Renormalized fixtures;  // the same files for every set: named once
         std::vector<std::string> warned;
-        DeembedService::FixtureFills filled;    // summed over the sets
+        DeembedService::FixtureFills filled;  // summed over the sets
         const DeembedService::Progress progress = [&](std::size_t) {
             if (current->load() != gen) throw Superseded{};
         };
@@ -226,8 +230,9 @@ void ChartDeembedState::applyPaths(const std::optional<QString>& inputPath,
                 fixtures.clear();
                 warned.clear();
                 DeembedService::FixtureFills setFilled;
-                o.results.push_back(DeembedService::apply(*points[i], flipInput, flipOutput, in, out, progress,
-                                                          references[i], &fixtures, &warned, &setFilled));
+                o.results.push_back(DeembedService::apply(*points[i], flipInput, flipOutput, in, out,
+                                                          progress, references[i], &fixtures, &warned,
+                                                          &setFilled));
                 if (i == 0) {
                     filled = setFilled;
                 } else {
@@ -252,42 +257,51 @@ void ChartDeembedState::applyPaths(const std::optional<QString>& inputPath,
         return o;
     };
 
-    runInBackground(this, std::move(work),
-                    [this, gen, owners = std::move(owners), names = std::move(names),
-                     leftAsMeasured = std::move(leftAsMeasured), leftOut = std::move(leftOut), inputPath,
-                     outputPath, flipInput, flipOutput, done = std::move(done)](Outcome o) mutable {
-                        if (running_ == gen) running_.reset();
-                        const bool current = gen == generation_ && !o.superseded;
-                        if (current && o.failedSet) {
-                            refuse(QString("De-embedding error [%1]: %2")
-                                       .arg(names[*o.failedSet], QString::fromStdString(o.error)));
-                        } else if (current && attached()) {
-                            clearResults();
-                            for (std::size_t i = 0; i < o.results.size(); ++i)
-                                results_.push_back({owners[i], std::make_shared<const std::vector<TouchstonePoint>>(
-                                                                   std::move(o.results[i]))});
-                            indexResults();
-                            deembedApplied_ = true;
-                            deembedResetWarning_ = false;
-                            deembedInputPath_ = inputPath.value_or(QString());
-                            deembedOutputPath_ = outputPath.value_or(QString());
-                            deembedFlipInput_ = flipInput;
-                            deembedFlipOutput_ = flipOutput;
-                            emit changed();
-                            autoScale();
-                            // A notice beyond the plain success stays long enough to be read.
-                            const bool plain = leftOut.isEmpty() && leftAsMeasured.isEmpty() &&
-                                               o.renormalized.empty() && o.warned.empty() &&
-                                               o.endValues.empty();
-                            QString text = appliedMessage(results_.size(), leftOut, leftAsMeasured,
-                                                          o.endValues, o.renormalized);
-                            if (!o.warned.empty())
-                                text.insert(text.size() - 1,
-                                            QString::fromStdString(warnedFilesNote(o.warned)));
-                            message(plain ? StepOutcome::done : StepOutcome::partial, text);
-                        }
-                        if (done) done();
-                    });
+    runInBackground(
+        this, std::move(work),
+        [this, gen, owners = std::move(owners), names = std::move(names),
+         leftAsMeasured = std::move(leftAsMeasured), leftOut = std::move(leftOut), inputPath, outputPath,
+         flipInput, flipOutput, done = std::move(done), inStep = std::move(inStep)](Outcome o) mutable {
+            inStep([&] {
+                applied(gen, o, owners, names, leftAsMeasured, leftOut, inputPath, outputPath, flipInput,
+                        flipOutput);
+            });
+            if (done) done();
+        });
+}
+
+void ChartDeembedState::applied(std::uint64_t gen, Outcome& o,
+                                const std::vector<std::weak_ptr<RFFile>>& owners,
+                                const std::vector<QString>& names, const QStringList& leftAsMeasured,
+                                const QStringList& leftOut, const std::optional<QString>& inputPath,
+                                const std::optional<QString>& outputPath, bool flipInput, bool flipOutput) {
+    if (running_ == gen) running_.reset();
+    const bool current = gen == generation_ && !o.superseded;
+    if (current && o.failedSet) {
+        refuse(
+            QString("De-embedding error [%1]: %2").arg(names[*o.failedSet], QString::fromStdString(o.error)));
+    } else if (current && attached()) {
+        clearResults();
+        for (std::size_t i = 0; i < o.results.size(); ++i)
+            results_.push_back(
+                {owners[i], std::make_shared<const std::vector<TouchstonePoint>>(std::move(o.results[i]))});
+        indexResults();
+        deembedApplied_ = true;
+        deembedResetWarning_ = false;
+        deembedInputPath_ = inputPath.value_or(QString());
+        deembedOutputPath_ = outputPath.value_or(QString());
+        deembedFlipInput_ = flipInput;
+        deembedFlipOutput_ = flipOutput;
+        emit changed();
+        autoScale();
+        // A notice beyond the plain success stays long enough to be read.
+        const bool plain = leftOut.isEmpty() && leftAsMeasured.isEmpty() && o.renormalized.empty() &&
+                           o.warned.empty() && o.endValues.empty();
+        QString text = appliedMessage(results_.size(), leftOut, leftAsMeasured, o.endValues, o.renormalized);
+        if (!o.warned.empty())
+            text.insert(text.size() - 1, QString::fromStdString(warnedFilesNote(o.warned)));
+        message(plain ? StepOutcome::done : StepOutcome::partial, text);
+    }
 }
 
 void ChartDeembedState::_applyDeembedMulti(const std::vector<DeembedPortEntry>& inputEntries,

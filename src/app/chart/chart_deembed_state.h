@@ -41,6 +41,9 @@ class ChartDeembedState : public QObject {
         std::function<bool()> isAttached;
         std::function<void(const QString& text, std::uint32_t background, int ms)> showMessage;
         std::function<void()> autoScaleYAxis;
+        // What runs a later part of the step now under way (laterPartOfStep in common/message_bar.h):
+        // an apply's outcome is said in the step that asked for it.
+        std::function<std::function<void(const std::function<void()>&)>()> laterPartOfStep;
     };
     using Done = std::function<void()>;
 
@@ -108,6 +111,12 @@ class ChartDeembedState : public QObject {
     // part ("In P2 b.s2p"), said with the outcome.
     void applyPaths(const std::optional<QString>& inputPath, const std::optional<QString>& outputPath,
                     bool flipInput, bool flipOutput, QStringList leftOut, Done done);
+    // Takes what the apply of generation `gen` gave: its results stored and its outcome said, unless
+    // a newer request superseded it or the state was removed meanwhile.
+    void applied(std::uint64_t gen, Outcome& o, const std::vector<std::weak_ptr<RFFile>>& owners,
+                 const std::vector<QString>& names, const QStringList& leftAsMeasured,
+                 const QStringList& leftOut, const std::optional<QString>& inputPath,
+                 const std::optional<QString>& outputPath, bool flipInput, bool flipOutput);
     // A refused apply: results made with other fixtures than the ones asked for are dropped, so
     // that they are never passed off as this request's answer, and the cause is said.
     void refuse(const QString& text);

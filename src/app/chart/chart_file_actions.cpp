@@ -293,8 +293,6 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
         state_->showOutcome(StepOutcome::done, loaded);
     else
         state_->showOutcome(read.value.noticeOutcome, read.value.notice);
-    // Added after the load is said, as Open SNP adds its set: the word that de-embedding was reset
-    // by the new set is the one left in view.
     state_->addCsvFile(file);
 }
 
@@ -497,14 +495,16 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
         if (!state) return;
         ChartFileActions actions(state.data());
         std::vector<SharedPathLoad> loads;
+        std::optional<Notice> notice;
         if (picked) {
             for (auto& r : results) actions._applyPicked(std::move(r));
         } else {
-            loads = actions._applyShared(std::move(results), eachOnItsOwn);
+            loads = actions._applyShared(std::move(results), eachOnItsOwn, notice);
         }
         if (!state) return;
         if (state->isAttached()) state->setLoading(false);
-        if (done) done(loads);
+        const bool said = done && done(loads);
+        if (notice && !said && state) state->showOutcome(notice->outcome, notice->text);
     };
     runInBackground(state_.data(), std::move(read), std::move(apply));
 }
@@ -590,8 +590,8 @@ bool ChartFileActions::isSharedPathLoadable(const QString& path) {
     return takesName(Intake::listedFiles, path.toStdString());
 }
 
-std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResult> results,
-                                                           bool eachOnItsOwn) {
+std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResult> results, bool eachOnItsOwn,
+                                                           std::optional<Notice>& notice) {
     std::vector<SharedPathLoad> loads;
     if (!state_) return loads;
     loads.reserve(results.size());
@@ -641,7 +641,7 @@ std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResul
             shown = std::max(shown, n.outcome);
         }
         if (shown == StepOutcome::refused && !added.empty()) shown = StepOutcome::partial;
-        state_->showOutcome(shown, boundedLists(texts, "\n"));
+        notice = Notice{boundedLists(texts, "\n"), shown};
     }
     if (state_ && !added.empty()) state_->addFiles(std::move(added));
     return loads;
@@ -654,7 +654,9 @@ void ChartFileActions::handleSharedPaths(const QStringList& paths) {
         results.push_back(_readPath(p));
         if (!results.back().error.empty()) break;
     }
-    _applyShared(std::move(results), false);
+    std::optional<Notice> notice;
+    _applyShared(std::move(results), false, notice);
+    if (notice && state_) state_->showOutcome(notice->outcome, notice->text);
 }
 
 void ChartFileActions::loadSharedPathsInBackground(const QStringList& paths, SharedLoadDone done) {

@@ -36,7 +36,8 @@ class ChartFileActions {
     // The same, with reading and parsing on a worker thread while the chart shows it is loading;
     // the sets are added on the interface thread once all are read, in one update. With `done`, every path is
     // loaded on its own (one that cannot be read stops none of the others) and `done` hears what
-    // each gave, unless the chart is gone by then. The reader's verdict is the one check of a file.
+    // each gave, unless the chart is gone by then; the chart says the paths' notices only when `done`
+    // does not say the outcome itself. The reader's verdict is the one check of a file.
     void loadSharedPathsInBackground(const QStringList& paths, SharedLoadDone done = {});
     // Whether the path loader takes the path: the names a configuration's listed files take
     // (rf/ways_in.h).
@@ -87,10 +88,16 @@ class ChartFileActions {
     bool _pickAllowed(const QString& path);
     void _showNotice(const ReadResult& r);
     void _applyPicked(ReadResult r);
-    // Adds the sets of every path read, in order, to the chart in one update, and says in one
-    // message what the paths' notices say. A path that could not be read ends the paths taken
-    // unless `eachOnItsOwn`. Returns what each path taken gave.
-    std::vector<SharedPathLoad> _applyShared(std::vector<ReadResult> results, bool eachOnItsOwn);
+    // A message for the message bar.
+    struct Notice {
+        QString text;
+        StepOutcome outcome = StepOutcome::done;
+    };
+    // Adds the sets of every path read, in order, to the chart in one update, and joins in one
+    // message (`notice`, none when no path has one) what the paths' notices say. A path that could
+    // not be read ends the paths taken unless `eachOnItsOwn`. Returns what each path taken gave.
+    std::vector<SharedPathLoad> _applyShared(std::vector<ReadResult> results, bool eachOnItsOwn,
+                                             std::optional<Notice>& notice);
     // The chart reader on one picked or dropped file. A file that cannot be read, or whose records
     // are not of the port count its name gives, yields nothing; either way, and for a cut-off last
     // record, `r.notice` names the file.
@@ -99,11 +106,6 @@ class ChartFileActions {
     // `failures`, each with its cause.
     static std::vector<RFFile> _parseSnpFilesFromZip(const QString& path,
                                                      std::vector<SnpEntryFailure>* failures);
-    // A message for the message bar.
-    struct Notice {
-        QString text;
-        StepOutcome outcome = StepOutcome::done;
-    };
     // What the chart says of an archive once its sets are added: how many loaded and which did not.
     static Notice _zipLoadedNotice(const ReadResult& r);
     void _sayZipLoaded(const ReadResult& r);

@@ -35,7 +35,7 @@ RFGraphScreenState::RFGraphScreenState(RFGraphScreenConfig config, QObject* pare
     deembedState_->setHost(
         {[this]() -> const std::vector<RFFilePtr>& { return files_; }, [this] { return attached_; },
          [this](const QString& text, std::uint32_t background, int ms) { showMessage(text, background, ms); },
-         [this] { _autoScaleYAxis(); }});
+         [this] { _autoScaleYAxis(); }, [this] { return laterPartOfStep(messageBar_); }});
     connect(deembedState_, &ChartDeembedState::changed, this, &RFGraphScreenState::changed);
 }
 
@@ -141,11 +141,12 @@ void RFGraphScreenState::_setsAdded() {
     // A running apply counts as applied: it would otherwise finish over a set it never saw.
     const bool wasApplied = deembedState_->resetForNewFile();
     emit changed();
-    if (wasApplied)
-        showMessage(
+    // Said with the step that added the set, after what the step says of it: the user reads both.
+    if (wasApplied && attached_ && messageBar_)
+        messageBar_->showConsequence(
             QString::fromUtf8("De-embedding was reset \u2014 a new file was added.\nOpen the De-embed panel "
                               "and press Apply to re-apply."),
-            0xFFE65100, 4000);
+            QColor::fromRgba(0xFFE65100), 4000);
 }
 
 void RFGraphScreenState::adoptTraceSummaries(TraceSummaryCache built) {

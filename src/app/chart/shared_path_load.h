@@ -27,6 +27,9 @@ struct SharedPathLoad {
 // with theirs. Nothing when it loaded whole.
 std::optional<QString> notLoadedCause(const SharedPathLoad& load);
 // Told on the interface thread, once every path is done, what each gave, in the order given.
-using SharedLoadDone = std::function<void(const std::vector<SharedPathLoad>& loads)>;
+// Returns whether it says the load's outcome itself; otherwise the chart says what the paths'
+// notices say, as for a load no one else speaks for. One step says its outcome once: a caller's
+// account beside the chart's would name each file twice.
+using SharedLoadDone = std::function<bool(const std::vector<SharedPathLoad>& loads)>;
 
 }  // namespace korvex

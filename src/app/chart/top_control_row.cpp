@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
-#include <memory>
 
 #include "chart/chart_file_actions.h"
 #include "chart/data_views.h"
@@ -31,20 +29,6 @@ QPushButton* rowButton(const QString& text, const char* name) {
     b->setStyleSheet(kButtonStyle);
     withAmberOverlay(b);
     return b;
-}
-
-// The Simulator names the set it loaded in the message line once it has simulated it, which would
-// replace a note shown before. The note is shown at once and joins the next message shown within a
-// few seconds.
-void noteWithNextMessage(MessageBar* bar, const QString& note) {
-    bar->showOutcome(StepOutcome::partial, note);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection =
-        QObject::connect(bar, &MessageBar::messageShown, bar, [bar, note, connection](const QString& text) {
-            QObject::disconnect(*connection);
-            bar->showOutcome(StepOutcome::partial, text + "\n" + note);
-        });
-    QTimer::singleShot(3000, bar, [connection] { QObject::disconnect(*connection); });
 }
 
 QIcon copyIcon() {
@@ -260,10 +244,13 @@ void TopControlRow::loadToSimulator() {
     // The Simulator gets the measured points; the user may be looking at de-embedded traces.
     const QPointer<MessageBar> bar = s->deembedState()->shownPointsFor(*chosen) ? s->messageBar() : nullptr;
     s->config().onLoadToSimulator(chosen);
+    // Said after the Simulator's own word of the set, which comes once it has simulated it, in the
+    // same notice.
     if (bar)
-        noteWithNextMessage(bar,
-                            QString("The Simulator got the measured data of %1, not the de-embedded traces.")
-                                .arg(QString::fromStdString(chosen->name)));
+        bar->showConsequence(QString("The Simulator got the measured data of %1, not the de-embedded traces.")
+                                 .arg(QString::fromStdString(chosen->name)),
+                             MessageBar::outcomeColour(StepOutcome::partial),
+                             MessageBar::outcomeDurationMs(StepOutcome::partial));
 }
 
 }  // namespace korvex

@@ -1,24 +1,33 @@
 #pragma once
 
 #include <QColor>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "rf/step_outcome.h"
 
 class QLabel;
-class QScrollArea;
 class QTimer;
 
 namespace korvex {
 
 // The one transient message line at the bottom of the window: a coloured strip that stays for a
-// few seconds, replacing the message before it. Never a modal box. A message taller than the window
-// has room for is shown from its first line in a strip that fits, and scrolls inside it; the strip
-// then stays while the pointer is on it. The text wraps between words, and inside a word too long
-// for a line (a long file name), so that every character of it is shown.
+// few seconds. Never a modal box.
+//
+// One user step shows one notice. What the step says, as often as it says something (a load, the
+// de-embedding reset its new set caused, the re-run of a configuration's de-embedding), joins the
+// step's notice, which shows every part of it in the worst colour of its parts for that colour's
+// time; a later step's notice replaces it. What is said in one turn of the event loop belongs to one
+// step; a step that goes on in a later turn (a worker's result, a timer) says it inside runInStep.
+//
+// A notice takes at most kMaxLines lines, whatever it lists: a part too long for its share is cut
+// at the end of its last line with "…", each part keeps its first line, and the strip never covers
+// the window nor takes a click from what is under it. The text wraps between words, and inside a
+// word too long for a line (a long file name) between characters.
 class MessageBar : public QWidget {
     Q_OBJECT
   public:
@@ -27,9 +36,14 @@ class MessageBar : public QWidget {
     static inline const QColor kDefault{0xFF323232};
     static inline const QColor kRed{0xFFF44336};
     static inline const QColor kOrange{0xFFFF9800};
+    // The most lines a notice takes of the window.
+    static constexpr int kMaxLines = 6;
 
     void showMessage(const QString& text, const QColor& background = kDefault, int durationMs = 2000,
                      const QColor& textColor = Qt::white);
+    // What a step caused beyond what it was asked (the de-embedding its new set reset): said after the
+    // step's own outcome, whichever of them comes first.
+    void showConsequence(const QString& text, const QColor& background, int durationMs);
     void hideCurrent();
 
     // A step's outcome as every road says it: done in grey, partial in orange, refused in red. An
@@ -38,39 +52,71 @@ class MessageBar : public QWidget {
     void showOutcome(StepOutcome outcome, const QString& text, int durationMs = 0);
     static QColor outcomeColour(StepOutcome outcome);
     static int outcomeDurationMs(StepOutcome outcome);
+    // The outcome a message's colour says: a red refused, an orange partial, any other done.
+    static StepOutcome outcomeOfColour(const QColor& background);
 
+    // A user step, as what it says is gathered.
+    using Step = std::uint64_t;
+    // The step now saying things: the one runInStep runs, else the one of this turn of the event loop.
+    Step currentStep();
+    // Runs `fn` as a part of `step` that comes in a later turn: what it says joins that step's notice,
+    // which shows again, whole, when it had gone. When a later step's notice has replaced it, what
+    // `fn` says is shown on its own.
+    void runInStep(Step step, const std::function<void()>& fn);
+
+    // The notice as said: its parts, one line each, in full.
     QString currentText() const;
+    // The notice as it is shown: laid out in lines, cut to the lines it may take.
+    QString shownText() const;
     QColor currentBackground() const { return background_; }
+    int currentDurationMs() const { return durationMs_; }
     bool isShowing() const;
-    // The text's own area, which scrolls when the text is taller than the strip.
-    QScrollArea* textArea() const { return area_; }
 
   signals:
+    // The whole notice, each time a part joins it.
     void messageShown(const QString& text);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
   private:
+    struct Part {
+        QString text;
+        QColor background;
+        QColor textColor;
+        int durationMs = 0;
+        bool consequence = false;
+    };
+    void say(Part part);
+    // Shows the step's parts as one notice, from the start of its time.
+    void present();
     void placeInParent();
 
-    // The message as given; the label shows it with places to break inside its longest words.
+    std::vector<Part> parts_;
+    Step step_ = 0;
+    // The step of this turn of the event loop, until the turn ends; 0 for none.
+    Step turnStep_ = 0;
+    Step lastStep_ = 0;
+    std::vector<Step> running_;
     QString text_;
     QLabel* label_;
-    QScrollArea* area_;
     QTimer* timer_;
     QColor background_;
     int durationMs_ = 0;
-    // The pointer rests on a strip that scrolls: it is being read.
-    bool held_ = false;
 };
+
+// What runs a later part of the step now under way on `bar` (currentStep): given what a worker's
+// result or a timer does, it runs it so that what it says joins that step's notice. Runs it as it
+// is when there is no bar, or the bar has gone.
+using LaterPart = std::function<void(const std::function<void()>&)>;
+LaterPart laterPartOfStep(MessageBar* bar);
+// `fn` made a later part of the step now under way on `bar` (laterPartOfStep).
+std::function<void()> inCurrentStep(MessageBar* bar, std::function<void()> fn);
 
 // Names as a message lists them, bounded by the one rule (boundedNames): the first few, each cut
 // to its length, then " … and 9,990 more".
 QString boundedNames(const QStringList& names, const QString& separator = QStringLiteral(", "));
-// Entries each made of names already bounded, bounded in count only (BoundedNames::addList).
+// Entries each made of names already bounded, bounded as a list (BoundedNames::addList).
 QString boundedLists(const QStringList& lists, const QString& separator = QStringLiteral("; "));
 
 }  // namespace korvex

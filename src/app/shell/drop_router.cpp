@@ -85,17 +85,17 @@ void openPathsInChart(ShellHost& host, TabTargets& targets, const QStringList& p
                     failures.push_back(failureLine(l.path, *cause));
             }
             if (!failures.isEmpty()) partly.prepend(kNotLoaded + boundedNames(failures, "; "));
-            if (!partly.isEmpty()) {
-                // Each file's own notice is covered by this one: it names the warnings too.
-                partly.first()[0] = partly.first()[0].toUpper();
-                const QString text =
-                    boundedLists(partly, "; ") + QString::fromStdString(warnedFilesNote(warned));
-                // Sets on the chart beside those left out: the drop did part of what was asked.
-                if (anyAdded)
-                    host.showNotice(text);
-                else
-                    host.showFailure(text);
-            }
+            // Without a file left out, each file's own notice says the load.
+            if (partly.isEmpty()) return false;
+            // Each file's own notice is covered by this one: it names the warnings too.
+            partly.first()[0] = partly.first()[0].toUpper();
+            const QString text = boundedLists(partly, "; ") + QString::fromStdString(warnedFilesNote(warned));
+            // Sets on the chart beside those left out: the drop did part of what was asked.
+            if (anyAdded)
+                host.showNotice(text);
+            else
+                host.showFailure(text);
+            return true;
         });
 }
 

@@ -238,7 +238,8 @@ void MainAppScaffold::paintEvent(QPaintEvent* e) {
 MainAppScaffold::~MainAppScaffold() = default;
 
 void MainAppScaffold::afterNextFrame(std::function<void()> fn) {
-    frameQueue_.push_back(std::move(fn));
+    // What a step leaves for the next frame is still that step: its notices join the step's own.
+    frameQueue_.push_back(inCurrentStep(messageBar_, std::move(fn)));
     if (frameFlushScheduled_) return;
     frameFlushScheduled_ = true;
     // One flush for everything registered in this frame, in registration order; what those calls

@@ -213,10 +213,11 @@ void ToolsTabState::runSimulation() {
 }
 
 void ToolsTabState::simulateAfter(int ms, std::function<void()> then) {
-    QTimer::singleShot(ms, this, [this, then = std::move(then)] {
-        model_._runSimulation();
-        if (then) then();
-    });
+    // What follows the sweep ends the step that asked for it: its word joins that step's notice.
+    QTimer::singleShot(ms, this, inCurrentStep(chart_->messageBar(), [this, then = std::move(then)] {
+                           model_._runSimulation();
+                           if (then) then();
+                       }));
 }
 
 void ToolsTabState::onMarkersChanged(const std::vector<double>& ghz) {

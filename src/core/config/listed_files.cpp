@@ -83,7 +83,7 @@ std::string notKeptText(const std::vector<NotKeptSet>& sets) {
             continue;
         }
         if (!s.cause.empty()) {
-            listedNotRead.push_back(s.name + " (" + s.cause + ")");
+            listedNotRead.push_back(namedCause(s.name, " (", s.cause, ")"));
             continue;
         }
         if (s.archive.empty()) {

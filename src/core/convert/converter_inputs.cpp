@@ -313,8 +313,8 @@ PlotSources sourcesForPlot(const std::vector<InputItem>& sources) {
 
 std::string inputFailureText(const InputItem& item, const std::string& why) {
     const std::string label = inputLabel(item);
-    if (why.empty() || why.starts_with(label)) return why;
-    return label + ": " + why;
+    if (why.empty() || why.starts_with(label)) return boundedText(why, kNameChars + kCauseChars);
+    return namedCause(label, ": ", why);
 }
 
 std::vector<InputItem> inputItemsForFile(const std::string& path, const std::string& name,

@@ -11,7 +11,7 @@ std::string readWarningsNote(const std::vector<std::string>& warnings) {
 }
 
 std::string warnedFileText(std::string_view name, const std::vector<std::string>& warnings) {
-    return std::string(name) + readWarningsNote(warnings);
+    return boundedName(name) + readWarningsNote(warnings);
 }
 
 std::string warnedFilesNote(const std::vector<std::string>& warnedFiles) {
@@ -34,12 +34,12 @@ bool causeNamesFile(std::string_view name, std::string_view cause) {
 }
 
 std::string notLoadedFileText(std::string_view name, std::string_view cause) {
-    if (causeNamesFile(name, cause)) return std::string(cause);
-    return std::string(name) + " (" + std::string(cause) + ")";
+    if (causeNamesFile(name, cause)) return namedCause(name, {}, cause.substr(name.size()));
+    return namedCause(name, " (", cause, ")");
 }
 
 std::string entriesNotLoadedText(std::string_view archive, std::string_view entries) {
-    return "from " + std::string(archive) + ", not loaded: " + std::string(entries);
+    return namedCause(archive, ", not loaded: ", entries).insert(0, "from ");
 }
 
 }  // namespace korvex

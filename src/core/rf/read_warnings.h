@@ -15,7 +15,8 @@ struct RFFile;
 // nothing when the reader warned of nothing.
 std::string readWarningsNote(const std::vector<std::string>& warnings);
 
-// One file of a load of several, named with its warnings: "<name> (<warning>; <warning>)".
+// One file of a load of several, named with its warnings: "<name> (<warning>; <warning>)", the name
+// cut as any listed name is.
 std::string warnedFileText(std::string_view name, const std::vector<std::string>& warnings);
 
 // What the message of a load of several files adds for those that read with warnings (each
@@ -32,11 +33,13 @@ std::string warnedSetText(const RFFile& set);
 bool causeNamesFile(std::string_view name, std::string_view cause);
 
 // A file of a load of several that did not load, named with why: "<name> (<cause>)", or the cause
-// alone where it names the file already, so that no message says the name twice.
+// alone where it names the file already, so that no message says the name twice. The name and the
+// cause are each cut to their own bound (namedCause): a long name never cuts its cause away.
 std::string notLoadedFileText(std::string_view name, std::string_view cause);
 
 // An archive of a load of several whose other entries did load: "from <name>, not loaded: <entries>",
 // the entries each named with why. The archive itself is not called unloaded: its sets are shown.
+// The archive's name and its list are each bounded (namedCause).
 std::string entriesNotLoadedText(std::string_view archive, std::string_view entries);
 
 }  // namespace korvex

@@ -2,6 +2,15 @@
 
 namespace korvex {
 
+namespace {
+
+// A byte that continues a UTF-8 sequence starts no character.
+bool startsChar(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
 StepOutcome outcomeOf(std::size_t doneCount, std::size_t leftCount) {
     if (leftCount == 0) return StepOutcome::done;
     return doneCount == 0 ? StepOutcome::refused : StepOutcome::partial;
@@ -22,48 +31,69 @@ std::string moreNamesText(std::size_t more) {
     return more == 0 ? std::string() : " \u2026 and " + countText(more) + " more";
 }
 
-std::string boundedName(std::string_view name) {
-    // Counted in characters, not bytes: a byte that continues a UTF-8 sequence starts none.
-    const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+std::size_t charCount(std::string_view text) {
     std::size_t chars = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (!starts(name[i])) continue;
-        if (chars == kNameChars - 1) {
-            // The name goes on past this character: is there more than this one character left?
+    for (char c : text) chars += startsChar(c) ? 1 : 0;
+    return chars;
+}
+
+std::string boundedText(std::string_view text, std::size_t chars) {
+    if (chars == 0) return {};
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!startsChar(text[i])) continue;
+        if (seen == chars - 1) {
+            // The text goes on past this character: is there more than this one character left?
             std::size_t next = i + 1;
-            while (next < name.size() && !starts(name[next])) ++next;
-            if (next == name.size()) return std::string(name);
-            return std::string(name.substr(0, i)) + "\u2026";
+            while (next < text.size() && !startsChar(text[next])) ++next;
+            if (next == text.size()) return std::string(text);
+            return std::string(text.substr(0, i)) + "\u2026";
         }
-        ++chars;
+        ++seen;
     }
-    return std::string(name);
+    return std::string(text);
+}
+
+std::string boundedName(std::string_view name) {
+    return boundedText(name, kNameChars);
+}
+
+std::string namedCause(std::string_view name, std::string_view joiner, std::string_view cause,
+                       std::string_view closer) {
+    return boundedName(name) + std::string(joiner) + boundedText(cause, kCauseChars) + std::string(closer);
 }
 
 std::string boundedNames(const std::vector<std::string>& names, std::string_view separator,
                          std::size_t shown) {
     BoundedNames list{std::string(separator), shown};
-    for (const std::string& n : names) list.add(n);
+    for (const std::string& n : names) list.add(list.full() ? std::string_view() : std::string_view(n));
     return list.text();
 }
 
-void BoundedNames::add(std::string_view name) {
-    if (count_ < shown_)
-        addList(boundedName(name));
-    else
+void BoundedNames::add(std::string_view entry) {
+    if (closed_)
         ++count_;
+    else
+        addList(boundedText(entry, kEntryChars));
 }
 
 void BoundedNames::addList(std::string_view list) {
-    if (count_ < shown_) {
-        if (count_ > 0) listed_ += separator_;
-        listed_ += list;
-    }
     ++count_;
+    if (closed_) return;
+    const std::size_t chars = charCount(list) + (listedCount_ > 0 ? charCount(separator_) : 0);
+    // The first entry is always named, whatever its length: a list never says only "… and 3 more".
+    if (listedCount_ >= shown_ || (listedCount_ > 0 && listedChars_ + chars > kListChars)) {
+        closed_ = true;
+        return;
+    }
+    if (listedCount_ > 0) listed_ += separator_;
+    listed_ += list;
+    listedChars_ += chars;
+    ++listedCount_;
 }
 
 std::string BoundedNames::text() const {
-    return listed_ + moreNamesText(count_ > shown_ ? count_ - shown_ : 0);
+    return listed_ + moreNamesText(count_ - listedCount_);
 }
 
 }  // namespace korvex

@@ -16,17 +16,40 @@ enum class StepOutcome { done, partial, refused };
 // left, refused when nothing was done, partial otherwise.
 StepOutcome outcomeOf(std::size_t doneCount, std::size_t leftCount);
 
-// How many names a message lists before it counts the rest: a message naming thousands of files
-// must still fit the window.
+// How many names a message lists at most before it counts the rest: a message naming thousands of
+// files must still fit the window.
 inline constexpr std::size_t kNamesShown = 10;
 
-// How many characters one listed name (with its cause) may take before it is cut with "…": ten
-// causes quoting a long heading each must fit the window as well.
-inline constexpr std::size_t kNameChars = 120;
+// How many characters a list names before it counts the rest: however long its names, a list (a list
+// of lists too) takes a few lines of the window, not the window.
+inline constexpr std::size_t kListChars = 300;
 
-// `name` cut to kNameChars characters, its end replaced by "…" when it is longer; never inside a
+// How many characters one name (a file, an archive's entry) may take before it is cut with "…": a
+// long name never takes the place of what is said of it.
+inline constexpr std::size_t kNameChars = 60;
+
+// How many characters what is said of one name (its cause) may take: enough for a list of causes
+// bounded as any list is, with its count.
+inline constexpr std::size_t kCauseChars = kListChars + 20;
+
+// How many characters one entry of a list may take: a name with its cause, each within its own bound.
+inline constexpr std::size_t kEntryChars = kNameChars + kCauseChars + 4;
+
+// How many characters `text` holds: its UTF-8 sequences, not its bytes.
+std::size_t charCount(std::string_view text);
+
+// `text` cut to `chars` characters, its end replaced by "…" when it is longer; never inside a
 // character's UTF-8 sequence.
+std::string boundedText(std::string_view text, std::size_t chars);
+
+// `name` cut to kNameChars characters (boundedText).
 std::string boundedName(std::string_view name);
+
+// A name with what is said of it, each cut to its own bound, so that a long name is cut and its
+// cause kept: `name` + `joiner` + `cause` + `closer` ("bad.s2p: no option line",
+// "gone.s2p (no such file)").
+std::string namedCause(std::string_view name, std::string_view joiner, std::string_view cause,
+                       std::string_view closer = {});
 
 // A count with its thousands grouped: "9,990".
 std::string countText(std::size_t n);
@@ -34,33 +57,38 @@ std::string countText(std::size_t n);
 // What stands for the names a message leaves unlisted: " … and 9,990 more"; nothing for none.
 std::string moreNamesText(std::size_t more);
 
-// `names` joined by `separator`, the first `shown` of them, each bounded by boundedName, then
-// moreNamesText of the rest.
+// `names` joined by `separator`, bounded as BoundedNames bounds them.
 std::string boundedNames(const std::vector<std::string>& names, std::string_view separator = ", ",
                          std::size_t shown = kNamesShown);
 
-// A list of names built one at a time that keeps only what it will show: a step over thousands of
-// files counts the rest instead of building a text of each.
+// A list of names built one at a time that keeps only what it will show: the first names, at most
+// `shown` of them and no more than kListChars characters (the first one always), then the count
+// of the rest. A step over thousands of files counts the rest instead of building a text of each.
 class BoundedNames {
   public:
     explicit BoundedNames(std::string separator = ", ", std::size_t shown = kNamesShown)
         : separator_(std::move(separator)), shown_(shown) {}
 
-    // A name, with its cause, bounded by boundedName.
-    void add(std::string_view name);
+    // An entry (a name, or a name with its cause made by namedCause), cut to kEntryChars.
+    void add(std::string_view entry);
     // An entry made of names already bounded (a file's list of causes, "a, b … and 3 more of x.zip"):
-    // counted as one name and kept whole, so that its own count is never cut off.
+    // counted as one name and, when shown, kept whole, so that its own count is never cut off.
     void addList(std::string_view list);
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
-    // The names added, bounded as boundedNames bounds them.
+    // No name added from now on is shown: it is only counted.
+    bool full() const { return closed_ || listedCount_ >= shown_; }
+    // The names added, bounded.
     std::string text() const;
 
   private:
     std::string separator_;
     std::size_t shown_;
     std::string listed_;
+    std::size_t listedChars_ = 0;
+    std::size_t listedCount_ = 0;
     std::size_t count_ = 0;
+    bool closed_ = false;
 };
 
 }  // namespace korvex

@@ -28,14 +28,14 @@ namespace {
 // The zip library is opened on the first archive rather than linked: with its compression and
 // cryptography libraries it costs every start of the program a noticeable part of its time, and most
 // sessions never open an archive.
-#define KORVEX_ZIP_FUNCTIONS(X)                                                                  \
-    X(zip_discard)                                                                               \
-    X(zip_error_fini)                                                                            \
-    X(zip_error_init)                                                                            \
-    X(zip_error_strerror)                                                                        \
-    X(zip_fclose) X(zip_file_strerror) X(zip_fopen_index) X(zip_fread) X(zip_get_num_entries)    \
-        X(zip_open_from_source) X(zip_source_buffer_create) X(zip_source_free) X(zip_stat_index) \
-            X(zip_stat_init) X(zip_strerror)
+#define KORVEX_ZIP_FUNCTIONS(X)                                                                         \
+    X(zip_discard)                                                                                      \
+    X(zip_error_fini)                                                                                   \
+    X(zip_error_init)                                                                                   \
+    X(zip_error_strerror)                                                                               \
+    X(zip_fclose)                                                                                       \
+    X(zip_file_strerror) X(zip_fopen_index) X(zip_fread) X(zip_get_num_entries) X(zip_open_from_source) \
+        X(zip_source_buffer_create) X(zip_source_free) X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
 
 struct ZipLibrary {
 #define KORVEX_ZIP_POINTER(name) decltype(&::name) name = nullptr;
@@ -330,7 +330,12 @@ std::string failureText(const SnpEntryFailure& failure) {
 
 std::string failuresText(const std::vector<SnpEntryFailure>& failures) {
     BoundedNames out("; ");
-    for (const auto& f : failures) out.add(failureText(f));
+    for (const auto& f : failures) {
+        if (out.full())
+            out.add({});
+        else
+            out.add(f.entry.empty() ? boundedText(f.cause, kCauseChars) : namedCause(f.entry, ": ", f.cause));
+    }
     return out.text();
 }
 

@@ -49,8 +49,10 @@ struct SnpEntryFailure {
     std::string cause;
     bool operator==(const SnpEntryFailure&) const = default;
 };
-// "lot1/a.s2p: <cause>", or the cause alone for the archive; several joined by "; ".
+// "lot1/a.s2p: <cause>", or the cause alone for the archive, whole (as the debug log takes it).
 std::string failureText(const SnpEntryFailure& failure);
+// Several as a message lists them: joined by "; ", each name and cause cut to its own bound, the
+// list bounded (BoundedNames).
 std::string failuresText(const std::vector<SnpEntryFailure>& failures);
 
 // The Touchstone entries as the archive's directory lists them, in archive order, none inflated;

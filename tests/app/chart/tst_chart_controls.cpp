@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../../support/event_order.h"
 #include "../../support/plot_open.h"
 #include "../../support/text_listing.h"
 #include "../../support/zip_builder.h"
@@ -84,6 +85,7 @@ void openCsv(Fixture& fx) {
 
 // Save SNP makes and writes its files on a worker: up to its closing message.
 void saveAllChecked(Fixture& fx) {
+    endUserStep();
     ChartFileActions(&fx.state)._saveAllCheckedToSnP();
     QTRY_VERIFY(!fx.bar->currentText().startsWith("Saving "));
 }
@@ -860,11 +862,12 @@ class TestChartControls : public QObject {
         FileDialogs::setAnswers(&answers);
         MessageBar* bar = nullptr;
         RFGraphScreenConfig cfg;
-        // The Simulator names what it loaded once it has simulated it, a tenth of a second later.
+        // The Simulator names what it loaded once it has simulated it, a tenth of a second later, in
+        // the step that handed the set over.
         cfg.onLoadToSimulator = [&](RFFilePtr f) {
-            QTimer::singleShot(100, [&bar, name = QString::fromStdString(f->name)] {
-                bar->showMessage("Loaded from Plot: " + name);
-            });
+            QTimer::singleShot(100, inCurrentStep(bar, [&bar, name = QString::fromStdString(f->name)] {
+                                   bar->showMessage("Loaded from Plot: " + name);
+                               }));
         };
         Fixture fx(cfg);
         bar = fx.bar;
@@ -884,6 +887,7 @@ class TestChartControls : public QObject {
             const QString note = deembedShown ? saved : QString();
             saveAllChecked(fx);
             QCOMPARE(fx.bar->currentText(), QString("Saved 1 file(s) to %1").arg(out.path()) + note);
+            endUserStep();
             ChartFileActions(&fx.state)._saveToSnP(fx.state.files()[0]);
             QCOMPARE(fx.bar->currentText(), "Saved to " + out.filePath("one_filter.s2p") + note);
             fx.bar->hideCurrent();
@@ -986,11 +990,13 @@ class TestChartControls : public QObject {
 
         // A path in a folder that does not exist fails with a message; nothing is written.
         answers.saveFile = [&](const QString&, const QString&) { return dir.filePath("missing/x.s2p"); };
+        endUserStep();
         ChartFileActions(&fx.state)._saveToSnP(sim);
         QVERIFY(fx.bar->currentText().startsWith("Error saving file: "));
 
         // A name of another port count would be refused by every way in: refused here, unwritten.
         answers.saveFile = [&](const QString&, const QString&) { return dir.filePath("div_result.s3p"); };
+        endUserStep();
         ChartFileActions(&fx.state)._saveToSnP(sim);
         QCOMPARE(fx.bar->currentText(),
                  QString("Not saved: div_result.s3p would be read as 3-port data, and the data are 2-port: "

@@ -170,6 +170,7 @@ class TestChartFileLoading : public QObject {
                                                                  heard = loads;
                                                                  loadingWhenHeard = state.isLoading();
                                                                  setsWhenHeard = state.files().size();
+                                                                 return false;
                                                              });
         QVERIFY(state.isLoading());
         QTRY_VERIFY(heard.has_value());
@@ -228,8 +229,10 @@ class TestChartFileLoading : public QObject {
             void load(const QStringList& paths) {
                 std::optional<std::vector<SharedPathLoad>> heard;
                 ChartFileActions(&shown.state)
-                    .loadSharedPathsInBackground(paths,
-                                                 [&](const std::vector<SharedPathLoad>& l) { heard = l; });
+                    .loadSharedPathsInBackground(paths, [&](const std::vector<SharedPathLoad>& l) {
+                        heard = l;
+                        return false;
+                    });
                 QTRY_VERIFY(heard.has_value());
                 loads.insert(loads.end(), heard->begin(), heard->end());
             }
@@ -264,7 +267,8 @@ class TestChartFileLoading : public QObject {
         QVERIFY(together.loads[3].readError.has_value());
         // One notice for each of trunc, word, quad and the archive.
         QCOMPARE(alone.said.size(), 4);
-        QCOMPARE(together.said, QStringList{alone.said.join('\n')});
+        // Joined in one notice, bounded as any list is.
+        QCOMPARE(together.said, QStringList{boundedLists(alone.said, "\n")});
         // quad's refusal beside the sets that were added: the drop did part of what was asked.
         QCOMPARE(together.shown.bar->currentBackground(), MessageBar::kOrange);
         // No update shows some of the sets without the others.

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "../../support/event_order.h"
+#include "../../support/zip_builder.h"
 #include "chart/chart_deembed_state.h"
 #include "chart/chart_file_actions.h"
 #include "chart/deembed_panel.h"
@@ -25,9 +26,15 @@
 #include "common/compact_controls.h"
 #include "common/explorer_drag_data.h"
 #include "common/message_bar.h"
+#include "desktop/column/chart_column.h"
 #include "platform/file_dialogs.h"
+#include "platform/settings_store.h"
 #include "rf/deembed.h"
+#include "shell/drop_router.h"
+#include "shell/example_files.h"
+#include "shell/hand_offs.h"
 #include "shell/live_tab_targets.h"
+#include "simulator/tools_tab_state.h"
 
 using namespace korvex;
 
@@ -57,6 +64,21 @@ struct Host {
                    },
                    [this] { ++rescales; }});
     }
+};
+
+// The window's part the hand-offs and drops speak through, as the main window does: a refusal in red,
+// a step done in part in orange, on the one message bar; what waits for the next frame comes in a
+// later turn.
+struct BarHost : ShellHost {
+    MessageBar& bar;
+    explicit BarHost(MessageBar& b) : bar(b) {}
+    int currentTab() const override { return plotTab; }
+    void selectTab(int) override {}
+    void afterNextFrame(std::function<void()> fn) override {
+        QTimer::singleShot(0, &bar, inCurrentStep(&bar, fn));
+    }
+    void showFailure(const QString& text) override { bar.showOutcome(StepOutcome::refused, text); }
+    void showNotice(const QString& text) override { bar.showOutcome(StepOutcome::partial, text); }
 };
 
 // Whether "De-embed ✓" would be shown now over a set whose results are missing.
@@ -411,9 +433,144 @@ class TestDeembed : public QObject {
         QVERIFY(!state.deembedApplied());
         QVERIFY(state.deembedResetWarning());
         for (const RFFilePtr& f : state.files()) QVERIFY(&state.dataShownFor(*f) == &f->s2pData);
-        QVERIFY2(bar.currentText().startsWith(
-                     QString::fromUtf8("De-embedding was reset \u2014 a new file was added.")),
+        // Said after what the step says of itself, in the same notice.
+        QVERIFY2(bar.currentText().endsWith(
+                     QString::fromUtf8("De-embedding was reset \u2014 a new file was added.\n"
+                                       "Open the De-embed panel and press Apply to re-apply.")),
                  qPrintable(bar.currentText()));
+    }
+
+    // One user step shows one notice holding all it did: what the step says of itself stays in view
+    // beside the de-embedding reset its new set caused (or a configuration's de-embedding re-run), in
+    // the worst colour of them.
+    void aStepShowsAllItDidInOneNotice_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QColor>("colour");
+        const QString reset = QString::fromUtf8("De-embedding was reset \u2014 a new file was added.");
+        const QColor deepOrange = QColor::fromRgba(0xFFE65100);
+        QTest::newRow("Open SNP of an archive with a bad entry")
+            << "Open SNP"
+            << "Loaded 1 file(s) from zip; not loaded: bad.s2p: " << reset << MessageBar::kOrange;
+        QTest::newRow("Open SNP of a file cut short")
+            << "Open SNP cut"
+            << "Loaded cut.s2p (the last record is incomplete" << reset << MessageBar::kOrange;
+        QTest::newRow("Open CSV with a value missing")
+            << "Open CSV"
+            << "Loaded CSV: gap.csv (S21 at 2.5 GHz is missing: read as 0)" << reset << MessageBar::kOrange;
+        QTest::newRow("a drop leaving a file out")
+            << "drop"
+            << "Not loaded: gone.s2p (" << reset << MessageBar::kOrange;
+        QTest::newRow("the explorer's open leaving a file out")
+            << "explorer"
+            << "Not loaded: gone.s2p (" << reset << MessageBar::kOrange;
+        QTest::newRow("the Converter's send naming a source not sent")
+            << "Converter"
+            << "Sent 1 set(s) to the Plot tab; not sent: lost.csv (no data)" << reset << MessageBar::kOrange;
+        QTest::newRow("the Simulator's result") << "Simulator"
+                                                << "'Sim_Result.s2p' sent to Plot Tab" << reset << deepOrange;
+        QTest::newRow("Cfg. Load re-running de-embedding")
+            << "Cfg. Load"
+            << "Config loaded: view.pcf; not loaded: gone2.s2p (no such file)"
+            << "De-embedding applied (1 file(s) processed)." << MessageBar::kOrange;
+    }
+    void aStepShowsAllItDidInOneNotice() {
+        QFETCH(QString, road);
+        QFETCH(QString, said);
+        QFETCH(QString, then);
+        QFETCH(QColor, colour);
+        QWidget window;
+        window.resize(1024, 1000);
+        auto* bar = new MessageBar(&window);
+        RFGraphScreenState state;
+        state.setMessageBar(bar);
+        state.attach();
+        LiveTabTargets targets;
+        targets.setStates(&state, nullptr, nullptr, nullptr);
+        BarHost host(*bar);
+        AssetStore assets;
+        HandOffs handOffs(host, targets, assets);
+        const QString pad = attenuator("pad.s2p", 0.5);
+        const QString dut = writeFile("dut.s2p", QByteArray::fromStdString(test::kAmplifierDb));
+        state.addFile(makeRFFile("dut.s2p", throughPoints(0.5)));
+        state.setDeembedEnabled(true);
+        bool applied = false;
+        state._applyDeembed(pad, std::nullopt, false, false, [&] { applied = true; });
+        QVERIFY(QTest::qWaitFor([&] { return applied; }, 5000));
+        QVERIFY(state.deembedApplied());
+        QTRY_VERIFY(!bar->isShowing() || bar->currentText().startsWith("De-embedding applied"));
+        bar->hideCurrent();
+
+        const QString zip = dir_.filePath("lot.zip");
+        QVERIFY(test::ZipBuilder()
+                    .add("good.s2p", test::kAmplifierDb)
+                    .add("bad.s2p", "1 2 3 x\n")
+                    .writeTo(zip.toStdString()));
+        const QString cut = writeFile(
+            "cut.s2p", "# GHz S RI R 50\n1 0 0 0.8 0.1 0.7 -0.1 0 0\n2 0 0 0.75 0.2 0.65 -0.2 0 0\n3 0 0\n");
+        const QString gap = writeFile("gap.csv",
+                                      "Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S12_dB,"
+                                      "S12_PhaseDeg,S22_dB,S22_PhaseDeg\n2.4,-20,0,-1,90,-40,-90,-6,180\n"
+                                      "2.5,-10,45,,,-30,30,-3,-135\n");
+        const QString gone = dir_.filePath("gone.s2p");
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) {
+            return road == "Open CSV" ? gap : road == "Open SNP" ? zip : cut;
+        };
+        FileDialogs::setAnswers(&answers);
+        SettingsStore store(dir_.filePath("settings.ini"));
+        std::unique_ptr<ChartColumn> column;
+        std::unique_ptr<ToolsTabState> tools;
+        if (road.startsWith("Open SNP")) {
+            ChartFileActions(&state)._loadFile();
+        } else if (road == "Open CSV") {
+            ChartFileActions(&state)._loadCsvFile();
+        } else if (road == "drop" || road == "explorer") {
+            openPathsInChart(host, targets, {dut, gone},
+                             road == "drop" ? Intake::desktopDrop : Intake::explorerOpen);
+        } else if (road == "Converter") {
+            handOffs.onSendToPlot({makeRFFile("sent.s2p", throughPoints(0.25))}, "lost.csv (no data)");
+        } else if (road == "Simulator") {
+            tools = std::make_unique<ToolsTabState>();
+            tools->loadSnpFileFromPlot(makeRFFile("amp.s2p", throughPoints(0.25)));
+            QTRY_VERIFY_WITH_TIMEOUT(!tools->model().simPoints.empty(), 10000);
+            bar->hideCurrent();
+            connect(tools.get(), &ToolsTabState::message, bar,
+                    [bar](const QString& t, const QColor& c, int ms) { bar->showMessage(t, c, ms); });
+            tools->onSendSimToPlot = [&](RFFilePtr f, bool all) {
+                handOffs.onSendSimToPlot(std::move(f), all);
+            };
+            tools->sendToPlot("Sim_Result", false);
+        } else {
+            ChartColumnSetup setup;
+            setup.chart = &state;
+            setup.snack = [bar](const QString& t, StepOutcome o) { bar->showOutcome(o, t); };
+            setup.settings = &store;
+            column = std::make_unique<ChartColumn>(std::move(setup));
+            const nlohmann::json saved{
+                {"graphs", nlohmann::json::array()},
+                {"chartState",
+                 {{"loadedFiles", {dut.toStdString(), dir_.filePath("gone2.s2p").toStdString()}}}},
+                {"deembed",
+                 {{"enabled", true},
+                  {"inputPath", pad.toStdString()},
+                  {"flipInput", false},
+                  {"applied", true}}}};
+            const QString cfg = writeFile("view.pcf", QByteArray::fromStdString(saved.dump()));
+            column->loadConfigFile(cfg, {});
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(bar->currentText().contains(then), qPrintable(bar->currentText()), 10000);
+        FileDialogs::setAnswers(nullptr);
+        const QString text = bar->currentText();
+        QVERIFY2(text.startsWith(said), qPrintable(text));
+        QCOMPARE(text.count(said), 1);
+        QCOMPARE(bar->currentBackground(), colour);
+        // That colour's time: the orange of a step done in part stays longest.
+        QCOMPARE(bar->currentDurationMs(), colour == MessageBar::kOrange ? 6000 : 4000);
+        // Nothing else comes to take its place.
+        QTest::qWait(1200);
+        QCOMPARE(bar->currentText(), text);
     }
 
     void restoreThenReapply() {

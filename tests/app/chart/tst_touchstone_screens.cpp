@@ -245,6 +245,7 @@ class TestTouchstoneScreens : public QObject {
                                                             [&](const std::vector<SharedPathLoad>& l) {
                                                                 loads = l;
                                                                 done = true;
+                                                                return false;
                                                             });
         QTRY_VERIFY(done);
         QCOMPARE(loads.size(), std::size_t(2));

@@ -1,26 +1,46 @@
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTextLayout>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "common/message_bar.h"
 
 using namespace korvex;
 
 namespace {
 
-// What the chart says of a zip of one good entry and 120 bad ones with long names.
+// What a chart once said of a zip of one good entry and 120 bad ones with long names, before lists
+// were bounded: a text from any source may be as long.
 QString longZipMessage() {
     QString text = "Loaded 1 file(s) from zip; not loaded: ";
     for (int k = 0; k < 120; ++k)
-        text += QString("%1measurement_lot_%2/wafer_%3/die_%4_amplifier_sweep.s2p (its data are 4-port, not 2-port)")
-                    .arg(k ? "; " : "")
-                    .arg(k / 40)
-                    .arg(k % 7)
-                    .arg(k);
+        text +=
+            QString(
+                "%1measurement_lot_%2/wafer_%3/die_%4_amplifier_sweep.s2p (its data are 4-port, not 2-port)")
+                .arg(k ? "; " : "")
+                .arg(k / 40)
+                .arg(k % 7)
+                .arg(k);
     return text;
 }
+
+QStringList shownLines(const MessageBar& bar) {
+    return bar.shownText().split('\n');
+}
+
+struct Window {
+    QWidget window;
+    MessageBar* bar;
+    explicit Window(QSize size = {1024, 1000}) {
+        window.resize(size);
+        window.show();
+        bar = new MessageBar(&window);
+    }
+};
+
+const QColor kDeepOrange = QColor::fromRgba(0xFFE65100);
+const QString kReset = QString::fromUtf8(
+    "De-embedding was reset \u2014 a new file was added.\nOpen the De-embed panel and press Apply to "
+    "re-apply.");
 
 }  // namespace
 
@@ -28,114 +48,168 @@ class TestMessageBar : public QObject {
     Q_OBJECT
 
   private slots:
-    // A message taller than the window is shown from its first line inside the window, and the rest
-    // of it is reached by scrolling the strip; the window's edges never cut it.
-    void aLongMessageStaysInsideTheWindowFromItsFirstLine() {
-        for (const QSize size : {QSize(1024, 700), QSize(640, 420), QSize(480, 240)}) {
-            QWidget window;
-            window.resize(size);
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            MessageBar bar(&window);
-            bar.showMessage(longZipMessage(), MessageBar::kOrange, 4000);
-            QVERIFY(window.rect().contains(bar.geometry()));
-            QScrollArea* area = bar.textArea();
-            auto* label = qobject_cast<QLabel*>(area->widget());
-            QVERIFY(label);
-            QVERIFY(area->verticalScrollBar()->maximum() > 0);
-            QCOMPARE(area->verticalScrollBar()->value(), 0);
-            // The first line lies inside the strip, where the window shows it.
-            const QPoint labelTop = label->mapTo(&window, QPoint(0, 0));
-            const int firstLine = label->fontMetrics().height();
-            QVERIFY(bar.geometry().contains(QRect(labelTop, QSize(label->width(), firstLine))));
-            // Scrolled to its end, the last line is in view: the whole text can be read.
-            QVERIFY(label->height() >= label->heightForWidth(label->width()));
-            QCOMPARE(area->verticalScrollBar()->maximum() + area->viewport()->height(), label->height());
-            // A strip that scrolls takes the pointer, to be scrolled.
-            QVERIFY(!bar.testAttribute(Qt::WA_TransparentForMouseEvents));
+    // A message of any length takes a few lines inside the window, from its first line, cut at the end
+    // of its last with "…"; it never scrolls and lets every click through to what is under it.
+    void aLongMessageTakesAFewLinesOfTheWindow() {
+        for (const QSize size : {QSize(1024, 1000), QSize(640, 420), QSize(480, 160)}) {
+            Window w(size);
+            QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+            w.bar->showOutcome(StepOutcome::partial, longZipMessage());
+            QCOMPARE(w.bar->currentText(), longZipMessage());
+            const QStringList lines = shownLines(*w.bar);
+            QVERIFY2(lines.size() <= MessageBar::kMaxLines, qPrintable(w.bar->shownText()));
+            QVERIFY(lines.size() > 1 || size.height() < 200);
+            QVERIFY(lines.first().startsWith("Loaded 1 file(s) from zip; not loaded: "));
+            QVERIFY(lines.last().endsWith(QChar(0x2026)));
+            QVERIFY(w.window.rect().contains(w.bar->geometry()));
+            if (size.height() >= 600) QVERIFY(w.bar->geometry().height() < 200);
+            QVERIFY(w.bar->testAttribute(Qt::WA_TransparentForMouseEvents));
 
             // The window made smaller keeps the strip inside it.
-            window.resize(size.width(), size.height() / 2);
-            QTRY_VERIFY(window.rect().contains(bar.geometry()));
+            w.window.resize(size.width(), size.height() / 2);
+            QTRY_VERIFY(w.window.rect().contains(w.bar->geometry()));
         }
     }
 
-    // Names far wider than the strip (a zip of one good entry and 120 bad ones) run on over the
-    // lines they need: no line of the strip is wider than its text, so no character is cut, and the
-    // message keeps its own text.
+    // Names far wider than the strip run on over the lines they need, broken between characters: no
+    // line is wider than the strip, and every line shown is the message's own text.
     void aWordWiderThanTheStripWrapsInsideIt() {
-        QString text = "Loaded 1 file(s) from zip; not loaded: ";
-        for (int k = 0; k < 120; ++k) {
-            const QString name =
-                QString("measurement_campaign_lot_%1_wafer_%2_b_").arg(k / 7).arg(k % 5).repeated(3) +
-                QString("die_%1_sweep.s2p").arg(k, 3, 10, QChar('0'));
-            QVERIFY(name.size() >= 125 && name.size() <= 135);
-            text += (k ? "; " : "") + name + " (no network data)";
-        }
-        QWidget window;
-        window.resize(640, 420);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        MessageBar bar(&window);
-        bar.showMessage(text, MessageBar::kOrange, 4000);
-        QCOMPARE(bar.currentText(), text);
-        auto* label = qobject_cast<QLabel*>(bar.textArea()->widget());
+        QString name;
+        for (int k = 0; k < 8; ++k)
+            name += QString("measurement_campaign_lot_%1_wafer_%2_").arg(k).arg(k % 5);
+        const QString text = "Not loaded: " + name + "sweep.s2p (no network data)";
+        Window w({640, 600});
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        w.bar->showMessage(text, MessageBar::kOrange, 4000);
+        auto* label = w.bar->findChild<QLabel*>();
         QVERIFY(label);
-        QString shown = label->text();
-        QCOMPARE(shown.remove(QChar(0x200B)), text);
-
-        // The label's text laid out as the label lays it out, at its width.
-        QTextLayout layout(label->text(), label->font());
-        QTextOption wrap;
-        wrap.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(wrap);
-        layout.beginLayout();
-        int lines = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
-            line.setLineWidth(label->width());
-            QVERIFY2(line.naturalTextWidth() <= label->width(),
-                     qPrintable(text.mid(line.textStart(), line.textLength())));
+        const QStringList lines = shownLines(*w.bar);
+        QVERIFY(lines.size() > 2);
+        QString joined;
+        for (const QString& line : lines) {
+            QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->width(), qPrintable(line));
+            joined += line;
         }
-        layout.endLayout();
-        QVERIFY(lines > 120);
-        // All of it is reached by scrolling.
-        QCOMPARE(bar.textArea()->verticalScrollBar()->maximum() + bar.textArea()->viewport()->height(),
-                 label->height());
-        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        // The blanks lines break at are not shown; every other character is, in order.
+        QCOMPARE(joined.remove(' '), QString(text).remove(' '));
     }
 
     // A short message keeps its place above the bottom of the window and lets clicks through.
     void aShortMessageKeepsItsPlace() {
-        QWidget window;
-        window.resize(800, 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        MessageBar bar(&window);
-        bar.showMessage("Loaded 3 file(s) from zip.", MessageBar::kDefault, 2000);
-        QCOMPARE(bar.geometry().bottom() + 1, window.height() - 64);
-        QCOMPARE(bar.textArea()->verticalScrollBar()->maximum(), 0);
-        QVERIFY(bar.testAttribute(Qt::WA_TransparentForMouseEvents));
-        QCOMPARE(bar.currentText(), QString("Loaded 3 file(s) from zip."));
+        Window w({800, 600});
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        w.bar->showMessage("Loaded 3 file(s) from zip.", MessageBar::kDefault, 2000);
+        QCOMPARE(w.bar->geometry().bottom() + 1, w.window.height() - 64);
+        QCOMPARE(w.bar->shownText(), QString("Loaded 3 file(s) from zip."));
+        QVERIFY(w.bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(w.bar->currentText(), QString("Loaded 3 file(s) from zip."));
     }
 
-    // A message that scrolls stays while the pointer rests on it, and goes once the pointer leaves.
-    void aScrollingMessageStaysWhileThePointerIsOnIt() {
-        QWidget window;
-        window.resize(640, 420);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        MessageBar bar(&window);
-        bar.showMessage(longZipMessage(), MessageBar::kOrange, 50);
-        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QApplication::sendEvent(&bar, &enter);
-        QSignalSpy later(&window, &QObject::objectNameChanged);
-        QTimer::singleShot(200, &window, [&window] { window.setObjectName("later"); });
-        QVERIFY(later.wait());
-        QVERIFY(bar.isShowing());
-        QVERIFY(bar.isVisible());
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&bar, &leave);
-        QTRY_VERIFY(!bar.isVisible());
+    // What one step says joins one notice, in the worst colour of its parts for that colour's time;
+    // what the step caused comes after its own outcome, and the next step's notice replaces it.
+    void oneStepShowsOneNoticeInItsWorstColour_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<QColor>>("colours");
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<QList<bool>>("consequences");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<int>("time");
+        const QString partly = "Loaded 1 file(s) from zip; not loaded: bad.s2p: line 1: no option line";
+        QTest::newRow("a load, then the reset it caused")
+            << QStringList{partly, kReset} << QList<QColor>{MessageBar::kOrange, kDeepOrange}
+            << QList<int>{6000, 4000} << QList<bool>{false, true} << partly + "\n" + kReset
+            << MessageBar::kOrange << 6000;
+        QTest::newRow("the reset said before the send that caused it")
+            << QStringList{kReset, "'Sim_Result' sent to Plot Tab"}
+            << QList<QColor>{kDeepOrange, MessageBar::kDefault} << QList<int>{4000, 2000}
+            << QList<bool>{true, false} << "'Sim_Result' sent to Plot Tab\n" + kReset << kDeepOrange << 4000;
+        QTest::newRow("a refusal beside what was done")
+            << QStringList{"Saved to a.s2p", "Not saved: b.s2p (no room)"}
+            << QList<QColor>{MessageBar::kDefault, MessageBar::kRed} << QList<int>{2000, 4000}
+            << QList<bool>{false, false} << "Saved to a.s2p\nNot saved: b.s2p (no room)" << MessageBar::kRed
+            << 4000;
+        QTest::newRow("the same words twice")
+            << QStringList{"Loaded CSV: a.csv", "Loaded CSV: a.csv"}
+            << QList<QColor>{MessageBar::kDefault, MessageBar::kDefault} << QList<int>{2000, 2000}
+            << QList<bool>{false, false} << "Loaded CSV: a.csv" << MessageBar::kDefault << 2000;
+    }
+    void oneStepShowsOneNoticeInItsWorstColour() {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<QColor>, colours);
+        QFETCH(QList<int>, times);
+        QFETCH(QList<bool>, consequences);
+        QFETCH(QString, shown);
+        QFETCH(QColor, colour);
+        QFETCH(int, time);
+        Window w;
+        w.bar->showMessage("An earlier step", MessageBar::kRed, 4000);
+        endUserStep();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (consequences[i])
+                w.bar->showConsequence(texts[i], colours[i], times[i]);
+            else
+                w.bar->showMessage(texts[i], colours[i], times[i]);
+        }
+        QCOMPARE(w.bar->currentText(), shown);
+        QCOMPARE(w.bar->currentBackground(), colour);
+        QCOMPARE(w.bar->currentDurationMs(), time);
+        endUserStep();
+        w.bar->showOutcome(StepOutcome::done, "Saved to c.s2p");
+        QCOMPARE(w.bar->currentText(), QString("Saved to c.s2p"));
+        QCOMPARE(w.bar->currentBackground(), MessageBar::kDefault);
+    }
+
+    // A step that goes on in a later turn (a worker's result, a timer) says it into the step's notice,
+    // shown again whole when it had gone; once a later step has spoken, it is said on its own.
+    void aLaterPartOfAStepJoinsItsNotice() {
+        Window w;
+        w.bar->showOutcome(StepOutcome::partial, "Loaded: a.pcf; not loaded: gone2.s2p (no such file)");
+        const auto rerun = laterPartOfStep(w.bar);
+        endUserStep();
+        rerun([&] { w.bar->showOutcome(StepOutcome::done, "De-embedding applied (1 file(s) processed)."); });
+        QCOMPARE(w.bar->currentText(), QString("Loaded: a.pcf; not loaded: gone2.s2p (no such file)\n"
+                                               "De-embedding applied (1 file(s) processed)."));
+        QCOMPARE(w.bar->currentBackground(), MessageBar::kOrange);
+
+        w.bar->showOutcome(StepOutcome::done, "Saved to b.s2p", 20);
+        const auto late = laterPartOfStep(w.bar);
+        endUserStep();
+        QTRY_VERIFY(!w.bar->isShowing());
+        late([&] { w.bar->showOutcome(StepOutcome::partial, "Applied; 1 set(s) left as measured."); });
+        QCOMPARE(w.bar->currentText(), QString("Saved to b.s2p\nApplied; 1 set(s) left as measured."));
+
+        endUserStep();
+        w.bar->showOutcome(StepOutcome::refused, "Not saved: c.s2p (no room)");
+        endUserStep();
+        rerun([&] { w.bar->showOutcome(StepOutcome::done, "De-embedding applied (2 file(s) processed)."); });
+        QCOMPARE(w.bar->currentText(), QString("De-embedding applied (2 file(s) processed)."));
+    }
+
+    // Of a notice longer than its lines, each part keeps its first line: what the step caused is never
+    // cut away by a long list before it.
+    void eachPartOfANoticeKeepsItsFirstLine() {
+        Window w({1024, 1000});
+        w.bar->showOutcome(StepOutcome::partial, longZipMessage());
+        w.bar->showConsequence(kReset, kDeepOrange, 4000);
+        w.bar->showOutcome(StepOutcome::done, "De-embedding applied (3 file(s) processed).");
+        const QStringList lines = shownLines(*w.bar);
+        QVERIFY2(lines.size() <= MessageBar::kMaxLines, qPrintable(w.bar->shownText()));
+        QVERIFY(lines.first().startsWith("Loaded 1 file(s) from zip"));
+        QVERIFY(lines.contains("De-embedding applied (3 file(s) processed)."));
+        QVERIFY(lines.contains(QString::fromUtf8("De-embedding was reset \u2014 a new file was added.")));
+        QCOMPARE(w.bar->currentText(),
+                 longZipMessage() + "\nDe-embedding applied (3 file(s) processed).\n" + kReset);
+    }
+
+    // A colour reads as the outcome it stands for.
+    void aColourReadsAsItsOutcome() {
+        QCOMPARE(MessageBar::outcomeOfColour(MessageBar::kRed), StepOutcome::refused);
+        QCOMPARE(MessageBar::outcomeOfColour(QColor::fromRgba(0xFFD32F2F)), StepOutcome::refused);
+        QCOMPARE(MessageBar::outcomeOfColour(MessageBar::kOrange), StepOutcome::partial);
+        QCOMPARE(MessageBar::outcomeOfColour(kDeepOrange), StepOutcome::partial);
+        QCOMPARE(MessageBar::outcomeOfColour(MessageBar::kDefault), StepOutcome::done);
+        QCOMPARE(MessageBar::outcomeOfColour(QColor::fromRgba(0xFF3F51B5)), StepOutcome::done);
     }
 };
 

@@ -193,6 +193,7 @@ class TestDesktopSidePanel : public QObject {
         b.panel.setMessageBar(&bar);
         QVERIFY(b.start());
         b.panel.snack("shown", StepOutcome::done);
+        endUserStep();
         b.panel.hide();
         b.panel.snack("hidden", StepOutcome::partial);
         QCOMPARE(b.messages, (QStringList{"shown", "hidden"}));

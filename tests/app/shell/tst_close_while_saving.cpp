@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../../support/event_order.h"
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
@@ -30,7 +31,8 @@ std::vector<RFFilePtr> someSets(int count, int points) {
         std::vector<TouchstonePoint> data;
         for (int i = 0; i < points; ++i) {
             const double x = k + i * 1e-4;
-            data.push_back({1.0 + i * 1e-5, {{0.1 + x, -x}, {1e-9 * (k + 1), 0.5}, {-0.25, x * 1e-12}, {0.7, 0.01 * k}}});
+            data.push_back({1.0 + i * 1e-5,
+                            {{0.1 + x, -x}, {1e-9 * (k + 1), 0.5}, {-0.25, x * 1e-12}, {0.7, 0.01 * k}}});
         }
         sets.push_back(makeRFFile("set" + std::to_string(k) + ".s2p", std::move(data)));
     }
@@ -71,9 +73,11 @@ class TestCloseWhileSaving : public QObject {
         shown.scaffold.graphState()->addFiles(sets);
         ChartFileActions(shown.scaffold.graphState())._saveAllCheckedToSnP();
 
+        endUserStep();
         QVERIFY(!shown.window.close());
         QVERIFY(shown.window.isVisible());
-        QCOMPARE(shown.scaffold.messageBar()->currentText(), QString::fromUtf8("Closing once the save has ended\u2026"));
+        QCOMPARE(shown.scaffold.messageBar()->currentText(),
+                 QString::fromUtf8("Closing once the save has ended\u2026"));
         QTRY_VERIFY_WITH_TIMEOUT(!shown.window.isVisible(), 60000);
 
         const QStringList written = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
@@ -82,7 +86,8 @@ class TestCloseWhileSaving : public QObject {
             QFile file(folder.filePath(QString::fromStdString(sets[k]->name)));
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
-            const RFFile back = readChartTouchstone(sets[k]->name, std::string_view(bytes.constData(), bytes.size())).file;
+            const RFFile back =
+                readChartTouchstone(sets[k]->name, std::string_view(bytes.constData(), bytes.size())).file;
             QCOMPARE(back.s2pData.size(), sets[k]->s2pData.size());
             QCOMPARE(back.s2pData.back().sParams, sets[k]->s2pData.back().sParams);
         }
@@ -102,6 +107,7 @@ class TestCloseWhileSaving : public QObject {
         QSignalSpy ended(shown.scaffold.saves(), &SavesUnderWay::allEnded);
         ChartFileActions(shown.scaffold.graphState())._saveAllCheckedToSnP();
 
+        endUserStep();
         QVERIFY(!shown.window.close());
         QVERIFY(ended.wait(60000));
         QCOMPARE(ended.front().front().toBool(), true);

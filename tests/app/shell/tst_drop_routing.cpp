@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "rf/step_outcome.h"
 #include "shell/drop_router.h"
 #include "shell/path_classes.h"
 #include "shell_fakes.h"
@@ -211,8 +212,8 @@ class TestDropRouting : public QObject {
         QCOMPARE(b.host.failures, QStringList{"Not loaded: docs.zip (no Touchstone file in the archive)"});
     }
 
-    // A drop of thousands of files the Plot does not open names the first and counts the rest: the
-    // message stays a few lines long.
+    // A drop of thousands of files the Plot does not open names the first few lines of them and counts
+    // the rest: the message stays a few lines long.
     void thousandsOfRefusedFilesAreCountedNotListed() {
         QStringList paths;
         for (int i = 0; i < 10'000; ++i) paths << QString("/c/p%1.png").arg(i);
@@ -222,9 +223,12 @@ class TestDropRouting : public QObject {
         QTRY_COMPARE(b.host.failures.size(), 1);
         const QString message = b.host.failures.front();
         QVERIFY2(message.startsWith("Not loaded: p0.png ("), qPrintable(message.left(200)));
-        QVERIFY2(message.contains("; p9.png (") && !message.contains("p10.png"),
-                 qPrintable(message.left(2000)));
-        QVERIFY2(message.endsWith(" \u2026 and 9,990 more"), qPrintable(message.right(200)));
+        QVERIFY2(message.size() < 500 && !message.contains("p10.png"), qPrintable(message));
+        const qsizetype named = message.count(".png (");
+        QVERIFY(named >= 2);
+        QVERIFY2(
+            message.endsWith(QString::fromStdString(moreNamesText(10'000 - static_cast<std::size_t>(named)))),
+            qPrintable(message));
     }
 
     // An archive some of whose entries loaded is not called unloaded: the entries that were not are

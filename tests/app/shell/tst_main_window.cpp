@@ -285,6 +285,25 @@ class TestMainWindow : public QObject {
         }
     }
 
+    // What a step leaves for the next frame is still that step: what it says there (a Home example's
+    // marker preset, after the set it added and the de-embedding reset that set caused) joins the
+    // step's notice instead of replacing it. The next step's notice replaces it.
+    void aStepGoesOnAfterTheNextFrame() {
+        MainAppScaffold s;
+        s.completeFirstFrame();
+        endUserStep();
+        MessageBar* bar = s.messageBar();
+        bar->showConsequence("De-embedding was reset", QColor::fromRgba(0xFFE65100), 4000);
+        s.afterNextFrame(
+            [bar] { bar->showOutcome(StepOutcome::partial, "1 of 6 markers lie beyond the data"); });
+        QTRY_COMPARE(bar->currentText(),
+                     QString("1 of 6 markers lie beyond the data\nDe-embedding was reset"));
+        QCOMPARE(bar->currentBackground(), MessageBar::kOrange);
+        endUserStep();
+        bar->showOutcome(StepOutcome::done, "Saved to a.s2p");
+        QCOMPARE(bar->currentText(), QString("Saved to a.s2p"));
+    }
+
     // Converter sources sent to the Plot keep their files: a configuration saved from the Plot lists
     // the file and the archive whose sets all came, and names only the outputs, read from no file. A
     // source deleted before the send is named on the Plot and in the status, not left out unsaid.

@@ -179,7 +179,10 @@ Outcome plotOpen(const QString& path) {
 Outcome plotDrop(const QString& path) {
     Chart c;
     std::optional<std::vector<SharedPathLoad>> heard;
-    ChartFileActions(&c.state).loadSharedPathsInBackground({path}, [&](const auto& loads) { heard = loads; });
+    ChartFileActions(&c.state).loadSharedPathsInBackground({path}, [&](const auto& loads) {
+        heard = loads;
+        return false;
+    });
     if (!QTest::qWaitFor([&] { return heard.has_value(); })) return {{}, "no answer"};
     return {namesOf(c.state.files()), heard->front().entriesNotLoaded};
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "rf/read_warnings.h"
 #include "rf/step_outcome.h"
 
 namespace korvex {
@@ -47,30 +50,87 @@ TEST(StepOutcome, NamesAddedOneAtATimeReadAsTheListDoes) {
     EXPECT_EQ(list.text(), boundedNames(fileNames(12), "; "));
 }
 
-// A cause quoting a long heading is cut, each name on its own, so that ten of them still fit the
-// window; the cut falls between characters, never inside one.
-TEST(StepOutcome, EachNameIsCutToItsLengthBetweenCharacters) {
+// A long text is cut to its length between characters, never inside one.
+TEST(StepOutcome, ATextIsCutToItsLengthBetweenCharacters) {
     const std::string longest(kNameChars, 'x');
-    const std::string heading =
-        "csv.csv (line 1: the heading \"" + std::string(160, 'h') + "\" names no value)";
     // Two-byte characters placed so that the cut falls where one begins.
     const std::string wide = std::string(kNameChars - 2, 'a') + "\u00e9\u00e9\u00e9";
+    // A four-byte character standing where the cut falls.
+    const std::string clef = std::string(kNameChars - 1, 'b') + "\U0001D11E\U0001D11E";
     const std::pair<std::string, std::string> cases[] = {
-        {"f.s2p (no such file)", "f.s2p (no such file)"},
+        {"f.s2p", "f.s2p"},
         {longest, longest},
         {longest + "y", std::string(kNameChars - 1, 'x') + "\u2026"},
-        {heading, heading.substr(0, kNameChars - 1) + "\u2026"},
         {wide, std::string(kNameChars - 2, 'a') + "\u00e9\u2026"},
+        {clef, std::string(kNameChars - 1, 'b') + "\u2026"},
     };
     for (const auto& [name, cut] : cases) {
         EXPECT_EQ(boundedName(name), cut) << name;
-        EXPECT_EQ(boundedNames({name, "g.s2p"}, "; "), cut + "; g.s2p") << name;
+        EXPECT_LE(charCount(boundedName(name)), kNameChars) << name;
     }
-    // Ten such causes take a few lines, not the window.
-    EXPECT_LE(boundedNames(std::vector<std::string>(10, heading), "; ").size(), 10 * (kNameChars + 4));
+    EXPECT_EQ(charCount("\u00e9t\U0001D11E"), 3u);
+    EXPECT_EQ(boundedText("abc", 0), "");
 }
 
-// An entry made of names bounded already is kept whole, so that its own count is never cut off;
+// What is said of a name is kept when the name is cut: a long name never takes its cause's place.
+TEST(StepOutcome, ALongNameIsCutItsCauseKept) {
+    const std::string name = std::string(300, 'n') + ".s2p";
+    const std::string cause = "line 3: the option line names no format";
+    const std::string entry = namedCause(name, ": ", cause);
+    EXPECT_EQ(entry, std::string(kNameChars - 1, 'n') + "\u2026: " + cause);
+    EXPECT_EQ(notLoadedFileText(name, "no such file"),
+              std::string(kNameChars - 1, 'n') + "\u2026 (no such file)");
+    // A cause that opens with the file's name keeps the rest of its words.
+    EXPECT_EQ(notLoadedFileText(name, name + " is a named pipe"),
+              std::string(kNameChars - 1, 'n') + "\u2026 is a named pipe");
+    // Listed, the entry is kept whole.
+    EXPECT_EQ(boundedNames({entry, "g.s2p"}, "; "), entry + "; g.s2p");
+    // A cause quoting thousands of characters is cut too, after its own bound.
+    const std::string heading = "the heading \"" + std::string(4000, 'h') + "\" names no value";
+    EXPECT_LE(charCount(namedCause("csv.csv", " (", heading, ")")), kNameChars + kCauseChars + 3);
+}
+
+// However long its names, a list takes a few lines: it names the first that fit its length (the first
+// always) and counts the rest.
+TEST(StepOutcome, AListOfLongNamesNamesWhatFitsAndCountsTheRest) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < 12; ++i)
+        entries.push_back(
+            namedCause("measurement_campaign_lot_" + std::to_string(i) + std::string(80, '_') + ".s2p", ": ",
+                       "line 1: no option line"));
+    const std::string text = boundedNames(entries, "; ");
+    EXPECT_LE(charCount(text), kListChars + std::string(" \u2026 and 12 more").size());
+    EXPECT_TRUE(text.starts_with(entries[0] + "; ")) << text;
+    const std::size_t shown = std::count(text.begin(), text.end(), ';') + 1;
+    EXPECT_LT(shown, entries.size());
+    EXPECT_TRUE(text.ends_with(" \u2026 and " + std::to_string(entries.size() - shown) + " more")) << text;
+    // One entry longer than a list's length is still named.
+    const std::string one = boundedNames({std::string(kEntryChars + 50, 'z')});
+    EXPECT_EQ(charCount(one), kEntryChars);
+}
+
+// Ten archives of twelve bad entries each with long names: each archive's list is bounded, and the
+// list of them is bounded in turn, so that the whole stays a few lines; every count is kept.
+TEST(StepOutcome, AListOfListsStaysAFewLines) {
+    BoundedNames archives("; ");
+    for (int a = 0; a < 10; ++a) {
+        BoundedNames entries("; ");
+        for (int e = 0; e < 12; ++e)
+            entries.add(namedCause("lot_" + std::to_string(a) + "/wafer_" + std::to_string(e) + "_" +
+                                       std::string(120, 'w') + "_sweep.s2p",
+                                   ": ", "line 1: no option line"));
+        archives.addList(notLoadedFileText("archive_" + std::to_string(a) + std::string(100, 'a') + ".zip",
+                                           entries.text()));
+    }
+    const std::string text = archives.text();
+    EXPECT_LE(charCount(text), kEntryChars + 20) << text;
+    EXPECT_NE(text.find("line 1: no option line"), std::string::npos) << text;
+    // The first archive's own count, kept whole inside the list of archives.
+    EXPECT_NE(text.find(" more)"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(" \u2026 and 9 more")) << text;
+}
+
+// An entry made of names already bounded is kept whole, so that its own count is never cut off;
 // it still counts as one name of the list.
 TEST(StepOutcome, AListAddedAsOneEntryKeepsItsOwnCount) {
     const std::string archive = boundedNames(fileNames(40)) + " of the_bench_lot_of_2026_december.zip";

@@ -8,6 +8,7 @@
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
+#include "common/message_bar.h"
 #include "common/worker_pools.h"
 #include "config/listed_files.h"
 #include "desktop/column/chart_links.h"
@@ -140,6 +141,8 @@ void ColumnConfigTarget::loadFiles(const std::vector<std::string>& paths,
                 out.warned.insert(out.warned.end(), l.warned.begin(), l.warned.end());
             }
             QTimer::singleShot(0, guard, [out = std::move(out), done = std::move(done)] { done(out); });
+            // The configuration's own message names every listed file not loaded or read with warnings.
+            return true;
         });
 }
 
@@ -184,11 +187,12 @@ void ColumnConfigTarget::replaceMarkersGhz(const std::vector<double>& ghz) {
 void ColumnConfigTarget::reapplyDeembedLater() {
     QPointer<RFGraphScreenState> chart = b_.chart;
     QObject* guard = owner_ ? owner_.data() : chart.data();
-    runAfterNextFrame(guard, [chart, guard] {
-        QTimer::singleShot(kDeembedRerunMs, guard, [chart] {
-            if (chart && chart->isAttached()) chart->reapplyDeembed();
-        });
+    // The re-run is part of the load: what it says joins the load's notice, which the user reads whole.
+    auto rerun = inCurrentStep(chart ? chart->messageBar() : nullptr, [chart] {
+        if (chart && chart->isAttached()) chart->reapplyDeembed();
     });
+    runAfterNextFrame(
+        guard, [guard, rerun = std::move(rerun)] { QTimer::singleShot(kDeembedRerunMs, guard, rerun); });
 }
 
 void ColumnConfigTarget::restoreWindowSizeLater(double width, double height) {

@@ -3,6 +3,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include "../../../support/event_order.h"
 #include "chart/markers/marker_file_actions.h"
 #include "chart/markers/multi_marker_dialog.h"
 #include "chart/rf_graph_screen_state.h"
@@ -102,8 +103,9 @@ class TestMarkerFilesDialog : public QObject {
         _openMarkersFromJson(&a.state);
         finishReads();
         QCOMPARE(a.state.markers(), (std::vector<double>{1.0, 0.5}));
-        QCOMPARE(a.bar.currentText(), QString("Loaded 2 markers; 1 of 3 markers lie beyond the data (0.5 to 3 "
-                                              "GHz) and were not placed (1 above)."));
+        QCOMPARE(a.bar.currentText(),
+                 QString("Loaded 2 markers; 1 of 3 markers lie beyond the data (0.5 to 3 "
+                         "GHz) and were not placed (1 above)."));
 
         // Elements that are not numbers are skipped; a file without a markers list, and one that is
         // not JSON, change nothing, only the second with a word.
@@ -114,8 +116,9 @@ class TestMarkerFilesDialog : public QObject {
         _openMarkersFromJson(&b.state);
         finishReads();
         QCOMPARE(b.state.markers(), std::vector<double>{3.5});
-        const QString loaded("Loaded 1 markers; 2 of 3 markers lie beyond the data (1 to 10 GHz) and were not "
-                             "placed (1 below, 1 above).");
+        const QString loaded(
+            "Loaded 1 markers; 2 of 3 markers lie beyond the data (1 to 10 GHz) and were not "
+            "placed (1 below, 1 above).");
         QCOMPARE(b.bar.currentText(), loaded);
         const std::pair<QByteArray, QString> unchanged[] = {
             {"{}", loaded},
@@ -182,7 +185,8 @@ class TestMarkerFilesDialog : public QObject {
         _loadMarkersFile(&empty.state, path_);
         finishReads();
         QCOMPARE(empty.state.markers(), std::vector<double>{0.5});
-        QCOMPARE(empty.bar.currentText(), QString("No data on the chart: open a data set to place markers on."));
+        QCOMPARE(empty.bar.currentText(),
+                 QString("No data on the chart: open a data set to place markers on."));
     }
 
     // Files that would hold the window are refused with their cause, and the markers stay.
@@ -225,6 +229,7 @@ class TestMarkerFilesDialog : public QObject {
         a.state.addFile(table);
         a.state.addFile(sweep("b.s2p", 0.5, 3.0, 2));
         a.state.replaceMarkersGhz({1.0});
+        endUserStep();
         _saveMarkersToCsv(&a.state);
         QCOMPARE(a.bar.currentText(), "Saved to " + path_);
         const QByteArray written = readAll(path_);
@@ -246,25 +251,30 @@ class TestMarkerFilesDialog : public QObject {
         MultiMarkerDialog dlg(&a.state);
         QCOMPARE(dlg.bandBox()->count(), 0);
         // Nothing chosen: the message names what is missing, on either page.
+        endUserStep();
         QVERIFY(!dlg.apply());
         QCOMPARE(a.bar.currentText(), QString("Select a Mode."));
         dlg.pages()->setCurrentIndex(1);
         dlg.inputs()[0]->setText("word");
+        endUserStep();
         QVERIFY(!dlg.apply());
         QCOMPARE(a.bar.currentText(), QString("Enter at least one frequency (GHz)."));
         dlg.pages()->setCurrentIndex(0);
         dlg.modeBox()->setCurrentIndex(0);  // LTE
         dlg.bandBox()->setCurrentIndex(dlg.bandBox()->findText("B3 (1800+)"));
         QCOMPARE(dlg.linkBox()->currentText(), QString("Both"));
+        endUserStep();
         QVERIFY(!dlg.apply());
         QCOMPARE(a.bar.currentText(), QString("LTE/NR requires Edge offset(BW/2) selection."));
         QCOMPARE(dlg.bwBox()->itemText(0), QString("Not apply"));
         QCOMPARE(dlg.bwBox()->itemText(1), QString("1.4"));
         dlg.bwBox()->setCurrentIndex(dlg.bwBox()->findText("10.0"));
         for (int i = 0; i < 3; ++i) dlg.channelBox(true, i)->setChecked(false);
+        endUserStep();
         QVERIFY(!dlg.apply());
         QCOMPARE(a.bar.currentText(), QString("Select at least one UL CH."));
         for (int i = 0; i < 3; ++i) dlg.channelBox(true, i)->setChecked(true);
+        endUserStep();
         QVERIFY(dlg.apply());
         const std::vector<double> want{1.715, 1.7475, 1.78, 1.81, 1.8425, 1.875};
         QCOMPARE(a.state.markers().size(), want.size());
@@ -281,12 +291,14 @@ class TestMarkerFilesDialog : public QObject {
         a.state.replaceMarkersGhz({1.0, 2.0});  // T1, M1
         MultiMarkerDialog dlg(&a.state);
         dlg.pages()->setCurrentIndex(1);
+        endUserStep();
         QVERIFY(!dlg.apply());  // nothing typed: stays open
         dlg.inputs()[0]->setText(" 2.4 ");
         dlg.inputs()[1]->setText("word");
         dlg.addInput();
         QCOMPARE(dlg.inputs().size(), std::size_t(7));
         dlg.inputs()[6]->setText("1.5");
+        endUserStep();
         QVERIFY(dlg.apply());
         QCOMPARE(a.state.markers(), (std::vector<double>{1.0, 2.4, 1.5, 2.0}));
         QCOMPARE(a.state.markerOutPorts().at(1), 2);
@@ -302,17 +314,21 @@ class TestMarkerFilesDialog : public QObject {
             dlg.show();
             dlg.pages()->setCurrentIndex(1);
             dlg.inputs()[0]->setText("2.4");
+            endUserStep();
             QVERIFY(!dlg.apply());  // no data yet
             QCOMPARE(a.bar.currentText(),
                      QString("No data on the chart: open a data set to place markers on."));
             a.state.addFile(sweep("dut.s2p", 0.5, 3.0, 2));
             dlg.inputs()[0]->setText("9");
+            endUserStep();
             QVERIFY(!dlg.apply());
-            QCOMPARE(a.bar.currentText(), QString("1 of 1 markers lie beyond the data (0.5 to 3 GHz) and were not "
-                                                  "placed (1 above)."));
+            QCOMPARE(a.bar.currentText(),
+                     QString("1 of 1 markers lie beyond the data (0.5 to 3 GHz) and were not "
+                             "placed (1 above)."));
             std::vector<double> full(kMaxChartMarkers, 1.0);
             a.state.replaceMarkersGhz(full);
             dlg.inputs()[0]->setText("2.4");
+            endUserStep();
             QVERIFY(!dlg.apply());  // one marker too many
             QVERIFY2(a.bar.currentText().contains("more than the 300"), qPrintable(a.bar.currentText()));
             QVERIFY(dlg.isVisible());
@@ -333,6 +349,7 @@ class TestMarkerFilesDialog : public QObject {
             dlg.modeBox()->setCurrentIndex(0);  // LTE
             dlg.bandBox()->setCurrentIndex(dlg.bandBox()->findText("B3 (1800+)"));
             dlg.bwBox()->setCurrentIndex(dlg.bwBox()->findText("10.0"));
+            endUserStep();
             QVERIFY(dlg.apply());
             // 1.715 lies below, 1.875 above; the four others are placed.
             QCOMPARE(a.state.markers().size(), std::size_t(4));
