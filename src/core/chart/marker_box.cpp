@@ -9,6 +9,7 @@
 #include "chart/shown_data.h"
 #include "chart/smith_math.h"
 #include "rf/number_text.h"
+#include "rf/text_bytes.h"
 
 namespace korvex {
 
@@ -17,23 +18,6 @@ namespace {
 // Keeps v in [0, hi]; an area smaller than the kept margin pins the panel to its top left.
 double keepIn(double v, double hi) {
     return std::max(0.0, std::min(v, hi));
-}
-
-// Length in characters of UTF-8 text, and its first n characters.
-std::size_t charCount(const std::string& s) {
-    return static_cast<std::size_t>(std::count_if(
-        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string firstChars(const std::string& s, std::size_t n) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (seen == n) return s.substr(0, i);
-            ++seen;
-        }
-    }
-    return s;
 }
 
 // A set keeps the number of its place in the chart's list whatever is hidden before it, as the
@@ -79,7 +63,7 @@ ChartPoint legendShownAt(ChartPoint stored, double width, double height) {
 std::string markerBoxFileLabel(const std::string& name) {
     const auto dot = name.rfind('.');
     std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-    if (charCount(base) > 20) base = firstChars(base, 18) + "\u2026";
+    if (utf8CharCount(base) > 20) base = std::string(utf8FirstChars(base, 18)) + "\u2026";
     return base;
 }
 

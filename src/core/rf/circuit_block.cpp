@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "rf/number_text.h"
+#include "rf/text_bytes.h"
 
 namespace korvex {
 
@@ -54,22 +55,6 @@ std::string freshTimeId() {
 bool endsWith(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
 }
-// Names are UTF-8: lengths and cuts count characters, never splitting one.
-bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-std::size_t utf8Length(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return !isContinuation(c); }));
-}
-std::string utf8Prefix(std::string_view s, std::size_t chars) {
-    std::size_t i = 0;
-    for (std::size_t seen = 0; i < s.size(); ++i) {
-        if (!isContinuation(s[i]) && seen++ == chars) break;
-    }
-    return std::string(s.substr(0, i));
-}
-
 bool contains(std::string_view s, char c) {
     return s.find(c) != std::string_view::npos;
 }
@@ -341,7 +326,8 @@ std::string CircuitBlock::getFormattedValue() const {
             text += "\u2192All";
             return text;
         }
-        if (utf8Length(s2pFile->name) > 8) return utf8Prefix(s2pFile->name, 5) + "..";
+        // Names are UTF-8: lengths and cuts count characters, never splitting one.
+        if (utf8CharCount(s2pFile->name) > 8) return std::string(utf8FirstChars(s2pFile->name, 5)) + "..";
         return s2pFile->name;
     }
     if (isTLine()) {

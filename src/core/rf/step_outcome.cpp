@@ -1,15 +1,8 @@
 #include "rf/step_outcome.h"
 
+#include "rf/text_bytes.h"
+
 namespace korvex {
-
-namespace {
-
-// A byte that continues a UTF-8 sequence starts no character.
-bool startsChar(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-}
-
-}  // namespace
 
 StepOutcome outcomeOf(std::size_t doneCount, std::size_t leftCount) {
     if (leftCount == 0) return StepOutcome::done;
@@ -31,27 +24,10 @@ std::string moreNamesText(std::size_t more) {
     return more == 0 ? std::string() : " \u2026 and " + countText(more) + " more";
 }
 
-std::size_t charCount(std::string_view text) {
-    std::size_t chars = 0;
-    for (char c : text) chars += startsChar(c) ? 1 : 0;
-    return chars;
-}
-
 std::string boundedText(std::string_view text, std::size_t chars) {
+    if (utf8CharCount(text) <= chars) return std::string(text);
     if (chars == 0) return {};
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!startsChar(text[i])) continue;
-        if (seen == chars - 1) {
-            // The text goes on past this character: is there more than this one character left?
-            std::size_t next = i + 1;
-            while (next < text.size() && !startsChar(text[next])) ++next;
-            if (next == text.size()) return std::string(text);
-            return std::string(text.substr(0, i)) + "\u2026";
-        }
-        ++seen;
-    }
-    return std::string(text);
+    return std::string(utf8FirstChars(text, chars - 1)) + "\u2026";
 }
 
 std::string boundedName(std::string_view name) {
@@ -80,7 +56,7 @@ void BoundedNames::add(std::string_view entry) {
 void BoundedNames::addList(std::string_view list) {
     ++count_;
     if (closed_) return;
-    const std::size_t chars = charCount(list) + (listedCount_ > 0 ? charCount(separator_) : 0);
+    const std::size_t chars = utf8CharCount(list) + (listedCount_ > 0 ? utf8CharCount(separator_) : 0);
     // The first entry is always named, whatever its length: a list never says only "… and 3 more".
     if (listedCount_ >= shown_ || (listedCount_ > 0 && listedChars_ + chars > kListChars)) {
         closed_ = true;

@@ -35,9 +35,6 @@ inline constexpr std::size_t kCauseChars = kListChars + 20;
 // How many characters one entry of a list may take: a name with its cause, each within its own bound.
 inline constexpr std::size_t kEntryChars = kNameChars + kCauseChars + 4;
 
-// How many characters `text` holds: its UTF-8 sequences, not its bytes.
-std::size_t charCount(std::string_view text);
-
 // `text` cut to `chars` characters, its end replaced by "…" when it is longer; never inside a
 // character's UTF-8 sequence.
 std::string boundedText(std::string_view text, std::size_t chars);

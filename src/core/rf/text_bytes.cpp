@@ -98,6 +98,28 @@ std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes) {
     return text.substr(0, end);
 }
 
+namespace {
+
+// A byte that continues a UTF-8 sequence starts no character.
+bool startsChar(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
+std::size_t utf8CharCount(std::string_view text) {
+    std::size_t chars = 0;
+    for (char c : text) chars += startsChar(c) ? 1 : 0;
+    return chars;
+}
+
+std::string_view utf8FirstChars(std::string_view text, std::size_t chars) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (startsChar(text[i]) && seen++ == chars) return text.substr(0, i);
+    return text;
+}
+
 std::optional<std::string> decodeUtf16Text(std::string_view bytes) {
     if (bytes.size() < 2) return std::nullopt;
     const auto b0 = static_cast<unsigned char>(bytes[0]);

@@ -17,6 +17,12 @@ bool isValidUtf8(std::string_view bytes);
 // to fit a message never splits a character's UTF-8 sequence.
 std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes);
 
+// How many characters UTF-8 `text` holds: its sequences, not its bytes.
+std::size_t utf8CharCount(std::string_view text);
+
+// The first `chars` characters of UTF-8 `text`, all of it when it holds no more.
+std::string_view utf8FirstChars(std::string_view text, std::size_t chars);
+
 // Bytes that begin with a UTF-16 byte-order mark (either byte order) decoded to UTF-8 without the
 // mark; nothing for any other bytes. Throws korvex::Error for UTF-16 that is cut inside a
 // character or holds an unpaired surrogate.

@@ -4,6 +4,7 @@
 
 #include "rf/read_warnings.h"
 #include "rf/step_outcome.h"
+#include "rf/text_bytes.h"
 
 namespace korvex {
 namespace {
@@ -66,9 +67,9 @@ TEST(StepOutcome, ATextIsCutToItsLengthBetweenCharacters) {
     };
     for (const auto& [name, cut] : cases) {
         EXPECT_EQ(boundedName(name), cut) << name;
-        EXPECT_LE(charCount(boundedName(name)), kNameChars) << name;
+        EXPECT_LE(utf8CharCount(boundedName(name)), kNameChars) << name;
     }
-    EXPECT_EQ(charCount("\u00e9t\U0001D11E"), 3u);
+    EXPECT_EQ(utf8CharCount("\u00e9t\U0001D11E"), 3u);
     EXPECT_EQ(boundedText("abc", 0), "");
 }
 
@@ -87,7 +88,7 @@ TEST(StepOutcome, ALongNameIsCutItsCauseKept) {
     EXPECT_EQ(boundedNames({entry, "g.s2p"}, "; "), entry + "; g.s2p");
     // A cause quoting thousands of characters is cut too, after its own bound.
     const std::string heading = "the heading \"" + std::string(4000, 'h') + "\" names no value";
-    EXPECT_LE(charCount(namedCause("csv.csv", " (", heading, ")")), kNameChars + kCauseChars + 3);
+    EXPECT_LE(utf8CharCount(namedCause("csv.csv", " (", heading, ")")), kNameChars + kCauseChars + 3);
 }
 
 // However long its names, a list takes a few lines: it names the first that fit its length (the first
@@ -99,14 +100,14 @@ TEST(StepOutcome, AListOfLongNamesNamesWhatFitsAndCountsTheRest) {
             namedCause("measurement_campaign_lot_" + std::to_string(i) + std::string(80, '_') + ".s2p", ": ",
                        "line 1: no option line"));
     const std::string text = boundedNames(entries, "; ");
-    EXPECT_LE(charCount(text), kListChars + std::string(" \u2026 and 12 more").size());
+    EXPECT_LE(utf8CharCount(text), kListChars + std::string(" \u2026 and 12 more").size());
     EXPECT_TRUE(text.starts_with(entries[0] + "; ")) << text;
     const std::size_t shown = std::count(text.begin(), text.end(), ';') + 1;
     EXPECT_LT(shown, entries.size());
     EXPECT_TRUE(text.ends_with(" \u2026 and " + std::to_string(entries.size() - shown) + " more")) << text;
     // One entry longer than a list's length is still named.
     const std::string one = boundedNames({std::string(kEntryChars + 50, 'z')});
-    EXPECT_EQ(charCount(one), kEntryChars);
+    EXPECT_EQ(utf8CharCount(one), kEntryChars);
 }
 
 // Ten archives of twelve bad entries each with long names: each archive's list is bounded, and the
@@ -123,7 +124,7 @@ TEST(StepOutcome, AListOfListsStaysAFewLines) {
                                            entries.text()));
     }
     const std::string text = archives.text();
-    EXPECT_LE(charCount(text), kEntryChars + 20) << text;
+    EXPECT_LE(utf8CharCount(text), kEntryChars + 20) << text;
     EXPECT_NE(text.find("line 1: no option line"), std::string::npos) << text;
     // The first archive's own count, kept whole inside the list of archives.
     EXPECT_NE(text.find(" more)"), std::string::npos) << text;
