@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <numbers>
 
@@ -204,62 +203,50 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
     return out;
 }
 
-std::vector<double> smithMarkerDotsKey(const SmithMarkerDotInput& in) {
-    std::vector<double> k;
-    // Thousands of sets make a key of megabytes: room for it is made once.
-    const std::size_t values = in.files.empty() || !in.files.front() || in.files.front()->s2pData.empty()
-                                   ? 0
-                                   : in.files.front()->s2pData.front().sParams.size();
-    k.reserve(32 + 2 * in.markers.size() + (in.paramVisible ? in.paramVisible->size() : 0) +
-              in.files.size() * (8 + 3 * (1 + 2 * values)));
-    const auto add = [&](double v) { k.push_back(v); };
-    const auto addPtr = [&](const void* p) { add(static_cast<double>(reinterpret_cast<std::uintptr_t>(p))); };
-    add(static_cast<double>(in.markers.size()));
-    for (double f : in.markers) add(f);
-    for (const std::string& label : in.markerLabels)
-        add(static_cast<double>(std::hash<std::string>{}(label)));
+KeyDigest smithMarkerDotsKey(const SmithMarkerDotInput& in) {
+    KeyDigest k;
+    k.add(in.markers.size());
+    for (double f : in.markers) k.add(f);
+    for (const std::string& label : in.markerLabels) k.add(std::hash<std::string>{}(label));
     for (const auto& g : {in.start.input, in.start.output}) {
-        add(g.has_value());
-        if (g) add(g->re), add(g->im);
+        k.add(g.has_value());
+        if (g) k.add(g->re), k.add(g->im);
     }
-    add(in.showValues);
-    add(static_cast<double>(in.format));
-    add(in.chipPorts);
-    add(in.paramVisible != nullptr);
+    k.add(in.showValues);
+    k.add(static_cast<double>(in.format));
+    k.add(in.chipPorts);
+    k.add(in.paramVisible != nullptr);
     if (in.paramVisible)
-        for (bool v : *in.paramVisible) add(v);
-    add(-1);
+        for (bool v : *in.paramVisible) k.add(v);
+    k.add(-1);
     for (const RFFilePtr& f : in.files) {
-        addPtr(f.get());
+        k.add(static_cast<const void*>(f.get()));
         if (!f || !f->isVisible) {
-            add(0);
+            k.add(0);
             continue;
         }
         const ShownData shown = shownDataOf(in.shownOf, *f);
-        addPtr(shown.points.data());
-        add(static_cast<double>(shown.points.size()));
-        addPtr(shown.references.data());
-        add(static_cast<double>(shown.references.size()));
-        for (double z : shown.references) add(z);
+        k.add(static_cast<const void*>(shown.points.data()));
+        k.add(shown.points.size());
+        k.add(static_cast<const void*>(shown.references.data()));
+        k.add(shown.references.size());
+        for (double z : shown.references) k.add(z);
         // Memory a freed list leaves may hold a new list of the same length: a few of its values
         // go into the key with its address.
         if (shown.points.empty()) continue;
         for (std::size_t i : {std::size_t{0}, shown.points.size() / 2, shown.points.size() - 1}) {
-            add(shown.points[i].freq);
-            for (const Complex& v : shown.points[i].sParams) add(v.re), add(v.im);
+            k.add(shown.points[i].freq);
+            for (const Complex& v : shown.points[i].sParams) k.add(v.re), k.add(v.im);
         }
     }
     return k;
 }
 
 std::shared_ptr<const std::vector<SmithMarkerDot>> SmithMarkerDotCache::dots(const SmithMarkerDotInput& in) {
-    std::vector<double> key = smithMarkerDotsKey(in);
-    // NaN never equals itself: the key compares bit for bit.
-    const bool same = dots_ && key.size() == key_.size() &&
-                      std::memcmp(key.data(), key_.data(), key.size() * sizeof(double)) == 0;
-    if (!same) {
+    KeyDigest key = smithMarkerDotsKey(in);
+    if (!dots_ || key != key_) {
         dots_ = std::make_shared<const std::vector<SmithMarkerDot>>(buildSmithMarkerDots(in));
-        key_ = std::move(key);
+        key_ = key;
     }
     return dots_;
 }

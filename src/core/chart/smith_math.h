@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/key_digest.h"
 #include "chart/shown_data.h"
 #include "chart/trace_math.h"
 #include "rf/complex.h"
@@ -100,9 +101,9 @@ struct SmithMarkerDotInput {
 // that the first set's dots lie on top; each on the points its traces are drawn from.
 std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in);
 
-// What the dots of `in` are built from, as a list of numbers: equal lists give equal dots. The sets
-// are known by their addresses and the shown points' addresses, lengths and a few of their values.
-std::vector<double> smithMarkerDotsKey(const SmithMarkerDotInput& in);
+// What the dots of `in` are built from: equal keys give equal dots. The sets are known by their
+// addresses and the shown points' addresses, lengths and a few of their values.
+KeyDigest smithMarkerDotsKey(const SmithMarkerDotInput& in);
 
 // The marker dots of the last input, built again only when what they are read from changes: a
 // wheel step or a pan of the Smith chart moves the dots without reading thousands of sets again.
@@ -111,7 +112,7 @@ class SmithMarkerDotCache {
     std::shared_ptr<const std::vector<SmithMarkerDot>> dots(const SmithMarkerDotInput& in);
 
   private:
-    std::vector<double> key_;
+    KeyDigest key_;
     std::shared_ptr<const std::vector<SmithMarkerDot>> dots_;
 };
 
