@@ -121,12 +121,12 @@ void ChartArea::showChartKind() {
     if (switched && smith && stack_->isVisible()) stack_->layout()->activate();
 }
 
-void ChartArea::refresh(const std::vector<LineSeries>& series, bool smithViewOnly) {
+void ChartArea::refresh(std::vector<LineSeries> series, bool smithViewOnly) {
     if (!state_) return;
     const bool smith = onSmith();
     showChartKind();
     if (smith) {
-        refreshSmith(series, smithViewOnly);
+        refreshSmith(std::move(series), smithViewOnly);
         hover_->hide();
         for (auto* o : overlays_) o->hide();
         panels_->refresh();
@@ -136,7 +136,7 @@ void ChartArea::refresh(const std::vector<LineSeries>& series, bool smithViewOnl
     place();
 }
 
-void ChartArea::refreshSmith(const std::vector<LineSeries>& series, bool smithViewOnly) {
+void ChartArea::refreshSmith(std::vector<LineSeries> series, bool smithViewOnly) {
     auto* s = state_.data();
     SmithFrameData fd;
     fd.showGraphTitle = s->showGraphTitle();
@@ -182,13 +182,14 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series, bool smithVi
         d.markerDots = markerDots_.dots(in);
     }
     shownDots_ = d.markerDots;
-    for (const auto& ls : series) {
+    d.traces.reserve(series.size());
+    for (auto& ls : series) {
         if (ls.dotPainter) continue;
         SmithTrace t;
-        t.points = ls.points;
+        t.points = std::move(ls.points);
         t.color = ls.color;
         t.width = ls.width;
-        t.dash = ls.dash;
+        t.dash = std::move(ls.dash);
         d.traces.push_back(std::move(t));
     }
     // In the Simulator tab the chart also shows how the circuit's blocks move the device's reflection.

@@ -812,7 +812,7 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
             chart_->setData(std::move(chartData));
         }
 
-        area_->refresh(smithSeries, smithViewOnly);
+        area_->refresh(std::move(smithSeries), smithViewOnly);
         graphTitle_->setVisible(!smith && s->showGraphTitle() && !s->graphTitle().isEmpty());
         graphTitle_->setText(s->graphTitle());
         graphTitle_->setFont(fontOf(s->textStyles().graphTitle));

@@ -296,18 +296,19 @@ void SmithChartView::setData(SmithChartData data) {
     const bool wasShown = painted_ || isAnimating();
     animation_->stop();
     const bool newTraces = !traces_ || !sameTraces(data.traces, *traces_);
-    target_ = std::move(data);
-    data_ = withoutTraces(target_);
-    if (newTraces) traces_ = std::make_shared<const std::vector<SmithTrace>>(target_.traces);
+    target_ = std::make_shared<const SmithChartData>(std::move(data));
+    data_ = withoutTraces(*target_);
+    // The traces are shared where they lie: thousands of sets' traces, copied, held the window.
+    if (newTraces) traces_ = Traces(target_, &target_->traces);
     frameValid_ = false;
-    if (target_.traces.empty()) {
+    if (target_->traces.empty()) {
         // Nothing left to lay: the pictures are let go rather than kept for a frame to come.
         layer_ = QImage();
         layerTraces_.reset();
         layersView_.reset();
         frame_ = QImage();
     }
-    if (wasShown && isVisible() && (fromX_ != target_.xView || fromY_ != target_.yView))
+    if (wasShown && isVisible() && (fromX_ != target_->xView || fromY_ != target_->yView))
         startFrameAnimation(animation_);
     update();
 }
@@ -317,11 +318,11 @@ bool SmithChartView::isAnimating() const {
 }
 
 void SmithChartView::stepAnimation(double t) {
-    data_.xView = {std::lerp(fromX_.start, target_.xView.start, t),
-                   std::lerp(fromX_.end, target_.xView.end, t)};
-    data_.yView = {std::lerp(fromY_.start, target_.yView.start, t),
-                   std::lerp(fromY_.end, target_.yView.end, t)};
-    if (t >= 1.0) data_ = withoutTraces(target_);
+    data_.xView = {std::lerp(fromX_.start, target_->xView.start, t),
+                   std::lerp(fromX_.end, target_->xView.end, t)};
+    data_.yView = {std::lerp(fromY_.start, target_->yView.start, t),
+                   std::lerp(fromY_.end, target_->yView.end, t)};
+    if (t >= 1.0) data_ = withoutTraces(*target_);
     frameValid_ = false;
     update();
 }

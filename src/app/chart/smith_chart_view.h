@@ -106,7 +106,7 @@ class SmithChartView : public QWidget {
     // Shows `data`; from a frame already on screen the view moves there in 150 ms.
     void setData(SmithChartData data);
     // The configuration last given.
-    const SmithChartData& data() const { return target_; }
+    const SmithChartData& data() const { return *target_; }
     // What is on screen: the last configuration, or a step towards it while it moves; its traces
     // are those of data().
     const SmithChartData& shownData() const { return data_; }
@@ -140,7 +140,7 @@ class SmithChartView : public QWidget {
 
     using Traces = std::shared_ptr<const std::vector<SmithTrace>>;
 
-    SmithChartData target_;
+    std::shared_ptr<const SmithChartData> target_ = std::make_shared<const SmithChartData>();
     SmithChartData data_;                                              // drawn
     ViewRange fromX_ = kSmithDefaultView, fromY_ = kSmithDefaultView;  // where a move starts
     QVariantAnimation* animation_ = nullptr;
