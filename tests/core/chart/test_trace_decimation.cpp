@@ -318,6 +318,49 @@ TEST(TraceDecimation, TheYExtentFromSummariesIsTheScansExtent) {
     EXPECT_FALSE(none.found);
 }
 
+TEST(TraceDecimation, DelaysReadFromTheSweepsSummaryGiveWhatTheirCopyGives) {
+    // A group delay trace reduced from the whole sweep's delays and their summary must give exactly
+    // the points the copy of the delays in view gives, its first point repeating its second's: on a
+    // cable with phase jumps and a NaN, on noise, on plateaus and on repeated frequencies, for view
+    // cuts that fall inside a column, on a point and across the gap.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const std::size_t n = 120'000;
+    std::vector<TouchstonePoint> cable = freqs(n, 1.0, 3.0), rough = freqs(n, 1.0, 3.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double turn = -0.02 * static_cast<double>(i) + (i % 997 == 0 ? 2.5 : 0.0) + 0.001 * u(rng);
+        cable[i].sParams = SParamList{Complex::fromPolar(0.9, turn)};
+        rough[i].sParams = SParamList{(i / 4000) % 3 == 1 ? Complex{0.5, 0.5} : Complex{u(rng), u(rng)}};
+        if (i % 1009 == 0) rough[i].freq = rough[i - (i > 0)].freq;
+    }
+    cable[50'001].sParams[0] = {std::numeric_limits<double>::quiet_NaN(), 0.0};
+    const double step = 2.0 / static_cast<double>(n - 1);
+    for (const auto* pts : {&cable, &rough}) {
+        const DelaySummary delays(*pts, 0);
+        for (const ViewRange view :
+             {ViewRange{1.0, 3.0}, ViewRange{1.2, 1.7}, ViewRange{1.0 + 0.3 * step, 1.5},
+              ViewRange{1.8333, 1.8334 + 900 * step}, ViewRange{1.6, 2.1}}) {
+            for (int columns : {97, 640}) {
+                std::vector<TouchstonePoint> storage;
+                const auto inView = pointsInView(*pts, view, storage, true);
+                ASSERT_TRUE(storage.empty());
+                const std::size_t offset = static_cast<std::size_t>(inView.data() - pts->data());
+                const auto expected =
+                    decimateToColumns(inView, delays.delaysOf(offset, offset + inView.size()), view, columns);
+                const auto got = decimateDelays(*pts, offset, inView.size(), delays, view, columns);
+                ASSERT_EQ(got.size(), expected.size()) << view.start << " " << columns;
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    ASSERT_EQ(got[i].x, expected[i].x) << i;
+                    if (std::isnan(expected[i].y))
+                        ASSERT_TRUE(std::isnan(got[i].y)) << i;
+                    else
+                        ASSERT_EQ(got[i].y, expected[i].y) << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(TraceDecimation, TheGroupDelayExtentFromSummariesIsTheScansExtent) {
     // Delays read from the sweep's delays computed once must give the scan's extent of the points in
     // view with the line's values at the view's ends: on a cable whose delays hold a few phase jumps
