@@ -772,6 +772,15 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
                 waiting = true;
             }
         }
+        // Group delay traces read the long sweeps' delays, which a worker may be summarising: the
+        // chart keeps its picture until they are back, or shows its frame without traces.
+        if (!waiting && seriesType == ChartType::groupDelay && s->summarisingDelays()) {
+            waiting = true;
+            if (!chartWasShown) {
+                chart_->setData(buildCartesianChart(*s, {}));
+                seriesTraceCount_ = 0;
+            }
+        }
         // Fresh traces go to the chart as they are; unchanged ones are taken back from the chart,
         // whose series start with them, and given to it again below. A long sweep's traces hold
         // megabytes, and a copy of fresh memory costs as much as reducing them.

@@ -43,9 +43,11 @@ class RFGraphScreen : public QWidget {
 
     // Applies the state now instead of on the next turn of the event loop.
     void rebuildNow();
-    // Whether a worker is building the traces of newly opened sets, which the chart shows once
-    // they come back.
-    bool buildingTraces() const { return workerKey_.has_value() || handingOver_; }
+    // Whether a worker is building the traces of newly opened sets, or what they are drawn from,
+    // which the chart shows once they come back.
+    bool buildingTraces() const {
+        return workerKey_.has_value() || handingOver_ || (state_ && state_->summarisingDelays());
+    }
 
     // The regions of the layout, by name, for the owner and for tests.
     QWidget* region(const QString& name) const;

@@ -11,6 +11,7 @@
 #include "chart/frequency_text.h"
 #include "chart/line_chart_view.h"
 #include "chart/smith_chart_frame.h"
+#include "common/background_work.h"
 #include "common/message_bar.h"
 #include "sim/circuit_values.h"
 
@@ -355,7 +356,8 @@ void RFGraphScreenState::_applyYScale() {
     std::vector<TouchstonePoint> storage;
     // Read once: it looks at every set, and thousands of sets made the scale a quadratic cost.
     const int ports = loadedFilePortCount();
-    if (chartType_ == ChartType::groupDelay) _summariseDelays(ports);
+    // The scale is applied once a worker has summarised the long sweeps' delays.
+    if (chartType_ == ChartType::groupDelay && !_delaysSummarised(ports)) return;
     for (const auto& f : files_) {
         if (!f->isVisible || f->s2pData.empty()) continue;
         const auto& shown = dataShownFor(*f);
@@ -381,24 +383,50 @@ void RFGraphScreenState::_applyYScale() {
     if (minPeak_) findPeakMarkers(false);
 }
 
-void RFGraphScreenState::_summariseDelays(int ports) {
-    // The delays of a long sweep are computed once, each parameter on a thread of its own: a million
-    // points take tens of milliseconds a parameter, and the scale and the traces then read them.
+bool RFGraphScreenState::_delaysSummarised(int ports) {
+    // A long sweep's delays take tens of milliseconds a parameter, most of it filling the memory
+    // they need: they are summarised once, on a worker, each parameter on a thread of its own, and
+    // the scale and the traces then read them. Meanwhile the chart keeps the picture it shows.
     constexpr std::size_t kLongSweep = 100'000;
-    std::vector<std::pair<std::span<const TouchstonePoint>, std::size_t>> wanted;
+    struct Wanted {
+        RFFilePtr set;                               // holds the set's own points
+        ChartDeembedState::SharedPoints deembedded;  // or the de-embedded points shown
+        std::span<const TouchstonePoint> points;
+        std::size_t param = 0;
+    };
+    std::vector<Wanted> wanted;
     for (const auto& f : files_) {
         if (!f->isVisible || f->isSpreadsheet) continue;
         const auto& shown = dataShownFor(*f);
         if (shown.size() < kLongSweep) continue;
         const std::vector<bool> visible = visibleValuesOf(shown.front().sParams.size(), paramVisible_, ports);
         for (std::size_t p = 0; p < visible.size(); ++p)
-            if (visible[p]) wanted.emplace_back(shown, p);
+            if (visible[p] && !traceSummaries_.delaysKnown(shown, p))
+                wanted.push_back({f, deembedState_->sharedShownPointsFor(*f), shown, p});
     }
-    if (wanted.size() < 2) return;
-    runInParallel(static_cast<int>(wanted.size()), [&](int i) {
-        const auto& [points, param] = wanted[static_cast<std::size_t>(i)];
-        traceSummaries_.delays(points, param);
-    });
+    if (wanted.empty()) return true;
+    // One summary at a time: what the state asks for once it is back is summarised then.
+    if (summarisingDelays_) return false;
+    summarisingDelays_ = true;
+    runInBackground(
+        this, chartWorkerPool(),
+        [wanted = std::move(wanted)] {
+            TraceSummaryCache built;
+            runInParallel(
+                static_cast<int>(wanted.size()),
+                [&](int i) {
+                    const Wanted& w = wanted[static_cast<std::size_t>(i)];
+                    built.delays(w.points, w.param);
+                },
+                chartWorkerPool());
+            return built;
+        },
+        [this](TraceSummaryCache built) {
+            summarisingDelays_ = false;
+            traceSummaries_.adopt(std::move(built));
+            if (chartType_ == ChartType::groupDelay && !files_.empty()) _autoScaleYAxis();
+        });
+    return false;
 }
 
 void RFGraphScreenState::_autoScaleYAxis() {

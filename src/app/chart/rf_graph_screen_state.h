@@ -273,7 +273,11 @@ class RFGraphScreenState : public TabState {
     void findPeakMarkers(bool findMax);
     // The peak menu: searches the peak when none is shown, hides it otherwise.
     void togglePeak(bool findMax);
-    void _summariseDelays(int ports);
+    // Whether the delays of every long sweep shown are summarised; when not, a worker summarises them
+    // and the scale is applied, and the state changed, once they are back.
+    bool _delaysSummarised(int ports);
+    // A worker summarises the delays the group delay chart needs: its traces wait for them.
+    bool summarisingDelays() const { return summarisingDelays_; }
     void _autoScaleYAxis();
     // Recomputes the Y view for the loaded data and publishes the frequency view.
     void autoScaleYAxis() { _autoScaleYAxis(); }
@@ -467,6 +471,7 @@ class RFGraphScreenState : public TabState {
     // The order and column extremes of the drawn lists, kept from one trace build to the next, so
     // that a zoom or pan of a long sweep reads its pixel columns, not its points.
     TraceSummaryCache traceSummaries_;
+    bool summarisingDelays_ = false;
 
     // Data sets.
     void _ensureSeriesVisibility(std::size_t n);

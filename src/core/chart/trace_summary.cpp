@@ -240,6 +240,13 @@ const DelaySummary* TraceSummaryCache::delays(std::span<const TouchstonePoint> p
     return slot.get();
 }
 
+bool TraceSummaryCache::delaysKnown(std::span<const TouchstonePoint> points, std::size_t param) {
+    const std::lock_guard lock(mutex_);
+    Entry& e = entryFor(points);
+    const auto it = e.delays.find(param);
+    return !e.sweep || (it != e.delays.end() && it->second);
+}
+
 void TraceSummaryCache::forgetUnused() {
     const std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end();) {

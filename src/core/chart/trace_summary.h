@@ -133,6 +133,9 @@ class TraceSummaryCache {
     // The group delays of parameter `param` over the whole of `points`, or null where the list is not
     // a sorted sweep.
     const DelaySummary* delays(std::span<const TouchstonePoint> points, std::size_t param);
+    // Whether delays() answers without computing anything: the delays are held, or the list is not
+    // a sorted sweep.
+    bool delaysKnown(std::span<const TouchstonePoint> points, std::size_t param);
     // Forgets the lists not asked for since the last call.
     void forgetUnused();
     // Takes over what `built` knows of its lists (their order and summaries), as if it had been asked
