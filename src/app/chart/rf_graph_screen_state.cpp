@@ -350,30 +350,72 @@ void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
     });
 }
 
+KeyDigest RFGraphScreenState::_yScaleKey(int ports) const {
+    KeyDigest k;
+    k.add(static_cast<double>(chartType_));
+    k.add(freqView_.start);
+    k.add(freqView_.end);
+    k.add(ports);
+    for (bool v : paramVisible_) k.add(v);
+    k.add(-1);
+    for (const auto& f : files_) {
+        k.add(static_cast<const void*>(f.get()));
+        k.add(f->isVisible);
+        k.add(f->isSpreadsheet);
+        k.add(static_cast<const void*>(f->s2pData.data()));
+        const auto& shown = dataShownFor(*f);
+        k.add(static_cast<const void*>(shown.data()));
+        k.add(shown.size());
+        // A list may be refilled in place: a few of its values go into the key with its address.
+        if (shown.empty()) continue;
+        for (std::size_t i : {std::size_t{0}, shown.size() / 2, shown.size() - 1}) {
+            k.add(shown[i].freq);
+            for (const Complex& v : shown[i].sParams) k.add(v.re), k.add(v.im);
+        }
+    }
+    return k;
+}
+
 void RFGraphScreenState::_applyYScale() {
     if (files_.empty() || chartType_ == ChartType::smithChart || chartType_ == ChartType::text) return;
-    ValueExtent extent;
-    std::vector<TouchstonePoint> storage;
     // Read once: it looks at every set, and thousands of sets made the scale a quadratic cost.
     const int ports = loadedFilePortCount();
     // The scale is applied once a worker has summarised the long sweeps' delays.
     if (chartType_ == ChartType::groupDelay && !_delaysSummarised(ports)) return;
-    for (const auto& f : files_) {
-        if (!f->isVisible || f->s2pData.empty()) continue;
-        const auto& shown = dataShownFor(*f);
-        if (shown.empty()) continue;
-        auto inView = traceSummaries_.pointsInView(shown, freqView_, storage);
-        // The line crossing the view's ends is drawn too, also where no point lies in view.
-        const ViewCut cut{shown, freqView_};
-        const std::size_t values = shown.front().sParams.size();
-        _ensureSeriesVisibility(values);
-        const std::vector<bool> visible = visibleValuesOf(values, paramVisible_, ports);
-        // The sets already loaded are not read point by point again each time one is added.
-        if (f->isSpreadsheet)
-            accumulateYExtent(extent, chartType_, inView, visible);
-        else if (!accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView, visible,
-                                                 &cut))
-            accumulateYExtent(extent, chartType_, inView, visible, &cut);
+    // The same sets in the same view give the same scale: a configuration's load and the chart type
+    // it sets each asked again for the scale of thousands of sets just read.
+    ValueExtent extent;
+    if (yScaleKey_ && *yScaleKey_ == _yScaleKey(ports)) {
+        extent = yScaleExtent_;
+    } else {
+        std::vector<TouchstonePoint> storage;
+        for (const auto& f : files_) {
+            if (!f->isVisible || f->s2pData.empty()) continue;
+            const auto& shown = dataShownFor(*f);
+            if (shown.empty()) continue;
+            // A short set is read point by point: its summaries would cost more than its points.
+            constexpr std::size_t kReadWhole = 256;
+            const bool whole = shown.size() < kReadWhole;
+            auto inView =
+                whole ? pointsInView(
+                            shown, freqView_, storage,
+                            std::is_sorted(shown.begin(), shown.end(),
+                                           [](const auto& a, const auto& b) { return a.freq < b.freq; }))
+                      : traceSummaries_.pointsInView(shown, freqView_, storage);
+            // The line crossing the view's ends is drawn too, also where no point lies in view.
+            const ViewCut cut{shown, freqView_};
+            const std::size_t values = shown.front().sParams.size();
+            _ensureSeriesVisibility(values);
+            const std::vector<bool> visible = visibleValuesOf(values, paramVisible_, ports);
+            // The sets already loaded are not read point by point again each time one is added.
+            if (f->isSpreadsheet)
+                accumulateYExtent(extent, chartType_, inView, visible);
+            else if (whole || !accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown,
+                                                              inView, visible, &cut))
+                accumulateYExtent(extent, chartType_, inView, visible, &cut);
+        }
+        yScaleKey_ = _yScaleKey(ports);
+        yScaleExtent_ = extent;
     }
     const ViewRange r = autoYRange(extent, chartType_);
     autoYMin_ = r.start;

@@ -18,6 +18,7 @@
 
 #include "chart/chart_deembed_state.h"
 #include "chart/chart_pointer_math.h"
+#include "chart/key_digest.h"
 #include "chart/marker_model.h"
 #include "chart/shown_data.h"
 #include "chart/smith_matching_trace.h"
@@ -472,6 +473,10 @@ class RFGraphScreenState : public TabState {
     // that a zoom or pan of a long sweep reads its pixel columns, not its points.
     TraceSummaryCache traceSummaries_;
     bool summarisingDelays_ = false;
+    // What the automatic Y scale was last read from, and what it read.
+    KeyDigest _yScaleKey(int ports) const;
+    std::optional<KeyDigest> yScaleKey_;
+    ValueExtent yScaleExtent_;
 
     // Data sets.
     void _ensureSeriesVisibility(std::size_t n);
