@@ -993,7 +993,7 @@ void BM_ManySetsSteps(benchmark::State& state) {
               plot.center() + QPointF(plot.width() / 4, 0));
         step(
             "smith_ms", [&] { chart._chooseChartType(ChartType::smithChart); },
-            [&] { return !smith->data().traces.empty(); });
+            [&] { return !smith->traces().empty(); });
         // Along S11 of the sets, where the read-out shows.
         const SmithViewport vp = smith->viewport();
         const ChartPoint a = vp.toPixel(Complex::fromPolar(0.31, -40 * std::numbers::pi / 180));
@@ -1838,7 +1838,7 @@ void smithMarkersCase(benchmark::State& state) {
     for (auto _ : state) {
         step(
             "smith_ms", [&] { chart._chooseChartType(ChartType::smithChart); },
-            [&] { return !smith->data().traces.empty(); });
+            [&] { return !smith->traces().empty(); });
         state.PauseTiming();
         if (!smith->isVisible() || !smith->data().markerDots || smith->data().markerDots->size() < 10000 * 6)
             state.SkipWithError("the Smith chart does not show every marker");

@@ -121,7 +121,7 @@ void ChartArea::showChartKind() {
     if (switched && smith && stack_->isVisible()) stack_->layout()->activate();
 }
 
-void ChartArea::refresh(std::vector<LineSeries> series, bool smithViewOnly) {
+void ChartArea::refresh(std::optional<std::vector<LineSeries>> series, bool smithViewOnly) {
     if (!state_) return;
     const bool smith = onSmith();
     showChartKind();
@@ -136,7 +136,7 @@ void ChartArea::refresh(std::vector<LineSeries> series, bool smithViewOnly) {
     place();
 }
 
-void ChartArea::refreshSmith(std::vector<LineSeries> series, bool smithViewOnly) {
+void ChartArea::refreshSmith(std::optional<std::vector<LineSeries>> series, bool smithViewOnly) {
     auto* s = state_.data();
     SmithFrameData fd;
     fd.showGraphTitle = s->showGraphTitle();
@@ -182,15 +182,18 @@ void ChartArea::refreshSmith(std::vector<LineSeries> series, bool smithViewOnly)
         d.markerDots = markerDots_.dots(in);
     }
     shownDots_ = d.markerDots;
-    d.traces.reserve(series.size());
-    for (auto& ls : series) {
-        if (ls.dotPainter) continue;
-        SmithTrace t;
-        t.points = std::move(ls.points);
-        t.color = ls.color;
-        t.width = ls.width;
-        t.dash = std::move(ls.dash);
-        d.traces.push_back(std::move(t));
+    d.keepTraces = !series;
+    if (series) {
+        d.traces.reserve(series->size());
+        for (auto& ls : *series) {
+            if (ls.dotPainter) continue;
+            SmithTrace t;
+            t.points = std::move(ls.points);
+            t.color = ls.color;
+            t.width = ls.width;
+            t.dash = std::move(ls.dash);
+            d.traces.push_back(std::move(t));
+        }
     }
     // In the Simulator tab the chart also shows how the circuit's blocks move the device's reflection.
     setSmithMatchingTrace(d, s->_buildSmithMatchingTrace());

@@ -39,9 +39,9 @@ class ChartArea : public QObject {
     // Shows the rectangular chart or the Smith frame, as the state's chart type asks.
     void showChartKind();
     // Shows what the state holds; `series` are the traces built for this rebuild, which the Smith
-    // chart takes. `smithViewOnly`: every change since the last refresh was a step of the Smith view
-    // alone.
-    void refresh(std::vector<LineSeries> series, bool smithViewOnly = false);
+    // chart takes, or none when the traces it shows stay. `smithViewOnly`: every change since the
+    // last refresh was a step of the Smith view alone.
+    void refresh(std::optional<std::vector<LineSeries>> series, bool smithViewOnly = false);
     // Lays the overlays over the stack after its size changed.
     void place();
 
@@ -79,7 +79,7 @@ class ChartArea : public QObject {
 
   private:
     void connectSmith();
-    void refreshSmith(std::vector<LineSeries> series, bool smithViewOnly);
+    void refreshSmith(std::optional<std::vector<LineSeries>> series, bool smithViewOnly);
     void refreshOverlays();
     void onSmithHover(QPointF pos, double w, double h);
     // Handler width and height of the current chart.

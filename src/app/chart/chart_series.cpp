@@ -254,7 +254,7 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_smithSeriesJob() {
         const auto& shown = dataShownFor(*f);
         if (f->isVisible && f->isSpreadsheet) return {};
         std::vector<TouchstonePoint> storage;
-        const auto inView = traceSummaries_.pointsInView(shown, freqView_, storage);
+        const auto inView = _pointsInView(shown, storage);
         if (!storage.empty()) return {};
         if (f->isVisible && !inView.empty()) {
             _ensureSeriesVisibility(inView.front().sParams.size());

@@ -785,9 +785,11 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
         // whose series start with them, and given to it again below. A long sweep's traces hold
         // megabytes, and a copy of fresh memory costs as much as reducing them.
         std::vector<LineSeries> traces;
+        bool fresh = false;
         if (waiting) {
             seriesKey_.reset();
         } else if (!sameTraces && key != seriesKey_) {
+            fresh = true;
             std::optional<std::vector<LineSeries>> built;
             if (smith) {
                 // Large Smith traces are built on a worker: the frame shows first, the traces follow.
@@ -807,18 +809,21 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
             tracedFiles_.clear();
             for (const auto& f : s->files())
                 if (f->isVisible) tracedFiles_.push_back(f.get());
-        } else {
+        } else if (!smith) {
             traces = chart_->takeSeries(seriesTraceCount_);
         }
         readyKey_.reset();
         readyTraces_.clear();
-        // The Smith chart reads the traces (with any crossing dots) only when it is the one shown.
-        std::vector<LineSeries> smithSeries;
-        if (!waiting) {
+        // The Smith chart takes its traces and holds them while they stay; the rectangular chart, out
+        // of sight meanwhile, is given none.
+        std::optional<std::vector<LineSeries>> smithSeries;
+        if (smith) {
+            seriesTraceCount_ = 0;
+            chart_->setData(buildCartesianChart(*s, {}));
+            if (fresh) smithSeries = std::move(traces);
+        } else if (!waiting) {
             seriesTraceCount_ = traces.size();
-            LineChartData chartData = buildCartesianChart(*s, std::move(traces));
-            if (smith) smithSeries = chartData.series;
-            chart_->setData(std::move(chartData));
+            chart_->setData(buildCartesianChart(*s, std::move(traces)));
         }
 
         area_->refresh(std::move(smithSeries), smithViewOnly);
@@ -900,7 +905,7 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
 
 void RFGraphScreen::releaseCharts() {
     auto* smith = area_ ? area_->smithFrame() : nullptr;
-    const bool held = !chart_->data().series.empty() || (smith && !smith->chartView()->data().traces.empty());
+    const bool held = !chart_->data().series.empty() || (smith && !smith->chartView()->traces().empty());
     if (!held) return;
     // With no set left the charts are out of sight: what they drew (thousands of traces, and
     // their pictures) is let go, and the pages the sets and traces took are handed back to the

@@ -376,6 +376,14 @@ KeyDigest RFGraphScreenState::_yScaleKey(int ports) const {
     return k;
 }
 
+std::span<const TouchstonePoint> RFGraphScreenState::_pointsInView(std::span<const TouchstonePoint> points,
+                                                                   std::vector<TouchstonePoint>& storage) {
+    if (points.size() >= kReadWhole) return traceSummaries_.pointsInView(points, freqView_, storage);
+    const bool sorted = std::is_sorted(points.begin(), points.end(),
+                                       [](const auto& a, const auto& b) { return a.freq < b.freq; });
+    return pointsInView(points, freqView_, storage, sorted);
+}
+
 void RFGraphScreenState::_applyYScale() {
     if (files_.empty() || chartType_ == ChartType::smithChart || chartType_ == ChartType::text) return;
     // Read once: it looks at every set, and thousands of sets made the scale a quadratic cost.
@@ -394,14 +402,8 @@ void RFGraphScreenState::_applyYScale() {
             const auto& shown = dataShownFor(*f);
             if (shown.empty()) continue;
             // A short set is read point by point: its summaries would cost more than its points.
-            constexpr std::size_t kReadWhole = 256;
             const bool whole = shown.size() < kReadWhole;
-            auto inView =
-                whole ? pointsInView(
-                            shown, freqView_, storage,
-                            std::is_sorted(shown.begin(), shown.end(),
-                                           [](const auto& a, const auto& b) { return a.freq < b.freq; }))
-                      : traceSummaries_.pointsInView(shown, freqView_, storage);
+            auto inView = _pointsInView(shown, storage);
             // The line crossing the view's ends is drawn too, also where no point lies in view.
             const ViewCut cut{shown, freqView_};
             const std::size_t values = shown.front().sParams.size();

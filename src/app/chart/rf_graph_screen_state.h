@@ -473,6 +473,11 @@ class RFGraphScreenState : public TabState {
     // that a zoom or pan of a long sweep reads its pixel columns, not its points.
     TraceSummaryCache traceSummaries_;
     bool summarisingDelays_ = false;
+    // The points of a list in the frequency view, as pointsInView gives them; a short list's order is
+    // read from its points, a long one's from the summaries' cache.
+    static constexpr std::size_t kReadWhole = 256;
+    std::span<const TouchstonePoint> _pointsInView(std::span<const TouchstonePoint> points,
+                                                   std::vector<TouchstonePoint>& storage);
     // What the automatic Y scale was last read from, and what it read.
     KeyDigest _yScaleKey(int ports) const;
     std::optional<KeyDigest> yScaleKey_;

@@ -190,22 +190,22 @@ class TestRFGraphScreen : public QObject {
         auto* view = s.view.findChild<SmithChartView*>();
         QVERIFY(view);
         // So long a trace is reduced on a worker: the frame shows first, the trace follows.
-        QVERIFY(view->data().traces.empty());
-        QTRY_VERIFY(!view->data().traces.empty());
-        const std::size_t first = view->data().traces.front().points.size();
+        QVERIFY(view->traces().empty());
+        QTRY_VERIFY(!view->traces().empty());
+        const std::size_t first = view->traces().front().points.size();
         s.apply();  // nothing changed: the traces stay as they were built
-        QCOMPARE(view->data().traces.front().points.size(), first);
+        QCOMPARE(view->traces().front().points.size(), first);
         QVERIFY(s.state.smithPlotSize() > 0);
         // The worker's trace is the one reduced here.
         const auto here = s.state._buildChartSeries(ChartType::smithChart);
-        QCOMPARE(here.size(), view->data().traces.size());
+        QCOMPARE(here.size(), view->traces().size());
         const auto& a = here.front().points;
-        const auto& b = view->data().traces.front().points;
+        const auto& b = view->traces().front().points;
         QCOMPARE(a.size(), b.size());
         QVERIFY(std::equal(a.begin(), a.end(), b.begin(), [](const ChartPoint& p, const ChartPoint& q) {
             return p.x == q.x && p.y == q.y;
         }));
-        QCOMPARE(view->data().traces.front().color, here.front().color);
+        QCOMPARE(view->traces().front().color, here.front().color);
     }
 
     void imageCaptureHidesButtonsAndPanel() {
@@ -281,15 +281,15 @@ class TestRFGraphScreen : public QObject {
             auto* view = s.view.findChild<SmithChartView*>();
             QVERIFY(view);
             const auto dots = [&] { return view->data().markerDots ? view->data().markerDots->size() : 0; };
-            QTRY_VERIFY(!view->data().traces.empty() && dots() > 0);
-            const std::size_t tracesBefore = view->data().traces.size();
+            QTRY_VERIFY(!view->traces().empty() && dots() > 0);
+            const std::size_t tracesBefore = view->traces().size();
             const std::size_t dotsBefore = dots();
             const double w = view->width(), h = view->height();
             // A step alone moves the view and keeps what is drawn.
             s.state.wheelZoom(true, w * 0.4, h * 0.6, 0.9, w, h);
             QVERIFY(s.state.smithXView().span() != kSmithDefaultView.span());
             QTRY_COMPARE(view->data().xView.span(), s.state.smithXView().span());
-            QCOMPARE(view->data().traces.size(), tracesBefore);
+            QCOMPARE(view->traces().size(), tracesBefore);
             QCOMPARE(dots(), dotsBefore);
 
             const auto change = [&] {
@@ -304,7 +304,7 @@ class TestRFGraphScreen : public QObject {
             if (!c.changeFirst) change();
             QVERIFY2(s.state.smithXView().span() != spanBefore, c.name);
             QTRY_COMPARE(view->data().xView.span(), s.state.smithXView().span());
-            QCOMPARE(view->data().traces.size(), c.hideSet ? tracesBefore / 2 : tracesBefore);
+            QCOMPARE(view->traces().size(), c.hideSet ? tracesBefore / 2 : tracesBefore);
             QCOMPARE(dots(), c.hideSet ? dotsBefore / 2 : dotsBefore * 2);
         }
     }
