@@ -406,6 +406,7 @@ QWidget* RFGraphScreen::buildChartArea() {
     col->addWidget(chartStack_, 1);
     chartStack_->installEventFilter(this);
     area_ = new ChartArea(state_, chartStack_, chart_);
+    area_->onMarkerDotsReady([this] { scheduleRebuild(); });
 
     auto font = [this](ChartFontStyle ChartTextStyles::*member, const QString& title) {
         return [this, member, title] { chooseChartFont(state_.data(), title, member); };
@@ -606,6 +607,11 @@ void RFGraphScreen::scheduleRebuild() {
         if (smith && smith->isVisible() && smith->isAnimating()) moving = smith;
         if (moving) moving->repaint();
     });
+}
+
+bool RFGraphScreen::buildingTraces() const {
+    return workerKey_.has_value() || handingOver_ || (state_ && state_->summarisingDelays()) ||
+           (area_ && area_->buildingMarkerDots());
 }
 
 void RFGraphScreen::rebuildNow() {

@@ -43,11 +43,9 @@ class RFGraphScreen : public QWidget {
 
     // Applies the state now instead of on the next turn of the event loop.
     void rebuildNow();
-    // Whether a worker is building the traces of newly opened sets, or what they are drawn from,
-    // which the chart shows once they come back.
-    bool buildingTraces() const {
-        return workerKey_.has_value() || handingOver_ || (state_ && state_->summarisingDelays());
-    }
+    // Whether a worker is building the traces of newly opened sets, what they are drawn from, or
+    // the Smith chart's marker dots, which the chart shows once they come back.
+    bool buildingTraces() const;
 
     // The regions of the layout, by name, for the owner and for tests.
     QWidget* region(const QString& name) const;

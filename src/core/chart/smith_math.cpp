@@ -141,20 +141,16 @@ std::uint32_t smithMarkerTextColor(std::size_t setIndex) {
     return setIndex < std::size(kColors) ? kColors[setIndex] : 0xFF000000;
 }
 
-std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) {
-    std::vector<SmithMarkerDot> out;
+SmithMarkerDotSets gatherSmithMarkerDots(const SmithMarkerDotInput& in) {
+    SmithMarkerDotSets out;
     if (in.markers.empty() || in.files.empty()) return out;
-    const auto labelOf = [&](const std::string& label, const Complex& g, double z0) {
-        return in.showValues ? label + " (" + getFormattedSmithValue(g, in.format, z0) + ")" : label;
-    };
+    out.markers.assign(in.markers.begin(), in.markers.end());
+    out.markerLabels.assign(in.markerLabels.begin(), in.markerLabels.end());
+    out.start = in.start;
+    out.showValues = in.showValues;
+    out.format = in.format;
     // What each shown set draws and which of its values are on, read once for all the markers:
     // thousands of sets under a few markers read them once per marker otherwise.
-    struct Shown {
-        std::size_t index;
-        ShownData data;
-        std::vector<bool> values;
-    };
-    std::vector<Shown> shownSets;
     for (std::size_t j = in.files.size(); j-- > 0;) {
         const RFFile* set = in.files[j].get();
         if (!set || !set->isVisible) continue;
@@ -167,18 +163,26 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
                 ? visibleValuesOf(n, *in.paramVisible, in.chipPorts)
                 : std::vector<bool>(in.paramVisible->begin(),
                                     in.paramVisible->begin() + std::min(n, in.paramVisible->size()));
-        shownSets.push_back({j, shown, std::move(values)});
+        out.dots +=
+            static_cast<std::size_t>(std::count(values.begin(), values.end(), true)) * out.markers.size();
+        out.sets.push_back({j, shown, std::move(values)});
     }
+    return out;
+}
+
+std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotSets& in) {
+    std::vector<SmithMarkerDot> out;
+    if (in.sets.empty()) return out;
+    const auto labelOf = [&](const std::string& label, const Complex& g, double z0) {
+        return in.showValues ? label + " (" + getFormattedSmithValue(g, in.format, z0) + ")" : label;
+    };
     // Thousands of sets give hundreds of thousands of dots: grown a push at a time, they were
     // copied again at every doubling.
-    std::size_t dots = 0;
-    for (const Shown& set : shownSets)
-        dots += static_cast<std::size_t>(std::count(set.values.begin(), set.values.end(), true));
-    out.reserve(dots * in.markers.size() + 2);
+    out.reserve(in.dots + 2);
     for (std::size_t i = 0; i < in.markers.size(); ++i) {
         const double f = in.markers[i];
         const std::string label = i < in.markerLabels.size() ? in.markerLabels[i] : std::string();
-        for (const Shown& set : shownSets) {
+        for (const SmithMarkerDotSets::Shown& set : in.sets) {
             const auto& points = set.data.points;
             if (!(f >= points.front().freq && f <= points.back().freq)) continue;
             const std::uint32_t textColor = smithMarkerTextColor(set.index);
@@ -201,6 +205,10 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
         }
     }
     return out;
+}
+
+std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) {
+    return buildSmithMarkerDots(gatherSmithMarkerDots(in));
 }
 
 KeyDigest smithMarkerDotsKey(const SmithMarkerDotInput& in) {
@@ -243,12 +251,20 @@ KeyDigest smithMarkerDotsKey(const SmithMarkerDotInput& in) {
 }
 
 std::shared_ptr<const std::vector<SmithMarkerDot>> SmithMarkerDotCache::dots(const SmithMarkerDotInput& in) {
-    KeyDigest key = smithMarkerDotsKey(in);
-    if (!dots_ || key != key_) {
-        dots_ = std::make_shared<const std::vector<SmithMarkerDot>>(buildSmithMarkerDots(in));
-        key_ = key;
-    }
+    const KeyDigest key = smithMarkerDotsKey(in);
+    if (auto dots = held(key)) return dots;
+    hold(key, std::make_shared<const std::vector<SmithMarkerDot>>(buildSmithMarkerDots(in)));
     return dots_;
+}
+
+std::shared_ptr<const std::vector<SmithMarkerDot>> SmithMarkerDotCache::held(const KeyDigest& key) const {
+    return dots_ && key == key_ ? dots_ : nullptr;
+}
+
+void SmithMarkerDotCache::hold(const KeyDigest& key,
+                               std::shared_ptr<const std::vector<SmithMarkerDot>> dots) {
+    key_ = key;
+    dots_ = std::move(dots);
 }
 
 std::string smithFreqRangeText(ViewRange v, double stepGhz) {

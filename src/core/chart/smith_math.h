@@ -97,8 +97,28 @@ struct SmithMarkerDotInput {
     ShownDataOf shownOf = {};  // what the chart shows of a set; empty: its own points
 };
 
+// What the marker dots are read from: each shown set's place in the list, what it shows and which
+// of its values are on, with the markers and how their labels are written. It refers to the points
+// the sets show, which must outlive it unchanged.
+struct SmithMarkerDotSets {
+    struct Shown {
+        std::size_t index = 0;
+        ShownData data;
+        std::vector<bool> values;
+    };
+    std::vector<Shown> sets;  // from the last set to the first
+    std::vector<double> markers;
+    std::vector<std::string> markerLabels;
+    SmithStartPair start;
+    bool showValues = false;
+    SmithDataFormat format = SmithDataFormat::resistReact50;
+    std::size_t dots = 0;  // the dots of the sets' values on at every marker, the start dots aside
+};
+SmithMarkerDotSets gatherSmithMarkerDots(const SmithMarkerDotInput& in);
+
 // The marker dots in drawing order: marker by marker, the data sets from the last to the first so
 // that the first set's dots lie on top; each on the points its traces are drawn from.
+std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotSets& sets);
 std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in);
 
 // What the dots of `in` are built from: equal keys give equal dots. The sets are known by their
@@ -110,6 +130,9 @@ KeyDigest smithMarkerDotsKey(const SmithMarkerDotInput& in);
 class SmithMarkerDotCache {
   public:
     std::shared_ptr<const std::vector<SmithMarkerDot>> dots(const SmithMarkerDotInput& in);
+    // The dots held for `key`, or none; and the dots built elsewhere for `key`, held in their place.
+    std::shared_ptr<const std::vector<SmithMarkerDot>> held(const KeyDigest& key) const;
+    void hold(const KeyDigest& key, std::shared_ptr<const std::vector<SmithMarkerDot>> dots);
 
   private:
     KeyDigest key_;
