@@ -99,6 +99,26 @@ void showScreen(RFGraphScreen& screen, HeldClock& clock) {
     clock.heldMs = 0;
 }
 
+// The program's own theme over the application while it lives, whose style sheet every widget made
+// goes through; the plain look again after.
+class ProgramTheme {
+  public:
+    ProgramTheme()
+        : app_(qobject_cast<QApplication*>(QCoreApplication::instance())), palette_(app_->palette()) {
+        applyTheme(*app_);
+    }
+    ~ProgramTheme() {
+        app_->setStyleSheet(QString());
+        app_->setPalette(palette_);
+    }
+    ProgramTheme(const ProgramTheme&) = delete;
+    ProgramTheme& operator=(const ProgramTheme&) = delete;
+
+  private:
+    QApplication* app_;
+    QPalette palette_;
+};
+
 // The chart screen with its message bar, attached and shown up to its first full frame.
 struct ScreenWithBar {
     RFGraphScreen screen;
@@ -1559,14 +1579,7 @@ void BM_ManySetsOpenMarkers(benchmark::State& state) {
             return;
         }
     }
-    // Under the program's own theme, whose style sheet every widget the rebuild makes goes through.
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    const QPalette palette = app->palette();
-    applyTheme(*app);
-    const auto plain = qScopeGuard([&] {
-        app->setStyleSheet(QString());
-        app->setPalette(palette);
-    });
+    const ProgramTheme theme;
     RFGraphScreenState chart;
     chart.addFiles(manyUnfiledSets(10000));
     HeldClock clock;
@@ -1697,15 +1710,9 @@ void typedFolderDialogCase(benchmark::State& state) {
     QTemporaryDir dir;
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    // Under the program's own theme, whose style sheet every row the dialog lays out goes through.
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    const QPalette palette = app->palette();
-    applyTheme(*app);
-    const auto plain = qScopeGuard([&] {
-        app->setStyleSheet(QString());
-        app->setPalette(palette);
-        QDir::setCurrent(before);
-    });
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    // Every row the dialog lays out goes through the program's style sheet.
+    const ProgramTheme theme;
     RFGraphScreenState chart;
     HeldClock settle;
     ScreenWithBar shown(chart, settle);

@@ -31,6 +31,18 @@ std::vector<double> noise(std::size_t n, unsigned seed) {
     return y;
 }
 
+// The same points, a NaN matching a NaN.
+void expectSamePoints(const std::vector<ChartPoint>& got, const std::vector<ChartPoint>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].x, expected[i].x) << i;
+        if (std::isnan(expected[i].y))
+            ASSERT_TRUE(std::isnan(got[i].y)) << i;
+        else
+            ASSERT_EQ(got[i].y, expected[i].y) << i;
+    }
+}
+
 }  // namespace
 
 TEST(TraceDecimation, EveryColumnKeepsItsExtremesAndTheEndsStay) {
@@ -221,14 +233,8 @@ TEST(TraceDecimation, TheSummaryGivesWhatReadingEveryPointGives) {
                 const auto expected = decimateTrace(inView, c.param, c.type, c.spreadsheet, view, columns);
                 const auto got =
                     decimateTrace(pts, offset, inView.size(), summary, c.type, c.spreadsheet, view, columns);
-                ASSERT_EQ(got.size(), expected.size()) << static_cast<int>(c.type) << " " << view.start;
-                for (std::size_t i = 0; i < got.size(); ++i) {
-                    ASSERT_EQ(got[i].x, expected[i].x) << i;
-                    if (std::isnan(expected[i].y))
-                        ASSERT_TRUE(std::isnan(got[i].y)) << i;
-                    else
-                        ASSERT_EQ(got[i].y, expected[i].y) << i;
-                }
+                SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " " + std::to_string(view.start));
+                expectSamePoints(got, expected);
             }
         }
     }
@@ -348,14 +354,8 @@ TEST(TraceDecimation, DelaysReadFromTheSweepsSummaryGiveWhatTheirCopyGives) {
                 const auto expected =
                     decimateToColumns(inView, delays.delaysOf(offset, offset + inView.size()), view, columns);
                 const auto got = decimateDelays(*pts, offset, inView.size(), delays, view, columns);
-                ASSERT_EQ(got.size(), expected.size()) << view.start << " " << columns;
-                for (std::size_t i = 0; i < got.size(); ++i) {
-                    ASSERT_EQ(got[i].x, expected[i].x) << i;
-                    if (std::isnan(expected[i].y))
-                        ASSERT_TRUE(std::isnan(got[i].y)) << i;
-                    else
-                        ASSERT_EQ(got[i].y, expected[i].y) << i;
-                }
+                SCOPED_TRACE(std::to_string(view.start) + " " + std::to_string(columns));
+                expectSamePoints(got, expected);
             }
         }
     }
