@@ -177,7 +177,7 @@ void BM_ChartWheelStep4x1M(benchmark::State& state) {
     // Every trace drawn as stroked for the view shown: a repaint asks for nothing more.
     auto settled = [&] {
         if (!smith) return true;
-        if (smithView->data().traces.empty() || smithView->isStrokingTraces()) return false;
+        if (smithView->traces().empty() || smithView->isStrokingTraces()) return false;
         smithView->repaint();
         return !smithView->isStrokingTraces();
     };

@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -14,7 +16,9 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -95,6 +99,26 @@ void showScreen(RFGraphScreen& screen, HeldClock& clock) {
     clock.settle(screen);
     clock.heldMs = 0;
 }
+
+// The program's own theme over the application while it lives, whose style sheet every widget made
+// goes through; the plain look again after.
+class ProgramTheme {
+  public:
+    ProgramTheme()
+        : app_(qobject_cast<QApplication*>(QCoreApplication::instance())), palette_(app_->palette()) {
+        applyTheme(*app_);
+    }
+    ~ProgramTheme() {
+        app_->setStyleSheet(QString());
+        app_->setPalette(palette_);
+    }
+    ProgramTheme(const ProgramTheme&) = delete;
+    ProgramTheme& operator=(const ProgramTheme&) = delete;
+
+  private:
+    QApplication* app_;
+    QPalette palette_;
+};
 
 // The chart screen with its message bar, attached and shown up to its first full frame.
 struct ScreenWithBar {
@@ -993,7 +1017,7 @@ void BM_ManySetsSteps(benchmark::State& state) {
               plot.center() + QPointF(plot.width() / 4, 0));
         step(
             "smith_ms", [&] { chart._chooseChartType(ChartType::smithChart); },
-            [&] { return !smith->data().traces.empty(); });
+            [&] { return !smith->traces().empty(); });
         // Along S11 of the sets, where the read-out shows.
         const SmithViewport vp = smith->viewport();
         const ChartPoint a = vp.toPixel(Complex::fromPolar(0.31, -40 * std::numbers::pi / 180));
@@ -1369,6 +1393,40 @@ class DispatcherClock {
     QMetaObject::Connection awake_, block_;
 };
 
+// The window's pulse: a timer due every millisecond, whose longest gap between two ticks is the
+// longest the event loop was held in between, nested loops (a modal dialog's) included; the same
+// gap's time on the processor beside it.
+class Heartbeat {
+  public:
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double cpu = HeldClock::threadCpuMs();
+            heldMs = std::max(heldMs, t_.nsecsElapsed() / 1e6);
+            heldCpuMs = std::max(heldCpuMs, cpu - cpu_);
+            t_.start();
+            cpu_ = cpu;
+        });
+        t_.start();
+        cpu_ = HeldClock::threadCpuMs();
+        timer_.start();
+    }
+    // The longest gap so far into `steps` under `name`, and a fresh start for the next step.
+    void keepStep(StepHolds& steps, const std::string& name) {
+        steps.keep(name, heldMs, heldCpuMs);
+        longestMs = std::max(longestMs, heldMs);
+        longestCpuMs = std::max(longestCpuMs, heldCpuMs);
+        heldMs = heldCpuMs = 0;
+    }
+    double heldMs = 0, heldCpuMs = 0, longestMs = 0, longestCpuMs = 0;
+
+  private:
+    QTimer timer_;
+    QElapsedTimer t_;
+    double cpu_ = 0;
+};
+
 enum CountStep {
     plotToConverter,
     converterTools,
@@ -1381,6 +1439,7 @@ enum CountStep {
     groupDelayLong,
     saveCircuitLong,
     loadMissingListed,
+    typedFolderDialog,
 };
 
 // Plot "->" of 10,000 sets to the Converter, up to its frame; the inputs are cleared between rounds.
@@ -1527,14 +1586,7 @@ void BM_ManySetsOpenMarkers(benchmark::State& state) {
             return;
         }
     }
-    // Under the program's own theme, whose style sheet every widget the rebuild makes goes through.
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    const QPalette palette = app->palette();
-    applyTheme(*app);
-    const auto plain = qScopeGuard([&] {
-        app->setStyleSheet(QString());
-        app->setPalette(palette);
-    });
+    const ProgramTheme theme;
     RFGraphScreenState chart;
     chart.addFiles(manyUnfiledSets(10000));
     HeldClock clock;
@@ -1651,6 +1703,118 @@ void fileDialogCase(benchmark::State& state) {
     QDir::setCurrent(before);
 }
 
+// Plot -> Open SNP, opened on a folder beside one of 10,000 Touchstone files: that folder's path typed
+// into the dialog's name box a key at a time, as a user types it ("type_ms": the last separator makes
+// the box's completer list the 10,000 files), up to half a second after the folder has been read,
+// then Return ("enter_ms"), up to half a second after the dialog lists the folder, then cancelled.
+// Each counter is the step's longest gap in the window's pulse, its "_cpu" that gap's time on the
+// processor. The dialog opens where it was last left: each round types a folder of its own.
+void typedFolderDialogCase(benchmark::State& state) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError("needs an X display (QT_QPA_PLATFORM=xcb): the completer lists only in a window");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    // Every row the dialog lays out goes through the program's style sheet.
+    const ProgramTheme theme;
+    RFGraphScreenState chart;
+    HeldClock settle;
+    ScreenWithBar shown(chart, settle);
+    StepHolds steps;
+    double held = 0, heldCpu = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = QDir(dir.path()).filePath(QString("many_%1").arg(round++));
+        if (!QDir().mkpath(folder) || writeManySetFiles(folder, 10000).isEmpty()) {
+            state.SkipWithError("could not write the files");
+            break;
+        }
+        state.ResumeTiming();
+        bool typed = false, listed = false;
+        Heartbeat clock;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* edit = dlg ? dlg->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!edit || !edit->completer()) {
+                if (dlg) dlg->reject();
+                return;
+            }
+            const QString text = QDir::toNativeSeparators(folder) + QDir::separator();
+            dlg->activateWindow();
+            edit->setFocus();
+            auto next = std::make_shared<int>(0);
+            auto loaded = std::make_shared<bool>(false);
+            if (auto* model = dlg->findChild<QFileSystemModel*>())
+                QObject::connect(model, &QFileSystemModel::directoryLoaded, dlg, [=](const QString& path) {
+                    if (QDir(path) == QDir(folder)) *loaded = true;
+                });
+            auto keys = std::make_shared<QTimer>();
+            keys->setInterval(10);
+            // As the window system hands keys on: to the completer's list while it shows.
+            const auto press = [edit](int key, const QString& t) {
+                QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : edit;
+                QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, t);
+                QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, t);
+                QCoreApplication::sendEvent(to, &down);
+                QCoreApplication::sendEvent(to, &up);
+            };
+            QObject::connect(
+                keys.get(), &QTimer::timeout, dlg, [=, &typed, &listed, &clock, &steps, &waited] {
+                    if (waited.elapsed() > 60000) {
+                        keys->stop();
+                        dlg->reject();
+                        return;
+                    }
+                    if (*next < text.size()) {
+                        const QString c = text.mid((*next)++, 1);
+                        press(c == "/" ? Qt::Key_Slash : Qt::Key_unknown, c);
+                        return;
+                    }
+                    QAbstractItemView* popup = edit->completer()->popup();
+                    if (!typed) {
+                        if (!*loaded || !popup->isVisible() || popup->model()->rowCount() < 10000) return;
+                        typed = true;
+                        // The list as the user reads it, sorted, then Return.
+                        QTimer::singleShot(500, dlg, [=, &clock, &steps] {
+                            clock.keepStep(steps, "type_ms");
+                            press(Qt::Key_Return, "\r");
+                        });
+                        return;
+                    }
+                    auto* model = dlg->findChild<QFileSystemModel*>();
+                    if (listed || !model || model->rowCount(model->index(folder)) < 10000 ||
+                        QDir(dlg->directory()) != QDir(folder))
+                        return;
+                    listed = true;
+                    keys->stop();
+                    QTimer::singleShot(500, dlg, [dlg, &clock, &steps] {
+                        clock.keepStep(steps, "enter_ms");
+                        dlg->reject();
+                    });
+                });
+            keys->start();
+        });
+        ChartFileActions(&chart)._loadFile();
+        state.PauseTiming();
+        held = std::max(held, clock.longestMs);
+        heldCpu = std::max(heldCpu, clock.longestCpuMs);
+        state.ResumeTiming();
+        if (!typed || !listed) {
+            state.SkipWithError("the folder was not listed");
+            break;
+        }
+    }
+    for (const auto& [name, ms] : steps.ms) state.counters[name] = ms;
+    state.counters["held_ms"] = held;
+    state.counters["held_cpu_ms"] = heldCpu;
+}
+
 // 10,000 sets with six markers: the chart type switched to Smith ("smith_ms"), then wheel steps in
 // and out on the Smith chart ("wheel_ms"), each up to the frame at rest that shows its dots, and
 // back to dB between rounds.
@@ -1688,7 +1852,7 @@ void smithMarkersCase(benchmark::State& state) {
     for (auto _ : state) {
         step(
             "smith_ms", [&] { chart._chooseChartType(ChartType::smithChart); },
-            [&] { return !smith->data().traces.empty(); });
+            [&] { return !smith->traces().empty(); });
         state.PauseTiming();
         if (!smith->isVisible() || !smith->data().markerDots || smith->data().markerDots->size() < 10000 * 6)
             state.SkipWithError("the Smith chart does not show every marker");
@@ -1827,7 +1991,7 @@ void loadMissingListedCase(benchmark::State& state) {
 // placed as markers on 10,000 sets; 4 Freq. Change and 5 Align of two-ports of 1,000,000 points;
 // 6 the file dialog on a folder of 10,000 files; 7 the Smith chart of 10,000 sets with six markers; 8 G.Delay
 // of a two-port of 1,000,000 points; 9 Save Circuit of a device of 100,000 points; 10 Cfg. Load of a
-// configuration listing 10,000 missing files.
+// configuration listing 10,000 missing files; 11 Open SNP's dialog with a folder of 10,000 files typed in.
 void BM_CountSteps(benchmark::State& state) {
     switch (static_cast<CountStep>(state.range(0))) {
         case plotToConverter:
@@ -1852,9 +2016,11 @@ void BM_CountSteps(benchmark::State& state) {
             return saveCircuitLongCase(state);
         case loadMissingListed:
             return loadMissingListedCase(state);
+        case typedFolderDialog:
+            return typedFolderDialogCase(state);
     }
 }
-BENCHMARK(BM_CountSteps)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CountSteps)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---------------------------------------------------------------- configurations and many sets
 

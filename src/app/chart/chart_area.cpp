@@ -21,6 +21,7 @@
 #include "chart/smith_chart_frame.h"
 #include "chart/smith_hover.h"
 #include "chart/smith_math.h"
+#include "common/background_work.h"
 #include "common/chart_font_dialog.h"
 #include "rf/number_text.h"
 
@@ -121,12 +122,12 @@ void ChartArea::showChartKind() {
     if (switched && smith && stack_->isVisible()) stack_->layout()->activate();
 }
 
-void ChartArea::refresh(const std::vector<LineSeries>& series, bool smithViewOnly) {
+void ChartArea::refresh(std::optional<std::vector<LineSeries>> series, bool smithViewOnly) {
     if (!state_) return;
     const bool smith = onSmith();
     showChartKind();
     if (smith) {
-        refreshSmith(series, smithViewOnly);
+        refreshSmith(std::move(series), smithViewOnly);
         hover_->hide();
         for (auto* o : overlays_) o->hide();
         panels_->refresh();
@@ -136,7 +137,7 @@ void ChartArea::refresh(const std::vector<LineSeries>& series, bool smithViewOnl
     place();
 }
 
-void ChartArea::refreshSmith(const std::vector<LineSeries>& series, bool smithViewOnly) {
+void ChartArea::refreshSmith(std::optional<std::vector<LineSeries>> series, bool smithViewOnly) {
     auto* s = state_.data();
     SmithFrameData fd;
     fd.showGraphTitle = s->showGraphTitle();
@@ -179,23 +180,62 @@ void ChartArea::refreshSmith(const std::vector<LineSeries>& series, bool smithVi
         in.showValues = s->showSmithMarkerValues();
         in.format = s->smithFormat();
         in.chipPorts = s->loadedFilePortCount();
-        d.markerDots = markerDots_.dots(in);
+        d.markerDots = markerDotsFor(in);
     }
     shownDots_ = d.markerDots;
-    for (const auto& ls : series) {
-        if (ls.dotPainter) continue;
-        SmithTrace t;
-        t.points = ls.points;
-        t.color = ls.color;
-        t.width = ls.width;
-        t.dash = ls.dash;
-        d.traces.push_back(std::move(t));
+    d.keepTraces = !series;
+    if (series) {
+        d.traces.reserve(series->size());
+        for (auto& ls : *series) {
+            if (ls.dotPainter) continue;
+            SmithTrace t;
+            t.points = std::move(ls.points);
+            t.color = ls.color;
+            t.width = ls.width;
+            t.dash = std::move(ls.dash);
+            d.traces.push_back(std::move(t));
+        }
     }
     // In the Simulator tab the chart also shows how the circuit's blocks move the device's reflection.
     setSmithMatchingTrace(d, s->_buildSmithMatchingTrace());
     smith_->setChartData(std::move(d));
     s->setSmithPlotSize(smith_->plotSize());
     if (!s->showHoverInfo()) smith_->setHover({});
+}
+
+std::shared_ptr<const std::vector<SmithMarkerDot>> ChartArea::markerDotsFor(const SmithMarkerDotInput& in) {
+    const KeyDigest key = smithMarkerDotsKey(in);
+    if (auto dots = markerDots_.held(key)) return dots;
+    SmithMarkerDotSets sets = gatherSmithMarkerDots(in);
+    // Thousands of sets under a few markers are tens of thousands of dots to read and label: they
+    // are built on a worker, and the chart shows them once they are back.
+    constexpr std::size_t kDotsOnWorker = 5000;
+    if (sets.dots < kDotsOnWorker) {
+        markerDots_.hold(key,
+                         std::make_shared<const std::vector<SmithMarkerDot>>(buildSmithMarkerDots(sets)));
+        return markerDots_.held(key);
+    }
+    if (dotsWanted_ == key) return nullptr;
+    dotsWanted_ = key;
+    // The job reads the points the sets show: it holds the sets, and the de-embedded points shown.
+    std::vector<RFFilePtr> files(in.files.begin(), in.files.end());
+    std::vector<ChartDeembedState::SharedPoints> deembedded;
+    if (state_)
+        for (const RFFilePtr& f : files)
+            if (auto shown = state_->deembedState()->sharedShownPointsFor(*f))
+                deembedded.push_back(std::move(shown));
+    runInBackground(
+        this, chartWorkerPool(),
+        [sets = std::move(sets), files = std::move(files), deembedded = std::move(deembedded)] {
+            return std::make_shared<const std::vector<SmithMarkerDot>>(buildSmithMarkerDots(sets));
+        },
+        [this, key](std::shared_ptr<const std::vector<SmithMarkerDot>> dots) {
+            if (dotsWanted_ != key) return;
+            dotsWanted_.reset();
+            markerDots_.hold(key, std::move(dots));
+            if (markerDotsReady_) markerDotsReady_();
+        });
+    return nullptr;
 }
 
 void ChartArea::onSmithHover(QPointF pos, double w, double h) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,9 +39,10 @@ class ChartArea : public QObject {
 
     // Shows the rectangular chart or the Smith frame, as the state's chart type asks.
     void showChartKind();
-    // Shows what the state holds; `series` are the traces built for this rebuild. `smithViewOnly`:
-    // every change since the last refresh was a step of the Smith view alone.
-    void refresh(const std::vector<LineSeries>& series, bool smithViewOnly = false);
+    // Shows what the state holds; `series` are the traces built for this rebuild, which the Smith
+    // chart takes, or none when the traces it shows stay. `smithViewOnly`: every change since the
+    // last refresh was a step of the Smith view alone.
+    void refresh(std::optional<std::vector<LineSeries>> series, bool smithViewOnly = false);
     // Lays the overlays over the stack after its size changed.
     void place();
 
@@ -54,6 +56,9 @@ class ChartArea : public QObject {
 
     // Puts a picture of the chart shown on the clipboard.
     void copyChartToClipboard();
+    // Whether a worker builds the Smith chart's marker dots; `ready` is called once they are back.
+    bool buildingMarkerDots() const { return dotsWanted_.has_value(); }
+    void onMarkerDotsReady(std::function<void()> ready) { markerDotsReady_ = std::move(ready); }
 
     // ---- gestures, in the chart's pixels (public for the pointer layer and for tests)
     void handleMouseWheel(QPointF pos, double dy, double w, double h);
@@ -78,7 +83,9 @@ class ChartArea : public QObject {
 
   private:
     void connectSmith();
-    void refreshSmith(const std::vector<LineSeries>& series, bool smithViewOnly);
+    void refreshSmith(std::optional<std::vector<LineSeries>> series, bool smithViewOnly);
+    // The marker dots of `in`: those held, built at once when few, or none while a worker builds them.
+    std::shared_ptr<const std::vector<SmithMarkerDot>> markerDotsFor(const SmithMarkerDotInput& in);
     void refreshOverlays();
     void onSmithHover(QPointF pos, double w, double h);
     // Handler width and height of the current chart.
@@ -97,6 +104,8 @@ class ChartArea : public QObject {
     LineChartView* chart_;
     SmithChartFrame* smith_ = nullptr;
     SmithMarkerDotCache markerDots_;
+    std::optional<KeyDigest> dotsWanted_;  // the dots a worker builds
+    std::function<void()> markerDotsReady_;
     // The marker dots last given to the Smith chart; none when it showed none.
     std::shared_ptr<const std::vector<SmithMarkerDot>> shownDots_;
     HoverReadoutLayer* hover_ = nullptr;

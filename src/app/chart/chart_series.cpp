@@ -256,7 +256,7 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_smithSeriesJob() {
         const auto& shown = dataShownFor(*f);
         if (f->isVisible && f->isSpreadsheet) return {};
         std::vector<TouchstonePoint> storage;
-        const auto inView = traceSummaries_.pointsInView(shown, freqView_, storage);
+        const auto inView = _pointsInView(shown, storage);
         if (!storage.empty()) return {};
         if (f->isVisible && !inView.empty()) {
             _ensureSeriesVisibility(inView.front().sParams.size());
@@ -276,7 +276,7 @@ SmithSeriesBuilder::SmithSeriesBuilder(QObject* parent) : QObject(parent) {
 }
 
 std::optional<std::vector<LineSeries>> SmithSeriesBuilder::traces(RFGraphScreenState& state,
-                                                                  const std::vector<double>& key, int columns,
+                                                                  const KeyDigest& key, int columns,
                                                                   std::function<void()> ready) {
     wantedKey_ = key;
     given_ = false;
@@ -287,7 +287,7 @@ std::optional<std::vector<LineSeries>> SmithSeriesBuilder::traces(RFGraphScreenS
         return out;
     }
     built_.reset();
-    if (!buildingKey_.empty() && buildingKey_ == key) return std::nullopt;
+    if (buildingKey_ == key) return std::nullopt;
     auto job = state._smithSeriesJob();
     if (!job) {
         given_ = true;
@@ -296,7 +296,7 @@ std::optional<std::vector<LineSeries>> SmithSeriesBuilder::traces(RFGraphScreenS
     buildingKey_ = key;
     const quint64 id = ++started_;
     launch_(std::move(job), [this, key, id, ready = std::move(ready)](Traces out) {
-        if (id == started_) buildingKey_.clear();
+        if (id == started_) buildingKey_.reset();
         // A job of an earlier view that ends after the one waited for must not take its place: the
         // screen would find no traces for its view and wait for a job that has already run.
         if (given_ || key != wantedKey_) return;

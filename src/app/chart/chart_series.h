@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "chart/key_digest.h"
 #include "chart/line_chart_view.h"
 
 namespace korvex {
@@ -53,18 +54,18 @@ class SmithSeriesBuilder : public QObject {
     // The traces for the state as `key` describes it (for a plot `columns` wide): built at once when short,
     // or those a worker built for `key` (handed over once). Otherwise none, and a worker builds them (one per
     // key) and calls `ready` when they can be taken.
-    std::optional<Traces> traces(RFGraphScreenState& state, const std::vector<double>& key, int columns,
+    std::optional<Traces> traces(RFGraphScreenState& state, const KeyDigest& key, int columns,
                                  std::function<void()> ready);
 
   private:
     Launch launch_;
     std::optional<Traces> built_;
-    std::vector<double> builtKey_;
+    KeyDigest builtKey_;
     // What the screen last asked for, and whether it has been given it: jobs finish in any order,
     // and only the traces still waited for are kept.
-    std::vector<double> wantedKey_;
+    KeyDigest wantedKey_;
     bool given_ = false;
-    std::vector<double> buildingKey_;
+    std::optional<KeyDigest> buildingKey_;
     quint64 started_ = 0;
 };
 

@@ -126,56 +126,47 @@ constexpr ChartTypeEntry kChartTypeEntries[] = {{"dB", ChartType::magnitudeDB},
                                                 {"Phase", ChartType::phase},
                                                 {"G.Delay", ChartType::groupDelay}};
 
-// Everything the chart series are built from, as numbers: equal keys give equal series. Records
+// Everything the chart series are built from, read as numbers: equal keys give equal series. Records
 // are shared and may change in place, so their drawing fields are part of the key.
-std::vector<double> seriesKeyOf(const RFGraphScreenState& s, ChartType type) {
-    std::vector<double> k;
-    auto addPtr = [&](const void* p) {
-        k.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(p)));
-    };
+KeyDigest seriesKeyOf(const RFGraphScreenState& s, ChartType type) {
+    KeyDigest k;
     // A freed list's memory may be reused by a new list of the same length, so a few samples of
     // the values go into the key with the address.
     auto addPoints = [&](const std::vector<TouchstonePoint>& pts) {
-        addPtr(pts.data());
-        k.push_back(static_cast<double>(pts.size()));
+        k.add(static_cast<const void*>(pts.data()));
+        k.add(pts.size());
         if (pts.empty()) return;
         for (std::size_t i : {std::size_t{0}, pts.size() / 3, pts.size() / 2, pts.size() - 1}) {
-            k.push_back(pts[i].freq);
-            for (const Complex& v : pts[i].sParams) k.push_back(v.re), k.push_back(v.im);
+            k.add(pts[i].freq);
+            for (const Complex& v : pts[i].sParams) k.add(v.re), k.add(v.im);
         }
     };
-    // Thousands of sets make a key of megabytes: grown a push at a time, it was copied and
-    // faulted in again at every doubling, on each rebuild.
-    const std::size_t params = s.files().empty() || s.files().front()->s2pData.empty()
-                                   ? 0
-                                   : s.files().front()->s2pData.front().sParams.size();
-    k.reserve(16 + s.paramVisible().size() + 2 * s.files().size() * (16 + 4 * (1 + 2 * params)));
-    k.push_back(static_cast<double>(type));
-    k.push_back(s.freqView().start);
-    k.push_back(s.freqView().end);
-    k.push_back(s.monoColors());
-    k.push_back(s.showPeaks());
+    k.add(static_cast<double>(type));
+    k.add(s.freqView().start);
+    k.add(s.freqView().end);
+    k.add(s.monoColors());
+    k.add(s.showPeaks());
     for (const auto& peak : {s.maxPeak(), s.minPeak()}) {
-        k.push_back(peak.has_value());
-        if (peak) k.push_back(peak->x), k.push_back(peak->y);
+        k.add(peak.has_value());
+        if (peak) k.add(peak->x), k.add(peak->y);
     }
-    for (bool v : s.paramVisible()) k.push_back(v);
-    k.push_back(-1);
+    for (bool v : s.paramVisible()) k.add(v);
+    k.add(-1);
     const bool deembedded = s.deembedEnabled() && s.deembedApplied();
-    k.push_back(deembedded);
+    k.add(deembedded);
     if (deembedded)
         for (const auto& [set, pts] : s.deembeddedData()) addPoints(*pts);
     for (const auto& f : s.files()) {
-        addPtr(f.get());
+        k.add(static_cast<const void*>(f.get()));
         addPoints(f->s2pData);
-        k.push_back(f->isVisible);
-        k.push_back(f->isSpreadsheet);
-        k.push_back(static_cast<double>(std::hash<std::string>{}(f->name)));
-        k.push_back(f->path ? static_cast<double>(std::hash<std::string>{}(*f->path)) : -1.0);
-        k.push_back(f->lineColor ? static_cast<double>(*f->lineColor) : -1.0);
-        k.push_back(f->dashPattern ? static_cast<double>(f->dashPattern->size()) : -1.0);
+        k.add(f->isVisible);
+        k.add(f->isSpreadsheet);
+        k.add(std::hash<std::string>{}(f->name));
+        k.add(f->path ? static_cast<double>(std::hash<std::string>{}(*f->path)) : -1.0);
+        k.add(f->lineColor ? static_cast<double>(*f->lineColor) : -1.0);
+        k.add(f->dashPattern ? static_cast<double>(f->dashPattern->size()) : -1.0);
         if (f->dashPattern)
-            for (int d : *f->dashPattern) k.push_back(d);
+            for (int d : *f->dashPattern) k.add(d);
     }
     return k;
 }
@@ -416,6 +407,7 @@ QWidget* RFGraphScreen::buildChartArea() {
     col->addWidget(chartStack_, 1);
     chartStack_->installEventFilter(this);
     area_ = new ChartArea(state_, chartStack_, chart_);
+    area_->onMarkerDotsReady([this] { scheduleRebuild(); });
 
     auto font = [this](ChartFontStyle ChartTextStyles::*member, const QString& title) {
         return [this, member, title] { chooseChartFont(state_.data(), title, member); };
@@ -618,6 +610,11 @@ void RFGraphScreen::scheduleRebuild() {
     });
 }
 
+bool RFGraphScreen::buildingTraces() const {
+    return workerKey_.has_value() || handingOver_ || (state_ && state_->summarisingDelays()) ||
+           (area_ && area_->buildingMarkerDots());
+}
+
 void RFGraphScreen::rebuildNow() {
     rebuild();
 }
@@ -640,11 +637,18 @@ bool RFGraphScreen::worthAWorker(bool chartWasShown) const {
     return fresh >= kWorkerPoints || shown >= kWorkerSets;
 }
 
+KeyDigest RFGraphScreen::SeriesKey::whole() const {
+    KeyDigest k = sets;
+    k.add(columns);
+    k.add(smithSide);
+    return k;
+}
+
 void RFGraphScreen::takeWorkerTraces() {
-    std::vector<double> key = std::exchange(workerKey_, {});
+    std::optional<SeriesKey> key = std::exchange(workerKey_, std::nullopt);
     try {
         readyTraces_ = tracesWatcher_->future().takeResult();
-        readyKey_ = std::move(key);
+        readyKey_ = key;
     } catch (...) {
         // The traces are built here instead, where a failure shows as it always has.
     }
@@ -746,14 +750,13 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
         int columns = plotColumns();
         // A step of the Smith view alone leaves the sets as they were: with the plot's size as it
         // was too, the traces are those shown, and the key of thousands of sets is not read again.
-        const bool sameTraces = smithViewOnly && smith && seriesKey_.size() >= 2 &&
-                                seriesKey_[seriesKey_.size() - 2] == columns &&
-                                seriesKey_.back() == s->smithPlotSize();
-        std::vector<double> key;
+        const bool sameTraces = smithViewOnly && smith && seriesKey_ && seriesKey_->columns == columns &&
+                                seriesKey_->smithSide == s->smithPlotSize();
+        SeriesKey key;
         if (!sameTraces) {
-            key = seriesKeyOf(*s, seriesType);
-            key.push_back(columns);
-            if (smith) key.push_back(s->smithPlotSize());
+            key.sets = seriesKeyOf(*s, seriesType);
+            key.columns = columns;
+            if (smith) key.smithSide = s->smithPlotSize();
         }
         // Long sets just opened are reduced on a worker: the turn that lays out their rows and bars
         // does not also reduce millions of points. Until their traces come back the chart keeps
@@ -767,27 +770,38 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
                 chart_->setData(buildCartesianChart(*s, {}));
                 seriesTraceCount_ = 0;
                 columns = plotColumns();
-                key.back() = columns;
+                key.columns = columns;
             }
             QThreadPool* const pool = chartWorkerPool();
             if (auto job = pool ? s->_chartSeriesJob(seriesType, columns) : nullptr) {
-                workerKey_ = std::move(key);
+                workerKey_ = key;
                 // On the chart's own pool: the painter fills large areas on the global pool and waits for it.
                 tracesWatcher_->setFuture(QtConcurrent::run(pool, std::move(job)));
                 waiting = true;
+            }
+        }
+        // Group delay traces read the long sweeps' delays, which a worker may be summarising: the
+        // chart keeps its picture until they are back, or shows its frame without traces.
+        if (!waiting && seriesType == ChartType::groupDelay && s->summarisingDelays()) {
+            waiting = true;
+            if (!chartWasShown) {
+                chart_->setData(buildCartesianChart(*s, {}));
+                seriesTraceCount_ = 0;
             }
         }
         // Fresh traces go to the chart as they are; unchanged ones are taken back from the chart,
         // whose series start with them, and given to it again below. A long sweep's traces hold
         // megabytes, and a copy of fresh memory costs as much as reducing them.
         std::vector<LineSeries> traces;
+        bool fresh = false;
         if (waiting) {
-            seriesKey_.clear();
+            seriesKey_.reset();
         } else if (!sameTraces && key != seriesKey_) {
+            fresh = true;
             std::optional<std::vector<LineSeries>> built;
             if (smith) {
                 // Large Smith traces are built on a worker: the frame shows first, the traces follow.
-                built = smithSeries_->traces(*s, key, columns, [this] { scheduleRebuild(); });
+                built = smithSeries_->traces(*s, key.whole(), columns, [this] { scheduleRebuild(); });
             } else if (key == readyKey_) {
                 built = std::move(readyTraces_);
                 s->_appendPeakSeries(*built, seriesType);
@@ -796,28 +810,31 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
             }
             if (built) {
                 traces = std::move(*built);
-                seriesKey_ = std::move(key);
+                seriesKey_ = key;
             } else {
-                seriesKey_.clear();
+                seriesKey_.reset();
             }
             tracedFiles_.clear();
             for (const auto& f : s->files())
                 if (f->isVisible) tracedFiles_.push_back(f.get());
-        } else {
+        } else if (!smith) {
             traces = chart_->takeSeries(seriesTraceCount_);
         }
-        readyKey_.clear();
+        readyKey_.reset();
         readyTraces_.clear();
-        // The Smith chart reads the traces (with any crossing dots) only when it is the one shown.
-        std::vector<LineSeries> smithSeries;
-        if (!waiting) {
+        // The Smith chart takes its traces and holds them while they stay; the rectangular chart, out
+        // of sight meanwhile, is given none.
+        std::optional<std::vector<LineSeries>> smithSeries;
+        if (smith) {
+            seriesTraceCount_ = 0;
+            chart_->setData(buildCartesianChart(*s, {}));
+            if (fresh) smithSeries = std::move(traces);
+        } else if (!waiting) {
             seriesTraceCount_ = traces.size();
-            LineChartData chartData = buildCartesianChart(*s, std::move(traces));
-            if (smith) smithSeries = chartData.series;
-            chart_->setData(std::move(chartData));
+            chart_->setData(buildCartesianChart(*s, std::move(traces)));
         }
 
-        area_->refresh(smithSeries, smithViewOnly);
+        area_->refresh(std::move(smithSeries), smithViewOnly);
         graphTitle_->setVisible(!smith && s->showGraphTitle() && !s->graphTitle().isEmpty());
         graphTitle_->setText(s->graphTitle());
         graphTitle_->setFont(fontOf(s->textStyles().graphTitle));
@@ -896,14 +913,14 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
 
 void RFGraphScreen::releaseCharts() {
     auto* smith = area_ ? area_->smithFrame() : nullptr;
-    const bool held = !chart_->data().series.empty() || (smith && !smith->chartView()->data().traces.empty());
+    const bool held = !chart_->data().series.empty() || (smith && !smith->chartView()->traces().empty());
     if (!held) return;
     // With no set left the charts are out of sight: what they drew (thousands of traces, and
     // their pictures) is let go, and the pages the sets and traces took are handed back to the
     // system, which the allocator would otherwise keep.
     chart_->setData(buildCartesianChart(*state_, {}));
     if (smith) smith->setChartData({});
-    seriesKey_.clear();
+    seriesKey_.reset();
     seriesTraceCount_ = 0;
 #ifdef __GLIBC__
     startOnWorker(generalWorkerPool(), [] { malloc_trim(0); });

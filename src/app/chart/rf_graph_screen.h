@@ -3,8 +3,10 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
+#include "chart/key_digest.h"
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
 
@@ -41,9 +43,9 @@ class RFGraphScreen : public QWidget {
 
     // Applies the state now instead of on the next turn of the event loop.
     void rebuildNow();
-    // Whether a worker is building the traces of newly opened sets, which the chart shows once
-    // they come back.
-    bool buildingTraces() const { return !workerKey_.empty() || handingOver_; }
+    // Whether a worker is building the traces of newly opened sets, what they are drawn from, or
+    // the Smith chart's marker dots, which the chart shows once they come back.
+    bool buildingTraces() const;
 
     // The regions of the layout, by name, for the owner and for tests.
     QWidget* region(const QString& name) const;
@@ -53,6 +55,14 @@ class RFGraphScreen : public QWidget {
     bool event(QEvent* e) override;
 
   private:
+    // What the traces were built from: the sets and settings, and the plot they were reduced to.
+    struct SeriesKey {
+        KeyDigest sets;
+        int columns = 0;
+        double smithSide = 0.0;  // the Smith plot's side; 0 off the Smith chart
+        bool operator==(const SeriesKey&) const = default;
+        KeyDigest whole() const;
+    };
     void scheduleRebuild();
     // `mayUseWorker`: the traces of newly opened long sets may be built on a worker, the chart
     // keeping its picture until they come back.
@@ -109,7 +119,7 @@ class RFGraphScreen : public QWidget {
     // What the chart's traces were built from, and how many of its series they are (the crossing
     // dots follow them): most rebuilds (a toggle, a marker, the pointer over the chart) leave the
     // traces as they were, and rebuilding them from a long sweep costs far more than a frame.
-    std::vector<double> seriesKey_;
+    std::optional<SeriesKey> seriesKey_;
     std::size_t seriesTraceCount_ = 0;
     // The parts of the screen that refresh on a change, and what the layout was last settled for.
     std::vector<QPointer<StateView>> views_;
@@ -118,8 +128,8 @@ class RFGraphScreen : public QWidget {
     std::vector<const RFFile*> tracedFiles_;
     // The traces a worker builds for a key, and those it handed back for a key.
     QFutureWatcher<std::vector<LineSeries>>* tracesWatcher_ = nullptr;
-    std::vector<double> workerKey_;
-    std::vector<double> readyKey_;
+    std::optional<SeriesKey> workerKey_;
+    std::optional<SeriesKey> readyKey_;
     std::vector<LineSeries> readyTraces_;
     bool handingOver_ = false;  // the worker's traces wait for their turn of the event loop
     SmithSeriesBuilder* smithSeries_ = nullptr;

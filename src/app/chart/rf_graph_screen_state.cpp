@@ -11,6 +11,7 @@
 #include "chart/frequency_text.h"
 #include "chart/line_chart_view.h"
 #include "chart/smith_chart_frame.h"
+#include "common/background_work.h"
 #include "common/message_bar.h"
 #include "common/worker_pools.h"
 #include "sim/circuit_values.h"
@@ -351,29 +352,74 @@ void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
     });
 }
 
+KeyDigest RFGraphScreenState::_yScaleKey(int ports) const {
+    KeyDigest k;
+    k.add(static_cast<double>(chartType_));
+    k.add(freqView_.start);
+    k.add(freqView_.end);
+    k.add(ports);
+    for (bool v : paramVisible_) k.add(v);
+    k.add(-1);
+    for (const auto& f : files_) {
+        k.add(static_cast<const void*>(f.get()));
+        k.add(f->isVisible);
+        k.add(f->isSpreadsheet);
+        k.add(static_cast<const void*>(f->s2pData.data()));
+        const auto& shown = dataShownFor(*f);
+        k.add(static_cast<const void*>(shown.data()));
+        k.add(shown.size());
+        // A list may be refilled in place: a few of its values go into the key with its address.
+        if (shown.empty()) continue;
+        for (std::size_t i : {std::size_t{0}, shown.size() / 2, shown.size() - 1}) {
+            k.add(shown[i].freq);
+            for (const Complex& v : shown[i].sParams) k.add(v.re), k.add(v.im);
+        }
+    }
+    return k;
+}
+
+std::span<const TouchstonePoint> RFGraphScreenState::_pointsInView(std::span<const TouchstonePoint> points,
+                                                                   std::vector<TouchstonePoint>& storage) {
+    if (points.size() >= kReadWhole) return traceSummaries_.pointsInView(points, freqView_, storage);
+    const bool sorted = std::is_sorted(points.begin(), points.end(),
+                                       [](const auto& a, const auto& b) { return a.freq < b.freq; });
+    return pointsInView(points, freqView_, storage, sorted);
+}
+
 void RFGraphScreenState::_applyYScale() {
     if (files_.empty() || chartType_ == ChartType::smithChart || chartType_ == ChartType::text) return;
-    ValueExtent extent;
-    std::vector<TouchstonePoint> storage;
     // Read once: it looks at every set, and thousands of sets made the scale a quadratic cost.
     const int ports = loadedFilePortCount();
-    if (chartType_ == ChartType::groupDelay) _summariseDelays(ports);
-    for (const auto& f : files_) {
-        if (!f->isVisible || f->s2pData.empty()) continue;
-        const auto& shown = dataShownFor(*f);
-        if (shown.empty()) continue;
-        auto inView = traceSummaries_.pointsInView(shown, freqView_, storage);
-        // The line crossing the view's ends is drawn too, also where no point lies in view.
-        const ViewCut cut{shown, freqView_};
-        const std::size_t values = shown.front().sParams.size();
-        _ensureSeriesVisibility(values);
-        const std::vector<bool> visible = visibleValuesOf(values, paramVisible_, ports);
-        // The sets already loaded are not read point by point again each time one is added.
-        if (f->isSpreadsheet)
-            accumulateYExtent(extent, chartType_, inView, visible);
-        else if (!accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView, visible,
-                                                 &cut))
-            accumulateYExtent(extent, chartType_, inView, visible, &cut);
+    // The scale is applied once a worker has summarised the long sweeps' delays.
+    if (chartType_ == ChartType::groupDelay && !_delaysSummarised(ports)) return;
+    // The same sets in the same view give the same scale: a configuration's load and the chart type
+    // it sets each asked again for the scale of thousands of sets just read.
+    ValueExtent extent;
+    if (yScaleKey_ && *yScaleKey_ == _yScaleKey(ports)) {
+        extent = yScaleExtent_;
+    } else {
+        std::vector<TouchstonePoint> storage;
+        for (const auto& f : files_) {
+            if (!f->isVisible || f->s2pData.empty()) continue;
+            const auto& shown = dataShownFor(*f);
+            if (shown.empty()) continue;
+            // A short set is read point by point: its summaries would cost more than its points.
+            const bool whole = shown.size() < kReadWhole;
+            auto inView = _pointsInView(shown, storage);
+            // The line crossing the view's ends is drawn too, also where no point lies in view.
+            const ViewCut cut{shown, freqView_};
+            const std::size_t values = shown.front().sParams.size();
+            _ensureSeriesVisibility(values);
+            const std::vector<bool> visible = visibleValuesOf(values, paramVisible_, ports);
+            // The sets already loaded are not read point by point again each time one is added.
+            if (f->isSpreadsheet)
+                accumulateYExtent(extent, chartType_, inView, visible);
+            else if (whole || !accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown,
+                                                              inView, visible, &cut))
+                accumulateYExtent(extent, chartType_, inView, visible, &cut);
+        }
+        yScaleKey_ = _yScaleKey(ports);
+        yScaleExtent_ = extent;
     }
     const ViewRange r = autoYRange(extent, chartType_);
     autoYMin_ = r.start;
@@ -383,27 +429,53 @@ void RFGraphScreenState::_applyYScale() {
     if (minPeak_) findPeakMarkers(false);
 }
 
-void RFGraphScreenState::_summariseDelays(int ports) {
-    // The delays of a long sweep are computed once, each parameter on a thread of its own: a million
-    // points take tens of milliseconds a parameter, and the scale and the traces then read them.
+bool RFGraphScreenState::_delaysSummarised(int ports) {
+    // A long sweep's delays take tens of milliseconds a parameter, most of it filling the memory
+    // they need: they are summarised once, on a worker, each parameter on a thread of its own, and
+    // the scale and the traces then read them. Meanwhile the chart keeps the picture it shows.
     constexpr std::size_t kLongSweep = 100'000;
-    std::vector<std::pair<std::span<const TouchstonePoint>, std::size_t>> wanted;
+    struct Wanted {
+        RFFilePtr set;                               // holds the set's own points
+        ChartDeembedState::SharedPoints deembedded;  // or the de-embedded points shown
+        std::span<const TouchstonePoint> points;
+        std::size_t param = 0;
+    };
+    std::vector<Wanted> wanted;
     for (const auto& f : files_) {
         if (!f->isVisible || f->isSpreadsheet) continue;
         const auto& shown = dataShownFor(*f);
         if (shown.size() < kLongSweep) continue;
         const std::vector<bool> visible = visibleValuesOf(shown.front().sParams.size(), paramVisible_, ports);
         for (std::size_t p = 0; p < visible.size(); ++p)
-            if (visible[p]) wanted.emplace_back(shown, p);
+            if (visible[p] && !traceSummaries_.delaysKnown(shown, p))
+                wanted.push_back({f, deembedState_->sharedShownPointsFor(*f), shown, p});
     }
-    if (wanted.size() < 2) return;
-    runInParallel(
-        static_cast<int>(wanted.size()),
-        [&](int i) {
-            const auto& [points, param] = wanted[static_cast<std::size_t>(i)];
-            traceSummaries_.delays(points, param);
+    if (wanted.empty()) return true;
+    // One summary at a time: what the state asks for once it is back is summarised then.
+    if (summarisingDelays_) return false;
+    // As the program ends no pool is handed out: the delays are then read where they are needed.
+    QThreadPool* const pool = chartWorkerPool();
+    if (!pool) return true;
+    summarisingDelays_ = true;
+    runInBackground(
+        this, pool,
+        [wanted = std::move(wanted)] {
+            TraceSummaryCache built;
+            runInParallel(
+                static_cast<int>(wanted.size()),
+                [&](int i) {
+                    const Wanted& w = wanted[static_cast<std::size_t>(i)];
+                    built.delays(w.points, w.param);
+                },
+                chartWorkerPool());
+            return built;
         },
-        generalWorkerPool());
+        [this](TraceSummaryCache built) {
+            summarisingDelays_ = false;
+            traceSummaries_.adopt(std::move(built));
+            if (chartType_ == ChartType::groupDelay && !files_.empty()) _autoScaleYAxis();
+        });
+    return false;
 }
 
 void RFGraphScreenState::_autoScaleYAxis() {

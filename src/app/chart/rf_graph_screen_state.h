@@ -18,6 +18,7 @@
 
 #include "chart/chart_deembed_state.h"
 #include "chart/chart_pointer_math.h"
+#include "chart/key_digest.h"
 #include "chart/marker_model.h"
 #include "chart/shown_data.h"
 #include "chart/smith_matching_trace.h"
@@ -276,7 +277,11 @@ class RFGraphScreenState : public TabState {
     void findPeakMarkers(bool findMax);
     // The peak menu: searches the peak when none is shown, hides it otherwise.
     void togglePeak(bool findMax);
-    void _summariseDelays(int ports);
+    // Whether the delays of every long sweep shown are summarised; when not, a worker summarises them
+    // and the scale is applied, and the state changed, once they are back.
+    bool _delaysSummarised(int ports);
+    // A worker summarises the delays the group delay chart needs: its traces wait for them.
+    bool summarisingDelays() const { return summarisingDelays_; }
     void _autoScaleYAxis();
     // Recomputes the Y view for the loaded data and publishes the frequency view.
     void autoScaleYAxis() { _autoScaleYAxis(); }
@@ -470,6 +475,16 @@ class RFGraphScreenState : public TabState {
     // The order and column extremes of the drawn lists, kept from one trace build to the next, so
     // that a zoom or pan of a long sweep reads its pixel columns, not its points.
     TraceSummaryCache traceSummaries_;
+    bool summarisingDelays_ = false;
+    // The points of a list in the frequency view, as pointsInView gives them; a short list's order is
+    // read from its points, a long one's from the summaries' cache.
+    static constexpr std::size_t kReadWhole = 256;
+    std::span<const TouchstonePoint> _pointsInView(std::span<const TouchstonePoint> points,
+                                                   std::vector<TouchstonePoint>& storage);
+    // What the automatic Y scale was last read from, and what it read.
+    KeyDigest _yScaleKey(int ports) const;
+    std::optional<KeyDigest> yScaleKey_;
+    ValueExtent yScaleExtent_;
 
     // Data sets.
     void _ensureSeriesVisibility(std::size_t n);

@@ -249,19 +249,6 @@ std::vector<QLineF> dashedSegments(const QPolygonF& line, const std::vector<doub
 
 namespace {
 
-// All of a configuration but its traces, which the view holds once, shared with its workers.
-SmithChartData withoutTraces(const SmithChartData& d) {
-    SmithChartData out;
-    out.xView = d.xView;
-    out.yView = d.yView;
-    out.showQCircles = d.showQCircles;
-    out.qCircleValue = d.qCircleValue;
-    out.markerDots = d.markerDots;
-    out.matchingTrace = d.matchingTrace;
-    out.boundaryDots = d.boundaryDots;
-    return out;
-}
-
 bool sameTraces(const std::vector<SmithTrace>& a, const std::vector<SmithTrace>& b) {
     auto same = [](const SmithTrace& x, const SmithTrace& y) {
         return x.color == y.color && x.width == y.width && x.dash == y.dash &&
@@ -295,12 +282,16 @@ void SmithChartView::setData(SmithChartData data) {
     fromY_ = data_.yView;
     const bool wasShown = painted_ || isAnimating();
     animation_->stop();
-    const bool newTraces = !traces_ || !sameTraces(data.traces, *traces_);
+    // The traces are held apart from the rest, shared with the workers that stroke them, and taken
+    // as they are given: thousands of sets' traces, copied, held the window.
+    if (!data.keepTraces && (!traces_ || !sameTraces(data.traces, *traces_)))
+        traces_ = std::make_shared<const std::vector<SmithTrace>>(std::move(data.traces));
+    data.traces = {};
+    data.keepTraces = false;
     target_ = std::move(data);
-    data_ = withoutTraces(target_);
-    if (newTraces) traces_ = std::make_shared<const std::vector<SmithTrace>>(target_.traces);
+    data_ = target_;
     frameValid_ = false;
-    if (target_.traces.empty()) {
+    if (traces().empty()) {
         // Nothing left to lay: the pictures are let go rather than kept for a frame to come.
         layer_ = QImage();
         layerTraces_.reset();
@@ -312,6 +303,11 @@ void SmithChartView::setData(SmithChartData data) {
     update();
 }
 
+const std::vector<SmithTrace>& SmithChartView::traces() const {
+    static const std::vector<SmithTrace> kNone;
+    return traces_ ? *traces_ : kNone;
+}
+
 bool SmithChartView::isAnimating() const {
     return animation_->state() == QAbstractAnimation::Running;
 }
@@ -321,7 +317,7 @@ void SmithChartView::stepAnimation(double t) {
                    std::lerp(fromX_.end, target_.xView.end, t)};
     data_.yView = {std::lerp(fromY_.start, target_.yView.start, t),
                    std::lerp(fromY_.end, target_.yView.end, t)};
-    if (t >= 1.0) data_ = withoutTraces(target_);
+    if (t >= 1.0) data_ = target_;
     frameValid_ = false;
     update();
 }
@@ -485,8 +481,7 @@ void SmithChartView::paintEvent(QPaintEvent*) {
     const SmithViewport vp = viewport();
     constexpr std::size_t kLayeredPoints = 4000;
     std::size_t tracePoints = 0;
-    static const std::vector<SmithTrace> kNone;
-    const std::vector<SmithTrace>& traces = traces_ ? *traces_ : kNone;
+    const std::vector<SmithTrace>& traces = this->traces();
     for (const auto& t : traces) tracePoints += t.points.size();
     const bool layered = traces.size() > 1 && tracePoints >= kLayeredPoints;
     const qreal dpr = devicePixelRatioF();

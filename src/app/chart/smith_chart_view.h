@@ -52,6 +52,9 @@ struct SmithChartData {
     std::vector<SmithTrace> matchingTrace;
     std::vector<SmithBoundaryDot> boundaryDots;
     std::vector<SmithTrace> traces;
+    // The traces shown stay as they are, and `traces` is not read: a step of the view, or a change
+    // of anything else, leaves thousands of traces where they are.
+    bool keepTraces = false;
 };
 
 // What the hover read-out shows; no position or frequency, or no rows, hides the box.
@@ -105,10 +108,12 @@ class SmithChartView : public QWidget {
 
     // Shows `data`; from a frame already on screen the view moves there in 150 ms.
     void setData(SmithChartData data);
-    // The configuration last given.
+    // The configuration last given, without its traces.
     const SmithChartData& data() const { return target_; }
-    // What is on screen: the last configuration, or a step towards it while it moves; its traces
-    // are those of data().
+    // The traces shown.
+    const std::vector<SmithTrace>& traces() const;
+    // What is on screen: the last configuration, or a step towards it while it moves, without its
+    // traces.
     const SmithChartData& shownData() const { return data_; }
     bool isAnimating() const;
     // Whether the long traces are being stroked afresh on a worker; until they are handed over,

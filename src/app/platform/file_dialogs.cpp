@@ -1,10 +1,13 @@
 #include "platform/file_dialogs.h"
 
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
@@ -44,6 +47,19 @@ void fitColumns(QFileDialog& dlg) {
     });
 }
 
+// The name box's completer lists the entries of a typed folder, every row an icon and one line of
+// text: measured row by row, a folder of 10,000 files held the window for a quarter of a second
+// each time the list changed (once it was read, sorted, and again on Return). Its list view is
+// built with the dialog's widgets, when the dialog is first shown.
+void evenCompletionRows(QFileDialog& dlg) {
+    QTimer::singleShot(0, &dlg, [d = &dlg] {
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        QCompleter* completer = edit ? edit->completer() : nullptr;
+        if (auto* list = completer ? qobject_cast<QListView*>(completer->popup()) : nullptr)
+            list->setUniformItemSizes(true);
+    });
+}
+
 // Names a file's type from its extension ("S2P File"), as Qt's dialogs long did. The dialog asks
 // for the type of every file it lists, on the window thread, and Qt's own answer looks the name up
 // in the type database and reads each file whose extension names no type ("s2p") to guess its
@@ -63,6 +79,7 @@ struct DialogHelpers {
     void apply(QFileDialog& dlg) {
         dlg.setIconProvider(&types);
         fitColumns(dlg);
+        evenCompletionRows(dlg);
     }
 };
 }  // namespace

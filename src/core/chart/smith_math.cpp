@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <numbers>
 
@@ -142,20 +141,16 @@ std::uint32_t smithMarkerTextColor(std::size_t setIndex) {
     return setIndex < std::size(kColors) ? kColors[setIndex] : 0xFF000000;
 }
 
-std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) {
-    std::vector<SmithMarkerDot> out;
+SmithMarkerDotSets gatherSmithMarkerDots(const SmithMarkerDotInput& in) {
+    SmithMarkerDotSets out;
     if (in.markers.empty() || in.files.empty()) return out;
-    const auto labelOf = [&](const std::string& label, const Complex& g, double z0) {
-        return in.showValues ? label + " (" + getFormattedSmithValue(g, in.format, z0) + ")" : label;
-    };
+    out.markers.assign(in.markers.begin(), in.markers.end());
+    out.markerLabels.assign(in.markerLabels.begin(), in.markerLabels.end());
+    out.start = in.start;
+    out.showValues = in.showValues;
+    out.format = in.format;
     // What each shown set draws and which of its values are on, read once for all the markers:
     // thousands of sets under a few markers read them once per marker otherwise.
-    struct Shown {
-        std::size_t index;
-        ShownData data;
-        std::vector<bool> values;
-    };
-    std::vector<Shown> shownSets;
     for (std::size_t j = in.files.size(); j-- > 0;) {
         const RFFile* set = in.files[j].get();
         if (!set || !set->isVisible) continue;
@@ -168,18 +163,26 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
                 ? visibleValuesOf(n, *in.paramVisible, in.chipPorts)
                 : std::vector<bool>(in.paramVisible->begin(),
                                     in.paramVisible->begin() + std::min(n, in.paramVisible->size()));
-        shownSets.push_back({j, shown, std::move(values)});
+        out.dots +=
+            static_cast<std::size_t>(std::count(values.begin(), values.end(), true)) * out.markers.size();
+        out.sets.push_back({j, shown, std::move(values)});
     }
+    return out;
+}
+
+std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotSets& in) {
+    std::vector<SmithMarkerDot> out;
+    if (in.sets.empty()) return out;
+    const auto labelOf = [&](const std::string& label, const Complex& g, double z0) {
+        return in.showValues ? label + " (" + getFormattedSmithValue(g, in.format, z0) + ")" : label;
+    };
     // Thousands of sets give hundreds of thousands of dots: grown a push at a time, they were
     // copied again at every doubling.
-    std::size_t dots = 0;
-    for (const Shown& set : shownSets)
-        dots += static_cast<std::size_t>(std::count(set.values.begin(), set.values.end(), true));
-    out.reserve(dots * in.markers.size() + 2);
+    out.reserve(in.dots + 2);
     for (std::size_t i = 0; i < in.markers.size(); ++i) {
         const double f = in.markers[i];
         const std::string label = i < in.markerLabels.size() ? in.markerLabels[i] : std::string();
-        for (const Shown& set : shownSets) {
+        for (const SmithMarkerDotSets::Shown& set : in.sets) {
             const auto& points = set.data.points;
             if (!(f >= points.front().freq && f <= points.back().freq)) continue;
             const std::uint32_t textColor = smithMarkerTextColor(set.index);
@@ -204,64 +207,64 @@ std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) 
     return out;
 }
 
-std::vector<double> smithMarkerDotsKey(const SmithMarkerDotInput& in) {
-    std::vector<double> k;
-    // Thousands of sets make a key of megabytes: room for it is made once.
-    const std::size_t values = in.files.empty() || !in.files.front() || in.files.front()->s2pData.empty()
-                                   ? 0
-                                   : in.files.front()->s2pData.front().sParams.size();
-    k.reserve(32 + 2 * in.markers.size() + (in.paramVisible ? in.paramVisible->size() : 0) +
-              in.files.size() * (8 + 3 * (1 + 2 * values)));
-    const auto add = [&](double v) { k.push_back(v); };
-    const auto addPtr = [&](const void* p) { add(static_cast<double>(reinterpret_cast<std::uintptr_t>(p))); };
-    add(static_cast<double>(in.markers.size()));
-    for (double f : in.markers) add(f);
-    for (const std::string& label : in.markerLabels)
-        add(static_cast<double>(std::hash<std::string>{}(label)));
+std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in) {
+    return buildSmithMarkerDots(gatherSmithMarkerDots(in));
+}
+
+KeyDigest smithMarkerDotsKey(const SmithMarkerDotInput& in) {
+    KeyDigest k;
+    k.add(in.markers.size());
+    for (double f : in.markers) k.add(f);
+    for (const std::string& label : in.markerLabels) k.add(std::hash<std::string>{}(label));
     for (const auto& g : {in.start.input, in.start.output}) {
-        add(g.has_value());
-        if (g) add(g->re), add(g->im);
+        k.add(g.has_value());
+        if (g) k.add(g->re), k.add(g->im);
     }
-    add(in.showValues);
-    add(static_cast<double>(in.format));
-    add(in.chipPorts);
-    add(in.paramVisible != nullptr);
+    k.add(in.showValues);
+    k.add(static_cast<double>(in.format));
+    k.add(in.chipPorts);
+    k.add(in.paramVisible != nullptr);
     if (in.paramVisible)
-        for (bool v : *in.paramVisible) add(v);
-    add(-1);
+        for (bool v : *in.paramVisible) k.add(v);
+    k.add(-1);
     for (const RFFilePtr& f : in.files) {
-        addPtr(f.get());
+        k.add(static_cast<const void*>(f.get()));
         if (!f || !f->isVisible) {
-            add(0);
+            k.add(0);
             continue;
         }
         const ShownData shown = shownDataOf(in.shownOf, *f);
-        addPtr(shown.points.data());
-        add(static_cast<double>(shown.points.size()));
-        addPtr(shown.references.data());
-        add(static_cast<double>(shown.references.size()));
-        for (double z : shown.references) add(z);
+        k.add(static_cast<const void*>(shown.points.data()));
+        k.add(shown.points.size());
+        k.add(static_cast<const void*>(shown.references.data()));
+        k.add(shown.references.size());
+        for (double z : shown.references) k.add(z);
         // Memory a freed list leaves may hold a new list of the same length: a few of its values
         // go into the key with its address.
         if (shown.points.empty()) continue;
         for (std::size_t i : {std::size_t{0}, shown.points.size() / 2, shown.points.size() - 1}) {
-            add(shown.points[i].freq);
-            for (const Complex& v : shown.points[i].sParams) add(v.re), add(v.im);
+            k.add(shown.points[i].freq);
+            for (const Complex& v : shown.points[i].sParams) k.add(v.re), k.add(v.im);
         }
     }
     return k;
 }
 
 std::shared_ptr<const std::vector<SmithMarkerDot>> SmithMarkerDotCache::dots(const SmithMarkerDotInput& in) {
-    std::vector<double> key = smithMarkerDotsKey(in);
-    // NaN never equals itself: the key compares bit for bit.
-    const bool same = dots_ && key.size() == key_.size() &&
-                      std::memcmp(key.data(), key_.data(), key.size() * sizeof(double)) == 0;
-    if (!same) {
-        dots_ = std::make_shared<const std::vector<SmithMarkerDot>>(buildSmithMarkerDots(in));
-        key_ = std::move(key);
-    }
+    const KeyDigest key = smithMarkerDotsKey(in);
+    if (auto dots = held(key)) return dots;
+    hold(key, std::make_shared<const std::vector<SmithMarkerDot>>(buildSmithMarkerDots(in)));
     return dots_;
+}
+
+std::shared_ptr<const std::vector<SmithMarkerDot>> SmithMarkerDotCache::held(const KeyDigest& key) const {
+    return dots_ && key == key_ ? dots_ : nullptr;
+}
+
+void SmithMarkerDotCache::hold(const KeyDigest& key,
+                               std::shared_ptr<const std::vector<SmithMarkerDot>> dots) {
+    key_ = key;
+    dots_ = std::move(dots);
 }
 
 std::string smithFreqRangeText(ViewRange v, double stepGhz) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/key_digest.h"
 #include "chart/shown_data.h"
 #include "chart/trace_math.h"
 #include "rf/complex.h"
@@ -96,22 +97,45 @@ struct SmithMarkerDotInput {
     ShownDataOf shownOf = {};  // what the chart shows of a set; empty: its own points
 };
 
+// What the marker dots are read from: each shown set's place in the list, what it shows and which
+// of its values are on, with the markers and how their labels are written. It refers to the points
+// the sets show, which must outlive it unchanged.
+struct SmithMarkerDotSets {
+    struct Shown {
+        std::size_t index = 0;
+        ShownData data;
+        std::vector<bool> values;
+    };
+    std::vector<Shown> sets;  // from the last set to the first
+    std::vector<double> markers;
+    std::vector<std::string> markerLabels;
+    SmithStartPair start;
+    bool showValues = false;
+    SmithDataFormat format = SmithDataFormat::resistReact50;
+    std::size_t dots = 0;  // the dots of the sets' values on at every marker, the start dots aside
+};
+SmithMarkerDotSets gatherSmithMarkerDots(const SmithMarkerDotInput& in);
+
 // The marker dots in drawing order: marker by marker, the data sets from the last to the first so
 // that the first set's dots lie on top; each on the points its traces are drawn from.
+std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotSets& sets);
 std::vector<SmithMarkerDot> buildSmithMarkerDots(const SmithMarkerDotInput& in);
 
-// What the dots of `in` are built from, as a list of numbers: equal lists give equal dots. The sets
-// are known by their addresses and the shown points' addresses, lengths and a few of their values.
-std::vector<double> smithMarkerDotsKey(const SmithMarkerDotInput& in);
+// What the dots of `in` are built from: equal keys give equal dots. The sets are known by their
+// addresses and the shown points' addresses, lengths and a few of their values.
+KeyDigest smithMarkerDotsKey(const SmithMarkerDotInput& in);
 
 // The marker dots of the last input, built again only when what they are read from changes: a
 // wheel step or a pan of the Smith chart moves the dots without reading thousands of sets again.
 class SmithMarkerDotCache {
   public:
     std::shared_ptr<const std::vector<SmithMarkerDot>> dots(const SmithMarkerDotInput& in);
+    // The dots held for `key`, or none; and the dots built elsewhere for `key`, held in their place.
+    std::shared_ptr<const std::vector<SmithMarkerDot>> held(const KeyDigest& key) const;
+    void hold(const KeyDigest& key, std::shared_ptr<const std::vector<SmithMarkerDot>> dots);
 
   private:
-    std::vector<double> key_;
+    KeyDigest key_;
     std::shared_ptr<const std::vector<SmithMarkerDot>> dots_;
 };
 

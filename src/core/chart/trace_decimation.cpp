@@ -160,22 +160,19 @@ std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, s
     return columnsBy(points, points.size(), xView, columns, keyOf, value);
 }
 
-std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, std::size_t offset,
-                                      std::size_t count, const TraceSummary& summary, ChartType type,
-                                      bool spreadsheet, ViewRange xView, int columns) {
-    const auto inView = points.subspan(offset, count);
-    const ColumnGrid columnOf(xView, columns);
-    if (count <= kSummaryPointsPerColumn * static_cast<std::size_t>(columnOf.cols))
-        return decimateTrace(inView, summary.param(), type, spreadsheet, xView, columns);
+namespace {
 
-    auto keyOf = [&](std::size_t i) { return summary.keyAt(i); };
-    auto value = [&](std::size_t i) {
-        const Complex s = paramValue(points[i], summary.param());
-        return spreadsheet ? s.re : plottedValue(type, s);
-    };
+// The column rule over the `count` points of `points` from `offset` on, a sorted sweep, with the
+// lowest and highest key of each column read from `summary`, built over all of `points` on the same
+// keys as `keyOf`. A column that starts at `scanned` is read point by point.
+template <class KeyOf, class ValueOf>
+std::vector<ChartPoint> columnsBySummary(std::span<const TouchstonePoint> points, std::size_t offset,
+                                         std::size_t count, const TraceSummary& summary,
+                                         const ColumnGrid& columnOf, KeyOf keyOf, ValueOf valueOf,
+                                         std::size_t scanned) {
     std::vector<ChartPoint> out;
     out.reserve(static_cast<std::size_t>(4 * columnOf.cols) + 8);
-    ColumnWriter writer(points, out, value);
+    ColumnWriter writer(points, out, valueOf);
     constexpr std::size_t kNone = decltype(writer)::kNone;
     auto columnAt = [&](std::size_t i) { return columnOf(points[i].freq); };
     const std::size_t end = offset + count;
@@ -213,7 +210,8 @@ std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, s
             (columnAt(mid) <= c ? lo : hi) = mid;
         }
         const std::size_t j = hi;
-        const auto ex = j - i > 32 ? summary.extremes(i, j) : TraceSummary::Extremes{0, 0, true};
+        const auto ex =
+            j - i > 32 && i != scanned ? summary.extremes(i, j) : TraceSummary::Extremes{0, 0, true};
         if (ex.gap || ex.lo == TraceSummary::kNone) {
             writer.scan(i, j, keyOf);
         } else {
@@ -222,6 +220,38 @@ std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, s
         i = j;
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, std::size_t offset,
+                                      std::size_t count, const TraceSummary& summary, ChartType type,
+                                      bool spreadsheet, ViewRange xView, int columns) {
+    const auto inView = points.subspan(offset, count);
+    const ColumnGrid columnOf(xView, columns);
+    if (count <= kSummaryPointsPerColumn * static_cast<std::size_t>(columnOf.cols))
+        return decimateTrace(inView, summary.param(), type, spreadsheet, xView, columns);
+
+    auto keyOf = [&](std::size_t i) { return summary.keyAt(i); };
+    auto value = [&](std::size_t i) {
+        const Complex s = paramValue(points[i], summary.param());
+        return spreadsheet ? s.re : plottedValue(type, s);
+    };
+    return columnsBySummary(points, offset, count, summary, columnOf, keyOf, value, TraceSummary::kNone);
+}
+
+std::vector<ChartPoint> decimateDelays(std::span<const TouchstonePoint> points, std::size_t offset,
+                                       std::size_t count, const DelaySummary& delays, ViewRange xView,
+                                       int columns) {
+    const ColumnGrid columnOf(xView, columns);
+    if (count < 2 || count <= kSummaryPointsPerColumn * static_cast<std::size_t>(columnOf.cols))
+        return decimateToColumns(points.subspan(offset, count), delays.delaysOf(offset, offset + count),
+                                 xView, columns);
+    // The stretch's first point repeats its second's delay, unlike the whole sweep's: its column is
+    // read point by point.
+    const std::vector<double>& d = delays.delays();
+    auto value = [&](std::size_t i) { return d[i == offset ? offset + 1 : i]; };
+    return columnsBySummary(points, offset, count, delays.summary(), columnOf, value, value, offset);
 }
 
 std::vector<ChartPoint> decimateScreenPath(std::span<const ChartPoint> points, const SmithViewport& vp,

@@ -34,6 +34,16 @@ std::vector<ChartPoint> decimateTrace(std::span<const TouchstonePoint> points, s
                                       std::size_t count, const TraceSummary& summary, ChartType type,
                                       bool spreadsheet, ViewRange xView, int columns);
 
+class DelaySummary;
+
+// decimateToColumns over the group delays of the `count` points of `points` from `offset` on, as
+// DelaySummary::delaysOf gives them, with the lowest and highest delay of each column read from
+// `delays`, built over all of `points`. The result is the same; the cost follows the number of
+// columns, and no copy of the delays is made.
+std::vector<ChartPoint> decimateDelays(std::span<const TouchstonePoint> points, std::size_t offset,
+                                       std::size_t count, const DelaySummary& delays, ViewRange xView,
+                                       int columns);
+
 // The drawn form of a Smith trace in `vp`'s pixels. Consecutive points in the same pixel collapse
 // to the first and last of their run, which keeps the drawn shape to the pixel. Where that still
 // leaves more than `budget` points (noise that jumps across the chart at every sample), consecutive

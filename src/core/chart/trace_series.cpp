@@ -137,9 +137,8 @@ std::vector<TraceSeries> buildTraceSeries(const TraceSeriesInput& in) {
             r.summaryKey ? in.summaries->summary(r.all, r.param, *r.summaryKey) : nullptr;
         const DelaySummary* delays = r.delaysOfAll ? in.summaries->delays(r.all, r.param) : nullptr;
         if (delays) {
-            const std::size_t a = static_cast<std::size_t>(r.inView.data() - r.all.data());
-            points =
-                decimateToColumns(r.inView, delays->delaysOf(a, a + r.inView.size()), in.freqView, columns);
+            points = decimateDelays(r.all, static_cast<std::size_t>(r.inView.data() - r.all.data()),
+                                    r.inView.size(), *delays, in.freqView, columns);
         } else if (summary) {
             points = decimateTrace(r.all, static_cast<std::size_t>(r.inView.data() - r.all.data()),
                                    r.inView.size(), *summary, in.type, r.spreadsheet, in.freqView, columns);

@@ -240,6 +240,13 @@ const DelaySummary* TraceSummaryCache::delays(std::span<const TouchstonePoint> p
     return slot.get();
 }
 
+bool TraceSummaryCache::delaysKnown(std::span<const TouchstonePoint> points, std::size_t param) {
+    const std::lock_guard lock(mutex_);
+    Entry& e = entryFor(points);
+    const auto it = e.delays.find(param);
+    return !e.sweep || (it != e.delays.end() && it->second);
+}
+
 void TraceSummaryCache::forgetUnused() {
     const std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end();) {
@@ -277,13 +284,31 @@ DelaySummary::DelaySummary(std::span<const TouchstonePoint> points, std::size_t 
       inReach_(delays_, kDelayScaleCutNs),
       all_(delays_, std::numeric_limits<double>::infinity()) {
     const std::vector<double>& d = *delays_;
-    finiteBefore_.resize(d.size() + 1);
-    beyondBefore_.resize(d.size() + 1);
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        const bool finite = std::isfinite(d[i]);
-        finiteBefore_[i + 1] = finiteBefore_[i] + finite;
-        beyondBefore_[i + 1] = beyondBefore_[i] + (finite && std::abs(d[i]) > kDelayScaleCutNs);
+    const std::size_t blocks = d.size() / kCountBlock;
+    finiteBefore_.resize(blocks + 1);
+    beyondBefore_.resize(blocks + 1);
+    for (std::size_t k = 0; k < blocks; ++k) {
+        const auto [finite, beyond] = countsIn(k * kCountBlock, (k + 1) * kCountBlock);
+        finiteBefore_[k + 1] = finiteBefore_[k] + finite;
+        beyondBefore_[k + 1] = beyondBefore_[k] + beyond;
     }
+}
+
+std::pair<std::size_t, std::size_t> DelaySummary::countsIn(std::size_t a, std::size_t b) const {
+    const std::vector<double>& d = *delays_;
+    std::size_t finite = 0, beyond = 0;
+    for (std::size_t i = a; i < b; ++i)
+        if (std::isfinite(d[i])) {
+            ++finite;
+            beyond += std::abs(d[i]) > kDelayScaleCutNs;
+        }
+    return {finite, beyond};
+}
+
+std::pair<std::size_t, std::size_t> DelaySummary::countsBefore(std::size_t i) const {
+    const std::size_t k = i / kCountBlock;
+    const auto [finite, beyond] = countsIn(k * kCountBlock, i);
+    return {finiteBefore_[k] + finite, beyondBefore_[k] + beyond};
 }
 
 std::vector<double> DelaySummary::delaysOf(std::size_t a, std::size_t b) const {
@@ -315,8 +340,10 @@ void DelaySummary::addExtent(ValueExtent& extent, std::size_t a, std::size_t b,
         count(0.0);
     } else {
         count(d[a + 1]);
-        finite += finiteBefore_[b] - finiteBefore_[a + 1];
-        beyond += beyondBefore_[b] - beyondBefore_[a + 1];
+        const auto [finiteToB, beyondToB] = countsBefore(b);
+        const auto [finiteToA, beyondToA] = countsBefore(a + 1);
+        finite += finiteToB - finiteToA;
+        beyond += beyondToB - beyondToA;
     }
     for (double v : ends) count(v);
     const bool whole = 2 * beyond > finite;

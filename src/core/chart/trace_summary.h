@@ -82,14 +82,23 @@ class DelaySummary {
     const std::vector<double>& delays() const { return *delays_; }
     // groupDelaysNs of the points [a, b) of the sweep, read from the whole sweep's delays.
     std::vector<double> delaysOf(std::size_t a, std::size_t b) const;
+    // The extremes of the whole sweep's delays, a non-finite delay a gap.
+    const TraceSummary& summary() const { return all_; }
 
     // Adds to `extent` what accumulateYExtent adds for this parameter of the points [a, b) of the
     // sweep, with `ends` the values where the drawn line crosses the view's ends.
     void addExtent(ValueExtent& extent, std::size_t a, std::size_t b, std::span<const double> ends) const;
 
   private:
+    // The finite delays and those beyond the cut among [a, b), and among [0, i).
+    std::pair<std::size_t, std::size_t> countsIn(std::size_t a, std::size_t b) const;
+    std::pair<std::size_t, std::size_t> countsBefore(std::size_t i) const;
+
+    // Counted per block of delays: per delay, the counts filled as much memory again as the delays,
+    // and a million-point sweep's first switch to group delay waited for the pages.
+    static constexpr std::size_t kCountBlock = 256;
     std::shared_ptr<const std::vector<double>> delays_;
-    std::vector<std::uint32_t> finiteBefore_, beyondBefore_;  // counts over [0, i)
+    std::vector<std::uint32_t> finiteBefore_, beyondBefore_;  // counts over [0, k * kCountBlock)
     TraceSummary inReach_, all_;
 };
 
@@ -124,6 +133,9 @@ class TraceSummaryCache {
     // The group delays of parameter `param` over the whole of `points`, or null where the list is not
     // a sorted sweep.
     const DelaySummary* delays(std::span<const TouchstonePoint> points, std::size_t param);
+    // Whether delays() answers without computing anything: the delays are held, or the list is not
+    // a sorted sweep.
+    bool delaysKnown(std::span<const TouchstonePoint> points, std::size_t param);
     // Forgets the lists not asked for since the last call.
     void forgetUnused();
     // Takes over what `built` knows of its lists (their order and summaries), as if it had been asked

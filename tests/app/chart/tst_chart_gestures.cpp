@@ -441,7 +441,7 @@ class TestChartGestures : public QObject {
         auto* frame = s.area()->smithFrame();
         QVERIFY(frame->isVisible());
         QVERIFY(!s.chart()->isVisible());
-        QCOMPARE(frame->chartView()->data().traces.size(), std::size_t(4));
+        QCOMPARE(frame->chartView()->traces().size(), std::size_t(4));
         QVERIFY(s.state.smithPlotSize() > 0);
 
         // Hover over S12 (Γ = 0.5).

@@ -396,12 +396,12 @@ class TestChartReadouts : public QObject {
         if (type == ChartType::smithChart) {
             auto* smith = s.view.findChild<SmithChartView*>();
             QVERIFY(smith);
-            QTRY_VERIFY(!smith->isAnimating() && smith->data().traces.size() == values.size());
+            QTRY_VERIFY(!smith->isAnimating() && smith->traces().size() == values.size());
             const QImage image = smith->grab().toImage();
             const SmithViewport vp = smith->viewport();
             for (std::size_t j = 0; j < values.size(); ++j) {
                 const ChartPoint px = vp.toPixel(values[j]);
-                QVERIFY2(dotAt(image, {px.x, px.y}, smith->data().traces[j].color),
+                QVERIFY2(dotAt(image, {px.x, px.y}, smith->traces()[j].color),
                          qPrintable(QString::number(j)));
             }
             return;

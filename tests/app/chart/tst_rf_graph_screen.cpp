@@ -12,6 +12,7 @@
 
 #include "chart/rf_graph_screen.h"
 #include "chart/smith_chart_view.h"
+#include "chart/smith_math.h"
 
 namespace korvex {
 
@@ -190,22 +191,22 @@ class TestRFGraphScreen : public QObject {
         auto* view = s.view.findChild<SmithChartView*>();
         QVERIFY(view);
         // So long a trace is reduced on a worker: the frame shows first, the trace follows.
-        QVERIFY(view->data().traces.empty());
-        QTRY_VERIFY(!view->data().traces.empty());
-        const std::size_t first = view->data().traces.front().points.size();
+        QVERIFY(view->traces().empty());
+        QTRY_VERIFY(!view->traces().empty());
+        const std::size_t first = view->traces().front().points.size();
         s.apply();  // nothing changed: the traces stay as they were built
-        QCOMPARE(view->data().traces.front().points.size(), first);
+        QCOMPARE(view->traces().front().points.size(), first);
         QVERIFY(s.state.smithPlotSize() > 0);
         // The worker's trace is the one reduced here.
         const auto here = s.state._buildChartSeries(ChartType::smithChart);
-        QCOMPARE(here.size(), view->data().traces.size());
+        QCOMPARE(here.size(), view->traces().size());
         const auto& a = here.front().points;
-        const auto& b = view->data().traces.front().points;
+        const auto& b = view->traces().front().points;
         QCOMPARE(a.size(), b.size());
         QVERIFY(std::equal(a.begin(), a.end(), b.begin(), [](const ChartPoint& p, const ChartPoint& q) {
             return p.x == q.x && p.y == q.y;
         }));
-        QCOMPARE(view->data().traces.front().color, here.front().color);
+        QCOMPARE(view->traces().front().color, here.front().color);
     }
 
     void imageCaptureHidesButtonsAndPanel() {
@@ -265,6 +266,54 @@ class TestRFGraphScreen : public QObject {
 
     // A wheel step on the Smith chart moves what it shows; a change made in the same turn, before or
     // after the step, still reaches the traces and the marker dots.
+    void manyMarkerDotsAreBuiltOnAWorker() {
+        // 600 two-ports under five markers, their reflections shown: 6,000 dots, built away from the
+        // window thread and shown once back, the dots reading the sets at every marker builds at once.
+        Screen s;
+        std::vector<RFFilePtr> sets;
+        for (int k = 0; k < 600; ++k) {
+            std::vector<TouchstonePoint> pts;
+            for (int i = 0; i < 21; ++i)
+                pts.emplace_back(1.0 + 0.05 * i, SParamList(4, Complex{0.3 + 0.0005 * k, 0.1 - 0.002 * i}));
+            sets.push_back(makeRFFile("set" + std::to_string(k) + ".s2p", std::move(pts)));
+        }
+        s.state.addFiles(sets);
+        s.state._chooseChartType(ChartType::smithChart);
+        auto* view = s.view.findChild<SmithChartView*>();
+        QVERIFY(view);
+        const auto expected = [&] {
+            std::vector<std::string> labels;
+            for (int i = 0; i < s.state.markerCount(); ++i)
+                labels.push_back(s.state._getMarkerLabel(i).toStdString());
+            SmithMarkerDotInput in;
+            in.files = s.state.files();
+            in.shownOf = s.state.shownDataSource();
+            in.paramVisible = &s.state.paramVisible();
+            in.markers = s.state.markers();
+            in.markerLabels = labels;
+            in.showValues = s.state.showSmithMarkerValues();
+            in.format = s.state.smithFormat();
+            in.chipPorts = s.state.loadedFilePortCount();
+            return buildSmithMarkerDots(in);
+        };
+        for (const std::vector<double>& markers :
+             {std::vector<double>{1.1, 1.3, 1.5, 1.7, 1.9}, std::vector<double>{1.12, 1.3, 1.5, 1.7, 1.9}}) {
+            s.state.replaceMarkersGhz(markers);
+            s.apply();
+            QVERIFY(s.view.buildingTraces());
+            QTRY_VERIFY(!s.view.buildingTraces() && view->data().markerDots);
+            const auto& shown = *view->data().markerDots;
+            const auto built = expected();
+            QCOMPARE(shown.size(), std::size_t{6000});
+            QCOMPARE(shown.size(), built.size());
+            for (std::size_t i = 0; i < built.size(); ++i) {
+                QCOMPARE(shown[i].label, built[i].label);
+                QCOMPARE(shown[i].gamma.re, built[i].gamma.re);
+                QCOMPARE(shown[i].gamma.im, built[i].gamma.im);
+            }
+        }
+    }
+
     void aSmithWheelStepKeepsOtherChangesOfItsTurn() {
         struct Case {
             const char* name;
@@ -281,15 +330,15 @@ class TestRFGraphScreen : public QObject {
             auto* view = s.view.findChild<SmithChartView*>();
             QVERIFY(view);
             const auto dots = [&] { return view->data().markerDots ? view->data().markerDots->size() : 0; };
-            QTRY_VERIFY(!view->data().traces.empty() && dots() > 0);
-            const std::size_t tracesBefore = view->data().traces.size();
+            QTRY_VERIFY(!view->traces().empty() && dots() > 0);
+            const std::size_t tracesBefore = view->traces().size();
             const std::size_t dotsBefore = dots();
             const double w = view->width(), h = view->height();
             // A step alone moves the view and keeps what is drawn.
             s.state.wheelZoom(true, w * 0.4, h * 0.6, 0.9, w, h);
             QVERIFY(s.state.smithXView().span() != kSmithDefaultView.span());
             QTRY_COMPARE(view->data().xView.span(), s.state.smithXView().span());
-            QCOMPARE(view->data().traces.size(), tracesBefore);
+            QCOMPARE(view->traces().size(), tracesBefore);
             QCOMPARE(dots(), dotsBefore);
 
             const auto change = [&] {
@@ -304,7 +353,7 @@ class TestRFGraphScreen : public QObject {
             if (!c.changeFirst) change();
             QVERIFY2(s.state.smithXView().span() != spanBefore, c.name);
             QTRY_COMPARE(view->data().xView.span(), s.state.smithXView().span());
-            QCOMPARE(view->data().traces.size(), c.hideSet ? tracesBefore / 2 : tracesBefore);
+            QCOMPARE(view->traces().size(), c.hideSet ? tracesBefore / 2 : tracesBefore);
             QCOMPARE(dots(), c.hideSet ? dotsBefore / 2 : dotsBefore * 2);
         }
     }

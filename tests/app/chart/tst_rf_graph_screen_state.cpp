@@ -284,6 +284,40 @@ class TestRFGraphScreenState : public QObject {
         QVERIFY(series.front().points.size() <= 4 * 500);  // a few points per pixel column
     }
 
+    void aLongSweepsDelaysAreSummarisedOnAWorker() {
+        // A 5 ns delay over 200,001 points: its delays are summarised away from the window thread,
+        // and the scale and traces the chart then shows are those of the delays read at once.
+        const int n = 200'001;
+        std::vector<TouchstonePoint> pts;
+        pts.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const double f = 1.0 + 2.0 * i / (n - 1);
+            pts.emplace_back(f, SParamList{Complex::fromPolar(0.1, -2 * std::numbers::pi * f * 5.0)});
+        }
+        const RFFilePtr line = makeRFFile("line.s1p", std::move(pts));
+        for (bool backToDb : {false, true}) {
+            Attached a;
+            auto& s = a.state;
+            s.addFile(line);
+            const ViewRange db = s.yView();
+            QSignalSpy changed(&s, &RFGraphScreenState::changed);
+            s.setChartTypeByName("groupDelay");
+            QVERIFY(s.summarisingDelays());
+            QCOMPARE(s.yView(), db);
+            if (backToDb) s.setChartTypeByName("magnitudeDB");
+            QTRY_VERIFY(!s.summarisingDelays());
+            if (backToDb) {
+                QCOMPARE(s.yView(), db);
+                continue;
+            }
+            QVERIFY(std::abs(s.yView().start - 5.0) < 0.2 && std::abs(s.yView().end - 5.0) < 0.2);
+            QVERIFY(changed.count() >= 2);  // once switched, once scaled
+            const auto series = s._buildChartSeries(ChartType::groupDelay, 500);
+            QVERIFY(!series.empty() && !s.summarisingDelays());
+            for (const auto& pt : series.front().points) QVERIFY(std::abs(pt.y - 5.0) < 1e-6);
+        }
+    }
+
     void settingsOperations() {
         Attached a;
         auto& s = a.state;

@@ -44,7 +44,7 @@ struct Screen {
     };
     std::vector<Job> jobs;  // every job started, held until the test ends it
     std::vector<LineSeries> shown;
-    std::vector<double> shownKey;
+    std::optional<KeyDigest> shownKey;
     bool handedOver = false;
 
     Screen() {
@@ -59,11 +59,15 @@ struct Screen {
         state.addFile(a);
         state.addFile(b);
     }
-    std::vector<double> key() const { return {state.files()[1]->isVisible ? 1.0 : 2.0}; }
+    KeyDigest key() const {
+        KeyDigest k;
+        k.add(state.files()[1]->isVisible ? 1.0 : 2.0);
+        return k;
+    }
     void rebuild() {
         handedOver = false;
         if (shownKey == key()) return;
-        shownKey.clear();
+        shownKey.reset();
         if (auto traces = builder.traces(state, key(), 800, [this] { handedOver = true; })) {
             shown = std::move(*traces);
             shownKey = key();
@@ -104,7 +108,7 @@ class TestSmithSeriesBuilder : public QObject {
         s.setSecondVisible(false);  // K2
         s.setSecondVisible(true);   // K1 again
         QCOMPARE(s.jobs.size(), std::size_t{3});
-        QVERIFY(s.shownKey.empty());
+        QVERIFY(!s.shownKey);
 
         for (int i : order) {
             auto& job = s.jobs[static_cast<std::size_t>(i)];
@@ -114,7 +118,7 @@ class TestSmithSeriesBuilder : public QObject {
         if (s.handedOver) s.rebuild();
         // A job that has run for the view shown is never run again, and the view's traces are shown.
         QCOMPARE(s.jobs.size(), std::size_t{3});
-        QCOMPARE(s.shownKey, s.key());
+        QVERIFY(s.shownKey == s.key());
         QVERIFY(sameTraces(s.shown, s.state._buildChartSeries(ChartType::smithChart, 800)));
     }
 };

@@ -31,6 +31,18 @@ std::vector<double> noise(std::size_t n, unsigned seed) {
     return y;
 }
 
+// The same points, a NaN matching a NaN.
+void expectSamePoints(const std::vector<ChartPoint>& got, const std::vector<ChartPoint>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].x, expected[i].x) << i;
+        if (std::isnan(expected[i].y))
+            ASSERT_TRUE(std::isnan(got[i].y)) << i;
+        else
+            ASSERT_EQ(got[i].y, expected[i].y) << i;
+    }
+}
+
 }  // namespace
 
 TEST(TraceDecimation, EveryColumnKeepsItsExtremesAndTheEndsStay) {
@@ -221,14 +233,8 @@ TEST(TraceDecimation, TheSummaryGivesWhatReadingEveryPointGives) {
                 const auto expected = decimateTrace(inView, c.param, c.type, c.spreadsheet, view, columns);
                 const auto got =
                     decimateTrace(pts, offset, inView.size(), summary, c.type, c.spreadsheet, view, columns);
-                ASSERT_EQ(got.size(), expected.size()) << static_cast<int>(c.type) << " " << view.start;
-                for (std::size_t i = 0; i < got.size(); ++i) {
-                    ASSERT_EQ(got[i].x, expected[i].x) << i;
-                    if (std::isnan(expected[i].y))
-                        ASSERT_TRUE(std::isnan(got[i].y)) << i;
-                    else
-                        ASSERT_EQ(got[i].y, expected[i].y) << i;
-                }
+                SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " " + std::to_string(view.start));
+                expectSamePoints(got, expected);
             }
         }
     }
@@ -316,6 +322,43 @@ TEST(TraceDecimation, TheYExtentFromSummariesIsTheScansExtent) {
     EXPECT_FALSE(
         accumulateYExtentFromSummaries(none, ChartType::magnitudeDB, cache, pts, copy, {true, true}));
     EXPECT_FALSE(none.found);
+}
+
+TEST(TraceDecimation, DelaysReadFromTheSweepsSummaryGiveWhatTheirCopyGives) {
+    // A group delay trace reduced from the whole sweep's delays and their summary must give exactly
+    // the points the copy of the delays in view gives, its first point repeating its second's: on a
+    // cable with phase jumps and a NaN, on noise, on plateaus and on repeated frequencies, for view
+    // cuts that fall inside a column, on a point and across the gap.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const std::size_t n = 120'000;
+    std::vector<TouchstonePoint> cable = freqs(n, 1.0, 3.0), rough = freqs(n, 1.0, 3.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double turn = -0.02 * static_cast<double>(i) + (i % 997 == 0 ? 2.5 : 0.0) + 0.001 * u(rng);
+        cable[i].sParams = SParamList{Complex::fromPolar(0.9, turn)};
+        rough[i].sParams = SParamList{(i / 4000) % 3 == 1 ? Complex{0.5, 0.5} : Complex{u(rng), u(rng)}};
+        if (i % 1009 == 0) rough[i].freq = rough[i - (i > 0)].freq;
+    }
+    cable[50'001].sParams[0] = {std::numeric_limits<double>::quiet_NaN(), 0.0};
+    const double step = 2.0 / static_cast<double>(n - 1);
+    for (const auto* pts : {&cable, &rough}) {
+        const DelaySummary delays(*pts, 0);
+        for (const ViewRange view :
+             {ViewRange{1.0, 3.0}, ViewRange{1.2, 1.7}, ViewRange{1.0 + 0.3 * step, 1.5},
+              ViewRange{1.8333, 1.8334 + 900 * step}, ViewRange{1.6, 2.1}}) {
+            for (int columns : {97, 640}) {
+                std::vector<TouchstonePoint> storage;
+                const auto inView = pointsInView(*pts, view, storage, true);
+                ASSERT_TRUE(storage.empty());
+                const std::size_t offset = static_cast<std::size_t>(inView.data() - pts->data());
+                const auto expected =
+                    decimateToColumns(inView, delays.delaysOf(offset, offset + inView.size()), view, columns);
+                const auto got = decimateDelays(*pts, offset, inView.size(), delays, view, columns);
+                SCOPED_TRACE(std::to_string(view.start) + " " + std::to_string(columns));
+                expectSamePoints(got, expected);
+            }
+        }
+    }
 }
 
 TEST(TraceDecimation, TheGroupDelayExtentFromSummariesIsTheScansExtent) {
