@@ -1525,12 +1525,12 @@ void saveAsNotKeptCase(benchmark::State& state) {
         clock.settle(shown.screen);
         state.ResumeTiming();
         click.turn([&] { column.configRow()->saveAs(); });
-        waiting.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
+        const bool said = waiting.runUntil([&] { return shown.bar.currentText().startsWith("many.pcf saved;"); }, 60000);
         frame.settle(shown.screen);
-        state.PauseTiming();
-        if (!shown.bar.currentText().contains("9,990 more"))
-            state.SkipWithError("the message counts not all");
-        state.ResumeTiming();
+        if (!said || !shown.bar.currentText().contains("9,990 more")) {
+            state.SkipWithError(("the message counts not all: " + shown.bar.currentText().left(300)).toStdString().c_str());
+            break;
+        }
     }
     FileDialogs::setAnswers(nullptr);
     heldCounters(state, click, waiting, frame);
