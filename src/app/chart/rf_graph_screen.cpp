@@ -662,6 +662,10 @@ void RFGraphScreen::takeWorkerTraces() {
 bool RFGraphScreen::event(QEvent* e) {
     if (e->type() != kHandOverEvent) return QWidget::event(e);
     handingOver_ = false;
+    // A rebuild of the meantime may have taken the traces handed back already; with traces of a later
+    // state under way, their own hand-over rebuilds: building them here too held the window for the
+    // whole chart's traces, on every de-embedding tick of thousands of sets.
+    if (!readyKey_ && workerKey_) return true;
     rebuild();
     return true;
 }
