@@ -568,8 +568,12 @@ class TestDeembed : public QObject {
         QCOMPARE(bar->currentBackground(), colour);
         // That colour's time: the orange of a step done in part stays longest.
         QCOMPARE(bar->currentDurationMs(), colour == MessageBar::kOrange ? 6000 : 4000);
-        // Nothing else comes to take its place.
-        QTest::qWait(1200);
+        // Nothing else comes to take its place: once all the step started has ended, the notice is
+        // the same.
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isLoading() && !state.deembedState()->isApplying() &&
+                                     QThreadPool::globalInstance()->activeThreadCount() == 0,
+                                 10000);
+        endUserStep();
         QCOMPARE(bar->currentText(), text);
     }
 
