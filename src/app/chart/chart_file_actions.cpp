@@ -258,6 +258,15 @@ void ChartFileActions::_loadCsvFile() {
         if (state_->isAttached()) state_->setLoading(false);
         return;
     }
+    // A name typed past the dialog's filter: a Touchstone file read as a CSV would be a table of
+    // its text, and a configuration lists only names that read again as they were read.
+    if (!takesName(Intake::plotOpenCsv, path.toStdString())) {
+        state_->showOutcome(StepOutcome::refused,
+                            "Not opened: " + QFileInfo(path).fileName() + " (" +
+                                QString::fromStdString(notTakenCause(Intake::plotOpenCsv)) + ")");
+        if (state_->isAttached()) state_->setLoading(false);
+        return;
+    }
     // Read and parsed on a worker as Open SNP's files are: a large file takes seconds.
     QPointer<RFGraphScreenState> state = state_;
     const std::optional<ColumnKey> key = columnKeyFor(state_->chartType(), false);
@@ -283,7 +292,9 @@ void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
     }
     state_->adoptTraceSummaries(std::move(read.value.summaries));
     auto file = makeRFFile(std::move(read.value.sets.front()));
-    const QString loaded = "Loaded CSV: " + QString::fromStdString(file->name);
+    // A table's reason leads, so that what the reader left out is said with it.
+    const QString loaded =
+        read.value.notice.isEmpty() ? "Loaded CSV: " + QString::fromStdString(file->name) : read.value.notice;
     // What the reader filled or left out (a missing value, a line cut short), as Open SNP says a
     // record cut short.
     if (!file->readWarnings.empty())
@@ -606,11 +617,17 @@ std::vector<SharedPathLoad> ChartFileActions::_applyShared(std::vector<ReadResul
         load.path = r.path;
         load.entriesNotLoaded = QString::fromStdString(failuresText(r.zipFailures));
         if (r.notRead) load.notRead = QString::fromStdString(*r.notRead);
-        for (const RFFile& set : r.sets)
-            if (std::string text = warnedSetText(set); !text.empty()) load.warned.push_back(std::move(text));
-        if (!r.asTableBecause.empty() && !r.sets.empty())
-            load.warned.push_back(warnedFileText(
-                r.sets.front().name, {"read as a table, not as S-parameters: " + r.asTableBecause}));
+        if (!r.asTableBecause.empty() && !r.sets.empty()) {
+            // One entry for the table: its reason, then what its reader left out.
+            std::vector<std::string> said{"read as a table, not as S-parameters: " + r.asTableBecause};
+            const auto& warnings = r.sets.front().readWarnings;
+            said.insert(said.end(), warnings.begin(), warnings.end());
+            load.warned.push_back(warnedFileText(r.sets.front().name, said));
+        } else {
+            for (const RFFile& set : r.sets)
+                if (std::string text = warnedSetText(set); !text.empty())
+                    load.warned.push_back(std::move(text));
+        }
         if (!r.notice.isEmpty()) notices.push_back({r.notice, r.noticeOutcome});
         if (!r.error.empty()) {
             // A path that cannot be read ends the run, unless each is loaded on its own.

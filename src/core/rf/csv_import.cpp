@@ -74,6 +74,11 @@ bool equalsNoCase(std::string_view a, std::string_view upperB) {
     return true;
 }
 
+// "BEGIN CH1_DATA": the line an analyser's export opens its table with, above the heading.
+bool opensTable(std::string_view line) {
+    return line.starts_with("BEGIN") && (line.size() == 5 || isBlank(line[5]));
+}
+
 // One non-empty line and its 1-based number in the file, for messages.
 struct Line {
     std::string_view text;
@@ -111,9 +116,15 @@ class ContentLines {
             const std::string_view line = trim(text_.substr(at_, end - at_));
             at_ = after;
             if (line.empty()) continue;
-            // An analyser's export closes its table so: what follows is no row of it.
+            // An analyser's export closes its table so: what follows is no row of it. The tables
+            // it writes after are counted, so that a reader says they were not read.
             if (inTable_ && line == "END") {
-                at_ = text_.size();
+                inTable_ = false;
+                while (const auto after = next()) {
+                    if (!opensTable(after->text)) continue;
+                    if (!laterTables_) laterTable_ = *after;
+                    ++laterTables_;
+                }
                 return std::nullopt;
             }
             return Line{line, number_};
@@ -121,8 +132,13 @@ class ContentLines {
         return std::nullopt;
     }
 
-    // The heading of the table, the lines after it being its rows (defined below).
+    // The heading of the table, the lines after it being its rows; nothing for a table whose rows
+    // stand under no heading, the lines then starting at its first row (defined below).
     std::optional<Line> heading(ReadBudget& budget);
+
+    // What the readers say of the tables that follow the one read, once its END was met: "the table
+    // \"BEGIN CH2_DATA\" on line 14, after END, is not read". Nothing when none follows.
+    std::optional<std::string> tablesNotRead() const;
 
     // Where the next line starts, counted in the text given (its byte order mark included).
     std::size_t offset() const { return at_ + skipped_; }
@@ -135,16 +151,14 @@ class ContentLines {
     bool lfKnown_ = false;
     std::size_t number_ = 0;
     bool inTable_ = false;
+    std::uint64_t laterTables_ = 0;
+    Line laterTable_{};
 };
 
-// How many lines above a table its heading is looked for among: an instrument writes a few lines
-// before its table, and a table of millions of rows is not searched through for one.
+// How many lines other than comments above a table its heading is looked for among: an instrument
+// writes a few lines before its table, and a table of millions of lines is not searched through for
+// one. Comment lines are not counted: an export may open with hundreds of them.
 constexpr int kHeadingSearch = 100;
-
-// "BEGIN CH1_DATA": the line an analyser's export opens its table with, above the heading.
-bool opensTable(std::string_view line) {
-    return line.starts_with("BEGIN") && (line.size() == 5 || isBlank(line[5]));
-}
 
 bool namesValues(std::string_view cell);
 
@@ -158,51 +172,92 @@ bool namesFrequencyAndValues(const std::vector<std::string_view>& cells) {
     return false;
 }
 
-// Whether a line's first cell, up to its first comma, is a number: a row of data. Read without
-// cutting the line into cells, which for a line of millions of cells takes memory of its own.
+// Whether a line is a row of data: its first cell is a number, whichever of a comma, a semicolon, a
+// tab or a blank ends it, as numpy's savetxt writes rows with any of them. Read without cutting the
+// line into cells, which for a line of millions of cells takes memory of its own.
 bool leadsWithNumber(std::string_view line) {
-    const std::string_view first = line.substr(0, line.find(','));
-    return first.find('"') == std::string_view::npos && numberCell(trim(first));
+    const std::string_view first = line.substr(0, line.find_first_of(",; \t"));
+    return first.find('"') == std::string_view::npos && numberCell(first);
+}
+
+// Whether a line that is one cell when cut at commas names a frequency and values when cut at a
+// semicolon, a tab or a blank, as a spreadsheet set to a locale whose decimal mark is the comma and
+// numpy's savetxt (its default blank, or the delimiter it is given) write a heading.
+bool namesAtAnotherSeparator(std::string_view line, std::vector<std::string_view>& cells,
+                             std::string& unquoted, ReadBudget& budget) {
+    for (const char separator : {';', '\t', ' '}) {
+        splitCsvCells(line, cells, unquoted, budget, separator);
+        if (cells.size() > 1 && namesFrequencyAndValues(cells)) return true;
+    }
+    return false;
 }
 
 // Where every reader of a CSV takes its table to begin. The heading is the first line that names a
 // frequency and value columns, whatever stands above it: "!" or "#" comment lines, an analyser's
 // "BEGIN CH1_DATA", a title. A "#" before the heading itself is numpy's comment mark
 // ("# Freq(Hz),S11_re,..." as savetxt writes a header) and is no part of it; "#," heads a column named
-// "#". Without such a line above the first row of numbers, the heading is the first line that is no
-// comment and no "BEGIN": a table of something else. A line "END" below the heading ends the table.
+// "#". Failing that, a line that names them cut at another separator heads the table, as a table of
+// one column that the readers say is cut at it; failing that, the first line that is no comment, no
+// "BEGIN" and no row of numbers heads a table of something else. Rows of numbers with nothing of
+// these above them stand under no heading: the first of them is a row like the others. Comment
+// lines are passed over uncounted, however many an instrument writes; other lines are looked among
+// for a heading up to kHeadingSearch of them, or the first row. A line "END" below the heading ends
+// the table.
 std::optional<Line> ContentLines::heading(ReadBudget& budget) {
-    std::optional<Line> first;
-    ContentLines afterFirst = *this;
+    struct Found {
+        Line line;
+        ContentLines rows;
+    };
+    std::optional<Found> first, otherSeparated;
+    std::optional<ContentLines> rowsFrom;
     std::vector<std::string_view> cells;
     std::string unquoted;
-    for (int looked = 0; looked < kHeadingSearch; ++looked) {
+    for (int looked = 0; looked < kHeadingSearch;) {
+        const ContentLines before = *this;
         const auto line = next();
         if (!line) break;
         if (line->text.starts_with('!') || opensTable(line->text)) continue;
         const bool marked = line->text.starts_with('#') && !line->text.starts_with("#,");
         const Line candidate{marked ? trim(line->text.substr(1)) : line->text, line->number};
-        // Rows of numbers begin here: a heading stands above them or nowhere.
-        const bool row = !marked && leadsWithNumber(candidate.text);
+        bool row = !marked && leadsWithNumber(candidate.text);
         if (!row) {
             splitCsvCells(candidate.text, cells, unquoted, budget);
             if (namesFrequencyAndValues(cells)) {
                 inTable_ = true;
                 return candidate;
             }
-            if (marked) continue;
+            // A quoted number, as R's write.csv quotes a row's name.
+            row = !marked && numberCell(cells.front());
+            if (!row && !otherSeparated && cells.size() == 1 &&
+                namesAtAnotherSeparator(candidate.text, cells, unquoted, budget))
+                otherSeparated = Found{candidate, *this};
         }
-        if (!first) {
-            first = candidate;
-            afterFirst = *this;
+        if (row) {
+            rowsFrom = before;
+            break;
         }
-        if (row || numberCell(cells.front())) break;
+        if (marked) continue;
+        if (!first) first = Found{candidate, *this};
+        ++looked;
     }
-    if (first) {
-        *this = afterFirst;
+    if (const auto& found = otherSeparated ? otherSeparated : first) {
+        *this = found->rows;
+        inTable_ = true;
+        return found->line;
+    }
+    if (rowsFrom) {
+        *this = *rowsFrom;
         inTable_ = true;
     }
-    return first;
+    return std::nullopt;
+}
+
+std::optional<std::string> ContentLines::tablesNotRead() const {
+    if (laterTables_ == 0) return std::nullopt;
+    const std::string first = quotedCell(laterTable_.text) + " on line " + std::to_string(laterTable_.number);
+    if (laterTables_ == 1) return "the table " + first + ", after END, is not read";
+    return std::to_string(laterTables_) + " tables after END are not read: " + first + " and " +
+           std::to_string(laterTables_ - 1) + " more";
 }
 
 std::optional<double> numberCell(std::string_view cell) {
@@ -323,7 +378,8 @@ class CsvGaps {
     // Values missing beyond those named.
     void moreMissing(std::uint64_t count) { missing_.count += count; }
     // A line whose frequency is `freqCell` that ends before the `wanted` cells its header gives; one
-    // that ends before its frequency cell (a frequency column standing last) has an empty `freqCell`.
+    // that ends before its frequency cell (a frequency column standing last), or whose frequency cell
+    // gives none, has an empty `freqCell`.
     void cut(std::size_t line, std::size_t cells, std::size_t wanted, std::string_view freqCell) {
         if (cut_.named.size() < kNamed)
             cut_.named.push_back("line " + std::to_string(line) +
@@ -404,21 +460,30 @@ std::optional<std::string> frequencyMissing(const std::vector<std::string_view>&
     return "its frequency " + quotedCell(cell) + " is no number";
 }
 
-// Whether a line that ends before its header's cells do is a row cut short, to be said as left out,
-// and the frequency cell it gives: a row whose frequency cell holds a number, or, cut before its
-// frequency cell (a frequency column standing last), one whose first cell holds a number, its
-// frequency cell then empty. Nothing for any other line: a note below the rows is none of them.
-std::optional<std::string_view> cutRowFrequency(const std::vector<std::string_view>& cells,
-                                                std::size_t freqCol) {
-    if (freqCol < cells.size())
-        return numberCell(cells[freqCol]) ? std::optional(cells[freqCol]) : std::nullopt;
-    return numberCell(cells.front()) ? std::optional(std::string_view()) : std::nullopt;
+// A value cell that gives no value: empty, R's "NA" and "NaN" as R, numpy and pandas write a
+// missing number, or "#N/A" as a spreadsheet writes one.
+bool holdsNoValue(std::string_view cell) {
+    return cell.empty() || equalsNoCase(cell, "NA") || equalsNoCase(cell, "NAN") || cell == "#N/A";
 }
 
-// A value cell that gives no value: empty, or R's "NA" and "NaN" as R, numpy and pandas write a
-// missing number.
-bool holdsNoValue(std::string_view cell) {
-    return cell.empty() || equalsNoCase(cell, "NA") || equalsNoCase(cell, "NAN");
+// Whether a line that ends before its header's cells do is a row cut short, to be said as left out,
+// and the frequency cell it gives: a row whose frequency cell holds a number, or one of numbers and
+// cells that give none ("", "NA") whose frequency cell gives none or that ends before it; or, cut
+// before its frequency cell (a frequency column standing last), one whose first cell holds a number.
+// The cell is given empty where it names no frequency. Nothing for any other line: a note below the
+// rows is none of them.
+std::optional<std::string_view> cutRowFrequency(const std::vector<std::string_view>& cells,
+                                                std::size_t freqCol) {
+    const auto isNumber = [](std::string_view c) { return numberCell(c).has_value(); };
+    const bool numbersOrNone = std::any_of(cells.begin(), cells.end(), isNumber) &&
+                               std::all_of(cells.begin(), cells.end(), [&](std::string_view c) {
+                                   return isNumber(c) || holdsNoValue(c);
+                               });
+    if (freqCol >= cells.size())
+        return isNumber(cells.front()) || numbersOrNone ? std::optional(std::string_view()) : std::nullopt;
+    if (isNumber(cells[freqCol])) return cells[freqCol];
+    if (holdsNoValue(cells[freqCol]) && numbersOrNone) return std::string_view();
+    return std::nullopt;
 }
 
 // The numbers of a value's two cells; nothing for a value whose cells, or one of them, give no value
@@ -1065,8 +1130,11 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
     std::vector<std::string_view> header;
     std::string headerText;
     splitCsvCells(first->text, header, headerText, budget);
-    if (isLongHeader(header)) return parseLong(text, lines, header, name, budget);
-    return parseWide(lines, header, name, budget);
+    auto set = isLongHeader(header) ? parseLong(text, lines, header, name, budget)
+                                    : parseWide(lines, header, name, budget);
+    if (set)
+        if (auto notRead = lines.tablesNotRead()) set->readWarnings.push_back(std::move(*notRead));
+    return set;
 }
 
 namespace {
@@ -1092,18 +1160,18 @@ std::vector<std::string> csvFields(std::string_view line, std::vector<std::strin
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name) {
     if (auto decoded = decodeUtf16Text(text)) return _parseSpreadSheetCsvToRfFile(*decoded, name);
     ReadBudget budget(name, text.size(), "its table");
-    // The lines from the heading on: what stands above it is no row.
+    // The lines from the heading on: what stands above it is no row. Rows under no heading are all
+    // rows, the first among them.
     ContentLines lines(text);
     const auto heading = lines.heading(budget);
-    if (!heading) return std::nullopt;
     const ContentLines rowsFrom = lines;
-    std::uint64_t count = 1;
+    std::uint64_t count = 0;
     while (lines.next()) ++count;
-    if (count < 2) return std::nullopt;
+    if (count == 0) return std::nullopt;
     // Every line makes a row of one field at least: a text of many short lines is refused before a
     // row is built. What a row holds beyond that is charged before it is built.
     using Row = std::vector<std::string>;
-    budget.charge(count * (sizeof(Row) + sizeof(std::string)), ReadBudget::Use::built);
+    budget.charge((count + 1) * (sizeof(Row) + sizeof(std::string)), ReadBudget::Use::built);
     lines = rowsFrom;
     RFFile file;
     file.name = name;
@@ -1112,13 +1180,22 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     file.isSpreadsheet = true;
     std::vector<std::string_view> cells;
     std::string unquoted;
-    file.tableHeaders = csvFields(heading->text, cells, unquoted, budget);
+    if (heading) file.tableHeaders = csvFields(heading->text, cells, unquoted, budget);
     std::vector<Row> rows;
-    rows.reserve(count - 1);
+    rows.reserve(count);
+    std::size_t widest = 0;
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
         rows.push_back(csvFields(line->text, cells, unquoted, budget));
+        widest = std::max(widest, rows.back().size());
     }
+    // A table shows the columns its headers name: rows under no heading show every cell under
+    // empty ones, none of them taken for a name.
+    if (!heading) {
+        budget.charge(widest * sizeof(std::string), ReadBudget::Use::built);
+        file.tableHeaders = std::vector<std::string>(widest);
+    }
+    if (auto notRead = lines.tablesNotRead()) file.readWarnings.push_back(std::move(*notRead));
     file.tableRows = std::move(rows);
     return file;
 }
@@ -1134,23 +1211,30 @@ bool namesSParameterData(const std::vector<std::string_view>& header) {
 }
 
 // Why a text read as a table is not S-parameters, when its header names S-parameters, ports or a
-// frequency; empty for a header that names none of them, a table of something else.
+// frequency, or when its rows stand under no heading; empty for a header that names none of them, a
+// table of something else.
 std::string asTableReason(std::string_view text, const std::string& name) {
     ContentLines lines(text);
     ReadBudget budget(name, text.size(), "its header");
     const auto first = lines.heading(budget);
-    if (!first) return {};
+    if (!first)
+        return "no line above its rows heads them with a frequency and S-parameter columns (such as "
+               "\"Freq(GHz),S11_Re,S11_Im\")";
     std::vector<std::string_view> header;
     std::string unquoted;
     // A header of one cell may be one of another separator, as a spreadsheet set to a locale whose
     // decimal mark is the comma exports it.
     splitCsvCells(first->text, header, unquoted, budget);
-    for (const auto& [separator, called] : {std::pair{';', "semicolons"}, std::pair{'\t', "tabs"}}) {
+    for (const auto& [separator, called] :
+         {std::pair{';', "semicolons"}, std::pair{'\t', "tabs"}, std::pair{' ', "blanks"}}) {
         if (header.size() > 1) break;
         std::vector<std::string_view> cells;
         std::string text;
         splitCsvCells(first->text, cells, text, budget, separator);
-        if (cells.size() > 1 && namesSParameterData(cells))
+        // Blanks stand between the words of one heading too ("Frequency (Hz)"): cut at them, a line
+        // is a heading only as the table's finder takes one.
+        if (cells.size() > 1 &&
+            (separator == ' ' ? namesFrequencyAndValues(cells) : namesSParameterData(cells)))
             return std::string("its cells are separated by ") + called + ", not by commas";
     }
     const auto frequency = csvFrequencyColumn(header);
@@ -1167,6 +1251,22 @@ std::string asTableReason(std::string_view text, const std::string& name) {
                std::to_string(header.size()) + " columns";
     if (frequency) return "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")";
     return {};
+}
+
+// Why a text gives no table: a heading of S-parameters with no row under it, or no line but comments
+// and a heading of something else.
+std::string noTableCause(std::string_view text, const std::string& name) {
+    ContentLines lines(text);
+    ReadBudget budget(name, text.size(), "its header");
+    if (const auto heading = lines.heading(budget)) {
+        std::vector<std::string_view> cells;
+        std::string unquoted;
+        splitCsvCells(heading->text, cells, unquoted, budget);
+        if (namesFrequencyAndValues(cells))
+            return name + " holds no row under its heading " + quotedCell(heading->text);
+    }
+    return name +
+           " holds no S-parameter columns and fewer than two lines: a table needs a header line and a row";
 }
 
 }  // namespace
@@ -1190,10 +1290,7 @@ CsvFileRead readCsvFile(const std::string& path) {
     }
     if (!set || set->s2pData.empty()) set = _parseSpreadSheetCsvToRfFile(text, name);
     if (!set && some) throw *some;
-    if (!set)
-        throw Error(name +
-                    " holds no S-parameter columns and fewer than two lines: a table needs a header "
-                    "line and a row");
+    if (!set) throw Error(noTableCause(text, name));
     if (some)
         out.asTableBecause = "its header " + some->cause;
     else if (set->isSpreadsheet)

@@ -21,9 +21,13 @@ inline constexpr int kMaxCsvPorts = 99;
 // the first line naming a frequency column (csvFrequencyColumn) and value columns (an S-parameter, a
 // port or a kind of value), whatever stands above it ("!" or "#" comment lines, blank lines, an
 // analyser's "BEGIN CH1_DATA", a title), a "#" before it being numpy's comment mark
-// ("# Freq(Hz),S11_re,..."); else the first line that is neither a comment nor a "BEGIN". A line
-// "END" ends the table, as an analyser's export closes it. Lines end at LF, CRLF or a
-// lone CR. In both layouts each value column is what its heading names, read from its words wherever
+// ("# Freq(Hz),S11_re,..."); else one naming them cut at semicolons, tabs or blanks (a table of one
+// column, its reason said); else the first line that is neither a comment, a "BEGIN" nor a row of
+// numbers. Rows of numbers with none of these above them stand under no heading. Comment lines do
+// not count among the lines a heading is looked for in. A line "END" ends the table, as an
+// analyser's export closes it; the tables after it are not read, said in the set's readWarnings.
+// Lines end at LF, CRLF or a lone CR.
+// In both layouts each value column is what its heading names, read from its words wherever
 // they stand (after a blank, "_", "(", "[" or "|"): dB ("dB", "Log Mag(dB)", "|S| [dB]"), a magnitude
 // ("Mag", "Magnitude", "Mag(lin)"), the parts ("Re", "Real", "Re(S)"; "Im", "Imag", "Im(S)") or a
 // phase in degrees ("Phase", "Angle", "arg(S) [deg]", "S (deg)"); a wide column is "S<i><j>" then
@@ -33,11 +37,12 @@ inline constexpr int kMaxCsvPorts = 99;
 // is no data. Ports counted from 0 read as counted from 1, said. The cells of a line are read by
 // splitCsvCells (quoted cells as their text). Gives nothing when the text fits neither layout, names
 // no frequency column, or yields no point. A value no line gives (a long text's missing line, a pair
-// of empty cells or of R's "NA" or "NaN") holds 0, and a line that ends before its header's cells do
-// (its frequency a number, or its first cell a number when it ends before its frequency cell) is left
-// out, as is a line whose cells are there but its frequency or a port: the set's readWarnings say
-// each, naming each frequency as the file writes it ("S21 at 750 MHz is missing: read as 0") or the
-// line left out. A cell quoted in a cause is cut short, between two characters, past a few dozen.
+// of empty cells or of R's "NA" or "NaN", or a spreadsheet's "#N/A") holds 0, and a line that ends
+// before its header's cells do (its frequency a number, its frequency cell giving none while its
+// other cells are numbers or give none, or its first cell a number when it ends before its frequency
+// cell) is left out, as is a line whose cells are there but its frequency or a port: the set's
+// readWarnings say each, naming each frequency as the file writes it ("S21 at 750 MHz is missing: read as 0")
+// or the line left out. A cell quoted in a cause is cut short, between two characters, past a few dozen.
 // Throws Error for a file that fits a layout but cannot be read (a port number above the limit, a
 // value cell that holds text that is no number or a number that is not finite, a frequency that is
 // not finite or is negative, value headings that make no pair or a phase not in degrees, values
@@ -45,8 +50,9 @@ inline constexpr int kMaxCsvPorts = 99;
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name);
 
 // Any CSV as a table: the heading (as _parseCsvToRfFile finds it) gives the headers, each later line
-// up to an "END" a row. Gives nothing for fewer than two non-empty lines from the heading on. Throws Error
-// for a table beyond the Touchstone readers' budget.
+// up to an "END" a row; rows under no heading are every row, under as many empty headers as the
+// widest of them has cells. Gives nothing for a text without a row. The tables after an "END" are
+// not read, said in readWarnings. Throws Error for a table beyond the Touchstone readers' budget.
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name);
 
 // What the chart's CSV import gives: the data set, and why a text naming S-parameters is shown as a
@@ -62,10 +68,11 @@ struct CsvFileRead {
 // or a frequency and that is read as a table says why in `asTableBecause` ("its cells are separated
 // by semicolons, not by commas"). The file is opened through the files' gate (rf/file_gate.h) as text
 // whatever its name says, so an archive or binary data picked as a CSV is refused as such; text
-// that is not UTF-8 is read as Latin-1. Both readers keep the Touchstone readers' budget
-// (rf/read_budget.h), the cells of every line included. Throws korvex::FileReadError
-// (korvex::FileRefused) for a file refused or unreadable and korvex::Error for a text refused by its
-// content, a text that fits no layout and is not a table of two lines or more among them.
+// that is not UTF-8 is read as Latin-1. Rows under no heading say so in `asTableBecause`. Both
+// readers keep the Touchstone readers' budget (rf/read_budget.h), the cells of every line included. Throws
+// korvex::FileReadError (korvex::FileRefused) for a file refused or unreadable and korvex::Error for a text
+// refused by its content, a text that fits no layout and holds no row among them (naming a heading of
+// S-parameters that stands above no row).
 CsvFileRead readCsvFile(const std::string& path);
 
 // The frequency column of an S-parameter CSV header.
@@ -134,7 +141,8 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
                                              const std::vector<std::size_t>& columns);
 
 // The number in a value cell of an S-parameter CSV on line `line` (from 1) of its text; nothing for a
-// cell that holds no number. The readers take "NA" and "NaN" as a missing value before they ask. Throws Error
+// cell that holds no number. The readers take "NA", "NaN" and "#N/A" as a missing value before they ask.
+// Throws Error
 // for a number that is not finite ("nan", "inf", "-inf", a decimal beyond the range of a double as "1e400"),
 // worded as the Touchstone readers refuse it (notANumberCause, rf/touchstone_reader.h): 'line 3: "nan" is not
 // a finite number'.

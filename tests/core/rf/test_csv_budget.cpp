@@ -85,9 +85,10 @@ TEST(CsvBudget, TextsWhoseValuesWouldFillMemoryAreRefusedWithTheCause) {
         {"converter's long layout, lines", kConverterReader, csv(longHeader, 9'000'000, oneColumn), metCause},
         {"converter's wide layout", kConverterReader, csv(wideHeader, 4'500'000, onePortPoint), pointsCause},
         // One line of twenty million cells: its cells alone would take 305 MiB as views, and
-        // 610 MiB as a table's fields.
-        {"one line of cells, opened as a file", kFileReader, cellsLine, metCause},
-        {"one line of cells", kChartReader, cellsLine, metCause},
+        // 610 MiB as a table's fields, a row under no heading.
+        {"one line of cells, opened as a file", kFileReader, cellsLine,
+         "its table would take at least 610 MiB of memory, more than the 512 MiB one read may build"},
+        {"a heading of cells", kChartReader, "Freq(GHz)," + cellsLine, metCause},
         {"converter, a header of cells", kConverterReader, "Freq(GHz)," + cellsLine, metCause},
         {"table, a row of cells", kTableReader, "a\n" + cellsLine,
          "its table would take at least 610 MiB of memory, more than the 512 MiB one read may build"},

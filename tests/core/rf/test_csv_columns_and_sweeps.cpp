@@ -853,24 +853,37 @@ TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
         return text;
     };
     std::string longText = amplifierCsv(Layout::longFirst, "Freq(MHz)", 1);
-    const std::string texts[] = {
-        preamble + heading + rows,
-        // The export's frame: BEGIN above the heading, END below the rows, what follows no row.
-        crlf(preamble + "BEGIN CH1_DATA\n" + heading + rows + "END\n\n!CSV A.01.01\nBEGIN CH2_DATA\n" +
-             heading + "9,9,9\nEND\n"),
-        "! exported by a bench script\n\n" + longText,
-        // "#" comment lines and a title above the heading.
-        "# Exported trace data\n#\nAmplifier A7, bench 2\n" + heading + rows,
-        // numpy's savetxt: its comment mark before the heading itself.
-        "# " + heading + rows,
-        "#" + longText,
+    std::string comments;
+    for (int i = 0; i < 150; ++i) comments += "! note " + std::to_string(i) + "\n# remark\n\n";
+    struct Case {
+        std::string text;
+        std::vector<std::string> warnings;
     };
-    for (const std::string& text : texts) {
+    const Case cases[] = {
+        {preamble + heading + rows, {}},
+        // The export's frame: BEGIN above the heading, END below the rows, what follows no row; a
+        // second table after END is not read, and said so.
+        {crlf(preamble + "BEGIN CH1_DATA\n" + heading + rows + "END\n\n!CSV A.01.01\nBEGIN CH2_DATA\n" +
+              heading + "9,9,9\nEND\n"),
+         {"the table \"BEGIN CH2_DATA\" on line 14, after END, is not read"}},
+        {preamble + "BEGIN CH1_DATA\n" + heading + rows + "END\nBEGIN CH2_DATA\n" + heading +
+             "END\nBEGIN CH3_DATA\nEND\n",
+         {"2 tables after END are not read: \"BEGIN CH2_DATA\" on line 12 and 1 more"}},
+        {"! exported by a bench script\n\n" + longText, {}},
+        // "#" comment lines and a title above the heading.
+        {"# Exported trace data\n#\nAmplifier A7, bench 2\n" + heading + rows, {}},
+        // numpy's savetxt: its comment mark before the heading itself.
+        {"# " + heading + rows, {}},
+        {"#" + longText, {}},
+        // Comment lines do not use up the lines a heading is looked for among.
+        {comments + heading + rows, {}},
+    };
+    for (const auto& [text, warnings] : cases) {
         const std::string what = text.substr(0, text.find('\n'));
         for (const NamedReader& r : kReaders) {
             const auto set = r.read(text);
             ASSERT_TRUE(set) << what << " " << r.label;
-            EXPECT_TRUE(set->readWarnings.empty()) << what << " " << r.label;
+            EXPECT_EQ(set->readWarnings, warnings) << what << " " << r.label;
             ASSERT_EQ(set->s2pData.size(), 4u) << what << " " << r.label;
             for (std::size_t p = 0; p < 4; ++p) {
                 EXPECT_EQ(set->s2pData[p].freq, 1.0 + 0.5 * static_cast<double>(p)) << what;
@@ -963,6 +976,167 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
     EXPECT_EQ(receivers.set.tableRows->size(), 2u);
     EXPECT_EQ(receivers.asTableBecause,
               "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")");
+}
+
+// numpy's savetxt and Python's csv module with no heading, or one cut at another separator or under a
+// title (make_tool_csvs.py): every row stays a row, under no heading or under the line that heads it,
+// and Open CSV says why it is a table.
+TEST(CsvToolFiles, TablesWithoutACommaHeadingKeepEveryRowAndSayWhy) {
+    const std::string noHeading =
+        "no line above its rows heads them with a frequency and S-parameter columns (such as "
+        "\"Freq(GHz),S11_Re,S11_Im\")";
+    struct Case {
+        const char* file;
+        std::size_t rows;
+        std::vector<std::string> headers;  // empty: as many empty ones as the widest row has cells
+        std::string firstCell;             // of the first row
+        std::string because;
+    };
+    const std::string tabs = "Freq(Hz)\tS11_re\tS11_im\tS21_re\tS21_im\tS12_re\tS12_im\tS22_re\tS22_im";
+    auto blanks = tabs, semicolons = tabs;
+    std::replace(blanks.begin(), blanks.end(), '\t', ' ');
+    std::replace(semicolons.begin(), semicolons.end(), '\t', ';');
+    const Case cases[] = {
+        {"numpy_default.csv", 3, {}, "1.000000000000000000e+09 ", noHeading},
+        {"numpy_one_row.csv", 1, {}, "1.000000000000000000e+09 ", noHeading},
+        {"numpy_comma.csv", 3, {}, "1.000000000000000000e+09", noHeading},
+        {"numpy_blank_header.csv",
+         3,
+         {blanks},
+         "1.000000000000000000e+09 ",
+         "its cells are separated by blanks, not by commas"},
+        {"numpy_tab_header.csv",
+         3,
+         {tabs},
+         "1.000000000000000000e+09\t",
+         "its cells are separated by tabs, not by commas"},
+        {"numpy_semicolon_header.csv",
+         3,
+         {semicolons},
+         "1.000000000000000000e+09;",
+         "its cells are separated by semicolons, not by commas"},
+        {"csv_title_semicolon.csv",
+         3,
+         {semicolons},
+         "1000000000.0;",
+         "its cells are separated by semicolons, not by commas"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = toolFile(c.file);
+        ASSERT_FALSE(text.empty()) << c.file;
+        for (const NamedReader& r : kReaders) EXPECT_FALSE(r.read(text)) << c.file << " " << r.label;
+        const CsvFileRead opened = openCsv(text);
+        ASSERT_TRUE(opened.set.isSpreadsheet && opened.set.tableHeaders && opened.set.tableRows) << c.file;
+        const auto& rows = *opened.set.tableRows;
+        ASSERT_EQ(rows.size(), c.rows) << c.file;
+        EXPECT_TRUE(rows.front().front().starts_with(c.firstCell)) << c.file << ": " << rows.front().front();
+        std::size_t widest = 0;
+        for (const auto& row : rows) widest = std::max(widest, row.size());
+        EXPECT_EQ(*opened.set.tableHeaders, c.headers.empty() ? std::vector<std::string>(widest) : c.headers)
+            << c.file;
+        EXPECT_EQ(opened.asTableBecause, c.because) << c.file;
+        EXPECT_TRUE(opened.set.readWarnings.empty()) << c.file;
+    }
+    // A heading of S-parameters with no row under it gives nothing to show, and says so.
+    try {
+        openCsv("# numpy\nFreq(Hz),S11_re,S11_im\n");
+        ADD_FAILURE() << "a heading alone opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "sparams.csv holds no row under its heading \"Freq(Hz),S11_re,S11_im\"");
+    }
+}
+
+// A heading after more comment lines than the search looks among, a second analyser table, a
+// spreadsheet's "#N/A" and rows cut short without a frequency, each as the tools write them.
+TEST(CsvToolFiles, WhatIsNotReadAsWrittenIsSaid) {
+    struct Case {
+        const char* file;
+        std::size_t points;
+        std::vector<std::string> warnings;
+        std::vector<std::pair<std::size_t, std::size_t>> zeros;  // point, held position
+    };
+    const Case cases[] = {
+        {"analyser_two_tables.csv",
+         3,
+         {"the table \"BEGIN CH2_DATA\" on line 10, after END, is not read"},
+         {}},
+        {"csv_excel_na.csv", 3, {"S21 at 2000000000.0 Hz is missing: read as 0"}, {{1, 1}}},
+        {"csv_cut_rows.csv",
+         1,
+         {"2 lines are cut short and left out: line 3 (6 of 9 cells) and line 4 (7 of 9 cells)"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = toolFile(c.file);
+        ASSERT_FALSE(text.empty()) << c.file;
+        std::vector<std::pair<std::string, RFFile>> reads;
+        for (const NamedReader& r : kReaders) {
+            const auto set = r.read(text);
+            ASSERT_TRUE(set) << c.file << " " << r.label;
+            reads.emplace_back(r.label, *set);
+        }
+        reads.emplace_back("Open CSV", openCsv(text).set);
+        for (const auto& [label, set] : reads) {
+            const std::string what = std::string(c.file) + " " + label;
+            EXPECT_EQ(set.readWarnings, c.warnings) << what;
+            ASSERT_EQ(set.s2pData.size(), c.points) << what;
+            for (std::size_t p = 0; p < c.points; ++p)
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const bool zero =
+                        std::find(c.zeros.begin(), c.zeros.end(), std::pair{p, k}) != c.zeros.end();
+                    const Complex want = zero ? Complex() : amplifierAt(static_cast<int>(p))[k];
+                    EXPECT_NEAR(set.s2pData[p].sParams[k].re, want.re, 1e-8) << what << " " << p << k;
+                    EXPECT_NEAR(set.s2pData[p].sParams[k].im, want.im, 1e-8) << what << " " << p << k;
+                }
+        }
+    }
+    // A table after END is said on a table too.
+    const CsvFileRead table = openCsv("BEGIN PARTS\nPart,Value\nR1,5\nEND\nBEGIN MORE\nC2,3\nEND\n");
+    ASSERT_TRUE(table.set.tableRows);
+    EXPECT_EQ(table.set.tableRows->size(), 1u);
+    EXPECT_EQ(table.set.readWarnings,
+              std::vector<std::string>{"the table \"BEGIN MORE\" on line 5, after END, is not read"});
+    // The heading under 150 comment lines and a title is found and read.
+    std::string text;
+    for (int i = 0; i < 150; ++i) text += "! line " + std::to_string(i) + "\n";
+    text += "Amplifier A7\nFreq(GHz),S11_dB,S11_PhaseDeg\n1,-12,-40\n";
+    const CsvFileRead late = openCsv(text);
+    EXPECT_FALSE(late.set.isSpreadsheet);
+    EXPECT_EQ(late.set.s2pData.size(), 1u);
+}
+
+// Rows cut short whose frequency cell gives no value are said as any row cut short; a note below
+// the rows is not.
+TEST(CsvCutRows, ARowCutShortIsSaidWhateverItsFrequencyCell) {
+    struct Case {
+        std::string header;
+        std::string row;
+        std::vector<std::string> warnings;
+    };
+    const std::string one = "1,-12,-40\n";
+    const Case cases[] = {
+        {"Freq(GHz),S11_dB,S11_PhaseDeg", "NA,-13", {"line 3 (2 of 3 cells) is cut short: left out"}},
+        {"Freq(GHz),S11_dB,S11_PhaseDeg", ",-13", {"line 3 (2 of 3 cells) is cut short: left out"}},
+        {"S11_dB,Freq(GHz),S11_PhaseDeg", "-13,#N/A", {"line 3 (2 of 3 cells) is cut short: left out"}},
+        {"S11_dB,S11_PhaseDeg,Freq(GHz)", "NA,-40", {"line 3 (2 of 3 cells) is cut short: left out"}},
+        {"Freq(GHz),S11_dB,S11_PhaseDeg", "2,-13", {"line 3 at 2 GHz (2 of 3 cells) is cut short: left out"}},
+        // A note below the rows is no row.
+        {"Freq(GHz),S11_dB,S11_PhaseDeg", "Points,1", {}},
+        {"S11_dB,S11_PhaseDeg,Freq(GHz)", "NA,done", {}},
+    };
+    for (const Case& c : cases) {
+        const bool freqFirst = c.header.starts_with("Freq");
+        const std::string row =
+            freqFirst ? one : (c.header.starts_with("S11_dB,Freq") ? "-12,1,-40\n" : "-12,-40,1\n");
+        const std::string text = c.header + "\n" + row + c.row + "\n";
+        for (const NamedReader& r : kReaders) {
+            const auto set = r.read(text);
+            ASSERT_TRUE(set) << text << r.label;
+            EXPECT_EQ(set->s2pData.size(), 1u) << text << r.label;
+            EXPECT_EQ(set->readWarnings, c.warnings) << text << r.label;
+        }
+    }
 }
 
 // A cell of thousands of characters quoted in a refusal is cut short, between two characters.

@@ -93,5 +93,69 @@ def main():
         f.write("750000000000,1,2,3,4\r\n1100000000000,5,6,7,8\r\nEND\r\n")
 
 
+# ---- Tables whose heading is missing, cut at another separator or under a title; a second analyser
+# table; cells and rows as a spreadsheet or Python's csv module writes them.
+#
+#   numpy_default.csv        np.savetxt(f, rows): no header, blank delimiter (numpy's defaults)
+#   numpy_one_row.csv        the same of the first point alone
+#   numpy_comma.csv          np.savetxt(f, rows, delimiter=","): no header
+#   numpy_blank_header.csv   np.savetxt(f, rows, header="Freq(Hz) S11_re ..."): "# " header, blanks
+#   numpy_tab_header.csv     np.savetxt(..., delimiter="\t", header=...): "# " header, tabs
+#   numpy_semicolon_header.csv  np.savetxt(..., delimiter=";", header=...): "# " header, semicolons
+#   csv_title_semicolon.csv  csv.writer(delimiter=";"): a title row above the heading
+#   analyser_two_tables.csv  the analyser's frame holding CH1_DATA and CH2_DATA, each to its END
+#   csv_excel_na.csv         csv.writer: S21 at 2 GHz "#N/A" as a spreadsheet writes a missing value
+#   csv_cut_rows.csv         csv.writer, the frequency last: the rows of 2 and 3 GHz cut short before
+#                            it, their first cell empty and "NA"
+
+
+def write_missing_headings(net):
+    import csv
+    names = ["Freq(Hz)"] + [n + part for n in HELD for part in ("_re", "_im")]
+    rows = np.array([[net.f[p]] + [x for v in held(net, p) for x in (v.real, v.imag)] for p in range(3)])
+    np.savetxt(path("numpy_default.csv"), rows)
+    np.savetxt(path("numpy_one_row.csv"), rows[:1])
+    np.savetxt(path("numpy_comma.csv"), rows, delimiter=",")
+    np.savetxt(path("numpy_blank_header.csv"), rows, header=" ".join(names))
+    np.savetxt(path("numpy_tab_header.csv"), rows, delimiter="\t", header="\t".join(names))
+    np.savetxt(path("numpy_semicolon_header.csv"), rows, delimiter=";", header=";".join(names))
+
+    with open(path("csv_title_semicolon.csv"), "w", newline="") as f:
+        w = csv.writer(f, delimiter=";")
+        w.writerow(["Amplifier A7, bench 2"])
+        w.writerow(names)
+        w.writerows(rows.tolist())
+
+    with open(path("analyser_two_tables.csv"), "w", newline="") as f:
+        f.write("!CSV A.01.01\r\n!Source: Standard\r\n\r\n")
+        for channel in (1, 2):
+            f.write("BEGIN CH%d_DATA\r\n" % channel)
+            f.write("Freq(Hz)," + ",".join("%s(REAL),%s(IMAG)" % (n, n) for n in HELD) + "\r\n")
+            for p in range(3):
+                f.write(",".join(["%.6E" % net.f[p]] + ["%.9E,%.9E" % (v.real, v.imag) for v in held(net, p)])
+                        + "\r\n")
+            f.write("END\r\n")
+
+    with open(path("csv_excel_na.csv"), "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(names)
+        for p, row in enumerate(rows.tolist()):
+            if p == 1:
+                row[3] = "#N/A"
+            w.writerow(row)
+
+    with open(path("csv_cut_rows.csv"), "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(names[1:] + names[:1])
+        for p, row in enumerate(rows.tolist()):
+            row = row[1:] + row[:1]
+            if p == 1:
+                row = [""] + row[1:6]
+            if p == 2:
+                row = ["NA"] + row[1:7]
+            w.writerow(row)
+
+
 if __name__ == "__main__":
     main()
+    write_missing_headings(amplifier())
