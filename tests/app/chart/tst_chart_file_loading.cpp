@@ -372,6 +372,15 @@ class TestChartFileLoading : public QObject {
             {unnamed,
              "Loaded CSV: values.csv (its header names no kind of value: \"Value1\" and \"Value2\" read as "
              "the real and imaginary parts)"},
+            // numpy's savetxt with no header: every row a row, the table saying it has no heading.
+            {tools + "numpy_default.csv",
+             "Loaded CSV: numpy_default.csv as a table, not as S-parameters: no line above its rows heads "
+             "them with a frequency and S-parameter columns (such as \"Freq(GHz),S11_Re,S11_Im\")"},
+            {tools + "analyser_two_tables.csv",
+             "Loaded CSV: analyser_two_tables.csv (the table \"BEGIN CH2_DATA\" on line 10, after END, is "
+             "not read)"},
+            {tools + "csv_excel_na.csv",
+             "Loaded CSV: csv_excel_na.csv (S21 at 2000000000.0 Hz is missing: read as 0)"},
         };
         for (const auto& [path, message] : cases) {
             Shown shown;
@@ -398,7 +407,8 @@ class TestChartFileLoading : public QObject {
                      std::size_t(tool ? 3 : 2));
             QCOMPARE(set.isSpreadsheet, message.contains(" as a table"));
             // S21 +15 dB at 1 GHz, as each tool wrote it.
-            if (tool) QVERIFY(std::abs(20 * std::log10(set.s2pData[0].sParams[1].abs()) - 15) < 1e-7);
+            if (tool && !set.isSpreadsheet)
+                QVERIFY(std::abs(20 * std::log10(set.s2pData[0].sParams[1].abs()) - 15) < 1e-7);
             if (path == phase) {
                 const double db[] = {-12, 15, -30, -9};  // S11, S21, S12, S22 as held
                 for (std::size_t k = 0; k < 4; ++k)
@@ -409,6 +419,20 @@ class TestChartFileLoading : public QObject {
             QCOMPARE(set.s2pData[1].freq, 0.75);
             QCOMPARE(set.s2pData[1].sParams[1], Complex());  // S21
         }
+        // A name typed past the dialog's filter is not read, whatever the file holds.
+        const QString typed = dir.filePath("amp.s2p");
+        QVERIFY(QFile::copy(KORVEX_TEST_DATA "/csv/amp_long_reIm.csv", typed));
+        Shown shown;
+        FileDialogs::Answers answers;
+        answers.openFile = [typed](const QString&) { return typed; };
+        FileDialogs::setAnswers(&answers);
+        ChartFileActions(&shown.state)._loadCsvFile();
+        FileDialogs::setAnswers(nullptr);
+        QVERIFY(!shown.state.isLoading());
+        QCOMPARE(shown.bar->currentText(),
+                 QString("Not opened: amp.s2p (Open CSV opens \".csv\" files only)"));
+        QCOMPARE(shown.bar->currentBackground(), MessageBar::kRed);
+        QVERIFY(shown.state.files().empty());
     }
 
     // A zip library that cannot be loaded is not an empty archive: the message says which it is. The

@@ -730,7 +730,8 @@ class TestChartColumn : public QObject {
         // format the loaded dB file gave the chart once the restore publishes it.
         source.list().entries()[1]->smithDisplayFormat = "logPhase";
         for (std::size_t i = 0; i < 2; ++i) {
-            QVERIFY(KorvexConfig::entryToMap(*c.list().entries()[i]) == KorvexConfig::entryToMap(*source.list().entries()[i]));
+            QVERIFY(KorvexConfig::entryToMap(*c.list().entries()[i]) ==
+                    KorvexConfig::entryToMap(*source.list().entries()[i]));
             QVERIFY(c.list().entries()[i]->id != source.list().entries()[i]->id);
         }
         QCOMPARE(c.list().entries()[1]->markerFreqsMhz, std::string("2400.00, 2450.00"));
@@ -1152,23 +1153,30 @@ class TestChartColumn : public QObject {
         QCOMPARE(c.messages.last(),
                  QString("x.pcf saved; not kept: de-embedding fixture fix.s2p (no such file)"));
 
-        // An analyser's export reads under its heading, as Open CSV reads it; a table in the same frame
-        // is named among the outcome with why it is one.
+        // An analyser's export reads under its heading, as Open CSV reads it; a table in the same frame,
+        // and numpy's rows under no heading, are named among the outcome with why each is one.
         Column d;
         const QString exported = d.dir.filePath("analyser_export.csv"),
                       receivers = d.dir.filePath("analyser_receivers.csv"),
-                      framed = d.dir.filePath("frame.pcf");
+                      numpy = d.dir.filePath("numpy_default.csv"), framed = d.dir.filePath("frame.pcf");
         QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/tools/analyser_export.csv", exported);
         QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/tools/analyser_receivers.csv", receivers);
-        writeFile(framed,
-                  QByteArray::fromStdString(nlohmann::json{
-                      {"graphs", nlohmann::json::array()},
-                      {"chartState", {{"loadedFiles", {exported.toStdString(), receivers.toStdString()}}}}}
-                                                .dump()));
+        QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/tools/numpy_default.csv", numpy);
+        writeFile(
+            framed,
+            QByteArray::fromStdString(nlohmann::json{
+                {"graphs", nlohmann::json::array()},
+                {"chartState",
+                 {{"loadedFiles", {exported.toStdString(), receivers.toStdString(), numpy.toStdString()}}}}}
+                                          .dump()));
         answer = framed;
         d.column->configRow()->load();
         QTRY_VERIFY(!d.messages.isEmpty() && d.messages.last().startsWith("Loaded: frame.pcf"));
-        QTRY_COMPARE(d.chart.files().size(), std::size_t(2));
+        QTRY_COMPARE(d.chart.files().size(), std::size_t(3));
+        QVERIFY(d.messages.last().contains(
+            "numpy_default.csv (read as a table, not as S-parameters: no line above its rows heads them "
+            "with a frequency and S-parameter columns"));
+        QCOMPARE(d.chart.files()[2]->tableRows->size(), std::size_t(3));
         QVERIFY(!d.chart.files()[0]->isSpreadsheet);
         QCOMPARE(d.chart.files()[0]->s2pData.size(), std::size_t(3));
         QVERIFY(d.chart.files()[1]->isSpreadsheet);

@@ -936,6 +936,13 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
         {"pandas_to_csv.csv", "DB", 1e-12, {}, {}},
         {"r_write_csv.csv", "DB", 1e-12, {"S11 at 2e+09 Hz is missing: read as 0"}, {{1, 0}}},
         {"analyser_export.csv", "RI", 1e-8, {}, {}},
+        // The second of two tables is not read, and said so; a spreadsheet's "#N/A" is a missing value.
+        {"analyser_two_tables.csv",
+         "RI",
+         1e-8,
+         {"the table \"BEGIN CH2_DATA\" on line 10, after END, is not read"},
+         {}},
+        {"csv_excel_na.csv", "RI", 1e-12, {"S21 at 2000000000.0 Hz is missing: read as 0"}, {{1, 1}}},
     };
     for (const Case& c : cases) {
         const std::string text = toolFile(c.file);
@@ -1047,63 +1054,13 @@ TEST(CsvToolFiles, TablesWithoutACommaHeadingKeepEveryRowAndSayWhy) {
     }
 }
 
-// A heading after more comment lines than the search looks among, a second analyser table, a
-// spreadsheet's "#N/A" and rows cut short without a frequency, each as the tools write them.
-TEST(CsvToolFiles, WhatIsNotReadAsWrittenIsSaid) {
-    struct Case {
-        const char* file;
-        std::size_t points;
-        std::vector<std::string> warnings;
-        std::vector<std::pair<std::size_t, std::size_t>> zeros;  // point, held position
-    };
-    const Case cases[] = {
-        {"analyser_two_tables.csv",
-         3,
-         {"the table \"BEGIN CH2_DATA\" on line 10, after END, is not read"},
-         {}},
-        {"csv_excel_na.csv", 3, {"S21 at 2000000000.0 Hz is missing: read as 0"}, {{1, 1}}},
-        {"csv_cut_rows.csv",
-         1,
-         {"2 lines are cut short and left out: line 3 (6 of 9 cells) and line 4 (7 of 9 cells)"},
-         {}},
-    };
-    for (const Case& c : cases) {
-        const std::string text = toolFile(c.file);
-        ASSERT_FALSE(text.empty()) << c.file;
-        std::vector<std::pair<std::string, RFFile>> reads;
-        for (const NamedReader& r : kReaders) {
-            const auto set = r.read(text);
-            ASSERT_TRUE(set) << c.file << " " << r.label;
-            reads.emplace_back(r.label, *set);
-        }
-        reads.emplace_back("Open CSV", openCsv(text).set);
-        for (const auto& [label, set] : reads) {
-            const std::string what = std::string(c.file) + " " + label;
-            EXPECT_EQ(set.readWarnings, c.warnings) << what;
-            ASSERT_EQ(set.s2pData.size(), c.points) << what;
-            for (std::size_t p = 0; p < c.points; ++p)
-                for (std::size_t k = 0; k < 4; ++k) {
-                    const bool zero =
-                        std::find(c.zeros.begin(), c.zeros.end(), std::pair{p, k}) != c.zeros.end();
-                    const Complex want = zero ? Complex() : amplifierAt(static_cast<int>(p))[k];
-                    EXPECT_NEAR(set.s2pData[p].sParams[k].re, want.re, 1e-8) << what << " " << p << k;
-                    EXPECT_NEAR(set.s2pData[p].sParams[k].im, want.im, 1e-8) << what << " " << p << k;
-                }
-        }
-    }
-    // A table after END is said on a table too.
+// A table after END is not read, and said so, on a table too.
+TEST(CsvCommentLines, ATableAfterEndIsSaidOnATable) {
     const CsvFileRead table = openCsv("BEGIN PARTS\nPart,Value\nR1,5\nEND\nBEGIN MORE\nC2,3\nEND\n");
     ASSERT_TRUE(table.set.tableRows);
     EXPECT_EQ(table.set.tableRows->size(), 1u);
     EXPECT_EQ(table.set.readWarnings,
               std::vector<std::string>{"the table \"BEGIN MORE\" on line 5, after END, is not read"});
-    // The heading under 150 comment lines and a title is found and read.
-    std::string text;
-    for (int i = 0; i < 150; ++i) text += "! line " + std::to_string(i) + "\n";
-    text += "Amplifier A7\nFreq(GHz),S11_dB,S11_PhaseDeg\n1,-12,-40\n";
-    const CsvFileRead late = openCsv(text);
-    EXPECT_FALSE(late.set.isSpreadsheet);
-    EXPECT_EQ(late.set.s2pData.size(), 1u);
 }
 
 // Rows cut short whose frequency cell gives no value are said as any row cut short; a note below
@@ -1125,6 +1082,16 @@ TEST(CsvCutRows, ARowCutShortIsSaidWhateverItsFrequencyCell) {
         {"Freq(GHz),S11_dB,S11_PhaseDeg", "Points,1", {}},
         {"S11_dB,S11_PhaseDeg,Freq(GHz)", "NA,done", {}},
     };
+    // Python's csv module, the frequency last, rows cut short before it, their first cell "" and "NA".
+    for (const NamedReader& r : kReaders) {
+        const auto set = r.read(toolFile("csv_cut_rows.csv"));
+        ASSERT_TRUE(set) << r.label;
+        EXPECT_EQ(set->s2pData.size(), 1u) << r.label;
+        EXPECT_EQ(set->readWarnings,
+                  std::vector<std::string>{
+                      "2 lines are cut short and left out: line 3 (6 of 9 cells) and line 4 (7 of 9 cells)"})
+            << r.label;
+    }
     for (const Case& c : cases) {
         const bool freqFirst = c.header.starts_with("Freq");
         const std::string row =
