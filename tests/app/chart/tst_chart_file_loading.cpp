@@ -341,6 +341,10 @@ class TestChartFileLoading : public QObject {
         const QString unnamed = writeFile(dir, "values.csv",
                                           "Freq_MHz,PortFrom,PortTo,Value1,Value2\n"
                                           "1000,1,1,0.5,0.1\n3000,1,1,0.25,0\n");
+        // A table with a reason of its own and a second table after its END: both said.
+        const QString framed = writeFile(dir, "receivers.csv",
+                                         "BEGIN CH1_DATA\nFreq(Hz),\"A,1\"(REAL),\"A,1\"(IMAG)\n1,2,3\n"
+                                         "4,5,6\nEND\nBEGIN CH2_DATA\nFreq(Hz),B\n1,2\nEND\n");
         const std::pair<QString, QString> cases[] = {
             {sparse,
              "Open CSV failed: big.csv (600 MiB) is too large to read: a file may hold at most 512 MiB"},
@@ -348,7 +352,6 @@ class TestChartFileLoading : public QObject {
              "Open CSV failed: many.csv (19 MiB) is too large to read: its table would take at least 534 MiB "
              "of memory, more than the 512 MiB one read may build"},
             {zeros, "Open CSV failed: zeros.csv holds binary data, not text (a NUL byte at byte 1)"},
-            {zip, "Open CSV failed: bank.zip is a zip archive, not text"},
             {zipAsCsv, "Open CSV failed: bank.csv is a zip archive, not text"},
             {pipe, "Open CSV failed: pipe.csv is a named pipe, not a file: it is not read"},
             {KORVEX_TEST_DATA "/csv/amp_long_reIm.csv", "Loaded CSV: amp_long_reIm.csv"},
@@ -378,6 +381,11 @@ class TestChartFileLoading : public QObject {
              "them with a frequency and S-parameter columns (such as \"Freq(GHz),S11_Re,S11_Im\")"},
             {tools + "analyser_two_tables.csv",
              "Loaded CSV: analyser_two_tables.csv (the table \"BEGIN CH2_DATA\" on line 10, after END, is "
+             "not read)"},
+            {framed,
+             "Loaded CSV: receivers.csv as a table, not as S-parameters: its header names no S-parameter "
+             "columns (such as \"S21_dB,S21_PhaseDeg\") (the table \"BEGIN CH2_DATA\" on line 6, after END, "
+             "is "
              "not read)"},
             {tools + "csv_excel_na.csv",
              "Loaded CSV: csv_excel_na.csv (S21 at 2000000000.0 Hz is missing: read as 0)"},
@@ -422,17 +430,19 @@ class TestChartFileLoading : public QObject {
         // A name typed past the dialog's filter is not read, whatever the file holds.
         const QString typed = dir.filePath("amp.s2p");
         QVERIFY(QFile::copy(KORVEX_TEST_DATA "/csv/amp_long_reIm.csv", typed));
-        Shown shown;
-        FileDialogs::Answers answers;
-        answers.openFile = [typed](const QString&) { return typed; };
-        FileDialogs::setAnswers(&answers);
-        ChartFileActions(&shown.state)._loadCsvFile();
-        FileDialogs::setAnswers(nullptr);
-        QVERIFY(!shown.state.isLoading());
-        QCOMPARE(shown.bar->currentText(),
-                 QString("Not opened: amp.s2p (Open CSV opens \".csv\" files only)"));
-        QCOMPARE(shown.bar->currentBackground(), MessageBar::kRed);
-        QVERIFY(shown.state.files().empty());
+        for (const QString& path : {typed, zip}) {
+            Shown shown;
+            FileDialogs::Answers answers;
+            answers.openFile = [path](const QString&) { return path; };
+            FileDialogs::setAnswers(&answers);
+            ChartFileActions(&shown.state)._loadCsvFile();
+            FileDialogs::setAnswers(nullptr);
+            QVERIFY(!shown.state.isLoading());
+            QCOMPARE(shown.bar->currentText(),
+                     "Not opened: " + QFileInfo(path).fileName() + " (Open CSV opens .csv files only)");
+            QCOMPARE(shown.bar->currentBackground(), MessageBar::kRed);
+            QVERIFY(shown.state.files().empty());
+        }
     }
 
     // A zip library that cannot be loaded is not an empty archive: the message says which it is. The

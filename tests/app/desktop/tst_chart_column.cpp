@@ -730,8 +730,7 @@ class TestChartColumn : public QObject {
         // format the loaded dB file gave the chart once the restore publishes it.
         source.list().entries()[1]->smithDisplayFormat = "logPhase";
         for (std::size_t i = 0; i < 2; ++i) {
-            QVERIFY(KorvexConfig::entryToMap(*c.list().entries()[i]) ==
-                    KorvexConfig::entryToMap(*source.list().entries()[i]));
+            QVERIFY(KorvexConfig::entryToMap(*c.list().entries()[i]) == KorvexConfig::entryToMap(*source.list().entries()[i]));
             QVERIFY(c.list().entries()[i]->id != source.list().entries()[i]->id);
         }
         QCOMPARE(c.list().entries()[1]->markerFreqsMhz, std::string("2400.00, 2450.00"));
@@ -1153,30 +1152,23 @@ class TestChartColumn : public QObject {
         QCOMPARE(c.messages.last(),
                  QString("x.pcf saved; not kept: de-embedding fixture fix.s2p (no such file)"));
 
-        // An analyser's export reads under its heading, as Open CSV reads it; a table in the same frame,
-        // and numpy's rows under no heading, are named among the outcome with why each is one.
+        // An analyser's export reads under its heading, as Open CSV reads it; a table in the same frame
+        // is named among the outcome with why it is one.
         Column d;
         const QString exported = d.dir.filePath("analyser_export.csv"),
                       receivers = d.dir.filePath("analyser_receivers.csv"),
-                      numpy = d.dir.filePath("numpy_default.csv"), framed = d.dir.filePath("frame.pcf");
+                      framed = d.dir.filePath("frame.pcf");
         QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/tools/analyser_export.csv", exported);
         QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/tools/analyser_receivers.csv", receivers);
-        QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/tools/numpy_default.csv", numpy);
-        writeFile(
-            framed,
-            QByteArray::fromStdString(nlohmann::json{
-                {"graphs", nlohmann::json::array()},
-                {"chartState",
-                 {{"loadedFiles", {exported.toStdString(), receivers.toStdString(), numpy.toStdString()}}}}}
-                                          .dump()));
+        writeFile(framed,
+                  QByteArray::fromStdString(nlohmann::json{
+                      {"graphs", nlohmann::json::array()},
+                      {"chartState", {{"loadedFiles", {exported.toStdString(), receivers.toStdString()}}}}}
+                                                .dump()));
         answer = framed;
         d.column->configRow()->load();
         QTRY_VERIFY(!d.messages.isEmpty() && d.messages.last().startsWith("Loaded: frame.pcf"));
-        QTRY_COMPARE(d.chart.files().size(), std::size_t(3));
-        QVERIFY(d.messages.last().contains(
-            "numpy_default.csv (read as a table, not as S-parameters: no line above its rows heads them "
-            "with a frequency and S-parameter columns"));
-        QCOMPARE(d.chart.files()[2]->tableRows->size(), std::size_t(3));
+        QTRY_COMPARE(d.chart.files().size(), std::size_t(2));
         QVERIFY(!d.chart.files()[0]->isSpreadsheet);
         QCOMPARE(d.chart.files()[0]->s2pData.size(), std::size_t(3));
         QVERIFY(d.chart.files()[1]->isSpreadsheet);
@@ -1184,6 +1176,24 @@ class TestChartColumn : public QObject {
             d.messages.last().contains("analyser_receivers.csv (read as a table, not as S-parameters: its "
                                        "header names no S-parameter columns"));
         QCOMPARE(d.outcomes.last(), StepOutcome::partial);
+
+        // numpy's rows under no heading: every row a row, the load saying why they are a table.
+        const QString numpy = d.dir.filePath("numpy_default.csv"), rows = d.dir.filePath("rows.pcf");
+        QFile::copy(QString(KORVEX_TEST_DATA) + "/csv/tools/numpy_default.csv", numpy);
+        writeFile(rows, QByteArray::fromStdString(
+                            nlohmann::json{{"graphs", nlohmann::json::array()},
+                                           {"chartState", {{"loadedFiles", {numpy.toStdString()}}}}}
+                                .dump()));
+        answer = rows;
+        d.column->configRow()->load();
+        QTRY_VERIFY(d.messages.last().startsWith("Loaded: rows.pcf"));
+        QCOMPARE(d.messages.last(),
+                 QString("Loaded: rows.pcf; read with warnings: numpy_default.csv (read as a table, not as "
+                         "S-parameters: no line above its rows heads them with a frequency and S-parameter "
+                         "columns (such as \"Freq(GHz),S11_Re,S11_Im\"))"));
+        QCOMPARE(d.outcomes.last(), StepOutcome::partial);
+        QTRY_COMPARE(d.chart.files().size(), std::size_t(1));
+        QCOMPARE(d.chart.files()[0]->tableRows->size(), std::size_t(3));
         FileDialogs::setAnswers(nullptr);
     }
 
