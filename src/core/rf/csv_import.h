@@ -99,14 +99,14 @@ std::vector<std::size_t> frequencyFirstColumns(const std::vector<std::string_vie
 // other port count row by row.
 int valuePosition(int n, int i, int j);
 
-// The column pairs of a wide S-parameter CSV header: `ports` ports, pair k (the columns 2k+1 and
-// 2k+2) holding the value at `positions[k]`, its two numbers in `format`, the second of them first
-// where `reversed[k]` (as "S21_PhaseDeg,S21_dB").
+// The column pairs of a wide S-parameter CSV header: `ports` ports, pair k holding the value at
+// `positions[k]`, its two numbers in `format`, read from the header's columns `cells[k]` (the first
+// number's, then the second's, as "S21_PhaseDeg,S21_dB" gives the second first).
 struct WideCsvColumns {
     int ports = 0;
     PairFormat format = PairFormat::ri;
     std::vector<std::size_t> positions;
-    std::vector<bool> reversed;
+    std::vector<std::pair<std::size_t, std::size_t>> cells;
 };
 
 // Thrown by wideCsvColumns for a header that names S-parameters of one port count, each once and in
@@ -119,16 +119,17 @@ class SomeSParametersNamed : public Error {
 };
 
 // The wide header `header`, its columns taken in the order `columns` gives (frequencyFirstColumns):
-// every column pair is named "S<i><j>_<first>", "S<i><j>(<first>)" or, where <first> names a kind of
-// value, "S<i><j> <first>", in any letter case, the two numbers dB and phase, Re and Im, or Mag and phase in
-// either order, each read as the long layout reads a value heading, and each pair is placed by its
-// name, whatever the order of the columns. A refusal quotes the header as the file writes it. Nothing when no
-// column names an S-parameter: the text is a table of something else. Throws SomeSParametersNamed for a
-// header naming fewer than every S(i,j) of the fewest ports its names take, and Error naming the header when
-// a name is given more often than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its
-// columns are not pairs of one name and one kind of value. Ports of ten and more are written without a
-// separator
-// ("S1011"): where a name reads as more than one S(i,j), its columns take them in the order of their
+// every value column names an S-parameter and the kind of its value, in any form tools write ("S21_dB",
+// "S21 Log Mag(dB)", "S11(REAL)", "Re(S11)", "dB(S(2,1))", "reTrc1_S11", scikit-rf's "s_db 21"; an
+// analyser's "Trc<n>" names a trace, not a port), in any letter case. Each name takes two columns, dB and
+// phase, Re and Im, or Mag and phase in either order, each read as the long layout reads a value heading,
+// wherever they stand (scikit-rf writes every dB column before every phase column), and each pair is
+// placed by its name. A refusal quotes the header as the file writes it. Nothing when no column names an
+// S-parameter: the text is a table of something else. Throws SomeSParametersNamed for a header naming
+// fewer than every S(i,j) of the fewest ports its names take, and Error naming the header when a name is
+// given more often than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its columns
+// are not pairs of one name and one kind of value. Ports of ten and more are written without a separator
+// ("S1011"): where a name reads as more than one S(i,j), its pairs take them in the order of their
 // positions.
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& header,
                                              const std::vector<std::size_t>& columns);

@@ -146,8 +146,11 @@ TEST(CsvWideColumns, HeadersThatDoNotNameOnePortCountAreRefusedByName) {
          "names 4 of the 9 S-parameters of a 3-port"},
         {"Freq(GHz),S1_dB,S1_PhaseDeg", "names S1, which is no S-parameter of up to 99 ports"},
         {"Freq(GHz),S111_Re,S111_Im,S111_Re,S111_Im,S111_Re,S111_Im", "names S111 more than once"},
-        {"Freq(GHz),S11_dB,S12_PhaseDeg,S12_dB,S11_PhaseDeg" + pairs22,
-         "pairs \"S11_dB\" with \"S12_PhaseDeg\": each S-parameter takes two columns of its own name, as "
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,S11_dB,S12_dB",
+         "names S11 in 3 columns: each S-parameter takes two columns of its own name, as "
+         "S21_dB,S21_PhaseDeg"},
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,Gain,NF",
+         "names no S-parameter in \"Gain\": each S-parameter takes two columns of its own name, as "
          "S21_dB,S21_PhaseDeg"},
         {"Freq(GHz),S11_dB,S11_Im",
          "pairs \"S11_dB\" with \"S11_Im\": not dB and phase, Re and Im, or Mag and phase"},
@@ -194,6 +197,9 @@ TEST(CsvWideColumns, SomeSParametersOfOnePortCountOpenAsATableSayingWhy) {
         // An export of S11 and S21 alone, the amplifier's gain among them.
         {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg", "1,-12,-40,15,120",
          "names 2 of the 4 S-parameters of a 2-port"},
+        // Each name's columns apart, as scikit-rf writes every dB column first.
+        {"Freq(GHz),S11_dB,S21_dB,S11_PhaseDeg,S21_PhaseDeg", "1,-12,15,-40,120",
+         "names 2 of the 4 S-parameters of a 2-port"},
         {"Freq(MHz),S31_Re,S31_Im,S11_Re,S11_Im,S21_Re,S21_Im", "900,0.1,0.2,0.3,-0.4,0.5,0.6",
          "names 3 of the 9 S-parameters of a 3-port"},
         {"Freq(GHz),S111_Re,S111_Im", "1,0.1,0.2", "names 1 of the 121 S-parameters of a 11-port"},
@@ -228,11 +234,11 @@ TEST(CsvWideColumns, SomeSParametersOfOnePortCountOpenAsATableSayingWhy) {
                             c.header + "\n"),
                   "the CSV header \"" + c.header + "\" " + c.cause);
     }
-    // A pair named twice, or a pair's columns apart, names no part of a network: refused as before.
+    // A pair named twice, or a name given one column, names no part of a network: refused as before.
     const std::pair<std::string, std::string> refused[] = {
         {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S11_dB,S11_PhaseDeg", "names S11 more than once"},
-        {"Freq(GHz),S11_dB,S21_dB,S11_PhaseDeg,S21_PhaseDeg",
-         "pairs \"S11_dB\" with \"S21_dB\": each S-parameter takes two columns of its own name, as "
+        {"Freq(GHz),S11_dB,S21_dB,S11_PhaseDeg,S12_PhaseDeg",
+         "names S12 in 1 column: each S-parameter takes two columns of its own name, as "
          "S21_dB,S21_PhaseDeg"},
     };
     for (const auto& [header, why] : refused)
