@@ -396,6 +396,21 @@ std::string amplifierCsv(Layout layout, const std::string& freqCell, double perM
     return text;
 }
 
+// Every reader reads `text` as amplifierCsv's amplifier at 1000 to 2500 MHz, saying nothing.
+void expectReadAsTheAmplifier(const std::string& text, const std::string& what) {
+    for (const NamedReader& r : kReaders) {
+        const auto set = r.read(text);
+        ASSERT_TRUE(set) << what << " " << r.label;
+        EXPECT_TRUE(set->readWarnings.empty()) << what << " " << r.label;
+        ASSERT_EQ(set->s2pData.size(), 4u) << what << " " << r.label;
+        for (std::size_t p = 0; p < 4; ++p) {
+            EXPECT_EQ(set->s2pData[p].freq, 1.0 + 0.5 * static_cast<double>(p)) << what;
+            for (std::size_t v = 0; v < 4; ++v)
+                expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v], what);
+        }
+    }
+}
+
 }  // namespace
 
 TEST(CsvFrequencyColumn, TheUnitItsHeaderStatesWhereverTheColumnStands) {
@@ -877,17 +892,7 @@ TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
     };
     for (const std::string& text : texts) {
         const std::string what = text.substr(0, text.find('\n'));
-        for (const NamedReader& r : kReaders) {
-            const auto set = r.read(text);
-            ASSERT_TRUE(set) << what << " " << r.label;
-            EXPECT_TRUE(set->readWarnings.empty()) << what << " " << r.label;
-            ASSERT_EQ(set->s2pData.size(), 4u) << what << " " << r.label;
-            for (std::size_t p = 0; p < 4; ++p) {
-                EXPECT_EQ(set->s2pData[p].freq, 1.0 + 0.5 * static_cast<double>(p)) << what;
-                for (std::size_t v = 0; v < 4; ++v)
-                    expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v], what);
-            }
-        }
+        expectReadAsTheAmplifier(text, what);
         const CsvFileRead opened = openCsv(text);
         EXPECT_FALSE(opened.set.isSpreadsheet) << what;
         EXPECT_EQ(opened.asTableBecause, "") << what;
@@ -1052,17 +1057,7 @@ TEST(CsvRows, ARowNameFirstOrASeparatorLastIsReadUnderTheHeading) {
         };
         for (const std::string& text : texts) {
             const std::string what = text.substr(0, text.find('\n', text.find('\n') + 1));
-            for (const NamedReader& r : kReaders) {
-                const auto set = r.read(text);
-                ASSERT_TRUE(set) << what << " " << r.label;
-                EXPECT_TRUE(set->readWarnings.empty()) << what << " " << r.label;
-                ASSERT_EQ(set->s2pData.size(), 4u) << what << " " << r.label;
-                for (std::size_t p = 0; p < 4; ++p) {
-                    EXPECT_EQ(set->s2pData[p].freq, 1.0 + 0.5 * static_cast<double>(p)) << what;
-                    for (std::size_t v = 0; v < 4; ++v)
-                        expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v], what);
-                }
-            }
+            expectReadAsTheAmplifier(text, what);
             EXPECT_FALSE(openCsv(text).set.isSpreadsheet) << what;
         }
     }
