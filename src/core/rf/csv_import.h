@@ -26,11 +26,15 @@ inline constexpr int kMaxCsvPorts = 99;
 // lone CR. In both layouts each value column is what its heading names, read from its words wherever
 // they stand (after a blank, "_", "(", "[" or "|"): dB ("dB", "Log Mag(dB)", "|S| [dB]"), a magnitude
 // ("Mag", "Magnitude", "Mag(lin)"), the parts ("Re", "Real", "Re(S)"; "Im", "Imag", "Im(S)") or a
-// phase in degrees ("Phase", "Angle", "arg(S) [deg]", "S (deg)"); a wide column is "S<i><j>" then
-// such a name ("S21_dB", "S11(REAL)", "S11 Log Mag(dB)", "S21 (dB)", as scikit-rf's spreadsheets
-// head them). A long header naming no kind of value takes its last two columns as Re and Im, said
-// naming them. An unnamed first column, the row numbers that pandas' to_csv and R's write.csv write,
-// is no data. Ports counted from 0 read as counted from 1, said. The cells of a line are read by
+// phase in degrees ("Phase", "Angle", "arg(S) [deg]", "S (deg)"); a wide column names its S-parameter
+// and such a kind in any form tools write (wideCsvColumns). A long header naming no kind of value takes
+// its last two columns as Re and Im, said naming them. An unnamed first column, the row numbers that
+// pandas' to_csv and R's write.csv write, is no data, unless no other column names a frequency and every
+// other one an S-parameter: then it is the frequency (scikit-rf's Network.to_dataframe), said. Where every
+// row holds one cell more than the heading, that cell is a row name first (R's write.table, pandas'
+// to_csv(index_label=False)), or, empty last in every row, a separator ending each line (an analyser's
+// comma export, whose heading may end so too): the rest is read under the heading. A frequency column
+// that states no unit is in GHz, unless its first frequency above 0 is 1e6 or more: then in Hz, said. Ports counted from 0 read as counted from 1, said. The cells of a line are read by
 // splitCsvCells (quoted cells as their text). Gives nothing when the text fits neither layout, names
 // no frequency column, or yields no point. A value no line gives (a long text's missing line, a pair
 // of empty cells or of R's "NA" or "NaN") holds 0, and a line that ends before its header's cells do
@@ -82,9 +86,10 @@ struct CsvFrequencyColumn {
 
 // The first header cell that names a frequency: a word holding "Freq" ("Freq", "Frequency") or "f"
 // alone, in any letter case (a dot may follow), then nothing or its unit in any common form: in "()"
-// or "[]", after "/", "_", "-" or a blank, with or without "in" before it, or glued to a word ending
-// in "Freq" or "Frequency": "Frequency (MHz)", "Freq [MHz]", "Frequency/Hz", "Freq_MHz", "f_kHz",
-// "Frequency in MHz", "FreqMHz", "FrequencyInMHz". A unit not enclosed is one word; the letters glued
+// or "[]", after "/", "_", "-" or a blank, with or without "in" before it, glued to a word ending
+// in "Freq" or "Frequency", or between dots as R's read.csv gives a heading back: "Frequency (MHz)",
+// "Freq [MHz]", "Frequency/Hz", "Freq_MHz", "f_kHz", "Frequency in MHz", "FreqMHz", "FrequencyInMHz",
+// "Freq.Hz.". A unit not enclosed is one word; the letters glued
 // after the name are its unit ("FreqTHz" is in THz, refused by hzPerUnit). Nothing when no cell names
 // a frequency: no column is the frequency unless its heading names one.
 std::optional<CsvFrequencyColumn> csvFrequencyColumn(const std::vector<std::string_view>& header);
