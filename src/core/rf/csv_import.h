@@ -34,17 +34,17 @@ inline constexpr int kMaxCsvPorts = 99;
 // row holds one cell more than the heading, that cell is a row name first (R's write.table, pandas'
 // to_csv(index_label=False)), or, empty last in every row, a separator ending each line (an analyser's
 // comma export, whose heading may end so too): the rest is read under the heading. A frequency column
-// that states no unit is in GHz, unless its first frequency above 0 is 1e6 or more: then in Hz, said. Ports counted from 0 read as counted from 1, said. The cells of a line are read by
-// splitCsvCells (quoted cells as their text). Gives nothing when the text fits neither layout, names
-// no frequency column, or yields no point. A value no line gives (a long text's missing line, a pair
-// of empty cells or of R's "NA" or "NaN") holds 0, and a line that ends before its header's cells do
-// (its frequency a number, or its first cell a number when it ends before its frequency cell) is left
-// out, as is a line whose cells are there but its frequency or a port: the set's readWarnings say
-// each, naming each frequency as the file writes it ("S21 at 750 MHz is missing: read as 0") or the
-// line left out. A cell quoted in a cause is cut short, between two characters, past a few dozen.
-// Throws Error for a file that fits a layout but cannot be read (a port number above the limit, a
-// value cell that holds text that is no number or a number that is not finite, a frequency that is
-// not finite or is negative, value headings that make no pair or a phase not in degrees, values
+// that states no unit is in GHz, unless its first frequency above 0 is 1e6 or more: then in Hz, said.
+// Ports counted from 0 read as counted from 1, said. The cells of a line are read by splitCsvCells (quoted
+// cells as their text). Gives nothing when the text fits neither layout, names no frequency column, or yields
+// no point. A value no line gives (a long text's missing line, a pair of empty cells or of R's "NA" or "NaN")
+// holds 0, and a line that ends before its header's cells do (its frequency a number, or its first cell a
+// number when it ends before its frequency cell) is left out, as is a line whose cells are there but its
+// frequency or a port: the set's readWarnings say each, naming each frequency as the file writes it ("S21 at
+// 750 MHz is missing: read as 0") or the line left out. A cell quoted in a cause is cut short, between two
+// characters, past a few dozen. Throws Error for a file that fits a layout but cannot be read (a port number
+// above the limit, a value cell that holds text that is no number or a number that is not finite, a frequency
+// that is not finite or is negative, value headings that make no pair or a phase not in degrees, values
 // beyond the Touchstone readers' budget, rf/read_budget.h).
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name);
 
