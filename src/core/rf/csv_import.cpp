@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <span>
 #include <tuple>
 
 #include "rf/file_gate.h"
@@ -25,6 +26,8 @@ std::string quotedHeader(const std::vector<std::string_view>& cells);
 std::string boundedCell(std::string_view cell);
 std::string quotedCell(std::string_view cell);
 std::optional<double> numberCell(std::string_view cell);
+std::uint64_t cellSeparators(std::string_view line, char separator);
+bool holdsNoValue(std::string_view cell);
 
 // A long text naming a port that no frequency has the lines of.
 class PortsUnfilled : public Error {
@@ -161,11 +164,12 @@ class ContentLines {
 constexpr int kHeadingSearch = 100;
 
 bool namesValues(std::string_view cell);
+std::optional<CsvFrequencyColumn> frequencyColumnOf(const std::vector<std::string_view>& header);
 
 // Whether a line's cells head a table of S-parameters or measured values: one names a frequency
-// (csvFrequencyColumn), another an S-parameter, a port or a kind of value.
+// (frequencyColumnOf), another an S-parameter, a port or a kind of value.
 bool namesFrequencyAndValues(const std::vector<std::string_view>& cells) {
-    const auto frequency = csvFrequencyColumn(cells);
+    const auto frequency = frequencyColumnOf(cells);
     if (!frequency) return false;
     for (std::size_t i = 0; i < cells.size(); ++i)
         if (i != frequency->column && namesValues(cells[i])) return true;
@@ -260,6 +264,46 @@ std::optional<std::string> ContentLines::tablesNotRead() const {
            std::to_string(laterTables_ - 1) + " more";
 }
 
+// How a table's rows stand against its heading. R's write.table and pandas' to_csv(index_label=False)
+// write no heading over the row names, so every row holds one cell more than the heading, its row name
+// first; an analyser's comma export ends every line with a separator, so every row holds one cell more,
+// an empty one, last. Read under the heading as they stand, the first would put every value under the
+// heading of the column before it.
+enum class RowShape { asHeaded, rowNameFirst, emptyLast };
+
+// The shape of the rows that `rows` gives below a heading of `headingCells` cells: a row name first
+// or an empty cell last only where every row but those cut short holds one cell more than the heading.
+// A row whose last cell holds text that is no value has a note last, no row name first. Only a file
+// whose first row holds one cell more is read through.
+RowShape rowShapeOf(ContentLines rows, std::size_t headingCells) {
+    bool emptyLast = true;
+    bool any = false;
+    while (const auto line = rows.next()) {
+        const std::uint64_t cells = cellSeparators(line->text, ',') + 1;
+        if (cells < headingCells) continue;
+        if (cells != headingCells + 1) return RowShape::asHeaded;
+        const std::string_view last = trim(line->text.substr(line->text.rfind(',') + 1));
+        if (!holdsNoValue(last) && !numberCell(last)) return RowShape::asHeaded;
+        any = true;
+        emptyLast = emptyLast && last.empty();
+    }
+    if (!any) return RowShape::asHeaded;
+    return emptyLast ? RowShape::emptyLast : RowShape::rowNameFirst;
+}
+
+// A row's cells as they stand under the heading: without the row name or the empty last cell its shape
+// gives.
+void alignRow(std::vector<std::string_view>& cells, RowShape shape) {
+    if (cells.size() < 2) return;
+    if (shape == RowShape::rowNameFirst) cells.erase(cells.begin());
+    if (shape == RowShape::emptyLast && cells.back().empty()) cells.pop_back();
+}
+
+// A separator ending the heading, as an analyser's comma export ends every line, heads no column.
+void dropEmptyLastHeading(std::vector<std::string_view>& header) {
+    if (header.size() > 1 && header.back().empty()) header.pop_back();
+}
+
 std::optional<double> numberCell(std::string_view cell) {
     double v = 0;
     if (!parseNumberToken(cell, v)) return std::nullopt;
@@ -303,6 +347,21 @@ std::optional<std::string_view> frequencyCellUnit(std::string_view cell) {
             (frequencyUnitHz(tail.substr(2)) || (tail[1] == 'n' && upper(tail[2]) == tail[2])))
             tail.remove_prefix(2);
         return tail;
+    }
+    // R's read.csv turns every sign of a heading into a dot: "Freq(Hz)" comes back as "Freq.Hz.",
+    // "Frequency in MHz" as "Frequency.in.MHz".
+    if (const std::string_view dotted = cell.substr(i);
+        dotted.size() > 1 && dotted[0] == '.' &&
+        std::all_of(dotted.begin(), dotted.end(), [](char c) { return c == '.' || isLetter(c); })) {
+        std::string_view words[3];
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < dotted.size() && count < 3;) {
+            const std::size_t end = std::min(dotted.find('.', at), dotted.size());
+            if (end > at) words[count++] = dotted.substr(at, end - at);
+            at = end + 1;
+        }
+        if (count == 1) return words[0];
+        if (count == 2 && equalsNoCase(words[0], "IN")) return words[1];
     }
     if (i < cell.size() && cell[i] == '.') ++i;
     std::string_view rest = trim(cell.substr(i));
@@ -614,6 +673,40 @@ LongValueColumns longValueColumns(const std::vector<std::string_view>& header, s
     return {PairFormat::ri, re, im, true};
 }
 
+// The unit of a frequency column, and what a read says of it. A column that states no unit is in GHz,
+// but one whose first frequency above 0 is 1e6 or more, as an analyser's "freq" in Hz, would put the
+// sweep at a million GHz and more: it is in Hz, said. An unnamed frequency column says what it was
+// read as either way.
+struct FrequencyUnit {
+    double hzPerUnit;
+    std::string note;  // empty for a unit the heading states
+};
+
+FrequencyUnit frequencyUnitOf(const CsvFrequencyColumn& frequency, ContentLines rows, RowShape shape,
+                              ReadBudget& budget) {
+    if (!frequency.unit.empty()) return {frequency.hzPerUnit(), {}};
+    std::vector<std::string_view> cells;
+    std::string unquoted;
+    bool inHz = false;
+    while (const auto line = rows.next()) {
+        splitCsvCells(line->text, cells, unquoted, budget);
+        alignRow(cells, shape);
+        const auto freq =
+            frequency.column < cells.size() ? numberCell(cells[frequency.column]) : std::nullopt;
+        if (!freq || !(*freq > 0)) continue;
+        inHz = *freq >= 1e6;
+        break;
+    }
+    const double hzPerUnit = inHz ? 1.0 : frequency.hzPerUnit();
+    const std::string unit = inHz ? "Hz, as its values are 1e6 and more" : "GHz";
+    if (frequency.cell.empty())
+        return {hzPerUnit, "its first column has no heading: read as the frequency in " + unit};
+    if (inHz)
+        return {hzPerUnit,
+                "its frequency column " + quotedCell(frequency.cell) + " states no unit: read in " + unit};
+    return {hzPerUnit, {}};
+}
+
 std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
                                 const std::vector<std::string_view>& header, const std::string& name,
                                 ReadBudget& budget) {
@@ -621,7 +714,8 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     // pass for frequencies.
     const auto frequency = csvFrequencyColumn(header);
     if (!frequency) return std::nullopt;
-    const double hzPerUnit = frequency->hzPerUnit();
+    const RowShape shape = rowShapeOf(lines, header.size());
+    const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     const std::size_t freqCol = frequency->column;
     const auto fromCol = static_cast<std::size_t>(findColumn(header, "PORTFROM"));
     const auto toCol = static_cast<std::size_t>(findColumn(header, "PORTTO"));
@@ -631,6 +725,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     std::vector<LongCsvLine> entries;
     int n = 0;
     CsvGaps gaps(hzPerUnit);
+    if (!unitNote.empty()) gaps.readAs(unitNote);
     if (guessed)
         gaps.readAs("its header names no kind of value: " + quotedCell(header[firstCol]) + " and " +
                     quotedCell(header[secondCol]) + " read as the real and imaginary parts");
@@ -643,6 +738,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     int lowest = kMaxCsvPorts + 1;
     while (const auto line = lines.next()) {
         splitCsvCells(line->text, cells, unquoted, budget);
+        alignRow(cells, shape);
         if (cells.size() < needed) {
             if (const auto freqCell = cutRowFrequency(cells, freqCol))
                 gaps.cut(line->number, cells.size(), header.size(), *freqCell);
@@ -712,6 +808,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
             const auto line = again.next();
             if (!line) break;
             splitCsvCells(line->text, cells, unquoted, budget);
+            alignRow(cells, shape);
             const auto freq = freqCol < cells.size() ? numberCell(cells[freqCol]) : std::nullopt;
             if (!freq) continue;
             const auto at = freqText.find(frequencyInGhz(cells[freqCol], *freq, hzPerUnit) + 0.0);
@@ -729,14 +826,16 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
 
 std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::string_view>& header,
                                 const std::string& name, ReadBudget& budget) {
-    const auto frequency = csvFrequencyColumn(header);
+    const auto frequency = frequencyColumnOf(header);
     if (!frequency) return std::nullopt;
     const std::vector<std::size_t> at = frequencyFirstColumns(header, frequency->column);
     const auto columns = wideCsvColumns(header, at);
     if (!columns) return std::nullopt;
     const std::size_t pairs = columns->positions.size();
-    const double hzPerUnit = frequency->hzPerUnit();
+    const RowShape shape = rowShapeOf(lines, header.size());
+    const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     CsvGaps gaps(hzPerUnit);
+    if (!unitNote.empty()) gaps.readAs(unitNote);
 
     const std::uint64_t heldApart = touchstonePointBytes(pairs) - sizeof(TouchstonePoint);
     std::vector<TouchstonePoint> points;
@@ -745,6 +844,7 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
         splitCsvCells(line->text, cells, unquoted, budget);
+        alignRow(cells, shape);
         // A line cut short is left out whole, as the Touchstone readers leave out a record cut short:
         // the values it lacks would be drawn as nulls.
         if (cells.size() < header.size()) {
@@ -770,9 +870,8 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         budget.charge(heldApart, ReadBudget::Use::built);
         p.sParams.resize(pairs);
         for (std::size_t k = 0; k < pairs; ++k) {
-            const bool reversed = columns->reversed[k];
-            const std::string_view first = cells[at[2 * k + (reversed ? 2 : 1)]];
-            const auto numbers = valueCells(first, cells[at[2 * k + (reversed ? 1 : 2)]], *line);
+            const std::string_view first = cells[columns->cells[k].first];
+            const auto numbers = valueCells(first, cells[columns->cells[k].second], *line);
             if (!numbers) {
                 gaps.missing(freqCell, sParameterAt(columns->ports, columns->positions[k]));
                 continue;
@@ -786,25 +885,112 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
     return makeSParamFile(name, std::move(points), "! Opened from CSV (Wide)\n", columns->format, gaps);
 }
 
-// An S-parameter column's heading: the digits of its name, and what follows them, the value's name.
+// An S-parameter named in a heading cell: the digits of its name, and the words around it, what its
+// value is.
 struct SParamCell {
-    std::string_view digits;
-    std::string_view suffix;
+    std::string_view digits;  // "21"; "2,1" where the name sets its ports apart, as "S(2,1)"
+    std::string kind;         // the words before and after the name
+    bool bare;                // nothing but signs stands around the name ("S21", "|S(2,1)|")
 };
 
-// "S<digits>" in any letter case, then its value's name after "_" or "(" ("S21_dB", "S11(REAL)" as a
-// network analyser's export heads its columns), or after a blank or another sign when that names a
-// kind of value (valueKindOf): "S11 Log Mag(dB)", "S21 (dB)", "S11 Real" as scikit-rf writes a
-// spreadsheet, "|S21| [dB]". "S1 position" heads a column of something else.
-std::optional<SParamCell> sParamCell(std::string_view cell) {
-    if (cell.starts_with('|')) cell.remove_prefix(1);
-    if (cell.empty() || upper(cell[0]) != 'S') return std::nullopt;
-    std::size_t i = 1;
-    while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
-    if (i == 1 || i >= cell.size() || isLetter(cell[i])) return std::nullopt;
-    const SParamCell out{cell.substr(1, i - 1), cell.substr(i + (cell[i] == '_'))};
-    if (cell[i] == '_' || cell[i] == '(' || valueKindOf(out.suffix)) return out;
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::size_t digitsFrom(std::string_view s, std::size_t i) {
+    while (i < s.size() && isDigit(s[i])) ++i;
+    return i;
+}
+
+// The S-parameter a cell names, in any of the forms tools write, in any letter case: "S21", "S_21",
+// "S(2,1)", scikit-rf's "s_db 21" (its kind inside the name), with the kind of its value before,
+// after or around it ("S21_dB", "S11 Log Mag(dB)", "|S21| [dB]", "Re(S11)", "dB(S(1,1)) []",
+// "ang_deg(S(2,1))"). An analyser's trace name before it ("reTrc1_S11", "re:Trc2_S21") names its
+// trace, not a port: only the kind in front of it counts. Nothing for a cell naming no S-parameter.
+std::optional<SParamCell> sParamName(std::string_view cell) {
+    for (std::size_t s = 0; s < cell.size(); ++s) {
+        if (upper(cell[s]) != 'S' || (s > 0 && isLetterOrDigit(cell[s - 1]))) continue;
+        std::size_t end = 0;
+        std::string_view digits;
+        std::string_view inner;  // scikit-rf's kind, between "s_" and the digits
+        const std::size_t d = digitsFrom(cell, s + 1);
+        if (d > s + 1) {  // "S21"
+            digits = cell.substr(s + 1, d - s - 1);
+            end = d;
+        } else if (s + 1 < cell.size() && cell[s + 1] == '(') {  // "S(2,1)"
+            const std::size_t i = digitsFrom(cell, s + 2);
+            const std::size_t j = i < cell.size() && cell[i] == ',' ? digitsFrom(cell, i + 1) : i;
+            if (i == s + 2 || j == i + 1 || j >= cell.size() || cell[j] != ')') continue;
+            digits = cell.substr(s + 2, j - s - 2);
+            end = j + 1;
+        } else if (s + 1 < cell.size() && cell[s + 1] == '_') {
+            std::size_t w = s + 2;
+            while (w < cell.size() && isLetter(cell[w])) ++w;
+            std::size_t i = w;
+            if (w > s + 2) {  // "s_db 21"
+                while (i < cell.size() && cell[i] == ' ') ++i;
+                if (i == w) continue;
+            }
+            const std::size_t j = digitsFrom(cell, i);
+            // Two digits at least: "S_1" is no S-parameter, and heads columns of something else.
+            if (j < i + 2) continue;
+            digits = cell.substr(i, j - i);
+            inner = cell.substr(s + 2, w - s - 2);
+            end = j;
+        } else {
+            continue;
+        }
+        if (end < cell.size() && isLetterOrDigit(cell[end])) continue;  // "S11dB", "S1x"
+        std::string_view before = cell.substr(0, s);
+        // "Trc1_" before the name is the analyser's trace, whose number is no port.
+        std::size_t t = before.size();
+        while (t > 0 && !isLetterOrDigit(before[t - 1])) --t;
+        const std::size_t traceDigits = t;
+        while (t > 0 && isDigit(before[t - 1])) --t;
+        if (t < traceDigits && t >= 3 && equalsNoCase(before.substr(t - 3, 3), "TRC"))
+            before = before.substr(0, t - 3);
+        const std::string_view after = cell.substr(end);
+        const auto signsOnly = [](std::string_view x) {
+            return std::none_of(x.begin(), x.end(), isLetterOrDigit);
+        };
+        return SParamCell{digits, std::string(before) + " " + std::string(inner) + " " + std::string(after),
+                          inner.empty() && signsOnly(before) && signsOnly(after)};
+    }
     return std::nullopt;
+}
+
+// A value column named by its S-parameter (sParamName) and the kind of its value, or the name written
+// first and glued to a name of its value by "_" or "(" ("S21_dB", "S11(REAL)"), which the wide reader
+// judges. "S1 position" heads a column of something else.
+std::optional<SParamCell> sParamCell(std::string_view cell) {
+    auto name = sParamName(cell);
+    if (!name || valueKindOf(name->kind)) return name;
+    const std::string_view lead = cell.starts_with('|') ? cell.substr(1) : cell;
+    const std::size_t glue = 1 + name->digits.size();
+    if (upper(lead[0]) == 'S' && lead.size() > glue && lead.substr(1, name->digits.size()) == name->digits &&
+        (lead[glue] == '_' || lead[glue] == '('))
+        return name;
+    return std::nullopt;
+}
+
+// The frequency column of a heading: the cell that names a frequency (csvFrequencyColumn), else an
+// unnamed first column before columns that all name S-parameters, where scikit-rf's
+// Network.to_dataframe and pandas write a frame's index of frequencies, in no stated unit.
+std::optional<CsvFrequencyColumn> frequencyColumnOf(const std::vector<std::string_view>& header) {
+    if (auto named = csvFrequencyColumn(header)) return named;
+    if (header.size() < 2 || !header[0].empty() ||
+        !std::all_of(header.begin() + 1, header.end(),
+                     [](std::string_view c) { return sParamCell(c).has_value(); }))
+        return std::nullopt;
+    return CsvFrequencyColumn{0, header[0], {}};
+}
+
+// Whether a heading cell names an S-parameter in any form: a value column (sParamCell) or the name
+// alone ("S21", "S(2,1)"), which leaves its kind of value unsaid.
+bool namesSParameter(std::string_view cell) {
+    if (sParamCell(cell)) return true;
+    const auto name = sParamName(cell);
+    return name && name->bare && name->digits.size() > 1;
 }
 
 // Whether a heading cell names S-parameter values: an S-parameter, a port or a kind of value.
@@ -813,12 +999,14 @@ bool namesValues(std::string_view cell) {
            valueKindOf(cell);
 }
 
-// The S(i,j) of n ports that the digits of a name can stand for (the numbers are written without a
-// separator), in the order of their positions.
+// The S(i,j) of n ports that the digits of a name can stand for, in the order of their positions:
+// the numbers written without a separator may be cut in more than one place, "2,1" only at its comma.
 std::vector<std::pair<int, int>> portsNamed(std::string_view digits, int n) {
     std::vector<std::pair<int, int>> out;
+    const std::size_t comma = digits.find(',');
     for (std::size_t cut = 1; cut < digits.size(); ++cut) {
-        const std::string_view a = digits.substr(0, cut), b = digits.substr(cut);
+        if (comma != std::string_view::npos && cut != comma) continue;
+        const std::string_view a = digits.substr(0, cut), b = digits.substr(cut + (cut == comma));
         if (a.size() > 2 || b.size() > 2 || a.front() == '0' || b.front() == '0') continue;
         const int i = std::stoi(std::string(a)), j = std::stoi(std::string(b));
         if (i <= n && j <= n) out.emplace_back(i, j);
@@ -981,42 +1169,69 @@ std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int p
 
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& header,
                                              const std::vector<std::size_t>& columns) {
-    std::vector<std::string_view> cells;
-    cells.reserve(columns.size());
-    for (const std::size_t i : columns) cells.push_back(header[i]);
-    if (std::none_of(cells.begin() + (cells.empty() ? 0 : 1), cells.end(),
-                     [](std::string_view c) { return sParamCell(c).has_value(); }))
+    const auto valueColumns =
+        columns.empty() ? std::span<const std::size_t>() : std::span<const std::size_t>(columns).subspan(1);
+    if (std::none_of(valueColumns.begin(), valueColumns.end(),
+                     [&](std::size_t c) { return sParamCell(header[c]).has_value(); }))
         return std::nullopt;
     const auto refuse = [&](const std::string& why) {
         throw Error("the CSV header " + quotedHeader(header) + " " + why);
     };
-    if (cells.size() % 2 == 0)
-        refuse("does not give each S-parameter two columns: it has " + std::to_string(cells.size() - 1) +
-               (cells.size() == 2 ? " value column" : " value columns"));
-    const auto pairs = static_cast<std::uint64_t>((cells.size() - 1) / 2);
+    if (valueColumns.size() % 2 != 0)
+        refuse("does not give each S-parameter two columns: it has " + std::to_string(valueColumns.size()) +
+               (valueColumns.size() == 1 ? " value column" : " value columns"));
+    const auto pairs = static_cast<std::uint64_t>(valueColumns.size() / 2);
     // Names of up to kMaxCsvPorts ports, each standing for its own S(i,j), are at most that many.
     if (pairs > static_cast<std::uint64_t>(kMaxCsvPorts) * kMaxCsvPorts)
         refuse("names more than " + std::to_string(kMaxCsvPorts) + " ports");
+    constexpr const char* kOwnName =
+        "each S-parameter takes two columns of its own name, as S21_dB,S21_PhaseDeg";
 
-    std::optional<PairFormat> format;
-    std::vector<bool> reversed;
-    // The pairs of each name, in column order.
+    // The columns of each name, in column order, and what each holds. A name's two columns may stand
+    // apart, as scikit-rf writes every dB column before every phase column.
+    std::map<std::string_view, std::vector<std::size_t>> columnsOf;
+    std::vector<std::optional<ValueKind>> kindOf(header.size());
+    for (const std::size_t c : valueColumns) {
+        const auto named = sParamCell(header[c]);
+        if (!named) refuse("names no S-parameter in " + quotedCell(header[c]) + ": " + kOwnName);
+        kindOf[c] = valueKindOf(named->kind);
+        columnsOf[named->digits].push_back(c);
+    }
+    struct Pair {
+        std::size_t first, second;  // the columns of the value's first and second number
+        std::string_view digits;
+        PairFormat format;
+    };
+    std::vector<Pair> found;
+    for (const auto& [digits, cs] : columnsOf) {
+        // The k-th column of the kind of the name's first column pairs with the k-th of the other.
+        std::vector<std::size_t> one, other;
+        for (const std::size_t c : cs) (kindOf[c] == kindOf[cs.front()] ? one : other).push_back(c);
+        if (one.size() != other.size())
+            refuse(cs.size() % 2 ? "names S" + boundedCell(digits) + " in " + std::to_string(cs.size()) +
+                                       (cs.size() == 1 ? " column: " : " columns: ") + kOwnName
+                                 : "pairs " + quotedCell(header[cs[0]]) + " with " +
+                                       quotedCell(header[cs[1]]) + ": not " + kValuePairs);
+        for (std::size_t m = 0; m < one.size(); ++m) {
+            const std::size_t a = std::min(one[m], other[m]), b = std::max(one[m], other[m]);
+            const auto kindA = kindOf[a], kindB = kindOf[b];
+            const auto f = kindA && kindB ? valuePairOf(*kindA, *kindB) : std::nullopt;
+            if (!f && (kindA == ValueKind::phaseNotInDegrees || kindB == ValueKind::phaseNotInDegrees))
+                refuse(phaseNotInDegreesCause(header[kindA == ValueKind::phaseNotInDegrees ? a : b]));
+            if (!f)
+                refuse("pairs " + quotedCell(header[a]) + " with " + quotedCell(header[b]) + ": not " +
+                       kValuePairs);
+            found.push_back({f->swapped ? b : a, f->swapped ? a : b, digits, f->format});
+        }
+    }
+    // Pairs in the order their columns stand: a name given more than once takes its S(i,j) so.
+    std::sort(found.begin(), found.end(), [](const Pair& x, const Pair& y) {
+        return std::min(x.first, x.second) < std::min(y.first, y.second);
+    });
     std::map<std::string_view, std::vector<std::size_t>> pairsOf;
-    for (std::size_t k = 0; k < pairs; ++k) {
-        const std::string_view a = cells[2 * k + 1], b = cells[2 * k + 2];
-        const auto first = sParamCell(a), second = sParamCell(b);
-        if (!first || !second || first->digits != second->digits)
-            refuse("pairs " + quotedCell(a) + " with " + quotedCell(b) +
-                   ": each S-parameter takes two columns of its own name, as S21_dB,S21_PhaseDeg");
-        const auto kindA = valueKindOf(first->suffix), kindB = valueKindOf(second->suffix);
-        const auto f = kindA && kindB ? valuePairOf(*kindA, *kindB) : std::nullopt;
-        if (!f && (kindA == ValueKind::phaseNotInDegrees || kindB == ValueKind::phaseNotInDegrees))
-            refuse(phaseNotInDegreesCause(kindA == ValueKind::phaseNotInDegrees ? a : b));
-        if (!f) refuse("pairs " + quotedCell(a) + " with " + quotedCell(b) + ": not " + kValuePairs);
-        if (format && *format != f->format) refuse("mixes pairs of different kinds of values");
-        format = f->format;
-        reversed.push_back(f->swapped);
-        pairsOf[first->digits].push_back(k);
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        if (found[k].format != found.front().format) refuse("mixes pairs of different kinds of values");
+        pairsOf[found[k].digits].push_back(k);
     }
     // The fewest ports whose S-parameters take each name as often as it is given ("S111" stands for
     // two of eleven ports, S1,11 and S11,1).
@@ -1050,8 +1265,8 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
             out.positions[ks[m]] =
                 static_cast<std::size_t>(valuePosition(n, named[m].first, named[m].second));
     }
-    out.format = *format;
-    out.reversed = std::move(reversed);
+    out.format = found.front().format;
+    for (const Pair& p : found) out.cells.emplace_back(p.first, p.second);
     return out;
 }
 
@@ -1130,6 +1345,7 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
     std::vector<std::string_view> header;
     std::string headerText;
     splitCsvCells(first->text, header, headerText, budget);
+    dropEmptyLastHeading(header);
     auto set = isLongHeader(header) ? parseLong(text, lines, header, name, budget)
                                     : parseWide(lines, header, name, budget);
     if (set)
@@ -1205,9 +1421,7 @@ namespace {
 // Whether a header names S-parameters, ports or a frequency.
 bool namesSParameterData(const std::vector<std::string_view>& header) {
     return csvFrequencyColumn(header) || findColumn(header, "PORTFROM") >= 0 ||
-           findColumn(header, "PORTTO") >= 0 ||
-           std::any_of(header.begin(), header.end(),
-                       [](std::string_view c) { return sParamCell(c).has_value(); });
+           findColumn(header, "PORTTO") >= 0 || std::any_of(header.begin(), header.end(), namesSParameter);
 }
 
 // Why a text read as a table is not S-parameters, when its header names S-parameters, ports or a
@@ -1225,6 +1439,7 @@ std::string asTableReason(std::string_view text, const std::string& name) {
     // A header of one cell may be one of another separator, as a spreadsheet set to a locale whose
     // decimal mark is the comma exports it.
     splitCsvCells(first->text, header, unquoted, budget);
+    dropEmptyLastHeading(header);
     for (const auto& [separator, called] :
          {std::pair{';', "semicolons"}, std::pair{'\t', "tabs"}, std::pair{' ', "blanks"}}) {
         if (header.size() > 1) break;
@@ -1237,20 +1452,22 @@ std::string asTableReason(std::string_view text, const std::string& name) {
             (separator == ' ' ? namesFrequencyAndValues(cells) : namesSParameterData(cells)))
             return std::string("its cells are separated by ") + called + ", not by commas";
     }
-    const auto frequency = csvFrequencyColumn(header);
+    const auto frequency = isLongHeader(header) ? csvFrequencyColumn(header) : frequencyColumnOf(header);
     if (isLongHeader(header) && !frequency)
         return "its header names ports but no frequency column (such as \"Freq(GHz)\")";
     if (isLongHeader(header))
         return "none of its lines holds a frequency, two port numbers and the cells of its values";
-    const bool namesSParameters = std::any_of(header.begin(), header.end(),
-                                              [](std::string_view c) { return sParamCell(c).has_value(); });
-    if (namesSParameters && !frequency)
-        return "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")";
-    if (namesSParameters)
-        return "none of its lines holds a frequency and a cell for each of its " +
-               std::to_string(header.size()) + " columns";
-    if (frequency) return "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")";
-    return {};
+    if (!std::any_of(header.begin(), header.end(), namesSParameter)) {
+        if (frequency) return "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")";
+        return {};
+    }
+    if (!frequency) return "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")";
+    if (std::none_of(header.begin(), header.end(),
+                     [](std::string_view c) { return sParamCell(c).has_value(); }))
+        return "its header names S-parameters but not what their values are (such as "
+               "\"S21_dB,S21_PhaseDeg\")";
+    return "none of its lines holds a frequency and a cell for each of its " + std::to_string(header.size()) +
+           " columns";
 }
 
 // Why a text gives no table: a heading of S-parameters with no row under it, or no line but comments

@@ -30,22 +30,26 @@ inline constexpr int kMaxCsvPorts = 99;
 // In both layouts each value column is what its heading names, read from its words wherever
 // they stand (after a blank, "_", "(", "[" or "|"): dB ("dB", "Log Mag(dB)", "|S| [dB]"), a magnitude
 // ("Mag", "Magnitude", "Mag(lin)"), the parts ("Re", "Real", "Re(S)"; "Im", "Imag", "Im(S)") or a
-// phase in degrees ("Phase", "Angle", "arg(S) [deg]", "S (deg)"); a wide column is "S<i><j>" then
-// such a name ("S21_dB", "S11(REAL)", "S11 Log Mag(dB)", "S21 (dB)", as scikit-rf's spreadsheets
-// head them). A long header naming no kind of value takes its last two columns as Re and Im, said
-// naming them. An unnamed first column, the row numbers that pandas' to_csv and R's write.csv write,
-// is no data. Ports counted from 0 read as counted from 1, said. The cells of a line are read by
-// splitCsvCells (quoted cells as their text). Gives nothing when the text fits neither layout, names
-// no frequency column, or yields no point. A value no line gives (a long text's missing line, a pair
-// of empty cells or of R's "NA" or "NaN", or a spreadsheet's "#N/A") holds 0, and a line that ends
-// before its header's cells do (its frequency a number, its frequency cell giving none while its
-// other cells are numbers or give none, or its first cell a number when it ends before its frequency
-// cell) is left out, as is a line whose cells are there but its frequency or a port: the set's
-// readWarnings say each, naming each frequency as the file writes it ("S21 at 750 MHz is missing: read as 0")
-// or the line left out. A cell quoted in a cause is cut short, between two characters, past a few dozen.
-// Throws Error for a file that fits a layout but cannot be read (a port number above the limit, a
-// value cell that holds text that is no number or a number that is not finite, a frequency that is
-// not finite or is negative, value headings that make no pair or a phase not in degrees, values
+// phase in degrees ("Phase", "Angle", "arg(S) [deg]", "S (deg)"); a wide column names its S-parameter
+// and such a kind in any form tools write (wideCsvColumns). A long header naming no kind of value takes
+// its last two columns as Re and Im, said naming them. An unnamed first column, the row numbers that
+// pandas' to_csv and R's write.csv write, is no data, unless no other column names a frequency and every
+// other one an S-parameter: then it is the frequency (scikit-rf's Network.to_dataframe), said. Where every
+// row holds one cell more than the heading, that cell is a row name first (R's write.table, pandas'
+// to_csv(index_label=False)), or, empty last in every row, a separator ending each line (an analyser's
+// comma export, whose heading may end so too): the rest is read under the heading. A frequency column
+// that states no unit is in GHz, unless its first frequency above 0 is 1e6 or more: then in Hz, said.
+// Ports counted from 0 read as counted from 1, said. The cells of a line are read by splitCsvCells (quoted
+// cells as their text). Gives nothing when the text fits neither layout, names no frequency column, or yields
+// no point. A value no line gives (a long text's missing line, a pair of empty cells or of R's "NA" or "NaN",
+// or a spreadsheet's "#N/A") holds 0, and a line that ends before its header's cells do (its frequency a
+// number, its frequency cell giving none while its other cells are numbers or give none, or its first cell a
+// number when it ends before its frequency cell) is left out, as is a line whose cells are there but its
+// frequency or a port: the set's readWarnings say each, naming each frequency as the file writes it ("S21 at
+// 750 MHz is missing: read as 0") or the line left out. A cell quoted in a cause is cut short, between two
+// characters, past a few dozen. Throws Error for a file that fits a layout but cannot be read (a port number
+// above the limit, a value cell that holds text that is no number or a number that is not finite, a frequency
+// that is not finite or is negative, value headings that make no pair or a phase not in degrees, values
 // beyond the Touchstone readers' budget, rf/read_budget.h).
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name);
 
@@ -89,9 +93,10 @@ struct CsvFrequencyColumn {
 
 // The first header cell that names a frequency: a word holding "Freq" ("Freq", "Frequency") or "f"
 // alone, in any letter case (a dot may follow), then nothing or its unit in any common form: in "()"
-// or "[]", after "/", "_", "-" or a blank, with or without "in" before it, or glued to a word ending
-// in "Freq" or "Frequency": "Frequency (MHz)", "Freq [MHz]", "Frequency/Hz", "Freq_MHz", "f_kHz",
-// "Frequency in MHz", "FreqMHz", "FrequencyInMHz". A unit not enclosed is one word; the letters glued
+// or "[]", after "/", "_", "-" or a blank, with or without "in" before it, glued to a word ending
+// in "Freq" or "Frequency", or between dots as R's read.csv gives a heading back: "Frequency (MHz)",
+// "Freq [MHz]", "Frequency/Hz", "Freq_MHz", "f_kHz", "Frequency in MHz", "FreqMHz", "FrequencyInMHz",
+// "Freq.Hz.". A unit not enclosed is one word; the letters glued
 // after the name are its unit ("FreqTHz" is in THz, refused by hzPerUnit). Nothing when no cell names
 // a frequency: no column is the frequency unless its heading names one.
 std::optional<CsvFrequencyColumn> csvFrequencyColumn(const std::vector<std::string_view>& header);
@@ -106,14 +111,14 @@ std::vector<std::size_t> frequencyFirstColumns(const std::vector<std::string_vie
 // other port count row by row.
 int valuePosition(int n, int i, int j);
 
-// The column pairs of a wide S-parameter CSV header: `ports` ports, pair k (the columns 2k+1 and
-// 2k+2) holding the value at `positions[k]`, its two numbers in `format`, the second of them first
-// where `reversed[k]` (as "S21_PhaseDeg,S21_dB").
+// The column pairs of a wide S-parameter CSV header: `ports` ports, pair k holding the value at
+// `positions[k]`, its two numbers in `format`, read from the header's columns `cells[k]` (the first
+// number's, then the second's, as "S21_PhaseDeg,S21_dB" gives the second first).
 struct WideCsvColumns {
     int ports = 0;
     PairFormat format = PairFormat::ri;
     std::vector<std::size_t> positions;
-    std::vector<bool> reversed;
+    std::vector<std::pair<std::size_t, std::size_t>> cells;
 };
 
 // Thrown by wideCsvColumns for a header that names S-parameters of one port count, each once and in
@@ -126,16 +131,17 @@ class SomeSParametersNamed : public Error {
 };
 
 // The wide header `header`, its columns taken in the order `columns` gives (frequencyFirstColumns):
-// every column pair is named "S<i><j>_<first>", "S<i><j>(<first>)" or, where <first> names a kind of
-// value, "S<i><j> <first>", in any letter case, the two numbers dB and phase, Re and Im, or Mag and phase in
-// either order, each read as the long layout reads a value heading, and each pair is placed by its
-// name, whatever the order of the columns. A refusal quotes the header as the file writes it. Nothing when no
-// column names an S-parameter: the text is a table of something else. Throws SomeSParametersNamed for a
-// header naming fewer than every S(i,j) of the fewest ports its names take, and Error naming the header when
-// a name is given more often than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its
-// columns are not pairs of one name and one kind of value. Ports of ten and more are written without a
-// separator
-// ("S1011"): where a name reads as more than one S(i,j), its columns take them in the order of their
+// every value column names an S-parameter and the kind of its value, in any form tools write ("S21_dB",
+// "S21 Log Mag(dB)", "S11(REAL)", "Re(S11)", "dB(S(2,1))", "reTrc1_S11", scikit-rf's "s_db 21"; an
+// analyser's "Trc<n>" names a trace, not a port), in any letter case. Each name takes two columns, dB and
+// phase, Re and Im, or Mag and phase in either order, each read as the long layout reads a value heading,
+// wherever they stand (scikit-rf writes every dB column before every phase column), and each pair is
+// placed by its name. A refusal quotes the header as the file writes it. Nothing when no column names an
+// S-parameter: the text is a table of something else. Throws SomeSParametersNamed for a header naming
+// fewer than every S(i,j) of the fewest ports its names take, and Error naming the header when a name is
+// given more often than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its columns
+// are not pairs of one name and one kind of value. Ports of ten and more are written without a separator
+// ("S1011"): where a name reads as more than one S(i,j), its pairs take them in the order of their
 // positions.
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& header,
                                              const std::vector<std::size_t>& columns);

@@ -146,8 +146,11 @@ TEST(CsvWideColumns, HeadersThatDoNotNameOnePortCountAreRefusedByName) {
          "names 4 of the 9 S-parameters of a 3-port"},
         {"Freq(GHz),S1_dB,S1_PhaseDeg", "names S1, which is no S-parameter of up to 99 ports"},
         {"Freq(GHz),S111_Re,S111_Im,S111_Re,S111_Im,S111_Re,S111_Im", "names S111 more than once"},
-        {"Freq(GHz),S11_dB,S12_PhaseDeg,S12_dB,S11_PhaseDeg" + pairs22,
-         "pairs \"S11_dB\" with \"S12_PhaseDeg\": each S-parameter takes two columns of its own name, as "
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,S11_dB,S12_dB",
+         "names S11 in 3 columns: each S-parameter takes two columns of its own name, as "
+         "S21_dB,S21_PhaseDeg"},
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,Gain,NF",
+         "names no S-parameter in \"Gain\": each S-parameter takes two columns of its own name, as "
          "S21_dB,S21_PhaseDeg"},
         {"Freq(GHz),S11_dB,S11_Im",
          "pairs \"S11_dB\" with \"S11_Im\": not dB and phase, Re and Im, or Mag and phase"},
@@ -194,6 +197,9 @@ TEST(CsvWideColumns, SomeSParametersOfOnePortCountOpenAsATableSayingWhy) {
         // An export of S11 and S21 alone, the amplifier's gain among them.
         {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg", "1,-12,-40,15,120",
          "names 2 of the 4 S-parameters of a 2-port"},
+        // Each name's columns apart, as scikit-rf writes every dB column first.
+        {"Freq(GHz),S11_dB,S21_dB,S11_PhaseDeg,S21_PhaseDeg", "1,-12,15,-40,120",
+         "names 2 of the 4 S-parameters of a 2-port"},
         {"Freq(MHz),S31_Re,S31_Im,S11_Re,S11_Im,S21_Re,S21_Im", "900,0.1,0.2,0.3,-0.4,0.5,0.6",
          "names 3 of the 9 S-parameters of a 3-port"},
         {"Freq(GHz),S111_Re,S111_Im", "1,0.1,0.2", "names 1 of the 121 S-parameters of a 11-port"},
@@ -228,11 +234,11 @@ TEST(CsvWideColumns, SomeSParametersOfOnePortCountOpenAsATableSayingWhy) {
                             c.header + "\n"),
                   "the CSV header \"" + c.header + "\" " + c.cause);
     }
-    // A pair named twice, or a pair's columns apart, names no part of a network: refused as before.
+    // A pair named twice, or a name given one column, names no part of a network: refused as before.
     const std::pair<std::string, std::string> refused[] = {
         {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S11_dB,S11_PhaseDeg", "names S11 more than once"},
-        {"Freq(GHz),S11_dB,S21_dB,S11_PhaseDeg,S21_PhaseDeg",
-         "pairs \"S11_dB\" with \"S21_dB\": each S-parameter takes two columns of its own name, as "
+        {"Freq(GHz),S11_dB,S21_dB,S11_PhaseDeg,S12_PhaseDeg",
+         "names S12 in 1 column: each S-parameter takes two columns of its own name, as "
          "S21_dB,S21_PhaseDeg"},
     };
     for (const auto& [header, why] : refused)
@@ -390,6 +396,22 @@ std::string amplifierCsv(Layout layout, const std::string& freqCell, double perM
     return text;
 }
 
+// Every reader reads `text` as amplifierCsv's amplifier at 1000 to 2500 MHz, saying nothing.
+void expectReadAsTheAmplifier(const std::string& text, const std::string& what,
+                              const std::vector<std::string>& warnings = {}) {
+    for (const NamedReader& r : kReaders) {
+        const auto set = r.read(text);
+        ASSERT_TRUE(set) << what << " " << r.label;
+        EXPECT_EQ(set->readWarnings, warnings) << what << " " << r.label;
+        ASSERT_EQ(set->s2pData.size(), 4u) << what << " " << r.label;
+        for (std::size_t p = 0; p < 4; ++p) {
+            EXPECT_EQ(set->s2pData[p].freq, 1.0 + 0.5 * static_cast<double>(p)) << what;
+            for (std::size_t v = 0; v < 4; ++v)
+                expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v], what);
+        }
+    }
+}
+
 }  // namespace
 
 TEST(CsvFrequencyColumn, TheUnitItsHeaderStatesWhereverTheColumnStands) {
@@ -419,6 +441,10 @@ TEST(CsvFrequencyColumn, TheUnitItsHeaderStatesWhereverTheColumnStands) {
         {"FrequencyInKHz", 1e3},
         {"FREQINMHZ", 1},
         {"Frequencies", 1e-3},
+        // As R's read.csv gives back a heading, every sign a dot.
+        {"Freq.Hz.", 1e6},
+        {"Frequency..MHz.", 1},
+        {"Frequency.in.kHz", 1e3},
     };
     for (const auto& [head, perMhz] : heads)
         for (const Layout layout :
@@ -880,17 +906,7 @@ TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
     };
     for (const auto& [text, warnings] : cases) {
         const std::string what = text.substr(0, text.find('\n'));
-        for (const NamedReader& r : kReaders) {
-            const auto set = r.read(text);
-            ASSERT_TRUE(set) << what << " " << r.label;
-            EXPECT_EQ(set->readWarnings, warnings) << what << " " << r.label;
-            ASSERT_EQ(set->s2pData.size(), 4u) << what << " " << r.label;
-            for (std::size_t p = 0; p < 4; ++p) {
-                EXPECT_EQ(set->s2pData[p].freq, 1.0 + 0.5 * static_cast<double>(p)) << what;
-                for (std::size_t v = 0; v < 4; ++v)
-                    expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v], what);
-            }
-        }
+        expectReadAsTheAmplifier(text, what, warnings);
         const CsvFileRead opened = openCsv(text);
         EXPECT_FALSE(opened.set.isSpreadsheet) << what;
         EXPECT_EQ(opened.asTableBecause, "") << what;
@@ -943,6 +959,28 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
          {"the table \"BEGIN CH2_DATA\" on line 10, after END, is not read"},
          {}},
         {"csv_excel_na.csv", "RI", 1e-12, {"S21 at 2000000000.0 Hz is missing: read as 0"}, {{1, 1}}},
+        // The S-parameters named in other forms, the rows laid out otherwise than under the heading.
+        {"numpy_re_im_header.csv", "RI", 1e-12, {}, {}},
+        {"em_report.csv", "DB", 1e-12, {}, {}},
+        {"analyser_comma_trace.csv",
+         "RI",
+         1e-11,
+         {"its frequency column \"freq\" states no unit: read in Hz, as its values are 1e6 and more"},
+         {}},
+        {"analyser_colon_trace.csv",
+         "RI",
+         1e-11,
+         {"its frequency column \"freq\" states no unit: read in Hz, as its values are 1e6 and more"},
+         {}},
+        {"vna_tool.csv", "RI", 1e-12, {}, {}},
+        {"skrf_to_dataframe.csv",
+         "DB",
+         1e-12,
+         {"its first column has no heading: read as the frequency in GHz"},
+         {}},
+        {"pandas_index_label_false.csv", "DB", 1e-12, {}, {}},
+        {"r_write_table.csv", "DB", 1e-12, {}, {}},
+        {"r_read_write_csv.csv", "DB", 1e-12, {}, {}},
     };
     for (const Case& c : cases) {
         const std::string text = toolFile(c.file);
@@ -1132,6 +1170,106 @@ TEST(CsvRefusals, QuoteLongCellsCutBetweenCharacters) {
     ASSERT_EQ(set->readWarnings.size(), 1u);
     EXPECT_LT(set->readWarnings[0].size(), 200u) << set->readWarnings[0];
     EXPECT_TRUE(isValidUtf8(set->readWarnings[0]));
+}
+
+// Rows with a row name first (R's write.table, pandas' to_csv(index_label=False)) or a separator
+// ending every line (an analyser's comma export) read as the rows under the heading do, in both layouts.
+TEST(CsvRows, ARowNameFirstOrASeparatorLastIsReadUnderTheHeading) {
+    const auto eachLine = [](const std::string& text, bool heading, const auto& change) {
+        std::string out;
+        std::size_t k = 0;
+        for (std::size_t at = 0; at < text.size(); ++k) {
+            const std::size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end - at);
+            out += (k == 0 && !heading ? line : change(line, k)) + "\n";
+            at = end + 1;
+        }
+        return out;
+    };
+    const auto named = [](const std::string& line, std::size_t k) {
+        return "\"" + std::to_string(k) + "\"," + line;
+    };
+    const auto separatorLast = [](const std::string& line, std::size_t) { return line + ","; };
+    for (const Layout layout : {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast}) {
+        const std::string plain = amplifierCsv(layout, "Freq(MHz)", 1);
+        const std::string texts[] = {
+            eachLine(plain, false, named),
+            eachLine(plain, true, separatorLast),
+            eachLine(plain, false, separatorLast),
+        };
+        for (const std::string& text : texts) {
+            const std::string what = text.substr(0, text.find('\n', text.find('\n') + 1));
+            expectReadAsTheAmplifier(text, what);
+            EXPECT_FALSE(openCsv(text).set.isSpreadsheet) << what;
+        }
+    }
+    // A missing last value, as pandas writes NaN, leaves the row name first: the value is missing.
+    std::string text = eachLine(amplifierCsv(Layout::wideFirst, "Freq(MHz)", 1), false, named);
+    const std::size_t secondRowEnd = text.find('\n', text.find('\n', text.find('\n') + 1) + 1);
+    text.erase(text.rfind(',', secondRowEnd) + 1, secondRowEnd - text.rfind(',', secondRowEnd) - 1);
+    for (const NamedReader& r : kReaders) {
+        const auto set = r.read(text);
+        ASSERT_TRUE(set) << r.label;
+        EXPECT_EQ(set->readWarnings, std::vector<std::string>{"S22 at 1500.0 MHz is missing: read as 0"})
+            << r.label;
+        ASSERT_EQ(set->s2pData.size(), 4u);
+        expectNear(set->s2pData[1].sParams[1], amplifierAt(1)[1], r.label);
+    }
+}
+
+// A frequency column that states no unit is in GHz, unless its values reach 1e6 and more: then it
+// is in Hz, said, whatever frequency the sweep starts at.
+TEST(CsvFrequencyColumn, NoUnitAndValuesOfAMillionAndMoreAreHertz) {
+    const std::pair<double, std::vector<std::string>> cases[] = {
+        {1e-3, {}},  // 1 to 2.5: GHz, as ever
+        {1e6, {"its frequency column \"Freq\" states no unit: read in Hz, as its values are 1e6 and more"}},
+    };
+    for (const auto& [perMhz, warnings] : cases)
+        for (const Layout layout :
+             {Layout::longFirst, Layout::longAmong, Layout::wideFirst, Layout::wideLast})
+            for (const NamedReader& r : kReaders) {
+                const auto set = r.read(amplifierCsv(layout, "Freq", perMhz));
+                ASSERT_TRUE(set) << perMhz << r.label;
+                EXPECT_EQ(set->readWarnings, warnings) << perMhz << r.label;
+                ASSERT_EQ(set->s2pData.size(), 4u);
+                EXPECT_EQ(set->s2pData[3].freq, 2.5) << perMhz << r.label;
+            }
+    // A sweep from DC: the first frequency above 0 tells.
+    const auto dc = kReaders[0].read("Freq,S11_Re,S11_Im\n0,0.5,0\n1000000,0.4,0\n");
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(dc->s2pData[1].freq, 1e-3);
+}
+
+// Every form a heading names S-parameters in is read by one rule, and a file whose heading names
+// them in any form is never told it names none.
+TEST(CsvNames, EveryFormIsOneRuleForTheReadersAndTheReason) {
+    // Each names S11 = j0.1 in its own form of values: Re and Im, dB and phase, or Mag and phase.
+    const std::string ri = "0,0.1", db = "-20,90", ma = "0.1,90";
+    const std::string forms[][3] = {
+        {"Re(S11)", "Im(S11)", ri},       {"dB(S(1,1)) []", "ang_deg(S(1,1)) []", db},
+        {"reTrc1_S11", "imTrc1_S11", ri}, {"re:Trc1_S11", "im:Trc1_S11", ri},
+        {"mag(S_11)", "ang(S_11)", ma},   {"s_db 11", "s_deg 11", db},
+        {"s11 Real", "s11 Imag", ri},     {"|S11| [dB]", "arg(S11) [deg]", db},
+    };
+    for (const auto& [a, b, values] : forms) {
+        const std::string heading = "Freq(GHz),\"" + a + "\",\"" + b + "\"";
+        const auto set = kReaders[0].read(heading + "\n1," + values + "\n");
+        ASSERT_TRUE(set) << heading;
+        ASSERT_EQ(set->s2pData.size(), 1u) << heading;
+        expectNear(set->s2pData[0].sParams[0], Complex(0, 0.1), heading);
+        EXPECT_EQ(openCsv(heading + "\nx,1,2\ny,3,4\n").asTableBecause,
+                  "none of its lines holds a frequency and a cell for each of its 3 columns")
+            << heading;
+    }
+    const std::pair<std::string, std::string> tables[] = {
+        {"Freq(GHz),S11,S21,S12,S22\n1,1,2,3,4\n",
+         "its header names S-parameters but not what their values are (such as \"S21_dB,S21_PhaseDeg\")"},
+        {"Index,Re(S11),Im(S11)\n1,0,0.1\n",
+         "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")"},
+        {"Freq(GHz),S1 position,Sensor_12\n1,2,3\n",
+         "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")"},
+    };
+    for (const auto& [text, why] : tables) EXPECT_EQ(openCsv(text).asTableBecause, why) << text;
 }
 
 }  // namespace korvex::csv_columns_test

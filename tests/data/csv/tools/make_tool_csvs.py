@@ -19,10 +19,29 @@ The amplifier at 1, 2 and 3 GHz (point p = 0, 1, 2), held S11, S21, S12, S22:
   analyser_receivers.csv                 the same frame around receiver columns ("A,1"(REAL)) as
                                          that file holds: a table, no S-parameters
 
-Run with the system interpreter, which has numpy, pandas and scikit-rf:
+The same amplifier named and laid out in other forms the tools write (written by write_other_forms):
+  numpy_re_im_header.csv                 numpy's savetxt, header "Freq(Hz),Re(S11),Im(S11),..."
+  em_report.csv                          an EM simulator's report, by hand: "Freq [GHz]",
+                                         "dB(S(1,1)) []","ang_deg(S(1,1)) []", every cell quoted
+  analyser_comma_trace.csv               an analyser's trace export with the comma separator, by hand:
+                                         "freq" in Hz with no unit, "reTrc1_S11,imTrc1_S11,...", a
+                                         comma ending every line
+  analyser_colon_trace.csv               the same with its other trace names, "re:Trc1_S11"
+  vna_tool.csv                           an open VNA tool's export, by hand: "Freq (MHz),re(S11),im(S11)"
+  skrf_to_dataframe.csv                  scikit-rf's Network.to_dataframe(attrs=['s_db','s_deg']).to_csv():
+                                         ",s_db 11,s_db 12,...", every dB column first, the frequency
+                                         in GHz under no heading
+  pandas_index_label_false.csv           pandas' to_csv(index_label=False): no heading over the row
+                                         numbers, every row one cell longer than the heading
+  r_write_table.csv                      R's write.table(df, sep=","): no heading over the row names
+  r_read_write_csv.csv                   R's read.csv then write.csv of a "Freq(Hz)" file: "Freq.Hz."
+
+Run with the system interpreter, which has numpy, pandas and scikit-rf, with R's Rscript on the path:
 /usr/bin/python3 make_tool_csvs.py
 """
 import os
+import subprocess
+import tempfile
 
 import numpy as np
 
@@ -154,8 +173,56 @@ def write_missing_headings(net):
             if p == 2:
                 row = ["NA"] + row[1:7]
             w.writerow(row)
+# ---- The same amplifier in other forms of naming and laying out its columns ----
+
+def db_deg(v):
+    return 20 * np.log10(abs(v)), np.angle(v, deg=True)
+
+
+def write_other_forms(net):
+    ri = [[x for v in held(net, p) for x in (v.real, v.imag)] for p in range(3)]
+    re_im_names = ["Freq(Hz)"] + ["%s(%s)" % (part, n) for n in HELD for part in ("Re", "Im")]
+    np.savetxt(path("numpy_re_im_header.csv"), np.array([[net.f[p]] + ri[p] for p in range(3)]), delimiter=",",
+               header=",".join(re_im_names))
+
+    # The report quotes every cell and writes 15 significant digits.
+    with open(path("em_report.csv"), "w", newline="") as f:
+        names = ["Freq [GHz]"] + ["%s(S(%s,%s)) []" % (kind, n[1], n[2]) for n in HELD for kind in ("dB", "ang_deg")]
+        f.write(",".join('"%s"' % h for h in names) + "\n")
+        for p in range(3):
+            cells = [net.f[p] / 1e9] + [x for v in held(net, p) for x in db_deg(v)]
+            f.write(",".join('"%.15g"' % x for x in cells) + "\n")
+
+    # The analyser's comma export: the frequency in Hz under "freq", a separator ending every line.
+    for name, prefix in (("analyser_comma_trace.csv", "%sTrc%d_%s"), ("analyser_colon_trace.csv", "%s:Trc%d_%s")):
+        with open(path(name), "w", newline="") as f:
+            f.write("freq," + "".join("%s,%s," % (prefix % ("re", t + 1, n), prefix % ("im", t + 1, n))
+                                      for t, n in enumerate(HELD)) + "\n")
+            for p in range(3):
+                f.write("%d," % net.f[p] + "".join("%.12E,%.12E," % (v.real, v.imag) for v in held(net, p)) + "\n")
+
+    with open(path("vna_tool.csv"), "w", newline="") as f:
+        f.write("Freq (MHz)," + ",".join("re(%s),im(%s)" % (n, n) for n in HELD) + "\n")
+        for p in range(3):
+            f.write(",".join(["%g" % (net.f[p] / 1e6)] + ["%.15g" % x for x in ri[p]]) + "\n")
+
+    net.to_dataframe(attrs=["s_db", "s_deg"]).to_csv(path("skrf_to_dataframe.csv"))
+
+    db_names = ["Freq(Hz)"] + [n + part for n in HELD for part in ("_dB", "_PhaseDeg")]
+    db_rows = [[net.f[p]] + [x for v in held(net, p) for x in db_deg(v)] for p in range(3)]
+    frame = pd.DataFrame(db_rows, columns=db_names)
+    frame.to_csv(path("pandas_index_label_false.csv"), index_label=False)
+
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = os.path.join(tmp, "amp.csv")
+        frame.to_csv(plain, index=False)
+        script = ('df <- read.csv("%s", check.names=FALSE); write.table(df, "%s", sep=","); '
+                  'write.csv(read.csv("%s"), "%s")' % (plain, path("r_write_table.csv"), plain,
+                                                       path("r_read_write_csv.csv")))
+        subprocess.run(["Rscript", "-e", script], check=True)
 
 
 if __name__ == "__main__":
     main()
     write_missing_headings(amplifier())
+    write_other_forms(amplifier())
