@@ -38,14 +38,23 @@ for path in [os.path.join(DATA, "filter_bank.zip")] + sorted(glob.glob(os.path.j
     if "bomb" not in path:
         shutil.copy(path, folder)
 
+def csv_fixtures():
+    """Every CSV under the CSV fixture folder and its subfolders, named by its path below that folder
+    (tools/r.csv becomes tools_r.csv), so that fixtures added to any subfolder become seeds too."""
+    top = os.path.join(DATA, "csv")
+    for path in sorted(glob.glob(os.path.join(top, "**", "*.csv"), recursive=True)):
+        yield path, os.path.relpath(path, top).replace(os.sep, "_")
+
+
 # CSV: long, wide and spreadsheet files, each cut to its first lines. The CSV readers have no path
 # that only a long text reaches, and one long seed makes the fuzzer mutate texts of its length, each
 # costing thousands of allocations under the sanitizers: a run then does tens of inputs a second
 # instead of thousands.
 folder = fresh("csv")
-for path in sorted(glob.glob(os.path.join(DATA, "csv", "*.csv")) + glob.glob(os.path.join(DATA, "bad_input", "*.csv"))):
+bad = [(path, os.path.basename(path)) for path in sorted(glob.glob(os.path.join(DATA, "bad_input", "*.csv")))]
+for path, name in list(csv_fixtures()) + bad:
     with open(path, "rb") as f:
-        put(folder, os.path.basename(path), b"".join(f.readlines()[:40]))
+        put(folder, name, b"".join(f.readlines()[:40]))
 put(folder, "wide_nan.csv", "Freq(GHz),S11_dB,S11_PhaseDeg\n1,-12,-40\n2,nan,-33\n3,7000,-26\n")
 put(folder, "long_inf.csv", "Freq(GHz),PortFrom,PortTo,Re,Im\n1,1,1,0.1,0.2\n2,1,1,-inf,1e400\n")
 
@@ -170,9 +179,9 @@ put(folder, "syst_err.txt", b"\x20+0,\"No error\"\n")
 # The converter's CSV as the Plot tab reads it: long and wide layouts of each pair format, cut short
 # as for the spreadsheet reader above.
 folder = fresh("plot_csv")
-for path in sorted(glob.glob(os.path.join(DATA, "csv", "*.csv"))):
+for path, name in csv_fixtures():
     with open(path, "rb") as f:
-        put(folder, os.path.basename(path), b"".join(f.readlines()[:40]))
+        put(folder, name, b"".join(f.readlines()[:40]))
 put(folder, "long_ri_mhz.csv", "Freq(MHz),PortFrom,PortTo,Re,Im\n900,1,1,0.1,0.2\n900,2,1,0.9,0\n900,1,2,0.9,0\n"
                                "900,2,2,0.1,-0.2\n1800,1,1,0.2,0.1\n1800,2,1,0.8,0\n1800,1,2,0.8,0\n1800,2,2,0.2,-0.1\n")
 put(folder, "long_db.csv", "Freq(Hz),PortFrom,PortTo,dB,PhaseDeg\n1e9,1,1,-20,45\n2e9,+1,1,x,10\n")

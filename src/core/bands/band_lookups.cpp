@@ -266,12 +266,48 @@ double centreOf(const FreqRange& r) {
     return (r.low + r.high) / 2.0;
 }
 
-// The uplink channel one duplex distance (centre to centre) from the downlink frequency; the
-// distance is negative where the downlink lies below the uplink.
-std::optional<int> pairedUplinkChannel(const BandDef& band, const BandSegment& dl, double dlFreqMhz) {
+struct DuplexDistance {
+    RadioTech tech;
+    std::string_view band;
+    double mhz;  // downlink carrier less uplink carrier; negative where the downlink lies below
+};
+
+// The default distance from an uplink carrier to its downlink carrier, per band, as the LTE and NR
+// (below 7.125 GHz) standards give it. Where uplink and downlink are equally wide it is the distance
+// between the band centres; where they are not (B66, B70, n66, n70) the standards pair the low edges
+// and a centre-to-centre distance would name the wrong uplink channel.
+constexpr DuplexDistance kDefaultDuplex[] = {
+    {RadioTech::lte, "B1", 190},     {RadioTech::lte, "B2", 80},   {RadioTech::lte, "B3", 95},
+    {RadioTech::lte, "B4", 400},     {RadioTech::lte, "B5", 45},   {RadioTech::lte, "B6", 45},
+    {RadioTech::lte, "B7", 120},     {RadioTech::lte, "B8", 45},   {RadioTech::lte, "B9", 95},
+    {RadioTech::lte, "B10", 400},    {RadioTech::lte, "B11", 48},  {RadioTech::lte, "B12", 30},
+    {RadioTech::lte, "B13", -31},    {RadioTech::lte, "B14", -30}, {RadioTech::lte, "B17", 30},
+    {RadioTech::lte, "B18", 45},     {RadioTech::lte, "B19", 45},  {RadioTech::lte, "B20", -41},
+    {RadioTech::lte, "B21", 48},     {RadioTech::lte, "B22", 100}, {RadioTech::lte, "B23", 180},
+    {RadioTech::lte, "B24", -101.5}, {RadioTech::lte, "B25", 80},  {RadioTech::lte, "B26", 45},
+    {RadioTech::lte, "B27", 45},     {RadioTech::lte, "B28", 55},  {RadioTech::lte, "B30", 45},
+    {RadioTech::lte, "B31", 10},     {RadioTech::lte, "B65", 190}, {RadioTech::lte, "B66", 400},
+    {RadioTech::lte, "B68", 55},     {RadioTech::lte, "B70", 300}, {RadioTech::lte, "B71", -46},
+    {RadioTech::lte, "B72", 10},     {RadioTech::lte, "B73", 10},  {RadioTech::lte, "B74", 48},
+    {RadioTech::lte, "B85", 30},     {RadioTech::lte, "B87", 10},  {RadioTech::lte, "B88", 10},
+    {RadioTech::lte, "B103", -30},   {RadioTech::nr, "n1", 190},   {RadioTech::nr, "n2", 80},
+    {RadioTech::nr, "n3", 95},       {RadioTech::nr, "n5", 45},    {RadioTech::nr, "n7", 120},
+    {RadioTech::nr, "n8", 45},       {RadioTech::nr, "n12", 30},   {RadioTech::nr, "n13", -31},
+    {RadioTech::nr, "n14", -30},     {RadioTech::nr, "n18", 45},   {RadioTech::nr, "n20", -41},
+    {RadioTech::nr, "n24", -101.5},  {RadioTech::nr, "n25", 80},   {RadioTech::nr, "n26", 45},
+    {RadioTech::nr, "n28", 55},      {RadioTech::nr, "n30", 45},   {RadioTech::nr, "n31", 10},
+    {RadioTech::nr, "n65", 190},     {RadioTech::nr, "n66", 400},  {RadioTech::nr, "n70", 300},
+    {RadioTech::nr, "n71", -46},     {RadioTech::nr, "n72", 10},   {RadioTech::nr, "n74", 48},
+    {RadioTech::nr, "n85", 30},      {RadioTech::nr, "n87", 10},   {RadioTech::nr, "n88", 10},
+};
+
+// The uplink carrier paired with a downlink frequency lies one duplex distance away; nothing when
+// that carrier falls beyond the uplink band, where the band has no partner for it.
+std::optional<int> pairedUplinkChannel(const BandDef& band, double dlFreqMhz) {
     const BandSegment* ul = firstSegment(band, isUplinkSegment);
-    if (!ul) return std::nullopt;
-    const double ulFreq = dlFreqMhz - (centreOf(dl.range) - centreOf(ul->range));
+    const std::optional<double> distance = duplexDistanceMhz(band);
+    if (!ul || !distance) return std::nullopt;
+    const double ulFreq = dlFreqMhz - *distance;
     if (!withinSegment(ulFreq, ul->range)) return std::nullopt;
     return freqToChannel(band.tech, band.name, *ul, ulFreq);
 }
@@ -356,7 +392,7 @@ std::optional<DlChResult> calculateDlChToFreq(RadioTech tech, std::string_view b
     if (!dl) return std::nullopt;
     const std::optional<double> f = channelToFreq(tech, band.name, *dl, dlChannel);
     if (!f) return std::nullopt;
-    return DlChResult{dlChannel, tech, band.name, *f, pairedUplinkChannel(band, *dl, *f)};
+    return DlChResult{dlChannel, tech, band.name, *f, pairedUplinkChannel(band, *f)};
 }
 
 std::vector<DlChResult> searchDlChAcrossAllTechs(int dlChannel) {
@@ -368,10 +404,19 @@ std::vector<DlChResult> searchDlChAcrossAllTechs(int dlChannel) {
             const std::optional<double> f = channelToFreq(band->tech, band->name, *dl, dlChannel);
             // The LTE conversion's 0.1 MHz grace beyond the edges does not count as holding the channel.
             if (!f || !withinSegment(*f, dl->range)) continue;
-            out.push_back({dlChannel, band->tech, band->name, *f, pairedUplinkChannel(*band, *dl, *f)});
+            out.push_back({dlChannel, band->tech, band->name, *f, pairedUplinkChannel(*band, *f)});
         }
     }
     return out;
+}
+
+std::optional<double> duplexDistanceMhz(const BandDef& band) {
+    const BandSegment* ul = firstSegment(band, isUplinkSegment);
+    const BandSegment* dl = firstSegment(band, isDownlinkSegment);
+    if (!ul || !dl) return std::nullopt;
+    for (const DuplexDistance& row : kDefaultDuplex)
+        if (row.tech == band.tech && row.band == band.name) return row.mhz;
+    return centreOf(dl->range) - centreOf(ul->range);
 }
 
 BandList bandsNotSearchedByDlCh() {

@@ -63,8 +63,14 @@ std::optional<BandMatch> matchBandContainingRegionMHz(std::optional<RadioTechSet
 std::optional<LowMidHighResult> calculateLowMidHighChannels(const BandDef& band, const BandSegment& segment,
                                                             std::optional<double> bandwidthMhz);
 
+// The distance from a band's uplink carrier to the downlink carrier it pairs with (downlink less
+// uplink, MHz): the standards' default for the band where one is held, else the distance between the
+// band centres, which is the same wherever uplink and downlink are equally wide. Nothing for a band
+// without both an uplink and a downlink.
+std::optional<double> duplexDistanceMhz(const BandDef& band);
+
 // The downlink frequency of a channel in the named band (case-sensitive) of one technology, with the
-// uplink channel the same duplex distance away when the band has an uplink that holds it.
+// uplink channel one duplex distance away when the band's uplink holds that frequency.
 std::optional<DlChResult> calculateDlChToFreq(RadioTech tech, std::string_view bandName, int dlChannel);
 
 // Every LTE, NR, UMTS and GSM band whose downlink segment holds the channel, in that technology

@@ -254,12 +254,6 @@ std::optional<S2> _removeInput(const S2& m, const S2& x) {
     return S2{e.over(den), (m21 * x12).over(den), (m12 * x21).over(den), m[3] - (m21 * m12 * x22).over(den)};
 }
 
-std::optional<S2> _removeOutput(const S2& m, const S2& y) {
-    const std::optional<S2> flipped = _removeInput(_flipS(m), _flipS(y));
-    if (!flipped) return std::nullopt;
-    return _flipS(*flipped);
-}
-
 }  // namespace deembed
 
 }  // namespace korvex

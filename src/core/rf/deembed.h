@@ -100,9 +100,6 @@ S2 _flipS(const S2& s);
 // measurement.
 std::optional<S2> _removeInput(const S2& m, const S2& x);
 
-// The same for an output fixture `y` (port 1 at the device, port 2 at the instrument).
-std::optional<S2> _removeOutput(const S2& m, const S2& y);
-
 }  // namespace deembed
 
 }  // namespace korvex

@@ -270,6 +270,16 @@ TEST(BandLookups, DownlinkChannelInOneBand) {
         {RadioTech::nr, "n78", 633333, 3499.995, std::nullopt},
         {RadioTech::nr, "n1", 428000, 2140, 390000},
         {RadioTech::umts, "U1", 10562, 2112.4, 9612},
+        // Uplink and downlink of unequal widths pair at the standards' default distance, not centre
+        // to centre, and a partner beyond the uplink band gives no uplink channel.
+        {RadioTech::lte, "B66", 66536, 2120, 132072},
+        {RadioTech::lte, "B66", 66436, 2110, 131972},
+        {RadioTech::lte, "B66", 67136, 2180, 132672},  // 1780 MHz, the top of the uplink
+        {RadioTech::lte, "B66", 67236, 2190, std::nullopt},
+        {RadioTech::lte, "B70", 68400, 2001.4, 133036},
+        {RadioTech::lte, "B70", 68536, 2015, std::nullopt},
+        {RadioTech::nr, "n66", 424000, 2120, 344000},
+        {RadioTech::nr, "n70", 400000, 2000, 340000},
         // Bands whose channel numbers are not held answer no channel, rather than band 1's count.
         {RadioTech::umts, "U32", 7300, std::nullopt, std::nullopt},
         {RadioTech::lte, "B107", 300, std::nullopt, std::nullopt},
@@ -303,6 +313,11 @@ TEST(BandLookups, DownlinkChannelAcrossTechnologies) {
         {633333,
          {{RadioTech::nr, "n77", 3499.995, std::nullopt}, {RadioTech::nr, "n78", 3499.995, std::nullopt}}},
         {10562, {{RadioTech::umts, "U1", 2112.4, 9612}}},
+        {66536, {{RadioTech::lte, "B66", 2120, 132072}}},
+        {424000,
+         {{RadioTech::nr, "n1", 2120, 386000},
+          {RadioTech::nr, "n65", 2120, 386000},
+          {RadioTech::nr, "n66", 2120, 344000}}},
         {38000, {{RadioTech::lte, "B38", 2595, std::nullopt}}},
         // The top of B1's downlink and the bottom of B2's, then the other bands that hold the same number.
         {600,
@@ -347,6 +362,70 @@ TEST(BandLookups, DownlinkChannelAcrossTechnologies) {
             EXPECT_EQ(got[i].bandName, c.want[i].band) << c.ch << " #" << i;
             EXPECT_NEAR(got[i].dlFreqMhz, c.want[i].f, 1e-9) << c.ch << " #" << i;
             EXPECT_EQ(got[i].ulChannel, c.want[i].ul) << c.ch << " #" << i;
+        }
+    }
+}
+
+// The standards' default duplex distances against the centre-to-centre distance of the band tables:
+// equal wherever uplink and downlink are equally wide, so those bands pair as before; apart exactly in
+// the bands of unequal widths whose default is held. The other bands of unequal widths keep the
+// centre distance, the standards giving them no one default held here.
+TEST(BandLookups, DuplexDistanceDiffersFromCentresOnlyInBandsOfUnequalWidths) {
+    std::vector<std::string> differing, unequalKeptOnCentres;
+    for (const BandDef* b : allBands()) {
+        const BandSegment* ul = nullptr;
+        const BandSegment* dl = nullptr;
+        for (const BandSegment& s : b->segments) {
+            if (!ul && isUplinkSegment(s)) ul = &s;
+            if (!dl && isDownlinkSegment(s)) dl = &s;
+        }
+        const auto distance = duplexDistanceMhz(*b);
+        ASSERT_EQ(distance.has_value(), ul && dl) << b->name;
+        if (!distance) continue;
+        const double centres = (dl->range.low + dl->range.high) / 2 - (ul->range.low + ul->range.high) / 2;
+        const bool unequal =
+            std::abs((dl->range.high - dl->range.low) - (ul->range.high - ul->range.low)) > 1e-9;
+        const bool differs = std::abs(*distance - centres) > 1e-9;
+        if (differs) differing.push_back(b->name);
+        EXPECT_TRUE(!differs || unequal) << b->name << " " << *distance << " vs " << centres;
+        if (unequal && !differs) unequalKeptOnCentres.push_back(b->name);
+    }
+    EXPECT_EQ(differing, (std::vector<std::string>{"n66", "n70", "B66", "B70"}));
+    EXPECT_EQ(unequalKeptOnCentres,
+              (std::vector<std::string>{"n91", "n92", "n93", "n94", "n109", "n110", "n512", "n511", "n510"}));
+}
+
+TEST(BandLookups, DuplexDistanceIsTheStandardsDefault) {
+    struct Case {
+        RadioTech tech;
+        const char* band;
+        std::optional<double> mhz;
+    } cases[] = {
+        {RadioTech::lte, "B1", 190},
+        {RadioTech::lte, "B4", 400},
+        {RadioTech::lte, "B13", -31},
+        {RadioTech::lte, "B24", -101.5},
+        {RadioTech::lte, "B66", 400},
+        {RadioTech::lte, "B70", 300},
+        {RadioTech::lte, "B71", -46},
+        {RadioTech::nr, "n66", 400},
+        {RadioTech::nr, "n70", 300},
+        {RadioTech::nr, "n71", -46},
+        {RadioTech::umts, "U4", 400},
+        {RadioTech::gsm, "GSM850", 45},
+        {RadioTech::lte, "B38", std::nullopt},   // TDD
+        {RadioTech::umts, "U32", std::nullopt},  // downlink only
+        {RadioTech::nr, "n86", std::nullopt},    // uplink only
+    };
+    for (const Case& c : cases) {
+        const BandDef* band = nullptr;
+        for (const BandDef* b : allBands())
+            if (b->tech == c.tech && b->name == c.band) band = b;
+        ASSERT_NE(band, nullptr) << c.band;
+        const auto got = duplexDistanceMhz(*band);
+        ASSERT_EQ(got.has_value(), c.mhz.has_value()) << c.band;
+        if (got) {
+            EXPECT_NEAR(*got, *c.mhz, 1e-9) << c.band;
         }
     }
 }
