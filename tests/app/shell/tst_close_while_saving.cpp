@@ -166,7 +166,10 @@ class TestCloseWhileSaving : public QObject {
         QVERIFY(ended.wait(60000));
         QCOMPARE(ended.front().front().toBool(), true);
         QVERIFY(shown.window.isVisible());
-        QVERIFY(shown.scaffold.messageBar()->currentText().startsWith("Nothing saved to " + notAFolder));
+        // The failure can come before the event loop has ended the close's turn, and then joins the
+        // close's notice instead of replacing it.
+        const QString shownText = shown.scaffold.messageBar()->currentText();
+        QVERIFY2(shownText.contains("Nothing saved to " + notAFolder), qPrintable(shownText));
         QVERIFY(shown.window.close());
     }
 
