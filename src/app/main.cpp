@@ -8,6 +8,7 @@
 
 #include "common/theme.h"
 #include "common/title_bar.h"
+#include "platform/termination_signals.h"
 #include "shell/main_window.h"
 
 namespace {
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     korvex::applyTheme(app);
     if (fonts.joinable()) fonts.join();
     korvex::MainWindow window;
+    korvex::onTerminationSignals(&window, [&window] { window.endAtTheSystemsRequest(); });
     window.show();
     return QApplication::exec();
 }

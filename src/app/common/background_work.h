@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -18,17 +19,22 @@ namespace korvex {
 // moved out of the future. QFutureWatcher::result() returns a copy: a parsed sweep of a million
 // points copied on the interface thread holds the window for a large part of a second. Nothing is
 // called when `owner` is gone by the time the work ends. With no pool (the program is ending)
-// nothing runs at all.
+// nothing runs at all. What `done` holds is let go as soon as it has run, not when the watcher's
+// deferred deletion comes: a deletion posted inside one turn of the event loop waits for that turn's
+// loop, never for a nested one, and a save's hold kept so long keeps a window from closing.
 template <class Work, class Done>
 void runInBackground(QObject* owner, QThreadPool* pool, Work&& work, Done&& done) {
     using Result = std::invoke_result_t<std::decay_t<Work>>;
     if (!pool) return;
     auto* watcher = new QFutureWatcher<Result>(owner);
     QObject::connect(watcher, &QFutureWatcherBase::finished, owner,
-                     [watcher, done = std::forward<Done>(done)]() mutable {
+                     [watcher, done = std::optional<std::decay_t<Done>>(std::forward<Done>(done))]() mutable {
                          watcher->deleteLater();
+                         if (!done) return;
+                         std::decay_t<Done> once = std::move(*done);
+                         done.reset();
                          QFuture<Result> future = watcher->future();
-                         done(future.takeResult());
+                         once(future.takeResult());
                      });
     watcher->setFuture(QtConcurrent::run(pool, std::forward<Work>(work)));
 }

@@ -40,9 +40,19 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         saves, &SavesUnderWay::allEnded, this,
         [this](bool failed) {
             closeWaiting_ = false;
-            if (!failed) close();
+            if (!failed || endingForTheSystem_) endIfClosed(close());
         },
         Qt::SingleShotConnection);
+}
+
+void MainWindow::endAtTheSystemsRequest() {
+    endingForTheSystem_ = true;
+    endIfClosed(close());
+}
+
+void MainWindow::endIfClosed(bool closed) {
+    // Another top-level window (a dialog left open) would keep the program running.
+    if (closed && endingForTheSystem_) QCoreApplication::quit();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {

@@ -13,6 +13,10 @@ class MainWindow : public QMainWindow {
     explicit MainWindow(QWidget* parent = nullptr);
 
     MainAppScaffold* scaffold() const { return scaffold_; }
+    // The system asks the program to end: the window ends as its close does, once the saves under
+    // way have ended, and the program with it. A failed save does not keep it open: no one is there
+    // to read what it says.
+    void endAtTheSystemsRequest();
 
   protected:
     bool event(QEvent* e) override;
@@ -22,9 +26,12 @@ class MainWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
+    void endIfClosed(bool closed);
+
     MainAppScaffold* scaffold_;
     bool firstExposeSeen_ = false;
     bool closeWaiting_ = false;
+    bool endingForTheSystem_ = false;
 };
 
 }  // namespace korvex

@@ -1,7 +1,9 @@
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -55,6 +57,23 @@ class TestBackgroundWork : public QObject {
         QCOMPARE(got->data.size(), std::size_t{1000});
         QCOMPARE(doneOn, QThread::currentThreadId());
         QCOMPARE(Counted::copies.load(), 0);
+    }
+
+    // What the hand-over holds (a save's hold on its window) is let go in the turn of the event loop
+    // that ran it. The watcher's deletion, posted in a turn run from outside any loop, would come
+    // only when such a turn sends deferred deletions, never in a nested loop such as a wait's.
+    void whatTheHandOverHoldsIsLetGoOnceItHasRun() {
+        QObject owner;
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = held;
+        bool ran = false;
+        runInBackground(
+            &owner, [] { return 1; }, [&ran, held = std::move(held)](int) { ran = true; });
+        QElapsedTimer patience;
+        patience.start();
+        while (!ran && !patience.hasExpired(kConditionLimitMs)) QCoreApplication::processEvents();
+        QVERIFY(ran);
+        QVERIFY(watch.expired());
     }
 
     void nothingIsHandedToAnOwnerThatIsGone() {

@@ -1,8 +1,11 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 #include "../../support/event_order.h"
 #include "chart/chart_file_actions.h"
@@ -16,6 +19,7 @@
 #include "desktop/desktop_side_panel.h"
 #include "platform/file_dialogs.h"
 #include "rf/touchstone_reader.h"
+#include "saving_sets.h"
 #include "shell/main_app_scaffold.h"
 #include "shell/main_window.h"
 #include "simulator/tools_tab_state.h"
@@ -24,19 +28,17 @@ using namespace korvex;
 
 namespace {
 
-// Sets whose values all differ, large enough that making and writing their texts takes a while.
-std::vector<RFFilePtr> someSets(int count, int points) {
-    std::vector<RFFilePtr> sets;
-    for (int k = 0; k < count; ++k) {
-        std::vector<TouchstonePoint> data;
-        for (int i = 0; i < points; ++i) {
-            const double x = k + i * 1e-4;
-            data.push_back({1.0 + i * 1e-5,
-                            {{0.1 + x, -x}, {1e-9 * (k + 1), 0.5}, {-0.25, x * 1e-12}, {0.7, 0.01 * k}}});
-        }
-        sets.push_back(makeRFFile("set" + std::to_string(k) + ".s2p", std::move(data)));
+// Every set is in its file in the folder, whole.
+void verifyWrittenWhole(const QString& folder, const std::vector<RFFilePtr>& sets) {
+    for (const RFFilePtr& set : sets) {
+        QFile file(QDir(folder).filePath(QString::fromStdString(set->name)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const RFFile back =
+            readChartTouchstone(set->name, std::string_view(bytes.constData(), bytes.size())).file;
+        QCOMPARE(back.s2pData.size(), set->s2pData.size());
+        QCOMPARE(back.s2pData.back().sParams, set->s2pData.back().sParams);
     }
-    return sets;
 }
 
 struct ShownWindow {
@@ -82,14 +84,66 @@ class TestCloseWhileSaving : public QObject {
 
         const QStringList written = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
         QCOMPARE(written.size(), 9);
-        for (std::size_t k = 0; k < sets.size(); ++k) {
-            QFile file(folder.filePath(QString::fromStdString(sets[k]->name)));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray bytes = file.readAll();
-            const RFFile back =
-                readChartTouchstone(sets[k]->name, std::string_view(bytes.constData(), bytes.size())).file;
-            QCOMPARE(back.s2pData.size(), sets[k]->s2pData.size());
-            QCOMPARE(back.s2pData.back().sParams, sets[k]->s2pData.back().sParams);
+        verifyWrittenWhole(folder.path(), sets);
+    }
+
+    void aSignalToEndWaitsForTheSave_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("SIGTERM") << SIGTERM << false;
+        QTest::newRow("SIGINT") << SIGINT << false;
+        QTest::newRow("SIGHUP") << SIGHUP << false;
+        // No one is left to read what a failed save says: it does not keep the program running.
+        QTest::newRow("SIGTERM, the save fails") << SIGTERM << true;
+    }
+
+    // Asked by the system to end while a save replaces older files, the program ends as a close
+    // does: once the save has ended, every file whole and no temporary file left beside them.
+    void aSignalToEndWaitsForTheSave() {
+        QFETCH(int, signal);
+        QFETCH(bool, saveFails);
+        QTemporaryDir folder;
+        QTemporaryDir config;
+        const std::vector<RFFilePtr> sets = someSets(4, 100000);  // what the child saves
+        const QByteArray older = "! an older file\n";
+        for (const RFFilePtr& set : sets) {
+            QFile old(folder.filePath(QString::fromStdString(set->name)));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(older);
+        }
+        // A plain file where the save's folder should be.
+        const QString target =
+            saveFails ? folder.filePath(QString::fromStdString(sets.front()->name)) : folder.path();
+        const auto temporaries = [&] {
+            return QDir(folder.path()).entryList({".korvex-*.tmp"}, QDir::Files | QDir::Hidden);
+        };
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(environment);
+        child.start(KORVEX_SAVING_CHILD, {target});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(60000));
+        // Sent while the files are being written when that is seen in time, else while their texts
+        // are made: a signal at either moment used to end the program at once.
+        QElapsedTimer patience;
+        patience.start();
+        while (!saveFails && temporaries().isEmpty() && child.state() == QProcess::Running &&
+               !patience.hasExpired(kConditionLimitMs))
+            QThread::usleep(200);
+        QCOMPARE(child.state(), QProcess::Running);
+        QCOMPARE(::kill(static_cast<pid_t>(child.processId()), signal), 0);
+
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(temporaries(), QStringList());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        if (!saveFails) return verifyWrittenWhole(folder.path(), sets);
+        for (const RFFilePtr& set : sets) {
+            QFile old(folder.filePath(QString::fromStdString(set->name)));
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), older);
         }
     }
 
@@ -112,7 +166,10 @@ class TestCloseWhileSaving : public QObject {
         QVERIFY(ended.wait(60000));
         QCOMPARE(ended.front().front().toBool(), true);
         QVERIFY(shown.window.isVisible());
-        QVERIFY(shown.scaffold.messageBar()->currentText().startsWith("Nothing saved to " + notAFolder));
+        // The failure can come before the event loop has ended the close's turn, and then joins the
+        // close's notice instead of replacing it.
+        const QString shownText = shown.scaffold.messageBar()->currentText();
+        QVERIFY2(shownText.contains("Nothing saved to " + notAFolder), qPrintable(shownText));
         QVERIFY(shown.window.close());
     }
 

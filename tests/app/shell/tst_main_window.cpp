@@ -518,8 +518,9 @@ class TestMainWindow : public QObject {
         QVERIFY(!onWindow.isAccepted());
         dragAndDrop(s.findChild<QWidget*>("mainArea"), mime);
         QCOMPARE(s.currentTab(), 3);
-        QTRY_COMPARE(s.toolsState()->chartState()->files().size(), std::size_t(1));
-        QCOMPARE(s.toolsState()->chartState()->files().front()->name, std::string("amp.s2p"));
+        // The device shows at once and its simulation's result joins it a moment later: the end
+        // state is the pair, which a count of one only passes through.
+        QTRY_COMPARE(namesOf(s.toolsState()->chartState()->files()), QString("amp.s2p,Sim_Result"));
         QVERIFY(!s.dropRouter().isDragOver());
         delete mime;
     }
@@ -555,8 +556,7 @@ class TestMainWindow : public QObject {
         sim.completeFirstFrame();
         homeTile(sim, " LB Antenna matching (S1P)")->click();
         QCOMPARE(sim.currentTab(), 3);
-        QTRY_COMPARE(sim.toolsState()->chartState()->files().size(), std::size_t(1));
-        QCOMPARE(sim.toolsState()->chartState()->files().front()->name, std::string("ANT_858_928.S1P"));
+        QTRY_COMPARE(namesOf(sim.toolsState()->chartState()->files()), QString("ANT_858_928.S1P,Sim_Result"));
     }
 
     // The band-71 example run from Home, then again from the Others tab's examples, leaves what the
