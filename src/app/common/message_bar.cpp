@@ -73,11 +73,7 @@ MessageBar::MessageBar(QWidget* parent) : QWidget(parent), timer_(new QTimer(thi
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &MessageBar::settle);
     clock_.start();
-    if (parent) {
-        parent->installEventFilter(this);
-        // Minimised and restored: the window holding the strip tells.
-        if (parent->window() != parent) parent->window()->installEventFilter(this);
-    }
+    if (parent) parent->installEventFilter(this);
     hide();
 }
 
@@ -176,7 +172,14 @@ void MessageBar::restart(Notice& notice) {
     notice.countedFrom = canBeSeen() ? clock_.elapsed() : -1;
 }
 
-bool MessageBar::canBeSeen() const {
+bool MessageBar::canBeSeen() {
+    // The window holding the strip tells when it is minimised and restored. It is the one of the
+    // moment: the strip's parent may have been put in a window after the strip was made.
+    if (window() != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
     return !window()->isMinimized();
 }
 

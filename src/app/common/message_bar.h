@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -112,7 +113,7 @@ class MessageBar : public QWidget {
     // The step's notice takes its colour and text from its parts and shows from the start of its time.
     void restart(Notice& notice);
     const Notice* current() const;
-    bool canBeSeen() const;
+    bool canBeSeen();
     qint64 leftOf(const Notice& n) const;
     // Ends the notices whose time is up, pauses or resumes the count as the window can be seen, and
     // shows what is left.
@@ -127,6 +128,7 @@ class MessageBar : public QWidget {
     Step lastStep_ = 0;
     std::vector<Step> running_;
     std::vector<QWidget*> rows_;
+    QPointer<QWidget> watchedWindow_;
     QTimer* timer_;
     QElapsedTimer clock_;
 };

@@ -232,7 +232,18 @@ class TestMessageBar : public QObject {
     // A notice said while the window is minimised is seen when the window is restored: its time
     // counts from then.
     void aNoticeWaitsForTheWindowToBeSeen() {
-        Window w;
+        // The strip's parent is put in the window after the strip was made, as the main window takes
+        // its content.
+        QWidget window;
+        window.resize(1024, 800);
+        auto* content = new QWidget;
+        struct {
+            QWidget& window;
+            MessageBar* bar;
+        } w{window, new MessageBar(content)};
+        content->setParent(&window);
+        content->resize(window.size());
+        window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         w.window.showMinimized();
         QVERIFY(w.window.isMinimized());

@@ -98,6 +98,35 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A column whose messages, and its chart's, show on a shown window's message bar.
+struct ShownColumn {
+    QWidget window;
+    Column c;
+    ShownColumn() {
+        window.resize(1024, 900);
+        window.show();
+        c.bar = new MessageBar(&window);
+        c.chart.setMessageBar(c.bar);
+    }
+};
+
+const QString kBandPass = QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p";
+
+// A configuration saved with its de-embedding applied: the band-pass set as the input fixture and
+// `outputFixture` as the output one.
+void writeDeembeddedConfig(const QString& path, const QStringList& listed, const QString& outputFixture) {
+    nlohmann::json files = nlohmann::json::array();
+    for (const QString& f : listed) files.push_back(f.toStdString());
+    writeFile(path, QByteArray::fromStdString(nlohmann::json{
+                        {"graphs", nlohmann::json::array()},
+                        {"chartState", {{"loadedFiles", files}}},
+                        {"deembed",
+                         {{"enabled", true},
+                          {"inputPath", kBandPass.toStdString()},
+                          {"outputPath", outputFixture.toStdString()},
+                          {"applied", true}}}}.dump()));
+}
+
 // The plot settings follow the chart's markers and Smith format from the panel's first frame on, a
 // one-frame timer started with the panel. A fixed wait can run out while a loaded machine keeps
 // the test from running, leaving that timer unfired. Timers fire in the order they fall due, so
@@ -860,26 +889,12 @@ class TestChartColumn : public QObject {
     // A load's de-embedding re-run joins the load's notice; the notice of a click made before it came
     // stays beside it, and the partial load keeps its colour.
     void aLoadsReRunJoinsItsNoticeBesideTheNextClicks() {
-        QWidget window;
-        window.resize(1024, 900);
-        window.show();
-        Column c;
-        c.bar = new MessageBar(&window);
-        c.chart.setMessageBar(c.bar);
-        const QString fixture = QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p";
+        ShownColumn s;
+        Column& c = s.c;
         const QString kept = c.dir.filePath("kept.s2p");
-        QVERIFY(QFile::copy(fixture, kept));
+        QVERIFY(QFile::copy(kBandPass, kept));
         const QString path = c.dir.filePath("view.pcf");
-        writeFile(path,
-                  QByteArray::fromStdString(nlohmann::json{
-                      {"graphs", nlohmann::json::array()},
-                      {"chartState",
-                       {{"loadedFiles", {kept.toStdString(), c.dir.filePath("gone2.s2p").toStdString()}}}},
-                      {"deembed",
-                       {{"enabled", true},
-                        {"inputPath", fixture.toStdString()},
-                        {"outputPath", ""},
-                        {"applied", true}}}}.dump()));
+        writeDeembeddedConfig(path, {kept, c.dir.filePath("gone2.s2p")}, "");
         FileDialogs::Answers answers;
         answers.openFile = [&](const QString&) { return path; };
         FileDialogs::setAnswers(&answers);
@@ -911,22 +926,10 @@ class TestChartColumn : public QObject {
     // A save that comes before a load's de-embedding re-run waits for it: the file says, as the one
     // loaded did, that the de-embedding is applied, and the save's own outcome is the one left shown.
     void aSaveWaitsForTheLoadsDeEmbeddingReRun() {
-        QWidget window;
-        window.resize(1024, 900);
-        window.show();
-        Column c;
-        c.bar = new MessageBar(&window);
-        c.chart.setMessageBar(c.bar);
-        const QString fixture = QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p";
+        ShownColumn s;
+        Column& c = s.c;
         const QString path = c.dir.filePath("view.pcf");
-        writeFile(path, QByteArray::fromStdString(nlohmann::json{
-                            {"graphs", nlohmann::json::array()},
-                            {"chartState", {{"loadedFiles", {fixture.toStdString()}}}},
-                            {"deembed",
-                             {{"enabled", true},
-                              {"inputPath", fixture.toStdString()},
-                              {"outputPath", fixture.toStdString()},
-                              {"applied", true}}}}.dump()));
+        writeDeembeddedConfig(path, {kBandPass}, kBandPass);
         FileDialogs::Answers answers;
         answers.openFile = [&](const QString&) { return path; };
         FileDialogs::setAnswers(&answers);
