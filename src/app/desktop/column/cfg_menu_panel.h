@@ -52,7 +52,8 @@ class CfgMenuPanel : public QWidget {
 
     // Reads a configuration file into the row's tab by the reader's rules (the row's Cfg. Load, a
     // dropped file). The tab is cleared before its files load: until the read is done, Save and
-    // Save As are refused, so a half-loaded tab is never written over a file.
+    // Save As are refused, so a half-loaded tab is never written over a file, and so is another
+    // read, which would add its sets to this one's: it is said, and `done` hears a refused read.
     void readFile(ConfigReader reader, const QString& path,
                   std::function<void(const ConfigReadResult&)> done);
     bool isLoading() const { return !loading_.isEmpty(); }
