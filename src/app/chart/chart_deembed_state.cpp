@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "common/background_work.h"
 #include "common/message_bar.h"
@@ -267,6 +268,7 @@ void ChartDeembedState::applyPaths(const std::optional<QString>& inputPath,
                         flipOutput);
             });
             if (done) done();
+            settleLater();
         });
 }
 
@@ -352,6 +354,29 @@ void ChartDeembedState::reapplyDeembed(Done done) {
     };
     _applyDeembed(orNone(deembedInputPath_), orNone(deembedOutputPath_), deembedFlipInput_,
                   deembedFlipOutput_, std::move(done));
+}
+
+std::shared_ptr<void> ChartDeembedState::markRerunDue() {
+    ++rerunsDue_;
+    QPointer<ChartDeembedState> self(this);
+    return std::shared_ptr<void>(nullptr, [self](void*) {
+        if (!self) return;
+        --self->rerunsDue_;
+        self->settleLater();
+    });
+}
+
+void ChartDeembedState::whenSettled(std::function<void()> fn) {
+    waiting_.push_back(std::move(fn));
+    settleLater();
+}
+
+void ChartDeembedState::settleLater() {
+    // In a turn of its own: a mark goes, and an apply ends, in the middle of other work.
+    QTimer::singleShot(0, this, [this] {
+        if (rerunsDue_ > 0 || isApplying() || waiting_.empty()) return;
+        for (auto& fn : std::exchange(waiting_, {})) fn();
+    });
 }
 
 void ChartDeembedState::restoreDeembedState(bool enabled, bool flipInput, bool flipOutput,

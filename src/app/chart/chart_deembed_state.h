@@ -82,6 +82,14 @@ class ChartDeembedState : public QObject {
     // An apply of the newest generation is still running.
     bool isApplying() const { return running_ && *running_ == generation_; }
 
+    // A re-run that is to come (a configuration's, after its load): the chart counts as about to
+    // change until the last copy of the returned mark goes, once the re-run has started or will not.
+    std::shared_ptr<void> markRerunDue();
+    bool isSettled() const { return rerunsDue_ == 0 && !isApplying(); }
+    // Runs `fn` in a later turn once no apply runs and no re-run is due: what is written then is
+    // what the chart will show.
+    void whenSettled(std::function<void()> fn);
+
     // ---- operations; `done` runs when the apply has ended, whatever its outcome
     void _applyDeembed(const std::optional<QString>& inputPath, const std::optional<QString>& outputPath,
                        bool flipInput, bool flipOutput, Done done = {});
@@ -143,6 +151,10 @@ class ChartDeembedState : public QObject {
     // Read by running workers to notice that their generation is out of date.
     std::shared_ptr<std::atomic<std::uint64_t>> current_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::optional<std::uint64_t> running_;
+    int rerunsDue_ = 0;
+    std::vector<std::function<void()>> waiting_;
+    // Hands the chart to those waiting for it, once it has settled.
+    void settleLater();
     std::vector<SetResult> results_;
     // Each set's place in `results_`, by the record itself: sets read from one zip share a path.
     std::unordered_map<const RFFile*, std::size_t> resultIndex_;

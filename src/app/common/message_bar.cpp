@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QTextLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 namespace korvex {
 
@@ -17,6 +19,10 @@ constexpr int kBottomGap = 64;
 constexpr int kTopGap = 8;
 constexpr int kPadX = 16;
 constexpr int kPadY = 10;
+// Room between two notices shown together.
+constexpr int kNoticeGap = 4;
+// How many notices whose time is up are kept, for a late part of their step to show them again.
+constexpr std::size_t kKeptNotices = 32;
 
 // One line of a part as laid out: where it starts in the part's text, and what it shows.
 struct Line {
@@ -57,21 +63,16 @@ std::vector<Line> linesOf(const QString& text, const QFont& font, int width, int
 
 }  // namespace
 
-MessageBar::MessageBar(QWidget* parent) : QWidget(parent), label_(new QLabel), timer_(new QTimer(this)) {
+MessageBar::MessageBar(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
     setObjectName("messageBar");
     // A notice is read, never clicked: what lies under it still takes the pointer.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_StyledBackground);
-    auto* lay = new QHBoxLayout(this);
-    lay->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    lay->addWidget(label_);
-    // Messages are plain: a file name with angle brackets is shown as it is, not as markup.
-    label_->setTextFormat(Qt::PlainText);
-    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(kNoticeGap);
     timer_->setSingleShot(true);
-    // A notice whose time is up goes from the window, not from its step: a later part of the step shows
-    // it again, whole.
-    connect(timer_, &QTimer::timeout, this, &QWidget::hide);
+    connect(timer_, &QTimer::timeout, this, &MessageBar::settle);
+    clock_.start();
     if (parent) parent->installEventFilter(this);
     hide();
 }
@@ -104,45 +105,123 @@ void MessageBar::showConsequence(const QString& text, const QColor& background, 
     say({text, background, Qt::white, durationMs, true});
 }
 
-void MessageBar::say(Part part) {
-    const Step step = currentStep();
-    if (step != step_) {
-        step_ = step;
-        parts_.clear();
+MessageBar::Notice& MessageBar::noticeOf(Step step) {
+    auto at = std::lower_bound(notices_.begin(), notices_.end(), step,
+                               [](const Notice& n, Step s) { return n.step < s; });
+    if (at != notices_.end() && at->step == step) return *at;
+    if (at == notices_.end()) {
+        // A new step: what an earlier one said it had done gives way to it.
+        for (Notice& n : notices_)
+            if (outcomeOfColour(n.background) == StepOutcome::done) n.showing = false;
     }
-    const bool saidAlready =
-        std::any_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.text == part.text; });
-    if (!saidAlready) {
-        // The step's own outcome comes first, what it caused after it.
-        auto at = part.consequence ? parts_.end()
-                                   : std::find_if(parts_.begin(), parts_.end(),
-                                                  [](const Part& p) { return p.consequence; });
-        parts_.insert(at, std::move(part));
+    at = notices_.insert(at, Notice{});
+    at->step = step;
+    // Notices whose time is up are kept for a late part to show again, the newest few of them.
+    while (notices_.size() > kKeptNotices) {
+        auto gone = std::find_if(notices_.begin(), notices_.end(),
+                                 [step](const Notice& n) { return !n.showing && n.step != step; });
+        if (gone == notices_.end()) break;
+        notices_.erase(gone);
     }
-    present();
+    return *std::find_if(notices_.begin(), notices_.end(),
+                         [step](const Notice& n) { return n.step == step; });
 }
 
-void MessageBar::present() {
+void MessageBar::say(Part part) {
+    const Step step = currentStep();
+    Notice& notice = noticeOf(step);
+    const bool saidAlready = std::any_of(notice.parts.begin(), notice.parts.end(),
+                                         [&](const Part& p) { return p.text == part.text; });
+    if (!saidAlready) {
+        // The step's own outcome comes first, what it caused after it.
+        auto at = part.consequence ? notice.parts.end()
+                                   : std::find_if(notice.parts.begin(), notice.parts.end(),
+                                                  [](const Part& p) { return p.consequence; });
+        notice.parts.insert(at, std::move(part));
+    }
+    restart(notice);
+    current_ = step;
+    const QString text = notice.text;
+    // The same words said again by a later step are read once, in the later notice; and the strip
+    // keeps one line for each notice.
+    int shown = 0;
+    for (auto n = notices_.rbegin(); n != notices_.rend(); ++n) {
+        if (!n->showing || n->step >= step) continue;
+        if (n->text == text || ++shown >= kMaxLines) n->showing = false;
+    }
+    settle();
+    emit messageShown(text);
+}
+
+void MessageBar::restart(Notice& notice) {
     QStringList texts;
-    for (const Part& p : parts_) texts << p.text;
-    text_ = texts.join('\n');
+    for (const Part& p : notice.parts) texts << p.text;
+    notice.text = texts.join('\n');
     // The worst outcome of the parts gives the notice its colour and its time; of parts alike, the
     // one that stays longest.
     const auto worse = [](const Part& a, const Part& b) {
         const auto ra = outcomeOfColour(a.background), rb = outcomeOfColour(b.background);
         return ra != rb ? ra < rb : a.durationMs < b.durationMs;
     };
-    const Part& worst = *std::max_element(parts_.begin(), parts_.end(), worse);
-    background_ = worst.background;
-    durationMs_ = worst.durationMs;
-    setStyleSheet(QString("#messageBar { background: %1; border-radius: 4px; } QLabel { color: %2; "
-                          "font-size: 13px; background: transparent; }")
-                      .arg(worst.background.name(QColor::HexArgb), worst.textColor.name(QColor::HexArgb)));
+    const Part& worst = *std::max_element(notice.parts.begin(), notice.parts.end(), worse);
+    notice.background = worst.background;
+    notice.textColor = worst.textColor;
+    notice.durationMs = worst.durationMs;
+    notice.showing = true;
+    notice.leftMs = notice.durationMs;
+    notice.countedFrom = canBeSeen() ? clock_.elapsed() : -1;
+}
+
+bool MessageBar::canBeSeen() {
+    // The window holding the strip tells when it is minimised and restored. It is the one of the
+    // moment: the strip's parent may have been put in a window after the strip was made.
+    if (window() != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
+    return !window()->isMinimized();
+}
+
+qint64 MessageBar::leftOf(const Notice& n) const {
+    return n.countedFrom < 0 ? n.leftMs : n.leftMs - (clock_.elapsed() - n.countedFrom);
+}
+
+void MessageBar::settle() {
+    const bool seen = canBeSeen();
+    const qint64 now = clock_.elapsed();
+    qint64 soonest = -1;
+    for (Notice& n : notices_) {
+        if (!n.showing) continue;
+        if (leftOf(n) <= 0) {
+            n.showing = false;
+            continue;
+        }
+        if (!seen && n.countedFrom >= 0) {
+            n.leftMs = leftOf(n);
+            n.countedFrom = -1;
+        } else if (seen && n.countedFrom < 0) {
+            n.countedFrom = now;
+        }
+        if (seen && (soonest < 0 || leftOf(n) < soonest)) soonest = leftOf(n);
+    }
+    if (soonest >= 0)
+        timer_->start(static_cast<int>(std::min<qint64>(soonest, std::numeric_limits<int>::max())));
+    else
+        timer_->stop();
+    if (!isShowing()) {
+        hide();
+        return;
+    }
     placeInParent();
-    timer_->start(durationMs_);
     show();
     raise();
-    emit messageShown(text_);
+}
+
+const MessageBar::Notice* MessageBar::current() const {
+    for (const Notice& n : notices_)
+        if (n.step == current_) return &n;
+    return nullptr;
 }
 
 QColor MessageBar::outcomeColour(StepOutcome outcome) {
@@ -183,42 +262,102 @@ void MessageBar::showOutcome(StepOutcome outcome, const QString& text, int durat
 }
 
 void MessageBar::hideCurrent() {
-    timer_->stop();
-    parts_.clear();
-    hide();
+    notices_.clear();
+    settle();
 }
 
 QString MessageBar::currentText() const {
-    return isShowing() ? text_ : QString();
+    const Notice* n = current();
+    return n && n->showing ? n->text : QString();
+}
+
+QColor MessageBar::currentBackground() const {
+    const Notice* n = current();
+    return n ? n->background : kDefault;
+}
+
+int MessageBar::currentDurationMs() const {
+    const Notice* n = current();
+    return n ? n->durationMs : 0;
+}
+
+QStringList MessageBar::shownNotices() const {
+    QStringList out;
+    for (const Notice& n : notices_)
+        if (n.showing) out << n.text;
+    return out;
 }
 
 QString MessageBar::shownText() const {
-    return isShowing() ? label_->text() : QString();
+    if (!isShowing()) return {};
+    QStringList out;
+    for (const QWidget* row : rows_)
+        if (!row->isHidden()) out << row->findChild<QLabel*>()->text();
+    return out.join('\n');
 }
 
 bool MessageBar::isShowing() const {
-    return timer_->isActive();
+    return std::any_of(notices_.begin(), notices_.end(), [](const Notice& n) { return n.showing; });
 }
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) placeInParent();
+    // Its time counts from when the window can be seen again.
+    if (watched == window() && event->type() == QEvent::WindowStateChange) settle();
     return QWidget::eventFilter(watched, event);
 }
 
 void MessageBar::placeInParent() {
     QWidget* p = parentWidget();
-    label_->ensurePolished();
-    const QFont font = label_->font();
+    std::vector<const Notice*> shown;
+    for (const Notice& n : notices_)
+        if (n.showing) shown.push_back(&n);
+    while (rows_.size() < shown.size()) {
+        auto* row = new QWidget;
+        row->setObjectName("messageNotice");
+        row->setAttribute(Qt::WA_StyledBackground);
+        auto* lay = new QHBoxLayout(row);
+        lay->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+        auto* label = new QLabel;
+        // Messages are plain: a file name with angle brackets is shown as it is, not as markup.
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        lay->addWidget(label);
+        layout()->addWidget(row);
+        rows_.push_back(row);
+    }
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+        rows_[k]->setVisible(k < shown.size());
+        if (k < shown.size())
+            rows_[k]->setStyleSheet(
+                QString("#messageNotice { background: %1; border-radius: 4px; } QLabel { color: %2; "
+                        "font-size: 13px; background: transparent; }")
+                    .arg(shown[k]->background.name(QColor::HexArgb),
+                         shown[k]->textColor.name(QColor::HexArgb)));
+    }
+    QLabel* first = rows_.front()->findChild<QLabel*>();
+    first->ensurePolished();
+    const QFont font = first->font();
     const QFontMetrics metrics(font);
     const int w = p ? std::min(p->width() - 32, 720) : 720;
     const int textWidth = std::max(w - 2 * kPadX, 50);
     // A few lines, and never more than the window has room for between its top and the gap kept at
     // the bottom.
-    const int room = p ? (p->height() - kBottomGap - kTopGap - 2 * kPadY) / metrics.lineSpacing() : kMaxLines;
+    const int room = p ? (p->height() - kBottomGap - kTopGap - 2 * kPadY * static_cast<int>(shown.size())) /
+                             metrics.lineSpacing()
+                       : kMaxLines;
     const int most = std::clamp(room, 1, kMaxLines);
 
+    // Every part of every notice, in the order shown.
+    std::vector<const Part*> parts;
+    std::vector<std::size_t> noticeOfPart;
+    for (std::size_t k = 0; k < shown.size(); ++k)
+        for (const Part& part : shown[k]->parts) {
+            parts.push_back(&part);
+            noticeOfPart.push_back(k);
+        }
     std::vector<std::vector<Line>> laid;
-    for (const Part& part : parts_) laid.push_back(linesOf(part.text, font, textWidth, most));
+    for (const Part* part : parts) laid.push_back(linesOf(part->text, font, textWidth, most));
     // Each part keeps its first line. The lines are shared out from the shortest part up: a short part
     // takes all it needs, and a long list what the others leave.
     std::vector<std::size_t> byNeed(laid.size());
@@ -232,25 +371,30 @@ void MessageBar::placeInParent() {
         share[byNeed[k]] = std::max(1, std::min(static_cast<int>(laid[byNeed[k]].size()), fair));
         left -= share[byNeed[k]];
     }
-    QStringList shown;
+    std::vector<QStringList> lines(shown.size());
     for (std::size_t i = 0; i < laid.size(); ++i) {
-        const std::vector<Line>& lines = laid[i];
+        QStringList& out = lines[noticeOfPart[i]];
+        const std::vector<Line>& partLines = laid[i];
         const int allowed = share[i];
-        for (int k = 0; k + 1 < allowed; ++k) shown << lines[k].text;
-        if (allowed == static_cast<int>(lines.size())) {
-            shown << lines.back().text;
+        for (int k = 0; k + 1 < allowed; ++k) out << partLines[k].text;
+        if (allowed == static_cast<int>(partLines.size())) {
+            out << partLines.back().text;
             continue;
         }
         // The part goes on past its share: its last line shown ends with "…".
-        const QString& text = parts_[i].text;
-        const qsizetype from = lines[allowed - 1].start;
+        const QString& text = parts[i]->text;
+        const qsizetype from = partLines[allowed - 1].start;
         QString rest = text.mid(from, std::min<qsizetype>(text.size() - from, 4 * textWidth));
         rest.replace('\n', ' ');
-        shown << metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, textWidth);
+        out << metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, textWidth);
     }
-    label_->setText(shown.join('\n'));
-    label_->setFixedWidth(textWidth);
-    const int h = label_->sizeHint().height() + 2 * kPadY;
+    int h = 0;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        auto* label = rows_[k]->findChild<QLabel*>();
+        label->setText(lines[k].join('\n'));
+        label->setFixedWidth(textWidth);
+        h += label->sizeHint().height() + 2 * kPadY + (k ? kNoticeGap : 0);
+    }
     if (!p) {
         resize(w, h);
         return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,19 +17,25 @@ class QTimer;
 
 namespace korvex {
 
-// The one transient message line at the bottom of the window: a coloured strip that stays for a
+// The one transient message line at the bottom of the window: coloured notices that stay for a
 // few seconds. Never a modal box.
 //
 // One user step shows one notice. What the step says, as often as it says something (a load, the
 // de-embedding reset its new set caused, the re-run of a configuration's de-embedding), joins the
 // step's notice, which shows every part of it in the worst colour of its parts for that colour's
-// time; a later step's notice replaces it. What is said in one turn of the event loop belongs to one
-// step; a step that goes on in a later turn (a worker's result, a timer) says it inside runInStep.
+// time. What is said in one turn of the event loop belongs to one step; a step that goes on in a
+// later turn (a worker's result, a timer) says it inside runInStep.
 //
-// A notice takes at most kMaxLines lines, whatever it lists: a part too long for its share is cut
-// at the end of its last line with "…", each part keeps its first line, and the strip never covers
-// the window nor takes a click from what is under it. The text wraps between words, and inside a
-// word too long for a line (a long file name) between characters.
+// Each step keeps its notice its time: a later step's notice comes below it, and a late part of an
+// earlier step joins that step's notice where it stands, never over the newer one. Only a notice
+// that said everything was done gives way to a later step's, as a note that a step is under way
+// ("Saving…") gives way to how it ended. A notice's time counts while the window can be seen: one
+// said while the window is minimised waits for it to be restored.
+//
+// The notices take at most kMaxLines lines, whatever they list: a part too long for its share is
+// cut at the end of its last line with "…", each part keeps its first line, and the strip never
+// covers the window nor takes a click from what is under it. The text wraps between words, and
+// inside a word too long for a line (a long file name) between characters.
 class MessageBar : public QWidget {
     Q_OBJECT
   public:
@@ -60,20 +68,21 @@ class MessageBar : public QWidget {
     // The step now saying things: the one runInStep runs, else the one of this turn of the event loop.
     Step currentStep();
     // Runs `fn` as a part of `step` that comes in a later turn: what it says joins that step's notice,
-    // which shows again, whole, when it had gone. When a later step's notice has replaced it, what
-    // `fn` says is shown on its own.
+    // which shows again, whole, from the start of its time, when it had gone.
     void runInStep(Step step, const std::function<void()>& fn);
 
-    // The notice as said: its parts, one line each, in full.
+    // The notice last said to, while it shows: its parts, one line each, in full.
     QString currentText() const;
-    // The notice as it is shown: laid out in lines, cut to the lines it may take.
+    QColor currentBackground() const;
+    int currentDurationMs() const;
+    // Every notice that shows, oldest step first, each as currentText gives it.
+    QStringList shownNotices() const;
+    // The notices as they are shown: laid out in lines, cut to the lines they may take.
     QString shownText() const;
-    QColor currentBackground() const { return background_; }
-    int currentDurationMs() const { return durationMs_; }
     bool isShowing() const;
 
   signals:
-    // The whole notice, each time a part joins it.
+    // The whole notice said to, each time a part joins it.
     void messageShown(const QString& text);
 
   protected:
@@ -87,22 +96,41 @@ class MessageBar : public QWidget {
         int durationMs = 0;
         bool consequence = false;
     };
+    struct Notice {
+        Step step = 0;
+        std::vector<Part> parts;
+        QString text;
+        QColor background;
+        QColor textColor;
+        int durationMs = 0;
+        bool showing = false;
+        // Of its time, what is left when `countedFrom` (on clock_) is negative, else what was left then.
+        qint64 leftMs = 0;
+        qint64 countedFrom = -1;
+    };
     void say(Part part);
-    // Shows the step's parts as one notice, from the start of its time.
-    void present();
+    Notice& noticeOf(Step step);
+    // The step's notice takes its colour and text from its parts and shows from the start of its time.
+    void restart(Notice& notice);
+    const Notice* current() const;
+    bool canBeSeen();
+    qint64 leftOf(const Notice& n) const;
+    // Ends the notices whose time is up, pauses or resumes the count as the window can be seen, and
+    // shows what is left.
+    void settle();
     void placeInParent();
 
-    std::vector<Part> parts_;
-    Step step_ = 0;
+    // Oldest step first; notices whose time is up are kept a while for a late part to show again.
+    std::vector<Notice> notices_;
+    Step current_ = 0;
     // The step of this turn of the event loop, until the turn ends; 0 for none.
     Step turnStep_ = 0;
     Step lastStep_ = 0;
     std::vector<Step> running_;
-    QString text_;
-    QLabel* label_;
+    std::vector<QWidget*> rows_;
+    QPointer<QWidget> watchedWindow_;
     QTimer* timer_;
-    QColor background_;
-    int durationMs_ = 0;
+    QElapsedTimer clock_;
 };
 
 // What runs a later part of the step now under way on `bar` (currentStep): given what a worker's

@@ -30,6 +30,7 @@ ConfigReaderRules loaderRules(const char* extension, ConfigReaderRules::SimState
     r.pathKey = pathKey;
     r.successPrefix = what + " loaded: ";
     r.failurePrefix = what + " load failed: ";
+    r.refusedPrefix = what + " load refused: ";
     return r;
 }
 
@@ -45,6 +46,7 @@ ConfigReaderRules makeRules(ConfigReader reader) {
     r.windowNeedsChartState = true;
     r.successPrefix = "Loaded: ";
     r.failurePrefix = "Load failed: ";
+    r.refusedPrefix = "Load refused: ";
     return r;
 }
 

@@ -35,6 +35,8 @@ struct ConfigReaderRules {
     std::string pathKey;
     std::string successPrefix;
     std::string failurePrefix;
+    // Said when the file is not read because another load of the tab is still under way.
+    std::string refusedPrefix;
 };
 
 const ConfigReaderRules& rulesFor(ConfigReader reader);

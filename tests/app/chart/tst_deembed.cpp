@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "chart/chart_deembed_state.h"
 #include "chart/chart_file_actions.h"
 #include "chart/deembed_panel.h"
+#include "chart/markers/marker_file_actions.h"
 #include "chart/rf_graph_screen.h"
 #include "common/compact_controls.h"
 #include "common/explorer_drag_data.h"
@@ -292,8 +294,9 @@ class TestDeembed : public QObject {
     void aDeviceBeyondTheLargestNumberIsRefused() {
         ChartDeembedState s;
         Host h;
-        h.files = {makeRFFile("amp", std::vector<TouchstonePoint>{{1.0, SParamList{Complex(0.1, 0.05), Complex(0.5),
-                                                                                  Complex(0.5), Complex(0.2)}}})};
+        h.files = {makeRFFile(
+            "amp", std::vector<TouchstonePoint>{
+                       {1.0, SParamList{Complex(0.1, 0.05), Complex(0.5), Complex(0.5), Complex(0.2)}}})};
         h.wire(s);
         s.setDeembedEnabled(true);
         const QString tiny = writeFile("tiny.s2p", "# GHz S RI R 50\n1 0 0 1e-160 0 1e-160 0 0 0\n");
@@ -605,6 +608,50 @@ class TestDeembed : public QObject {
         s._clearDeembed();
         QVERIFY(s.deembedEnabled() && !s.deembedApplied() && s.deembedInputPath().isEmpty());
         QCOMPARE(s.deembedFlipInput(), true);
+    }
+
+    // The outcome of an Apply that ends after the user clicked on joins the Apply's own notice: the
+    // click's refusal stays beside it for its time.
+    void anApplyEndingAfterTheNextClickLeavesItsNotice() {
+        QWidget window;
+        window.resize(1024, 1000);
+        window.show();
+        auto* bar = new MessageBar(&window);
+        RFGraphScreenState state;
+        state.setMessageBar(bar);
+        state.attach();
+        state.addFile(makeRFFile("dut.s2p", throughPoints(0.5)));
+        state.setDeembedEnabled(true);
+        const QString pad = attenuator("pad.s2p", 0.5);
+        endUserStep();
+        // Every worker held: the apply's outcome comes after the click.
+        QThreadPool& pool = *QThreadPool::globalInstance();
+        const int threads = pool.maxThreadCount();
+        QSemaphore release, started;
+        for (int i = 0; i < threads; ++i)
+            pool.start([&] {
+                started.release();
+                release.acquire();
+            });
+        started.acquire(threads);
+        bool applied = false;
+        state._applyDeembed(pad, std::nullopt, false, false, [&] { applied = true; });
+        endUserStep();
+        _saveMarkersToCsv(&state);
+        QElapsedTimer sinceRefusal;
+        sinceRefusal.start();
+        QStringList atJoin;
+        qint64 joinedAfterMs = 0;
+        connect(bar, &MessageBar::messageShown, bar, [&](const QString& text) {
+            if (!text.startsWith("De-embedding applied")) return;
+            atJoin = bar->shownNotices();
+            joinedAfterMs = sinceRefusal.elapsed();
+        });
+        release.release(threads);
+        QVERIFY(QTest::qWaitFor([&] { return applied; }, kConditionLimitMs));
+        QCOMPARE(atJoin.value(0), QString("De-embedding applied (1 file(s) processed)."));
+        QVERIFY2(joinedAfterMs >= 4000 || atJoin.value(1) == "No markers or files to save.",
+                 qPrintable(atJoin.join(" | ")));
     }
 
     void detachedStateDropsResults() {

@@ -161,29 +161,104 @@ class TestMessageBar : public QObject {
     }
 
     // A step that goes on in a later turn (a worker's result, a timer) says it into the step's notice,
-    // shown again whole when it had gone; once a later step has spoken, it is said on its own.
+    // shown again whole when it had gone. A later step's notice in between is neither replaced nor
+    // cut short: the late part joins the earlier notice where it stands, in that notice's colour.
     void aLaterPartOfAStepJoinsItsNotice() {
         Window w;
-        w.bar->showOutcome(StepOutcome::partial, "Loaded: a.pcf; not loaded: gone2.s2p (no such file)");
+        const QString loaded = "Loaded: a.pcf; not loaded: gone2.s2p (no such file)";
+        w.bar->showOutcome(StepOutcome::partial, loaded);
         const auto rerun = laterPartOfStep(w.bar);
         endUserStep();
-        rerun([&] { w.bar->showOutcome(StepOutcome::done, "De-embedding applied (1 file(s) processed)."); });
-        QCOMPARE(w.bar->currentText(), QString("Loaded: a.pcf; not loaded: gone2.s2p (no such file)\n"
-                                               "De-embedding applied (1 file(s) processed)."));
+        w.bar->showOutcome(StepOutcome::refused, "No markers to export.", 600000);
+        endUserStep();
+        rerun([&] { w.bar->showOutcome(StepOutcome::done, "De-embedding applied (2 file(s) processed)."); });
+        QCOMPARE(w.bar->shownNotices(), QStringList({loaded + "\nDe-embedding applied (2 file(s) processed).",
+                                                     "No markers to export."}));
         QCOMPARE(w.bar->currentBackground(), MessageBar::kOrange);
+        QCOMPARE(w.bar->currentDurationMs(), 6000);
+        const QStringList lines = shownLines(*w.bar);
+        QCOMPARE(lines.last(), QString("No markers to export."));
 
+        // Gone before its late part: shown again, whole, beside the later notice.
+        endUserStep();
         w.bar->showOutcome(StepOutcome::done, "Saved to b.s2p", 20);
         const auto late = laterPartOfStep(w.bar);
         endUserStep();
-        QTRY_VERIFY(!w.bar->isShowing());
+        QTRY_VERIFY(!w.bar->shownNotices().contains("Saved to b.s2p"));
         late([&] { w.bar->showOutcome(StepOutcome::partial, "Applied; 1 set(s) left as measured."); });
-        QCOMPARE(w.bar->currentText(), QString("Saved to b.s2p\nApplied; 1 set(s) left as measured."));
+        QCOMPARE(
+            w.bar->shownNotices().mid(1),
+            QStringList({"No markers to export.", "Saved to b.s2p\nApplied; 1 set(s) left as measured."}));
+    }
 
+    // Each step's notice stays its colour's time beside a later step's, except one that said all was
+    // done, which gives way as a step's "Saving…" gives way to how it ended. The same words said
+    // again are read once, in the later notice.
+    void anEarlierNoticeStaysUnlessItWasDone_data() {
+        QTest::addColumn<QColor>("earlier");
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("done gives way") << MessageBar::kDefault << "Saved" << QStringList{"Saved"};
+        QTest::newRow("indigo done gives way")
+            << QColor::fromRgba(0xFF3F51B5) << "Saved" << QStringList{"Saved"};
+        QTest::newRow("partial stays") << MessageBar::kOrange << "Saved" << QStringList{"Earlier", "Saved"};
+        QTest::newRow("refused stays") << MessageBar::kRed << "Saved" << QStringList{"Earlier", "Saved"};
+        QTest::newRow("said again") << MessageBar::kRed << "Earlier" << QStringList{"Earlier"};
+    }
+    void anEarlierNoticeStaysUnlessItWasDone() {
+        QFETCH(QColor, earlier);
+        QFETCH(QString, later);
+        QFETCH(QStringList, shown);
+        Window w;
+        w.bar->showMessage("Earlier", earlier, 600000);
         endUserStep();
-        w.bar->showOutcome(StepOutcome::refused, "Not saved: c.s2p (no room)");
+        w.bar->showOutcome(StepOutcome::done, later);
+        QCOMPARE(w.bar->shownNotices(), shown);
+        QCOMPARE(shownLines(*w.bar), shown);
+        QCOMPARE(w.bar->currentText(), later);
+    }
+
+    // Each notice ends at its own time, whatever came after it.
+    void eachNoticeEndsAtItsOwnTime() {
+        Window w;
+        w.bar->showOutcome(StepOutcome::refused, "Not saved: a.s2p (no room)", 600000);
         endUserStep();
-        rerun([&] { w.bar->showOutcome(StepOutcome::done, "De-embedding applied (2 file(s) processed)."); });
-        QCOMPARE(w.bar->currentText(), QString("De-embedding applied (2 file(s) processed)."));
+        w.bar->showOutcome(StepOutcome::partial, "Loaded 1 file(s); not loaded: b.s2p", 30);
+        QTRY_COMPARE(w.bar->shownNotices(), QStringList({"Not saved: a.s2p (no room)"}));
+        QCOMPARE(w.bar->currentText(), QString());
+        QVERIFY(w.bar->isShowing());
+    }
+
+    // A notice said while the window is minimised is seen when the window is restored: its time
+    // counts from then.
+    void aNoticeWaitsForTheWindowToBeSeen() {
+        // The strip's parent is put in the window after the strip was made, as the main window takes
+        // its content.
+        QWidget window;
+        window.resize(1024, 800);
+        auto* content = new QWidget;
+        struct {
+            QWidget& window;
+            MessageBar* bar;
+        } w{window, new MessageBar(content)};
+        content->setParent(&window);
+        content->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        w.window.showMinimized();
+        QVERIFY(w.window.isMinimized());
+        w.bar->showOutcome(StepOutcome::refused, "Save failed: disk full", 30);
+        QVERIFY(passTimersOf(120));
+        QVERIFY(w.bar->isShowing());
+        w.window.showNormal();
+        QVERIFY(w.bar->isShowing());
+        QCOMPARE(w.bar->shownText(), QString("Save failed: disk full"));
+        // A notice counting when the window is minimised again stops counting until it is restored.
+        w.window.showMinimized();
+        QVERIFY(passTimersOf(120));
+        QVERIFY(w.bar->isShowing());
+        w.window.showNormal();
+        QTRY_VERIFY(!w.bar->isShowing());
     }
 
     // Of a notice longer than its lines, each part keeps its first line: what the step caused is never

@@ -23,6 +23,7 @@
 #include "chart/chart_file_actions.h"
 #include "chart/line_chart_view.h"
 #include "chart/markers/floating_panels.h"
+#include "chart/markers/marker_file_actions.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
@@ -49,6 +50,8 @@ struct Column {
     QStringList messages;
     QList<StepOutcome> outcomes;
     int saved = 0;
+    // Where the messages are also shown, when a test reads the window's notices.
+    MessageBar* bar = nullptr;
     std::unique_ptr<ChartColumn> column;
 
     explicit Column(const QString& extension = ".pcf", ChartColumnSetup setup = {}) {
@@ -61,6 +64,7 @@ struct Column {
         setup.snack = [this](const QString& t, StepOutcome o) {
             messages << t;
             outcomes << o;
+            if (bar) bar->showOutcome(o, t);
         };
         setup.settings = &store;
         column = std::make_unique<ChartColumn>(std::move(setup));
@@ -92,6 +96,35 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A column whose messages, and its chart's, show on a shown window's message bar.
+struct ShownColumn {
+    QWidget window;
+    Column c;
+    ShownColumn() {
+        window.resize(1024, 900);
+        window.show();
+        c.bar = new MessageBar(&window);
+        c.chart.setMessageBar(c.bar);
+    }
+};
+
+const QString kBandPass = QString(KORVEX_TEST_DATA) + "/bpf_2g4.s2p";
+
+// A configuration saved with its de-embedding applied: the band-pass set as the input fixture and
+// `outputFixture` as the output one.
+void writeDeembeddedConfig(const QString& path, const QStringList& listed, const QString& outputFixture) {
+    nlohmann::json files = nlohmann::json::array();
+    for (const QString& f : listed) files.push_back(f.toStdString());
+    writeFile(path, QByteArray::fromStdString(nlohmann::json{
+                        {"graphs", nlohmann::json::array()},
+                        {"chartState", {{"loadedFiles", files}}},
+                        {"deembed",
+                         {{"enabled", true},
+                          {"inputPath", kBandPass.toStdString()},
+                          {"outputPath", outputFixture.toStdString()},
+                          {"applied", true}}}}.dump()));
 }
 
 // The plot settings follow the chart's markers and Smith format from the panel's first frame on, a
@@ -730,7 +763,8 @@ class TestChartColumn : public QObject {
         // format the loaded dB file gave the chart once the restore publishes it.
         source.list().entries()[1]->smithDisplayFormat = "logPhase";
         for (std::size_t i = 0; i < 2; ++i) {
-            QVERIFY(KorvexConfig::entryToMap(*c.list().entries()[i]) == KorvexConfig::entryToMap(*source.list().entries()[i]));
+            QVERIFY(KorvexConfig::entryToMap(*c.list().entries()[i]) ==
+                    KorvexConfig::entryToMap(*source.list().entries()[i]));
             QVERIFY(c.list().entries()[i]->id != source.list().entries()[i]->id);
         }
         QCOMPARE(c.list().entries()[1]->markerFreqsMhz, std::string("2400.00, 2450.00"));
@@ -850,6 +884,68 @@ class TestChartColumn : public QObject {
         QVERIFY(!c.chart.deembedFlipOutput());
         QTRY_VERIFY_WITH_TIMEOUT(c.chart.deembedApplied(), 10000);
         QVERIFY(c.chart.deembedEnabled());
+    }
+
+    // A load's de-embedding re-run joins the load's notice; the notice of a click made before it came
+    // stays beside it, and the partial load keeps its colour.
+    void aLoadsReRunJoinsItsNoticeBesideTheNextClicks() {
+        ShownColumn s;
+        Column& c = s.c;
+        const QString kept = c.dir.filePath("kept.s2p");
+        QVERIFY(QFile::copy(kBandPass, kept));
+        const QString path = c.dir.filePath("view.pcf");
+        writeDeembeddedConfig(path, {kept, c.dir.filePath("gone2.s2p")}, "");
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) { return path; };
+        FileDialogs::setAnswers(&answers);
+        c.column->configRow()->load();
+        QTRY_VERIFY(!c.messages.isEmpty() && c.messages.last().startsWith("Loaded: view.pcf; not loaded: "));
+        const QString loaded = c.messages.last();
+        QVERIFY(!c.chart.deembedApplied());
+        endUserStep();
+        _saveMarkersToCsv(&c.chart);
+        QElapsedTimer sinceRefusal;
+        sinceRefusal.start();
+        QStringList atJoin;
+        qint64 joinedAfterMs = 0;
+        QColor joinedColour;
+        connect(c.bar, &MessageBar::messageShown, c.bar, [&](const QString& text) {
+            if (!text.contains("De-embedding applied")) return;
+            atJoin = c.bar->shownNotices();
+            joinedAfterMs = sinceRefusal.elapsed();
+            joinedColour = c.bar->currentBackground();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(c.chart.deembedApplied(), kConditionLimitMs);
+        QCOMPARE(atJoin.value(0), loaded + "\nDe-embedding applied (1 file(s) processed).");
+        QCOMPARE(joinedColour, MessageBar::kOrange);
+        QVERIFY2(joinedAfterMs >= 4000 || atJoin.value(1) == "No markers or files to save.",
+                 qPrintable(atJoin.join(" | ")));
+        FileDialogs::setAnswers(nullptr);
+    }
+
+    // A save that comes before a load's de-embedding re-run waits for it: the file says, as the one
+    // loaded did, that the de-embedding is applied, and the save's own outcome is the one left shown.
+    void aSaveWaitsForTheLoadsDeEmbeddingReRun() {
+        ShownColumn s;
+        Column& c = s.c;
+        const QString path = c.dir.filePath("view.pcf");
+        writeDeembeddedConfig(path, {kBandPass}, kBandPass);
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) { return path; };
+        FileDialogs::setAnswers(&answers);
+        CfgMenuPanel& row = *c.column->configRow();
+        row.load();
+        QTRY_VERIFY(!c.messages.isEmpty() && c.messages.last() == "Loaded: view.pcf");
+        QVERIFY(!c.chart.deembedApplied());
+        endUserStep();
+        row.save();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
+        QVERIFY(c.chart.deembedApplied());
+        QCOMPARE(c.messages.last(), QString("Saved \u2713  view.pcf"));
+        const auto written = nlohmann::json::parse(readFile(path).toStdString());
+        QCOMPARE(written["deembed"]["applied"], true);
+        QCOMPARE(c.bar->shownNotices(), QStringList{"Saved \u2713  view.pcf"});
+        FileDialogs::setAnswers(nullptr);
     }
 
     // Whatever the chart shows at a save, a load shows again. A set opened after de-embedding was
@@ -1247,12 +1343,26 @@ class TestChartColumn : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(),
                  QString("Save As refused: slow2.pcf is still loading; save once it has loaded"));
+        // A second load would add its sets to the first's: it is refused as the save is, at the row and
+        // for a dropped file.
+        answer = first;
+        row.load();
+        QCOMPARE(c.messages.last(),
+                 QString("Load refused: slow2.pcf is still loading; load once it has loaded"));
+        bool dropLoaded = true;
+        c.column->loadConfigFile(first, [&](bool loaded) { dropLoaded = loaded; });
+        QVERIFY(!dropLoaded);
+        QCOMPARE(c.messages.last(),
+                 QString("Config load refused: slow2.pcf is still loading; load once it has loaded"));
         release.release(threads);
         QTRY_VERIFY(!c.messages.isEmpty() && c.messages.last().startsWith("Loaded: slow2.pcf"));
         QVERIFY(!row.isLoading());
         QCOMPARE(readFile(first), saved);
         QVERIFY(!QFile::exists(c.dir.filePath("other.pcf")));
         QCOMPARE(c.chart.files().size(), std::size_t(1));
+        QCOMPARE(std::count_if(c.messages.begin(), c.messages.end(),
+                               [](const QString& m) { return m.startsWith("Loaded: "); }),
+                 2);
         row.save();
         QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(), QString("Saved \u2713  slow2.pcf"));

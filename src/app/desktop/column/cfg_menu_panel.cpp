@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QStandardPaths>
 
+#include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
 #include "common/saves_under_way.h"
 #include "desktop/column/column_widgets.h"
@@ -62,19 +63,36 @@ QString CfgMenuPanel::defaultPath() const {
     return documents.isEmpty() ? name : QDir(documents).filePath(name);
 }
 
-bool CfgMenuPanel::refusedWhileLoading(const QString& failedText) const {
+bool CfgMenuPanel::refusedWhileLoading(const QString& refusedText, const QString& action) const {
     if (loading_.isEmpty()) return false;
-    say(failedText + loading_.front() + " is still loading; save once it has loaded", StepOutcome::refused);
+    say(refusedText + loading_.front() + " is still loading; " + action + " once it has loaded",
+        StepOutcome::refused);
     return true;
 }
 
+void CfgMenuPanel::writeWhenSettled(std::function<void()> write) {
+    ChartDeembedState* deembed = s_.binding.chart ? s_.binding.chart->deembedState() : nullptr;
+    if (!deembed || deembed->isSettled()) return write();
+    QPointer<CfgMenuPanel> self(this);
+    deembed->whenSettled([self, write = std::move(write), hold = SavesUnderWay::holdFor(this)] {
+        if (!self) return;
+        // A load begun while the save waited has cleared the tab: a half-loaded tab is never written.
+        if (self->refusedWhileLoading("Save refused: ", "save")) {
+            self->saving_ = false;
+            return;
+        }
+        write();
+    });
+}
+
 void CfgMenuPanel::save() {
-    if (saving_ || refusedWhileLoading("Save refused: ")) return;
+    if (saving_ || refusedWhileLoading("Save refused: ", "save")) return;
     saving_ = true;
     if (s_.onBeforeSave) s_.onBeforeSave();
     say("Saving\u2026");
     if (!lastPathLoaded_) loadLastPath();
-    writeAndReport(lastPath_.value_or(defaultPath()), "Saved \u2713  ", "Save failed: ");
+    writeWhenSettled(
+        [this] { writeAndReport(lastPath_.value_or(defaultPath()), "Saved \u2713  ", "Save failed: "); });
 }
 
 void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedText,
@@ -118,7 +136,7 @@ void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedTex
 }
 
 void CfgMenuPanel::saveAs() {
-    if (saving_ || refusedWhileLoading("Save As refused: ")) return;
+    if (saving_ || refusedWhileLoading("Save As refused: ", "save")) return;
     if (s_.onBeforeSave) s_.onBeforeSave();
     QPointer<CfgMenuPanel> self(this);
     const QString suggested = lastPath_
@@ -127,20 +145,24 @@ void CfgMenuPanel::saveAs() {
     const QString ext = s_.extension.mid(1);
     const QString path = FileDialogs::saveFile(this, "Save Korvex Config", suggested,
                                                QString("%1 (*.%2)").arg(ext.toUpper(), ext));
-    if (!self || path.isEmpty() || refusedWhileLoading("Save As refused: ")) return;
+    if (!self || path.isEmpty() || refusedWhileLoading("Save As refused: ", "save")) return;
     saving_ = true;
     say("Saving\u2026");
-    writeAndReport(path, "Saved As \u2713  ", "Save As failed: ");
+    writeWhenSettled([this, path] { writeAndReport(path, "Saved As \u2713  ", "Save As failed: "); });
 }
 
 void CfgMenuPanel::load() {
+    // One load of the tab at a time: a second would add its sets to the first's, under its markers.
+    if (refusedWhileLoading(QString::fromStdString(rulesFor(ConfigReader::row).refusedPrefix), "load"))
+        return;
     QPointer<CfgMenuPanel> self(this);
     const QString ext = s_.extension.mid(1);
     const QString path =
         FileDialogs::openFile(this, "Load Korvex Config", {QString("%1 (*.%2)").arg(ext.toUpper(), ext)});
     if (!self || path.isEmpty()) return;
     readFile(ConfigReader::row, path, [self, path](const ConfigReadResult& r) {
-        if (!self) return;
+        // A load refused while another ran has said why.
+        if (!self || r.outcome == ConfigReadResult::Outcome::refused) return;
         if (r.outcome != ConfigReadResult::Outcome::applied) {
             self->say("Load failed: " + QString::fromStdString(r.error), StepOutcome::refused);
             return;
@@ -154,6 +176,10 @@ void CfgMenuPanel::load() {
 
 void CfgMenuPanel::readFile(ConfigReader reader, const QString& path,
                             std::function<void(const ConfigReadResult&)> done) {
+    if (refusedWhileLoading(QString::fromStdString(rulesFor(reader).refusedPrefix), "load")) {
+        if (done) done({ConfigReadResult::Outcome::refused, {}, {}});
+        return;
+    }
     const QString name = fileNameOf(path);
     loading_ << name;
     QPointer<CfgMenuPanel> self(this);

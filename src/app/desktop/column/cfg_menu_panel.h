@@ -52,7 +52,8 @@ class CfgMenuPanel : public QWidget {
 
     // Reads a configuration file into the row's tab by the reader's rules (the row's Cfg. Load, a
     // dropped file). The tab is cleared before its files load: until the read is done, Save and
-    // Save As are refused, so a half-loaded tab is never written over a file.
+    // Save As are refused, so a half-loaded tab is never written over a file, and so is another
+    // read, which would add its sets to this one's: it is said, and `done` hears a refused read.
     void readFile(ConfigReader reader, const QString& path,
                   std::function<void(const ConfigReadResult&)> done);
     bool isLoading() const { return !loading_.isEmpty(); }
@@ -65,8 +66,12 @@ class CfgMenuPanel : public QWidget {
     // `target` the row's file and reports. Clears the saving mark once it has said how it ended.
     void writeAndReport(const QString& target, const QString& savedText, const QString& failedText);
     void say(const QString& text, StepOutcome outcome = StepOutcome::done) const;
-    // Says why a save is refused while a read runs; false when none runs.
-    bool refusedWhileLoading(const QString& failedText) const;
+    // Says why a save or a load is refused while a read runs ("Save refused: a.pcf is still loading;
+    // save once it has loaded"); false when none runs.
+    bool refusedWhileLoading(const QString& refusedText, const QString& action) const;
+    // Runs `write` once the chart's de-embedding is settled: at once, or when an apply under way or
+    // a load's re-run has ended. The window does not close while it waits.
+    void writeWhenSettled(std::function<void()> write);
 
     Setup s_;
     std::optional<QString> lastPath_;

@@ -187,8 +187,12 @@ void ColumnConfigTarget::replaceMarkersGhz(const std::vector<double>& ghz) {
 void ColumnConfigTarget::reapplyDeembedLater() {
     QPointer<RFGraphScreenState> chart = b_.chart;
     QObject* guard = owner_ ? owner_.data() : chart.data();
+    // Held by the re-run's closures until they have run or are dropped: a save waits for the re-run,
+    // so that the file it writes says what the re-run leaves on the chart, not what it is about to
+    // change.
+    std::shared_ptr<void> due = chart ? chart->deembedState()->markRerunDue() : nullptr;
     // The re-run is part of the load: what it says joins the load's notice, which the user reads whole.
-    auto rerun = inCurrentStep(chart ? chart->messageBar() : nullptr, [chart] {
+    auto rerun = inCurrentStep(chart ? chart->messageBar() : nullptr, [chart, due] {
         if (chart && chart->isAttached()) chart->reapplyDeembed();
     });
     runAfterNextFrame(
