@@ -1235,6 +1235,32 @@ BENCHMARK(BM_ConverterStatusCauses)->Unit(benchmark::kMillisecond)->Iterations(1
 
 // ---------------------------------------------------------------- de-embedding over many sets
 
+// A lossy, mismatched and non-reciprocal fixture over the sets' band, stored in `dir`; empty when it
+// cannot be written.
+QString writeFixture(const QString& dir) {
+    const QString p = QDir(dir).filePath("fixture.s2p");
+    QByteArray t = "# GHz S RI R 50\n";
+    for (int i = 0; i <= 50; ++i)
+        t += QByteArray::number(1.0 + 0.1 * i) + " 0.05 0.01 0.8 -0.3 0.75 -0.28 0.04 -0.02\n";
+    QFile f(p);
+    return f.open(QIODevice::WriteOnly) && f.write(t) == t.size() ? p : QString();
+}
+
+// Up to the frame at rest with every trace drawn: those stroked on a worker laid over it, the Smith
+// chart's too, and its glide ended.
+void drawnAtRest(HeldClock& clock, RFGraphScreen& screen) {
+    auto* smith = screen.chartArea()->smithFrame()->chartView();
+    for (int round = 0; round < 2; ++round) {
+        clock.runUntil([&] { return !screen.buildingTraces(); });
+        clock.settle(screen);
+        clock.runUntil([&] {
+            return !screen.chartView()->strokingOnWorker() && !smith->isStrokingTraces() &&
+                   !smith->isAnimating();
+        });
+        clock.settle(screen);
+    }
+}
+
 // `count` small two-ports of one zip on the Plot tab (argument 0), then each de-embedding step a
 // user takes, each up to the frame that shows its outcome: the panel opened ("panel_open_ms"), an
 // input fixture applied with the switch off ("apply_ms"), the switch ticked ("first_tick_ms"), a band
@@ -1247,17 +1273,10 @@ void BM_ManySetsDeembed(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const QString zip = writeManySetsZip(dir.path(), count);
-    // A lossy, mismatched and non-reciprocal fixture over the sets' band.
-    const QString fixture = dir.filePath("fixture.s2p");
-    {
-        QByteArray t = "# GHz S RI R 50\n";
-        for (int i = 0; i <= 50; ++i)
-            t += QByteArray::number(1.0 + 0.1 * i) + " 0.05 0.01 0.8 -0.3 0.75 -0.28 0.04 -0.02\n";
-        QFile f(fixture);
-        if (zip.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(t) != t.size()) {
-            state.SkipWithError("could not write the sets or the fixture");
-            return;
-        }
+    const QString fixture = writeFixture(dir.path());
+    if (zip.isEmpty() || fixture.isEmpty()) {
+        state.SkipWithError("could not write the sets or the fixture");
+        return;
     }
     RFGraphScreenState chart;
     HeldClock clock;
@@ -1840,17 +1859,7 @@ void smithMarkersCase(benchmark::State& state) {
     ScreenWithBar shown(chart, clock);
     RFGraphScreen& screen = shown.screen;
     auto* smith = screen.chartArea()->smithFrame()->chartView();
-    const auto drawn = [&] {
-        for (int round = 0; round < 2; ++round) {
-            clock.runUntil([&] { return !screen.buildingTraces(); });
-            clock.settle(screen);
-            clock.runUntil([&] {
-                return !screen.chartView()->strokingOnWorker() && !smith->isStrokingTraces() &&
-                       !smith->isAnimating();
-            });
-            clock.settle(screen);
-        }
-    };
+    const auto drawn = [&] { drawnAtRest(clock, screen); };
     chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5});
     drawn();
     StepHolds steps;
@@ -2261,16 +2270,10 @@ void BM_MarkedManySets(benchmark::State& state) {
     constexpr int kSets = 10000;
     QTemporaryDir dir;
     const QString zip = writeManySetsZip(dir.path(), kSets, 201);
-    const QString fixture = dir.filePath("fixture.s2p");
-    {
-        QByteArray t = "# GHz S RI R 50\n";
-        for (int i = 0; i <= 50; ++i)
-            t += QByteArray::number(1.0 + 0.1 * i) + " 0.05 0.01 0.8 -0.3 0.75 -0.28 0.04 -0.02\n";
-        QFile f(fixture);
-        if (zip.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(t) != t.size()) {
-            state.SkipWithError("could not write the sets or the fixture");
-            return;
-        }
+    const QString fixture = writeFixture(dir.path());
+    if (zip.isEmpty() || fixture.isEmpty()) {
+        state.SkipWithError("could not write the sets or the fixture");
+        return;
     }
     FileDialogs::Answers answers;
     answers.openFile = [&](const QString&) { return zip; };
@@ -2280,17 +2283,7 @@ void BM_MarkedManySets(benchmark::State& state) {
     ScreenWithBar shown(chart, clock);
     RFGraphScreen& screen = shown.screen;
     auto* smith = screen.chartArea()->smithFrame()->chartView();
-    const auto drawn = [&] {
-        for (int round = 0; round < 2; ++round) {
-            clock.runUntil([&] { return !screen.buildingTraces(); });
-            clock.settle(screen);
-            clock.runUntil([&] {
-                return !screen.chartView()->strokingOnWorker() && !smith->isStrokingTraces() &&
-                       !smith->isAnimating();
-            });
-            clock.settle(screen);
-        }
-    };
+    const auto drawn = [&] { drawnAtRest(clock, screen); };
     StepHolds steps;
     const auto now = [] { return true; };
     const std::vector<double> markers{1.5, 2.0, 2.5, 3.5, 4.5, 5.5};
