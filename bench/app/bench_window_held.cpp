@@ -710,11 +710,13 @@ void imagePasteCase(benchmark::State& state) {
 // around -30 dB, ports matched to about -10 and -12 dB. The k-th text of a run from one seed.
 class AmplifierTexts {
   public:
+    // `points` from 1 to 6 GHz.
+    explicit AmplifierTexts(int points = 11) : points_(points) {}
     QString next(int k) {
         QString text = QString("! amplifier %1\n# GHz S DB R 50\n").arg(k);
-        for (int i = 0; i < 11; ++i)
+        for (int i = 0; i < points_; ++i)
             text += QString("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                        .arg(1.0 + 0.5 * i)
+                        .arg(1.0 + 5.0 * i / (points_ - 1))
                         .arg(-10 - random(), 0, 'f', 3)
                         .arg(-40 - 3 * i)
                         .arg(15 + random(), 0, 'f', 3)
@@ -731,6 +733,7 @@ class AmplifierTexts {
         seed_ = seed_ * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<double>(seed_ >> 11) / 9007199254740992.0;
     }
+    int points_;
     std::uint64_t seed_ = 11;
 };
 
@@ -744,10 +747,10 @@ QString writeZip(const QString& p, const korvex::test::ZipBuilder& zip) {
     return p;
 }
 
-// A zip of `count` such two-ports stored in `dir`; empty when it cannot be written.
-QString writeManySetsZip(const QString& dir, int count) {
+// A zip of `count` such two-ports of `points` points stored in `dir`; empty when it cannot be written.
+QString writeManySetsZip(const QString& dir, int count, int points = 11) {
     const QString p = QDir(dir).filePath(QString("lot_of_%1.zip").arg(count));
-    AmplifierTexts texts;
+    AmplifierTexts texts(points);
     korvex::test::ZipBuilder zip;
     for (int k = 0; k < count; ++k)
         zip.add(QString("lot/dut_%1.s2p").arg(k, 4, 10, QChar('0')).toStdString(),
@@ -1232,6 +1235,32 @@ BENCHMARK(BM_ConverterStatusCauses)->Unit(benchmark::kMillisecond)->Iterations(1
 
 // ---------------------------------------------------------------- de-embedding over many sets
 
+// A lossy, mismatched and non-reciprocal fixture over the sets' band, stored in `dir`; empty when it
+// cannot be written.
+QString writeFixture(const QString& dir) {
+    const QString p = QDir(dir).filePath("fixture.s2p");
+    QByteArray t = "# GHz S RI R 50\n";
+    for (int i = 0; i <= 50; ++i)
+        t += QByteArray::number(1.0 + 0.1 * i) + " 0.05 0.01 0.8 -0.3 0.75 -0.28 0.04 -0.02\n";
+    QFile f(p);
+    return f.open(QIODevice::WriteOnly) && f.write(t) == t.size() ? p : QString();
+}
+
+// Up to the frame at rest with every trace drawn: those stroked on a worker laid over it, the Smith
+// chart's too, and its glide ended.
+void drawnAtRest(HeldClock& clock, RFGraphScreen& screen) {
+    auto* smith = screen.chartArea()->smithFrame()->chartView();
+    for (int round = 0; round < 2; ++round) {
+        clock.runUntil([&] { return !screen.buildingTraces(); });
+        clock.settle(screen);
+        clock.runUntil([&] {
+            return !screen.chartView()->strokingOnWorker() && !smith->isStrokingTraces() &&
+                   !smith->isAnimating();
+        });
+        clock.settle(screen);
+    }
+}
+
 // `count` small two-ports of one zip on the Plot tab (argument 0), then each de-embedding step a
 // user takes, each up to the frame that shows its outcome: the panel opened ("panel_open_ms"), an
 // input fixture applied with the switch off ("apply_ms"), the switch ticked ("first_tick_ms"), a band
@@ -1244,17 +1273,10 @@ void BM_ManySetsDeembed(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const QString zip = writeManySetsZip(dir.path(), count);
-    // A lossy, mismatched and non-reciprocal fixture over the sets' band.
-    const QString fixture = dir.filePath("fixture.s2p");
-    {
-        QByteArray t = "# GHz S RI R 50\n";
-        for (int i = 0; i <= 50; ++i)
-            t += QByteArray::number(1.0 + 0.1 * i) + " 0.05 0.01 0.8 -0.3 0.75 -0.28 0.04 -0.02\n";
-        QFile f(fixture);
-        if (zip.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(t) != t.size()) {
-            state.SkipWithError("could not write the sets or the fixture");
-            return;
-        }
+    const QString fixture = writeFixture(dir.path());
+    if (zip.isEmpty() || fixture.isEmpty()) {
+        state.SkipWithError("could not write the sets or the fixture");
+        return;
     }
     RFGraphScreenState chart;
     HeldClock clock;
@@ -1350,11 +1372,12 @@ void heldCounters(benchmark::State& state, const HeldClock& click, const HeldClo
 }
 
 // 10,000 small two-ports whose values all differ, made in memory: sets no file gives back.
-std::vector<RFFilePtr> manyUnfiledSets(int count) {
+std::vector<RFFilePtr> manyUnfiledSets(int count, std::size_t points = 11) {
     std::vector<RFFilePtr> sets;
     sets.reserve(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k)
-        sets.push_back(noisyTwoPort("amp_" + std::to_string(k) + ".s2p", 11, static_cast<std::uint64_t>(k) + 1));
+        sets.push_back(
+            noisyTwoPort("amp_" + std::to_string(k) + ".s2p", points, static_cast<std::uint64_t>(k) + 1));
     return sets;
 }
 
@@ -1708,8 +1731,9 @@ void fileDialogCase(benchmark::State& state) {
 // the box's completer list the 10,000 files), up to half a second after the folder has been read,
 // then Return ("enter_ms"), up to half a second after the dialog lists the folder, then cancelled.
 // Each counter is the step's longest gap in the window's pulse, its "_cpu" that gap's time on the
-// processor. The dialog opens where it was last left: each round types a folder of its own.
-void typedFolderDialogCase(benchmark::State& state) {
+// processor. The dialog opens where it was last left: each round types a folder of its own. With
+// `sets`, the dialog is over a chart of that many two-ports of 201 points with six markers placed.
+void typedFolderDialogCase(benchmark::State& state, int sets = 0) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         state.SkipWithError("needs an X display (QT_QPA_PLATFORM=xcb): the completer lists only in a window");
         return;
@@ -1721,8 +1745,18 @@ void typedFolderDialogCase(benchmark::State& state) {
     // Every row the dialog lays out goes through the program's style sheet.
     const ProgramTheme theme;
     RFGraphScreenState chart;
+    if (sets > 0) chart.addFiles(manyUnfiledSets(sets, 201));
     HeldClock settle;
     ScreenWithBar shown(chart, settle);
+    if (sets > 0) {
+        chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5});
+        for (int round = 0; round < 2; ++round) {
+            settle.runUntil([&] { return !shown.screen.buildingTraces(); });
+            settle.settle(shown.screen);
+            settle.runUntil([&] { return !shown.screen.chartView()->strokingOnWorker(); });
+            settle.settle(shown.screen);
+        }
+    }
     StepHolds steps;
     double held = 0, heldCpu = 0;
     int round = 0;
@@ -1825,17 +1859,7 @@ void smithMarkersCase(benchmark::State& state) {
     ScreenWithBar shown(chart, clock);
     RFGraphScreen& screen = shown.screen;
     auto* smith = screen.chartArea()->smithFrame()->chartView();
-    const auto drawn = [&] {
-        for (int round = 0; round < 2; ++round) {
-            clock.runUntil([&] { return !screen.buildingTraces(); });
-            clock.settle(screen);
-            clock.runUntil([&] {
-                return !screen.chartView()->strokingOnWorker() && !smith->isStrokingTraces() &&
-                       !smith->isAnimating();
-            });
-            clock.settle(screen);
-        }
-    };
+    const auto drawn = [&] { drawnAtRest(clock, screen); };
     chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5});
     drawn();
     StepHolds steps;
@@ -2233,5 +2257,89 @@ void BM_ConfigHolds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConfigHolds)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---------------------------------------------------------------- many sets with markers placed
+
+// The Plot tab with six markers placed over one set, then each step a user takes, each up to the
+// frame at rest that shows its outcome: Open SNP of a zip of 10,000 two-ports of 201 points
+// ("open_ms"), the Smith chart chosen ("smith_ms") and dB again ("db_ms"), "All" hidden ("hide_ms")
+// and shown ("show_ms"), an input fixture applied with the de-embedding switch off ("apply_ms") and
+// the switch ticked ("first_tick_ms"). Each counter is the step's longest turn of the window's event
+// loop, its "_cpu" that turn's time on the processor; the chart is cleared between rounds.
+void BM_MarkedManySets(benchmark::State& state) {
+    constexpr int kSets = 10000;
+    QTemporaryDir dir;
+    const QString zip = writeManySetsZip(dir.path(), kSets, 201);
+    const QString fixture = writeFixture(dir.path());
+    if (zip.isEmpty() || fixture.isEmpty()) {
+        state.SkipWithError("could not write the sets or the fixture");
+        return;
+    }
+    FileDialogs::Answers answers;
+    answers.openFile = [&](const QString&) { return zip; };
+    FileDialogs::setAnswers(&answers);
+    RFGraphScreenState chart;
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
+    auto* smith = screen.chartArea()->smithFrame()->chartView();
+    const auto drawn = [&] { drawnAtRest(clock, screen); };
+    StepHolds steps;
+    const auto now = [] { return true; };
+    const std::vector<double> markers{1.5, 2.0, 2.5, 3.5, 4.5, 5.5};
+    bool first = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double wall = clock.heldMs, cpu = clock.heldCpuMs;
+        chart.clearFiles();
+        chart.addFiles({noisyTwoPort("first.s2p", 201, 7)});
+        chart.placeMultiMarkers(markers);
+        drawn();
+        clock.heldMs = first ? 0 : wall;
+        clock.heldCpuMs = first ? 0 : cpu;
+        first = false;
+        state.ResumeTiming();
+        heldStep(
+            state, clock, steps, "open_ms", [&] { ChartFileActions(&chart)._loadFile(); },
+            [&] { return !chart.isLoading() && chart.files().size() == kSets + 1; }, drawn);
+        state.PauseTiming();
+        if (chart.markers() != markers) state.SkipWithError("the markers did not stay placed");
+        const std::vector<RFFilePtr> sets = chart.files();
+        state.ResumeTiming();
+        heldStep(
+            state, clock, steps, "smith_ms", [&] { chart._chooseChartType(ChartType::smithChart); },
+            [&] { return !smith->traces().empty(); }, drawn);
+        heldStep(
+            state, clock, steps, "db_ms", [&] { chart._chooseChartType(ChartType::magnitudeDB); }, now,
+            drawn);
+        heldStep(
+            state, clock, steps, "hide_ms", [&] { chart.setFilesVisible(sets, false); }, now, drawn);
+        heldStep(
+            state, clock, steps, "show_ms", [&] { chart.setFilesVisible(sets, true); }, now, drawn);
+        bool applied = false;
+        heldStep(
+            state, clock, steps, "apply_ms",
+            [&] { chart._applyDeembed(fixture, std::nullopt, true, true, [&] { applied = true; }); },
+            [&] { return applied; }, drawn);
+        heldStep(
+            state, clock, steps, "first_tick_ms", [&] { chart.setDeembedEnabled(true); }, now, drawn);
+        state.PauseTiming();
+        if (!chart.deembedApplied()) state.SkipWithError("de-embedding was not applied");
+        chart.setDeembedEnabled(false);
+        chart._clearDeembed();
+        state.ResumeTiming();
+    }
+    FileDialogs::setAnswers(nullptr);
+    steps.report(state, clock);
+}
+// A round of 10,000 sets takes tens of seconds: one round each.
+BENCHMARK(BM_MarkedManySets)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Open SNP's dialog over a chart of 10,000 two-ports with six markers placed, a folder of 10,000
+// files typed into it a key at a time (needs an X display: QT_QPA_PLATFORM=xcb).
+void BM_TypedFolderOverMarkedSets(benchmark::State& state) {
+    typedFolderDialogCase(state, 10000);
+}
+BENCHMARK(BM_TypedFolderOverMarkedSets)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

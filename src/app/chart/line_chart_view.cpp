@@ -281,12 +281,18 @@ void LineChartView::setData(LineChartData data) {
     target_ = std::move(data);
     targetShown_ = false;
 
+    // Series too long to stroke in a frame's time are stroked on a worker: they are not moved
+    // through frames that would each hold the window for as long, and their points are neither
+    // compared nor kept to start a move from.
+    std::size_t points = 0;
+    for (const auto& s : target_.series) points += s.points.size();
+    const bool still = strokedOnWorker(points, target_.series.size());
     // Only points drawn at the same frequencies move: a trace reduced for another view or another
     // data set has no point-by-point counterpart, and is shown at once.
     pointsMove_.assign(target_.series.size(), false);
-    fromPoints_.resize(target_.series.size());
+    fromPoints_.resize(still ? 0 : target_.series.size());
     bool changed = fromX_ != target_.xRange || fromY_ != target_.yRange;
-    for (std::size_t i = 0; i < target_.series.size() && i < data_.series.size(); ++i) {
+    for (std::size_t i = 0; !still && i < target_.series.size() && i < data_.series.size(); ++i) {
         const auto& now = data_.series[i].points;
         const auto& next = target_.series[i].points;
         if (next.size() < 2 || !sameXs(now, next) || sameYs(now, next)) continue;
@@ -294,11 +300,7 @@ void LineChartView::setData(LineChartData data) {
         fromPoints_[i] = now;
         changed = true;
     }
-    // Series too long to stroke in a frame's time are stroked on a worker: they are not moved
-    // through frames that would each hold the window for as long.
-    std::size_t points = 0;
-    for (const auto& s : target_.series) points += s.points.size();
-    const bool move = changed && wasShown && isVisible() && !strokedOnWorker(points, target_.series.size());
+    const bool move = changed && wasShown && isVisible() && !still;
     if (move) {
         data_ = target_;
     } else {

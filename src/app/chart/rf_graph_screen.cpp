@@ -620,9 +620,6 @@ void RFGraphScreen::rebuildNow() {
 }
 
 bool RFGraphScreen::worthAWorker(bool chartWasShown) const {
-    // A chart in motion (a zoom step, a pan) is drawn in the frame after the input, and a chart of
-    // sets it has drawn before follows a toggle at once; only long sets just opened wait.
-    if (chartWasShown && chart_->isAnimating()) return false;
     constexpr std::size_t kWorkerPoints = 500'000;
     // Thousands of short sets are as many traces to reduce: a toggle or a change of chart type
     // reduces them all again, on a worker too.
@@ -634,6 +631,10 @@ bool RFGraphScreen::worthAWorker(bool chartWasShown) const {
         ++shown;
         if (!traced.contains(f.get())) fresh += f->s2pData.size();
     }
+    // A chart in motion (a zoom step, a pan) over the sets it drew is drawn in the frame after the
+    // input, and a chart of sets it has drawn before follows a toggle at once. Sets shown again
+    // while the axis glides to their scale are not the traces in motion: they wait for a worker.
+    if (chartWasShown && chart_->isAnimating() && fresh == 0) return false;
     return fresh >= kWorkerPoints || shown >= kWorkerSets;
 }
 

@@ -29,6 +29,14 @@ bool startsWith(const std::string& s, std::string_view prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
+// A short list's points in `view`, read whole: its order is checked here instead of kept.
+std::span<const TouchstonePoint> shortPointsInView(std::span<const TouchstonePoint> points, ViewRange view,
+                                                   std::vector<TouchstonePoint>& storage) {
+    const bool sorted = std::is_sorted(points.begin(), points.end(),
+                                       [](const auto& a, const auto& b) { return a.freq < b.freq; });
+    return pointsInView(points, view, storage, sorted);
+}
+
 }  // namespace
 
 RFGraphScreenState::RFGraphScreenState(RFGraphScreenConfig config, QObject* parent)
@@ -381,9 +389,7 @@ KeyDigest RFGraphScreenState::_yScaleKey(int ports) const {
 std::span<const TouchstonePoint> RFGraphScreenState::_pointsInView(std::span<const TouchstonePoint> points,
                                                                    std::vector<TouchstonePoint>& storage) {
     if (points.size() >= kReadWhole) return traceSummaries_.pointsInView(points, freqView_, storage);
-    const bool sorted = std::is_sorted(points.begin(), points.end(),
-                                       [](const auto& a, const auto& b) { return a.freq < b.freq; });
-    return pointsInView(points, freqView_, storage, sorted);
+    return shortPointsInView(points, freqView_, storage);
 }
 
 void RFGraphScreenState::_applyYScale() {
@@ -399,25 +405,56 @@ void RFGraphScreenState::_applyYScale() {
         extent = yScaleExtent_;
     } else {
         std::vector<TouchstonePoint> storage;
+        // Thousands of short sets are read on the chart's workers, each chunk into an extent of its
+        // own: reading every point of them on the window thread held it at each change of what shows.
+        struct ShortSet {
+            std::span<const TouchstonePoint> shown;
+            std::vector<bool> visible;
+        };
+        std::vector<ShortSet> shortSets;
         for (const auto& f : files_) {
             if (!f->isVisible || f->s2pData.empty()) continue;
             const auto& shown = dataShownFor(*f);
             if (shown.empty()) continue;
             // A short set is read point by point: its summaries would cost more than its points.
             const bool whole = shown.size() < kReadWhole;
+            const std::size_t values = shown.front().sParams.size();
+            _ensureSeriesVisibility(values);
+            std::vector<bool> visible = visibleValuesOf(values, paramVisible_, ports);
+            if (whole && !f->isSpreadsheet) {
+                shortSets.push_back({shown, std::move(visible)});
+                continue;
+            }
             auto inView = _pointsInView(shown, storage);
             // The line crossing the view's ends is drawn too, also where no point lies in view.
             const ViewCut cut{shown, freqView_};
-            const std::size_t values = shown.front().sParams.size();
-            _ensureSeriesVisibility(values);
-            const std::vector<bool> visible = visibleValuesOf(values, paramVisible_, ports);
             // The sets already loaded are not read point by point again each time one is added.
             if (f->isSpreadsheet)
                 accumulateYExtent(extent, chartType_, inView, visible);
-            else if (whole || !accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown,
-                                                              inView, visible, &cut))
+            else if (!accumulateYExtentFromSummaries(extent, chartType_, traceSummaries_, shown, inView,
+                                                     visible, &cut))
                 accumulateYExtent(extent, chartType_, inView, visible, &cut);
         }
+        constexpr std::size_t kSetsPerChunk = 256;
+        const std::size_t chunks = (shortSets.size() + kSetsPerChunk - 1) / kSetsPerChunk;
+        std::vector<ValueExtent> parts(chunks);
+        const ChartType type = chartType_;
+        const ViewRange view = freqView_;
+        runInParallel(
+            static_cast<int>(chunks),
+            [&](int c) {
+                std::vector<TouchstonePoint> own;
+                const std::size_t from = static_cast<std::size_t>(c) * kSetsPerChunk;
+                for (std::size_t i = from; i < std::min(shortSets.size(), from + kSetsPerChunk); ++i) {
+                    const ShortSet& set = shortSets[i];
+                    const ViewCut cut{set.shown, view};
+                    accumulateYExtent(parts[static_cast<std::size_t>(c)], type,
+                                      shortPointsInView(set.shown, view, own), set.visible, &cut);
+                }
+            },
+            chartWorkerPool());
+        for (const ValueExtent& part : parts)
+            if (part.found) extent.add(part.min), extent.add(part.max);
         yScaleKey_ = _yScaleKey(ports);
         yScaleExtent_ = extent;
     }

@@ -93,6 +93,29 @@ class TestRFGraphScreenState : public QObject {
         QVERIFY(!a.bar.isShowing());
     }
 
+    // Hundreds of short sets are read in chunks apart from the long ones: the extremes in the first
+    // and in the last, partial chunk both count, a hidden set's do not.
+    void scaleReadsEveryChunkOfManySets() {
+        Attached a;
+        auto& s = a.state;
+        std::vector<RFFilePtr> sets;
+        for (int k = 0; k < 300; ++k)
+            sets.push_back(setOf("s" + std::to_string(k) + ".s2p", 1, 3, 2,
+                                 k == 0     ? Complex{0.01, 0}
+                                 : k == 299 ? Complex{0, 2}
+                                            : Complex{0.5, 0}));
+        sets.push_back(makeRFFile("long.s2p", flatSweep(1, 3, 300, 2, {1, 0})));
+        auto hidden = setOf("hidden.s2p", 1, 3, 2, {10, 0});
+        hidden->isVisible = false;
+        sets.push_back(hidden);
+        s.addFiles(sets);
+        ValueExtent e;
+        e.add(-40.0);
+        e.add(20 * std::log10(2.0));
+        const ViewRange want = autoYRange(e, ChartType::magnitudeDB);
+        QVERIFY(near(s.yView().start, want.start) && near(s.yView().end, want.end));
+    }
+
     void lockedViewSurvivesAddingUnlessStillInitial() {
         Attached a;
         auto& s = a.state;
