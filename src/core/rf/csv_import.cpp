@@ -274,8 +274,10 @@ enum class RowShape { asHeaded, rowNameFirst, emptyLast };
 // The shape of the rows that `rows` gives below a heading of `headingCells` cells: a row name first
 // or an empty cell last only where every row but those cut short holds one cell more than the heading.
 // A row whose last cell holds text that is no value has a note last, no row name first. Only a file
-// whose first row holds one cell more is read through.
+// whose first row holds one cell more is read through. A heading of one cell is taken as it stands: it
+// may be one cut at semicolons, whose rows' decimal commas would pass for a row name.
 RowShape rowShapeOf(ContentLines rows, std::size_t headingCells) {
+    if (headingCells < 2) return RowShape::asHeaded;
     bool emptyLast = true;
     bool any = false;
     while (const auto line = rows.next()) {
@@ -888,9 +890,10 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
 // An S-parameter named in a heading cell: the digits of its name, and the words around it, what its
 // value is.
 struct SParamCell {
-    std::string_view digits;  // "21"; "2,1" where the name sets its ports apart, as "S(2,1)"
-    std::string kind;         // the words before and after the name
-    bool bare;                // nothing but signs stands around the name ("S21", "|S(2,1)|")
+    std::string_view
+        digits;        // "21"; "2,1" where the name sets its ports apart, as "S(2,1)" ("2.1", "S.2.1.")
+    std::string kind;  // the words before and after the name
+    bool bare;         // nothing but signs stands around the name ("S21", "|S(2,1)|")
 };
 
 bool isDigit(char c) {
@@ -903,7 +906,8 @@ std::size_t digitsFrom(std::string_view s, std::size_t i) {
 }
 
 // The S-parameter a cell names, in any of the forms tools write, in any letter case: "S21", "S_21",
-// "S(2,1)", scikit-rf's "s_db 21" (its kind inside the name), with the kind of its value before,
+// "S(2,1)", scikit-rf's "s_db 21" (its kind inside the name), each as R's read.csv gives it back ("S.2.1.",
+// "s_db.21"), with the kind of its value before,
 // after or around it ("S21_dB", "S11 Log Mag(dB)", "|S21| [dB]", "Re(S11)", "dB(S(1,1)) []",
 // "ang_deg(S(2,1))"). An analyser's trace name before it ("reTrc1_S11", "re:Trc2_S21") names its
 // trace, not a port: only the kind in front of it counts. Nothing for a cell naming no S-parameter.
@@ -917,17 +921,21 @@ std::optional<SParamCell> sParamName(std::string_view cell) {
         if (d > s + 1) {  // "S21"
             digits = cell.substr(s + 1, d - s - 1);
             end = d;
-        } else if (s + 1 < cell.size() && cell[s + 1] == '(') {  // "S(2,1)"
+        } else if (s + 1 < cell.size() && (cell[s + 1] == '(' || cell[s + 1] == '.')) {  // "S(2,1)"
+            // R's read.csv gives "S(2,1)" back as "S.2.1.": its signs turned to dots.
+            const bool dotted = cell[s + 1] == '.';
+            const char apart = dotted ? '.' : ',', close = dotted ? '.' : ')';
             const std::size_t i = digitsFrom(cell, s + 2);
-            const std::size_t j = i < cell.size() && cell[i] == ',' ? digitsFrom(cell, i + 1) : i;
-            if (i == s + 2 || j == i + 1 || j >= cell.size() || cell[j] != ')') continue;
+            const std::size_t j = i < cell.size() && cell[i] == apart ? digitsFrom(cell, i + 1) : i;
+            if (i == s + 2 || j == i + 1 || j >= cell.size() || cell[j] != close) continue;
             digits = cell.substr(s + 2, j - s - 2);
             end = j + 1;
         } else if (s + 1 < cell.size() && cell[s + 1] == '_') {
             std::size_t w = s + 2;
             while (w < cell.size() && isLetter(cell[w])) ++w;
             std::size_t i = w;
-            if (w > s + 2) {  // "s_db 21"
+            if (w > s + 2) {  // "s_db 21", or "s_db.21" as R's read.csv gives it back
+                if (i < cell.size() && cell[i] == '.') ++i;
                 while (i < cell.size() && cell[i] == ' ') ++i;
                 if (i == w) continue;
             }
@@ -1003,7 +1011,7 @@ bool namesValues(std::string_view cell) {
 // the numbers written without a separator may be cut in more than one place, "2,1" only at its comma.
 std::vector<std::pair<int, int>> portsNamed(std::string_view digits, int n) {
     std::vector<std::pair<int, int>> out;
-    const std::size_t comma = digits.find(',');
+    const std::size_t comma = digits.find_first_of(",.");
     for (std::size_t cut = 1; cut < digits.size(); ++cut) {
         if (comma != std::string_view::npos && cut != comma) continue;
         const std::string_view a = digits.substr(0, cut), b = digits.substr(cut + (cut == comma));
@@ -1396,13 +1404,25 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     file.isSpreadsheet = true;
     std::vector<std::string_view> cells;
     std::string unquoted;
-    if (heading) file.tableHeaders = csvFields(heading->text, cells, unquoted, budget);
+    // Rows stand against their heading as the S-parameter reader takes them (rowShapeOf): a row name
+    // first is shown under an empty heading, as pandas heads its index, and an empty cell ending every
+    // row is no column. Shown as they stand, every value would sit under the heading of another column.
+    RowShape shape = RowShape::asHeaded;
+    if (heading) {
+        Row headers = csvFields(heading->text, cells, unquoted, budget);
+        if (headers.size() > 1 && headers.back().empty()) headers.pop_back();
+        shape = rowShapeOf(rowsFrom, headers.size());
+        if (shape == RowShape::rowNameFirst) headers.insert(headers.begin(), std::string());
+        file.tableHeaders = std::move(headers);
+    }
     std::vector<Row> rows;
     rows.reserve(count);
     std::size_t widest = 0;
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
         rows.push_back(csvFields(line->text, cells, unquoted, budget));
+        if (shape == RowShape::emptyLast && rows.back().size() > 1 && rows.back().back().empty())
+            rows.back().pop_back();
         widest = std::max(widest, rows.back().size());
     }
     // A table shows the columns its headers name: rows under no heading show every cell under

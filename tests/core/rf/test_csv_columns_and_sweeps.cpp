@@ -981,6 +981,8 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
         {"pandas_index_label_false.csv", "DB", 1e-12, {}, {}},
         {"r_write_table.csv", "DB", 1e-12, {}, {}},
         {"r_read_write_csv.csv", "DB", 1e-12, {}, {}},
+        {"r_read_write_csv_em.csv", "DB", 1e-12, {}, {}},
+        {"r_read_write_csv_re_im.csv", "RI", 1e-12, {}, {}},
     };
     for (const Case& c : cases) {
         const std::string text = toolFile(c.file);
@@ -1217,6 +1219,40 @@ TEST(CsvRows, ARowNameFirstOrASeparatorLastIsReadUnderTheHeading) {
     }
 }
 
+// A table whose rows hold a row name first (pandas' to_csv(index_label=False), R's write.table) shows
+// each value under its own heading, the row names under an empty one; an empty cell ending every row
+// is no column. A heading of one cell, cut at semicolons, stays as it stands over rows whose decimal
+// commas cut them in two.
+TEST(CsvRows, ATablesRowsStandUnderTheirOwnHeadings) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> headers;
+        std::vector<std::string> firstRow;
+        std::string because;
+    };
+    const Case cases[] = {
+        {toolFile("pandas_table_index_label_false.csv"),
+         {"", "Freq(Hz)", "S11_dB", "S11_PhaseDeg", "S21_dB", "S21_PhaseDeg"},
+         {"0", "1000000000.0", "-12.0", "-40.0", "15.0", "119.99999999999999"},
+         "its header names 2 of the 4 S-parameters of a 2-port"},
+        {toolFile("r_write_table_parts.csv"), {"", "Part", "Value", "Qty"}, {"1", "R1", "50", "4"}, ""},
+        {"Part,Value\nR1,5,\nC2,3,\n", {"Part", "Value"}, {"R1", "5"}, ""},
+        {"Part,Value,\nR1,5,\n", {"Part", "Value"}, {"R1", "5"}, ""},
+        {"Freq(GHz);S11_dB;S11_PhaseDeg\n1;-12;40,5\n2;-13;41,5\n",
+         {"Freq(GHz);S11_dB;S11_PhaseDeg"},
+         {"1;-12;40", "5"},
+         "its cells are separated by semicolons, not by commas"},
+    };
+    for (const Case& c : cases) {
+        const CsvFileRead opened = openCsv(c.text);
+        ASSERT_TRUE(opened.set.isSpreadsheet && opened.set.tableHeaders && opened.set.tableRows) << c.text;
+        EXPECT_EQ(*opened.set.tableHeaders, c.headers) << c.text;
+        ASSERT_FALSE(opened.set.tableRows->empty()) << c.text;
+        EXPECT_EQ(opened.set.tableRows->front(), c.firstRow) << c.text;
+        EXPECT_EQ(opened.asTableBecause, c.because) << c.text;
+    }
+}
+
 // A frequency column that states no unit is in GHz, unless its values reach 1e6 and more: then it
 // is in Hz, said, whatever frequency the sweep starts at.
 TEST(CsvFrequencyColumn, NoUnitAndValuesOfAMillionAndMoreAreHertz) {
@@ -1246,10 +1282,18 @@ TEST(CsvNames, EveryFormIsOneRuleForTheReadersAndTheReason) {
     // Each names S11 = j0.1 in its own form of values: Re and Im, dB and phase, or Mag and phase.
     const std::string ri = "0,0.1", db = "-20,90", ma = "0.1,90";
     const std::string forms[][3] = {
-        {"Re(S11)", "Im(S11)", ri},       {"dB(S(1,1)) []", "ang_deg(S(1,1)) []", db},
-        {"reTrc1_S11", "imTrc1_S11", ri}, {"re:Trc1_S11", "im:Trc1_S11", ri},
-        {"mag(S_11)", "ang(S_11)", ma},   {"s_db 11", "s_deg 11", db},
-        {"s11 Real", "s11 Imag", ri},     {"|S11| [dB]", "arg(S11) [deg]", db},
+        {"Re(S11)", "Im(S11)", ri},
+        {"dB(S(1,1)) []", "ang_deg(S(1,1)) []", db},
+        {"reTrc1_S11", "imTrc1_S11", ri},
+        {"re:Trc1_S11", "im:Trc1_S11", ri},
+        {"mag(S_11)", "ang(S_11)", ma},
+        {"s_db 11", "s_deg 11", db},
+        {"s11 Real", "s11 Imag", ri},
+        {"|S11| [dB]", "arg(S11) [deg]", db},
+        // As R's read.csv gives them back.
+        {"dB.S.1.1..", "ang.S.1.1..", db},
+        {"Re.S11.", "Im.S11.", ri},
+        {"s_db.11", "s_deg.11", db},
     };
     for (const auto& [a, b, values] : forms) {
         const std::string heading = "Freq(GHz),\"" + a + "\",\"" + b + "\"";
