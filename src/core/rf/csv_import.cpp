@@ -196,6 +196,35 @@ bool namesAtAnotherSeparator(std::string_view line, std::vector<std::string_view
     return false;
 }
 
+// How a table's rows stand against its heading. R's write.table and pandas' to_csv(index_label=False)
+// write no heading over the row names, so every row holds one cell more than the heading, its row name
+// first; an analyser's comma export ends every line with a separator, so every row holds one cell more,
+// an empty one, last. Read under the heading as they stand, the first would put every value under the
+// heading of the column before it.
+enum class RowShape { asHeaded, rowNameFirst, emptyLast };
+
+// The shape of the rows that `rows` gives below a heading of `headingCells` cells: a row name first
+// or an empty cell last only where every row but those cut short holds one cell more than the heading.
+// A row whose last cell holds text that is no value has a note last, no row name first. Only a file
+// whose first row holds one cell more is read through. A heading of one cell is taken as it stands: it
+// may be one cut at semicolons, whose rows' decimal commas would pass for a row name.
+RowShape rowShapeOf(ContentLines rows, std::size_t headingCells) {
+    if (headingCells < 2) return RowShape::asHeaded;
+    bool emptyLast = true;
+    bool any = false;
+    while (const auto line = rows.next()) {
+        const std::uint64_t cells = cellSeparators(line->text, ',') + 1;
+        if (cells < headingCells) continue;
+        if (cells != headingCells + 1) return RowShape::asHeaded;
+        const std::string_view last = trim(line->text.substr(line->text.rfind(',') + 1));
+        if (!holdsNoValue(last) && !numberCell(last)) return RowShape::asHeaded;
+        any = true;
+        emptyLast = emptyLast && last.empty();
+    }
+    if (!any) return RowShape::asHeaded;
+    return emptyLast ? RowShape::emptyLast : RowShape::rowNameFirst;
+}
+
 // Where every reader of a CSV takes its table to begin. The heading is the first line that names a
 // frequency and value columns, whatever stands above it: "!" or "#" comment lines, an analyser's
 // "BEGIN CH1_DATA", a title. A "#" before the heading itself is numpy's comment mark
@@ -203,7 +232,8 @@ bool namesAtAnotherSeparator(std::string_view line, std::vector<std::string_view
 // "#". Failing that, a line that names them cut at another separator heads the table, as a table of
 // one column that the readers say is cut at it; failing that, the first line that is no comment, no
 // "BEGIN" and no row of numbers heads a table of something else. Rows of numbers with nothing of
-// these above them stand under no heading: the first of them is a row like the others. Comment
+// these above them stand under no heading: the first of them is a row like the others, unless every
+// row below it holds one cell more, a row name first (rowShapeOf): it then heads them. Comment
 // lines are passed over uncounted, however many an instrument writes; other lines are looked among
 // for a heading up to kHeadingSearch of them, or the first row. A line "END" below the heading ends
 // the table.
@@ -237,6 +267,12 @@ std::optional<Line> ContentLines::heading(ReadBudget& budget) {
                 otherSeparated = Found{candidate, *this};
         }
         if (row) {
+            // pandas' to_csv(index_label=False) of a frame whose columns are numbered heads its rows
+            // with a line of numbers, every row below one cell longer, its row name first.
+            inTable_ = true;
+            if (!first && !otherSeparated &&
+                rowShapeOf(*this, cellSeparators(candidate.text, ',') + 1) == RowShape::rowNameFirst)
+                return candidate;
             rowsFrom = before;
             break;
         }
@@ -262,35 +298,6 @@ std::optional<std::string> ContentLines::tablesNotRead() const {
     if (laterTables_ == 1) return "the table " + first + ", after END, is not read";
     return std::to_string(laterTables_) + " tables after END are not read: " + first + " and " +
            std::to_string(laterTables_ - 1) + " more";
-}
-
-// How a table's rows stand against its heading. R's write.table and pandas' to_csv(index_label=False)
-// write no heading over the row names, so every row holds one cell more than the heading, its row name
-// first; an analyser's comma export ends every line with a separator, so every row holds one cell more,
-// an empty one, last. Read under the heading as they stand, the first would put every value under the
-// heading of the column before it.
-enum class RowShape { asHeaded, rowNameFirst, emptyLast };
-
-// The shape of the rows that `rows` gives below a heading of `headingCells` cells: a row name first
-// or an empty cell last only where every row but those cut short holds one cell more than the heading.
-// A row whose last cell holds text that is no value has a note last, no row name first. Only a file
-// whose first row holds one cell more is read through. A heading of one cell is taken as it stands: it
-// may be one cut at semicolons, whose rows' decimal commas would pass for a row name.
-RowShape rowShapeOf(ContentLines rows, std::size_t headingCells) {
-    if (headingCells < 2) return RowShape::asHeaded;
-    bool emptyLast = true;
-    bool any = false;
-    while (const auto line = rows.next()) {
-        const std::uint64_t cells = cellSeparators(line->text, ',') + 1;
-        if (cells < headingCells) continue;
-        if (cells != headingCells + 1) return RowShape::asHeaded;
-        const std::string_view last = trim(line->text.substr(line->text.rfind(',') + 1));
-        if (!holdsNoValue(last) && !numberCell(last)) return RowShape::asHeaded;
-        any = true;
-        emptyLast = emptyLast && last.empty();
-    }
-    if (!any) return RowShape::asHeaded;
-    return emptyLast ? RowShape::emptyLast : RowShape::rowNameFirst;
 }
 
 // A row's cells as they stand under the heading: without the row name or the empty last cell its shape
@@ -1451,7 +1458,7 @@ std::string asTableReason(std::string_view text, const std::string& name) {
     ContentLines lines(text);
     ReadBudget budget(name, text.size(), "its header");
     const auto first = lines.heading(budget);
-    if (!first)
+    if (!first || leadsWithNumber(first->text))
         return "no line above its rows heads them with a frequency and S-parameter columns (such as "
                "\"Freq(GHz),S11_Re,S11_Im\")";
     std::vector<std::string_view> header;

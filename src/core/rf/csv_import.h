@@ -23,7 +23,8 @@ inline constexpr int kMaxCsvPorts = 99;
 // analyser's "BEGIN CH1_DATA", a title), a "#" before it being numpy's comment mark
 // ("# Freq(Hz),S11_re,..."); else one naming them cut at semicolons, tabs or blanks (a table of one
 // column, its reason said); else the first line that is neither a comment, a "BEGIN" nor a row of
-// numbers. Rows of numbers with none of these above them stand under no heading. Comment lines do
+// numbers. Rows of numbers with none of these above them stand under no heading, unless every row
+// but the first holds one cell more, a row name first: the first heads them. Comment lines do
 // not count among the lines a heading is looked for in. A line "END" ends the table, as an
 // analyser's export closes it; the tables after it are not read, said in the set's readWarnings.
 // Lines end at LF, CRLF or a lone CR.

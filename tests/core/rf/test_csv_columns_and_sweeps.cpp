@@ -1221,7 +1221,8 @@ TEST(CsvRows, ARowNameFirstOrASeparatorLastIsReadUnderTheHeading) {
 
 // A table whose rows hold a row name first (pandas' to_csv(index_label=False), R's write.table) shows
 // each value under its own heading, the row names under an empty one; an empty cell ending every row
-// is no column. A heading of one cell, cut at semicolons, stays as it stands over rows whose decimal
+// is no column; a line of numbers over such rows heads them. A heading of one cell, cut at semicolons,
+// stays as it stands over rows whose decimal
 // commas cut them in two.
 TEST(CsvRows, ATablesRowsStandUnderTheirOwnHeadings) {
     struct Case {
@@ -1236,6 +1237,14 @@ TEST(CsvRows, ATablesRowsStandUnderTheirOwnHeadings) {
          {"0", "1000000000.0", "-12.0", "-40.0", "15.0", "119.99999999999999"},
          "its header names 2 of the 4 S-parameters of a 2-port"},
         {toolFile("r_write_table_parts.csv"), {"", "Part", "Value", "Qty"}, {"1", "R1", "50", "4"}, ""},
+        // Numbered columns: a heading of numbers, the rows a row name first.
+        {toolFile("pandas_numbered_index_label_false.csv"),
+         {"", "0", "1", "2", "3", "4", "5", "6", "7", "8"},
+         {"0", "1000000000.0", "0.19242166426038732", "-0.16146094751140938", "-2.8117066259517443",
+          "4.870018732126485", "0.010815626585663497", "-0.029715689821363543", "0.3215701376072553",
+          "0.14995061780021987"},
+         "no line above its rows heads them with a frequency and S-parameter columns (such as "
+         "\"Freq(GHz),S11_Re,S11_Im\")"},
         {"Part,Value\nR1,5,\nC2,3,\n", {"Part", "Value"}, {"R1", "5"}, ""},
         {"Part,Value,\nR1,5,\n", {"Part", "Value"}, {"R1", "5"}, ""},
         {"Freq(GHz);S11_dB;S11_PhaseDeg\n1;-12;40,5\n2;-13;41,5\n",

@@ -236,6 +236,8 @@ def write_other_forms(net):
 #
 #   pandas_table_index_label_false.csv  to_csv(index_label=False) of S11 and S21 alone: a table, no network
 #   r_write_table_parts.csv             R's write.table(sep=",") of a parts list
+#   pandas_numbered_index_label_false.csv  to_csv(index_label=False) of a frame of numbered columns:
+#                                       a heading of numbers over rows that hold a row name first
 
 
 def write_tables_with_row_names(net):
@@ -243,6 +245,8 @@ def write_tables_with_row_names(net):
     for n, (i, j) in (("S11", (0, 0)), ("S21", (1, 0))):
         frame[n + "_dB"], frame[n + "_PhaseDeg"] = db_deg(net.s[:, i, j])
     frame.to_csv(path("pandas_table_index_label_false.csv"), index_label=False)
+    numbered = pd.DataFrame([[net.f[p]] + [x for v in held(net, p) for x in (v.real, v.imag)] for p in range(3)])
+    numbered.to_csv(path("pandas_numbered_index_label_false.csv"), index_label=False)
     script = ('parts <- data.frame(Part=c("R1","C2","L3"), Value=c(50,1e-12,2.2e-9), Qty=c(4,2,1)); '
               'write.table(parts, "%s", sep=",")' % path("r_write_table_parts.csv"))
     subprocess.run(["Rscript", "-e", script], check=True)
