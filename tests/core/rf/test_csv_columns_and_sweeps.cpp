@@ -873,9 +873,10 @@ TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
     }
     const std::string preamble =
         "!CSV A.01.01\n!Date: Wednesday, December 16, 2026 23:10:00\n!Source: Standard\n\n";
-    const auto crlf = [](std::string text) {
+    // `mark` before every line feed: "\r" as the export ends its lines, "," as its comma form does.
+    const auto beforeEachLf = [](std::string text, char mark) {
         for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
-            text.insert(at, "\r");
+            text.insert(at, 1, mark);
         return text;
     };
     std::string longText = amplifierCsv(Layout::longFirst, "Freq(MHz)", 1);
@@ -889,9 +890,14 @@ TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
         {preamble + heading + rows, {}},
         // The export's frame: BEGIN above the heading, END below the rows, what follows no row; a
         // second table after END is not read, and said so.
-        {crlf(preamble + "BEGIN CH1_DATA\n" + heading + rows + "END\n\n!CSV A.01.01\nBEGIN CH2_DATA\n" +
-              heading + "9,9,9\nEND\n"),
+        {beforeEachLf(preamble + "BEGIN CH1_DATA\n" + heading + rows +
+                          "END\n\n!CSV A.01.01\nBEGIN CH2_DATA\n" + heading + "9,9,9\nEND\n",
+                      '\r'),
          {"the table \"BEGIN CH2_DATA\" on line 14, after END, is not read"}},
+        // Its comma form in the frame: "freq" in Hz with no unit, a separator ending every line.
+        {preamble + "BEGIN CH1_DATA\n" +
+             beforeEachLf("freq" + heading.substr(heading.find(',')) + rows, ',') + "END\n",
+         {"its frequency column \"freq\" states no unit: read in Hz, as its values are 1e6 and more"}},
         {preamble + "BEGIN CH1_DATA\n" + heading + rows + "END\nBEGIN CH2_DATA\n" + heading +
              "END\nBEGIN CH3_DATA\nEND\n",
          {"2 tables after END are not read: \"BEGIN CH2_DATA\" on line 12 and 1 more"}},
