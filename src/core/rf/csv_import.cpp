@@ -196,6 +196,35 @@ bool namesAtAnotherSeparator(std::string_view line, std::vector<std::string_view
     return false;
 }
 
+// How a table's rows stand against its heading. R's write.table and pandas' to_csv(index_label=False)
+// write no heading over the row names, so every row holds one cell more than the heading, its row name
+// first; an analyser's comma export ends every line with a separator, so every row holds one cell more,
+// an empty one, last. Read under the heading as they stand, the first would put every value under the
+// heading of the column before it.
+enum class RowShape { asHeaded, rowNameFirst, emptyLast };
+
+// The shape of the rows that `rows` gives below a heading of `headingCells` cells: a row name first
+// or an empty cell last only where every row but those cut short holds one cell more than the heading.
+// A row whose last cell holds text that is no value has a note last, no row name first. Only a file
+// whose first row holds one cell more is read through. A heading of one cell is taken as it stands: it
+// may be one cut at semicolons, whose rows' decimal commas would pass for a row name.
+RowShape rowShapeOf(ContentLines rows, std::size_t headingCells) {
+    if (headingCells < 2) return RowShape::asHeaded;
+    bool emptyLast = true;
+    bool any = false;
+    while (const auto line = rows.next()) {
+        const std::uint64_t cells = cellSeparators(line->text, ',') + 1;
+        if (cells < headingCells) continue;
+        if (cells != headingCells + 1) return RowShape::asHeaded;
+        const std::string_view last = trim(line->text.substr(line->text.rfind(',') + 1));
+        if (!holdsNoValue(last) && !numberCell(last)) return RowShape::asHeaded;
+        any = true;
+        emptyLast = emptyLast && last.empty();
+    }
+    if (!any) return RowShape::asHeaded;
+    return emptyLast ? RowShape::emptyLast : RowShape::rowNameFirst;
+}
+
 // Where every reader of a CSV takes its table to begin. The heading is the first line that names a
 // frequency and value columns, whatever stands above it: "!" or "#" comment lines, an analyser's
 // "BEGIN CH1_DATA", a title. A "#" before the heading itself is numpy's comment mark
@@ -203,7 +232,8 @@ bool namesAtAnotherSeparator(std::string_view line, std::vector<std::string_view
 // "#". Failing that, a line that names them cut at another separator heads the table, as a table of
 // one column that the readers say is cut at it; failing that, the first line that is no comment, no
 // "BEGIN" and no row of numbers heads a table of something else. Rows of numbers with nothing of
-// these above them stand under no heading: the first of them is a row like the others. Comment
+// these above them stand under no heading: the first of them is a row like the others, unless every
+// row below it holds one cell more, a row name first (rowShapeOf): it then heads them. Comment
 // lines are passed over uncounted, however many an instrument writes; other lines are looked among
 // for a heading up to kHeadingSearch of them, or the first row. A line "END" below the heading ends
 // the table.
@@ -237,6 +267,12 @@ std::optional<Line> ContentLines::heading(ReadBudget& budget) {
                 otherSeparated = Found{candidate, *this};
         }
         if (row) {
+            // pandas' to_csv(index_label=False) of a frame whose columns are numbered heads its rows
+            // with a line of numbers, every row below one cell longer, its row name first.
+            inTable_ = true;
+            if (!first && !otherSeparated &&
+                rowShapeOf(*this, cellSeparators(candidate.text, ',') + 1) == RowShape::rowNameFirst)
+                return candidate;
             rowsFrom = before;
             break;
         }
@@ -262,33 +298,6 @@ std::optional<std::string> ContentLines::tablesNotRead() const {
     if (laterTables_ == 1) return "the table " + first + ", after END, is not read";
     return std::to_string(laterTables_) + " tables after END are not read: " + first + " and " +
            std::to_string(laterTables_ - 1) + " more";
-}
-
-// How a table's rows stand against its heading. R's write.table and pandas' to_csv(index_label=False)
-// write no heading over the row names, so every row holds one cell more than the heading, its row name
-// first; an analyser's comma export ends every line with a separator, so every row holds one cell more,
-// an empty one, last. Read under the heading as they stand, the first would put every value under the
-// heading of the column before it.
-enum class RowShape { asHeaded, rowNameFirst, emptyLast };
-
-// The shape of the rows that `rows` gives below a heading of `headingCells` cells: a row name first
-// or an empty cell last only where every row but those cut short holds one cell more than the heading.
-// A row whose last cell holds text that is no value has a note last, no row name first. Only a file
-// whose first row holds one cell more is read through.
-RowShape rowShapeOf(ContentLines rows, std::size_t headingCells) {
-    bool emptyLast = true;
-    bool any = false;
-    while (const auto line = rows.next()) {
-        const std::uint64_t cells = cellSeparators(line->text, ',') + 1;
-        if (cells < headingCells) continue;
-        if (cells != headingCells + 1) return RowShape::asHeaded;
-        const std::string_view last = trim(line->text.substr(line->text.rfind(',') + 1));
-        if (!holdsNoValue(last) && !numberCell(last)) return RowShape::asHeaded;
-        any = true;
-        emptyLast = emptyLast && last.empty();
-    }
-    if (!any) return RowShape::asHeaded;
-    return emptyLast ? RowShape::emptyLast : RowShape::rowNameFirst;
 }
 
 // A row's cells as they stand under the heading: without the row name or the empty last cell its shape
@@ -888,9 +897,10 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
 // An S-parameter named in a heading cell: the digits of its name, and the words around it, what its
 // value is.
 struct SParamCell {
-    std::string_view digits;  // "21"; "2,1" where the name sets its ports apart, as "S(2,1)"
-    std::string kind;         // the words before and after the name
-    bool bare;                // nothing but signs stands around the name ("S21", "|S(2,1)|")
+    std::string_view
+        digits;        // "21"; "2,1" where the name sets its ports apart, as "S(2,1)" ("2.1", "S.2.1.")
+    std::string kind;  // the words before and after the name
+    bool bare;         // nothing but signs stands around the name ("S21", "|S(2,1)|")
 };
 
 bool isDigit(char c) {
@@ -903,7 +913,8 @@ std::size_t digitsFrom(std::string_view s, std::size_t i) {
 }
 
 // The S-parameter a cell names, in any of the forms tools write, in any letter case: "S21", "S_21",
-// "S(2,1)", scikit-rf's "s_db 21" (its kind inside the name), with the kind of its value before,
+// "S(2,1)", scikit-rf's "s_db 21" (its kind inside the name), each as R's read.csv gives it back ("S.2.1.",
+// "s_db.21"), with the kind of its value before,
 // after or around it ("S21_dB", "S11 Log Mag(dB)", "|S21| [dB]", "Re(S11)", "dB(S(1,1)) []",
 // "ang_deg(S(2,1))"). An analyser's trace name before it ("reTrc1_S11", "re:Trc2_S21") names its
 // trace, not a port: only the kind in front of it counts. Nothing for a cell naming no S-parameter.
@@ -917,17 +928,21 @@ std::optional<SParamCell> sParamName(std::string_view cell) {
         if (d > s + 1) {  // "S21"
             digits = cell.substr(s + 1, d - s - 1);
             end = d;
-        } else if (s + 1 < cell.size() && cell[s + 1] == '(') {  // "S(2,1)"
+        } else if (s + 1 < cell.size() && (cell[s + 1] == '(' || cell[s + 1] == '.')) {  // "S(2,1)"
+            // R's read.csv gives "S(2,1)" back as "S.2.1.": its signs turned to dots.
+            const bool dotted = cell[s + 1] == '.';
+            const char apart = dotted ? '.' : ',', close = dotted ? '.' : ')';
             const std::size_t i = digitsFrom(cell, s + 2);
-            const std::size_t j = i < cell.size() && cell[i] == ',' ? digitsFrom(cell, i + 1) : i;
-            if (i == s + 2 || j == i + 1 || j >= cell.size() || cell[j] != ')') continue;
+            const std::size_t j = i < cell.size() && cell[i] == apart ? digitsFrom(cell, i + 1) : i;
+            if (i == s + 2 || j == i + 1 || j >= cell.size() || cell[j] != close) continue;
             digits = cell.substr(s + 2, j - s - 2);
             end = j + 1;
         } else if (s + 1 < cell.size() && cell[s + 1] == '_') {
             std::size_t w = s + 2;
             while (w < cell.size() && isLetter(cell[w])) ++w;
             std::size_t i = w;
-            if (w > s + 2) {  // "s_db 21"
+            if (w > s + 2) {  // "s_db 21", or "s_db.21" as R's read.csv gives it back
+                if (i < cell.size() && cell[i] == '.') ++i;
                 while (i < cell.size() && cell[i] == ' ') ++i;
                 if (i == w) continue;
             }
@@ -1003,7 +1018,7 @@ bool namesValues(std::string_view cell) {
 // the numbers written without a separator may be cut in more than one place, "2,1" only at its comma.
 std::vector<std::pair<int, int>> portsNamed(std::string_view digits, int n) {
     std::vector<std::pair<int, int>> out;
-    const std::size_t comma = digits.find(',');
+    const std::size_t comma = digits.find_first_of(",.");
     for (std::size_t cut = 1; cut < digits.size(); ++cut) {
         if (comma != std::string_view::npos && cut != comma) continue;
         const std::string_view a = digits.substr(0, cut), b = digits.substr(cut + (cut == comma));
@@ -1396,13 +1411,25 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     file.isSpreadsheet = true;
     std::vector<std::string_view> cells;
     std::string unquoted;
-    if (heading) file.tableHeaders = csvFields(heading->text, cells, unquoted, budget);
+    // Rows stand against their heading as the S-parameter reader takes them (rowShapeOf): a row name
+    // first is shown under an empty heading, as pandas heads its index, and an empty cell ending every
+    // row is no column. Shown as they stand, every value would sit under the heading of another column.
+    RowShape shape = RowShape::asHeaded;
+    if (heading) {
+        Row headers = csvFields(heading->text, cells, unquoted, budget);
+        if (headers.size() > 1 && headers.back().empty()) headers.pop_back();
+        shape = rowShapeOf(rowsFrom, headers.size());
+        if (shape == RowShape::rowNameFirst) headers.insert(headers.begin(), std::string());
+        file.tableHeaders = std::move(headers);
+    }
     std::vector<Row> rows;
     rows.reserve(count);
     std::size_t widest = 0;
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
         rows.push_back(csvFields(line->text, cells, unquoted, budget));
+        if (shape == RowShape::emptyLast && rows.back().size() > 1 && rows.back().back().empty())
+            rows.back().pop_back();
         widest = std::max(widest, rows.back().size());
     }
     // A table shows the columns its headers name: rows under no heading show every cell under
@@ -1431,7 +1458,7 @@ std::string asTableReason(std::string_view text, const std::string& name) {
     ContentLines lines(text);
     ReadBudget budget(name, text.size(), "its header");
     const auto first = lines.heading(budget);
-    if (!first)
+    if (!first || leadsWithNumber(first->text))
         return "no line above its rows heads them with a frequency and S-parameter columns (such as "
                "\"Freq(GHz),S11_Re,S11_Im\")";
     std::vector<std::string_view> header;

@@ -23,7 +23,8 @@ inline constexpr int kMaxCsvPorts = 99;
 // analyser's "BEGIN CH1_DATA", a title), a "#" before it being numpy's comment mark
 // ("# Freq(Hz),S11_re,..."); else one naming them cut at semicolons, tabs or blanks (a table of one
 // column, its reason said); else the first line that is neither a comment, a "BEGIN" nor a row of
-// numbers. Rows of numbers with none of these above them stand under no heading. Comment lines do
+// numbers. Rows of numbers with none of these above them stand under no heading, unless every row
+// but the first holds one cell more, a row name first: the first heads them. Comment lines do
 // not count among the lines a heading is looked for in. A line "END" ends the table, as an
 // analyser's export closes it; the tables after it are not read, said in the set's readWarnings.
 // Lines end at LF, CRLF or a lone CR.
@@ -55,7 +56,9 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
 
 // Any CSV as a table: the heading (as _parseCsvToRfFile finds it) gives the headers, each later line
 // up to an "END" a row; rows under no heading are every row, under as many empty headers as the
-// widest of them has cells. Gives nothing for a text without a row. The tables after an "END" are
+// widest of them has cells. Rows stand under the heading as _parseCsvToRfFile reads them: a row name
+// first (every row one cell longer than the heading) under an empty header, an empty cell ending
+// every row dropped. Gives nothing for a text without a row. The tables after an "END" are
 // not read, said in readWarnings. Throws Error for a table beyond the Touchstone readers' budget.
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name);
 
@@ -132,7 +135,8 @@ class SomeSParametersNamed : public Error {
 
 // The wide header `header`, its columns taken in the order `columns` gives (frequencyFirstColumns):
 // every value column names an S-parameter and the kind of its value, in any form tools write ("S21_dB",
-// "S21 Log Mag(dB)", "S11(REAL)", "Re(S11)", "dB(S(2,1))", "reTrc1_S11", scikit-rf's "s_db 21"; an
+// "S21 Log Mag(dB)", "S11(REAL)", "Re(S11)", "dB(S(2,1))", "reTrc1_S11", scikit-rf's "s_db 21",
+// and these as R's read.csv gives them back, "Re.S11.", "dB.S.2.1..", "s_db.21"; an
 // analyser's "Trc<n>" names a trace, not a port), in any letter case. Each name takes two columns, dB and
 // phase, Re and Im, or Mag and phase in either order, each read as the long layout reads a value heading,
 // wherever they stand (scikit-rf writes every dB column before every phase column), and each pair is

@@ -873,9 +873,10 @@ TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
     }
     const std::string preamble =
         "!CSV A.01.01\n!Date: Wednesday, December 16, 2026 23:10:00\n!Source: Standard\n\n";
-    const auto crlf = [](std::string text) {
+    // `mark` before every line feed: "\r" as the export ends its lines, "," as its comma form does.
+    const auto beforeEachLf = [](std::string text, char mark) {
         for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
-            text.insert(at, "\r");
+            text.insert(at, 1, mark);
         return text;
     };
     std::string longText = amplifierCsv(Layout::longFirst, "Freq(MHz)", 1);
@@ -889,9 +890,14 @@ TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
         {preamble + heading + rows, {}},
         // The export's frame: BEGIN above the heading, END below the rows, what follows no row; a
         // second table after END is not read, and said so.
-        {crlf(preamble + "BEGIN CH1_DATA\n" + heading + rows + "END\n\n!CSV A.01.01\nBEGIN CH2_DATA\n" +
-              heading + "9,9,9\nEND\n"),
+        {beforeEachLf(preamble + "BEGIN CH1_DATA\n" + heading + rows +
+                          "END\n\n!CSV A.01.01\nBEGIN CH2_DATA\n" + heading + "9,9,9\nEND\n",
+                      '\r'),
          {"the table \"BEGIN CH2_DATA\" on line 14, after END, is not read"}},
+        // Its comma form in the frame: "freq" in Hz with no unit, a separator ending every line.
+        {preamble + "BEGIN CH1_DATA\n" +
+             beforeEachLf("freq" + heading.substr(heading.find(',')) + rows, ',') + "END\n",
+         {"its frequency column \"freq\" states no unit: read in Hz, as its values are 1e6 and more"}},
         {preamble + "BEGIN CH1_DATA\n" + heading + rows + "END\nBEGIN CH2_DATA\n" + heading +
              "END\nBEGIN CH3_DATA\nEND\n",
          {"2 tables after END are not read: \"BEGIN CH2_DATA\" on line 12 and 1 more"}},
@@ -981,6 +987,8 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
         {"pandas_index_label_false.csv", "DB", 1e-12, {}, {}},
         {"r_write_table.csv", "DB", 1e-12, {}, {}},
         {"r_read_write_csv.csv", "DB", 1e-12, {}, {}},
+        {"r_read_write_csv_em.csv", "DB", 1e-12, {}, {}},
+        {"r_read_write_csv_re_im.csv", "RI", 1e-12, {}, {}},
     };
     for (const Case& c : cases) {
         const std::string text = toolFile(c.file);
@@ -1217,6 +1225,49 @@ TEST(CsvRows, ARowNameFirstOrASeparatorLastIsReadUnderTheHeading) {
     }
 }
 
+// A table whose rows hold a row name first (pandas' to_csv(index_label=False), R's write.table) shows
+// each value under its own heading, the row names under an empty one; an empty cell ending every row
+// is no column; a line of numbers over such rows heads them. A heading of one cell, cut at semicolons,
+// stays as it stands over rows whose decimal
+// commas cut them in two.
+TEST(CsvRows, ATablesRowsStandUnderTheirOwnHeadings) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> headers;
+        std::vector<std::string> firstRow;
+        std::string because;
+    };
+    const Case cases[] = {
+        {toolFile("pandas_table_index_label_false.csv"),
+         {"", "Freq(Hz)", "S11_dB", "S11_PhaseDeg", "S21_dB", "S21_PhaseDeg"},
+         {"0", "1000000000.0", "-12.0", "-40.0", "15.0", "119.99999999999999"},
+         "its header names 2 of the 4 S-parameters of a 2-port"},
+        {toolFile("r_write_table_parts.csv"), {"", "Part", "Value", "Qty"}, {"1", "R1", "50", "4"}, ""},
+        // Numbered columns: a heading of numbers, the rows a row name first.
+        {toolFile("pandas_numbered_index_label_false.csv"),
+         {"", "0", "1", "2", "3", "4", "5", "6", "7", "8"},
+         {"0", "1000000000.0", "0.19242166426038732", "-0.16146094751140938", "-2.8117066259517443",
+          "4.870018732126485", "0.010815626585663497", "-0.029715689821363543", "0.3215701376072553",
+          "0.14995061780021987"},
+         "no line above its rows heads them with a frequency and S-parameter columns (such as "
+         "\"Freq(GHz),S11_Re,S11_Im\")"},
+        {"Part,Value\nR1,5,\nC2,3,\n", {"Part", "Value"}, {"R1", "5"}, ""},
+        {"Part,Value,\nR1,5,\n", {"Part", "Value"}, {"R1", "5"}, ""},
+        {"Freq(GHz);S11_dB;S11_PhaseDeg\n1;-12;40,5\n2;-13;41,5\n",
+         {"Freq(GHz);S11_dB;S11_PhaseDeg"},
+         {"1;-12;40", "5"},
+         "its cells are separated by semicolons, not by commas"},
+    };
+    for (const Case& c : cases) {
+        const CsvFileRead opened = openCsv(c.text);
+        ASSERT_TRUE(opened.set.isSpreadsheet && opened.set.tableHeaders && opened.set.tableRows) << c.text;
+        EXPECT_EQ(*opened.set.tableHeaders, c.headers) << c.text;
+        ASSERT_FALSE(opened.set.tableRows->empty()) << c.text;
+        EXPECT_EQ(opened.set.tableRows->front(), c.firstRow) << c.text;
+        EXPECT_EQ(opened.asTableBecause, c.because) << c.text;
+    }
+}
+
 // A frequency column that states no unit is in GHz, unless its values reach 1e6 and more: then it
 // is in Hz, said, whatever frequency the sweep starts at.
 TEST(CsvFrequencyColumn, NoUnitAndValuesOfAMillionAndMoreAreHertz) {
@@ -1246,10 +1297,18 @@ TEST(CsvNames, EveryFormIsOneRuleForTheReadersAndTheReason) {
     // Each names S11 = j0.1 in its own form of values: Re and Im, dB and phase, or Mag and phase.
     const std::string ri = "0,0.1", db = "-20,90", ma = "0.1,90";
     const std::string forms[][3] = {
-        {"Re(S11)", "Im(S11)", ri},       {"dB(S(1,1)) []", "ang_deg(S(1,1)) []", db},
-        {"reTrc1_S11", "imTrc1_S11", ri}, {"re:Trc1_S11", "im:Trc1_S11", ri},
-        {"mag(S_11)", "ang(S_11)", ma},   {"s_db 11", "s_deg 11", db},
-        {"s11 Real", "s11 Imag", ri},     {"|S11| [dB]", "arg(S11) [deg]", db},
+        {"Re(S11)", "Im(S11)", ri},
+        {"dB(S(1,1)) []", "ang_deg(S(1,1)) []", db},
+        {"reTrc1_S11", "imTrc1_S11", ri},
+        {"re:Trc1_S11", "im:Trc1_S11", ri},
+        {"mag(S_11)", "ang(S_11)", ma},
+        {"s_db 11", "s_deg 11", db},
+        {"s11 Real", "s11 Imag", ri},
+        {"|S11| [dB]", "arg(S11) [deg]", db},
+        // As R's read.csv gives them back.
+        {"dB.S.1.1..", "ang.S.1.1..", db},
+        {"Re.S11.", "Im.S11.", ri},
+        {"s_db.11", "s_deg.11", db},
     };
     for (const auto& [a, b, values] : forms) {
         const std::string heading = "Freq(GHz),\"" + a + "\",\"" + b + "\"";

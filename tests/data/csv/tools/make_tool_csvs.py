@@ -35,6 +35,8 @@ The same amplifier named and laid out in other forms the tools write (written by
                                          numbers, every row one cell longer than the heading
   r_write_table.csv                      R's write.table(df, sep=","): no heading over the row names
   r_read_write_csv.csv                   R's read.csv then write.csv of a "Freq(Hz)" file: "Freq.Hz."
+  r_read_write_csv_em.csv                R's read.csv then write.csv of em_report.csv: "dB.S.1.1....."
+  r_read_write_csv_re_im.csv             the same of a "Re(S11)" file, without row names: "Re.S11."
 
 Run with the system interpreter, which has numpy, pandas and scikit-rf, with R's Rscript on the path:
 /usr/bin/python3 make_tool_csvs.py
@@ -221,8 +223,37 @@ def write_other_forms(net):
                                                        path("r_read_write_csv.csv")))
         subprocess.run(["Rscript", "-e", script], check=True)
 
+        # R's read.csv turns the signs of "dB(S(1,1)) []" and "Re(S11)" into dots: "dB.S.1.1.....", "Re.S11.".
+        re_im = os.path.join(tmp, "re_im.csv")
+        pd.DataFrame([[net.f[p]] + ri[p] for p in range(3)], columns=re_im_names).to_csv(re_im, index=False)
+        script = ('write.csv(read.csv("%s"), "%s"); write.csv(read.csv("%s"), "%s", row.names=FALSE)'
+                  % (path("em_report.csv"), path("r_read_write_csv_em.csv"), re_im,
+                     path("r_read_write_csv_re_im.csv")))
+        subprocess.run(["Rscript", "-e", script], check=True)
+
+
+# ---- Tables whose rows hold a row name first, as pandas and R write them ----
+#
+#   pandas_table_index_label_false.csv  to_csv(index_label=False) of S11 and S21 alone: a table, no network
+#   r_write_table_parts.csv             R's write.table(sep=",") of a parts list
+#   pandas_numbered_index_label_false.csv  to_csv(index_label=False) of a frame of numbered columns:
+#                                       a heading of numbers over rows that hold a row name first
+
+
+def write_tables_with_row_names(net):
+    frame = pd.DataFrame({"Freq(Hz)": net.f})
+    for n, (i, j) in (("S11", (0, 0)), ("S21", (1, 0))):
+        frame[n + "_dB"], frame[n + "_PhaseDeg"] = db_deg(net.s[:, i, j])
+    frame.to_csv(path("pandas_table_index_label_false.csv"), index_label=False)
+    numbered = pd.DataFrame([[net.f[p]] + [x for v in held(net, p) for x in (v.real, v.imag)] for p in range(3)])
+    numbered.to_csv(path("pandas_numbered_index_label_false.csv"), index_label=False)
+    script = ('parts <- data.frame(Part=c("R1","C2","L3"), Value=c(50,1e-12,2.2e-9), Qty=c(4,2,1)); '
+              'write.table(parts, "%s", sep=",")' % path("r_write_table_parts.csv"))
+    subprocess.run(["Rscript", "-e", script], check=True)
+
 
 if __name__ == "__main__":
     main()
     write_missing_headings(amplifier())
     write_other_forms(amplifier())
+    write_tables_with_row_names(amplifier())
