@@ -270,7 +270,7 @@ class TestFloatingPanels : public QObject {
         QVERIFY2(box->geometry().bottom() < h, qPrintable(QString::number(box->geometry().bottom())));
         auto* rows = box->rowScrollBar();
         QVERIFY(rows->isVisible());
-        const int last = static_cast<int>(box->content().rows.size()) - 1;
+        const int last = static_cast<int>(box->rowCount()) - 1;
         QCOMPARE(last, 2 + 299);
         QVERIFY(box->cellRect(last, 0).top() > box->height());  // out of view until scrolled
         rows->setValue(rows->maximum());
