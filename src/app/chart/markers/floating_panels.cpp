@@ -114,6 +114,10 @@ MarkerBoxPanel::MarkerBoxPanel(QWidget* parent) : FloatingPanel(parent) {
 }
 
 void MarkerBoxPanel::setContent(Content content) {
+    if (content.font != content_.font) {
+        widths_.clear();
+        metrics_.clear();
+    }
     content_ = std::move(content);
     made_.clear();
     colWidths_.clear();
@@ -122,6 +126,18 @@ void MarkerBoxPanel::setContent(Content content) {
     measureRows(0, 3);
     fit();
     measureRowsInView();
+}
+
+double MarkerBoxPanel::textWidth(const Cell& cell) {
+    // A step of one marker changes one column's texts: the rest are measured once, not at each
+    // step, which measured thousands of texts per frame at hundreds of markers.
+    constexpr qsizetype kKeptWidths = 100'000;
+    if (widths_.size() > kKeptWidths) widths_.clear();
+    const auto key = std::make_pair(cell.weight, cell.text);
+    const QFontMetricsF& fm = metrics_.try_emplace(cell.weight, weighted(content_.font, cell.weight)).first->second;
+    rowHeight_ = std::max(rowHeight_, fm.height() + 2 * kCellPadY);
+    if (const auto it = widths_.constFind(key); it != widths_.cend()) return *it;
+    return *widths_.insert(key, fm.horizontalAdvance(cell.text));
 }
 
 const MarkerBoxPanel::Row& MarkerBoxPanel::row(std::size_t r) const {
@@ -142,13 +158,11 @@ void MarkerBoxPanel::measureRows(std::size_t from, std::size_t to) {
         const auto& row = this->row(r);
         if (colWidths_.size() < row.size()) colWidths_.resize(row.size(), 0.0);
         for (std::size_t c = 0; c < row.size(); ++c) {
-            const QFontMetricsF fm(weighted(content_.font, row[c].weight));
-            const double w = fm.horizontalAdvance(row[c].text) + 2 * kCellPadX;
+            const double w = textWidth(row[c]) + 2 * kCellPadX;
             if (w > colWidths_[c]) {
                 colWidths_[c] = w;
                 wider = true;
             }
-            rowHeight_ = std::max(rowHeight_, fm.height() + 2 * kCellPadY);
         }
     }
     if (wider) fit();

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -87,11 +89,15 @@ class MarkerBoxPanel : public FloatingPanel {
     // Widens the columns for the texts of rows [from, to).
     void measureRows(std::size_t from, std::size_t to);
     void measureRowsInView();
+    // The width of a cell's text, kept for the texts measured with the content's font.
+    double textWidth(const Cell& cell);
     // Row `r` of the table, the headings first; the sets' rows last made are kept.
     const Row& row(std::size_t r) const;
 
     Content content_;
     mutable std::map<std::size_t, Row> made_;
+    QHash<std::pair<int, QString>, double> widths_;
+    std::map<int, QFontMetricsF> metrics_;  // by weight
     std::vector<double> colWidths_;
     double rowHeight_ = 0;
     int room_ = 1 << 20;
