@@ -2253,7 +2253,8 @@ QString writeMarkersFile(const QString& dir, int count) {
 // program's theme, and `count` markers (argument 0: 6 or 300) placed by Open Mkr of a markers file
 // ("open_ms"); then the first marker dragged across the dB chart by the pointer, each move up to the
 // frame that shows it ("drag_ms"), and let go ("release_ms"). Each counter's "_cpu" is the same
-// turn's time on the processor; "peak_rss_mib" is the process's peak resident size over the rounds.
+// turn's time on the processor; "peak_rss_mib" is the process's peak resident size over the rounds,
+// "rss_before_mib" its resident size with the sets drawn before them.
 // The markers are taken away between rounds.
 void BM_MarkersPlaced(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -2268,7 +2269,8 @@ void BM_MarkersPlaced(benchmark::State& state) {
     {
         std::vector<RFFilePtr> sets;
         for (int k = 0; k < 10000; ++k)
-            sets.push_back(noisyTwoPort("amp_" + std::to_string(k) + ".s2p", 201, static_cast<std::uint64_t>(k) + 1));
+            sets.push_back(
+                noisyTwoPort("amp_" + std::to_string(k) + ".s2p", 201, static_cast<std::uint64_t>(k) + 1));
         chart.addFiles(std::move(sets));
     }
     HeldClock clock;
@@ -2289,6 +2291,9 @@ void BM_MarkersPlaced(benchmark::State& state) {
         QCoreApplication::sendEvent(plot, &e);
     };
     StepHolds steps;
+    QThreadPool::globalInstance()->waitForDone();
+    chartWorkerPool()->waitForDone();
+    const double residentBefore = statusMiB("VmRSS");
     resetPeakResident();
     clock.heldMs = clock.heldCpuMs = 0;
     for (auto _ : state) {
@@ -2303,12 +2308,16 @@ void BM_MarkersPlaced(benchmark::State& state) {
         for (int i = 1; i <= 5; ++i)
             heldStep(
                 state, clock, steps, "drag_ms",
-                [&] { mouse(QEvent::MouseMove, {x0 + 20.0 * i, y}, Qt::LeftButton); }, [] { return true; },
-                drawn);
+                [&] {
+                    mouse(QEvent::MouseMove, {x0 + 20.0 * i, y}, Qt::LeftButton);
+                },
+                [] { return true; }, drawn);
         heldStep(
             state, clock, steps, "release_ms",
-            [&] { mouse(QEvent::MouseButtonRelease, {x0 + 100.0, y}, Qt::NoButton); }, [] { return true; },
-            drawn);
+            [&] {
+                mouse(QEvent::MouseButtonRelease, {x0 + 100.0, y}, Qt::NoButton);
+            },
+            [] { return true; }, drawn);
         state.PauseTiming();
         const bool moved = chart.markers().front() != before;
         const HeldClock kept = clock;
@@ -2323,6 +2332,7 @@ void BM_MarkersPlaced(benchmark::State& state) {
     }
     steps.report(state, clock);
     state.counters["peak_rss_mib"] = statusMiB("VmHWM");
+    state.counters["rss_before_mib"] = residentBefore;
 }
 BENCHMARK(BM_MarkersPlaced)->Arg(6)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
 

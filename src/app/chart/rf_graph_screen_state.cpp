@@ -912,7 +912,8 @@ void RFGraphScreenState::_chooseChartType(ChartType type) {
 int RFGraphScreenState::maxTuneMarkers() const {
     // The port count reads every set, and a label is asked for per marker: outside tools mode,
     // where it counts for nothing, thousands of sets made each marker step hold the window.
-    return korvex::maxTuneMarkers(config_.toolsMode, marks_.count(), config_.toolsMode ? loadedFilePortCount() : 0);
+    return korvex::maxTuneMarkers(config_.toolsMode, marks_.count(),
+                                  config_.toolsMode ? loadedFilePortCount() : 0);
 }
 
 std::vector<double> RFGraphScreenState::tuningFrequencies() const {

@@ -179,7 +179,8 @@ TEST(MarkerBox, PlacementAndClamping) {
 }
 
 TEST(MarkerBox, RowsMadeOnDemandOutliveTheCallersListsAndNeverKeepASetAlive) {
-    std::vector<RFFilePtr> files{twoPort("a.s2p", {0.5, 0}, {0.1, 0}), twoPort("b.s2p", {0.1, 0}, {0.1, 0}, false),
+    std::vector<RFFilePtr> files{twoPort("a.s2p", {0.5, 0}, {0.1, 0}),
+                                 twoPort("b.s2p", {0.1, 0}, {0.1, 0}, false),
                                  twoPort("c.s2p", {0.25, 0}, {0.1, 0})};
     std::vector<bool> s21{false, true, false, false};
     const MarkerBoxReadouts readouts(inputFor(files, s21, ChartType::magnitudeDB, {1.0, 3.0}));

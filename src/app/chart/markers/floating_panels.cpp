@@ -134,7 +134,8 @@ double MarkerBoxPanel::textWidth(const Cell& cell) {
     constexpr qsizetype kKeptWidths = 100'000;
     if (widths_.size() > kKeptWidths) widths_.clear();
     const auto key = std::make_pair(cell.weight, cell.text);
-    const QFontMetricsF& fm = metrics_.try_emplace(cell.weight, weighted(content_.font, cell.weight)).first->second;
+    const QFontMetricsF& fm =
+        metrics_.try_emplace(cell.weight, weighted(content_.font, cell.weight)).first->second;
     rowHeight_ = std::max(rowHeight_, fm.height() + 2 * kCellPadY);
     if (const auto it = widths_.constFind(key); it != widths_.cend()) return *it;
     return *widths_.insert(key, fm.horizontalAdvance(cell.text));
@@ -273,8 +274,7 @@ void MarkerBoxPanel::paintEvent(QPaintEvent*) {
     std::vector<std::size_t> shown;
     for (std::size_t r = 0; r < std::min<std::size_t>(2, rowCount()); ++r) shown.push_back(r);
     const std::size_t first = 2 + static_cast<std::size_t>(rowScroll_->value());
-    for (std::size_t r = first; r < rowCount() && r < first + static_cast<std::size_t>(shownRows_);
-         ++r)
+    for (std::size_t r = first; r < rowCount() && r < first + static_cast<std::size_t>(shownRows_); ++r)
         shown.push_back(r);
     for (std::size_t c = 0; c < colWidths_.size(); ++c) {
         p.setClipRect(c == 0 ? inside : markerSide);

@@ -299,7 +299,8 @@ class TestFloatingPanels : public QObject {
         Screen sc;
         auto& s = sc.state;
         std::vector<RFFilePtr> sets;
-        for (int k = 0; k < 300; ++k) sets.push_back(sweep("s" + std::to_string(k) + ".s2p", 0.9 - 0.002 * k));
+        for (int k = 0; k < 300; ++k)
+            sets.push_back(sweep("s" + std::to_string(k) + ".s2p", 0.9 - 0.002 * k));
         sets[298]->isVisible = false;
         s.addFiles(sets);
         s.replaceMarkersGhz({1.5, 2.0});
