@@ -546,6 +546,19 @@ RFFilePtr noisyTwoPort(const std::string& name, std::size_t n, std::uint64_t see
     return makeRFFile(name, std::move(pts));
 }
 
+// A markers file of `count` markers spread over 1 to 6 GHz in `dir`; empty when it cannot be written.
+QString writeMarkersFile(const QString& dir, int count) {
+    const QString path = QDir(dir).filePath(QString("markers%1.json").arg(count));
+    std::string text = "{\"version\": 1, \"unit\": \"GHz\", \"markers\": [";
+    for (int k = 0; k < count; ++k)
+        text += (k ? ", " : "") + std::to_string(1.0 + 5.0 * (k + 1) / (count + 1.0));
+    text += "]}";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        return QString();
+    return path;
+}
+
 // Open Mkr of a markers file of 300 markers onto four noisy two-ports of 1,000,001 points on the
 // Plot tab's chart, from the file picked to the frame that shows the markers; each round opens
 // the file again over the markers of the last.
@@ -555,15 +568,7 @@ void openMarkersCase(benchmark::State& state) {
     const QPalette palette = app->palette();
     applyTheme(*app);
     QTemporaryDir dir;
-    const QString path = dir.filePath("markers300.json");
-    {
-        std::string text = "{\"version\": 1, \"unit\": \"GHz\", \"markers\": [";
-        for (int k = 0; k < 300; ++k) text += (k ? ", " : "") + std::to_string(1.0 + 5.0 * (k + 1) / 301.0);
-        text += "]}";
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(text.data(), static_cast<qint64>(text.size()));
-    }
+    const QString path = writeMarkersFile(dir.path(), 300);
     RFGraphScreenState chart;
     for (int k = 0; k < 4; ++k)
         chart.addFile(noisyTwoPort("noisy" + std::to_string(k + 1) + ".s2p", 1'000'001, k + 1));
@@ -2235,19 +2240,6 @@ void BM_ConfigHolds(benchmark::State& state) {
 BENCHMARK(BM_ConfigHolds)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---------------------------------------------------------------- markers placed on many sets
-
-// A markers file of `count` markers spread over 1 to 6 GHz in `dir`; empty when it cannot be written.
-QString writeMarkersFile(const QString& dir, int count) {
-    const QString path = QDir(dir).filePath(QString("markers%1.json").arg(count));
-    std::string text = "{\"version\": 1, \"unit\": \"GHz\", \"markers\": [";
-    for (int k = 0; k < count; ++k)
-        text += (k ? ", " : "") + std::to_string(1.0 + 5.0 * (k + 1) / (count + 1.0));
-    text += "]}";
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        return QString();
-    return path;
-}
 
 // 10,000 noisy two-ports of 201 points on the Plot tab with the marker box shown, under the
 // program's theme, and `count` markers (argument 0: 6 or 300) placed by Open Mkr of a markers file
