@@ -546,6 +546,19 @@ RFFilePtr noisyTwoPort(const std::string& name, std::size_t n, std::uint64_t see
     return makeRFFile(name, std::move(pts));
 }
 
+// A markers file of `count` markers spread over 1 to 6 GHz in `dir`; empty when it cannot be written.
+QString writeMarkersFile(const QString& dir, int count) {
+    const QString path = QDir(dir).filePath(QString("markers%1.json").arg(count));
+    std::string text = "{\"version\": 1, \"unit\": \"GHz\", \"markers\": [";
+    for (int k = 0; k < count; ++k)
+        text += (k ? ", " : "") + std::to_string(1.0 + 5.0 * (k + 1) / (count + 1.0));
+    text += "]}";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        return QString();
+    return path;
+}
+
 // Open Mkr of a markers file of 300 markers onto four noisy two-ports of 1,000,001 points on the
 // Plot tab's chart, from the file picked to the frame that shows the markers; each round opens
 // the file again over the markers of the last.
@@ -555,15 +568,7 @@ void openMarkersCase(benchmark::State& state) {
     const QPalette palette = app->palette();
     applyTheme(*app);
     QTemporaryDir dir;
-    const QString path = dir.filePath("markers300.json");
-    {
-        std::string text = "{\"version\": 1, \"unit\": \"GHz\", \"markers\": [";
-        for (int k = 0; k < 300; ++k) text += (k ? ", " : "") + std::to_string(1.0 + 5.0 * (k + 1) / 301.0);
-        text += "]}";
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(text.data(), static_cast<qint64>(text.size()));
-    }
+    const QString path = writeMarkersFile(dir.path(), 300);
     RFGraphScreenState chart;
     for (int k = 0; k < 4; ++k)
         chart.addFile(noisyTwoPort("noisy" + std::to_string(k + 1) + ".s2p", 1'000'001, k + 1));
@@ -2341,5 +2346,87 @@ void BM_TypedFolderOverMarkedSets(benchmark::State& state) {
     typedFolderDialogCase(state, 10000);
 }
 BENCHMARK(BM_TypedFolderOverMarkedSets)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------- markers placed on many sets
+
+// 10,000 noisy two-ports of 201 points on the Plot tab with the marker box shown, under the
+// program's theme, and `count` markers (argument 0: 6 or 300) placed by Open Mkr of a markers file
+// ("open_ms"); then the first marker dragged across the dB chart by the pointer, each move up to the
+// frame that shows it ("drag_ms"), and let go ("release_ms"). Each counter's "_cpu" is the same
+// turn's time on the processor; "peak_rss_mib" is the process's peak resident size over the rounds,
+// "rss_before_mib" its resident size with the sets drawn before them.
+// The markers are taken away between rounds.
+void BM_MarkersPlaced(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const QString path = writeMarkersFile(dir.path(), count);
+    if (path.isEmpty()) {
+        state.SkipWithError("could not write the markers file");
+        return;
+    }
+    const ProgramTheme theme;
+    RFGraphScreenState chart;
+    {
+        std::vector<RFFilePtr> sets;
+        for (int k = 0; k < 10000; ++k)
+            sets.push_back(
+                noisyTwoPort("amp_" + std::to_string(k) + ".s2p", 201, static_cast<std::uint64_t>(k) + 1));
+        chart.addFiles(std::move(sets));
+    }
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
+    const auto drawn = [&] { drawnAtRest(clock, screen); };
+    drawn();
+    QWidget* plot = screen.chartView();
+    const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, plot->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &e);
+    };
+    StepHolds steps;
+    QThreadPool::globalInstance()->waitForDone();
+    chartWorkerPool()->waitForDone();
+    const double residentBefore = statusMiB("VmRSS");
+    resetPeakResident();
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        heldStep(
+            state, clock, steps, "open_ms", [&] { _loadMarkersFile(&chart, path); },
+            [&] { return chart.markers().size() == static_cast<std::size_t>(count); }, drawn);
+        const double before = chart.markers().front();
+        chart.selectMarker(0);
+        drawn();
+        const double y = plot->height() * 0.5, x0 = plot->width() * 0.3;
+        mouse(QEvent::MouseButtonPress, {x0, y}, Qt::LeftButton);
+        for (int i = 1; i <= 5; ++i)
+            heldStep(
+                state, clock, steps, "drag_ms",
+                [&] {
+                    mouse(QEvent::MouseMove, {x0 + 20.0 * i, y}, Qt::LeftButton);
+                },
+                [] { return true; }, drawn);
+        heldStep(
+            state, clock, steps, "release_ms",
+            [&] {
+                mouse(QEvent::MouseButtonRelease, {x0 + 100.0, y}, Qt::NoButton);
+            },
+            [] { return true; }, drawn);
+        state.PauseTiming();
+        const bool moved = chart.markers().front() != before;
+        const HeldClock kept = clock;
+        chart.loadMarkerList({});
+        drawn();
+        clock = kept;
+        state.ResumeTiming();
+        if (!moved) {
+            state.SkipWithError("the drag did not move the marker");
+            break;
+        }
+    }
+    steps.report(state, clock);
+    state.counters["peak_rss_mib"] = statusMiB("VmHWM");
+    state.counters["rss_before_mib"] = residentBefore;
+}
+BENCHMARK(BM_MarkersPlaced)->Arg(6)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -947,7 +947,10 @@ void RFGraphScreenState::_chooseChartType(ChartType type) {
 // ---------------------------------------------------------------- markers
 
 int RFGraphScreenState::maxTuneMarkers() const {
-    return korvex::maxTuneMarkers(config_.toolsMode, marks_.count(), loadedFilePortCount());
+    // The port count reads every set, and a label is asked for per marker: outside tools mode,
+    // where it counts for nothing, thousands of sets made each marker step hold the window.
+    return korvex::maxTuneMarkers(config_.toolsMode, marks_.count(),
+                                  config_.toolsMode ? loadedFilePortCount() : 0);
 }
 
 std::vector<double> RFGraphScreenState::tuningFrequencies() const {

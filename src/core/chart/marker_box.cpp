@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "chart/data_views.h"
 #include "chart/frequency_text.h"
@@ -76,55 +78,70 @@ std::size_t markerBoxChip(const std::vector<bool>& paramVisible, int loadedPortC
     return loadedPortCount == 2 ? 1 : static_cast<std::size_t>(loadedPortCount);
 }
 
-MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
-    MarkerBoxTable t;
-    if (!in.files || in.markersGhz.empty()) return t;
-    for (double f : in.markersGhz) t.freqTexts.push_back(frequencyText(f, kShortFrequency, in.freqStepGhz));
+MarkerBoxReadouts::MarkerBoxReadouts(MarkerBoxInput in) : in_(std::move(in)) {
+    if (!in_.files || in_.markersGhz.empty()) return;
+    freqTexts_.reserve(in_.markersGhz.size());
+    for (double f : in_.markersGhz) freqTexts_.push_back(frequencyText(f, kShortFrequency, in_.freqStepGhz));
     const std::vector<bool> none;
-    const std::size_t chip = markerBoxChip(in.paramVisible ? *in.paramVisible : none, in.loadedPortCount);
-    const bool smith = in.chartType == ChartType::smithChart;
-    // The box reads dB on every chart but VSWR and phase, the group delay chart among them.
-    const ChartType boxType = in.chartType == ChartType::vswr || in.chartType == ChartType::phase
-                                  ? in.chartType
-                                  : ChartType::magnitudeDB;
-    const char* unit = in.chartType == ChartType::vswr    ? ""
-                       : in.chartType == ChartType::phase ? "\u00B0"
-                                                          : "dB";
-    // A row per set and a text per marker, each list sized once: thousands of sets would otherwise
-    // grow each of their rows a marker at a time.
-    t.rows.reserve(in.files->size());
-    for (std::size_t d = 0; d < in.files->size(); ++d) {
-        const RFFile& set = *(*in.files)[d];
-        if (!set.isVisible) continue;
-        MarkerBoxRow row;
-        row.setIndex = d;
-        row.values.reserve(in.markersGhz.size());
-        row.label = in.useFileNames ? markerBoxFileLabel(set.name) : setLabel(d);
-        const ShownData shown = shownDataOf(in.shownOf, set);
-        const auto& points = shown.points;
-        const std::optional<std::size_t> k =
-            points.empty() ? std::nullopt
-                           : valuePositionOfChip(points.front().sParams.size(), chip, in.loadedPortCount);
-        if (!k) {
-            row.values.assign(in.markersGhz.size(), "N/A");
-            t.rows.push_back(std::move(row));
-            continue;
-        }
-        const std::size_t p = *k;
-        const double z0 = valueReference(shown.references, points.front().sParams.size(), p);
-        // The read-outs give nothing outside the set's frequencies: the nearest or end point would
-        // pass for a measured value.
-        for (double f : in.markersGhz) {
-            if (smith) {
-                const auto g = markerValueAt(points, p, f, ChartType::smithChart);
-                row.values.push_back(g ? getFormattedSmithValue(*g, in.smithFormat, z0) : "N/A");
-            } else {
-                const auto v = traceValueAt(points, p, f, boxType);
-                row.values.push_back(v ? toFixed(*v, 2) + unit : "N/A");
-            }
-        }
-        t.rows.push_back(std::move(row));
+    chip_ = markerBoxChip(in_.paramVisible ? *in_.paramVisible : none, in_.loadedPortCount);
+    for (std::size_t d = 0; d < in_.files->size(); ++d)
+        if ((*in_.files)[d]->isVisible) sets_.push_back({d, (*in_.files)[d]});
+    // The lists the input points at are the caller's, and may change once this is made.
+    in_.files = nullptr;
+    in_.paramVisible = nullptr;
+}
+
+MarkerBoxRow MarkerBoxReadouts::row(std::size_t r) const {
+    MarkerBoxRow row;
+    row.setIndex = sets_[r].index;
+    const std::shared_ptr<const RFFile> kept = sets_[r].file.lock();
+    if (!kept) {
+        row.label = setLabel(row.setIndex);
+        row.values.assign(in_.markersGhz.size(), "N/A");
+        return row;
     }
+    const RFFile& set = *kept;
+    row.label = in_.useFileNames ? markerBoxFileLabel(set.name) : setLabel(row.setIndex);
+    const ShownData shown = shownDataOf(in_.shownOf, set);
+    const auto& points = shown.points;
+    const std::optional<std::size_t> k =
+        points.empty() ? std::nullopt
+                       : valuePositionOfChip(points.front().sParams.size(), chip_, in_.loadedPortCount);
+    if (!k) {
+        row.values.assign(in_.markersGhz.size(), "N/A");
+        return row;
+    }
+    const std::size_t p = *k;
+    const double z0 = valueReference(shown.references, points.front().sParams.size(), p);
+    const bool smith = in_.chartType == ChartType::smithChart;
+    // The box reads dB on every chart but VSWR and phase, the group delay chart among them.
+    const ChartType boxType = in_.chartType == ChartType::vswr || in_.chartType == ChartType::phase
+                                  ? in_.chartType
+                                  : ChartType::magnitudeDB;
+    const char* unit = in_.chartType == ChartType::vswr    ? ""
+                       : in_.chartType == ChartType::phase ? "\u00B0"
+                                                           : "dB";
+    row.values.reserve(in_.markersGhz.size());
+    // The read-outs give nothing outside the set's frequencies: the nearest or end point would
+    // pass for a measured value.
+    for (double f : in_.markersGhz) {
+        if (smith) {
+            const auto g = markerValueAt(points, p, f, ChartType::smithChart);
+            row.values.push_back(g ? getFormattedSmithValue(*g, in_.smithFormat, z0) : "N/A");
+        } else {
+            const auto v = traceValueAt(points, p, f, boxType);
+            row.values.push_back(v ? toFixed(*v, 2) + unit : "N/A");
+        }
+    }
+    return row;
+}
+
+MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in) {
+    const MarkerBoxReadouts readouts(in);
+    MarkerBoxTable t;
+    t.freqTexts = readouts.freqTexts();
+    t.rows.reserve(readouts.rowCount());
+    for (std::size_t r = 0; r < readouts.rowCount(); ++r) t.rows.push_back(readouts.row(r));
     return t;
 }
 

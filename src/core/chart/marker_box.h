@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +71,30 @@ struct MarkerBoxRow {
 struct MarkerBoxTable {
     std::vector<std::string> freqTexts;  // one per marker
     std::vector<MarkerBoxRow> rows;      // one per visible set; none means no box
+};
+
+// The box's texts with each set's row made when it is asked for: a box over thousands of sets
+// shows a few of their rows at a time, and making every row at each marker step held the window
+// for seconds and took gigabytes at hundreds of markers. The sets are not kept alive by it: a row
+// of a set freed since reads "N/A" throughout.
+class MarkerBoxReadouts {
+  public:
+    explicit MarkerBoxReadouts(MarkerBoxInput in);
+    const std::vector<std::string>& freqTexts() const { return freqTexts_; }
+    // One per visible set, in the chart's order.
+    std::size_t rowCount() const { return sets_.size(); }
+    std::size_t setIndex(std::size_t row) const { return sets_[row].index; }
+    MarkerBoxRow row(std::size_t row) const;
+
+  private:
+    struct Set {
+        std::size_t index;
+        std::weak_ptr<const RFFile> file;
+    };
+    MarkerBoxInput in_;
+    std::vector<std::string> freqTexts_;
+    std::vector<Set> sets_;
+    std::size_t chip_ = 0;
 };
 
 MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in);

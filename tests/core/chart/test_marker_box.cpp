@@ -177,3 +177,25 @@ TEST(MarkerBox, PlacementAndClamping) {
     EXPECT_EQ(markerBoxHome(30, 20), (ChartPoint{0, 0}));
     EXPECT_EQ(clampLegend({50, 50}, 10, 10), (ChartPoint{0, 0}));
 }
+
+TEST(MarkerBox, RowsMadeOnDemandOutliveTheCallersListsAndNeverKeepASetAlive) {
+    std::vector<RFFilePtr> files{twoPort("a.s2p", {0.5, 0}, {0.1, 0}),
+                                 twoPort("b.s2p", {0.1, 0}, {0.1, 0}, false),
+                                 twoPort("c.s2p", {0.25, 0}, {0.1, 0})};
+    std::vector<bool> s21{false, true, false, false};
+    const MarkerBoxReadouts readouts(inputFor(files, s21, ChartType::magnitudeDB, {1.0, 3.0}));
+    // The lists it was made from change, as the chart's do after a step; the rows stay those of
+    // the sets shown when it was made.
+    files.erase(files.begin());
+    s21.assign(4, true);
+    ASSERT_EQ(readouts.rowCount(), 2u);
+    EXPECT_EQ(readouts.setIndex(1), 2u);
+    const MarkerBoxRow c = readouts.row(1);
+    EXPECT_EQ(c.label, "D3");
+    EXPECT_EQ(c.values, (std::vector<std::string>{"-12.04dB", "N/A"}));
+    // A set the chart let go of is freed and its row reads nothing.
+    files.clear();
+    const MarkerBoxRow gone = readouts.row(0);
+    EXPECT_EQ(gone.label, "D1");
+    EXPECT_EQ(gone.values, (std::vector<std::string>{"N/A", "N/A"}));
+}

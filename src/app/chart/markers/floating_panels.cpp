@@ -114,7 +114,12 @@ MarkerBoxPanel::MarkerBoxPanel(QWidget* parent) : FloatingPanel(parent) {
 }
 
 void MarkerBoxPanel::setContent(Content content) {
+    if (content.font != content_.font) {
+        widths_.clear();
+        metrics_.clear();
+    }
     content_ = std::move(content);
+    made_.clear();
     colWidths_.clear();
     rowHeight_ = 0;
     // The headings and the first set's row give every font the rows use, and so their height.
@@ -123,19 +128,42 @@ void MarkerBoxPanel::setContent(Content content) {
     measureRowsInView();
 }
 
+double MarkerBoxPanel::textWidth(const Cell& cell) {
+    // A step of one marker changes one column's texts: the rest are measured once, not at each
+    // step, which measured thousands of texts per frame at hundreds of markers.
+    constexpr qsizetype kKeptWidths = 100'000;
+    if (widths_.size() > kKeptWidths) widths_.clear();
+    const auto key = std::make_pair(cell.weight, cell.text);
+    const QFontMetricsF& fm =
+        metrics_.try_emplace(cell.weight, weighted(content_.font, cell.weight)).first->second;
+    rowHeight_ = std::max(rowHeight_, fm.height() + 2 * kCellPadY);
+    if (const auto it = widths_.constFind(key); it != widths_.cend()) return *it;
+    return *widths_.insert(key, fm.horizontalAdvance(cell.text));
+}
+
+const MarkerBoxPanel::Row& MarkerBoxPanel::row(std::size_t r) const {
+    const std::size_t headings = content_.headings.size();
+    if (r < headings) return content_.headings[r];
+    // Rows scrolled past are made again when they come back; those of more than a screenful of
+    // scrolling are let go, so that scrolling through thousands of sets keeps a few of them.
+    constexpr std::size_t kKeptRows = 256;
+    const auto made = made_.find(r - headings);
+    if (made != made_.end()) return made->second;
+    if (made_.size() >= kKeptRows) made_.clear();
+    return made_.emplace(r - headings, content_.setRow ? content_.setRow(r - headings) : Row{}).first->second;
+}
+
 void MarkerBoxPanel::measureRows(std::size_t from, std::size_t to) {
     bool wider = false;
-    for (std::size_t r = from; r < to && r < content_.rows.size(); ++r) {
-        const auto& row = content_.rows[r];
+    for (std::size_t r = from; r < to && r < rowCount(); ++r) {
+        const auto& row = this->row(r);
         if (colWidths_.size() < row.size()) colWidths_.resize(row.size(), 0.0);
         for (std::size_t c = 0; c < row.size(); ++c) {
-            const QFontMetricsF fm(weighted(content_.font, row[c].weight));
-            const double w = fm.horizontalAdvance(row[c].text) + 2 * kCellPadX;
+            const double w = textWidth(row[c]) + 2 * kCellPadX;
             if (w > colWidths_[c]) {
                 colWidths_[c] = w;
                 wider = true;
             }
-            rowHeight_ = std::max(rowHeight_, fm.height() + 2 * kCellPadY);
         }
     }
     if (wider) fit();
@@ -158,8 +186,8 @@ void MarkerBoxPanel::setRoom(int width, int height) {
 
 void MarkerBoxPanel::fit() {
     constexpr int kHeadingRows = 2;
-    const int setRows = std::max(0, static_cast<int>(content_.rows.size()) - kHeadingRows);
-    const int fullH = static_cast<int>(std::ceil(rowHeight_ * static_cast<double>(content_.rows.size()))) + 2;
+    const int setRows = std::max(0, static_cast<int>(rowCount()) - kHeadingRows);
+    const int fullH = static_cast<int>(std::ceil(rowHeight_ * static_cast<double>(rowCount()))) + 2;
     const bool tall = fullH > roomHeight_ && setRows > 1 && rowHeight_ > 0;
     double w = 0;
     for (double c : colWidths_) w += c;
@@ -221,8 +249,8 @@ void MarkerBoxPanel::wheelEvent(QWheelEvent* e) {
 }
 
 QString MarkerBoxPanel::cellText(int row, int column) const {
-    if (row < 0 || row >= static_cast<int>(content_.rows.size())) return {};
-    const auto& r = content_.rows[static_cast<std::size_t>(row)];
+    if (row < 0 || row >= static_cast<int>(rowCount())) return {};
+    const auto& r = this->row(static_cast<std::size_t>(row));
     if (column < 0 || column >= static_cast<int>(r.size())) return {};
     return r[static_cast<std::size_t>(column)].text;
 }
@@ -244,17 +272,16 @@ void MarkerBoxPanel::paintEvent(QPaintEvent*) {
     const QRectF markerSide = inside.adjusted(firstW, 0, 0, 0);
     // The headings, then the sets' rows in view.
     std::vector<std::size_t> shown;
-    for (std::size_t r = 0; r < std::min<std::size_t>(2, content_.rows.size()); ++r) shown.push_back(r);
+    for (std::size_t r = 0; r < std::min<std::size_t>(2, rowCount()); ++r) shown.push_back(r);
     const std::size_t first = 2 + static_cast<std::size_t>(rowScroll_->value());
-    for (std::size_t r = first; r < content_.rows.size() && r < first + static_cast<std::size_t>(shownRows_);
-         ++r)
+    for (std::size_t r = first; r < rowCount() && r < first + static_cast<std::size_t>(shownRows_); ++r)
         shown.push_back(r);
     for (std::size_t c = 0; c < colWidths_.size(); ++c) {
         p.setClipRect(c == 0 ? inside : markerSide);
         for (std::size_t r : shown) {
             const QRectF cell = cellRect(static_cast<int>(r), static_cast<int>(c));
             if (!cell.intersects(c == 0 ? inside : markerSide)) continue;
-            const auto& row = content_.rows[r];
+            const auto& row = this->row(r);
             if (r < 2) p.fillRect(cell, r == 0 ? kHeadingFill : kFreqFill);
             p.setPen(QPen(kCellBorder, 0.5));
             p.setBrush(Qt::NoBrush);
@@ -427,9 +454,8 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
         panel->hide();
         return;
     }
-    // Everything the box's text is made from, as numbers. A chart of thousands of sets reads every
-    // set's value at every marker for the box: that is done again only when any of these changed,
-    // not at each change of the screen that leaves them.
+    // Everything the box's text is made from, as numbers: while none of these changed, the box keeps
+    // the rows it made and the widths it measured at each change of the screen that leaves them.
     std::vector<double> key{static_cast<double>(s->chartType()), static_cast<double>(s->smithFormat()),
                             static_cast<double>(s->markerBoxUseFileNames()),
                             static_cast<double>(s->loadedFilePortCount())};
@@ -456,7 +482,7 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
                 key.push_back(p->sParams.front().re), key.push_back(p->sParams.back().im);
     }
     const ChartPoint at = markerBoxShownAt(pointOf(s->markerBoxOffsetState()), width, height);
-    if (key == boxKey_[smith ? 1 : 0] && !panel->content().rows.empty()) {
+    if (key == boxKey_[smith ? 1 : 0] && panel->rowCount() > 0) {
         panel->setRoom(static_cast<int>(width - std::floor(at.x)),
                        static_cast<int>(height - std::floor(at.y)));
         panel->move(static_cast<int>(at.x), static_cast<int>(at.y));
@@ -475,8 +501,8 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
     in.markersGhz = s->markers();
     in.freqStepGhz = s->readoutFreqStepGhz();
     in.useFileNames = s->markerBoxUseFileNames();
-    const MarkerBoxTable table = buildMarkerBoxTable(in);
-    if (table.rows.empty()) {
+    const auto readouts = std::make_shared<const MarkerBoxReadouts>(std::move(in));
+    if (readouts->rowCount() == 0) {
         panel->hide();
         return;
     }
@@ -489,19 +515,25 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
     std::vector<MarkerBoxPanel::Cell> freqs{{"Freq", kBlack87, true, 700}};
     for (int m = 0; m < s->markerCount(); ++m) {
         heading.push_back({s->_getMarkerLabel(m), kBlack87, true, 700});
-        freqs.push_back({qs(table.freqTexts[static_cast<std::size_t>(m)]), kBlack87, true, 700});
+        freqs.push_back({qs(readouts->freqTexts()[static_cast<std::size_t>(m)]), kBlack87, true, 700});
     }
-    c.rows.reserve(2 + table.rows.size());
-    c.rows.push_back(std::move(heading));
-    c.rows.push_back(std::move(freqs));
-    for (const auto& r : table.rows) {
-        const QColor color = setColor(r.setIndex);
-        std::vector<MarkerBoxPanel::Cell> row;
-        row.reserve(1 + r.values.size());
-        row.push_back({qs(r.label), color, false, 600});
-        for (const auto& v : r.values) row.push_back({qs(v), color, false, 400});
-        c.rows.push_back(std::move(row));
-    }
+    c.headings = {std::move(heading), std::move(freqs)};
+    // The colours now: the chart's list may change before a row is made.
+    std::vector<QColor> colors;
+    colors.reserve(readouts->rowCount());
+    for (std::size_t r = 0; r < readouts->rowCount(); ++r) colors.push_back(setColor(readouts->setIndex(r)));
+    c.setRows = readouts->rowCount();
+    // The read-outs ask the state what each set shows.
+    c.setRow = [state = state_, readouts, colors = std::move(colors)](std::size_t r) {
+        MarkerBoxPanel::Row row;
+        if (!state) return row;
+        const MarkerBoxRow texts = readouts->row(r);
+        const QColor color = colors[r];
+        row.reserve(1 + texts.values.size());
+        row.push_back({qs(texts.label), color, false, 600});
+        for (const auto& v : texts.values) row.push_back({qs(v), color, false, 400});
+        return row;
+    };
     // The room first: a box taller than it measures only the rows it shows.
     panel->setRoom(static_cast<int>(width - std::floor(at.x)), static_cast<int>(height - std::floor(at.y)));
     panel->setContent(std::move(c));

@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -50,9 +53,14 @@ class MarkerBoxPanel : public FloatingPanel {
         bool bold = false;  // the heading rows
         int weight = 400;
     };
+    using Row = std::vector<Cell>;
     struct Content {
-        // Row-major: a heading row of labels, a row of frequencies, then one row per data set.
-        std::vector<std::vector<Cell>> rows;
+        // A heading row of labels and a row of frequencies.
+        std::vector<Row> headings;
+        // The data sets' rows under them, each made when it is measured or painted: a box over
+        // thousands of sets shows a few rows at a time.
+        std::size_t setRows = 0;
+        std::function<Row(std::size_t)> setRow;
         QFont font;
     };
     explicit MarkerBoxPanel(QWidget* parent = nullptr);
@@ -61,6 +69,8 @@ class MarkerBoxPanel : public FloatingPanel {
     // area.
     void setRoom(int width, int height = 1 << 20);
     const Content& content() const { return content_; }
+    // The headings and the sets' rows.
+    std::size_t rowCount() const { return content_.headings.size() + content_.setRows; }
     // The text of cell (row, column), for tests.
     QString cellText(int row, int column) const;
     // The sideways bar; hidden while the whole table fits.
@@ -79,8 +89,15 @@ class MarkerBoxPanel : public FloatingPanel {
     // Widens the columns for the texts of rows [from, to).
     void measureRows(std::size_t from, std::size_t to);
     void measureRowsInView();
+    // The width of a cell's text, kept for the texts measured with the content's font.
+    double textWidth(const Cell& cell);
+    // Row `r` of the table, the headings first; the sets' rows last made are kept.
+    const Row& row(std::size_t r) const;
 
     Content content_;
+    mutable std::map<std::size_t, Row> made_;
+    QHash<std::pair<int, QString>, double> widths_;
+    std::map<int, QFontMetricsF> metrics_;  // by weight
     std::vector<double> colWidths_;
     double rowHeight_ = 0;
     int room_ = 1 << 20;

@@ -270,7 +270,7 @@ class TestFloatingPanels : public QObject {
         QVERIFY2(box->geometry().bottom() < h, qPrintable(QString::number(box->geometry().bottom())));
         auto* rows = box->rowScrollBar();
         QVERIFY(rows->isVisible());
-        const int last = static_cast<int>(box->content().rows.size()) - 1;
+        const int last = static_cast<int>(box->rowCount()) - 1;
         QCOMPARE(last, 2 + 299);
         QVERIFY(box->cellRect(last, 0).top() > box->height());  // out of view until scrolled
         rows->setValue(rows->maximum());
@@ -291,6 +291,50 @@ class TestFloatingPanels : public QObject {
         QVERIFY(legend->isVisible());
         QVERIFY(legend->entries().size() < sets.size());
         QVERIFY(legend->geometry().top() < h && legend->geometry().bottom() >= h - 20);
+    }
+
+    // The rows a box of hundreds of sets makes as they come into view read as the whole table
+    // would, before and after a marker is dragged.
+    void rowsMadeInViewReadAsTheWholeTable() {
+        Screen sc;
+        auto& s = sc.state;
+        std::vector<RFFilePtr> sets;
+        for (int k = 0; k < 300; ++k)
+            sets.push_back(sweep("s" + std::to_string(k) + ".s2p", 0.9 - 0.002 * k));
+        sets[298]->isVisible = false;
+        s.addFiles(sets);
+        s.replaceMarkersGhz({1.5, 2.0});
+        sc.settle();
+        auto* box = sc.panels()->markerBox(false);
+        QVERIFY(box->rowScrollBar()->isVisible());
+        const auto agrees = [&] {
+            MarkerBoxInput in;
+            in.files = &s.files();
+            in.paramVisible = &s.paramVisible();
+            in.loadedPortCount = s.loadedFilePortCount();
+            in.markersGhz = s.markers();
+            in.freqStepGhz = s.readoutFreqStepGhz();
+            const MarkerBoxTable whole = buildMarkerBoxTable(in);
+            QCOMPARE(box->rowCount(), 2 + whole.rows.size());
+            for (int m = 0; m < 2; ++m)
+                QCOMPARE(box->cellText(1, m + 1), QString::fromStdString(whole.freqTexts[m]));
+            for (int value : {0, box->rowScrollBar()->maximum()}) {
+                box->rowScrollBar()->setValue(value);
+                for (int r = 2 + value; r < static_cast<int>(box->rowCount()) && r < 2 + value + 5; ++r) {
+                    const auto& row = whole.rows[static_cast<std::size_t>(r - 2)];
+                    QCOMPARE(box->cellText(r, 0), QString::fromStdString(row.label));
+                    for (int m = 0; m < 2; ++m)
+                        QCOMPARE(box->cellText(r, m + 1), QString::fromStdString(row.values[m]));
+                }
+            }
+        };
+        agrees();
+        QCOMPARE(box->cellText(static_cast<int>(box->rowCount()) - 1, 0), QString("D300"));
+        s.selectMarker(1);
+        s.dragSelectedMarkerTo(2.37);
+        sc.settle();
+        QCOMPARE(box->cellText(1, 2), QString("2.370G"));
+        agrees();
     }
 
     void absentWithoutDataMarkersOrSwitch() {
