@@ -325,6 +325,7 @@ void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
     // The table is only a choice while a spreadsheet set is loaded; a table choice left behind would
     // scale every later trace as if it had no values.
     if (chartType_ == ChartType::table && !anyTableData(files_)) chartType_ = ChartType::magnitudeDB;
+    readoutStepMemo_.reset();
     if (files_.empty()) {
         dataFreqMinGhz_ = 0.0;
         dataFreqMaxGhz_ = 1.0;
@@ -984,7 +985,13 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
 }
 
 double RFGraphScreenState::readoutFreqStepGhz() const {
-    return readoutStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_, dataFreqStepGhz_);
+    const double nominal =
+        readoutStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_, dataFreqStepGhz_);
+    auto& memo = readoutStepMemo_;
+    if (!memo || memo->nominal != nominal || memo->view != freqView_ || memo->markers != marks_.markers)
+        memo = ReadoutStepMemo{nominal, freqView_, marks_.markers,
+                               distinctReadoutStepGhz(nominal, freqView_, files_, marks_.markers)};
+    return memo->step;
 }
 
 bool RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {

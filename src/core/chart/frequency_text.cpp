@@ -27,6 +27,50 @@ int stepDecimals(double step, int baseDigits) {
     return std::max(baseDigits, static_cast<int>(std::ceil(-std::log10(step * (1.0 + 1e-8)))));
 }
 
+// Neighbours this close (a ten-thousandth of a hertz at 1 GHz, hundreds of rounding steps) are one
+// frequency given twice, as a unit's conversion or a computed grid rounds it: no instrument sweeps so
+// finely, and a step of that size would leave a marker where it stands.
+bool oneFrequency(double a, double b) {
+    constexpr double kRoundingSpacing = 1e-13;
+    return !(std::abs(b - a) > kRoundingSpacing * std::max(std::abs(a), std::abs(b)));
+}
+
+// Whether toFixed writes `a` and `b` alike with `digits` decimals. Away from half a last place the
+// scaled value's rounding settles it; only values near a tie, or too large for the product to keep
+// its fraction, are written out.
+bool writtenAlike(double a, double b, int digits) {
+    const double scale = std::pow(10.0, digits);
+    const double x = a * scale, y = b * scale;
+    const auto settled = [](double v) {
+        const double frac = std::abs(v - std::trunc(v));
+        return std::abs(v) < 1e9 && std::abs(frac - 0.5) > 1e-6;
+    };
+    if (settled(x) && settled(y)) return std::round(x) == std::round(y);
+    return toFixed(a, digits) == toFixed(b, digits);
+}
+
+// True when `a` < `b` read apart at `digits` decimals in GHz and at three fewer in MHz, and at any
+// more decimals in either. Two last places apart they always do; within a fifth of one they would
+// not at the next decimal and more, whatever the rounding gives at this one.
+bool readApart(double a, double b, int digits) {
+    const double place = std::pow(10.0, -digits);
+    if (b - a >= 2.0 * place) return true;
+    if (b - a < 0.2 * place) return false;
+    return !writtenAlike(a, b, digits) && (digits < 3 || !writtenAlike(a * 1000.0, b * 1000.0, digits - 3));
+}
+
+// Raises `digits` until the sorted neighbours of `sorted` read apart; a pair that is one frequency
+// given twice asks for nothing, and no pair for more than seventeen significant digits.
+void raiseForNeighbours(std::vector<double>& sorted, int& digits) {
+    if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        const double a = sorted[i - 1], b = sorted[i];
+        if (oneFrequency(a, b)) continue;
+        const int most = mostDecimals(std::max(std::abs(a), std::abs(b)), digits);
+        while (digits < most && !readApart(a, b, digits)) ++digits;
+    }
+}
+
 }  // namespace
 
 int distinctDecimals(std::span<const double> values, int baseDigits) {
@@ -88,16 +132,30 @@ std::array<std::string, 2> frequencyRangeTexts(double startGhz, double endGhz, c
     return out;
 }
 
+double distinctReadoutStepGhz(double stepGhz, ViewRange view,
+                              const std::vector<std::shared_ptr<RFFile>>& files,
+                              std::span<const double> markersGhz) {
+    int digits = stepDecimals(stepGhz, 0);
+    std::vector<double> freqs;
+    for (double f : markersGhz)
+        if (std::isfinite(f)) freqs.push_back(f);
+    raiseForNeighbours(freqs, digits);
+    for (const auto& file : files) {
+        if (!file) continue;
+        freqs.clear();
+        for (const TouchstonePoint& p : file->s2pData)
+            if (p.freq >= view.start && p.freq <= view.end) freqs.push_back(p.freq);
+        raiseForNeighbours(freqs, digits);
+    }
+    return std::pow(10.0, -digits);
+}
+
 double finestFrequencyStep(std::span<const TouchstonePoint> points) {
-    // Neighbours this close (a ten-thousandth of a hertz at 1 GHz, hundreds of rounding steps) are
-    // one frequency given twice, as a unit's conversion or a computed grid rounds it: no instrument
-    // sweeps so finely, and a step of that size would leave a marker where it stands.
-    constexpr double kRoundingSpacing = 1e-13;
     double finest = 0.0;
     for (std::size_t i = 1; i < points.size(); ++i) {
         const double a = points[i - 1].freq, b = points[i].freq;
         const double d = std::abs(b - a);
-        if (!(d > kRoundingSpacing * std::max(std::abs(a), std::abs(b))) || !std::isfinite(d)) continue;
+        if (oneFrequency(a, b) || !std::isfinite(d)) continue;
         if (finest == 0.0 || d < finest) finest = d;
     }
     return finest;

@@ -14,6 +14,7 @@
 #include "chart/frequency_text.h"
 #include "chart/marker_box.h"
 #include "chart/marker_files.h"
+#include "chart/marker_model.h"
 #include "chart/marker_readout.h"
 #include "chart/smith_math.h"
 #include "config/graph_entry.h"
@@ -28,14 +29,15 @@ namespace {
 RFFilePtr sweep(const std::string& name, double startGhz, double stepGhz) {
     std::vector<TouchstonePoint> points;
     for (int i = 0; i <= 200; ++i)
-        points.push_back({startGhz + stepGhz * i, SParamList({{0.5, 0.1}, {0.2, 0.3}, {0.01, 0.0}, {0.4, -0.2}})});
+        points.push_back(
+            {startGhz + stepGhz * i, SParamList({{0.5, 0.1}, {0.2, 0.3}, {0.01, 0.0}, {0.4, -0.2}})});
     return makeRFFile(name, std::move(points));
 }
 
 struct Data {
     std::vector<RFFilePtr> files;
-    double step = 0.0;             // the data's finest spacing (GHz), as the chart keeps it
-    std::vector<double> markers;   // GHz
+    double step = 0.0;            // the data's finest spacing (GHz), as the chart keeps it
+    std::vector<double> markers;  // GHz
 };
 
 // The frequency a read-out's text names, in GHz: its first number, in the unit its text states, else
@@ -69,7 +71,8 @@ struct ReadOut {
 };
 
 const ReadOut kReadOuts[] = {
-    {"marker box", 1.0,
+    {"marker box",
+     1.0,
      [](const Data& d) {
          const std::vector<bool> visible{true, true, true, true};
          MarkerBoxInput in;
@@ -81,22 +84,28 @@ const ReadOut kReadOuts[] = {
          return buildMarkerBoxTable(in).freqTexts;
      },
      {"1.500G", "2.450G"}},
-    {"marker strip", 1.0,
+    {"marker strip",
+     1.0,
      [](const Data& d) {
          return std::vector<std::string>{markerLinkText(d.markers[0], false, 0.02, 2, d.step),
                                          markerLinkText(d.markers[1], true, 0.02, 2, d.step)};
      },
      {"1.500 GHz", "2.450 GHz, 20M BW, Port2"}},
-    {"hover header", 1.0,
+    {"hover header",
+     1.0,
      [](const Data& d) {
          return std::vector<std::string>{frequencyText(d.markers[0], kHoverFrequency, d.step),
                                          frequencyText(d.markers[1], kHoverFrequency, d.step)};
      },
      {"1.5000 GHz", "2.4500 GHz"}},
-    {"Smith range line", 1.0,
-     [](const Data& d) { return splitOn(smithFreqRangeText({d.markers[0], d.markers[1]}, d.step), "  ~  "); },
+    {"Smith range line",
+     1.0,
+     [](const Data& d) {
+         return splitOn(smithFreqRangeText({d.markers[0], d.markers[1]}, d.step), "  ~  ");
+     },
      {"1.500 GHz", "2.450 GHz"}},
-    {"marker CSV frequency line", 1000.0,
+    {"marker CSV frequency line",
+     1000.0,
      [](const Data& d) {
          const std::string csv = markerValuesCsvText(d.markers, {}, {}, d.step);
          const std::string line = splitOn(csv, "\n")[1];
@@ -104,19 +113,24 @@ const ReadOut kReadOuts[] = {
          return std::vector<std::string>(cells.begin() + 3, cells.end());
      },
      {"1500.00", "2450.00"}},
-    {"stored marker text", 1000.0, [](const Data& d) { return splitOn(markerTextFromGhz(d.markers, d.step), ", "); },
+    {"stored marker text",
+     1000.0,
+     [](const Data& d) { return splitOn(markerTextFromGhz(d.markers, d.step), ", "); },
      {"1500.00", "2450.00"}},
-    {"beyond-the-data band", 1.0,
+    {"beyond-the-data band",
+     1.0,
      [](const Data& d) {
          const std::string t = bandText(d.markers[0], d.markers[1]);
          return splitOn(t.substr(0, t.size() - 4), " to ");
      },
      {"1.5", "2.45"}},
-    {"refused view end", 1.0,
+    {"refused view end",
+     1.0,
      [](const Data& d) {
          const ViewRange view{d.markers[0], d.markers[1]};
          const auto refusal = [](const FreqEntryResult& r) {
-             return r.refusal.substr(r.refusal.find('(') + 1, r.refusal.find(" GHz") - r.refusal.find('(') - 1);
+             return r.refusal.substr(r.refusal.find('(') + 1,
+                                     r.refusal.find(" GHz") - r.refusal.find('(') - 1);
          };
          return std::vector<std::string>{refusal(freqRangeEntry("0", false, view, d.step)),
                                          refusal(freqRangeEntry("100", true, view, d.step))};
@@ -129,7 +143,8 @@ const ReadOut kReadOuts[] = {
 TEST(FrequencyText, ReadOutsWriteACrystalsNeighbouringPointsApart) {
     // Markers on two neighbouring points, at 32768.00 and 32768.05 Hz.
     const auto crystal = sweep("crystal.s2p", 32763e-9, 0.05e-9);
-    const Data d{{crystal}, finestFrequencyStep(crystal->s2pData),
+    const Data d{{crystal},
+                 finestFrequencyStep(crystal->s2pData),
                  {crystal->s2pData[100].freq, crystal->s2pData[101].freq}};
     EXPECT_NEAR(d.step, 0.05e-9, 1e-20);
     for (const ReadOut& r : kReadOuts) {
@@ -260,6 +275,85 @@ TEST(FrequencyText, DecimalsGrowOnlyWhereTheTextsWouldMeet) {
         EXPECT_EQ(frequencyDecimals(c.values, c.step, c.base), c.want) << c.values.size() << " " << c.step;
     // The ticks take the same rule: "0" and "-0" are one label.
     EXPECT_EQ(distinctTickDecimals({-0.001, 0.001}, 2), 3);
+}
+
+// What the chart's read-outs write apart, found as the chart finds it: the arrows' or the data's
+// step, then the markers and the neighbouring points in the view.
+double chartReadoutStep(const std::vector<RFFilePtr>& files, ViewRange view,
+                        const std::vector<double>& markers) {
+    const double lo = files.front()->s2pData.front().freq, hi = files.front()->s2pData.back().freq;
+    return distinctReadoutStepGhz(readoutStepGhz(view.span(), hi - lo, finestFrequencyStep(files)), view,
+                                  files, markers);
+}
+
+// A sweep read from a file in MHz: `count` points from `startMhz`, 1 MHz apart.
+RFFilePtr mhzGrid(double startMhz, int count) {
+    std::vector<TouchstonePoint> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back(
+            {(startMhz + i) / 1000.0, SParamList({{0.5, 0.1}, {0.2, 0.3}, {0.01, 0.0}, {0.4, -0.2}})});
+    return makeRFFile("grid.s2p", std::move(points));
+}
+
+TEST(FrequencyText, ReadOutsTellApartWhatTheyShowApart) {
+    const auto amp = sweep("amp.s2p", 2.0, 0.001);
+    const auto offset = mhzGrid(1000.5, 1001);
+    const auto regular = mhzGrid(1000.0, 1001);
+    auto twice = mhzGrid(1000.0, 1001);
+    twice->s2pData.insert(
+        twice->s2pData.begin() + 63,
+        TouchstonePoint(std::nextafter(twice->s2pData[62].freq, 1e300), twice->s2pData[62].sParams));
+    struct Case {
+        const char* what;
+        RFFilePtr file;
+        ViewRange view;
+        std::vector<double> markers;
+        std::vector<std::string> box;  // the marker box's frequency row
+    };
+    const Case cases[] = {
+        {"markers dragged apart at a narrow view",
+         amp,
+         {2.07, 2.09},
+         {2.078, 2.07821, 2.0783, 2.07824},
+         {"2.07800G", "2.07821G", "2.07830G", "2.07824G"}},
+        {"a grid on half a last place", offset, {1.0005, 2.0005}, {1.0625, 1.0635}, {"1.0625G", "1.0635G"}},
+        {"the same grid zoomed in", offset, {1.06, 1.07}, {1.0625, 1.0635}, {"1.0625G", "1.0635G"}},
+        {"a grid on whole megahertz", regular, {1.0, 2.0}, {1.062, 1.063}, {"1.062G", "1.063G"}},
+        {"a frequency given twice", twice, {1.0, 2.0}, {1.062, 1.063}, {"1.062G", "1.063G"}},
+        {"one marker twice", regular, {1.0, 2.0}, {1.5, 1.5}, {"1.500G", "1.500G"}},
+    };
+    for (const Case& c : cases) {
+        const Data d{{c.file}, chartReadoutStep({c.file}, c.view, c.markers), c.markers};
+        for (const ReadOut& r : kReadOuts) {
+            const auto texts = r.texts(Data{d.files, d.step, {c.markers[0], c.markers[1]}});
+            if (c.markers[0] != c.markers[1]) {
+                EXPECT_NE(texts[0], texts[1]) << c.what << ": " << r.name;
+            }
+        }
+        const std::vector<bool> visible{true, true, true, true};
+        MarkerBoxInput in;
+        in.files = &d.files;
+        in.paramVisible = &visible;
+        in.loadedPortCount = 2;
+        in.markersGhz = d.markers;
+        in.freqStepGhz = d.step;
+        EXPECT_EQ(buildMarkerBoxTable(in).freqTexts, c.box) << c.what;
+        // Every point in the view reads apart from its neighbours, in GHz and in the marker table's MHz.
+        std::string previous, previousMhz;
+        double previousGhz = 0.0;
+        for (const TouchstonePoint& p : c.file->s2pData) {
+            if (p.freq < c.view.start || p.freq > c.view.end) continue;
+            const std::string text = frequencyText(p.freq, kShortFrequency, d.step);
+            const std::string mhz = frequencyText(p.freq * 1000.0, d.step * 1000.0, 2);
+            if (p.freq - previousGhz > 1e-9) {
+                EXPECT_NE(text, previous) << c.what;
+                EXPECT_NE(mhz, previousMhz) << c.what;
+            }
+            previous = text;
+            previousMhz = mhz;
+            previousGhz = p.freq;
+        }
+    }
 }
 
 }  // namespace korvex
