@@ -13,8 +13,8 @@
 #include "chart/freq_zoom.h"
 #include "chart/frequency_text.h"
 #include "chart/marker_box.h"
-#include "chart/marker_files.h"
 #include "chart/marker_model.h"
+#include "chart/marker_files.h"
 #include "chart/marker_readout.h"
 #include "chart/smith_math.h"
 #include "config/graph_entry.h"
@@ -29,15 +29,14 @@ namespace {
 RFFilePtr sweep(const std::string& name, double startGhz, double stepGhz) {
     std::vector<TouchstonePoint> points;
     for (int i = 0; i <= 200; ++i)
-        points.push_back(
-            {startGhz + stepGhz * i, SParamList({{0.5, 0.1}, {0.2, 0.3}, {0.01, 0.0}, {0.4, -0.2}})});
+        points.push_back({startGhz + stepGhz * i, SParamList({{0.5, 0.1}, {0.2, 0.3}, {0.01, 0.0}, {0.4, -0.2}})});
     return makeRFFile(name, std::move(points));
 }
 
 struct Data {
     std::vector<RFFilePtr> files;
-    double step = 0.0;            // the data's finest spacing (GHz), as the chart keeps it
-    std::vector<double> markers;  // GHz
+    double step = 0.0;             // the data's finest spacing (GHz), as the chart keeps it
+    std::vector<double> markers;   // GHz
 };
 
 // The frequency a read-out's text names, in GHz: its first number, in the unit its text states, else
@@ -71,8 +70,7 @@ struct ReadOut {
 };
 
 const ReadOut kReadOuts[] = {
-    {"marker box",
-     1.0,
+    {"marker box", 1.0,
      [](const Data& d) {
          const std::vector<bool> visible{true, true, true, true};
          MarkerBoxInput in;
@@ -84,28 +82,22 @@ const ReadOut kReadOuts[] = {
          return buildMarkerBoxTable(in).freqTexts;
      },
      {"1.500G", "2.450G"}},
-    {"marker strip",
-     1.0,
+    {"marker strip", 1.0,
      [](const Data& d) {
          return std::vector<std::string>{markerLinkText(d.markers[0], false, 0.02, 2, d.step),
                                          markerLinkText(d.markers[1], true, 0.02, 2, d.step)};
      },
      {"1.500 GHz", "2.450 GHz, 20M BW, Port2"}},
-    {"hover header",
-     1.0,
+    {"hover header", 1.0,
      [](const Data& d) {
          return std::vector<std::string>{frequencyText(d.markers[0], kHoverFrequency, d.step),
                                          frequencyText(d.markers[1], kHoverFrequency, d.step)};
      },
      {"1.5000 GHz", "2.4500 GHz"}},
-    {"Smith range line",
-     1.0,
-     [](const Data& d) {
-         return splitOn(smithFreqRangeText({d.markers[0], d.markers[1]}, d.step), "  ~  ");
-     },
+    {"Smith range line", 1.0,
+     [](const Data& d) { return splitOn(smithFreqRangeText({d.markers[0], d.markers[1]}, d.step), "  ~  "); },
      {"1.500 GHz", "2.450 GHz"}},
-    {"marker CSV frequency line",
-     1000.0,
+    {"marker CSV frequency line", 1000.0,
      [](const Data& d) {
          const std::string csv = markerValuesCsvText(d.markers, {}, {}, d.step);
          const std::string line = splitOn(csv, "\n")[1];
@@ -113,24 +105,19 @@ const ReadOut kReadOuts[] = {
          return std::vector<std::string>(cells.begin() + 3, cells.end());
      },
      {"1500.00", "2450.00"}},
-    {"stored marker text",
-     1000.0,
-     [](const Data& d) { return splitOn(markerTextFromGhz(d.markers, d.step), ", "); },
+    {"stored marker text", 1000.0, [](const Data& d) { return splitOn(markerTextFromGhz(d.markers, d.step), ", "); },
      {"1500.00", "2450.00"}},
-    {"beyond-the-data band",
-     1.0,
+    {"beyond-the-data band", 1.0,
      [](const Data& d) {
          const std::string t = bandText(d.markers[0], d.markers[1]);
          return splitOn(t.substr(0, t.size() - 4), " to ");
      },
      {"1.5", "2.45"}},
-    {"refused view end",
-     1.0,
+    {"refused view end", 1.0,
      [](const Data& d) {
          const ViewRange view{d.markers[0], d.markers[1]};
          const auto refusal = [](const FreqEntryResult& r) {
-             return r.refusal.substr(r.refusal.find('(') + 1,
-                                     r.refusal.find(" GHz") - r.refusal.find('(') - 1);
+             return r.refusal.substr(r.refusal.find('(') + 1, r.refusal.find(" GHz") - r.refusal.find('(') - 1);
          };
          return std::vector<std::string>{refusal(freqRangeEntry("0", false, view, d.step)),
                                          refusal(freqRangeEntry("100", true, view, d.step))};
@@ -143,8 +130,7 @@ const ReadOut kReadOuts[] = {
 TEST(FrequencyText, ReadOutsWriteACrystalsNeighbouringPointsApart) {
     // Markers on two neighbouring points, at 32768.00 and 32768.05 Hz.
     const auto crystal = sweep("crystal.s2p", 32763e-9, 0.05e-9);
-    const Data d{{crystal},
-                 finestFrequencyStep(crystal->s2pData),
+    const Data d{{crystal}, finestFrequencyStep(crystal->s2pData),
                  {crystal->s2pData[100].freq, crystal->s2pData[101].freq}};
     EXPECT_NEAR(d.step, 0.05e-9, 1e-20);
     for (const ReadOut& r : kReadOuts) {
