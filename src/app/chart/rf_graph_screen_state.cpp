@@ -325,17 +325,18 @@ void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
     // The table is only a choice while a spreadsheet set is loaded; a table choice left behind would
     // scale every later trace as if it had no values.
     if (chartType_ == ChartType::table && !anyTableData(files_)) chartType_ = ChartType::magnitudeDB;
-    readoutStepMemo_.reset();
     if (files_.empty()) {
         dataFreqMinGhz_ = 0.0;
         dataFreqMaxGhz_ = 1.0;
         dataFreqStepGhz_ = 0.0;
+        dataPointDigits_ = 0;
         _setFreqView({0.0, 1.0});
         paramVisible_.clear();
         return;
     }
     const DataExtent e = dataExtentOf(files_);
     dataFreqStepGhz_ = finestFrequencyStep(files_);
+    dataPointDigits_ = pointDecimals(files_);
     // The data's range is what the view returns to: it is held to the same narrowest span.
     if (const auto data = e.anyPoints ? boundedView({e.lo, e.hi}) : std::nullopt) {
         dataFreqMinGhz_ = data->start;
@@ -985,13 +986,9 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
 }
 
 double RFGraphScreenState::readoutFreqStepGhz() const {
-    const double nominal =
-        readoutStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_, dataFreqStepGhz_);
-    auto& memo = readoutStepMemo_;
-    if (!memo || memo->nominal != nominal || memo->view != freqView_ || memo->markers != marks_.markers)
-        memo = ReadoutStepMemo{nominal, freqView_, marks_.markers,
-                               distinctReadoutStepGhz(nominal, freqView_, files_, marks_.markers)};
-    return memo->step;
+    return distinctReadoutStepGhz(
+        readoutStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_, dataFreqStepGhz_),
+        dataPointDigits_, marks_.markers);
 }
 
 bool RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {

@@ -139,7 +139,7 @@ class RFGraphScreenState : public TabState {
     // and of the view write that far apart as apart (chart/frequency_text.h).
     double dataFreqStepGhz() const { return dataFreqStepGhz_; }
     // What every read-out of a marker's or the pointer's frequency writes apart at this view
-    // (readoutStepGhz), with the decimals that write the markers and the points in view apart
+    // (readoutStepGhz), with the decimals that write the markers and the data's points apart
     // (distinctReadoutStepGhz).
     double readoutFreqStepGhz() const;
     ViewRange freqView() const { return freqView_; }
@@ -554,15 +554,9 @@ class RFGraphScreenState : public TabState {
     double dataFreqMinGhz_ = 0.0;
     double dataFreqMaxGhz_ = 1.0;
     double dataFreqStepGhz_ = 0.0;
-    // The last readoutFreqStepGhz and what it was found for: it walks every set's points in the view,
-    // and every read-out asks for it, the hover at each move of the pointer. Loaded data drops it.
-    struct ReadoutStepMemo {
-        double nominal = 0.0;
-        ViewRange view;
-        std::vector<double> markers;
-        double step = 0.0;
-    };
-    mutable std::optional<ReadoutStepMemo> readoutStepMemo_;
+    // The decimals that write every set's neighbouring points apart (pointDecimals): found when the
+    // data changes, as the finest spacing is.
+    int dataPointDigits_ = 0;
     ViewRange freqView_{0.0, 1.0};
     double autoYMin_ = -100.0;
     double autoYMax_ = 0.0;

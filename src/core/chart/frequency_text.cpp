@@ -35,11 +35,10 @@ bool oneFrequency(double a, double b) {
     return !(std::abs(b - a) > kRoundingSpacing * std::max(std::abs(a), std::abs(b)));
 }
 
-// Whether toFixed writes `a` and `b` alike with `digits` decimals. Away from half a last place the
-// scaled value's rounding settles it; only values near a tie, or too large for the product to keep
-// its fraction, are written out.
-bool writtenAlike(double a, double b, int digits) {
-    const double scale = std::pow(10.0, digits);
+// Whether toFixed writes `a` and `b` alike with `digits` decimals (`scale` being 10^digits). Away from
+// half a last place the scaled value's rounding settles it; only values near a tie, or too large for
+// the product to keep its fraction, are written out.
+bool writtenAlike(double a, double b, int digits, double scale) {
     const double x = a * scale, y = b * scale;
     const auto settled = [](double v) {
         const double frac = std::abs(v - std::trunc(v));
@@ -49,27 +48,46 @@ bool writtenAlike(double a, double b, int digits) {
     return toFixed(a, digits) == toFixed(b, digits);
 }
 
-// True when `a` < `b` read apart at `digits` decimals in GHz and at three fewer in MHz, and at any
-// more decimals in either. Two last places apart they always do; within a fifth of one they would
-// not at the next decimal and more, whatever the rounding gives at this one.
-bool readApart(double a, double b, int digits) {
-    const double place = std::pow(10.0, -digits);
-    if (b - a >= 2.0 * place) return true;
-    if (b - a < 0.2 * place) return false;
-    return !writtenAlike(a, b, digits) && (digits < 3 || !writtenAlike(a * 1000.0, b * 1000.0, digits - 3));
-}
+// The decimals that write neighbouring frequencies apart, raised pair by pair. A pair reads apart
+// from some decimals on for good (readApart), so the most any pair needs is what they all need.
+class NeighbourDecimals {
+  public:
+    explicit NeighbourDecimals(int digits) { set(digits); }
+    int digits() const { return digits_; }
 
-// Raises `digits` until the sorted neighbours of `sorted` read apart; a pair that is one frequency
-// given twice asks for nothing, and no pair for more than seventeen significant digits.
-void raiseForNeighbours(std::vector<double>& sorted, int& digits) {
-    if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
-    for (std::size_t i = 1; i < sorted.size(); ++i) {
-        const double a = sorted[i - 1], b = sorted[i];
-        if (oneFrequency(a, b)) continue;
-        const int most = mostDecimals(std::max(std::abs(a), std::abs(b)), digits);
-        while (digits < most && !readApart(a, b, digits)) ++digits;
+    // A pair that is one frequency given twice asks for nothing, and none for more than seventeen
+    // significant digits.
+    void raiseFor(std::vector<double>& sorted) {
+        if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            const double a = sorted[i - 1], b = sorted[i];
+            if (readApart(a, b) || oneFrequency(a, b)) continue;
+            const int most = mostDecimals(std::max(std::abs(a), std::abs(b)), digits_);
+            while (digits_ < most && !readApart(a, b)) set(digits_ + 1);
+        }
     }
-}
+
+  private:
+    void set(int digits) {
+        digits_ = digits;
+        place_ = std::pow(10.0, -digits);
+        scale_ = std::pow(10.0, digits);
+    }
+
+    // True when `a` < `b` read apart with these decimals in GHz and three fewer in MHz, and with any
+    // more in either. Two last places apart they always do; within a fifth of one they would not
+    // with the next decimal and more, whatever the rounding gives with these.
+    bool readApart(double a, double b) const {
+        if (b - a >= 2.0 * place_) return true;
+        if (b - a < 0.2 * place_) return false;
+        return !writtenAlike(a, b, digits_, scale_) &&
+               (digits_ < 3 || !writtenAlike(a * 1000.0, b * 1000.0, digits_ - 3, scale_ / 1000.0));
+    }
+
+    int digits_ = 0;
+    double place_ = 1.0;
+    double scale_ = 1.0;
+};
 
 }  // namespace
 
@@ -132,22 +150,29 @@ std::array<std::string, 2> frequencyRangeTexts(double startGhz, double endGhz, c
     return out;
 }
 
-double distinctReadoutStepGhz(double stepGhz, ViewRange view,
-                              const std::vector<std::shared_ptr<RFFile>>& files,
-                              std::span<const double> markersGhz) {
-    int digits = stepDecimals(stepGhz, 0);
-    std::vector<double> freqs;
-    for (double f : markersGhz)
-        if (std::isfinite(f)) freqs.push_back(f);
-    raiseForNeighbours(freqs, digits);
+int pointDecimals(const std::vector<std::shared_ptr<RFFile>>& files) {
+    NeighbourDecimals decimals(0);
+    std::vector<double> freqs, previous;
     for (const auto& file : files) {
         if (!file) continue;
         freqs.clear();
         for (const TouchstonePoint& p : file->s2pData)
-            if (p.freq >= view.start && p.freq <= view.end) freqs.push_back(p.freq);
-        raiseForNeighbours(freqs, digits);
+            if (std::isfinite(p.freq)) freqs.push_back(p.freq);
+        // Sets measured on one sweep are read once: thousands of them often share it.
+        if (freqs == previous) continue;
+        decimals.raiseFor(freqs);
+        std::swap(freqs, previous);
     }
-    return std::pow(10.0, -digits);
+    return decimals.digits();
+}
+
+double distinctReadoutStepGhz(double stepGhz, int pointDigits, std::span<const double> markersGhz) {
+    NeighbourDecimals decimals(std::max(stepDecimals(stepGhz, 0), pointDigits));
+    std::vector<double> freqs;
+    for (double f : markersGhz)
+        if (std::isfinite(f)) freqs.push_back(f);
+    decimals.raiseFor(freqs);
+    return std::pow(10.0, -decimals.digits());
 }
 
 double finestFrequencyStep(std::span<const TouchstonePoint> points) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "chart/trace_math.h"
 #include "rf/rf_file.h"
 
 // How every read-out writes a frequency: with its own number of decimals where they tell the values
@@ -53,15 +52,17 @@ std::string frequencyText(double ghz, const FrequencyFormat& format, double step
 std::array<std::string, 2> frequencyRangeTexts(double startGhz, double endGhz, const FrequencyFormat& format,
                                                double stepGhz);
 
+// The decimals (of GHz) that write each set's neighbouring points apart, in GHz and in MHz, with
+// these and with any more: a 1 MHz grid from 1000.5 MHz takes four, as its points sit on half a last
+// place of three and would read "1.063G" twice.
+int pointDecimals(const std::vector<std::shared_ptr<RFFile>>& files);
+
 // The spacing every read-out of a marker's or a point's frequency writes apart (GHz, the step of
-// frequencyText): the decimals of `stepGhz`, or more where they would write two neighbouring points of
-// a set inside `view`, or two distinct markers, alike. Points that sit on half a last place (a 1 MHz
-// grid from 1000.5 MHz) or markers dragged between the arrows' steps would otherwise read as one.
-// Given as the power of ten of those decimals, so that a read-out in MHz takes the same resolution;
-// any read-out with more decimals than these writes the same neighbours apart too.
-double distinctReadoutStepGhz(double stepGhz, ViewRange view,
-                              const std::vector<std::shared_ptr<RFFile>>& files,
-                              std::span<const double> markersGhz);
+// frequencyText): the decimals of `stepGhz`, or `pointDigits` (pointDecimals) where more, or more
+// still where they would write two distinct markers alike, as markers dragged between the arrows'
+// steps would read. Given as the power of ten of those decimals, so that a read-out in MHz takes the
+// same resolution; a read-out with more decimals than these writes the same frequencies apart too.
+double distinctReadoutStepGhz(double stepGhz, int pointDigits, std::span<const double> markersGhz);
 
 // The finest spacing between neighbouring distinct frequencies of the sets (GHz), 0 when no set holds
 // two: how far apart the frequencies a read-out names must read, and how far a marker step may be.

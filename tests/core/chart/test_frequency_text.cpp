@@ -264,12 +264,12 @@ TEST(FrequencyText, DecimalsGrowOnlyWhereTheTextsWouldMeet) {
 }
 
 // What the chart's read-outs write apart, found as the chart finds it: the arrows' or the data's
-// step, then the markers and the neighbouring points in the view.
+// step, the neighbouring points, the markers.
 double chartReadoutStep(const std::vector<RFFilePtr>& files, ViewRange view,
                         const std::vector<double>& markers) {
     const double lo = files.front()->s2pData.front().freq, hi = files.front()->s2pData.back().freq;
-    return distinctReadoutStepGhz(readoutStepGhz(view.span(), hi - lo, finestFrequencyStep(files)), view,
-                                  files, markers);
+    return distinctReadoutStepGhz(readoutStepGhz(view.span(), hi - lo, finestFrequencyStep(files)),
+                                  pointDecimals(files), markers);
 }
 
 // A sweep read from a file in MHz: `count` points from `startMhz`, 1 MHz apart.
