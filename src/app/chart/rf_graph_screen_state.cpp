@@ -985,6 +985,10 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
         showOutcome(StepOutcome::done, "Please map T1 and T2 to the correct ports.");
 }
 
+double RFGraphScreenState::dataReadoutStepGhz() const {
+    return distinctReadoutStepGhz(dataFreqStepGhz_, dataPointDigits_, {});
+}
+
 double RFGraphScreenState::readoutFreqStepGhz() const {
     return distinctReadoutStepGhz(
         readoutStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_, dataFreqStepGhz_),

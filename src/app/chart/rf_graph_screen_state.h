@@ -138,6 +138,10 @@ class RFGraphScreenState : public TabState {
     // The finest spacing of the loaded sets' frequencies (GHz), 0 for none: the read-outs of the data
     // and of the view write that far apart as apart (chart/frequency_text.h).
     double dataFreqStepGhz() const { return dataFreqStepGhz_; }
+    // What the read-outs of the data's own frequencies (the view's ends, peaks, crossings, the
+    // settings' ends) write apart: the finest spacing, with the decimals that write every set's
+    // neighbouring points apart (distinctReadoutStepGhz).
+    double dataReadoutStepGhz() const;
     // What every read-out of a marker's or the pointer's frequency writes apart at this view
     // (readoutStepGhz), with the decimals that write the markers and the data's points apart
     // (distinctReadoutStepGhz).
