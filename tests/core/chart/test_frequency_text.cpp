@@ -2,6 +2,7 @@
 // amplifier's frequencies exactly as it always has.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -339,6 +340,24 @@ TEST(FrequencyText, ReadOutsTellApartWhatTheyShowApart) {
             previousMhz = mhz;
             previousGhz = p.freq;
         }
+    }
+}
+
+// The view's ends and the Table view's rows are the data's own frequencies: where the data's points
+// sit on half a last place they are written to the points' resolution, not rounded one up, one down.
+TEST(FrequencyText, DataReadOutsWriteAGridOnHalfALastPlaceAsItIs) {
+    struct Case {
+        RFFilePtr file;
+        ViewRange view;
+        std::array<const char*, 2> ends;
+    };
+    for (const Case& c : {Case{mhzGrid(1000.5, 1001), {1.0005, 2.0005}, {"1.0005 GHz", "2.0005 GHz"}},
+                          Case{mhzGrid(1000.0, 1001), {1.0, 2.0}, {"1.000 GHz", "2.000 GHz"}}}) {
+        const std::vector<RFFilePtr> files{c.file};
+        const double step = distinctReadoutStepGhz(finestFrequencyStep(files), pointDecimals(files), {});
+        const auto ends = frequencyRangeTexts(c.view.start, c.view.end, kViewFrequency, step);
+        EXPECT_EQ(ends[0], c.ends[0]);
+        EXPECT_EQ(ends[1], c.ends[1]);
     }
 }
 
