@@ -317,14 +317,9 @@ TEST(FrequencyText, ReadOutsTellApartWhatTheyShowApart) {
                 EXPECT_NE(texts[0], texts[1]) << c.what << ": " << r.name;
             }
         }
-        const std::vector<bool> visible{true, true, true, true};
-        MarkerBoxInput in;
-        in.files = &d.files;
-        in.paramVisible = &visible;
-        in.loadedPortCount = 2;
-        in.markersGhz = d.markers;
-        in.freqStepGhz = d.step;
-        EXPECT_EQ(buildMarkerBoxTable(in).freqTexts, c.box) << c.what;
+        const ReadOut& box = kReadOuts[0];
+        ASSERT_EQ(std::string(box.name), "marker box");
+        EXPECT_EQ(box.texts(d), c.box) << c.what;
         // Every point in the view reads apart from its neighbours, in GHz and in the marker table's MHz.
         std::string previous, previousMhz;
         double previousGhz = 0.0;
