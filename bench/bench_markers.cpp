@@ -1,12 +1,14 @@
 // The value work of one rebuild of the marker strip and the marker table: 20 markers over 4 two-port
 // sets of 100,001 points, magnitude readings for the strip's first two sets, group delay on top,
 // and the table's rows with a sort; and one move of the pointer over the Smith chart with every
-// parameter of the four sets shown.
+// parameter of the four sets shown; and the decimals that write the points of 10,000 small sets, or
+// of four large ones, apart, found at each change of the loaded data.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "bench_markers_sets.h"
+#include "chart/frequency_text.h"
 #include "chart/marker_readout.h"
 #include "chart/marker_values.h"
 #include "chart/smith_hover.h"
@@ -56,5 +58,20 @@ void BM_SmithHoverMove(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SmithHoverMove)->Unit(benchmark::kMillisecond);
+
+// Sets on 1 MHz grids from 1 GHz, each starting a megahertz above the one before so that none is the
+// sweep of another: every neighbouring pair is one last place apart, so each is read.
+void BM_PointDecimalsOfLoadedSets(benchmark::State& state) {
+    std::vector<RFFilePtr> sets;
+    for (int s = 0; s < state.range(0); ++s) {
+        std::vector<TouchstonePoint> pts;
+        for (int i = 0; i < state.range(1); ++i)
+            pts.emplace_back((1000.0 + s + i) / 1000.0,
+                             SParamList(std::vector<Complex>(4, Complex{0.5, 0.1})));
+        sets.push_back(makeRFFile("set" + std::to_string(s) + ".s2p", std::move(pts)));
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(pointDecimals(sets));
+}
+BENCHMARK(BM_PointDecimalsOfLoadedSets)->Args({10000, 201})->Args({4, 100001})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -237,13 +237,13 @@ LineChartData buildCartesianChart(const RFGraphScreenState& st, std::vector<Line
     if (st.hLineMode() && st.hLineLive()) hs.push_back(*st.hLineLive());
     for (double y : hs) {
         d.horizontalLines.push_back(refLine(y));
-        crossings.emplace_back(findHLineIntersections(series, y, st.dataFreqStepGhz()), true);
+        crossings.emplace_back(findHLineIntersections(series, y, st.dataReadoutStepGhz()), true);
     }
     std::vector<double> vs = st.vLines();
     if (st.vLineMode() && st.vLineLive()) vs.push_back(*st.vLineLive());
     for (double x : vs) {
         d.verticalLines.push_back(refLine(x));
-        crossings.emplace_back(findVLineIntersections(series, x, st.dataFreqStepGhz()), false);
+        crossings.emplace_back(findVLineIntersections(series, x, st.dataReadoutStepGhz()), false);
     }
     for (const auto& [hits, above] : crossings) addDots(hits, above);
 

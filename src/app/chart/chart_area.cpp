@@ -145,7 +145,7 @@ void ChartArea::refreshSmith(std::optional<std::vector<LineSeries>> series, bool
     fd.titleFont = fontOf(s->textStyles().graphTitle);
     fd.showFreqRangeLabel = s->showFreqRangeLabel();
     fd.freqView = s->freqView();
-    fd.freqStepGhz = s->dataFreqStepGhz();
+    fd.freqStepGhz = s->dataReadoutStepGhz();
     fd.freqRangeFont = fontOf(s->textStyles().smithFreqRange);
     fd.isCapturingImage = s->isCapturingImage();
     fd.showHoverInfo = s->showHoverInfo();

@@ -233,7 +233,7 @@ std::function<std::vector<LineSeries>()> RFGraphScreenState::_chartSeriesJob(Cha
 
 void RFGraphScreenState::_appendPeakSeries(std::vector<LineSeries>& out, ChartType type) const {
     if (showPeaks_ && type != ChartType::smithChart) {
-        auto peakSeries = [step = dataFreqStepGhz_](const ChartPoint& pt, bool isMax) {
+        auto peakSeries = [step = dataReadoutStepGhz()](const ChartPoint& pt, bool isMax) {
             LineSeries s;
             s.points = {pt};
             s.color = QColor::fromRgba(0x00000000);

@@ -229,7 +229,8 @@ void DataTableModel::show(RFFilePtr file, Part part) {
         std::size_t values = 0;
         for (const auto& pt : file_->s2pData) values = std::max(values, pt.sParams.size());
         columns_ = tableGridColumns(file_->s2pData.front().sParams.size(), seen_.format);
-        freqDigits_ = frequencyDecimals({}, finestFrequencyStep(file_->s2pData), 2);
+        freqDigits_ = frequencyDecimals(
+            {}, distinctReadoutStepGhz(finestFrequencyStep(file_->s2pData), pointDecimals({file_}), {}), 2);
         rows_ = clampedCount(file_->s2pData.size());
         cols_ = clampedCount(1 + 2 * values);
     } else if (part != Part::none) {

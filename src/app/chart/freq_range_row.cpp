@@ -51,7 +51,7 @@ QString viewEndText(const RFGraphScreenState& s, bool start, int baseDigits) {
     const ViewRange v = s.freqView();
     const double ends[] = {v.start, v.end};
     return QString::fromStdString(
-        toFixed(start ? v.start : v.end, frequencyDecimals(ends, s.dataFreqStepGhz(), baseDigits)));
+        toFixed(start ? v.start : v.end, frequencyDecimals(ends, s.dataReadoutStepGhz(), baseDigits)));
 }
 
 }  // namespace
@@ -249,7 +249,7 @@ QDialog* FreqRangeRow::_showFreqRangeDialog(bool isStart) {
     connect(apply, &QPushButton::clicked, dlg, [dlg, field, guard, isStart] {
         if (guard) {
             const FreqEntryResult r = freqRangeEntry(field->text().toStdString(), isStart,
-                                                          guard->freqView(), guard->dataFreqStepGhz());
+                                                          guard->freqView(), guard->dataReadoutStepGhz());
             if (r.view) {
                 guard->setFreqViewFromDialog(*r.view);
             } else if (!r.refusal.empty()) {

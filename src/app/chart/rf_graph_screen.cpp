@@ -845,7 +845,7 @@ void RFGraphScreen::rebuild(bool mayUseWorker) {
         graphTitle_->setFont(fontOf(s->textStyles().graphTitle));
 
         freqRangeLabel_->setVisible(!smith && s->showFreqRangeLabel());
-        freqRangeLabel_->setText(rangeText(s->freqView(), s->dataFreqStepGhz()));
+        freqRangeLabel_->setText(rangeText(s->freqView(), s->dataReadoutStepGhz()));
 
         // Floating buttons: the mode buttons are dimmed on the Smith chart, the Y-scale ones absent.
         const bool capture = s->isCapturingImage();

@@ -337,12 +337,14 @@ void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
         dataFreqMinGhz_ = 0.0;
         dataFreqMaxGhz_ = 1.0;
         dataFreqStepGhz_ = 0.0;
+        dataPointDigits_ = 0;
         _setFreqView({0.0, 1.0});
         paramVisible_.clear();
         return;
     }
     const DataExtent e = dataExtentOf(files_);
     dataFreqStepGhz_ = finestFrequencyStep(files_);
+    dataPointDigits_ = pointDecimals(files_);
     // The data's range is what the view returns to: it is held to the same narrowest span.
     if (const auto data = e.anyPoints ? boundedView({e.lo, e.hi}) : std::nullopt) {
         dataFreqMinGhz_ = data->start;
@@ -1023,8 +1025,14 @@ void RFGraphScreenState::_addMarkerAtGHz(double ghz) {
         showOutcome(StepOutcome::done, "Please map T1 and T2 to the correct ports.");
 }
 
+double RFGraphScreenState::dataReadoutStepGhz() const {
+    return distinctReadoutStepGhz(dataFreqStepGhz_, dataPointDigits_, {});
+}
+
 double RFGraphScreenState::readoutFreqStepGhz() const {
-    return readoutStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_, dataFreqStepGhz_);
+    return distinctReadoutStepGhz(
+        readoutStepGhz(freqView_.span(), dataFreqMaxGhz_ - dataFreqMinGhz_, dataFreqStepGhz_),
+        dataPointDigits_, marks_.markers);
 }
 
 bool RFGraphScreenState::_stepMarkerFrequency(int index, bool up, int multiplier) {

@@ -138,8 +138,13 @@ class RFGraphScreenState : public TabState {
     // The finest spacing of the loaded sets' frequencies (GHz), 0 for none: the read-outs of the data
     // and of the view write that far apart as apart (chart/frequency_text.h).
     double dataFreqStepGhz() const { return dataFreqStepGhz_; }
+    // What the read-outs of the data's own frequencies (the view's ends, peaks, crossings, the
+    // settings' ends) write apart: the finest spacing, with the decimals that write every set's
+    // neighbouring points apart (distinctReadoutStepGhz).
+    double dataReadoutStepGhz() const;
     // What every read-out of a marker's or the pointer's frequency writes apart at this view
-    // (readoutStepGhz).
+    // (readoutStepGhz), with the decimals that write the markers and the data's points apart
+    // (distinctReadoutStepGhz).
     double readoutFreqStepGhz() const;
     ViewRange freqView() const { return freqView_; }
     double autoYMin() const { return autoYMin_; }
@@ -553,6 +558,9 @@ class RFGraphScreenState : public TabState {
     double dataFreqMinGhz_ = 0.0;
     double dataFreqMaxGhz_ = 1.0;
     double dataFreqStepGhz_ = 0.0;
+    // The decimals that write every set's neighbouring points apart (pointDecimals): found when the
+    // data changes, as the finest spacing is.
+    int dataPointDigits_ = 0;
     ViewRange freqView_{0.0, 1.0};
     double autoYMin_ = -100.0;
     double autoYMax_ = 0.0;

@@ -27,6 +27,68 @@ int stepDecimals(double step, int baseDigits) {
     return std::max(baseDigits, static_cast<int>(std::ceil(-std::log10(step * (1.0 + 1e-8)))));
 }
 
+// Neighbours this close (a ten-thousandth of a hertz at 1 GHz, hundreds of rounding steps) are one
+// frequency given twice, as a unit's conversion or a computed grid rounds it: no instrument sweeps so
+// finely, and a step of that size would leave a marker where it stands.
+bool oneFrequency(double a, double b) {
+    constexpr double kRoundingSpacing = 1e-13;
+    return !(std::abs(b - a) > kRoundingSpacing * std::max(std::abs(a), std::abs(b)));
+}
+
+// Whether toFixed writes `a` and `b` alike with `digits` decimals (`scale` being 10^digits). Away from
+// half a last place the scaled value's rounding settles it; only values near a tie, or too large for
+// the product to keep its fraction, are written out.
+bool writtenAlike(double a, double b, int digits, double scale) {
+    const double x = a * scale, y = b * scale;
+    const auto settled = [](double v) {
+        const double frac = std::abs(v - std::trunc(v));
+        return std::abs(v) < 1e9 && std::abs(frac - 0.5) > 1e-6;
+    };
+    if (settled(x) && settled(y)) return std::round(x) == std::round(y);
+    return toFixed(a, digits) == toFixed(b, digits);
+}
+
+// The decimals that write neighbouring frequencies apart, raised pair by pair. A pair reads apart
+// from some decimals on for good (readApart), so the most any pair needs is what they all need.
+class NeighbourDecimals {
+  public:
+    explicit NeighbourDecimals(int digits) { set(digits); }
+    int digits() const { return digits_; }
+
+    // A pair that is one frequency given twice asks for nothing, and none for more than seventeen
+    // significant digits.
+    void raiseFor(std::vector<double>& sorted) {
+        if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            const double a = sorted[i - 1], b = sorted[i];
+            if (readApart(a, b) || oneFrequency(a, b)) continue;
+            const int most = mostDecimals(std::max(std::abs(a), std::abs(b)), digits_);
+            while (digits_ < most && !readApart(a, b)) set(digits_ + 1);
+        }
+    }
+
+  private:
+    void set(int digits) {
+        digits_ = digits;
+        place_ = std::pow(10.0, -digits);
+        scale_ = std::pow(10.0, digits);
+    }
+
+    // True when `a` < `b` read apart with these decimals in GHz and three fewer in MHz, and with any
+    // more in either. Two last places apart they always do; within a fifth of one they would not
+    // with the next decimal and more, whatever the rounding gives with these.
+    bool readApart(double a, double b) const {
+        if (b - a >= 2.0 * place_) return true;
+        if (b - a < 0.2 * place_) return false;
+        return !writtenAlike(a, b, digits_, scale_) &&
+               (digits_ < 3 || !writtenAlike(a * 1000.0, b * 1000.0, digits_ - 3, scale_ / 1000.0));
+    }
+
+    int digits_ = 0;
+    double place_ = 1.0;
+    double scale_ = 1.0;
+};
+
 }  // namespace
 
 int distinctDecimals(std::span<const double> values, int baseDigits) {
@@ -88,16 +150,37 @@ std::array<std::string, 2> frequencyRangeTexts(double startGhz, double endGhz, c
     return out;
 }
 
+int pointDecimals(const std::vector<std::shared_ptr<RFFile>>& files) {
+    NeighbourDecimals decimals(0);
+    std::vector<double> freqs, previous;
+    for (const auto& file : files) {
+        if (!file) continue;
+        freqs.clear();
+        for (const TouchstonePoint& p : file->s2pData)
+            if (std::isfinite(p.freq)) freqs.push_back(p.freq);
+        // Sets measured on one sweep are read once: thousands of them often share it.
+        if (freqs == previous) continue;
+        decimals.raiseFor(freqs);
+        std::swap(freqs, previous);
+    }
+    return decimals.digits();
+}
+
+double distinctReadoutStepGhz(double stepGhz, int pointDigits, std::span<const double> markersGhz) {
+    NeighbourDecimals decimals(std::max(stepDecimals(stepGhz, 0), pointDigits));
+    std::vector<double> freqs;
+    for (double f : markersGhz)
+        if (std::isfinite(f)) freqs.push_back(f);
+    decimals.raiseFor(freqs);
+    return std::pow(10.0, -decimals.digits());
+}
+
 double finestFrequencyStep(std::span<const TouchstonePoint> points) {
-    // Neighbours this close (a ten-thousandth of a hertz at 1 GHz, hundreds of rounding steps) are
-    // one frequency given twice, as a unit's conversion or a computed grid rounds it: no instrument
-    // sweeps so finely, and a step of that size would leave a marker where it stands.
-    constexpr double kRoundingSpacing = 1e-13;
     double finest = 0.0;
     for (std::size_t i = 1; i < points.size(); ++i) {
         const double a = points[i - 1].freq, b = points[i].freq;
         const double d = std::abs(b - a);
-        if (!(d > kRoundingSpacing * std::max(std::abs(a), std::abs(b))) || !std::isfinite(d)) continue;
+        if (oneFrequency(a, b) || !std::isfinite(d)) continue;
         if (finest == 0.0 || d < finest) finest = d;
     }
     return finest;

@@ -52,6 +52,18 @@ std::string frequencyText(double ghz, const FrequencyFormat& format, double step
 std::array<std::string, 2> frequencyRangeTexts(double startGhz, double endGhz, const FrequencyFormat& format,
                                                double stepGhz);
 
+// The decimals (of GHz) that write each set's neighbouring points apart, in GHz and in MHz, with
+// these and with any more: a 1 MHz grid from 1000.5 MHz takes four, as its points sit on half a last
+// place of three and would read "1.063G" twice.
+int pointDecimals(const std::vector<std::shared_ptr<RFFile>>& files);
+
+// The spacing every read-out of a marker's or a point's frequency writes apart (GHz, the step of
+// frequencyText): the decimals of `stepGhz`, or `pointDigits` (pointDecimals) where more, or more
+// still where they would write two distinct markers alike, as markers dragged between the arrows'
+// steps would read. Given as the power of ten of those decimals, so that a read-out in MHz takes the
+// same resolution; a read-out with more decimals than these writes the same frequencies apart too.
+double distinctReadoutStepGhz(double stepGhz, int pointDigits, std::span<const double> markersGhz);
+
 // The finest spacing between neighbouring distinct frequencies of the sets (GHz), 0 when no set holds
 // two: how far apart the frequencies a read-out names must read, and how far a marker step may be.
 // Neighbours within a ten-trillionth of their frequency of each other are one frequency rounded two

@@ -2,6 +2,7 @@
 // amplifier's frequencies exactly as it always has.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -13,6 +14,7 @@
 #include "chart/freq_zoom.h"
 #include "chart/frequency_text.h"
 #include "chart/marker_box.h"
+#include "chart/marker_model.h"
 #include "chart/marker_files.h"
 #include "chart/marker_readout.h"
 #include "chart/smith_math.h"
@@ -260,6 +262,98 @@ TEST(FrequencyText, DecimalsGrowOnlyWhereTheTextsWouldMeet) {
         EXPECT_EQ(frequencyDecimals(c.values, c.step, c.base), c.want) << c.values.size() << " " << c.step;
     // The ticks take the same rule: "0" and "-0" are one label.
     EXPECT_EQ(distinctTickDecimals({-0.001, 0.001}, 2), 3);
+}
+
+// What the chart's read-outs write apart, found as the chart finds it: the arrows' or the data's
+// step, the neighbouring points, the markers.
+double chartReadoutStep(const std::vector<RFFilePtr>& files, ViewRange view,
+                        const std::vector<double>& markers) {
+    const double lo = files.front()->s2pData.front().freq, hi = files.front()->s2pData.back().freq;
+    return distinctReadoutStepGhz(readoutStepGhz(view.span(), hi - lo, finestFrequencyStep(files)),
+                                  pointDecimals(files), markers);
+}
+
+// A sweep read from a file in MHz: `count` points from `startMhz`, 1 MHz apart.
+RFFilePtr mhzGrid(double startMhz, int count) {
+    std::vector<TouchstonePoint> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back(
+            {(startMhz + i) / 1000.0, SParamList({{0.5, 0.1}, {0.2, 0.3}, {0.01, 0.0}, {0.4, -0.2}})});
+    return makeRFFile("grid.s2p", std::move(points));
+}
+
+TEST(FrequencyText, ReadOutsTellApartWhatTheyShowApart) {
+    const auto amp = sweep("amp.s2p", 2.0, 0.001);
+    const auto offset = mhzGrid(1000.5, 1001);
+    const auto regular = mhzGrid(1000.0, 1001);
+    auto twice = mhzGrid(1000.0, 1001);
+    twice->s2pData.insert(
+        twice->s2pData.begin() + 63,
+        TouchstonePoint(std::nextafter(twice->s2pData[62].freq, 1e300), twice->s2pData[62].sParams));
+    struct Case {
+        const char* what;
+        RFFilePtr file;
+        ViewRange view;
+        std::vector<double> markers;
+        std::vector<std::string> box;  // the marker box's frequency row
+    };
+    const Case cases[] = {
+        {"markers dragged apart at a narrow view",
+         amp,
+         {2.07, 2.09},
+         {2.078, 2.07821, 2.0783, 2.07824},
+         {"2.07800G", "2.07821G", "2.07830G", "2.07824G"}},
+        {"a grid on half a last place", offset, {1.0005, 2.0005}, {1.0625, 1.0635}, {"1.0625G", "1.0635G"}},
+        {"the same grid zoomed in", offset, {1.06, 1.07}, {1.0625, 1.0635}, {"1.0625G", "1.0635G"}},
+        {"a grid on whole megahertz", regular, {1.0, 2.0}, {1.062, 1.063}, {"1.062G", "1.063G"}},
+        {"a frequency given twice", twice, {1.0, 2.0}, {1.062, 1.063}, {"1.062G", "1.063G"}},
+        {"one marker twice", regular, {1.0, 2.0}, {1.5, 1.5}, {"1.500G", "1.500G"}},
+    };
+    for (const Case& c : cases) {
+        const Data d{{c.file}, chartReadoutStep({c.file}, c.view, c.markers), c.markers};
+        for (const ReadOut& r : kReadOuts) {
+            const auto texts = r.texts(Data{d.files, d.step, {c.markers[0], c.markers[1]}});
+            if (c.markers[0] != c.markers[1]) {
+                EXPECT_NE(texts[0], texts[1]) << c.what << ": " << r.name;
+            }
+        }
+        const ReadOut& box = kReadOuts[0];
+        ASSERT_EQ(std::string(box.name), "marker box");
+        EXPECT_EQ(box.texts(d), c.box) << c.what;
+        // Every point in the view reads apart from its neighbours, in GHz and in the marker table's MHz.
+        std::string previous, previousMhz;
+        double previousGhz = 0.0;
+        for (const TouchstonePoint& p : c.file->s2pData) {
+            if (p.freq < c.view.start || p.freq > c.view.end) continue;
+            const std::string text = frequencyText(p.freq, kShortFrequency, d.step);
+            const std::string mhz = frequencyText(p.freq * 1000.0, d.step * 1000.0, 2);
+            if (p.freq - previousGhz > 1e-9) {
+                EXPECT_NE(text, previous) << c.what;
+                EXPECT_NE(mhz, previousMhz) << c.what;
+            }
+            previous = text;
+            previousMhz = mhz;
+            previousGhz = p.freq;
+        }
+    }
+}
+
+// The view's ends and the Table view's rows are the data's own frequencies: where the data's points
+// sit on half a last place they are written to the points' resolution, not rounded one up, one down.
+TEST(FrequencyText, DataReadOutsWriteAGridOnHalfALastPlaceAsItIs) {
+    struct Case {
+        RFFilePtr file;
+        ViewRange view;
+        std::array<const char*, 2> ends;
+    };
+    for (const Case& c : {Case{mhzGrid(1000.5, 1001), {1.0005, 2.0005}, {"1.0005 GHz", "2.0005 GHz"}},
+                          Case{mhzGrid(1000.0, 1001), {1.0, 2.0}, {"1.000 GHz", "2.000 GHz"}}}) {
+        const std::vector<RFFilePtr> files{c.file};
+        const double step = distinctReadoutStepGhz(finestFrequencyStep(files), pointDecimals(files), {});
+        const auto ends = frequencyRangeTexts(c.view.start, c.view.end, kViewFrequency, step);
+        EXPECT_EQ(ends[0], c.ends[0]);
+        EXPECT_EQ(ends[1], c.ends[1]);
+    }
 }
 
 }  // namespace korvex

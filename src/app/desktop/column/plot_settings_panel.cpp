@@ -256,7 +256,7 @@ void PlotSettingsPanel::syncControllers(const GraphEntryPtr& e) {
     std::vector<double> ends;
     for (const auto& m : {startMhz, stopMhz})
         if (m) ends.push_back(*m);
-    const int digits = frequencyDecimals(ends, chart_ ? chart_->dataFreqStepGhz() * 1000.0 : 0.0, 2);
+    const int digits = frequencyDecimals(ends, chart_ ? chart_->dataReadoutStepGhz() * 1000.0 : 0.0, 2);
     if (startMhz) start_->setText(QString::fromStdString(toFixed(*startMhz, digits)));
     if (stopMhz) stop_->setText(QString::fromStdString(toFixed(*stopMhz, digits)));
     if (e->refLevel) ref_->setText(QString::fromStdString(toFixed(*e->refLevel, 1)));
