@@ -14,6 +14,8 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace korvex {
 
@@ -264,6 +266,15 @@ double lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
 
+// Puts `next` on show. Freeing the tens of thousands of traces of the configuration it replaces
+// held the window thread for tens of milliseconds: so many are let go of on a worker (a stroking
+// worker may hold them still, and then lets go of them itself).
+void replaceShown(std::shared_ptr<LineChartData>& shown, LineChartData next) {
+    std::shared_ptr<LineChartData> old = std::exchange(shown, std::make_shared<LineChartData>(std::move(next)));
+    if (old->series.size() >= kLayeredSeries)
+        startOnWorker(generalWorkerPool(), [old = std::move(old)]() mutable { old.reset(); });
+}
+
 }  // namespace
 
 LineChartData& LineChartView::writableShown() {
@@ -309,9 +320,9 @@ void LineChartView::setData(LineChartData data) {
     }
     const bool move = changed && wasShown && isVisible() && !still;
     if (move) {
-        shown_ = std::make_shared<LineChartData>(target_);
+        replaceShown(shown_, target_);
     } else {
-        shown_ = std::make_shared<LineChartData>(std::move(target_));
+        replaceShown(shown_, std::move(target_));
         targetShown_ = true;
     }
     frameValid_ = false;
@@ -337,7 +348,7 @@ void LineChartView::stepAnimation(double t) {
         for (std::size_t k = 0; k < pts.size(); ++k) pts[k].y = lerp(from[k].y, to[k].y, t);
     }
     if (t >= 1.0) {
-        shown_ = std::make_shared<LineChartData>(std::move(target_));
+        replaceShown(shown_, std::move(target_));
         targetShown_ = true;
     }
     frameValid_ = false;

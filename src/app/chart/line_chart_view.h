@@ -136,7 +136,8 @@ class LineChartView : public QWidget {
     // that gives them back at once with setData, so that thousands of unchanged traces are moved,
     // not copied.
     std::vector<LineSeries> takeSeries(std::size_t count);
-    // What is on screen: the last configuration, or a step towards it while it animates.
+    // What is on screen: the last configuration, or a step towards it while it animates. Valid up to
+    // the next change of what is shown.
     const LineChartData& shownData() const { return *shown_; }
     bool isAnimating() const;
     static constexpr int kAnimationMs = 150;

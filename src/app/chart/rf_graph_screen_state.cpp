@@ -401,7 +401,11 @@ void RFGraphScreenState::_applyYScale() {
     // The same sets in the same view give the same scale: a configuration's load and the chart type
     // it sets each asked again for the scale of thousands of sets just read.
     ValueExtent extent;
-    if (yScaleKey_ && *yScaleKey_ == _yScaleKey(ports)) {
+    // The key reads every set: it is made once, and again only where the reading below widens the
+    // parameters it covers.
+    KeyDigest key = _yScaleKey(ports);
+    const std::size_t parameters = paramVisible_.size();
+    if (yScaleKey_ && *yScaleKey_ == key) {
         extent = yScaleExtent_;
     } else {
         std::vector<TouchstonePoint> storage;
@@ -455,7 +459,8 @@ void RFGraphScreenState::_applyYScale() {
             chartWorkerPool());
         for (const ValueExtent& part : parts)
             if (part.found) extent.add(part.min), extent.add(part.max);
-        yScaleKey_ = _yScaleKey(ports);
+        if (paramVisible_.size() != parameters) key = _yScaleKey(ports);
+        yScaleKey_ = key;
         yScaleExtent_ = extent;
     }
     const ViewRange r = autoYRange(extent, chartType_);
