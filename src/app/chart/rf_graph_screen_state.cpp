@@ -456,7 +456,10 @@ void RFGraphScreenState::_applyYScale() {
                                       shortPointsInView(set.shown, view, own), set.visible, &cut);
                 }
             },
-            chartWorkerPool());
+            // The chart's threads are mostly busy stroking the traces the step before drew, and
+            // the window thread then read nearly every chunk itself; a chunk is short enough for
+            // Qt's pool.
+            generalWorkerPool());
         for (const ValueExtent& part : parts)
             if (part.found) extent.add(part.min), extent.add(part.max);
         if (paramVisible_.size() != parameters) key = _yScaleKey(ports);
