@@ -270,7 +270,8 @@ double lerp(double a, double b, double t) {
 // held the window thread for tens of milliseconds: so many are let go of on a worker (a stroking
 // worker may hold them still, and then lets go of them itself).
 void replaceShown(std::shared_ptr<LineChartData>& shown, LineChartData next) {
-    std::shared_ptr<LineChartData> old = std::exchange(shown, std::make_shared<LineChartData>(std::move(next)));
+    std::shared_ptr<LineChartData> old =
+        std::exchange(shown, std::make_shared<LineChartData>(std::move(next)));
     if (old->series.size() >= kLayeredSeries)
         startOnWorker(generalWorkerPool(), [old = std::move(old)]() mutable { old.reset(); });
 }
