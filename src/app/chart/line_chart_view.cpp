@@ -14,6 +14,8 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace korvex {
 
@@ -264,18 +266,35 @@ double lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
 
+// Puts `next` on show. Freeing the tens of thousands of traces of the configuration it replaces
+// held the window thread for tens of milliseconds: so many are let go of on a worker (a stroking
+// worker may hold them still, and then lets go of them itself).
+void replaceShown(std::shared_ptr<LineChartData>& shown, LineChartData next) {
+    std::shared_ptr<LineChartData> old =
+        std::exchange(shown, std::make_shared<LineChartData>(std::move(next)));
+    if (old->series.size() >= kLayeredSeries)
+        startOnWorker(generalWorkerPool(), [old = std::move(old)]() mutable { old.reset(); });
+}
+
 }  // namespace
 
+LineChartData& LineChartView::writableShown() {
+    // A worker holding the configuration lets go of it once its strokes are prepared; until then
+    // it reads the series, which must not change under it.
+    if (shown_.use_count() > 1) shown_ = std::make_shared<LineChartData>(*shown_);
+    return *shown_;
+}
+
 std::vector<LineSeries> LineChartView::takeSeries(std::size_t count) {
-    auto& series = (targetShown_ ? data_ : target_).series;
+    auto& series = (targetShown_ ? writableShown() : target_).series;
     const auto end = series.begin() + static_cast<std::ptrdiff_t>(std::min(count, series.size()));
     return {std::make_move_iterator(series.begin()), std::make_move_iterator(end)};
 }
 
 void LineChartView::setData(LineChartData data) {
     // The frame on screen is where a move starts, also in the middle of one.
-    fromX_ = data_.xRange;
-    fromY_ = data_.yRange;
+    fromX_ = shown_->xRange;
+    fromY_ = shown_->yRange;
     const bool wasShown = frameValid_ || animation_->state() == QAbstractAnimation::Running;
     animation_->stop();
     target_ = std::move(data);
@@ -292,8 +311,8 @@ void LineChartView::setData(LineChartData data) {
     pointsMove_.assign(target_.series.size(), false);
     fromPoints_.resize(still ? 0 : target_.series.size());
     bool changed = fromX_ != target_.xRange || fromY_ != target_.yRange;
-    for (std::size_t i = 0; !still && i < target_.series.size() && i < data_.series.size(); ++i) {
-        const auto& now = data_.series[i].points;
+    for (std::size_t i = 0; !still && i < target_.series.size() && i < shown_->series.size(); ++i) {
+        const auto& now = shown_->series[i].points;
         const auto& next = target_.series[i].points;
         if (next.size() < 2 || !sameXs(now, next) || sameYs(now, next)) continue;
         pointsMove_[i] = true;
@@ -302,9 +321,9 @@ void LineChartView::setData(LineChartData data) {
     }
     const bool move = changed && wasShown && isVisible() && !still;
     if (move) {
-        data_ = target_;
+        replaceShown(shown_, target_);
     } else {
-        data_ = std::move(target_);
+        replaceShown(shown_, std::move(target_));
         targetShown_ = true;
     }
     frameValid_ = false;
@@ -319,17 +338,18 @@ bool LineChartView::isAnimating() const {
 
 void LineChartView::stepAnimation(double t) {
     if (targetShown_) return;  // the move has ended: the frame shows the configuration
-    data_.xRange = {lerp(fromX_.start, target_.xRange.start, t), lerp(fromX_.end, target_.xRange.end, t)};
-    data_.yRange = {lerp(fromY_.start, target_.yRange.start, t), lerp(fromY_.end, target_.yRange.end, t)};
+    LineChartData& shown = writableShown();
+    shown.xRange = {lerp(fromX_.start, target_.xRange.start, t), lerp(fromX_.end, target_.xRange.end, t)};
+    shown.yRange = {lerp(fromY_.start, target_.yRange.start, t), lerp(fromY_.end, target_.yRange.end, t)};
     for (std::size_t i = 0; i < pointsMove_.size(); ++i) {
         if (!pointsMove_[i]) continue;
-        auto& pts = data_.series[i].points;
+        auto& pts = shown.series[i].points;
         const auto& from = fromPoints_[i];
         const auto& to = target_.series[i].points;
         for (std::size_t k = 0; k < pts.size(); ++k) pts[k].y = lerp(from[k].y, to[k].y, t);
     }
     if (t >= 1.0) {
-        data_ = std::move(target_);
+        replaceShown(shown_, std::move(target_));
         targetShown_ = true;
     }
     frameValid_ = false;
@@ -345,8 +365,8 @@ void LineChartView::resizeEvent(QResizeEvent* e) {
 }
 
 QRectF LineChartView::plotRect() const {
-    const double left = data_.left.titleSize + data_.left.ticksSize;
-    const double bottom = data_.bottom.titleSize + data_.bottom.ticksSize;
+    const double left = shown_->left.titleSize + shown_->left.ticksSize;
+    const double bottom = shown_->bottom.titleSize + shown_->bottom.ticksSize;
     return QRectF(left, 0, std::max(0.0, width() - left), std::max(0.0, height() - bottom));
 }
 
@@ -362,7 +382,7 @@ QPointF pixelOf(const ChartPoint& pt, const QRectF& r, ViewRange xRange, ViewRan
 }  // namespace
 
 QPointF LineChartView::toPixel(const ChartPoint& pt) const {
-    return pixelOf(pt, plotRect(), data_.xRange, data_.yRange);
+    return pixelOf(pt, plotRect(), shown_->xRange, shown_->yRange);
 }
 
 double lonePointRadius(double lineWidth) {
@@ -413,7 +433,7 @@ void LineChartView::paintEvent(QPaintEvent*) {
 }
 
 void LineChartView::paintFrame(QPainter& p, QImage* frame) const {
-    p.fillRect(rect(), data_.background);
+    p.fillRect(rect(), shown_->background);
     const QRectF plot = plotRect();
     if (plot.width() <= 0 || plot.height() <= 0) return;
 
@@ -422,10 +442,10 @@ void LineChartView::paintFrame(QPainter& p, QImage* frame) const {
 
     // Clip per side: a side without clipping lets the series run to the widget's edge.
     QRectF clip = plot;
-    if (!data_.clipTop) clip.setTop(0);
-    if (!data_.clipLeft) clip.setLeft(0);
-    if (!data_.clipRight) clip.setRight(width());
-    if (!data_.clipBottom) clip.setBottom(height());
+    if (!shown_->clipTop) clip.setTop(0);
+    if (!shown_->clipLeft) clip.setLeft(0);
+    if (!shown_->clipRight) clip.setRight(width());
+    if (!shown_->clipBottom) clip.setBottom(height());
     // The raster engine clips to the rectangle's edges rounded to whole pixels; the bands of the
     // series are cut on the same pixels.
     const QRect clipPixels(QPoint(qRound(clip.left()), qRound(clip.top())),
@@ -443,17 +463,17 @@ void LineChartView::paintFrame(QPainter& p, QImage* frame) const {
     p.restore();
     paintDots(p, plot);
 
-    if (data_.borderWidth > 0) {
+    if (shown_->borderWidth > 0) {
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(data_.borderColor, data_.borderWidth));
+        p.setPen(QPen(shown_->borderColor, shown_->borderWidth));
         p.setBrush(Qt::NoBrush);
         p.drawRect(plot.adjusted(0, 0, -1, -1));
     }
 }
 
 std::vector<PlacedLabel> LineChartView::tickLabels(bool bottom, const QRectF& plot) const {
-    const AxisSide& side = bottom ? data_.bottom : data_.left;
-    const ViewRange range = bottom ? data_.xRange : data_.yRange;
+    const AxisSide& side = bottom ? shown_->bottom : shown_->left;
+    const ViewRange range = bottom ? shown_->xRange : shown_->yRange;
     std::vector<PlacedLabel> labels;
     if (!side.tickLabel) return labels;
     for (double v : axisValues(range, side.interval)) {
@@ -484,26 +504,26 @@ void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
     // every long line to its thread pool: twenty grid lines cost milliseconds of thread wake-ups per
     // frame. Over an opaque background the blended colour is known beforehand, so hairlines are
     // filled as one-pixel rectangles of it, on the pixels the aliased line would cover.
-    const bool hairline = data_.gridWidth > 0 && data_.gridWidth <= 1.0;
-    const bool preBlend = hairline && data_.background.alpha() == 255;
+    const bool hairline = shown_->gridWidth > 0 && shown_->gridWidth <= 1.0;
+    const bool preBlend = hairline && shown_->background.alpha() == 255;
     QColor gridFill;
     if (preBlend) {
-        const double a = data_.gridColor.alphaF() * data_.gridWidth;
+        const double a = shown_->gridColor.alphaF() * shown_->gridWidth;
         auto mix = [a](int top, int bottom) {
             return static_cast<int>(std::lround(bottom + (top - bottom) * a));
         };
-        gridFill = QColor(mix(data_.gridColor.red(), data_.background.red()),
-                          mix(data_.gridColor.green(), data_.background.green()),
-                          mix(data_.gridColor.blue(), data_.background.blue()));
+        gridFill = QColor(mix(shown_->gridColor.red(), shown_->background.red()),
+                          mix(shown_->gridColor.green(), shown_->background.green()),
+                          mix(shown_->gridColor.blue(), shown_->background.blue()));
     }
     auto pixelSpan = [](double a, double b) {
         const double lo = std::floor(std::min(a, b)), hi = std::floor(std::max(a, b));
         return std::pair{static_cast<int>(lo), static_cast<int>(hi - lo) + 1};
     };
-    p.setPen(QPen(data_.gridColor, data_.gridWidth));
-    if (data_.drawHorizontalGrid && data_.yRange.span() > 0) {
+    p.setPen(QPen(shown_->gridColor, shown_->gridWidth));
+    if (shown_->drawHorizontalGrid && shown_->yRange.span() > 0) {
         const auto [left, wide] = pixelSpan(plot.left(), plot.right());
-        for (double v : axisValues(data_.yRange, data_.horizontalGridInterval)) {
+        for (double v : axisValues(shown_->yRange, shown_->horizontalGridInterval)) {
             const double y = toPixel({0, v}).y();
             if (preBlend)
                 p.fillRect(QRect(left, static_cast<int>(std::floor(y)), wide, 1), gridFill);
@@ -511,9 +531,9 @@ void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
                 p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
     }
-    if (data_.drawVerticalGrid && data_.xRange.span() > 0) {
+    if (shown_->drawVerticalGrid && shown_->xRange.span() > 0) {
         const auto [top, tall] = pixelSpan(plot.top(), plot.bottom());
-        for (double v : axisValues(data_.xRange, data_.verticalGridInterval)) {
+        for (double v : axisValues(shown_->xRange, shown_->verticalGridInterval)) {
             const double x = toPixel({v, 0}).x();
             if (preBlend)
                 p.fillRect(QRect(static_cast<int>(std::floor(x)), top, 1, tall), gridFill);
@@ -523,7 +543,7 @@ void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
     }
 
     // Left side: tick labels right-aligned next to the plot, the title rotated in its band.
-    const AxisSide& l = data_.left;
+    const AxisSide& l = shown_->left;
     for (const PlacedLabel& label : tickLabels(false, plot)) drawText(p, label.text, label.box.topLeft());
     if (l.title) {
         const QSizeF s = textSize(*l.title);
@@ -535,7 +555,7 @@ void LineChartView::paintAxes(QPainter& p, const QRectF& plot) const {
     }
 
     // Bottom side: tick labels 8 px below the plot, kept 6 px inside the axis ends.
-    const AxisSide& b = data_.bottom;
+    const AxisSide& b = shown_->bottom;
     for (const PlacedLabel& label : tickLabels(true, plot)) drawText(p, label.text, label.box.topLeft());
     if (b.title) {
         const QSizeF s = textSize(*b.title);
@@ -754,13 +774,13 @@ void paintBands(const std::vector<SeriesStrokes>& strokes, const QRect& clip, QI
 void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) const {
     std::vector<const LineSeries*> drawn;
     std::size_t points = 0;
-    for (const auto& s : data_.series) {
+    for (const auto& s : shown_->series) {
         if (s.points.empty() || s.color.alpha() == 0 || s.width <= 0) continue;
         points += s.points.size();
         drawn.push_back(&s);
     }
     if (drawn.empty()) return;
-    const SeriesView view{plotRect(), data_.xRange, data_.yRange, height()};
+    const SeriesView view{plotRect(), shown_->xRange, shown_->yRange, height()};
 
     // Long noisy traces cost far more to draw than the rest of the frame. With many points the
     // frame's columns are split into bands painted at once, each band drawing every series in
@@ -795,20 +815,20 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
         // One layer at a time: its hand-over repaints, and that frame asks for the data then shown.
         if (layering_) return;
         layering_ = true;
-        std::vector<LineSeries> series;
-        series.reserve(drawn.size());
-        for (const LineSeries* s : drawn) series.push_back(*s);
         auto* self = const_cast<LineChartView*>(this);
+        // `drawn` points into the shared configuration, which is never changed in place while
+        // held here. It is let go once the strokes are made (everything in it may be freed on
+        // this thread), so that a rebuild that hands the traces back meanwhile copies nothing.
         runInBackground(
             self, chartWorkerPool(),
-            [series = std::move(series), view, clip, pixels = frame->size()] {
-                std::vector<const LineSeries*> copied;
-                copied.reserve(series.size());
-                for (const LineSeries& s : series) copied.push_back(&s);
+            [held = std::shared_ptr<const LineChartData>(shown_), drawn = std::move(drawn), view, clip,
+             pixels = frame->size()]() mutable {
                 QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
                 layer.fill(Qt::transparent);
                 QThreadPool* const helpers = chartWorkerPool();
-                const std::vector<SeriesStrokes> strokes = prepareStrokes(copied, view, helpers);
+                const std::vector<SeriesStrokes> strokes = prepareStrokes(drawn, view, helpers);
+                drawn.clear();
+                held.reset();
                 paintBands(strokes, clip, layer, helpers);
                 QPainter lp(&layer);
                 paintLonePoints(lp, strokes, clip);
@@ -856,14 +876,14 @@ void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {
         p.setPen(l.textColor);
         p.drawText(r, Qt::AlignCenter, l.text);
     };
-    for (const auto& line : data_.verticalLines) {
+    for (const auto& line : shown_->verticalLines) {
         const double x = toPixel({line.value, 0}).x();
         if (x < plot.left() - 0.5 || x > plot.right() + 0.5) continue;
         p.setPen(makePen(line.color, line.width, line.dash));
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         drawLabel(line.label, QPointF(x, 0), true);
     }
-    for (const auto& line : data_.horizontalLines) {
+    for (const auto& line : shown_->horizontalLines) {
         const double y = toPixel({0, line.value}).y();
         if (y < plot.top() - 0.5 || y > plot.bottom() + 0.5) continue;
         p.setPen(makePen(line.color, line.width, line.dash));
@@ -874,7 +894,7 @@ void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {
 
 void LineChartView::paintDots(QPainter& p, const QRectF& plot) const {
     const QRectF area = rect();
-    for (const auto& s : data_.series) {
+    for (const auto& s : shown_->series) {
         if (!s.dotPainter) continue;
         for (std::size_t i = 0; i < s.points.size(); ++i) {
             const auto& pt = s.points[i];
@@ -896,11 +916,11 @@ bool LineChartView::event(QEvent* e) {
         const QPointF pos = help->pos();
         const QRectF plot = plotRect();
         QString hint;
-        if (pos.x() < plot.left() && pos.x() >= data_.left.titleSize && pos.y() <= plot.bottom())
-            hint = data_.left.ticksHint;
+        if (pos.x() < plot.left() && pos.x() >= shown_->left.titleSize && pos.y() <= plot.bottom())
+            hint = shown_->left.ticksHint;
         else if (pos.x() >= plot.left() && pos.y() > plot.bottom() &&
-                 pos.y() <= plot.bottom() + data_.bottom.ticksSize)
-            hint = data_.bottom.ticksHint;
+                 pos.y() <= plot.bottom() + shown_->bottom.ticksSize)
+            hint = shown_->bottom.ticksHint;
         if (hint.isEmpty())
             QToolTip::hideText();
         else
@@ -914,12 +934,12 @@ void LineChartView::mouseDoubleClickEvent(QMouseEvent* e) {
     const QPointF pos = e->position();
     const QRectF plot = plotRect();
     if (pos.x() < plot.left() && pos.y() <= plot.bottom()) {
-        if (pos.x() < data_.left.titleSize)
+        if (pos.x() < shown_->left.titleSize)
             emit leftTitleDoubleClicked();
         else
             emit leftTicksDoubleClicked();
     } else if (pos.y() > plot.bottom() && pos.x() >= plot.left()) {
-        if (pos.y() > plot.bottom() + data_.bottom.ticksSize)
+        if (pos.y() > plot.bottom() + shown_->bottom.ticksSize)
             emit bottomTitleDoubleClicked();
         else
             emit bottomTicksDoubleClicked();

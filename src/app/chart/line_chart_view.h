@@ -131,13 +131,14 @@ class LineChartView : public QWidget {
     // drawn at the same frequencies as before, move there in 150 ms.
     void setData(LineChartData data);
     // The configuration last given.
-    const LineChartData& data() const { return targetShown_ ? data_ : target_; }
+    const LineChartData& data() const { return targetShown_ ? *shown_ : target_; }
     // Hands over the first `count` series last given, leaving them without points: for a caller
     // that gives them back at once with setData, so that thousands of unchanged traces are moved,
     // not copied.
     std::vector<LineSeries> takeSeries(std::size_t count);
-    // What is on screen: the last configuration, or a step towards it while it animates.
-    const LineChartData& shownData() const { return data_; }
+    // What is on screen: the last configuration, or a step towards it while it animates. Valid up to
+    // the next change of what is shown.
+    const LineChartData& shownData() const { return *shown_; }
     bool isAnimating() const;
     static constexpr int kAnimationMs = 150;
 
@@ -195,8 +196,14 @@ class LineChartView : public QWidget {
 
     void stepAnimation(double t);
 
+    // What is drawn only ever changes in place while no worker strokes it (see writableShown).
+    LineChartData& writableShown();
+
     LineChartData target_;
-    LineChartData data_;  // drawn
+    // Drawn. Shared with the worker that strokes very long series, so that tens of thousands of
+    // traces are handed to it without a copy; a new configuration is a new object, and a change in
+    // place while the worker still reads it copies first.
+    std::shared_ptr<LineChartData> shown_ = std::make_shared<LineChartData>();
     // No move is under way and the configuration last given was moved into data_: a long sweep's
     // traces hold megabytes, and a second copy of them cost a new data set as much as its paint.
     bool targetShown_ = false;

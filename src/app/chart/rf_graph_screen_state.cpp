@@ -403,7 +403,11 @@ void RFGraphScreenState::_applyYScale() {
     // The same sets in the same view give the same scale: a configuration's load and the chart type
     // it sets each asked again for the scale of thousands of sets just read.
     ValueExtent extent;
-    if (yScaleKey_ && *yScaleKey_ == _yScaleKey(ports)) {
+    // The key reads every set: it is made once, and again only where the reading below widens the
+    // parameters it covers.
+    KeyDigest key = _yScaleKey(ports);
+    const std::size_t parameters = paramVisible_.size();
+    if (yScaleKey_ && *yScaleKey_ == key) {
         extent = yScaleExtent_;
     } else {
         std::vector<TouchstonePoint> storage;
@@ -454,10 +458,14 @@ void RFGraphScreenState::_applyYScale() {
                                       shortPointsInView(set.shown, view, own), set.visible, &cut);
                 }
             },
-            chartWorkerPool());
+            // The chart's threads are mostly busy stroking the traces the step before drew, and
+            // the window thread then read nearly every chunk itself; a chunk is short enough for
+            // Qt's pool.
+            generalWorkerPool());
         for (const ValueExtent& part : parts)
             if (part.found) extent.add(part.min), extent.add(part.max);
-        yScaleKey_ = _yScaleKey(ports);
+        if (paramVisible_.size() != parameters) key = _yScaleKey(ports);
+        yScaleKey_ = key;
         yScaleExtent_ = extent;
     }
     const ViewRange r = autoYRange(extent, chartType_);

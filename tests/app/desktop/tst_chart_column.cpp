@@ -383,11 +383,11 @@ class TestChartColumn : public QObject {
         if (QTest::currentTestFailed()) return;
         // What the window paints once the move to the new view has ended, every tick of it drawn.
         QTRY_VERIFY(!view.chartView()->isAnimating());
-        const LineChartData& shown = view.chartView()->shownData();
-        QTRY_COMPARE(shown.yRange, c.chart.yView());
-        QTRY_COMPARE(shown.xRange, c.chart.freqView());
+        const auto shown = [&]() -> const LineChartData& { return view.chartView()->shownData(); };
+        QTRY_COMPARE(shown().yRange, c.chart.yView());
+        QTRY_COMPARE(shown().xRange, c.chart.freqView());
         QVERIFY(!view.grab().isNull());
-        verifySaneAxes(shown);
+        verifySaneAxes(shown());
     }
 
     void selectingAnEntryStoresTheChartIntoTheOldOneAndAppliesTheNew() {
