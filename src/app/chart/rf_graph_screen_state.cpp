@@ -263,13 +263,6 @@ void RFGraphScreenState::placeBeforeSimResult(RFFilePtr file) {
     _setsAdded();
 }
 
-int RFGraphScreenState::loadedFilePortCount() const {
-    std::size_t m = 0;
-    for (const auto& f : files_)
-        if (!f->s2pData.empty()) m = std::max(m, f->s2pData.front().sParams.size());
-    return m == 0 ? 0 : portCountOf(m);
-}
-
 ListedFiles RFGraphScreenState::currentFilePaths(
     const std::function<bool(const RFFile&)>& keptOtherwise) const {
     return listedFilesOf(files_, keptOtherwise);
@@ -333,6 +326,10 @@ void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
     // The table is only a choice while a spreadsheet set is loaded; a table choice left behind would
     // scale every later trace as if it had no values.
     if (chartType_ == ChartType::table && !anyTableData(files_)) chartType_ = ChartType::magnitudeDB;
+    std::size_t values = 0;
+    for (const auto& f : files_)
+        if (!f->s2pData.empty()) values = std::max(values, f->s2pData.front().sParams.size());
+    portCount_ = values == 0 ? 0 : portCountOf(values);
     if (files_.empty()) {
         dataFreqMinGhz_ = 0.0;
         dataFreqMaxGhz_ = 1.0;

@@ -253,7 +253,7 @@ class RFGraphScreenState : public TabState {
     // In one update removes the data sets named like `file` and puts it before the first simulation
     // result, or last when there is none (a device file picked in the simulator).
     void placeBeforeSimResult(RFFilePtr file);
-    int loadedFilePortCount() const;
+    int loadedFilePortCount() const { return portCount_; }
     // The paths a configuration lists to give back the data sets, and the sets it cannot keep
     // (listedFilesOf).
     ListedFiles currentFilePaths(const std::function<bool(const RFFile&)>& keptOtherwise = {}) const;
@@ -561,6 +561,9 @@ class RFGraphScreenState : public TabState {
     // The decimals that write every set's neighbouring points apart (pointDecimals): found when the
     // data changes, as the finest spacing is.
     int dataPointDigits_ = 0;
+    // Asked many times a turn, and each answer read every set: kept with the other figures of the
+    // set list, which every change of the list brings up to date.
+    int portCount_ = 0;
     ViewRange freqView_{0.0, 1.0};
     double autoYMin_ = -100.0;
     double autoYMax_ = 0.0;

@@ -236,6 +236,32 @@ class TestRFGraphScreenState : public QObject {
         QCOMPARE(b.state.paramVisible(), (std::vector<bool>{false, true, false, false}));
     }
 
+    // The port count is kept with the set list: each way a set leaves must give it back its size.
+    void portCountFollowsEachRemovalOfTheWidestSet() {
+        using Removal = std::function<void(RFGraphScreenState&, const RFFilePtr& two)>;
+        const std::vector<std::pair<const char*, Removal>> removals = {
+            {"removeFileAt", [](RFGraphScreenState& s, const RFFilePtr&) { s.removeFileAt(1); }},
+            {"removeFilesAt", [](RFGraphScreenState& s, const RFFilePtr&) { s.removeFilesAt({1}); }},
+            {"keepOnlyFile", [](RFGraphScreenState& s, const RFFilePtr& two) { s.keepOnlyFile(two); }},
+            {"removeFilesByPrefix", [](RFGraphScreenState& s, const RFFilePtr&) { s.removeFilesByPrefix(); }},
+            {"addOrReplaceNamedData",
+             [](RFGraphScreenState& s, const RFFilePtr&) { s.addOrReplaceNamedData("Drift MC #1", {}); }},
+        };
+        for (const auto& [name, remove] : removals) {
+            Attached a;
+            auto& s = a.state;
+            const RFFilePtr two = setOf("a.s2p", 1, 2, 2);
+            s.addFiles({two, setOf("Drift MC #1", 1, 2, 4)});
+            QCOMPARE(s.loadedFilePortCount(), 4);
+            remove(s, two);
+            QVERIFY2(s.loadedFilePortCount() == 2, name);
+        }
+        Attached a;
+        a.state.addFile(setOf("b.s3p", 1, 2, 3));
+        a.state.clearFiles();
+        QCOMPARE(a.state.loadedFilePortCount(), 0);
+    }
+
     void chartTypeSelectionSetsVisibility() {
         Attached a;
         auto& s = a.state;
