@@ -32,6 +32,7 @@
 #include "chart/chart_layout.h"
 #include "chart/chart_overlays.h"
 #include "chart/chart_series.h"
+#include "chart/chunked_digest.h"
 #include "chart/control_bar.h"
 #include "chart/data_text_view.h"
 #include "chart/data_views.h"
@@ -132,13 +133,13 @@ KeyDigest seriesKeyOf(const RFGraphScreenState& s, ChartType type) {
     KeyDigest k;
     // A freed list's memory may be reused by a new list of the same length, so a few samples of
     // the values go into the key with the address.
-    auto addPoints = [&](const std::vector<TouchstonePoint>& pts) {
-        k.add(static_cast<const void*>(pts.data()));
-        k.add(pts.size());
+    auto addPoints = [](KeyDigest& into, const std::vector<TouchstonePoint>& pts) {
+        into.add(static_cast<const void*>(pts.data()));
+        into.add(pts.size());
         if (pts.empty()) return;
         for (std::size_t i : {std::size_t{0}, pts.size() / 3, pts.size() / 2, pts.size() - 1}) {
-            k.add(pts[i].freq);
-            for (const Complex& v : pts[i].sParams) k.add(v.re), k.add(v.im);
+            into.add(pts[i].freq);
+            for (const Complex& v : pts[i].sParams) into.add(v.re), into.add(v.im);
         }
     };
     k.add(static_cast<double>(type));
@@ -154,20 +155,25 @@ KeyDigest seriesKeyOf(const RFGraphScreenState& s, ChartType type) {
     k.add(-1);
     const bool deembedded = s.deembedEnabled() && s.deembedApplied();
     k.add(deembedded);
-    if (deembedded)
-        for (const auto& [set, pts] : s.deembeddedData()) addPoints(*pts);
-    for (const auto& f : s.files()) {
-        k.add(static_cast<const void*>(f.get()));
-        addPoints(f->s2pData);
-        k.add(f->isVisible);
-        k.add(f->isSpreadsheet);
-        k.add(std::hash<std::string>{}(f->name));
-        k.add(f->path ? static_cast<double>(std::hash<std::string>{}(*f->path)) : -1.0);
-        k.add(f->lineColor ? static_cast<double>(*f->lineColor) : -1.0);
-        k.add(f->dashPattern ? static_cast<double>(f->dashPattern->size()) : -1.0);
-        if (f->dashPattern)
-            for (int d : *f->dashPattern) k.add(d);
+    if (deembedded) {
+        const auto& results = s.deembeddedData();
+        k.add(digestInChunks(results.size(),
+                             [&](KeyDigest& part, std::size_t i) { addPoints(part, *results[i].points); }));
     }
+    const auto& files = s.files();
+    k.add(digestInChunks(files.size(), [&](KeyDigest& part, std::size_t i) {
+        const RFFile& f = *files[i];
+        part.add(static_cast<const void*>(&f));
+        addPoints(part, f.s2pData);
+        part.add(f.isVisible);
+        part.add(f.isSpreadsheet);
+        part.add(std::hash<std::string>{}(f.name));
+        part.add(f.path ? static_cast<double>(std::hash<std::string>{}(*f.path)) : -1.0);
+        part.add(f.lineColor ? static_cast<double>(*f.lineColor) : -1.0);
+        part.add(f.dashPattern ? static_cast<double>(f.dashPattern->size()) : -1.0);
+        if (f.dashPattern)
+            for (int d : *f.dashPattern) part.add(d);
+    }));
     return k;
 }
 

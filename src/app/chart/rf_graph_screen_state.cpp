@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "chart/chunked_digest.h"
 #include "chart/data_views.h"
 #include "chart/freq_zoom.h"
 #include "chart/frequency_text.h"
@@ -367,21 +368,22 @@ KeyDigest RFGraphScreenState::_yScaleKey(int ports) const {
     k.add(ports);
     for (bool v : paramVisible_) k.add(v);
     k.add(-1);
-    for (const auto& f : files_) {
-        k.add(static_cast<const void*>(f.get()));
-        k.add(f->isVisible);
-        k.add(f->isSpreadsheet);
-        k.add(static_cast<const void*>(f->s2pData.data()));
-        const auto& shown = dataShownFor(*f);
-        k.add(static_cast<const void*>(shown.data()));
-        k.add(shown.size());
+    k.add(digestInChunks(files_.size(), [&](KeyDigest& part, std::size_t at) {
+        const RFFile& f = *files_[at];
+        part.add(static_cast<const void*>(&f));
+        part.add(f.isVisible);
+        part.add(f.isSpreadsheet);
+        part.add(static_cast<const void*>(f.s2pData.data()));
+        const auto& shown = dataShownFor(f);
+        part.add(static_cast<const void*>(shown.data()));
+        part.add(shown.size());
         // A list may be refilled in place: a few of its values go into the key with its address.
-        if (shown.empty()) continue;
+        if (shown.empty()) return;
         for (std::size_t i : {std::size_t{0}, shown.size() / 2, shown.size() - 1}) {
-            k.add(shown[i].freq);
-            for (const Complex& v : shown[i].sParams) k.add(v.re), k.add(v.im);
+            part.add(shown[i].freq);
+            for (const Complex& v : shown[i].sParams) part.add(v.re), part.add(v.im);
         }
-    }
+    }));
     return k;
 }
 

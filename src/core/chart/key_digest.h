@@ -17,6 +17,12 @@ class KeyDigest {
     void add(std::size_t n) { addBits(static_cast<std::uint64_t>(n)); }
     void add(bool b) { add(b ? 1.0 : 0.0); }
     void add(int i) { add(static_cast<double>(i)); }
+    // A part digested apart (on another thread) joins the whole as one value.
+    void add(const KeyDigest& part) {
+        addBits(part.lo_);
+        addBits(part.hi_);
+        addBits(part.count_);
+    }
 
     friend bool operator==(const KeyDigest&, const KeyDigest&) = default;
 

@@ -9,6 +9,7 @@
 #include "chart/cartesian_chart.h"
 #include "chart/chart_file_actions.h"
 #include "chart/chart_layout.h"
+#include "chart/chunked_digest.h"
 #include "chart/line_chart_view.h"
 #include "chart/rf_graph_screen_state.h"
 #include "chart/smith_chart_frame.h"
@@ -260,6 +261,27 @@ class TestRFGraphScreenState : public QObject {
         a.state.addFile(setOf("b.s3p", 1, 2, 3));
         a.state.clearFiles();
         QCOMPARE(a.state.loadedFilePortCount(), 0);
+    }
+
+    // The sets' keys are read in chunks on several threads: every item, in its place, must still
+    // count.
+    void chunkedDigestSeesEveryItemInItsPlace() {
+        const auto digestOf = [](const std::vector<double>& items) {
+            return digestInChunks(items.size(), [&](KeyDigest& part, std::size_t i) { part.add(items[i]); });
+        };
+        std::vector<double> items(1500);
+        for (std::size_t i = 0; i < items.size(); ++i) items[i] = static_cast<double>(i);
+        const KeyDigest whole = digestOf(items);
+        QVERIFY(digestOf(items) == whole);
+        auto changed = items;
+        changed[1300] = -1;
+        QVERIFY(!(digestOf(changed) == whole));
+        auto swapped = items;
+        std::swap(swapped[10], swapped[1100]);
+        QVERIFY(!(digestOf(swapped) == whole));
+        auto longer = items;
+        longer.push_back(0);
+        QVERIFY(!(digestOf(longer) == whole));
     }
 
     void chartTypeSelectionSetsVisibility() {
