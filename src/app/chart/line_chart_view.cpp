@@ -854,10 +854,26 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
 }
 
 void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {
+    // Only the labels of this paint are kept, so texts left behind by a move are let go.
+    QHash<QString, LaidOutLabel> laidOut;
     auto drawLabel = [&](const LineLabel& l, const QPointF& anchor, bool vertical) {
         if (!l.show || l.text.isEmpty()) return;
-        QFontMetricsF fm(l.font);
-        const QSizeF ts = fm.size(Qt::TextSingleLine, l.text);
+        const QString key = l.font.key() + QChar(0) + l.text;
+        auto found = laidOut.find(key);
+        if (found == laidOut.end()) {
+            const auto kept = labelTexts_.constFind(key);
+            if (kept != labelTexts_.cend()) {
+                found = laidOut.insert(key, *kept);
+            } else {
+                LaidOutLabel made{QStaticText(l.text),
+                                  QFontMetricsF(l.font).size(Qt::TextSingleLine, l.text)};
+                made.text.setTextFormat(Qt::PlainText);
+                made.text.setPerformanceHint(QStaticText::AggressiveCaching);
+                made.text.prepare(p.transform(), l.font);
+                found = laidOut.insert(key, std::move(made));
+            }
+        }
+        const QSizeF ts = found->size;
         const QSizeF box(ts.width() + 2 * l.padding, ts.height() + 2 * l.padding);
         QPointF tl;
         if (vertical) {
@@ -874,7 +890,7 @@ void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {
         if (l.background.alpha() > 0) p.fillRect(r, l.background);
         p.setFont(l.font);
         p.setPen(l.textColor);
-        p.drawText(r, Qt::AlignCenter, l.text);
+        p.drawStaticText(r.center() - QPointF(ts.width() / 2, ts.height() / 2), found->text);
     };
     for (const auto& line : shown_->verticalLines) {
         const double x = toPixel({line.value, 0}).x();
@@ -890,6 +906,7 @@ void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         drawLabel(line.label, QPointF(0, y), false);
     }
+    labelTexts_ = std::move(laidOut);
 }
 
 void LineChartView::paintDots(QPainter& p, const QRectF& plot) const {

@@ -216,6 +216,45 @@ class TestChartAnimations : public QObject {
         QCOMPARE(view.shownData().yRange, (ViewRange{-50, 0}));
     }
 
+    void aLineLabelChangedInPlacePaintsAsIfDrawnFresh() {
+        // Line labels are laid out once and kept between paints: a text or font changed under the
+        // same line must not show what the label held before.
+        auto labelled = [](const QString& text, int pixelSize) {
+            auto d = chart({-100, 0}, {{1, -10}, {2, -20}});
+            for (double at : {1.5, 2.5}) {
+                ExtraLine line;
+                line.value = at;
+                line.label.show = true;
+                line.label.text = text;
+                line.label.font.setPixelSize(pixelSize);
+                line.label.background = Qt::darkGray;
+                d.verticalLines.push_back(line);
+            }
+            return d;
+        };
+        auto painted = [](std::initializer_list<LineChartData> steps) {
+            LineChartView view;
+            view.resize(400, 300);
+            QImage last;
+            for (const auto& d : steps) {
+                view.setData(d);
+                last = view.grab().toImage();
+            }
+            return last;
+        };
+        const LineChartData before = labelled("M1 1.500 GHz", 11);
+        const struct {
+            const char* name;
+            LineChartData after;
+        } cases[] = {{"text", labelled("M1 1.625 GHz", 11)}, {"font", labelled("M1 1.500 GHz", 14)}};
+        for (const auto& c : cases) {
+            const QImage fresh = painted({c.after});
+            QVERIFY2(pictureDifference(painted({before}), fresh).pixels > 0, c.name);
+            const PictureDifference apart = pictureDifference(painted({before, c.after}), fresh);
+            QVERIFY2(apart.pixels == 0, c.name);
+        }
+    }
+
     void dropZoneTurnsBlueWhileFilesAreDraggedOver() {
         RFGraphScreenState state;
         RFGraphScreen screen(&state);
