@@ -216,6 +216,30 @@ class TestChartAnimations : public QObject {
         QCOMPARE(view.shownData().yRange, (ViewRange{-50, 0}));
     }
 
+    void aLaterSeriesStaysOverAnEarlierOneOfHundredsOfThousandsOfPoints() {
+        // Very long series are stroked a part of the list at a time: the order they are drawn in,
+        // and so which one lies on top where they cross, is still the list's.
+        LineChartData d = chart({-100, 0}, {});
+        auto& under = d.series[0];
+        under.color = Qt::red;
+        under.width = 5;
+        for (int i = 0; i <= 300'000; ++i) under.points.push_back({1.0 + 2.0 * i / 300'000, -50});
+        for (const QColor& color : {QColor(Qt::blue), QColor(Qt::green)}) {
+            LineSeries over;
+            over.color = color;
+            over.width = 5;
+            over.points = {{1.0, -50}, {3.0, -50}};
+            d.series.push_back(over);
+        }
+        LineChartView view;
+        view.resize(400, 300);
+        view.setParallelPaint(false);
+        view.setData(d);
+        const QImage picture = view.grab().toImage();
+        const QPointF middle = view.plotRect().center();
+        QCOMPARE(picture.pixelColor(middle.toPoint()), QColor(Qt::green));
+    }
+
     void aLineLabelChangedInPlacePaintsAsIfDrawnFresh() {
         // Line labels are laid out once and kept between paints: a text or font changed under the
         // same line must not show what the label held before.
