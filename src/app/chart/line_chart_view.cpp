@@ -14,6 +14,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -577,8 +578,6 @@ struct SeriesStrokes {
     // For a dashed series, whether each row of the widget lies in a drawn stretch of the pattern,
     // counted from the top, as dashedBarRows keeps them.
     std::vector<unsigned char> drawnRows;
-    std::vector<QPointF> lonePoints;
-    double width = 0.0;
 };
 
 SeriesStrokes strokesOf(const LineSeries& s, const std::vector<QPolygonF>& runs, int height) {
@@ -702,44 +701,76 @@ struct SeriesView {
     int height = 0;
 };
 
-// The series' strokes, prepared at once on `helpers` and the calling thread, or on the calling thread
-// alone with none.
-std::vector<SeriesStrokes> prepareStrokes(const std::vector<const LineSeries*>& drawn, const SeriesView& view,
-                                          QThreadPool* helpers) {
-    std::vector<SeriesStrokes> strokes(drawn.size());
+// A series in pixels: the runs of its finite points, and its points lying alone, with the style it is
+// stroked in but not its points.
+struct SeriesRuns {
+    LineSeries style;
+    std::vector<QPolygonF> runs;
+    std::vector<QPointF> lone;
+    std::size_t points = 0;
+};
+
+// The series' runs, made at once on `helpers` and the calling thread, or on the calling thread alone
+// with none.
+std::vector<SeriesRuns> runsOf(const std::vector<const LineSeries*>& drawn, const SeriesView& view,
+                               QThreadPool* helpers) {
+    std::vector<SeriesRuns> out(drawn.size());
     auto prepare = [&](int i) {
-        // The runs of finite points, in pixels.
-        std::vector<QPolygonF> runs(1);
-        for (const auto& pt : drawn[static_cast<std::size_t>(i)]->points) {
+        const LineSeries& s = *drawn[static_cast<std::size_t>(i)];
+        SeriesRuns& r = out[static_cast<std::size_t>(i)];
+        r.style.color = s.color;
+        r.style.width = s.width;
+        r.style.dash = s.dash;
+        r.style.curved = s.curved;
+        r.runs.resize(1);
+        for (const auto& pt : s.points) {
             if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) {
-                if (!runs.back().isEmpty()) runs.emplace_back();
+                if (!r.runs.back().isEmpty()) r.runs.emplace_back();
                 continue;
             }
-            runs.back().push_back(pixelOf(pt, view.plot, view.xRange, view.yRange));
+            r.runs.back().push_back(pixelOf(pt, view.plot, view.xRange, view.yRange));
         }
-        std::vector<QPointF> lone;
-        for (const QPolygonF& run : runs)
-            if (run.size() == 1) lone.push_back(run.front());
-        std::erase_if(runs, [](const QPolygonF& run) { return run.size() < 2; });
-        SeriesStrokes& s = strokes[static_cast<std::size_t>(i)];
-        s = strokesOf(*drawn[static_cast<std::size_t>(i)], runs, view.height);
-        s.lonePoints = std::move(lone);
-        s.width = drawn[static_cast<std::size_t>(i)]->width;
+        for (const QPolygonF& run : r.runs)
+            if (run.size() == 1) r.lone.push_back(run.front());
+        std::erase_if(r.runs, [](const QPolygonF& run) { return run.size() < 2; });
+        for (const QPolygonF& run : r.runs) r.points += static_cast<std::size_t>(run.size());
     };
     runInParallel(static_cast<int>(drawn.size()), prepare, helpers);
-    return strokes;
+    return out;
 }
 
-// The lone points of the strokes whose centres lie inside `clip`, each drawn whole: a set of one
+// Hands `paint` the strokes of the series in order, a slice at a time. Thousands of dashed noisy
+// traces are cut into tens of millions of dashes, over a gigabyte held at once; painted slice by
+// slice in the same order, each band's pixels come out the same.
+void forEachStrokeSlice(const std::vector<SeriesRuns>& series, int height, QThreadPool* helpers,
+                        const std::function<void(const std::vector<SeriesStrokes>&)>& paint) {
+    constexpr std::size_t kSlicePoints = 256 * 1024;
+    for (std::size_t begin = 0; begin < series.size();) {
+        std::size_t end = begin, points = 0;
+        while (end < series.size() && (end == begin || points < kSlicePoints)) points += series[end++].points;
+        std::vector<SeriesStrokes> strokes(end - begin);
+        runInParallel(
+            static_cast<int>(strokes.size()),
+            [&](int i) {
+                const SeriesRuns& r = series[begin + static_cast<std::size_t>(i)];
+                strokes[static_cast<std::size_t>(i)] = strokesOf(r.style, r.runs, height);
+            },
+            helpers);
+        paint(strokes);
+        begin = end;
+    }
+}
+
+// The lone points of the series whose centres lie inside `clip`, each drawn whole: a set of one
 // frequency lies on the view's first column, where the series' clip would cut its dot in half.
-void paintLonePoints(QPainter& p, const std::vector<SeriesStrokes>& strokes, const QRect& clip) {
+void paintLonePoints(QPainter& p, const std::vector<SeriesRuns>& series, const QRect& clip) {
     const QRectF inside = QRectF(clip).adjusted(-0.5, -0.5, 0.5, 0.5);
     p.save();
     p.setClipping(false);
     p.setRenderHint(QPainter::Antialiasing, true);
-    for (const auto& s : strokes)
-        for (const QPointF& c : s.lonePoints)
-            if (inside.contains(c)) drawLonePoint(p, c, s.color, s.width);
+    for (const auto& s : series)
+        for (const QPointF& c : s.lone)
+            if (inside.contains(c)) drawLonePoint(p, c, s.style.color, s.style.width);
     p.restore();
 }
 
@@ -791,12 +822,14 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
                         frame->devicePixelRatio() == 1.0 &&
                         frame->format() == QImage::Format_ARGB32_Premultiplied;
     if (!banded) {
-        const std::vector<SeriesStrokes> strokes = prepareStrokes(drawn, view, nullptr);
+        const std::vector<SeriesRuns> series = runsOf(drawn, view, nullptr);
         // The painter clips; the bars are only kept inside the widget.
         const QRect near = clip.adjusted(-1, -1, 1, 1) & rect();
         Band band{p, near.left(), near.right() + 1, near};
-        for (const auto& s : strokes) drawStrokes(s, band);
-        paintLonePoints(p, strokes, clip);
+        forEachStrokeSlice(series, view.height, nullptr, [&](const std::vector<SeriesStrokes>& strokes) {
+            for (const auto& s : strokes) drawStrokes(s, band);
+        });
+        paintLonePoints(p, series, clip);
         return;
     }
     // Hundreds of see-through traces of a drift analysis are over half a million antialiased
@@ -817,7 +850,7 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
         layering_ = true;
         auto* self = const_cast<LineChartView*>(this);
         // `drawn` points into the shared configuration, which is never changed in place while
-        // held here. It is let go once the strokes are made (everything in it may be freed on
+        // held here. It is let go once the series are in pixels (everything in it may be freed on
         // this thread), so that a rebuild that hands the traces back meanwhile copies nothing.
         runInBackground(
             self, chartWorkerPool(),
@@ -826,12 +859,15 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
                 QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
                 layer.fill(Qt::transparent);
                 QThreadPool* const helpers = chartWorkerPool();
-                const std::vector<SeriesStrokes> strokes = prepareStrokes(drawn, view, helpers);
+                const std::vector<SeriesRuns> series = runsOf(drawn, view, helpers);
                 drawn.clear();
                 held.reset();
-                paintBands(strokes, clip, layer, helpers);
+                forEachStrokeSlice(series, view.height, helpers,
+                                   [&](const std::vector<SeriesStrokes>& strokes) {
+                                       paintBands(strokes, clip, layer, helpers);
+                                   });
                 QPainter lp(&layer);
-                paintLonePoints(lp, strokes, clip);
+                paintLonePoints(lp, series, clip);
                 return layer;
             },
             [self, shown = frameCount_](QImage layer) {
@@ -848,16 +884,34 @@ void LineChartView::paintSeries(QPainter& p, const QRect& clip, QImage* frame) c
         return;
     }
     QThreadPool* const helpers = generalWorkerPool();
-    const std::vector<SeriesStrokes> strokes = prepareStrokes(drawn, view, helpers);
-    paintBands(strokes, clip, *frame, helpers);
-    paintLonePoints(p, strokes, clip);
+    const std::vector<SeriesRuns> series = runsOf(drawn, view, helpers);
+    forEachStrokeSlice(series, view.height, helpers, [&](const std::vector<SeriesStrokes>& strokes) {
+        paintBands(strokes, clip, *frame, helpers);
+    });
+    paintLonePoints(p, series, clip);
 }
 
 void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {
+    // Only the labels of this paint are kept, so texts left behind by a move are let go.
+    QHash<QString, LaidOutLabel> laidOut;
     auto drawLabel = [&](const LineLabel& l, const QPointF& anchor, bool vertical) {
         if (!l.show || l.text.isEmpty()) return;
-        QFontMetricsF fm(l.font);
-        const QSizeF ts = fm.size(Qt::TextSingleLine, l.text);
+        const QString key = l.font.key() + QChar(0) + l.text;
+        auto found = laidOut.find(key);
+        if (found == laidOut.end()) {
+            const auto kept = labelTexts_.constFind(key);
+            if (kept != labelTexts_.cend()) {
+                found = laidOut.insert(key, *kept);
+            } else {
+                LaidOutLabel made{QStaticText(l.text),
+                                  QFontMetricsF(l.font).size(Qt::TextSingleLine, l.text)};
+                made.text.setTextFormat(Qt::PlainText);
+                made.text.setPerformanceHint(QStaticText::AggressiveCaching);
+                made.text.prepare(p.transform(), l.font);
+                found = laidOut.insert(key, std::move(made));
+            }
+        }
+        const QSizeF ts = found->size;
         const QSizeF box(ts.width() + 2 * l.padding, ts.height() + 2 * l.padding);
         QPointF tl;
         if (vertical) {
@@ -874,7 +928,7 @@ void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {
         if (l.background.alpha() > 0) p.fillRect(r, l.background);
         p.setFont(l.font);
         p.setPen(l.textColor);
-        p.drawText(r, Qt::AlignCenter, l.text);
+        p.drawStaticText(r.center() - QPointF(ts.width() / 2, ts.height() / 2), found->text);
     };
     for (const auto& line : shown_->verticalLines) {
         const double x = toPixel({line.value, 0}).x();
@@ -890,6 +944,7 @@ void LineChartView::paintExtraLines(QPainter& p, const QRectF& plot) const {
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         drawLabel(line.label, QPointF(0, y), false);
     }
+    labelTexts_ = std::move(laidOut);
 }
 
 void LineChartView::paintDots(QPainter& p, const QRectF& plot) const {

@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -224,6 +226,13 @@ class LineChartView : public QWidget {
     mutable QImage layer_;
     mutable quint64 layerFrame_ = ~quint64{0};
     mutable bool layering_ = false;
+    // The labels of the last paint laid out, by font and text: hundreds of marker labels are
+    // otherwise shaped again on every frame of a drag though only the dragged one changes.
+    struct LaidOutLabel {
+        QStaticText text;
+        QSizeF size;
+    };
+    mutable QHash<QString, LaidOutLabel> labelTexts_;
 };
 
 }  // namespace korvex

@@ -216,6 +216,69 @@ class TestChartAnimations : public QObject {
         QCOMPARE(view.shownData().yRange, (ViewRange{-50, 0}));
     }
 
+    void aLaterSeriesStaysOverAnEarlierOneOfHundredsOfThousandsOfPoints() {
+        // Very long series are stroked a part of the list at a time: the order they are drawn in,
+        // and so which one lies on top where they cross, is still the list's.
+        LineChartData d = chart({-100, 0}, {});
+        auto& under = d.series[0];
+        under.color = Qt::red;
+        under.width = 5;
+        for (int i = 0; i <= 300'000; ++i) under.points.push_back({1.0 + 2.0 * i / 300'000, -50});
+        for (const QColor& color : {QColor(Qt::blue), QColor(Qt::green)}) {
+            LineSeries over;
+            over.color = color;
+            over.width = 5;
+            over.points = {{1.0, -50}, {3.0, -50}};
+            d.series.push_back(over);
+        }
+        LineChartView view;
+        view.resize(400, 300);
+        view.setParallelPaint(false);
+        view.setData(d);
+        const QImage picture = view.grab().toImage();
+        const QPointF middle = view.plotRect().center();
+        QCOMPARE(picture.pixelColor(middle.toPoint()), QColor(Qt::green));
+    }
+
+    void aLineLabelChangedInPlacePaintsAsIfDrawnFresh() {
+        // Line labels are laid out once and kept between paints: a text or font changed under the
+        // same line must not show what the label held before.
+        auto labelled = [](const QString& text, int pixelSize) {
+            auto d = chart({-100, 0}, {{1, -10}, {2, -20}});
+            for (double at : {1.5, 2.5}) {
+                ExtraLine line;
+                line.value = at;
+                line.label.show = true;
+                line.label.text = text;
+                line.label.font.setPixelSize(pixelSize);
+                line.label.background = Qt::darkGray;
+                d.verticalLines.push_back(line);
+            }
+            return d;
+        };
+        auto painted = [](std::initializer_list<LineChartData> steps) {
+            LineChartView view;
+            view.resize(400, 300);
+            QImage last;
+            for (const auto& d : steps) {
+                view.setData(d);
+                last = view.grab().toImage();
+            }
+            return last;
+        };
+        const LineChartData before = labelled("M1 1.500 GHz", 11);
+        const struct {
+            const char* name;
+            LineChartData after;
+        } cases[] = {{"text", labelled("M1 1.625 GHz", 11)}, {"font", labelled("M1 1.500 GHz", 14)}};
+        for (const auto& c : cases) {
+            const QImage fresh = painted({c.after});
+            QVERIFY2(pictureDifference(painted({before}), fresh).pixels > 0, c.name);
+            const PictureDifference apart = pictureDifference(painted({before, c.after}), fresh);
+            QVERIFY2(apart.pixels == 0, c.name);
+        }
+    }
+
     void dropZoneTurnsBlueWhileFilesAreDraggedOver() {
         RFGraphScreenState state;
         RFGraphScreen screen(&state);
