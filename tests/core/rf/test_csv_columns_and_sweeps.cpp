@@ -591,6 +591,9 @@ TEST(CsvGaps, AMissingValueReadsAsZeroAndACutLineIsLeftOutBothSaid) {
         std::size_t points;
         std::vector<std::string> warnings;
         std::vector<std::pair<std::size_t, std::size_t>> zeros;  // point, held position
+        std::vector<double> ghz = {1, 2, 3};                     // of the amplifier's points
+        std::vector<std::size_t> leftOut = {};                   // points of rows cut short
+        bool named = false;  // each of `warnings` is named by a warning of its own, in other words too
     };
     std::string longMissing = amplifierCsv(Layout::longFirst, "Freq(MHz)", 1);
     // The line of S21 (PortFrom 1, PortTo 2) at 1500 MHz removed.
@@ -949,6 +952,9 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
         double tolerance;
         std::vector<std::string> warnings;
         std::vector<std::pair<std::size_t, std::size_t>> zeros;  // point, held position
+        std::vector<double> ghz = {1, 2, 3};                     // of the amplifier's points
+        std::vector<std::size_t> leftOut = {};                   // points of rows cut short
+        bool named = false;  // each of `warnings` is named by a warning of its own, in other words too
     };
     const Case cases[] = {
         {"skrf_db.csv", "DB", 1e-12, {}, {}},
@@ -989,8 +995,56 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
         {"r_read_write_csv.csv", "DB", 1e-12, {}, {}},
         {"r_read_write_csv_em.csv", "DB", 1e-12, {}, {}},
         {"r_read_write_csv_re_im.csv", "RI", 1e-12, {}, {}},
+        // pandas and R reading the analyser's comma export and writing it back: the separator ending
+        // each line became an empty column, or one of NA, which is no value column and is said.
+        {"pandas_analyser_comma.csv",
+         "RI",
+         1e-11,
+         {"\"freq\" states no unit: read in Hz", "Unnamed: 9"},
+         {},
+         {1, 2, 3},
+         {},
+         true},
+        {"pandas_analyser_comma_no_index.csv",
+         "RI",
+         1e-11,
+         {"\"freq\" states no unit: read in Hz", "Unnamed: 9"},
+         {},
+         {1, 2, 3},
+         {},
+         true},
+        {"pandas_analyser_comma_index_label_false.csv",
+         "RI",
+         1e-11,
+         {"\"freq\" states no unit: read in Hz", "Unnamed: 9"},
+         {},
+         {1, 2, 3},
+         {},
+         true},
+        {"r_write_csv_analyser_comma.csv",
+         "RI",
+         1e-11,
+         {"\"freq\" states no unit: read in Hz", "\"X\""},
+         {},
+         {1, 2, 3},
+         {},
+         true},
+        // Every cell quoted, the row numbers under no heading.
+        {"pandas_quote_all_index_label_false.csv", "DB", 1e-12, {}, {}},
+        // Row names under no heading, the last row cut short by hand: the rows as a whole have the shape.
+        {"r_write_table_cut_row.csv", "DB", 1e-12, {"line 4"}, {}, {1, 2}, {2}, true},
+        // scikit-rf's frequencies in Hz from 100 kHz under "Frequency": the column as a whole is in Hz.
+        {"pandas_skrf_f_100khz.csv",
+         "DB",
+         1e-12,
+         {"\"Frequency\" states no unit: read in Hz"},
+         {},
+         {1e-4, 1.5, 3},
+         {},
+         true},
     };
-    for (const Case& c : cases) {
+    // Each file on its own: one refused leaves the others checked.
+    const auto check = [&](const Case& c) {
         const std::string text = toolFile(c.file);
         ASSERT_FALSE(text.empty()) << c.file;
         std::vector<std::pair<std::string, RFFile>> reads;
@@ -1006,20 +1060,40 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
             const std::string what = std::string(c.file) + " " + label;
             EXPECT_FALSE(set.isSpreadsheet) << what;
             EXPECT_EQ(set.format, c.format) << what;
-            EXPECT_EQ(set.readWarnings, c.warnings) << what;
-            ASSERT_EQ(set.s2pData.size(), 3u) << what;
-            for (std::size_t p = 0; p < 3; ++p) {
-                EXPECT_EQ(set.s2pData[p].freq, 1.0 + static_cast<double>(p)) << what;
-                ASSERT_EQ(set.s2pData[p].sParams.size(), 4u) << what;
+            if (c.named) {
+                EXPECT_EQ(set.readWarnings.size(), c.warnings.size()) << what;
+                for (const std::string& w : c.warnings)
+                    EXPECT_TRUE(
+                        std::any_of(set.readWarnings.begin(), set.readWarnings.end(),
+                                    [&](const std::string& x) { return x.find(w) != std::string::npos; }))
+                        << what << ": no warning names " << w;
+            } else {
+                EXPECT_EQ(set.readWarnings, c.warnings) << what;
+            }
+            std::vector<std::size_t> points;  // of the amplifier, as read
+            for (std::size_t p = 0; p < 3; ++p)
+                if (std::find(c.leftOut.begin(), c.leftOut.end(), p) == c.leftOut.end()) points.push_back(p);
+            ASSERT_EQ(set.s2pData.size(), points.size()) << what;
+            for (std::size_t r = 0; r < points.size(); ++r) {
+                const std::size_t p = points[r];
+                EXPECT_NEAR(set.s2pData[r].freq, c.ghz[p], 1e-12 * c.ghz[p]) << what;
+                ASSERT_EQ(set.s2pData[r].sParams.size(), 4u) << what;
                 for (std::size_t k = 0; k < 4; ++k) {
                     const bool zero =
                         std::find(c.zeros.begin(), c.zeros.end(), std::pair{p, k}) != c.zeros.end();
                     const Complex want = zero ? Complex() : amplifierAt(static_cast<int>(p))[k];
-                    EXPECT_NEAR(set.s2pData[p].sParams[k].re, want.re, c.tolerance) << what << " " << p << k;
-                    EXPECT_NEAR(set.s2pData[p].sParams[k].im, want.im, c.tolerance) << what << " " << p << k;
+                    EXPECT_NEAR(set.s2pData[r].sParams[k].re, want.re, c.tolerance) << what << " " << p << k;
+                    EXPECT_NEAR(set.s2pData[r].sParams[k].im, want.im, c.tolerance) << what << " " << p << k;
                 }
             }
             EXPECT_NEAR(dbOf(set.s2pData[0].sParams[1]), 15.0, 1e-7) << what;
+        }
+    };
+    for (const Case& c : cases) {
+        try {
+            check(c);
+        } catch (const Error& e) {
+            ADD_FAILURE() << c.file << " refused: " << e.what();
         }
     }
     // The analyser's receivers in the same frame: a table from its heading to END, said to be one.
@@ -1097,6 +1171,39 @@ TEST(CsvToolFiles, TablesWithoutACommaHeadingKeepEveryRowAndSayWhy) {
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()),
                   "sparams.csv holds no row under its heading \"Freq(Hz),S11_re,S11_im\"");
+    }
+}
+
+// S-parameters written as numpy's savetxt and scikit-rf's to_dataframe write a complex array, one
+// complex number a cell, or with no kind of value (make_tool_csvs.py): no reader takes them, so each is
+// a table of every row, and the reason names what stands in the way, not a header naming no S-parameters.
+TEST(CsvToolFiles, SParametersNoReaderTakesAreTablesOfEveryRowSayingWhy) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> because;  // the reason holds one of these
+    };
+    const Case cases[] = {
+        {"numpy_savetxt_real.csv", {"not what their values are"}},
+        {"numpy_savetxt_complex.csv", {"complex", "j)"}},
+        {"skrf_to_dataframe_s.csv", {"complex", "j)"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = toolFile(c.file);
+        ASSERT_FALSE(text.empty()) << c.file;
+        CsvFileRead opened;
+        try {
+            opened = openCsv(text);
+        } catch (const Error& e) {
+            ADD_FAILURE() << c.file << " refused: " << e.what();
+            continue;
+        }
+        ASSERT_TRUE(opened.set.isSpreadsheet && opened.set.tableRows) << c.file;
+        EXPECT_EQ(opened.set.tableRows->size(), 3u) << c.file;
+        const std::string& why = opened.asTableBecause;
+        EXPECT_EQ(why.find("names no S-parameter columns"), std::string::npos) << c.file << ": " << why;
+        EXPECT_TRUE(std::any_of(c.because.begin(), c.because.end(),
+                                [&](const std::string& b) { return why.find(b) != std::string::npos; }))
+            << c.file << ": " << why;
     }
 }
 

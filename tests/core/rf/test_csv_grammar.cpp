@@ -770,8 +770,10 @@ struct Run {
     }
 };
 
-Spec randomSpec(std::mt19937& rng, int unreadable) {
-    for (;;) {
+// A spec drawn at random whose parts go together; nothing when none is found, as when
+// KORVEX_CSV_GRAMMAR_PLAIN keeps plainest a part the forms asked for cannot do without.
+std::optional<Spec> randomSpec(std::mt19937& rng, int unreadable) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
         Spec s;
         for (int d = 0; d < kDims; ++d) {
             const auto& w = kDimInfo[d].weights;
@@ -802,6 +804,7 @@ Spec randomSpec(std::mt19937& rng, int unreadable) {
         s.seed = static_cast<std::uint32_t>(rng());
         if (compose(s)) return s;
     }
+    return std::nullopt;
 }
 
 // The spec cut down to the fewest parts other than the plainest that still fail, in any way. A part is
@@ -865,7 +868,9 @@ void composeAndRead(int unreadableForms, int cases) {
     int failing = 0;
     for (int k = 0; k < cases; ++k) {
         const int unreadable = unreadableForms ? 1 + k % 2 : 0;
-        const Spec s = randomSpec(rng, unreadable);
+        const auto drawn = randomSpec(rng, unreadable);
+        if (!drawn) continue;
+        const Spec s = *drawn;
         const auto o = run.outcome(s);
         if (!o || o->category.empty()) continue;
         ++failing;

@@ -38,6 +38,26 @@ The same amplifier named and laid out in other forms the tools write (written by
   r_read_write_csv_em.csv                R's read.csv then write.csv of em_report.csv: "dB.S.1.1....."
   r_read_write_csv_re_im.csv             the same of a "Re(S11)" file, without row names: "Re.S11."
 
+Files that pandas, R, numpy and scikit-rf write of the files above, or of their own frames (written by
+write_rewritten_forms):
+  numpy_savetxt_real.csv                 np.savetxt(p, A, delimiter=',', header='Freq(Hz),S11,S21,S12,S22')
+                                         of the real parts: S-parameters named with no kind of value
+  numpy_savetxt_complex.csv              the same of the complex array: "(1.0e+09+0.0e+00j)" in every cell
+  skrf_to_dataframe_s.csv                Network.to_dataframe(attrs=['s']).to_csv(): ",s 11,s 21,..." of
+                                         complex cells
+  pandas_analyser_comma.csv              pd.read_csv(analyser_comma_trace.csv).to_csv(p): an index, and
+                                         the empty column "Unnamed: 9" the separator ending each line gives
+  pandas_analyser_comma_no_index.csv     the same with index=False
+  pandas_analyser_comma_index_label_false.csv  the same with index_label=False: no heading over the
+                                         index, the last column empty
+  r_write_csv_analyser_comma.csv         R's write.csv(read.csv(f), p, row.names=FALSE) of it: a last
+                                         column "X" of NA
+  pandas_quote_all_index_label_false.csv to_csv(index_label=False, quoting=csv.QUOTE_ALL): every cell
+                                         quoted, the row numbers under no heading
+  r_write_table_cut_row.csv              R's write.table(df, p, sep=","), its last row cut short by hand
+  pandas_skrf_f_100khz.csv               pandas writing scikit-rf's net.f under "Frequency", a sweep of
+                                         100 kHz, 1.5 GHz and 3 GHz: Hz with no unit
+
 Run with the system interpreter, which has numpy, pandas and scikit-rf, with R's Rscript on the path:
 /usr/bin/python3 make_tool_csvs.py
 """
@@ -252,8 +272,50 @@ def write_tables_with_row_names(net):
     subprocess.run(["Rscript", "-e", script], check=True)
 
 
+# ---- What pandas, R, numpy and scikit-rf write of the files above, or of their own frames ----
+
+def write_rewritten_forms(net):
+    import csv
+    rows = [[net.f[p]] + held(net, p) for p in range(3)]
+    header = "Freq(Hz),S11,S21,S12,S22"
+    np.savetxt(path("numpy_savetxt_real.csv"), np.real(np.array(rows)), delimiter=",", header=header)
+    np.savetxt(path("numpy_savetxt_complex.csv"), np.array(rows), delimiter=",", header=header)
+    net.to_dataframe(attrs=["s"]).to_csv(path("skrf_to_dataframe_s.csv"))
+
+    comma = path("analyser_comma_trace.csv")
+    pd.read_csv(comma).to_csv(path("pandas_analyser_comma.csv"))
+    pd.read_csv(comma).to_csv(path("pandas_analyser_comma_no_index.csv"), index=False)
+    pd.read_csv(comma).to_csv(path("pandas_analyser_comma_index_label_false.csv"), index_label=False)
+    subprocess.run(["Rscript", "-e", 'write.csv(read.csv("%s"), "%s", row.names=FALSE)'
+                    % (comma, path("r_write_csv_analyser_comma.csv"))], check=True)
+
+    db_names = ["Freq(Hz)"] + [n + part for n in HELD for part in ("_dB", "_PhaseDeg")]
+    frame = pd.DataFrame([[net.f[p]] + [x for v in held(net, p) for x in db_deg(v)] for p in range(3)],
+                         columns=db_names)
+    frame.to_csv(path("pandas_quote_all_index_label_false.csv"), index_label=False, quoting=csv.QUOTE_ALL)
+
+    cut = path("r_write_table_cut_row.csv")
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = os.path.join(tmp, "amp.csv")
+        frame.to_csv(plain, index=False)
+        subprocess.run(["Rscript", "-e", 'write.table(read.csv("%s", check.names=FALSE), "%s", sep=",")'
+                        % (plain, cut)], check=True)
+    with open(cut, newline="") as f:
+        lines = f.read().split("\n")
+    lines[3] = lines[3][:lines[3].rfind(",")]  # the row of 3 GHz loses its last cell
+    with open(cut, "w", newline="") as f:
+        f.write("\n".join(lines))
+
+    sweep = skrf.Network(frequency=skrf.Frequency.from_f([1e5, 1.5e9, 3e9], unit="hz"), s=net.s, name="amp")
+    swept = pd.DataFrame({"Frequency": sweep.f})
+    for n, (i, j) in zip(HELD, ((0, 0), (1, 0), (0, 1), (1, 1))):
+        swept[n + "_dB"], swept[n + "_PhaseDeg"] = db_deg(sweep.s[:, i, j])
+    swept.to_csv(path("pandas_skrf_f_100khz.csv"), index=False)
+
+
 if __name__ == "__main__":
     main()
     write_missing_headings(amplifier())
     write_other_forms(amplifier())
     write_tables_with_row_names(amplifier())
+    write_rewritten_forms(amplifier())
