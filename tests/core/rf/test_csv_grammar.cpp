@@ -271,7 +271,6 @@ struct Column {
     bool headed = true;    // false: no heading cell (row names under no heading)
     bool text = false;     // its cells are text (row names)
     bool rQuoted = false;  // R quotes its row names and their empty heading whatever else it quotes
-    bool value = false;    // an S-parameter's number
     std::vector<std::string> cells;
 };
 
@@ -282,6 +281,20 @@ std::string quoted(const std::string& cell) {
         out += c;
     }
     return out + "\"";
+}
+
+// The frequency heading of unit `unit` (GHz, Hz, kHz, MHz, none, none) in spelling `spelling`.
+std::string frequencyHeading(int unit, int spelling) {
+    if (unit >= 4) {
+        static const char* kBare[] = {"freq", "Frequency", "Freq", "f", "FREQ"};
+        return kBare[spelling];
+    }
+    static const char* kUnitNames[] = {"GHz", "Hz", "kHz", "MHz"};
+    const std::string u = kUnitNames[unit];
+    const std::string forms[] = {
+        "Freq(" + u + ")", "Frequency (" + u + ")", "f (" + u + ")",   "Freq [" + u + "]", "Freq_" + u,
+        "Frequency/" + u,  "Frequency in " + u,     "FREQ(" + u + ")", "freq [" + u + "]"};
+    return forms[spelling];
 }
 
 // The file `spec` composes, or nothing for parts that do not go together.
@@ -321,7 +334,6 @@ std::optional<Composed> compose(const Spec& spec) {
     const double start = kSweepStarts[v[Sweep]];
     const double stop = start >= 1e9 ? 1.5e9 + unit(rng) * 18.5e9 : 5e6 + unit(rng) * 5.995e9;
     static const double kUnitHz[] = {1e9, 1, 1e3, 1e6, 1, 1e9};
-    static const char* kUnitNames[] = {"GHz", "Hz", "kHz", "MHz", "", ""};
     const double unitHz = kUnitHz[v[FreqUnit]];
     std::vector<std::string> freqCells;
     std::vector<double> written;
@@ -341,17 +353,7 @@ std::optional<Composed> compose(const Spec& spec) {
     std::vector<double> ghz;
     for (double w : written) ghz.push_back(w * readHz / 1e9);
 
-    std::string freqHeading;
-    if (v[FreqUnit] >= 4) {
-        static const char* kBare[] = {"freq", "Frequency", "Freq", "f", "FREQ"};
-        freqHeading = kBare[v[FreqSpelling]];
-    } else {
-        const std::string u = kUnitNames[v[FreqUnit]];
-        const std::string forms[] = {
-            "Freq(" + u + ")", "Frequency (" + u + ")", "f (" + u + ")",   "Freq [" + u + "]", "Freq_" + u,
-            "Frequency/" + u,  "Frequency in " + u,     "FREQ(" + u + ")", "freq [" + u + "]"};
-        freqHeading = forms[v[FreqSpelling]];
-    }
+    const std::string freqHeading = frequencyHeading(v[FreqUnit], v[FreqSpelling]);
 
     // The network: every value distinct, drawn as a magnitude and a phase.
     const int count = n * n;
@@ -426,7 +428,6 @@ std::optional<Composed> compose(const Spec& spec) {
             Column c;
             c.heading = transform(place == skrf ? "s " + std::to_string(i) + std::to_string(j)
                                                 : portName(v[NameForm], i, j));
-            c.value = true;
             for (int p = 0; p < points; ++p) {
                 const Complex z = truth[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
                 char buf[96];
@@ -454,7 +455,6 @@ std::optional<Composed> compose(const Spec& spec) {
                 c.heading = valueHeading(place, v[Spelling], family, v[NameForm], i, j, kind, k + 1);
             }
             c.heading = transform(c.heading);
-            c.value = true;
             for (int p = 0; p < points; ++p)
                 c.cells.push_back(numbers[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)]
                                          [static_cast<std::size_t>(kind)]);
@@ -466,7 +466,6 @@ std::optional<Composed> compose(const Spec& spec) {
         const int position = n >= 2 ? 1 : 0;  // S21, or a one-port's S11
         Column c;
         c.heading = transform(otherForm(position, 0));
-        c.value = true;
         for (int p = 0; p < points; ++p)
             c.cells.push_back(numbers[static_cast<std::size_t>(p)][static_cast<std::size_t>(position)][0]);
         out.maySay.push_back(c.heading);
@@ -648,6 +647,20 @@ std::string labelOf(const Spec& s, int d) {
         }
         case Sweep:
             return with("from " + num(kSweepStarts[v[d]]) + " Hz");
+        case FreqSpelling:
+            return with(frequencyHeading(v[FreqUnit], v[d]));
+        case Mixed:
+            return with("each pair's second column in another form");
+        case FreqLast:
+            return with("last");
+        case Excel:
+            return with("every line padded to the widest");
+        case Dup:
+            return with("S21's first number named again in another form");
+        case CutRow:
+            return with("a row cut short");
+        case Crlf:
+            return with("CRLF");
         case Index: {
             static const char* o[] = {"none", "pandas index", "R write.csv row names",
                                       "pandas index_label=False", "R write.table"};
