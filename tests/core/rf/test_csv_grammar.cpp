@@ -866,8 +866,10 @@ int envInt(const char* name, int fallback) {
 void composeAndRead(int unreadableForms, int cases) {
     const auto seed = static_cast<std::uint32_t>(envInt("KORVEX_CSV_GRAMMAR_SEED", 20261217));
     cases = envInt("KORVEX_CSV_GRAMMAR_CASES", cases);
-    std::printf("CSV grammar: seed %u, %d cases (KORVEX_CSV_GRAMMAR_SEED, KORVEX_CSV_GRAMMAR_CASES)\n", seed,
-                cases);
+    std::printf(
+        "CSV grammar: seed %u, %d cases (KORVEX_CSV_GRAMMAR_SEED, _CASES; _PLAIN=frequnit,index keeps parts "
+        "plainest)\n",
+        seed, cases);
     std::mt19937 rng(seed);
     Run run;
     struct Found {
