@@ -1,9 +1,11 @@
 #include "rf/csv_import.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <span>
 #include <tuple>
@@ -77,9 +79,22 @@ bool equalsNoCase(std::string_view a, std::string_view upperB) {
     return true;
 }
 
+// A line without the separators that end it, as a spreadsheet pads every line to the widest.
+std::string_view withoutPadding(std::string_view line) {
+    while (!line.empty() && (line.back() == ',' || line.back() == ';' || isBlank(line.back())))
+        line.remove_suffix(1);
+    return line;
+}
+
 // "BEGIN CH1_DATA": the line an analyser's export opens its table with, above the heading.
 bool opensTable(std::string_view line) {
+    line = withoutPadding(line);
     return line.starts_with("BEGIN") && (line.size() == 5 || isBlank(line[5]));
+}
+
+// "END": the line an analyser's export closes its table with ("END,,,," once a spreadsheet pads it).
+bool closesTable(std::string_view line) {
+    return withoutPadding(line) == "END";
 }
 
 // One non-empty line and its 1-based number in the file, for messages.
@@ -121,7 +136,7 @@ class ContentLines {
             if (line.empty()) continue;
             // An analyser's export closes its table so: what follows is no row of it. The tables
             // it writes after are counted, so that a reader says they were not read.
-            if (inTable_ && line == "END") {
+            if (inTable_ && closesTable(line)) {
                 inTable_ = false;
                 while (const auto after = next()) {
                     if (!opensTable(after->text)) continue;
@@ -198,31 +213,111 @@ bool namesAtAnotherSeparator(std::string_view line, std::vector<std::string_view
 
 // How a table's rows stand against its heading. R's write.table and pandas' to_csv(index_label=False)
 // write no heading over the row names, so every row holds one cell more than the heading, its row name
-// first; an analyser's comma export ends every line with a separator, so every row holds one cell more,
-// an empty one, last. Read under the heading as they stand, the first would put every value under the
-// heading of the column before it.
-enum class RowShape { asHeaded, rowNameFirst, emptyLast };
+// first; an analyser's comma export ends every line with a separator, and a spreadsheet pads every
+// line with separators to the widest, so rows hold empty cells last that head nothing. Read under the
+// heading as they stand, a row name would put every value under the heading of the column before it.
+struct RowShape {
+    bool rowNameFirst = false;
+    std::size_t cells = 0;  // the heading's: empty cells past them are padding
+    // Whether the rows as a whole hold no value past the heading's cells: a row that does differs from
+    // the others, and is left out rather than read one column off.
+    bool fitHeading = false;
+};
 
-// The shape of the rows that `rows` gives below a heading of `headingCells` cells: a row name first
-// or an empty cell last only where every row but those cut short holds one cell more than the heading.
-// A row whose last cell holds text that is no value has a note last, no row name first. Only a file
-// whose first row holds one cell more is read through. A heading of one cell is taken as it stands: it
-// may be one cut at semicolons, whose rows' decimal commas would pass for a row name.
-RowShape rowShapeOf(ContentLines rows, std::size_t headingCells) {
-    if (headingCells < 2) return RowShape::asHeaded;
-    bool emptyLast = true;
-    bool any = false;
+// A row's cells as they stand under the heading: without the row name its shape gives, and without
+// the empty cells that pad it past the heading's.
+void alignRow(std::vector<std::string_view>& cells, const RowShape& shape) {
+    if (shape.rowNameFirst && cells.size() > 1) cells.erase(cells.begin());
+    while (cells.size() > shape.cells && cells.back().empty()) cells.pop_back();
+}
+
+// Why a row is left out whose cells run past the heading where the other rows' do not; nothing for
+// one that lines up.
+std::optional<std::string> rowPastHeading(const std::vector<std::string_view>& cells, const RowShape& shape,
+                                          std::size_t cellsAsWritten) {
+    if (!shape.fitHeading || cells.size() <= shape.cells) return std::nullopt;
+    return "it has " + std::to_string(cellsAsWritten) + " cells, more than the other rows";
+}
+
+// A cell as it stands between separators, its quotes dropped: "\"12\"" is 12.
+std::string_view unquotedCell(std::string_view cell) {
+    cell = trim(cell);
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"')
+        cell = trim(cell.substr(1, cell.size() - 2));
+    return cell;
+}
+
+// The shape of the rows that `rows` gives below a heading written with `writtenCells` cells, of which
+// `headingCells` are left once the empty ones that end it are dropped, judged by the rows as a whole:
+// the cells most rows hold. Rows that hold as many as the heading as written line up with it, padding
+// and all. Rows that hold more have a row name first where their first cells count the rows (0, 1, 2,
+// ... as pandas numbers them; 1, 2, 3, ... as R does), or where one cell more than the heading's holds
+// a value, unless that cell ends the row with text that is no value (a note last); empty cells past the
+// heading's are padding. Rows that differ from the others, cut short or run long, do not decide. A
+// heading of one cell is taken as it stands: it may be one cut at semicolons, whose rows' decimal
+// commas would pass for a row name.
+RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t headingCells) {
+    if (headingCells < 2) return RowShape{false, std::numeric_limits<std::size_t>::max(), false};
+    RowShape shape{false, headingCells, true};
+    // Per count of cells: how many rows hold it, the fewest empty cells ending them, and whether one
+    // ends with text that is no value. A text whose rows all differ keeps the first few counts only.
+    struct Rows {
+        std::uint64_t count = 0;
+        std::uint64_t emptyLast = ~std::uint64_t{0};
+        bool noteLast = false;
+    };
+    constexpr std::size_t kCounts = 64;
+    std::map<std::uint64_t, Rows> byCells;
+    std::uint64_t rowNumber = 0;
+    bool countsRows = true;
+    std::int64_t firstRowNumber = -1;
     while (const auto line = rows.next()) {
-        const std::uint64_t cells = cellSeparators(line->text, ',') + 1;
-        if (cells < headingCells) continue;
-        if (cells != headingCells + 1) return RowShape::asHeaded;
-        const std::string_view last = trim(line->text.substr(line->text.rfind(',') + 1));
-        if (!holdsNoValue(last) && !numberCell(last)) return RowShape::asHeaded;
-        any = true;
-        emptyLast = emptyLast && last.empty();
+        const std::string_view text = line->text;
+        const std::uint64_t cells = cellSeparators(text, ',') + 1;
+        // The row's first cell, a row number where it counts the rows.
+        if (countsRows) {
+            const std::string_view first = unquotedCell(text.substr(0, text.find(',')));
+            std::int64_t v = -1;
+            const auto [end, ec] = std::from_chars(first.data(), first.data() + first.size(), v);
+            if (firstRowNumber < 0 && ec == std::errc() && (v == 0 || v == 1)) firstRowNumber = v;
+            countsRows = ec == std::errc() && end == first.data() + first.size() && firstRowNumber >= 0 &&
+                         v == firstRowNumber + static_cast<std::int64_t>(rowNumber);
+        }
+        ++rowNumber;
+        // The empty cells ending the row, and the last that holds something.
+        std::uint64_t emptyLast = 0;
+        std::string_view rest = text;
+        std::string_view last;
+        while (cells > emptyLast) {
+            const std::size_t comma = rest.rfind(',');
+            last = unquotedCell(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
+            if (!last.empty() || comma == std::string_view::npos) break;
+            ++emptyLast;
+            rest = rest.substr(0, comma);
+        }
+        auto at = byCells.find(cells);
+        if (at == byCells.end()) {
+            if (byCells.size() == kCounts) continue;
+            at = byCells.emplace(cells, Rows{}).first;
+        }
+        ++at->second.count;
+        at->second.emptyLast = std::min(at->second.emptyLast, emptyLast);
+        at->second.noteLast = at->second.noteLast || (!holdsNoValue(last) && !numberCell(last));
     }
-    if (!any) return RowShape::asHeaded;
-    return emptyLast ? RowShape::emptyLast : RowShape::rowNameFirst;
+    if (byCells.empty()) return shape;
+    const auto most = std::max_element(byCells.begin(), byCells.end(), [](const auto& a, const auto& b) {
+        return a.second.count < b.second.count;
+    });
+    const std::uint64_t cells = most->first;
+    const std::uint64_t holding = cells - most->second.emptyLast;  // cells up to the last one that holds
+    if (cells <= writtenCells || cells <= headingCells) {
+        shape.fitHeading = holding <= headingCells;
+        return shape;
+    }
+    shape.rowNameFirst =
+        (countsRows && rowNumber > 1) || (holding == headingCells + 1 && !most->second.noteLast);
+    shape.fitHeading = holding <= headingCells + shape.rowNameFirst;
+    return shape;
 }
 
 // Where every reader of a CSV takes its table to begin. The heading is the first line that names a
@@ -271,7 +366,9 @@ std::optional<Line> ContentLines::heading(ReadBudget& budget) {
             // with a line of numbers, every row below one cell longer, its row name first.
             inTable_ = true;
             if (!first && !otherSeparated &&
-                rowShapeOf(*this, cellSeparators(candidate.text, ',') + 1) == RowShape::rowNameFirst)
+                rowShapeOf(*this, cellSeparators(candidate.text, ',') + 1,
+                           cellSeparators(candidate.text, ',') + 1)
+                    .rowNameFirst)
                 return candidate;
             rowsFrom = before;
             break;
@@ -300,17 +397,10 @@ std::optional<std::string> ContentLines::tablesNotRead() const {
            std::to_string(laterTables_ - 1) + " more";
 }
 
-// A row's cells as they stand under the heading: without the row name or the empty last cell its shape
-// gives.
-void alignRow(std::vector<std::string_view>& cells, RowShape shape) {
-    if (cells.size() < 2) return;
-    if (shape == RowShape::rowNameFirst) cells.erase(cells.begin());
-    if (shape == RowShape::emptyLast && cells.back().empty()) cells.pop_back();
-}
-
-// A separator ending the heading, as an analyser's comma export ends every line, heads no column.
+// The empty cells that end a heading, as an analyser's comma export and a spreadsheet's padding end
+// it, head no column.
 void dropEmptyLastHeading(std::vector<std::string_view>& header) {
-    if (header.size() > 1 && header.back().empty()) header.pop_back();
+    while (header.size() > 1 && header.back().empty()) header.pop_back();
 }
 
 std::optional<double> numberCell(std::string_view cell) {
@@ -377,6 +467,10 @@ std::optional<std::string_view> frequencyCellUnit(std::string_view cell) {
     if (rest.empty()) return std::string_view{};
     bool apart = i < cell.size() && isBlank(cell[i]);
     if (rest.front() == '_' || rest.front() == '-' || rest.front() == '/') {
+        // MATLAB's writetable turns every sign of a heading into "_": "Freq(Hz)" comes back as
+        // "Freq_Hz_".
+        if (rest.front() == '_')
+            while (rest.size() > 1 && rest.back() == '_') rest.remove_suffix(1);
         rest = trim(rest.substr(1));
         apart = true;
     }
@@ -683,52 +777,134 @@ LongValueColumns longValueColumns(const std::vector<std::string_view>& header, s
 }
 
 // The unit of a frequency column, and what a read says of it. A column that states no unit is in GHz,
-// but one whose first frequency above 0 is 1e6 or more, as an analyser's "freq" in Hz, would put the
-// sweep at a million GHz and more: it is in Hz, said. An unnamed frequency column says what it was
-// read as either way.
+// unless it holds a value of 1e6 or more: no sweep reaches a million GHz, and an analyser's "freq" or a
+// simulator's sweep from 0 Hz is in Hz. The whole column decides, as a sweep may start anywhere below
+// 1 MHz (0 Hz, 9 kHz, 300 kHz). The unit taken is said whenever the heading states none.
 struct FrequencyUnit {
     double hzPerUnit;
     std::string note;  // empty for a unit the heading states
 };
 
-FrequencyUnit frequencyUnitOf(const CsvFrequencyColumn& frequency, ContentLines rows, RowShape shape,
+FrequencyUnit frequencyUnitOf(const CsvFrequencyColumn& frequency, ContentLines rows, const RowShape& shape,
                               ReadBudget& budget) {
     if (!frequency.unit.empty()) return {frequency.hzPerUnit(), {}};
     std::vector<std::string_view> cells;
     std::string unquoted;
     bool inHz = false;
-    while (const auto line = rows.next()) {
+    while (!inHz) {
+        const auto line = rows.next();
+        if (!line) break;
         splitCsvCells(line->text, cells, unquoted, budget);
         alignRow(cells, shape);
         const auto freq =
             frequency.column < cells.size() ? numberCell(cells[frequency.column]) : std::nullopt;
-        if (!freq || !(*freq > 0)) continue;
-        inHz = *freq >= 1e6;
-        break;
+        inHz = freq && *freq >= 1e6;
     }
     const double hzPerUnit = inHz ? 1.0 : frequency.hzPerUnit();
-    const std::string unit = inHz ? "Hz, as its values are 1e6 and more" : "GHz";
+    const std::string unit =
+        inHz ? "Hz, as it holds values of 1e6 and more" : "GHz, as its values are all below 1e6";
     if (frequency.cell.empty())
         return {hzPerUnit, "its first column has no heading: read as the frequency in " + unit};
-    if (inHz)
-        return {hzPerUnit,
-                "its frequency column " + quotedCell(frequency.cell) + " states no unit: read in " + unit};
-    return {hzPerUnit, {}};
+    return {hzPerUnit,
+            "its frequency column " + quotedCell(frequency.cell) + " states no unit: read in " + unit};
+}
+
+// The columns a read leaves out and why: no value of an S-parameter in them (or none it reads), an
+// S-parameter read from columns before, or nothing in any row.
+class ColumnsNotRead {
+  public:
+    using Why = WideCsvColumns::NotRead;
+
+    ColumnsNotRead(const std::vector<std::string_view>& header,
+                   std::vector<std::pair<std::size_t, Why>> columns, bool rowNameFirst)
+        : header_(header),
+          columns_(std::move(columns)),
+          holds_(columns_.size(), false),
+          rowNameFirst_(rowNameFirst) {}
+
+    // Notes which of the columns hold a value in a row's cells.
+    void see(const std::vector<std::string_view>& cells) {
+        for (std::size_t k = 0; k < columns_.size(); ++k)
+            if (!holds_[k] && columns_[k].first < cells.size() && !holdsNoValue(cells[columns_[k].first]))
+                holds_[k] = true;
+    }
+
+    // What the set's warnings say of them: 'the column "Sigma" holds no S-parameter value: not read'.
+    void say(CsvGaps& gaps) const;
+
+  private:
+    std::string label(std::size_t column) const {
+        if (!header_[column].empty()) return quotedCell(header_[column]);
+        return "column " + std::to_string(column + 1 + rowNameFirst_) + " (no heading)";
+    }
+
+    const std::vector<std::string_view>& header_;
+    std::vector<std::pair<std::size_t, Why>> columns_;
+    std::vector<bool> holds_;
+    bool rowNameFirst_;
+};
+
+void ColumnsNotRead::say(CsvGaps& gaps) const {
+    constexpr std::size_t kNamed = 3;
+    const auto sayOf = [&](auto pick, const char* one, const char* many) {
+        std::vector<std::size_t> of;
+        for (std::size_t k = 0; k < columns_.size(); ++k)
+            if (pick(k)) of.push_back(columns_[k].first);
+        if (of.empty()) return;
+        std::string list;
+        for (std::size_t k = 0; k < of.size() && k < kNamed; ++k)
+            list += (k == 0 ? "" : k + 1 == of.size() ? " and " : ", ") + label(of[k]);
+        if (of.size() > kNamed) list += " and " + std::to_string(of.size() - kNamed) + " more";
+        gaps.readAs((of.size() == 1 ? "the column " : "the columns ") + list + (of.size() == 1 ? one : many));
+    };
+    sayOf([&](std::size_t k) { return !holds_[k]; }, " is empty in every row: not read",
+          " are empty in every row: not read");
+    sayOf([&](std::size_t k) { return holds_[k] && columns_[k].second == Why::noValue; },
+          " holds no S-parameter value: not read", " hold no S-parameter values: not read");
+    sayOf([&](std::size_t k) { return holds_[k] && columns_[k].second == Why::repeated; },
+          " names an S-parameter read from the columns before it: not read",
+          " name S-parameters read from the columns before them: not read");
+}
+
+// Which of a heading's columns hold a value in some row of `rows`.
+std::vector<bool> columnsHolding(ContentLines rows, std::size_t columns, const RowShape& shape,
+                                 ReadBudget& budget) {
+    std::vector<bool> holds(columns, false);
+    std::vector<std::string_view> cells;
+    std::string unquoted;
+    while (const auto line = rows.next()) {
+        splitCsvCells(line->text, cells, unquoted, budget);
+        alignRow(cells, shape);
+        for (std::size_t c = 0; c < std::min(columns, cells.size()); ++c)
+            holds[c] = holds[c] || !holdsNoValue(cells[c]);
+    }
+    return holds;
 }
 
 std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
-                                const std::vector<std::string_view>& header, const std::string& name,
-                                ReadBudget& budget) {
+                                const std::vector<std::string_view>& header, std::size_t writtenCells,
+                                const std::string& name, ReadBudget& budget) {
     // No column is the frequency unless its heading names one: the numbers of another column would
     // pass for frequencies.
     const auto frequency = csvFrequencyColumn(header);
     if (!frequency) return std::nullopt;
-    const RowShape shape = rowShapeOf(lines, header.size());
+    const RowShape shape = rowShapeOf(lines, writtenCells, header.size());
     const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     const std::size_t freqCol = frequency->column;
     const auto fromCol = static_cast<std::size_t>(findColumn(header, "PORTFROM"));
     const auto toCol = static_cast<std::size_t>(findColumn(header, "PORTTO"));
-    const auto [format, firstCol, secondCol, guessed] = longValueColumns(header, freqCol, fromCol, toCol);
+    auto columns = longValueColumns(header, freqCol, fromCol, toCol);
+    if (columns.guessed) {
+        // The last two columns that hold values: a column empty in every row, as pandas and R write
+        // back an analyser's separator ending every line, is no part.
+        const std::vector<bool> holds = columnsHolding(lines, header.size(), shape, budget);
+        std::size_t last = header.size();
+        while (last > 2 && !holds[last - 1]) --last;
+        const auto isValue = [&](std::size_t c) { return c != freqCol && c != fromCol && c != toCol; };
+        if (last < header.size() && isValue(last - 2) && isValue(last - 1))
+            columns = {PairFormat::ri, last - 2, last - 1, true};
+    }
+    const auto [format, firstCol, secondCol, guessed] = columns;
     const std::size_t needed = std::max({fromCol, toCol, firstCol, secondCol, freqCol}) + 1;
 
     std::vector<LongCsvLine> entries;
@@ -738,6 +914,13 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     if (guessed)
         gaps.readAs("its header names no kind of value: " + quotedCell(header[firstCol]) + " and " +
                     quotedCell(header[secondCol]) + " read as the real and imaginary parts");
+    std::vector<std::pair<std::size_t, WideCsvColumns::NotRead>> others;
+    // Columns of a kind of value the pair read leaves are not said: they are values, read otherwise.
+    for (std::size_t c = header[0].empty() ? 1 : 0; c < header.size(); ++c)
+        if (c != freqCol && c != fromCol && c != toCol && c != firstCol && c != secondCol &&
+            !valueKindOf(header[c]))
+            others.emplace_back(c, WideCsvColumns::NotRead::noValue);
+    ColumnsNotRead notRead(header, std::move(others), shape.rowNameFirst);
 
     // A data line gives one entry at most: room for them all is taken, and charged, at once.
     budget.reserve(entries, lineCountBound(text), ReadBudget::Use::met);
@@ -747,6 +930,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     int lowest = kMaxCsvPorts + 1;
     while (const auto line = lines.next()) {
         splitCsvCells(line->text, cells, unquoted, budget);
+        const std::size_t written = cells.size();
         alignRow(cells, shape);
         if (cells.size() < needed) {
             if (const auto freqCell = cutRowFrequency(cells, freqCol))
@@ -758,6 +942,11 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
             if (const auto why = frequencyMissing(cells, freqCol)) gaps.leftOut(line->number, *why);
             continue;
         }
+        if (const auto why = rowPastHeading(cells, shape, written)) {
+            gaps.leftOut(line->number, *why);
+            continue;
+        }
+        notRead.see(cells);
         const int from = portNumber(cells[fromCol]);
         const int to = portNumber(cells[toCol]);
         if (from < 0 || to < 0) {
@@ -830,21 +1019,23 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
             gaps.missing(freqText[m.freq], "S" + std::to_string(m.to) + std::to_string(m.from));
         gaps.moreMissing(missing.count - missing.first.size());
     }
+    notRead.say(gaps);
     return makeSParamFile(name, std::move(points), "! Opened from CSV (Long)\n", format, gaps);
 }
 
 std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::string_view>& header,
-                                const std::string& name, ReadBudget& budget) {
+                                std::size_t writtenCells, const std::string& name, ReadBudget& budget) {
     const auto frequency = frequencyColumnOf(header);
     if (!frequency) return std::nullopt;
     const std::vector<std::size_t> at = frequencyFirstColumns(header, frequency->column);
     const auto columns = wideCsvColumns(header, at);
     if (!columns) return std::nullopt;
     const std::size_t pairs = columns->positions.size();
-    const RowShape shape = rowShapeOf(lines, header.size());
+    const RowShape shape = rowShapeOf(lines, writtenCells, header.size());
     const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     CsvGaps gaps(hzPerUnit);
     if (!unitNote.empty()) gaps.readAs(unitNote);
+    ColumnsNotRead notRead(header, columns->notRead, shape.rowNameFirst);
 
     const std::uint64_t heldApart = touchstonePointBytes(pairs) - sizeof(TouchstonePoint);
     std::vector<TouchstonePoint> points;
@@ -853,6 +1044,7 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
         splitCsvCells(line->text, cells, unquoted, budget);
+        const std::size_t written = cells.size();
         alignRow(cells, shape);
         // A line cut short is left out whole, as the Touchstone readers leave out a record cut short:
         // the values it lacks would be drawn as nulls.
@@ -867,6 +1059,11 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
             if (const auto why = frequencyMissing(cells, at[0])) gaps.leftOut(line->number, *why);
             continue;
         }
+        if (const auto why = rowPastHeading(cells, shape, written)) {
+            gaps.leftOut(line->number, *why);
+            continue;
+        }
+        notRead.see(cells);
         TouchstonePoint p;
         p.freq = frequencyInGhz(freqCell, *freq, hzPerUnit);
         checkCsvFrequency(p.freq, freqCell, line->number);
@@ -891,14 +1088,16 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
         points.push_back(std::move(p));
     }
     if (points.empty()) return std::nullopt;
+    notRead.say(gaps);
     return makeSParamFile(name, std::move(points), "! Opened from CSV (Wide)\n", columns->format, gaps);
 }
 
-// An S-parameter named in a heading cell: the digits of its name, and the words around it, what its
-// value is.
+// An S-parameter named in a heading cell: its ports, and the words around it, what its value is.
 struct SParamCell {
-    std::string_view
-        digits;        // "21"; "2,1" where the name sets its ports apart, as "S(2,1)" ("2.1", "S.2.1.")
+    // "2,1" where the name gives its two ports (apart, as "S(2,1)", "S[2][1]", "S_2_1", or as the two
+    // digits of "S21"); the digits as written where more than two run together ("S1011"), which may be
+    // cut in more than one place (portsNamed).
+    std::string ports;
     std::string kind;  // the words before and after the name
     bool bare;         // nothing but signs stands around the name ("S21", "|S(2,1)|")
 };
@@ -912,50 +1111,107 @@ std::size_t digitsFrom(std::string_view s, std::size_t i) {
     return i;
 }
 
-// The S-parameter a cell names, in any of the forms tools write, in any letter case: "S21", "S_21",
-// "S(2,1)", scikit-rf's "s_db 21" (its kind inside the name), each as R's read.csv gives it back ("S.2.1.",
-// "s_db.21"), with the kind of its value before,
-// after or around it ("S21_dB", "S11 Log Mag(dB)", "|S21| [dB]", "Re(S11)", "dB(S(1,1)) []",
-// "ang_deg(S(2,1))"). An analyser's trace name before it ("reTrc1_S11", "re:Trc2_S21") names its
-// trace, not a port: only the kind in front of it counts. Nothing for a cell naming no S-parameter.
+std::size_t blanksFrom(std::string_view s, std::size_t i) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    return i;
+}
+
+// The ports of a name whose digits run together: two digits are one port each, more stay as written.
+std::string runPorts(std::string_view digits) {
+    if (digits.size() == 2) return std::string{digits[0], ',', digits[1]};
+    return std::string(digits);
+}
+
+std::string apartPorts(std::string_view i, std::string_view j) {
+    return std::string(i) + "," + std::string(j);
+}
+
+// A name's ports and kind, and where it ends, for the "S" at `s` of `cell`.
+struct NameAt {
+    std::string ports;
+    std::string_view inner;  // scikit-rf's kind, between "s_" and the ports ("db" of "s_db 21")
+    std::size_t end = 0;
+};
+
+// The ports that follow a name's "S": "21"; "(2,1)" and "[2,1]", "[2][1]" as the Qucs family and EM
+// solvers write them; "_21", "_2_1" as MATLAB writes "S(2,1)" back; ".2.1." and ".2..1." as R's
+// read.csv gives back "S(2,1)" and "S[2][1]"; " 21" and "_db 21" as scikit-rf writes them.
+std::optional<NameAt> nameAfterS(std::string_view cell, std::size_t s) {
+    const std::size_t a = s + 1;
+    if (a >= cell.size()) return std::nullopt;
+    const char c = cell[a];
+    if (isDigit(c)) {
+        const std::size_t d = digitsFrom(cell, a);
+        return NameAt{runPorts(cell.substr(a, d - a)), {}, d};
+    }
+    if (c == '(' || c == '[') {
+        const char close = c == '(' ? ')' : ']';
+        const std::size_t i0 = blanksFrom(cell, a + 1), i1 = digitsFrom(cell, i0);
+        if (i1 == i0) return std::nullopt;
+        std::size_t k = blanksFrom(cell, i1);
+        if (k < cell.size() && cell[k] == ',')
+            ++k;
+        else if (c == '[' && cell.substr(k).starts_with("]["))
+            k += 2;
+        else
+            return std::nullopt;
+        const std::size_t j0 = blanksFrom(cell, k), j1 = digitsFrom(cell, j0);
+        const std::size_t e = blanksFrom(cell, j1);
+        if (j1 == j0 || e >= cell.size() || cell[e] != close) return std::nullopt;
+        return NameAt{apartPorts(cell.substr(i0, i1 - i0), cell.substr(j0, j1 - j0)), {}, e + 1};
+    }
+    if (c == '.') {  // R's read.csv turns every sign into a dot
+        const std::size_t i1 = digitsFrom(cell, a + 1);
+        std::size_t k = i1;
+        while (k < cell.size() && cell[k] == '.') ++k;
+        const std::size_t j1 = digitsFrom(cell, k);
+        if (i1 == a + 1 || k == i1 || j1 == k || j1 >= cell.size() || cell[j1] != '.') return std::nullopt;
+        return NameAt{apartPorts(cell.substr(a + 1, i1 - a - 1), cell.substr(k, j1 - k)), {}, j1 + 1};
+    }
+    // scikit-rf's ports after its attribute: "21", or "1_10" where one has two digits.
+    const auto scikitPorts = [&](std::size_t d0, std::string_view inner) -> std::optional<NameAt> {
+        const std::size_t d1 = digitsFrom(cell, d0);
+        if (d1 > d0 && d1 + 1 < cell.size() && cell[d1] == '_' && isDigit(cell[d1 + 1])) {
+            const std::size_t e = digitsFrom(cell, d1 + 1);
+            return NameAt{apartPorts(cell.substr(d0, d1 - d0), cell.substr(d1 + 1, e - d1 - 1)), inner, e};
+        }
+        if (d1 < d0 + 2) return std::nullopt;
+        return NameAt{runPorts(cell.substr(d0, d1 - d0)), inner, d1};
+    };
+    if (c == ' ') return scikitPorts(blanksFrom(cell, a), {});  // "s 21", its values complex
+    if (c != '_') return std::nullopt;
+    const std::size_t i1 = digitsFrom(cell, a + 1);
+    if (i1 > a + 1) {
+        // MATLAB's "S_2_1" and "S_12_1" set their ports apart; "S_21" runs them together.
+        if (i1 + 1 < cell.size() && cell[i1] == '_' && isDigit(cell[i1 + 1])) {
+            const std::size_t j1 = digitsFrom(cell, i1 + 1);
+            return NameAt{
+                apartPorts(cell.substr(a + 1, i1 - a - 1), cell.substr(i1 + 1, j1 - i1 - 1)), {}, j1};
+        }
+        // Two digits at least: "S_1" is no S-parameter, and heads columns of something else.
+        if (i1 < a + 3) return std::nullopt;
+        return NameAt{runPorts(cell.substr(a + 1, i1 - a - 1)), {}, i1};
+    }
+    // scikit-rf's "s_db 21", "s_deg_unwrap 21", or "s_db.21" as R's read.csv gives it back.
+    std::size_t w = a + 1;
+    while (w < cell.size() &&
+           (isLetter(cell[w]) || (cell[w] == '_' && w + 1 < cell.size() && isLetter(cell[w + 1]))))
+        ++w;
+    if (w == a + 1 || w >= cell.size() || (cell[w] != ' ' && cell[w] != '.')) return std::nullopt;
+    return scikitPorts(cell[w] == '.' ? w + 1 : blanksFrom(cell, w), cell.substr(a + 1, w - a - 1));
+}
+
+// The S-parameter a cell names, in any of the forms tools write (nameAfterS), in any letter case, with
+// the kind of its value before, after or around it ("S21_dB", "S11 Log Mag(dB)", "|S21| [dB]",
+// "Re(S11)", "dB(S(1,1)) []", "ang_deg(S(2,1))", "r S[1,1]", "arg(S[2][1]) (deg.)", "dB_S_1_1__"). An
+// analyser's trace name before it ("reTrc1_S11", "re:Trc2_S21") names its trace, not a port: only the
+// kind in front of it counts. Nothing for a cell naming no S-parameter.
 std::optional<SParamCell> sParamName(std::string_view cell) {
     for (std::size_t s = 0; s < cell.size(); ++s) {
         if (upper(cell[s]) != 'S' || (s > 0 && isLetterOrDigit(cell[s - 1]))) continue;
-        std::size_t end = 0;
-        std::string_view digits;
-        std::string_view inner;  // scikit-rf's kind, between "s_" and the digits
-        const std::size_t d = digitsFrom(cell, s + 1);
-        if (d > s + 1) {  // "S21"
-            digits = cell.substr(s + 1, d - s - 1);
-            end = d;
-        } else if (s + 1 < cell.size() && (cell[s + 1] == '(' || cell[s + 1] == '.')) {  // "S(2,1)"
-            // R's read.csv gives "S(2,1)" back as "S.2.1.": its signs turned to dots.
-            const bool dotted = cell[s + 1] == '.';
-            const char apart = dotted ? '.' : ',', close = dotted ? '.' : ')';
-            const std::size_t i = digitsFrom(cell, s + 2);
-            const std::size_t j = i < cell.size() && cell[i] == apart ? digitsFrom(cell, i + 1) : i;
-            if (i == s + 2 || j == i + 1 || j >= cell.size() || cell[j] != close) continue;
-            digits = cell.substr(s + 2, j - s - 2);
-            end = j + 1;
-        } else if (s + 1 < cell.size() && cell[s + 1] == '_') {
-            std::size_t w = s + 2;
-            while (w < cell.size() && isLetter(cell[w])) ++w;
-            std::size_t i = w;
-            if (w > s + 2) {  // "s_db 21", or "s_db.21" as R's read.csv gives it back
-                if (i < cell.size() && cell[i] == '.') ++i;
-                while (i < cell.size() && cell[i] == ' ') ++i;
-                if (i == w) continue;
-            }
-            const std::size_t j = digitsFrom(cell, i);
-            // Two digits at least: "S_1" is no S-parameter, and heads columns of something else.
-            if (j < i + 2) continue;
-            digits = cell.substr(i, j - i);
-            inner = cell.substr(s + 2, w - s - 2);
-            end = j;
-        } else {
-            continue;
-        }
-        if (end < cell.size() && isLetterOrDigit(cell[end])) continue;  // "S11dB", "S1x"
+        auto name = nameAfterS(cell, s);
+        if (!name) continue;
+        if (name->end < cell.size() && isLetterOrDigit(cell[name->end])) continue;  // "S11dB", "S1x"
         std::string_view before = cell.substr(0, s);
         // "Trc1_" before the name is the analyser's trace, whose number is no port.
         std::size_t t = before.size();
@@ -964,28 +1220,54 @@ std::optional<SParamCell> sParamName(std::string_view cell) {
         while (t > 0 && isDigit(before[t - 1])) --t;
         if (t < traceDigits && t >= 3 && equalsNoCase(before.substr(t - 3, 3), "TRC"))
             before = before.substr(0, t - 3);
-        const std::string_view after = cell.substr(end);
+        const std::string_view after = cell.substr(name->end);
         const auto signsOnly = [](std::string_view x) {
             return std::none_of(x.begin(), x.end(), isLetterOrDigit);
         };
-        return SParamCell{digits, std::string(before) + " " + std::string(inner) + " " + std::string(after),
-                          inner.empty() && signsOnly(before) && signsOnly(after)};
+        return SParamCell{std::move(name->ports),
+                          std::string(before) + " " + std::string(name->inner) + " " + std::string(after),
+                          name->inner.empty() && signsOnly(before) && signsOnly(after)};
     }
     return std::nullopt;
 }
 
-// A value column named by its S-parameter (sParamName) and the kind of its value, or the name written
-// first and glued to a name of its value by "_" or "(" ("S21_dB", "S11(REAL)"), which the wide reader
-// judges. "S1 position" heads a column of something else.
+// What the value of a column named by an S-parameter is: valueKindOf its words, or the Qucs family's
+// "r" and "i" alone before the name ("r S[1,1]", "i S[1,1]").
+std::optional<ValueKind> kindOfNamed(const SParamCell& name) {
+    if (const auto kind = valueKindOf(name.kind)) return kind;
+    std::size_t i = 0;
+    while (i < name.kind.size() && !isLetterOrDigit(name.kind[i])) ++i;
+    std::size_t j = i;
+    while (j < name.kind.size() && isLetterOrDigit(name.kind[j])) ++j;
+    if (j != i + 1 ||
+        std::any_of(name.kind.begin() + static_cast<std::ptrdiff_t>(j), name.kind.end(), isLetterOrDigit))
+        return std::nullopt;
+    if (upper(name.kind[i]) == 'R') return ValueKind::real;
+    if (upper(name.kind[i]) == 'I') return ValueKind::imaginary;
+    return std::nullopt;
+}
+
+// Whether a name tells its ports: two digits or more, or two ports set apart ("S1" heads a column of
+// something else).
+bool namesPorts(const SParamCell& name) {
+    return name.ports.size() > 1;
+}
+
+// A value column: a cell naming an S-parameter (sParamName) and the kind of its value ("S21_dB",
+// "Re(S11)"). "S21_GroupDelay", "S11_VSWR" name an S-parameter but hold no value of it.
 std::optional<SParamCell> sParamCell(std::string_view cell) {
     auto name = sParamName(cell);
-    if (!name || valueKindOf(name->kind)) return name;
-    const std::string_view lead = cell.starts_with('|') ? cell.substr(1) : cell;
-    const std::size_t glue = 1 + name->digits.size();
-    if (upper(lead[0]) == 'S' && lead.size() > glue && lead.substr(1, name->digits.size()) == name->digits &&
-        (lead[glue] == '_' || lead[glue] == '('))
-        return name;
-    return std::nullopt;
+    if (!name || !kindOfNamed(*name)) return std::nullopt;
+    return name;
+}
+
+// Whether a heading cell names an S-parameter in any form: a value column, the name alone ("S21",
+// "S(2,1)"), which leaves its kind of value unsaid, or a column of something measured of it
+// ("S21_GroupDelay"). The one rule by which the table's finder, both readers and the reason a table
+// gives tell a heading of S-parameters.
+bool namesSParameter(std::string_view cell) {
+    const auto name = sParamName(cell);
+    return name && namesPorts(*name);
 }
 
 // The frequency column of a heading: the cell that names a frequency (csvFrequencyColumn), else an
@@ -994,24 +1276,24 @@ std::optional<SParamCell> sParamCell(std::string_view cell) {
 std::optional<CsvFrequencyColumn> frequencyColumnOf(const std::vector<std::string_view>& header) {
     if (auto named = csvFrequencyColumn(header)) return named;
     if (header.size() < 2 || !header[0].empty() ||
-        !std::all_of(header.begin() + 1, header.end(),
-                     [](std::string_view c) { return sParamCell(c).has_value(); }))
+        !std::all_of(header.begin() + 1, header.end(), namesSParameter))
         return std::nullopt;
     return CsvFrequencyColumn{0, header[0], {}};
 }
 
-// Whether a heading cell names an S-parameter in any form: a value column (sParamCell) or the name
-// alone ("S21", "S(2,1)"), which leaves its kind of value unsaid.
-bool namesSParameter(std::string_view cell) {
-    if (sParamCell(cell)) return true;
-    const auto name = sParamName(cell);
-    return name && name->bare && name->digits.size() > 1;
-}
-
 // Whether a heading cell names S-parameter values: an S-parameter, a port or a kind of value.
 bool namesValues(std::string_view cell) {
-    return sParamCell(cell) || equalsNoCase(cell, "PORTFROM") || equalsNoCase(cell, "PORTTO") ||
+    return namesSParameter(cell) || equalsNoCase(cell, "PORTFROM") || equalsNoCase(cell, "PORTTO") ||
            valueKindOf(cell);
+}
+
+// A name's ports as a refusal names them: "S21" for two ports of one digit, "S(12,1)" for others
+// set apart, the digits as written where they run together.
+std::string sParameterLabel(std::string_view ports) {
+    const std::size_t comma = ports.find(',');
+    if (comma == std::string_view::npos) return "S" + boundedCell(ports);
+    if (comma == 1 && ports.size() == 3) return std::string{'S', ports[0], ports[2]};
+    return "S(" + boundedCell(ports) + ")";
 }
 
 // The S(i,j) of n ports that the digits of a name can stand for, in the order of their positions:
@@ -1184,79 +1466,100 @@ std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int p
 
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& header,
                                              const std::vector<std::size_t>& columns) {
-    const auto valueColumns =
-        columns.empty() ? std::span<const std::size_t>() : std::span<const std::size_t>(columns).subspan(1);
-    if (std::none_of(valueColumns.begin(), valueColumns.end(),
-                     [&](std::size_t c) { return sParamCell(header[c]).has_value(); }))
-        return std::nullopt;
     const auto refuse = [&](const std::string& why) {
         throw Error("the CSV header " + quotedHeader(header) + " " + why);
     };
-    if (valueColumns.size() % 2 != 0)
-        refuse("does not give each S-parameter two columns: it has " + std::to_string(valueColumns.size()) +
-               (valueColumns.size() == 1 ? " value column" : " value columns"));
-    const auto pairs = static_cast<std::uint64_t>(valueColumns.size() / 2);
+    WideCsvColumns out;
+    // The columns of each name, in column order, by what each holds. A name's two columns may stand
+    // apart, as scikit-rf writes every dB column before every phase column. Columns that hold no value
+    // of an S-parameter ("S21_GroupDelay", "Sigma", pandas' "Unnamed: 9") are not read.
+    std::map<std::string, std::array<std::vector<std::size_t>, kValueKinds>> columnsOf;
+    std::uint64_t valueColumns = 0;
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        const std::size_t c = columns[k];
+        const auto named = sParamCell(header[c]);
+        if (!named) {
+            out.notRead.emplace_back(c, WideCsvColumns::NotRead::noValue);
+            continue;
+        }
+        columnsOf[named->ports][static_cast<std::size_t>(*kindOfNamed(*named))].push_back(c);
+        ++valueColumns;
+    }
+    if (valueColumns == 0) return std::nullopt;
     // Names of up to kMaxCsvPorts ports, each standing for its own S(i,j), are at most that many.
-    if (pairs > static_cast<std::uint64_t>(kMaxCsvPorts) * kMaxCsvPorts)
+    if (valueColumns / 2 > static_cast<std::uint64_t>(kMaxCsvPorts) * kMaxCsvPorts)
         refuse("names more than " + std::to_string(kMaxCsvPorts) + " ports");
     constexpr const char* kOwnName =
         "each S-parameter takes two columns of its own name, as S21_dB,S21_PhaseDeg";
 
-    // The columns of each name, in column order, and what each holds. A name's two columns may stand
-    // apart, as scikit-rf writes every dB column before every phase column.
-    std::map<std::string_view, std::vector<std::size_t>> columnsOf;
-    std::vector<std::optional<ValueKind>> kindOf(header.size());
-    for (const std::size_t c : valueColumns) {
-        const auto named = sParamCell(header[c]);
-        if (!named) refuse("names no S-parameter in " + quotedCell(header[c]) + ": " + kOwnName);
-        kindOf[c] = valueKindOf(named->kind);
-        columnsOf[named->digits].push_back(c);
-    }
     struct Pair {
         std::size_t first, second;  // the columns of the value's first and second number
-        std::string_view digits;
+        std::string_view ports;
         PairFormat format;
     };
     std::vector<Pair> found;
-    for (const auto& [digits, cs] : columnsOf) {
-        // The k-th column of the kind of the name's first column pairs with the k-th of the other.
-        std::vector<std::size_t> one, other;
-        for (const std::size_t c : cs) (kindOf[c] == kindOf[cs.front()] ? one : other).push_back(c);
-        if (one.size() != other.size())
-            refuse(cs.size() % 2 ? "names S" + boundedCell(digits) + " in " + std::to_string(cs.size()) +
-                                       (cs.size() == 1 ? " column: " : " columns: ") + kOwnName
-                                 : "pairs " + quotedCell(header[cs[0]]) + " with " +
-                                       quotedCell(header[cs[1]]) + ": not " + kValuePairs);
-        for (std::size_t m = 0; m < one.size(); ++m) {
-            const std::size_t a = std::min(one[m], other[m]), b = std::max(one[m], other[m]);
-            const auto kindA = kindOf[a], kindB = kindOf[b];
-            const auto f = kindA && kindB ? valuePairOf(*kindA, *kindB) : std::nullopt;
-            if (!f && (kindA == ValueKind::phaseNotInDegrees || kindB == ValueKind::phaseNotInDegrees))
-                refuse(phaseNotInDegreesCause(header[kindA == ValueKind::phaseNotInDegrees ? a : b]));
-            if (!f)
-                refuse("pairs " + quotedCell(header[a]) + " with " + quotedCell(header[b]) + ": not " +
-                       kValuePairs);
-            found.push_back({f->swapped ? b : a, f->swapped ? a : b, digits, f->format});
-        }
+    for (const auto& [ports, of] : columnsOf) {
+        const auto kind = [&of](ValueKind k) -> const std::vector<std::size_t>& {
+            return of[static_cast<std::size_t>(k)];
+        };
+        if (const auto& other = kind(ValueKind::phaseNotInDegrees); !other.empty())
+            refuse(phaseNotInDegreesCause(header[other.front()]));
+        // The k-th column of one kind pairs with the k-th of its partner: Re with Im, dB with a phase,
+        // a magnitude with the phases the dB columns leave.
+        std::vector<std::size_t> left;
+        const auto pairUp = [&](const std::vector<std::size_t>& a, std::span<const std::size_t> b,
+                                PairFormat format) {
+            const std::size_t m = std::min(a.size(), b.size());
+            for (std::size_t q = 0; q < m; ++q) found.push_back({a[q], b[q], ports, format});
+            left.insert(left.end(), a.begin() + static_cast<std::ptrdiff_t>(m), a.end());
+            return b.subspan(m);
+        };
+        const auto& phases = kind(ValueKind::phase);
+        const auto unpairedIm = pairUp(kind(ValueKind::real), kind(ValueKind::imaginary), PairFormat::ri);
+        left.insert(left.end(), unpairedIm.begin(), unpairedIm.end());
+        const auto afterDb = pairUp(kind(ValueKind::db), phases, PairFormat::db);
+        const auto unpairedPhase = pairUp(kind(ValueKind::magnitude), afterDb, PairFormat::ma);
+        left.insert(left.end(), unpairedPhase.begin(), unpairedPhase.end());
+        if (left.empty()) continue;
+        std::size_t all = 0;
+        for (const auto& cs : of) all += cs.size();
+        std::sort(left.begin(), left.end());
+        if (all % 2 || left.size() < 2)
+            refuse("names " + sParameterLabel(ports) + " in " + std::to_string(all) +
+                   (all == 1 ? " column: " : " columns: ") + kOwnName);
+        refuse("pairs " + quotedCell(header[left[0]]) + " with " + quotedCell(header[left[1]]) + ": not " +
+               kValuePairs);
     }
     // Pairs in the order their columns stand: a name given more than once takes its S(i,j) so.
     std::sort(found.begin(), found.end(), [](const Pair& x, const Pair& y) {
         return std::min(x.first, x.second) < std::min(y.first, y.second);
     });
+    // A name that gives its two ports stands for one S(i,j) however often and in whatever form it is
+    // given ("dB(S(2,1))" and "S21_dB"): its first pair is read, the others named as not read.
     std::map<std::string_view, std::vector<std::size_t>> pairsOf;
-    for (std::size_t k = 0; k < found.size(); ++k) {
-        if (found[k].format != found.front().format) refuse("mixes pairs of different kinds of values");
-        pairsOf[found[k].digits].push_back(k);
+    std::vector<Pair> kept;
+    for (const Pair& p : found) {
+        auto& ks = pairsOf[p.ports];
+        if (!ks.empty() && p.ports.find(',') != std::string_view::npos) {
+            out.notRead.emplace_back(std::min(p.first, p.second), WideCsvColumns::NotRead::repeated);
+            out.notRead.emplace_back(std::max(p.first, p.second), WideCsvColumns::NotRead::repeated);
+            continue;
+        }
+        if (p.format != found.front().format) refuse("mixes pairs of different kinds of values");
+        ks.push_back(kept.size());
+        kept.push_back(p);
     }
+    std::sort(out.notRead.begin(), out.notRead.end());
+    const auto pairs = static_cast<std::uint64_t>(kept.size());
     // The fewest ports whose S-parameters take each name as often as it is given ("S111" stands for
     // two of eleven ports, S1,11 and S11,1).
     int n = 1;
-    for (const auto& [digits, ks] : pairsOf) {
-        const auto named = portsNamed(digits, kMaxCsvPorts);
+    for (const auto& [ports, ks] : pairsOf) {
+        const auto named = portsNamed(ports, kMaxCsvPorts);
         if (named.empty())
-            refuse("names S" + boundedCell(digits) + ", which is no S-parameter of up to " +
+            refuse("names " + sParameterLabel(ports) + ", which is no S-parameter of up to " +
                    std::to_string(kMaxCsvPorts) + " ports");
-        if (ks.size() > named.size()) refuse("names S" + boundedCell(digits) + " more than once");
+        if (ks.size() > named.size()) refuse("names " + sParameterLabel(ports) + " more than once");
         std::vector<int> reach;
         for (const auto& [i, j] : named) reach.push_back(std::max(i, j));
         std::sort(reach.begin(), reach.end());
@@ -1271,17 +1574,16 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         throw SomeSParametersNamed("the CSV header " + quotedHeader(header) + " " + cause, cause);
     }
 
-    WideCsvColumns out;
     out.ports = n;
     out.positions.resize(pairs);
-    for (const auto& [digits, ks] : pairsOf) {
-        const auto named = portsNamed(digits, n);
+    for (const auto& [ports, ks] : pairsOf) {
+        const auto named = portsNamed(ports, n);
         for (std::size_t m = 0; m < ks.size(); ++m)
             out.positions[ks[m]] =
                 static_cast<std::size_t>(valuePosition(n, named[m].first, named[m].second));
     }
-    out.format = found.front().format;
-    for (const Pair& p : found) out.cells.emplace_back(p.first, p.second);
+    out.format = kept.front().format;
+    for (const Pair& p : kept) out.cells.emplace_back(p.first, p.second);
     return out;
 }
 
@@ -1360,9 +1662,10 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
     std::vector<std::string_view> header;
     std::string headerText;
     splitCsvCells(first->text, header, headerText, budget);
+    const std::size_t written = header.size();
     dropEmptyLastHeading(header);
-    auto set = isLongHeader(header) ? parseLong(text, lines, header, name, budget)
-                                    : parseWide(lines, header, name, budget);
+    auto set = isLongHeader(header) ? parseLong(text, lines, header, written, name, budget)
+                                    : parseWide(lines, header, written, name, budget);
     if (set)
         if (auto notRead = lines.tablesNotRead()) set->readWarnings.push_back(std::move(*notRead));
     return set;
@@ -1414,12 +1717,13 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     // Rows stand against their heading as the S-parameter reader takes them (rowShapeOf): a row name
     // first is shown under an empty heading, as pandas heads its index, and an empty cell ending every
     // row is no column. Shown as they stand, every value would sit under the heading of another column.
-    RowShape shape = RowShape::asHeaded;
+    RowShape shape;
     if (heading) {
         Row headers = csvFields(heading->text, cells, unquoted, budget);
-        if (headers.size() > 1 && headers.back().empty()) headers.pop_back();
-        shape = rowShapeOf(rowsFrom, headers.size());
-        if (shape == RowShape::rowNameFirst) headers.insert(headers.begin(), std::string());
+        const std::size_t written = headers.size();
+        while (headers.size() > 1 && headers.back().empty()) headers.pop_back();
+        shape = rowShapeOf(rowsFrom, written, headers.size());
+        if (shape.rowNameFirst) headers.insert(headers.begin(), std::string());
         file.tableHeaders = std::move(headers);
     }
     std::vector<Row> rows;
@@ -1428,8 +1732,10 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
         rows.push_back(csvFields(line->text, cells, unquoted, budget));
-        if (shape == RowShape::emptyLast && rows.back().size() > 1 && rows.back().back().empty())
-            rows.back().pop_back();
+        // The padding past the heading's cells heads nothing; the row name keeps its column.
+        if (heading)
+            while (rows.back().size() > shape.cells + shape.rowNameFirst && rows.back().back().empty())
+                rows.back().pop_back();
         widest = std::max(widest, rows.back().size());
     }
     // A table shows the columns its headers name: rows under no heading show every cell under
@@ -1444,6 +1750,33 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
 }
 
 namespace {
+
+// Whether a cell holds a complex number as numpy, pandas and MATLAB write one: "(0.1+0.2j)", "0.1-0.2i".
+bool holdsComplexNumber(std::string_view cell) {
+    cell = trim(cell);
+    if (cell.size() > 2 && cell.front() == '(' && cell.back() == ')')
+        cell = trim(cell.substr(1, cell.size() - 2));
+    if (cell.size() < 4 || (cell.back() != 'j' && cell.back() != 'J' && cell.back() != 'i')) return false;
+    cell.remove_suffix(1);
+    // The sign that parts the imaginary part from the real one: not one that opens the cell or an
+    // exponent.
+    for (std::size_t k = cell.size() - 1; k > 0; --k)
+        if ((cell[k] == '+' || cell[k] == '-') && upper(cell[k - 1]) != 'E')
+            return numberCell(cell.substr(0, k)) && numberCell(cell.substr(k));
+    return false;
+}
+
+// Whether a heading cell names an S-parameter whose ports are words, as "S(LumpPort1,LumpPort1)".
+bool namesPortsByWords(std::string_view cell) {
+    for (std::size_t s = 0; s + 1 < cell.size(); ++s) {
+        if (upper(cell[s]) != 'S' || cell[s + 1] != '(' || (s > 0 && isLetterOrDigit(cell[s - 1]))) continue;
+        const std::size_t close = cell.find(')', s);
+        const std::size_t comma = cell.find(',', s);
+        if (close != std::string_view::npos && comma < close && comma > s + 2 && isLetter(cell[s + 2]))
+            return true;
+    }
+    return false;
+}
 
 // Whether a header names S-parameters, ports or a frequency.
 bool namesSParameterData(const std::vector<std::string_view>& header) {
@@ -1485,10 +1818,23 @@ std::string asTableReason(std::string_view text, const std::string& name) {
     if (isLongHeader(header))
         return "none of its lines holds a frequency, two port numbers and the cells of its values";
     if (!std::any_of(header.begin(), header.end(), namesSParameter)) {
+        if (const auto named = std::find_if(header.begin(), header.end(), namesPortsByWords);
+            named != header.end())
+            return "its header names the ports of " + quotedCell(*named) +
+                   " by words, not by numbers (such as \"S(2,1)\")";
         if (frequency) return "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")";
         return {};
     }
     if (!frequency) return "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")";
+    // numpy and pandas write a complex number in one cell, as "(0.1+0.2j)".
+    std::vector<std::string_view> cells;
+    if (const auto row = lines.next()) {
+        splitCsvCells(row->text, cells, unquoted, budget);
+        if (const auto complex = std::find_if(cells.begin(), cells.end(), holdsComplexNumber);
+            complex != cells.end())
+            return "its cells hold complex numbers, as " + quotedCell(*complex) +
+                   ": each S-parameter takes two columns of numbers (such as \"S21_Re,S21_Im\")";
+    }
     if (std::none_of(header.begin(), header.end(),
                      [](std::string_view c) { return sParamCell(c).has_value(); }))
         return "its header names S-parameters but not what their values are (such as "

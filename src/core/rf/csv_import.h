@@ -122,6 +122,10 @@ struct WideCsvColumns {
     PairFormat format = PairFormat::ri;
     std::vector<std::size_t> positions;
     std::vector<std::pair<std::size_t, std::size_t>> cells;
+    // The header's columns not read, in column order: those holding no value of an S-parameter
+    // ("S21_GroupDelay", "Sigma"), and those naming again an S-parameter read from columns before.
+    enum class NotRead { noValue, repeated };
+    std::vector<std::pair<std::size_t, NotRead>> notRead;
 };
 
 // Thrown by wideCsvColumns for a header that names S-parameters of one port count, each once and in
@@ -134,19 +138,22 @@ class SomeSParametersNamed : public Error {
 };
 
 // The wide header `header`, its columns taken in the order `columns` gives (frequencyFirstColumns):
-// every value column names an S-parameter and the kind of its value, in any form tools write ("S21_dB",
-// "S21 Log Mag(dB)", "S11(REAL)", "Re(S11)", "dB(S(2,1))", "reTrc1_S11", scikit-rf's "s_db 21",
-// and these as R's read.csv gives them back, "Re.S11.", "dB.S.2.1..", "s_db.21"; an
-// analyser's "Trc<n>" names a trace, not a port), in any letter case. Each name takes two columns, dB and
-// phase, Re and Im, or Mag and phase in either order, each read as the long layout reads a value heading,
-// wherever they stand (scikit-rf writes every dB column before every phase column), and each pair is
-// placed by its name. A refusal quotes the header as the file writes it. Nothing when no column names an
-// S-parameter: the text is a table of something else. Throws SomeSParametersNamed for a header naming
-// fewer than every S(i,j) of the fewest ports its names take, and Error naming the header when a name is
-// given more often than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its columns
-// are not pairs of one name and one kind of value. Ports of ten and more are written without a separator
-// ("S1011"): where a name reads as more than one S(i,j), its pairs take them in the order of their
-// positions.
+// a value column names an S-parameter and the kind of its value, in any form tools write ("S21_dB",
+// "S21 Log Mag(dB)", "S11(REAL)", "Re(S11)", "dB(S(2,1))", "reTrc1_S11", scikit-rf's "s_db 21", the
+// Qucs family's "r S[2,1]", an EM solver's "|S[2][1]| (dB)", MATLAB's "dB_S_2_1__" and "S_12_1_re", and
+// these as R's read.csv gives them back, "Re.S11.", "dB.S.2.1..", "s_db.21"; an analyser's "Trc<n>"
+// names a trace, not a port), in any letter case. Each name takes two columns, dB and phase, Re and Im,
+// or Mag and phase in either order, each read as the long layout reads a value heading, wherever they
+// stand (scikit-rf writes every dB column before every phase column), and each pair is placed by its
+// name. A name that gives its two ports stands for one S(i,j) in whatever form: given again, its later
+// columns are not read. Columns that hold no value of an S-parameter are not read either; both are
+// listed in `notRead`. A refusal quotes the header as the file writes it. Nothing when no column is a
+// value column: the text is a table of something else. Throws SomeSParametersNamed for a header naming
+// fewer than every S(i,j) of the fewest ports its names take, and Error naming the header when a name
+// is given more often than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its
+// columns are not pairs of one name and one kind of value. Ports of ten and more are written without a
+// separator ("S1011"): where a name reads as more than one S(i,j), its pairs take them in the order of
+// their positions.
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& header,
                                              const std::vector<std::size_t>& columns);
 

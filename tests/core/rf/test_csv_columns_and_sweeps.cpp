@@ -141,7 +141,9 @@ TEST(CsvWideColumns, HeadersThatDoNotNameOnePortCountAreRefusedByName) {
     const std::string pairs22 = ",S21_dB,S21_PhaseDeg,S22_dB,S22_PhaseDeg";
     const std::pair<std::string, std::string> cases[] = {
         {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg", "names 2 of the 4 S-parameters of a 2-port"},
-        {"Freq(GHz),S11_dB,S11_PhaseDeg,S11_dB,S11_PhaseDeg" + pairs22, "names S11 more than once"},
+        // S11 named again is S11: its later columns are not read, and no S12 is named.
+        {"Freq(GHz),S11_dB,S11_PhaseDeg,S11_dB,S11_PhaseDeg" + pairs22,
+         "names 3 of the 4 S-parameters of a 2-port"},
         {"Freq(GHz),S11_dB,S11_PhaseDeg,S13_dB,S13_PhaseDeg" + pairs22,
          "names 4 of the 9 S-parameters of a 3-port"},
         {"Freq(GHz),S1_dB,S1_PhaseDeg", "names S1, which is no S-parameter of up to 99 ports"},
@@ -149,18 +151,17 @@ TEST(CsvWideColumns, HeadersThatDoNotNameOnePortCountAreRefusedByName) {
         {"Freq(GHz),S11_dB,S11_PhaseDeg,S11_dB,S12_dB",
          "names S11 in 3 columns: each S-parameter takes two columns of its own name, as "
          "S21_dB,S21_PhaseDeg"},
-        {"Freq(GHz),S11_dB,S11_PhaseDeg,Gain,NF",
-         "names no S-parameter in \"Gain\": each S-parameter takes two columns of its own name, as "
-         "S21_dB,S21_PhaseDeg"},
         {"Freq(GHz),S11_dB,S11_Im",
          "pairs \"S11_dB\" with \"S11_Im\": not dB and phase, Re and Im, or Mag and phase"},
         {"Freq(GHz),S11_Re,S11_Im,S12_dB,S12_PhaseDeg" + pairs22, "mixes pairs of different kinds of values"},
-        {"Freq(GHz),S11_Re", "does not give each S-parameter two columns: it has 1 value column"},
+        {"Freq(GHz),S11_Re",
+         "names S11 in 1 column: each S-parameter takes two columns of its own name, as S21_dB,S21_PhaseDeg"},
         // An unnamed first column holds row numbers, as pandas and R write them: no value column.
         {",Freq(GHz),S11_Re,S11_Im,S21_Re",
-         "does not give each S-parameter two columns: it has 3 value columns"},
+         "names S21 in 1 column: each S-parameter takes two columns of its own name, as S21_dB,S21_PhaseDeg"},
         // Quoted as the file writes it, the frequency where it stands.
-        {"S11_dB,S11_PhaseDeg,S11_dB,S11_PhaseDeg,Freq(GHz)", "names S11 more than once"},
+        {"S11_dB,S11_PhaseDeg,S12_dB,Freq(GHz)",
+         "names S12 in 1 column: each S-parameter takes two columns of its own name, as S21_dB,S21_PhaseDeg"},
     };
     for (const auto& [header, why] : cases) {
         for (const NamedReader& r : kReaders) {
@@ -234,9 +235,8 @@ TEST(CsvWideColumns, SomeSParametersOfOnePortCountOpenAsATableSayingWhy) {
                             c.header + "\n"),
                   "the CSV header \"" + c.header + "\" " + c.cause);
     }
-    // A pair named twice, or a name given one column, names no part of a network: refused as before.
+    // A name given one column names no part of a network: refused as before.
     const std::pair<std::string, std::string> refused[] = {
-        {"Freq(GHz),S11_dB,S11_PhaseDeg,S21_dB,S21_PhaseDeg,S11_dB,S11_PhaseDeg", "names S11 more than once"},
         {"Freq(GHz),S11_dB,S21_dB,S11_PhaseDeg,S12_PhaseDeg",
          "names S12 in 1 column: each S-parameter takes two columns of its own name, as "
          "S21_dB,S21_PhaseDeg"},
@@ -900,7 +900,7 @@ TEST(CsvCommentLines, ANetworkAnalysersExportIsReadUnderItsHeading) {
         // Its comma form in the frame: "freq" in Hz with no unit, a separator ending every line.
         {preamble + "BEGIN CH1_DATA\n" +
              beforeEachLf("freq" + heading.substr(heading.find(',')) + rows, ',') + "END\n",
-         {"its frequency column \"freq\" states no unit: read in Hz, as its values are 1e6 and more"}},
+         {"its frequency column \"freq\" states no unit: read in Hz, as it holds values of 1e6 and more"}},
         {preamble + "BEGIN CH1_DATA\n" + heading + rows + "END\nBEGIN CH2_DATA\n" + heading +
              "END\nBEGIN CH3_DATA\nEND\n",
          {"2 tables after END are not read: \"BEGIN CH2_DATA\" on line 12 and 1 more"}},
@@ -977,18 +977,18 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
         {"analyser_comma_trace.csv",
          "RI",
          1e-11,
-         {"its frequency column \"freq\" states no unit: read in Hz, as its values are 1e6 and more"},
+         {"its frequency column \"freq\" states no unit: read in Hz, as it holds values of 1e6 and more"},
          {}},
         {"analyser_colon_trace.csv",
          "RI",
          1e-11,
-         {"its frequency column \"freq\" states no unit: read in Hz, as its values are 1e6 and more"},
+         {"its frequency column \"freq\" states no unit: read in Hz, as it holds values of 1e6 and more"},
          {}},
         {"vna_tool.csv", "RI", 1e-12, {}, {}},
         {"skrf_to_dataframe.csv",
          "DB",
          1e-12,
-         {"its first column has no heading: read as the frequency in GHz"},
+         {"its first column has no heading: read as the frequency in GHz, as its values are all below 1e6"},
          {}},
         {"pandas_index_label_false.csv", "DB", 1e-12, {}, {}},
         {"r_write_table.csv", "DB", 1e-12, {}, {}},
@@ -1379,8 +1379,10 @@ TEST(CsvRows, ATablesRowsStandUnderTheirOwnHeadings) {
 // is in Hz, said, whatever frequency the sweep starts at.
 TEST(CsvFrequencyColumn, NoUnitAndValuesOfAMillionAndMoreAreHertz) {
     const std::pair<double, std::vector<std::string>> cases[] = {
-        {1e-3, {}},  // 1 to 2.5: GHz, as ever
-        {1e6, {"its frequency column \"Freq\" states no unit: read in Hz, as its values are 1e6 and more"}},
+        {1e-3,
+         {"its frequency column \"Freq\" states no unit: read in GHz, as its values are all below 1e6"}},
+        {1e6,
+         {"its frequency column \"Freq\" states no unit: read in Hz, as it holds values of 1e6 and more"}},
     };
     for (const auto& [perMhz, warnings] : cases)
         for (const Layout layout :
@@ -1392,7 +1394,7 @@ TEST(CsvFrequencyColumn, NoUnitAndValuesOfAMillionAndMoreAreHertz) {
                 ASSERT_EQ(set->s2pData.size(), 4u);
                 EXPECT_EQ(set->s2pData[3].freq, 2.5) << perMhz << r.label;
             }
-    // A sweep from DC: the first frequency above 0 tells.
+    // A sweep from DC: the column tells.
     const auto dc = kReaders[0].read("Freq,S11_Re,S11_Im\n0,0.5,0\n1000000,0.4,0\n");
     ASSERT_TRUE(dc);
     EXPECT_EQ(dc->s2pData[1].freq, 1e-3);
@@ -1436,6 +1438,251 @@ TEST(CsvNames, EveryFormIsOneRuleForTheReadersAndTheReason) {
          "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")"},
     };
     for (const auto& [text, why] : tables) EXPECT_EQ(openCsv(text).asTableBecause, why) << text;
+}
+
+}  // namespace korvex::csv_columns_test
+
+namespace korvex::csv_columns_test {
+
+namespace {
+
+// The amplifier's wide text at `freqs` (as written), under the heading `freqHeading`.
+std::string wideAmplifier(const std::string& freqHeading, const std::vector<std::string>& freqs) {
+    std::string text = freqHeading + ",S11_Re,S11_Im,S21_Re,S21_Im,S12_Re,S12_Im,S22_Re,S22_Im\n";
+    for (std::size_t p = 0; p < freqs.size(); ++p) {
+        text += freqs[p];
+        for (const Complex& v : amplifierAt(static_cast<int>(p)))
+            text += "," + toShortString(v.re) + "," + toShortString(v.im);
+        text += "\n";
+    }
+    return text;
+}
+
+// The amplifier's long text at `freqs`, under the heading `freqHeading`.
+std::string longAmplifier(const std::string& freqHeading, const std::vector<std::string>& freqs) {
+    std::string text = freqHeading + ",PortFrom,PortTo,Re,Im\n";
+    for (std::size_t p = 0; p < freqs.size(); ++p)
+        for (int to = 1; to <= 2; ++to)
+            for (int from = 1; from <= 2; ++from) {
+                const Complex v =
+                    amplifierAt(static_cast<int>(p))[static_cast<std::size_t>(valuePosition(2, to, from))];
+                text += freqs[p] + "," + std::to_string(from) + "," + std::to_string(to) + "," +
+                        toShortString(v.re) + "," + toShortString(v.im) + "\n";
+            }
+    return text;
+}
+
+void expectAmplifierAt(const RFFile& set, const std::vector<double>& ghz, const std::string& what) {
+    ASSERT_EQ(set.s2pData.size(), ghz.size()) << what;
+    for (std::size_t p = 0; p < ghz.size(); ++p) {
+        EXPECT_DOUBLE_EQ(set.s2pData[p].freq, ghz[p]) << what;
+        for (std::size_t v = 0; v < 4; ++v)
+            expectNear(set.s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v], what);
+    }
+}
+
+}  // namespace
+
+// A frequency column that states no unit is judged by all its values, wherever the sweep starts: one
+// value of 1e6 or more puts it in Hz, none in GHz; the unit taken is said either way, in both layouts.
+TEST(CsvFrequencyColumn, NoUnitIsJudgedByTheWholeColumn) {
+    const std::string inHz =
+        "its frequency column \"freq\" states no unit: read in Hz, as it holds values of 1e6 and more";
+    const std::string inGhz =
+        "its frequency column \"freq\" states no unit: read in GHz, as its values are all below 1e6";
+    struct Case {
+        std::vector<std::string> freqs;
+        std::vector<double> ghz;
+        std::string note;
+    };
+    const Case cases[] = {
+        {{"0", "500000", "1000000"}, {0, 5e-4, 1e-3}, inHz},
+        {{"9000", "1500000000", "3000000000"}, {9e-6, 1.5, 3}, inHz},
+        {{"100000", "200000", "1e9"}, {1e-4, 2e-4, 1}, inHz},
+        {{"300000", "1.5e9", "3e9"}, {3e-4, 1.5, 3}, inHz},
+        {{"0.5", "1", "3"}, {0.5, 1, 3}, inGhz},
+        {{"0", "0.0003", "999999"}, {0, 0.0003, 999999}, inGhz},
+    };
+    for (const Case& c : cases)
+        for (const std::string& text : {wideAmplifier("freq", c.freqs), longAmplifier("freq", c.freqs)})
+            for (const NamedReader& r : kReaders) {
+                const auto set = r.read(text);
+                ASSERT_TRUE(set) << text;
+                EXPECT_EQ(set->readWarnings, std::vector<std::string>{c.note}) << text << r.label;
+                expectAmplifierAt(*set, c.ghz, text + r.label);
+            }
+    // scikit-rf's to_dataframe writes its frequencies under no heading.
+    const auto unnamed = kReaders[0].read(wideAmplifier("", {"100000", "2e9"}));
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->readWarnings,
+              std::vector<std::string>{"its first column has no heading: read as the frequency in Hz, as it "
+                                       "holds values of 1e6 and more"});
+    expectAmplifierAt(*unnamed, {1e-4, 2}, "unnamed");
+}
+
+// Brackets, MATLAB's names and ports set apart are names of the one rule; a frequency heading as MATLAB
+// writes it back states its unit.
+TEST(CsvNames, BracketsMatlabAndQucsNamesAreNamesToo) {
+    const std::string ri = "0,0.1", db = "-20,90";
+    const std::string forms[][3] = {
+        {"r S[1,1]", "i S[1,1]", ri},          {"|S[1][1]| (dB)", "arg(S[1][1]) (deg.)", db},
+        {"dB_S_1_1__", "ang_deg_S_1_1__", db}, {"S_1_1_re", "S_1_1_im", ri},
+        {"Re(S[1, 1])", "Im(S[1, 1])", ri},    {"s_db 11", "s_deg_unwrap 11", db},
+    };
+    for (const auto& [a, b, values] : forms)
+        for (const std::string freq : {"Freq_GHz_", "Frequency_GHz_", "f (GHz)"}) {
+            const std::string heading = freq + ",\"" + a + "\",\"" + b + "\"";
+            const auto set = kReaders[0].read(heading + "\n1," + values + "\n");
+            ASSERT_TRUE(set) << heading;
+            ASSERT_EQ(set->s2pData.size(), 1u) << heading;
+            EXPECT_EQ(set->s2pData[0].freq, 1.0) << heading;
+            expectNear(set->s2pData[0].sParams[0], Complex(0, 0.1), heading);
+        }
+    // Two-digit ports set apart name S(12,1), never S12.
+    EXPECT_EQ(refusalOf(kReaders[0].read, "Freq_Hz_,S_12_1_re,S_12_1_im\n1,2,3\n"),
+              "the CSV header \"Freq_Hz_,S_12_1_re,S_12_1_im\" names 1 of the 144 S-parameters of a 12-port");
+    const std::pair<std::string, std::string> tables[] = {
+        {"Freq(GHz),\"S(LumpPort1,LumpPort1)\"\n1,2\n",
+         "its header names the ports of \"S(LumpPort1,LumpPort1)\" by words, not by numbers (such as "
+         "\"S(2,1)\")"},
+        {"# Freq(Hz),S11,S21,S12,S22\n (1e9+0j), (0.1+0.2j), (0.3-0.1j), (0.01+0j), (0.2+0.2j)\n",
+         "its cells hold complex numbers, as \"(1e9+0j)\": each S-parameter takes two columns of numbers "
+         "(such as "
+         "\"S21_Re,S21_Im\")"},
+        {"# Freq(Hz),S11,S21,S12,S22\n1e9,0.1,0.2,0.3,0.4\n",
+         "its header names S-parameters but not what their values are (such as \"S21_dB,S21_PhaseDeg\")"},
+    };
+    for (const auto& [text, why] : tables) {
+        const CsvFileRead opened = openCsv(text);
+        EXPECT_EQ(opened.asTableBecause, why) << text;
+        ASSERT_TRUE(opened.set.tableRows) << text;
+        EXPECT_EQ(opened.set.tableRows->size(), 1u) << text;
+    }
+}
+
+// Columns that hold no value of an S-parameter, an S-parameter named again in another form, and a
+// column empty in every row are not read, and each is named; the S-parameters read as they stand.
+TEST(CsvValueColumns, ColumnsNotReadAreNamed) {
+    const std::string plain = wideAmplifier("Freq(GHz)", {"1", "1.5"});
+    const auto withColumns = [&](const std::string& headings, const std::string& cells) {
+        std::string out;
+        std::size_t k = 0;
+        for (std::size_t at = 0; at < plain.size(); ++k) {
+            const std::size_t end = plain.find('\n', at);
+            out += plain.substr(at, end - at) + "," + (k == 0 ? headings : cells) + "\n";
+            at = end + 1;
+        }
+        return out;
+    };
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {withColumns("S21_GroupDelay,S21(GD),S11_VSWR,S21_K,Sigma", "1e-9,1e-9,1.5,1.2,3"),
+         {"the columns \"S21_GroupDelay\", \"S21(GD)\", \"S11_VSWR\" and 2 more hold no S-parameter values: "
+          "not "
+          "read"}},
+        {withColumns("Unnamed: 9", ""), {"the column \"Unnamed: 9\" is empty in every row: not read"}},
+        {withColumns("X", "NA"), {"the column \"X\" is empty in every row: not read"}},
+        {withColumns("\"Re(S(2,1))\",\"Im(S(2,1))\"", "9,9"),
+         {"the columns \"Re(S(2,1))\" and \"Im(S(2,1))\" name S-parameters read from the columns before "
+          "them: "
+          "not read"}},
+    };
+    for (const auto& [text, warnings] : cases)
+        for (const NamedReader& r : kReaders) {
+            const auto set = r.read(text);
+            ASSERT_TRUE(set) << text;
+            EXPECT_EQ(set->readWarnings, warnings) << text << r.label;
+            expectAmplifierAt(*set, {1, 1.5}, text + r.label);
+        }
+}
+
+// The rows as a whole decide how they stand against the heading: row names first (quoted, with a row
+// cut short, with an empty last column, with a separator ending every line), a spreadsheet's padding
+// and its padded END. A row that runs past the others' cells is left out and named, never read one
+// column off.
+TEST(CsvRows, TheRowsAsAWholeDecideTheirShape) {
+    const std::string plain = wideAmplifier("Freq(GHz)", {"1", "1.5", "2", "2.5"});
+    const auto eachLine = [&](const auto& change) {
+        std::string out;
+        std::size_t k = 0;
+        for (std::size_t at = 0; at < plain.size(); ++k) {
+            const std::size_t end = plain.find('\n', at);
+            out += change(plain.substr(at, end - at), k) + "\n";
+            at = end + 1;
+        }
+        return out;
+    };
+    const auto quoteAll = [](const std::string& line) {
+        std::string out = "\"";
+        for (const char c : line) out += c == ',' ? std::string("\",\"") : std::string(1, c);
+        return out + "\"";
+    };
+    const std::vector<double> all{1, 1.5, 2, 2.5};
+    struct Case {
+        std::string label;
+        std::string text;
+        std::vector<double> ghz;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"pandas QUOTE_ALL, index_label=False",
+         eachLine([&](const std::string& l, std::size_t k) {
+             return quoteAll(k == 0 ? l : std::to_string(k - 1) + "," + l);
+         }),
+         all,
+         {}},
+        {"R write.table, a row cut short",
+         eachLine([&](const std::string& l, std::size_t k) {
+             if (k == 0) return l;
+             const std::string row = "\"" + std::to_string(k) + "\"," + l;
+             return k == 3 ? row.substr(0, row.rfind(',')) : row;
+         }),
+         {1, 1.5, 2.5},
+         {"line 4 at 2 GHz (8 of 9 cells) is cut short: left out"}},
+        {"row names and a separator ending every line",
+         eachLine([&](const std::string& l, std::size_t k) {
+             return (k == 0 ? l : std::to_string(k) + "," + l) + ",";
+         }),
+         all,
+         {}},
+        {"Excel's padding and END",
+         "BEGIN CH1_DATA,,,,,,,,,,,\n" +
+             eachLine([&](const std::string& l, std::size_t) { return l + ",,"; }) + "END,,,,,,,,,,,\n",
+         all,
+         {}},
+        {"two empty cells ending every line",
+         eachLine([&](const std::string& l, std::size_t) { return l + ",,"; }),
+         all,
+         {}},
+        {"a row past the others",
+         eachLine([&](const std::string& l, std::size_t k) { return k == 2 ? "7," + l : l; }),
+         {1, 2, 2.5},
+         {"line 3 (it has 10 cells, more than the other rows) is left out"}},
+    };
+    for (const Case& c : cases)
+        for (const NamedReader& r : kReaders) {
+            const auto set = r.read(c.text);
+            ASSERT_TRUE(set) << c.label << "\n" << c.text;
+            EXPECT_EQ(set->readWarnings, c.warnings) << c.label << r.label;
+            ASSERT_EQ(set->s2pData.size(), c.ghz.size()) << c.label;
+            for (std::size_t p = 0; p < c.ghz.size(); ++p) {
+                EXPECT_DOUBLE_EQ(set->s2pData[p].freq, c.ghz[p]) << c.label;
+                const int at = static_cast<int>(std::round((c.ghz[p] - 1) / 0.5));
+                for (std::size_t v = 0; v < 4; ++v)
+                    expectNear(set->s2pData[p].sParams[v], amplifierAt(at)[v], c.label);
+            }
+        }
+    // pandas' index_label=False of a frame whose last column is NaN: the row numbers tell the row
+    // names, and the last column is missing, not the rows shifted.
+    const std::string nanLast = eachLine([&](const std::string& l, std::size_t k) {
+        return k == 0 ? l : std::to_string(k - 1) + "," + l.substr(0, l.rfind(',') + 1);
+    });
+    const auto set = kReaders[0].read(nanLast);
+    ASSERT_TRUE(set) << nanLast;
+    ASSERT_EQ(set->s2pData.size(), 4u);
+    for (std::size_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(set->s2pData[p].freq, all[p]);
+        expectNear(set->s2pData[p].sParams[1], amplifierAt(static_cast<int>(p))[1], "S21 " + nanLast);
+    }
 }
 
 }  // namespace korvex::csv_columns_test
