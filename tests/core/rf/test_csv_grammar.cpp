@@ -264,6 +264,9 @@ struct Composed {
     std::vector<std::string> maySay;           // a read warning may say any of these
     bool hertzSaid = false;                    // a read warning says the column is read in Hz
     std::string problem;                       // what the reason for an unreadable form names
+    // A refusal, or a table, whose reason names this is as sound as a read: one S-parameter named in
+    // three columns, where its readers may take it as given twice or refuse it, saying so.
+    std::string refusalNaming;
 };
 
 struct Column {
@@ -469,6 +472,8 @@ std::optional<Composed> compose(const Spec& spec) {
         for (int p = 0; p < points; ++p)
             c.cells.push_back(numbers[static_cast<std::size_t>(p)][static_cast<std::size_t>(position)][0]);
         out.maySay.push_back(c.heading);
+        const auto [i, j] = portsAt(position);
+        out.refusalNaming = "S" + std::to_string(i) + std::to_string(j) + " ";
         valueCols.push_back(std::move(c));
         lastValue = valueCols.size() - 1;
     }
@@ -703,8 +708,11 @@ struct Outcome {
 // What readCsvFile gives of a readable composition against its truth.
 Outcome judgeReadable(const Composed& c, const CsvFileRead& r) {
     const RFFile& set = r.set;
-    if (set.isSpreadsheet || set.s2pData.empty())
+    if (set.isSpreadsheet || set.s2pData.empty()) {
+        if (!c.refusalNaming.empty() && r.asTableBecause.find(c.refusalNaming) != std::string::npos)
+            return {};
         return {"shown as a table", "asTableBecause: \"" + r.asTableBecause + "\""};
+    }
     if (!r.asTableBecause.empty()) return {"read with a reason", r.asTableBecause};
     if (set.s2pData.size() != c.ghz.size())
         return {"points", std::to_string(set.s2pData.size()) + " points read, " +
@@ -771,7 +779,11 @@ struct Run {
             const CsvFileRead r = readCsvFile(file.string());
             return s.v[Unreadable] ? judgeUnreadable(c, r) : judgeReadable(c, r);
         } catch (const Error& e) {
-            return {"refused", e.what()};
+            const std::string why = e.what();
+            if (!s.v[Unreadable] && !c.refusalNaming.empty() &&
+                why.find(c.refusalNaming) != std::string::npos)
+                return {};
+            return {"refused", why};
         }
     }
 
