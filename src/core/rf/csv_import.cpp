@@ -140,7 +140,7 @@ class ContentLines {
                 inTable_ = false;
                 while (const auto after = next()) {
                     if (!opensTable(after->text)) continue;
-                    if (!laterTables_) laterTable_ = *after;
+                    if (!laterTables_) laterTable_ = {withoutPadding(after->text), after->number};
                     ++laterTables_;
                 }
                 return std::nullopt;
