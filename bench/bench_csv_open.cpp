@@ -107,4 +107,30 @@ BENCHMARK(BM_LongCsvOfOwnFrequencies)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// Open CSV of an analyser's comma trace export of `state.range(0)` hundred thousand points of a two-port,
+// its "freq" column stating no unit: in Hz (range(1) 0), which the first row of 1e6 and more decides,
+// or in GHz (range(1) 1), which takes every row of the column to decide. Every line ends with a
+// separator, as the analyser writes it.
+void BM_OpenAnalyserExportWithoutUnit(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0)) * 100'000;
+    const bool ghz = state.range(1) == 1;
+    std::string text = "freq,reTrc1_S11,imTrc1_S11,reTrc2_S21,imTrc2_S21,reTrc3_S12,imTrc3_S12,reTrc4_S22,imTrc4_S22,\n";
+    for (std::size_t i = 0; i < points; ++i) {
+        const double f = 1e6 + 3e9 * static_cast<double>(i) / static_cast<double>(points);
+        text += korvex::toShortString(ghz ? f / 1e9 : f) +
+                ",0.125,-0.25,3.5,1.25,0.0125,0.003,-0.375,0.5,\n";
+    }
+    const fs::path path =
+        fs::temp_directory_path() / ("korvex_bench_export_" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    measure(state, text.size(), [&] { (void)korvex::readCsvFile(path.string()); });
+    state.SetLabel(ghz ? "GHz" : "Hz");
+    fs::remove(path);
+}
+BENCHMARK(BM_OpenAnalyserExportWithoutUnit)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 }  // namespace

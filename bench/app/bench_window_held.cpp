@@ -2430,3 +2430,168 @@ void BM_MarkersPlaced(benchmark::State& state) {
 BENCHMARK(BM_MarkersPlaced)->Arg(6)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the marker table over many sets
+
+// `sets` noisy two-ports of 201 points on the Plot tab under the program's theme, with the marker
+// display on and `count` markers placed (arguments 0 and 1), then each step a user takes in table
+// mode, each up to the frame at rest that shows it: the "Table" button ("table_on_ms"), a wheel step
+// on the chart ("wheel_ms"), the first marker dragged by the pointer ("drag_ms", each move) and "Single
+// Mkr" with one marker fewer placed ("single_mkr_ms"). Each counter's "_cpu" is the same turn's time
+// on the processor; "peak_rss_mib" the process's peak resident size over the rounds, "rss_before_mib"
+// its resident size with the sets drawn before them.
+void BM_MarkerTableManySets(benchmark::State& state) {
+    const int sets = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    const ProgramTheme theme;
+    RFGraphScreenState chart;
+    chart.addFiles(manyUnfiledSets(sets, 201));
+    std::vector<double> markers;
+    for (int k = 0; k < count; ++k) markers.push_back(1.0 + 5.0 * (k + 1) / (count + 1.0));
+    chart.setShowMarkerTable(true);
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
+    const auto drawn = [&] { drawnAtRest(clock, screen); };
+    chart.loadMarkerList(markers);
+    drawn();
+    QWidget* plot = screen.chartView();
+    const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, plot->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &e);
+    };
+    StepHolds steps;
+    QThreadPool::globalInstance()->waitForDone();
+    chartWorkerPool()->waitForDone();
+    const double residentBefore = statusMiB("VmRSS");
+    resetPeakResident();
+    clock.heldMs = clock.heldCpuMs = 0;
+    const auto now = [] { return true; };
+    for (auto _ : state) {
+        heldStep(
+            state, clock, steps, "table_on_ms", [&] { chart.toggleMarkerTableMode(); }, now, drawn);
+        const QRectF area = screen.chartView()->plotRect();
+        heldStep(
+            state, clock, steps, "wheel_ms",
+            [&] {
+                chart.wheelZoom(false, area.center().x(), area.center().y(), 0.9, area.width(),
+                                area.height());
+            },
+            now, drawn);
+        chart.selectMarker(0);
+        drawn();
+        const double before = chart.markers().front();
+        const double y = plot->height() * 0.5, x0 = plot->width() * 0.3;
+        mouse(QEvent::MouseButtonPress, {x0, y}, Qt::LeftButton);
+        for (int i = 1; i <= 3; ++i)
+            heldStep(
+                state, clock, steps, "drag_ms",
+                [&] {
+                    mouse(QEvent::MouseMove, {x0 + 20.0 * i, y}, Qt::LeftButton);
+                },
+                now, drawn);
+        mouse(QEvent::MouseButtonRelease, {x0 + 60.0, y}, Qt::NoButton);
+        const bool moved = chart.markers().front() != before;
+        chart.deselectMarker();
+        chart.loadMarkerList(std::vector<double>(markers.begin(), markers.end() - 1));
+        drawn();
+        heldStep(
+            state, clock, steps, "single_mkr_ms", [&] { chart._addNewMarker(); }, now, drawn);
+        state.PauseTiming();
+        const bool added = chart.markers().size() == markers.size();
+        const bool tableShown = chart.markerTableMode();
+        const HeldClock kept = clock;
+        chart.deselectMarker();
+        chart.toggleMarkerTableMode();
+        chart.setFreqRangeGhz(1.0, 6.0);
+        chart.loadMarkerList(markers);
+        drawn();
+        clock = kept;
+        state.ResumeTiming();
+        if (!moved || !added || !tableShown) {
+            state.SkipWithError("a step did not do what it should");
+            break;
+        }
+    }
+    steps.report(state, clock);
+    state.counters["peak_rss_mib"] = statusMiB("VmHWM");
+    state.counters["rss_before_mib"] = residentBefore;
+}
+BENCHMARK(BM_MarkerTableManySets)
+    ->Args({2000, 6})
+    ->Args({10000, 6})
+    ->Args({10000, 300})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// "Mkr2CSV" over `sets` noisy two-ports of 201 points with `count` markers placed (arguments 0 and
+// 1): the window's longest turn from the click up to its save dialog ("dialog_ms", "dialog_cpu_ms"),
+// then from the path given up to the message that names the file written ("csv_ms"); "peak_rss_mib"
+// the process's peak resident size over the rounds, "rss_before_mib" its resident size before them.
+void BM_MarkerCsvManySets(benchmark::State& state) {
+    const int sets = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Markers_Data.csv");
+    RFGraphScreenState chart;
+    chart.addFiles(manyUnfiledSets(sets, 201));
+    std::vector<double> markers;
+    for (int k = 0; k < count; ++k) markers.push_back(1.0 + 5.0 * (k + 1) / (count + 1.0));
+    HeldClock clock;
+    ScreenWithBar shown(chart, clock);
+    RFGraphScreen& screen = shown.screen;
+    chart.loadMarkerList(markers);
+    drawnAtRest(clock, screen);
+    // The turn of the click up to the dialog, timed from inside the dialog's answer.
+    QElapsedTimer sinceClick;
+    double clickCpu = 0, dialogMs = 0, dialogCpuMs = 0;
+    FileDialogs::Answers answers;
+    answers.saveFile = [&](const QString&, const QString&) {
+        dialogMs = std::max(dialogMs, sinceClick.nsecsElapsed() / 1e6);
+        dialogCpuMs = std::max(dialogCpuMs, HeldClock::threadCpuMs() - clickCpu);
+        return path;
+    };
+    FileDialogs::setAnswers(&answers);
+    bool saved = false;
+    QObject::connect(&shown.bar, &MessageBar::messageShown, &shown.bar,
+                     [&](const QString& text) { saved = saved || text.contains("Saved to"); });
+    StepHolds steps;
+    QThreadPool::globalInstance()->waitForDone();
+    chartWorkerPool()->waitForDone();
+    const double residentBefore = statusMiB("VmRSS");
+    resetPeakResident();
+    clock.heldMs = clock.heldCpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        saved = false;
+        state.ResumeTiming();
+        heldStep(
+            state, clock, steps, "csv_ms",
+            [&] {
+                sinceClick.start();
+                clickCpu = HeldClock::threadCpuMs();
+                runMarkerFunction(&chart, "csv");
+            },
+            [&] { return saved; }, [&] { clock.settle(screen); });
+        if (!QFile::exists(path)) {
+            state.SkipWithError("the marker CSV was not written");
+            break;
+        }
+    }
+    FileDialogs::setAnswers(nullptr);
+    steps.report(state, clock);
+    state.counters["dialog_ms"] = dialogMs;
+    state.counters["dialog_cpu_ms"] = dialogCpuMs;
+    state.counters["peak_rss_mib"] = statusMiB("VmHWM");
+    state.counters["rss_before_mib"] = residentBefore;
+}
+BENCHMARK(BM_MarkerCsvManySets)
+    ->Args({10000, 7})
+    ->Args({10000, 300})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+}  // namespace

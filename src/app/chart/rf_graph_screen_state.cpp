@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <unordered_map>
 
 #include "chart/chunked_digest.h"
 #include "chart/data_views.h"
@@ -321,6 +322,18 @@ ShownData RFGraphScreenState::shownDataFor(const RFFile& f) const {
 
 ShownDataOf RFGraphScreenState::shownDataSource() const {
     return [this](const RFFile& f) { return shownDataFor(f); };
+}
+
+ShownDataOf RFGraphScreenState::heldShownDataSource() const {
+    using Held = std::unordered_map<const RFFile*, ChartDeembedState::SharedPoints>;
+    auto held = std::make_shared<Held>();
+    for (const auto& f : files_)
+        if (auto shown = deembedState_->sharedShownPointsFor(*f)) held->emplace(f.get(), std::move(shown));
+    return [held = std::shared_ptr<const Held>(std::move(held))](const RFFile& f) -> ShownData {
+        // De-embedding cascades 50-ohm networks: its results are referred to 50 ohms at every port.
+        if (const auto it = held->find(&f); it != held->end()) return {*it->second, {}};
+        return ownShownData(f);
+    };
 }
 
 void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {

@@ -225,6 +225,10 @@ class RFGraphScreenState : public TabState {
     // traces show. `shownDataSource` hands the same to the core builders.
     ShownData shownDataFor(const RFFile& f) const;
     ShownDataOf shownDataSource() const;
+    // The same as it is now, for a worker: the function keeps the de-embedded points shown, and
+    // reads nothing of the state, so that it may run on any thread while the chart moves on. The
+    // caller keeps the sets.
+    ShownDataOf heldShownDataSource() const;
     // Which values of a point with `valueCount` values are shown: each by the chip of its own name,
     // whatever the port counts of the other sets.
     std::vector<bool> visibleValuesFor(std::size_t valueCount) const;

@@ -79,16 +79,98 @@ std::size_t markerBoxChip(const std::vector<bool>& paramVisible, int loadedPortC
 }
 
 MarkerBoxReadouts::MarkerBoxReadouts(MarkerBoxInput in) : in_(std::move(in)) {
-    if (!in_.files || in_.markersGhz.empty()) return;
+    if (!in_.files) return;
     freqTexts_.reserve(in_.markersGhz.size());
     for (double f : in_.markersGhz) freqTexts_.push_back(frequencyText(f, kShortFrequency, in_.freqStepGhz));
     const std::vector<bool> none;
     chip_ = markerBoxChip(in_.paramVisible ? *in_.paramVisible : none, in_.loadedPortCount);
-    for (std::size_t d = 0; d < in_.files->size(); ++d)
-        if ((*in_.files)[d]->isVisible) sets_.push_back({d, (*in_.files)[d]});
+    const bool table = !in_.tableChips.empty();
+    for (std::size_t d = 0; d < in_.files->size(); ++d) {
+        const RFFilePtr& f = (*in_.files)[d];
+        if (f && f->isVisible) sets_.push_back({d, f, table ? f->name : std::string()});
+    }
+    if (table) makeTableRows(*in_.files);
     // The lists the input points at are the caller's, and may change once this is made.
     in_.files = nullptr;
     in_.paramVisible = nullptr;
+}
+
+void MarkerBoxReadouts::makeTableRows(const std::vector<RFFilePtr>& files) {
+    const std::optional<int> column = in_.tableSortColumn;
+    const bool sorted = column && *column >= 0 &&
+                        (*column < 3 || static_cast<std::size_t>(*column - 3) < in_.markersGhz.size());
+    const bool byValue = sorted && *column >= 3;
+    std::vector<double> sortValues;  // of each row, at the sort column's marker
+    for (std::size_t s = 0; s < sets_.size(); ++s) {
+        const auto points = shownDataOf(in_.shownOf, *files[sets_[s].index]).points;
+        if (points.empty()) continue;
+        const std::size_t valueCount = points.front().sParams.size();
+        const int ports = std::max(1, portCountOf(valueCount));
+        for (int chip : in_.tableChips) {
+            const auto k =
+                valuePositionOfChip(valueCount, static_cast<std::size_t>(chip), in_.loadedPortCount);
+            if (!k) continue;
+            sets_[s].inTable = true;
+            tableRows_.push_back(
+                {static_cast<std::uint32_t>(s), chip, static_cast<std::uint32_t>(*k), sParamName(ports, *k)});
+            if (byValue)
+                sortValues.push_back(sortableMarkerValue(markerDbAt(
+                    points, *k, in_.markersGhz[static_cast<std::size_t>(*column - 3)], in_.chartType)));
+        }
+    }
+    if (sorted && !tableRows_.empty()) {
+        // The rows' places sorted as sortMarkerValueRows sorts the rows themselves.
+        std::vector<std::uint32_t> order(tableRows_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+        const int col = *column;
+        auto keys = [&](std::uint32_t i) {
+            const TableRow& r = tableRows_[i];
+            return MarkerRowKeys{static_cast<int>(sets_[r.set].index) + 1, sets_[r.set].name, r.chip, r.label,
+                                 byValue ? sortValues[i] : 0.0};
+        };
+        if (in_.tableSortAscending)
+            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return markerRowBefore(keys(a), keys(b), col);
+            });
+        else
+            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return markerRowBefore(keys(b), keys(a), col);
+            });
+        std::vector<TableRow> rows;
+        rows.reserve(tableRows_.size());
+        for (std::uint32_t i : order) rows.push_back(std::move(tableRows_[i]));
+        tableRows_ = std::move(rows);
+    }
+    if (!in_.deltaMode || in_.tableChips.size() != 1 || tableRows_.size() < 2) return;
+    for (std::size_t r = 0; r < tableRows_.size(); ++r)
+        if (sets_[tableRows_[r].set].index == 0) {
+            reference_ = r;
+            referenceRow_ = tableRow(r);
+            return;
+        }
+}
+
+MarkerValueRow MarkerBoxReadouts::tableRow(std::size_t r) const {
+    const TableRow& row = tableRows_[r];
+    const Set& set = sets_[row.set];
+    const std::shared_ptr<const RFFile> kept = set.file.lock();
+    if (!kept) {
+        return {static_cast<int>(set.index) + 1, set.name, row.chip, row.label,
+                std::vector<std::optional<double>>(in_.markersGhz.size())};
+    }
+    return markerValueRowOf(set.index, set.name, shownDataOf(in_.shownOf, *kept).points, row.chip,
+                            row.position, in_.markersGhz, in_.chartType);
+}
+
+MarkerDeltaRow MarkerBoxReadouts::deltaRow(std::size_t d) const {
+    return markerDeltaRowOf(referenceRow_, tableRow(d < *reference_ ? d : d + 1));
+}
+
+std::vector<std::string_view> MarkerBoxReadouts::tableSetNames() const {
+    std::vector<std::string_view> names;
+    for (const Set& set : sets_)
+        if (set.inTable) names.push_back(set.name);
+    return names;
 }
 
 MarkerBoxRow MarkerBoxReadouts::row(std::size_t r) const {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "chart/marker_values.h"
 #include "chart/shown_data.h"
 #include "chart/trace_math.h"
 #include "rf/rf_file.h"
@@ -60,6 +63,15 @@ struct MarkerBoxInput {
     // that far apart apart (frequencyText, chart/frequency_text.h).
     double freqStepGhz = 0.0;
     bool useFileNames = false;
+    // The marker table's and the marker CSV's rows: one for each visible set and each chip of
+    // `tableChips` (selectedParamIndices, laid out for `loadedPortCount` ports) the set holds, read
+    // as buildMarkerValueRows reads them on a chart of `chartType`, in the order sortMarkerValueRows
+    // gives for `tableSortColumn` and `tableSortAscending`, then the delta rows markerDeltaRows gives
+    // for `deltaMode`. No chips: no table rows.
+    std::vector<int> tableChips;
+    std::optional<int> tableSortColumn;
+    bool tableSortAscending = true;
+    bool deltaMode = false;
 };
 
 struct MarkerBoxRow {
@@ -73,28 +85,53 @@ struct MarkerBoxTable {
     std::vector<MarkerBoxRow> rows;      // one per visible set; none means no box
 };
 
-// The box's texts with each set's row made when it is asked for: a box over thousands of sets
-// shows a few of their rows at a time, and making every row at each marker step held the window
-// for seconds and took gigabytes at hundreds of markers. The sets are not kept alive by it: a row
-// of a set freed since reads "N/A" throughout.
+// The read-outs that list the visible sets, the marker box's and the marker table's, with each
+// row made when it is asked for: a box or a table over thousands of sets shows a few of their rows
+// at a time, and making every row at each marker step held the window for seconds and took
+// gigabytes at hundreds of markers. The table's order and its delta rows are worked out at once,
+// from the one value of each row its sort reads. The sets are not kept alive by it: a row of a set
+// freed since reads "N/A" throughout. One thread at a time may ask for rows.
 class MarkerBoxReadouts {
   public:
     explicit MarkerBoxReadouts(MarkerBoxInput in);
+    const std::vector<double>& markersGhz() const { return in_.markersGhz; }
     const std::vector<std::string>& freqTexts() const { return freqTexts_; }
-    // One per visible set, in the chart's order.
-    std::size_t rowCount() const { return sets_.size(); }
+    // The box's rows: one per visible set, in the chart's order; none without markers.
+    std::size_t rowCount() const { return in_.markersGhz.empty() ? 0 : sets_.size(); }
     std::size_t setIndex(std::size_t row) const { return sets_[row].index; }
     MarkerBoxRow row(std::size_t row) const;
+
+    // The table's rows in its order, then its delta rows.
+    std::size_t tableRowCount() const { return tableRows_.size(); }
+    MarkerValueRow tableRow(std::size_t row) const;
+    std::size_t deltaRowCount() const { return reference_ ? tableRows_.size() - 1 : 0; }
+    MarkerDeltaRow deltaRow(std::size_t delta) const;
+    // The names of the sets the table has rows of, in the chart's order.
+    std::vector<std::string_view> tableSetNames() const;
 
   private:
     struct Set {
         std::size_t index;
         std::weak_ptr<const RFFile> file;
+        std::string name;  // kept for the table alone
+        bool inTable = false;
     };
+    struct TableRow {
+        std::uint32_t set;  // in sets_
+        int chip;
+        std::uint32_t position;  // of the value in the set's points
+        std::string label;
+    };
+    void makeTableRows(const std::vector<RFFilePtr>& files);
+
     MarkerBoxInput in_;
     std::vector<std::string> freqTexts_;
     std::vector<Set> sets_;
     std::size_t chip_ = 0;
+    std::vector<TableRow> tableRows_;
+    // Where the delta rows' reference, the row of data set 1, stands among the rows, and its values.
+    std::optional<std::size_t> reference_;
+    MarkerValueRow referenceRow_;
 };
 
 MarkerBoxTable buildMarkerBoxTable(const MarkerBoxInput& in);

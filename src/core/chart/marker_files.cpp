@@ -107,11 +107,7 @@ std::string cell(const std::optional<double>& v) {
     return toFixed(*v, 2);  // "NaN" for a value that is not a number
 }
 
-}  // namespace
-
-std::string markerValuesCsvText(const std::vector<double>& markersGhz,
-                                const std::vector<MarkerValueRow>& rows,
-                                const std::vector<MarkerDeltaRow>& deltas, double stepGhz) {
+std::string csvHead(const std::vector<double>& markersGhz, double stepGhz) {
     std::string out = "Dn,File name,Sij";
     for (std::size_t j = 0; j < markersGhz.size(); ++j) out += ",M" + std::to_string(j + 1);
     out += "\n,,";
@@ -120,16 +116,39 @@ std::string markerValuesCsvText(const std::vector<double>& markersGhz,
     const int digits = frequencyDecimals(mhz, stepGhz * 1000.0, 2);
     for (double f : mhz) out += "," + toFixed(f, digits);
     out += '\n';
-    for (const auto& r : rows) {
-        out += "D" + std::to_string(r.setNumber) + "," + escapeCsv(r.setName) + "," + r.label;
-        for (const auto& v : r.values) out += "," + cell(v);
-        out += '\n';
-    }
-    for (const auto& d : deltas) {
-        out += "D1-D" + std::to_string(d.setNumber) + ",," + d.label;
-        for (const auto& v : d.values) out += "," + cell(v);
-        out += '\n';
-    }
+    return out;
+}
+
+void appendRow(std::string& out, const MarkerValueRow& r) {
+    out += "D" + std::to_string(r.setNumber) + "," + escapeCsv(r.setName) + "," + r.label;
+    for (const auto& v : r.values) out += "," + cell(v);
+    out += '\n';
+}
+
+void appendDelta(std::string& out, const MarkerDeltaRow& d) {
+    out += "D1-D" + std::to_string(d.setNumber) + ",," + d.label;
+    for (const auto& v : d.values) out += "," + cell(v);
+    out += '\n';
+}
+
+}  // namespace
+
+std::string markerValuesCsvText(const std::vector<double>& markersGhz,
+                                const std::vector<MarkerValueRow>& rows,
+                                const std::vector<MarkerDeltaRow>& deltas, double stepGhz) {
+    std::string out = csvHead(markersGhz, stepGhz);
+    for (const auto& r : rows) appendRow(out, r);
+    for (const auto& d : deltas) appendDelta(out, d);
+    return out;
+}
+
+std::string markerValuesCsvText(const MarkerBoxReadouts& table, double stepGhz) {
+    std::string out = csvHead(table.markersGhz(), stepGhz);
+    // About eight characters a value and thirty a row's cells: one allocation for most tables.
+    const std::size_t lines = table.tableRowCount() + table.deltaRowCount();
+    out.reserve(out.size() + lines * (30 + 8 * table.markersGhz().size()));
+    for (std::size_t r = 0; r < table.tableRowCount(); ++r) appendRow(out, table.tableRow(r));
+    for (std::size_t d = 0; d < table.deltaRowCount(); ++d) appendDelta(out, table.deltaRow(d));
     return out;
 }
 

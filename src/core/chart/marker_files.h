@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/marker_box.h"
 #include "chart/marker_values.h"
 #include "rf/csv_cell.h"
 
@@ -27,5 +28,8 @@ std::optional<std::vector<double>> parseMarkersJson(std::string_view text);
 std::string markerValuesCsvText(const std::vector<double>& markersGhz,
                                 const std::vector<MarkerValueRow>& rows,
                                 const std::vector<MarkerDeltaRow>& deltas, double stepGhz);
+// The same text of the marker table's rows as `table` makes them, one row at a time: a table of
+// thousands of sets and hundreds of markers is never held whole beside its text.
+std::string markerValuesCsvText(const MarkerBoxReadouts& table, double stepGhz);
 
 }  // namespace korvex

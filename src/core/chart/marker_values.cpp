@@ -135,6 +135,16 @@ std::optional<double> traceValueAt(std::span<const TouchstonePoint> points, std:
     return dbOnTrace(*br, type);
 }
 
+MarkerValueRow markerValueRowOf(std::size_t setIndex, const std::string& setName,
+                                std::span<const TouchstonePoint> points, int chip, std::size_t position,
+                                const std::vector<double>& markersGhz, ChartType chartType) {
+    const int ports = points.empty() ? 1 : std::max(1, portCountOf(points.front().sParams.size()));
+    MarkerValueRow row{static_cast<int>(setIndex) + 1, setName, chip, sParamName(ports, position), {}};
+    row.values.reserve(markersGhz.size());
+    for (double f : markersGhz) row.values.push_back(markerDbAt(points, position, f, chartType));
+    return row;
+}
+
 std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
                                                  const std::vector<int>& selected, int chipPorts,
                                                  const std::vector<double>& markersGhz,
@@ -146,53 +156,62 @@ std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& f
         const auto points = shownDataOf(shownOf, *set).points;
         if (points.empty()) continue;
         const std::size_t valueCount = points.front().sParams.size();
-        const int ports = std::max(1, portCountOf(valueCount));
         for (int chip : selected) {
             const auto k = valuePositionOfChip(valueCount, static_cast<std::size_t>(chip), chipPorts);
             if (!k) continue;
-            MarkerValueRow row{static_cast<int>(n) + 1, set->name, chip, sParamName(ports, *k), {}};
-            row.values.reserve(markersGhz.size());
-            for (double f : markersGhz) row.values.push_back(markerDbAt(points, *k, f, chartType));
-            rows.push_back(std::move(row));
+            rows.push_back(markerValueRowOf(n, set->name, points, chip, *k, markersGhz, chartType));
         }
     }
     return rows;
 }
 
-namespace {
-
-double sortableValue(const MarkerValueRow& r, std::size_t k) {
-    const auto& v = r.values[k];
+double sortableMarkerValue(const std::optional<double>& v) {
     return v && !std::isnan(*v) ? *v : -std::numeric_limits<double>::infinity();
 }
 
-}  // namespace
+bool markerRowBefore(const MarkerRowKeys& a, const MarkerRowKeys& b, int column) {
+    switch (column) {
+        case 0:
+            return std::tie(a.setNumber, a.paramIndex) < std::tie(b.setNumber, b.paramIndex);
+        case 1:
+            if (a.setName != b.setName) return a.setName < b.setName;
+            return a.paramIndex < b.paramIndex;
+        case 2:
+            if (a.label != b.label) return a.label < b.label;
+            return a.setNumber < b.setNumber;
+        default:
+            return a.value < b.value;
+    }
+}
 
 void sortMarkerValueRows(std::vector<MarkerValueRow>& rows, std::optional<int> column, bool ascending) {
     if (!column || *column < 0 || rows.empty()) return;
     const int col = *column;
-    auto compare = [&](const MarkerValueRow& a, const MarkerValueRow& b) -> bool {
-        switch (col) {
-            case 0:
-                return std::tie(a.setNumber, a.paramIndex) < std::tie(b.setNumber, b.paramIndex);
-            case 1:
-                if (a.setName != b.setName) return a.setName < b.setName;
-                return a.paramIndex < b.paramIndex;
-            case 2:
-                if (a.label != b.label) return a.label < b.label;
-                return a.setNumber < b.setNumber;
-            default: {
-                const auto k = static_cast<std::size_t>(col - 3);
-                return sortableValue(a, k) < sortableValue(b, k);
-            }
-        }
-    };
     if (col >= 3 && static_cast<std::size_t>(col - 3) >= rows.front().values.size()) return;
+    auto keys = [col](const MarkerValueRow& r) {
+        return MarkerRowKeys{
+            r.setNumber, r.setName, r.paramIndex, r.label,
+            col >= 3 ? sortableMarkerValue(r.values[static_cast<std::size_t>(col - 3)]) : 0.0};
+    };
     if (ascending)
-        std::stable_sort(rows.begin(), rows.end(), compare);
+        std::stable_sort(rows.begin(), rows.end(), [&](const MarkerValueRow& a, const MarkerValueRow& b) {
+            return markerRowBefore(keys(a), keys(b), col);
+        });
     else
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](const MarkerValueRow& a, const MarkerValueRow& b) { return compare(b, a); });
+        std::stable_sort(rows.begin(), rows.end(), [&](const MarkerValueRow& a, const MarkerValueRow& b) {
+            return markerRowBefore(keys(b), keys(a), col);
+        });
+}
+
+MarkerDeltaRow markerDeltaRowOf(const MarkerValueRow& reference, const MarkerValueRow& row) {
+    MarkerDeltaRow d{row.setNumber, row.label, {}};
+    d.values.reserve(row.values.size());
+    for (std::size_t j = 0; j < row.values.size(); ++j) {
+        const auto& a = j < reference.values.size() ? reference.values[j] : std::nullopt;
+        const auto& b = row.values[j];
+        d.values.push_back(a && b ? std::optional<double>(*a - *b) : std::nullopt);
+    }
+    return d;
 }
 
 std::vector<MarkerDeltaRow> markerDeltaRows(const std::vector<MarkerValueRow>& rows, bool deltaMode,
@@ -201,16 +220,8 @@ std::vector<MarkerDeltaRow> markerDeltaRows(const std::vector<MarkerValueRow>& r
     if (!deltaMode || selectedCount != 1 || rows.size() < 2) return out;
     const auto ref = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.setNumber == 1; });
     if (ref == rows.end()) return out;
-    for (auto it = rows.begin(); it != rows.end(); ++it) {
-        if (it == ref) continue;
-        MarkerDeltaRow d{it->setNumber, it->label, {}};
-        for (std::size_t j = 0; j < it->values.size(); ++j) {
-            const auto& a = j < ref->values.size() ? ref->values[j] : std::nullopt;
-            const auto& b = it->values[j];
-            d.values.push_back(a && b ? std::optional<double>(*a - *b) : std::nullopt);
-        }
-        out.push_back(std::move(d));
-    }
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        if (it != ref) out.push_back(markerDeltaRowOf(*ref, *it));
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart/shown_data.h"
@@ -69,14 +70,35 @@ std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& f
                                                  const std::vector<double>& markersGhz,
                                                  const ShownDataOf& shownOf, ChartType chartType);
 
+// The row of the set at `setIndex` of the chart's list (from 0) for `chip`, read at value position
+// `position` of the points the set shows, named by the set's own port count: buildMarkerValueRows's
+// row, which the table also makes alone.
+MarkerValueRow markerValueRowOf(std::size_t setIndex, const std::string& setName,
+                                std::span<const TouchstonePoint> points, int chip, std::size_t position,
+                                const std::vector<double>& markersGhz, ChartType chartType);
+
 // Sorts by the table's column: 0 set position, 1 set name, 2 label, 3 + k value at marker k (missing
 // and NaN lowest); ties fall back to parameter index (0, 1) or set position (2). Descending reverses
 // key and tie-break. A column past the markers, or none, keeps the order.
 void sortMarkerValueRows(std::vector<MarkerValueRow>& rows, std::optional<int> column, bool ascending);
 
+// What that sort compares of a row, for a table that orders its rows before it makes them.
+struct MarkerRowKeys {
+    int setNumber = 0;
+    std::string_view setName;
+    int paramIndex = 0;
+    std::string_view label;
+    double value = 0.0;  // sortableMarkerValue at the sort column's marker
+};
+double sortableMarkerValue(const std::optional<double>& value);
+// Whether a row comes before another in the ascending order of `column` (0 or more).
+bool markerRowBefore(const MarkerRowKeys& a, const MarkerRowKeys& b, int column);
+
 // Delta rows against the first row of data set 1, in row order, when delta mode is on, exactly one
 // index is selected and there are two rows or more; none otherwise.
 std::vector<MarkerDeltaRow> markerDeltaRows(const std::vector<MarkerValueRow>& rows, bool deltaMode,
                                             std::size_t selectedCount);
+// One delta row: the reference row's values less the row's, marker by marker.
+MarkerDeltaRow markerDeltaRowOf(const MarkerValueRow& reference, const MarkerValueRow& row);
 
 }  // namespace korvex

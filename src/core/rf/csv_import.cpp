@@ -140,7 +140,7 @@ class ContentLines {
                 inTable_ = false;
                 while (const auto after = next()) {
                     if (!opensTable(after->text)) continue;
-                    if (!laterTables_) laterTable_ = *after;
+                    if (!laterTables_) laterTable_ = {withoutPadding(after->text), after->number};
                     ++laterTables_;
                 }
                 return std::nullopt;
@@ -790,14 +790,27 @@ FrequencyUnit frequencyUnitOf(const CsvFrequencyColumn& frequency, ContentLines 
     if (!frequency.unit.empty()) return {frequency.hzPerUnit(), {}};
     std::vector<std::string_view> cells;
     std::string unquoted;
+    // Only the frequency cell is looked at: a column of a million rows is read without cutting every
+    // row into its cells.
+    const std::size_t at = frequency.column + shape.rowNameFirst;
     bool inHz = false;
     while (!inHz) {
         const auto line = rows.next();
         if (!line) break;
-        splitCsvCells(line->text, cells, unquoted, budget);
-        alignRow(cells, shape);
-        const auto freq =
-            frequency.column < cells.size() ? numberCell(cells[frequency.column]) : std::nullopt;
+        std::optional<std::string_view> cell;
+        if (line->text.find('"') == std::string_view::npos) {
+            std::size_t from = 0;
+            for (std::size_t k = 0; k < at && from != std::string_view::npos; ++k) {
+                from = line->text.find(',', from);
+                if (from != std::string_view::npos) ++from;
+            }
+            if (from != std::string_view::npos)
+                cell = trim(line->text.substr(from, line->text.find(',', from) - from));
+        } else {
+            splitCsvCells(line->text, cells, unquoted, budget);
+            if (at < cells.size()) cell = cells[at];
+        }
+        const auto freq = cell ? numberCell(*cell) : std::nullopt;
         inHz = freq && *freq >= 1e6;
     }
     const double hzPerUnit = inHz ? 1.0 : frequency.hzPerUnit();

@@ -215,6 +215,10 @@ class TestFailedSaves : public QObject {
                  "Error saving markers: "},
                 {"markers CSV", viaDialog([this] {
                      _saveMarkersToCsv(&chart);
+                     // Written on a worker: up to its closing message.
+                     if (!QTest::qWaitFor(
+                             [this] { return !bar.currentText().contains("Saving marker values"); }, 20000))
+                         return QString("(the save did not end)");
                      return bar.currentText();
                  }),
                  "Error saving CSV: "},

@@ -1644,11 +1644,12 @@ TEST(CsvRows, TheRowsAsAWholeDecideTheirShape) {
          }),
          all,
          {}},
-        {"Excel's padding and END",
+        {"Excel's padding, END and a second table",
          "BEGIN CH1_DATA,,,,,,,,,,,\n" +
-             eachLine([&](const std::string& l, std::size_t) { return l + ",,"; }) + "END,,,,,,,,,,,\n",
+             eachLine([&](const std::string& l, std::size_t) { return l + ",,"; }) +
+             "END,,,,,,,,,,,\nBEGIN CH2_DATA,,,,,,,,,,,\n" + plain + "END,,,,,,,,,,,\n",
          all,
-         {}},
+         {"the table \"BEGIN CH2_DATA\" on line 8, after END, is not read"}},
         {"two empty cells ending every line",
          eachLine([&](const std::string& l, std::size_t) { return l + ",,"; }),
          all,

@@ -3,11 +3,13 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "chart/marker_box.h"
 #include "chart/marker_files.h"
 #include "chart/markers/multi_marker_dialog.h"
 #include "chart/markers_file_read.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
+#include "common/saves_under_way.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "rf/number_text.h"
@@ -76,7 +78,8 @@ void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
                         }
                         state->loadMarkerList(kept);
                         const QString loaded = QString("Loaded %1 markers").arg(kept.size());
-                        if (const QString beyond = state->markersBeyondDataText(*read.value); beyond.isEmpty())
+                        if (const QString beyond = state->markersBeyondDataText(*read.value);
+                            beyond.isEmpty())
                             state->showOutcome(StepOutcome::done, loaded);
                         else
                             state->showOutcome(StepOutcome::partial, loaded + "; " + beyond + ".");
@@ -96,17 +99,52 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
             guard->showOutcome(StepOutcome::refused, "No S-parameter traces selected.");
             return;
         }
-        auto rows = buildMarkerValueRows(guard->files(), selected, guard->loadedFilePortCount(),
-                                         guard->markers(), guard->shownDataSource(), guard->chartType());
-        sortMarkerValueRows(rows, guard->tableSortColumn(), guard->tableSortAscending());
-        const auto deltas = markerDeltaRows(rows, guard->deltaMode(), selected.size());
-        const std::string text =
-            markerValuesCsvText(guard->markers(), rows, deltas, guard->readoutFreqStepGhz());
+        // The rows as the table has them now, in its order. Their values are read and written on a
+        // worker once the file is named: at thousands of sets and hundreds of markers they held the
+        // window for seconds before the dialog showed. The sets and the de-embedded points they show
+        // are kept for the worker.
+        struct Job {
+            std::vector<RFFilePtr> sets;
+            MarkerBoxReadouts table;
+            double stepGhz;
+        };
+        std::vector<RFFilePtr> sets = guard->files();
+        MarkerBoxInput in;
+        in.files = &sets;
+        in.shownOf = guard->heldShownDataSource();
+        in.paramVisible = &guard->paramVisible();
+        in.loadedPortCount = guard->loadedFilePortCount();
+        in.chartType = guard->chartType();
+        in.markersGhz = guard->markers();
+        in.tableChips = selected;
+        in.tableSortColumn = guard->tableSortColumn();
+        in.tableSortAscending = guard->tableSortAscending();
+        in.deltaMode = guard->deltaMode();
+        MarkerBoxReadouts table(std::move(in));
+        auto job =
+            std::make_shared<const Job>(Job{std::move(sets), std::move(table), guard->readoutFreqStepGhz()});
         const QString path = FileDialogs::saveFile(guard->dialogParent(), "Save Markers to CSV",
                                                    "Markers_Data.csv", "All files (*)");
         if (!guard || path.isEmpty()) return;
-        writeWholeFileOrThrow(path, text);
-        guard->showOutcome(StepOutcome::done, "Saved to " + path);
+        guard->showMessage(QString::fromUtf8("Saving marker values to %1\u2026").arg(path), 0xFF323232,
+                           600000);
+        // Held from here until the closing message, so that the window does not close under the save.
+        SavesUnderWay::Hold hold = SavesUnderWay::holdFor(guard);
+        runInBackground(guard.data(), catching([job, path] {
+                            writeWholeFileOrThrow(path, markerValuesCsvText(job->table, job->stepGhz));
+                            return true;
+                        }),
+                        [guard, path, hold](Caught<bool> written) {
+                            if (!written.error.isEmpty()) {
+                                hold.failed();
+                                qDebug().noquote() << "CSV Save Error: " << written.error;
+                                if (guard)
+                                    guard->showOutcome(StepOutcome::refused,
+                                                       "Error saving CSV: " + written.error);
+                                return;
+                            }
+                            if (guard) guard->showOutcome(StepOutcome::done, "Saved to " + path);
+                        });
     } catch (const std::exception& e) {
         qDebug().noquote() << "CSV Save Error: " << e.what();
         if (guard) guard->showOutcome(StepOutcome::refused, QString("Error saving CSV: ") + e.what());

@@ -231,7 +231,7 @@ class TestMarkerFilesDialog : public QObject {
         a.state.replaceMarkersGhz({1.0});
         endUserStep();
         _saveMarkersToCsv(&a.state);
-        QCOMPARE(a.bar.currentText(), "Saved to " + path_);
+        QTRY_COMPARE(a.bar.currentText(), "Saved to " + path_);
         const QByteArray written = readAll(path_);
         QVERIFY(written.contains("\nD2,b.s2p,S21,"));
         QVERIFY(!written.contains("t.csv"));
@@ -241,7 +241,7 @@ class TestMarkerFilesDialog : public QObject {
         b.state.addFile(sweep("x,y.s2p", 0.5, 3.0, 1));
         b.state.replaceMarkersGhz({1.0});
         _saveMarkersToCsv(&b.state);
-        QCOMPARE(b.bar.currentText(), "Saved to " + path_);
+        QTRY_COMPARE(b.bar.currentText(), "Saved to " + path_);
         QCOMPARE(readAll(path_), QByteArray("Dn,File name,Sij,M1\n,,,1000.00\nD1,\"x,y.s2p\",S11,-6.02\n"));
     }
 

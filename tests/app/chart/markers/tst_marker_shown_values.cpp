@@ -125,8 +125,10 @@ class TestMarkerShownValues : public QObject {
         FileDialogs::Answers answers;
         answers.saveFile = [&](const QString&, const QString& name) { return dir_.filePath(name); };
         FileDialogs::setAnswers(&answers);
+        QFile::remove(dir_.filePath("Markers_Data.csv"));
         _saveMarkersToCsv(&s);
         QFile csv(dir_.filePath("Markers_Data.csv"));
+        QTRY_VERIFY(csv.exists());  // written on a worker
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(csv.readAll()),
                  QString("Dn,File name,Sij,M1\n,,,1500.00\nD1,amp.s2p,S21,12.04\nD1,amp.s2p,S12,-24.44\n"));
@@ -192,8 +194,10 @@ class TestMarkerShownValues : public QObject {
                          .toStringList()
                          .last(),
                      mhz);
+            QFile::remove(dir_.filePath("Markers_Data.csv"));
             _saveMarkersToCsv(&s);
             QFile csv(dir_.filePath("Markers_Data.csv"));
+            QTRY_VERIFY(csv.exists());  // written on a worker
             QVERIFY(csv.open(QIODevice::ReadOnly));
             QCOMPARE(QString::fromUtf8(csv.readAll()).split('\n').value(1), ",,," + mhz);
             seen << stripLink();

@@ -2,18 +2,24 @@
 #include <QtTest>
 
 #include "../../../support/event_order.h"
+#include "chart/marker_files.h"
+#include "chart/markers/marker_file_actions.h"
 #include "chart/markers/marker_strip.h"
 #include "chart/markers/marker_table.h"
 #include "chart/markers/multi_marker_dialog.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
+#include "platform/file_dialogs.h"
+#include "rf/number_text.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -264,6 +270,86 @@ class TestMarkerStrip : public QObject {
         QVERIFY(anyContains(shown, "a.s2p"));
         QVERIFY(!anyContains(shown, "sheet.csv"));
         QVERIFY(anyContains(shown, "S21"));
+    }
+
+    // The table makes the rows it shows when they show, and Mkr2CSV writes its file on a worker:
+    // each reads as the whole-table builder gives it, in every order and with delta rows, over more
+    // rows than the table keeps made at once.
+    void tableRowsAndMarkerCsvReadAsTheWholeTableBuilderGivesThem() {
+        QTemporaryDir dir;
+        FileDialogs::Answers answers;
+        answers.saveFile = [&](const QString&, const QString& name) { return dir.filePath(name); };
+        FileDialogs::setAnswers(&answers);
+        const auto noAnswers = qScopeGuard([] { FileDialogs::setAnswers(nullptr); });
+        QWidget host;
+        MessageBar bar(&host);
+        RFGraphScreenState s;
+        s.setMessageBar(&bar);
+        s.attach();
+        QString said;
+        connect(&bar, &MessageBar::messageShown, &bar, [&](const QString& text) { said = text; });
+        // Values differ in every set; a one-port, sets that end early, a hidden set and a name the
+        // CSV quotes among them.
+        std::vector<RFFilePtr> sets;
+        for (int n = 0; n < 150; ++n)
+            sets.push_back(sweep(n == 7 ? "x,\"y\".s2p" : "set" + std::to_string(149 - n) + ".s2p", 1.0,
+                                 n % 5 == 0 ? 2.2 : 3.0, n == 3 ? 1 : 2, 0.9 - 0.005 * n));
+        s.addFiles(sets);
+        s.setFilesVisible({sets[4]}, false);
+        s.replaceMarkersGhz({1.25, 2.5, 2.9});
+        MarkerTable table(&s);
+        table.show();
+        auto cells = [&](const char* name) {
+            return table.findChild<QWidget*>(name)->property("cellTexts").toStringList();
+        };
+        struct Case {
+            int tapTwice;  // the header tapped twice (descending) before `tap`, or -1
+            int tap;       // the header tapped once (ascending), or -1
+            bool delta;
+        };
+        const Case cases[] = {{-1, -1, false}, {1, -1, false}, {-1, 2, false}, {-1, 4, true}, {0, -1, true}};
+        for (const Case& c : cases) {
+            for (int k = 0; k < 2 && c.tapTwice >= 0; ++k) s.tapTableHeader(c.tapTwice);
+            if (c.tap >= 0) s.tapTableHeader(c.tap);
+            if (c.delta != s.deltaMode()) s.toggleDeltaMode();
+            table.refreshNow();
+            const auto selected = selectedParamIndices(s.paramVisible(), s.loadedFilePortCount());
+            auto rows = buildMarkerValueRows(s.files(), selected, s.loadedFilePortCount(), s.markers(),
+                                             s.shownDataSource(), s.chartType());
+            sortMarkerValueRows(rows, s.tableSortColumn(), s.tableSortAscending());
+            const auto deltas = markerDeltaRows(rows, s.deltaMode(), selected.size());
+            QCOMPARE(c.delta, !deltas.empty());
+            QStringList dn, names, sij, values;
+            const auto value = [](const std::optional<double>& v) {
+                return v ? QString::fromStdString(toFixed(*v, 2)) : QString("N/A");
+            };
+            for (const auto& r : rows) {
+                dn << QString("D%1").arg(r.setNumber);
+                names << QString::fromStdString(r.setName);
+                sij << QString::fromStdString(r.label);
+                for (const auto& v : r.values) values << value(v);
+            }
+            for (const auto& d : deltas) {
+                dn << QString("D1-D%1").arg(d.setNumber);
+                names << QString();
+                sij << QString::fromStdString(d.label);
+                for (const auto& v : d.values) values << value(v);
+            }
+            QCOMPARE(cells("markerTableDn"), dn);
+            QCOMPARE(cells("markerTableNames"), names);
+            QCOMPARE(cells("markerTableSij"), sij);
+            QCOMPARE(cells("markerTableValues"), values);
+
+            const QString path = dir.filePath("Markers_Data.csv");
+            QFile::remove(path);
+            said.clear();
+            _saveMarkersToCsv(&s);
+            QTRY_VERIFY(said.contains("Saved to " + path));
+            QFile csv(path);
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            QCOMPARE(csv.readAll(), QByteArray::fromStdString(markerValuesCsvText(s.markers(), rows, deltas,
+                                                                                  s.readoutFreqStepGhz())));
+        }
     }
 
     // Pictures for a person to look at; only when asked for.
