@@ -774,7 +774,10 @@ struct Run {
     std::filesystem::path file = folder / "composed.csv";
 
     Outcome judge(const Spec& s, const Composed& c) {
-        { std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text; }
+        // A new file each time: a file cut back to nothing and written again is flushed to the disk
+        // on closing, which for thousands of files takes seconds.
+        std::filesystem::remove(file);
+        std::ofstream(file, std::ios::binary) << c.text;
         try {
             const CsvFileRead r = readCsvFile(file.string());
             return s.v[Unreadable] ? judgeUnreadable(c, r) : judgeReadable(c, r);
