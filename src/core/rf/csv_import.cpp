@@ -270,10 +270,17 @@ RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t hea
     std::map<std::uint64_t, Rows> byCells;
     std::uint64_t rowNumber = 0;
     bool countsRows = true;
+    // Whether every row's first cell is quoted and its second not, as R's write.table quotes a row name.
+    bool quotedNames = true;
     std::int64_t firstRowNumber = -1;
     while (const auto line = rows.next()) {
         const std::string_view text = line->text;
         const std::uint64_t cells = cellSeparators(text, ',') + 1;
+        if (quotedNames) {
+            const std::size_t comma = text.find(',');
+            quotedNames = text.front() == '"' && comma != std::string_view::npos &&
+                          !trim(text.substr(comma + 1)).starts_with('"');
+        }
         // The row's first cell, a row number where it counts the rows.
         if (countsRows) {
             const std::string_view first = unquotedCell(text.substr(0, text.find(',')));
@@ -310,12 +317,16 @@ RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t hea
     });
     const std::uint64_t cells = most->first;
     const std::uint64_t holding = cells - most->second.emptyLast;  // cells up to the last one that holds
-    if (cells <= writtenCells || cells <= headingCells) {
-        shape.fitHeading = holding <= headingCells;
-        return shape;
-    }
-    shape.rowNameFirst =
-        (countsRows && rowNumber > 1) || (holding == headingCells + 1 && !most->second.noteLast);
+    const bool numbered = countsRows && rowNumber > 1;
+    // Cells past the heading as written, or values past the heading's own cells (its empty ones being
+    // padding), stand for a row name first where the rows are numbered or one cell more holds a value.
+    // Rows numbered from 0, as pandas numbers them, or named in quotes, as R quotes them, have a row
+    // name even where a spreadsheet padded the heading to their width and their last column is empty.
+    if ((cells > writtenCells && numbered) ||
+        (cells > headingCells && ((numbered && firstRowNumber == 0) || quotedNames)))
+        shape.rowNameFirst = true;
+    else if (holding > headingCells)
+        shape.rowNameFirst = numbered || (holding == headingCells + 1 && !most->second.noteLast);
     shape.fitHeading = holding <= headingCells + shape.rowNameFirst;
     return shape;
 }
@@ -1175,6 +1186,9 @@ std::optional<NameAt> nameAfterS(std::string_view cell, std::size_t s) {
     }
     if (c == '.') {  // R's read.csv turns every sign into a dot
         const std::size_t i1 = digitsFrom(cell, a + 1);
+        // "s.21", as R gives back scikit-rf's "s 21".
+        if (i1 >= a + 3 && (i1 == cell.size() || cell[i1] != '.'))
+            return NameAt{runPorts(cell.substr(a + 1, i1 - a - 1)), {}, i1};
         std::size_t k = i1;
         while (k < cell.size() && cell[k] == '.') ++k;
         const std::size_t j1 = digitsFrom(cell, k);
@@ -1195,11 +1209,13 @@ std::optional<NameAt> nameAfterS(std::string_view cell, std::size_t s) {
     if (c != '_') return std::nullopt;
     const std::size_t i1 = digitsFrom(cell, a + 1);
     if (i1 > a + 1) {
-        // MATLAB's "S_2_1" and "S_12_1" set their ports apart; "S_21" runs them together.
-        if (i1 + 1 < cell.size() && cell[i1] == '_' && isDigit(cell[i1 + 1])) {
-            const std::size_t j1 = digitsFrom(cell, i1 + 1);
-            return NameAt{
-                apartPorts(cell.substr(a + 1, i1 - a - 1), cell.substr(i1 + 1, j1 - i1 - 1)), {}, j1};
+        // MATLAB's "S_2_1" and "S_12_1" set their ports apart ("S_2__1_" for "S[2][1]"); "S_21" runs
+        // them together.
+        std::size_t j0 = i1;
+        while (j0 < cell.size() && cell[j0] == '_') ++j0;
+        if (j0 > i1 && j0 < cell.size() && isDigit(cell[j0])) {
+            const std::size_t j1 = digitsFrom(cell, j0);
+            return NameAt{apartPorts(cell.substr(a + 1, i1 - a - 1), cell.substr(j0, j1 - j0)), {}, j1};
         }
         // Two digits at least: "S_1" is no S-parameter, and heads columns of something else.
         if (i1 < a + 3) return std::nullopt;
@@ -1779,14 +1795,28 @@ bool holdsComplexNumber(std::string_view cell) {
     return false;
 }
 
-// Whether a heading cell names an S-parameter whose ports are words, as "S(LumpPort1,LumpPort1)".
+// Whether a heading cell names an S-parameter whose ports are words, as "S(LumpPort1,LumpPort1)" and
+// "S[WavePort1,WavePort2]" (MATLAB's "S_LumpPort1_LumpPort1_", R's "S.LumpPort1.LumpPort1."): two
+// words that each start with a letter and end with a digit, set apart by signs.
 bool namesPortsByWords(std::string_view cell) {
+    const auto portWord = [&](std::size_t i) -> std::size_t {
+        if (i >= cell.size() || !isLetter(cell[i])) return 0;
+        std::size_t j = i;
+        while (j < cell.size() && isLetterOrDigit(cell[j])) ++j;
+        return isDigit(cell[j - 1]) ? j : 0;
+    };
+    const auto signs = [&](std::size_t i) {
+        while (i < cell.size() && !isLetterOrDigit(cell[i]) && cell[i] != ' ') ++i;
+        return i;
+    };
     for (std::size_t s = 0; s + 1 < cell.size(); ++s) {
-        if (upper(cell[s]) != 'S' || cell[s + 1] != '(' || (s > 0 && isLetterOrDigit(cell[s - 1]))) continue;
-        const std::size_t close = cell.find(')', s);
-        const std::size_t comma = cell.find(',', s);
-        if (close != std::string_view::npos && comma < close && comma > s + 2 && isLetter(cell[s + 2]))
-            return true;
+        if (upper(cell[s]) != 'S' || (s > 0 && isLetterOrDigit(cell[s - 1]))) continue;
+        const std::size_t first = signs(s + 1);
+        if (first == s + 1) continue;
+        const std::size_t end = portWord(first);
+        if (!end) continue;
+        const std::size_t second = signs(end);
+        if (second > end && portWord(second)) return true;
     }
     return false;
 }

@@ -317,6 +317,11 @@ std::optional<Composed> compose(const Spec& spec) {
     if (v[Mixed] && place > around) return std::nullopt;
     if (v[Trailing] && (v[Index] || v[EmptyCol] || v[Quote] == 1)) return std::nullopt;
     if (v[Excel] && v[CutRow]) return std::nullopt;
+    // R's write.table quotes its row names and text, never its numbers.
+    if (v[Index] == 4 && v[Quote] == 1) return std::nullopt;
+    // One row with a row name and an empty last column reads as well as a row at 0 GHz with a separator
+    // ending it: no count of rows tells them apart.
+    if (points == 1 && v[Index] == 3 && v[EmptyCol]) return std::nullopt;
     if (v[Frame] == 3 && v[Quote] != 0) return std::nullopt;
     if (v[CutRow] && points < 3) return std::nullopt;
     if (v[FreqSpelling] >= (v[FreqUnit] >= 4 ? 5 : 9)) return std::nullopt;
