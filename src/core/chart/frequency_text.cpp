@@ -82,7 +82,7 @@ class NeighbourDecimals {
     // asks for nothing, and none for more than seventeen significant digits of that largest.
     void raiseFor(std::vector<double>& sorted, double scale = 0.0) {
         if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
-        scale = std::max(scale, largestMagnitude(sorted));
+        if (!sorted.empty()) scale = std::max({scale, std::abs(sorted.front()), std::abs(sorted.back())});
         for (std::size_t i = 1; i < sorted.size(); ++i) {
             const double a = sorted[i - 1], b = sorted[i];
             if (readApart(a, b) || oneFrequency(a, b, scale)) continue;
