@@ -541,7 +541,9 @@ bool ChartFileActions::_pickAllowed(const QString& path) {
     const QString selected = extensionOf(QFileInfo(path).fileName());
     const RFFile* reference = _referenceSet();
     const QString loaded = reference ? extensionOf(QString::fromStdString(reference->name)) : QString();
-    if (reference && selected != "zip" && selected != "txt" && loaded != "csv" && loaded != selected) {
+    // A name whose count its data give joins any set, as an archive does.
+    if (reference && selected != "zip" && !portCountFromData(path.toStdString()) && loaded != "csv" &&
+        loaded != selected) {
         state_->showOutcome(StepOutcome::refused, "Same file type required! (Opened: ." + loaded +
                                                       ", Selected: ." + selected + ")");
         return false;

@@ -1,8 +1,11 @@
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include "common/message_bar.h"
@@ -46,8 +49,22 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 }
 
 void MainWindow::endAtTheSystemsRequest() {
-    endingForTheSystem_ = true;
+    if (!endingForTheSystem_) {
+        endingForTheSystem_ = true;
+        // A question shown from here on is answered as well, as soon as its own loop runs.
+        qApp->installEventFilter(this);
+    }
+    answerModalDialogs();
     endIfClosed(close());
+}
+
+void MainWindow::answerModalDialogs() {
+    // No one is there to answer a question: a save waiting on "Replace files?" would hold the close,
+    // and the close the save, for good. Each open question is answered as its Cancel or No, so nothing
+    // is replaced and no step goes on that the user did not agree to.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
 }
 
 void MainWindow::endIfClosed(bool closed) {
@@ -56,6 +73,12 @@ void MainWindow::endIfClosed(bool closed) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (endingForTheSystem_ && e->type() == QEvent::Show) {
+        // Answered once its loop runs: a dialog refused while it is being shown would leave its exec()
+        // waiting on a hidden dialog.
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isModal())
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+    }
     if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed() &&
         !firstExposeSeen_) {
         firstExposeSeen_ = true;

@@ -15,7 +15,8 @@ class MainWindow : public QMainWindow {
     MainAppScaffold* scaffold() const { return scaffold_; }
     // The system asks the program to end: the window ends as its close does, once the saves under
     // way have ended, and the program with it. A failed save does not keep it open: no one is there
-    // to read what it says.
+    // to read what it says. Every modal question, open or shown before the program ends, is answered
+    // as its Cancel or No.
     void endAtTheSystemsRequest();
 
   protected:
@@ -27,6 +28,7 @@ class MainWindow : public QMainWindow {
 
   private:
     void endIfClosed(bool closed);
+    void answerModalDialogs();
 
     MainAppScaffold* scaffold_;
     bool firstExposeSeen_ = false;

@@ -302,14 +302,27 @@ constexpr DuplexDistance kDefaultDuplex[] = {
 };
 
 // The uplink carrier paired with a downlink frequency lies one duplex distance away; nothing when
-// that carrier falls beyond the uplink band, where the band has no partner for it.
+// that carrier falls beyond the uplink band's channels, where the band has no partner for it.
 std::optional<int> pairedUplinkChannel(const BandDef& band, double dlFreqMhz) {
     const BandSegment* ul = firstSegment(band, isUplinkSegment);
     const std::optional<double> distance = duplexDistanceMhz(band);
     if (!ul || !distance) return std::nullopt;
     const double ulFreq = dlFreqMhz - *distance;
     if (!withinSegment(ulFreq, ul->range)) return std::nullopt;
-    return freqToChannel(band.tech, band.name, *ul, ulFreq);
+    const std::optional<int> n = freqToChannel(band.tech, band.name, *ul, ulFreq);
+    if (!n || !segmentHoldsChannel(band, *ul, *n)) return std::nullopt;
+    return n;
+}
+
+// The channel of a frequency inside the segment, kept to the channels the segment holds: an edge
+// that is no channel of its own (an LTE top edge, an NR edge between raster points) gives the
+// band's outermost channel rather than its neighbour's first.
+std::optional<int> heldChannelAt(const BandDef& band, const BandSegment& seg, double f) {
+    const std::optional<int> n = freqToChannel(band.tech, band.name, seg, f);
+    if (!n || segmentHoldsChannel(band, seg, *n)) return n;
+    for (const int step : {-1, 1})
+        if (segmentHoldsChannel(band, seg, *n + step)) return *n + step;
+    return n;
 }
 
 // The technologies a downlink channel search walks, in its order; WiFi has no downlink channels.
@@ -375,9 +388,9 @@ std::optional<LowMidHighResult> calculateLowMidHighChannels(const BandDef& band,
     if (!channelNumbersHeld(band))
         return LowMidHighResult{{std::nullopt, fLow}, {std::nullopt, fMid}, {std::nullopt, fHigh}};
 
-    const auto low = freqToChannel(band.tech, band.name, segment, fLow);
-    const auto mid = freqToChannel(band.tech, band.name, segment, fMid);
-    const auto high = freqToChannel(band.tech, band.name, segment, fHigh);
+    const auto low = heldChannelAt(band, segment, fLow);
+    const auto mid = heldChannelAt(band, segment, fMid);
+    const auto high = heldChannelAt(band, segment, fHigh);
     if (!low || !mid || !high) return std::nullopt;
     return LowMidHighResult{{*low, fLow}, {*mid, fMid}, {*high, fHigh}};
 }
@@ -403,7 +416,7 @@ std::vector<DlChResult> searchDlChAcrossAllTechs(int dlChannel) {
             if (!dl) continue;
             const std::optional<double> f = channelToFreq(band->tech, band->name, *dl, dlChannel);
             // The LTE conversion's 0.1 MHz grace beyond the edges does not count as holding the channel.
-            if (!f || !withinSegment(*f, dl->range)) continue;
+            if (!f || !segmentHoldsChannel(*band, *dl, dlChannel)) continue;
             out.push_back({dlChannel, band->tech, band->name, *f, pairedUplinkChannel(*band, *f)});
         }
     }

@@ -57,7 +57,9 @@ std::optional<BandMatch> matchBandContainingRegionMHz(std::optional<RadioTechSet
 
 // The lowest, middle and highest channel that fit in the segment: LTE and NR keep half the channel
 // bandwidth from each edge (none or not above 0 keeps nothing), UMTS 2.4 MHz, GSM nothing. A WiFi
-// segment gives its own channel at its low edge, centre and high edge. Nothing when the segment is
+// segment gives its own channel at its low edge, centre and high edge. Each channel is one the segment
+// holds (segmentHoldsChannel): an edge that is no channel of the band's own, as an LTE top edge, names
+// the band's outermost channel while the frequency stays the edge. Nothing when the segment is
 // narrower than the channel or a frequency has no channel number. A band whose channel numbers are
 // not held still gives its three frequencies, each without a channel.
 std::optional<LowMidHighResult> calculateLowMidHighChannels(const BandDef& band, const BandSegment& segment,
@@ -70,7 +72,7 @@ std::optional<LowMidHighResult> calculateLowMidHighChannels(const BandDef& band,
 std::optional<double> duplexDistanceMhz(const BandDef& band);
 
 // The downlink frequency of a channel in the named band (case-sensitive) of one technology, with the
-// uplink channel one duplex distance away when the band's uplink holds that frequency.
+// uplink channel one duplex distance away when the band's uplink holds that channel.
 std::optional<DlChResult> calculateDlChToFreq(RadioTech tech, std::string_view bandName, int dlChannel);
 
 // Every LTE, NR, UMTS and GSM band whose downlink segment holds the channel, in that technology

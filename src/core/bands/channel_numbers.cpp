@@ -207,6 +207,27 @@ bool channelNumbersHeld(const BandDef& band) {
     return false;
 }
 
+bool segmentHoldsChannel(const BandDef& band, const BandSegment& segment, int channel) {
+    const FreqRange& r = segment.range;
+    switch (band.tech) {
+        case RadioTech::lte: {
+            const std::optional<int> offset = _getLteEarfcnOffset(band.name, segment.name);
+            if (!offset) return false;
+            const long long count = std::llround((r.high - r.low) / 0.1);
+            return channel >= *offset && channel < *offset + count && channel <= kMaxEarfcn;
+        }
+        case RadioTech::nr:
+            return nrArfcnToFreq(channel, r).has_value();
+        case RadioTech::umts:
+            return umtsUarfcnToFreq(channel, r, band.name, segment.name).has_value();
+        case RadioTech::gsm:
+            return gsmArfcnToFreq(channel, r, band.name, segment.name).has_value();
+        case RadioTech::wifi:
+            return false;
+    }
+    return false;
+}
+
 int channelRasterDecimals(RadioTech tech) {
     return tech == RadioTech::nr ? 3 : 1;
 }

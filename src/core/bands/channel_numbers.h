@@ -28,6 +28,13 @@ inline bool withinSegment(double freqMhz, const FreqRange& range) {
 // WiFi bands are always held.
 bool channelNumbersHeld(const BandDef& band);
 
+// Whether the segment of the band holds the channel number: the one rule for which band a channel
+// lies in. An LTE segment numbers its channels from its offset at the low edge up to one 100 kHz step
+// below its top edge, the top edge itself being the next band's first channel; NR, UMTS and GSM hold
+// the channels whose frequency lies in the segment, edges included. Nothing is held where the band's
+// channel numbers are not, nor in a WiFi band.
+bool segmentHoldsChannel(const BandDef& band, const BandSegment& segment, int channel);
+
 // Decimals of MHz that write every channel frequency of the technology: three for NR, whose rasters
 // step by 5, 15 and 60 kHz; one for LTE's 100 kHz and the 200 kHz of UMTS and GSM.
 int channelRasterDecimals(RadioTech tech);

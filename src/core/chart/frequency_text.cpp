@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "chart/chart_layout.h"
 #include "rf/number_text.h"
@@ -10,10 +11,21 @@ namespace korvex {
 
 namespace {
 
+// Below the smallest normal double a value keeps fewer than seventeen digits and is no frequency an
+// instrument gives: as a value or a spacing it counts as none, and asks for no decimals.
+constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+
+// Seventeen significant digits of the smallest normal double: no read-out writes more decimals.
+constexpr int kMostDecimals = 324;
+
+// The most decimals whose last place is still a normal double, so that a read-out step given as that
+// power of ten never underflows to a subnormal or to zero, which would read as no step at all.
+constexpr int kMostStepDecimals = 307;
+
 // The most decimals worth writing for values up to `largest`: its seventeen significant digits.
 int mostDecimals(double largest, int baseDigits) {
-    if (!(largest > 0.0) || !std::isfinite(largest)) return baseDigits;
-    return std::clamp(16 - static_cast<int>(std::floor(std::log10(largest))), 0, 340);
+    if (!(largest >= kSmallestNormal) || !std::isfinite(largest)) return baseDigits;
+    return std::clamp(16 - static_cast<int>(std::floor(std::log10(largest))), 0, kMostDecimals);
 }
 
 // The fewest decimals from `baseDigits` up whose last place is not wider than `step`: any two values
@@ -23,16 +35,27 @@ int mostDecimals(double largest, int baseDigits) {
 // hundred-millionth of the step for data up to some ten million steps above zero; a step short by
 // more, as points 999.999 kHz apart are short of a megahertz by a millionth, takes the next decimal.
 int stepDecimals(double step, int baseDigits) {
-    if (!(step > 0.0) || !std::isfinite(step)) return baseDigits;
-    return std::max(baseDigits, static_cast<int>(std::ceil(-std::log10(step * (1.0 + 1e-8)))));
+    if (!(step >= kSmallestNormal) || !std::isfinite(step)) return baseDigits;
+    return std::clamp(static_cast<int>(std::ceil(-std::log10(step * (1.0 + 1e-8)))), baseDigits,
+                      std::max(baseDigits, kMostDecimals));
 }
 
 // Neighbours this close (a ten-thousandth of a hertz at 1 GHz, hundreds of rounding steps) are one
 // frequency given twice, as a unit's conversion or a computed grid rounds it: no instrument sweeps so
-// finely, and a step of that size would leave a marker where it stands.
-bool oneFrequency(double a, double b) {
+// finely, and a step of that size would leave a marker where it stands. Closeness is judged against
+// the largest of the frequencies read together (`scale`), so that 0 Hz and a subnormal beside a 4 Hz
+// point are one frequency, not a spacing finer than any double near 4 Hz can tell.
+bool oneFrequency(double a, double b, double scale = 0.0) {
     constexpr double kRoundingSpacing = 1e-13;
-    return !(std::abs(b - a) > kRoundingSpacing * std::max(std::abs(a), std::abs(b)));
+    const double d = std::abs(b - a);
+    return !(d >= kSmallestNormal) || !(d > kRoundingSpacing * std::max({std::abs(a), std::abs(b), scale}));
+}
+
+double largestMagnitude(std::span<const double> values) {
+    double largest = 0.0;
+    for (double v : values)
+        if (std::isfinite(v)) largest = std::max(largest, std::abs(v));
+    return largest;
 }
 
 // Whether toFixed writes `a` and `b` alike with `digits` decimals (`scale` being 10^digits). Away from
@@ -55,14 +78,15 @@ class NeighbourDecimals {
     explicit NeighbourDecimals(int digits) { set(digits); }
     int digits() const { return digits_; }
 
-    // A pair that is one frequency given twice asks for nothing, and none for more than seventeen
-    // significant digits.
-    void raiseFor(std::vector<double>& sorted) {
+    // A pair that is one frequency given twice, judged against the largest of `sorted` and `scale`,
+    // asks for nothing, and none for more than seventeen significant digits of that largest.
+    void raiseFor(std::vector<double>& sorted, double scale = 0.0) {
         if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
+        if (!sorted.empty()) scale = std::max({scale, std::abs(sorted.front()), std::abs(sorted.back())});
         for (std::size_t i = 1; i < sorted.size(); ++i) {
             const double a = sorted[i - 1], b = sorted[i];
-            if (readApart(a, b) || oneFrequency(a, b)) continue;
-            const int most = mostDecimals(std::max(std::abs(a), std::abs(b)), digits_);
+            if (readApart(a, b) || oneFrequency(a, b, scale)) continue;
+            const int most = std::min(mostDecimals(scale, digits_), std::max(digits_, kMostStepDecimals));
             while (digits_ < most && !readApart(a, b)) set(digits_ + 1);
         }
     }
@@ -91,7 +115,13 @@ class NeighbourDecimals {
 
 }  // namespace
 
-int distinctDecimals(std::span<const double> values, int baseDigits) {
+namespace {
+
+// distinctDecimals, where values whose gap is a rounding of the data's spacing `step` (no more than
+// a ten-trillionth of it) need no text of their own; a step of 0 leaves every distinct pair to be
+// written apart.
+int distinctDecimalsAmong(std::span<const double> values, int baseDigits, double step) {
+    constexpr double kRoundingSpacing = 1e-13;
     std::vector<double> sorted;
     sorted.reserve(values.size());
     double largest = 0.0;
@@ -103,13 +133,14 @@ int distinctDecimals(std::span<const double> values, int baseDigits) {
     if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
     const int most = mostDecimals(largest, baseDigits);
     // Rounding keeps the order, so sorted values have texts of their own when each differs from the
-    // next. Two values two last places apart or more always do: only closer ones are written out.
+    // next. Two values two last places apart or more always do: only closer ones are written out, and
+    // none closer than the smallest normal double, which no decimal a read-out writes tells apart.
     for (int digits = baseDigits; digits < most; ++digits) {
         const double sure = 2.0 * std::pow(10.0, -digits);
         bool distinct = true;
         for (std::size_t i = 1; i < sorted.size() && distinct; ++i) {
             const double a = sorted[i - 1], b = sorted[i];
-            if (a == b || b - a >= sure) continue;
+            if (!(b - a >= kSmallestNormal) || b - a >= sure || b - a <= kRoundingSpacing * step) continue;
             distinct = axisTickText(a, digits) != axisTickText(b, digits);
         }
         if (distinct) return digits;
@@ -117,13 +148,19 @@ int distinctDecimals(std::span<const double> values, int baseDigits) {
     return std::max(baseDigits, most);
 }
 
+}  // namespace
+
+int distinctDecimals(std::span<const double> values, int baseDigits) {
+    return distinctDecimalsAmong(values, baseDigits, 0.0);
+}
+
 int frequencyDecimals(std::span<const double> values, double step, int baseDigits) {
-    double largest = 0.0;
-    for (double v : values)
-        if (std::isfinite(v)) largest = std::max(largest, std::abs(v));
-    int fromStep = std::min(stepDecimals(step, baseDigits), 340);
+    const double largest = largestMagnitude(values);
+    int fromStep = stepDecimals(step, baseDigits);
     if (largest > 0.0) fromStep = std::min(fromStep, std::max(baseDigits, mostDecimals(largest, baseDigits)));
-    return distinctDecimals(values, fromStep);
+    // Frequencies written together, among data `step` apart, are one where that spacing dwarfs their
+    // gap: a marker at 1e-300 GHz beside one at 0 Hz is 0 Hz too.
+    return distinctDecimalsAmong(values, fromStep, std::isfinite(step) ? std::abs(step) : 0.0);
 }
 
 std::string frequencyText(double value, double step, int baseDigits) {
@@ -167,20 +204,24 @@ int pointDecimals(const std::vector<std::shared_ptr<RFFile>>& files) {
 }
 
 double distinctReadoutStepGhz(double stepGhz, int pointDigits, std::span<const double> markersGhz) {
-    NeighbourDecimals decimals(std::max(stepDecimals(stepGhz, 0), pointDigits));
+    NeighbourDecimals decimals(std::min(std::max(stepDecimals(stepGhz, 0), pointDigits), kMostStepDecimals));
     std::vector<double> freqs;
     for (double f : markersGhz)
         if (std::isfinite(f)) freqs.push_back(f);
-    decimals.raiseFor(freqs);
-    return std::pow(10.0, -decimals.digits());
+    // Markers stand among the data: two are one frequency where the data's spacing dwarfs their gap.
+    decimals.raiseFor(freqs, std::isfinite(stepGhz) ? std::abs(stepGhz) : 0.0);
+    return std::pow(10.0, -std::min(decimals.digits(), kMostStepDecimals));
 }
 
 double finestFrequencyStep(std::span<const TouchstonePoint> points) {
     double finest = 0.0;
+    double scale = 0.0;
+    for (const TouchstonePoint& p : points)
+        if (std::isfinite(p.freq)) scale = std::max(scale, std::abs(p.freq));
     for (std::size_t i = 1; i < points.size(); ++i) {
         const double a = points[i - 1].freq, b = points[i].freq;
         const double d = std::abs(b - a);
-        if (oneFrequency(a, b) || !std::isfinite(d)) continue;
+        if (oneFrequency(a, b, scale) || !std::isfinite(d)) continue;
         if (finest == 0.0 || d < finest) finest = d;
     }
     return finest;

@@ -37,10 +37,8 @@ std::string touchstoneNameRefusal(std::string_view path, int ports) {
     if (named > 0)
         return std::string(fileName) + " would be read as " + std::to_string(named) +
                "-port data, and the data are " + std::to_string(ports) + "-port: name it " + own;
-    // These two names are read at the port count of the data they hold.
-    const auto dot = fileName.rfind('.');
-    const std::string ext = dot == std::string_view::npos ? std::string() : asciiLower(fileName.substr(dot));
-    if (ext == ".snp" || ext == ".txt") return {};
+    // A name read at the port count of the data it holds, which Open SNP takes back.
+    if (portCountFromData(fileName) && takesName(Intake::plotOpen, fileName)) return {};
     return std::string(fileName) + " is not a name a Touchstone file is read by: name it " + own;
 }
 

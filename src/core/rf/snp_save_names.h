@@ -13,7 +13,8 @@ std::string snpBaseName(std::string_view setName);
 
 // Why a Touchstone text of `ports` ports is not written under `path`, or nothing when it may be: a
 // numbered name (".s3p") is read at its own count and refuses data of another, and a name that no
-// way in reads as Touchstone would never be read back. ".snp" and ".txt" take the data's count.
+// way in reads as Touchstone would never be read back. A name whose count the data give (".snp",
+// ".txt") may be used where Open SNP takes it, so that the program's own open reads the file back.
 std::string touchstoneNameRefusal(std::string_view path, int ports);
 
 // The name the single save suggests: "Matched_result" for a set whose name holds "Matched_Sim",

@@ -35,6 +35,7 @@
 #include "rf/renormalize.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_writer.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -1542,7 +1543,7 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         // count the name does, with its last record cut short or not; data in a layout that shows
         // no count take the smallest count whose whole records take every value. Never a single
         // record of a count no line shows where the lines show another.
-        const bool infer = iequals(extensionOf(name), "snp") || iequals(extensionOf(name), "txt");
+        const bool infer = portCountFromData(name);
         if (infer) {
             if (const auto shown = portsTheLinesShow([](int) { return true; })) {
                 n = *shown;

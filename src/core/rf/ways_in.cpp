@@ -69,7 +69,7 @@ const std::vector<IntakeNames>& wayInTable() {
          "the explorer opens",
          4,
          {"snp"}},
-        {Intake::plotOpen, "the Plot tab's open button", "Open SNP opens", 6, {"txt", "zip"}},
+        {Intake::plotOpen, "the Plot tab's open button", "Open SNP opens", 6, {"snp", "txt", "zip"}},
         {Intake::plotOpenCsv, "the Plot tab's \"Open CSV\"", "Open CSV opens", 0, {"csv"}},
         {Intake::simulatorPick,
          "the Simulator's device and S-parameter blocks",
@@ -118,6 +118,12 @@ bool takesName(Intake way, std::string_view path) {
 int numberedPortCount(std::string_view path) {
     const auto dot = path.rfind('.');
     return dot == std::string_view::npos ? 0 : numberedPorts(asciiLower(path.substr(dot + 1)));
+}
+
+bool portCountFromData(std::string_view path) {
+    if (path.rfind('.') == std::string_view::npos) return false;
+    const std::string ext = loweredExtension(path);
+    return ext == "snp" || ext == "txt";
 }
 
 bool namesDataFile(std::string_view path) {

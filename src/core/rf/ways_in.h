@@ -50,6 +50,10 @@ bool takesName(Intake way, std::string_view path);
 // 99); 0 for any other name.
 int numberedPortCount(std::string_view path);
 
+// Whether the name is one whose port count the data give rather than the name: ".snp" and ".txt"
+// (any letter case).
+bool portCountFromData(std::string_view path);
+
 // Whether the path's last extension names data files: one that any way in takes, a numbered name
 // of any count, or ".ts", the later Touchstone layout's name, which the ways in refuse by name.
 bool namesDataFile(std::string_view path);
@@ -63,8 +67,8 @@ std::string markdownNames(Intake way);
 // The extensions as a message names them: ".s1p … .s6p, .txt and .zip".
 std::string namesText(Intake way);
 
-// Why a name the way in does not take is left out: "Open SNP opens .s1p … .s6p, .txt and .zip files
-// only".
+// Why a name the way in does not take is left out: "Open SNP opens .s1p … .s6p, .snp, .txt and .zip
+// files only".
 std::string notTakenCause(Intake way);
 
 // The file dialog's filter: "<title> (*.s1p *.s2p ... *.S1P *.S2P ...)". Both letter cases are

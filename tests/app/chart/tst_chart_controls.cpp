@@ -1004,6 +1004,51 @@ class TestChartControls : public QObject {
         QVERIFY(!QFile::exists(dir.filePath("div_result.s3p")));
     }
 
+    // The Simulator's result saved under a typed name is saved only where Open SNP opens it again,
+    // with every value in place.
+    void aResultSavedUnderATypedNameOpensAgain() {
+        struct Row {
+            const char* name;
+            bool saved;
+        } const rows[] = {{"res.snp", true},  {"RES.SNP", true},  {"res.txt", true}, {"res.s2p", true},
+                          {"res.zip", false}, {"res.csv", false}, {"res", false},    {"res.s4p", false}};
+        for (const Row& r : rows) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(r.name);
+            FileDialogs::Answers answers;
+            answers.saveFile = [&](const QString&, const QString&) { return path; };
+            answers.openFile = [&](const QString&) { return path; };
+            FileDialogs::setAnswers(&answers);
+            RFGraphScreenConfig cfg;
+            cfg.toolsMode = true;
+            Fixture sim(cfg);
+            const RFFilePtr result = twoPort("Sim_Result", 0.5, 2.5);
+            sim.state.addFile(result);
+            ChartFileActions(&sim.state)._saveToSnP(result);
+            QCOMPARE(QFile::exists(path), r.saved);
+            if (!r.saved) {
+                QVERIFY2(sim.bar->currentText().startsWith("Not saved: " + QString(r.name)),
+                         qPrintable(sim.bar->currentText()));
+                continue;
+            }
+            Fixture plot;
+            ChartFileActions(&plot.state)._loadFile();
+            QTRY_VERIFY(!plot.state.isLoading());
+            QVERIFY2(plot.state.files().size() == 1,
+                     qPrintable(QString(r.name) + ": " + plot.bar->currentText()));
+            const auto& back = plot.state.files().front()->s2pData;
+            QCOMPARE(back.size(), result->s2pData.size());
+            for (std::size_t i = 0; i < back.size(); ++i) {
+                QVERIFY(std::abs(back[i].freq - result->s2pData[i].freq) < 1e-12);
+                QCOMPARE(back[i].sParams.size(), std::size_t{4});
+                for (std::size_t k = 0; k < 4; ++k)
+                    QVERIFY(std::abs(back[i].sParams[k].re - result->s2pData[i].sParams[k].re) < 1e-9 &&
+                            std::abs(back[i].sParams[k].im - result->s2pData[i].sParams[k].im) < 1e-9);
+            }
+        }
+        FileDialogs::setAnswers(nullptr);
+    }
+
     void aRowSurvivesARefreshWhileItsSaveDialogIsOpen() {
         RFGraphScreenConfig cfg;
         cfg.toolsMode = true;

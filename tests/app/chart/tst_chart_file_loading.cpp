@@ -97,11 +97,11 @@ class TestChartFileLoading : public QObject {
         poll.start(50);
         ChartFileActions(&shown.state)._loadFile();
         QVERIFY(checked);
-        QCOMPARE(filters, QStringList({"S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.txt *.zip "
-                                       "*.S1P *.S2P *.S3P *.S4P *.S5P *.S6P *.TXT *.ZIP)",
+        QCOMPARE(filters, QStringList({"S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.snp *.txt "
+                                       "*.zip *.S1P *.S2P *.S3P *.S4P *.S5P *.S6P *.SNP *.TXT *.ZIP)",
                                        "s1p (*.s1p *.S1P)", "s2p (*.s2p *.S2P)", "s3p (*.s3p *.S3P)",
                                        "s4p (*.s4p *.S4P)", "s5p (*.s5p *.S5P)", "s6p (*.s6p *.S6P)",
-                                       "txt (*.txt *.TXT)", "zip (*.zip *.ZIP)"}));
+                                       "snp (*.snp *.SNP)", "txt (*.txt *.TXT)", "zip (*.zip *.ZIP)"}));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
     }
 

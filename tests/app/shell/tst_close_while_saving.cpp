@@ -147,6 +147,61 @@ class TestCloseWhileSaving : public QObject {
         }
     }
 
+    void aSignalToEndAnswersTheQuestionNo_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("whileAsked");
+        QTest::newRow("SIGTERM while asked") << SIGTERM << true;
+        QTest::newRow("SIGINT while asked") << SIGINT << true;
+        QTest::newRow("SIGHUP while asked") << SIGHUP << true;
+        // Sent while the texts are made: the question shown afterwards is answered too.
+        QTest::newRow("SIGTERM before the question") << SIGTERM << false;
+    }
+
+    // Asked by the system to end while "Replace files?" waits for an answer no one will give, the
+    // program answers it "no" and ends as a close does: the older files kept, the new ones written
+    // whole, no temporary file left.
+    void aSignalToEndAnswersTheQuestionNo() {
+        QFETCH(int, signal);
+        QFETCH(bool, whileAsked);
+        QTemporaryDir folder;
+        QTemporaryDir config;
+        const std::vector<RFFilePtr> sets = someSets(4, 100000);  // what the child saves
+        const QByteArray older = "! an older file\n";
+        const std::vector<RFFilePtr> existing(sets.begin(), sets.begin() + 2);
+        const std::vector<RFFilePtr> fresh(sets.begin() + 2, sets.end());
+        for (const RFFilePtr& set : existing) {
+            QFile old(folder.filePath(QString::fromStdString(set->name)));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(older);
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(environment);
+        child.start(KORVEX_SAVING_CHILD, {folder.path(), "ask"});
+        QVERIFY(child.waitForStarted());
+        const QByteArray awaited = whileAsked ? "asking" : "saving";
+        QByteArray said;
+        while (!said.contains(awaited) && child.waitForReadyRead(60000))
+            said += child.readAllStandardOutput();
+        QVERIFY2(said.contains(awaited), said.constData());
+        QCOMPARE(child.state(), QProcess::Running);
+        QCOMPARE(::kill(static_cast<pid_t>(child.processId()), signal), 0);
+
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(child.readAllStandardOutput().contains("asking") || said.contains("asking"));
+        QCOMPARE(QDir(folder.path()).entryList({".korvex-*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+        for (const RFFilePtr& set : existing) {
+            QFile old(folder.filePath(QString::fromStdString(set->name)));
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), older);
+        }
+        verifyWrittenWhole(folder.path(), fresh);
+    }
+
     // A save that could not write its files keeps the window open, with the failure on screen; the
     // next close is not held.
     void aFailedSaveKeepsTheWindowOpenWithItsMessage() {

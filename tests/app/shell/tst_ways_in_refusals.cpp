@@ -269,7 +269,8 @@ class TestWaysInRefusals : public QObject {
                      " (the Simulator takes .s1p \u2026 .s10p, .snp and .zip files only)"},
                 {"Open SNP", plotTab,
                  [](MainAppScaffold& s, const QString& p) { QVERIFY(openPicked(*s.graphState(), p)); },
-                 "Not opened: " + name + " (Open SNP opens .s1p \u2026 .s6p, .txt and .zip files only)"},
+                 "Not opened: " + name +
+                     " (Open SNP opens .s1p \u2026 .s6p, .snp, .txt and .zip files only)"},
             };
             for (const auto& way : ways) {
                 MainAppScaffold s;

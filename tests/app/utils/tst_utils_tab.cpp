@@ -389,13 +389,13 @@ class TestUtilsTab : public QObject {
         w.setDlChannelText("600");
         QVERIFY(!showsText(&w, "Results"));  // not before 300 ms
         QTRY_VERIFY_WITH_TIMEOUT(showsText(&w, "Results"), kConditionLimitMs);
-        QVERIFY(showsText(&w, "B1") && showsText(&w, "B2"));
+        QVERIFY(!showsText(&w, "B1") && showsText(&w, "B2"));  // 600 is B2's first, not B1's
         bool found = false;
         for (QLabel* l : w.findChildren<QLabel*>()) found |= l->text().startsWith("Found ");
         QVERIFY(found);
         w.chooseTech(RadioTech::lte);
         w.chooseBand(b1);
-        QVERIFY(showsText(&w, "2170.0 MHz") && showsText(&w, "18600"));
+        QVERIFY(showsText(&w, "2170.0 MHz") && !showsText(&w, "18600") && !showsText(&w, "UL CH"));
         QVERIFY(!showsText(&w, "B2"));
         // An NR channel on the 15 kHz raster reads to its own 10 kHz, here and in every band found.
         w.chooseTech(RadioTech::nr);

@@ -6,10 +6,12 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "bands/band_lookups.h"
+#include "bands/channel_numbers.h"
 
 #include "band_test_support.h"
 
@@ -141,9 +143,12 @@ TEST(BandLookups, LowMidHighChannels) {
         {"B1", "UL", 10, {18050, 1925}, {18300, 1950}, {18550, 1975}},
         {"B1", "UL", 5, {18025, 1922.5}, {18300, 1950}, {18575, 1977.5}},
         {"B1", "DL", 5, {25, 2112.5}, {300, 2140}, {575, 2167.5}},
-        {"B1", "UL", 0, {18000, 1920}, {18300, 1950}, {18600, 1980}},
-        {"B1", "DL", std::nullopt, {0, 2110}, {300, 2140}, {600, 2170}},
-        {"B1", "DL", -5, {0, 2110}, {300, 2140}, {600, 2170}},
+        // Without a bandwidth the ends lie on the edges; the top edge is the next band's first
+        // channel, so the band's own last channel is named there.
+        {"B1", "UL", 0, {18000, 1920}, {18300, 1950}, {18599, 1980}},
+        {"B1", "DL", std::nullopt, {0, 2110}, {300, 2140}, {599, 2170}},
+        {"B1", "DL", -5, {0, 2110}, {300, 2140}, {599, 2170}},
+        {"n79", "TDD", 0, {693334, 4400}, {713333, 4700}, {733333, 5000}},
         {"B3", "DL", 20, {1300, 1815}, {1575, 1842.5}, {1850, 1870}},
         {"B7", "UL", 10, {20800, 2505}, {21100, 2535}, {21400, 2565}},
         {"B20", "DL", 10, {6200, 796}, {6300, 806}, {6400, 816}},
@@ -263,7 +268,7 @@ TEST(BandLookups, DownlinkChannelInOneBand) {
         {RadioTech::lte, "B71", 68636, 622, 133172},  // downlink below uplink
         {RadioTech::lte, "B1", 601, 2170.1, std::nullopt},
         {RadioTech::lte, "B1", 602, std::nullopt, std::nullopt},
-        {RadioTech::lte, "B1", 600, 2170, 18600},
+        {RadioTech::lte, "B1", 600, 2170, std::nullopt},  // 1980 MHz is B2's first uplink channel
         {RadioTech::gsm, "PGSM900", 1, 935.2, 1},
         {RadioTech::gsm, "EGSM900", 0, 935.0, 0},
         {RadioTech::gsm, "EGSM900", 1000, 930.2, 1000},
@@ -274,7 +279,12 @@ TEST(BandLookups, DownlinkChannelInOneBand) {
         // to centre, and a partner beyond the uplink band gives no uplink channel.
         {RadioTech::lte, "B66", 66536, 2120, 132072},
         {RadioTech::lte, "B66", 66436, 2110, 131972},
-        {RadioTech::lte, "B66", 67136, 2180, 132672},  // 1780 MHz, the top of the uplink
+        {RadioTech::lte, "B66", 67135, 2179.9, 132671},
+        {RadioTech::lte, "B66", 67136, 2180, std::nullopt},  // 1780 MHz: B68's first uplink channel
+        {RadioTech::lte, "B70", 68485, 2009.9, 133121},
+        {RadioTech::lte, "B70", 68486, 2010, std::nullopt},
+        {RadioTech::nr, "n66", 436000, 2180, 356000},  // NR holds its top edge
+        {RadioTech::nr, "n66", 436001, 2180.005, std::nullopt},
         {RadioTech::lte, "B66", 67236, 2190, std::nullopt},
         {RadioTech::lte, "B70", 68400, 2001.4, 133036},
         {RadioTech::lte, "B70", 68536, 2015, std::nullopt},
@@ -319,10 +329,9 @@ TEST(BandLookups, DownlinkChannelAcrossTechnologies) {
           {RadioTech::nr, "n65", 2120, 386000},
           {RadioTech::nr, "n66", 2120, 344000}}},
         {38000, {{RadioTech::lte, "B38", 2595, std::nullopt}}},
-        // The top of B1's downlink and the bottom of B2's, then the other bands that hold the same number.
+        // B1's top edge is no channel of B1's: 600 is B2's first.
         {600,
-         {{RadioTech::lte, "B1", 2170, 18600},
-          {RadioTech::lte, "B2", 1930, 18600},
+         {{RadioTech::lte, "B2", 1930, 18600},
           {RadioTech::gsm, "DCS1800", 1822.8, 600},
           {RadioTech::gsm, "PCS1900", 1947.8, 600}}},
         // The 0.1 MHz grace of the LTE conversion does not put 601 in B1.
@@ -347,7 +356,13 @@ TEST(BandLookups, DownlinkChannelAcrossTechnologies) {
           {RadioTech::gsm, "RGSM900", 935.0, 0},
           {RadioTech::gsm, "ERGSM900", 935.0, 0}}},
         {70656, {}},
-        {60255, {{RadioTech::lte, "B53", 2495, std::nullopt}}},  // the top edge of B53
+        {60254, {{RadioTech::lte, "B53", 2494.9, std::nullopt}}},
+        {60255, {}},  // the top edge of B53
+        {6150, {{RadioTech::lte, "B20", 791, 24150}}},
+        // The top edges of B11, B14 and B22 are none of their channels.
+        {4950, {{RadioTech::umts, "U22", 3570, 4725}}},
+        {5380, {{RadioTech::umts, "U25", 1986, 5155}}},
+        {7400, {}},
         {6617, {{RadioTech::lte, "B22", 3511.7, 24617}}},
         {7300, {{RadioTech::lte, "B22", 3580, 25300}}},
         {-5, {}},
@@ -496,6 +511,179 @@ TEST(BandLookups, MatchersAgreeWithAWalkOverEveryRow) {
             ASSERT_TRUE(enclosing.count(best->segment)) << lo << "-" << hi;
             const FreqRange& r = best->segment->range;
             EXPECT_LE(std::abs((hi - lo) / (r.high - r.low) - 1), bestMismatch + 0.01) << lo << "-" << hi;
+        }
+    }
+}
+
+namespace {
+
+// The E-UTRA channel numbers of each band as the LTE standard's table lists them: first and last
+// downlink channel, first and last uplink channel (none for a downlink-only band; TDD bands share
+// one range). Written from the standard, not from the code's offsets and widths.
+struct LteRange {
+    const char* band;
+    int dlFirst, dlLast;
+    std::optional<int> ulFirst, ulLast;
+};
+const LteRange kLteRanges[] = {
+    {"B1", 0, 599, 18000, 18599},          {"B2", 600, 1199, 18600, 19199},
+    {"B3", 1200, 1949, 19200, 19949},      {"B4", 1950, 2399, 19950, 20399},
+    {"B5", 2400, 2649, 20400, 20649},      {"B6", 2650, 2749, 20650, 20749},
+    {"B7", 2750, 3449, 20750, 21449},      {"B8", 3450, 3799, 21450, 21799},
+    {"B9", 3800, 4149, 21800, 22149},      {"B10", 4150, 4749, 22150, 22749},
+    {"B11", 4750, 4949, 22750, 22949},     {"B12", 5010, 5179, 23010, 23179},
+    {"B13", 5180, 5279, 23180, 23279},     {"B14", 5280, 5379, 23280, 23379},
+    {"B17", 5730, 5849, 23730, 23849},     {"B18", 5850, 5999, 23850, 23999},
+    {"B19", 6000, 6149, 24000, 24149},     {"B20", 6150, 6449, 24150, 24449},
+    {"B21", 6450, 6599, 24450, 24599},     {"B22", 6600, 7399, 24600, 25399},
+    {"B23", 7500, 7699, 25500, 25699},     {"B24", 7700, 8039, 25700, 26039},
+    {"B25", 8040, 8689, 26040, 26689},     {"B26", 8690, 9039, 26690, 27039},
+    {"B27", 9040, 9209, 27040, 27209},     {"B28", 9210, 9659, 27210, 27659},
+    {"B29", 9660, 9769, {}, {}},           {"B30", 9770, 9869, 27660, 27759},
+    {"B31", 9870, 9919, 27760, 27809},     {"B32", 9920, 10359, {}, {}},
+    {"B33", 36000, 36199, {}, {}},         {"B34", 36200, 36349, {}, {}},
+    {"B35", 36350, 36949, {}, {}},         {"B36", 36950, 37549, {}, {}},
+    {"B37", 37550, 37749, {}, {}},         {"B38", 37750, 38249, {}, {}},
+    {"B39", 38250, 38649, {}, {}},         {"B40", 38650, 39649, {}, {}},
+    {"B41", 39650, 41589, {}, {}},         {"B42", 41590, 43589, {}, {}},
+    {"B43", 43590, 45589, {}, {}},         {"B44", 45590, 46589, {}, {}},
+    {"B45", 46590, 46789, {}, {}},         {"B46", 46790, 54539, {}, {}},
+    {"B47", 54540, 55239, {}, {}},         {"B48", 55240, 56739, {}, {}},
+    {"B49", 56740, 58239, {}, {}},         {"B50", 58240, 59089, {}, {}},
+    {"B51", 59090, 59139, {}, {}},         {"B52", 59140, 60139, {}, {}},
+    {"B53", 60140, 60254, {}, {}},         {"B65", 65536, 66435, 131072, 131971},
+    {"B66", 66436, 67335, 131972, 132671}, {"B67", 67336, 67535, {}, {}},
+    {"B68", 67536, 67835, 132672, 132971}, {"B69", 67836, 68335, {}, {}},
+    {"B70", 68336, 68585, 132972, 133121}, {"B71", 68586, 68935, 133122, 133471},
+    {"B72", 68936, 68985, 133472, 133521}, {"B73", 68986, 69035, 133522, 133571},
+    {"B74", 69036, 69465, 133572, 134001}, {"B75", 69466, 70315, {}, {}},
+    {"B76", 70316, 70365, {}, {}},         {"B85", 70366, 70545, 134002, 134181},
+    {"B87", 70546, 70595, 134182, 134231}, {"B88", 70596, 70645, 134232, 134281},
+};
+
+const BandSegment* firstOf(const BandDef& b, bool (*test)(const BandSegment&)) {
+    for (const BandSegment& s : b.segments)
+        if (test(s)) return &s;
+    return nullptr;
+}
+
+// First and last NR-ARFCN of the global raster within [low, high] MHz, counted in whole hertz so
+// that no decimal step is rounded on the way.
+std::pair<int, int> nrRasterSpan(const FreqRange& r) {
+    struct Row {
+        long long fromHz, refHz, nRef, stepHz;
+    } const rows[] = {{0, 0, 0, 5000},
+                      {3'000'000'000, 3'000'000'000, 600000, 15000},
+                      {24'250'000'000, 24'250'080'000, 2016667, 60000}};
+    auto arfcnAtOrAbove = [&](long long hz) {
+        const Row* row = &rows[0];
+        for (const Row& x : rows)
+            if (hz >= x.fromHz) row = &x;
+        const long long d = hz - row->refHz;
+        const long long k = d >= 0 ? (d + row->stepHz - 1) / row->stepHz : -((-d) / row->stepHz);
+        return row->nRef + k;
+    };
+    auto arfcnAtOrBelow = [&](long long hz) {
+        const Row* row = &rows[0];
+        for (const Row& x : rows)
+            if (hz >= x.fromHz) row = &x;
+        const long long d = hz - row->refHz;
+        const long long k = d >= 0 ? d / row->stepHz : -((-d + row->stepHz - 1) / row->stepHz);
+        return row->nRef + k;
+    };
+    const long long lowHz = std::llround(r.low * 1e6), highHz = std::llround(r.high * 1e6);
+    return {static_cast<int>(arfcnAtOrAbove(lowHz)), static_cast<int>(arfcnAtOrBelow(highHz))};
+}
+
+bool listed(const std::vector<DlChResult>& found, const std::string& band) {
+    return std::any_of(found.begin(), found.end(), [&](const DlChResult& r) { return r.bandName == band; });
+}
+
+}  // namespace
+
+// Every band's first and last channel, and the channels just beyond them, against the one rule of
+// which band a channel lies in; the tables are the standards', not the code's sums.
+TEST(BandLookups, EveryBandHoldsExactlyItsStandardChannels) {
+    std::size_t lteHeld = 0;
+    for (const BandDef* b : lteBands())
+        if (channelNumbersHeld(*b)) ++lteHeld;
+    ASSERT_EQ(std::size(kLteRanges), lteHeld);  // every LTE band with channel numbers is in the table
+    for (const LteRange& c : kLteRanges) {
+        const BandDef& b = band(c.band);
+        const BandSegment* dl = firstOf(b, isDownlinkSegment);
+        const BandSegment* ul = firstOf(b, isUplinkSegment);
+        ASSERT_TRUE(dl) << c.band;
+        ASSERT_EQ(ul != nullptr, c.ulFirst.has_value()) << c.band;
+        std::vector<std::tuple<const BandSegment*, int, int>> sides{{dl, c.dlFirst, c.dlLast}};
+        if (ul) sides.emplace_back(ul, *c.ulFirst, *c.ulLast);
+        for (const auto& [seg, first, last] : sides) {
+            EXPECT_TRUE(segmentHoldsChannel(b, *seg, first)) << c.band << " " << seg->name << " " << first;
+            EXPECT_TRUE(segmentHoldsChannel(b, *seg, last)) << c.band << " " << seg->name << " " << last;
+            EXPECT_FALSE(segmentHoldsChannel(b, *seg, first - 1)) << c.band << " " << seg->name;
+            EXPECT_FALSE(segmentHoldsChannel(b, *seg, last + 1)) << c.band << " " << seg->name;
+        }
+    }
+    for (const BandDef* b : nrBands()) {
+        for (const BandSegment& s : b->segments) {
+            const auto [first, last] = nrRasterSpan(s.range);
+            EXPECT_TRUE(segmentHoldsChannel(*b, s, first)) << b->name << " " << s.name << " " << first;
+            EXPECT_TRUE(segmentHoldsChannel(*b, s, last)) << b->name << " " << s.name << " " << last;
+            EXPECT_FALSE(segmentHoldsChannel(*b, s, first - 1)) << b->name << " " << s.name;
+            EXPECT_FALSE(segmentHoldsChannel(*b, s, last + 1)) << b->name << " " << s.name;
+        }
+    }
+    // Spot checks against the NR standard's per-band ranges.
+    const std::tuple<const char*, const char*, int, int> nr[] = {
+        {"n1", "DL", 422000, 434000},   {"n1", "UL", 384000, 396000},   {"n66", "UL", 342000, 356000},
+        {"n71", "DL", 123400, 130400},  {"n77", "TDD", 620000, 680000}, {"n78", "TDD", 620000, 653333},
+        {"n79", "TDD", 693334, 733333}, {"n46", "TDD", 743334, 795000}, {"n48", "TDD", 636667, 646666},
+    };
+    for (const auto& [name, seg, first, last] : nr)
+        EXPECT_EQ(nrRasterSpan(segment(name, seg).range), (std::pair{first, last})) << name << " " << seg;
+}
+
+// The roads that ask which band a channel lies in: the search over all bands (downlink), the uplink
+// partner of "DL CH -> Freq", and the low and high channels of the calculator's cards.
+TEST(BandLookups, EveryRoadKeepsChannelsInsideTheirBand) {
+    for (const LteRange& c : kLteRanges) {
+        EXPECT_TRUE(listed(searchDlChAcrossAllTechs(c.dlFirst), c.band)) << c.dlFirst;
+        EXPECT_TRUE(listed(searchDlChAcrossAllTechs(c.dlLast), c.band)) << c.dlLast;
+        EXPECT_FALSE(listed(searchDlChAcrossAllTechs(c.dlFirst - 1), c.band)) << c.dlFirst - 1;
+        EXPECT_FALSE(listed(searchDlChAcrossAllTechs(c.dlLast + 1), c.band)) << c.dlLast + 1;
+        // Every downlink channel's uplink partner, where one is given, is one of the band's own.
+        for (int n = c.dlFirst; n <= c.dlLast; ++n) {
+            const auto r = calculateDlChToFreq(RadioTech::lte, c.band, n);
+            ASSERT_TRUE(r.has_value()) << c.band << " " << n;
+            if (!r->ulChannel) continue;
+            ASSERT_TRUE(c.ulFirst.has_value()) << c.band;
+            EXPECT_GE(*r->ulChannel, *c.ulFirst) << c.band << " " << n;
+            EXPECT_LE(*r->ulChannel, *c.ulLast) << c.band << " " << n;
+        }
+    }
+    for (const BandDef* b : nrBands()) {
+        const BandSegment* dl = firstOf(*b, isDownlinkSegment);
+        if (!dl) continue;
+        const auto [first, last] = nrRasterSpan(dl->range);
+        EXPECT_TRUE(listed(searchDlChAcrossAllTechs(first), b->name)) << b->name;
+        EXPECT_TRUE(listed(searchDlChAcrossAllTechs(last), b->name)) << b->name;
+        EXPECT_FALSE(listed(searchDlChAcrossAllTechs(first - 1), b->name)) << b->name;
+        EXPECT_FALSE(listed(searchDlChAcrossAllTechs(last + 1), b->name)) << b->name;
+    }
+    // With no bandwidth the ends sit on the segment's edges and name the band's outermost channels.
+    for (const BandList* list : {&lteBands(), &nrBands()}) {
+        for (const BandDef* b : *list) {
+            if (!channelNumbersHeld(*b)) continue;
+            for (const BandSegment& s : b->segments) {
+                const auto r = calculateLowMidHighChannels(*b, s, std::nullopt);
+                ASSERT_TRUE(r.has_value()) << b->name << " " << s.name;
+                for (const ChannelResult* ch : {&r->low, &r->mid, &r->high}) {
+                    ASSERT_TRUE(ch->channel.has_value()) << b->name;
+                    EXPECT_TRUE(segmentHoldsChannel(*b, s, *ch->channel))
+                        << b->name << " " << s.name << " " << *ch->channel;
+                }
+                EXPECT_NEAR(r->low.freqMhz, s.range.low, 1e-9);
+                EXPECT_NEAR(r->high.freqMhz, s.range.high, 1e-9);
+            }
         }
     }
 }

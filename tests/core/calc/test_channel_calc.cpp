@@ -37,8 +37,9 @@ TEST(ChannelCalc, LowMidHighCards) {
     } cases[] = {
         {RadioTech::lte, "B1", 5.0, "18025 18300 18575 @ 1922.5 1950.0 1977.5",
          "25 300 575 @ 2112.5 2140.0 2167.5"},
-        {RadioTech::lte, "B1", 0.0, "18000 18300 18600 @ 1920.0 1950.0 1980.0",
-         "0 300 600 @ 2110.0 2140.0 2170.0"},
+        // "Not apply": the ends on the edges, the top edge naming the band's own last channel.
+        {RadioTech::lte, "B1", 0.0, "18000 18300 18599 @ 1920.0 1950.0 1980.0",
+         "0 300 599 @ 2110.0 2140.0 2170.0"},
         {RadioTech::umts, "U1", std::nullopt, "9612 9750 9888 @ 1922.4 1950.0 1977.6",
          "10562 10700 10838 @ 2112.4 2140.0 2167.6"},
         // Channel numbers not held: the frequencies without numbers.
@@ -136,14 +137,14 @@ TEST(ChannelCalc, DownlinkChannelLookUps) {
             if (r.bandName == name && std::abs(r.dlFreqMhz - mhz) < 1e-6) return true;
         return false;
     };
-    EXPECT_TRUE(has("B1", 2170.0));
+    EXPECT_FALSE(has("B1", 2170.0));  // B1's channels end at 599
     EXPECT_TRUE(has("B2", 1930.0));
     // A technology without a band still searches every technology.
     EXPECT_EQ(dlChannelResults(RadioTech::umts, nullptr, 600).size(), all.size());
     const BandDef& b1 = band(RadioTech::lte, "B1");
     const auto one = dlChannelResults(RadioTech::lte, &b1, 600);
     ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one[0].ulChannel, 18600);
+    EXPECT_EQ(one[0].ulChannel, std::nullopt);  // 1980 MHz is B2's first uplink channel
     EXPECT_TRUE(dlChannelResults(std::nullopt, nullptr, 5'000'000'000LL).empty());
     // What the calculator says of bands whose channel numbers are not held.
     EXPECT_EQ(channelsNotHeldText(band(RadioTech::lte, "B107")), "Channel numbers of B107 are not held.");

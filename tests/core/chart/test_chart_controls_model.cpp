@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "chart/file_list_model.h"
 #include "chart/freq_zoom.h"
 #include "rf/circuit_comment_block.h"
 #include "rf/snp_save_names.h"
+#include "rf/ways_in.h"
 
 using namespace korvex;
 
@@ -59,6 +63,22 @@ TEST(SnpSaveNames, ATypedNameMustStateTheDatasPortCount) {
         {"/d/amp.csv", 2, "amp.csv is not a name a Touchstone file is read by: name it .s2p"},
     };
     for (const auto& c : cases) EXPECT_EQ(touchstoneNameRefusal(c.path, c.ports), c.refusal) << c.path;
+}
+
+// A name the save allows is one the program's own Open SNP takes: the two read one table.
+TEST(SnpSaveNames, EveryNameASaveAllowsOpenSnpTakes) {
+    const std::pair<const char*, bool> cases[] = {
+        {"r.snp", true},  {"r.SNP", true},  {"r.txt", true},      {"r.s1p", true},
+        {"r.s6p", true},  {"r.zip", false}, {"r.csv", false},     {"r.ts", false},
+        {"r.pcf", false}, {"r", false},     {"r.snp.bak", false},
+    };
+    for (const auto& [name, allowed] : cases) {
+        const int ports = std::max(1, numberedPortCount(name));
+        EXPECT_EQ(touchstoneNameRefusal(name, ports).empty(), allowed) << name;
+        if (allowed) {
+            EXPECT_TRUE(takesName(Intake::plotOpen, name)) << name;
+        }
+    }
 }
 
 TEST(SnpSaveNames, RepeatsWithinOneSaveAreNumbered) {

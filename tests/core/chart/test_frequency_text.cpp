@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -353,6 +354,58 @@ TEST(FrequencyText, DataReadOutsWriteAGridOnHalfALastPlaceAsItIs) {
         const auto ends = frequencyRangeTexts(c.view.start, c.view.end, kViewFrequency, step);
         EXPECT_EQ(ends[0], c.ends[0]);
         EXPECT_EQ(ends[1], c.ends[1]);
+    }
+}
+
+}  // namespace korvex
+
+namespace korvex {
+
+// Frequencies at the bottom of the doubles, below the smallest normal one: a marker there, or a point,
+// is 0 Hz to any read-out. No read-out takes hundreds of decimals for it, nor loses its step to an
+// underflow and writes 0 Hz and 4 Hz alike.
+TEST(FrequencyText, SubnormalFrequenciesAskForNoDecimals) {
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double subnormal = std::numeric_limits<double>::min() / 4;
+    const auto points = [](std::vector<double> ghz) {
+        std::vector<TouchstonePoint> out;
+        for (double f : ghz)
+            out.push_back({f, SParamList({{0.5, 0.1}, {0.2, 0.3}, {0.01, 0.0}, {0.4, -0.2}})});
+        return makeRFFile("low.s2p", std::move(out));
+    };
+    struct Case {
+        const char* what;
+        std::vector<double> data;
+        std::vector<double> markers;
+        // A band's ends alone, with no data beside them, are written apart while doubles tell them
+        // apart: 0 and 1e-300 GHz take their 300 decimals there.
+        bool endsAloneShort;
+    } const cases[] = {
+        {"a marker at the smallest double", {0, 4e-9}, {0, tiny}, true},
+        {"a subnormal marker beside 4 Hz", {0, 4e-9}, {subnormal, 4e-9}, true},
+        {"a marker at the smallest normal double", {0, 4e-9}, {std::numeric_limits<double>::min(), 0}, false},
+        {"a marker at 1e-300 GHz", {0, 4e-9}, {1e-300, 0}, false},
+        {"a subnormal point", {0, subnormal, 4e-9}, {0, 4e-9}, true},
+        {"points and markers at 0 Hz and 4 Hz", {0, 4e-9}, {0, 4e-9}, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RFFilePtr> files{points(c.data)};
+        const double step = chartReadoutStep(files, {0, 4e-9}, c.markers);
+        const double dataStep = distinctReadoutStepGhz(finestFrequencyStep(files), pointDecimals(files), {});
+        for (const double s : {step, dataStep}) {
+            EXPECT_GE(s, std::numeric_limits<double>::min()) << c.what;
+            EXPECT_LE(s, 1e-9) << c.what;  // 0 Hz and 4 Hz, in every unit, read apart
+            const std::string zero = frequencyText(0.0, kShortFrequency, s);
+            const std::string four = frequencyText(4e-9, kShortFrequency, s);
+            EXPECT_NE(zero, four) << c.what;
+            EXPECT_LE(zero.size(), 12u) << c.what << ": " << zero;
+            EXPECT_NE(frequencyText(0.0, s * 1000.0, 2), frequencyText(4e-6, s * 1000.0, 2)) << c.what;
+        }
+        for (const ReadOut& r : kReadOuts) {
+            if (!c.endsAloneShort && std::string(r.name) == "beyond-the-data band") continue;
+            for (const std::string& t : r.texts(Data{files, step, c.markers}))
+                EXPECT_LE(t.size(), 40u) << c.what << ": " << r.name << " wrote " << t;
+        }
     }
 }
 

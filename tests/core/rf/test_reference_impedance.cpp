@@ -23,6 +23,7 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "scratch_folder.h"
 #include "sim/sim_touchstone.h"
 #include "text_listing.h"
 
@@ -225,9 +226,8 @@ TEST(ReferenceImpedance, DeembeddingCascadesFiftyOhmNetworksAsScikitRfDoes) {
 }
 
 TEST(ReferenceImpedance, LibraryPartsReferredElsewhereEnterTheSearchAtFiftyOhms) {
-    const std::string dir = ::testing::TempDir() + "/refz_part";
-    std::filesystem::create_directories(dir);
-    const std::string path = dir + "/L1_series.s2p";
+    const test::ScratchFolder dir("refz_part");
+    const std::string path = (dir / "L1_series.s2p").string();
     const std::string partText = "# GHz S RI R 75\n1 0.2 0 0.8 0 0.8 0 0.2 0\n";
     std::ofstream(path) << partText;
     std::vector<std::string> log;

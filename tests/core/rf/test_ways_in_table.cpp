@@ -85,7 +85,7 @@ TEST(WaysIn, NamesTakenByEachWayIn) {
         {Intake::explorerOpen, "/d/a.zip", false},
         {Intake::plotOpen, "/d/a.s6p", true},
         {Intake::plotOpen, "/d/a.s7p", false},
-        {Intake::plotOpen, "/d/a.snp", false},
+        {Intake::plotOpen, "/d/a.SNP", true},
         {Intake::plotOpen, "/d/amp.ts", false},
         {Intake::plotOpenCsv, "/d/a.CSV", true},
         {Intake::fixture, "/d/f.S2P", true},
@@ -126,7 +126,8 @@ TEST(WaysIn, EachDialogOffersWhatItsCheckTakes) {
 }
 
 TEST(WaysIn, ARefusalNamesWhatTheWayInTakes) {
-    EXPECT_EQ(notTakenCause(Intake::plotOpen), "Open SNP opens .s1p \u2026 .s6p, .txt and .zip files only");
+    EXPECT_EQ(notTakenCause(Intake::plotOpen),
+              "Open SNP opens .s1p \u2026 .s6p, .snp, .txt and .zip files only");
     EXPECT_EQ(notTakenCause(Intake::fixture), "a fixture row takes .s2p and .snp files only");
     EXPECT_EQ(markdownNames(Intake::desktopDrop), "`.s1p` \u2026 `.s10p`, `.snp`, `.txt`, `.zip`");
 }
