@@ -503,7 +503,7 @@ class TestDeembed : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return applied; }, 5000));
         QVERIFY(state.deembedApplied());
         QTRY_VERIFY(!bar->isShowing() || bar->currentText().startsWith("De-embedding applied"));
-        bar->hideCurrent();
+        endUserStep();
 
         const QString zip = dir_.filePath("lot.zip");
         QVERIFY(test::ZipBuilder()
@@ -538,7 +538,7 @@ class TestDeembed : public QObject {
             tools = std::make_unique<ToolsTabState>();
             tools->loadSnpFileFromPlot(makeRFFile("amp.s2p", throughPoints(0.25)));
             QTRY_VERIFY_WITH_TIMEOUT(!tools->model().simPoints.empty(), 10000);
-            bar->hideCurrent();
+            endUserStep();
             connect(tools.get(), &ToolsTabState::message, bar,
                     [bar](const QString& t, const QColor& c, int ms) { bar->showMessage(t, c, ms); });
             tools->onSendSimToPlot = [&](RFFilePtr f, bool all) {
