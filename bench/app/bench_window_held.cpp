@@ -1544,12 +1544,11 @@ void saveAsNotKeptCase(benchmark::State& state) {
     answers.saveFile = [&](const QString&, const QString&) { return dir.filePath("many.pcf"); };
     FileDialogs::setAnswers(&answers);
     clock.settle(column);
-    // The click's own turn, the turns until its message shows, the frame; the bar hidden between
-    // rounds is no part of the step.
+    // The click's own turn, the turns until its message shows, the frame. The click says "Saving…"
+    // at once: the notice read from then on is the round's own.
     HeldClock click, waiting, frame;
     for (auto _ : state) {
         state.PauseTiming();
-        shown.bar.hideCurrent();
         clock.settle(shown.screen);
         state.ResumeTiming();
         click.turn([&] { column.configRow()->saveAs(); });
@@ -1991,21 +1990,24 @@ void loadMissingListedCase(benchmark::State& state) {
     clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
     chart.clearFiles();
     clock.settle(column);
+    // The round's own notice, as it is said: the one of the round before may still show.
+    QString said;
+    QObject::connect(&shown.bar, &MessageBar::messageShown, [&](const QString& t) { said = t; });
     HeldClock click, waiting, frame;
     for (auto _ : state) {
         state.PauseTiming();
-        shown.bar.hideCurrent();
         clock.settle(shown.screen);
+        said.clear();
         state.ResumeTiming();
         click.turn([&] { column.configRow()->load(); });
-        waiting.runUntil([&] { return shown.bar.currentText().startsWith("Load"); });
+        waiting.runUntil([&] { return said.startsWith("Load"); });
         frame.settle(shown.screen);
         frame.settle(column);
         state.PauseTiming();
-        const bool named = shown.bar.currentText().contains("amp_");
+        const bool named = said.contains("amp_");
         state.ResumeTiming();
         if (!named) {
-            state.SkipWithError(("the message names none of the files: " + shown.bar.currentText().left(200))
+            state.SkipWithError(("the message names none of the files: " + said.left(200))
                                     .toStdString()
                                     .c_str());
             break;
@@ -2124,10 +2126,13 @@ void longDeviceConfigCase(benchmark::State& state, std::size_t points, bool over
             return t.startsWith(a) || t.startsWith(b);
         };
     };
+    // The load's own notice, as it is said: the save's may still show. The save says "Saving…" at
+    // its click, and its notice is the one read from then on.
+    QString said;
+    QObject::connect(&sim.bar, &MessageBar::messageShown, [&](const QString& t) { said = t; });
     clock.heldMs = clock.heldCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        sim.bar.hideCurrent();
         clock.settle(sim.view);
         state.ResumeTiming();
         heldStep(
@@ -2142,19 +2147,18 @@ void longDeviceConfigCase(benchmark::State& state, std::size_t points, bool over
         }
         if (overLimit) continue;
         state.PauseTiming();
-        sim.bar.hideCurrent();
         clock.settle(sim.view);
+        said.clear();
         state.ResumeTiming();
         heldStep(
             state, clock, steps, "load_ms", [&] { sim.column->configRow()->load(); },
             [&] {
-                const QString t = sim.bar.currentText();
-                return (t.startsWith("Loaded") || t.startsWith("Load failed")) &&
+                return (said.startsWith("Loaded") || said.startsWith("Load failed")) &&
                        !sim.state.model().simPoints.empty();
             },
             after);
         state.PauseTiming();
-        const QString loaded = sim.bar.currentText();
+        const QString loaded = said;
         const auto& device = sim.state.model().dutBlock;
         const bool whole = device && device->s2pFile && device->s2pFile->s2pData.size() == points;
         state.ResumeTiming();
@@ -2221,7 +2225,6 @@ void manySetsOpenCase(benchmark::State& state, int count, bool listedFiles) {
     for (auto _ : state) {
         state.PauseTiming();
         chart.clearFiles();
-        shown.bar.hideCurrent();
         QThreadPool::globalInstance()->waitForDone();
         drawn();
         state.ResumeTiming();

@@ -11,6 +11,7 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
 #include "common/chart_font_dialog.h"
+#include "common/message_bar.h"
 #include "common/saves_under_way.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
@@ -211,17 +212,19 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     // Thousands of sets take seconds to write: the texts are made and written on a worker, and the
     // window says what it is doing until the closing message replaces it.
     const bool measured = anyShownDeembedded(*state_, checked);
-    state_->showMessage(QString::fromUtf8("Saving %1 file(s) to %2\u2026").arg(checked.size()).arg(folder),
-                        0xFF323232, 600000);
+    state_->showUnderWay(QString::fromUtf8("Saving %1 file(s) to %2\u2026").arg(checked.size()).arg(folder),
+                         600000);
     QPointer<RFGraphScreenState> state = state_;
     // Held from here until the closing message, so that the window does not close under the save.
     SavesUnderWay::Hold hold = SavesUnderWay::holdFor(state_);
+    // How the save ended is said in the step of its click; the question asked on the way is not.
+    LaterPart ofClick = laterPartOfStep(state_->messageBar());
     runInBackground(
         state_.data(),
         [checked = std::move(checked), folder, describe = _snpDescriber()] {
             return prepareFolderSave(checked, folder, describe);
         },
-        [state, folder, measured, hold](FolderSave save) {
+        [state, folder, measured, hold, ofClick](FolderSave save) {
             if (!state) return;
             bool replace = true;
             if (!save.existing.isEmpty()) {
@@ -240,9 +243,11 @@ void ChartFileActions::_saveAllCheckedToSnP() {
                     writeFolderSave(save, replace);
                     return std::move(save);
                 },
-                [state, folder, measured, hold](FolderSave save) {
-                    if (!save.failed.isEmpty()) hold.failed();
-                    if (state) sayFolderSaved(*state, save, folder, measured ? kMeasuredSaved : "");
+                [state, folder, measured, hold, ofClick](FolderSave save) {
+                    ofClick([&] {
+                        if (!save.failed.isEmpty()) hold.failed();
+                        if (state) sayFolderSaved(*state, save, folder, measured ? kMeasuredSaved : "");
+                    });
                 });
         });
 }
@@ -277,11 +282,13 @@ void ChartFileActions::_loadCsvFile() {
         _summarise(r, key);
         return r;
     });
-    runInBackground(state_.data(), std::move(read), [state](Caught<ReadResult> read) {
-        if (!state) return;
-        ChartFileActions(state.data())._applyCsv(std::move(read));
-        if (state && state->isAttached()) state->setLoading(false);
-    });
+    // What the load says joins the step that opened the file, beside what was said since.
+    runInBackground(state_.data(), std::move(read),
+                    inCurrentStep(state_->messageBar(), [state](Caught<ReadResult> read) {
+                        if (!state) return;
+                        ChartFileActions(state.data())._applyCsv(std::move(read));
+                        if (state && state->isAttached()) state->setLoading(false);
+                    }));
 }
 
 void ChartFileActions::_applyCsv(Caught<ReadResult> read) {
@@ -517,7 +524,7 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
         const bool said = done && done(loads);
         if (notice && !said && state) state->showOutcome(notice->outcome, notice->text);
     };
-    runInBackground(state_.data(), std::move(read), std::move(apply));
+    runInBackground(state_.data(), std::move(read), inCurrentStep(state_->messageBar(), std::move(apply)));
 }
 
 const RFFile* ChartFileActions::_referenceSet() const {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "chart/chunked_digest.h"
 #include "chart/data_views.h"
@@ -100,6 +101,11 @@ void RFGraphScreenState::showMessage(const QString& text, std::uint32_t backgrou
 void RFGraphScreenState::showOutcome(StepOutcome outcome, const QString& text, int ms) {
     if (!attached_ || !messageBar_) return;
     messageBar_->showOutcome(outcome, text, ms);
+}
+
+void RFGraphScreenState::showUnderWay(const QString& text, int ms) {
+    if (!attached_ || !messageBar_) return;
+    messageBar_->showUnderWay(text, ms);
 }
 
 void RFGraphScreenState::publishFreqRange() {
@@ -1105,7 +1111,8 @@ void RFGraphScreenState::_deleteMarker(int index) {
 
 void RFGraphScreenState::_showLongPressNoticeIfNeeded() {
     if (files_.size() < 3) return;
-    if (messageBar_ && attached_) messageBar_->hideCurrent();
+    // The click's own notice: what other steps said (a zip's entries left out, a refusal) keeps its
+    // time beside it.
     showOutcome(StepOutcome::done, "Notice: Long press marker box to view all file values.");
 }
 
@@ -1358,6 +1365,16 @@ void RFGraphScreenState::setFileLineStyle(const RFFilePtr& set, std::uint32_t co
 void RFGraphScreenState::setLoading(bool on) {
     isLoading_ = on;
     emit changed();
+    if (!on && !waitingForLoad_.empty())
+        QTimer::singleShot(0, this, [this] {
+            if (isLoading_) return;
+            for (auto& fn : std::exchange(waitingForLoad_, {})) fn();
+        });
+}
+
+void RFGraphScreenState::whenLoaded(std::function<void()> fn) {
+    if (!isLoading_) return fn();
+    waitingForLoad_.push_back(std::move(fn));
 }
 
 // ---------------------------------------------------------------- de-embedding

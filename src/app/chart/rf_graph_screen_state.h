@@ -113,6 +113,8 @@ class RFGraphScreenState : public TabState {
                      std::uint32_t textColor = 0xFFFFFFFF);
     // A step's outcome (MessageBar::showOutcome), while the state is attached.
     void showOutcome(StepOutcome outcome, const QString& text, int ms = 0);
+    // That the step is under way, until it says how it ended (MessageBar::showUnderWay).
+    void showUnderWay(const QString& text, int ms);
 
     // ---- observable values
     ViewRange freqRangeValue() const { return freqRangeValue_; }
@@ -268,8 +270,11 @@ class RFGraphScreenState : public TabState {
     void removeFileAt(int index);
     void removeFilesAt(std::vector<int> indices);
     void setFileLineStyle(const RFFilePtr& set, std::uint32_t color, std::optional<std::vector<int>> dash);
-    // The open buttons' busy mark, held while their dialog is up.
+    // The open buttons' busy mark, held while their dialog is up and their files are read.
     void setLoading(bool on);
+    // Runs `fn` once no load is under way: at once, or in a turn of its own after the load's sets
+    // came in and it said how it went (a save must not write the chart without them).
+    void whenLoaded(std::function<void()> fn);
 
     // ---- visible S-parameters
     // Which S-parameters are shown, by index, with the y axis rescaled to them: the chips and "All"
@@ -550,6 +555,7 @@ class RFGraphScreenState : public TabState {
 
     std::vector<RFFilePtr> files_;
     bool isLoading_ = false;
+    std::vector<std::function<void()>> waitingForLoad_;
     bool showSmithTrace_ = false;
     bool dragOver_ = false;
     bool showPeaks_ = false;

@@ -98,22 +98,21 @@ void MessageBar::runInStep(Step step, const std::function<void()>& fn) {
 
 void MessageBar::showMessage(const QString& text, const QColor& background, int durationMs,
                              const QColor& textColor) {
-    say({text, background, textColor, durationMs, false});
+    say({text, background, textColor, durationMs, false, false});
 }
 
 void MessageBar::showConsequence(const QString& text, const QColor& background, int durationMs) {
-    say({text, background, Qt::white, durationMs, true});
+    say({text, background, Qt::white, durationMs, true, false});
+}
+
+void MessageBar::showUnderWay(const QString& text, int durationMs) {
+    say({text, kDefault, Qt::white, durationMs, false, true});
 }
 
 MessageBar::Notice& MessageBar::noticeOf(Step step) {
     auto at = std::lower_bound(notices_.begin(), notices_.end(), step,
                                [](const Notice& n, Step s) { return n.step < s; });
     if (at != notices_.end() && at->step == step) return *at;
-    if (at == notices_.end()) {
-        // A new step: what an earlier one said it had done gives way to it.
-        for (Notice& n : notices_)
-            if (outcomeOfColour(n.background) == StepOutcome::done) n.showing = false;
-    }
     at = notices_.insert(at, Notice{});
     at->step = step;
     // Notices whose time is up are kept for a late part to show again, the newest few of them.
@@ -130,6 +129,12 @@ MessageBar::Notice& MessageBar::noticeOf(Step step) {
 void MessageBar::say(Part part) {
     const Step step = currentStep();
     Notice& notice = noticeOf(step);
+    // What an earlier step said it had done gives way to a later step's word; a later step's notice
+    // stays whatever an earlier step adds to its own.
+    for (Notice& n : notices_)
+        if (n.step < step && outcomeOfColour(n.background) == StepOutcome::done) n.showing = false;
+    // What the step says next tells how far it got: the note that it was under way has had its turn.
+    std::erase_if(notice.parts, [](const Part& p) { return p.underWay; });
     const bool saidAlready = std::any_of(notice.parts.begin(), notice.parts.end(),
                                          [&](const Part& p) { return p.text == part.text; });
     if (!saidAlready) {
@@ -259,11 +264,6 @@ StepOutcome MessageBar::outcomeOfColour(const QColor& background) {
 
 void MessageBar::showOutcome(StepOutcome outcome, const QString& text, int durationMs) {
     showMessage(text, outcomeColour(outcome), durationMs > 0 ? durationMs : outcomeDurationMs(outcome));
-}
-
-void MessageBar::hideCurrent() {
-    notices_.clear();
-    settle();
 }
 
 QString MessageBar::currentText() const {
@@ -412,10 +412,6 @@ LaterPart laterPartOfStep(MessageBar* bar) {
         else
             fn();
     };
-}
-
-std::function<void()> inCurrentStep(MessageBar* bar, std::function<void()> fn) {
-    return [part = laterPartOfStep(bar), fn = std::move(fn)] { part(fn); };
 }
 
 QString boundedNames(const QStringList& names, const QString& separator) {

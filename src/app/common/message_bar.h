@@ -28,9 +28,10 @@ namespace korvex {
 //
 // Each step keeps its notice its time: a later step's notice comes below it, and a late part of an
 // earlier step joins that step's notice where it stands, never over the newer one. Only a notice
-// that said everything was done gives way to a later step's, as a note that a step is under way
-// ("Saving…") gives way to how it ended. A notice's time counts while the window can be seen: one
-// said while the window is minimised waits for it to be restored.
+// that said everything was done gives way to a later step's; nothing clears the notices of other
+// steps. Within a step, a note that it is under way ("Saving…") gives way to how it ended. A
+// notice's time counts while the window can be seen: one said while the window is minimised waits
+// for it to be restored.
 //
 // The notices take at most kMaxLines lines, whatever they list: a part too long for its share is
 // cut at the end of its last line with "…", each part keeps its first line, and the strip never
@@ -52,7 +53,9 @@ class MessageBar : public QWidget {
     // What a step caused beyond what it was asked (the de-embedding its new set reset): said after the
     // step's own outcome, whichever of them comes first.
     void showConsequence(const QString& text, const QColor& background, int durationMs);
-    void hideCurrent();
+    // A note that the step is under way ("Saving…"): it stays until the step says how it ended, or
+    // its time is up, whichever comes first. What the step says next takes its place.
+    void showUnderWay(const QString& text, int durationMs = 2000);
 
     // A step's outcome as every road says it: done in grey, partial in orange, refused in red. An
     // outcome that is not done stays longer, for what it names to be read. `durationMs` 0 takes the
@@ -95,6 +98,7 @@ class MessageBar : public QWidget {
         QColor textColor;
         int durationMs = 0;
         bool consequence = false;
+        bool underWay = false;
     };
     struct Notice {
         Step step = 0;
@@ -138,8 +142,14 @@ class MessageBar : public QWidget {
 // is when there is no bar, or the bar has gone.
 using LaterPart = std::function<void(const std::function<void()>&)>;
 LaterPart laterPartOfStep(MessageBar* bar);
-// `fn` made a later part of the step now under way on `bar` (laterPartOfStep).
-std::function<void()> inCurrentStep(MessageBar* bar, std::function<void()> fn);
+// `fn` made a later part of the step now under way on `bar` (laterPartOfStep): a timer's slot, or
+// what takes a worker's result, says what it says into that step's notice.
+template <class Fn>
+auto inCurrentStep(MessageBar* bar, Fn fn) {
+    return [part = laterPartOfStep(bar), fn = std::move(fn)](auto&&... args) mutable {
+        part([&] { fn(std::forward<decltype(args)>(args)...); });
+    };
+}
 
 // Names as a message lists them, bounded by the one rule (boundedNames): the first few, each cut
 // to its length, then " … and 9,990 more".

@@ -7,7 +7,8 @@ namespace korvex {
 
 template <class T>
 void ConverterTabState::background(std::function<T()> work, std::function<void(T)> done) {
-    runInBackground(this, std::move(work), std::move(done));
+    runInBackground(this, std::move(work),
+                    inCurrentStep(messageBar ? messageBar() : nullptr, std::move(done)));
 }
 
 }  // namespace korvex

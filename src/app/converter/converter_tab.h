@@ -167,6 +167,9 @@ class ConverterTabState : public TabState {
     QString examplesFolder;
     // Widget that dialogs open over.
     QPointer<QWidget> dialogParent;
+    // The window's message line: what a worker's result says joins the notice of the step that
+    // started the work (inCurrentStep), never over a newer step's.
+    std::function<MessageBar*()> messageBar;
 
   signals:
     // Asks the view to bring the preview panes back to their tops.
@@ -242,6 +245,9 @@ class ConverterTab : public QWidget {
     TitleBar* titleBar() const { return titleBar_; }
 
   private:
+    // The window's message line, or the tab's own when the window has none.
+    MessageBar* messageBar();
+
     ConverterTabState* state_;
     TitleBar* titleBar_;
     // The message line used when the window has none (a tab shown on its own).

@@ -620,20 +620,20 @@ ConverterTab::ConverterTab(ConverterTabState* state, ConverterTabState::SendToPl
         if (onSendToPlot) onSendToPlot(std::move(files), notSent);
     };
     state_->dialogParent = this;
-    connect(state_, &ConverterTabState::message, this, [this](const QString& text, StepOutcome outcome) {
-        auto* bar = window()->findChild<MessageBar*>();
-        if (!bar) {
-            if (!ownBar_) ownBar_ = new MessageBar(this);
-            bar = ownBar_;
-        }
-        // Long enough to read a folder's path.
-        bar->showOutcome(outcome, text, 8000);
-    });
+    state_->messageBar = [this] { return messageBar(); };
+    connect(state_, &ConverterTabState::message, this,
+            [this](const QString& text, StepOutcome outcome) { messageBar()->showOutcome(outcome, text); });
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     auto* screen = new ConverterScreen(state_, this);
     titleBar_ = screen->titleBar();
     l->addWidget(screen);
+}
+
+MessageBar* ConverterTab::messageBar() {
+    if (auto* bar = window()->findChild<MessageBar*>()) return bar;
+    if (!ownBar_) ownBar_ = new MessageBar(this);
+    return ownBar_;
 }
 
 }  // namespace korvex

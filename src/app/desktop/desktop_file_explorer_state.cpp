@@ -293,13 +293,15 @@ void DesktopFileExplorerState::_moveOrCopyToDir(const QStringList& paths, const 
 void DesktopFileExplorerState::runJob(std::function<QStringList()> job) {
     ++jobs_;
     emit changed();
-    runInBackground(this, std::move(job), [this](const QStringList& messages) {
-        --jobs_;
-        // One message for the whole job, however many files failed: one each would replace the one
-        // before, thousands of times over.
-        if (!messages.isEmpty()) emit message(boundedNames(messages, "\n"), StepOutcome::refused);
-        relist();
-    });
+    runInBackground(this, std::move(job),
+                    inCurrentStep(messageBar ? messageBar() : nullptr, [this](const QStringList& messages) {
+                        --jobs_;
+                        // One message for the whole job, however many files failed: one each would
+                        // replace the one before, thousands of times over.
+                        if (!messages.isEmpty())
+                            emit message(boundedNames(messages, "\n"), StepOutcome::refused);
+                        relist();
+                    }));
 }
 
 // ------------------------------------------------------------------ rename, delete, new folder

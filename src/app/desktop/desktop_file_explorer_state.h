@@ -17,6 +17,8 @@ class QWidget;
 
 namespace korvex {
 
+class MessageBar;
+
 class SettingsStore;
 
 // One row of the folder shown, with its texts made when the folder was listed.
@@ -61,6 +63,9 @@ class DesktopFileExplorerState : public QObject {
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
     // A double click on a Touchstone or zip file on the Plot, Converter or Simulator tab.
     std::function<void(const QString& path)> onFileSelected;
+    // The window's message line: what a file job says when it ends joins the notice of the step that
+    // started it.
+    std::function<MessageBar*()> messageBar;
     int tabIndex = 0;
 
     // The first listing (downloads, else documents, else the home folder, else the root) and the

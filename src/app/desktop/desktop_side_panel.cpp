@@ -71,6 +71,7 @@ DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open,
     hooks.folder = [this] { return currentFolder(); };
     hooks.refreshExplorer = [this] { refreshExplorer(); };
     hooks.snack = [this](const QString& text, StepOutcome outcome) { snack(text, outcome); };
+    hooks.messageBar = [this] { return messageBar_.data(); };
     vna_ = new VnaSection(vna ? *vna : VnaService::instance(), std::move(hooks), this);
     col->addWidget(vna_);
     col->addWidget(divider());
@@ -93,6 +94,7 @@ DesktopSidePanel::DesktopSidePanel(std::function<void(const QStringList&)> open,
 
     explorer_ = new DesktopFileExplorer(*settings, this);
     explorer_->state()->onFileSelected = [this](const QString& path) { _onFileSelected(path); };
+    explorer_->state()->messageBar = [this] { return messageBar_.data(); };
     connect(explorer_->state(), &DesktopFileExplorerState::message, this,
             [this](const QString& text, StepOutcome outcome) { snack(text, outcome); });
     col->addWidget(explorer_, 1);
@@ -188,14 +190,14 @@ void DesktopSidePanel::_readThenHandOver(const QString& path, const QString& ref
                                          std::function<void(RFFilePtr)> handOver) {
     runInBackground(
         this, [path] { return readTouchstone(path); },
-        [this, refusal, name = QFileInfo(path).fileName().toStdString(),
-         handOver = std::move(handOver)](ReadResult read) {
+        inCurrentStep(messageBar_, [this, refusal, name = QFileInfo(path).fileName().toStdString(),
+                                    handOver = std::move(handOver)](ReadResult read) {
             if (!read.file)
                 return snack(
                     refusal + QString::fromStdString(notLoadedFileText(name, read.error.toStdString())),
                     StepOutcome::refused);
             handOver(read.file);
-        });
+        }));
 }
 
 void DesktopSidePanel::_loadSnpToConverter(const QString& path) {

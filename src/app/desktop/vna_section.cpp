@@ -332,6 +332,17 @@ void VnaSection::say(const QString& text, StepOutcome outcome) const {
     if (hooks_.snack) hooks_.snack(text, outcome);
 }
 
+void VnaSection::sayUnderWay(const QString& text) const {
+    MessageBar* bar = hooks_.messageBar ? hooks_.messageBar() : nullptr;
+    if (!bar) return say(text);
+    // Up until the analyser has answered, however long it takes.
+    bar->showUnderWay(text, 600000);
+}
+
+LaterPart VnaSection::laterPart() const {
+    return laterPartOfStep(hooks_.messageBar ? hooks_.messageBar() : nullptr);
+}
+
 void VnaSection::_onSnpFormatChanged(const QString& value) {
     snpFormat_ = value;
     if (format_->currentText() != value) format_->setCurrentText(value);
@@ -341,8 +352,10 @@ void VnaSection::_onSnpFormatChanged(const QString& value) {
 }
 
 void VnaSection::_connectVna() {
-    vna_.connect(gpib_->text().trimmed()).then(this, [this] {
-        if (vna_.state().state == VnaState::error) say(vna_.state().message, StepOutcome::refused);
+    vna_.connect(gpib_->text().trimmed()).then(this, [this, part = laterPart()] {
+        part([this] {
+            if (vna_.state().state == VnaState::error) say(vna_.state().message, StepOutcome::refused);
+        });
     });
 }
 
@@ -373,7 +386,7 @@ void VnaSection::_saveSnp() {
     const int n = explorer::formatPortCount(snpFormat_.toStdString());
     const QString path = freePath(QString(".s%1p").arg(n));
     if (path.isEmpty()) return;
-    say("Saving " + snpFormat_ + ellipsis());
+    sayUnderWay("Saving " + snpFormat_ + ellipsis());
     const QList<int> list(ports.ports.begin(), ports.ports.end());
     runSave(
         path, [&] { return vna_.saveSnpFile(path, n, list); }, "Saved: ", "SNP save failed: ");
@@ -396,15 +409,17 @@ void VnaSection::runSave(const QString& path, const std::function<QFuture<VnaRes
         return say("VNA not connected", StepOutcome::refused);
     }
     pending_.insert(path);
-    future.then(this, [this, path, savedText, failedText,
-                       hold = SavesUnderWay::holdFor(this)](const VnaResult& result) {
-        pending_.remove(path);
-        if (result.error) {
-            hold.failed();
-            return say(failedText + *result.error, StepOutcome::refused);
-        }
-        say(savedText + QFileInfo(path).fileName() + tagSuffix(result.option));
-        if (hooks_.refreshExplorer) hooks_.refreshExplorer();
+    future.then(this, [this, path, savedText, failedText, hold = SavesUnderWay::holdFor(this),
+                       part = laterPart()](const VnaResult& result) {
+        part([&] {
+            pending_.remove(path);
+            if (result.error) {
+                hold.failed();
+                return say(failedText + *result.error, StepOutcome::refused);
+            }
+            say(savedText + QFileInfo(path).fileName() + tagSuffix(result.option));
+            if (hooks_.refreshExplorer) hooks_.refreshExplorer();
+        });
     });
 }
 
@@ -417,11 +432,13 @@ void VnaSection::_insertToExcel() {
     } catch (const VnaStateError&) {
         return say("VNA not connected", StepOutcome::refused);
     }
-    future.then(this, [this, path](const VnaResult& result) {
-        if (result.error) return say("Capture failed: " + *result.error, StepOutcome::refused);
-        // No spreadsheet program can be driven from here; the captured image stays for the user.
-        say("Excel is not available on this system. VNA image saved: " + QDir::toNativeSeparators(path),
-            StepOutcome::partial);
+    future.then(this, [this, path, part = laterPart()](const VnaResult& result) {
+        part([&] {
+            if (result.error) return say("Capture failed: " + *result.error, StepOutcome::refused);
+            // No spreadsheet program can be driven from here; the captured image stays for the user.
+            say("Excel is not available on this system. VNA image saved: " + QDir::toNativeSeparators(path),
+                StepOutcome::partial);
+        });
     });
 }
 

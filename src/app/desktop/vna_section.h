@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "common/message_bar.h"
 #include "instrument/vna_service.h"
 #include "rf/step_outcome.h"
 
@@ -44,6 +45,9 @@ struct VnaSectionHooks {
     std::function<QString()> folder;  // the explorer's folder; empty when none
     std::function<void()> refreshExplorer;
     std::function<void(const QString&, StepOutcome)> snack;  // a step's outcome on the message line
+    // The message line itself, where what the analyser answers joins the notice of the click that
+    // asked (laterPartOfStep); none: said as it comes.
+    std::function<MessageBar*()> messageBar;
 };
 
 // The panel's road to the network analyser: the GPIB address, connect and disconnect, and saves of
@@ -70,6 +74,10 @@ class VnaSection : public QWidget {
     void refresh(const VnaInfo& info);
     QString targetFolder() const;
     void say(const QString& text, StepOutcome outcome = StepOutcome::done) const;
+    // "Saving S2P…", until the save says how it ended.
+    void sayUnderWay(const QString& text) const;
+    // What runs the analyser's answer as a later part of the step now under way.
+    LaterPart laterPart() const;
     // The first free path for base name `base`, or empty (after a message) for a name that is not
     // one path component.
     QString freePath(const QString& ext);

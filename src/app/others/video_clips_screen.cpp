@@ -287,34 +287,35 @@ void VideoClipsScreen::_refreshFromServer() {
     }
     const int changesAtStart = changeCount_;
     QPointer<VideoClipsScreen> guard(this);
-    services_.client->fetch(base, [guard, changesAtStart](VideoClipsClient::Download d) {
-        // A screen that was left drops the download: nothing is shown or stored.
-        if (!guard) return;
-        VideoClipsScreen* self = guard;
-        self->_loading = false;
-        if (!d.list) {
-            self->rebuild();
-            self->showMessage("Link list not refreshed: " + d.error, StepOutcome::partial);
-            return;
-        }
-        // A change made during the download is newer than the server's list: it stays.
-        if (self->changeCount_ != changesAtStart) {
-            self->rebuild();
-            return;
-        }
-        if (self->services_.store->hasPendingChanges()) {
-            if (*d.list == self->services_.store->loadVideoClipsLocal()) {
-                self->services_.store->setPendingChanges(false);
-            } else {
+    services_.client->fetch(
+        base, inCurrentStep(windowBar(), [guard, changesAtStart](VideoClipsClient::Download d) {
+            // A screen that was left drops the download: nothing is shown or stored.
+            if (!guard) return;
+            VideoClipsScreen* self = guard;
+            self->_loading = false;
+            if (!d.list) {
                 self->rebuild();
-                self->askToReplaceUnsyncedChanges(*d.list);
+                self->showMessage("Link list not refreshed: " + d.error, StepOutcome::partial);
                 return;
             }
-        }
-        self->services_.store->saveVideoClips(*d.list);
-        self->_items = *d.list;
-        self->rebuild();
-    });
+            // A change made during the download is newer than the server's list: it stays.
+            if (self->changeCount_ != changesAtStart) {
+                self->rebuild();
+                return;
+            }
+            if (self->services_.store->hasPendingChanges()) {
+                if (*d.list == self->services_.store->loadVideoClipsLocal()) {
+                    self->services_.store->setPendingChanges(false);
+                } else {
+                    self->rebuild();
+                    self->askToReplaceUnsyncedChanges(*d.list);
+                    return;
+                }
+            }
+            self->services_.store->saveVideoClips(*d.list);
+            self->_items = *d.list;
+            self->rebuild();
+        }));
 }
 
 void VideoClipsScreen::askToReplaceUnsyncedChanges(const VideoClipList& serverList) {
@@ -352,16 +353,18 @@ void VideoClipsScreen::_upload(const VideoClipList& list) {
     services_.store->setPendingChanges(true);
     QPointer<VideoClipsScreen> guard(this);
     std::shared_ptr<VideoClipsStore> store = services_.store;
-    services_.client->upload(
-        store->serverBase(), list, *_adminToken, [guard, store, list](VideoClipsClient::Upload u) {
-            // Only the list that is still the local copy has been synced.
-            if (u.ok && store->loadVideoClipsLocal() == list) store->setPendingChanges(false);
-            if (!guard) return;
-            if (u.ok)
-                guard->showMessage("Saved and synced to server.");
-            else
-                guard->showMessage("Saved locally. Server sync failed.", StepOutcome::partial);
-        });
+    services_.client->upload(store->serverBase(), list, *_adminToken,
+                             inCurrentStep(windowBar(), [guard, store, list](VideoClipsClient::Upload u) {
+                                 // Only the list that is still the local copy has been synced.
+                                 if (u.ok && store->loadVideoClipsLocal() == list)
+                                     store->setPendingChanges(false);
+                                 if (!guard) return;
+                                 if (u.ok)
+                                     guard->showMessage("Saved and synced to server.");
+                                 else
+                                     guard->showMessage("Saved locally. Server sync failed.",
+                                                        StepOutcome::partial);
+                             }));
 }
 
 void VideoClipsScreen::_onTitleTap() {
@@ -412,11 +415,12 @@ void VideoClipsScreen::_showAdminPasswordDialog(std::function<void(std::optional
             [record = services_.store->adminSecretRecord(), entered = **checked] {
                 return verifyAdminSecret(record, entered);
             },
-            [dlg, submitted](bool right) {
+            // The dialog's outcome ends the step of the click that submitted the secret.
+            inCurrentStep(windowBar(), [dlg, submitted](bool right) {
                 if (!dlg->isVisible()) return;
                 *submitted = right;
                 right ? dlg->accept() : dlg->reject();
-            });
+            }));
     };
     connect(ok, &QPushButton::clicked, dlg, submit);
     connect(field, &QLineEdit::returnPressed, dlg, submit);
@@ -501,6 +505,10 @@ void VideoClipsScreen::_launchUrl(const QString& url) {
 
 void VideoClipsScreen::_close() {
     if (onClose_) onClose_();
+}
+
+MessageBar* VideoClipsScreen::windowBar() const {
+    return messageBar_ ? messageBar_.data() : window()->findChild<MessageBar*>();
 }
 
 void VideoClipsScreen::showMessage(const QString& text, StepOutcome outcome) {

@@ -71,6 +71,9 @@ class VideoClipsScreen : public QWidget {
     void askToReplaceUnsyncedChanges(const VideoClipList& serverList);
     // A step's outcome on the window's message line (MessageBar::showOutcome).
     void showMessage(const QString& text, StepOutcome outcome = StepOutcome::done);
+    // The window's message line when the screen is in one, else none: what the server or a worker
+    // answers joins the notice of the step that asked (inCurrentStep).
+    MessageBar* windowBar() const;
     void rebuild();
     QWidget* makeCard(int index);
     void appendCards();

@@ -233,7 +233,7 @@ void DropRouter::loadIntoSimulator(const QStringList& all, const QString& from, 
             for (const QString& p : paths) reads.push_back(_readForSimulator(p));
             return reads;
         },
-        [this, from, notTaken](std::vector<SimulatorRead> reads) {
+        inCurrentStep(host_.messageBar(), [this, from, notTaken](std::vector<SimulatorRead> reads) {
             QStringList failures = notTaken;
             SimulatorRead* device = nullptr;
             for (SimulatorRead& r : reads) {
@@ -250,7 +250,7 @@ void DropRouter::loadIntoSimulator(const QStringList& all, const QString& from, 
             for (const SimulatorRead& r : reads)
                 if (r.file) _handToSimulator(r, from);
             if (!device && !failures.isEmpty()) host_.showFailure(kNotLoaded + boundedNames(failures, "; "));
-        });
+        }));
 }
 
 }  // namespace korvex

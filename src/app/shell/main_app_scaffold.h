@@ -57,7 +57,7 @@ class MainAppScaffold : public QWidget, private ShellHost {
     ToolsTabState* toolsState() const { return toolsState_; }
     UtilsTabState* utilsState() const { return utilsState_; }
     OthersTabState* othersState() const { return othersState_; }
-    MessageBar* messageBar() const { return messageBar_; }
+    MessageBar* messageBar() const override { return messageBar_; }
     // The saves under way in the window: the window waits for them before it closes.
     SavesUnderWay* saves() const { return saves_; }
     DesktopSidePanel* sidePanel() const { return sidePanel_; }

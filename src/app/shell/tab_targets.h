@@ -15,6 +15,8 @@
 
 namespace korvex {
 
+class MessageBar;
+
 // The tabs in the order of the bottom navigation bar; the index is the tab's number everywhere.
 enum ShellTab : int { homeTab, plotTab, converterTab, simulatorTab, utilsTab, othersTab, kTabCount };
 
@@ -89,6 +91,9 @@ class ShellHost {
     virtual void showFailure(const QString& text) = 0;
     // A step done with something the user must know of (orange, a few seconds).
     virtual void showNotice(const QString& text) = 0;
+    // The window's message line, where a worker's result joins the notice of the step that started
+    // it (inCurrentStep); none when the host has no line of its own.
+    virtual MessageBar* messageBar() const { return nullptr; }
 };
 
 }  // namespace korvex

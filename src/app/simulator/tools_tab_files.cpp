@@ -7,6 +7,7 @@
 #include "chart/file_list_model.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
+#include "common/message_bar.h"
 #include "common/saves_under_way.h"
 #include "platform/file_writer.h"
 #include "rf/file_gate.h"
@@ -132,7 +133,7 @@ void ToolsTabState::saveCircuitTo(const QString& path) {
             if (error.isEmpty()) error = writeWholeFile(path, bytes);
             return error;
         },
-        [this, path, hold](const QString& error) {
+        inCurrentStep(chart_->messageBar(), [this, path, hold](const QString& error) {
             if (!error.isEmpty()) {
                 hold.failed();
                 qDebug().noquote() << "Save Error Details:" << error;
@@ -141,7 +142,7 @@ void ToolsTabState::saveCircuitTo(const QString& path) {
                 say("Circuit full state saved to: " + path);
             }
             emit circuitSaved(error.isEmpty());
-        });
+        }));
 }
 
 void ToolsTabState::openCircuitFile(const QString& path) {
@@ -153,7 +154,7 @@ void ToolsTabState::openCircuitFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     runInBackground(
         this, [path, current = model_] { return readCircuitFile(path, current); },
-        [this, name](CircuitFileRead read) {
+        inCurrentStep(chart_->messageBar(), [this, name](CircuitFileRead read) {
             opening_ = false;
             if (!read.loaded) {
                 refuseCircuit(name + ": " + read.error);
@@ -163,7 +164,7 @@ void ToolsTabState::openCircuitFile(const QString& path) {
             }
             installCircuit(std::move(*read.loaded));
             emit circuitFileDone(true);
-        });
+        }));
 }
 
 bool ToolsTabState::refuseCircuit(const QString& cause) {
@@ -312,32 +313,32 @@ void ToolsTabState::runDriftAnalysis() {
     circuit.onSimulated = {};
     // The runs sweep the circuit's grid with its data sets: they fill what its result fills.
     const QString filled = QString::fromStdString(circuit._endValueNote());
-    runInBackground(run, catching([circuit = std::move(circuit), generator = makeDriftGenerator()] {
-                        return circuit._runMonteCarloAnalysis(generator);
-                    }),
-                    [this, run, filled](Caught<std::vector<DriftRun>> outcome) {
-                        run->deleteLater();
-                        if (!outcome.error.isEmpty()) {
-                            say("Drift analysis failed: " + outcome.error, StepOutcome::refused);
-                            return;
-                        }
-                        chart_->setMonteCarloMeta(static_cast<int>(outcome.value.size()));
-                        chart_->removeFilesByPrefix();
-                        for (DriftRun& r : outcome.value)
-                            chart_->addOrReplaceNamedData(r.name, std::move(r.points));
-                        // The circuit is as it was: only the chart changed, and it rebuilds itself. Pushing
-                        // the tab's chart settings again would rebuild and repaint the chart a second time.
-                        // Runs swept in part on the device's end values are no complete study: the
-                        // notice says so rather than open with the done phrase.
-                        const auto runs = static_cast<qulonglong>(outcome.value.size());
-                        if (filled.isEmpty())
-                            say(QString("Monte-Carlo %1 runs completed.").arg(runs));
-                        else
-                            say(QString("Monte-Carlo %1 runs swept, in part on values no one measured: %2.")
-                                    .arg(runs)
-                                    .arg(filled),
-                                StepOutcome::partial);
-                    });
+    runInBackground(
+        run, catching([circuit = std::move(circuit), generator = makeDriftGenerator()] {
+            return circuit._runMonteCarloAnalysis(generator);
+        }),
+        inCurrentStep(chart_->messageBar(), [this, run, filled](Caught<std::vector<DriftRun>> outcome) {
+            run->deleteLater();
+            if (!outcome.error.isEmpty()) {
+                say("Drift analysis failed: " + outcome.error, StepOutcome::refused);
+                return;
+            }
+            chart_->setMonteCarloMeta(static_cast<int>(outcome.value.size()));
+            chart_->removeFilesByPrefix();
+            for (DriftRun& r : outcome.value) chart_->addOrReplaceNamedData(r.name, std::move(r.points));
+            // The circuit is as it was: only the chart changed, and it rebuilds itself. Pushing
+            // the tab's chart settings again would rebuild and repaint the chart a second time.
+            // Runs swept in part on the device's end values are no complete study: the
+            // notice says so rather than open with the done phrase.
+            const auto runs = static_cast<qulonglong>(outcome.value.size());
+            if (filled.isEmpty())
+                say(QString("Monte-Carlo %1 runs completed.").arg(runs));
+            else
+                say(QString("Monte-Carlo %1 runs swept, in part on values no one measured: %2.")
+                        .arg(runs)
+                        .arg(filled),
+                    StepOutcome::partial);
+        }));
 }
 
 bool ToolsTabState::applyZ2pe(double freqMHz, Complex zs, Complex zl, const std::string& editingId) {

@@ -593,13 +593,14 @@ void ToolsTabState::pickPathForBlock(const std::string& id, const QString& path)
                         p.file = readSnpFileForBlock(path.toStdString(), &p.entries);
                         return p;
                     }),
-                    [this, id, name = QFileInfo(path).fileName()](Caught<Picked> picked) {
+                    inCurrentStep(chart_->messageBar(), [this, id, name = QFileInfo(path).fileName()](
+                                                            Caught<Picked> picked) {
                         if (!picked.value.file) {
                             say("Not loaded: " + namedCause(name, picked.error), StepOutcome::refused);
                             return;
                         }
                         applyPickedFile(id, picked.value.file, QString::fromStdString(picked.value.entries));
-                    });
+                    }));
 }
 
 void ToolsTabState::applyPickedFile(const std::string& id, const RFFilePtr& read,

@@ -556,6 +556,44 @@ class TestChartControls : public QObject {
         QVERIFY(fx.state.files()[0]->isVisible);
     }
 
+    // Single Mkr's long-press notice is its own click's: the partial load of a zip and a refusal said
+    // before it keep their notices, by Single Mkr and by the marker dialog, which adds the first
+    // marker; only what an earlier step said it had done gives way.
+    void theLongPressNoticeLeavesOtherStepsNotices() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lot.zip");
+        QVERIFY(test::ZipBuilder()
+                    .add("amp_a.s2p", test::kAmplifierDb)
+                    .add("amp_b.s2p", test::kAmplifierDb)
+                    .add("amp_c.s2p", test::kAmplifierDb)
+                    .add("bad.s2p", "1 2 3 x\n")
+                    .writeTo(path.toStdString()));
+        const QString longPress = "Notice: Long press marker box to view all file values.";
+        for (const bool byDialog : {false, true}) {
+            Fixture fx;
+            fx.window.show();
+            fx.bar->showOutcome(StepOutcome::done, "Saved to one.s2p");
+            endUserStep();
+            QVERIFY(test::openPicked(fx.state, path));
+            const QString loaded = fx.bar->currentText();
+            QVERIFY2(loaded.startsWith("Loaded 3 file(s) from zip; not loaded: bad.s2p"), qPrintable(loaded));
+            endUserStep();
+            _saveMarkersToCsv(&fx.state);
+            endUserStep();
+            if (byDialog)
+                fx.state._showMarkerInputDialog();
+            else
+                fx.state._addNewMarker();
+            QCOMPARE(fx.state.markers().size(), std::size_t(1));
+            QCOMPARE(fx.bar->shownNotices(),
+                     QStringList({loaded, "No markers or files to save.", longPress}));
+            QCOMPARE(fx.bar->currentDurationMs(), 2000);
+            QVERIFY(passTimersOf(100));
+            QCOMPARE(fx.bar->shownNotices(),
+                     QStringList({loaded, "No markers or files to save.", longPress}));
+        }
+    }
+
     // An archive of hundreds of sets reaches the chart in one update, and the file list makes
     // widgets only for the rows in view; a row scrolled into view is its own set.
     void manySetsArriveInOneUpdateAndTheListMakesTheRowsInView() {
@@ -890,7 +928,7 @@ class TestChartControls : public QObject {
             endUserStep();
             ChartFileActions(&fx.state)._saveToSnP(fx.state.files()[0]);
             QCOMPARE(fx.bar->currentText(), "Saved to " + out.filePath("one_filter.s2p") + note);
-            fx.bar->hideCurrent();
+            endUserStep();
             row.button("loadToSimulatorButton")->click();
             QTRY_VERIFY(fx.bar->currentText().startsWith("Loaded from Plot: filter.s2p"));
             QCOMPARE(fx.bar->currentText(),
@@ -958,10 +996,10 @@ class TestChartControls : public QObject {
         QCOMPARE(fx.bar->currentText(), QString("No files to save. Check the checkboxes."));
         QCOMPARE(folderAsked, 0);
         f->isVisible = true;
-        fx.bar->hideCurrent();
         saveAllChecked(fx);
         QCOMPARE(folderAsked, 1);
-        QVERIFY(!fx.bar->isShowing());
+        // The folder not chosen, nothing more is said.
+        QCOMPARE(fx.bar->shownNotices(), QStringList{"No files to save. Check the checkboxes."});
     }
 
     void singleSaveSuggestsAName() {

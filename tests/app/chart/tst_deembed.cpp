@@ -503,7 +503,9 @@ class TestDeembed : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return applied; }, 5000));
         QVERIFY(state.deembedApplied());
         QTRY_VERIFY(!bar->isShowing() || bar->currentText().startsWith("De-embedding applied"));
-        bar->hideCurrent();
+        // What that apply said may still show when the road's own notice comes.
+        const QString appliedNotice = bar->currentText();
+        endUserStep();
 
         const QString zip = dir_.filePath("lot.zip");
         QVERIFY(test::ZipBuilder()
@@ -538,7 +540,7 @@ class TestDeembed : public QObject {
             tools = std::make_unique<ToolsTabState>();
             tools->loadSnpFileFromPlot(makeRFFile("amp.s2p", throughPoints(0.25)));
             QTRY_VERIFY_WITH_TIMEOUT(!tools->model().simPoints.empty(), 10000);
-            bar->hideCurrent();
+            endUserStep();
             connect(tools.get(), &ToolsTabState::message, bar,
                     [bar](const QString& t, const QColor& c, int ms) { bar->showMessage(t, c, ms); });
             tools->onSendSimToPlot = [&](RFFilePtr f, bool all) {
@@ -563,7 +565,8 @@ class TestDeembed : public QObject {
             const QString cfg = writeFile("view.pcf", QByteArray::fromStdString(saved.dump()));
             column->loadConfigFile(cfg, {});
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(bar->currentText().contains(then), qPrintable(bar->currentText()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(bar->currentText().contains(then) && bar->currentText() != appliedNotice,
+                                  qPrintable(bar->currentText()), 10000);
         FileDialogs::setAnswers(nullptr);
         const QString text = bar->currentText();
         QVERIFY2(text.startsWith(said), qPrintable(text));

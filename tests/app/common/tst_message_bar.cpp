@@ -218,6 +218,24 @@ class TestMessageBar : public QObject {
         QCOMPARE(w.bar->currentText(), later);
     }
 
+    // A step's note that it is under way gives way to how the step ended, said in a later turn, and
+    // that end never takes the place of a newer step's notice said meanwhile, grey as it is.
+    void aNoteThatAStepIsUnderWayGivesWayToHowItEnded() {
+        Window w;
+        const QString saving = QString::fromUtf8("Saving\u2026");
+        const QString saved = QString::fromUtf8("Saved \u2713  a.pcf");
+        w.bar->showUnderWay(saving, 600000);
+        const auto ended = laterPartOfStep(w.bar);
+        endUserStep();
+        w.bar->showOutcome(StepOutcome::done, "Loaded CSV: b.csv");
+        QCOMPARE(w.bar->shownNotices(), QStringList{"Loaded CSV: b.csv"});
+        endUserStep();
+        ended([&] { w.bar->showOutcome(StepOutcome::done, saved); });
+        QCOMPARE(w.bar->shownNotices(), QStringList({saved, "Loaded CSV: b.csv"}));
+        QCOMPARE(w.bar->currentText(), saved);
+        QCOMPARE(w.bar->currentDurationMs(), 2000);
+    }
+
     // Each notice ends at its own time, whatever came after it.
     void eachNoticeEndsAtItsOwnTime() {
         Window w;

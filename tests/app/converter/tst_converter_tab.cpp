@@ -17,6 +17,7 @@
 #include "../../support/converter_tab_fixture.h"
 #include "../../support/event_order.h"
 #include "../../support/zip_builder.h"
+#include "common/message_bar.h"
 #include "convert/sparam_csv.h"
 #include "converter/converter_tab.h"
 #include "converter/preview_grid.h"
@@ -89,6 +90,36 @@ class TestConverterTab : public QObject {
             QCOMPARE(said[0][0].toString(), status);
             QCOMPARE(said[0][1].value<StepOutcome>(), StepOutcome::refused);
         }
+    }
+
+    // A run's outcome, said when its worker ends, ends the step of the click that started it: a
+    // newer step's grey notice said meanwhile stays below it, and the outcome stays its colour's time.
+    void aRunsOutcomeLeavesANewerStepsNotice() {
+        QTemporaryDir dir;
+        const QString zeros = dir.filePath("zeros.s2p");
+        {
+            QFile z(zeros);
+            QVERIFY(z.open(QIODevice::WriteOnly) && z.write(QByteArray(64, '\0')) == 64);
+        }
+        Fixture f;
+        f.add({zeros});
+        f.state.openTool(ToolType::snpToCsv);
+        QPushButton* run = f.find<QPushButton>("runButton");
+        run->click();
+        auto* bar = f.tab.findChild<MessageBar*>();
+        QVERIFY(bar);
+        // The click's turn ends for the message line alone: the worker's answer, posted to its own
+        // watcher, is not taken yet, and what is said now is a newer step's.
+        QCoreApplication::sendPostedEvents(bar, QEvent::MetaCall);
+        const QString saved = QString::fromUtf8("Saved \u2713  view.pcf");
+        bar->showOutcome(StepOutcome::done, saved);
+        f.settle();
+        const QString refusal = "Not converted: zeros.s2p holds binary data, not text (a NUL byte at byte 1)";
+        QCOMPARE(*f.state._status, refusal);
+        QCOMPARE(bar->shownNotices(), QStringList({refusal, saved}));
+        QCOMPARE(bar->currentText(), refusal);
+        QCOMPARE(bar->currentBackground(), MessageBar::kRed);
+        QCOMPARE(bar->currentDurationMs(), MessageBar::outcomeDurationMs(StepOutcome::refused));
     }
 
     // An archive of hundreds of entries lists them all, but makes widgets only for the rows in view;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -946,6 +947,40 @@ class TestChartColumn : public QObject {
         QCOMPARE(written["deembed"]["applied"], true);
         QCOMPARE(c.bar->shownNotices(), QStringList{"Saved \u2713  view.pcf"});
         FileDialogs::setAnswers(nullptr);
+    }
+
+    // Save As while Open CSV or Open SNP still reads its file waits for the set, saying "Saving…"
+    // meanwhile: the file it writes lists the set, and its notice ends on how it went.
+    void aSaveDuringAnOpenWaitsForTheSet() {
+        for (const bool csv : {true, false}) {
+            ShownColumn s;
+            Column& c = s.c;
+            const QString set = csv ? QString(KORVEX_TEST_DATA) + "/csv/amp_long_reIm.csv" : kBandPass;
+            const QString target = c.dir.filePath(csv ? "during_csv.pcf" : "during_snp.pcf");
+            FileDialogs::Answers answers;
+            answers.openFile = [&](const QString&) { return set; };
+            answers.saveFile = [&](const QString&, const QString&) { return target; };
+            FileDialogs::setAnswers(&answers);
+            if (csv)
+                ChartFileActions(&c.chart)._loadCsvFile();
+            else
+                ChartFileActions(&c.chart)._loadFile();
+            QVERIFY(c.chart.isLoading());
+            // The user clicks on in a step of its own, before the read's answer has been taken.
+            QCoreApplication::sendPostedEvents(c.bar, QEvent::MetaCall);
+            CfgMenuPanel& row = *c.column->configRow();
+            row.saveAs();
+            QVERIFY(row.isSaving());
+            QCOMPARE(c.bar->currentText(), QString::fromUtf8("Saving\u2026"));
+            QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
+            QCOMPARE(c.chart.files().size(), std::size_t(1));
+            const QString saved = QString::fromUtf8("Saved As \u2713  ") + QFileInfo(target).fileName();
+            QCOMPARE(c.messages.last(), saved);
+            QCOMPARE(c.bar->currentText(), saved);
+            const auto written = nlohmann::json::parse(readFile(target).toStdString());
+            QCOMPARE(written["chartState"]["loadedFiles"], nlohmann::json::array({set.toStdString()}));
+            FileDialogs::setAnswers(nullptr);
+        }
     }
 
     // Whatever the chart shows at a save, a load shows again. A set opened after de-embedding was

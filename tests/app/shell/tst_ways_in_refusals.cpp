@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "../../support/event_order.h"
 #include "../../support/plot_open.h"
 #include "chart/chart_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
@@ -240,6 +241,7 @@ class TestWaysInRefusals : public QObject {
             QCOMPARE(model.dutBlock->s2pFile->name, std::string("amp.s2p"));
             QCOMPARE(s.toolsState()->chartState()->files().size(), shown);
             s.messageBar()->showMessage("next", MessageBar::kDefault, 60000);
+            endUserStep();
         }
 
         // A file dropped from the desktop is named alone: it did not come from the Plot.

@@ -9,6 +9,7 @@
 #include "chart/markers_file_read.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
+#include "common/message_bar.h"
 #include "common/saves_under_way.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
@@ -52,38 +53,38 @@ void _openMarkersFromJson(RFGraphScreenState* state) {
 
 void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
     // Read and checked away from the interface thread: a hostile file must not hold the window.
-    runInBackground(state, catching([path] { return readMarkersFile(path.toStdString()); }),
-                    [state](Caught<std::optional<std::vector<double>>> read) {
-                        if (!read.error.isEmpty()) {
-                            qDebug().noquote() << "Open Markers Error: " << read.error;
-                            state->showOutcome(StepOutcome::refused, "Error opening markers: " + read.error);
-                            return;
-                        }
-                        // JSON, but no markers file: nothing to load and nothing to say.
-                        if (!read.value) return;
-                        // As the band presets: a file of which no marker stands on the data changes
-                        // nothing, and those beyond the data are named with the count loaded.
-                        if (state->refusesMarkersBeyondData(*read.value)) return;
-                        const std::vector<double> kept = state->markersWithinData(*read.value);
-                        // Data may reach past what a marker may be: what would be placed is bounded
-                        // as the markers field bounds it, so that a configuration saved with these
-                        // markers opens again.
-                        if (const auto refusal = valueRefusal([&] {
-                                for (double ghz : kept) checkMarkerFrequencyMhz(ghz * 1000.0, "'markers'");
-                            })) {
-                            qDebug().noquote() << "Open Markers Error: " << QString::fromStdString(*refusal);
-                            state->showOutcome(StepOutcome::refused,
-                                               "Error opening markers: " + QString::fromStdString(*refusal));
-                            return;
-                        }
-                        state->loadMarkerList(kept);
-                        const QString loaded = QString("Loaded %1 markers").arg(kept.size());
-                        if (const QString beyond = state->markersBeyondDataText(*read.value);
-                            beyond.isEmpty())
-                            state->showOutcome(StepOutcome::done, loaded);
-                        else
-                            state->showOutcome(StepOutcome::partial, loaded + "; " + beyond + ".");
-                    });
+    runInBackground(
+        state, catching([path] { return readMarkersFile(path.toStdString()); }),
+        inCurrentStep(state->messageBar(), [state](Caught<std::optional<std::vector<double>>> read) {
+            if (!read.error.isEmpty()) {
+                qDebug().noquote() << "Open Markers Error: " << read.error;
+                state->showOutcome(StepOutcome::refused, "Error opening markers: " + read.error);
+                return;
+            }
+            // JSON, but no markers file: nothing to load and nothing to say.
+            if (!read.value) return;
+            // As the band presets: a file of which no marker stands on the data changes
+            // nothing, and those beyond the data are named with the count loaded.
+            if (state->refusesMarkersBeyondData(*read.value)) return;
+            const std::vector<double> kept = state->markersWithinData(*read.value);
+            // Data may reach past what a marker may be: what would be placed is bounded
+            // as the markers field bounds it, so that a configuration saved with these
+            // markers opens again.
+            if (const auto refusal = valueRefusal([&] {
+                    for (double ghz : kept) checkMarkerFrequencyMhz(ghz * 1000.0, "'markers'");
+                })) {
+                qDebug().noquote() << "Open Markers Error: " << QString::fromStdString(*refusal);
+                state->showOutcome(StepOutcome::refused,
+                                   "Error opening markers: " + QString::fromStdString(*refusal));
+                return;
+            }
+            state->loadMarkerList(kept);
+            const QString loaded = QString("Loaded %1 markers").arg(kept.size());
+            if (const QString beyond = state->markersBeyondDataText(*read.value); beyond.isEmpty())
+                state->showOutcome(StepOutcome::done, loaded);
+            else
+                state->showOutcome(StepOutcome::partial, loaded + "; " + beyond + ".");
+        }));
 }
 
 void _saveMarkersToCsv(RFGraphScreenState* state) {
@@ -126,15 +127,15 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
         const QString path = FileDialogs::saveFile(guard->dialogParent(), "Save Markers to CSV",
                                                    "Markers_Data.csv", "All files (*)");
         if (!guard || path.isEmpty()) return;
-        guard->showMessage(QString::fromUtf8("Saving marker values to %1\u2026").arg(path), 0xFF323232,
-                           600000);
+        if (MessageBar* bar = guard->messageBar())
+            bar->showUnderWay(QString::fromUtf8("Saving marker values to %1\u2026").arg(path), 600000);
         // Held from here until the closing message, so that the window does not close under the save.
         SavesUnderWay::Hold hold = SavesUnderWay::holdFor(guard);
         runInBackground(guard.data(), catching([job, path] {
                             writeWholeFileOrThrow(path, markerValuesCsvText(job->table, job->stepGhz));
                             return true;
                         }),
-                        [guard, path, hold](Caught<bool> written) {
+                        inCurrentStep(guard->messageBar(), [guard, path, hold](Caught<bool> written) {
                             if (!written.error.isEmpty()) {
                                 hold.failed();
                                 qDebug().noquote() << "CSV Save Error: " << written.error;
@@ -144,7 +145,7 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
                                 return;
                             }
                             if (guard) guard->showOutcome(StepOutcome::done, "Saved to " + path);
-                        });
+                        }));
     } catch (const std::exception& e) {
         qDebug().noquote() << "CSV Save Error: " << e.what();
         if (guard) guard->showOutcome(StepOutcome::refused, QString("Error saving CSV: ") + e.what());

@@ -6,6 +6,7 @@
 
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
+#include "common/message_bar.h"
 #include "common/saves_under_way.h"
 #include "desktop/column/column_widgets.h"
 #include "platform/file_dialogs.h"
@@ -70,26 +71,48 @@ bool CfgMenuPanel::refusedWhileLoading(const QString& refusedText, const QString
     return true;
 }
 
+MessageBar* CfgMenuPanel::messageBar() const {
+    return s_.binding.chart ? s_.binding.chart->messageBar() : nullptr;
+}
+
+void CfgMenuPanel::sayUnderWay() const {
+    // Up until the save says how it ended, however long it waits for a load or a de-embedding.
+    if (MessageBar* bar = messageBar())
+        bar->showUnderWay(QString::fromUtf8("Saving\u2026"), 600000);
+    else
+        say(QString::fromUtf8("Saving\u2026"));
+}
+
 void CfgMenuPanel::writeWhenSettled(std::function<void()> write) {
-    ChartDeembedState* deembed = s_.binding.chart ? s_.binding.chart->deembedState() : nullptr;
-    if (!deembed || deembed->isSettled()) return write();
+    RFGraphScreenState* chart = s_.binding.chart;
+    ChartDeembedState* deembed = chart ? chart->deembedState() : nullptr;
+    // A set still being read (Open CSV, Open SNP, a drop) is written with the others once it is in,
+    // and so is what the de-embedding makes of it.
+    const bool loading = chart && chart->isLoading();
+    if (!loading && (!deembed || deembed->isSettled())) return write();
     QPointer<CfgMenuPanel> self(this);
-    deembed->whenSettled([self, write = std::move(write), hold = SavesUnderWay::holdFor(this)] {
-        if (!self) return;
-        // A load begun while the save waited has cleared the tab: a half-loaded tab is never written.
-        if (self->refusedWhileLoading("Save refused: ", "save")) {
-            self->saving_ = false;
-            return;
-        }
-        write();
-    });
+    // However long it waits, the save ends the step of its click.
+    auto again =
+        inCurrentStep(messageBar(), [self, write = std::move(write), hold = SavesUnderWay::holdFor(this)] {
+            if (!self) return;
+            // A load begun while the save waited has cleared the tab: a half-loaded tab is never written.
+            if (self->refusedWhileLoading("Save refused: ", "save")) {
+                self->saving_ = false;
+                return;
+            }
+            self->writeWhenSettled(write);
+        });
+    if (loading)
+        chart->whenLoaded(std::move(again));
+    else
+        deembed->whenSettled(std::move(again));
 }
 
 void CfgMenuPanel::save() {
     if (saving_ || refusedWhileLoading("Save refused: ", "save")) return;
     saving_ = true;
     if (s_.onBeforeSave) s_.onBeforeSave();
-    say("Saving\u2026");
+    sayUnderWay();
     if (!lastPathLoaded_) loadLastPath();
     writeWhenSettled(
         [this] { writeAndReport(lastPath_.value_or(defaultPath()), "Saved \u2713  ", "Save failed: "); });
@@ -132,7 +155,7 @@ void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedTex
         }
         saving_ = false;
     };
-    runInBackground(this, &files_, std::move(write), std::move(report));
+    runInBackground(this, &files_, std::move(write), inCurrentStep(messageBar(), std::move(report)));
 }
 
 void CfgMenuPanel::saveAs() {
@@ -147,7 +170,7 @@ void CfgMenuPanel::saveAs() {
                                                QString("%1 (*.%2)").arg(ext.toUpper(), ext));
     if (!self || path.isEmpty() || refusedWhileLoading("Save As refused: ", "save")) return;
     saving_ = true;
-    say("Saving\u2026");
+    sayUnderWay();
     writeWhenSettled([this, path] { writeAndReport(path, "Saved As \u2713  ", "Save As failed: "); });
 }
 

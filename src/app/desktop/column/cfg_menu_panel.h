@@ -12,6 +12,7 @@
 
 namespace korvex {
 
+class MessageBar;
 class SettingsStore;
 
 // The row "Cfg. Load", "Save", "Save As", "Sync" under a tab's graph list: saves the tab's
@@ -66,11 +67,16 @@ class CfgMenuPanel : public QWidget {
     // `target` the row's file and reports. Clears the saving mark once it has said how it ended.
     void writeAndReport(const QString& target, const QString& savedText, const QString& failedText);
     void say(const QString& text, StepOutcome outcome = StepOutcome::done) const;
+    // "Saving…", until the save says how it ended.
+    void sayUnderWay() const;
+    // The window's message line, where a step's notice gathers what the step says later.
+    MessageBar* messageBar() const;
     // Says why a save or a load is refused while a read runs ("Save refused: a.pcf is still loading;
     // save once it has loaded"); false when none runs.
     bool refusedWhileLoading(const QString& refusedText, const QString& action) const;
-    // Runs `write` once the chart's de-embedding is settled: at once, or when an apply under way or
-    // a load's re-run has ended. The window does not close while it waits.
+    // Runs `write` once the chart has no load under way and its de-embedding is settled: at once, or
+    // when a load, an apply under way or a load's re-run has ended. The window does not close while
+    // it waits.
     void writeWhenSettled(std::function<void()> write);
 
     Setup s_;

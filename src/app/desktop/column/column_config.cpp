@@ -236,8 +236,9 @@ void readConfigFile(ConfigReader reader, const QString& path, const ColumnBindin
     };
     // Watched from the application, not from the tab: the outcome is taken once the worker has ended,
     // in a later turn, whatever became of the tab.
+    // What the load says, then and later, ends the step that asked for it.
     runInBackground(QCoreApplication::instance(), pool ? pool : generalWorkerPool(), std::move(read),
-                    std::move(apply));
+                    inCurrentStep(binding.chart ? binding.chart->messageBar() : nullptr, std::move(apply)));
 }
 
 // ---------------------------------------------------------------- the window

@@ -10,6 +10,7 @@
 
 #include "chart/rf_graph_screen_state.h"
 #include "common/background_work.h"
+#include "common/message_bar.h"
 #include "sim/auto_match.h"
 #include "sim/circuit_values.h"
 #include "sim/z2p_mlin_runs.h"
@@ -184,7 +185,9 @@ void IdealMatchRunner::run() {
         }
         cleanUp();
     };
-    runInBackground(this, std::move(search), std::move(finish));
+    // The match's outcome ends the step of the click that started it.
+    runInBackground(this, std::move(search),
+                    inCurrentStep(chart ? chart->messageBar() : nullptr, std::move(finish)));
 }
 
 void IdealMatchRunner::warnAtRangeMax() {

@@ -87,6 +87,7 @@ class TestMarkerFilesDialog : public QObject {
             QByteArray(
                 "{\n  \"version\": 1,\n  \"unit\": \"GHz\",\n  \"markers\": [\n    2.4,\n    1.0\n  ]\n}"));
         a.state.replaceMarkersGhz({});
+        endUserStep();
         _openMarkersFromJson(&a.state);
         finishReads();
         QCOMPARE(a.state.markers(), (std::vector<double>{2.4, 1.0}));
