@@ -259,20 +259,27 @@ std::string_view unquotedCell(std::string_view cell) {
 RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t headingCells) {
     if (headingCells < 2) return RowShape{false, std::numeric_limits<std::size_t>::max(), false};
     RowShape shape{false, headingCells, true};
-    // Per count of cells: how many rows hold it, the fewest empty cells ending them, and whether one
-    // ends with text that is no value. A text whose rows all differ keeps the first few counts only.
+    const ContentLines from = rows;
+    // Per count of cells: how many rows hold it and the fewest empty cells ending them. A text whose
+    // rows all differ keeps the first few counts only.
     struct Rows {
         std::uint64_t count = 0;
         std::uint64_t emptyLast = ~std::uint64_t{0};
-        bool noteLast = false;
     };
     constexpr std::size_t kCounts = 64;
     std::map<std::uint64_t, Rows> byCells;
+    auto at = byCells.end();
     std::uint64_t rowNumber = 0;
     bool countsRows = true;
     // Whether every row's first cell is quoted and its second not, as R's write.table quotes a row name.
     bool quotedNames = true;
     std::int64_t firstRowNumber = -1;
+    // The cell that ends a row, its quotes dropped.
+    const auto lastCell = [](std::string_view text) {
+        const std::size_t comma = text.rfind(',');
+        return std::pair{unquotedCell(comma == std::string_view::npos ? text : text.substr(comma + 1)),
+                         comma};
+    };
     while (const auto line = rows.next()) {
         const std::string_view text = line->text;
         const std::uint64_t cells = cellSeparators(text, ',') + 1;
@@ -291,25 +298,22 @@ RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t hea
                          v == firstRowNumber + static_cast<std::int64_t>(rowNumber);
         }
         ++rowNumber;
-        // The empty cells ending the row, and the last that holds something.
+        // The empty cells ending the row.
         std::uint64_t emptyLast = 0;
-        std::string_view rest = text;
-        std::string_view last;
-        while (cells > emptyLast) {
-            const std::size_t comma = rest.rfind(',');
-            last = unquotedCell(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
+        for (std::string_view rest = text; cells > emptyLast; ++emptyLast) {
+            const auto [last, comma] = lastCell(rest);
             if (!last.empty() || comma == std::string_view::npos) break;
-            ++emptyLast;
             rest = rest.substr(0, comma);
         }
-        auto at = byCells.find(cells);
-        if (at == byCells.end()) {
-            if (byCells.size() == kCounts) continue;
-            at = byCells.emplace(cells, Rows{}).first;
+        if (at == byCells.end() || at->first != cells) {
+            at = byCells.find(cells);
+            if (at == byCells.end()) {
+                if (byCells.size() == kCounts) continue;
+                at = byCells.emplace(cells, Rows{}).first;
+            }
         }
         ++at->second.count;
         at->second.emptyLast = std::min(at->second.emptyLast, emptyLast);
-        at->second.noteLast = at->second.noteLast || (!holdsNoValue(last) && !numberCell(last));
     }
     if (byCells.empty()) return shape;
     const auto most = std::max_element(byCells.begin(), byCells.end(), [](const auto& a, const auto& b) {
@@ -318,6 +322,23 @@ RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t hea
     const std::uint64_t cells = most->first;
     const std::uint64_t holding = cells - most->second.emptyLast;  // cells up to the last one that holds
     const bool numbered = countsRows && rowNumber > 1;
+    // Whether a row of the common count ends with text that is no value: a note last, no row name
+    // first. Asked only where it decides, as it reads a number from every row.
+    const auto noteLast = [&] {
+        ContentLines again = from;
+        while (const auto line = again.next()) {
+            if (cellSeparators(line->text, ',') + 1 != cells) continue;
+            // The last cell that holds something, past the row's padding.
+            std::string_view rest = line->text;
+            auto [last, comma] = lastCell(rest);
+            while (last.empty() && comma != std::string_view::npos) {
+                rest = rest.substr(0, comma);
+                std::tie(last, comma) = lastCell(rest);
+            }
+            if (!holdsNoValue(last) && !numberCell(last)) return true;
+        }
+        return false;
+    };
     // Cells past the heading as written, or values past the heading's own cells (its empty ones being
     // padding), stand for a row name first where the rows are numbered or one cell more holds a value.
     // Rows numbered from 0, as pandas numbers them, or named in quotes, as R quotes them, have a row
@@ -326,7 +347,7 @@ RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t hea
         (cells > headingCells && ((numbered && firstRowNumber == 0) || quotedNames)))
         shape.rowNameFirst = true;
     else if (holding > headingCells)
-        shape.rowNameFirst = numbered || (holding == headingCells + 1 && !most->second.noteLast);
+        shape.rowNameFirst = numbered || (holding == headingCells + 1 && !noteLast());
     shape.fitHeading = holding <= headingCells + shape.rowNameFirst;
     return shape;
 }
