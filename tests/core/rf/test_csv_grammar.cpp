@@ -100,7 +100,7 @@ constexpr double kSweepStarts[] = {1e9, 0, 9e3, 1e5, 3e5, 1e6};
 enum Fam { dbPhase, reIm, magPhase };
 enum PlaceKind { suffix, function, around, qucs, skrf, trace };
 
-struct Spec {
+struct Recipe {
     std::array<int, kDims> v{};
     std::uint32_t seed = 0;
 };
@@ -300,9 +300,9 @@ std::string frequencyHeading(int unit, int spelling) {
     return forms[spelling];
 }
 
-// The file `spec` composes, or nothing for parts that do not go together.
-std::optional<Composed> compose(const Spec& spec) {
-    const auto& v = spec.v;
+// The file `recipe` composes, or nothing for parts that do not go together.
+std::optional<Composed> compose(const Recipe& recipe) {
+    const auto& v = recipe.v;
     const int n = kPortCounts[v[Ports]];
     const int points = kPointCounts[v[Points]];
     const int family = v[Family];
@@ -333,7 +333,7 @@ std::optional<Composed> compose(const Spec& spec) {
             return std::nullopt;
     }
 
-    std::mt19937 rng(spec.seed);
+    std::mt19937 rng(recipe.seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     Composed out;
     out.ports = n;
@@ -624,7 +624,7 @@ std::optional<Composed> compose(const Spec& spec) {
     return out;
 }
 
-std::string labelOf(const Spec& s, int d) {
+std::string labelOf(const Recipe& s, int d) {
     const auto& v = s.v;
     const std::string name = kDimInfo[d].name;
     auto with = [&](const std::string& option) { return name + "=" + option; };
@@ -697,8 +697,8 @@ std::string labelOf(const Spec& s, int d) {
     }
 }
 
-// The parts of a spec other than the plainest, as a failure names them.
-std::string partsOf(const Spec& s) {
+// The parts of a recipe other than the plainest, as a failure names them.
+std::string partsOf(const Recipe& s) {
     std::string out;
     for (int d = 0; d < kDims; ++d)
         if (s.v[d] != 0) out += (out.empty() ? "" : "; ") + labelOf(s, d);
@@ -778,7 +778,7 @@ struct Run {
     test::ScratchFolder folder{"korvex_csv_grammar"};
     std::filesystem::path file = folder / "composed.csv";
 
-    Outcome judge(const Spec& s, const Composed& c) {
+    Outcome judge(const Recipe& s, const Composed& c) {
         // A new file each time: a file cut back to nothing and written again is flushed to the disk
         // on closing, which for thousands of files takes seconds.
         std::filesystem::remove(file);
@@ -795,19 +795,19 @@ struct Run {
         }
     }
 
-    // The outcome of a spec, nothing for one whose parts do not go together.
-    std::optional<Outcome> outcome(const Spec& s) {
+    // The outcome of a recipe, nothing for one whose parts do not go together.
+    std::optional<Outcome> outcome(const Recipe& s) {
         const auto c = compose(s);
         if (!c) return std::nullopt;
         return judge(s, *c);
     }
 };
 
-// A spec drawn at random whose parts go together; nothing when none is found, as when
+// A recipe drawn at random whose parts go together; nothing when none is found, as when
 // KORVEX_CSV_GRAMMAR_PLAIN keeps plainest a part the forms asked for cannot do without.
-std::optional<Spec> randomSpec(std::mt19937& rng, int unreadable) {
+std::optional<Recipe> randomRecipe(std::mt19937& rng, int unreadable) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        Spec s;
+        Recipe s;
         for (int d = 0; d < kDims; ++d) {
             const auto& w = kDimInfo[d].weights;
             if (d == Unreadable) continue;
@@ -840,15 +840,15 @@ std::optional<Spec> randomSpec(std::mt19937& rng, int unreadable) {
     return std::nullopt;
 }
 
-// The spec cut down to the fewest parts other than the plainest that still fail, in any way. A part is
+// The recipe cut down to the fewest parts other than the plainest that still fail, in any way. A part is
 // only ever set back to its plainest form, so that each form that fails is named as itself.
-Spec minimise(Run& run, Spec s) {
+Recipe minimise(Run& run, Recipe s) {
     for (bool changed = true; changed;) {
         changed = false;
         for (int d = 0; d < kDims; ++d) {
             if (d == Unreadable) continue;
             if (s.v[d] == 0) continue;
-            Spec t = s;
+            Recipe t = s;
             t.v[d] = 0;
             const auto o = run.outcome(t);
             if (o && !o->category.empty()) {
@@ -860,12 +860,12 @@ Spec minimise(Run& run, Spec s) {
     return s;
 }
 
-// The spec with the fewest ports and points that still fails as `category`: the shortest text that
+// The recipe with the fewest ports and points that still fails as `category`: the shortest text that
 // shows that failure.
-Spec shortest(Run& run, Spec s, const std::string& category) {
+Recipe shortest(Run& run, Recipe s, const std::string& category) {
     for (const auto& [d, option] : {std::pair{Ports, 1}, std::pair{Points, 1}, std::pair{Points, 2}}) {
         if (s.v[d] != 0) continue;
-        Spec t = s;
+        Recipe t = s;
         t.v[d] = option;
         const auto o = run.outcome(t);
         if (o && o->category == category) {
@@ -893,7 +893,7 @@ void composeAndRead(int unreadableForms, int cases) {
     std::mt19937 rng(seed);
     Run run;
     struct Found {
-        Spec minimal;
+        Recipe minimal;
         Outcome outcome;
         std::string text;
         int cases = 0;
@@ -903,9 +903,9 @@ void composeAndRead(int unreadableForms, int cases) {
     int failing = 0;
     for (int k = 0; k < cases; ++k) {
         const int unreadable = unreadableForms ? 1 + k % 2 : 0;
-        const auto drawn = randomSpec(rng, unreadable);
+        const auto drawn = randomRecipe(rng, unreadable);
         if (!drawn) continue;
-        const Spec s = *drawn;
+        const Recipe s = *drawn;
         const auto o = run.outcome(s);
         if (!o || o->category.empty()) continue;
         ++failing;
@@ -922,10 +922,10 @@ void composeAndRead(int unreadableForms, int cases) {
         }
         if (known || minimised >= 200) continue;
         ++minimised;
-        const Spec m = minimise(run, s);
+        const Recipe m = minimise(run, s);
         auto& f = found[partsOf(m)];
         if (f.cases++ == 0) {
-            const Spec shown = shortest(run, m, run.outcome(m)->category);
+            const Recipe shown = shortest(run, m, run.outcome(m)->category);
             f = Found{m, *run.outcome(shown), compose(shown)->text, 1};
         }
     }
