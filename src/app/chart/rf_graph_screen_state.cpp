@@ -342,6 +342,24 @@ ShownDataOf RFGraphScreenState::heldShownDataSource() const {
     };
 }
 
+MarkerBoxInput RFGraphScreenState::markerReadoutsInput(std::vector<int> tableChips) const {
+    MarkerBoxInput in;
+    in.files = &files_;
+    in.shownOf = shownDataSource();
+    in.paramVisible = &paramVisible_;
+    in.loadedPortCount = loadedFilePortCount();
+    in.chartType = chartType_;
+    in.smithFormat = smithFormat_;
+    in.markersGhz = markers();
+    in.freqStepGhz = readoutFreqStepGhz();
+    in.useFileNames = markerBoxUseFileNames_;
+    in.tableChips = std::move(tableChips);
+    in.tableSortColumn = tableSortColumn_;
+    in.tableSortAscending = tableSortAscending_;
+    in.deltaMode = deltaMode_;
+    return in;
+}
+
 void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
     // The table is only a choice while a spreadsheet set is loaded; a table choice left behind would
     // scale every later trace as if it had no values.

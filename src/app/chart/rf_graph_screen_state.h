@@ -19,6 +19,7 @@
 #include "chart/chart_deembed_state.h"
 #include "chart/chart_pointer_math.h"
 #include "chart/key_digest.h"
+#include "chart/marker_box.h"
 #include "chart/marker_model.h"
 #include "chart/shown_data.h"
 #include "chart/smith_matching_trace.h"
@@ -231,6 +232,10 @@ class RFGraphScreenState : public TabState {
     // reads nothing of the state, so that it may run on any thread while the chart moves on. The
     // caller keeps the sets.
     ShownDataOf heldShownDataSource() const;
+    // What every marker read-out of the chart reads (the box, the table, the marker CSV): its sets and
+    // what they show, the chips, the chart type, the markers and how they are written; the table's
+    // rows, their order and delta rows for the chips `tableChips` (none: no table rows).
+    MarkerBoxInput markerReadoutsInput(std::vector<int> tableChips = {}) const;
     // Which values of a point with `valueCount` values are shown: each by the chip of its own name,
     // whatever the port counts of the other sets.
     std::vector<bool> visibleValuesFor(std::size_t valueCount) const;

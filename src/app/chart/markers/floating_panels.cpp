@@ -491,17 +491,7 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
     }
     boxKey_[smith ? 1 : 0].clear();
 
-    MarkerBoxInput in;
-    in.files = &s->files();
-    in.shownOf = s->shownDataSource();
-    in.paramVisible = &s->paramVisible();
-    in.loadedPortCount = s->loadedFilePortCount();
-    in.chartType = s->chartType();
-    in.smithFormat = s->smithFormat();
-    in.markersGhz = s->markers();
-    in.freqStepGhz = s->readoutFreqStepGhz();
-    in.useFileNames = s->markerBoxUseFileNames();
-    const auto readouts = std::make_shared<const MarkerBoxReadouts>(std::move(in));
+    const auto readouts = std::make_shared<const MarkerBoxReadouts>(s->markerReadoutsInput());
     if (readouts->rowCount() == 0) {
         panel->hide();
         return;

@@ -110,17 +110,9 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
             double stepGhz;
         };
         std::vector<RFFilePtr> sets = guard->files();
-        MarkerBoxInput in;
+        MarkerBoxInput in = guard->markerReadoutsInput(selected);
         in.files = &sets;
         in.shownOf = guard->heldShownDataSource();
-        in.paramVisible = &guard->paramVisible();
-        in.loadedPortCount = guard->loadedFilePortCount();
-        in.chartType = guard->chartType();
-        in.markersGhz = guard->markers();
-        in.tableChips = selected;
-        in.tableSortColumn = guard->tableSortColumn();
-        in.tableSortAscending = guard->tableSortAscending();
-        in.deltaMode = guard->deltaMode();
         MarkerBoxReadouts table(std::move(in));
         auto job =
             std::make_shared<const Job>(Job{std::move(sets), std::move(table), guard->readoutFreqStepGhz()});

@@ -310,19 +310,7 @@ void MarkerTable::_buildMarkerTableView() {
         showContent(makeEmptyBox());
         return;
     }
-    MarkerBoxInput in;
-    in.files = &s->files();
-    in.shownOf = s->shownDataSource();
-    in.paramVisible = &s->paramVisible();
-    in.loadedPortCount = s->loadedFilePortCount();
-    in.chartType = s->chartType();
-    in.markersGhz = s->markers();
-    in.freqStepGhz = s->readoutFreqStepGhz();
-    in.tableChips = selected;
-    in.tableSortColumn = s->tableSortColumn();
-    in.tableSortAscending = s->tableSortAscending();
-    in.deltaMode = s->deltaMode();
-    const auto readouts = std::make_shared<const MarkerBoxReadouts>(std::move(in));
+    const auto readouts = std::make_shared<const MarkerBoxReadouts>(s->markerReadoutsInput(selected));
 
     if (!parts_.box) makeParts();
     const Parts& p = parts_;
