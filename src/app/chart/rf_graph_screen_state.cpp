@@ -360,6 +360,28 @@ MarkerBoxInput RFGraphScreenState::markerReadoutsInput(std::vector<int> tableChi
     return in;
 }
 
+void RFGraphScreenState::addMarkerReadoutsKey(std::vector<double>& key) const {
+    for (double m : markers()) key.push_back(m);
+    for (int m = 0; m < markerCount(); ++m) key.push_back(static_cast<double>(qHash(_getMarkerLabel(m))));
+    key.push_back(-1);
+    for (bool v : paramVisible_) key.push_back(v);
+    key.push_back(-1);
+    key.reserve(key.size() + 9 * files_.size());
+    for (const RFFilePtr& f : files_) {
+        const auto& shown = dataShownFor(*f);
+        key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(f.get())));
+        key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(shown.data())));
+        key.push_back(static_cast<double>(shown.size()));
+        key.push_back(f->isVisible);
+        key.push_back(f->lineColor ? static_cast<double>(*f->lineColor) : -1.0);
+        key.push_back(static_cast<double>(std::hash<std::string>{}(f->name)));
+        for (const auto* p :
+             {shown.empty() ? nullptr : &shown.front(), shown.empty() ? nullptr : &shown.back()})
+            if (p && !p->sParams.empty())
+                key.push_back(p->sParams.front().re), key.push_back(p->sParams.back().im);
+    }
+}
+
 void RFGraphScreenState::_updateGlobalState(bool forceFullRange) {
     // The table is only a choice while a spreadsheet set is loaded; a table choice left behind would
     // scale every later trace as if it had no values.

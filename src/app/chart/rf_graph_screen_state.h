@@ -236,6 +236,10 @@ class RFGraphScreenState : public TabState {
     // what they show, the chips, the chart type, the markers and how they are written; the table's
     // rows, their order and delta rows for the chips `tableChips` (none: no table rows).
     MarkerBoxInput markerReadoutsInput(std::vector<int> tableChips = {}) const;
+    // Adds to `key` what those read-outs' texts are made from: the markers and their labels, the
+    // chips, and each set's shown points (a sample of their values, as points may change in place),
+    // visibility, colour and name. While none of these changed, a read-out keeps the rows it made.
+    void addMarkerReadoutsKey(std::vector<double>& key) const;
     // Which values of a point with `valueCount` values are shown: each by the chip of its own name,
     // whatever the port counts of the other sets.
     std::vector<bool> visibleValuesFor(std::size_t valueCount) const;

@@ -461,26 +461,7 @@ void FloatingMarkerPanels::refreshBox(bool smith, double width, double height) {
                             static_cast<double>(s->loadedFilePortCount())};
     ChartFontStyle style = s->textStyles().markerBoxText;
     key.push_back(static_cast<double>(qHash(fontOf(style).key())));
-    for (double m : s->markers()) key.push_back(m);
-    for (int m = 0; m < s->markerCount(); ++m)
-        key.push_back(static_cast<double>(qHash(s->_getMarkerLabel(m))));
-    key.push_back(-1);
-    for (bool v : s->paramVisible()) key.push_back(v);
-    key.push_back(-1);
-    for (const RFFilePtr& f : s->files()) {
-        const auto& shown = s->dataShownFor(*f);
-        key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(f.get())));
-        key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(shown.data())));
-        key.push_back(static_cast<double>(shown.size()));
-        key.push_back(f->isVisible);
-        key.push_back(f->lineColor ? static_cast<double>(*f->lineColor) : -1.0);
-        key.push_back(static_cast<double>(std::hash<std::string>{}(f->name)));
-        // Points may be changed in place: a sample of the values goes into the key.
-        for (const auto* p :
-             {shown.empty() ? nullptr : &shown.front(), shown.empty() ? nullptr : &shown.back()})
-            if (p && !p->sParams.empty())
-                key.push_back(p->sParams.front().re), key.push_back(p->sParams.back().im);
-    }
+    s->addMarkerReadoutsKey(key);
     const ChartPoint at = markerBoxShownAt(pointOf(s->markerBoxOffsetState()), width, height);
     if (key == boxKey_[smith ? 1 : 0] && panel->rowCount() > 0) {
         panel->setRoom(static_cast<int>(width - std::floor(at.x)),

@@ -157,24 +157,7 @@ std::vector<double> MarkerTable::tableKey() const {
                             s->readoutFreqStepGhz(),
                             static_cast<double>(qHash(QFont().key()))};
     for (double w : s->tableColumnWidths()) key.push_back(w);
-    for (double m : s->markers()) key.push_back(m);
-    for (int m = 0; m < s->markerCount(); ++m)
-        key.push_back(static_cast<double>(qHash(s->_getMarkerLabel(m))));
-    key.push_back(-1);
-    for (bool v : s->paramVisible()) key.push_back(v);
-    key.push_back(-1);
-    key.reserve(key.size() + 8 * s->files().size());
-    for (const RFFilePtr& f : s->files()) {
-        const auto& shown = s->dataShownFor(*f);
-        key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(f.get())));
-        key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(shown.data())));
-        key.push_back(static_cast<double>(shown.size()));
-        key.push_back(f->isVisible);
-        key.push_back(static_cast<double>(std::hash<std::string>{}(f->name)));
-        // Points may be changed in place: a sample of the values goes into the key.
-        if (!shown.empty() && !shown.front().sParams.empty())
-            key.push_back(shown.front().sParams.front().re), key.push_back(shown.back().sParams.back().im);
-    }
+    s->addMarkerReadoutsKey(key);
     return key;
 }
 
