@@ -47,14 +47,14 @@
 #include "chart/data_text_view.h"
 #include "chart/line_chart_view.h"
 #include "chart/markers/marker_file_actions.h"
-#include "desktop/column/cfg_menu_panel.h"
-#include "desktop/column/chart_column.h"
 #include "chart/rf_graph_screen.h"
 #include "chart/smith_chart_frame.h"
 #include "common/message_bar.h"
 #include "common/theme.h"
 #include "common/worker_pools.h"
 #include "converter/converter_tab.h"
+#include "desktop/column/cfg_menu_panel.h"
+#include "desktop/column/chart_column.h"
 #include "library/library_manager.h"
 #include "platform/file_dialogs.h"
 #include "shell/main_app_scaffold.h"
@@ -456,6 +456,22 @@ double statusMiB(const std::string& field) {
 // Starts the process's peak resident size afresh at its present size.
 void resetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The resident size once the workers have ended, the peak started afresh from it: what a measured
+// step's memory is counted from.
+double settledResidentMiB() {
+    QThreadPool::globalInstance()->waitForDone();
+    chartWorkerPool()->waitForDone();
+    const double resident = statusMiB("VmRSS");
+    resetPeakResident();
+    return resident;
+}
+
+// A mouse event of the left button on `plot` at `at`, the buttons `held` after it.
+void sendMouse(QWidget* plot, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, plot->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(plot, &e);
 }
 
 // A spreadsheet of 200,001 lines of 20 numbers (the first line names the columns), about 25 MB.
@@ -994,20 +1010,17 @@ void BM_ManySetsSteps(benchmark::State& state) {
     double peak = 0, kept = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone();
-        chartWorkerPool()->waitForDone();
-        const double residentBefore = statusMiB("VmRSS");
-        resetPeakResident();
+        const double residentBefore = settledResidentMiB();
         state.ResumeTiming();
         bool loaded = false;
         step(
             "open_ms",
             [&] {
-                ChartFileActions(&chart).loadSharedPathsInBackground(
-                    paths, [&](const std::vector<SharedPathLoad>&) {
-                        loaded = true;
-                        return false;
-                    });
+                ChartFileActions(&chart).loadSharedPathsInBackground(paths,
+                                                                     [&](const std::vector<SharedPathLoad>&) {
+                                                                         loaded = true;
+                                                                         return false;
+                                                                     });
             },
             [&] { return loaded && !chart.isLoading(); });
         state.PauseTiming();
@@ -1237,7 +1250,6 @@ void BM_ConverterStatusCauses(benchmark::State& state) {
 }
 BENCHMARK(BM_ConverterStatusCauses)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-
 // ---------------------------------------------------------------- de-embedding over many sets
 
 // A lossy, mismatched and non-reciprocal fixture over the sets' band, stored in `dir`; empty when it
@@ -1309,11 +1321,11 @@ void BM_ManySetsDeembed(benchmark::State& state) {
         step(
             "open_ms",
             [&] {
-                ChartFileActions(&chart).loadSharedPathsInBackground(
-                    {zip}, [&](const std::vector<SharedPathLoad>&) {
-                        loaded = true;
-                        return false;
-                    });
+                ChartFileActions(&chart).loadSharedPathsInBackground({zip},
+                                                                     [&](const std::vector<SharedPathLoad>&) {
+                                                                         loaded = true;
+                                                                         return false;
+                                                                     });
             },
             [&] { return loaded && !chart.isLoading(); });
         state.PauseTiming();
@@ -1321,7 +1333,8 @@ void BM_ManySetsDeembed(benchmark::State& state) {
             state.SkipWithError("the sets were not all loaded");
         const std::vector<RFFilePtr> sets = chart.files();
         state.ResumeTiming();
-        step("panel_open_ms", [&] { chart.toggleDeembedPanel(); }, now);
+        step(
+            "panel_open_ms", [&] { chart.toggleDeembedPanel(); }, now);
         bool applied = false;
         step(
             "apply_ms",
@@ -1342,11 +1355,16 @@ void BM_ManySetsDeembed(benchmark::State& state) {
             "tick_off_ms", [&] { chart.setDeembedEnabled(false); }, now);
         step(
             "tick_ms", [&] { chart.setDeembedEnabled(true); }, now);
-        step("hide_ms", [&] { chart.setFilesVisible(sets, false); }, now);
-        step("show_ms", [&] { chart.setFilesVisible(sets, true); }, now);
-        step("legend_ms", [&] { chart.setShowLegend(false); }, now);
-        step("legend_ms", [&] { chart.setShowLegend(true); }, now);
-        step("panel_close_ms", [&] { chart.toggleDeembedPanel(); }, now);
+        step(
+            "hide_ms", [&] { chart.setFilesVisible(sets, false); }, now);
+        step(
+            "show_ms", [&] { chart.setFilesVisible(sets, true); }, now);
+        step(
+            "legend_ms", [&] { chart.setShowLegend(false); }, now);
+        step(
+            "legend_ms", [&] { chart.setShowLegend(true); }, now);
+        step(
+            "panel_close_ms", [&] { chart.toggleDeembedPanel(); }, now);
         state.PauseTiming();
         chart.setDeembedEnabled(false);
         chart._clearDeembed();
@@ -1552,10 +1570,12 @@ void saveAsNotKeptCase(benchmark::State& state) {
         clock.settle(shown.screen);
         state.ResumeTiming();
         click.turn([&] { column.configRow()->saveAs(); });
-        const bool said = waiting.runUntil([&] { return shown.bar.currentText().startsWith("many.pcf saved;"); }, 60000);
+        const bool said =
+            waiting.runUntil([&] { return shown.bar.currentText().startsWith("many.pcf saved;"); }, 60000);
         frame.settle(shown.screen);
         if (!said || !shown.bar.currentText().contains("9,990 more")) {
-            state.SkipWithError(("the message counts not all: " + shown.bar.currentText().left(300)).toStdString().c_str());
+            state.SkipWithError(
+                ("the message counts not all: " + shown.bar.currentText().left(300)).toStdString().c_str());
             break;
         }
     }
@@ -1674,7 +1694,8 @@ void converterLongRunCase(benchmark::State& state, bool align) {
         clock.heldCpuMs = std::max({clock.heldCpuMs, click.heldCpuMs, waiting.heldCpuMs, frame.heldCpuMs});
         state.PauseTiming();
         if (!w.state._status || !w.state._status->startsWith("Done"))
-            state.SkipWithError(("the run did not end as expected: " + w.state._status.value_or("")).toStdString().c_str());
+            state.SkipWithError(
+                ("the run did not end as expected: " + w.state._status.value_or("")).toStdString().c_str());
         state.ResumeTiming();
     }
     state.counters["held_ms"] = clock.heldMs;
@@ -1917,7 +1938,8 @@ void groupDelayLongCase(benchmark::State& state) {
     StepHolds steps;
     const auto step = [&](const std::string& name, auto&& act) {
         const double cpuBefore = std::exchange(clock.heldCpuMs, 0.0);
-        const double wall = clock.step(act, [] { return true; }, drawn);
+        const double wall = clock.step(
+            act, [] { return true; }, drawn);
         steps.keep(name, wall, clock.heldCpuMs);
         clock.heldCpuMs = std::max(cpuBefore, clock.heldCpuMs);
     };
@@ -2007,9 +2029,8 @@ void loadMissingListedCase(benchmark::State& state) {
         const bool named = said.contains("amp_");
         state.ResumeTiming();
         if (!named) {
-            state.SkipWithError(("the message names none of the files: " + said.left(200))
-                                    .toStdString()
-                                    .c_str());
+            state.SkipWithError(
+                ("the message names none of the files: " + said.left(200)).toStdString().c_str());
             break;
         }
     }
@@ -2207,11 +2228,10 @@ void manySetsOpenCase(benchmark::State& state, int count, bool listedFiles) {
     };
     if (listedFiles) {
         bool loaded = false;
-        ChartFileActions(&chart).loadSharedPathsInBackground(
-            paths, [&](const std::vector<SharedPathLoad>&) {
-                loaded = true;
-                return false;
-            });
+        ChartFileActions(&chart).loadSharedPathsInBackground(paths, [&](const std::vector<SharedPathLoad>&) {
+            loaded = true;
+            return false;
+        });
         clock.runUntil([&] { return loaded && !chart.isLoading(); });
         column.configRow()->saveAs();
         clock.runUntil([&] { return shown.bar.currentText().startsWith("Saved As"); });
@@ -2383,14 +2403,10 @@ void BM_MarkersPlaced(benchmark::State& state) {
     drawn();
     QWidget* plot = screen.chartView();
     const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-        QMouseEvent e(type, at, plot->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(plot, &e);
+        sendMouse(plot, type, at, held);
     };
     StepHolds steps;
-    QThreadPool::globalInstance()->waitForDone();
-    chartWorkerPool()->waitForDone();
-    const double residentBefore = statusMiB("VmRSS");
-    resetPeakResident();
+    const double residentBefore = settledResidentMiB();
     clock.heldMs = clock.heldCpuMs = 0;
     for (auto _ : state) {
         heldStep(
@@ -2462,14 +2478,10 @@ void BM_MarkerTableManySets(benchmark::State& state) {
     drawn();
     QWidget* plot = screen.chartView();
     const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-        QMouseEvent e(type, at, plot->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(plot, &e);
+        sendMouse(plot, type, at, held);
     };
     StepHolds steps;
-    QThreadPool::globalInstance()->waitForDone();
-    chartWorkerPool()->waitForDone();
-    const double residentBefore = statusMiB("VmRSS");
-    resetPeakResident();
+    const double residentBefore = settledResidentMiB();
     clock.heldMs = clock.heldCpuMs = 0;
     const auto now = [] { return true; };
     for (auto _ : state) {
@@ -2561,10 +2573,7 @@ void BM_MarkerCsvManySets(benchmark::State& state) {
     QObject::connect(&shown.bar, &MessageBar::messageShown, &shown.bar,
                      [&](const QString& text) { saved = saved || text.contains("Saved to"); });
     StepHolds steps;
-    QThreadPool::globalInstance()->waitForDone();
-    chartWorkerPool()->waitForDone();
-    const double residentBefore = statusMiB("VmRSS");
-    resetPeakResident();
+    const double residentBefore = settledResidentMiB();
     clock.heldMs = clock.heldCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
