@@ -739,25 +739,6 @@ std::optional<ValueKind> valueKindOf(std::string_view heading) {
     return std::nullopt;
 }
 
-// The two numbers of a value held in columns of kinds `a` and `b`, in either order: dB and phase, Re
-// and Im, or Mag and phase. `swapped` when `a` holds the second number (the phase, the imaginary part).
-struct ValuePair {
-    PairFormat format;
-    bool swapped;
-};
-
-std::optional<ValuePair> valuePairOf(ValueKind a, ValueKind b) {
-    const auto inOrder = [](ValueKind first, ValueKind second) -> std::optional<PairFormat> {
-        if (first == ValueKind::db && second == ValueKind::phase) return PairFormat::db;
-        if (first == ValueKind::real && second == ValueKind::imaginary) return PairFormat::ri;
-        if (first == ValueKind::magnitude && second == ValueKind::phase) return PairFormat::ma;
-        return std::nullopt;
-    };
-    if (const auto f = inOrder(a, b)) return ValuePair{*f, false};
-    if (const auto f = inOrder(b, a)) return ValuePair{*f, true};
-    return std::nullopt;
-}
-
 constexpr const char* kValuePairs = "dB and phase, Re and Im, or Mag and phase";
 
 std::string phaseNotInDegreesCause(std::string_view heading) {
@@ -1144,7 +1125,6 @@ struct SParamCell {
     // cut in more than one place (portsNamed).
     std::string ports;
     std::string kind;  // the words before and after the name
-    bool bare;         // nothing but signs stands around the name ("S21", "|S(2,1)|")
 };
 
 bool isDigit(char c) {
@@ -1271,12 +1251,8 @@ std::optional<SParamCell> sParamName(std::string_view cell) {
         if (t < traceDigits && t >= 3 && equalsNoCase(before.substr(t - 3, 3), "TRC"))
             before = before.substr(0, t - 3);
         const std::string_view after = cell.substr(name->end);
-        const auto signsOnly = [](std::string_view x) {
-            return std::none_of(x.begin(), x.end(), isLetterOrDigit);
-        };
         return SParamCell{std::move(name->ports),
-                          std::string(before) + " " + std::string(name->inner) + " " + std::string(after),
-                          name->inner.empty() && signsOnly(before) && signsOnly(after)};
+                          std::string(before) + " " + std::string(name->inner) + " " + std::string(after)};
     }
     return std::nullopt;
 }
@@ -1350,7 +1326,7 @@ std::string sParameterLabel(std::string_view ports) {
 // the numbers written without a separator may be cut in more than one place, "2,1" only at its comma.
 std::vector<std::pair<int, int>> portsNamed(std::string_view digits, int n) {
     std::vector<std::pair<int, int>> out;
-    const std::size_t comma = digits.find_first_of(",.");
+    const std::size_t comma = digits.find(',');
     for (std::size_t cut = 1; cut < digits.size(); ++cut) {
         if (comma != std::string_view::npos && cut != comma) continue;
         const std::string_view a = digits.substr(0, cut), b = digits.substr(cut + (cut == comma));
