@@ -35,15 +35,22 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         return;
     }
     e->ignore();
-    scaffold_->messageBar()->showMessage(QString::fromUtf8("Closing once the save has ended\u2026"),
-                                         MessageBar::kDefault, 600000);
+    MessageBar* bar = scaffold_->messageBar();
+    bar->showUnderWay(QString::fromUtf8("Closing once the save has ended\u2026"), 600000);
+    closeStep_ = bar->currentStep();
     if (closeWaiting_) return;
     closeWaiting_ = true;
     connect(
         saves, &SavesUnderWay::allEnded, this,
         [this](bool failed) {
             closeWaiting_ = false;
-            if (!failed || endingForTheSystem_) endIfClosed(close());
+            if (!failed || endingForTheSystem_) return endIfClosed(close());
+            // The window stays for the failure to be read: the close's note must not promise otherwise.
+            MessageBar* bar = scaffold_->messageBar();
+            bar->runInStep(closeStep_, [bar] {
+                bar->showOutcome(StepOutcome::refused,
+                                 "Not closed: a save did not write all it was asked to.");
+            });
         },
         Qt::SingleShotConnection);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <cstdint>
 
 namespace korvex {
 
@@ -22,7 +23,8 @@ class MainWindow : public QMainWindow {
   protected:
     bool event(QEvent* e) override;
     // While a save is under way the window stays, says so, and closes once the save has ended;
-    // it stays open when the save did not write all it was asked to, so that its message is read.
+    // it stays open when the save did not write all it was asked to, so that its message is read,
+    // and the note that it is closing gives way to why it is not.
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -33,6 +35,8 @@ class MainWindow : public QMainWindow {
     MainAppScaffold* scaffold_;
     bool firstExposeSeen_ = false;
     bool closeWaiting_ = false;
+    // The step of the last close that waits, whose note says the window is closing.
+    std::uint64_t closeStep_ = 0;
     bool endingForTheSystem_ = false;
 };
 

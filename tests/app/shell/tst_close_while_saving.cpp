@@ -9,6 +9,7 @@
 
 #include "../../support/event_order.h"
 #include "chart/chart_file_actions.h"
+#include "chart/markers/marker_file_actions.h"
 #include "chart/rf_graph_screen_state.h"
 #include "common/message_bar.h"
 #include "common/saves_under_way.h"
@@ -202,29 +203,44 @@ class TestCloseWhileSaving : public QObject {
         verifyWrittenWhole(folder.path(), fresh);
     }
 
-    // A save that could not write its files keeps the window open, with the failure on screen; the
-    // next close is not held.
+    void aFailedSaveKeepsTheWindowOpenWithItsMessage_data() {
+        QTest::addColumn<bool>("markers");
+        QTest::newRow("Save SNP into a plain file") << false;
+        QTest::newRow("Mkr2CSV into a missing folder") << true;
+    }
+
+    // A save that could not write its files keeps the window open, with the failure on screen and the
+    // close's note that it was waiting ended; the next close is not held.
     void aFailedSaveKeepsTheWindowOpenWithItsMessage() {
+        QFETCH(bool, markers);
         QTemporaryDir scratch;
         const QString notAFolder = scratch.filePath("plain_file");
         QFile plain(notAFolder);
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         answers_.folder = [&](const QString&) { return notAFolder; };
+        answers_.saveFile = [&](const QString&, const QString&) { return scratch.filePath("gone/m.csv"); };
         ShownWindow shown;
-        shown.scaffold.graphState()->addFiles(someSets(2, 100));
+        RFGraphScreenState& chart = *shown.scaffold.graphState();
+        chart.addFiles(someSets(2, 100));
+        chart._addMarkerAtGHz(1.0005);
         QSignalSpy ended(shown.scaffold.saves(), &SavesUnderWay::allEnded);
-        ChartFileActions(shown.scaffold.graphState())._saveAllCheckedToSnP();
+        if (markers)
+            _saveMarkersToCsv(&chart);
+        else
+            ChartFileActions(&chart)._saveAllCheckedToSnP();
 
         endUserStep();
         QVERIFY(!shown.window.close());
         QVERIFY(ended.wait(60000));
         QCOMPARE(ended.front().front().toBool(), true);
         QVERIFY(shown.window.isVisible());
-        // The failure can come before the event loop has ended the close's turn, and then joins the
-        // close's notice instead of replacing it.
-        const QString shownText = shown.scaffold.messageBar()->currentText();
-        QVERIFY2(shownText.contains("Nothing saved to " + notAFolder), qPrintable(shownText));
+        const QString failure = markers ? "Error saving CSV: " : "Nothing saved to " + notAFolder;
+        const QString kept = "Not closed: a save did not write all it was asked to.";
+        QTRY_VERIFY(shown.scaffold.messageBar()->shownNotices().join('\n').contains(kept));
+        const QString shownText = shown.scaffold.messageBar()->shownNotices().join('\n');
+        QVERIFY2(shownText.contains(failure), qPrintable(shownText));
+        QVERIFY2(!shownText.contains("Closing once"), qPrintable(shownText));
         QVERIFY(shown.window.close());
     }
 
