@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +18,7 @@
 #include <memory>
 
 #include "../../support/event_order.h"
+#include "../../support/held_pool.h"
 #include "../../support/zip_builder.h"
 #include "chart/chart_deembed_state.h"
 #include "chart/chart_file_actions.h"
@@ -628,15 +628,7 @@ class TestDeembed : public QObject {
         const QString pad = attenuator("pad.s2p", 0.5);
         endUserStep();
         // Every worker held: the apply's outcome comes after the click.
-        QThreadPool& pool = *QThreadPool::globalInstance();
-        const int threads = pool.maxThreadCount();
-        QSemaphore release, started;
-        for (int i = 0; i < threads; ++i)
-            pool.start([&] {
-                started.release();
-                release.acquire();
-            });
-        started.acquire(threads);
+        HeldPool held;
         bool applied = false;
         state._applyDeembed(pad, std::nullopt, false, false, [&] { applied = true; });
         endUserStep();
@@ -650,7 +642,7 @@ class TestDeembed : public QObject {
             atJoin = bar->shownNotices();
             joinedAfterMs = sinceRefusal.elapsed();
         });
-        release.release(threads);
+        held.release();
         QVERIFY(QTest::qWaitFor([&] { return applied; }, kConditionLimitMs));
         QCOMPARE(atJoin.value(0), QString("De-embedding applied (1 file(s) processed)."));
         QVERIFY2(joinedAfterMs >= 4000 || atJoin.value(1) == "No markers or files to save.",

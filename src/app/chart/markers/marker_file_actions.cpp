@@ -87,42 +87,42 @@ void _loadMarkersFile(RFGraphScreenState* state, const QString& path) {
         }));
 }
 
-void _saveMarkersToCsv(RFGraphScreenState* state) {
-    QPointer<RFGraphScreenState> guard(state);
-    if (!guard) return;
-    if (guard->markers().empty() || guard->files().empty()) {
-        guard->showOutcome(StepOutcome::refused, "No markers or files to save.");
-        return;
-    }
+namespace {
+
+// Why Mkr2CSV of the chart as it is now writes nothing; empty when it writes.
+QString markerCsvRefusal(const RFGraphScreenState& state) {
+    if (state.markers().empty() || state.files().empty()) return "No markers or files to save.";
+    if (selectedParamIndices(state.paramVisible(), state.loadedFilePortCount()).empty())
+        return "No S-parameter traces selected.";
+    return {};
+}
+
+// Writes the marker table's rows as the chart has them now, in the table's order, to `path` and
+// says how it went; the save ends when `hold` goes.
+void writeMarkerValuesCsv(const QPointer<RFGraphScreenState>& guard, const QString& path,
+                          const SavesUnderWay::Hold& hold) {
     try {
-        const auto selected = selectedParamIndices(guard->paramVisible(), guard->loadedFilePortCount());
-        if (selected.empty()) {
-            guard->showOutcome(StepOutcome::refused, "No S-parameter traces selected.");
+        if (const QString refusal = markerCsvRefusal(*guard); !refusal.isEmpty()) {
+            hold.failed();
+            guard->showOutcome(StepOutcome::refused, refusal);
             return;
         }
-        // The rows as the table has them now, in its order. Their values are read and written on a
-        // worker once the file is named: at thousands of sets and hundreds of markers they held the
-        // window for seconds before the dialog showed. The sets and the de-embedded points they show
-        // are kept for the worker.
+        // Their values are read and written on a worker: at thousands of sets and hundreds of markers
+        // they hold the window for seconds. The sets and the de-embedded points they show are kept
+        // for the worker.
         struct Job {
             std::vector<RFFilePtr> sets;
             MarkerBoxReadouts table;
             double stepGhz;
         };
         std::vector<RFFilePtr> sets = guard->files();
-        MarkerBoxInput in = guard->markerReadoutsInput(selected);
+        MarkerBoxInput in = guard->markerReadoutsInput(
+            selectedParamIndices(guard->paramVisible(), guard->loadedFilePortCount()));
         in.files = &sets;
         in.shownOf = guard->heldShownDataSource();
         MarkerBoxReadouts table(std::move(in));
         auto job =
             std::make_shared<const Job>(Job{std::move(sets), std::move(table), guard->readoutFreqStepGhz()});
-        const QString path = FileDialogs::saveFile(guard->dialogParent(), "Save Markers to CSV",
-                                                   "Markers_Data.csv", "All files (*)");
-        if (!guard || path.isEmpty()) return;
-        if (MessageBar* bar = guard->messageBar())
-            bar->showUnderWay(QString::fromUtf8("Saving marker values to %1\u2026").arg(path), 600000);
-        // Held from here until the closing message, so that the window does not close under the save.
-        SavesUnderWay::Hold hold = SavesUnderWay::holdFor(guard);
         runInBackground(guard.data(), catching([job, path] {
                             writeWholeFileOrThrow(path, markerValuesCsvText(job->table, job->stepGhz));
                             return true;
@@ -139,9 +139,34 @@ void _saveMarkersToCsv(RFGraphScreenState* state) {
                             if (guard) guard->showOutcome(StepOutcome::done, "Saved to " + path);
                         }));
     } catch (const std::exception& e) {
+        hold.failed();
         qDebug().noquote() << "CSV Save Error: " << e.what();
-        if (guard) guard->showOutcome(StepOutcome::refused, QString("Error saving CSV: ") + e.what());
+        guard->showOutcome(StepOutcome::refused, QString("Error saving CSV: ") + e.what());
     }
+}
+
+}  // namespace
+
+void _saveMarkersToCsv(RFGraphScreenState* state) {
+    QPointer<RFGraphScreenState> guard(state);
+    if (!guard) return;
+    if (const QString refusal = markerCsvRefusal(*guard); !refusal.isEmpty()) {
+        guard->showOutcome(StepOutcome::refused, refusal);
+        return;
+    }
+    const QString path = FileDialogs::saveFile(guard->dialogParent(), "Save Markers to CSV",
+                                               "Markers_Data.csv", "All files (*)");
+    if (!guard || path.isEmpty()) return;
+    if (MessageBar* bar = guard->messageBar())
+        bar->showUnderWay(QString::fromUtf8("Saving marker values to %1\u2026").arg(path), 600000);
+    // Held from here until the closing message, so that the window does not close under the save.
+    SavesUnderWay::Hold hold = SavesUnderWay::holdFor(guard);
+    // A set still being read (Open CSV, the explorer's open) is written with the others once it is
+    // in, as a configuration's save waits for it; the rows are taken then, in one step with the
+    // click.
+    guard->whenLoaded(inCurrentStep(guard->messageBar(), [guard, path, hold] {
+        if (guard) writeMarkerValuesCsv(guard, path, hold);
+    }));
 }
 
 void runMarkerFunction(RFGraphScreenState* state, const QString& what) {

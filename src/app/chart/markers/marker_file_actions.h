@@ -14,8 +14,8 @@ void _openMarkersFromJson(RFGraphScreenState* state);
 // "Open Mkr" once the file is picked: read and checked on a worker, the markers kept that lie within
 // the loaded data, and the outcome (or the cause of a refusal) said when the read ends.
 void _loadMarkersFile(RFGraphScreenState* state, const QString& path);
-// "Mkr2CSV": the rows are ordered as the table orders them when the button is pressed; their values
-// are read and the file written on a worker once it is named, and the outcome said when it ends.
+// "Mkr2CSV": once the file is named and no load of sets is under way, the rows are taken as the table
+// orders them, their values read and the file written on a worker, and the outcome said when it ends.
 void _saveMarkersToCsv(RFGraphScreenState* state);
 
 // The control bar's marker functions by name: "multi", "open", "save", "csv".

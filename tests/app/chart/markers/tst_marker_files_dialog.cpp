@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include "../../../support/event_order.h"
+#include "../../../support/held_pool.h"
+#include "chart/chart_file_actions.h"
 #include "chart/markers/marker_file_actions.h"
 #include "chart/markers/multi_marker_dialog.h"
 #include "chart/rf_graph_screen_state.h"
@@ -244,6 +246,29 @@ class TestMarkerFilesDialog : public QObject {
         _saveMarkersToCsv(&b.state);
         QTRY_COMPARE(b.bar.currentText(), "Saved to " + path_);
         QCOMPARE(readAll(path_), QByteArray("Dn,File name,Sij,M1\n,,,1000.00\nD1,\"x,y.s2p\",S11,-6.02\n"));
+    }
+
+    // Mkr2CSV while the explorer's open still reads a set waits for it, as a configuration's save
+    // does: nothing is written before, and the file holds the late set's rows beside the others'.
+    void csvDuringALoadWaitsForTheSet() {
+        Attached a;
+        a.state.addFile(sweep("a.s2p", 0.5, 3.0, 2));
+        a.state.replaceMarkersGhz({1.0});
+        const QString late = dir_.filePath("late.s2p");
+        writeFile(late, "# GHz S RI R 50\n0.5 0.1 0 0.2 0 0.3 0 0.4 0\n3 0.1 0 0.2 0 0.3 0 0.4 0\n");
+        path_ = dir_.filePath("during.csv");
+        {
+            HeldPool held;
+            ChartFileActions(&a.state).loadSharedPathsInBackground({late});
+            endUserStep();
+            _saveMarkersToCsv(&a.state);
+            QVERIFY(passTimersOf());
+            QVERIFY(!QFile::exists(path_));
+            QCOMPARE(a.bar.currentText(), QString::fromUtf8("Saving marker values to %1\u2026").arg(path_));
+        }
+        QTRY_COMPARE(a.bar.currentText(), "Saved to " + path_);
+        const QByteArray written = readAll(path_);
+        QVERIFY2(written.contains(",a.s2p,S21,") && written.contains(",late.s2p,S21,"), written.constData());
     }
 
     void dialogStandardPagePlacesBand3Channels() {
