@@ -254,24 +254,21 @@ void ChartFileActions::_saveAllCheckedToSnP() {
 
 void ChartFileActions::_loadCsvFile() {
     if (!state_ || state_->isLoading()) return;
-    state_->setLoading(true);
+    std::shared_ptr<void> loading = state_->markLoading();
     const QString path =
         FileDialogs::openFile(state_->dialogParent(), "Open CSV",
                               {QString::fromStdString(dialogFilter(Intake::plotOpenCsv, "CSV"))});
-    if (!state_) return;
-    if (path.isEmpty()) {
-        if (state_->isAttached()) state_->setLoading(false);
-        return;
-    }
+    if (!state_ || path.isEmpty()) return;
     // A name typed past the dialog's filter: a Touchstone file read as a CSV would be a table of
     // its text, and a configuration lists only names that read again as they were read.
     if (!takesName(Intake::plotOpenCsv, path.toStdString())) {
         state_->showOutcome(StepOutcome::refused,
                             "Not opened: " + QFileInfo(path).fileName() + " (" +
                                 QString::fromStdString(notTakenCause(Intake::plotOpenCsv)) + ")");
-        if (state_->isAttached()) state_->setLoading(false);
         return;
     }
+    // The dialog's mark gives way to the read's, which names the file, with no moment between them.
+    loading = state_->markLoading({QFileInfo(path).fileName()});
     // Read and parsed on a worker as Open SNP's files are: a large file takes seconds.
     QPointer<RFGraphScreenState> state = state_;
     const std::optional<ColumnKey> key = columnKeyFor(state_->chartType(), false);
@@ -284,10 +281,10 @@ void ChartFileActions::_loadCsvFile() {
     });
     // What the load says joins the step that opened the file, beside what was said since.
     runInBackground(state_.data(), std::move(read),
-                    inCurrentStep(state_->messageBar(), [state](Caught<ReadResult> read) {
+                    inCurrentStep(state_->messageBar(), [state, loading](Caught<ReadResult> read) mutable {
                         if (!state) return;
                         ChartFileActions(state.data())._applyCsv(std::move(read));
-                        if (state && state->isAttached()) state->setLoading(false);
+                        loading.reset();
                     }));
 }
 
@@ -415,7 +412,8 @@ void ChartFileActions::_sayZipLoaded(const ReadResult& r) {
 
 void ChartFileActions::_loadFile() {
     if (!state_ || state_->isLoading()) return;
-    state_->setLoading(true);
+    // Until the read takes over with a mark of its own.
+    const std::shared_ptr<void> loading = state_->markLoading();
     // The whole list first, then each extension on its own.
     QStringList filters{QString::fromStdString(dialogFilter(Intake::plotOpen, "S-parameter files"))};
     for (const std::string& ext : extensionsOf(Intake::plotOpen)) {
@@ -423,11 +421,7 @@ void ChartFileActions::_loadFile() {
         filters << QString("%1 (*%2 *%3)").arg(e.mid(1), e, e.toUpper());
     }
     const QString path = FileDialogs::openFile(state_->dialogParent(), "Open", filters);
-    if (!state_) return;
-    if (path.isEmpty() || !_pickAllowed(path)) {
-        if (state_->isAttached()) state_->setLoading(false);
-        return;
-    }
+    if (!state_ || path.isEmpty() || !_pickAllowed(path)) return;
     _readInBackground({path}, true);
 }
 
@@ -489,7 +483,9 @@ ChartFileActions::ReadResult ChartFileActions::_readPath(const QString& path) {
 
 void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, SharedLoadDone done) {
     if (!state_) return;
-    state_->setLoading(true);
+    QStringList names;
+    for (const QString& p : paths) names << QFileInfo(p).fileName();
+    std::shared_ptr<void> loading = state_->markLoading(std::move(names));
     // Reading and parsing a large file take far longer than a frame: they run on a worker with
     // plain values in and out, and only adding the sets happens here, on the interface thread.
     using Results = std::vector<ReadResult>;
@@ -509,7 +505,7 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
         }
         return out;
     };
-    auto apply = [state, picked, eachOnItsOwn, done = std::move(done)](Results results) {
+    auto apply = [state, picked, eachOnItsOwn, loading, done = std::move(done)](Results results) mutable {
         if (!state) return;
         ChartFileActions actions(state.data());
         std::vector<SharedPathLoad> loads;
@@ -520,7 +516,7 @@ void ChartFileActions::_readInBackground(const QStringList& paths, bool picked, 
             loads = actions._applyShared(std::move(results), eachOnItsOwn, notice);
         }
         if (!state) return;
-        if (state->isAttached()) state->setLoading(false);
+        loading.reset();
         const bool said = done && done(loads);
         if (notice && !said && state) state->showOutcome(notice->outcome, notice->text);
     };

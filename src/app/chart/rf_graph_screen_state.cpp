@@ -1402,18 +1402,31 @@ void RFGraphScreenState::setFileLineStyle(const RFFilePtr& set, std::uint32_t co
     emit changed();
 }
 
-void RFGraphScreenState::setLoading(bool on) {
-    isLoading_ = on;
+std::shared_ptr<void> RFGraphScreenState::markLoading(QStringList names) {
+    const std::uint64_t load = ++lastLoad_;
+    loads_.emplace(load, std::move(names));
     emit changed();
-    if (!on && !waitingForLoad_.empty())
-        QTimer::singleShot(0, this, [this] {
-            if (isLoading_) return;
-            for (auto& fn : std::exchange(waitingForLoad_, {})) fn();
+    QPointer<RFGraphScreenState> self(this);
+    return std::shared_ptr<void>(nullptr, [self, load](void*) {
+        if (!self || self->loads_.erase(load) == 0) return;
+        emit self->changed();
+        if (!self->loads_.empty() || self->waitingForLoad_.empty()) return;
+        // In a turn of its own: the load that ends is still saying how it went.
+        QTimer::singleShot(0, self.data(), [self] {
+            if (!self || self->isLoading()) return;
+            for (auto& fn : std::exchange(self->waitingForLoad_, {})) fn();
         });
+    });
+}
+
+QStringList RFGraphScreenState::loadingNames() const {
+    QStringList names;
+    for (const auto& [load, files] : loads_) names += files;
+    return names;
 }
 
 void RFGraphScreenState::whenLoaded(std::function<void()> fn) {
-    if (!isLoading_) return fn();
+    if (!isLoading()) return fn();
     waitingForLoad_.push_back(std::move(fn));
 }
 

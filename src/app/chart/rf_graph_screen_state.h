@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -124,7 +125,10 @@ class RFGraphScreenState : public TabState {
 
     // ---- what the state holds (read by the views, the other tabs and the side panel)
     const std::vector<RFFilePtr>& files() const { return files_; }
-    bool isLoading() const { return isLoading_; }
+    // A load of sets is under way: the open buttons' busy mark (markLoading).
+    bool isLoading() const { return !loads_.empty(); }
+    // The names of the files the loads under way read, oldest load first.
+    QStringList loadingNames() const;
     bool showSmithTrace() const { return showSmithTrace_; }
     bool dragOver() const { return dragOver_; }
     bool showPeaks() const { return showPeaks_; }
@@ -279,8 +283,11 @@ class RFGraphScreenState : public TabState {
     void removeFileAt(int index);
     void removeFilesAt(std::vector<int> indices);
     void setFileLineStyle(const RFFilePtr& set, std::uint32_t color, std::optional<std::vector<int>> dash);
-    // The open buttons' busy mark, held while their dialog is up and their files are read.
-    void setLoading(bool on);
+    // One load of sets under way, held while its dialog is up and its files are read: the chart is
+    // loading until the last copy of the returned mark goes, whatever other loads begin or end
+    // meanwhile (an explorer's open during Open CSV). `names` are the files it reads, for whoever
+    // says what is still loading. Let go on the interface thread.
+    std::shared_ptr<void> markLoading(QStringList names = {});
     // Runs `fn` once no load is under way: at once, or in a turn of its own after the load's sets
     // came in and it said how it went (a save must not write the chart without them).
     void whenLoaded(std::function<void()> fn);
@@ -563,7 +570,9 @@ class RFGraphScreenState : public TabState {
     QString smithFormatName_ = "resistReact50";
 
     std::vector<RFFilePtr> files_;
-    bool isLoading_ = false;
+    // The loads under way, by the order they began in, with the files each reads.
+    std::map<std::uint64_t, QStringList> loads_;
+    std::uint64_t lastLoad_ = 0;
     std::vector<std::function<void()>> waitingForLoad_;
     bool showSmithTrace_ = false;
     bool dragOver_ = false;

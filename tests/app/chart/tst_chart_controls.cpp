@@ -225,7 +225,7 @@ class TestChartControls : public QObject {
 
         fx.state.addFile(twoPort("filter.s2p"));
         fx.state.addFile(twoPort("Sim_Result"));
-        fx.state.setLoading(true);
+        const std::shared_ptr<void> loading = fx.state.markLoading();
         row.refreshNow();
         QVERIFY(!row.button("saveSnpButton")->isHidden());
         QVERIFY(!row.button("copyImageButton")->isHidden());

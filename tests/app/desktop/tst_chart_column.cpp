@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "../../support/event_order.h"
+#include "../../support/held_pool.h"
 #include "../../support/zip_builder.h"
 #include "chart/chart_area.h"
 #include "chart/chart_file_actions.h"
@@ -983,6 +983,77 @@ class TestChartColumn : public QObject {
         }
     }
 
+    // The explorer's open of a small file comes and goes while Open CSV is under way: the chart stays
+    // loading until the CSV is in, a configuration's load is refused meanwhile, naming the CSV, and
+    // Save As waits for it and lists both sets.
+    void overlappingLoadsKeepTheChartLoadingUntilTheLastEnds() {
+        ShownColumn s;
+        Column& c = s.c;
+        const QString csv = QString(KORVEX_TEST_DATA) + "/csv/amp_long_reIm.csv";
+        const QString target = c.dir.filePath("both.pcf");
+        bool loadingAfterTheSmallOne = false;
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) {
+            ChartFileActions(&c.chart).loadSharedPathsInBackground({kBandPass});
+            QTest::qWaitFor([&] { return c.chart.files().size() == 1; }, kConditionLimitMs);
+            loadingAfterTheSmallOne = c.chart.isLoading();
+            return csv;
+        };
+        answers.saveFile = [&](const QString&, const QString&) { return target; };
+        FileDialogs::setAnswers(&answers);
+        ChartFileActions(&c.chart)._loadCsvFile();
+        QCOMPARE(c.chart.files().size(), std::size_t(1));
+        QVERIFY(loadingAfterTheSmallOne);
+        QVERIFY(c.chart.isLoading());
+        // The user clicks on in a step of its own, before the read's answer has been taken.
+        QCoreApplication::sendPostedEvents(c.bar, QEvent::MetaCall);
+        CfgMenuPanel& row = *c.column->configRow();
+        row.load();
+        QCOMPARE(c.messages.last(),
+                 QString("Load refused: amp_long_reIm.csv is still loading; load once it has loaded"));
+        row.saveAs();
+        QVERIFY(row.isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
+        QVERIFY(!c.chart.isLoading());
+        QCOMPARE(c.chart.files().size(), std::size_t(2));
+        QCOMPARE(c.messages.last(), QString::fromUtf8("Saved As \u2713  both.pcf"));
+        const auto written = nlohmann::json::parse(readFile(target).toStdString());
+        QCOMPARE(written["chartState"]["loadedFiles"],
+                 nlohmann::json::array({kBandPass.toStdString(), csv.toStdString()}));
+        FileDialogs::setAnswers(nullptr);
+    }
+
+    // A save waits while the de-embedding is about to change, and a configuration loaded meanwhile
+    // becomes the row's file: the save writes the file the row named at its click and leaves the
+    // loaded one as it was.
+    void aWaitingSaveWritesTheFileOfItsClick() {
+        Column c;
+        const QString first = c.dir.filePath("first.pcf"), other = c.dir.filePath("other.pcf");
+        const QByteArray plain = R"({"graphs": [], "chartState": {"loadedFiles": []}})";
+        writeFile(first, plain);
+        writeFile(other, plain);
+        QString answer = first;
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) { return answer; };
+        FileDialogs::setAnswers(&answers);
+        CfgMenuPanel& row = *c.column->configRow();
+        row.load();
+        QTRY_VERIFY(!c.messages.isEmpty() && c.messages.last() == "Loaded: first.pcf");
+        std::shared_ptr<void> due = c.chart.deembedState()->markRerunDue();
+        row.save();
+        QVERIFY(row.isSaving());
+        answer = other;
+        row.load();
+        QTRY_VERIFY(c.messages.last() == "Loaded: other.pcf");
+        QCOMPARE(row.lastPath(), std::optional<QString>(other));
+        due.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
+        QCOMPARE(c.messages.last(), QString::fromUtf8("Saved \u2713  first.pcf"));
+        QCOMPARE(readFile(other), plain);
+        QVERIFY(readFile(first) != plain);
+        FileDialogs::setAnswers(nullptr);
+    }
+
     // Whatever the chart shows at a save, a load shows again. A set opened after de-embedding was
     // applied resets it, and the configuration then gives every set back as measured; applied over
     // every set, it gives every set back de-embedded.
@@ -1354,16 +1425,7 @@ class TestChartColumn : public QObject {
         const QByteArray saved = readFile(first);
 
         // Every worker of the pool held: the load's files wait on it.
-        QThreadPool& pool = *QThreadPool::globalInstance();
-        const int threads = pool.maxThreadCount();
-        QSemaphore release;
-        QSemaphore started;
-        for (int i = 0; i < threads; ++i)
-            pool.start([&] {
-                started.release();
-                release.acquire();
-            });
-        started.acquire(threads);
+        HeldPool held;
         answer = second;
         row.load();
         QTRY_VERIFY(c.chart.isLoading());
@@ -1389,7 +1451,7 @@ class TestChartColumn : public QObject {
         QVERIFY(!dropLoaded);
         QCOMPARE(c.messages.last(),
                  QString("Config load refused: slow2.pcf is still loading; load once it has loaded"));
-        release.release(threads);
+        held.release();
         QTRY_VERIFY(!c.messages.isEmpty() && c.messages.last().startsWith("Loaded: slow2.pcf"));
         QVERIFY(!row.isLoading());
         QCOMPARE(readFile(first), saved);

@@ -64,10 +64,19 @@ QString CfgMenuPanel::defaultPath() const {
     return documents.isEmpty() ? name : QDir(documents).filePath(name);
 }
 
-bool CfgMenuPanel::refusedWhileLoading(const QString& refusedText, const QString& action) const {
-    if (loading_.isEmpty()) return false;
-    say(refusedText + loading_.front() + " is still loading; " + action + " once it has loaded",
-        StepOutcome::refused);
+bool CfgMenuPanel::refusedWhileLoading(const QString& refusedText, const QString& action,
+                                       bool chartLoadsToo) const {
+    QStringList names = loading_;
+    const RFGraphScreenState* chart = s_.binding.chart;
+    if (chartLoadsToo && chart && chart->isLoading()) {
+        const QStringList files = chart->loadingNames();
+        names += files.isEmpty() ? QStringList{"a file"} : files;
+    }
+    if (names.isEmpty()) return false;
+    const QString what = names.size() == 1 || !loading_.isEmpty()
+                             ? names.front() + " is"
+                             : QString("%1 and %2 more files are").arg(names.front()).arg(names.size() - 1);
+    say(refusedText + what + " still loading; " + action + " once it has loaded", StepOutcome::refused);
     return true;
 }
 
@@ -114,8 +123,9 @@ void CfgMenuPanel::save() {
     if (s_.onBeforeSave) s_.onBeforeSave();
     sayUnderWay();
     if (!lastPathLoaded_) loadLastPath();
-    writeWhenSettled(
-        [this] { writeAndReport(lastPath_.value_or(defaultPath()), "Saved \u2713  ", "Save failed: "); });
+    // The file the row names at the click: a configuration loaded while the save waits names another.
+    const QString target = lastPath_.value_or(defaultPath());
+    writeWhenSettled([this, target] { writeAndReport(target, "Saved \u2713  ", "Save failed: "); });
 }
 
 void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedText,
@@ -176,7 +186,7 @@ void CfgMenuPanel::saveAs() {
 
 void CfgMenuPanel::load() {
     // One load of the tab at a time: a second would add its sets to the first's, under its markers.
-    if (refusedWhileLoading(QString::fromStdString(rulesFor(ConfigReader::row).refusedPrefix), "load"))
+    if (refusedWhileLoading(QString::fromStdString(rulesFor(ConfigReader::row).refusedPrefix), "load", true))
         return;
     QPointer<CfgMenuPanel> self(this);
     const QString ext = s_.extension.mid(1);
@@ -199,7 +209,7 @@ void CfgMenuPanel::load() {
 
 void CfgMenuPanel::readFile(ConfigReader reader, const QString& path,
                             std::function<void(const ConfigReadResult&)> done) {
-    if (refusedWhileLoading(QString::fromStdString(rulesFor(reader).refusedPrefix), "load")) {
+    if (refusedWhileLoading(QString::fromStdString(rulesFor(reader).refusedPrefix), "load", true)) {
         if (done) done({ConfigReadResult::Outcome::refused, {}, {}});
         return;
     }

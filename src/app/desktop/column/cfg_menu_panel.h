@@ -54,7 +54,8 @@ class CfgMenuPanel : public QWidget {
     // Reads a configuration file into the row's tab by the reader's rules (the row's Cfg. Load, a
     // dropped file). The tab is cleared before its files load: until the read is done, Save and
     // Save As are refused, so a half-loaded tab is never written over a file, and so is another
-    // read, which would add its sets to this one's: it is said, and `done` hears a refused read.
+    // read, which would add its sets to this one's, as is a read while the chart loads sets (Open
+    // CSV, the explorer's open): it is said, and `done` hears a refused read.
     void readFile(ConfigReader reader, const QString& path,
                   std::function<void(const ConfigReadResult&)> done);
     bool isLoading() const { return !loading_.isEmpty(); }
@@ -72,8 +73,11 @@ class CfgMenuPanel : public QWidget {
     // The window's message line, where a step's notice gathers what the step says later.
     MessageBar* messageBar() const;
     // Says why a save or a load is refused while a read runs ("Save refused: a.pcf is still loading;
-    // save once it has loaded"); false when none runs.
-    bool refusedWhileLoading(const QString& refusedText, const QString& action) const;
+    // save once it has loaded"); false when none runs. A load is refused while the chart loads
+    // sets too (`chartLoadsToo`): the tab it clears would take them beside its own. A save waits
+    // for those instead (writeWhenSettled).
+    bool refusedWhileLoading(const QString& refusedText, const QString& action,
+                             bool chartLoadsToo = false) const;
     // Runs `write` once the chart has no load under way and its de-embedding is settled: at once, or
     // when a load, an apply under way or a load's re-run has ended. The window does not close while
     // it waits.
