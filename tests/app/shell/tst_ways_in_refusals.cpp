@@ -265,10 +265,10 @@ class TestWaysInRefusals : public QObject {
             } ways[] = {
                 {"desktop drop on the Plot", plotTab, desktopDrops,
                  "Not loaded: " + name +
-                     " (the Plot tab opens .s1p \u2026 .s10p, .snp, .txt and .zip files only)"},
+                     " (the Plot tab opens .s1p \u2026 .s99p, .snp, .txt and .zip files only)"},
                 {"desktop drop on the Simulator", simulatorTab, desktopDrops,
                  "Not loaded: " + name +
-                     " (the Simulator takes .s1p \u2026 .s10p, .snp and .zip files only)"},
+                     " (the Simulator takes .s1p \u2026 .s99p, .snp and .zip files only)"},
                 {"Open SNP", plotTab,
                  [](MainAppScaffold& s, const QString& p) { QVERIFY(openPicked(*s.graphState(), p)); },
                  "Not opened: " + name +
@@ -298,7 +298,7 @@ class TestWaysInRefusals : public QObject {
         QTRY_COMPARE(s.graphState()->files().size(), std::size_t(1));
         QTRY_COMPARE(
             s.messageBar()->currentText(),
-            QString("Not loaded: notes.txt (a tab takes .s1p \u2026 .s10p, .snp and .zip files only)"));
+            QString("Not loaded: notes.txt (a tab takes .s1p \u2026 .s99p, .snp and .zip files only)"));
     }
 
     // A drop on the Simulator of a file that loads and one that does not: the device's message,

@@ -113,7 +113,7 @@ TEST(ListedFiles, ListedPathsTheLoadWouldNotReadAreNamed) {
               (std::vector<std::string>{d / "amp.s2p", d / "gone.s2p", d / "amp.ts", d / "lost.zip"}));
     EXPECT_EQ(
         notKeptText(listed.notKept),
-        "not kept: gone.s2p (no such file); amp.ts (the chart opens .s1p \u2026 .s10p, .snp, .txt, .zip "
+        "not kept: gone.s2p (no such file); amp.ts (the chart opens .s1p \u2026 .s99p, .snp, .txt, .zip "
         "and .csv files only); lost.zip (no such file)");
     // What the load says of the same paths.
     EXPECT_EQ(listedPathCause(d / "gone.s2p"), std::optional<std::string>("no such file"));
