@@ -847,7 +847,11 @@ TEST(TouchstoneWaysIn, EveryWayInTakesThePortCountTheLinesLayOut) {
 }
 
 TEST(TouchstoneWaysIn, EveryWayInReadsScikitRfFilesOfManyPortsByAnyName) {
-    expectTheSameAtEveryWayIn(scikitRfManyPortFiles());
+    const auto files = scikitRfManyPortFiles();
+    // Four devices, each whole and cut, under three names.
+    ASSERT_EQ(files.size(), 24u);
+    for (const FileCase& f : files) ASSERT_FALSE(f.text.empty()) << f.what;
+    expectTheSameAtEveryWayIn(files);
 }
 
 TEST(TouchstoneWaysIn, EveryWayInReadsNoiseParametersWholeOrSaysWhy) {
