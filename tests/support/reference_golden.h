@@ -24,10 +24,11 @@ inline std::string referenceDataPath(const std::string& file) {
     return std::string(KORVEX_TEST_DATA) + "/reference/" + file;
 }
 
-// By "case what" ("r75 sim").
-inline std::map<std::string, GoldenNetwork> referenceGolden() {
+// scikit-rf's networks in a file of lines "case what point i j freqHz re im", by "case what"
+// ("r75 sim").
+inline std::map<std::string, GoldenNetwork> goldenNetworks(const std::string& path) {
     std::map<std::string, GoldenNetwork> out;
-    std::ifstream in(referenceDataPath("expected.txt"));
+    std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -47,6 +48,10 @@ inline std::map<std::string, GoldenNetwork> referenceGolden() {
         g.ports = std::max(g.ports, i);
     }
     return out;
+}
+
+inline std::map<std::string, GoldenNetwork> referenceGolden() {
+    return goldenNetworks(referenceDataPath("expected.txt"));
 }
 
 }  // namespace korvex::testing

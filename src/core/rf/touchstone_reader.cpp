@@ -889,7 +889,8 @@ std::uint64_t keywordCount(std::string_view keyword, std::string_view arg, std::
     const auto r = std::from_chars(arg.data(), arg.data() + arg.size(), v);
     const bool whole = r.ptr == arg.data() + arg.size();
     if (whole && (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && v > max)))
-        throw Error(std::string(keyword) + " " + std::string(arg) + " is above the limit of " + std::to_string(max));
+        throw Error(std::string(keyword) + " " + std::string(arg) + " is above the limit of " +
+                    std::to_string(max));
     if (arg.empty() || r.ec != std::errc() || !whole)
         throw Error(std::string(keyword) + " \"" + std::string(arg) + "\" is not a valid count");
     return v;
@@ -1512,14 +1513,15 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     };
     // Where the records of `ports` ports end: a two-port's noise parameters are no records.
     const auto recordsEnd = [&](int ports) { return ports == 2 ? twoPortSEnd() : data.size(); };
-    // The port count, 1 to 6, whose records the lines lay out (linesLayOutRecords): first as a
-    // version 1 layout writes them, row by row, else merely each record beginning a line, two
+    // The port count, 1 to `most`, whose records the lines lay out (linesLayOutRecords): first as
+    // a version 1 layout writes them, row by row, else merely each record beginning a line, two
     // records at least; in each, records that take every value before those whose last one is cut
     // short, and the smallest count first. Nothing when the lines show none.
-    const auto portsTheLinesShow = [&](const std::function<bool(int)>& allowed) -> std::optional<int> {
+    const auto portsTheLinesShow = [&](int most,
+                                       const std::function<bool(int)>& allowed) -> std::optional<int> {
         for (const bool rows : {true, false}) {
             for (const bool whole : {true, false}) {
-                for (int c = 1; c <= 6; ++c) {
+                for (int c = 1; c <= most; ++c) {
                     const std::uint64_t end = recordsEnd(c);
                     const std::uint64_t size = recordSizeOf(c);
                     if (allowed(c) && (end % size == 0) == whole && (rows || end > size) &&
@@ -1531,17 +1533,19 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         return std::nullopt;
     };
     if (!meta.ports && n == 2) {
-        // ".snp" and ".txt" stand for any port count: the line layout gives it, as it gives a
-        // count the name does, with its last record cut short or not; data in a layout that shows
-        // no count take the smallest count whose whole records take every value. Never a single
-        // record of a count no line shows where the lines show another.
+        // ".snp" and ".txt" stand for any port count the program reads, up to the largest a name
+        // may give: the line layout gives it, as it gives a count the name does, with its last
+        // record cut short or not; data in a layout that shows no count take the smallest count
+        // whose whole records take every value. Never a single record of a count no line shows
+        // where the lines show another.
         const bool infer = portCountFromData(name);
         if (infer) {
-            if (const auto shown = portsTheLinesShow([](int) { return true; })) {
+            if (const auto shown = portsTheLinesShow(kMaxTouchstonePorts, [](int) { return true; })) {
                 n = *shown;
             } else {
                 const InferredPorts inferred = inferTouchstoneNumPortsFromTokenCount(
-                    data.size(), 6, [&](int c) { return recordFrequenciesRise(data.size(), c, token); });
+                    data.size(), kMaxTouchstonePorts,
+                    [&](int c) { return recordFrequenciesRise(data.size(), c, token); });
                 n = inferred.rising.value_or(inferred.fitting.value_or(n));
             }
         }
@@ -1550,13 +1554,18 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     // Data whose values make records of another port count, with frequencies that never fall, where
     // those of the count the name or a keyword gives fall short or go wrong: read as the named count
     // they would put values under wrong names. The count the lines show comes first; in a layout
-    // that shows none, whole records of another count, more than one of them.
+    // that shows none, whole records of another count, more than one of them. Only the smaller
+    // counts are looked for: a larger count's records can begin where a smaller count's lines do
+    // (eleven two-port lines of nine values hold one seven-port record of 99), so that a named file
+    // read right would be refused.
+    constexpr int kOtherCountsLookedFor = 6;
     const bool countGiven = named.has_value() || meta.ports.has_value();
     const auto refuseOtherPortCount = [&] {
         if (!countGiven) return;
         const auto rises = [&](int c) { return recordFrequenciesRise(recordsEnd(c), c, token); };
-        std::optional<int> other = portsTheLinesShow([&](int c) { return c != n && rises(c); });
-        for (int c = 1; c <= 6 && !other; ++c) {
+        std::optional<int> other =
+            portsTheLinesShow(kOtherCountsLookedFor, [&](int c) { return c != n && rises(c); });
+        for (int c = 1; c <= kOtherCountsLookedFor && !other; ++c) {
             const std::uint64_t size = recordSizeOf(c);
             if (c != n && data.size() >= 2 * size && data.size() % size == 0 &&
                 recordFrequenciesRise(data.size(), c, token))

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "info/text_util.h"
+#include "rf/touchstone_reader.h"
 
 namespace korvex {
 
@@ -48,21 +49,24 @@ std::vector<std::string> namedParts(Intake way, std::string_view quote) {
 }  // namespace
 
 const std::vector<IntakeNames>& wayInTable() {
+    // The drops and a configuration's list take every numbered name the program writes, up to the
+    // largest port count it reads: a set saved by Save SNP or the Converter comes back the same way.
+    constexpr int kEveryCount = kMaxTouchstonePorts;
     static const std::vector<IntakeNames> table = {
         {Intake::desktopDrop,
          "files dropped from the desktop on any tab but the Simulator",
          "the Plot tab opens",
-         10,
+         kEveryCount,
          {"snp", "txt", "zip"}},
         {Intake::desktopDropSimulator,
          "files dropped from the desktop on the Simulator tab",
          "the Simulator takes",
-         10,
+         kEveryCount,
          {"snp", "zip"}},
         {Intake::explorerDrag,
          "items dragged from the side panel's explorer onto the tabs",
          "a tab takes",
-         10,
+         kEveryCount,
          {"snp", "zip"}},
         {Intake::explorerOpen,
          "a file opened (double-clicked) in the side panel's explorer",
@@ -90,7 +94,7 @@ const std::vector<IntakeNames>& wayInTable() {
         {Intake::listedFiles,
          "the data files a configuration lists (Cfg. Load, a dropped `.pcf` or `.pcfs`)",
          "the chart opens",
-         10,
+         kEveryCount,
          {"snp", "txt", "zip", "csv"}},
         {Intake::configuration,
          "the side panel's configuration row, and drops",

@@ -1495,7 +1495,7 @@ class TestChartColumn : public QObject {
         QCOMPARE(c.chart.files().size(), std::size_t(1));
         QCOMPARE(
             c.messages.last(),
-            "Config loaded: kinds.pcf; not loaded: amp.ts (the chart opens .s1p \u2026 .s10p, .snp, "
+            "Config loaded: kinds.pcf; not loaded: amp.ts (the chart opens .s1p \u2026 .s99p, .snp, "
             ".txt, .zip and .csv files only); sweeps.s2p is a folder, not a file; pipe.s2p is a named pipe, "
             "not a file: it is not read");
     }

@@ -35,8 +35,10 @@ class TestDropRouting : public QObject {
         QTest::newRow("s1p") << "/d/a.s1p" << true << true << false << false;
         QTest::newRow("S10P upper case") << "/d/A.S10P" << true << true << false << false;
         QTest::newRow("s0p") << "/d/a.s0p" << false << false << false << false;
-        QTest::newRow("s11p") << "/d/a.s11p" << false << false << false << false;
-        QTest::newRow("s12p") << "/d/a.s12p" << false << false << false << false;
+        QTest::newRow("s11p, as Save SNP names eleven ports")
+            << "/d/a.s11p" << true << true << false << false;
+        QTest::newRow("S99P upper case") << "/d/a.S99P" << true << true << false << false;
+        QTest::newRow("s100p") << "/d/a.s100p" << false << false << false << false;
         QTest::newRow("snp") << "/d/a.SNP" << true << true << false << false;
         QTest::newRow("zip") << "/d/a.Zip" << true << true << false << false;
         QTest::newRow("txt") << "/d/notes.txt" << false << true << false << false;
@@ -112,7 +114,7 @@ class TestDropRouting : public QObject {
 
         Bench ex;
         QVERIFY(DropRouter::explorerAccepts({s2p, txt}));
-        QVERIFY(!DropRouter::explorerAccepts({txt, dir.path() + "/x.s11p"}));
+        QVERIFY(!DropRouter::explorerAccepts({txt, dir.path() + "/x.s100p"}));
         QVERIFY(DropRouter::explorerAccepts({dir.path() + "/a.pcfs"}));
         ex.router.explorerDragMoved();
         ex.router.explorerDropped({s2p, txt});
@@ -184,7 +186,7 @@ class TestDropRouting : public QObject {
                      message.contains("empty.s2p (it holds no complete S-parameter record)") &&
                      message.contains("gone.s1p (") &&
                      message.contains(
-                         "photo.png (the Plot tab opens .s1p \u2026 .s10p, .snp, .txt and .zip files only)"),
+                         "photo.png (the Plot tab opens .s1p \u2026 .s99p, .snp, .txt and .zip files only)"),
                  qPrintable(message));
         QVERIFY(!message.contains("a.s2p"));
     }
@@ -193,11 +195,11 @@ class TestDropRouting : public QObject {
     void aNameTheSimulatorDoesNotTakeIsNamed() {
         Bench b;
         b.host.tab = 3;
-        b.router.osDropped({"/c/data.s11p"});
+        b.router.osDropped({"/c/data.s100p"});
         b.host.runFrame();
         QTRY_COMPARE(
             b.host.failures,
-            QStringList{"Not loaded: data.s11p (the Simulator takes .s1p \u2026 .s10p, .snp and .zip "
+            QStringList{"Not loaded: data.s100p (the Simulator takes .s1p \u2026 .s99p, .snp and .zip "
                         "files only)"});
         QCOMPARE(b.log, (QStringList{"chart.dragOver(0)", "frame"}));
     }

@@ -15,6 +15,8 @@
 #include "common/message_bar.h"
 #include "desktop/desktop_side_panel.h"
 #include "rf/touchstone_reader.h"
+#include "rf/touchstone_writer.h"
+#include "rf/ways_in.h"
 #include "shell/main_app_scaffold.h"
 #include "shell_fakes.h"
 #include "simulator/tools_tab_state.h"
@@ -213,6 +215,70 @@ class TestWaysInRefusals : public QObject {
         }
     }
 
+    // Files of more than ten ports, and of seven or more under names that leave the count to the
+    // data, come in by every drop that takes their name: scikit-rf's own files, and the name Save
+    // SNP gives an eleven-port set.
+    void filesOfManyPortsComeInByEveryDrop() {
+        const auto fixture = [](const char* name) {
+            QFile f(QString(KORVEX_TEST_DATA) + "/many_ports/" + name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+        };
+        std::vector<TouchstonePoint> points;
+        for (int k = 0; k < 2; ++k) {
+            SParamList values;
+            for (int v = 0; v < 121; ++v) values.push_back({0.5 - 0.003 * v, -0.2 + 0.001 * (v + k)});
+            points.emplace_back(1.0 + k, std::move(values));
+        }
+        const auto [saved, extension] = _buildSnPContent(RFFile("q11", points), "", LocalDateTime::now());
+        const struct {
+            QString name;
+            std::string text;
+            int ports;
+            std::size_t points;
+        } cases[] = {
+            {"dut12.snp", fixture("dut12_ri.s12p"), 12, 3},
+            {"dut7.txt", fixture("dut7_ri.s7p"), 7, 3},
+            {"q11" + QString::fromStdString(extension), saved, 11, 2},
+        };
+        const struct {
+            const char* what;
+            int tab;
+            Way run;
+            Intake way;
+        } ways[] = {
+            {"explorer drag onto the Plot", plotTab, explorerDrags, Intake::explorerDrag},
+            {"desktop drop on the Plot", plotTab, desktopDrops, Intake::desktopDrop},
+            {"explorer drag onto the Simulator", simulatorTab, explorerDrags, Intake::explorerDrag},
+            {"desktop drop on the Simulator", simulatorTab, desktopDrops, Intake::desktopDropSimulator},
+        };
+        for (const auto& c : cases) {
+            QVERIFY2(!c.text.empty(), qPrintable(c.name));
+            const QString path = file(c.name, c.text);
+            for (const auto& way : ways) {
+                if (!takesName(way.way, c.name.toStdString())) continue;
+                const QString where = c.name + " / " + way.what;
+                MainAppScaffold s;
+                s.completeFirstFrame();
+                s.selectTab(way.tab);
+                way.run(s, path);
+                const RFFile* got = nullptr;
+                if (way.tab == plotTab) {
+                    QTRY_VERIFY2(s.graphState()->files().size() == 1,
+                                 qPrintable(where + ": " + s.messageBar()->currentText()));
+                    got = s.graphState()->files().front().get();
+                } else {
+                    SimulatorModel& model = s.toolsState()->model();
+                    QTRY_VERIFY2(model.dutBlock && model.dutBlock->s2pFile &&
+                                     model.dutBlock->s2pFile->name == c.name.toStdString(),
+                                 qPrintable(where + ": " + s.messageBar()->currentText()));
+                    got = model.dutBlock->s2pFile.get();
+                }
+                QCOMPARE(got->portCount(), c.ports);
+                QCOMPARE(got->s2pData.size(), c.points);
+            }
+        }
+    }
+
     // A file with no record, opened in the explorer on the Simulator tab, is refused as a drop is:
     // the device, the circuit and the undo history stay. A load says where the file came from.
     void aRefusedDeviceLeavesTheCircuitAndItsHistory() {
@@ -265,10 +331,10 @@ class TestWaysInRefusals : public QObject {
             } ways[] = {
                 {"desktop drop on the Plot", plotTab, desktopDrops,
                  "Not loaded: " + name +
-                     " (the Plot tab opens .s1p \u2026 .s10p, .snp, .txt and .zip files only)"},
+                     " (the Plot tab opens .s1p \u2026 .s99p, .snp, .txt and .zip files only)"},
                 {"desktop drop on the Simulator", simulatorTab, desktopDrops,
                  "Not loaded: " + name +
-                     " (the Simulator takes .s1p \u2026 .s10p, .snp and .zip files only)"},
+                     " (the Simulator takes .s1p \u2026 .s99p, .snp and .zip files only)"},
                 {"Open SNP", plotTab,
                  [](MainAppScaffold& s, const QString& p) { QVERIFY(openPicked(*s.graphState(), p)); },
                  "Not opened: " + name +
@@ -298,7 +364,7 @@ class TestWaysInRefusals : public QObject {
         QTRY_COMPARE(s.graphState()->files().size(), std::size_t(1));
         QTRY_COMPARE(
             s.messageBar()->currentText(),
-            QString("Not loaded: notes.txt (a tab takes .s1p \u2026 .s10p, .snp and .zip files only)"));
+            QString("Not loaded: notes.txt (a tab takes .s1p \u2026 .s99p, .snp and .zip files only)"));
     }
 
     // A drop on the Simulator of a file that loads and one that does not: the device's message,

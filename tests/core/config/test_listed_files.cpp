@@ -108,12 +108,15 @@ TEST(ListedFiles, ListedPathsTheLoadWouldNotReadAreNamed) {
     std::ofstream(d / "amp.ts") << "x";
     const auto ts = fromFile("amp.ts", d / "amp.ts");
     const auto zipGone = archiveRead(d / "lost.zip", {"a.s2p", "b.s2p"});
-    const ListedFiles listed = listedFilesOf({amp, gone, ts, zipGone[0], zipGone[1]});
-    EXPECT_EQ(listed.paths,
-              (std::vector<std::string>{d / "amp.s2p", d / "gone.s2p", d / "amp.ts", d / "lost.zip"}));
+    // Save SNP names an eleven-port set so: the load reads it again, as it does every count.
+    std::ofstream(d / "q11.s11p") << "x";
+    const auto eleven = fromFile("q11.s11p", d / "q11.s11p");
+    const ListedFiles listed = listedFilesOf({amp, gone, ts, zipGone[0], zipGone[1], eleven});
+    EXPECT_EQ(listed.paths, (std::vector<std::string>{d / "amp.s2p", d / "gone.s2p", d / "amp.ts",
+                                                      d / "lost.zip", d / "q11.s11p"}));
     EXPECT_EQ(
         notKeptText(listed.notKept),
-        "not kept: gone.s2p (no such file); amp.ts (the chart opens .s1p \u2026 .s10p, .snp, .txt, .zip "
+        "not kept: gone.s2p (no such file); amp.ts (the chart opens .s1p \u2026 .s99p, .snp, .txt, .zip "
         "and .csv files only); lost.zip (no such file)");
     // What the load says of the same paths.
     EXPECT_EQ(listedPathCause(d / "gone.s2p"), std::optional<std::string>("no such file"));

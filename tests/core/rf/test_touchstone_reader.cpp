@@ -294,10 +294,10 @@ TEST(TouchstoneReader, SnpPortCountFromTheCountOfItsValues) {
     // One record of `values` values: the frequency 1 and the rest falling from 0.9.
     const auto record = [](int values) {
         std::string text = "# GHz S RI\n1";
-        for (int v = 1; v < values; ++v) text += " 0." + std::to_string(900 - v);
+        for (int v = 1; v < values; ++v) text += " " + std::to_string(0.9 - 1e-5 * v);
         return text + "\n";
     };
-    const std::pair<int, int> cases[] = {{19, 3}, {33, 4}, {51, 5}, {73, 6}};
+    const std::pair<int, int> cases[] = {{19, 3}, {33, 4}, {51, 5}, {73, 6}, {99, 7}, {129, 8}, {19603, 99}};
     for (const auto& [values, ports] : cases) {
         EXPECT_EQ(_parseContent("r.snp", record(values)).portCount(), ports) << values;
         EXPECT_EQ(chartRead("r.snp", record(values)).portCount(), ports) << values;

@@ -12,11 +12,13 @@
 #include <iterator>
 #include <numbers>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "convert/converter_inputs.h"
 #include "library/library_part_data.h"
+#include "reference_golden.h"
 #include "rf/deembed.h"
 #include "rf/renormalize.h"
 #include "rf/touchstone_path.h"
@@ -641,17 +643,16 @@ std::vector<FileCase> portLayoutFiles() {
         int cut;  // values of the last record; 0: none cut
     };
     std::vector<Laid> laid;
-    const std::vector<std::vector<Layout>> layouts = {
-        {Layout::oneLine},
-        {Layout::oneLine, Layout::rows},
-        {Layout::oneLine, Layout::rows, Layout::wrapped},
-        {Layout::oneLine, Layout::rows},  // four pairs a line are its rows
-        {Layout::oneLine, Layout::rows, Layout::wrapped},
-        {Layout::oneLine, Layout::rows, Layout::wrapped},
-    };
-    for (int ports = 1; ports <= 6; ++ports)
-        for (const Layout layout : layouts[static_cast<std::size_t>(ports - 1)])
+    // Up to the largest count a name may give; past six ports, counts whose records a smaller
+    // count's lines could also begin (7: eleven lines of a two-port's nine values).
+    for (const int ports : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 99}) {
+        // A two-port's rows make one line; four pairs a line are the rows of a count of four.
+        std::vector<Layout> layouts{Layout::oneLine};
+        if (ports > 1) layouts.push_back(Layout::rows);
+        if (ports > 2 && ports % 4 != 0) layouts.push_back(Layout::wrapped);
+        for (const Layout layout : layouts)
             for (const int records : {1, 3}) laid.push_back({ports, layout, records, 0});
+    }
     const Laid cut[] = {
         {1, Layout::oneLine, 2, 2},   // 8 values
         {1, Layout::oneLine, 6, 1},   // 19: one three-port record
@@ -670,6 +671,15 @@ std::vector<FileCase> portLayoutFiles() {
         {6, Layout::oneLine, 1, 26},  // 99: three four-port or eleven two-port records
         {6, Layout::rows, 1, 26},     // 99
         {6, Layout::wrapped, 1, 26},  // 99
+        {7, Layout::oneLine, 1, 30},  // 129: one eight-port record
+        {7, Layout::rows, 1, 30},     // 129
+        {7, Layout::wrapped, 2, 91},  // 289: one twelve-port record
+        {8, Layout::oneLine, 2, 31},  // 289
+        {8, Layout::rows, 1, 72},     // 201: one ten-port record
+        {10, Layout::rows, 1, 88},    // 289
+        {10, Layout::wrapped, 2, 1},  // 403: a lone frequency after two records
+        {12, Layout::rows, 1, 50},    // the last record without its last rows
+        {99, Layout::rows, 1, 9000},
     };
     laid.insert(laid.end(), std::begin(cut), std::end(cut));
     std::vector<FileCase> out;
@@ -687,6 +697,46 @@ std::vector<FileCase> portLayoutFiles() {
             out.push_back({what + " named " + name, name, text, points,
                            std::vector<double>(static_cast<std::size_t>(l.ports), 50.0), "", false,
                            warnings});
+    }
+    return out;
+}
+
+// scikit-rf's own files of 7, 8, 10 and 12 ports (tests/data/many_ports), whole and without their
+// last line, under their numbered name and under the names that leave the count to the data: each
+// reads as scikit-rf reads it.
+std::vector<FileCase> scikitRfManyPortFiles() {
+    const std::string folder = std::string(KORVEX_TEST_DATA) + "/many_ports/";
+    const auto golden = testing::goldenNetworks(folder + "expected.txt");
+    std::vector<FileCase> out;
+    for (const auto& [key, network] : golden) {
+        const std::string stem = key.substr(0, key.find(' '));
+        const std::string numbered = ".s" + std::to_string(network.ports) + "p";
+        std::ifstream in(folder + stem + numbered, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<TouchstonePoint> points;
+        for (std::size_t k = 0; k < network.hz.size(); ++k)
+            points.emplace_back(network.hz[k] / 1e9, SParamList(network.s[k]));
+        // The last line gone: the last record keeps all but that line's values.
+        const std::string cut = text.substr(0, text.rfind('\n', text.size() - 2) + 1);
+        std::istringstream lastLine(text.substr(cut.size()));
+        int lost = 0;
+        for (std::string v; lastLine >> v;) ++lost;
+        const int left = 1 + 2 * network.ports * network.ports - lost;
+        const std::vector<std::string> cutWarning{"the last record is incomplete: " + std::to_string(left) +
+                                                  " value(s) left over"};
+        for (const std::string& name : {stem + ".snp", stem + ".TXT", stem + numbered}) {
+            out.push_back({stem + " named " + name, name, text, points,
+                           std::vector<double>(static_cast<std::size_t>(network.ports), 50.0), "", false,
+                           std::vector<std::string>{}});
+            out.push_back({stem + " without its last line named " + name,
+                           "cut_" + name,
+                           cut,
+                           {points.begin(), points.end() - 1},
+                           std::vector<double>(static_cast<std::size_t>(network.ports), 50.0),
+                           "",
+                           false,
+                           cutWarning});
+        }
     }
     return out;
 }
@@ -794,6 +844,14 @@ TEST(TouchstoneWaysIn, EveryWayInReadsOnlyTheDataAndTheOptionsAFileStates) {
 
 TEST(TouchstoneWaysIn, EveryWayInTakesThePortCountTheLinesLayOut) {
     expectTheSameAtEveryWayIn(portLayoutFiles());
+}
+
+TEST(TouchstoneWaysIn, EveryWayInReadsScikitRfFilesOfManyPortsByAnyName) {
+    const auto files = scikitRfManyPortFiles();
+    // Four devices, each whole and cut, under three names.
+    ASSERT_EQ(files.size(), 24u);
+    for (const FileCase& f : files) ASSERT_FALSE(f.text.empty()) << f.what;
+    expectTheSameAtEveryWayIn(files);
 }
 
 TEST(TouchstoneWaysIn, EveryWayInReadsNoiseParametersWholeOrSaysWhy) {

@@ -15,6 +15,7 @@
 #include "rf/option_line.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "rf/ways_in.h"
 #include "touchstone_reads.h"
 
 using namespace korvex;
@@ -98,8 +99,7 @@ TEST(TouchstoneWriter, FramedDescriptionAndHeader) {
 
 TEST(TouchstoneWriter, OtherPortCountsInStoredOrder) {
     RFFile one("x", {TouchstonePoint(1e-3, {{0.25, -0.5}})});
-    EXPECT_EQ(savedText(one),
-              "! Korvex export\n" + kDateLine + "# Hz S RI R 50\n1000000.0 0.25 -0.5 \n");
+    EXPECT_EQ(savedText(one), "! Korvex export\n" + kDateLine + "# Hz S RI R 50\n1000000.0 0.25 -0.5 \n");
     EXPECT_EQ(_buildSnPContent(one, "", kWhen).second, ".s1p");
 
     SParamList nine;
@@ -107,14 +107,12 @@ TEST(TouchstoneWriter, OtherPortCountsInStoredOrder) {
     RFFile three("x", {TouchstonePoint(1.0, nine)});
     const auto [text, ext] = _buildSnPContent(three, "", kWhen);
     EXPECT_EQ(ext, ".s3p");
-    EXPECT_NE(text.find("1000000000.0 0.0 0.0 0.125 0.0 0.25"),
-              std::string::npos);
+    EXPECT_NE(text.find("1000000000.0 0.0 0.0 0.125 0.0 0.25"), std::string::npos);
 
     // A set whose points hold two values: a one-port extension with both values on each line.
     RFFile two("x", {TouchstonePoint(1.0, {{1, 2}, {3, 4}})});
     EXPECT_EQ(_buildSnPContent(two, "", kWhen).second, ".s1p");
-    EXPECT_NE(savedText(two).find("1000000000.0 1.0 2.0 3.0 4.0 \n"),
-              std::string::npos);
+    EXPECT_NE(savedText(two).find("1000000000.0 1.0 2.0 3.0 4.0 \n"), std::string::npos);
 }
 
 TEST(TouchstoneWriter, EdgeValuesAndShortPoints) {
@@ -122,8 +120,7 @@ TEST(TouchstoneWriter, EdgeValuesAndShortPoints) {
              {TouchstonePoint(1.0, {{0.25, -0.5}, {-1e300, 2e21}, {0.0000000005, -0.0000000005}, {1, 1}}),
               TouchstonePoint(2.0, {{1, 1}})});
     const std::string text = savedText(f);
-    EXPECT_NE(text.find("1000000000.0 0.25 -0.5 -1e+300 2e+21 5e-10 -5e-10 1.0 1.0 \n"),
-              std::string::npos)
+    EXPECT_NE(text.find("1000000000.0 0.25 -0.5 -1e+300 2e+21 5e-10 -5e-10 1.0 1.0 \n"), std::string::npos)
         << text;
     // A later point without the first point's positions writes only what it has.
     EXPECT_NE(text.find("2000000000.0 1.0 1.0 \n"), std::string::npos);
@@ -136,7 +133,8 @@ TEST(TouchstoneWriter, RoundTripKeepsEveryValue) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0), exponent(-300.0, 300.0);
     const auto value = [&] { return mantissa(rng) * std::pow(10.0, exponent(rng)); };
-    for (const int ports : {1, 2, 3, 4, 6}) {
+    // Past six ports too: a name's count and the data's go to 99.
+    for (const int ports : {1, 2, 3, 4, 6, 7, 11, 99}) {
         RFFile f("rt", {});
         double hz = 1e9 + 0.017;
         for (int i = 0; i < 40; ++i) {
@@ -145,10 +143,17 @@ TEST(TouchstoneWriter, RoundTripKeepsEveryValue) {
             hz += 12'345.678901;
             f.s2pData.emplace_back(hz / 1e9, s);  // as the readers hold a frequency given in hertz
         }
-        const std::string name = "rt.s" + std::to_string(ports) + "p";
+        const auto [saved, extension] = _buildSnPContent(f, "! circuit\n", kWhen);
+        const std::string name = "rt" + extension;
+        // The name Save SNP writes is one the drops and a configuration's list take again.
+        for (const Intake way :
+             {Intake::desktopDrop, Intake::desktopDropSimulator, Intake::explorerDrag, Intake::listedFiles})
+            EXPECT_TRUE(takesName(way, "/d/" + name)) << namesOf(way).label << ": " << name;
         const RFFile shared = _parseContent(name, savedText(f));
-        const RFFile chart = *test::chartRead(name, _buildSnPContent(f, "! circuit\n", kWhen).first);
-        for (const RFFile* back : {&shared, &chart}) {
+        const RFFile chart = *test::chartRead(name, saved);
+        // Under a name that leaves the count to the data, the same set.
+        const RFFile unnamed = _parseContent("rt.snp", saved);
+        for (const RFFile* back : {&shared, &chart, &unnamed}) {
             ASSERT_EQ(back->s2pData.size(), f.s2pData.size());
             for (std::size_t i = 0; i < f.s2pData.size(); ++i) {
                 const auto& want = f.s2pData[i];
@@ -185,8 +190,8 @@ std::string isolationText() {
     for (int i = 0; i <= 22; ++i) {
         const double isolation = -150.0 - 5.0 * i;
         char line[240];
-        std::snprintf(line, sizeof line, "%.3f -0.%03d %d %.3f %d %.3f %d -1.%03d %d\n", 0.5 + 0.25 * i, i + 1,
-                      -3 * i, isolation + 1.3, -60 + i, isolation, 17 + 2 * i, i, 45 - i);
+        std::snprintf(line, sizeof line, "%.3f -0.%03d %d %.3f %d %.3f %d -1.%03d %d\n", 0.5 + 0.25 * i,
+                      i + 1, -3 * i, isolation + 1.3, -60 + i, isolation, 17 + 2 * i, i, 45 - i);
         text += line;
     }
     text += "6.25 -0.5 10 -3999.9 20 -4000 -30 -0.25 40\n";  // |S12| = 1e-200
@@ -199,8 +204,10 @@ void expectSameSet(const RFFile& got, const RFFile& want, const std::string& wha
         EXPECT_EQ(got.s2pData[i].freq, want.s2pData[i].freq) << what << ", point " << i;
         ASSERT_EQ(got.s2pData[i].sParams.size(), want.s2pData[i].sParams.size());
         for (std::size_t k = 0; k < want.s2pData[i].sParams.size(); ++k) {
-            EXPECT_EQ(got.s2pData[i].sParams[k].re, want.s2pData[i].sParams[k].re) << what << " " << i << "," << k;
-            EXPECT_EQ(got.s2pData[i].sParams[k].im, want.s2pData[i].sParams[k].im) << what << " " << i << "," << k;
+            EXPECT_EQ(got.s2pData[i].sParams[k].re, want.s2pData[i].sParams[k].re)
+                << what << " " << i << "," << k;
+            EXPECT_EQ(got.s2pData[i].sParams[k].im, want.s2pData[i].sParams[k].im)
+                << what << " " << i << "," << k;
         }
     }
 }

@@ -70,7 +70,9 @@ TEST(WaysIn, NamesTakenByEachWayIn) {
         bool taken;
     } cases[] = {
         {Intake::desktopDrop, "/d/A.S10P", true},
-        {Intake::desktopDrop, "/d/a.s11p", false},
+        {Intake::desktopDrop, "/d/a.s11p", true},
+        {Intake::desktopDrop, "/d/a.S99P", true},
+        {Intake::desktopDrop, "/d/a.s100p", false},
         {Intake::desktopDrop, "/d/a.s0p", false},
         {Intake::desktopDrop, "/d/a.s02p", false},
         {Intake::desktopDrop, "/d/notes.TXT", true},
@@ -129,7 +131,7 @@ TEST(WaysIn, ARefusalNamesWhatTheWayInTakes) {
     EXPECT_EQ(notTakenCause(Intake::plotOpen),
               "Open SNP opens .s1p \u2026 .s6p, .snp, .txt and .zip files only");
     EXPECT_EQ(notTakenCause(Intake::fixture), "a fixture row takes .s2p and .snp files only");
-    EXPECT_EQ(markdownNames(Intake::desktopDrop), "`.s1p` \u2026 `.s10p`, `.snp`, `.txt`, `.zip`");
+    EXPECT_EQ(markdownNames(Intake::desktopDrop), "`.s1p` \u2026 `.s99p`, `.snp`, `.txt`, `.zip`");
 }
 
 }  // namespace
