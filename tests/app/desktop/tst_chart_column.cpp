@@ -1023,9 +1023,8 @@ class TestChartColumn : public QObject {
         FileDialogs::setAnswers(nullptr);
     }
 
-    // A save waits while the de-embedding is about to change, and a configuration loaded meanwhile
-    // becomes the row's file: the save writes the file the row named at its click and leaves the
-    // loaded one as it was.
+    // A save waits while the de-embedding is about to change: another configuration is not loaded
+    // meanwhile, and the save writes the file the row named at its click, leaving the other as it was.
     void aWaitingSaveWritesTheFileOfItsClick() {
         Column c;
         const QString first = c.dir.filePath("first.pcf"), other = c.dir.filePath("other.pcf");
@@ -1043,9 +1042,10 @@ class TestChartColumn : public QObject {
         row.save();
         QVERIFY(row.isSaving());
         answer = other;
+        // Loaded now, the other configuration would be what the waiting save writes.
         row.load();
-        QTRY_VERIFY(c.messages.last() == "Loaded: other.pcf");
-        QCOMPARE(row.lastPath(), std::optional<QString>(other));
+        QCOMPARE(c.messages.last(), QString("Load refused: a save is still under way; load once it has ended"));
+        QCOMPARE(row.lastPath(), std::optional<QString>(first));
         due.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!row.isSaving(), 20000);
         QCOMPARE(c.messages.last(), QString::fromUtf8("Saved \u2713  first.pcf"));

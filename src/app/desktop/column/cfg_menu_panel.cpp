@@ -80,6 +80,14 @@ bool CfgMenuPanel::refusedWhileLoading(const QString& refusedText, const QString
     return true;
 }
 
+bool CfgMenuPanel::refusedWhileSaving(const QString& refusedText) const {
+    // A save still waiting for a load or a de-embedding takes the tab as it is when the wait ends: a
+    // configuration loaded meanwhile would be written under the name of the one that was saved.
+    if (!saveWaits_) return false;
+    say(refusedText + "a save is still under way; load once it has ended", StepOutcome::refused);
+    return true;
+}
+
 MessageBar* CfgMenuPanel::messageBar() const {
     return s_.binding.chart ? s_.binding.chart->messageBar() : nullptr;
 }
@@ -106,7 +114,7 @@ void CfgMenuPanel::writeWhenSettled(std::function<void()> write) {
             if (!self) return;
             // A load begun while the save waited has cleared the tab: a half-loaded tab is never written.
             if (self->refusedWhileLoading("Save refused: ", "save")) {
-                self->saving_ = false;
+                self->saving_ = self->saveWaits_ = false;
                 return;
             }
             self->writeWhenSettled(write);
@@ -125,6 +133,7 @@ void CfgMenuPanel::save() {
     if (!lastPathLoaded_) loadLastPath();
     // The file the row names at the click: a configuration loaded while the save waits names another.
     const QString target = lastPath_.value_or(defaultPath());
+    saveWaits_ = true;
     writeWhenSettled([this, target] { writeAndReport(target, "Saved \u2713  ", "Save failed: "); });
 }
 
@@ -132,6 +141,7 @@ void CfgMenuPanel::writeAndReport(const QString& target, const QString& savedTex
                                   const QString& failedText) {
     // The content is taken as it is at the click; its text, megabytes with a Simulator's device, is
     // made and written on the row's worker. The window does not close under the save.
+    saveWaits_ = false;
     ConfigSnapshot snapshot;
     try {
         snapshot = takeConfigSnapshot(s_.binding);
@@ -179,15 +189,15 @@ void CfgMenuPanel::saveAs() {
     const QString path = FileDialogs::saveFile(this, "Save Korvex Config", suggested,
                                                QString("%1 (*.%2)").arg(ext.toUpper(), ext));
     if (!self || path.isEmpty() || refusedWhileLoading("Save As refused: ", "save")) return;
-    saving_ = true;
+    saving_ = saveWaits_ = true;
     sayUnderWay();
     writeWhenSettled([this, path] { writeAndReport(path, "Saved As \u2713  ", "Save As failed: "); });
 }
 
 void CfgMenuPanel::load() {
     // One load of the tab at a time: a second would add its sets to the first's, under its markers.
-    if (refusedWhileLoading(QString::fromStdString(rulesFor(ConfigReader::row).refusedPrefix), "load", true))
-        return;
+    const QString refusedPrefix = QString::fromStdString(rulesFor(ConfigReader::row).refusedPrefix);
+    if (refusedWhileLoading(refusedPrefix, "load", true) || refusedWhileSaving(refusedPrefix)) return;
     QPointer<CfgMenuPanel> self(this);
     const QString ext = s_.extension.mid(1);
     const QString path =
@@ -209,7 +219,12 @@ void CfgMenuPanel::load() {
 
 void CfgMenuPanel::readFile(ConfigReader reader, const QString& path,
                             std::function<void(const ConfigReadResult&)> done) {
-    if (refusedWhileLoading(QString::fromStdString(rulesFor(reader).refusedPrefix), "load", true)) {
+    const QString refusedPrefix = QString::fromStdString(rulesFor(reader).refusedPrefix);
+    if (refusedWhileLoading(refusedPrefix, "load", true)) {
+        if (done) done({ConfigReadResult::Outcome::refused, {}, {}});
+        return;
+    }
+    if (refusedWhileSaving(refusedPrefix)) {
         if (done) done({ConfigReadResult::Outcome::refused, {}, {}});
         return;
     }

@@ -78,6 +78,8 @@ class CfgMenuPanel : public QWidget {
     // for those instead (writeWhenSettled).
     bool refusedWhileLoading(const QString& refusedText, const QString& action,
                              bool chartLoadsToo = false) const;
+    // Says a load is refused while this row's save waits to take the tab; false when none waits.
+    bool refusedWhileSaving(const QString& refusedText) const;
     // Runs `write` once the chart has no load under way and its de-embedding is settled: at once, or
     // when a load, an apply under way or a load's re-run has ended. The window does not close while
     // it waits.
@@ -86,6 +88,8 @@ class CfgMenuPanel : public QWidget {
     Setup s_;
     std::optional<QString> lastPath_;
     bool saving_ = false;
+    // From a save's click until it takes the tab's content, after any wait for a load or a de-embedding.
+    bool saveWaits_ = false;
     bool lastPathLoaded_ = false;
     // The file names of the reads under way, oldest first.
     QStringList loading_;
