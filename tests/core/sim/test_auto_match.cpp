@@ -518,3 +518,55 @@ TEST(AutoMatchRun, CancelledSearchReturnsNothing) {
     EXPECT_TRUE(out.cancelled);
     EXPECT_FALSE(out.result);
 }
+
+// ---------------------------------------------------------------- microstrip matches at any frequency
+
+namespace {
+
+// A two-port whose ports are joined by a series 30 ohm resistance and an inductance of 60 ohm at f0:
+// |S11| about -6.6 dB at f0, with the same shape about any f0.
+RFFilePtr seriesRLTwoPort(double f0, int count) {
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < count; ++i) {
+        const double f = f0 * (0.8 + 0.4 * i / (count - 1));
+        const Complex z(30.0, 60.0 * f / f0);
+        const Complex s11 = z / (z + Complex(100.0));
+        const Complex s21 = Complex(100.0) / (z + Complex(100.0));
+        pts.emplace_back(f, SParamList{s11, s21, s21, s11});
+    }
+    return makeRFFile("dev.s2p", std::move(pts));
+}
+
+// The Simulator as the user leaves it for a microstrip match at f0 on the 0.5 mm substrate: the
+// device's band swept, the first tune marker at f0 and the tune frequency following it.
+SimulatorModel mlinModelAt(double f0) {
+    SimulatorModel m = modelWith(seriesRLTwoPort(f0, 201), 0.8 * f0, 1.2 * f0, 201);
+    m.tuneFreq = f0;
+    m.matchComponentType = "MLIN";
+    return m;
+}
+
+}  // namespace
+
+TEST(AutoMatchMlin, ReproPlacedVersusScored) {
+    for (double f0 : {10.0, 22.0, 28.0, 39.0, 92.5}) {
+        SimulatorModel m = mlinModelAt(f0);
+        const TuneMarkers mk{{f0}, {{0, 0.01 * f0}}, {{0, 2}}};
+        const MatchBand band = buildMatchBand(m, *m.dutBlock, &mk);
+        const MatchPreparation prep = prepareMatch(m, *m.dutBlock, band);
+        MatchRequest req = buildMatchRequest(m, *m.dutBlock, band, prep, false, MatchTopology::l_sh_port,
+                                             {{1, MatchTopology::l_sh_port}});
+        MatchRandom rng(3);
+        req.random = &rng;
+        const auto r = MatchingCalculator::calculateMatch(req);
+        ASSERT_TRUE(r);
+        const CircuitBlock dut = *m.dutBlock;
+        const double alone = worstS11Near(dut.s2pFile->s2pData, f0, 0.005 * f0);
+        const double scored = worstS11Near(r->simulatedData, f0, 0.005 * f0);
+        resetForMatch(m, dut, 2);
+        placeIdealMatch(m, band, *r);
+        const double placed = worstS11Near(m._runSimulation().points, f0, 0.005 * f0);
+        std::printf("f0 %.1f alone %.2f scored %.2f placed %.2f  %s\n", f0, 20 * std::log10(alone),
+                    20 * std::log10(scored), 20 * std::log10(placed), r->valueText.c_str());
+    }
+}

@@ -180,7 +180,7 @@ void IdealMatchRunner::run() {
             } else {
                 state_->runSimulation();
                 state_->showOutcome(StepOutcome::refused,
-                                    "Matching Failed. Try adjusting range or frequency.");
+                                    QString::fromStdString(failedMatchText(w.outcome)));
             }
         }
         cleanUp();
