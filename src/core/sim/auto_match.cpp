@@ -449,7 +449,8 @@ double idealLineDegreesPerMetreGHz(const SimCircuit& c) {
     const double hM = SimCircuit::_convertToMeters(c.h, c.hUnit);
     const double tM = SimCircuit::_convertToMeters(c.t, c.tUnit);
     const double wM = SimCircuit::_convertToMeters(c.calcW, c.calcWUnit);
-    const double eeff = SimCircuit::_analyzeMicrostrip(wM, hM, tM, c.er, c.tuneFreq, c.substrateOptions()).eeff;
+    const double eeff =
+        SimCircuit::_analyzeMicrostrip(wM, hM, tM, c.er, c.tuneFreq, c.substrateOptions()).eeff;
     return std::sqrt(eeff) / 2.997925e8 * 1e9 * 360.0;
 }
 
@@ -544,7 +545,8 @@ void _applySequentialMatch(SimulatorModel& m, const MatchingResult& r, bool isIn
 namespace {
 
 // The sweep of the device with the result's networks in place, as the fine-tuning builds them.
-std::vector<TouchstonePoint> withNetworks(const SimCircuit& c, const MatchingResult& r, const CircuitBlock& dut) {
+std::vector<TouchstonePoint> withNetworks(const SimCircuit& c, const MatchingResult& r,
+                                          const CircuitBlock& dut) {
     const auto input = _createBlocksWithRealData(c, _mapTopologyToBlockTypes(r.topology, r.config, true),
                                                  inputValues(r), false);
     std::map<int, std::vector<CircuitBlock>> outputs;
@@ -586,14 +588,16 @@ std::optional<WorseThanDevice> matchLeavesDeviceWorse(const SimCircuit& c, const
     std::vector<int> ports{std::clamp(dut.snpPortIn - 1, 0, n - 1)};
     if (n > 1)
         for (int p : band.ports)
-            if (p >= 0 && p < n && std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);
+            if (p >= 0 && p < n && std::find(ports.begin(), ports.end(), p) == ports.end())
+                ports.push_back(p);
     const double widthGHz = band.widthMHz / 1000.0;
     for (int p : ports) {
         const auto own = static_cast<std::size_t>(p) * n + p;
         const auto placedDb = worstInBandDb(matched, own, band.centreGHz, widthGHz);
         const auto aloneDb = worstInBandDb(alone, own, band.centreGHz, widthGHz);
         // A network that changes nothing is no worse; rounding noise is not a change.
-        if (placedDb && aloneDb && *placedDb > *aloneDb + 1e-6) return WorseThanDevice{p, *placedDb, *aloneDb};
+        if (placedDb && aloneDb && *placedDb > *aloneDb + 1e-6)
+            return WorseThanDevice{p, *placedDb, *aloneDb};
     }
     return std::nullopt;
 }
@@ -811,10 +815,11 @@ PlacedMatchNotice placedMatchNotice(const IdealSearchOutcome& outcome) {
 std::string failedMatchText(const IdealSearchOutcome& outcome) {
     const std::string tail = "Try adjusting range or frequency.";
     if (!outcome.worse) return "Matching Failed. " + tail;
-    const std::string s = "S" + std::to_string(outcome.worse->port + 1) + std::to_string(outcome.worse->port + 1);
-    return "Matching Failed: the best match found leaves " + s + " at " + toFixed(outcome.worse->placedDb, 2) +
-           " dB in the tuning band, worse than the device alone (" + toFixed(outcome.worse->aloneDb, 2) +
-           " dB). " + tail;
+    const std::string s =
+        "S" + std::to_string(outcome.worse->port + 1) + std::to_string(outcome.worse->port + 1);
+    return "Matching Failed: the best match found leaves " + s + " at " +
+           toFixed(outcome.worse->placedDb, 2) + " dB in the tuning band, worse than the device alone (" +
+           toFixed(outcome.worse->aloneDb, 2) + " dB). " + tail;
 }
 
 IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& dut, const MatchBand& band,

@@ -179,8 +179,7 @@ void IdealMatchRunner::run() {
                 }
             } else {
                 state_->runSimulation();
-                state_->showOutcome(StepOutcome::refused,
-                                    QString::fromStdString(failedMatchText(w.outcome)));
+                state_->showOutcome(StepOutcome::refused, QString::fromStdString(failedMatchText(w.outcome)));
             }
         }
         cleanUp();
