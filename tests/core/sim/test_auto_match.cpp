@@ -528,7 +528,7 @@ namespace {
 // can be matched on its own.
 SParamList padDeviceAt(double f, double f0, double padDb = 6.0) {
     const double k = std::pow(10.0, padDb / 20.0);
-    const Complex one(1.0), zero;
+    const Complex one(1.0);
     const Complex a = one * ((k + 1 / k) / 2), b = one * (50.0 * (k - 1 / k) / 2),
                   c = one * ((k - 1 / k) / 100.0);
     const Complex x(0.0, 60.0 * f / f0), y(0.0, 0.02 * f / f0);
@@ -677,6 +677,7 @@ TEST(AutoMatchMlin, NetworkWorseThanTheDeviceAloneIsNamed) {
     for (const auto& c : cases) {
         const MatchingResult r = lineResult(MatchTopology::l_sh_port, c.in, MatchTopology::l_sh_port, c.out);
         const auto worse = matchLeavesDeviceWorse(m, dut, r, band);
+        ASSERT_EQ(worse.has_value(), c.port.has_value());
         if (!worse) continue;
         EXPECT_EQ(worse->port, *c.port);
         EXPECT_NEAR(worse->aloneDb, worstAloneDb(*c.port == 0 ? 0 : 3), 1e-9);
