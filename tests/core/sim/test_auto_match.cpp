@@ -692,3 +692,22 @@ TEST(AutoMatchMlin, NetworkWorseThanTheDeviceAloneIsNamed) {
     }
     EXPECT_EQ(failedMatchText({}), "Matching Failed. Try adjusting range or frequency.");
 }
+
+// A device already matched far better than any network of the tuning ranges can leave it (the
+// smallest L and C still mismatch it) gets no network and no success: the run says why.
+TEST(AutoMatchRun, ADeviceNoNetworkImprovesIsLeftAsItIs) {
+    for (const char* type : {"L/C", "MLIN"}) {
+        SimulatorModel m = modelWith(flatTwoPort(Complex(0.001), Complex(0.9), Complex(0.001)), 0.5, 1.5, 11);
+        m.matchComponentType = type;
+        m.minStub = m.minTL = 2.0;
+        const TuneMarkers mk{{1.0}, {{0, 0.1}}, {{0, 2}}};
+        const MatchBand band = buildMatchBand(m, *m.dutBlock, &mk);
+        const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, band);
+        EXPECT_FALSE(out.result) << type << ": " << out.result->valueText;
+        ASSERT_TRUE(out.worse) << type;
+        EXPECT_NEAR(out.worse->aloneDb, -60.0, 1e-9) << type;
+        EXPECT_GT(out.worse->placedDb, out.worse->aloneDb) << type;
+        EXPECT_EQ(failedMatchText(out).rfind("Matching Failed: the best match found leaves S", 0), 0u)
+            << type;
+    }
+}
