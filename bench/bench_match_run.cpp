@@ -10,15 +10,23 @@ using namespace korvex;
 
 namespace {
 
-// A passive two-port over [f0, f1] GHz: poorly matched at both ports, lossy through.
+// A passive two-port over [f0, f1] GHz, poorly matched at both ports and lossy through: a series
+// 15 ohm and 4 nH, a matched 3 dB pad, and a shunt 1.5 pF with 400 ohm.
 RFFilePtr passiveTwoPort(int n, double f0, double f1) {
+    const double k = std::pow(10.0, 3.0 / 20.0);
+    const Complex pa((k + 1 / k) / 2), pb(50.0 * (k - 1 / k) / 2), pc((k - 1 / k) / 100.0);
     std::vector<TouchstonePoint> pts;
     for (int i = 0; i < n; ++i) {
         const double f = f0 + (f1 - f0) * i / (n - 1);
-        const double t = f - 2.0;
-        pts.emplace_back(
-            f, SParamList{Complex::fromPolar(0.6, -1.0 - 0.6 * t), Complex::fromPolar(0.7, 1.7 - 2.0 * t),
-                          Complex::fromPolar(0.7, 1.7 - 2.0 * t), Complex::fromPolar(0.55, -0.5 - 0.4 * t)});
+        const double w = 2 * M_PI * f * 1e9;
+        const Complex z(15.0, w * 4e-9), y(1.0 / 400.0, w * 1.5e-12);
+        // [1 z; 0 1] * [pa pb; pc pa] * [1 0; y 1]
+        const Complex a1 = pa + z * pc, b1 = pb + z * pa;
+        const Complex a = a1 + b1 * y, b = b1, c = pc + pa * y, d = pa;
+        const Complex den = a + b / 50.0 + c * 50.0 + d;
+        const Complex s21 = Complex(2.0) / den;
+        pts.emplace_back(f, SParamList{(a + b / 50.0 - c * 50.0 - d) / den, s21, s21,
+                                       (-a + b / 50.0 - c * 50.0 + d) / den});
     }
     return makeRFFile("bench.s2p", std::move(pts));
 }

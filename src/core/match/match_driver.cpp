@@ -65,6 +65,21 @@ double narrowBand(TargetMode mode) {
     return mode == TargetMode::targetImpedance ? 20.0 : 1e-6;
 }
 
+// A frequency without a line of its own reads as a lossless 50 ohm line in air.
+EmbedOptions embedOptions(const MatchRequest& req, const std::optional<MsResult>& line) {
+    EmbedOptions o;
+    o.subEr = req.subEr;
+    o.subH = req.subHmm / 1000.0;
+    o.mainLineW = req.lineWidthMm / 1000.0;
+    o.applyTJunction = MatchingCalculator::appliesTJunction(req);
+    if (line) {
+        o.currentZ0 = line->z0;
+        o.currentEeff = line->eeff;
+        o.lineAlpha = line->alpha;
+    }
+    return o;
+}
+
 template <class T>
 T entryOr(const std::vector<T>& list, std::size_t j, T whenEmpty) {
     if (j < list.size()) return list[j];
@@ -81,12 +96,9 @@ class IdealMatchRun {
     IdealMatchRun(const MatchRequest& req, int n) : req_(req), data_(req.dutData), n_(n) {
         hM_ = req.subHmm / 1000.0;
         wM_ = req.lineWidthMm / 1000.0;
-        tM_ = req.subTmm / 1000.0;
-        roughM_ = req.subRoughMm / 1000.0;
-        rho_ = 1.0 / req.subCond;
         isMlin_ = req.componentType == "MLIN";
-        applyTJunction_ = req.tJunctionOverride.value_or(isMlin_);
-        for (const TouchstonePoint& p : data_) msMap_[p.freq] = analyzeAt(p.freq);
+        applyTJunction_ = M::appliesTJunction(req);
+        for (const TouchstonePoint& p : data_) msMap_[p.freq] = M::lineAt(req, p.freq);
         topologies_ = isMlin_ ? std::vector<MatchTopology>{MatchTopology::l_sh_port, MatchTopology::l_sh_dut,
                                                            MatchTopology::double_stub, MatchTopology::pi_type,
                                                            MatchTopology::t_type}
@@ -106,13 +118,9 @@ class IdealMatchRun {
     }
 
   private:
-    MsResult analyzeAt(double fGHz) const {
-        return MicrostripPhysics::analyze(req_.subEr, fGHz * 1e9, hM_, rho_, tM_, req_.subTanD, wM_, roughM_);
-    }
-
     std::optional<double> maxLengthAt(double fGHz) const {
         if (!isMlin_) return std::nullopt;
-        return analyzeAt(fGHz).lambdaG / 2.0;
+        return M::lineAt(req_, fGHz).lambdaG / 2.0;
     }
 
     std::vector<CircuitConfig> families(CircuitConfig given) const {
@@ -130,17 +138,8 @@ class IdealMatchRun {
     }
 
     void embed(SParamList& s, double freqGHz, const PlacedNetworks& nets) const {
-        EmbedOptions o;
-        o.subEr = req_.subEr;
-        o.subH = hM_;
-        o.mainLineW = wM_;
-        o.applyTJunction = applyTJunction_;
         const auto it = msMap_.find(freqGHz);
-        if (it != msMap_.end()) {
-            o.currentZ0 = it->second.z0;
-            o.currentEeff = it->second.eeff;
-            o.lineAlpha = it->second.alpha;
-        }
+        const EmbedOptions o = it != msMap_.end() ? embedOptions(req_, it->second) : embedOptions(req_, {});
         for (const auto& [port, net] : nets)
             M::embedMatchingToS(s, n_, port, net->values, net->cfg, net->topo, kTwoPi * freqGHz * 1e9, o);
     }
@@ -372,7 +371,7 @@ class IdealMatchRun {
     const MatchRequest& req_;
     const std::vector<TouchstonePoint>& data_;
     const int n_;
-    double hM_, wM_, tM_, roughM_, rho_;
+    double hM_, wM_;
     bool isMlin_, applyTJunction_;
     MsMap msMap_;
     std::vector<MatchTopology> topologies_;
@@ -423,6 +422,29 @@ std::vector<TouchstonePoint> MatchingCalculator::_downsampleData(std::vector<Tou
     }
     if (last != n - 1) out.push_back(points[n - 1]);
     return out;
+}
+
+MsResult MatchingCalculator::lineAt(const MatchRequest& req, double fGHz) {
+    if (const auto& ideal = req.idealLines) {
+        // The engine's line formulas take the speed of light as 3e8 m/s: the permittivity that gives
+        // the placed line's phase with them.
+        const double sqrtEeff = ideal->degreesPerMetreGHz / 360.0 * match_detail::kLightSpeed / 1e9;
+        const double degreesPerMetre = ideal->degreesPerMetreGHz * fGHz;
+        return {ideal->z0, sqrtEeff * sqrtEeff, 0.0, degreesPerMetre > 0.0 ? 360.0 / degreesPerMetre : 0.0};
+    }
+    return MicrostripPhysics::analyze(req.subEr, fGHz * 1e9, req.subHmm / 1000.0, 1.0 / req.subCond,
+                                      req.subTmm / 1000.0, req.subTanD, req.lineWidthMm / 1000.0,
+                                      req.subRoughMm / 1000.0);
+}
+
+bool MatchingCalculator::appliesTJunction(const MatchRequest& req) {
+    // Placed ideal lines meet their stubs without a junction.
+    if (req.idealLines) return false;
+    return req.tJunctionOverride.value_or(req.componentType == "MLIN");
+}
+
+EmbedOptions MatchingCalculator::embedOptionsAt(const MatchRequest& req, double fGHz) {
+    return match_detail::embedOptions(req, lineAt(req, fGHz));
 }
 
 std::optional<MatchingResult> MatchingCalculator::calculateMatch(const MatchRequest& req) {

@@ -103,6 +103,16 @@ struct OptimizeInputs {
 // inductances in nH, capacitances in pF, return-loss targets in negative dB.
 struct MatchRequest {
     std::optional<bool> tJunctionOverride;
+    // The lines the caller places for a line network when it places ideal ones: lossless, of
+    // impedance `z0`, `degreesPerMetreGHz` electrical degrees long per metre and GHz, and joined to
+    // a stub without a junction. Every line and stub the search scores and embeds is then this
+    // line, so the network it returns is the network placed, at any frequency; when absent, the
+    // substrate's physical microstrip line.
+    struct IdealLines {
+        double z0 = 50.0;
+        double degreesPerMetreGHz = 0.0;
+    };
+    std::optional<IdealLines> idealLines;
     std::vector<TouchstonePoint> dutData;
     bool isZ2PE = false;
     CircuitConfig inputConfig = CircuitConfig::seriesL;
@@ -197,6 +207,13 @@ class MatchingCalculator {
     static void embedMatchingToS(SParamList& s, int n, int port, const std::vector<double>& elementValues,
                                  CircuitConfig config, MatchTopology topology, double omega,
                                  const EmbedOptions& options = {});
+
+    // The lines and stubs of the request's line networks at one frequency (GHz), and whether a stub
+    // meets its line through the T-junction model: what the search scores and embeds with.
+    static MsResult lineAt(const MatchRequest& request, double fGHz);
+    static bool appliesTJunction(const MatchRequest& request);
+    // How the request's networks are embedded at one frequency (GHz).
+    static EmbedOptions embedOptionsAt(const MatchRequest& request, double fGHz);
 
     // The ideal match of a device's input and chosen output ports; none for a device without points.
     // Throws Error when the request names a port the device lacks or its points disagree in size.

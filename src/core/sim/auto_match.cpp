@@ -355,9 +355,12 @@ MatchRequest buildMatchRequest(const SimulatorModel& m, const CircuitBlock& dut,
 
     MatchRequest r;
     if (z2pe) r.tJunctionOverride = false;
+    // The networks are placed as ideal lines, and a microstrip match places every network as lines.
+    r.idealLines = MatchRequest::IdealLines{50.0, idealLineDegreesPerMetreGHz(m)};
+    const bool mlin = m.matchComponentType == "MLIN";
     r.dutData = prep.points;
     r.isZ2PE = z2pe;
-    r.inputConfig = m.inputCircuitCfg;
+    r.inputConfig = mlin ? CircuitConfig::transmissionLine : m.inputCircuitCfg;
     r.inputPort = dut.snpPortIn - 1;
     r.inputTargetZ = Complex(m.inputTargetZReal, m.inputTargetZImag);
     r.lineWidthMm = mm(m.calcW, m.calcWUnit);
@@ -399,7 +402,7 @@ MatchRequest buildMatchRequest(const SimulatorModel& m, const CircuitBlock& dut,
     }
     r.outputTargetRLMap = m.outputTargetRLMap;
     r.outputSeeds = prep.seeds;
-    r.outputConfig = m.outputCircuitCfg;
+    r.outputConfig = mlin ? CircuitConfig::transmissionLine : m.outputCircuitCfg;
     r.minTLmm = m.minTL;
     r.minStubmm = m.minStub;
     r.minLnH = m.minSeL;
@@ -442,6 +445,15 @@ std::vector<BlockType> _mapTopologyToBlockTypes(MatchTopology topology, CircuitC
     return {};
 }
 
+double idealLineDegreesPerMetreGHz(const SimCircuit& c) {
+    const double hM = SimCircuit::_convertToMeters(c.h, c.hUnit);
+    const double tM = SimCircuit::_convertToMeters(c.t, c.tUnit);
+    const double wM = SimCircuit::_convertToMeters(c.calcW, c.calcWUnit);
+    const double eeff =
+        SimCircuit::_analyzeMicrostrip(wM, hM, tM, c.er, c.tuneFreq, c.substrateOptions()).eeff;
+    return std::sqrt(eeff) / 2.997925e8 * 1e9 * 360.0;
+}
+
 std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const std::vector<BlockType>& kinds,
                                                     const std::vector<double>& values, bool isReal,
                                                     const std::vector<std::string>& partNumbers,
@@ -465,14 +477,8 @@ std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const s
 
         double value = v, value2 = 0.0;
         if (line) {
-            const double hM = SimCircuit::_convertToMeters(c.h, c.hUnit);
-            const double tM = SimCircuit::_convertToMeters(c.t, c.tUnit);
-            const double wM = SimCircuit::_convertToMeters(c.calcW, c.calcWUnit);
             const double fGHz = c.tuneFreq;
-            const double eeff =
-                SimCircuit::_analyzeMicrostrip(wM, hM, tM, c.er, fGHz, c.substrateOptions()).eeff;
-            const double F = (fGHz == 0.0 ? 1.0 : fGHz) * 1e9;
-            const double theta = v / (2.997925e8 / (F * std::sqrt(eeff))) * 360.0;
+            const double theta = v * idealLineDegreesPerMetreGHz(c) * (fGHz == 0.0 ? 1.0 : fGHz);
             if (isReal) {
                 const auto [length, width] = c._synthesizeMicrostrip(50.0, theta, fGHz);
                 value = width;
@@ -536,8 +542,11 @@ void _applySequentialMatch(SimulatorModel& m, const MatchingResult& r, bool isIn
 // ---------------------------------------------------------------------------------------------
 // Fine-tuning and tests
 
-double _evaluateMatchPerformance(const SimCircuit& c, const MatchingResult& r, const CircuitBlock& dut,
-                                 double centreGHz, double widthGHz) {
+namespace {
+
+// The sweep of the device with the result's networks in place, as the fine-tuning builds them.
+std::vector<TouchstonePoint> withNetworks(const SimCircuit& c, const MatchingResult& r,
+                                          const CircuitBlock& dut) {
     const auto input = _createBlocksWithRealData(c, _mapTopologyToBlockTypes(r.topology, r.config, true),
                                                  inputValues(r), false);
     std::map<int, std::vector<CircuitBlock>> outputs;
@@ -549,7 +558,53 @@ double _evaluateMatchPerformance(const SimCircuit& c, const MatchingResult& r, c
         outputs[port + 1] = _createBlocksWithRealData(c, _mapTopologyToBlockTypes(topo, family, false),
                                                       outputValuesDeviceFirst(r, port), false);
     }
-    const auto points = c._simulateCircuitOnce(dut, input, outputs);
+    return c._simulateCircuitOnce(dut, input, outputs);
+}
+
+// The worst reflection in dB of entry `own` over the sweep's points in the band; of the point nearest
+// to the band's centre when none lies in it. None without points.
+std::optional<double> worstInBandDb(const std::vector<TouchstonePoint>& points, std::size_t own,
+                                    double centreGHz, double widthGHz) {
+    std::optional<double> worst;
+    const TouchstonePoint* nearest = nullptr;
+    for (const TouchstonePoint& p : points) {
+        if (p.sParams.size() <= own) continue;
+        if (!nearest || std::abs(p.freq - centreGHz) < std::abs(nearest->freq - centreGHz)) nearest = &p;
+        if (p.freq < centreGHz - widthGHz / 2.0 || p.freq > centreGHz + widthGHz / 2.0) continue;
+        const double level = 20.0 * std::log10(std::max(p.sParams[own].abs(), 1e-9));
+        worst = worst ? std::max(*worst, level) : level;
+    }
+    if (!worst && nearest) worst = 20.0 * std::log10(std::max(nearest->sParams[own].abs(), 1e-9));
+    return worst;
+}
+
+}  // namespace
+
+std::optional<WorseThanDevice> matchLeavesDeviceWorse(const SimCircuit& c, const CircuitBlock& dut,
+                                                      const MatchingResult& r, const MatchBand& band) {
+    const auto matched = withNetworks(c, r, dut);
+    const auto alone = c._simulateCircuitOnce(dut, {}, {});
+    const int n = matched.empty() ? 1 : portCountOf(matched.front().sParams.size());
+    std::vector<int> ports{std::clamp(dut.snpPortIn - 1, 0, n - 1)};
+    if (n > 1)
+        for (int p : band.ports)
+            if (p >= 0 && p < n && std::find(ports.begin(), ports.end(), p) == ports.end())
+                ports.push_back(p);
+    const double widthGHz = band.widthMHz / 1000.0;
+    for (int p : ports) {
+        const auto own = static_cast<std::size_t>(p) * n + p;
+        const auto placedDb = worstInBandDb(matched, own, band.centreGHz, widthGHz);
+        const auto aloneDb = worstInBandDb(alone, own, band.centreGHz, widthGHz);
+        // A network that changes nothing is no worse; rounding noise is not a change.
+        if (placedDb && aloneDb && *placedDb > *aloneDb + 1e-6)
+            return WorseThanDevice{p, *placedDb, *aloneDb};
+    }
+    return std::nullopt;
+}
+
+double _evaluateMatchPerformance(const SimCircuit& c, const MatchingResult& r, const CircuitBlock& dut,
+                                 double centreGHz, double widthGHz) {
+    const auto points = withNetworks(c, r, dut);
     // The input port's own reflection: S11 unless the set-up feeds the device at another port.
     const int n = points.empty() ? 1 : portCountOf(points.front().sParams.size());
     const int in = dut.snpPortIn - 1;
@@ -757,6 +812,16 @@ PlacedMatchNotice placedMatchNotice(const IdealSearchOutcome& outcome) {
                 " placed, judged in part on values no one measured: " + outcome.beyondData + "."};
 }
 
+std::string failedMatchText(const IdealSearchOutcome& outcome) {
+    const std::string tail = "Try adjusting range or frequency.";
+    if (!outcome.worse) return "Matching Failed. " + tail;
+    const std::string s =
+        "S" + std::to_string(outcome.worse->port + 1) + std::to_string(outcome.worse->port + 1);
+    return "Matching Failed: the best match found leaves " + s + " at " +
+           toFixed(outcome.worse->placedDb, 2) + " dB in the tuning band, worse than the device alone (" +
+           toFixed(outcome.worse->aloneDb, 2) + " dB). " + tail;
+}
+
 IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& dut, const MatchBand& band,
                                   const IdealMatchProgress& progress) {
     IdealSearchOutcome out;
@@ -790,6 +855,15 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
         return _matchingResultMeetsTargetRL(r, dut.snpPortIn - 1, band.ports, band.centreGHz,
                                             band.widthMHz / 1000.0, m.inputTargetRL, m.outputTargetRLMap);
     };
+    // The trial circuits are fed where the placed one will be: at the device's input port.
+    SimCircuit trial = m;
+    trial.inputPortIndex = dut.snpPortIn;
+    // Whatever the target, an L-section that leaves the device worse matched than no network at all
+    // is no match: the search goes on.
+    auto usable = [&](const MatchingResult& r) {
+        if (!mlin && m.targetMode == TargetMode::targetReturnLoss && !meets(r)) return false;
+        return !matchLeavesDeviceWorse(trial, dut, r, band);
+    };
 
     std::optional<MatchingResult> result;
     if (m.isAutoTopology && !(mlin && z2pe)) {
@@ -798,13 +872,11 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
         result = tryMatch(false, MatchTopology::l_sh_port, MatchTopology::l_sh_port);
         // An L-section whose shunt sits at the port cannot reach a load above the port resistance;
         // when it misses the target, the mirrored section is tried before the full search.
-        if (result && !mlin && m.targetMode == TargetMode::targetReturnLoss && !meets(*result))
-            result.reset();
+        if (result && !usable(*result)) result.reset();
         if (!result && !progress.cancelled()) {
             report(text, 0.4);
             result = tryMatch(false, MatchTopology::l_sh_dut, MatchTopology::l_sh_dut);
-            if (result && !mlin && m.targetMode == TargetMode::targetReturnLoss && !meets(*result))
-                result.reset();
+            if (result && !usable(*result)) result.reset();
         }
         report(text, 0.5);
         out.fastL = result.has_value();
@@ -838,9 +910,6 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
     if (!result) return out;
 
     report("Fine-tuning values...", 0.6);
-    // The trial circuits are fed where the placed one will be: at the device's input port.
-    SimCircuit trial = m;
-    trial.inputPortIndex = dut.snpPortIn;
     const TuneBounds bounds = tuneBoundsOf(m, dut, *result, prep);
     MatchingResult tuned = _fineTuneMatchingResult(trial, dut, *result, band.widthMHz / 1000.0,
                                                    band.centreGHz, progress.cancel, &bounds);
@@ -848,6 +917,8 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
         out.cancelled = true;
         return out;
     }
+    // A network that leaves the tuning band worse than the device alone is never placed as a match.
+    if ((out.worse = matchLeavesDeviceWorse(trial, dut, tuned, band))) return out;
     report("Applying match to circuit...", 0.8);
     out.result = withValueTexts(std::move(tuned));
     return out;

@@ -82,6 +82,9 @@ MatchRequest buildMatchRequest(const SimulatorModel& m, const CircuitBlock& dut,
                                const std::map<int, MatchTopology>& forceOutputTopos);
 
 // ---- placing a network in the circuit
+// Electrical degrees per metre and GHz of the ideal lines and stubs a match places: a length
+// becomes its degrees at the tune frequency, which the sweep scales in proportion to frequency.
+double idealLineDegreesPerMetreGHz(const SimCircuit& c);
 std::vector<BlockType> _mapTopologyToBlockTypes(MatchTopology topology, CircuitConfig family, bool isInput);
 // A part's measured data by part number; none when the library has no such part or it cannot be read.
 using PartDataByNumber = std::function<RFFilePtr(const std::string& partNumber)>;
@@ -123,6 +126,18 @@ bool _matchingResultMeetsTargetRL(const MatchingResult& r, int inputPortIndex,
                                   double inputTargetRL, const std::map<int, double>& outputTargetRL = {});
 bool _isMlinMatchAtTuningRangeMax(const SimulatorModel& m);
 
+// A port that the result's networks, placed, leave worse matched over the tuning band than the device
+// alone: the port (from 0) and the worst reflection in dB of each over the sweep's points in the band
+// (the point nearest to the band's centre when none lies in it). The input port is judged first, then
+// each of the band's ports; none when every port is at least as well matched.
+struct WorseThanDevice {
+    int port = 0;
+    double placedDb = 0.0;
+    double aloneDb = 0.0;
+};
+std::optional<WorseThanDevice> matchLeavesDeviceWorse(const SimCircuit& c, const CircuitBlock& dut,
+                                                      const MatchingResult& r, const MatchBand& band);
+
 // ---- the run
 struct IdealMatchProgress {
     std::function<void(const std::string& text, double value)> report;
@@ -137,6 +152,9 @@ struct IdealSearchOutcome {
     std::string beyondData;
     bool fastL = false;
     bool cancelled = false;
+    // Set when the search's best network would leave the device worse matched than no network:
+    // it is not placed, and `result` is none.
+    std::optional<WorseThanDevice> worse;
 };
 
 // What the user is told of a search's match once it is placed: its done phrase; or, where part of the
@@ -147,6 +165,8 @@ struct PlacedMatchNotice {
     std::string text;
 };
 PlacedMatchNotice placedMatchNotice(const IdealSearchOutcome& outcome);
+// What the user is told when a search places nothing: why, when its best network was worse than none.
+std::string failedMatchText(const IdealSearchOutcome& outcome);
 
 // The staged attempts and the fine-tuning. Reads the model and changes nothing, so it runs on a
 // copy of the model off the interface thread.

@@ -231,6 +231,34 @@ class TestAutoMatch : public QObject {
         QVERIFY(t.m().z2peMlinMatched);
     }
 
+    // A device matched better than any network of the tuning ranges can leave it gets no network
+    // and no success: the run is refused with the levels it would have left.
+    void aMatchWorseThanNoneIsNotPlaced() {
+        Tab t;
+        std::vector<TouchstonePoint> pts;
+        for (int i = 0; i < 11; ++i)
+            pts.emplace_back(0.5 + 0.1 * i,
+                             SParamList{Complex(0.001), Complex(0.9), Complex(0.9), Complex(0.001)});
+        t.state.loadSnpFileFromPlot(makeRFFile("matched.s2p", std::move(pts)));
+        t.state.chartState()->replaceMarkersGhz({1.0});
+        t.said.clear();
+        QSignalSpy done(&t.runner(), &IdealMatchRunner::finished);
+        t.runner().run();
+        QVERIFY(done.wait(30000));
+        QVERIFY(!t.m().lastMatchResult.has_value());
+        QVERIFY(t.m().inputBlocks.empty());
+        QVERIFY(!t.said.isEmpty());
+        const QString text = t.said.last().at(0).toString();
+        QVERIFY2(
+            QRegularExpression("^Matching Failed: the best match found leaves S(11|22) at -?\\d+\\.\\d\\d dB "
+                               "in the tuning band, worse than the device alone \\(-60\\.00 dB\\)\\. Try "
+                               "adjusting range or frequency\\.$")
+                .match(text)
+                .hasMatch(),
+            qPrintable(t.messages().join(" | ")));
+        QCOMPARE(t.said.last().at(1).value<QColor>(), MessageBar::outcomeColour(StepOutcome::refused));
+    }
+
     void refusalsChangeNothing() {
         Tab t;
         t.runner().run();

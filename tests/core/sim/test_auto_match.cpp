@@ -518,3 +518,196 @@ TEST(AutoMatchRun, CancelledSearchReturnsNothing) {
     EXPECT_TRUE(out.cancelled);
     EXPECT_FALSE(out.result);
 }
+
+// ---------------------------------------------------------------- microstrip matches at any frequency
+
+namespace {
+
+// A two-port whose mismatch scales with f0: a series inductance of 60 ohm at f0 before a matched pad
+// of padDb, and a shunt capacitance of 20 mS at f0 after it. |S11| about -5.8 dB at f0, and each port
+// can be matched on its own.
+SParamList padDeviceAt(double f, double f0, double padDb = 6.0) {
+    const double k = std::pow(10.0, padDb / 20.0);
+    const Complex one(1.0);
+    const Complex a = one * ((k + 1 / k) / 2), b = one * (50.0 * (k - 1 / k) / 2),
+                  c = one * ((k - 1 / k) / 100.0);
+    const Complex x(0.0, 60.0 * f / f0), y(0.0, 0.02 * f / f0);
+    // [1 x; 0 1] * [a b; c a] * [1 0; y 1]
+    const Complex a1 = a + x * c, b1 = b + x * a, c1 = c, d1 = a;
+    const Complex A = a1 + b1 * y, B = b1, C = c1 + d1 * y, D = d1;
+    const Complex den = A + B / 50.0 + C * 50.0 + D;
+    return {(A + B / 50.0 - C * 50.0 - D) / den, (A * D - B * C) * 2.0 / den, Complex(2.0) / den,
+            (-A + B / 50.0 - C * 50.0 + D) / den};
+}
+
+// The Simulator as the user leaves it for a microstrip match at f0 on a substrate of height hMm: the
+// device's band swept on the device's own frequencies, the tune frequency tuneGHz.
+SimulatorModel mlinModelAt(double f0, double tuneGHz, double hMm = 0.5, double padDb = 6.0) {
+    constexpr int kCount = 81;
+    std::vector<TouchstonePoint> pts;
+    for (int i = 0; i < kCount; ++i) {
+        const double f = f0 * (0.8 + 0.4 * i / (kCount - 1));
+        pts.emplace_back(f, padDeviceAt(f, f0, padDb));
+    }
+    SimulatorModel m = modelWith(makeRFFile("pad.s2p", std::move(pts)), 0.8 * f0, 1.2 * f0, kCount);
+    m.tuneFreq = tuneGHz;
+    m.h = hMm;
+    m.matchComponentType = "MLIN";
+    return m;
+}
+
+MatchingResult lineResult(MatchTopology inTopo, std::vector<double> in, MatchTopology outTopo,
+                          std::vector<double> out) {
+    std::optional<double> v3;
+    if (in.size() > 2) v3 = in[2];
+    return MatchingResult(CircuitConfig::transmissionLine, inTopo, {{1, CircuitConfig::transmissionLine}},
+                          {{1, outTopo}}, {}, in[0], in[1], v3, "", {}, {}, {{1, std::move(out)}}, "");
+}
+
+int elementCount(MatchTopology t) {
+    return t == MatchTopology::l_sh_dut || t == MatchTopology::l_sh_port ? 2 : 3;
+}
+
+}  // namespace
+
+// What the engine embeds for a microstrip network is what the Simulator simulates once the network is
+// placed: every topology at either port, any line lengths, 1 to 100 GHz, with the tune frequency at
+// the match or far from it, on two substrates. Lengths are whole tenths of a degree at the tune
+// frequency, the placed lines' own grid, so nothing is left to rounding.
+TEST(AutoMatchMlin, PlacedNetworkIsTheScoredNetworkAtEveryFrequency) {
+    const MatchTopology topos[] = {MatchTopology::l_sh_port, MatchTopology::l_sh_dut,
+                                   MatchTopology::double_stub, MatchTopology::pi_type, MatchTopology::t_type};
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> tenths(1, 4000);
+    for (double f0 : {1.0, 5.0, 12.0, 20.0, 22.0, 25.0, 27.0, 30.0, 39.0, 60.0, 92.5, 100.0}) {
+        for (double tune : {f0, 1.0}) {
+            for (double hMm : {0.5, 0.25}) {
+                for (MatchTopology tin : topos) {
+                    const MatchTopology tout = topos[rng() % std::size(topos)];
+                    SimulatorModel m = mlinModelAt(f0, tune, hMm);
+                    const CircuitBlock dut = *m.dutBlock;
+                    const TuneMarkers mk{{f0}, {{0, 0.02 * f0}}, {{0, 2}}};
+                    const MatchBand band = buildMatchBand(m, dut, &mk);
+                    const MatchRequest req =
+                        buildMatchRequest(m, dut, band, prepareMatch(m, dut, band), true, tin, {{1, tout}});
+                    const double perMetre = idealLineDegreesPerMetreGHz(m) * tune;
+                    auto lengths = [&](MatchTopology t) {
+                        std::vector<double> v;
+                        for (int i = 0; i < elementCount(t); ++i) v.push_back(tenths(rng) / 10.0 / perMetre);
+                        return v;
+                    };
+                    const MatchingResult r = lineResult(tin, lengths(tin), tout, lengths(tout));
+                    resetForMatch(m, dut, 2);
+                    placeIdealMatch(m, band, r);
+                    const auto placed = m._simulateCircuitOnce(m.dutBlock, m.inputBlocks, m.outputBranches);
+                    ASSERT_EQ(placed.size(), 81u);
+                    for (const TouchstonePoint& p : placed) {
+                        SParamList scored = padDeviceAt(p.freq, f0);
+                        const double w = 2 * M_PI * p.freq * 1e9;
+                        const EmbedOptions o = MatchingCalculator::embedOptionsAt(req, p.freq);
+                        MatchingCalculator::embedMatchingToS(
+                            scored, 2, 0, {r.value1, r.value2, r.value3.value_or(0.0)}, r.config, tin, w, o);
+                        MatchingCalculator::embedMatchingToS(scored, 2, 1, r.outValues.at(1), r.config, tout,
+                                                             w, o);
+                        for (std::size_t k = 0; k < 4; ++k)
+                            ASSERT_LT((scored[k] - p.sParams[k]).abs(), 1e-6)
+                                << "f0 " << f0 << " tune " << tune << " h " << hMm << " f " << p.freq
+                                << " in " << name(tin) << " out " << name(tout) << " S entry " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The whole ideal microstrip run in the 24, 28 and 39 GHz bands and at 92.5 GHz, on devices whose
+// ports see each other through pads of 0 to 3 dB: the match placed is the one the search found,
+// far better than the device's own -6 dB.
+TEST(AutoMatchMlin, MillimetreWaveMatchesImproveThePlacedCircuit) {
+    for (double f0 : {24.25, 28.0, 39.0, 92.5}) {
+        for (double pad : {0.0, 1.0, 3.0}) {
+            SimulatorModel m = mlinModelAt(f0, f0, 0.5, pad);
+            const CircuitBlock dut = *m.dutBlock;
+            const TuneMarkers mk{{f0}, {{0, 0.01 * f0}}, {{0, 2}}};
+            const MatchBand band = buildMatchBand(m, dut, &mk);
+            const IdealSearchOutcome out = runIdealSearch(m, dut, band);
+            ASSERT_TRUE(out.result) << f0 << " GHz, pad " << pad << " dB: " << failedMatchText(out);
+            resetForMatch(m, dut, 2);
+            placeIdealMatch(m, band, *out.result);
+            const auto pts = m._runSimulation().points;
+            const double half = 0.005 * f0;
+            double alone = 0;
+            for (const auto& p : pts)
+                if (std::abs(p.freq - f0) <= half + 1e-12)
+                    alone = std::max(alone, padDeviceAt(p.freq, f0, pad)[0].abs());
+            EXPECT_GT(20 * std::log10(alone), -7.0) << f0;
+            EXPECT_LT(20 * std::log10(worstS11Near(pts, f0, half)), -25.0)
+                << f0 << " GHz, pad " << pad << " dB: " << out.result->valueText;
+        }
+    }
+}
+
+// A network that leaves a port worse matched over the band than the device alone is named with that
+// port and both levels, and the run's failure says so; one that changes nothing is not. The pad of
+// 100 dB keeps what happens at one port from the other.
+TEST(AutoMatchMlin, NetworkWorseThanTheDeviceAloneIsNamed) {
+    const double f0 = 92.5, padDb = 100.0;
+    SimulatorModel m = mlinModelAt(f0, f0, 0.5, padDb);
+    const CircuitBlock dut = *m.dutBlock;
+    const TuneMarkers mk{{f0}, {{0, 0.02 * f0}}, {{0, 2}}};
+    const MatchBand band = buildMatchBand(m, dut, &mk);
+    const double perMetre = idealLineDegreesPerMetreGHz(m) * f0;
+    // An open stub of 80 degrees at the port nearly shorts it; one of 0 degrees is no stub at all.
+    const double shorting = 80.0 / perMetre;
+    auto worstAloneDb = [&](int k) {
+        double worst = 0;
+        for (const auto& p : m._simulateCircuitOnce(m.dutBlock, {}, {}))
+            if (std::abs(p.freq - f0) <= 0.01 * f0 + 1e-12)
+                worst = std::max(worst, padDeviceAt(p.freq, f0, padDb)[k].abs());
+        return 20 * std::log10(worst);
+    };
+    const struct {
+        std::vector<double> in, out;
+        std::optional<int> port;
+    } cases[] = {
+        {{shorting, 0.0}, {0.0, 0.0}, 0},
+        {{0.0, 0.0}, {shorting, 0.0}, 1},
+        {{0.0, 0.0}, {0.0, 0.0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const MatchingResult r = lineResult(MatchTopology::l_sh_port, c.in, MatchTopology::l_sh_port, c.out);
+        const auto worse = matchLeavesDeviceWorse(m, dut, r, band);
+        ASSERT_EQ(worse.has_value(), c.port.has_value());
+        if (!worse) continue;
+        EXPECT_EQ(worse->port, *c.port);
+        EXPECT_NEAR(worse->aloneDb, worstAloneDb(*c.port == 0 ? 0 : 3), 1e-9);
+        EXPECT_GT(worse->placedDb, -1.0);
+        IdealSearchOutcome failed;
+        failed.worse = worse;
+        const std::string s = *c.port == 0 ? "S11" : "S22";
+        EXPECT_EQ(failedMatchText(failed),
+                  "Matching Failed: the best match found leaves " + s + " at " + toFixed(worse->placedDb, 2) +
+                      " dB in the tuning band, worse than the device alone (" + toFixed(worse->aloneDb, 2) +
+                      " dB). Try adjusting range or frequency.");
+    }
+    EXPECT_EQ(failedMatchText({}), "Matching Failed. Try adjusting range or frequency.");
+}
+
+// A device already matched far better than any network of the tuning ranges can leave it (the
+// smallest L and C still mismatch it) gets no network and no success: the run says why.
+TEST(AutoMatchRun, ADeviceNoNetworkImprovesIsLeftAsItIs) {
+    for (const char* type : {"L/C", "MLIN"}) {
+        SimulatorModel m = modelWith(flatTwoPort(Complex(0.001), Complex(0.9), Complex(0.001)), 0.5, 1.5, 11);
+        m.matchComponentType = type;
+        m.minStub = m.minTL = 2.0;
+        const TuneMarkers mk{{1.0}, {{0, 0.1}}, {{0, 2}}};
+        const MatchBand band = buildMatchBand(m, *m.dutBlock, &mk);
+        const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, band);
+        EXPECT_FALSE(out.result) << type << ": " << out.result->valueText;
+        ASSERT_TRUE(out.worse) << type;
+        EXPECT_NEAR(out.worse->aloneDb, -60.0, 1e-9) << type;
+        EXPECT_GT(out.worse->placedDb, out.worse->aloneDb) << type;
+        EXPECT_EQ(failedMatchText(out).rfind("Matching Failed: the best match found leaves S", 0), 0u)
+            << type;
+    }
+}

@@ -179,8 +179,7 @@ void IdealMatchRunner::run() {
                 }
             } else {
                 state_->runSimulation();
-                state_->showOutcome(StepOutcome::refused,
-                                    "Matching Failed. Try adjusting range or frequency.");
+                state_->showOutcome(StepOutcome::refused, QString::fromStdString(failedMatchText(w.outcome)));
             }
         }
         cleanUp();
