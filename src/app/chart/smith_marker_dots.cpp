@@ -13,6 +13,8 @@ namespace korvex {
 namespace {
 
 constexpr int kCell = 4;  // pixels a side of a cell
+constexpr int kGrid = 512;
+constexpr double kGridReach = 1.1;
 // Depth is what a pixel lets through of what lies below, -ln(share), in 32nds: past ln 255 less
 // than one step in 255 gets through. Three layers of a label box's 85 % white are as deep.
 constexpr int kDepthUnit = 32;
@@ -22,7 +24,10 @@ constexpr std::size_t kChunk = std::size_t{1} << 16;  // dots a worker goes thro
 // A frame past this many kinds of picture lets the kept ones go: labels that each show their own
 // value seldom come back.
 constexpr std::size_t kKeptPictures = 20000;
-constexpr std::uint32_t kOff = 0x80008000u;  // a dot no part of which is in the frame
+// Dots taken at a time from the top down: each block's dots are first looked at square by square,
+// where those under a square of the chart already hidden are passed over together.
+constexpr std::size_t kFirstBlock = std::size_t{1} << 13;
+constexpr std::size_t kBlock = std::size_t{1} << 17;
 
 std::uint32_t packPlace(int x, int y) {
     return static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(x))) |
@@ -127,7 +132,68 @@ void SmithMarkerDotPainter::prepare(const QPaintDevice& device) {
         chartWorkerPool());
     widest_ = 0;
     for (const Run& r : runs_) widest_ = std::max(widest_, r.width);
-    places_.resize(n);
+    sortIntoSquares();
+}
+
+void SmithMarkerDotPainter::sortIntoSquares() {
+    const std::vector<SmithMarkerDot>& dots = *dots_;
+    const std::size_t n = dots.size();
+    const std::size_t squares = static_cast<std::size_t>(kGrid) * kGrid;
+    std::vector<std::uint32_t> squareOf(n);
+    squareStart_.assign(squares + 1, 0);
+    squareWidth_.assign(squares, 0.0f);
+    outlying_.clear();
+    constexpr std::uint32_t kOutside = ~std::uint32_t{0};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double gx = (gammas_[i].re + kGridReach) / (2 * kGridReach) * kGrid,
+                     gy = (gammas_[i].im + kGridReach) / (2 * kGridReach) * kGrid;
+        // Also false for a value that is not finite.
+        if (!(gx >= 0 && gx < kGrid && gy >= 0 && gy < kGrid)) {
+            squareOf[i] = kOutside;
+            outlying_.push_back(static_cast<std::uint32_t>(i));
+            continue;
+        }
+        const std::uint32_t square = static_cast<std::uint32_t>(gy) * kGrid + static_cast<std::uint32_t>(gx);
+        squareOf[i] = square;
+        ++squareStart_[square + 1];
+        squareWidth_[square] = std::max(squareWidth_[square], runs_[runOf_[i]].width);
+    }
+    filled_.clear();
+    for (std::size_t q = 0; q < squares; ++q) {
+        if (squareStart_[q + 1] > 0) filled_.push_back(static_cast<std::uint32_t>(q));
+        squareStart_[q + 1] += squareStart_[q];
+    }
+    squareDots_.resize(squareStart_[squares]);
+    std::vector<std::uint32_t> next(squareStart_.begin(), squareStart_.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        if (squareOf[i] != kOutside) squareDots_[next[squareOf[i]]++] = static_cast<std::uint32_t>(i);
+    // Each square's dots cut into blocks, laid out block by block from the top down: a frame reads
+    // them in one sweep. The first blocks are small, so that the dots on top soon hide the pile.
+    blockLows_.clear();
+    for (std::size_t high = n, size = kFirstBlock; high > 0; size = std::min(2 * size, kBlock)) {
+        high = high > size ? high - size : 0;
+        blockLows_.push_back(high);
+    }
+    std::vector<std::vector<Segment>> ofBlock(blockLows_.size());
+    for (std::uint32_t f = 0; f < filled_.size(); ++f) {
+        const std::uint32_t q = filled_[f];
+        for (std::uint32_t begin = squareStart_[q], end = begin; begin < squareStart_[q + 1]; begin = end) {
+            // The block of the dot: the first whose lowest dot lies at or below it.
+            const std::size_t block = static_cast<std::size_t>(
+                std::lower_bound(blockLows_.begin(), blockLows_.end(), squareDots_[begin], std::greater<>()) -
+                blockLows_.begin());
+            const std::size_t high = block == 0 ? n : blockLows_[block - 1];
+            while (end < squareStart_[q + 1] && squareDots_[end] < high) ++end;
+            ofBlock[block].push_back({f, begin, end});
+        }
+    }
+    segments_.clear();
+    blockSegments_.clear();
+    for (const auto& segments : ofBlock) {
+        blockSegments_.push_back(static_cast<std::uint32_t>(segments_.size()));
+        segments_.insert(segments_.end(), segments.begin(), segments.end());
+    }
+    blockSegments_.push_back(static_cast<std::uint32_t>(segments_.size()));
 }
 
 std::int32_t SmithMarkerDotPainter::pictureOf(Run& run, const QPaintDevice& device) {
@@ -257,28 +323,8 @@ void SmithMarkerDotPainter::paint(QPainter& p, const SmithViewport& vp,
         prepare(device);
     }
 
-    // Where each dot lies, and whether any of it lies in the frame.
     const int width = static_cast<int>(std::ceil(vp.width)), height = static_cast<int>(std::ceil(vp.height));
     const int above = std::max(3, static_cast<int>(std::ceil(fontHeight_ / 2)) + 1);
-    // Places are kept in 16 bits: a label reaching in from further left is not seen.
-    const double left = std::max(-static_cast<double>(widest_) - 8, -30000.0), right = width + 3.0;
-    const double top = -above - 1.0, bottom = height + above + 1.0;
-    const std::size_t n = list.size();
-    runInParallel(
-        chunksOf(n),
-        [&](int c) {
-            const std::size_t begin = static_cast<std::size_t>(c) * kChunk, end = std::min(n, begin + kChunk);
-            for (std::size_t i = begin; i < end; ++i) {
-                const ChartPoint at = vp.toPixel(gammas_[i]);
-                // Also false for a value that is not finite.
-                places_[i] =
-                    at.x >= left && at.x <= right && at.y >= top && at.y <= bottom
-                        ? packPlace(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)))
-                        : kOff;
-            }
-        },
-        chartWorkerPool());
-
     width_ = std::max(1, width);
     height_ = std::max(1, height);
     pixelWords_ = (width_ + 63) / 64;
@@ -290,28 +336,65 @@ void SmithMarkerDotPainter::paint(QPainter& p, const SmithViewport& vp,
     hiddenCells_.assign(static_cast<std::size_t>(cellWords_) * cellRows_, 0);
     laidPlaces_.clear();
     shown_.clear();
-    for (std::size_t i = n; i-- > 0;) {
-        const std::uint32_t place = places_[i];
-        if (place == kOff) continue;
-        const int x = placeX(place), y = placeY(place);
-        Run& run = runs_[runOf_[i]];
-        if (run.picture < 0) {
-            // A kind not yet drawn is first measured by its label's reach, wider than it is.
+
+    // Places are kept in 16 bits: a label reaching in from further left is not seen.
+    const double left = std::max(-static_cast<double>(widest_) - 8, -30000.0), right = width + 3.0;
+    const double top = -above - 1.0, bottom = height + above + 1.0;
+    // What each square's dots may colour in the frame.
+    const double side = 2 * kGridReach / kGrid;
+    squareFootprints_.resize(filled_.size());
+    for (std::size_t f = 0; f < filled_.size(); ++f) {
+        const std::uint32_t q = filled_[f];
+        const double re = -kGridReach + (q % kGrid) * side, im = -kGridReach + (q / kGrid) * side;
+        const double x0 = vp.toPixelX(re), x1 = vp.toPixelX(re + side);
+        const double y0 = vp.toPixelY(im + side), y1 = vp.toPixelY(im);
+        Footprint& fp = squareFootprints_[f];
+        if (x1 < left || x0 > right || y1 < top || y0 > bottom) {
+            fp = {0, 0, -1, -1};
+            continue;
+        }
+        const int reach = static_cast<int>(std::ceil(squareWidth_[q]));
+        fp = {static_cast<int>(std::floor(x0 + 0.5)) - 3, static_cast<int>(std::floor(y0 + 0.5)) - above,
+              static_cast<int>(std::floor(x1 + 0.5)) + (reach > 0 ? 4 + reach : 2),
+              static_cast<int>(std::floor(y1 + 0.5)) + above};
+    }
+    std::size_t outlying = outlying_.size();
+    for (std::size_t block = 0; block < blockLows_.size(); ++block) {
+        const std::size_t low = blockLows_[block];
+        candidates_.clear();
+        for (std::uint32_t k = blockSegments_[block]; k < blockSegments_[block + 1]; ++k) {
+            const Segment& segment = segments_[k];
+            const Footprint& fp = squareFootprints_[segment.filled];
+            if (fp.left > fp.right || hiddenAll(fp.left, fp.top, fp.right, fp.bottom)) continue;
+            candidates_.insert(candidates_.end(), squareDots_.begin() + segment.begin,
+                               squareDots_.begin() + segment.end);
+        }
+        while (outlying > 0 && outlying_[outlying - 1] >= low) candidates_.push_back(outlying_[--outlying]);
+        std::sort(candidates_.begin(), candidates_.end(), std::greater<>());
+        for (const std::uint32_t i : candidates_) {
+            const ChartPoint at = vp.toPixel(gammas_[i]);
+            // Also false for a value that is not finite.
+            if (!(at.x >= left && at.x <= right && at.y >= top && at.y <= bottom)) continue;
+            const int x = static_cast<int>(std::floor(at.x + 0.5)),
+                      y = static_cast<int>(std::floor(at.y + 0.5));
+            Run& run = runs_[runOf_[i]];
+            // A kind is first measured by its label's reach, wider than its picture.
             const int reach = run.width > 0 ? x + 4 + static_cast<int>(std::ceil(run.width)) : x + 2;
             if (hiddenAll(x - 3, y - above, reach, y + above)) continue;
+            const std::int32_t number = pictureOf(run, device);
+            const Picture& picture = pictures_[static_cast<std::size_t>(number)];
+            const QRect r = picture.reach.translated(x, y);
+            if (hiddenAll(r.left(), r.top(), r.right(), r.bottom())) continue;
+            const std::uint32_t place = packPlace(x, y);
+            const std::uint64_t key = (static_cast<std::uint64_t>(number) << 32) | place;
+            if (!laidPlaces_.insert(key).second) continue;
+            shown_.emplace_back(i, place);
+            lay(picture, x, y);
         }
-        const std::int32_t number = pictureOf(run, device);
-        const Picture& picture = pictures_[static_cast<std::size_t>(number)];
-        const QRect r = picture.reach.translated(x, y);
-        if (hiddenAll(r.left(), r.top(), r.right(), r.bottom())) continue;
-        const std::uint64_t key = (static_cast<std::uint64_t>(number) << 32) | place;
-        if (!laidPlaces_.insert(key).second) continue;
-        shown_.push_back(static_cast<std::uint32_t>(i));
-        lay(picture, x, y);
     }
     for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
-        const std::uint32_t place = places_[*it];
-        const Picture& picture = pictures_[static_cast<std::size_t>(runs_[runOf_[*it]].picture)];
+        const auto [i, place] = *it;
+        const Picture& picture = pictures_[static_cast<std::size_t>(runs_[runOf_[i]].picture)];
         p.drawImage(QPointF(placeX(place) + picture.origin.x(), placeY(place) + picture.origin.y()),
                     picture.image);
     }

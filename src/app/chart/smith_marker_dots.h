@@ -52,6 +52,7 @@ class SmithMarkerDotPainter {
     };
 
     void prepare(const QPaintDevice& device);
+    void sortIntoSquares();
     std::int32_t pictureOf(Run& run, const QPaintDevice& device);
     void resetPictures();
 
@@ -61,8 +62,28 @@ class SmithMarkerDotPainter {
     std::vector<Run> runs_;
     float widest_ = 0;
     double fontHeight_ = 0;
-    std::vector<std::uint32_t> places_;  // each dot's pixel in the frame being painted
-    std::vector<std::uint32_t> shown_;   // the dots laid, from the top down
+    // The dots by where they lie: the plane of Γ within kGridReach of 0 cut into kGrid by kGrid
+    // squares, the dots of each in their order; those further out, or not finite, apart.
+    std::vector<std::uint32_t> squareStart_;  // of each square's dots in squareDots_, and the end
+    std::vector<std::uint32_t> squareDots_;
+    std::vector<float> squareWidth_;       // the widest reach of a square's dots' labels
+    std::vector<std::uint32_t> filled_;    // the squares with dots
+    std::vector<std::uint32_t> outlying_;  // the dots outside the squares
+    // A square's dots of one block (see kBlock), the blocks from the top down.
+    struct Segment {
+        std::uint32_t filled;  // the square's place in filled_
+        std::uint32_t begin, end;
+    };
+    std::vector<Segment> segments_;
+    std::vector<std::uint32_t> blockSegments_;  // where each block's segments start, and the end
+    std::vector<std::size_t> blockLows_;        // each block's lowest dot
+    struct Footprint {
+        int left, top, right, bottom;  // what a square's dots may colour in the frame; empty when none
+    };
+    std::vector<Footprint> squareFootprints_;
+    std::vector<std::uint32_t> candidates_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>
+        shown_;  // the dots laid and where, from the top down
     std::unordered_set<std::uint64_t> laidPlaces_;
     // The pictures drawn, kept from frame to frame for the resolution they were drawn at.
     std::vector<Picture> pictures_;
