@@ -13,6 +13,8 @@ namespace korvex {
 namespace {
 
 constexpr int kCell = 4;  // pixels a side of a cell
+// The squares the dots are sorted into: 0.0043 of Γ a side, under two pixels on a chart of the
+// whole plane 800 pixels wide.
 constexpr int kGrid = 512;
 constexpr double kGridReach = 1.1;
 // Depth is what a pixel lets through of what lies below, -ln(share), in 32nds: past ln 255 less
@@ -311,11 +313,14 @@ void SmithMarkerDotPainter::paint(QPainter& p, const SmithViewport& vp,
     }
     const QPaintDevice& device = *p.device();
     const qreal dpr = device.devicePixelRatioF();
-    if (dpr != pictureDpr_ || device.logicalDpiX() != pictureDpiX_ || device.logicalDpiY() != pictureDpiY_ ||
-        pictures_.size() > kKeptPictures) {
+    if (dpr != pictureDpr_ || device.logicalDpiX() != pictureDpiX_ || device.logicalDpiY() != pictureDpiY_) {
         pictureDpr_ = dpr;
         pictureDpiX_ = device.logicalDpiX();
         pictureDpiY_ = device.logicalDpiY();
+        resetPictures();
+        // The labels' reach is measured at the resolution too.
+        dots_.reset();
+    } else if (pictures_.size() > kKeptPictures) {
         resetPictures();
     }
     if (dots_ != dots) {

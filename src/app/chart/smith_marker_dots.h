@@ -26,8 +26,13 @@ namespace korvex {
 // much of what lies below the pictures laid over it let through: a picture whose every pixel lets
 // through less than one step in 255 is not laid, nor is a picture of the same kind at the same place
 // as one laid over it. What is laid is then bounded by the pixels of the chart, not by the dots.
-// Going through the dots is one pass over a compact copy of their places, made once for each list
-// of dots, and most of them are found hidden by a look at a few cells of 4 by 4 pixels.
+//
+// Nor is the work of a frame bounded by the dots where they pile up. Once for each list of dots,
+// they are sorted into small squares of the plane of Γ, and cut into blocks from the top down,
+// small at first; a frame takes the blocks in turn, and passes over a square's dots of a block
+// together when all they could colour is already hidden. Only the dots near the edges of what is
+// hidden are looked at one by one, most of them found hidden by a look at a few cells of 4 by 4
+// pixels.
 class SmithMarkerDotPainter {
   public:
     // Draws `dots` on `p` at the view `vp`, which fills the device of `p` from (0, 0).
