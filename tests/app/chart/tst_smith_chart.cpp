@@ -378,12 +378,13 @@ class TestSmithChart : public QObject {
         QTest::addColumn<int>("count");
         QTest::addColumn<double>("spread");  // of Γ round (0.1, -0.1)
         QTest::addColumn<bool>("values");    // each label ends in a value of its own
-        QTest::addColumn<double>("zoom");    // of the view round its centre; 3 puts many dots off the chart
+        QTest::addColumn<double>("zoom");    // of the view round its centre: 3 puts many dots off the chart
         QTest::addColumn<int>("mostLaid");   // pictures a frame lays at most
         QTest::newRow("piled on a small part") << 60000 << 0.25 << false << 1.0 << 3000;
         QTest::newRow("over the whole chart") << 60000 << 1.1 << false << 1.0 << 6000;
         QTest::newRow("each with its value") << 30000 << 0.25 << true << 1.0 << 3000;
         QTest::newRow("zoomed in, mostly off the chart") << 30000 << 0.5 << false << 3.0 << 6000;
+        QTest::newRow("zoomed out, many far off the unit circle") << 30000 << 4.0 << false << 0.4 << 6000;
         QTest::newRow("a few hundred, sparse") << 300 << 1.0 << true << 1.0 << 300;
     }
 
