@@ -1874,11 +1874,11 @@ void typedFolderDialogCase(benchmark::State& state, int sets = 0) {
     state.counters["held_cpu_ms"] = heldCpu;
 }
 
-// 10,000 sets with markers at `placed` (six by default): the chart type
-// switched to Smith ("smith_ms", up to the frame that shows every dot), then wheel steps in and out
-// on the Smith chart ("wheel_ms"), each up to the frame at rest that shows its dots, and back to dB
-// between rounds. "dots" is how many marker dots the chart shows, "peak_rss_mib" the process's peak
-// resident size over the rounds.
+// 10,000 sets with markers at `placed` (six by default): the chart type switched to Smith
+// ("smith_ms", up to the frame that shows every dot), then wheel steps in and out on the Smith chart
+// ("wheel_ms"), each up to the frame at rest that shows its dots, and back to dB between rounds.
+// "dots" is how many marker dots the chart shows, "peak_rss_mib" the process's peak resident size
+// over the rounds.
 void smithMarkersCase(benchmark::State& state, std::vector<double> placed = {1.5, 2.0, 2.5, 3.5, 4.5, 5.5}) {
     RFGraphScreenState chart;
     chart.addFiles(manyUnfiledSets(10000));
