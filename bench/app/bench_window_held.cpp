@@ -1874,10 +1874,12 @@ void typedFolderDialogCase(benchmark::State& state, int sets = 0) {
     state.counters["held_cpu_ms"] = heldCpu;
 }
 
-// 10,000 sets with six markers: the chart type switched to Smith ("smith_ms"), then wheel steps in
-// and out on the Smith chart ("wheel_ms"), each up to the frame at rest that shows its dots, and
-// back to dB between rounds.
-void smithMarkersCase(benchmark::State& state) {
+// 10,000 sets with markers at `placed` (six by default): the chart type switched to Smith
+// ("smith_ms", up to the frame that shows every dot), then wheel steps in and out on the Smith chart
+// ("wheel_ms"), each up to the frame at rest that shows its dots, and back to dB between rounds.
+// "dots" is how many marker dots the chart shows, "peak_rss_mib" the process's peak resident size
+// over the rounds.
+void smithMarkersCase(benchmark::State& state, std::vector<double> placed = {1.5, 2.0, 2.5, 3.5, 4.5, 5.5}) {
     RFGraphScreenState chart;
     chart.addFiles(manyUnfiledSets(10000));
     HeldClock clock;
@@ -1885,7 +1887,10 @@ void smithMarkersCase(benchmark::State& state) {
     RFGraphScreen& screen = shown.screen;
     auto* smith = screen.chartArea()->smithFrame()->chartView();
     const auto drawn = [&] { drawnAtRest(clock, screen); };
-    chart.placeMultiMarkers({1.5, 2.0, 2.5, 3.5, 4.5, 5.5});
+    if (!chart.placeMultiMarkers(placed)) {
+        state.SkipWithError("the markers were not placed");
+        return;
+    }
     drawn();
     StepHolds steps;
     // Each step's longest turn, and that turn's time on the processor ("<step>_cpu").
@@ -1899,12 +1904,18 @@ void smithMarkersCase(benchmark::State& state) {
     };
     clock.heldMs = clock.heldCpuMs = 0;
     for (auto _ : state) {
+        const std::size_t everyDot = 10000 * placed.size();
         step(
             "smith_ms", [&] { chart._chooseChartType(ChartType::smithChart); },
-            [&] { return !smith->traces().empty(); });
+            [&] {
+                return !smith->traces().empty() && smith->data().markerDots &&
+                       smith->data().markerDots->size() >= everyDot;
+            });
         state.PauseTiming();
-        if (!smith->isVisible() || !smith->data().markerDots || smith->data().markerDots->size() < 10000 * 6)
+        if (!smith->isVisible() || !smith->data().markerDots || smith->data().markerDots->size() < everyDot)
             state.SkipWithError("the Smith chart does not show every marker");
+        else
+            state.counters["dots"] = static_cast<double>(smith->data().markerDots->size());
         state.ResumeTiming();
         const double w = smith->width(), h = smith->height();
         for (double k : {0.9, 0.9, 0.9, 1.1, 1.1, 1.1})
@@ -1914,7 +1925,17 @@ void smithMarkersCase(benchmark::State& state) {
             "db_ms", [&] { chart._chooseChartType(ChartType::magnitudeDB); }, [] { return true; });
     }
     steps.report(state, clock);
+    state.counters["peak_rss_mib"] = statusMiB("VmHWM");
 }
+
+// The Smith chart of 10,000 sets as above, with `count` markers spread over their band (argument 0).
+void BM_SmithManyMarkers(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    std::vector<double> placed;
+    for (int k = 0; k < count; ++k) placed.push_back(1.0 + 5.0 * (k + 1) / (count + 1.0));
+    smithMarkersCase(state, std::move(placed));
+}
+BENCHMARK(BM_SmithManyMarkers)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A two-port of 1,000,000 points on the dB chart: the chart type switched to G.Delay ("delay_ms"),
 // a wheel step on it ("wheel_ms"), and back to dB, each up to the frame that shows it.

@@ -14,8 +14,6 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <tuple>
 #include <unordered_map>
 
 namespace korvex {
@@ -143,6 +141,12 @@ QPolygonF simplify(const QPolygonF& line, double tolerance) {
 }
 
 }  // namespace
+
+void takeResolution(QImage& image, const QPaintDevice& device) {
+    constexpr double kInchesPerMetre = 1 / 0.0254;
+    image.setDotsPerMeterX(qRound(device.logicalDpiX() * kInchesPerMetre));
+    image.setDotsPerMeterY(qRound(device.logicalDpiY() * kInchesPerMetre));
+}
 
 QFont chartPixelFont(double px, int weight) {
     QFont f;
@@ -326,34 +330,6 @@ SmithViewport SmithChartView::viewport() const {
     return {data_.xView, data_.yView, static_cast<double>(width()), static_cast<double>(height())};
 }
 
-void SmithChartView::LaidPlaces::reset(std::size_t dots) {
-    std::size_t n = 64;
-    while (n < 2 * dots) n *= 2;
-    // Kept from frame to frame: a frame of a move fills a table of megabytes, and fresh memory for
-    // each frame costs as much again.
-    slots_.assign(n, kEmpty);
-}
-
-bool SmithChartView::LaidPlaces::firstAt(std::size_t picture, int x, int y) {
-    // A place lies within a few widths of the chart, and there are at most a few dozen pictures:
-    // each fits its field.
-    std::uint64_t key = (static_cast<std::uint64_t>(picture) << 48) |
-                        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x) & 0xFFFFFF) << 24) |
-                        (static_cast<std::uint32_t>(y) & 0xFFFFFF);
-    std::uint64_t h = key;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
-        if (slots_[i] == key) return false;
-        if (slots_[i] == kEmpty) {
-            slots_[i] = key;
-            return true;
-        }
-    }
-}
-
 namespace {
 
 void strokeTrace(QPainter& p, const SmithViewport& vp, const QRectF& bounds,
@@ -444,13 +420,6 @@ QImage strokeLayer(const std::vector<SmithTrace>& traces, const SmithViewport& v
     return out;
 }
 
-// Gives `image` the logical resolution of `device`, so that text is laid out on it as there.
-void takeResolution(QImage& image, const QPaintDevice& device) {
-    constexpr double kInchesPerMetre = 1 / 0.0254;
-    image.setDotsPerMeterX(qRound(device.logicalDpiX() * kInchesPerMetre));
-    image.setDotsPerMeterY(qRound(device.logicalDpiY() * kInchesPerMetre));
-}
-
 bool sameViewport(const SmithViewport& a, const SmithViewport& b) {
     return a.xView == b.xView && a.yView == b.yView && a.width == b.width && a.height == b.height;
 }
@@ -538,82 +507,7 @@ void SmithChartView::paintEvent(QPaintEvent*) {
             paintSeries(p, vp, s.points, argb(s.color), s.width, s.dash);
         }
     }
-    // A marker on thousands of sets is thousands of labelled dots, mostly of one label and a few
-    // colours: past a few hundred, each kind is drawn once and laid at its places, a pixel grid
-    // step from where it would be drawn. A picture lies wholly outside the chart, or where the same
-    // picture already lies, is not laid: what shows is the same, and a zoom does not lay hundreds
-    // of thousands of pictures.
-    constexpr std::size_t kDrawnDots = 256;
-    static const std::vector<SmithMarkerDot> kNoDots;
-    const std::vector<SmithMarkerDot>& markerDots = data_.markerDots ? *data_.markerDots : kNoDots;
-    const bool laid = markerDots.size() > kDrawnDots;
-    using Kind = std::tuple<std::string, std::uint32_t, std::uint32_t>;
-    struct Picture {
-        QImage image;
-        QPoint origin;
-        std::size_t number = 0;  // in the order the pictures were made
-    };
-    std::map<Kind, Picture> dotPictures;
-    const SmithMarkerDot* lastDot = nullptr;
-    Picture* lastPicture = nullptr;
-    if (laid) laidPlaces_.reset(markerDots.size());
-    const QRectF chartRect = rect();
-    for (const auto& d : markerDots) {
-        const ChartPoint c = vp.toPixel(d.gamma);
-        if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
-        if (!laid) {
-            drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
-                         argb(d.textColor));
-            continue;
-        }
-        if (c.x < -width() || c.y < -height() || c.x > 2.0 * width() || c.y > 2.0 * height()) continue;
-        // Labels that each show their own value are drawn one by one: their pictures would not be
-        // laid twice.
-        constexpr std::size_t kPictures = 64;
-        const bool sameKind = lastDot && lastDot->label == d.label && lastDot->dotColor == d.dotColor &&
-                              lastDot->textColor == d.textColor;
-        if (!sameKind) {
-            lastDot = &d;
-            auto kind = std::make_tuple(d.label, d.dotColor, d.textColor);
-            const auto found = dotPictures.find(kind);
-            if (found != dotPictures.end()) {
-                lastPicture = &found->second;
-            } else if (dotPictures.size() >= kPictures) {
-                lastPicture = nullptr;
-            } else {
-                const std::size_t number = dotPictures.size();
-                lastPicture = &dotPictures[std::move(kind)];
-                lastPicture->number = number;
-            }
-        }
-        if (!lastPicture) {
-            drawLabelDot(p, QPointF(c.x, c.y), QString::fromStdString(d.label), argb(d.dotColor),
-                         argb(d.textColor));
-            continue;
-        }
-        QImage& picture = lastPicture->image;
-        QPoint& origin = lastPicture->origin;
-        if (picture.isNull()) {
-            const QString label = QString::fromStdString(d.label);
-            const QFontMetricsF fm(chartPixelFont(7.5, 700), p.device());
-            const QRectF box =
-                QRectF(-4, -fm.height() / 2 - 4, fm.horizontalAdvance(label) + 12, fm.height() + 8)
-                    .toAlignedRect();
-            picture = QImage((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            picture.setDevicePixelRatio(dpr);
-            takeResolution(picture, *p.device());
-            picture.fill(Qt::transparent);
-            QPainter dp(&picture);
-            dp.setRenderHint(QPainter::Antialiasing, true);
-            drawLabelDot(dp, -box.topLeft(), label, argb(d.dotColor), argb(d.textColor));
-            origin = box.topLeft().toPoint();
-        }
-        const int x = static_cast<int>(std::round(c.x)) + origin.x(),
-                  y = static_cast<int>(std::round(c.y)) + origin.y();
-        if (!chartRect.intersects(QRectF(QPointF(x, y), picture.deviceIndependentSize()))) continue;
-        if (!laidPlaces_.firstAt(lastPicture->number, x, y)) continue;
-        p.drawImage(QPointF(x, y), picture);
-    }
+    markerDots_.paint(p, vp, data_.markerDots);
     for (const auto& t : data_.matchingTrace) paintSeries(p, vp, t.points, t.color, t.width, t.dash);
     for (const auto& d : data_.boundaryDots) {
         const ChartPoint c = vp.toPixel(d.gamma);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart/smith_hover.h"
+#include "chart/smith_marker_dots.h"
 #include "chart/smith_math.h"
 
 class QPainter;
@@ -77,6 +78,9 @@ std::vector<QPolygonF> smithPolylines(const std::vector<ChartPoint>& points, con
 // A font of `px` logical pixels (the chart's sizes are pixels, Qt's are points).
 QFont chartPixelFont(double px, int weight);
 
+// Gives `image` the logical resolution of `device`, so that text is laid out on it as there.
+void takeResolution(QImage& image, const QPaintDevice& device);
+
 // Cuts lines into the drawn stretches of a dash pattern of drawn and skipped lengths in pixels, the
 // pattern running on from each line to the next one given.
 class DashCutter {
@@ -119,6 +123,8 @@ class SmithChartView : public QWidget {
     // Whether the long traces are being stroked afresh on a worker; until they are handed over,
     // the frame lays the layer it holds, shifted and scaled to the view.
     bool isStrokingTraces() const { return stroking_; }
+    // The marker dot pictures the last frame laid: many dots that cannot be seen lay none.
+    std::size_t markerPicturesLaid() const { return markerDots_.laid(); }
 
     SmithViewport viewport() const;
 
@@ -164,20 +170,7 @@ class SmithChartView : public QWidget {
     // The last frame painted on screen, laid again while nothing it shows has changed.
     QImage frame_;
     bool frameValid_ = false;
-    // Where each marker dot picture has been laid in the frame being painted: the same picture at
-    // the same place is laid once.
-    class LaidPlaces {
-      public:
-        // Empty, with room for `dots` places.
-        void reset(std::size_t dots);
-        // True the first time picture number `picture` is laid at (x, y) since the reset.
-        bool firstAt(std::size_t picture, int x, int y);
-
-      private:
-        static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-        std::vector<std::uint64_t> slots_;
-    };
-    LaidPlaces laidPlaces_;
+    SmithMarkerDotPainter markerDots_;
 };
 
 // The hover dots and read-out box over the Smith chart; it takes no pointer input.

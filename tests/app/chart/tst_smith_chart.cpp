@@ -11,6 +11,8 @@
 #include <QtTest>
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <tuple>
 
 #include "chart/smith_chart_frame.h"
 #include "picture_difference.h"
@@ -370,6 +372,81 @@ class TestSmithChart : public QObject {
         QVERIFY(picture({a1, aEdge, bTop}) != once);
         QVERIFY(picture({a1, b1, bTop}) != once);
         QVERIFY(picture({a1, b1, aEdge}) != once);
+    }
+
+    void manyMarkerDotsShowWhatDrawingEachDotShows_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("spread");  // of Γ round (0.1, -0.1)
+        QTest::addColumn<bool>("values");    // each label ends in a value of its own
+        QTest::addColumn<double>("zoom");    // of the view round its centre: 3 puts many dots off the chart
+        QTest::addColumn<int>("mostLaid");   // pictures a frame lays at most
+        QTest::newRow("piled on a small part") << 60000 << 0.25 << false << 1.0 << 3000;
+        QTest::newRow("over the whole chart") << 60000 << 1.1 << false << 1.0 << 6000;
+        QTest::newRow("each with its value") << 30000 << 0.25 << true << 1.0 << 3000;
+        QTest::newRow("zoomed in, mostly off the chart") << 30000 << 0.5 << false << 3.0 << 6000;
+        QTest::newRow("zoomed out, many far off the unit circle") << 30000 << 4.0 << false << 0.4 << 6000;
+        QTest::newRow("a few hundred, sparse") << 300 << 1.0 << true << 1.0 << 300;
+    }
+
+    void manyMarkerDotsShowWhatDrawingEachDotShows() {
+        // Marker by marker over sets from the last to the first, as the chart lists them: most dots
+        // of one marker share its label, the first sets' labels have colours of their own, and
+        // some dots are the black start dots. Drawn one by one, in order, at the pixel each is laid
+        // at, a repeat of a label at a place drawn once, as the topmost, they are what the chart
+        // shows, though it lays only what can be seen.
+        QFETCH(int, count);
+        QFETCH(double, spread);
+        QFETCH(bool, values);
+        QFETCH(double, zoom);
+        QFETCH(int, mostLaid);
+        QRandomGenerator random(7);
+        std::vector<SmithMarkerDot> dots;
+        const int sets = std::max(1, count / 30);
+        for (int i = 0; static_cast<int>(dots.size()) < count; ++i) {
+            const int marker = i / sets, set = sets - 1 - i % sets;
+            std::string label = "M" + std::to_string(marker + 1);
+            if (values) label += " (" + std::to_string(random.bounded(100000)) + ".00-1.50j)";
+            const Complex g{0.1 + spread * (random.generateDouble() - 0.5),
+                            -0.1 + spread * (random.generateDouble() - 0.5)};
+            const std::uint32_t dot =
+                marker == 0 && set % 7 == 0 ? kSmithStartDotColor : kSmithMarkerDotColor;
+            dots.push_back({g, label, dot, smithMarkerTextColor(static_cast<std::size_t>(set))});
+        }
+        SmithChartData d;
+        d.xView = {-1.03 / zoom, 1.03 / zoom};
+        d.yView = d.xView;
+        SmithChartView view;
+        view.resize(300, 300);
+        view.setData(d);
+        QImage expected = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            std::set<std::tuple<std::string, std::uint32_t, std::uint32_t, double, double>> above;
+            std::vector<bool> topmost(dots.size());
+            for (std::size_t i = dots.size(); i-- > 0;) {
+                const ChartPoint c = view.viewport().toPixel(dots[i].gamma);
+                topmost[i] = above
+                                 .insert({dots[i].label, dots[i].dotColor, dots[i].textColor, std::round(c.x),
+                                          std::round(c.y)})
+                                 .second;
+            }
+            for (std::size_t i = 0; i < dots.size(); ++i) {
+                if (!topmost[i]) continue;
+                const SmithMarkerDot& dot = dots[i];
+                const ChartPoint c = view.viewport().toPixel(dot.gamma);
+                SmithChartView::drawLabelDot(p, QPointF(std::round(c.x), std::round(c.y)),
+                                             QString::fromStdString(dot.label),
+                                             QColor::fromRgba(dot.dotColor), QColor::fromRgba(dot.textColor));
+            }
+        }
+        d.markerDots = std::make_shared<const std::vector<SmithMarkerDot>>(std::move(dots));
+        view.setData(d);
+        const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const PictureDifference diff = pictureDifference(shown, expected);
+        QVERIFY2(diff.worst <= 2,
+                 qPrintable(QString("%1 pixels, up to %2").arg(diff.pixels).arg(diff.worst)));
+        QVERIFY(view.markerPicturesLaid() <= static_cast<std::size_t>(mostLaid));
     }
 
     void plotIsSquareAndGrabKeepsTheFrameSize() {
