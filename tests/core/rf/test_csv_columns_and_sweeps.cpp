@@ -1033,6 +1033,25 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
         {"pandas_quote_all_index_label_false.csv", "DB", 1e-12, {}, {}},
         // Row names under no heading, the last row cut short by hand: the rows as a whole have the shape.
         {"r_write_table_cut_row.csv", "DB", 1e-12, {"line 4"}, {}, {1, 2}, {2}, true},
+        // pandas' and R's files opened in a spreadsheet, a remark typed right of the row of 2 GHz, saved:
+        // every other line padded with a separator. The row names' column is one, the remark named.
+        {"pandas_to_csv_remark_saved.csv",
+         "DB",
+         1e-12,
+         {"line 3 holds \"checked 17 Dec\" past the heading's columns: not read"},
+         {}},
+        {"r_write_csv_remark_saved.csv",
+         "DB",
+         1e-12,
+         {"line 3 holds \"checked 17 Dec\" past the heading's columns: not read"},
+         {}},
+        {"r_write_table_remark_saved.csv",
+         "DB",
+         1e-12,
+         {"line 3 holds \"checked 17 Dec\" past the heading's columns: not read"},
+         {}},
+        // A whole-number sweep whose rows end with a separator: its frequencies, not row numbers.
+        {"numpy_whole_ghz_row_separator.csv", "DB", 1e-12, {}, {}},
         // scikit-rf's frequencies in Hz from 100 kHz under "Frequency": the column as a whole is in Hz.
         {"pandas_skrf_f_100khz.csv",
          "DB",
@@ -1184,6 +1203,8 @@ TEST(CsvToolFiles, SParametersNoReaderTakesAreTablesOfEveryRowSayingWhy) {
     };
     const Case cases[] = {
         {"numpy_savetxt_real.csv", {"not what their values are"}},
+        // Every heading quoted: the reason reads them after the first row was cut into its cells.
+        {"r_write_csv_no_kind.csv", {"not what their values are"}},
         {"numpy_savetxt_complex.csv", {"complex", "j)"}},
         {"skrf_to_dataframe_s.csv", {"complex", "j)"}},
     };
