@@ -1547,7 +1547,11 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         PairFormat format;
     };
     std::vector<Pair> found;
-    for (const auto& [ports, of] : columnsOf) {
+    for (const auto& named : columnsOf) {
+        // Plain names, not structured bindings: clang lets a lambda capture those only from version
+        // 16, and the fuzz build takes the system's clang 14.
+        const std::string& ports = named.first;
+        const auto& of = named.second;
         const auto kind = [&of](ValueKind k) -> const std::vector<std::size_t>& {
             return of[static_cast<std::size_t>(k)];
         };
