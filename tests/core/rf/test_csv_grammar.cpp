@@ -278,6 +278,7 @@ struct Column {
     bool headed = true;    // false: no heading cell (row names under no heading)
     bool text = false;     // its cells are text (row names)
     bool rQuoted = false;  // R quotes its row names and their empty heading whatever else it quotes
+    int position = -1;     // the held position of the S-parameter whose value it is read as
     std::vector<std::string> cells;
 };
 
@@ -319,7 +320,6 @@ std::optional<Composed> compose(const Recipe& recipe) {
     if ((place == skrf || place == trace) && (v[NameForm] != 0 || twoDigits)) return std::nullopt;
     if (twoDigits && v[NameForm] < 2) return std::nullopt;
     if (v[Mixed] && place > around) return std::nullopt;
-    if (v[Excel] && v[CutRow]) return std::nullopt;
     // R's write.table quotes its row names and text, never its numbers.
     if (v[Index] == 4 && v[Quote] == 1) return std::nullopt;
     if (v[Frame] == 3 && v[Quote] != 0) return std::nullopt;
@@ -467,6 +467,7 @@ std::optional<Composed> compose(const Recipe& recipe) {
                 c.heading = valueHeading(place, v[Spelling], family, v[NameForm], i, j, kind, k + 1);
             }
             c.heading = transform(c.heading);
+            c.position = k;
             for (int p = 0; p < points; ++p)
                 c.cells.push_back(numbers[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)]
                                          [static_cast<std::size_t>(kind)]);
@@ -512,6 +513,7 @@ std::optional<Composed> compose(const Recipe& recipe) {
     if (v[FreqLast]) cols.push_back(freq);
     // The column that stands last in the file before padding, among those a cut row loses from.
     const std::size_t cutFrom = (v[FreqLast] ? 0 : 1) + lastValue;
+    const int lostPosition = cols[cutFrom].position;
     if (v[EmptyCol]) {
         Column c;
         c.heading = v[EmptyCol] == 1 ? "Unnamed: " + std::to_string(cols.size()) : "X";
@@ -567,14 +569,23 @@ std::optional<Composed> compose(const Recipe& recipe) {
         for (int p = 0; p < points; ++p) {
             addTable(p == cutRow, p);
             if (!forTruth) continue;
-            if (p == cutRow) {
+            std::vector<Complex> held = truth[static_cast<std::size_t>(p)];
+            if (p == cutRow && v[Excel] && !v[FreqLast]) {
+                // Stated outcome: a spreadsheet pads the row cut short to the others' width, so the cells
+                // it lost are empty ones. The value one of them held is missing, held as 0 and said; a
+                // column not read (an S-parameter named again) loses nothing.
+                if (lostPosition >= 0) {
+                    held[static_cast<std::size_t>(lostPosition)] = Complex();
+                    out.mustSay.push_back("missing");
+                }
+            } else if (p == cutRow) {
                 out.mustSay.push_back("line " + std::to_string(lines.size()));
                 continue;
             }
             if (p == remarkRow) out.mustSay.push_back("line " + std::to_string(lines.size()) + " holds");
             out.ghz.push_back(ghz[static_cast<std::size_t>(p)]);
             // The network is drawn in held order (portsAt names each position).
-            out.values.push_back(truth[static_cast<std::size_t>(p)]);
+            out.values.push_back(std::move(held));
         }
     };
     switch (v[Frame]) {
