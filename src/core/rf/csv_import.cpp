@@ -307,8 +307,10 @@ bool namesHeadlessColumn(std::string_view cell) {
 // empty in most rows, where the row names are quoted as R quotes them or the heading's last column, named as
 // one that had no heading (`headlessLast`, namesHeadlessColumn), would hold the values: a whole-number sweep
 // with a separator ending each row counts like row numbers, and is the frequency its heading names. Text past
-// the heading's cells is a remark beside its row and decides nothing. A heading of one cell is taken as it
-// stands: it may be one cut at semicolons, whose rows' decimal commas would pass for a row name.
+// the heading's cells is a remark beside its row and decides nothing. Where half the rows hold the one
+// value more, as two rows of which one is cut short do, row names quoted or counting the rows decide. A
+// heading of one cell is taken as it stands: it may be one cut at semicolons, whose rows' decimal commas
+// would pass for a row name.
 RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedNames, bool headlessLast) {
     if (headingCells < 2) return RowShape{false, std::numeric_limits<std::size_t>::max(), false};
     // Per row: what its cell past the heading's cells holds, and the one past that (the cell past a row
@@ -316,8 +318,10 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
     enum Past { absent, empty, value, text };
     std::uint64_t total = 0, lastHeld = 0;
     std::array<std::uint64_t, 4> pastOf{}, pastNextOf{};
-    // Whether every row's first cell is quoted and its second not, as R's write.table quotes a row name.
-    bool quotedNames = true;
+    // Whether every row's first cell is quoted and its second not, as R's write.table quotes a row name,
+    // and whether the first cells count the rows (0, 1, 2... as pandas numbers them; 1, 2, 3... as R does).
+    bool quotedNames = true, counted = true;
+    std::int64_t firstNumber = -1;
     while (const auto line = rows.next()) {
         std::size_t k = 0;
         Past past = absent, pastNext = absent;
@@ -326,7 +330,15 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
             written = trim(written);
             const std::string_view cell = unquotedCell(written);
             const Past kind = cell.empty() ? empty : holdsText(cell) ? text : value;
-            if (k == 0) firstQuoted = written.starts_with('"');
+            if (k == 0) {
+                firstQuoted = written.starts_with('"');
+                std::int64_t n = -1;
+                const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), n);
+                if (total == 0) firstNumber = n;
+                counted = counted && ec == std::errc() && end == cell.data() + cell.size() &&
+                          (firstNumber == 0 || firstNumber == 1) &&
+                          n == firstNumber + static_cast<std::int64_t>(total);
+            }
             if (k == 1) secondQuoted = written.starts_with('"');
             if (k + 1 == headingCells) held = !holdsNoValue(cell);
             if (k == headingCells) past = kind;
@@ -342,11 +354,16 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
     RowShape shape{false, headingCells, true};
     if (total == 0) return shape;
     const auto most = [&](std::uint64_t count) { return count * 2 > total; };
-    const auto half = [&](std::uint64_t count) { return count * 2 == total; };
+    // Half the rows, as two rows of which one is cut short give: their names, quoted or counting the
+    // rows, tell.
+    const auto mostOrNamed = [&](std::uint64_t count) {
+        return most(count) || (count > 0 && count * 2 == total && (quotedNames || counted));
+    };
     if (!headedNames) {
-        const bool oneMore = most(pastOf[value]) || (half(pastOf[value]) && quotedNames);
-        const bool emptyPast = most(pastOf[empty]) && (quotedNames || (headlessLast && most(lastHeld)));
-        shape.rowNameFirst = (oneMore && !most(pastNextOf[value])) || emptyPast;
+        const bool oneMore = mostOrNamed(pastOf[value]) && !most(pastNextOf[value]);
+        const bool emptyPast =
+            mostOrNamed(pastOf[empty]) && (quotedNames || (headlessLast && mostOrNamed(lastHeld)));
+        shape.rowNameFirst = oneMore || emptyPast;
     }
     shape.fitHeading = !most((shape.rowNameFirst ? pastNextOf : pastOf)[value]);
     return shape;

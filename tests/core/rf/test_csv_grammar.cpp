@@ -322,8 +322,10 @@ std::optional<Composed> compose(const Recipe& recipe) {
     if (v[Mixed] && place > around) return std::nullopt;
     // R's write.table quotes its row names and text, never its numbers.
     if (v[Index] == 4 && v[Quote] == 1) return std::nullopt;
+    // A file's only row cut short has no other row to be told from: it is a whole row of fewer
+    // columns, one without its row name, or one whose last cell is the remark.
+    if (v[CutRow] && points < 2) return std::nullopt;
     if (v[Frame] == 3 && v[Quote] != 0) return std::nullopt;
-    if (v[CutRow] && points < 3) return std::nullopt;
     if (v[FreqSpelling] >= (v[FreqUnit] >= 4 ? 5 : 9)) return std::nullopt;
     if (unreadable) {
         if (twoDigits || v[Extras] || v[Dup] || v[CutRow] || v[Mixed]) return std::nullopt;
@@ -357,7 +359,12 @@ std::optional<Composed> compose(const Recipe& recipe) {
     if (v[FreqUnit] == 5) out.maySay.push_back("unit");
     // Stated outcome: values in Hz under a heading that states no unit, all below 1e6 (a whole-number
     // sweep, one point below 1 MHz), are as well a sweep in GHz; they are read in GHz, said.
-    if (v[FreqUnit] == 4 && *std::max_element(written.begin(), written.end()) < 1e6) {
+    // The cells a reader sees: a row cut short loses the frequency standing last.
+    const int cutRow = v[CutRow] ? static_cast<int>(rng() % static_cast<unsigned>(points)) : -1;
+    double top = 0;
+    for (int p = 0; p < points; ++p)
+        if (p != cutRow || !v[FreqLast]) top = std::max(top, written[static_cast<std::size_t>(p)]);
+    if (v[FreqUnit] == 4 && top < 1e6) {
         readHz = 1e9;
         out.hertzSaid = false;
         out.mustSay.push_back("read in GHz");
@@ -538,7 +545,6 @@ std::optional<Composed> compose(const Recipe& recipe) {
             return quoted(cell);
         return cell;
     };
-    const int cutRow = v[CutRow] ? static_cast<int>(rng() % static_cast<unsigned>(points)) : -1;
     // The remark stands beside a row that is whole.
     int remarkRow = v[Remark] ? static_cast<int>(rng() % static_cast<unsigned>(points)) : -1;
     if (remarkRow >= 0 && remarkRow == cutRow) remarkRow = (remarkRow + 1) % points;
