@@ -290,13 +290,11 @@ bool headsRowNames(std::string_view cell) {
     return cell.empty() || equalsNoCase(cell, "INDEX") || equalsNoCase(cell, "UNNAMED: 0");
 }
 
-// Whether a heading cell is the name pandas' read_csv or R's read.csv give a column that had no
-// heading ("Unnamed: 9", "X", "X.1"): a column of the separators ending each line, empty in every row.
+// Whether a heading cell is the name pandas' read_csv gives a column that had no heading ("Unnamed: 9"):
+// a column of the separators ending each line, empty in every row. (R's read.csv names one "X", a common
+// heading of values, and writes it back full of "NA", a value the rows hold.)
 bool namesHeadlessColumn(std::string_view cell) {
-    if (cell.starts_with("Unnamed: ")) return true;
-    if (cell == "X") return true;
-    return cell.size() > 2 && cell.starts_with("X.") &&
-           std::all_of(cell.begin() + 2, cell.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return cell.starts_with("Unnamed: ");
 }
 
 // The shape of the rows that `rows` gives below a heading of `headingCells` cells (its empty cells
@@ -327,9 +325,14 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
         Past past = absent, pastNext = absent;
         bool firstQuoted = false, secondQuoted = false, held = false;
         eachWrittenCell(line->text, [&](std::string_view written) {
+            // Only the first cells and those about the heading's end are looked into: a row of
+            // thousands of cells is judged at the cost of counting them.
+            if (k > 1 && k + 1 < headingCells) {
+                ++k;
+                return;
+            }
             written = trim(written);
             const std::string_view cell = unquotedCell(written);
-            const Past kind = cell.empty() ? empty : holdsText(cell) ? text : value;
             if (k == 0) {
                 firstQuoted = written.starts_with('"');
                 std::int64_t n = -1;
@@ -341,8 +344,8 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
             }
             if (k == 1) secondQuoted = written.starts_with('"');
             if (k + 1 == headingCells) held = !holdsNoValue(cell);
-            if (k == headingCells) past = kind;
-            if (k == headingCells + 1) pastNext = kind;
+            if (k == headingCells || k == headingCells + 1)
+                (k == headingCells ? past : pastNext) = cell.empty() ? empty : holdsText(cell) ? text : value;
             ++k;
         });
         ++total;

@@ -42,7 +42,7 @@ inline constexpr int kMaxCsvPorts = 99;
 // (R's write.table, pandas' to_csv(index_label=False)). An empty cell there is a separator ending each
 // line (an analyser's comma export, whose heading may end so too) or a spreadsheet's padding, and a
 // whole-number sweep (0, 1, 2 GHz) the frequency its heading names, unless R quotes the row names or the
-// heading's last column, named as pandas or R name one that had no heading ("Unnamed: 9", "X"), would
+// heading's last column, named as pandas names one that had no heading ("Unnamed: 9"), would
 // hold the values. Text a row holds past the heading's cells is a remark typed beside it: the row is read,
 // the remark named ('line 3 holds "checked 17 Dec" past the heading's columns: not read'); a row holding
 // a number there, where the others do not, is left out, said, as it may stand one column off. A frequency
