@@ -211,11 +211,13 @@ bool namesAtAnotherSeparator(std::string_view line, std::vector<std::string_view
     return false;
 }
 
-// How a table's rows stand against its heading. R's write.table and pandas' to_csv(index_label=False)
-// write no heading over the row names, so every row holds one cell more than the heading, its row name
-// first; an analyser's comma export ends every line with a separator, and a spreadsheet pads every
-// line with separators to the widest, so rows hold empty cells last that head nothing. Read under the
-// heading as they stand, a row name would put every value under the heading of the column before it.
+// How a table's rows stand against its heading, decided once for the file. R's write.table and pandas'
+// to_csv(index_label=False) write no heading over the row names, so every row holds one value more than
+// the heading, its row name first; pandas' to_csv and R's write.csv head them with an empty cell, which
+// heads them already. An analyser's comma export ends every line with a separator, and a spreadsheet
+// pads every line with separators to the widest, so rows hold empty cells last that head nothing; a
+// remark typed beside one row is that row's, and decides nothing. Read under the heading otherwise
+// than they stand, a row name would put every value under the heading of the column before it.
 struct RowShape {
     bool rowNameFirst = false;
     std::size_t cells = 0;  // the heading's: empty cells past them are padding
@@ -231,11 +233,25 @@ void alignRow(std::vector<std::string_view>& cells, const RowShape& shape) {
     while (cells.size() > shape.cells && cells.back().empty()) cells.pop_back();
 }
 
-// Why a row is left out whose cells run past the heading where the other rows' do not; nothing for
-// one that lines up.
-std::optional<std::string> rowPastHeading(const std::vector<std::string_view>& cells, const RowShape& shape,
-                                          std::size_t cellsAsWritten) {
+// A cell that holds text that is no value: no number, and none of the marks of a missing one.
+bool holdsText(std::string_view cell) {
+    return !holdsNoValue(cell) && !numberCell(cell);
+}
+
+// What a row that runs past the heading's cells is: a row whose cells past them hold text alone, a
+// remark typed beside it, is read without them, the remark given in `remark`; one whose cells past
+// them hold a number is left out, said why, as it may stand one column off. Nothing for a row that
+// lines up, or one read as it is where every row runs past the heading.
+std::optional<std::string> rowPastHeading(std::vector<std::string_view>& cells, const RowShape& shape,
+                                          std::size_t cellsAsWritten, std::string_view& remark) {
+    remark = {};
     if (!shape.fitHeading || cells.size() <= shape.cells) return std::nullopt;
+    const auto past = cells.begin() + static_cast<std::ptrdiff_t>(shape.cells);
+    if (std::all_of(past, cells.end(), [](std::string_view c) { return c.empty() || holdsText(c); })) {
+        remark = *std::find_if(past, cells.end(), [](std::string_view c) { return !c.empty(); });
+        cells.erase(past, cells.end());
+        return std::nullopt;
+    }
     return "it has " + std::to_string(cellsAsWritten) + " cells, more than the other rows";
 }
 
@@ -247,109 +263,118 @@ std::string_view unquotedCell(std::string_view cell) {
     return cell;
 }
 
-// The shape of the rows that `rows` gives below a heading written with `writtenCells` cells, of which
-// `headingCells` are left once the empty ones that end it are dropped, judged by the rows as a whole:
-// the cells most rows hold. Rows that hold as many as the heading as written line up with it, padding
-// and all. Rows that hold more have a row name first where their first cells count the rows (0, 1, 2,
-// ... as pandas numbers them; 1, 2, 3, ... as R does), or where one cell more than the heading's holds
-// a value, unless that cell ends the row with text that is no value (a note last); empty cells past the
-// heading's are padding. Rows that differ from the others, cut short or run long, do not decide. A
-// heading of one cell is taken as it stands: it may be one cut at semicolons, whose rows' decimal
-// commas would pass for a row name.
-RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t headingCells) {
-    if (headingCells < 2) return RowShape{false, std::numeric_limits<std::size_t>::max(), false};
-    RowShape shape{false, headingCells, true};
-    const ContentLines from = rows;
-    // Per count of cells: how many rows hold it and the fewest empty cells ending them. A text whose
-    // rows all differ keeps the first few counts only.
-    struct Rows {
-        std::uint64_t count = 0;
-        std::uint64_t emptyLast = ~std::uint64_t{0};
-    };
-    constexpr std::size_t kCounts = 64;
-    std::map<std::uint64_t, Rows> byCells;
-    auto at = byCells.end();
-    std::uint64_t rowNumber = 0;
-    bool countsRows = true;
-    // Whether every row's first cell is quoted and its second not, as R's write.table quotes a row name.
-    bool quotedNames = true;
-    std::int64_t firstRowNumber = -1;
-    // The cell that ends a row, its quotes dropped.
-    const auto lastCell = [](std::string_view text) {
-        const std::size_t comma = text.rfind(',');
-        return std::pair{unquotedCell(comma == std::string_view::npos ? text : text.substr(comma + 1)),
-                         comma};
-    };
-    while (const auto line = rows.next()) {
-        const std::string_view text = line->text;
-        const std::uint64_t cells = cellSeparators(text, ',') + 1;
-        if (quotedNames) {
-            const std::size_t comma = text.find(',');
-            quotedNames = text.front() == '"' && comma != std::string_view::npos &&
-                          !trim(text.substr(comma + 1)).starts_with('"');
-        }
-        // The row's first cell, a row number where it counts the rows.
-        if (countsRows) {
-            const std::string_view first = unquotedCell(text.substr(0, text.find(',')));
-            std::int64_t v = -1;
-            const auto [end, ec] = std::from_chars(first.data(), first.data() + first.size(), v);
-            if (firstRowNumber < 0 && ec == std::errc() && (v == 0 || v == 1)) firstRowNumber = v;
-            countsRows = ec == std::errc() && end == first.data() + first.size() && firstRowNumber >= 0 &&
-                         v == firstRowNumber + static_cast<std::int64_t>(rowNumber);
-        }
-        ++rowNumber;
-        // The empty cells ending the row.
-        std::uint64_t emptyLast = 0;
-        for (std::string_view rest = text; cells > emptyLast; ++emptyLast) {
-            const auto [last, comma] = lastCell(rest);
-            if (!last.empty() || comma == std::string_view::npos) break;
-            rest = rest.substr(0, comma);
-        }
-        if (at == byCells.end() || at->first != cells) {
-            at = byCells.find(cells);
-            if (at == byCells.end()) {
-                if (byCells.size() == kCounts) continue;
-                at = byCells.emplace(cells, Rows{}).first;
+// Each cell of a line as written, cut at commas outside quotes, its quotes kept: cut without a list
+// of them, as the shape of a million rows is judged from every row.
+template <class Each>
+void eachWrittenCell(std::string_view line, Each each) {
+    std::size_t start = 0;
+    if (line.find('"') == std::string_view::npos) {
+        for (std::size_t comma; (comma = line.find(',', start)) != std::string_view::npos; start = comma + 1)
+            each(line.substr(start, comma - start));
+    } else {
+        bool quoted = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            quoted ^= line[i] == '"';
+            if (line[i] == ',' && !quoted) {
+                each(line.substr(start, i - start));
+                start = i + 1;
             }
         }
-        ++at->second.count;
-        at->second.emptyLast = std::min(at->second.emptyLast, emptyLast);
     }
-    if (byCells.empty()) return shape;
-    const auto most = std::max_element(byCells.begin(), byCells.end(), [](const auto& a, const auto& b) {
-        return a.second.count < b.second.count;
-    });
-    const std::uint64_t cells = most->first;
-    const std::uint64_t holding = cells - most->second.emptyLast;  // cells up to the last one that holds
-    const bool numbered = countsRows && rowNumber > 1;
-    // Whether a row of the common count ends with text that is no value: a note last, no row name
-    // first. Asked only where it decides, as it reads a number from every row.
-    const auto noteLast = [&] {
-        ContentLines again = from;
-        while (const auto line = again.next()) {
-            if (cellSeparators(line->text, ',') + 1 != cells) continue;
-            // The last cell that holds something, past the row's padding.
-            std::string_view rest = line->text;
-            auto [last, comma] = lastCell(rest);
-            while (last.empty() && comma != std::string_view::npos) {
-                rest = rest.substr(0, comma);
-                std::tie(last, comma) = lastCell(rest);
+    each(line.substr(start));
+}
+
+// Whether a heading's first cell heads row names itself: empty, as pandas' to_csv and R's write.csv
+// head them, or naming an index.
+bool headsRowNames(std::string_view cell) {
+    return cell.empty() || equalsNoCase(cell, "INDEX") || equalsNoCase(cell, "UNNAMED: 0");
+}
+
+// Whether a heading cell is the name pandas' read_csv gives a column that had no heading ("Unnamed: 9"):
+// a column of the separators ending each line, empty in every row. (R's read.csv names one "X", a common
+// heading of values, and writes it back full of "NA", a value the rows hold.)
+bool namesHeadlessColumn(std::string_view cell) {
+    return cell.starts_with("Unnamed: ");
+}
+
+// The shape of the rows that `rows` gives below a heading of `headingCells` cells (its empty cells
+// ending it dropped), decided once for the file from the heading first. A heading whose first cell heads
+// row names (`headedNames`, headsRowNames) has no row name past its cells. Else the rows have a row name
+// first only where they as a whole hold one value more than the heading, a number or a mark of a missing one
+// in the cell past its cells (R's write.table, pandas' to_csv(index_label=False)), or, where that cell is
+// empty in most rows, where the row names are quoted as R quotes them or the heading's last column, named as
+// one that had no heading (`headlessLast`, namesHeadlessColumn), would hold the values: a whole-number sweep
+// with a separator ending each row counts like row numbers, and is the frequency its heading names. Text past
+// the heading's cells is a remark beside its row and decides nothing. Where half the rows hold the one
+// value more, as two rows of which one is cut short do, row names quoted or counting the rows decide. A
+// heading of one cell is taken as it stands: it may be one cut at semicolons, whose rows' decimal commas
+// would pass for a row name.
+RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedNames, bool headlessLast) {
+    if (headingCells < 2) return RowShape{false, std::numeric_limits<std::size_t>::max(), false};
+    // Per row: what its cell past the heading's cells holds, and the one past that (the cell past a row
+    // name's row); whether the heading's last column holds a value where no row name is taken.
+    enum Past { absent, empty, value, text };
+    std::uint64_t total = 0, lastHeld = 0;
+    std::array<std::uint64_t, 4> pastOf{}, pastNextOf{};
+    // Whether every row's first cell is quoted and its second not, as R's write.table quotes a row name,
+    // and whether the first cells count the rows (0, 1, 2... as pandas numbers them; 1, 2, 3... as R does).
+    bool quotedNames = true, counted = true;
+    std::int64_t firstNumber = -1;
+    while (const auto line = rows.next()) {
+        std::size_t k = 0;
+        Past past = absent, pastNext = absent;
+        bool firstQuoted = false, secondQuoted = false, held = false;
+        eachWrittenCell(line->text, [&](std::string_view written) {
+            // Only the first cells and those about the heading's end are looked into: a row of
+            // thousands of cells is judged at the cost of counting them.
+            if (k > 1 && k + 1 < headingCells) {
+                ++k;
+                return;
             }
-            if (!holdsNoValue(last) && !numberCell(last)) return true;
-        }
-        return false;
+            written = trim(written);
+            const std::string_view cell = unquotedCell(written);
+            if (k == 0) {
+                firstQuoted = written.starts_with('"');
+                std::int64_t n = -1;
+                const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), n);
+                if (total == 0) firstNumber = n;
+                counted = counted && ec == std::errc() && end == cell.data() + cell.size() &&
+                          (firstNumber == 0 || firstNumber == 1) &&
+                          n == firstNumber + static_cast<std::int64_t>(total);
+            }
+            if (k == 1) secondQuoted = written.starts_with('"');
+            if (k + 1 == headingCells) held = !holdsNoValue(cell);
+            if (k == headingCells || k == headingCells + 1)
+                (k == headingCells ? past : pastNext) = cell.empty() ? empty : holdsText(cell) ? text : value;
+            ++k;
+        });
+        ++total;
+        ++pastOf[past];
+        ++pastNextOf[pastNext];
+        lastHeld += held;
+        quotedNames = quotedNames && k > 1 && firstQuoted && !secondQuoted;
+    }
+    RowShape shape{false, headingCells, true};
+    if (total == 0) return shape;
+    const auto most = [&](std::uint64_t count) { return count * 2 > total; };
+    // Half the rows, as two rows of which one is cut short give: their names, quoted or counting the
+    // rows, tell.
+    const auto mostOrNamed = [&](std::uint64_t count) {
+        return most(count) || (count > 0 && count * 2 == total && (quotedNames || counted));
     };
-    // Cells past the heading as written, or values past the heading's own cells (its empty ones being
-    // padding), stand for a row name first where the rows are numbered or one cell more holds a value.
-    // Rows numbered from 0, as pandas numbers them, or named in quotes, as R quotes them, have a row
-    // name even where a spreadsheet padded the heading to their width and their last column is empty.
-    if ((cells > writtenCells && numbered) ||
-        (cells > headingCells && ((numbered && firstRowNumber == 0) || quotedNames)))
-        shape.rowNameFirst = true;
-    else if (holding > headingCells)
-        shape.rowNameFirst = numbered || (holding == headingCells + 1 && !noteLast());
-    shape.fitHeading = holding <= headingCells + shape.rowNameFirst;
+    if (!headedNames) {
+        const bool oneMore = mostOrNamed(pastOf[value]) && !most(pastNextOf[value]);
+        const bool emptyPast =
+            mostOrNamed(pastOf[empty]) && (quotedNames || (headlessLast && mostOrNamed(lastHeld)));
+        shape.rowNameFirst = oneMore || emptyPast;
+    }
+    shape.fitHeading = !most((shape.rowNameFirst ? pastNextOf : pastOf)[value]);
     return shape;
+}
+
+RowShape rowShapeOf(const ContentLines& rows, const std::vector<std::string_view>& heading) {
+    return rowShapeOf(rows, heading.size(), !heading.empty() && headsRowNames(heading.front()),
+                      !heading.empty() && namesHeadlessColumn(heading.back()));
 }
 
 // Where every reader of a CSV takes its table to begin. The heading is the first line that names a
@@ -397,9 +422,10 @@ std::optional<Line> ContentLines::heading(ReadBudget& budget) {
             // pandas' to_csv(index_label=False) of a frame whose columns are numbered heads its rows
             // with a line of numbers, every row below one cell longer, its row name first.
             inTable_ = true;
+            // Its cells are counted, not cut: a row of millions of cells is refused by the reader's
+            // budget, as no heading, not here.
             if (!first && !otherSeparated &&
-                rowShapeOf(*this, cellSeparators(candidate.text, ',') + 1,
-                           cellSeparators(candidate.text, ',') + 1)
+                rowShapeOf(*this, cellSeparators(withoutPadding(candidate.text), ',') + 1, false, false)
                     .rowNameFirst)
                 return candidate;
             rowsFrom = before;
@@ -588,6 +614,13 @@ class CsvGaps {
             leftOut_.named.push_back("line " + std::to_string(line) + " (" + why + ")");
         ++leftOut_.count;
     }
+    // Text a line holds past the heading's cells, a remark typed beside its row, not read.
+    void remark(std::size_t line, std::string_view cell) {
+        if (remarks_.count == 0) firstRemark_ = "line " + std::to_string(line) + " holds " + quotedCell(cell);
+        if (remarks_.named.size() < kNamed)
+            remarks_.named.push_back("line " + std::to_string(line) + " (" + quotedCell(cell) + ")");
+        ++remarks_.count;
+    }
     // Something read otherwise than its cells write it, said first ("its ports are counted from 0").
     void readAs(std::string note) { readAs_.push_back(std::move(note)); }
 
@@ -603,6 +636,10 @@ class CsvGaps {
         if (leftOut_.count == 1) out.push_back(leftOut_.named[0] + " is left out");
         if (leftOut_.count > 1)
             out.push_back(std::to_string(leftOut_.count) + " lines are left out: " + leftOut_.list());
+        if (remarks_.count == 1) out.push_back(firstRemark_ + " past the heading's columns: not read");
+        if (remarks_.count > 1)
+            out.push_back(std::to_string(remarks_.count) +
+                          " lines hold remarks past the heading's columns, not read: " + remarks_.list());
         return out;
     }
 
@@ -628,6 +665,8 @@ class CsvGaps {
     Named missing_;
     Named cut_;
     Named leftOut_;
+    Named remarks_;
+    std::string firstRemark_;
     std::vector<std::string> readAs_;
 };
 
@@ -908,13 +947,13 @@ std::vector<bool> columnsHolding(ContentLines rows, std::size_t columns, const R
 }
 
 std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
-                                const std::vector<std::string_view>& header, std::size_t writtenCells,
-                                const std::string& name, ReadBudget& budget) {
+                                const std::vector<std::string_view>& header, const std::string& name,
+                                ReadBudget& budget) {
     // No column is the frequency unless its heading names one: the numbers of another column would
     // pass for frequencies.
     const auto frequency = csvFrequencyColumn(header);
     if (!frequency) return std::nullopt;
-    const RowShape shape = rowShapeOf(lines, writtenCells, header.size());
+    const RowShape shape = rowShapeOf(lines, header);
     const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     const std::size_t freqCol = frequency->column;
     const auto fromCol = static_cast<std::size_t>(findColumn(header, "PORTFROM"));
@@ -952,6 +991,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     budget.reserve(entries, lineCountBound(text), ReadBudget::Use::met);
     std::vector<std::string_view> cells;
     std::string unquoted;
+    std::string_view remark;  // a remark beside the row, past the heading's cells
     // The lowest port any line names: 0 for a text that counts its ports from 0.
     int lowest = kMaxCsvPorts + 1;
     while (const auto line = lines.next()) {
@@ -968,10 +1008,11 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
             if (const auto why = frequencyMissing(cells, freqCol)) gaps.leftOut(line->number, *why);
             continue;
         }
-        if (const auto why = rowPastHeading(cells, shape, written)) {
+        if (const auto why = rowPastHeading(cells, shape, written, remark)) {
             gaps.leftOut(line->number, *why);
             continue;
         }
+        if (!remark.empty()) gaps.remark(line->number, remark);
         notRead.see(cells);
         const int from = portNumber(cells[fromCol]);
         const int to = portNumber(cells[toCol]);
@@ -1050,14 +1091,14 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
 }
 
 std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::string_view>& header,
-                                std::size_t writtenCells, const std::string& name, ReadBudget& budget) {
+                                const std::string& name, ReadBudget& budget) {
     const auto frequency = frequencyColumnOf(header);
     if (!frequency) return std::nullopt;
     const std::vector<std::size_t> at = frequencyFirstColumns(header, frequency->column);
     const auto columns = wideCsvColumns(header, at);
     if (!columns) return std::nullopt;
     const std::size_t pairs = columns->positions.size();
-    const RowShape shape = rowShapeOf(lines, writtenCells, header.size());
+    const RowShape shape = rowShapeOf(lines, header);
     const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     CsvGaps gaps(hzPerUnit);
     if (!unitNote.empty()) gaps.readAs(unitNote);
@@ -1067,6 +1108,7 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
     std::vector<TouchstonePoint> points;
     std::vector<std::string_view> cells;
     std::string unquoted;
+    std::string_view remark;  // a remark beside the row, past the heading's cells
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
         splitCsvCells(line->text, cells, unquoted, budget);
@@ -1085,10 +1127,11 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
             if (const auto why = frequencyMissing(cells, at[0])) gaps.leftOut(line->number, *why);
             continue;
         }
-        if (const auto why = rowPastHeading(cells, shape, written)) {
+        if (const auto why = rowPastHeading(cells, shape, written, remark)) {
             gaps.leftOut(line->number, *why);
             continue;
         }
+        if (!remark.empty()) gaps.remark(line->number, remark);
         notRead.see(cells);
         TouchstonePoint p;
         p.freq = frequencyInGhz(freqCell, *freq, hzPerUnit);
@@ -1524,7 +1567,11 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         PairFormat format;
     };
     std::vector<Pair> found;
-    for (const auto& [ports, of] : columnsOf) {
+    for (const auto& named : columnsOf) {
+        // Plain names, not structured bindings: clang lets a lambda capture those only from version
+        // 16, and the fuzz build takes the system's clang 14.
+        const std::string& ports = named.first;
+        const auto& of = named.second;
         const auto kind = [&of](ValueKind k) -> const std::vector<std::size_t>& {
             return of[static_cast<std::size_t>(k)];
         };
@@ -1688,10 +1735,9 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
     std::vector<std::string_view> header;
     std::string headerText;
     splitCsvCells(first->text, header, headerText, budget);
-    const std::size_t written = header.size();
     dropEmptyLastHeading(header);
-    auto set = isLongHeader(header) ? parseLong(text, lines, header, written, name, budget)
-                                    : parseWide(lines, header, written, name, budget);
+    auto set = isLongHeader(header) ? parseLong(text, lines, header, name, budget)
+                                    : parseWide(lines, header, name, budget);
     if (set)
         if (auto notRead = lines.tablesNotRead()) set->readWarnings.push_back(std::move(*notRead));
     return set;
@@ -1746,9 +1792,8 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     RowShape shape;
     if (heading) {
         Row headers = csvFields(heading->text, cells, unquoted, budget);
-        const std::size_t written = headers.size();
         while (headers.size() > 1 && headers.back().empty()) headers.pop_back();
-        shape = rowShapeOf(rowsFrom, written, headers.size());
+        shape = rowShapeOf(rowsFrom, std::vector<std::string_view>(headers.begin(), headers.end()));
         if (shape.rowNameFirst) headers.insert(headers.begin(), std::string());
         file.tableHeaders = std::move(headers);
     }
@@ -1866,10 +1911,12 @@ std::string asTableReason(std::string_view text, const std::string& name) {
         return {};
     }
     if (!frequency) return "its header names S-parameters but no frequency column (such as \"Freq(GHz)\")";
-    // numpy and pandas write a complex number in one cell, as "(0.1+0.2j)".
+    // numpy and pandas write a complex number in one cell, as "(0.1+0.2j)". The row's cells take a
+    // buffer of their own: the header's quoted cells are views into theirs, read again below.
     std::vector<std::string_view> cells;
+    std::string rowText;
     if (const auto row = lines.next()) {
-        splitCsvCells(row->text, cells, unquoted, budget);
+        splitCsvCells(row->text, cells, rowText, budget);
         if (const auto complex = std::find_if(cells.begin(), cells.end(), holdsComplexNumber);
             complex != cells.end())
             return "its cells hold complex numbers, as " + quotedCell(*complex) +

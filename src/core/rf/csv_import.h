@@ -35,11 +35,18 @@ inline constexpr int kMaxCsvPorts = 99;
 // and such a kind in any form tools write (wideCsvColumns). A long header naming no kind of value takes
 // its last two columns as Re and Im, said naming them. An unnamed first column, the row numbers that
 // pandas' to_csv and R's write.csv write, is no data, unless no other column names a frequency and every
-// other one an S-parameter: then it is the frequency (scikit-rf's Network.to_dataframe), said. Where every
-// row holds one cell more than the heading, that cell is a row name first (R's write.table, pandas'
-// to_csv(index_label=False)), or, empty last in every row, a separator ending each line (an analyser's
-// comma export, whose heading may end so too): the rest is read under the heading. A frequency column
-// that states no unit is in GHz, unless its first frequency above 0 is 1e6 or more: then in Hz, said.
+// other one an S-parameter: then it is the frequency (scikit-rf's Network.to_dataframe), said. Whether
+// the rows hold a row name is decided once for the file, from the heading first: an empty first heading
+// cell (or one naming an index) heads the row names itself; else the rows hold a row name first only where
+// they as a whole hold one value more than the heading, a number or a missing one's mark past its cells
+// (R's write.table, pandas' to_csv(index_label=False)). An empty cell there is a separator ending each
+// line (an analyser's comma export, whose heading may end so too) or a spreadsheet's padding, and a
+// whole-number sweep (0, 1, 2 GHz) the frequency its heading names, unless R quotes the row names or the
+// heading's last column, named as pandas names one that had no heading ("Unnamed: 9"), would
+// hold the values. Text a row holds past the heading's cells is a remark typed beside it: the row is read,
+// the remark named ('line 3 holds "checked 17 Dec" past the heading's columns: not read'); a row holding
+// a number there, where the others do not, is left out, said, as it may stand one column off. A frequency
+// column that states no unit is in GHz, unless its first frequency above 0 is 1e6 or more: then in Hz, said.
 // Ports counted from 0 read as counted from 1, said. The cells of a line are read by splitCsvCells (quoted
 // cells as their text). Gives nothing when the text fits neither layout, names no frequency column, or yields
 // no point. A value no line gives (a long text's missing line, a pair of empty cells or of R's "NA" or "NaN",
@@ -57,9 +64,10 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
 // Any CSV as a table: the heading (as _parseCsvToRfFile finds it) gives the headers, each later line
 // up to an "END" a row; rows under no heading are every row, under as many empty headers as the
 // widest of them has cells. Rows stand under the heading as _parseCsvToRfFile reads them: a row name
-// first (every row one cell longer than the heading) under an empty header, an empty cell ending
-// every row dropped. Gives nothing for a text without a row. The tables after an "END" are
-// not read, said in readWarnings. Throws Error for a table beyond the Touchstone readers' budget.
+// first (the rows holding one value more than the heading) under an empty header, the empty cells
+// ending a row past the heading's dropped; a remark beside a row stays in it. Gives nothing for a text
+// without a row. The tables after an "END" are not read, said in readWarnings. Throws Error for a table
+// beyond the Touchstone readers' budget.
 std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const std::string& name);
 
 // What the chart's CSV import gives: the data set, and why a text naming S-parameters is shown as a

@@ -1033,6 +1033,25 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
         {"pandas_quote_all_index_label_false.csv", "DB", 1e-12, {}, {}},
         // Row names under no heading, the last row cut short by hand: the rows as a whole have the shape.
         {"r_write_table_cut_row.csv", "DB", 1e-12, {"line 4"}, {}, {1, 2}, {2}, true},
+        // pandas' and R's files opened in a spreadsheet, a remark typed right of the row of 2 GHz, saved:
+        // every other line padded with a separator. The row names' column is one, the remark named.
+        {"pandas_to_csv_remark_saved.csv",
+         "DB",
+         1e-12,
+         {"line 3 holds \"checked 17 Dec\" past the heading's columns: not read"},
+         {}},
+        {"r_write_csv_remark_saved.csv",
+         "DB",
+         1e-12,
+         {"line 3 holds \"checked 17 Dec\" past the heading's columns: not read"},
+         {}},
+        {"r_write_table_remark_saved.csv",
+         "DB",
+         1e-12,
+         {"line 3 holds \"checked 17 Dec\" past the heading's columns: not read"},
+         {}},
+        // A whole-number sweep whose rows end with a separator: its frequencies, not row numbers.
+        {"numpy_whole_ghz_row_separator.csv", "DB", 1e-12, {}, {}},
         // scikit-rf's frequencies in Hz from 100 kHz under "Frequency": the column as a whole is in Hz.
         {"pandas_skrf_f_100khz.csv",
          "DB",
@@ -1184,6 +1203,8 @@ TEST(CsvToolFiles, SParametersNoReaderTakesAreTablesOfEveryRowSayingWhy) {
     };
     const Case cases[] = {
         {"numpy_savetxt_real.csv", {"not what their values are"}},
+        // Every heading quoted: the reason reads them after the first row was cut into its cells.
+        {"r_write_csv_no_kind.csv", {"not what their values are"}},
         {"numpy_savetxt_complex.csv", {"complex", "j)"}},
         {"skrf_to_dataframe_s.csv", {"complex", "j)"}},
     };
@@ -1616,6 +1637,25 @@ TEST(CsvRows, TheRowsAsAWholeDecideTheirShape) {
         for (const char c : line) out += c == ',' ? std::string("\",\"") : std::string(1, c);
         return out + "\"";
     };
+    // Every line padded with separators to the widest, as a spreadsheet saves a CSV.
+    const auto padded = [](const std::string& text) {
+        const auto commas = [](const std::string& l) {
+            return static_cast<std::size_t>(std::count(l.begin(), l.end(), ','));
+        };
+        std::vector<std::string> lines;
+        std::size_t widest = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            widest = std::max(widest, commas(lines.back()));
+            at = end + 1;
+        }
+        std::string out;
+        for (const std::string& l : lines) out += l + std::string(widest - commas(l), ',') + "\n";
+        return out;
+    };
+    const std::string remark = ",checked 17 Dec";
+    const std::string remarkSaid = "line 3 holds \"checked 17 Dec\" past the heading's columns: not read";
     const std::vector<double> all{1, 1.5, 2, 2.5};
     struct Case {
         std::string label;
@@ -1654,6 +1694,38 @@ TEST(CsvRows, TheRowsAsAWholeDecideTheirShape) {
          eachLine([&](const std::string& l, std::size_t) { return l + ",,"; }),
          all,
          {}},
+        {"pandas to_csv, a remark beside a row, saved by a spreadsheet",
+         padded(eachLine([&](const std::string& l, std::size_t k) {
+             return k == 0 ? "," + l : std::to_string(k - 1) + "," + l + (k == 2 ? remark : "");
+         })),
+         all,
+         {remarkSaid}},
+        {"R write.csv, a remark beside a row, saved by a spreadsheet",
+         padded(eachLine([&](const std::string& l, std::size_t k) {
+             return k == 0 ? "\"\"," + quoteAll(l)
+                           : "\"" + std::to_string(k) + "\"," + l + (k == 2 ? remark : "");
+         })),
+         all,
+         {remarkSaid}},
+        {"R write.table, a remark beside a row, saved by a spreadsheet",
+         padded(eachLine([&](const std::string& l, std::size_t k) {
+             return k == 0 ? quoteAll(l) : "\"" + std::to_string(k) + "\"," + l + (k == 2 ? remark : "");
+         })),
+         all,
+         {remarkSaid}},
+        {"remarks beside two rows",
+         eachLine([&](const std::string& l, std::size_t k) {
+             return l + (k == 2 ? remark : k == 4 ? ",,\"ok, 2nd\"" : "");
+         }),
+         all,
+         {"2 lines hold remarks past the heading's columns, not read: line 3 (\"checked 17 Dec\") and line 5 "
+          "(\"ok, 2nd\")"}},
+        {"pandas to_csv, a separator ending every line",
+         eachLine([&](const std::string& l, std::size_t k) {
+             return (k == 0 ? "," + l : std::to_string(k - 1) + "," + l) + ",";
+         }),
+         all,
+         {}},
         {"a row past the others",
          eachLine([&](const std::string& l, std::size_t k) { return k == 2 ? "7," + l : l; }),
          {1, 2, 2.5},
@@ -1672,17 +1744,28 @@ TEST(CsvRows, TheRowsAsAWholeDecideTheirShape) {
                     expectNear(set->s2pData[p].sParams[v], amplifierAt(at)[v], c.label);
             }
         }
-    // pandas' index_label=False of a frame whose last column is NaN: the row numbers tell the row
-    // names, and the last column is missing, not the rows shifted.
-    const std::string nanLast = eachLine([&](const std::string& l, std::size_t k) {
-        return k == 0 ? l : std::to_string(k - 1) + "," + l.substr(0, l.rfind(',') + 1);
-    });
-    const auto set = kReaders[0].read(nanLast);
-    ASSERT_TRUE(set) << nanLast;
-    ASSERT_EQ(set->s2pData.size(), 4u);
-    for (std::size_t p = 0; p < 4; ++p) {
-        EXPECT_EQ(set->s2pData[p].freq, all[p]);
-        expectNear(set->s2pData[p].sParams[1], amplifierAt(static_cast<int>(p))[1], "S21 " + nanLast);
+    // A whole-number sweep with a separator ending every row, in GHz from 0 and in MHz from 1: the
+    // frequency its heading names, not row numbers (pandas' index_label=False of a frame whose last
+    // column is empty writes the same bytes, and is read so too).
+    const std::tuple<std::string, std::vector<std::string>, std::vector<double>> sweeps[] = {
+        {"Freq(GHz)", {"0", "1", "2", "3"}, {0, 1, 2, 3}},
+        {"Freq(MHz)", {"1", "2", "3", "4"}, {1e-3, 2e-3, 3e-3, 4e-3}},
+    };
+    for (const auto& [heading, cells, ghz] : sweeps) {
+        std::string text = wideAmplifier(heading, cells);
+        for (std::size_t at = text.find('\n'); (at = text.find('\n', at + 1)) != std::string::npos; ++at)
+            text.insert(at, ",");
+        for (const NamedReader& r : kReaders) {
+            const auto set = r.read(text);
+            ASSERT_TRUE(set) << text;
+            EXPECT_EQ(set->readWarnings, std::vector<std::string>{}) << text;
+            ASSERT_EQ(set->s2pData.size(), 4u) << text;
+            for (std::size_t p = 0; p < 4; ++p) {
+                EXPECT_DOUBLE_EQ(set->s2pData[p].freq, ghz[p]) << text;
+                for (std::size_t v = 0; v < 4; ++v)
+                    expectNear(set->s2pData[p].sParams[v], amplifierAt(static_cast<int>(p))[v], text);
+            }
+        }
     }
 }
 

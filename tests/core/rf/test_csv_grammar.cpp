@@ -46,12 +46,14 @@ enum Dim : int {
     FreqUnit,   // GHz, Hz, kHz, MHz, no unit over Hz, no unit over GHz
     FreqSpelling,  // how the frequency heading spells the unit, modulo the number of spellings
     Sweep,         // where the sweep starts: 1 GHz, 0 Hz, 9 kHz, 100 kHz, 300 kHz, 1 MHz
+    Whole,         // none, or the sweep in whole numbers of its unit: 0, 1, 2... or 1, 2, 3...
     FreqLast,      // the frequency column first or last
     Index,         // none, pandas' index, R's write.csv row names, pandas' index_label=False, R's write.table
     EmptyCol,      // none, pandas' "Unnamed: 9" of empty cells, R's "X" of NA
     Trailing,      // none, a separator ending every line, ending every row, two empty cells ending every line
     Frame,         // none, an analyser's export, the same with a second table, numpy's "# " heading, a title
     Excel,         // every line padded with separators to the widest, as a spreadsheet saves a CSV
+    Remark,        // none, or a remark typed in the cell right of one row
     Quote,         // cells holding a comma quoted, every cell quoted (QUOTE_ALL), R's text quoted
     Extras,        // 0, 1 or 2 columns of other measures ("S21_GroupDelay", "Sigma")
     Dup,           // S21's first kind also named in another form, holding the same numbers
@@ -79,12 +81,14 @@ const DimInfo kDimInfo[kDims] = {
     {"frequnit", {2, 1, 1, 1, 2, 1}},
     {"freqspelling", {1, 1, 1, 1, 1, 1, 1, 1, 1}},
     {"sweep", {1, 1, 1, 1, 1, 1}},
+    {"whole", {6, 1, 1}},
     {"freqlast", {8, 1}},
     {"index", {4, 1, 1, 1, 1}},
     {"emptycol", {6, 1, 1}},
     {"trailing", {5, 1, 1, 1}},
     {"frame", {4, 1, 1, 1, 1}},
     {"excel", {5, 1}},
+    {"remark", {5, 1}},
     {"quote", {4, 1, 1}},
     {"extras", {6, 2, 1}},
     {"dup", {9, 1}},
@@ -274,6 +278,7 @@ struct Column {
     bool headed = true;    // false: no heading cell (row names under no heading)
     bool text = false;     // its cells are text (row names)
     bool rQuoted = false;  // R quotes its row names and their empty heading whatever else it quotes
+    int position = -1;     // the held position of the S-parameter whose value it is read as
     std::vector<std::string> cells;
 };
 
@@ -315,15 +320,12 @@ std::optional<Composed> compose(const Recipe& recipe) {
     if ((place == skrf || place == trace) && (v[NameForm] != 0 || twoDigits)) return std::nullopt;
     if (twoDigits && v[NameForm] < 2) return std::nullopt;
     if (v[Mixed] && place > around) return std::nullopt;
-    if (v[Trailing] && (v[Index] || v[EmptyCol] || v[Quote] == 1)) return std::nullopt;
-    if (v[Excel] && v[CutRow]) return std::nullopt;
     // R's write.table quotes its row names and text, never its numbers.
     if (v[Index] == 4 && v[Quote] == 1) return std::nullopt;
-    // One row with a row name and an empty last column reads as well as a row at 0 GHz with a separator
-    // ending it: no count of rows tells them apart.
-    if (points == 1 && v[Index] == 3 && v[EmptyCol]) return std::nullopt;
+    // A file's only row cut short has no other row to be told from: it is a whole row of fewer
+    // columns, one without its row name, or one whose last cell is the remark.
+    if (v[CutRow] && points < 2) return std::nullopt;
     if (v[Frame] == 3 && v[Quote] != 0) return std::nullopt;
-    if (v[CutRow] && points < 3) return std::nullopt;
     if (v[FreqSpelling] >= (v[FreqUnit] >= 4 ? 5 : 9)) return std::nullopt;
     if (unreadable) {
         if (twoDigits || v[Extras] || v[Dup] || v[CutRow] || v[Mixed]) return std::nullopt;
@@ -347,16 +349,25 @@ std::optional<Composed> compose(const Recipe& recipe) {
     std::vector<double> written;
     for (int p = 0; p < points; ++p) {
         const double hz = points == 1 ? start : std::round(start + (stop - start) * p / (points - 1));
-        freqCells.push_back(num(hz / unitHz));
+        // A whole-number sweep counts as row numbers do: 0, 1, 2 GHz or 1, 2, 3 MHz.
+        freqCells.push_back(v[Whole] ? std::to_string(v[Whole] - 1 + p) : num(hz / unitHz));
         written.push_back(std::strtod(freqCells.back().c_str(), nullptr));
     }
-    // A column that states no unit is in GHz, unless its values are 1e6 and more: then in Hz.
+    // The values are in the unit the file was written in; a heading that states none is said to.
     double readHz = unitHz;
-    if (v[FreqUnit] >= 4) {
-        const double top = *std::max_element(written.begin(), written.end());
-        readHz = top >= 1e6 ? 1 : 1e9;
-        out.hertzSaid = readHz == 1;
-        if (readHz == 1e9) out.maySay.push_back("unit");
+    if (v[FreqUnit] == 4) out.hertzSaid = true;
+    if (v[FreqUnit] == 5) out.maySay.push_back("unit");
+    // Stated outcome: values in Hz under a heading that states no unit, all below 1e6 (a whole-number
+    // sweep, one point below 1 MHz), are as well a sweep in GHz; they are read in GHz, said.
+    // The cells a reader sees: a row cut short loses the frequency standing last.
+    const int cutRow = v[CutRow] ? static_cast<int>(rng() % static_cast<unsigned>(points)) : -1;
+    double top = 0;
+    for (int p = 0; p < points; ++p)
+        if (p != cutRow || !v[FreqLast]) top = std::max(top, written[static_cast<std::size_t>(p)]);
+    if (v[FreqUnit] == 4 && top < 1e6) {
+        readHz = 1e9;
+        out.hertzSaid = false;
+        out.mustSay.push_back("read in GHz");
     }
     std::vector<double> ghz;
     for (double w : written) ghz.push_back(w * readHz / 1e9);
@@ -463,6 +474,7 @@ std::optional<Composed> compose(const Recipe& recipe) {
                 c.heading = valueHeading(place, v[Spelling], family, v[NameForm], i, j, kind, k + 1);
             }
             c.heading = transform(c.heading);
+            c.position = k;
             for (int p = 0; p < points; ++p)
                 c.cells.push_back(numbers[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)]
                                          [static_cast<std::size_t>(kind)]);
@@ -508,6 +520,7 @@ std::optional<Composed> compose(const Recipe& recipe) {
     if (v[FreqLast]) cols.push_back(freq);
     // The column that stands last in the file before padding, among those a cut row loses from.
     const std::size_t cutFrom = (v[FreqLast] ? 0 : 1) + lastValue;
+    const int lostPosition = cols[cutFrom].position;
     if (v[EmptyCol]) {
         Column c;
         c.heading = v[EmptyCol] == 1 ? "Unnamed: " + std::to_string(cols.size()) : "X";
@@ -532,6 +545,9 @@ std::optional<Composed> compose(const Recipe& recipe) {
             return quoted(cell);
         return cell;
     };
+    // The remark stands beside a row that is whole.
+    int remarkRow = v[Remark] ? static_cast<int>(rng() % static_cast<unsigned>(points)) : -1;
+    if (remarkRow >= 0 && remarkRow == cutRow) remarkRow = (remarkRow + 1) % points;
     std::vector<std::vector<std::string>> lines;  // of cells, frame lines as one cell
     std::vector<bool> tableLine;                  // heading and rows, which trailing cells end
     auto addFrame = [&](const std::string& l) {
@@ -550,26 +566,31 @@ std::optional<Composed> compose(const Recipe& recipe) {
                     cellText(cols[c].cells[static_cast<std::size_t>(row)], cols[c].text, cols[c].rQuoted));
         }
         if (row < 0 && v[Frame] == 3) cells.front() = "# " + cells.front();
+        if (row >= 0 && row == remarkRow) cells.push_back(cellText("checked 17 Dec", true, false));
         lines.push_back(cells);
         tableLine.push_back(!cutShort && (row >= 0 || v[Trailing] != 2));
     };
-    const int cutRow = v[CutRow] ? static_cast<int>(rng() % static_cast<unsigned>(points)) : -1;
     auto addRows = [&](bool forTruth) {
         addTable(false, -1);
         for (int p = 0; p < points; ++p) {
             addTable(p == cutRow, p);
             if (!forTruth) continue;
-            if (p == cutRow) {
+            std::vector<Complex> held = truth[static_cast<std::size_t>(p)];
+            if (p == cutRow && v[Excel] && !v[FreqLast]) {
+                // Stated outcome: a spreadsheet pads the row cut short to the others' width, so the cells
+                // it lost are empty ones. The value one of them held is missing, held as 0 and said; a
+                // column not read (an S-parameter named again) loses nothing.
+                if (lostPosition >= 0) {
+                    held[static_cast<std::size_t>(lostPosition)] = Complex();
+                    out.mustSay.push_back("missing");
+                }
+            } else if (p == cutRow) {
                 out.mustSay.push_back("line " + std::to_string(lines.size()));
                 continue;
             }
+            if (p == remarkRow) out.mustSay.push_back("line " + std::to_string(lines.size()) + " holds");
             out.ghz.push_back(ghz[static_cast<std::size_t>(p)]);
-            std::vector<Complex> held(static_cast<std::size_t>(count));
-            for (int k = 0; k < count; ++k) {
-                const auto [i, j] = portsAt(k);
-                held[static_cast<std::size_t>(valuePosition(n, i, j))] =
-                    truth[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
-            }
+            // The network is drawn in held order (portsAt names each position).
             out.values.push_back(std::move(held));
         }
     };
@@ -657,6 +678,10 @@ std::string labelOf(const Recipe& s, int d) {
         }
         case Sweep:
             return with("from " + num(kSweepStarts[v[d]]) + " Hz");
+        case Whole:
+            return with(v[d] == 1 ? "0, 1, 2... of the heading's unit" : "1, 2, 3... of the heading's unit");
+        case Remark:
+            return with("a remark beside one row");
         case FreqSpelling:
             return with(frequencyHeading(v[FreqUnit], v[d]));
         case Mixed:

@@ -313,9 +313,71 @@ def write_rewritten_forms(net):
     swept.to_csv(path("pandas_skrf_f_100khz.csv"), index=False)
 
 
+# ---- Files saved again by a spreadsheet after a remark was typed beside one row, and other files whose
+# rows end with a separator or whose S-parameters name no kind of value ----
+#
+#   pandas_to_csv_remark_saved.csv     pandas' to_csv(p) of the dB frame (its index under an empty heading),
+#                                      opened in a spreadsheet, "checked 17 Dec" typed in the cell right of the
+#                                      row of 2 GHz, saved as CSV: every other line padded with a separator
+#   r_write_csv_remark_saved.csv       the same of R's write.csv(df, p): row names under an empty heading
+#   r_write_table_remark_saved.csv     the same of R's write.table(df, p, sep=","): no heading over them
+#   numpy_whole_ghz_row_separator.csv  np.savetxt(fmt="%.15g", newline=",\n") of the rows under the heading
+#                                      "Freq(GHz),S11_dB,...": a whole-number sweep (1, 2, 3 GHz) whose
+#                                      rows, not its heading, end with a separator
+#   r_write_csv_no_kind.csv            R's write.csv(data.frame(Freq=..., S11=..., S21=..., S12=..., S22=...), p)
+#                                      of the real parts: S-parameters named with no kind of value, every
+#                                      heading quoted
+
+def spreadsheet_saved(text, remark_row):
+    """A CSV as a spreadsheet saves it after "checked 17 Dec" was typed in the cell right of row
+    `remark_row` (0 for the heading): quotes a cell does not need dropped, every line padded with
+    separators to the widest."""
+    import csv
+    import io
+    rows = list(csv.reader(io.StringIO(text)))
+    rows[remark_row].append("checked 17 Dec")
+    widest = max(len(r) for r in rows)
+    out = io.StringIO()
+    csv.writer(out, lineterminator="\n").writerows(r + [""] * (widest - len(r)) for r in rows)
+    return out.getvalue()
+
+
+def write_spreadsheet_saves(net):
+    db_names = ["Freq(Hz)"] + [n + part for n in HELD for part in ("_dB", "_PhaseDeg")]
+    frame = pd.DataFrame([[net.f[p]] + [x for v in held(net, p) for x in db_deg(v)] for p in range(3)],
+                         columns=db_names)
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = os.path.join(tmp, "amp.csv")
+        frame.to_csv(plain, index=False)
+        written = {"pandas_to_csv": os.path.join(tmp, "pandas.csv"), "r_write_csv": os.path.join(tmp, "r.csv"),
+                   "r_write_table": os.path.join(tmp, "r_table.csv")}
+        frame.to_csv(written["pandas_to_csv"])
+        script = ('df <- read.csv("%s", check.names=FALSE); write.csv(df, "%s"); write.table(df, "%s", sep=",")'
+                  % (plain, written["r_write_csv"], written["r_write_table"]))
+        subprocess.run(["Rscript", "-e", script], check=True)
+        for name, source in written.items():
+            with open(source, newline="") as f:
+                text = f.read()
+            with open(path(name + "_remark_saved.csv"), "w", newline="") as f:
+                f.write(spreadsheet_saved(text, 2))
+
+    ghz_names = ["Freq(GHz)"] + db_names[1:]
+    rows = np.array([[net.f[p] / 1e9] + [x for v in held(net, p) for x in db_deg(v)] for p in range(3)])
+    with open(path("numpy_whole_ghz_row_separator.csv"), "w", newline="") as f:
+        f.write(",".join(ghz_names) + "\n")
+        np.savetxt(f, rows, fmt="%.15g", delimiter=",", newline=",\n")
+
+    f = ",".join("%.17g" % x for x in net.f)
+    parts = ", ".join("%s=c(%s)" % (n, ",".join("%.17g" % held(net, p)[k].real for p in range(3)))
+                      for k, n in enumerate(HELD))
+    subprocess.run(["Rscript", "-e", 'write.csv(data.frame(Freq=c(%s), %s), "%s")'
+                    % (f, parts, path("r_write_csv_no_kind.csv"))], check=True)
+
+
 if __name__ == "__main__":
     main()
     write_missing_headings(amplifier())
     write_other_forms(amplifier())
     write_tables_with_row_names(amplifier())
     write_rewritten_forms(amplifier())
+    write_spreadsheet_saves(amplifier())
