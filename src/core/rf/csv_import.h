@@ -123,8 +123,11 @@ struct WideCsvColumns {
     std::vector<std::size_t> positions;
     std::vector<std::pair<std::size_t, std::size_t>> cells;
     // The header's columns not read, in column order: those holding no value of an S-parameter
-    // ("S21_GroupDelay", "Sigma"), and those naming again an S-parameter read from columns before.
-    enum class NotRead { noValue, repeated };
+    // ("S21_GroupDelay", "Sigma"), those whose words say they hold other values than the measured
+    // ones of the S-parameter they name (an analyser's memory trace "S21 Mem Re", a limit "S21 Upper
+    // Limit (dB)", a specification "Spec S21 (dB)"), and those naming again an S-parameter read from
+    // other columns (its pair given again, or a third kind of value beside its pair).
+    enum class NotRead { noValue, otherValues, repeated };
     std::vector<std::pair<std::size_t, NotRead>> notRead;
 };
 
