@@ -209,12 +209,16 @@ bool leadsWithNumber(std::string_view line) {
     return first.find('"') == std::string_view::npos && numberCell(first);
 }
 
-// Whether a line that is one cell when cut at commas names a frequency and values when cut at a
+// Whether a line that names no frequency and values when cut at commas names them when cut at a
 // semicolon, a tab or a blank, as a spreadsheet set to a locale whose decimal mark is the comma and
-// numpy's savetxt (its default blank, or the delimiter it is given) write a heading.
-bool namesAtAnotherSeparator(std::string_view line, std::vector<std::string_view>& cells,
-                             std::string& unquoted, ReadBudget& budget) {
+// numpy's savetxt (its default blank, or the delimiter it is given) write a heading. Such a heading
+// may hold commas of its own ("dB(S(1,1))"): semicolons and tabs are tried whatever the commas cut,
+// blanks, which part the words of one heading too, only in a line that is one cell (`commaCells`).
+bool namesAtAnotherSeparator(std::string_view line, std::size_t commaCells,
+                             std::vector<std::string_view>& cells, std::string& unquoted,
+                             ReadBudget& budget) {
     for (const char separator : {';', '\t', ' '}) {
+        if (separator == ' ' && commaCells > 1) break;
         splitCsvCells(line, cells, unquoted, budget, separator);
         if (cells.size() > 1 && namesFrequencyAndValues(cells)) return true;
     }
@@ -257,6 +261,20 @@ std::string_view unquotedCell(std::string_view cell) {
     return cell;
 }
 
+// Whether a cell after the separator at `from` holds something unquoted, as R writes a number beside
+// the quoted row name and text ("1,000,000,000" as a spreadsheet formats it), where every cell quoted
+// names no row.
+bool numberUnquotedAfter(std::string_view text, std::size_t from) {
+    bool quoted = false;
+    for (std::size_t k = from; k < text.size(); ++k) {
+        quoted ^= text[k] == '"';
+        if (quoted || text[k] != ',') continue;
+        const std::string_view next = trim(text.substr(k + 1));
+        if (!next.empty() && next.front() != '"' && next.front() != ',') return true;
+    }
+    return false;
+}
+
 // The shape of the rows that `rows` gives below a heading written with `writtenCells` cells, of which
 // `headingCells` are left once the empty ones that end it are dropped, judged by the rows as a whole:
 // the cells most rows hold. Rows that hold as many as the heading as written line up with it, padding
@@ -281,12 +299,20 @@ RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t hea
     auto at = byCells.end();
     std::uint64_t rowNumber = 0;
     bool countsRows = true;
-    // Whether every row's first cell is quoted and its second not, as R's write.table quotes a row name.
+    // Whether every row's first cell is quoted and another not, as R's write.table quotes a row name.
     bool quotedNames = true;
     std::int64_t firstRowNumber = -1;
-    // The cell that ends a row, its quotes dropped.
+    // The cell that ends a row, its quotes dropped; a quoted cell may hold commas of its own.
     const auto lastCell = [](std::string_view text) {
-        const std::size_t comma = text.rfind(',');
+        std::size_t comma = text.rfind(',');
+        if (text.find('"') != std::string_view::npos) {
+            comma = std::string_view::npos;
+            bool quoted = false;
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                quoted ^= text[k] == '"';
+                if (!quoted && text[k] == ',') comma = k;
+            }
+        }
         return std::pair{unquotedCell(comma == std::string_view::npos ? text : text.substr(comma + 1)),
                          comma};
     };
@@ -294,9 +320,12 @@ RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t hea
         const std::string_view text = line->text;
         const std::uint64_t cells = cellSeparators(text, ',') + 1;
         if (quotedNames) {
+            // A quoted name holds no comma: a quoted first cell that does is a value, as a
+            // spreadsheet quotes "1,000,000,000".
             const std::size_t comma = text.find(',');
             quotedNames = text.front() == '"' && comma != std::string_view::npos &&
-                          !trim(text.substr(comma + 1)).starts_with('"');
+                          trim(text.substr(0, comma)).size() > 1 &&
+                          trim(text.substr(0, comma)).ends_with('"') && numberUnquotedAfter(text, comma);
         }
         // The row's first cell, a row number where it counts the rows.
         if (countsRows) {
@@ -399,8 +428,8 @@ std::optional<Line> ContentLines::heading(ReadBudget& budget) {
             }
             // A quoted number, as R's write.csv quotes a row's name.
             row = !marked && numberCell(cells.front());
-            if (!row && !otherSeparated && cells.size() == 1 &&
-                namesAtAnotherSeparator(candidate.text, cells, unquoted, budget))
+            if (!row && !otherSeparated &&
+                namesAtAnotherSeparator(candidate.text, cells.size(), cells, unquoted, budget))
                 otherSeparated = Found{candidate, *this};
         }
         if (row) {
@@ -540,14 +569,22 @@ std::optional<std::string_view> frequencyCellUnit(std::string_view cell) {
         apart = true;
     }
     if (apart) rest = withoutIn(rest);
+    // A unit holds no bracket nor separator: a heading cut at the commas of its own columns'
+    // names ("Freq [GHz];S11_dB;dB(S(1", of a line separated by semicolons) names no frequency.
+    const auto holdsSigns = [](std::string_view u) {
+        return u.find_first_of("()[];,\t\"") != std::string_view::npos;
+    };
     const auto enclosed = [&](char open, char close) -> std::optional<std::string_view> {
         if (rest.size() < 2 || rest.front() != open || rest.back() != close) return std::nullopt;
-        return withoutIn(trim(rest.substr(1, rest.size() - 2)));
+        const std::string_view inner = withoutIn(trim(rest.substr(1, rest.size() - 2)));
+        if (holdsSigns(inner)) return std::nullopt;
+        return inner;
     };
     if (const auto u = enclosed('(', ')')) return u;
     if (const auto u = enclosed('[', ']')) return u;
     // "Freq_MHz", "Frequency GHz", "FREQ in rad/s": one word, set apart from the name.
-    if (!apart || rest.empty() || std::any_of(rest.begin(), rest.end(), isBlank)) return std::nullopt;
+    if (!apart || rest.empty() || std::any_of(rest.begin(), rest.end(), isBlank) || holdsSigns(rest))
+        return std::nullopt;
     return rest;
 }
 
@@ -1282,6 +1319,8 @@ std::optional<NameAt> nameAfterS(std::string_view cell, std::size_t s) {
         while (j0 < cell.size() && cell[j0] == '_') ++j0;
         if (j0 > i1 && j0 < cell.size() && isDigit(cell[j0])) {
             const std::size_t j1 = digitsFrom(cell, j0);
+            // A third number set apart: MATLAB's "S_1_1_2_1_" of a port and mode each, "S(1:1,2:1)".
+            if (j1 + 1 < cell.size() && cell[j1] == '_' && isDigit(cell[j1 + 1])) return std::nullopt;
             return NameAt{apartPorts(cell.substr(a + 1, i1 - a - 1), cell.substr(j0, j1 - j0)), {}, j1};
         }
         // Two digits at least: "S_1" is no S-parameter, and heads columns of something else.
@@ -1293,8 +1332,15 @@ std::optional<NameAt> nameAfterS(std::string_view cell, std::size_t s) {
     while (w < cell.size() &&
            (isLetter(cell[w]) || (cell[w] == '_' && w + 1 < cell.size() && isLetter(cell[w + 1]))))
         ++w;
-    // "s_db21": MATLAB's readtable deletes the blank.
-    if (w == a + 1 || w >= cell.size() || (cell[w] != ' ' && cell[w] != '.' && !isDigit(cell[w])))
+    // "s_db21": MATLAB's readtable deletes the blank, leaving scikit-rf's small letters as they are
+    // ("S_WavePort1_1" is a port's name).
+    const auto smallOnly = [&] {
+        return std::all_of(cell.begin() + static_cast<std::ptrdiff_t>(s),
+                           cell.begin() + static_cast<std::ptrdiff_t>(w),
+                           [](char x) { return isSmall(x) || x == '_'; });
+    };
+    if (w == a + 1 || w >= cell.size() ||
+        (cell[w] != ' ' && cell[w] != '.' && !(isDigit(cell[w]) && smallOnly())))
         return std::nullopt;
     return scikitPorts(cell[w] == '.' ? w + 1 : blanksFrom(cell, w), cell.substr(a + 1, w - a - 1));
 }
@@ -1362,21 +1408,34 @@ bool gluedToPortsOfTen(std::string_view cell) {
 
 // What the value of a column named by an S-parameter is: valueKindOf its words, or the Qucs family's
 // "r" and "i" alone before the name ("r S[1,1]", "i S[1,1]").
+// The Qucs family's "r" or "i" as the first word of a name's kind: the part it names; nothing for
+// another first word, or for one that other words follow where it must stand `alone`.
+std::optional<ValueKind> qucsKindOf(std::string_view kind, bool alone) {
+    std::size_t i = 0;
+    while (i < kind.size() && !isLetterOrDigit(kind[i])) ++i;
+    std::size_t j = i;
+    while (j < kind.size() && isLetterOrDigit(kind[j])) ++j;
+    if (j != i + 1 ||
+        (alone && std::any_of(kind.begin() + static_cast<std::ptrdiff_t>(j), kind.end(), isLetterOrDigit)))
+        return std::nullopt;
+    if (upper(kind[i]) == 'R') return ValueKind::real;
+    if (upper(kind[i]) == 'I') return ValueKind::imaginary;
+    return std::nullopt;
+}
+
 std::optional<ValueKind> kindOfNamed(const SParamCell& name) {
     if (const auto kind = valueKindOf(name.kind)) return kind;
     // Bars and no word around the name: its magnitude, as an EM solver heads "|S(1,1)|".
     if (name.barred && std::none_of(name.kind.begin(), name.kind.end(), isLetterOrDigit))
         return ValueKind::magnitude;
-    std::size_t i = 0;
-    while (i < name.kind.size() && !isLetterOrDigit(name.kind[i])) ++i;
-    std::size_t j = i;
-    while (j < name.kind.size() && isLetterOrDigit(name.kind[j])) ++j;
-    if (j != i + 1 ||
-        std::any_of(name.kind.begin() + static_cast<std::ptrdiff_t>(j), name.kind.end(), isLetterOrDigit))
-        return std::nullopt;
-    if (upper(name.kind[i]) == 'R') return ValueKind::real;
-    if (upper(name.kind[i]) == 'I') return ValueKind::imaginary;
-    return std::nullopt;
+    return qucsKindOf(name.kind, true);
+}
+
+// Whether a column named by an S-parameter holds other values than the measured ones of it: its words
+// name a kind of value, the Qucs family's "r" and "i" included, and say something else (KindWords).
+bool holdsOtherValues(const SParamCell& name) {
+    const KindWords k = kindWordsOf(name.kind);
+    return k.other && (k.anyKind() || qucsKindOf(name.kind, false));
 }
 
 // Whether a name tells its ports: two digits or more, or two ports set apart ("S1" heads a column of
@@ -1615,9 +1674,8 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         if (!named) {
             // A memory trace or a limit standing before the data's columns would take their place.
             const auto name = sParamName(header[c]);
-            out.notRead.emplace_back(c, name && holdsOtherValues(name->kind)
-                                            ? WideCsvColumns::NotRead::otherValues
-                                            : WideCsvColumns::NotRead::noValue);
+            out.notRead.emplace_back(c, name && holdsOtherValues(*name) ? WideCsvColumns::NotRead::otherValues
+                                                                        : WideCsvColumns::NotRead::noValue);
             continue;
         }
         columnsOf[named->ports][static_cast<std::size_t>(*kindOfNamed(*named))].push_back(c);
@@ -1918,7 +1976,8 @@ bool holdsComplexNumber(std::string_view cell) {
 // "dB(St(Port1_T1,Port1_T1)) []" and modal "S(WavePort1:1,WavePort2:1)" (MATLAB's
 // "S_LumpPort1_LumpPort1_", R's "S.LumpPort1.LumpPort1."): two words that each start with a letter
 // and end with a digit, set apart by signs; or with modes, as "S(1:1,2:1)": a port number, a colon and
-// the mode's. An "S" or an "St" opens the name.
+// the mode's ("S_1_1_2_1_", "S.1.1.2.1." as MATLAB and R give it back). An "S" or an "St" opens the
+// name.
 enum class PortsNamed { byNumbers, byWords, withModes };
 
 PortsNamed portsNamedIn(std::string_view cell) {
@@ -1955,6 +2014,12 @@ PortsNamed portsNamedIn(std::string_view cell) {
         if (!b) continue;
         if (a->word || b->word) return PortsNamed::byWords;
         if (a->mode || b->mode) found = PortsNamed::withModes;
+        // Four numbers set apart, as MATLAB and R give "S(1:1,2:1)" back: "S_1_1_2_1_", "S.1.1.2.1.".
+        const std::size_t third = signs(b->end);
+        const auto c = third > b->end ? portAt(third) : std::nullopt;
+        const std::size_t fourth = c ? signs(c->end) : 0;
+        const auto d = c && fourth > c->end ? portAt(fourth) : std::nullopt;
+        if (c && d && !c->word && !d->word) found = PortsNamed::withModes;
     }
     return found;
 }
@@ -1977,13 +2042,14 @@ std::string asTableReason(std::string_view text, const std::string& name) {
                "\"Freq(GHz),S11_Re,S11_Im\")";
     std::vector<std::string_view> header;
     std::string unquoted;
-    // A header of one cell may be one of another separator, as a spreadsheet set to a locale whose
-    // decimal mark is the comma exports it.
+    // A header of one cell, or one whose cells cut at its own commas name no frequency and values
+    // ("Freq(GHz);dB(S(1,1))"), may be one of another separator, as a spreadsheet set to a locale
+    // whose decimal mark is the comma exports it.
     splitCsvCells(first->text, header, unquoted, budget);
     dropEmptyLastHeading(header);
     for (const auto& [separator, called] :
          {std::pair{';', "semicolons"}, std::pair{'\t', "tabs"}, std::pair{' ', "blanks"}}) {
-        if (header.size() > 1) break;
+        if (header.size() > 1 && (separator == ' ' || namesFrequencyAndValues(header))) continue;
         std::vector<std::string_view> cells;
         std::string text;
         splitCsvCells(first->text, cells, text, budget, separator);

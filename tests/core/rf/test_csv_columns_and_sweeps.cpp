@@ -1050,6 +1050,7 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
         {"matlab_skrf_ri.csv", "RI", 1e-12, {}, {}},
         // The frequency in Hz grouped by thousands, quoted.
         {"r_thousands_hz.csv", "RI", 1e-12, {}, {}},
+        {"r_write_table_thousands.csv", "RI", 1e-12, {}, {}},
         // Each memory trace before its data trace, limits beside the data, a third kind of value: named,
         // not read, the data read.
         {"analyser_memory.csv",
@@ -1182,6 +1183,13 @@ TEST(CsvToolFiles, TablesWithoutACommaHeadingKeepEveryRowAndSayWhy) {
          3,
          {semicolons},
          "1000000000.0;",
+         "its cells are separated by semicolons, not by commas"},
+        // Headings that hold commas of their own, under a title that holds one.
+        {"pandas_semicolon_em.csv",
+         3,
+         {"Freq [GHz];dB(S(1", "1)) [];ang_deg(S(1", "1)) [];dB(S(2", "1)) [];ang_deg(S(2", "1)) [];dB(S(1",
+          "2)) [];ang_deg(S(1", "2)) [];dB(S(2", "2)) [];ang_deg(S(2", "2)) []"},
+         "1;-12;-40;15",
          "its cells are separated by semicolons, not by commas"},
     };
     for (const Case& c : cases) {

@@ -78,6 +78,11 @@ analyser's memory trace and of limits beside the data (written by write_glued_an
                                          "S21 Upper Limit (dB)" after them (pandas)
   skrf_to_dataframe_unwrap.csv           Network.to_dataframe(attrs=['s_db','s_deg','s_deg_unwrap']).to_csv():
                                          a third kind of value for each S-parameter
+  r_write_table_thousands.csv            R's write.table(sep=",") of the same: quoted row names beside the
+                                         quoted grouped frequency
+  pandas_semicolon_em.csv                pandas' to_csv(sep=";", decimal=",") of em_report.csv under a
+                                         title line: headings holding commas ("dB(S(1,1)) []"), cut at
+                                         semicolons
 
 Run with the system interpreter, which has numpy, pandas and scikit-rf, with R's Rscript on the path:
 /usr/bin/python3 make_tool_csvs.py
@@ -375,7 +380,8 @@ def write_glued_and_memory_forms(net):
         pd.DataFrame([[net.f[p]] + ri[p] for p in range(3)], columns=ri_names).to_csv(plain, index=False)
         script = ('df <- read.csv("%s", check.names=FALSE); '
                   'df[[1]] <- format(df[[1]], big.mark=",", scientific=FALSE, trim=TRUE); '
-                  'write.csv(df, "%s", row.names=FALSE)' % (plain, path("r_thousands_hz.csv")))
+                  'write.csv(df, "%s", row.names=FALSE); write.table(df, "%s", sep=",")'
+                  % (plain, path("r_thousands_hz.csv"), path("r_write_table_thousands.csv")))
         subprocess.run(["Rscript", "-e", script], check=True)
 
     memory = [[x / 2 for x in ri[p]] for p in range(3)]
@@ -399,6 +405,10 @@ def write_glued_and_memory_forms(net):
     frame.to_csv(path("skrf_db_limits.csv"), index=False)
 
     net.to_dataframe(attrs=["s_db", "s_deg", "s_deg_unwrap"]).to_csv(path("skrf_to_dataframe_unwrap.csv"))
+
+    with open(path("pandas_semicolon_em.csv"), "w", newline="") as f:
+        f.write("Amplifier A7, bench 2\n")
+        pd.read_csv(path("em_report.csv")).to_csv(f, sep=";", decimal=",", index=False)
 
 
 if __name__ == "__main__":
