@@ -1472,10 +1472,11 @@ std::optional<CsvFrequencyColumn> frequencyColumnOf(const std::vector<std::strin
     return CsvFrequencyColumn{0, header[0], {}};
 }
 
-// Whether a heading cell names S-parameter values: an S-parameter, a port or a kind of value.
+// Whether a heading cell names S-parameter values: an S-parameter (glued to a word after ports of 10
+// and more too), a port or a kind of value.
 bool namesValues(std::string_view cell) {
     return namesSParameter(cell) || equalsNoCase(cell, "PORTFROM") || equalsNoCase(cell, "PORTTO") ||
-           valueKindOf(cell);
+           valueKindOf(cell) || gluedToPortsOfTen(cell);
 }
 
 // A name's ports as a refusal names them: "S21" for two ports of one digit, "S(12,1)" for others

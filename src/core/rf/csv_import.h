@@ -29,29 +29,34 @@ inline constexpr int kMaxCsvPorts = 99;
 // analyser's export closes it; the tables after it are not read, said in the set's readWarnings.
 // Lines end at LF, CRLF or a lone CR.
 // In both layouts each value column is what its heading names, read from its words wherever
-// they stand (after a blank, "_", "(", "[" or "|"): dB ("dB", "Log Mag(dB)", "|S| [dB]"), a magnitude
+// they stand (after a blank, "_", "(", "[" or "|", or glued as MATLAB glues them, a capital after a
+// small letter starting a word: "LogMag_dB_"): dB ("dB", "Log Mag(dB)", "|S| [dB]"), a magnitude
 // ("Mag", "Magnitude", "Mag(lin)"), the parts ("Re", "Real", "Re(S)"; "Im", "Imag", "Im(S)") or a
 // phase in degrees ("Phase", "Angle", "arg(S) [deg]", "S (deg)"); a wide column names its S-parameter
-// and such a kind in any form tools write (wideCsvColumns). A long header naming no kind of value takes
-// its last two columns as Re and Im, said naming them. An unnamed first column, the row numbers that
-// pandas' to_csv and R's write.csv write, is no data, unless no other column names a frequency and every
-// other one an S-parameter: then it is the frequency (scikit-rf's Network.to_dataframe), said. Where every
-// row holds one cell more than the heading, that cell is a row name first (R's write.table, pandas'
-// to_csv(index_label=False)), or, empty last in every row, a separator ending each line (an analyser's
-// comma export, whose heading may end so too): the rest is read under the heading. A frequency column
-// that states no unit is in GHz, unless its first frequency above 0 is 1e6 or more: then in Hz, said.
-// Ports counted from 0 read as counted from 1, said. The cells of a line are read by splitCsvCells (quoted
-// cells as their text). Gives nothing when the text fits neither layout, names no frequency column, or yields
-// no point. A value no line gives (a long text's missing line, a pair of empty cells or of R's "NA" or "NaN",
-// or a spreadsheet's "#N/A") holds 0, and a line that ends before its header's cells do (its frequency a
-// number, its frequency cell giving none while its other cells are numbers or give none, or its first cell a
-// number when it ends before its frequency cell) is left out, as is a line whose cells are there but its
-// frequency or a port: the set's readWarnings say each, naming each frequency as the file writes it ("S21 at
-// 750 MHz is missing: read as 0") or the line left out. A cell quoted in a cause is cut short, between two
-// characters, past a few dozen. Throws Error for a file that fits a layout but cannot be read (a port number
-// above the limit, a value cell that holds text that is no number or a number that is not finite, a frequency
-// that is not finite or is negative, value headings that make no pair or a phase not in degrees, values
-// beyond the Touchstone readers' budget, rf/read_budget.h).
+// and such a kind in any form tools write (wideCsvColumns). A column whose words say it holds other
+// values than the measured ones, an analyser's memory trace ("S21 Mem Re", "re:Mem5[Trc2]_S21"), a
+// limit or a specification ("S21 Upper Limit (dB)", "Spec S21 (dB)"), is no value column in either
+// layout: it is named in the set's readWarnings and not read. A number cell may group its whole digits
+// by thousands with commas ("1,000,000,000", quoted), as a spreadsheet saves a cell formatted so. A long
+// header naming no kind of value takes its last two columns as Re and Im, said naming them. An unnamed first
+// column, the row numbers that pandas' to_csv and R's write.csv write, is no data, unless no other column
+// names a frequency and every other one an S-parameter: then it is the frequency (scikit-rf's
+// Network.to_dataframe), said. Where every row holds one cell more than the heading, that cell is a row name
+// first (R's write.table, pandas' to_csv(index_label=False)), or, empty last in every row, a separator ending
+// each line (an analyser's comma export, whose heading may end so too): the rest is read under the heading. A
+// frequency column that states no unit is in GHz, unless its first frequency above 0 is 1e6 or more: then in
+// Hz, said. Ports counted from 0 read as counted from 1, said. The cells of a line are read by splitCsvCells
+// (quoted cells as their text). Gives nothing when the text fits neither layout, names no frequency column,
+// or yields no point. A value no line gives (a long text's missing line, a pair of empty cells or of R's "NA"
+// or "NaN", or a spreadsheet's "#N/A") holds 0, and a line that ends before its header's cells do (its
+// frequency a number, its frequency cell giving none while its other cells are numbers or give none, or its
+// first cell a number when it ends before its frequency cell) is left out, as is a line whose cells are there
+// but its frequency or a port: the set's readWarnings say each, naming each frequency as the file writes it
+// ("S21 at 750 MHz is missing: read as 0") or the line left out. A cell quoted in a cause is cut short,
+// between two characters, past a few dozen. Throws Error for a file that fits a layout but cannot be read (a
+// port number above the limit, a value cell that holds text that is no number or a number that is not finite,
+// a frequency that is not finite or is negative, value headings that make no pair or a phase not in degrees,
+// values beyond the Touchstone readers' budget, rf/read_budget.h).
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name);
 
 // Any CSV as a table: the heading (as _parseCsvToRfFile finds it) gives the headers, each later line
@@ -73,7 +78,9 @@ struct CsvFileRead {
 // layouts, else a table; a wide header naming some but not all S-parameters of one port count is
 // read as a table. A text whose header, cut at commas, semicolons or tabs, names S-parameters, ports
 // or a frequency and that is read as a table says why in `asTableBecause` ("its cells are separated
-// by semicolons, not by commas"). The file is opened through the files' gate (rf/file_gate.h) as text
+// by semicolons, not by commas", also where its headings hold commas of their own, "dB(S(1,1))"; "its
+// header names the ports of ... by words" or "with their modes", as 3D EM solvers name terminals and
+// modes). The file is opened through the files' gate (rf/file_gate.h) as text
 // whatever its name says, so an archive or binary data picked as a CSV is refused as such; text
 // that is not UTF-8 is read as Latin-1. Rows under no heading say so in `asTableBecause`. Both
 // readers keep the Touchstone readers' budget (rf/read_budget.h), the cells of every line included. Throws
@@ -144,28 +151,32 @@ class SomeSParametersNamed : public Error {
 // a value column names an S-parameter and the kind of its value, in any form tools write ("S21_dB",
 // "S21 Log Mag(dB)", "S11(REAL)", "Re(S11)", "dB(S(2,1))", "reTrc1_S11", scikit-rf's "s_db 21", the
 // Qucs family's "r S[2,1]", an EM solver's "|S[2][1]| (dB)", MATLAB's "dB_S_2_1__" and "S_12_1_re", and
-// these as R's read.csv gives them back, "Re.S11.", "dB.S.2.1..", "s_db.21"; an analyser's "Trc<n>"
-// names a trace, not a port), in any letter case. Each name takes two columns, dB and phase, Re and Im,
-// or Mag and phase in either order, each read as the long layout reads a value heading, wherever they
-// stand (scikit-rf writes every dB column before every phase column), and each pair is placed by its
-// name. A name that gives its two ports stands for one S(i,j) in whatever form: given again, its later
-// columns are not read. Columns that hold no value of an S-parameter are not read either; both are
-// listed in `notRead`. A refusal quotes the header as the file writes it. Nothing when no column is a
+// these as R's read.csv gives them back, "Re.S11.", "dB.S.2.1..", "s_db.21", and as MATLAB's readtable
+// glues them, "S21LogMag_dB_", "S21Real", "rS_2_1_", "s_db21"; an EM solver's "|S(2,1)|" is a
+// magnitude; an analyser's "Trc<n>" names a trace, not a port), in any letter case. Each name takes two
+// columns, dB and phase, Re and Im, or Mag and phase in either order, each read as the long layout reads a
+// value heading, wherever they stand (scikit-rf writes every dB column before every phase column), and each
+// pair is placed by its name. A name that gives its two ports stands for one S(i,j) in whatever form: given
+// again, or given a third kind of value beside its pair (scikit-rf's "s_deg_unwrap 21", an analyser's linear
+// magnitude beside its dB and phase), its other columns are not read. Columns that hold no value of an
+// S-parameter, or other values than its measured ones (a memory trace, a limit), are not read either;
+// all are listed in `notRead`. A refusal quotes the header as the file writes it. Nothing when no column is a
 // value column: the text is a table of something else. Throws SomeSParametersNamed for a header naming
 // fewer than every S(i,j) of the fewest ports its names take, and Error naming the header when a name
 // is given more often than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its
 // columns are not pairs of one name and one kind of value. Ports of ten and more are written without a
 // separator ("S1011"): where a name reads as more than one S(i,j), its pairs take them in the order of
-// their positions.
+// their positions. Such ports with a word glued after them ("S1011Real", as MATLAB writes "S1011 Real"
+// back) give nothing: the text is a table, its reason saying so.
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& header,
                                              const std::vector<std::size_t>& columns);
 
-// The number in a value cell of an S-parameter CSV on line `line` (from 1) of its text; nothing for a
-// cell that holds no number. The readers take "NA", "NaN" and "#N/A" as a missing value before they ask.
-// Throws Error
-// for a number that is not finite ("nan", "inf", "-inf", a decimal beyond the range of a double as "1e400"),
-// worded as the Touchstone readers refuse it (notANumberCause, rf/touchstone_reader.h): 'line 3: "nan" is not
-// a finite number'.
+// The number in a value cell of an S-parameter CSV on line `line` (from 1) of its text, its whole digits
+// grouped by thousands with commas or not ("-1,234.5"); nothing for a cell that holds no number (a
+// comma that groups no three digits, "1,5", may be a decimal comma). The readers take "NA", "NaN" and "#N/A"
+// as a missing value before they ask. Throws Error for a number that is not finite ("nan", "inf", "-inf", a
+// decimal beyond the range of a double as "1e400"), worded as the Touchstone readers refuse it
+// (notANumberCause, rf/touchstone_reader.h): 'line 3: "nan" is not a finite number'.
 std::optional<double> sParameterCsvNumber(std::string_view cell, std::uint64_t line);
 
 // Throws Error naming the line and the cell of a frequency (in GHz) that a sweep cannot hold: one that
