@@ -303,14 +303,16 @@ RowShape rowShapeOf(ContentLines rows, std::size_t writtenCells, std::size_t hea
     bool quotedNames = true;
     std::int64_t firstRowNumber = -1;
     // The cell that ends a row, its quotes dropped; a quoted cell may hold commas of its own.
+    // Read from the end, where no quote is open: a row of thousands of cells is not read through for
+    // each empty cell that ends it.
     const auto lastCell = [](std::string_view text) {
-        std::size_t comma = text.rfind(',');
-        if (text.find('"') != std::string_view::npos) {
-            comma = std::string_view::npos;
-            bool quoted = false;
-            for (std::size_t k = 0; k < text.size(); ++k) {
-                quoted ^= text[k] == '"';
-                if (!quoted && text[k] == ',') comma = k;
+        std::size_t comma = std::string_view::npos;
+        bool quoted = false;
+        for (std::size_t k = text.size(); k > 0; --k) {
+            quoted ^= text[k - 1] == '"';
+            if (!quoted && text[k - 1] == ',') {
+                comma = k - 1;
+                break;
             }
         }
         return std::pair{unquotedCell(comma == std::string_view::npos ? text : text.substr(comma + 1)),
