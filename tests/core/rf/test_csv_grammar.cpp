@@ -664,7 +664,9 @@ std::optional<Composed> compose(const Recipe& recipe) {
             std::vector<Complex> held(static_cast<std::size_t>(count));
             for (int k = 0; k < count; ++k) {
                 const auto [i, j] = portsAt(k);
-                held[static_cast<std::size_t>(valuePosition(n, i, j))] =
+                // Held as a network is drawn: a two-port S11, S21, S12, S22, any other row by row.
+                const int at = n == 2 ? (j - 1) * 2 + (i - 1) : (i - 1) * n + (j - 1);
+                held[static_cast<std::size_t>(at)] =
                     truth[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
             }
             out.values.push_back(std::move(held));
