@@ -994,6 +994,9 @@ void ColumnsNotRead::say(CsvGaps& gaps) const {
     sayOf([&](std::size_t k) { return holds_[k] && columns_[k].second == Why::otherValues; },
           " holds other values than the S-parameter it names (a memory trace, a limit): not read",
           " hold other values than the S-parameters they name (memory traces, limits): not read");
+    sayOf([&](std::size_t k) { return holds_[k] && columns_[k].second == Why::anotherKind; },
+          " holds another kind of value of an S-parameter read from its pair of columns: not read",
+          " hold other kinds of values of S-parameters read from their pairs of columns: not read");
     sayOf([&](std::size_t k) { return holds_[k] && columns_[k].second == Why::repeated; },
           " names an S-parameter read from the columns before it: not read",
           " name S-parameters read from the columns before them: not read");
@@ -1718,13 +1721,25 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         const auto unpairedPhase = pairUp(kind(ValueKind::magnitude), afterDb, PairFormat::ma);
         left.insert(left.end(), unpairedPhase.begin(), unpairedPhase.end());
         const auto& radians = kind(ValueKind::phaseNotInDegrees);
-        // A name that gives its two ports and a pair of them stands for its S(i,j): a third kind of value
-        // beside the pair (an analyser's linear magnitude beside its dB and phase, scikit-rf's unwrapped
-        // phase, a phase in radians) is not read, as a name given again is not.
+        // A name that gives its two ports and a pair of them stands for its S(i,j): its further columns
+        // are not read, as a name given again is not: a kind of value its pair holds given again
+        // (scikit-rf's unwrapped phase beside its phase), or a third kind beside the pair (an analyser's
+        // linear magnitude beside its dB and phase, a phase in radians).
         if (ports.find(',') != std::string::npos &&
             std::any_of(found.begin(), found.end(), [&](const Pair& p) { return p.ports == ports; })) {
-            for (const auto& cs : {std::span<const std::size_t>(left), std::span<const std::size_t>(radians)})
-                for (const std::size_t c : cs) out.notRead.emplace_back(c, WideCsvColumns::NotRead::repeated);
+            std::array<bool, kValueKinds> paired{};
+            for (const Pair& p : found) {
+                if (p.ports != ports) continue;
+                for (std::size_t k = 0; k < kValueKinds; ++k)
+                    paired[k] = paired[k] || std::find(of[k].begin(), of[k].end(), p.first) != of[k].end() ||
+                                std::find(of[k].begin(), of[k].end(), p.second) != of[k].end();
+            }
+            for (std::size_t k = 0; k < kValueKinds; ++k)
+                for (const std::size_t c : of[k])
+                    if (std::find(left.begin(), left.end(), c) != left.end() ||
+                        k == static_cast<std::size_t>(ValueKind::phaseNotInDegrees))
+                        out.notRead.emplace_back(c, paired[k] ? WideCsvColumns::NotRead::repeated
+                                                              : WideCsvColumns::NotRead::anotherKind);
             continue;
         }
         if (!radians.empty()) refuse(phaseNotInDegreesCause(header[radians.front()]));

@@ -132,9 +132,11 @@ struct WideCsvColumns {
     // The header's columns not read, in column order: those holding no value of an S-parameter
     // ("S21_GroupDelay", "Sigma"), those whose words say they hold other values than the measured
     // ones of the S-parameter they name (an analyser's memory trace "S21 Mem Re", a limit "S21 Upper
-    // Limit (dB)", a specification "Spec S21 (dB)"), and those naming again an S-parameter read from
-    // other columns (its pair given again, or a third kind of value beside its pair).
-    enum class NotRead { noValue, otherValues, repeated };
+    // Limit (dB)", a specification "Spec S21 (dB)"), those of a third kind of value of an S-parameter
+    // beside its pair ("S21 Mag" beside "S21 dB" and "S21 Phase"), and those naming again an
+    // S-parameter read from columns before (its pair given again, scikit-rf's "s_deg_unwrap 21" after
+    // "s_db 21" and "s_deg 21").
+    enum class NotRead { noValue, otherValues, anotherKind, repeated };
     std::vector<std::pair<std::size_t, NotRead>> notRead;
 };
 

@@ -1685,6 +1685,9 @@ TEST(CsvValueColumns, ColumnsNotReadAreNamed) {
           "read"}},
         {withColumns("Unnamed: 9", ""), {"the column \"Unnamed: 9\" is empty in every row: not read"}},
         {withColumns("X", "NA"), {"the column \"X\" is empty in every row: not read"}},
+        {withColumns("S21 Mag,S21 Phase(rad)", "9,9"),
+         {"the columns \"S21 Mag\" and \"S21 Phase(rad)\" hold other kinds of values of S-parameters read "
+          "from their pairs of columns: not read"}},
         {withColumns("\"Re(S(2,1))\",\"Im(S(2,1))\"", "9,9"),
          {"the columns \"Re(S(2,1))\" and \"Im(S(2,1))\" name S-parameters read from the columns before "
           "them: "
