@@ -25,6 +25,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 std::string quotedHeader(const std::vector<std::string_view>& cells);
+std::size_t digitsFrom(std::string_view s, std::size_t i);
 std::string boundedCell(std::string_view cell);
 std::string quotedCell(std::string_view cell);
 std::optional<double> numberCell(std::string_view cell);
@@ -62,8 +63,17 @@ bool isLetter(char c) {
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool isLetterOrDigit(char c) {
-    return isLetter(c) || (c >= '0' && c <= '9');
+    return isLetter(c) || isDigit(c);
+}
+bool isSmall(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool isCapital(char c) {
+    return c >= 'A' && c <= 'Z';
 }
 
 std::string toUpper(std::string_view s) {
@@ -199,12 +209,16 @@ bool leadsWithNumber(std::string_view line) {
     return first.find('"') == std::string_view::npos && numberCell(first);
 }
 
-// Whether a line that is one cell when cut at commas names a frequency and values when cut at a
+// Whether a line that names no frequency and values when cut at commas names them when cut at a
 // semicolon, a tab or a blank, as a spreadsheet set to a locale whose decimal mark is the comma and
-// numpy's savetxt (its default blank, or the delimiter it is given) write a heading.
-bool namesAtAnotherSeparator(std::string_view line, std::vector<std::string_view>& cells,
-                             std::string& unquoted, ReadBudget& budget) {
+// numpy's savetxt (its default blank, or the delimiter it is given) write a heading. Such a heading
+// may hold commas of its own ("dB(S(1,1))"): semicolons and tabs are tried whatever the commas cut,
+// blanks, which part the words of one heading too, only in a line that is one cell (`commaCells`).
+bool namesAtAnotherSeparator(std::string_view line, std::size_t commaCells,
+                             std::vector<std::string_view>& cells, std::string& unquoted,
+                             ReadBudget& budget) {
     for (const char separator : {';', '\t', ' '}) {
+        if (separator == ' ' && commaCells > 1) break;
         splitCsvCells(line, cells, unquoted, budget, separator);
         if (cells.size() > 1 && namesFrequencyAndValues(cells)) return true;
     }
@@ -334,7 +348,9 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
             written = trim(written);
             const std::string_view cell = unquotedCell(written);
             if (k == 0) {
-                firstQuoted = written.starts_with('"');
+                // A quoted name holds no comma: a quoted first cell that does is a value, as a
+                // spreadsheet quotes "1,000,000,000".
+                firstQuoted = written.starts_with('"') && cell.find(',') == std::string_view::npos;
                 std::int64_t n = -1;
                 const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), n);
                 if (total == 0) firstNumber = n;
@@ -342,7 +358,8 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
                           (firstNumber == 0 || firstNumber == 1) &&
                           n == firstNumber + static_cast<std::int64_t>(total);
             }
-            if (k == 1) secondQuoted = written.starts_with('"');
+            // R quotes a number grouped by thousands beside its quoted row name.
+            if (k == 1) secondQuoted = written.starts_with('"') && cell.find(',') == std::string_view::npos;
             if (k + 1 == headingCells) held = !holdsNoValue(cell);
             if (k == headingCells || k == headingCells + 1)
                 (k == headingCells ? past : pastNext) = cell.empty() ? empty : holdsText(cell) ? text : value;
@@ -414,8 +431,8 @@ std::optional<Line> ContentLines::heading(ReadBudget& budget) {
             }
             // A quoted number, as R's write.csv quotes a row's name.
             row = !marked && numberCell(cells.front());
-            if (!row && !otherSeparated && cells.size() == 1 &&
-                namesAtAnotherSeparator(candidate.text, cells, unquoted, budget))
+            if (!row && !otherSeparated &&
+                namesAtAnotherSeparator(candidate.text, cells.size(), cells, unquoted, budget))
                 otherSeparated = Found{candidate, *this};
         }
         if (row) {
@@ -461,9 +478,32 @@ void dropEmptyLastHeading(std::vector<std::string_view>& header) {
     while (header.size() > 1 && header.back().empty()) header.pop_back();
 }
 
+// The number a cell writes, as every CSV reader reads one: a number token (parseNumberToken), or one
+// whose whole digits are grouped by thousands with commas, as a spreadsheet saves a cell formatted so
+// ("100,000,000", quoted in a comma-separated file). A comma not between groups of three digits ("1,5")
+// makes no number: it may be a decimal comma.
+bool csvNumber(std::string_view cell, double& v) {
+    if (parseNumberToken(cell, v)) return true;
+    constexpr std::size_t kLongest = 64;
+    if (cell.size() > kLongest || cell.find(',') == std::string_view::npos) return false;
+    std::size_t i = cell.starts_with('+') || cell.starts_with('-') ? 1 : 0;
+    const std::size_t lead = digitsFrom(cell, i) - i;
+    if (lead == 0 || lead > 3) return false;
+    std::array<char, kLongest> plain{};
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < i + lead; ++k) plain[n++] = cell[k];
+    for (i += lead; i < cell.size() && cell[i] == ','; i += 4) {
+        if (i + 4 > cell.size() || digitsFrom(cell, i + 1) < i + 4) return false;
+        for (std::size_t k = i + 1; k < i + 4; ++k) plain[n++] = cell[k];
+    }
+    if (i < cell.size() && cell[i] != '.') return false;
+    for (; i < cell.size(); ++i) plain[n++] = cell[i];
+    return parseNumberToken(std::string_view(plain.data(), n), v);
+}
+
 std::optional<double> numberCell(std::string_view cell) {
     double v = 0;
-    if (!parseNumberToken(cell, v)) return std::nullopt;
+    if (!csvNumber(cell, v)) return std::nullopt;
     return v;
 }
 
@@ -533,14 +573,22 @@ std::optional<std::string_view> frequencyCellUnit(std::string_view cell) {
         apart = true;
     }
     if (apart) rest = withoutIn(rest);
+    // A unit holds no bracket nor separator: a heading cut at the commas of its own columns'
+    // names ("Freq [GHz];S11_dB;dB(S(1", of a line separated by semicolons) names no frequency.
+    const auto holdsSigns = [](std::string_view u) {
+        return u.find_first_of("()[];,\t\"") != std::string_view::npos;
+    };
     const auto enclosed = [&](char open, char close) -> std::optional<std::string_view> {
         if (rest.size() < 2 || rest.front() != open || rest.back() != close) return std::nullopt;
-        return withoutIn(trim(rest.substr(1, rest.size() - 2)));
+        const std::string_view inner = withoutIn(trim(rest.substr(1, rest.size() - 2)));
+        if (holdsSigns(inner)) return std::nullopt;
+        return inner;
     };
     if (const auto u = enclosed('(', ')')) return u;
     if (const auto u = enclosed('[', ']')) return u;
     // "Freq_MHz", "Frequency GHz", "FREQ in rad/s": one word, set apart from the name.
-    if (!apart || rest.empty() || std::any_of(rest.begin(), rest.end(), isBlank)) return std::nullopt;
+    if (!apart || rest.empty() || std::any_of(rest.begin(), rest.end(), isBlank) || holdsSigns(rest))
+        return std::nullopt;
     return rest;
 }
 
@@ -731,51 +779,81 @@ std::optional<std::pair<double, double>> valueCells(std::string_view first, std:
 // case: "S_dB", "S (dB)", "|S| [dB]", "S11 Log Mag(dB)" are dB; "Mag", "Magnitude", "S11 Mag(lin)"
 // a magnitude; "Re", "Real", "Re(S)" and "Im", "Imag", "Im(S)" the two parts; "Phase", "Angle",
 // "arg(S) [deg]", "S (deg)", "PhaseDeg" a phase in degrees, and one naming radians a phase in
-// another unit. A word is what stands between blanks, "_", "(", "[", "|" and other signs.
+// another unit. A word is what stands between blanks, "_", "(", "[", "|" and other signs, or begins
+// with a capital after a small letter, as MATLAB glues the words of a heading ("LogMag_dB_").
 enum class ValueKind { db, magnitude, real, imaginary, phase, phaseNotInDegrees };
 constexpr std::size_t kValueKinds = 6;
 
-std::optional<ValueKind> valueKindOf(std::string_view heading) {
+// The words of a heading that tell what its column holds. `other` is set by a word saying the values
+// are not the measured ones of the S-parameter named: an analyser's memory trace ("Mem", "Mem5"), a
+// limit or a specification ("Upper Limit", "Spec").
+struct KindWords {
     bool db = false, log = false, magnitude = false, real = false, imaginary = false, phase = false,
-         radians = false;
+         radians = false, other = false;
+    bool anyKind() const { return db || magnitude || real || imaginary || phase || radians; }
+};
+
+KindWords kindWordsOf(std::string_view heading) {
+    KindWords k;
     for (std::size_t i = 0; i < heading.size();) {
         if (!isLetterOrDigit(heading[i])) {
             ++i;
             continue;
         }
-        std::size_t j = i;
-        while (j < heading.size() && isLetterOrDigit(heading[j])) ++j;
+        // A capital after a small letter starts a word, but for the "B" of "dB".
+        const auto startsWord = [&](std::size_t at) {
+            return isSmall(heading[at - 1]) && isCapital(heading[at]) &&
+                   !(at - 1 == i && heading[at - 1] == 'd' && heading[at] == 'B');
+        };
+        std::size_t j = i + 1;
+        while (j < heading.size() && isLetterOrDigit(heading[j]) && !startsWord(j)) ++j;
         const std::string w = toUpper(heading.substr(i, j - i));
         i = j;
         const auto is = [&w](std::initializer_list<std::string_view> words) {
             return std::find(words.begin(), words.end(), w) != words.end();
         };
         if (is({"DB", "MAGDB", "DBMAG", "LOGMAG", "LOGMAGDB"}))
-            db = true;
+            k.db = true;
         else if (w == "LOG")
-            log = true;
+            k.log = true;
         else if (is({"MAG", "MAGNITUDE", "LIN", "LINMAG", "MAGLIN", "LINEAR"}))
-            magnitude = true;
+            k.magnitude = true;
         else if (is({"RE", "REAL"}))
-            real = true;
+            k.real = true;
         else if (is({"IM", "IMAG", "IMAGINARY"}))
-            imaginary = true;
+            k.imaginary = true;
         else if (is({"DEG", "DEGS", "DEGREE", "DEGREES", "ANG", "ANGDEG", "ARG"}))
-            phase = true;
+            k.phase = true;
         else if (is({"RAD", "RADS", "RADIAN", "RADIANS"}))
-            radians = true;
+            k.radians = true;
         else if (w.starts_with("PHASE") || w.starts_with("ANGLE")) {
-            phase = true;
+            k.phase = true;
             // An angle in radians read as degrees would turn every trace.
-            radians = radians || w.find("RAD") != std::string::npos;
-        }
+            k.radians = k.radians || w.find("RAD") != std::string::npos;
+        } else if (is({"MEMORY", "LIMIT", "LIMITS", "UPPER", "LOWER", "SPEC", "SPECS"}) ||
+                   (w.starts_with("MEM") && std::all_of(w.begin() + 3, w.end(), isDigit)))
+            k.other = true;
     }
-    if (radians) return ValueKind::phaseNotInDegrees;
-    if (phase) return ValueKind::phase;
-    if (db || (log && magnitude)) return ValueKind::db;
-    if (magnitude) return ValueKind::magnitude;
-    if (real != imaginary) return real ? ValueKind::real : ValueKind::imaginary;
+    return k;
+}
+
+std::optional<ValueKind> valueKindOf(std::string_view heading) {
+    const KindWords k = kindWordsOf(heading);
+    // A memory trace or a limit read as the data would be drawn as the measurement.
+    if (k.other) return std::nullopt;
+    if (k.radians) return ValueKind::phaseNotInDegrees;
+    if (k.phase) return ValueKind::phase;
+    if (k.db || (k.log && k.magnitude)) return ValueKind::db;
+    if (k.magnitude) return ValueKind::magnitude;
+    if (k.real != k.imaginary) return k.real ? ValueKind::real : ValueKind::imaginary;
     return std::nullopt;
+}
+
+// Whether a heading names a kind of value and words saying its values are something else than the
+// measured ones (KindWords::other): the one rule by which both layouts name such a column and leave it.
+bool holdsOtherValues(std::string_view heading) {
+    const KindWords k = kindWordsOf(heading);
+    return k.other && k.anyKind();
 }
 
 constexpr const char* kValuePairs = "dB and phase, Re and Im, or Mag and phase";
@@ -804,6 +882,8 @@ LongValueColumns longValueColumns(const std::vector<std::string_view>& header, s
     bool named = false;
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (!isValue(i)) continue;
+        // A memory trace or a limit beside the values names them too: no columns are guessed.
+        named = named || holdsOtherValues(header[i]);
         if (const auto kind = valueKindOf(header[i])) {
             named = true;
             auto& at = firstOf[static_cast<std::size_t>(*kind)];
@@ -926,6 +1006,12 @@ void ColumnsNotRead::say(CsvGaps& gaps) const {
           " are empty in every row: not read");
     sayOf([&](std::size_t k) { return holds_[k] && columns_[k].second == Why::noValue; },
           " holds no S-parameter value: not read", " hold no S-parameter values: not read");
+    sayOf([&](std::size_t k) { return holds_[k] && columns_[k].second == Why::otherValues; },
+          " holds other values than the S-parameter it names (a memory trace, a limit): not read",
+          " hold other values than the S-parameters they name (memory traces, limits): not read");
+    sayOf([&](std::size_t k) { return holds_[k] && columns_[k].second == Why::anotherKind; },
+          " holds another kind of value of an S-parameter read from its pair of columns: not read",
+          " hold other kinds of values of S-parameters read from their pairs of columns: not read");
     sayOf([&](std::size_t k) { return holds_[k] && columns_[k].second == Why::repeated; },
           " names an S-parameter read from the columns before it: not read",
           " name S-parameters read from the columns before them: not read");
@@ -984,7 +1070,8 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     for (std::size_t c = header[0].empty() ? 1 : 0; c < header.size(); ++c)
         if (c != freqCol && c != fromCol && c != toCol && c != firstCol && c != secondCol &&
             !valueKindOf(header[c]))
-            others.emplace_back(c, WideCsvColumns::NotRead::noValue);
+            others.emplace_back(c, holdsOtherValues(header[c]) ? WideCsvColumns::NotRead::otherValues
+                                                               : WideCsvColumns::NotRead::noValue);
     ColumnsNotRead notRead(header, std::move(others), shape.rowNameFirst);
 
     // A data line gives one entry at most: room for them all is taken, and charged, at once.
@@ -1167,12 +1254,9 @@ struct SParamCell {
     // digits of "S21"); the digits as written where more than two run together ("S1011"), which may be
     // cut in more than one place (portsNamed).
     std::string ports;
-    std::string kind;  // the words before and after the name
+    std::string kind;     // the words before and after the name
+    bool barred = false;  // between bars and no word, "|S(1,1)|": a magnitude
 };
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 std::size_t digitsFrom(std::string_view s, std::size_t i) {
     while (i < s.size() && isDigit(s[i])) ++i;
@@ -1259,6 +1343,8 @@ std::optional<NameAt> nameAfterS(std::string_view cell, std::size_t s) {
         while (j0 < cell.size() && cell[j0] == '_') ++j0;
         if (j0 > i1 && j0 < cell.size() && isDigit(cell[j0])) {
             const std::size_t j1 = digitsFrom(cell, j0);
+            // A third number set apart: MATLAB's "S_1_1_2_1_" of a port and mode each, "S(1:1,2:1)".
+            if (j1 + 1 < cell.size() && cell[j1] == '_' && isDigit(cell[j1 + 1])) return std::nullopt;
             return NameAt{apartPorts(cell.substr(a + 1, i1 - a - 1), cell.substr(j0, j1 - j0)), {}, j1};
         }
         // Two digits at least: "S_1" is no S-parameter, and heads columns of something else.
@@ -1270,21 +1356,50 @@ std::optional<NameAt> nameAfterS(std::string_view cell, std::size_t s) {
     while (w < cell.size() &&
            (isLetter(cell[w]) || (cell[w] == '_' && w + 1 < cell.size() && isLetter(cell[w + 1]))))
         ++w;
-    if (w == a + 1 || w >= cell.size() || (cell[w] != ' ' && cell[w] != '.')) return std::nullopt;
+    // "s_db21": MATLAB's readtable deletes the blank, leaving scikit-rf's small letters as they are
+    // ("S_WavePort1_1" is a port's name).
+    const auto smallOnly = [&] {
+        return std::all_of(cell.begin() + static_cast<std::ptrdiff_t>(s),
+                           cell.begin() + static_cast<std::ptrdiff_t>(w),
+                           [](char x) { return isSmall(x) || x == '_'; });
+    };
+    if (w == a + 1 || w >= cell.size() ||
+        (cell[w] != ' ' && cell[w] != '.' && !(isDigit(cell[w]) && smallOnly())))
+        return std::nullopt;
     return scikitPorts(cell[w] == '.' ? w + 1 : blanksFrom(cell, w), cell.substr(a + 1, w - a - 1));
+}
+
+// Whether the "S" at `s` of `cell` may begin a name: first in the cell, after a sign, or glued to the
+// word before it, as MATLAB's readtable deletes the blank of "r S[1,1]" into "rS_1_1_" (a capital "S"
+// after a small letter or "dB").
+bool nameMayStart(std::string_view cell, std::size_t s) {
+    if (upper(cell[s]) != 'S') return false;
+    if (s == 0 || !isLetterOrDigit(cell[s - 1])) return true;
+    return cell[s] == 'S' && (isSmall(cell[s - 1]) || (s >= 2 && cell[s - 2] == 'd' && cell[s - 1] == 'B'));
+}
+
+// Whether a name's ports are two of one digit each ("2,1"), the only ports a word glued after them
+// leaves unambiguous ("S21Real").
+bool onePortDigits(std::string_view ports) {
+    return ports.size() == 3 && ports[1] == ',';
 }
 
 // The S-parameter a cell names, in any of the forms tools write (nameAfterS), in any letter case, with
 // the kind of its value before, after or around it ("S21_dB", "S11 Log Mag(dB)", "|S21| [dB]",
-// "Re(S11)", "dB(S(1,1)) []", "ang_deg(S(2,1))", "r S[1,1]", "arg(S[2][1]) (deg.)", "dB_S_1_1__"). An
-// analyser's trace name before it ("reTrc1_S11", "re:Trc2_S21") names its trace, not a port: only the
-// kind in front of it counts. Nothing for a cell naming no S-parameter.
+// "Re(S11)", "dB(S(1,1)) []", "ang_deg(S(2,1))", "r S[1,1]", "arg(S[2][1]) (deg.)", "dB_S_1_1__"), or
+// glued to it as MATLAB's readtable glues words by deleting the blank between them and capitalising
+// the next ("S21LogMag_dB_", "S21Real", "rS_1_1_", "s_db21"). A word glued after ports of 10 and more
+// ("S1011Real") is no name: such ports run on into it (gluedToPortsOfTen). An analyser's trace name
+// before it ("reTrc1_S11", "re:Trc2_S21") names its trace, not a port: only the kind in front of it
+// counts. Nothing for a cell naming no S-parameter.
 std::optional<SParamCell> sParamName(std::string_view cell) {
     for (std::size_t s = 0; s < cell.size(); ++s) {
-        if (upper(cell[s]) != 'S' || (s > 0 && isLetterOrDigit(cell[s - 1]))) continue;
+        if (!nameMayStart(cell, s)) continue;
         auto name = nameAfterS(cell, s);
         if (!name) continue;
-        if (name->end < cell.size() && isLetterOrDigit(cell[name->end])) continue;  // "S11dB", "S1x"
+        if (name->end < cell.size() && isLetterOrDigit(cell[name->end]) &&
+            !(isLetter(cell[name->end]) && onePortDigits(name->ports)))
+            continue;  // "S1x", "S1011Real"
         std::string_view before = cell.substr(0, s);
         // "Trc1_" before the name is the analyser's trace, whose number is no port.
         std::size_t t = before.size();
@@ -1294,26 +1409,57 @@ std::optional<SParamCell> sParamName(std::string_view cell) {
         if (t < traceDigits && t >= 3 && equalsNoCase(before.substr(t - 3, 3), "TRC"))
             before = before.substr(0, t - 3);
         const std::string_view after = cell.substr(name->end);
+        const bool barred = trim(before).ends_with('|') && trim(after).starts_with('|');
         return SParamCell{std::move(name->ports),
-                          std::string(before) + " " + std::string(name->inner) + " " + std::string(after)};
+                          std::string(before) + " " + std::string(name->inner) + " " + std::string(after),
+                          barred};
     }
     return std::nullopt;
 }
 
+// Whether a cell names an S-parameter of ports of 10 and more with a word glued after them, as
+// MATLAB's readtable writes "S1011 Real" back ("S1011Real"): ports that run on into a word are not
+// read, however they might be cut.
+bool gluedToPortsOfTen(std::string_view cell) {
+    for (std::size_t s = 0; s < cell.size(); ++s) {
+        if (!nameMayStart(cell, s)) continue;
+        const auto name = nameAfterS(cell, s);
+        if (!name || name->end >= cell.size() || !isLetter(cell[name->end])) continue;
+        if (std::count_if(name->ports.begin(), name->ports.end(), isDigit) >= 3) return true;
+    }
+    return false;
+}
+
 // What the value of a column named by an S-parameter is: valueKindOf its words, or the Qucs family's
 // "r" and "i" alone before the name ("r S[1,1]", "i S[1,1]").
+// The Qucs family's "r" or "i" as the first word of a name's kind: the part it names; nothing for
+// another first word, or for one that other words follow where it must stand `alone`.
+std::optional<ValueKind> qucsKindOf(std::string_view kind, bool alone) {
+    std::size_t i = 0;
+    while (i < kind.size() && !isLetterOrDigit(kind[i])) ++i;
+    std::size_t j = i;
+    while (j < kind.size() && isLetterOrDigit(kind[j])) ++j;
+    if (j != i + 1 ||
+        (alone && std::any_of(kind.begin() + static_cast<std::ptrdiff_t>(j), kind.end(), isLetterOrDigit)))
+        return std::nullopt;
+    if (upper(kind[i]) == 'R') return ValueKind::real;
+    if (upper(kind[i]) == 'I') return ValueKind::imaginary;
+    return std::nullopt;
+}
+
 std::optional<ValueKind> kindOfNamed(const SParamCell& name) {
     if (const auto kind = valueKindOf(name.kind)) return kind;
-    std::size_t i = 0;
-    while (i < name.kind.size() && !isLetterOrDigit(name.kind[i])) ++i;
-    std::size_t j = i;
-    while (j < name.kind.size() && isLetterOrDigit(name.kind[j])) ++j;
-    if (j != i + 1 ||
-        std::any_of(name.kind.begin() + static_cast<std::ptrdiff_t>(j), name.kind.end(), isLetterOrDigit))
-        return std::nullopt;
-    if (upper(name.kind[i]) == 'R') return ValueKind::real;
-    if (upper(name.kind[i]) == 'I') return ValueKind::imaginary;
-    return std::nullopt;
+    // Bars and no word around the name: its magnitude, as an EM solver heads "|S(1,1)|".
+    if (name.barred && std::none_of(name.kind.begin(), name.kind.end(), isLetterOrDigit))
+        return ValueKind::magnitude;
+    return qucsKindOf(name.kind, true);
+}
+
+// Whether a column named by an S-parameter holds other values than the measured ones of it: its words
+// name a kind of value, the Qucs family's "r" and "i" included, and say something else (KindWords).
+bool holdsOtherValues(const SParamCell& name) {
+    const KindWords k = kindWordsOf(name.kind);
+    return k.other && (k.anyKind() || qucsKindOf(name.kind, false));
 }
 
 // Whether a name tells its ports: two digits or more, or two ports set apart ("S1" heads a column of
@@ -1350,10 +1496,11 @@ std::optional<CsvFrequencyColumn> frequencyColumnOf(const std::vector<std::strin
     return CsvFrequencyColumn{0, header[0], {}};
 }
 
-// Whether a heading cell names S-parameter values: an S-parameter, a port or a kind of value.
+// Whether a heading cell names S-parameter values: an S-parameter (glued to a word after ports of 10
+// and more too), a port or a kind of value.
 bool namesValues(std::string_view cell) {
     return namesSParameter(cell) || equalsNoCase(cell, "PORTFROM") || equalsNoCase(cell, "PORTTO") ||
-           valueKindOf(cell);
+           valueKindOf(cell) || gluedToPortsOfTen(cell);
 }
 
 // A name's ports as a refusal names them: "S21" for two ports of one digit, "S(12,1)" for others
@@ -1412,7 +1559,7 @@ std::string quotedCell(std::string_view cell) {
 
 std::optional<double> sParameterCsvNumber(std::string_view cell, std::uint64_t line) {
     double v = 0;
-    if (!parseNumberToken(cell, v)) return std::nullopt;
+    if (!csvNumber(cell, v)) return std::nullopt;
     // "nan" or "inf" in place of a value stands for nothing measured: drawn, it would dive to the
     // floor of the dB chart or leave a gap, and pass on into every output made from the set.
     if (!std::isfinite(v)) throw Error(notANumberCause(line, cell));
@@ -1546,9 +1693,14 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
     std::uint64_t valueColumns = 0;
     for (std::size_t k = 1; k < columns.size(); ++k) {
         const std::size_t c = columns[k];
+        // Names of ports of 10 and more glued to a word: the file is a table, said why.
+        if (gluedToPortsOfTen(header[c])) return std::nullopt;
         const auto named = sParamCell(header[c]);
         if (!named) {
-            out.notRead.emplace_back(c, WideCsvColumns::NotRead::noValue);
+            // A memory trace or a limit standing before the data's columns would take their place.
+            const auto name = sParamName(header[c]);
+            out.notRead.emplace_back(c, name && holdsOtherValues(*name) ? WideCsvColumns::NotRead::otherValues
+                                                                        : WideCsvColumns::NotRead::noValue);
             continue;
         }
         columnsOf[named->ports][static_cast<std::size_t>(*kindOfNamed(*named))].push_back(c);
@@ -1575,8 +1727,6 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         const auto kind = [&of](ValueKind k) -> const std::vector<std::size_t>& {
             return of[static_cast<std::size_t>(k)];
         };
-        if (const auto& other = kind(ValueKind::phaseNotInDegrees); !other.empty())
-            refuse(phaseNotInDegreesCause(header[other.front()]));
         // The k-th column of one kind pairs with the k-th of its partner: Re with Im, dB with a phase,
         // a magnitude with the phases the dB columns leave.
         std::vector<std::size_t> left;
@@ -1593,6 +1743,29 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         const auto afterDb = pairUp(kind(ValueKind::db), phases, PairFormat::db);
         const auto unpairedPhase = pairUp(kind(ValueKind::magnitude), afterDb, PairFormat::ma);
         left.insert(left.end(), unpairedPhase.begin(), unpairedPhase.end());
+        const auto& radians = kind(ValueKind::phaseNotInDegrees);
+        // A name that gives its two ports and a pair of them stands for its S(i,j): its further columns
+        // are not read, as a name given again is not: a kind of value its pair holds given again
+        // (scikit-rf's unwrapped phase beside its phase), or a third kind beside the pair (an analyser's
+        // linear magnitude beside its dB and phase, a phase in radians).
+        if (ports.find(',') != std::string::npos &&
+            std::any_of(found.begin(), found.end(), [&](const Pair& p) { return p.ports == ports; })) {
+            std::array<bool, kValueKinds> paired{};
+            for (const Pair& p : found) {
+                if (p.ports != ports) continue;
+                for (std::size_t k = 0; k < kValueKinds; ++k)
+                    paired[k] = paired[k] || std::find(of[k].begin(), of[k].end(), p.first) != of[k].end() ||
+                                std::find(of[k].begin(), of[k].end(), p.second) != of[k].end();
+            }
+            for (std::size_t k = 0; k < kValueKinds; ++k)
+                for (const std::size_t c : of[k])
+                    if (std::find(left.begin(), left.end(), c) != left.end() ||
+                        k == static_cast<std::size_t>(ValueKind::phaseNotInDegrees))
+                        out.notRead.emplace_back(c, paired[k] ? WideCsvColumns::NotRead::repeated
+                                                              : WideCsvColumns::NotRead::anotherKind);
+            continue;
+        }
+        if (!radians.empty()) refuse(phaseNotInDegreesCause(header[radians.front()]));
         if (left.empty()) continue;
         std::size_t all = 0;
         for (const auto& cs : of) all += cs.size();
@@ -1837,30 +2010,57 @@ bool holdsComplexNumber(std::string_view cell) {
     return false;
 }
 
-// Whether a heading cell names an S-parameter whose ports are words, as "S(LumpPort1,LumpPort1)" and
-// "S[WavePort1,WavePort2]" (MATLAB's "S_LumpPort1_LumpPort1_", R's "S.LumpPort1.LumpPort1."): two
-// words that each start with a letter and end with a digit, set apart by signs.
-bool namesPortsByWords(std::string_view cell) {
-    const auto portWord = [&](std::size_t i) -> std::size_t {
-        if (i >= cell.size() || !isLetter(cell[i])) return 0;
+// How a heading cell names the ports of an S-parameter where it names them by no numbers alone: by
+// words, as "S(LumpPort1,LumpPort1)", "S[WavePort1,WavePort2]", a 3D EM solver's terminal
+// "dB(St(Port1_T1,Port1_T1)) []" and modal "S(WavePort1:1,WavePort2:1)" (MATLAB's
+// "S_LumpPort1_LumpPort1_", R's "S.LumpPort1.LumpPort1."): two words that each start with a letter
+// and end with a digit, set apart by signs; or with modes, as "S(1:1,2:1)": a port number, a colon and
+// the mode's ("S_1_1_2_1_", "S.1.1.2.1." as MATLAB and R give it back). An "S" or an "St" opens the
+// name.
+enum class PortsNamed { byNumbers, byWords, withModes };
+
+PortsNamed portsNamedIn(std::string_view cell) {
+    // The end of the port that starts at i, its mode after a colon included, and whether it is a word.
+    struct Port {
+        std::size_t end = 0;
+        bool word = false;
+        bool mode = false;
+    };
+    const auto portAt = [&](std::size_t i) -> std::optional<Port> {
+        if (i >= cell.size() || !isLetterOrDigit(cell[i])) return std::nullopt;
         std::size_t j = i;
         while (j < cell.size() && isLetterOrDigit(cell[j])) ++j;
-        return isDigit(cell[j - 1]) ? j : 0;
+        Port p{j, isLetter(cell[i]), false};
+        if (!isDigit(cell[j - 1]) || (!p.word && j - i > 2)) return std::nullopt;
+        if (j + 1 < cell.size() && cell[j] == ':' && isDigit(cell[j + 1]))
+            p = {digitsFrom(cell, j + 1), p.word, true};
+        return p;
     };
     const auto signs = [&](std::size_t i) {
         while (i < cell.size() && !isLetterOrDigit(cell[i]) && cell[i] != ' ') ++i;
         return i;
     };
+    PortsNamed found = PortsNamed::byNumbers;
     for (std::size_t s = 0; s + 1 < cell.size(); ++s) {
         if (upper(cell[s]) != 'S' || (s > 0 && isLetterOrDigit(cell[s - 1]))) continue;
-        const std::size_t first = signs(s + 1);
-        if (first == s + 1) continue;
-        const std::size_t end = portWord(first);
-        if (!end) continue;
-        const std::size_t second = signs(end);
-        if (second > end && portWord(second)) return true;
+        const std::size_t open = s + 1 < cell.size() && upper(cell[s + 1]) == 'T' ? s + 2 : s + 1;
+        const std::size_t first = signs(open);
+        if (first == open) continue;
+        const auto a = portAt(first);
+        if (!a) continue;
+        const std::size_t second = signs(a->end);
+        const auto b = second > a->end ? portAt(second) : std::nullopt;
+        if (!b) continue;
+        if (a->word || b->word) return PortsNamed::byWords;
+        if (a->mode || b->mode) found = PortsNamed::withModes;
+        // Four numbers set apart, as MATLAB and R give "S(1:1,2:1)" back: "S_1_1_2_1_", "S.1.1.2.1.".
+        const std::size_t third = signs(b->end);
+        const auto c = third > b->end ? portAt(third) : std::nullopt;
+        const std::size_t fourth = c ? signs(c->end) : 0;
+        const auto d = c && fourth > c->end ? portAt(fourth) : std::nullopt;
+        if (c && d && !c->word && !d->word) found = PortsNamed::withModes;
     }
-    return false;
+    return found;
 }
 
 // Whether a header names S-parameters, ports or a frequency.
@@ -1881,13 +2081,14 @@ std::string asTableReason(std::string_view text, const std::string& name) {
                "\"Freq(GHz),S11_Re,S11_Im\")";
     std::vector<std::string_view> header;
     std::string unquoted;
-    // A header of one cell may be one of another separator, as a spreadsheet set to a locale whose
-    // decimal mark is the comma exports it.
+    // A header of one cell, or one whose cells cut at its own commas name no frequency and values
+    // ("Freq(GHz);dB(S(1,1))"), may be one of another separator, as a spreadsheet set to a locale
+    // whose decimal mark is the comma exports it.
     splitCsvCells(first->text, header, unquoted, budget);
     dropEmptyLastHeading(header);
     for (const auto& [separator, called] :
          {std::pair{';', "semicolons"}, std::pair{'\t', "tabs"}, std::pair{' ', "blanks"}}) {
-        if (header.size() > 1) break;
+        if (header.size() > 1 && (separator == ' ' || namesFrequencyAndValues(header))) continue;
         std::vector<std::string_view> cells;
         std::string text;
         splitCsvCells(first->text, cells, text, budget, separator);
@@ -1902,11 +2103,18 @@ std::string asTableReason(std::string_view text, const std::string& name) {
         return "its header names ports but no frequency column (such as \"Freq(GHz)\")";
     if (isLongHeader(header))
         return "none of its lines holds a frequency, two port numbers and the cells of its values";
+    if (const auto glued = std::find_if(header.begin(), header.end(), gluedToPortsOfTen);
+        glued != header.end())
+        return "its header glues a word to ports of 10 and more in " + quotedCell(*glued) +
+               ": such ports are read only set apart from what follows (such as \"S(10,11) Real\")";
     if (!std::any_of(header.begin(), header.end(), namesSParameter)) {
-        if (const auto named = std::find_if(header.begin(), header.end(), namesPortsByWords);
-            named != header.end())
-            return "its header names the ports of " + quotedCell(*named) +
-                   " by words, not by numbers (such as \"S(2,1)\")";
+        for (const auto how : {PortsNamed::byWords, PortsNamed::withModes})
+            if (const auto named = std::find_if(header.begin(), header.end(),
+                                                [how](std::string_view c) { return portsNamedIn(c) == how; });
+                named != header.end())
+                return "its header names the ports of " + quotedCell(*named) +
+                       (how == PortsNamed::byWords ? " by words" : " with their modes") +
+                       ", not by numbers (such as \"S(2,1)\")";
         if (frequency) return "its header names no S-parameter columns (such as \"S21_dB,S21_PhaseDeg\")";
         return {};
     }

@@ -29,11 +29,16 @@ inline constexpr int kMaxCsvPorts = 99;
 // analyser's export closes it; the tables after it are not read, said in the set's readWarnings.
 // Lines end at LF, CRLF or a lone CR.
 // In both layouts each value column is what its heading names, read from its words wherever
-// they stand (after a blank, "_", "(", "[" or "|"): dB ("dB", "Log Mag(dB)", "|S| [dB]"), a magnitude
+// they stand (after a blank, "_", "(", "[" or "|", or glued as MATLAB glues them, a capital after a
+// small letter starting a word: "LogMag_dB_"): dB ("dB", "Log Mag(dB)", "|S| [dB]"), a magnitude
 // ("Mag", "Magnitude", "Mag(lin)"), the parts ("Re", "Real", "Re(S)"; "Im", "Imag", "Im(S)") or a
 // phase in degrees ("Phase", "Angle", "arg(S) [deg]", "S (deg)"); a wide column names its S-parameter
-// and such a kind in any form tools write (wideCsvColumns). A long header naming no kind of value takes
-// its last two columns as Re and Im, said naming them. An unnamed first column, the row numbers that
+// and such a kind in any form tools write (wideCsvColumns). A column whose words say it holds other
+// values than the measured ones, an analyser's memory trace ("S21 Mem Re", "re:Mem5[Trc2]_S21"), a
+// limit or a specification ("S21 Upper Limit (dB)", "Spec S21 (dB)"), is no value column in either
+// layout: it is named in the set's readWarnings and not read. A number cell may group its whole digits
+// by thousands with commas ("1,000,000,000", quoted), as a spreadsheet saves a cell formatted so. A long
+// header naming no kind of value takes its last two columns as Re and Im, said naming them. An unnamed first column, the row numbers that
 // pandas' to_csv and R's write.csv write, is no data, unless no other column names a frequency and every
 // other one an S-parameter: then it is the frequency (scikit-rf's Network.to_dataframe), said. Whether
 // the rows hold a row name is decided once for the file, from the heading first: an empty first heading
@@ -81,7 +86,9 @@ struct CsvFileRead {
 // layouts, else a table; a wide header naming some but not all S-parameters of one port count is
 // read as a table. A text whose header, cut at commas, semicolons or tabs, names S-parameters, ports
 // or a frequency and that is read as a table says why in `asTableBecause` ("its cells are separated
-// by semicolons, not by commas"). The file is opened through the files' gate (rf/file_gate.h) as text
+// by semicolons, not by commas", also where its headings hold commas of their own, "dB(S(1,1))"; "its
+// header names the ports of ... by words" or "with their modes", as 3D EM solvers name terminals and
+// modes). The file is opened through the files' gate (rf/file_gate.h) as text
 // whatever its name says, so an archive or binary data picked as a CSV is refused as such; text
 // that is not UTF-8 is read as Latin-1. Rows under no heading say so in `asTableBecause`. Both
 // readers keep the Touchstone readers' budget (rf/read_budget.h), the cells of every line included. Throws
@@ -131,8 +138,13 @@ struct WideCsvColumns {
     std::vector<std::size_t> positions;
     std::vector<std::pair<std::size_t, std::size_t>> cells;
     // The header's columns not read, in column order: those holding no value of an S-parameter
-    // ("S21_GroupDelay", "Sigma"), and those naming again an S-parameter read from columns before.
-    enum class NotRead { noValue, repeated };
+    // ("S21_GroupDelay", "Sigma"), those whose words say they hold other values than the measured
+    // ones of the S-parameter they name (an analyser's memory trace "S21 Mem Re", a limit "S21 Upper
+    // Limit (dB)", a specification "Spec S21 (dB)"), those of a third kind of value of an S-parameter
+    // beside its pair ("S21 Mag" beside "S21 dB" and "S21 Phase"), and those naming again an
+    // S-parameter read from columns before (its pair given again, scikit-rf's "s_deg_unwrap 21" after
+    // "s_db 21" and "s_deg 21").
+    enum class NotRead { noValue, otherValues, anotherKind, repeated };
     std::vector<std::pair<std::size_t, NotRead>> notRead;
 };
 
@@ -149,28 +161,32 @@ class SomeSParametersNamed : public Error {
 // a value column names an S-parameter and the kind of its value, in any form tools write ("S21_dB",
 // "S21 Log Mag(dB)", "S11(REAL)", "Re(S11)", "dB(S(2,1))", "reTrc1_S11", scikit-rf's "s_db 21", the
 // Qucs family's "r S[2,1]", an EM solver's "|S[2][1]| (dB)", MATLAB's "dB_S_2_1__" and "S_12_1_re", and
-// these as R's read.csv gives them back, "Re.S11.", "dB.S.2.1..", "s_db.21"; an analyser's "Trc<n>"
-// names a trace, not a port), in any letter case. Each name takes two columns, dB and phase, Re and Im,
-// or Mag and phase in either order, each read as the long layout reads a value heading, wherever they
-// stand (scikit-rf writes every dB column before every phase column), and each pair is placed by its
-// name. A name that gives its two ports stands for one S(i,j) in whatever form: given again, its later
-// columns are not read. Columns that hold no value of an S-parameter are not read either; both are
-// listed in `notRead`. A refusal quotes the header as the file writes it. Nothing when no column is a
+// these as R's read.csv gives them back, "Re.S11.", "dB.S.2.1..", "s_db.21", and as MATLAB's readtable
+// glues them, "S21LogMag_dB_", "S21Real", "rS_2_1_", "s_db21"; an EM solver's "|S(2,1)|" is a
+// magnitude; an analyser's "Trc<n>" names a trace, not a port), in any letter case. Each name takes two
+// columns, dB and phase, Re and Im, or Mag and phase in either order, each read as the long layout reads a
+// value heading, wherever they stand (scikit-rf writes every dB column before every phase column), and each
+// pair is placed by its name. A name that gives its two ports stands for one S(i,j) in whatever form: given
+// again, or given a third kind of value beside its pair (scikit-rf's "s_deg_unwrap 21", an analyser's linear
+// magnitude beside its dB and phase), its other columns are not read. Columns that hold no value of an
+// S-parameter, or other values than its measured ones (a memory trace, a limit), are not read either;
+// all are listed in `notRead`. A refusal quotes the header as the file writes it. Nothing when no column is a
 // value column: the text is a table of something else. Throws SomeSParametersNamed for a header naming
 // fewer than every S(i,j) of the fewest ports its names take, and Error naming the header when a name
 // is given more often than it can stand for, is no S(i,j) of up to kMaxCsvPorts ports, or when its
 // columns are not pairs of one name and one kind of value. Ports of ten and more are written without a
 // separator ("S1011"): where a name reads as more than one S(i,j), its pairs take them in the order of
-// their positions.
+// their positions. Such ports with a word glued after them ("S1011Real", as MATLAB writes "S1011 Real"
+// back) give nothing: the text is a table, its reason saying so.
 std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>& header,
                                              const std::vector<std::size_t>& columns);
 
-// The number in a value cell of an S-parameter CSV on line `line` (from 1) of its text; nothing for a
-// cell that holds no number. The readers take "NA", "NaN" and "#N/A" as a missing value before they ask.
-// Throws Error
-// for a number that is not finite ("nan", "inf", "-inf", a decimal beyond the range of a double as "1e400"),
-// worded as the Touchstone readers refuse it (notANumberCause, rf/touchstone_reader.h): 'line 3: "nan" is not
-// a finite number'.
+// The number in a value cell of an S-parameter CSV on line `line` (from 1) of its text, its whole digits
+// grouped by thousands with commas or not ("-1,234.5"); nothing for a cell that holds no number (a
+// comma that groups no three digits, "1,5", may be a decimal comma). The readers take "NA", "NaN" and "#N/A"
+// as a missing value before they ask. Throws Error for a number that is not finite ("nan", "inf", "-inf", a
+// decimal beyond the range of a double as "1e400"), worded as the Touchstone readers refuse it
+// (notANumberCause, rf/touchstone_reader.h): 'line 3: "nan" is not a finite number'.
 std::optional<double> sParameterCsvNumber(std::string_view cell, std::uint64_t line);
 
 // Throws Error naming the line and the cell of a frequency (in GHz) that a sweep cannot hold: one that

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,8 @@ TEST(CsvWideColumns, HeadersThatDoNotNameOnePortCountAreRefusedByName) {
          "names 4 of the 9 S-parameters of a 3-port"},
         {"Freq(GHz),S1_dB,S1_PhaseDeg", "names S1, which is no S-parameter of up to 99 ports"},
         {"Freq(GHz),S111_Re,S111_Im,S111_Re,S111_Im,S111_Re,S111_Im", "names S111 more than once"},
-        {"Freq(GHz),S11_dB,S11_PhaseDeg,S11_dB,S12_dB",
+        // Three columns of which no two make a pair; beside a pair a third column is not read.
+        {"Freq(GHz),S11_dB,S11_dB,S11_Re,S12_dB",
          "names S11 in 3 columns: each S-parameter takes two columns of its own name, as "
          "S21_dB,S21_PhaseDeg"},
         {"Freq(GHz),S11_dB,S11_Im",
@@ -1061,6 +1063,41 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
          {1e-4, 1.5, 3},
          {},
          true},
+        // scikit-rf's spreadsheets as MATLAB's readtable/writetable glue their headings.
+        {"matlab_skrf_db.csv", "DB", 1e-12, {}, {}},
+        {"matlab_skrf_ma.csv", "MA", 1e-12, {}, {}},
+        {"matlab_skrf_ri.csv", "RI", 1e-12, {}, {}},
+        // The frequency in Hz grouped by thousands, quoted.
+        {"r_thousands_hz.csv", "RI", 1e-12, {}, {}},
+        {"r_write_table_thousands.csv", "RI", 1e-12, {}, {}},
+        // Each memory trace before its data trace, limits beside the data, a third kind of value: named,
+        // not read, the data read.
+        {"analyser_memory.csv",
+         "RI",
+         1e-12,
+         {"the columns \"S11 Mem Re\", \"S11 Mem Im\", \"S21 Mem Re\" and 5 more hold other values than "
+          "the S-parameters they name (memory traces, limits): not read"},
+         {}},
+        {"analyser_colon_memory.csv",
+         "RI",
+         1e-11,
+         {"its frequency column \"freq\" states no unit: read in Hz, as it holds values of 1e6 and more",
+          "the columns \"re:Mem1[Trc1]_S11\", \"im:Mem1[Trc1]_S11\", \"re:Mem2[Trc2]_S21\" and 5 more hold "
+          "other values than the S-parameters they name (memory traces, limits): not read"},
+         {}},
+        {"skrf_db_limits.csv",
+         "DB",
+         1e-12,
+         {"the columns \"Spec S21 (dB)\" and \"S21 Upper Limit (dB)\" hold other values than the "
+          "S-parameters they name (memory traces, limits): not read"},
+         {}},
+        {"skrf_to_dataframe_unwrap.csv",
+         "DB",
+         1e-12,
+         {"its first column has no heading: read as the frequency in GHz, as its values are all below 1e6",
+          "the columns \"s_deg_unwrap 11\", \"s_deg_unwrap 21\", \"s_deg_unwrap 12\" and 1 more name "
+          "S-parameters read from the columns before them: not read"},
+         {}},
     };
     // Each file on its own: one refused leaves the others checked.
     const auto check = [&](const Case& c) {
@@ -1166,6 +1203,13 @@ TEST(CsvToolFiles, TablesWithoutACommaHeadingKeepEveryRowAndSayWhy) {
          {semicolons},
          "1000000000.0;",
          "its cells are separated by semicolons, not by commas"},
+        // Headings that hold commas of their own, under a title that holds one.
+        {"pandas_semicolon_em.csv",
+         3,
+         {"Freq [GHz];dB(S(1", "1)) [];ang_deg(S(1", "1)) [];dB(S(2", "1)) [];ang_deg(S(2", "1)) [];dB(S(1",
+          "2)) [];ang_deg(S(1", "2)) [];dB(S(2", "2)) [];ang_deg(S(2", "2)) []"},
+         "1;-12;-40;15",
+         "its cells are separated by semicolons, not by commas"},
     };
     for (const Case& c : cases) {
         const std::string text = toolFile(c.file);
@@ -1207,6 +1251,8 @@ TEST(CsvToolFiles, SParametersNoReaderTakesAreTablesOfEveryRowSayingWhy) {
         {"r_write_csv_no_kind.csv", {"not what their values are"}},
         {"numpy_savetxt_complex.csv", {"complex", "j)"}},
         {"skrf_to_dataframe_s.csv", {"complex", "j)"}},
+        // MATLAB names the unnamed frequency column "Var1".
+        {"matlab_skrf_to_dataframe.csv", {"names S-parameters but no frequency column"}},
     };
     for (const Case& c : cases) {
         const std::string text = toolFile(c.file);
@@ -1572,6 +1618,20 @@ TEST(CsvNames, BracketsMatlabAndQucsNamesAreNamesToo) {
          "\"S21_Re,S21_Im\")"},
         {"# Freq(Hz),S11,S21,S12,S22\n1e9,0.1,0.2,0.3,0.4\n",
          "its header names S-parameters but not what their values are (such as \"S21_dB,S21_PhaseDeg\")"},
+        // A 3D EM solver's terminal and modal names.
+        {"Freq [GHz],\"dB(St(Port1_T1,Port1_T1)) []\",\"ang_deg(St(Port1_T1,Port1_T1)) []\"\n1,2,3\n",
+         "its header names the ports of \"dB(St(Port1_T1,Port1_T1)) []\" by words, not by numbers (such as "
+         "\"S(2,1)\")"},
+        {"Freq [GHz],\"dB(S(WavePort1:1,WavePort2:1))\",\"ang_deg(S(WavePort1:1,WavePort2:1))\"\n1,2,3\n",
+         "its header names the ports of \"dB(S(WavePort1:1,WavePort2:1))\" by words, not by numbers (such as "
+         "\"S(2,1)\")"},
+        {"Freq [GHz],\"dB(S(1:1,2:1))\",\"ang_deg(S(1:1,2:1))\"\n1,2,3\n",
+         "its header names the ports of \"dB(S(1:1,2:1))\" with their modes, not by numbers (such as "
+         "\"S(2,1)\")"},
+        // Ports of 10 and more glued to a word, as MATLAB writes "S1011 Real" back.
+        {"Freq_GHz_,S1011Real,S1011Imag\n1,2,3\n",
+         "its header glues a word to ports of 10 and more in \"S1011Real\": such ports are read only set "
+         "apart from what follows (such as \"S(10,11) Real\")"},
     };
     for (const auto& [text, why] : tables) {
         const CsvFileRead opened = openCsv(text);
@@ -1579,6 +1639,50 @@ TEST(CsvNames, BracketsMatlabAndQucsNamesAreNamesToo) {
         ASSERT_TRUE(opened.set.tableRows) << text;
         EXPECT_EQ(opened.set.tableRows->size(), 1u) << text;
     }
+}
+
+// Headings glued as MATLAB's readtable glues them (the blank deleted, the next letter a capital) and an EM
+// solver's magnitude between bars name S11 as the words apart do, in both readers.
+TEST(CsvNames, GluedNamesAreNamesToo) {
+    const std::string ri = "0,0.1", db = "-20,90", ma = "0.1,90";
+    const std::string forms[][3] = {
+        {"S11Real", "S11Imag", ri},
+        {"S11LogMag_dB_", "S11Phase_deg_", db},
+        {"S11Mag_lin_", "S11Phase_deg_", ma},
+        {"S11DB", "S11Phase", db},
+        {"S_11Re", "S_11Im", ri},
+        {"rS_1_1_", "iS_1_1_", ri},
+        {"dBS11", "PhaseS11", db},
+        {"s_db11", "s_deg11", db},
+        {"|S(1,1)|", "Ang(S(1,1))", ma},
+    };
+    for (const auto& [a, b, values] : forms)
+        for (const NamedReader& r : kReaders) {
+            const std::string heading = "Freq(GHz),\"" + a + "\",\"" + b + "\"";
+            const auto set = r.read(heading + "\n1," + values + "\n");
+            ASSERT_TRUE(set) << heading << r.label;
+            ASSERT_EQ(set->s2pData.size(), 1u) << heading;
+            expectNear(set->s2pData[0].sParams[0], Complex(0, 0.1), heading + r.label);
+        }
+    // A memory trace before the data, in the long layout too, is named and not read.
+    const auto set = kReaders[0].read("Freq(GHz),PortFrom,PortTo,Mem Re,Mem Im,Re,Im\n1,1,1,0.5,0.5,0,0.1\n");
+    ASSERT_TRUE(set);
+    expectNear(set->s2pData[0].sParams[0], Complex(0, 0.1), "long");
+    EXPECT_EQ(set->readWarnings,
+              std::vector<std::string>{"the columns \"Mem Re\" and \"Mem Im\" hold other values than the "
+                                       "S-parameters they name (memory traces, limits): not read"});
+}
+
+// A number grouped by thousands, as a spreadsheet saves a cell so, is the number; a comma that groups
+// no three digits may be a decimal comma, and makes no number.
+TEST(CsvCells, NumbersGroupedByThousandsAreNumbers) {
+    const std::pair<std::string, std::optional<double>> cases[] = {
+        {"100,000,000", 1e8},        {"-1,234.5", -1234.5},  {"+12,345,678.25", 12345678.25},
+        {"1,5", std::nullopt},       {"1,50", std::nullopt}, {"12,3456", std::nullopt},
+        {"1234,567", std::nullopt},  {",123", std::nullopt}, {"1,234,", std::nullopt},
+        {"1,234.5.6", std::nullopt},
+    };
+    for (const auto& [cell, want] : cases) EXPECT_EQ(sParameterCsvNumber(cell, 1), want) << cell;
 }
 
 // Columns that hold no value of an S-parameter, an S-parameter named again in another form, and a
@@ -1602,6 +1706,9 @@ TEST(CsvValueColumns, ColumnsNotReadAreNamed) {
           "read"}},
         {withColumns("Unnamed: 9", ""), {"the column \"Unnamed: 9\" is empty in every row: not read"}},
         {withColumns("X", "NA"), {"the column \"X\" is empty in every row: not read"}},
+        {withColumns("S21 Mag,S21 Phase(rad)", "9,9"),
+         {"the columns \"S21 Mag\" and \"S21 Phase(rad)\" hold other kinds of values of S-parameters read "
+          "from their pairs of columns: not read"}},
         {withColumns("\"Re(S(2,1))\",\"Im(S(2,1))\"", "9,9"),
          {"the columns \"Re(S(2,1))\" and \"Im(S(2,1))\" name S-parameters read from the columns before "
           "them: "

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rf/csv_import.h"
@@ -55,11 +57,15 @@ enum Dim : int {
     Excel,         // every line padded with separators to the widest, as a spreadsheet saves a CSV
     Remark,        // none, or a remark typed in the cell right of one row
     Quote,         // cells holding a comma quoted, every cell quoted (QUOTE_ALL), R's text quoted
+    Separator,     // commas, semicolons, semicolons and decimal commas (a spreadsheet's locale), tabs
+    Thousands,     // the frequency cells grouped by thousands, as a spreadsheet formats them
     Extras,        // 0, 1 or 2 columns of other measures ("S21_GroupDelay", "Sigma")
+    OtherValues,   // none, an analyser's memory trace of one S-parameter before its data, a spec and a limit
     Dup,           // S21's first kind also named in another form, holding the same numbers
     CutRow,        // a row cut short before its last value
     Crlf,          // LF or CRLF line ends
-    Unreadable,    // none, complex cells "(1+2j)", ports named by words "S(LumpPort1,LumpPort2)"
+    Unreadable,    // none, complex cells "(1+2j)", ports named by words "S(LumpPort1,LumpPort2)", with
+                   // modes "S(1:1,2:1)"
     kDims
 };
 
@@ -90,11 +96,14 @@ const DimInfo kDimInfo[kDims] = {
     {"excel", {5, 1}},
     {"remark", {5, 1}},
     {"quote", {4, 1, 1}},
+    {"separator", {8, 1, 1, 1}},
+    {"thousands", {6, 1}},
     {"extras", {6, 2, 1}},
+    {"othervalues", {6, 1, 1}},
     {"dup", {9, 1}},
     {"cutrow", {8, 1}},
     {"crlf", {3, 1}},
-    {"unreadable", {0, 0, 0}},  // set by the test that composes them
+    {"unreadable", {0, 0, 0, 0}},  // set by the test that composes them
 };
 
 constexpr int kPortCounts[] = {2, 1, 3, 4, 10, 12};
@@ -203,21 +212,21 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t';
 }
 
-// MATLAB's readtable/writetable: blanks deleted, every other sign that is no letter, digit or "_"
-// turned into "_", an "x" before a name that starts with no letter. Nothing where deleting a blank
-// glues two words, which no reader could set apart again ("S21 dB" as "S21dB").
+// MATLAB's readtable/writetable (VariableNamingRule 'modify'): blanks deleted and the small letter
+// after them made a capital, gluing the words ("S21 Log Mag(dB)" as "S21LogMag_dB_"), every other sign
+// that is no letter, digit or "_" turned into "_", an "x" before a name that starts with no letter.
 std::optional<std::string> matlabName(const std::string& h) {
     if (h.empty()) return h;
     std::string out;
-    for (std::size_t k = 0; k < h.size(); ++k) {
-        if (isSpace(h[k])) {
-            std::size_t e = k;
-            while (e < h.size() && isSpace(h[e])) ++e;
-            if (k > 0 && e < h.size() && isAlnum(h[k - 1]) && isAlnum(h[e])) return std::nullopt;
-            k = e - 1;
+    bool capital = false;
+    for (char c : h) {
+        if (isSpace(c)) {
+            capital = true;
             continue;
         }
-        out += isAlnum(h[k]) || h[k] == '_' ? h[k] : '_';
+        if (capital && !out.empty() && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        capital = false;
+        out += isAlnum(c) || c == '_' ? c : '_';
     }
     if (!((out[0] >= 'a' && out[0] <= 'z') || (out[0] >= 'A' && out[0] <= 'Z'))) out = "x" + out;
     return out;
@@ -268,6 +277,9 @@ struct Composed {
     std::vector<std::string> maySay;           // a read warning may say any of these
     bool hertzSaid = false;                    // a read warning says the column is read in Hz
     std::string problem;                       // what the reason for an unreadable form names
+    // A readable form the generator knows no reader takes as written: a table of every row whose reason
+    // names `problem` (other separators, ports of 10 and more glued to a word).
+    bool asTable = false;
     // A refusal, or a table, whose reason names this is as sound as a read: one S-parameter named in
     // three columns, where its readers may take it as given twice or refuse it, saying so.
     std::string refusalNaming;
@@ -318,7 +330,16 @@ std::optional<Composed> compose(const Recipe& recipe) {
     if (spellingsOf(place, family).empty()) return std::nullopt;
     if (v[Spelling] >= static_cast<int>(spellingsOf(place, family).size())) return std::nullopt;
     if ((place == skrf || place == trace) && (v[NameForm] != 0 || twoDigits)) return std::nullopt;
-    if (twoDigits && v[NameForm] < 2) return std::nullopt;
+    // Ports of 10 and more run together ("S1011") are not composed, but where MATLAB glues the word
+    // after them to them ("S1011 dB" as "S1011DB"): a table, said why.
+    const auto gluesAfter = [&](int kind) {
+        const auto sp = spellingsOf(place, family);
+        const char* after = sp[static_cast<std::size_t>(v[Spelling]) % sp.size()].after[kind];
+        return after[0] == ' ' && std::isalpha(static_cast<unsigned char>(after[1]));
+    };
+    const bool gluedTen = twoDigits && v[NameForm] < 2 && v[Transform] == 1 && place == suffix &&
+                          !spellingsOf(place, family).empty() && gluesAfter(0) && gluesAfter(1);
+    if (twoDigits && v[NameForm] < 2 && !gluedTen) return std::nullopt;
     if (v[Mixed] && place > around) return std::nullopt;
     // R's write.table quotes its row names and text, never its numbers.
     if (v[Index] == 4 && v[Quote] == 1) return std::nullopt;
@@ -328,10 +349,10 @@ std::optional<Composed> compose(const Recipe& recipe) {
     if (v[Frame] == 3 && v[Quote] != 0) return std::nullopt;
     if (v[FreqSpelling] >= (v[FreqUnit] >= 4 ? 5 : 9)) return std::nullopt;
     if (unreadable) {
-        if (twoDigits || v[Extras] || v[Dup] || v[CutRow] || v[Mixed]) return std::nullopt;
+        if (twoDigits || v[Extras] || v[OtherValues] || v[Dup] || v[CutRow] || v[Mixed]) return std::nullopt;
         if (unreadable == 1 && (family != 0 || (place != suffix && place != skrf) || v[Spelling] != 0))
             return std::nullopt;
-        if (unreadable == 2 && (place > around || (v[NameForm] != 2 && v[NameForm] != 3)))
+        if (unreadable >= 2 && (place > around || (v[NameForm] != 2 && v[NameForm] != 3)))
             return std::nullopt;
     }
 
@@ -352,6 +373,12 @@ std::optional<Composed> compose(const Recipe& recipe) {
         // A whole-number sweep counts as row numbers do: 0, 1, 2 GHz or 1, 2, 3 MHz.
         freqCells.push_back(v[Whole] ? std::to_string(v[Whole] - 1 + p) : num(hz / unitHz));
         written.push_back(std::strtod(freqCells.back().c_str(), nullptr));
+        // "1,000,000,000": the whole digits grouped by thousands.
+        std::string& cell = freqCells.back();
+        if (v[Thousands] && cell.find('e') == std::string::npos)
+            for (auto k = static_cast<std::ptrdiff_t>(std::min(cell.find('.'), cell.size())) - 3; k > 0;
+                 k -= 3)
+                cell.insert(static_cast<std::size_t>(k), ",");
     }
     // The values are in the unit the file was written in; a heading that states none is said to.
     double readHz = unitHz;
@@ -460,14 +487,26 @@ std::optional<Composed> compose(const Recipe& recipe) {
         for (const auto& [k, kind] : columnOrder) {
             const auto [i, j] = portsAt(k);
             Column c;
-            if (unreadable == 2) {
-                const std::string words =
-                    "S(LumpPort" + std::to_string(i) + ",LumpPort" + std::to_string(j) + ")";
+            if (unreadable >= 2) {
+                // Ports by words as 3D EM solvers name them: lumped, modal wave ports, terminals; or
+                // port numbers with their modes.
+                const std::string a = std::to_string(i), b = std::to_string(j);
+                const unsigned variant = unreadable == 3 ? 3 : recipe.seed % 3;
+                static const char* kProblems[] = {"LumpPort", "WavePort", "_T1", ":1"};
+                const std::string words = variant == 0   ? "S(LumpPort" + a + ",LumpPort" + b + ")"
+                                          : variant == 1 ? "S(WavePort" + a + ":1,WavePort" + b + ":1)"
+                                          : variant == 2 ? "St(Port" + a + "_T1,Port" + b + "_T1)"
+                                                         : "S(" + a + ":1," + b + ":1)";
                 const auto spellings = spellingsOf(place, family);
                 const Spelled& s = spellings[static_cast<std::size_t>(v[Spelling])];
-                std::string name = v[NameForm] == 3 ? "S[" + words.substr(2, words.size() - 3) + "]" : words;
+                const std::size_t open = words.find('(');
+                std::string name =
+                    v[NameForm] == 3
+                        ? words.substr(0, open) + "[" + words.substr(open + 1, words.size() - open - 2) + "]"
+                        : words;
                 c.heading = std::string(s.before[kind]) + name + s.after[kind];
-                out.problem = "LumpPort";
+                // MATLAB and R turn the colon into the sign they put between the ports.
+                out.problem = variant == 3 ? "with their modes" : kProblems[variant];
             } else if (v[Mixed] && kind == 1) {
                 c.heading = otherForm(k, kind);
             } else {
@@ -493,6 +532,48 @@ std::optional<Composed> compose(const Recipe& recipe) {
         out.refusalNaming = "S" + std::to_string(i) + std::to_string(j) + " ";
         valueCols.push_back(std::move(c));
         lastValue = valueCols.size() - 1;
+    }
+    if (v[OtherValues]) {
+        // An analyser's memory trace of one S-parameter, both its columns before the data's, as a
+        // memory standing before its data trace; or a spec before its columns and a limit after them.
+        const int position = n >= 2 ? 1 : 0;
+        const auto [i, j] = portsAt(position);
+        const std::string name = portName(v[NameForm], i, j);
+        const auto sp = spellingsOf(place, family);
+        const Spelled& spelled = sp[static_cast<std::size_t>(v[Spelling]) % sp.size()];
+        std::vector<std::string> before, after;
+        if (v[OtherValues] == 1) {
+            for (int kind : {0, 1}) {
+                const std::string trc = std::to_string(position + 1);
+                if (place == suffix)
+                    before.push_back(name + " Mem" + spelled.after[kind]);
+                else if (place == trace)
+                    before.push_back(std::string(spelled.before[kind]) + "Mem" + trc + "[Trc" + trc + "]_S" +
+                                     std::to_string(i) + std::to_string(j));
+                else
+                    before.push_back(valueHeading(place, v[Spelling], family, v[NameForm], i, j, kind, 0) +
+                                     " Mem");
+            }
+        } else {
+            before.push_back("Spec " + name + " (dB)");
+            after.push_back(name + " Upper Limit (dB)");
+        }
+        std::size_t first = valueCols.size(), last = 0;
+        for (std::size_t c = 0; c < valueCols.size(); ++c)
+            if (valueCols[c].position == position) {
+                first = std::min(first, c);
+                last = c;
+            }
+        const auto add = [&](const std::string& heading, std::size_t at) {
+            Column c;
+            c.heading = transform(heading);
+            for (int p = 0; p < points; ++p) c.cells.push_back(num(-20 + unit(rng) * 30));
+            out.mustSay.push_back(c.heading);
+            if (at <= lastValue) ++lastValue;
+            valueCols.insert(valueCols.begin() + static_cast<std::ptrdiff_t>(at), std::move(c));
+        };
+        for (const std::string& h : after) add(h, last + 1);
+        for (auto h = before.rbegin(); h != before.rend(); ++h) add(*h, first);
     }
     if (v[Extras]) {
         std::vector<std::string> names = {"S11_VSWR", "Sigma"};
@@ -538,16 +619,30 @@ std::optional<Composed> compose(const Recipe& recipe) {
         cols.insert(cols.begin(), std::move(c));
     }
 
-    // Cells as the tool writes them.
-    auto cellText = [&](const std::string& cell, bool text, bool rQuoted) {
+    // Cells as the tool writes them: quoted where they hold the separator, a number's decimal mark a
+    // comma in a spreadsheet's locale that separates cells by semicolons.
+    const char sep = v[Separator] == 0 ? ',' : v[Separator] == 3 ? '\t' : ';';
+    auto cellText = [&](const std::string& written, bool text, bool rQuoted) -> std::string {
         const int q = v[Quote];
-        if (q == 1 || rQuoted || (q == 2 && text) || cell.find_first_of(",\"") != std::string::npos)
-            return quoted(cell);
+        std::string cell = written;
+        if (v[Separator] == 2 && !text) std::replace(cell.begin(), cell.end(), '.', ',');
+        if (q == 1 || rQuoted || (q == 2 && text) ||
+            cell.find_first_of(std::string{sep, '"'}) != std::string::npos)
+            return quoted(std::as_const(cell));
         return cell;
     };
     // The remark stands beside a row that is whole.
     int remarkRow = v[Remark] ? static_cast<int>(rng() % static_cast<unsigned>(points)) : -1;
     if (remarkRow >= 0 && remarkRow == cutRow) remarkRow = (remarkRow + 1) % points;
+    // A table cut at another separator is shown as a table, said why, whatever its headings hold: cut
+    // at commas, "dB(S(1,1))" is two cells.
+    if (v[Separator]) {
+        out.asTable = true;
+        out.problem = v[Separator] == 3 ? "separated by tabs" : "separated by semicolons";
+    } else if (gluedTen) {
+        out.asTable = true;
+        out.problem = "glues a word to ports of 10 and more";
+    }
     std::vector<std::vector<std::string>> lines;  // of cells, frame lines as one cell
     std::vector<bool> tableLine;                  // heading and rows, which trailing cells end
     auto addFrame = [&](const std::string& l) {
@@ -622,13 +717,13 @@ std::optional<Composed> compose(const Recipe& recipe) {
     out.rows = static_cast<std::size_t>(points);
 
     // Separators ending the lines, then a spreadsheet's padding of every line to the widest.
-    static const char* kTrailing[] = {"", ",", ",", ",,"};
+    const std::string kTrailing[] = {"", {sep}, {sep}, {sep, sep}};
     std::vector<std::string> texts;
     std::size_t widest = 0;
     std::vector<std::size_t> widths;
     for (std::size_t l = 0; l < lines.size(); ++l) {
         std::string t;
-        for (std::size_t c = 0; c < lines[l].size(); ++c) t += (c ? "," : "") + lines[l][c];
+        for (std::size_t c = 0; c < lines[l].size(); ++c) t += (c ? std::string{sep} : "") + lines[l][c];
         std::size_t width = lines[l].size();
         if (tableLine[l] && v[Trailing]) {
             t += kTrailing[v[Trailing]];
@@ -639,7 +734,7 @@ std::optional<Composed> compose(const Recipe& recipe) {
         texts.push_back(t);
     }
     for (std::size_t l = 0; l < lines.size(); ++l) {
-        if (v[Excel]) texts[l] += std::string(widest - widths[l], ',');
+        if (v[Excel]) texts[l] += std::string(widest - widths[l], sep);
         out.text += texts[l] + (v[Crlf] ? "\r\n" : "\n");
     }
     return out;
@@ -716,7 +811,18 @@ std::string labelOf(const Recipe& s, int d) {
         case Quote:
             return with(v[d] == 0 ? "minimal" : v[d] == 1 ? "QUOTE_ALL" : "R text quoted");
         case Unreadable:
-            return with(v[d] == 0 ? "none" : v[d] == 1 ? "complex cells" : "ports named by words");
+            return with(v[d] == 0   ? "none"
+                        : v[d] == 1 ? "complex cells"
+                        : v[d] == 2 ? "ports named by words"
+                                    : "ports with modes");
+        case OtherValues:
+            return with(v[d] == 1 ? "a memory trace before its data" : "a spec and a limit");
+        case Separator: {
+            static const char* o[] = {"commas", "semicolons", "semicolons and decimal commas", "tabs"};
+            return with(o[v[d]]);
+        }
+        case Thousands:
+            return with("frequencies grouped by thousands");
         default:
             return with(std::to_string(v[d]));
     }
@@ -810,10 +916,10 @@ struct Run {
         std::ofstream(file, std::ios::binary) << c.text;
         try {
             const CsvFileRead r = readCsvFile(file.string());
-            return s.v[Unreadable] ? judgeUnreadable(c, r) : judgeReadable(c, r);
+            return s.v[Unreadable] || c.asTable ? judgeUnreadable(c, r) : judgeReadable(c, r);
         } catch (const Error& e) {
             const std::string why = e.what();
-            if (!s.v[Unreadable] && !c.refusalNaming.empty() &&
+            if (!s.v[Unreadable] && !c.asTable && !c.refusalNaming.empty() &&
                 why.find(c.refusalNaming) != std::string::npos)
                 return {};
             return {"refused", why};
@@ -845,13 +951,16 @@ std::optional<Recipe> randomRecipe(std::mt19937& rng, int unreadable) {
         if (!sp.empty()) s.v[Spelling] = static_cast<int>(rng() % sp.size());
         s.v[FreqSpelling] = static_cast<int>(rng() % (s.v[FreqUnit] >= 4 ? 5u : 9u));
         if (s.v[Place] == skrf || s.v[Place] == trace) s.v[NameForm] = 0;
-        if (kPortCounts[s.v[Ports]] >= 10) s.v[NameForm] = 2 + static_cast<int>(rng() % 3);
+        // Ports of 10 and more run together only where MATLAB glues a word to them.
+        if (kPortCounts[s.v[Ports]] >= 10)
+            s.v[NameForm] =
+                s.v[Transform] == 1 ? static_cast<int>(rng() % 5) : 2 + static_cast<int>(rng() % 3);
         if (unreadable == 1) {
             s.v[Family] = 0;
             s.v[Spelling] = 0;
             s.v[Place] = rng() % 3 == 0 ? skrf : suffix;
         }
-        if (unreadable == 2) s.v[NameForm] = 2 + static_cast<int>(rng() % 2);
+        if (unreadable >= 2) s.v[NameForm] = 2 + static_cast<int>(rng() % 2);
         // Parts named in KORVEX_CSV_GRAMMAR_PLAIN ("transform,frequnit") are kept plainest, to look
         // past the failures they cause.
         if (const char* plain = std::getenv("KORVEX_CSV_GRAMMAR_PLAIN"))
@@ -927,7 +1036,7 @@ void composeAndRead(int unreadableForms, int cases) {
     int minimised = 0;
     int failing = 0;
     for (int k = 0; k < cases; ++k) {
-        const int unreadable = unreadableForms ? 1 + k % 2 : 0;
+        const int unreadable = unreadableForms ? 1 + k % 3 : 0;
         const auto drawn = randomRecipe(rng, unreadable);
         if (!drawn) continue;
         const Recipe s = *drawn;

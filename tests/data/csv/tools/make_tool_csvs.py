@@ -58,6 +58,32 @@ write_rewritten_forms):
   pandas_skrf_f_100khz.csv               pandas writing scikit-rf's net.f under "Frequency", a sweep of
                                          100 kHz, 1.5 GHz and 3 GHz: Hz with no unit
 
+Headings glued as MATLAB glues them, numbers grouped as a spreadsheet groups them, and columns of an
+analyser's memory trace and of limits beside the data (written by write_glued_and_memory_forms):
+  matlab_skrf_db.csv, matlab_skrf_ma.csv, matlab_skrf_ri.csv
+                                         scikit-rf's write_spreadsheet files as MATLAB's readtable and
+                                         writetable give them back (VariableNamingRule 'modify': blanks
+                                         deleted, the next letter a capital, other signs "_"):
+                                         "Freq_GHz_,S11LogMag_dB_,S11Phase_deg_", "S11Real", "S11Mag_lin_"
+                                         (MATLAB is not installed here: its naming rule applied by hand)
+  matlab_skrf_to_dataframe.csv           skrf_to_dataframe.csv so: "Var1,s_db11,...", no frequency heading
+  r_thousands_hz.csv                     R's write.csv of the frequency in Hz formatted with big.mark=",",
+                                         as a spreadsheet saves a cell so: "1,000,000,000" quoted
+  analyser_memory.csv                    an analyser's export, each memory trace before its data trace:
+                                         "S11 Mem Re,S11 Mem Im,S11 Re,S11 Im,..."; the memory holds
+                                         another amplifier (every value halved)
+  analyser_colon_memory.csv              the same in its trace names: "re:Mem1[Trc1]_S11,im:Mem1[Trc1]_S11,
+                                         re:Trc1_S11,...", a separator ending every line
+  skrf_db_limits.csv                     skrf_db.csv with "Spec S21 (dB)" before S21's columns and
+                                         "S21 Upper Limit (dB)" after them (pandas)
+  skrf_to_dataframe_unwrap.csv           Network.to_dataframe(attrs=['s_db','s_deg','s_deg_unwrap']).to_csv():
+                                         a third kind of value for each S-parameter
+  r_write_table_thousands.csv            R's write.table(sep=",") of the same: quoted row names beside the
+                                         quoted grouped frequency
+  pandas_semicolon_em.csv                pandas' to_csv(sep=";", decimal=",") of em_report.csv under a
+                                         title line: headings holding commas ("dB(S(1,1)) []"), cut at
+                                         semicolons
+
 Run with the system interpreter, which has numpy, pandas and scikit-rf, with R's Rscript on the path:
 /usr/bin/python3 make_tool_csvs.py
 """
@@ -374,6 +400,78 @@ def write_spreadsheet_saves(net):
                     % (f, parts, path("r_write_csv_no_kind.csv"))], check=True)
 
 
+# ---- Headings glued as MATLAB glues them, numbers grouped by thousands, memory and limit columns ----
+
+def matlab_name(heading):
+    """MATLAB's matlab.lang.makeValidName, as readtable's VariableNamingRule 'modify' applies it."""
+    heading = heading.strip()
+    if not heading:
+        return None
+    out, capital = "", False
+    for c in heading:
+        if c.isspace():
+            capital = True
+            continue
+        if capital and out and c.islower():
+            c = c.upper()
+        capital = False
+        out += c if (c.isalnum() or c == "_") else "_"
+    return out if out[0].isalpha() else "x" + out
+
+
+def with_matlab_headings(source, target):
+    with open(source, newline="") as f:
+        lines = f.read().split("\n")
+    names = lines[0].split(",")
+    names = [matlab_name(n) or "Var%d" % (k + 1) for k, n in enumerate(names)]
+    with open(target, "w", newline="") as f:
+        f.write("\n".join([",".join(names)] + lines[1:]))
+
+
+def write_glued_and_memory_forms(net):
+    import csv
+    for form in ("db", "ma", "ri"):
+        with_matlab_headings(path("skrf_%s.csv" % form), path("matlab_skrf_%s.csv" % form))
+    with_matlab_headings(path("skrf_to_dataframe.csv"), path("matlab_skrf_to_dataframe.csv"))
+
+    ri = [[x for v in held(net, p) for x in (v.real, v.imag)] for p in range(3)]
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = os.path.join(tmp, "amp.csv")
+        ri_names = ["Freq(Hz)"] + [n + part for n in HELD for part in ("_re", "_im")]
+        pd.DataFrame([[net.f[p]] + ri[p] for p in range(3)], columns=ri_names).to_csv(plain, index=False)
+        script = ('df <- read.csv("%s", check.names=FALSE); '
+                  'df[[1]] <- format(df[[1]], big.mark=",", scientific=FALSE, trim=TRUE); '
+                  'write.csv(df, "%s", row.names=FALSE); write.table(df, "%s", sep=",")'
+                  % (plain, path("r_thousands_hz.csv"), path("r_write_table_thousands.csv")))
+        subprocess.run(["Rscript", "-e", script], check=True)
+
+    memory = [[x / 2 for x in ri[p]] for p in range(3)]
+    with open(path("analyser_memory.csv"), "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["Freq(Hz)"] + [h for n in HELD for h in (n + " Mem Re", n + " Mem Im", n + " Re", n + " Im")])
+        for p in range(3):
+            w.writerow([int(net.f[p])] + [x for k in range(4) for x in memory[p][2 * k:2 * k + 2] + ri[p][2 * k:2 * k + 2]])
+    with open(path("analyser_colon_memory.csv"), "w", newline="") as f:
+        names = [h for t, n in enumerate(HELD) for h in ("re:Mem%d[Trc%d]_%s" % (t + 1, t + 1, n),
+                                                          "im:Mem%d[Trc%d]_%s" % (t + 1, t + 1, n),
+                                                          "re:Trc%d_%s" % (t + 1, n), "im:Trc%d_%s" % (t + 1, n))]
+        f.write("freq," + "".join(h + "," for h in names) + "\n")
+        for p in range(3):
+            cells = [x for k in range(4) for x in memory[p][2 * k:2 * k + 2] + ri[p][2 * k:2 * k + 2]]
+            f.write("%d," % net.f[p] + "".join("%.12E," % x for x in cells) + "\n")
+
+    frame = pd.read_csv(path("skrf_db.csv"))
+    frame.insert(list(frame.columns).index("S21 Log Mag(dB)"), "Spec S21 (dB)", [14.0, 14.0, 14.0])
+    frame.insert(list(frame.columns).index("S21 Phase(deg)") + 1, "S21 Upper Limit (dB)", [16.0, 16.0, 16.0])
+    frame.to_csv(path("skrf_db_limits.csv"), index=False)
+
+    net.to_dataframe(attrs=["s_db", "s_deg", "s_deg_unwrap"]).to_csv(path("skrf_to_dataframe_unwrap.csv"))
+
+    with open(path("pandas_semicolon_em.csv"), "w", newline="") as f:
+        f.write("Amplifier A7, bench 2\n")
+        pd.read_csv(path("em_report.csv")).to_csv(f, sep=";", decimal=",", index=False)
+
+
 if __name__ == "__main__":
     main()
     write_missing_headings(amplifier())
@@ -381,3 +479,4 @@ if __name__ == "__main__":
     write_tables_with_row_names(amplifier())
     write_rewritten_forms(amplifier())
     write_spreadsheet_saves(amplifier())
+    write_glued_and_memory_forms(amplifier())
