@@ -91,7 +91,7 @@ class TestBackgroundWork : public QObject {
         delete owner;
         release = true;
         QTRY_VERIFY(finished.load());
-        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(workersEnded());
         QVERIFY(passTimersOf());  // a hand-over queued by the finished work has had its turn
         QVERIFY(!called);
     }
