@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -19,6 +20,13 @@ constexpr int kConditionLimitMs = 10000;
     QObject guard;
     QTimer::singleShot(ms, &guard, [&fired] { fired = true; });
     return QTest::qWaitFor([&fired] { return fired; }, kConditionLimitMs + ms);
+}
+
+// Lets the work under way on `pool` end. A worker that never ends fails the check that waits for it,
+// rather than holding the run until the runner kills it: the limit is a minute, for the longest
+// work a test starts on a loaded machine.
+[[nodiscard]] inline bool workersEnded(QThreadPool* pool = QThreadPool::globalInstance()) {
+    return pool->waitForDone(60000);
 }
 
 // Ends the user's step: the event loop takes its next events, and what is said after this belongs

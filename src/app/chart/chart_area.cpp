@@ -374,6 +374,7 @@ void ChartArea::copyChartToClipboard() {
     r.report = [s](const QString& text, bool failed) {
         if (s) s->showOutcome(failed ? StepOutcome::refused : StepOutcome::done, text, 2000);
     };
+    r.inStep = laterPartOfStep(state_->messageBar());
     ChartImageCopy::copyToClipboard(stack_, std::move(r));
 }
 

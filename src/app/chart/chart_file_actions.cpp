@@ -71,7 +71,23 @@ struct FolderSave {
     QString cause;  // of the first failure: the others have the same more often than not
     int count = 0;
     QStringList renormalized;  // written at 50 ohms instead of their ports' different references
+    // The ticked sets that hold no S-parameters, named with why (setsWithoutPointsText).
+    QString withoutPoints;
 };
+
+// Ticked sets a Touchstone file cannot hold, named with why: a CSV opened as a table holds no
+// S-parameters. Empty when there are none.
+QString setsWithoutPointsText(const std::vector<RFFilePtr>& sets) {
+    QStringList tables, empty;
+    for (const auto& f : sets)
+        (f->isSpreadsheet || f->tableRows ? tables : empty) << QString::fromStdString(f->name);
+    QStringList parts;
+    if (!tables.isEmpty())
+        parts << boundedNames(tables) + (tables.size() == 1 ? " (opened as a table, not S-parameters)"
+                                                            : " (opened as tables, not S-parameters)");
+    if (!empty.isEmpty()) parts << boundedNames(empty) + " (no points)";
+    return parts.join("; ");
+}
 
 // The texts of the checked sets and the paths they go to; reads only the sets' points and names.
 FolderSave prepareFolderSave(const std::vector<RFFilePtr>& checked, const QString& folder,
@@ -119,29 +135,28 @@ void writeFolderSave(FolderSave& save, bool replace) {
 
 void sayFolderSaved(RFGraphScreenState& state, const FolderSave& save, const QString& folder,
                     const QString& measured) {
-    if (save.count > 0 && !save.failed.isEmpty()) {
-        // A partial save must not read as a whole one: name what was not written.
-        state.showOutcome(StepOutcome::partial, QString("Saved %1 file(s) to %2; not saved: %3%4")
-                                                        .arg(save.count)
-                                                        .arg(folder, boundedNames(save.failed), save.cause) +
-                                                    measured);
-        return;
-    }
+    // A partial save must not read as a whole one: name what was not written, and why.
+    QStringList notSaved;
+    if (!save.failed.isEmpty()) notSaved << boundedNames(save.failed) + save.cause;
+    if (!save.withoutPoints.isEmpty()) notSaved << save.withoutPoints;
     if (save.count == 0) {
         // A count of nothing saved reads as success; say plainly that no file was written.
         const QString why = !save.failed.isEmpty() ? "the files could not be written" + save.cause
                                                    : "existing files were kept";
+        const QString others =
+            save.withoutPoints.isEmpty() ? QString() : "; not saved: " + save.withoutPoints;
         state.showOutcome(save.failed.isEmpty() ? StepOutcome::partial : StepOutcome::refused,
-                          QString("Nothing saved to %1: %2.").arg(folder, why));
+                          QString("Nothing saved to %1: %2%3.").arg(folder, why, others));
         return;
     }
     QString text = QString("Saved %1 file(s) to %2").arg(save.count).arg(folder);
+    if (!notSaved.isEmpty()) text += "; not saved: " + notSaved.join("; ");
     if (!save.renormalized.isEmpty())
         text += QString(
                     "; renormalised to 50 ohms, as their ports have different references and the file "
                     "states one: %1")
                     .arg(boundedNames(save.renormalized));
-    if (save.renormalized.isEmpty() && measured.isEmpty())
+    if (notSaved.isEmpty() && save.renormalized.isEmpty() && measured.isEmpty())
         state.showOutcome(StepOutcome::done, text, 3000);
     else
         state.showOutcome(StepOutcome::partial, text + measured);
@@ -200,11 +215,14 @@ void ChartFileActions::_saveToSnP(const RFFilePtr& file) {
 
 void ChartFileActions::_saveAllCheckedToSnP() {
     if (!state_) return;
-    std::vector<RFFilePtr> checked;
+    std::vector<RFFilePtr> checked, withoutPoints;
     for (const auto& f : state_->files())
-        if (f->isVisible && !f->s2pData.empty()) checked.push_back(f);
+        if (f->isVisible) (f->s2pData.empty() ? withoutPoints : checked).push_back(f);
+    const QString notWritable = setsWithoutPointsText(withoutPoints);
     if (checked.empty()) {
-        state_->showOutcome(StepOutcome::refused, "No files to save. Check the checkboxes.");
+        state_->showOutcome(StepOutcome::refused, notWritable.isEmpty()
+                                                      ? QString("No files to save. Check the checkboxes.")
+                                                      : "No files to save: " + notWritable + ".");
         return;
     }
     const QString folder = FileDialogs::folder(state_->dialogParent(), "Select Save Folder");
@@ -221,8 +239,10 @@ void ChartFileActions::_saveAllCheckedToSnP() {
     LaterPart ofClick = laterPartOfStep(state_->messageBar());
     runInBackground(
         state_.data(),
-        [checked = std::move(checked), folder, describe = _snpDescriber()] {
-            return prepareFolderSave(checked, folder, describe);
+        [checked = std::move(checked), folder, describe = _snpDescriber(), notWritable] {
+            FolderSave save = prepareFolderSave(checked, folder, describe);
+            save.withoutPoints = notWritable;
+            return save;
         },
         [state, folder, measured, hold, ofClick](FolderSave save) {
             if (!state) return;

@@ -56,13 +56,18 @@ struct CopyRun {
     }
 
     void tell(const QString& error) {
-        if (request.report) {
+        if (!request.report) return;
+        const auto say = [this, &error] {
             if (error.isEmpty()) {
                 request.report("Chart image copied to clipboard", false);
             } else {
                 request.report("Copy image failed: " + error, true);
             }
-        }
+        };
+        if (request.inStep)
+            request.inStep(say);
+        else
+            say();
     }
 
     void fail(const QString& error) {

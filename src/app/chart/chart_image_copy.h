@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "common/message_bar.h"
+
 class QWidget;
 
 namespace korvex {
@@ -31,6 +33,10 @@ class ChartImageCopy {
         std::function<void(bool)> setCapturing;
         // The outcome for the user: a transient message, `failed` when the copy did not happen.
         std::function<void(const QString& text, bool failed)> report;
+        // Runs a later part of the step that asked for the copy (laterPartOfStep, taken at the click):
+        // the outcome, said turns later, joins that step's notice and never takes the place of the
+        // notice of a step taken meanwhile. Unset says it as it comes.
+        LaterPart inStep;
     };
 
     // Starts a copy on the interface thread and returns at once. The chart switches into its

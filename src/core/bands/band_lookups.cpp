@@ -395,6 +395,13 @@ std::optional<LowMidHighResult> calculateLowMidHighChannels(const BandDef& band,
     return LowMidHighResult{{*low, fLow}, {*mid, fMid}, {*high, fHigh}};
 }
 
+ChannelResult listedChannel(const BandDef& band, const BandSegment& segment, const ChannelResult& channel) {
+    if (!channel.channel || freqToChannel(band.tech, band.name, segment, channel.freqMhz) == channel.channel)
+        return channel;
+    const std::optional<double> own = channelToFreq(band.tech, band.name, segment, *channel.channel);
+    return own ? ChannelResult{channel.channel, *own} : channel;
+}
+
 std::optional<DlChResult> calculateDlChToFreq(RadioTech tech, std::string_view bandName, int dlChannel) {
     const auto& bands = allBands();
     const auto it = std::find_if(bands.begin(), bands.end(),

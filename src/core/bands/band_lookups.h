@@ -65,6 +65,13 @@ std::optional<BandMatch> matchBandContainingRegionMHz(std::optional<RadioTechSet
 std::optional<LowMidHighResult> calculateLowMidHighChannels(const BandDef& band, const BandSegment& segment,
                                                             std::optional<double> bandwidthMhz);
 
+// One channel of calculateLowMidHighChannels on the segment as a list of channels shows it, its number
+// beside the frequency it stands at: the frequency calculated where it names that channel; where it
+// names none of the band's own (a top edge of LTE, which calculateLowMidHighChannels names by the
+// band's last channel), that channel's own frequency. B1's downlink top edge is 2170.0, B2's channel
+// 600: B1's last channel, 599, is listed at 2169.9. The frequency roads keep the edge itself.
+ChannelResult listedChannel(const BandDef& band, const BandSegment& segment, const ChannelResult& channel);
+
 // The distance from a band's uplink carrier to the downlink carrier it pairs with (downlink less
 // uplink, MHz): the standards' default for the band where one is held, else the distance between the
 // band centres, which is the same wherever uplink and downlink are equally wide. Nothing for a band

@@ -79,9 +79,16 @@ LowMidHighCards lowMidHigh(const BandDef& band, std::optional<double> bandwidthM
         std::find_if(segs.begin(), segs.end(), [](const BandSegment& s) { return isUplinkSegment(s); });
     const auto dl =
         std::find_if(segs.begin(), segs.end(), [](const BandSegment& s) { return isDownlinkSegment(s); });
+    // A card lists channels: each beside the frequency it stands at.
+    const auto listed = [&](const BandSegment& seg) -> std::optional<LowMidHighResult> {
+        auto r = calculateLowMidHighChannels(band, seg, bandwidthMhz);
+        if (r)
+            for (ChannelResult* c : {&r->low, &r->mid, &r->high}) *c = listedChannel(band, seg, *c);
+        return r;
+    };
     LowMidHighCards cards;
-    if (ul != segs.end()) cards.uplink = calculateLowMidHighChannels(band, *ul, bandwidthMhz);
-    if (dl != segs.end()) cards.downlink = calculateLowMidHighChannels(band, *dl, bandwidthMhz);
+    if (ul != segs.end()) cards.uplink = listed(*ul);
+    if (dl != segs.end()) cards.downlink = listed(*dl);
     return cards;
 }
 

@@ -37,7 +37,8 @@ struct LowMidHighCards {
     std::optional<LowMidHighResult> downlink;
 };
 // The uplink card when the band has an "UL" segment, the downlink card when it has a DL, TDD or SDL
-// segment, each only when the band module can give its three channels.
+// segment, each only when the band module can give its three channels, each channel beside the
+// frequency it stands at (listedChannel).
 LowMidHighCards lowMidHigh(const BandDef& band, std::optional<double> bandwidthMhz);
 
 struct WifiTable {

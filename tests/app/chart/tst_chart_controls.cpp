@@ -1002,6 +1002,58 @@ class TestChartControls : public QObject {
         QCOMPARE(fx.bar->shownNotices(), QStringList{"No files to save. Check the checkboxes."});
     }
 
+    // A CSV opened as a table holds no S-parameters: Save SNP names it with why, whether it writes the
+    // other ticked sets or nothing at all.
+    void aTickedTableIsNamedAsNotSaved() {
+        QTemporaryDir dir, out;
+        const QString table = dir.filePath("notes.csv");
+        {
+            QFile f(table);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Part,Value,Unit\nC1,1.5,pF\nL2,3.3,nH\n");
+        }
+        int folderAsked = 0;
+        FileDialogs::Answers answers;
+        answers.openFile = [&](const QString&) { return table; };
+        answers.folder = [&](const QString&) {
+            ++folderAsked;
+            return out.path();
+        };
+        answers.confirm = [](const QString&) { return true; };
+        FileDialogs::setAnswers(&answers);
+        Fixture fx;
+        fx.window.show();
+        fx.state.addFile(twoPort("amp.s2p"));
+        openCsv(fx);
+        QCOMPARE(fx.state.files().size(), std::size_t(2));
+        RFFilePtr amp = fx.state.files()[0], notes = fx.state.files()[1];
+        QVERIFY(notes->s2pData.empty() && notes->tableRows);
+        const QString why = "notes.csv (opened as a table, not S-parameters)";
+        struct Case {
+            bool ampTicked, notesTicked;
+            QString said;
+            QColor colour;
+            int folders;
+        } cases[] = {
+            {true, true, QString("Saved 1 file(s) to %1; not saved: %2").arg(out.path(), why),
+             MessageBar::kOrange, 1},
+            {false, true, "No files to save: " + why + ".", MessageBar::kRed, 0},
+            {true, false, QString("Saved 1 file(s) to %1").arg(out.path()), MessageBar::kDefault, 1},
+        };
+        for (const Case& c : cases) {
+            amp->isVisible = c.ampTicked;
+            notes->isVisible = c.notesTicked;
+            folderAsked = 0;
+            saveAllChecked(fx);
+            QCOMPARE(fx.bar->currentText(), c.said);
+            QCOMPARE(fx.bar->currentBackground(), c.colour);
+            QCOMPARE(folderAsked, c.folders);
+            QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                     c.folders ? QStringList{"amp.s2p"} : QStringList{});
+            QVERIFY(QFile::remove(out.filePath("amp.s2p")) == (c.folders > 0));
+        }
+    }
+
     void singleSaveSuggestsAName() {
         QTemporaryDir dir;
         QString suggested;

@@ -483,7 +483,7 @@ class TestChartFileLoading : public QObject {
             ChartFileActions(&state).loadSharedPathsInBackground({a});
         }
         // The worker finishes with nobody to hand its sets to; nothing may crash.
-        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(workersEnded());
         QVERIFY(passTimersOf());
     }
 };

@@ -9,6 +9,7 @@
 
 #include "../../support/event_order.h"
 #include "chart/chart_image_copy.h"
+#include "common/message_bar.h"
 
 using namespace korvex;
 
@@ -200,6 +201,33 @@ class TestChartImageCopy : public QObject {
         QVERIFY(passTimersOf(16) && passTimersOf() && passTimersOf(16));
         QVERIFY(!asked);
         QVERIFY(clipboardPicture().isNull());
+    }
+
+    // The copy's outcome comes turns after its click: it joins the copy's own notice, and a step taken
+    // meanwhile keeps its notice beside it, whichever way the copy ended.
+    void theOutcomeStaysInTheStepOfTheClick() {
+        FakeChart chart;
+        chart.resize(300, 200);
+        for (QWidget* boundary : {static_cast<QWidget*>(&chart), static_cast<QWidget*>(nullptr)}) {
+            QWidget window;
+            window.resize(800, 600);
+            window.show();
+            auto* bar = new MessageBar(&window);
+            Screen screen;
+            auto request = screen.request(boundary, 0);
+            request.report = [bar](const QString& text, bool failed) {
+                bar->showOutcome(failed ? StepOutcome::refused : StepOutcome::done, text, 2000);
+            };
+            request.inStep = laterPartOfStep(bar);
+            ChartImageCopy::copyToClipboard(&screen.guard, request);
+            endUserStep();
+            bar->showOutcome(StepOutcome::done, QString::fromUtf8("Saved \u2713  other.pcf"));
+            const QString copied =
+                boundary ? "Chart image copied to clipboard" : "Copy image failed: no chart to capture";
+            QTRY_VERIFY(bar->shownNotices().contains(copied));
+            QVERIFY2(bar->shownNotices().contains(QString::fromUtf8("Saved \u2713  other.pcf")),
+                     qPrintable(bar->shownNotices().join(" | ")));
+        }
     }
 
     void aMissingChartIsReportedAsAFailure() {

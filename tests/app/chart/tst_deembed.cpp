@@ -629,6 +629,7 @@ class TestDeembed : public QObject {
         endUserStep();
         // Every worker held: the apply's outcome comes after the click.
         HeldPool held;
+        QVERIFY(held.held());
         bool applied = false;
         state._applyDeembed(pad, std::nullopt, false, false, [&] { applied = true; });
         endUserStep();
@@ -671,8 +672,8 @@ class TestDeembed : public QObject {
             h.wire(s);
             s._applyDeembed(attenuator("g.s2p", 0.5), std::nullopt, false, false, [&] { done = true; });
         }
-        QThreadPool::globalInstance()->waitForDone();  // the worker has ended
-        QVERIFY(passTimersOf());                       // and its hand-over, had it one, has run
+        QVERIFY(workersEnded());  // the worker has ended
+        QVERIFY(passTimersOf());  // and its hand-over, had it one, has run
         QVERIFY(!done);
     }
 

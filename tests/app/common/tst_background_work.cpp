@@ -78,20 +78,24 @@ class TestBackgroundWork : public QObject {
 
     void nothingIsHandedToAnOwnerThatIsGone() {
         auto* owner = new QObject;
-        std::atomic<bool> release = false, finished = false;
+        // Shared with the work, which may still be queued should a check below fail and the test end.
+        struct Gates {
+            std::atomic<bool> release = false, finished = false;
+        };
+        const auto gates = std::make_shared<Gates>();
         bool called = false;
         runInBackground(
             owner,
-            [&] {
-                while (!release) std::this_thread::yield();
-                finished = true;
+            [gates] {
+                while (!gates->release) std::this_thread::yield();
+                gates->finished = true;
                 return 1;
             },
             [&](int) { called = true; });
         delete owner;
-        release = true;
-        QTRY_VERIFY(finished.load());
-        QThreadPool::globalInstance()->waitForDone();
+        gates->release = true;
+        QTRY_VERIFY(gates->finished.load());
+        QVERIFY(workersEnded());
         QVERIFY(passTimersOf());  // a hand-over queued by the finished work has had its turn
         QVERIFY(!called);
     }

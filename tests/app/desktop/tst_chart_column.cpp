@@ -1426,6 +1426,7 @@ class TestChartColumn : public QObject {
 
         // Every worker of the pool held: the load's files wait on it.
         HeldPool held;
+        QVERIFY(held.held());
         answer = second;
         row.load();
         QTRY_VERIFY(c.chart.isLoading());

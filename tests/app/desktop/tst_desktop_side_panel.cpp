@@ -82,8 +82,8 @@ class TestDesktopSidePanel : public QObject {
         b.panel.setCurrentTab(tab);
         const QString path = b.dir.filePath("missing/" + name);  // the panel never reads it itself
         b.panel._onFileSelected(path);
-        QThreadPool::globalInstance()->waitForDone();  // a read the panel started, and
-        QVERIFY(passTimersOf());                       // its hand-over, have had their turn
+        QVERIFY(workersEnded());  // a read the panel started, and
+        QVERIFY(passTimersOf());  // its hand-over, have had their turn
         QCOMPARE(b.opened, routed ? QList<QStringList>{{path}} : QList<QStringList>{});
         QVERIFY(b.messages.isEmpty());
     }

@@ -534,7 +534,7 @@ class TestVideoClips : public QObject {
         auto closing = makeScreen();
         QVERIFY(submit(*closing));
         closing.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(workersEnded());
         QVERIFY(passTimersOf());
         QVERIFY(messages_.isEmpty());
     }

@@ -283,7 +283,7 @@ class TestFailedSaves : public QObject {
             const QStringList before = entriesOf(folder);
             // The child has none of this process's threads: the pool that runs the saves' workers
             // must start its threads anew there, not hand the work to threads it only remembers.
-            QThreadPool::globalInstance()->waitForDone();
+            QVERIFY(workersEnded());
             const auto shown =
                 test::runWithFileSizeLimit(kLimit, [&] { return p.save(target).toStdString(); });
             QVERIFY2(shown, qPrintable(p.name + ": the save did not come back"));

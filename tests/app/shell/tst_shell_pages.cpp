@@ -196,7 +196,7 @@ class TestShellPages : public QObject {
         QCOMPARE(screen.findChild<QLabel*>("exampleError")->text(), *screen.errorText());
         QCOMPARE(plots, 0);
         QCOMPARE(closes, 0);
-        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(workersEnded());
         QVERIFY(passTimersOf());       // a second load, had one been queued, has had its turn
         QVERIFY(!screen.isLoading());  // only one load ran
         QVERIFY(screen.findChild<QAbstractButton*>("exampleRow:plot")->isEnabled());

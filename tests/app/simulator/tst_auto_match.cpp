@@ -140,8 +140,8 @@ class TestAutoMatch : public QObject {
         // The run is over as soon as the user cancels; the worker is left to end by itself.
         QTRY_VERIFY_WITH_TIMEOUT(done.size() == 1 && !t.m().isMatching && !t.runner().progressDialog(),
                                  kConditionLimitMs);
-        QThreadPool::globalInstance()->waitForDone();  // the worker has ended
-        QVERIFY(passTimersOf());                       // and its late answer has been dropped
+        QVERIFY(workersEnded());  // the worker has ended
+        QVERIFY(passTimersOf());  // and its late answer has been dropped
         QCOMPARE(done.size(), 1);
         QCOMPARE(ids(t.m().inputBlocks), before);
         QCOMPARE(t.m().undoStack.size(), undoDepth);

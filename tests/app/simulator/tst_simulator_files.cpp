@@ -898,8 +898,8 @@ class TestSimulatorFiles : public QObject {
         runDrift("5");
         runDrift("7");
         QTRY_COMPARE_WITH_TIMEOUT(countWithPrefix(t.chart(), "Drift MC #"), 7, kConditionLimitMs);
-        QThreadPool::globalInstance()->waitForDone();  // the dropped analysis has ended too
-        QVERIFY(passTimersOf());                       // and its hand-over, had it one, has run
+        QVERIFY(workersEnded());  // the dropped analysis has ended too
+        QVERIFY(passTimersOf());  // and its hand-over, had it one, has run
         QCOMPARE(countWithPrefix(t.chart(), "Drift MC #"), 7);
         QVERIFY(!t.messages.contains("Monte-Carlo 5 runs completed."));
 

@@ -595,6 +595,13 @@ std::pair<int, int> nrRasterSpan(const FreqRange& r) {
     return {static_cast<int>(arfcnAtOrAbove(lowHz)), static_cast<int>(arfcnAtOrBelow(highHz))};
 }
 
+// The frequency of an NR-ARFCN on the global raster and the raster's step there, in MHz.
+std::pair<double, double> nrRasterFreqAndStep(int n) {
+    if (n < 600000) return {n * 0.005, 0.005};
+    if (n < 2016667) return {3000.0 + (n - 600000) * 0.015, 0.015};
+    return {24250.08 + (n - 2016667) * 0.06, 0.06};
+}
+
 bool listed(const std::vector<DlChResult>& found, const std::string& band) {
     return std::any_of(found.begin(), found.end(), [&](const DlChResult& r) { return r.bandName == band; });
 }
@@ -686,4 +693,57 @@ TEST(BandLookups, EveryRoadKeepsChannelsInsideTheirBand) {
             }
         }
     }
+}
+
+// A list of channels (the calculator's cards) shows each channel beside the frequency it stands at:
+// with no bandwidth, every band's own first and last channel at their own frequencies, the standards'
+// tables giving both; with any bandwidth a channel lies within half a raster step of its frequency.
+TEST(BandLookups, ListedChannelsStandAtTheirOwnFrequencies) {
+    for (const LteRange& c : kLteRanges) {
+        const BandDef& b = band(c.band);
+        const BandSegment* dl = firstOf(b, isDownlinkSegment);
+        const BandSegment* ul = firstOf(b, isUplinkSegment);
+        std::vector<std::tuple<const BandSegment*, int, int>> sides{{dl, c.dlFirst, c.dlLast}};
+        if (ul) sides.emplace_back(ul, *c.ulFirst, *c.ulLast);
+        for (const auto& [seg, first, last] : sides) {
+            const auto r = calculateLowMidHighChannels(b, *seg, std::nullopt);
+            ASSERT_TRUE(r.has_value()) << c.band;
+            const ChannelResult low = listedChannel(b, *seg, r->low), high = listedChannel(b, *seg, r->high);
+            EXPECT_EQ(low.channel, first) << c.band << " " << seg->name;
+            EXPECT_NEAR(low.freqMhz, seg->range.low, 1e-9) << c.band << " " << seg->name;
+            EXPECT_EQ(high.channel, last) << c.band << " " << seg->name;
+            EXPECT_NEAR(high.freqMhz, seg->range.low + 0.1 * (last - first), 1e-9)
+                << c.band << " " << seg->name;
+        }
+    }
+    for (const BandDef* b : nrBands()) {
+        std::vector<std::optional<double>> widths{std::nullopt};
+        if (b->nrBandwidthsByScs)
+            for (const auto& [scs, list] : *b->nrBandwidthsByScs)
+                widths.insert(widths.end(), list.begin(), list.end());
+        for (const BandSegment& s : b->segments) {
+            const auto [first, last] = nrRasterSpan(s.range);
+            for (const auto& bw : widths) {
+                const auto r = calculateLowMidHighChannels(*b, s, bw);
+                if (!r) continue;
+                for (const ChannelResult* ch : {&r->low, &r->mid, &r->high}) {
+                    const ChannelResult shown = listedChannel(*b, s, *ch);
+                    ASSERT_TRUE(shown.channel.has_value()) << b->name;
+                    EXPECT_GE(*shown.channel, first) << b->name << " " << s.name;
+                    EXPECT_LE(*shown.channel, last) << b->name << " " << s.name;
+                    const auto [own, step] = nrRasterFreqAndStep(*shown.channel);
+                    EXPECT_LE(std::abs(own - shown.freqMhz), step / 2 + 1e-9)
+                        << b->name << " " << s.name << " " << *shown.channel << " at " << shown.freqMhz;
+                }
+            }
+        }
+    }
+    // The frequency roads keep the edge; only the list moves it to the channel's own.
+    const BandSegment& n258 = segment("n258", "TDD");
+    const auto edge = calculateLowMidHighChannels(band("n258"), n258, std::nullopt);
+    ASSERT_TRUE(edge.has_value());
+    EXPECT_NEAR(edge->low.freqMhz, 24250.1, 1e-9);
+    const ChannelResult shown = listedChannel(band("n258"), n258, edge->low);
+    EXPECT_EQ(shown.channel, 2016668);
+    EXPECT_NEAR(shown.freqMhz, 24250.14, 1e-9);
 }

@@ -37,9 +37,10 @@ TEST(ChannelCalc, LowMidHighCards) {
     } cases[] = {
         {RadioTech::lte, "B1", 5.0, "18025 18300 18575 @ 1922.5 1950.0 1977.5",
          "25 300 575 @ 2112.5 2140.0 2167.5"},
-        // "Not apply": the ends on the edges, the top edge naming the band's own last channel.
-        {RadioTech::lte, "B1", 0.0, "18000 18300 18599 @ 1920.0 1950.0 1980.0",
-         "0 300 599 @ 2110.0 2140.0 2170.0"},
+        // "Not apply": the ends on the edges; the top edge is the next band's first channel, so the
+        // band's own last channel is shown, at its own frequency.
+        {RadioTech::lte, "B1", 0.0, "18000 18300 18599 @ 1920.0 1950.0 1979.9",
+         "0 300 599 @ 2110.0 2140.0 2169.9"},
         {RadioTech::umts, "U1", std::nullopt, "9612 9750 9888 @ 1922.4 1950.0 1977.6",
          "10562 10700 10838 @ 2112.4 2140.0 2167.6"},
         // Channel numbers not held: the frequencies without numbers.

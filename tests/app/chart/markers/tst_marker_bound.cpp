@@ -36,7 +36,7 @@ void writeFile(const QString& path, const std::string& text) {
 
 // Markers files are read on a worker: lets the reads under way end and hand over their results.
 void finishReads() {
-    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(workersEnded());
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 

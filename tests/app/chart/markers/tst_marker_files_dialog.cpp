@@ -39,7 +39,7 @@ QByteArray readAll(const QString& path) {
 
 // Markers files are read on a worker: lets the reads under way end and hand over their results.
 void finishReads() {
-    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(workersEnded());
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
@@ -259,6 +259,7 @@ class TestMarkerFilesDialog : public QObject {
         path_ = dir_.filePath("during.csv");
         {
             HeldPool held;
+            QVERIFY(held.held());
             ChartFileActions(&a.state).loadSharedPathsInBackground({late});
             endUserStep();
             _saveMarkersToCsv(&a.state);
