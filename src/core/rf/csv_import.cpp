@@ -786,7 +786,7 @@ constexpr std::size_t kValueKinds = 6;
 
 // The words of a heading that tell what its column holds. `other` is set by a word saying the values
 // are not the measured ones of the S-parameter named: an analyser's memory trace ("Mem", "Mem5"), a
-// limit or a specification ("Upper Limit", "Spec").
+// limit or a required level ("Upper Limit", "Spec").
 struct KindWords {
     bool db = false, log = false, magnitude = false, real = false, imaginary = false, phase = false,
          radians = false, other = false;

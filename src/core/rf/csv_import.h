@@ -35,7 +35,7 @@ inline constexpr int kMaxCsvPorts = 99;
 // phase in degrees ("Phase", "Angle", "arg(S) [deg]", "S (deg)"); a wide column names its S-parameter
 // and such a kind in any form tools write (wideCsvColumns). A column whose words say it holds other
 // values than the measured ones, an analyser's memory trace ("S21 Mem Re", "re:Mem5[Trc2]_S21"), a
-// limit or a specification ("S21 Upper Limit (dB)", "Spec S21 (dB)"), is no value column in either
+// limit or a required level ("S21 Upper Limit (dB)", "Spec S21 (dB)"), is no value column in either
 // layout: it is named in the set's readWarnings and not read. A number cell may group its whole digits
 // by thousands with commas ("1,000,000,000", quoted), as a spreadsheet saves a cell formatted so. A long
 // header naming no kind of value takes its last two columns as Re and Im, said naming them. An unnamed first column, the row numbers that
@@ -140,7 +140,7 @@ struct WideCsvColumns {
     // The header's columns not read, in column order: those holding no value of an S-parameter
     // ("S21_GroupDelay", "Sigma"), those whose words say they hold other values than the measured
     // ones of the S-parameter they name (an analyser's memory trace "S21 Mem Re", a limit "S21 Upper
-    // Limit (dB)", a specification "Spec S21 (dB)"), those of a third kind of value of an S-parameter
+    // Limit (dB)", a required level "Spec S21 (dB)"), those of a third kind of value of an S-parameter
     // beside its pair ("S21 Mag" beside "S21 dB" and "S21 Phase"), and those naming again an
     // S-parameter read from columns before (its pair given again, scikit-rf's "s_deg_unwrap 21" after
     // "s_db 21" and "s_deg 21").
