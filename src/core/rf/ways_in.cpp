@@ -50,23 +50,23 @@ std::vector<std::string> namedParts(Intake way, std::string_view quote) {
 
 const std::vector<IntakeNames>& wayInTable() {
     // The drops and a configuration's list take every numbered name the program writes, up to the
-    // largest port count it reads: a set saved by Save SNP or the Converter comes back the same way.
-    constexpr int kEveryCount = kMaxTouchstonePorts;
+    // largest port count it reads (kMaxTouchstonePorts): a set saved by Save SNP or the Converter
+    // comes back the same way.
     static const std::vector<IntakeNames> table = {
         {Intake::desktopDrop,
          "files dropped from the desktop on any tab but the Simulator",
          "the Plot tab opens",
-         kEveryCount,
+         kMaxTouchstonePorts,
          {"snp", "txt", "zip"}},
         {Intake::desktopDropSimulator,
          "files dropped from the desktop on the Simulator tab",
          "the Simulator takes",
-         kEveryCount,
+         kMaxTouchstonePorts,
          {"snp", "zip"}},
         {Intake::explorerDrag,
          "items dragged from the side panel's explorer onto the tabs",
          "a tab takes",
-         kEveryCount,
+         kMaxTouchstonePorts,
          {"snp", "zip"}},
         {Intake::explorerOpen,
          "a file opened (double-clicked) in the side panel's explorer",
@@ -94,7 +94,7 @@ const std::vector<IntakeNames>& wayInTable() {
         {Intake::listedFiles,
          "the data files a configuration lists (Cfg. Load, a dropped `.pcf` or `.pcfs`)",
          "the chart opens",
-         kEveryCount,
+         kMaxTouchstonePorts,
          {"snp", "txt", "zip", "csv"}},
         {Intake::configuration,
          "the side panel's configuration row, and drops",
