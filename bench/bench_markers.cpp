@@ -9,6 +9,7 @@
 
 #include "bench_markers_sets.h"
 #include "chart/frequency_text.h"
+#include "chart/marker_box.h"
 #include "chart/marker_readout.h"
 #include "chart/marker_values.h"
 #include "chart/smith_hover.h"
@@ -29,10 +30,19 @@ void BM_MarkerStripAndTableRebuild(benchmark::State& state) {
                 for (int i : selected)
                     chars += markerReading(ownShownData(*sets[n]), i, f, type, SmithDataFormat::resistReact50)
                                  .text.size();
-        auto rows = buildMarkerValueRows(sets, selected, 2, markers, {}, type);
-        sortMarkerValueRows(rows, 5, false);
+        // The table's rows as the window's table makes them, sorted by a marker's values, each
+        // row read as it shows.
+        MarkerBoxInput in;
+        in.files = &sets;
+        in.loadedPortCount = 2;
+        in.chartType = type;
+        in.markersGhz = markers;
+        in.tableChips = selected;
+        in.tableSortColumn = 5;
+        in.tableSortAscending = false;
+        const MarkerBoxReadouts table(std::move(in));
+        for (std::size_t r = 0; r < table.tableRowCount(); ++r) chars += table.tableRow(r).values.size();
         benchmark::DoNotOptimize(chars);
-        benchmark::DoNotOptimize(rows.data());
     }
 }
 BENCHMARK(BM_MarkerStripAndTableRebuild)

@@ -142,9 +142,6 @@ class RFGraphScreenState : public TabState {
                                                           0xFF9C27B0, 0xFF009688, 0xFF795548, 0xFFE91E63};
     double dataFreqMinGhz() const { return dataFreqMinGhz_; }
     double dataFreqMaxGhz() const { return dataFreqMaxGhz_; }
-    // The finest spacing of the loaded sets' frequencies (GHz), 0 for none: the read-outs of the data
-    // and of the view write that far apart as apart (chart/frequency_text.h).
-    double dataFreqStepGhz() const { return dataFreqStepGhz_; }
     // What the read-outs of the data's own frequencies (the view's ends, peaks, crossings, the
     // settings' ends) write apart: the finest spacing, with the decimals that write every set's
     // neighbouring points apart (distinctReadoutStepGhz).
@@ -585,6 +582,8 @@ class RFGraphScreenState : public TabState {
     bool reflectionOnly_ = false;
     double dataFreqMinGhz_ = 0.0;
     double dataFreqMaxGhz_ = 1.0;
+    // The finest spacing of the loaded sets' frequencies (GHz), 0 for none: the read-outs of the data
+    // and of the view write that far apart as apart (chart/frequency_text.h).
     double dataFreqStepGhz_ = 0.0;
     // The decimals that write every set's neighbouring points apart (pointDecimals): found when the
     // data changes, as the finest spacing is.

@@ -119,7 +119,7 @@ void MarkerBoxReadouts::makeTableRows(const std::vector<RFFilePtr>& files) {
         }
     }
     if (sorted && !tableRows_.empty()) {
-        // The rows' places sorted as sortMarkerValueRows sorts the rows themselves.
+        // The rows' places are sorted, not the rows: a row's values are read when it is asked for.
         std::vector<std::uint32_t> order(tableRows_.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
         const int col = *column;

@@ -63,11 +63,13 @@ struct MarkerBoxInput {
     // that far apart apart (frequencyText, chart/frequency_text.h).
     double freqStepGhz = 0.0;
     bool useFileNames = false;
-    // The marker table's and the marker CSV's rows: one for each visible set and each chip of
-    // `tableChips` (selectedParamIndices, laid out for `loadedPortCount` ports) the set holds, read
-    // as buildMarkerValueRows reads them on a chart of `chartType`, in the order sortMarkerValueRows
-    // gives for `tableSortColumn` and `tableSortAscending`, then the delta rows markerDeltaRows gives
-    // for `deltaMode`. No chips: no table rows.
+    // The marker table's and the marker CSV's rows: one for each visible set with points and each
+    // chip of `tableChips` (selectedParamIndices, laid out for `loadedPortCount` ports) whose
+    // S-parameter the set holds, named and read by the set's own port count (markerValueRowOf on a
+    // chart of `chartType`), in set then chip order or sorted by `tableSortColumn` (markerRowBefore,
+    // reversed when not `tableSortAscending`; a column past the markers keeps the order). With
+    // `deltaMode`, one chip and two rows or more, delta rows follow: the row of data set 1 less each
+    // other row (none while set 1 has no row). No chips: no table rows.
     std::vector<int> tableChips;
     std::optional<int> tableSortColumn;
     bool tableSortAscending = true;

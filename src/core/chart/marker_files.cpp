@@ -133,15 +133,6 @@ void appendDelta(std::string& out, const MarkerDeltaRow& d) {
 
 }  // namespace
 
-std::string markerValuesCsvText(const std::vector<double>& markersGhz,
-                                const std::vector<MarkerValueRow>& rows,
-                                const std::vector<MarkerDeltaRow>& deltas, double stepGhz) {
-    std::string out = csvHead(markersGhz, stepGhz);
-    for (const auto& r : rows) appendRow(out, r);
-    for (const auto& d : deltas) appendDelta(out, d);
-    return out;
-}
-
 std::string markerValuesCsvText(const MarkerBoxReadouts& table, double stepGhz) {
     std::string out = csvHead(table.markersGhz(), stepGhz);
     // About eight characters a value and thirty a row's cells: one allocation for most tables.

@@ -24,12 +24,9 @@ std::optional<std::vector<double>> parseMarkersJson(std::string_view text);
 
 // The marker-value CSV: header, frequency line (MHz, two decimals, or more where two would write
 // markers, or values `stepGhz` (the data's finest spacing) apart, alike), one line per row, then the
-// delta lines; every line ends with a line feed.
-std::string markerValuesCsvText(const std::vector<double>& markersGhz,
-                                const std::vector<MarkerValueRow>& rows,
-                                const std::vector<MarkerDeltaRow>& deltas, double stepGhz);
-// The same text of the marker table's rows as `table` makes them, one row at a time: a table of
-// thousands of sets and hundreds of markers is never held whole beside its text.
+// delta lines of the marker table as `table` makes them; every line ends with a line feed. Written one
+// row at a time: a table of thousands of sets and hundreds of markers is never held whole beside
+// its text.
 std::string markerValuesCsvText(const MarkerBoxReadouts& table, double stepGhz);
 
 }  // namespace korvex

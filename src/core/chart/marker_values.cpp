@@ -145,26 +145,6 @@ MarkerValueRow markerValueRowOf(std::size_t setIndex, const std::string& setName
     return row;
 }
 
-std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
-                                                 const std::vector<int>& selected, int chipPorts,
-                                                 const std::vector<double>& markersGhz,
-                                                 const ShownDataOf& shownOf, ChartType chartType) {
-    std::vector<MarkerValueRow> rows;
-    for (std::size_t n = 0; n < files.size(); ++n) {
-        const RFFile* set = files[n].get();
-        if (!set || !set->isVisible) continue;
-        const auto points = shownDataOf(shownOf, *set).points;
-        if (points.empty()) continue;
-        const std::size_t valueCount = points.front().sParams.size();
-        for (int chip : selected) {
-            const auto k = valuePositionOfChip(valueCount, static_cast<std::size_t>(chip), chipPorts);
-            if (!k) continue;
-            rows.push_back(markerValueRowOf(n, set->name, points, chip, *k, markersGhz, chartType));
-        }
-    }
-    return rows;
-}
-
 double sortableMarkerValue(const std::optional<double>& v) {
     return v && !std::isnan(*v) ? *v : -std::numeric_limits<double>::infinity();
 }
@@ -184,25 +164,6 @@ bool markerRowBefore(const MarkerRowKeys& a, const MarkerRowKeys& b, int column)
     }
 }
 
-void sortMarkerValueRows(std::vector<MarkerValueRow>& rows, std::optional<int> column, bool ascending) {
-    if (!column || *column < 0 || rows.empty()) return;
-    const int col = *column;
-    if (col >= 3 && static_cast<std::size_t>(col - 3) >= rows.front().values.size()) return;
-    auto keys = [col](const MarkerValueRow& r) {
-        return MarkerRowKeys{
-            r.setNumber, r.setName, r.paramIndex, r.label,
-            col >= 3 ? sortableMarkerValue(r.values[static_cast<std::size_t>(col - 3)]) : 0.0};
-    };
-    if (ascending)
-        std::stable_sort(rows.begin(), rows.end(), [&](const MarkerValueRow& a, const MarkerValueRow& b) {
-            return markerRowBefore(keys(a), keys(b), col);
-        });
-    else
-        std::stable_sort(rows.begin(), rows.end(), [&](const MarkerValueRow& a, const MarkerValueRow& b) {
-            return markerRowBefore(keys(b), keys(a), col);
-        });
-}
-
 MarkerDeltaRow markerDeltaRowOf(const MarkerValueRow& reference, const MarkerValueRow& row) {
     MarkerDeltaRow d{row.setNumber, row.label, {}};
     d.values.reserve(row.values.size());
@@ -212,17 +173,6 @@ MarkerDeltaRow markerDeltaRowOf(const MarkerValueRow& reference, const MarkerVal
         d.values.push_back(a && b ? std::optional<double>(*a - *b) : std::nullopt);
     }
     return d;
-}
-
-std::vector<MarkerDeltaRow> markerDeltaRows(const std::vector<MarkerValueRow>& rows, bool deltaMode,
-                                            std::size_t selectedCount) {
-    std::vector<MarkerDeltaRow> out;
-    if (!deltaMode || selectedCount != 1 || rows.size() < 2) return out;
-    const auto ref = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.setNumber == 1; });
-    if (ref == rows.end()) return out;
-    for (auto it = rows.begin(); it != rows.end(); ++it)
-        if (it != ref) out.push_back(markerDeltaRowOf(*ref, *it));
-    return out;
 }
 
 }  // namespace korvex

@@ -60,29 +60,16 @@ std::optional<double> groupDelayAtNs(std::span<const TouchstonePoint> points, st
 std::optional<double> traceValueAt(std::span<const TouchstonePoint> points, std::size_t k, double f,
                                    ChartType type);
 
-// Rows for every visible set and every selected chip (laid out for `chipPorts` ports) whose
-// S-parameter the set holds, in set then chip order, read from what the chart shows of each set
-// (`shownOf`; empty: its own points): markerDbAt on a chart of `chartType`. Each set is named and
-// read by its own port count: a chip stands for the same S-parameter name in every set, and a set
-// without that name (S31 of a two-port), or without points, has no row for it.
-std::vector<MarkerValueRow> buildMarkerValueRows(const std::vector<RFFilePtr>& files,
-                                                 const std::vector<int>& selected, int chipPorts,
-                                                 const std::vector<double>& markersGhz,
-                                                 const ShownDataOf& shownOf, ChartType chartType);
-
 // The row of the set at `setIndex` of the chart's list (from 0) for `chip`, read at value position
-// `position` of the points the set shows, named by the set's own port count: buildMarkerValueRows's
-// row, which the table also makes alone.
+// `position` of the points the set shows, named by the set's own port count, with markerDbAt on a
+// chart of `chartType` at each marker (nothing outside the set's points).
 MarkerValueRow markerValueRowOf(std::size_t setIndex, const std::string& setName,
                                 std::span<const TouchstonePoint> points, int chip, std::size_t position,
                                 const std::vector<double>& markersGhz, ChartType chartType);
 
-// Sorts by the table's column: 0 set position, 1 set name, 2 label, 3 + k value at marker k (missing
-// and NaN lowest); ties fall back to parameter index (0, 1) or set position (2). Descending reverses
-// key and tie-break. A column past the markers, or none, keeps the order.
-void sortMarkerValueRows(std::vector<MarkerValueRow>& rows, std::optional<int> column, bool ascending);
-
-// What that sort compares of a row, for a table that orders its rows before it makes them.
+// What the marker table's sort compares of a row: by column 0 set position, 1 set name, 2 label, 3 + k
+// value at marker k (missing and NaN lowest); ties fall back to parameter index (0, 1) or set
+// position (2). Descending reverses key and tie-break.
 struct MarkerRowKeys {
     int setNumber = 0;
     std::string_view setName;
@@ -94,10 +81,6 @@ double sortableMarkerValue(const std::optional<double>& value);
 // Whether a row comes before another in the ascending order of `column` (0 or more).
 bool markerRowBefore(const MarkerRowKeys& a, const MarkerRowKeys& b, int column);
 
-// Delta rows against the first row of data set 1, in row order, when delta mode is on, exactly one
-// index is selected and there are two rows or more; none otherwise.
-std::vector<MarkerDeltaRow> markerDeltaRows(const std::vector<MarkerValueRow>& rows, bool deltaMode,
-                                            std::size_t selectedCount);
 // One delta row: the reference row's values less the row's, marker by marker.
 MarkerDeltaRow markerDeltaRowOf(const MarkerValueRow& reference, const MarkerValueRow& row);
 

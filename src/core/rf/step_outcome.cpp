@@ -1,5 +1,7 @@
 #include "rf/step_outcome.h"
 
+#include <algorithm>
+
 #include "rf/text_bytes.h"
 
 namespace korvex {
@@ -46,30 +48,75 @@ std::string boundedNames(const std::vector<std::string>& names, std::string_view
     return list.text();
 }
 
+namespace {
+
+// `entry` cut to `chars` characters; a cause in brackets keeps its closing bracket after the "…".
+std::string cutEntry(std::string_view entry, std::size_t chars) {
+    if (!entry.ends_with(')') || chars < 2) return boundedText(entry, chars);
+    std::string cut = boundedText(entry.substr(0, entry.size() - 1), chars - 1);
+    if (std::count(cut.begin(), cut.end(), '(') > std::count(cut.begin(), cut.end(), ')')) cut += ')';
+    return cut;
+}
+
+}  // namespace
+
 void BoundedNames::add(std::string_view entry) {
-    if (closed_)
-        ++count_;
+    if (full())
+        addList({});
     else
-        addList(boundedText(entry, kEntryChars));
+        append(boundedText(entry, kEntryChars), false);
 }
 
 void BoundedNames::addList(std::string_view list) {
-    ++count_;
-    if (closed_) return;
-    const std::size_t chars = utf8CharCount(list) + (listedCount_ > 0 ? utf8CharCount(separator_) : 0);
-    // The first entry is always named, whatever its length: a list never says only "… and 3 more".
-    if (listedCount_ >= shown_ || (listedCount_ > 0 && listedChars_ + chars > kListChars)) {
+    if (full()) {
+        ++count_;
         closed_ = true;
         return;
     }
-    if (listedCount_ > 0) listed_ += separator_;
-    listed_ += list;
-    listedChars_ += chars;
-    ++listedCount_;
+    append(list, true);
+}
+
+void BoundedNames::append(std::string_view text, bool whole) {
+    ++count_;
+    const std::size_t chars = utf8CharCount(text);
+    const std::size_t least = (whole ? chars : std::min(chars, kEntryHeadChars)) +
+                              (entries_.empty() ? 0 : utf8CharCount(separator_));
+    // The first entry is always named, whatever its length: a list never says only "… and 3 more".
+    if (!entries_.empty() && leastChars_ + least > kListChars) {
+        closed_ = true;
+        return;
+    }
+    entries_.push_back({std::string(text), chars, whole});
+    leastChars_ += least;
 }
 
 std::string BoundedNames::text() const {
-    return listed_ + moreNamesText(count_ - listedCount_);
+    const std::size_t separators = entries_.empty() ? 0 : (entries_.size() - 1) * utf8CharCount(separator_);
+    // What the entries take when each is cut to at most `cap` characters.
+    const auto taken = [&](std::size_t cap) {
+        std::size_t chars = separators;
+        for (const Entry& e : entries_) chars += e.whole ? e.chars : std::min(e.chars, cap);
+        return chars;
+    };
+    // The longest entries are cut to the most characters that let the list fit; an entry alone
+    // keeps its own bound. The entries were taken only while each fits cut to kEntryHeadChars.
+    std::size_t cap = kEntryChars;
+    if (entries_.size() > 1 && taken(cap) > kListChars) {
+        std::size_t lo = kEntryHeadChars;
+        while (lo < cap) {
+            const std::size_t mid = (lo + cap + 1) / 2;
+            if (taken(mid) <= kListChars)
+                lo = mid;
+            else
+                cap = mid - 1;
+        }
+    }
+    std::string out;
+    for (const Entry& e : entries_) {
+        if (&e != &entries_.front()) out += separator_;
+        out += e.whole || e.chars <= cap ? e.text : cutEntry(e.text, cap);
+    }
+    return out + moreNamesText(count_ - entries_.size());
 }
 
 }  // namespace korvex

@@ -35,6 +35,11 @@ inline constexpr std::size_t kCauseChars = kListChars + 20;
 // How many characters one entry of a list may take: a name with its cause, each within its own bound.
 inline constexpr std::size_t kEntryChars = kNameChars + kCauseChars + 4;
 
+// The fewest characters a list cuts an entry to: a name (at most kNameChars), what joins its cause
+// and the cause's first words. An entry opens with its name, so that a list short of room cuts
+// what is said of each name before it leaves a name out.
+inline constexpr std::size_t kEntryHeadChars = kNameChars + 24;
+
 // `text` cut to `chars` characters, its end replaced by "…" when it is longer; never inside a
 // character's UTF-8 sequence.
 std::string boundedText(std::string_view text, std::size_t chars);
@@ -59,14 +64,18 @@ std::string boundedNames(const std::vector<std::string>& names, std::string_view
                          std::size_t shown = kNamesShown);
 
 // A list of names built one at a time that keeps only what it will show: the first names, at most
-// `shown` of them and no more than kListChars characters (the first one always), then the count
-// of the rest. A step over thousands of files counts the rest instead of building a text of each.
+// `shown` of them, then the count of the rest. A step over thousands of files counts the rest
+// instead of building a text of each. The names shown take no more than kListChars characters
+// (the first one whatever its length): when they would take more, what is said of each name is cut
+// first, the longest first and never below kEntryHeadChars, so that every name shown is whole; only
+// the names that do not fit even so are left to the count.
 class BoundedNames {
   public:
     explicit BoundedNames(std::string separator = ", ", std::size_t shown = kNamesShown)
         : separator_(std::move(separator)), shown_(shown) {}
 
-    // An entry (a name, or a name with its cause made by namedCause), cut to kEntryChars.
+    // An entry (a name, or a name with its cause made by namedCause), cut to kEntryChars; a list
+    // short of room cuts it further from its end.
     void add(std::string_view entry);
     // An entry made of names already bounded (a file's list of causes, "a, b … and 3 more of x.zip"):
     // counted as one name and, when shown, kept whole, so that its own count is never cut off.
@@ -74,16 +83,24 @@ class BoundedNames {
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
     // No name added from now on is shown: it is only counted.
-    bool full() const { return closed_ || listedCount_ >= shown_; }
+    bool full() const { return closed_ || entries_.size() >= shown_; }
     // The names added, bounded.
     std::string text() const;
 
   private:
+    struct Entry {
+        std::string text;
+        std::size_t chars;
+        bool whole;  // a list of its own, never cut
+    };
+    void append(std::string_view text, bool whole);
+
     std::string separator_;
     std::size_t shown_;
-    std::string listed_;
-    std::size_t listedChars_ = 0;
-    std::size_t listedCount_ = 0;
+    std::vector<Entry> entries_;
+    // What the entries shown take at the least: each cut as far as a list may cut it, and the
+    // separators between them.
+    std::size_t leastChars_ = 0;
     std::size_t count_ = 0;
     bool closed_ = false;
 };

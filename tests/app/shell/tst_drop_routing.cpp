@@ -164,15 +164,24 @@ class TestDropRouting : public QObject {
         QVERIFY(b.host.failures.isEmpty());
     }
 
+    void mixedDropOnThePlotTab_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("short folder") << QString();
+        // A cause may quote the path: a long folder lengthens it, and never hides a name.
+        QTest::newRow("long folder") << QString(200, 'f');
+    }
     void mixedDropOnThePlotTab() {
-        QTemporaryDir dir;
-        const QString good = dir.path() + "/a.s2p", prose = dir.path() + "/readme.txt";
-        const QString empty = dir.path() + "/empty.s2p", other = dir.path() + "/photo.png";
+        QFETCH(QString, folder);
+        QTemporaryDir temporary;
+        const QString dir = temporary.path() + "/" + folder;
+        QVERIFY(QDir().mkpath(dir));
+        const QString good = dir + "/a.s2p", prose = dir + "/readme.txt";
+        const QString empty = dir + "/empty.s2p", other = dir + "/photo.png";
         writeFile(good, twoPortText());
         writeFile(prose, "Calibrated on 12 March with kit 85052D\n");
         writeFile(empty, "! header only\n");
         Bench b;
-        b.router.osDropped({prose, good, empty, dir.path() + "/gone.s1p", other});
+        b.router.osDropped({prose, good, empty, dir + "/gone.s1p", other});
         b.host.runFrame();
         // The chart never sees the text that is not Touchstone, nor a file of a name it does not
         // open, which is named with the names it opens.
@@ -189,6 +198,7 @@ class TestDropRouting : public QObject {
                          "photo.png (the Plot tab opens .s1p \u2026 .s99p, .snp, .txt and .zip files only)"),
                  qPrintable(message));
         QVERIFY(!message.contains("a.s2p"));
+        QVERIFY2(!message.contains(" more"), qPrintable(message));
     }
 
     // A drop on the Simulator tab of a name it does not take reads nothing and says so.

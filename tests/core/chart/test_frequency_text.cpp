@@ -101,7 +101,9 @@ const ReadOut kReadOuts[] = {
      {"1.500 GHz", "2.450 GHz"}},
     {"marker CSV frequency line", 1000.0,
      [](const Data& d) {
-         const std::string csv = markerValuesCsvText(d.markers, {}, {}, d.step);
+         MarkerBoxInput none;
+         none.markersGhz = d.markers;
+         const std::string csv = markerValuesCsvText(MarkerBoxReadouts(none), d.step);
          const std::string line = splitOn(csv, "\n")[1];
          auto cells = splitOn(line, ",");
          return std::vector<std::string>(cells.begin() + 3, cells.end());

@@ -20,6 +20,7 @@
 #include "convert/sparam_csv.h"
 #include "convert/summary_table.h"
 #include "convert/touchstone_out.h"
+#include "marker_table_rows.h"
 #include "rf/number_text.h"
 #include "rf/touchstone_reader.h"
 
@@ -127,10 +128,11 @@ TEST(MagnitudeRange, EveryChartReadOutShowsTheMagnitude) {
         EXPECT_EQ(boxRow.values[0], toFixed(e.db, 2) + "dB");
         EXPECT_EQ(boxRow.values[1], toFixed(between, 2) + "dB");
 
-        const auto rows = buildMarkerValueRows(files, {1}, 2, {2.0, 2.5}, {}, ChartType::vswr);
+        const auto table = test::markerTable(files, {{1}, 2, {2.0, 2.5}, {}, ChartType::vswr});
+        const auto rows = test::tableRows(table);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_NEAR(rows[0].values[0].value(), e.db, 1e-9);
-        EXPECT_NE(markerValuesCsvText({2.0, 2.5}, rows, {}, 0.0)
+        EXPECT_NE(markerValuesCsvText(table, 0.0)
                       .find("D1,amp.s2p,S21," + toFixed(e.db, 2) + "," + toFixed(between, 2) + "\n"),
                   std::string::npos);
 

@@ -5,9 +5,14 @@
 #include <optional>
 
 #include "chart/marker_files.h"
+#include "marker_table_rows.h"
 #include "rf/number_text.h"
 
 using namespace korvex;
+using korvex::test::deltaRows;
+using korvex::test::markerTable;
+using korvex::test::MarkerTableAsk;
+using korvex::test::tableRows;
 
 namespace {
 
@@ -19,6 +24,20 @@ RFFilePtr makeSet(const std::string& name, int ports, std::vector<double> freqs,
         for (int k = 0; k < ports * ports; ++k) v.push_back({scale * 0.1 * (k + 1), 0.0});
         pts.emplace_back(freqs[i], SParamList(v));
     }
+    return makeRFFile(name, std::move(pts));
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A two-port of a real S11 and S21 of the given dB at each frequency (NaN: a value that is not a
+// number); S12 and S22 of 0.1.
+RFFilePtr twoPort(const std::string& name, std::vector<double> freqs,
+                  const std::vector<std::pair<double, double>>& s11s21Db) {
+    std::vector<TouchstonePoint> pts;
+    const auto mag = [](double db) { return Complex{std::isnan(db) ? db : std::pow(10.0, db / 20.0), 0.0}; };
+    for (std::size_t i = 0; i < freqs.size(); ++i)
+        pts.emplace_back(freqs[i], SParamList{mag(s11s21Db[i].first), mag(s11s21Db[i].second),
+                                              Complex{0.1, 0.0}, Complex{0.1, 0.0}});
     return makeRFFile(name, std::move(pts));
 }
 
@@ -67,10 +86,9 @@ TEST(MarkerFiles, JsonReadRefusesATextThatIsNotJson) {
 TEST(MarkerFiles, CsvNameThatLooksLikeAFormulaIsWrittenAsText) {
     const auto a = makeSet("=HYPERLINK(\"http://x\",\"y\").s2p", 1, {1.0});
     const std::vector<double> mk{1.0};
-    const auto rows =
-        buildMarkerValueRows({a}, selectedParamIndices({true}, 1), 1, mk, {}, ChartType::magnitudeDB);
+    const auto table = markerTable({a}, {selectedParamIndices({true}, 1), 1, mk});
     // The name is text; the values, negative numbers, stay numbers.
-    EXPECT_EQ(markerValuesCsvText(mk, rows, {}, 0.0),
+    EXPECT_EQ(markerValuesCsvText(table, 0.0),
               "Dn,File name,Sij,M1\n"
               ",,,1000.00\n"
               "D1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\").s2p\",S11,-20.00\n");
@@ -80,9 +98,8 @@ TEST(MarkerFiles, CsvTwoPortRowsByteExact) {
     auto a = makeSet("a,b.s2p", 2, {0.5, 1.0, 2.0});
     a->s2pData[1].sParams[1] = {0.0, 0.0};  // S21 at 1 GHz: zero magnitude
     const std::vector<double> mk{1.0, 2.5};
-    const auto rows = buildMarkerValueRows({a}, selectedParamIndices({true, true, true, true}, 2), 2, mk, {},
-                                           ChartType::magnitudeDB);
-    EXPECT_EQ(markerValuesCsvText(mk, rows, {}, 0.0),
+    const auto table = markerTable({a}, {selectedParamIndices({true, true, true, true}, 2), 2, mk});
+    EXPECT_EQ(markerValuesCsvText(table, 0.0),
               "Dn,File name,Sij,M1,M2\n"
               ",,,1000.00,2500.00\n"
               "D1,\"a,b.s2p\",S11,-20.00,N/A\n"
@@ -96,8 +113,8 @@ TEST(MarkerFiles, RowsSkipHiddenSetsAndNamesASetDoesNotHold) {
     auto d2 = makeSet("two", 2, {1.0, 2.0});
     auto d3 = makeSet("three", 1, {1.0, 2.0});
     d2->isVisible = false;
-    const auto rows = buildMarkerValueRows({d1, d2, d3}, selectedParamIndices({true, true, true, true}, 2), 2,
-                                           {1.5}, {}, ChartType::magnitudeDB);
+    const auto rows =
+        tableRows(markerTable({d1, d2, d3}, {selectedParamIndices({true, true, true, true}, 2), 2, {1.5}}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].setNumber, 1);
     EXPECT_EQ(rows[1].setNumber, 3);
@@ -116,19 +133,16 @@ TEST(MarkerFiles, InterpolatesTheComplexValueBetweenPoints) {
 
 TEST(MarkerFiles, ASetWithoutPointsHasNoRowsAndTheOthersKeepTheirOwnNames) {
     auto empty = makeRFFile("table.csv", std::vector<TouchstonePoint>{});
-    const auto rows =
-        buildMarkerValueRows({empty, makeSet("x", 2, {1.0})}, {0, 1}, 2, {1.0}, {}, ChartType::magnitudeDB);
+    const auto rows = tableRows(markerTable({empty, makeSet("x", 2, {1.0})}, {{0, 1}, 2, {1.0}}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].setNumber, 2);
     EXPECT_EQ(rows[1].label, "S21");
 }
 
 TEST(MarkerFiles, SortKeysTieBreaksAndDirection) {
-    auto mk = [](int n, std::string name, int e, std::string label, std::optional<double> v) {
-        return MarkerValueRow{n, std::move(name), e, std::move(label), {v}};
-    };
-    const std::vector<MarkerValueRow> base{mk(1, "b", 0, "S11", -3.0), mk(1, "b", 1, "S21", std::nullopt),
-                                           mk(2, "a", 0, "S11", -1.0), mk(2, "a", 1, "S21", -3.0)};
+    // Set 1 "b": S11 -3 dB, S21 not a number; set 2 "a": S11 -1 dB, S21 -3 dB; at the marker.
+    const auto b = twoPort("b", {1.0, 2.0}, {{-3.0, kNaN}, {-3.0, kNaN}});
+    const auto a = twoPort("a", {1.0, 2.0}, {{-1.0, -3.0}, {-1.0, -3.0}});
     struct Case {
         std::optional<int> column;
         bool ascending;
@@ -140,31 +154,57 @@ TEST(MarkerFiles, SortKeysTieBreaksAndDirection) {
         {1, true, {{2, 0}, {2, 1}, {1, 0}, {1, 1}}},
         {2, true, {{1, 0}, {2, 0}, {1, 1}, {2, 1}}},
         {2, false, {{2, 1}, {1, 1}, {2, 0}, {1, 0}}},
-        {3, true, {{1, 1}, {1, 0}, {2, 1}, {2, 0}}},  // missing lowest; equal keys keep their order
+        {3, true, {{1, 1}, {1, 0}, {2, 1}, {2, 0}}},  // NaN lowest; equal keys keep their order
         {3, false, {{2, 0}, {1, 0}, {2, 1}, {1, 1}}},
         {4, true, {{1, 0}, {1, 1}, {2, 0}, {2, 1}}},  // past the markers: no sorting
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column.value_or(-1) * 10 + c.ascending);
-        auto rows = base;
-        sortMarkerValueRows(rows, c.column, c.ascending);
+        const auto rows = tableRows(
+            markerTable({b, a}, {{0, 1}, 2, {1.0}, {}, ChartType::magnitudeDB, c.column, c.ascending}));
         std::vector<std::pair<int, int>> got;
         for (const auto& r : rows) got.emplace_back(r.setNumber, r.paramIndex);
         EXPECT_EQ(got, c.order);
     }
+    // A marker outside a set's points reads nothing, which sorts lowest too.
+    const auto rows = tableRows(markerTable({b, twoPort("c", {1.5, 2.0}, {{0.0, 0.0}, {0.0, 0.0}})},
+                                            {{0}, 2, {1.0}, {}, ChartType::magnitudeDB, 3, true}));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].setNumber, 2);
+    EXPECT_FALSE(rows[0].values[0]);
 }
 
 TEST(MarkerFiles, DeltaLinesNeedOneIndexTwoRowsAndAVisibleFirstSet) {
-    const std::vector<MarkerValueRow> rows{{2, "b", 1, "S21", {-5.0, std::nullopt}},
-                                           {1, "a", 1, "S21", {-2.0, -1.0}},
-                                           {3, "c", 1, "S21", {-2.5, -4.0}}};
-    const auto d = markerDeltaRows(rows, true, 1);
-    ASSERT_EQ(d.size(), 2u);
-    EXPECT_EQ(d[0].setNumber, 2);
-    EXPECT_EQ(markerValuesCsvText({1.0, 2.0}, {}, d, 0.0),
-              "Dn,File name,Sij,M1,M2\n,,,1000.00,2000.00\nD1-D2,,S21,3.00,N/A\nD1-D3,,S21,0.50,3.00\n");
-    EXPECT_TRUE(markerDeltaRows(rows, false, 1).empty());
-    EXPECT_TRUE(markerDeltaRows(rows, true, 2).empty());
-    EXPECT_TRUE(markerDeltaRows({rows[0], rows[2]}, true, 1).empty());  // D1 hidden
-    EXPECT_TRUE(markerDeltaRows({rows[1]}, true, 1).empty());
+    // S21 of each set at 1 and 2 GHz; set 2 ends before the second marker.
+    const std::vector<RFFilePtr> sets{twoPort("a", {1.0, 2.0}, {{0.0, -2.0}, {0.0, -1.0}}),
+                                      twoPort("b", {0.5, 1.0}, {{0.0, -5.0}, {0.0, -5.0}}),
+                                      twoPort("c", {1.0, 2.0}, {{0.0, -2.5}, {0.0, -4.0}})};
+    MarkerTableAsk ask{{1}, 2, {1.0, 2.0}};
+    ask.deltaMode = true;
+    const auto table = markerTable(sets, ask);
+    ASSERT_EQ(table.deltaRowCount(), 2u);
+    EXPECT_EQ(markerValuesCsvText(table, 0.0),
+              "Dn,File name,Sij,M1,M2\n,,,1000.00,2000.00\n"
+              "D1,a,S21,-2.00,-1.00\nD2,b,S21,-5.00,N/A\nD3,c,S21,-2.50,-4.00\n"
+              "D1-D2,,S21,3.00,N/A\nD1-D3,,S21,0.50,3.00\n");
+    // Set 1's row need not stand first: the deltas follow the rows' order.
+    MarkerTableAsk byPlace = ask;
+    byPlace.sortColumn = 0;
+    byPlace.ascending = false;
+    const auto deltas = deltaRows(markerTable(sets, byPlace));
+    ASSERT_EQ(deltas.size(), 2u);
+    EXPECT_EQ(deltas[0].setNumber, 3);
+    EXPECT_EQ(deltas[1].setNumber, 2);
+
+    MarkerTableAsk off = ask;
+    off.deltaMode = false;
+    EXPECT_EQ(markerTable(sets, off).deltaRowCount(), 0u);
+    MarkerTableAsk twoChips = ask;
+    twoChips.chips = {0, 1};
+    EXPECT_EQ(markerTable(sets, twoChips).deltaRowCount(), 0u);
+    auto hidden = sets;
+    hidden[0] = twoPort("a", {1.0, 2.0}, {{0.0, -2.0}, {0.0, -1.0}});
+    hidden[0]->isVisible = false;  // D1 hidden
+    EXPECT_EQ(markerTable(hidden, ask).deltaRowCount(), 0u);
+    EXPECT_EQ(markerTable({sets[0]}, ask).deltaRowCount(), 0u);  // one row
 }

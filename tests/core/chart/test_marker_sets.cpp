@@ -12,6 +12,7 @@
 #include "chart/marker_readout.h"
 #include "chart/smith_math.h"
 #include "chart/trace_series.h"
+#include "marker_table_rows.h"
 #include "rf/number_text.h"
 
 using namespace korvex;
@@ -89,13 +90,14 @@ TEST(MarkerSets, TableRowsNameAndReadEachSetByItsOwnPorts) {
         SCOPED_TRACE(c.what);
         std::vector<bool> visible(9, !c.onlyS21);
         visible[s21Chip] = true;
-        const auto rows = buildMarkerValueRows(c.files, selectedParamIndices(visible, chipPorts), chipPorts,
-                                               markers, {}, ChartType::magnitudeDB);
+        const auto table =
+            test::markerTable(c.files, {selectedParamIndices(visible, chipPorts), chipPorts, markers});
+        const auto rows = test::tableRows(table);
         std::vector<std::string> got;
         for (const auto& r : rows) got.push_back("D" + std::to_string(r.setNumber) + " " + r.label);
         EXPECT_EQ(got, c.rows);
 
-        const std::string csv = markerValuesCsvText(markers, rows, {}, 0.0);
+        const std::string csv = markerValuesCsvText(table, 0.0);
         for (const auto& r : rows) {
             SCOPED_TRACE(got[&r - rows.data()]);
             const RFFile& set = *c.files[static_cast<std::size_t>(r.setNumber - 1)];
@@ -152,7 +154,8 @@ TEST(MarkerSets, EveryReadOutGivesTheDrawnValueBetweenPoints) {
         }
     }
     // The three markers lie between the same two points, yet read three values.
-    const auto rows = buildMarkerValueRows(files, {1}, 2, markers, {}, ChartType::magnitudeDB);
+    const auto table = test::markerTable(files, {{1}, 2, markers});
+    const auto rows = test::tableRows(table);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(toFixed(*rows[0].values[0], 2), toFixed(*rows[0].values[2], 2));
     std::string line = "D1,amp.s2p,S21";
@@ -160,7 +163,7 @@ TEST(MarkerSets, EveryReadOutGivesTheDrawnValueBetweenPoints) {
         EXPECT_NEAR(*rows[0].values[m], drawnAt(*amp, 2, 1, markers[m], ChartType::magnitudeDB), 1e-9);
         line += "," + toFixed(drawnAt(*amp, 2, 1, markers[m], ChartType::magnitudeDB), 2);
     }
-    EXPECT_NE(markerValuesCsvText(markers, rows, {}, 0.0).find(line + "\n"), std::string::npos);
+    EXPECT_NE(markerValuesCsvText(table, 0.0).find(line + "\n"), std::string::npos);
 
     // The Smith chart joins the reflection coefficients: its box, dots and strip read that line.
     const std::vector<bool> s11{true, false, false, false};
@@ -287,7 +290,8 @@ TEST(MarkerSets, EveryReadOutOfAMarkerOnAChartIsOnePointOfTheDrawnTrace) {
             box.smithFormat = SmithDataFormat::realImage;
             box.markersGhz = markers;
             const auto boxRow = buildMarkerBoxTable(box).rows.at(0);
-            const auto rows = buildMarkerValueRows(files, {static_cast<int>(p)}, 2, markers, {}, type);
+            const auto table = test::markerTable(files, {{static_cast<int>(p)}, 2, markers, {}, type});
+            const auto rows = test::tableRows(table);
             ASSERT_EQ(rows.size(), 1u);
             std::string csvLine = std::string("D1,coarse.s2p,") + names[p];
 
@@ -327,7 +331,7 @@ TEST(MarkerSets, EveryReadOutOfAMarkerOnAChartIsOnePointOfTheDrawnTrace) {
                     EXPECT_NEAR(hoverValueAt(set->s2pData, p, f, type).value(), read, 1e-9);
                 }
             }
-            EXPECT_NE(markerValuesCsvText(markers, rows, {}, 0.0).find(csvLine + "\n"), std::string::npos);
+            EXPECT_NE(markerValuesCsvText(table, 0.0).find(csvLine + "\n"), std::string::npos);
         }
     }
 }
@@ -392,7 +396,8 @@ TEST(MarkerSets, TheTableAndItsCsvShowTheDbLineOnEveryRectangularChart) {
     for (const ChartType type : {ChartType::magnitudeDB, ChartType::vswr, ChartType::phase,
                                  ChartType::groupDelay, ChartType::smithChart}) {
         SCOPED_TRACE(static_cast<int>(type));
-        const auto rows = buildMarkerValueRows(files, {1}, 2, markers, {}, type);
+        const auto table = test::markerTable(files, {{1}, 2, markers, {}, type});
+        const auto rows = test::tableRows(table);
         ASSERT_EQ(rows.size(), 1u);
         std::string line = "D1,amp.s2p,S21";
         for (std::size_t m = 0; m < markers.size(); ++m) {
@@ -408,6 +413,6 @@ TEST(MarkerSets, TheTableAndItsCsvShowTheDbLineOnEveryRectangularChart) {
             EXPECT_NEAR(*rows[0].values[m], want, 1e-9);
             line += "," + toFixed(want, 2);
         }
-        EXPECT_NE(markerValuesCsvText(markers, rows, {}, 0.0).find(line + "\n"), std::string::npos);
+        EXPECT_NE(markerValuesCsvText(table, 0.0).find(line + "\n"), std::string::npos);
     }
 }

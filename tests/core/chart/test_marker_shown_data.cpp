@@ -10,6 +10,7 @@
 #include "chart/marker_values.h"
 #include "chart/smith_hover.h"
 #include "chart/smith_math.h"
+#include "marker_table_rows.h"
 #include "reference_golden.h"
 #include "rf/number_text.h"
 #include "rf/touchstone_reader.h"
@@ -158,7 +159,7 @@ TEST(MarkerShownData, ReadOutsTakeTheShownPointsAndTheirReferences) {
     const std::vector<RFFilePtr> files{measured};
     const std::vector<double> markers{1.5};
 
-    const auto rows = buildMarkerValueRows(files, {1, 2}, 2, markers, shown, ChartType::magnitudeDB);
+    const auto rows = test::tableRows(test::markerTable(files, {{1, 2}, 2, markers, shown}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NEAR(*rows[0].values[0], 20.0, 1e-9);    // S21 of the shown points, not 13.98 dB
     EXPECT_NEAR(*rows[1].values[0], -24.44, 1e-2);  // S12

@@ -110,6 +110,68 @@ TEST(StepOutcome, AListOfLongNamesNamesWhatFitsAndCountsTheRest) {
     EXPECT_EQ(utf8CharCount(one), kEntryChars);
 }
 
+// A list short of room cuts what is said of its names before it leaves a name out: every name it
+// shows is whole, whatever the length of the causes (a path in one of them, as long as the folder
+// the files stand in); only names that do not fit even with their causes cut are counted.
+TEST(StepOutcome, CausesAreCutBeforeANameIsLeftOut) {
+    const std::string folder = "/tmp/" + std::string(180, 'f');
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;  // name, cause
+        std::size_t shown;
+        std::size_t cut;  // of the causes shown
+    };
+    const auto many = [](std::size_t n, std::size_t causeChars) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (std::size_t i = 0; i < n; ++i)
+            out.emplace_back("file_" + std::to_string(i) + ".s2p", "line 1: " + std::string(causeChars, 'c'));
+        return out;
+    };
+    const Case cases[] = {
+        {"a drop with one cause naming a long path",
+         {{"photo.png", "the Plot tab opens .s1p \u2026 .s99p, .snp, .txt and .zip files only"},
+          {"readme.txt", "line 1: \"Calibrated\" is not a number"},
+          {"empty.s2p", "it holds no complete S-parameter record"},
+          {"gone.s1p", "cannot open " + folder + "/gone.s1p: No such file or directory"}},
+         4,
+         1},
+        {"short names and causes", many(3, 10), 3, 0},
+        {"every cause long", many(6, 300), 3, 3},
+        {"one name with a huge cause", many(1, 5000), 1, 1},
+        {"thousands of names with long causes", many(10'000, 200), 3, 3},
+        {"thousands of short names", many(10'000, 0), kNamesShown, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoundedNames list("; ");
+        for (const auto& [name, cause] : c.entries)
+            list.add(list.full() ? std::string() : notLoadedFileText(name, cause));
+        const std::string text = list.text();
+        const std::string more = moreNamesText(c.entries.size() - c.shown);
+        ASSERT_TRUE(text.ends_with(more)) << text;
+        const std::string listed = text.substr(0, text.size() - more.size());
+        EXPECT_LE(utf8CharCount(listed), c.shown == 1 ? kEntryChars : kListChars) << text;
+        std::size_t at = 0, cut = 0;
+        for (std::size_t i = 0; i < c.shown; ++i) {
+            const auto& [name, cause] = c.entries[i];
+            const std::string whole = name + " (" + cause + ")";
+            // Each name whole and in its place, its cause whole or cut with "…" inside its bracket.
+            ASSERT_EQ(listed.compare(at, name.size() + 2, name + " ("), 0) << listed.substr(at);
+            const std::size_t end =
+                i + 1 < c.shown ? listed.find("; " + c.entries[i + 1].first + " (", at) : listed.size();
+            const std::string shown = listed.substr(at, end - at);
+            if (shown != whole) {
+                ++cut;
+                EXPECT_TRUE(shown.ends_with("\u2026)")) << shown;
+                EXPECT_GE(utf8CharCount(shown), kEntryHeadChars) << shown;
+                EXPECT_TRUE(whole.starts_with(shown.substr(0, shown.size() - std::string("\u2026)").size())));
+            }
+            at = end + 2;
+        }
+        EXPECT_EQ(cut, c.cut) << text;
+    }
+}
+
 // Ten archives of twelve bad entries each with long names: each archive's list is bounded, and the
 // list of them is bounded in turn, so that the whole stays a few lines; every count is kept.
 TEST(StepOutcome, AListOfListsStaysAFewLines) {

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "../../../support/event_order.h"
+#include "../../../support/marker_table_rows.h"
 #include "chart/marker_files.h"
 #include "chart/markers/marker_file_actions.h"
 #include "chart/markers/marker_strip.h"
@@ -273,9 +274,9 @@ class TestMarkerStrip : public QObject {
     }
 
     // The table makes the rows it shows when they show, and Mkr2CSV writes its file on a worker:
-    // each reads as the whole-table builder gives it, in every order and with delta rows, over more
-    // rows than the table keeps made at once.
-    void tableRowsAndMarkerCsvReadAsTheWholeTableBuilderGivesThem() {
+    // each reads as the chart's read-outs give the whole table, in every order and with delta rows,
+    // over more rows than the table keeps made at once.
+    void tableRowsAndMarkerCsvReadAsTheReadoutsGiveTheWholeTable() {
         QTemporaryDir dir;
         FileDialogs::Answers answers;
         answers.saveFile = [&](const QString&, const QString& name) { return dir.filePath(name); };
@@ -313,11 +314,10 @@ class TestMarkerStrip : public QObject {
             if (c.tap >= 0) s.tapTableHeader(c.tap);
             if (c.delta != s.deltaMode()) s.toggleDeltaMode();
             table.refreshNow();
-            const auto selected = selectedParamIndices(s.paramVisible(), s.loadedFilePortCount());
-            auto rows = buildMarkerValueRows(s.files(), selected, s.loadedFilePortCount(), s.markers(),
-                                             s.shownDataSource(), s.chartType());
-            sortMarkerValueRows(rows, s.tableSortColumn(), s.tableSortAscending());
-            const auto deltas = markerDeltaRows(rows, s.deltaMode(), selected.size());
+            const MarkerBoxReadouts readouts(
+                s.markerReadoutsInput(selectedParamIndices(s.paramVisible(), s.loadedFilePortCount())));
+            const auto rows = test::tableRows(readouts);
+            const auto deltas = test::deltaRows(readouts);
             QCOMPARE(c.delta, !deltas.empty());
             QStringList dn, names, sij, values;
             const auto value = [](const std::optional<double>& v) {
@@ -347,8 +347,8 @@ class TestMarkerStrip : public QObject {
             QTRY_VERIFY(said.contains("Saved to " + path));
             QFile csv(path);
             QVERIFY(csv.open(QIODevice::ReadOnly));
-            QCOMPARE(csv.readAll(), QByteArray::fromStdString(markerValuesCsvText(s.markers(), rows, deltas,
-                                                                                  s.readoutFreqStepGhz())));
+            QCOMPARE(csv.readAll(),
+                     QByteArray::fromStdString(markerValuesCsvText(readouts, s.readoutFreqStepGhz())));
         }
     }
 
