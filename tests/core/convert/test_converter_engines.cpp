@@ -420,8 +420,8 @@ TEST(ConverterEngines, FilesRefusedBeforeReadingAreNamedWithTheirCause) {
 TEST(ConverterEngines, EveryFailedInputIsNamedWithItsCause) {
     // Two entries of an archive refused by the size they declare (listed without inflating, read
     // without inflating), an archive all of whose entries are refused, a file of binary data and a
-    // good entry: the status names the failures its few lines hold, not the first alone, and counts
-    // the rest.
+    // good entry: the status names the failures its few lines hold, not the first alone, each name
+    // whole and the last one's cause cut to fit, and counts the rest.
     const std::string twice = std::string(KORVEX_TEST_DATA) + "/bad_input/declared_501mib_twice.zip";
     const std::string liar = std::string(KORVEX_TEST_DATA) + "/bad_input/declared_1gib.zip";
     std::vector<InputItem> items;
@@ -433,7 +433,8 @@ TEST(ConverterEngines, EveryFailedInputIsNamedWithItsCause) {
     const std::string failures =
         "; not converted: a.s2p: it is too large to read (501 MiB): an entry of an archive may hold at "
         "most 256 MiB; b.s2p: it is too large to read (501 MiB): an entry of an archive may hold at most "
-        "256 MiB \u2026 and 2 more";
+        "256 MiB; declared_1gib.zip: no entry of the archive reads: liar.s1p: it is too large to read "
+        "(1023 MiB): an entry of an archiv\u2026 \u2026 and 1 more";
     EXPECT_EQ(_runSnpToCsv(items, CsvLayout::wide, ValueFormat::dbPhase, FreqUnit::ghz).status,
               "Converted 1 of 5 file(s)" + failures);
     EXPECT_EQ(_runFormatConvert(items, TouchstoneOutFormat::ri, FreqUnit::ghz).status,
