@@ -81,7 +81,7 @@ void simulatorPicks(MainAppScaffold& s, const QString& path) {
     answers.openFile = [&](const QString&) { return path; };
     FileDialogs::setAnswers(&answers);
     s.toolsState()->model().selectedBlockId = "DUT_SNP";
-    s.findChild<ToolsTab*>()->pickFileForSelection();
+    s.findChild<ToolsTab*>()->openTileDialog(TileDialog::pickFile);
     FileDialogs::setAnswers(nullptr);
 }
 
@@ -283,6 +283,11 @@ class TestWaysInRefusals : public QObject {
             QVERIFY2(!c.text.empty(), qPrintable(c.name));
             const QString path = file(c.name, c.text);
             for (const auto& way : ways) {
+                // Every way here takes every numbered name a save writes; a name that leaves the
+                // count to the data only where the way takes it.
+                const bool numbered = numberedPortCount(c.name.toStdString()) > 0;
+                QVERIFY2(!numbered || takesName(way.way, c.name.toStdString()),
+                         qPrintable(c.name + way.what));
                 if (!takesName(way.way, c.name.toStdString())) continue;
                 const QString where = c.name + " / " + way.what;
                 MainAppScaffold s;
@@ -296,7 +301,10 @@ class TestWaysInRefusals : public QObject {
                     const auto& inputs = s.converterState()->_inputs;
                     QTRY_VERIFY2(inputs.size() == 1,
                                  qPrintable(where + ": " + s.messageBar()->currentText()));
-                    QCOMPARE(inputs.front().name, c.name.toStdString());
+                    // A set handed over under a name that leaves the count to the data is named
+                    // by its count as well ("dut12.snp.s12p").
+                    QVERIFY2(QString::fromStdString(inputs.front().name).startsWith(c.name),
+                             qPrintable(where));
                     if (!inputs.front().data) continue;
                     got = inputs.front().data.get();
                 } else if (way.tab == plotTab) {
