@@ -434,12 +434,10 @@ void ChartFileActions::_loadFile() {
     if (!state_ || state_->isLoading()) return;
     // Until the read takes over with a mark of its own.
     const std::shared_ptr<void> loading = state_->markLoading();
-    // The whole list first, then each extension on its own.
-    QStringList filters{QString::fromStdString(dialogFilter(Intake::plotOpen, "S-parameter files"))};
-    for (const std::string& ext : extensionsOf(Intake::plotOpen)) {
-        const QString e = QString::fromStdString(ext);
-        filters << QString("%1 (*%2 *%3)").arg(e.mid(1), e, e.toUpper());
-    }
+    // The whole list first, then each kind of name on its own.
+    QStringList filters;
+    for (const std::string& f : dialogFilters(Intake::plotOpen, "S-parameter files"))
+        filters << QString::fromStdString(f);
     const QString path = FileDialogs::openFile(state_->dialogParent(), "Open", filters);
     if (!state_ || path.isEmpty() || !_pickAllowed(path)) return;
     _readInBackground({path}, true);

@@ -31,13 +31,6 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// ".s1p/.s2p/.s3p/.s4p/.zip": the names a folder scan finds, as its message names them.
-QString noneFoundNames() {
-    QStringList names;
-    for (const std::string& e : extensionsOf(Intake::converterFolder)) names << qs(e);
-    return names.join('/');
-}
-
 std::optional<InputItem> itemCopy(const std::vector<InputItem>& inputs,
                                   const std::optional<std::string>& key) {
     if (!key) return std::nullopt;
@@ -528,34 +521,34 @@ void ConverterTabState::scanFolder(QString path) {
     _status = "Scanning folder...";
     emit changed();
     if (path.size() > 1 && (path.endsWith('\\') || path.endsWith('/'))) path.chop(1);
-    background<FolderScan>([path] { return scan(path); },
-                           [this, path](FolderScan r) {
-                               _busy = false;
-                               StepOutcome outcome = StepOutcome::refused;
-                               if (!r.exists) {
-                                   _status = "Folder does not exist: " + path;
-                               } else if (r.error) {
-                                   _status = "Folder load failed: " + qs(*r.error);
-                                   qDebug().noquote() << "_pickFolder error:" << qs(*r.error);
-                               } else {
-                                   const auto n = r.added.items.size();
-                                   for (auto& i : r.added.items) _inputs.push_back(std::move(i));
-                                   if (std::find(_folders.begin(), _folders.end(), path) == _folders.end())
-                                       _folders.push_back(path);
-                                   _sanitizeSelectionsInState();
-                                   dropStaleOutputs();
-                                   _status =
-                                       n ? QString("Loaded %1 from folder").arg(n) + problemsText(r.added)
-                                         : "No " + noneFoundNames() + " files in folder";
-                                   outcome = addedOutcome(n, r.added);
-                               }
-                               emit changed();
-                               sayStatus(outcome);
-                               if (r.exists && !r.error) {
-                                   _sanitizeSelectionsAsync();
-                                   _refreshInputFormats();
-                               }
-                           });
+    background<FolderScan>(
+        [path] { return scan(path); },
+        [this, path](FolderScan r) {
+            _busy = false;
+            StepOutcome outcome = StepOutcome::refused;
+            if (!r.exists) {
+                _status = "Folder does not exist: " + path;
+            } else if (r.error) {
+                _status = "Folder load failed: " + qs(*r.error);
+                qDebug().noquote() << "_pickFolder error:" << qs(*r.error);
+            } else {
+                const auto n = r.added.items.size();
+                for (auto& i : r.added.items) _inputs.push_back(std::move(i));
+                if (std::find(_folders.begin(), _folders.end(), path) == _folders.end())
+                    _folders.push_back(path);
+                _sanitizeSelectionsInState();
+                dropStaleOutputs();
+                _status = n ? QString("Loaded %1 from folder").arg(n) + problemsText(r.added)
+                            : "No " + qs(namesText(Intake::converterFolder)) + " files in folder";
+                outcome = addedOutcome(n, r.added);
+            }
+            emit changed();
+            sayStatus(outcome);
+            if (r.exists && !r.error) {
+                _sanitizeSelectionsAsync();
+                _refreshInputFormats();
+            }
+        });
 }
 
 void ConverterTabState::_clearInputs() {
@@ -859,7 +852,8 @@ void ConverterTabState::writeOutputs(std::vector<ExportTarget> targets,
             }
             return std::nullopt;
         },
-        [this, done = std::move(done), hold = SavesUnderWay::holdFor(this)](std::optional<std::string> error) {
+        [this, done = std::move(done),
+         hold = SavesUnderWay::holdFor(this)](std::optional<std::string> error) {
             if (error) hold.failed();
             _busy = false;
             done(std::move(error));

@@ -217,8 +217,8 @@ void DesktopFileExplorerState::onItemSingleClick(const ExplorerRow& row, bool ct
         return;
     }
     if (doubleClick_.click(row.path.toStdString(), ctrl, shift, clock())) {
-        if (_isSnpOrZip(row.name) && tabIndex >= 1 && tabIndex <= 3 && onFileSelected)
-            onFileSelected(row.path);
+        // The side panel opens the file or says why it does not.
+        if (tabIndex >= 1 && tabIndex <= 3 && onFileSelected) onFileSelected(row.path);
         return;
     }
     std::vector<std::string> files;

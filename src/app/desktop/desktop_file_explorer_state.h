@@ -61,7 +61,8 @@ class DesktopFileExplorerState : public QObject {
 
     ExplorerPrompts prompts;
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
-    // A double click on a Touchstone or zip file on the Plot, Converter or Simulator tab.
+    // A double click on a file on the Plot, Converter or Simulator tab, whatever its name: a name the
+    // tab is not given is said, never passed over in silence.
     std::function<void(const QString& path)> onFileSelected;
     // The window's message line: what a file job says when it ends joins the notice of the step that
     // started it.

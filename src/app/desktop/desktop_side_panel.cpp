@@ -170,7 +170,11 @@ bool DesktopSidePanel::_isSnpFile(const QString& path) {
 }
 
 void DesktopSidePanel::_onFileSelected(const QString& path) {
-    if (!_isSnpFile(path)) return;
+    if (currentTab_ != kPlotTab && currentTab_ != kConverterTab && currentTab_ != kSimulatorTab) return;
+    if (!_isSnpFile(path))
+        return snack("Not opened: " + QFileInfo(path).fileName() + " (" +
+                         QString::fromStdString(notTakenCause(Intake::explorerOpen)) + ")",
+                     StepOutcome::refused);
     switch (currentTab_) {
         case kPlotTab:
             if (onOpenPaths) onOpenPaths({path});
@@ -180,8 +184,6 @@ void DesktopSidePanel::_onFileSelected(const QString& path) {
             break;
         case kSimulatorTab:
             _loadSnpToSimulator(path);
-            break;
-        default:
             break;
     }
 }

@@ -68,6 +68,8 @@ class DesktopSidePanel : public QWidget {
 
     // Files of the kinds the panel routes: those an explorer's open takes (rf/ways_in.h).
     static bool _isSnpFile(const QString& path);
+    // A file the explorer opened on the Plot, Converter or Simulator tab goes to that tab; a name the
+    // explorer's open does not take is named in red with the names it takes.
     void _onFileSelected(const QString& path);
 
   signals:
@@ -77,7 +79,8 @@ class DesktopSidePanel : public QWidget {
   private:
     // Reads `path` on a worker and gives the set to `handOver`; a read that fails is said with
     // `refusal` before the file's name and its cause.
-    void _readThenHandOver(const QString& path, const QString& refusal, std::function<void(RFFilePtr)> handOver);
+    void _readThenHandOver(const QString& path, const QString& refusal,
+                           std::function<void(RFFilePtr)> handOver);
     void _loadSnpToConverter(const QString& path);
     void _loadSnpToSimulator(const QString& path);
 

@@ -1109,6 +1109,10 @@ std::vector<std::uint64_t> dataLineStarts(const std::vector<Chunk>& chunks, cons
     return out;
 }
 
+// The port counts instruments write. Where the data give the count, these are tried before any
+// larger one, and only these are looked for where the data contradict a named count.
+constexpr int kCommonPortCounts = 6;
+
 std::uint64_t recordSizeOf(int ports) {
     return 1 + 2 * static_cast<std::uint64_t>(ports) * static_cast<std::uint64_t>(ports);
 }
@@ -1171,13 +1175,13 @@ struct InferredPorts {
     std::optional<int> fitting;  // the smallest count of whole records, whatever their frequencies
 };
 
-// Among N = 1..most whose record size 2*N*N + 1 divides `count`, the smallest for which the
+// Among N = least..most whose record size 2*N*N + 1 divides `count`, the smallest for which the
 // frequencies never fall. Every count that fits two, four or five ports also fits one port: the
 // frequencies decide.
-InferredPorts inferTouchstoneNumPortsFromTokenCount(std::uint64_t count, int most,
+InferredPorts inferTouchstoneNumPortsFromTokenCount(std::uint64_t count, int least, int most,
                                                     const std::function<bool(int)>& frequenciesIncrease) {
     InferredPorts out;
-    for (int n = 1; n <= most; ++n) {
+    for (int n = least; n <= most; ++n) {
         const std::uint64_t recordSize = recordSizeOf(n);
         if (count < recordSize || count % recordSize != 0) continue;
         if (!out.fitting) out.fitting = n;
@@ -1513,15 +1517,15 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     };
     // Where the records of `ports` ports end: a two-port's noise parameters are no records.
     const auto recordsEnd = [&](int ports) { return ports == 2 ? twoPortSEnd() : data.size(); };
-    // The port count, 1 to `most`, whose records the lines lay out (linesLayOutRecords): first as
-    // a version 1 layout writes them, row by row, else merely each record beginning a line, two
-    // records at least; in each, records that take every value before those whose last one is cut
-    // short, and the smallest count first. Nothing when the lines show none.
-    const auto portsTheLinesShow = [&](int most,
+    // The port count, `least` to `most`, whose records the lines lay out (linesLayOutRecords):
+    // first as a version 1 layout writes them, row by row, else merely each record beginning a line,
+    // two records at least; in each, records that take every value before those whose last one is
+    // cut short, and the smallest count first. Nothing when the lines show none.
+    const auto portsTheLinesShow = [&](int least, int most,
                                        const std::function<bool(int)>& allowed) -> std::optional<int> {
         for (const bool rows : {true, false}) {
             for (const bool whole : {true, false}) {
-                for (int c = 1; c <= most; ++c) {
+                for (int c = least; c <= most; ++c) {
                     const std::uint64_t end = recordsEnd(c);
                     const std::uint64_t size = recordSizeOf(c);
                     if (allowed(c) && (end % size == 0) == whole && (rows || end > size) &&
@@ -1532,23 +1536,30 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
         }
         return std::nullopt;
     };
-    if (!meta.ports && n == 2) {
+    if (!meta.ports && n == 2 && portCountFromData(name)) {
         // ".snp" and ".txt" stand for any port count the program reads, up to the largest a name
-        // may give: the line layout gives it, as it gives a count the name does, with its last
-        // record cut short or not; data in a layout that shows no count take the smallest count
-        // whose whole records take every value. Never a single record of a count no line shows
-        // where the lines show another.
-        const bool infer = portCountFromData(name);
-        if (infer) {
-            if (const auto shown = portsTheLinesShow(kMaxTouchstonePorts, [](int) { return true; })) {
-                n = *shown;
-            } else {
-                const InferredPorts inferred = inferTouchstoneNumPortsFromTokenCount(
-                    data.size(), kMaxTouchstonePorts,
-                    [&](int c) { return recordFrequenciesRise(data.size(), c, token); });
-                n = inferred.rising.value_or(inferred.fitting.value_or(n));
-            }
-        }
+        // may give. The counts instruments write, 1 to 6, are tried first, by the line layout and
+        // then by whole records whose frequencies never fall, before any larger count: a larger
+        // count's records can stand where a smaller count's do (eleven two-port records of nine
+        // values on one line make one seven-port record of 99). The line layout gives a count as it
+        // gives a named one, with its last record cut short or not; data whose layout and sweep show
+        // no count take the smallest count whose whole records take every value.
+        const auto rises = [&](int c) { return recordFrequenciesRise(data.size(), c, token); };
+        const auto allCounts = [](int) { return true; };
+        std::optional<int> fitting;
+        const auto countIn = [&](int least, int most) -> std::optional<int> {
+            if (const auto shown = portsTheLinesShow(least, most, allCounts)) return shown;
+            const InferredPorts inferred =
+                inferTouchstoneNumPortsFromTokenCount(data.size(), least, most, rises);
+            if (!fitting) fitting = inferred.fitting;
+            return inferred.rising;
+        };
+        if (const auto c = countIn(1, kCommonPortCounts))
+            n = *c;
+        else if (const auto larger = countIn(kCommonPortCounts + 1, kMaxTouchstonePorts))
+            n = *larger;
+        else
+            n = fitting.value_or(n);
     }
 
     // Data whose values make records of another port count, with frequencies that never fall, where
@@ -1558,14 +1569,13 @@ Parsed parseChunks(std::string_view name, std::vector<Chunk>& chunks, Flavor fla
     // counts are looked for: a larger count's records can begin where a smaller count's lines do
     // (eleven two-port lines of nine values hold one seven-port record of 99), so that a named file
     // read right would be refused.
-    constexpr int kOtherCountsLookedFor = 6;
     const bool countGiven = named.has_value() || meta.ports.has_value();
     const auto refuseOtherPortCount = [&] {
         if (!countGiven) return;
         const auto rises = [&](int c) { return recordFrequenciesRise(recordsEnd(c), c, token); };
         std::optional<int> other =
-            portsTheLinesShow(kOtherCountsLookedFor, [&](int c) { return c != n && rises(c); });
-        for (int c = 1; c <= kOtherCountsLookedFor && !other; ++c) {
+            portsTheLinesShow(1, kCommonPortCounts, [&](int c) { return c != n && rises(c); });
+        for (int c = 1; c <= kCommonPortCounts && !other; ++c) {
             const std::uint64_t size = recordSizeOf(c);
             if (c != n && data.size() >= 2 * size && data.size() % size == 0 &&
                 recordFrequenciesRise(data.size(), c, token))

@@ -84,11 +84,14 @@ struct TouchstoneRead {
 // perhaps cut short (said); any other, S records included, is refused naming its line. In the later
 // layout noise data stand after "[Noise Data]" only. A record cut short at the end of the data is
 // read with its warning wherever the lines lay out records of the file's count. Where the port count
-// is inferred from the data, it is one from 1 to kMaxTouchstonePorts, and the line layout gives it as
-// it gives a named count: the smallest count whose records each stand on a line or begin each row of their
-// matrix on one (a two-port's five numbers then four), two-port records ending where noise parameters begin;
-// whole records before a last one cut short; else records that merely each begin a line, two at least; else
-// the smallest count whose whole records take every value with frequencies that never fall.
+// is inferred from the data, it is one from 1 to kMaxTouchstonePorts, the counts 1 to 6 tried first
+// and those above only where the data show none of them, in any line layout. Within each range the
+// line layout gives it as it gives a named count: the smallest count whose records each stand on a
+// line or begin each row of their matrix on one (a two-port's five numbers then four), two-port
+// records ending where noise parameters begin; whole records before a last one cut short; else
+// records that merely each begin a line, two at least; else the smallest count whose whole records
+// take every value with frequencies that never fall. Data that show no count at all take the smallest
+// whose whole records take every value.
 
 // The shared reader. Port count by the one name rule of every way in: the name's extension
 // (".s<N>p"; inferred from the data for ".snp" and ".txt"; otherwise 2). Returns a data set, without points

@@ -1,6 +1,7 @@
 #include "rf/ways_in.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "info/text_util.h"
@@ -29,6 +30,12 @@ int numberedPorts(std::string_view ext) {
     return n;
 }
 
+// The numbered names as a range from the first to the last, each extension written by `written`:
+// "s1p … s99p".
+std::string numberedRange(const std::function<std::string(std::string_view)>& written) {
+    return written("s1p") + " \u2026 " + written("s" + std::to_string(kMaxTouchstonePorts) + "p");
+}
+
 // The extensions as a list: the numbered ones as a range from the first to the last, the rest one
 // by one.
 std::vector<std::string> namedParts(Intake way, std::string_view quote) {
@@ -37,69 +44,89 @@ std::vector<std::string> namedParts(Intake way, std::string_view quote) {
     const auto quoted = [&](std::string_view ext) {
         return std::string(quote) + "." + std::string(ext) + std::string(quote);
     };
-    if (w.numbered == 1) parts.push_back(quoted("s1p"));
-    if (w.numbered > 1) {
-        const std::string first = quoted("s1p"), last = quoted("s" + std::to_string(w.numbered) + "p");
-        parts.push_back(w.numbered == 2 ? first + ", " + last : first + " \u2026 " + last);
-    }
+    if (w.numbered) parts.push_back(numberedRange(quoted));
     for (std::string_view e : w.others) parts.push_back(quoted(e));
     return parts;
+}
+
+// The dialog's patterns of the numbered names, ".s1p" to ".s99p", in lower case.
+std::vector<std::string> numberedPatterns() {
+    static_assert(kMaxTouchstonePorts == 99, "the patterns name one and two digits");
+    return {"*.s[1-9]p", "*.s[1-9][0-9]p"};
+}
+
+std::string upperCase(std::string s) {
+    for (char& c : s) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return s;
+}
+
+// "<title> (<patterns> <the same in capitals>)".
+std::string filterOf(std::string_view title, const std::vector<std::string>& patterns) {
+    std::string out = std::string(title) + " (";
+    for (const bool capitals : {false, true})
+        for (const std::string& p : patterns)
+            out += (out.back() == '(' ? "" : " ") + (capitals ? upperCase(p) : p);
+    return out + ")";
 }
 
 }  // namespace
 
 const std::vector<IntakeNames>& wayInTable() {
-    // The drops and a configuration's list take every numbered name the program writes, up to the
-    // largest port count it reads (kMaxTouchstonePorts): a set saved by Save SNP or the Converter
-    // comes back the same way.
+    // Every way in that takes a numbered name takes every one the program writes, up to the largest
+    // port count it reads (kMaxTouchstonePorts): a set saved by Save SNP, the Simulator or the
+    // Converter comes back by whichever way the user takes.
     static const std::vector<IntakeNames> table = {
         {Intake::desktopDrop,
          "files dropped from the desktop on any tab but the Simulator",
          "the Plot tab opens",
-         kMaxTouchstonePorts,
+         true,
          {"snp", "txt", "zip"}},
         {Intake::desktopDropSimulator,
          "files dropped from the desktop on the Simulator tab",
          "the Simulator takes",
-         kMaxTouchstonePorts,
+         true,
          {"snp", "zip"}},
         {Intake::explorerDrag,
          "items dragged from the side panel's explorer onto the tabs",
          "a tab takes",
-         kMaxTouchstonePorts,
+         true,
          {"snp", "zip"}},
         {Intake::explorerOpen,
          "a file opened (double-clicked) in the side panel's explorer",
          "the explorer opens",
-         4,
+         true,
          {"snp"}},
-        {Intake::plotOpen, "the Plot tab's open button", "Open SNP opens", 6, {"snp", "txt", "zip"}},
-        {Intake::plotOpenCsv, "the Plot tab's \"Open CSV\"", "Open CSV opens", 0, {"csv"}},
+        {Intake::plotOpen, "the Plot tab's open button", "Open SNP opens", true, {"snp", "txt", "zip"}},
+        {Intake::plotOpenCsv, "the Plot tab's \"Open CSV\"", "Open CSV opens", false, {"csv"}},
         {Intake::simulatorPick,
          "the Simulator's device and S-parameter blocks",
          "the Simulator takes",
-         6,
+         true,
          {"zip"}},
-        {Intake::converterPick, "the Converter's \"Select Files\"", "the Converter takes", 6, {"snp", "zip"}},
+        {Intake::converterPick,
+         "the Converter's \"Select Files\"",
+         "the Converter takes",
+         true,
+         {"snp", "zip"}},
         // The window holds the Converter's folder button without showing it.
         {Intake::converterFolder,
          "the Converter's \"Select Folder\" (every subfolder too)",
          "a folder scan finds",
-         4,
+         true,
          {"zip"},
          false},
         // A fixture is a two-port: a three- or four-port name would never read as one.
-        {Intake::fixture, "the de-embedding fixture rows", "a fixture row takes", 0, {"s2p", "snp"}},
+        {Intake::fixture, "the de-embedding fixture rows", "a fixture row takes", false, {"s2p", "snp"}},
         // A CSV is read by Open CSV's reader: what Open CSV reads, a configuration reads again.
         {Intake::listedFiles,
          "the data files a configuration lists (Cfg. Load, a dropped `.pcf` or `.pcfs`)",
          "the chart opens",
-         kMaxTouchstonePorts,
+         true,
          {"snp", "txt", "zip", "csv"}},
         {Intake::configuration,
          "the side panel's configuration row, and drops",
          "the configuration row opens",
-         0,
+         false,
          {"pcf", "pcfs"}},
     };
     return table;
@@ -115,7 +142,7 @@ bool takesName(Intake way, std::string_view path) {
     const std::string ext = loweredExtension(path);
     if (ext.empty()) return false;
     const IntakeNames& w = namesOf(way);
-    if (const int n = numberedPorts(ext); n >= 1 && n <= w.numbered) return true;
+    if (const int n = numberedPorts(ext); w.numbered && n >= 1 && n <= kMaxTouchstonePorts) return true;
     return std::find(w.others.begin(), w.others.end(), ext) != w.others.end();
 }
 
@@ -141,7 +168,8 @@ bool namesDataFile(std::string_view path) {
 std::vector<std::string> extensionsOf(Intake way) {
     const IntakeNames& w = namesOf(way);
     std::vector<std::string> out;
-    for (int n = 1; n <= w.numbered; ++n) out.push_back(".s" + std::to_string(n) + "p");
+    if (w.numbered)
+        for (int n = 1; n <= kMaxTouchstonePorts; ++n) out.push_back(".s" + std::to_string(n) + "p");
     for (std::string_view e : w.others) out.push_back("." + std::string(e));
     return out;
 }
@@ -165,16 +193,19 @@ std::string notTakenCause(Intake way) {
 }
 
 std::string dialogFilter(Intake way, std::string_view title) {
-    const std::vector<std::string> exts = extensionsOf(way);
-    std::string out = std::string(title) + " (";
-    for (const bool capitals : {false, true})
-        for (const std::string& e : exts) {
-            std::string pattern = "*" + e;
-            if (capitals)
-                for (char& c : pattern) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-            out += (out.back() == '(' ? "" : " ") + pattern;
-        }
-    return out + ")";
+    return dialogFilters(way, title).front();
+}
+
+std::vector<std::string> dialogFilters(Intake way, std::string_view title) {
+    const IntakeNames& w = namesOf(way);
+    std::vector<std::string> every = w.numbered ? numberedPatterns() : std::vector<std::string>{};
+    for (std::string_view e : w.others) every.push_back("*." + std::string(e));
+    std::vector<std::string> out{filterOf(title, every)};
+    if (w.numbered)
+        out.push_back(
+            filterOf(numberedRange([](std::string_view e) { return std::string(e); }), numberedPatterns()));
+    for (std::string_view e : w.others) out.push_back(filterOf(e, {"*." + std::string(e)}));
+    return out;
 }
 
 }  // namespace korvex

@@ -30,8 +30,9 @@ struct IntakeNames {
     std::string_view label;
     // Who takes the files, as a refusal names it ("Open SNP opens").
     std::string_view taker;
-    // Takes ".s1p" to ".s<numbered>p"; 0: none of them.
-    int numbered = 0;
+    // Takes every numbered name the program writes, ".s1p" to ".s<kMaxTouchstonePorts>p": a way in
+    // that takes one takes them all, so that whatever a save writes comes back by it.
+    bool numbered = false;
     // Further extensions without the point, in the order they are named.
     std::vector<std::string_view> others;
     // Whether the window offers this way in to a user; only those the README's table lists.
@@ -61,18 +62,23 @@ bool namesDataFile(std::string_view path);
 // The way in's extensions in order, each with its point (".s1p", ..., ".zip").
 std::vector<std::string> extensionsOf(Intake way);
 
-// The extensions as the README writes them: "`.s1p` … `.s6p`, `.txt`, `.zip`".
+// The extensions as the README writes them: "`.s1p` … `.s99p`, `.txt`, `.zip`".
 std::string markdownNames(Intake way);
 
-// The extensions as a message names them: ".s1p … .s6p, .txt and .zip".
+// The extensions as a message names them: ".s1p … .s99p, .txt and .zip".
 std::string namesText(Intake way);
 
-// Why a name the way in does not take is left out: "Open SNP opens .s1p … .s6p, .snp, .txt and .zip
+// Why a name the way in does not take is left out: "Open SNP opens .s1p … .s99p, .snp, .txt and .zip
 // files only".
 std::string notTakenCause(Intake way);
 
-// The file dialog's filter: "<title> (*.s1p *.s2p ... *.S1P *.S2P ...)". Both letter cases are
+// The file dialog's filter: "<title> (*.s[1-9]p *.s[1-9][0-9]p *.snp ... *.S[1-9]P ...)", the
+// numbered names as two patterns rather than 99 names a line could not show. Both letter cases are
 // listed: a desktop's own dialog may match names case by case.
 std::string dialogFilter(Intake way, std::string_view title);
+
+// The dialog's filter for every name first, then one for each kind of name the way in takes:
+// "s1p … s99p (*.s[1-9]p *.s[1-9][0-9]p *.S[1-9]P *.S[1-9][0-9]P)", "snp (*.snp *.SNP)", ...
+std::vector<std::string> dialogFilters(Intake way, std::string_view title);
 
 }  // namespace korvex

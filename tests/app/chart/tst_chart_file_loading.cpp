@@ -62,13 +62,17 @@ class TestChartFileLoading : public QObject {
     // scratch folder.
     void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toUtf8()); }
 
-    // The open button offers the kinds its loader reads (s1p to s6p, txt and zip, all and each),
+    // The open button offers the kinds its loader reads (s1p to s99p, snp, txt and zip, all and each),
     // and its dialog's size, type and date columns show their texts whole.
     void openDialogOffersItsKindsAndShowsColumnsWhole() {
         Shown shown;
         QTemporaryDir dir;
         writeFile(dir, "a_filter_measured_at_room_temperature.s2p", kOnePort);
+        // Every numbered name a save writes is listed, in either letter case, and no other.
+        for (const char* name : {"seven.s7p", "TWELVE.S12P", "hundred.s100p", "zero.s0p", "notes.doc"})
+            writeFile(dir, name, kOnePort);
         QStringList filters;
+        QStringList listed;
         QStringList cut;
         bool checked = false;
         int settled = 0;
@@ -86,6 +90,8 @@ class TestChartFileLoading : public QObject {
             // The listing arrives from a worker; the columns follow it after a layout pass.
             if (!view || view->model()->rowCount(view->rootIndex()) == 0 || ++settled < 6) return;
             const QAbstractItemModel* model = view->model();
+            for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+                listed << model->index(r, 0, view->rootIndex()).data().toString();
             for (int c = 1; c < view->header()->count(); ++c)
                 for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
                     if (view->header()->sectionSize(c) <
@@ -97,12 +103,14 @@ class TestChartFileLoading : public QObject {
         poll.start(50);
         ChartFileActions(&shown.state)._loadFile();
         QVERIFY(checked);
-        QCOMPARE(filters, QStringList({"S-parameter files (*.s1p *.s2p *.s3p *.s4p *.s5p *.s6p *.snp *.txt "
-                                       "*.zip *.S1P *.S2P *.S3P *.S4P *.S5P *.S6P *.SNP *.TXT *.ZIP)",
-                                       "s1p (*.s1p *.S1P)", "s2p (*.s2p *.S2P)", "s3p (*.s3p *.S3P)",
-                                       "s4p (*.s4p *.S4P)", "s5p (*.s5p *.S5P)", "s6p (*.s6p *.S6P)",
+        QCOMPARE(filters, QStringList({"S-parameter files (*.s[1-9]p *.s[1-9][0-9]p *.snp *.txt *.zip "
+                                       "*.S[1-9]P *.S[1-9][0-9]P *.SNP *.TXT *.ZIP)",
+                                       "s1p \u2026 s99p (*.s[1-9]p *.s[1-9][0-9]p *.S[1-9]P *.S[1-9][0-9]P)",
                                        "snp (*.snp *.SNP)", "txt (*.txt *.TXT)", "zip (*.zip *.ZIP)"}));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+        listed.sort(Qt::CaseInsensitive);
+        QCOMPARE(listed,
+                 QStringList({"a_filter_measured_at_room_temperature.s2p", "seven.s7p", "TWELVE.S12P"}));
     }
 
     void loadsInTheBackgroundAndSaysSo() {

@@ -633,10 +633,12 @@ class TestConverterTab : public QObject {
         Fixture f;
         f.state.scanFolder(dir.path() + "/");
         f.settle();
-        QCOMPARE(*f.state._status, QString("Loaded 6 from folder"));
-        QCOMPARE(f.state._inputs.size(), std::size_t{6});
-        QCOMPARE(inputLabel(f.state._inputs[3]), std::string("filters/bpf_2g2.s2p"));
-        QVERIFY(loadInputItem(f.state._inputs[5]));
+        // Every numbered name a save writes is found, c.s5p among them.
+        QCOMPARE(*f.state._status, QString("Loaded 7 from folder"));
+        QCOMPARE(f.state._inputs.size(), std::size_t{7});
+        QCOMPARE(f.state._inputs[1].name, std::string("c.s5p"));
+        QCOMPARE(inputLabel(f.state._inputs[4]), std::string("filters/bpf_2g2.s2p"));
+        QVERIFY(loadInputItem(f.state._inputs[6]));
         QCOMPARE(f.state._folders.size(), std::size_t{1});
         QCOMPARE(f.state._folders[0], dir.path());
         f.state.scanFolder(dir.filePath("missing"));

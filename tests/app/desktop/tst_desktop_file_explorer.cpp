@@ -106,7 +106,8 @@ class TestDesktopFileExplorer : public QObject {
         QCOMPARE(t.state.pathText(), gone);
     }
 
-    void doubleClickOpensOnlyRoutedKindsOnChartTabs_data() {
+    // Every file double-clicked on a chart tab goes to the side panel, which opens it or says why not.
+    void doubleClickHandsEveryFileOnChartTabsOn_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("gapMs");
@@ -117,10 +118,11 @@ class TestDesktopFileExplorer : public QObject {
         QTest::newRow("simulator upper case") << 3 << "B.S1P" << 10 << true;
         QTest::newRow("home") << 0 << "a.s2p" << 10 << false;
         QTest::newRow("utils") << 4 << "a.s2p" << 10 << false;
-        QTest::newRow("csv") << 1 << "a.csv" << 10 << false;
-        QTest::newRow("s5p") << 1 << "a.s5p" << 10 << false;
+        QTest::newRow("csv") << 1 << "a.csv" << 10 << true;
+        QTest::newRow("s5p") << 1 << "a.s5p" << 10 << true;
+        QTest::newRow("txt on home") << 0 << "a.txt" << 10 << false;
     }
-    void doubleClickOpensOnlyRoutedKindsOnChartTabs() {
+    void doubleClickHandsEveryFileOnChartTabsOn() {
         QFETCH(int, tab);
         QFETCH(QString, name);
         QFETCH(int, gapMs);

@@ -60,23 +60,32 @@ struct Bench {
 class TestDesktopSidePanel : public QObject {
     Q_OBJECT
   private slots:
+    // The Plot tab gets the path of every name a save writes; another name is said, in red, with
+    // the names the explorer opens.
     void plotTabGetsThePathUnchanged_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("routed");
-        QTest::newRow("s2p") << 1 << "a.s2p" << true;
-        QTest::newRow("upper case") << 1 << "A.S2P" << true;
-        QTest::newRow("snp") << 1 << "a.snp" << true;
-        QTest::newRow("s6p") << 1 << "a.s6p" << false;
-        QTest::newRow("zip") << 1 << "a.zip" << false;
-        QTest::newRow("home") << 0 << "a.s2p" << false;
-        QTest::newRow("utils") << 4 << "a.s2p" << false;
-        QTest::newRow("others") << 5 << "a.s2p" << false;
+        QTest::addColumn<QString>("said");
+        const QString takes = " (the explorer opens .s1p \u2026 .s99p and .snp files only)";
+        QTest::newRow("s2p") << 1 << "a.s2p" << true << "";
+        QTest::newRow("upper case") << 1 << "A.S2P" << true << "";
+        QTest::newRow("snp") << 1 << "a.snp" << true << "";
+        QTest::newRow("s6p") << 1 << "a.s6p" << true << "";
+        QTest::newRow("s7p") << 1 << "a.s7p" << true << "";
+        QTest::newRow("s99p") << 1 << "a.S99P" << true << "";
+        QTest::newRow("s100p") << 1 << "a.s100p" << false << "Not opened: a.s100p" + takes;
+        QTest::newRow("txt") << 1 << "notes.txt" << false << "Not opened: notes.txt" + takes;
+        QTest::newRow("zip") << 1 << "a.zip" << false << "Not opened: a.zip" + takes;
+        QTest::newRow("home") << 0 << "a.s2p" << false << "";
+        QTest::newRow("utils") << 4 << "a.s2p" << false << "";
+        QTest::newRow("others") << 5 << "a.txt" << false << "";
     }
     void plotTabGetsThePathUnchanged() {
         QFETCH(int, tab);
         QFETCH(QString, name);
         QFETCH(bool, routed);
+        QFETCH(QString, said);
         Bench b;
         QVERIFY(b.start());
         b.panel.setCurrentTab(tab);
@@ -85,7 +94,7 @@ class TestDesktopSidePanel : public QObject {
         QVERIFY(workersEnded());  // a read the panel started, and
         QVERIFY(passTimersOf());  // its hand-over, have had their turn
         QCOMPARE(b.opened, routed ? QList<QStringList>{{path}} : QList<QStringList>{});
-        QVERIFY(b.messages.isEmpty());
+        QCOMPARE(b.messages, said.isEmpty() ? QStringList{} : QStringList{said});
     }
 
     void converterAndSimulatorReceiveParsedRecords() {

@@ -13,12 +13,14 @@
 #include "chart/rf_graph_screen_state.h"
 #include "common/explorer_drag_data.h"
 #include "common/message_bar.h"
+#include "converter/converter_tab.h"
 #include "desktop/desktop_side_panel.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 #include "rf/ways_in.h"
 #include "shell/main_app_scaffold.h"
 #include "shell_fakes.h"
+#include "simulator/tools_tab.h"
 #include "simulator/tools_tab_state.h"
 
 using namespace korvex;
@@ -67,6 +69,26 @@ using Way = std::function<void(MainAppScaffold&, const QString& path)>;
 
 void explorerOpens(MainAppScaffold& s, const QString& path) {
     s.sidePanel()->_onFileSelected(path);
+}
+
+void openSnp(MainAppScaffold& s, const QString& path) {
+    QVERIFY(openPicked(*s.graphState(), path));
+}
+
+// The Simulator's device pick, its dialog answering `path`.
+void simulatorPicks(MainAppScaffold& s, const QString& path) {
+    FileDialogs::Answers answers;
+    answers.openFile = [&](const QString&) { return path; };
+    FileDialogs::setAnswers(&answers);
+    s.toolsState()->model().selectedBlockId = "DUT_SNP";
+    s.findChild<ToolsTab*>()->openTileDialog(TileDialog::pickFile);
+    FileDialogs::setAnswers(nullptr);
+}
+
+// The Converter's Select Files, its dialog answering `path`.
+void converterPicks(MainAppScaffold& s, const QString& path) {
+    s.converterState()->openFilesDialog = [path] { return QStringList{path}; };
+    s.converterState()->_pickFiles();
 }
 
 void explorerDrags(MainAppScaffold& s, const QString& path) {
@@ -216,9 +238,9 @@ class TestWaysInRefusals : public QObject {
     }
 
     // Files of more than ten ports, and of seven or more under names that leave the count to the
-    // data, come in by every drop that takes their name: scikit-rf's own files, and the name Save
+    // data, come in by every way in that takes their name: scikit-rf's own files, and the name Save
     // SNP gives an eleven-port set.
-    void filesOfManyPortsComeInByEveryDrop() {
+    void filesOfManyPortsComeInByEveryWayIn() {
         const auto fixture = [](const char* name) {
             QFile f(QString(KORVEX_TEST_DATA) + "/many_ports/" + name);
             return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
@@ -250,11 +272,22 @@ class TestWaysInRefusals : public QObject {
             {"desktop drop on the Plot", plotTab, desktopDrops, Intake::desktopDrop},
             {"explorer drag onto the Simulator", simulatorTab, explorerDrags, Intake::explorerDrag},
             {"desktop drop on the Simulator", simulatorTab, desktopDrops, Intake::desktopDropSimulator},
+            {"Open SNP", plotTab, openSnp, Intake::plotOpen},
+            {"explorer open on the Plot", plotTab, explorerOpens, Intake::explorerOpen},
+            {"explorer open on the Simulator", simulatorTab, explorerOpens, Intake::explorerOpen},
+            {"the Simulator's pick", simulatorTab, simulatorPicks, Intake::simulatorPick},
+            {"explorer open on the Converter", converterTab, explorerOpens, Intake::explorerOpen},
+            {"the Converter's Select Files", converterTab, converterPicks, Intake::converterPick},
         };
         for (const auto& c : cases) {
             QVERIFY2(!c.text.empty(), qPrintable(c.name));
             const QString path = file(c.name, c.text);
             for (const auto& way : ways) {
+                // Every way here takes every numbered name a save writes; a name that leaves the
+                // count to the data only where the way takes it.
+                const bool numbered = numberedPortCount(c.name.toStdString()) > 0;
+                QVERIFY2(!numbered || takesName(way.way, c.name.toStdString()),
+                         qPrintable(c.name + way.what));
                 if (!takesName(way.way, c.name.toStdString())) continue;
                 const QString where = c.name + " / " + way.what;
                 MainAppScaffold s;
@@ -262,7 +295,19 @@ class TestWaysInRefusals : public QObject {
                 s.selectTab(way.tab);
                 way.run(s, path);
                 const RFFile* got = nullptr;
-                if (way.tab == plotTab) {
+                if (way.tab == converterTab) {
+                    // Select Files lists a file and reads it when a tool converts it; the
+                    // explorer hands over the set it read.
+                    const auto& inputs = s.converterState()->_inputs;
+                    QTRY_VERIFY2(inputs.size() == 1,
+                                 qPrintable(where + ": " + s.messageBar()->currentText()));
+                    // A set handed over under a name that leaves the count to the data is named
+                    // by its count as well ("dut12.snp.s12p").
+                    QVERIFY2(QString::fromStdString(inputs.front().name).startsWith(c.name),
+                             qPrintable(where));
+                    if (!inputs.front().data) continue;
+                    got = inputs.front().data.get();
+                } else if (way.tab == plotTab) {
                     QTRY_VERIFY2(s.graphState()->files().size() == 1,
                                  qPrintable(where + ": " + s.messageBar()->currentText()));
                     got = s.graphState()->files().front().get();
@@ -335,10 +380,13 @@ class TestWaysInRefusals : public QObject {
                 {"desktop drop on the Simulator", simulatorTab, desktopDrops,
                  "Not loaded: " + name +
                      " (the Simulator takes .s1p \u2026 .s99p, .snp and .zip files only)"},
-                {"Open SNP", plotTab,
-                 [](MainAppScaffold& s, const QString& p) { QVERIFY(openPicked(*s.graphState(), p)); },
+                {"Open SNP", plotTab, openSnp,
                  "Not opened: " + name +
-                     " (Open SNP opens .s1p \u2026 .s6p, .snp, .txt and .zip files only)"},
+                     " (Open SNP opens .s1p \u2026 .s99p, .snp, .txt and .zip files only)"},
+                {"explorer open on the Plot", plotTab, explorerOpens,
+                 "Not opened: " + name + " (the explorer opens .s1p \u2026 .s99p and .snp files only)"},
+                {"the Simulator's pick", simulatorTab, simulatorPicks,
+                 "Not loaded: " + name + " (the Simulator takes .s1p \u2026 .s99p and .zip files only)"},
             };
             for (const auto& way : ways) {
                 MainAppScaffold s;

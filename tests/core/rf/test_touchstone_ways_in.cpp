@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -565,6 +566,10 @@ enum class Layout {
     oneLine,  // a record a line, as the Converter writes it (and every two-port of version 1)
     rows,     // each row of the matrix from a line of its own, four pairs a line at most
     wrapped,  // four pairs a line, the rows running on
+    // The values of every record in one stream, its lines cut whatever the records: records share a
+    // line and run on over lines.
+    allOnOneLine,  // every record on one line
+    fourValues,    // four values a line
 };
 
 const char* layoutName(Layout layout) {
@@ -575,6 +580,10 @@ const char* layoutName(Layout layout) {
             return "rows on lines of their own";
         case Layout::wrapped:
             return "four pairs a line";
+        case Layout::allOnOneLine:
+            return "every record on one line";
+        case Layout::fourValues:
+            return "four values a line, records running on";
     }
     return "";
 }
@@ -596,8 +605,19 @@ std::vector<int> lineLengths(int ports, Layout layout) {
             out.push_back(std::min(9, size));
             for (int left = size - out.front(); left > 0; left -= 8) out.push_back(std::min(8, left));
             break;
+        case Layout::allOnOneLine:
+        case Layout::fourValues:
+            break;
     }
     return out;
+}
+
+// How many values a line of a layout that cuts its lines whatever the records holds; 0 for a layout
+// whose records each begin a line.
+std::size_t streamLineLength(Layout layout) {
+    return layout == Layout::allOnOneLine ? std::numeric_limits<std::size_t>::max()
+           : layout == Layout::fourValues ? 4
+                                          : 0;
 }
 
 // `records` whole records of a device of `ports` ports, every value its own, then the first `cut`
@@ -606,6 +626,8 @@ std::pair<std::string, std::vector<TouchstonePoint>> laidOut(int ports, Layout l
     std::string text = "# GHz S RI R 50\n";
     std::vector<TouchstonePoint> points;
     const std::vector<int> lengths = lineLengths(ports, layout);
+    const std::size_t stream = streamLineLength(layout);
+    std::size_t onLine = 0;  // values on the stream's line so far
     for (int r = 0; r <= records; ++r) {
         const int count = r < records ? 1 + 2 * ports * ports : cut;
         SParamList s(static_cast<std::size_t>(ports * ports));
@@ -617,6 +639,17 @@ std::pair<std::string, std::vector<TouchstonePoint>> laidOut(int ports, Layout l
             values.push_back(s[static_cast<std::size_t>(v)].im);
         }
         if (r < records) points.emplace_back(values.front(), std::move(s));
+        if (stream) {
+            for (int at = 0; at < count; ++at, ++onLine) {
+                if (onLine == stream) {
+                    text += "\n";
+                    onLine = 0;
+                }
+                text += (onLine ? " " : "") + number(values[static_cast<std::size_t>(at)]);
+            }
+            if (r == records && onLine) text += "\n";
+            continue;
+        }
         std::size_t at = 0;
         for (const int length : lengths) {
             for (int k = 0; k < length && at < static_cast<std::size_t>(count); ++k, ++at)
@@ -652,6 +685,21 @@ std::vector<FileCase> portLayoutFiles() {
         if (ports > 2 && ports % 4 != 0) layouts.push_back(Layout::wrapped);
         for (const Layout layout : layouts)
             for (const int records : {1, 3}) laid.push_back({ports, layout, records, 0});
+        // Records that share lines are read by their count of values and rising frequencies, the
+        // counts 1 to 6 first. (Three one-port records on one line are one two-port record: a line
+        // holding a whole record of a count shows that count.)
+        for (const Layout layout : {Layout::allOnOneLine, Layout::fourValues})
+            laid.push_back({ports, layout, ports == 1 ? 4 : 3, 0});
+    }
+    // Records of 1 to 6 ports whose values on one line, or in lines of four, make whole records of
+    // a larger count: 99 values, one seven-port record (as three four-port records make above); 129,
+    // one eight-port; 243, one eleven-port.
+    for (const Layout layout : {Layout::allOnOneLine, Layout::fourValues}) {
+        laid.push_back({1, layout, 33, 0});
+        laid.push_back({1, layout, 43, 0});
+        laid.push_back({2, layout, 11, 0});
+        laid.push_back({2, layout, 27, 0});
+        laid.push_back({3, layout, 10, 0});  // 190 values: no larger count's record
     }
     const Laid cut[] = {
         {1, Layout::oneLine, 2, 2},   // 8 values
