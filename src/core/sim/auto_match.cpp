@@ -671,7 +671,8 @@ void makeLinesPhysical(const SimCircuit& c, const CircuitBlock& dut, std::vector
 
     // The first estimate: each stub shortened by its junction's extension and each line beside a
     // junction by the main line's reference-plane shift there.
-    const double hM = SimCircuit::_convertToMeters(c.h, c.hUnit), tM = SimCircuit::_convertToMeters(c.t, c.tUnit),
+    const double hM = SimCircuit::_convertToMeters(c.h, c.hUnit),
+                 tM = SimCircuit::_convertToMeters(c.t, c.tUnit),
                  wMain = SimCircuit::_convertToMeters(c.calcW, c.calcWUnit);
     const MicrostripOptions options = c.substrateOptions();
     const MicrostripAnalysis main = SimCircuit::_analyzeMicrostrip(wMain, hM, tM, c.er, f0, options);
@@ -687,13 +688,15 @@ void makeLinesPhysical(const SimCircuit& c, const CircuitBlock& dut, std::vector
         for (std::size_t k = 0; k < chain.size(); ++k) {
             const CircuitBlock& stub = chain[k];
             if (stub.type != BlockType::shuntStubOpen || !stub.isReal) continue;
-            const MicrostripAnalysis own = SimCircuit::_analyzeMicrostrip(stub.value, hM, tM, c.er, f0, options);
+            const MicrostripAnalysis own =
+                SimCircuit::_analyzeMicrostrip(stub.value, hM, tM, c.er, f0, options);
             const MteeResult tee = MicrostripPhysics::calcHammerstadMTEE(
                 c.er, own.eeff, main.eeff, f0 * 1e9, hM, stub.value, wMain, own.z0, main.z0);
             if (const auto i = indexOf(&stub)) estimate[*i] -= tee.stubExtension / solved[*i].halfWave;
             for (std::size_t side : {k - 1, k + 1})
                 if (side < chain.size() && chain[side].type == BlockType::seriesLine)
-                    if (const auto i = indexOf(&chain[side])) estimate[*i] -= tee.mainShift1 / solved[*i].halfWave;
+                    if (const auto i = indexOf(&chain[side]))
+                        estimate[*i] -= tee.mainShift1 / solved[*i].halfWave;
         }
     };
     shorten(input);
@@ -1048,9 +1051,9 @@ PlacedMatchNotice placedMatchNotice(const IdealSearchOutcome& outcome) {
     if (outcome.beyondData.empty())
         return {StepOutcome::done,
                 (outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!") + gaveUp};
-    return {StepOutcome::partial, std::string(outcome.fastL ? "Fast L-Match" : "Ideal match") +
-                                      " placed, judged in part on values no one measured: " +
-                                      outcome.beyondData + "." + gaveUp};
+    return {StepOutcome::partial,
+            std::string(outcome.fastL ? "Fast L-Match" : "Ideal match") +
+                " placed, judged in part on values no one measured: " + outcome.beyondData + "." + gaveUp};
 }
 
 std::string failedMatchText(const IdealSearchOutcome& outcome) {

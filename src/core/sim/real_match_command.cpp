@@ -263,9 +263,9 @@ void updateFromMatch(SimulatorModel& m, const RFFilePtr& dutData, CircuitConfig 
         const MatchTopology topo = t != outputTopologies.end() ? t->second : MatchTopology::l_sh_dut;
         const auto f = outputFamilies.find(p);
         const CircuitConfig family = f != outputFamilies.end() ? f->second : defaultOutputFamily;
-        branches[p + 1] = _createBlocksWithRealData(m, _mapTopologyToBlockTypes(topo, family, false),
-                                                    deviceFirst(topo, values.size(), values), realOrIdeal(family),
-                                                    deviceFirst(topo, values.size(), partsOf(p)), partData);
+        branches[p + 1] = _createBlocksWithRealData(
+            m, _mapTopologyToBlockTypes(topo, family, false), deviceFirst(topo, values.size(), values),
+            realOrIdeal(family), deviceFirst(topo, values.size(), partsOf(p)), partData);
     }
     const CircuitBlock dut{.id = "DUT_SNP",
                            .type = BlockType::s2p,
@@ -327,8 +327,8 @@ DeviceComparison applyRealMatchResult(SimulatorModel& m, const MatchingResult& r
     SimCircuit trial = next;
     trial.inputPortIndex = placedDut->snpPortIn;
     DeviceComparison judged = placedLeavesDeviceWorse(
-        trial, *placedDut, trial._simulateCircuitOnce(*placedDut, next.inputBlocks, next.outputBranches), band,
-        portTargetsOf(next));
+        trial, *placedDut, trial._simulateCircuitOnce(*placedDut, next.inputBlocks, next.outputBranches),
+        band, portTargetsOf(next));
     if (!judged.worse) m = std::move(next);
     return judged;
 }

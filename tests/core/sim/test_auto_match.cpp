@@ -749,8 +749,8 @@ TEST(AutoMatchJudge, RefusesOnlyAPortWorseThanAloneAndOutsideItsTarget) {
     };
     const auto lin = [](double db) { return Complex(std::pow(10.0, db / 20.0)); };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.alone11 << " " << c.alone22 << " -> " << c.placed11 << " "
-                                          << c.placed22);
+        SCOPED_TRACE(::testing::Message()
+                     << c.alone11 << " " << c.alone22 << " -> " << c.placed11 << " " << c.placed22);
         SimulatorModel m = modelWith(flatTwoPort(lin(c.alone11), Complex(0.1), lin(c.alone22)), 0.5, 1.5, 11);
         m.outputTargetRLMap = c.outputTargets;
         const TuneMarkers mk{{1.0}, {{0, 0.1}}, {{0, 2}}};
@@ -760,7 +760,8 @@ TEST(AutoMatchJudge, RefusesOnlyAPortWorseThanAloneAndOutsideItsTarget) {
             p.sParams[0] = lin(c.placed11);
             p.sParams[3] = lin(c.placed22);
         }
-        const DeviceComparison judged = placedLeavesDeviceWorse(m, *m.dutBlock, placed, band, portTargetsOf(m));
+        const DeviceComparison judged =
+            placedLeavesDeviceWorse(m, *m.dutBlock, placed, band, portTargetsOf(m));
         ASSERT_EQ(judged.worse.has_value(), c.refused.has_value());
         if (judged.worse) {
             EXPECT_EQ(judged.worse->port, *c.refused);
@@ -774,8 +775,9 @@ TEST(AutoMatchJudge, RefusesOnlyAPortWorseThanAloneAndOutsideItsTarget) {
     // The two-port: placed, and its success names what S22 gave up.
     IdealSearchOutcome out;
     out.gaveUp = {{1, -29.41, -44.79, -20.0}};
-    EXPECT_EQ(placedMatchNotice(out).text,
-              "Match Complete & Optimized! S22 went from -44.79 dB to -29.41 dB, within its target (-20.00 dB).");
+    EXPECT_EQ(
+        placedMatchNotice(out).text,
+        "Match Complete & Optimized! S22 went from -44.79 dB to -29.41 dB, within its target (-20.00 dB).");
     EXPECT_EQ(placedMatchNotice(out).outcome, StepOutcome::done);
     EXPECT_EQ(realMatchRefusalText({0, -0.73, -6.87, -20.0}),
               "Real match not applied: the real match found leaves S11 at -0.73 dB in the tuning band, worse "
@@ -816,8 +818,8 @@ void expectPhysicalWithJunctions(const SimulatorModel& m) {
 // device has only its stub's conductance circle, which the junction's reference plane turns: what it
 // no longer reaches is left to the search's own networks below.
 TEST(RealMatchMlin, PlacedRealLinesAreTheScoredNetworkAtTheTuneFrequency) {
-    const MatchTopology topos[] = {MatchTopology::l_sh_port, MatchTopology::double_stub, MatchTopology::pi_type,
-                                   MatchTopology::t_type};
+    const MatchTopology topos[] = {MatchTopology::l_sh_port, MatchTopology::double_stub,
+                                   MatchTopology::pi_type, MatchTopology::t_type};
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> tenths(1, 1800);
     for (double f0 : {1.0, 4.0, 12.0, 22.0, 28.0, 39.0, 60.0, 92.5, 110.0}) {
@@ -844,9 +846,9 @@ TEST(RealMatchMlin, PlacedRealLinesAreTheScoredNetworkAtTheTuneFrequency) {
                 SimulatorModel inPlace = m;
                 _applyZ2PEMlinRealToCircuit(inPlace);
                 for (const SimulatorModel* real : {&applied, &inPlace}) {
-                    SCOPED_TRACE(::testing::Message() << "f0 " << f0 << " h " << hMm << " in " << name(tin)
-                                                      << " out " << name(tout)
-                                                      << (real == &applied ? " applied" : " in place"));
+                    SCOPED_TRACE(::testing::Message()
+                                 << "f0 " << f0 << " h " << hMm << " in " << name(tin) << " out "
+                                 << name(tout) << (real == &applied ? " applied" : " in place"));
                     expectPhysicalWithJunctions(*real);
                     const SParamList placed = atTuneFrequency(*real);
                     // A reflection near total is a stub near resonance, which no line with loss reaches.

@@ -97,8 +97,9 @@ void RealMatchRunner::run() {
                 if (left.isEmpty())
                     state_->showOutcome(StepOutcome::done, "Real Component Match Applied!" + gaveUp);
                 else
-                    state_->showOutcome(StepOutcome::partial, "Real Component Match applied from a partial search: " +
-                                                                  left + "." + gaveUp);
+                    state_->showOutcome(
+                        StepOutcome::partial,
+                        "Real Component Match applied from a partial search: " + left + "." + gaveUp);
             }
             if (!judged.worse && m.matchComponentType == "MLIN" && _isMlinMatchAtTuningRangeMax(m))
                 emit state_->message(
