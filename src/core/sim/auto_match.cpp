@@ -477,16 +477,12 @@ std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const s
 
         double value = v, value2 = 0.0;
         if (line) {
+            // A line is laid out as the ideal match placed it; a real one is made physical with the
+            // circuit it stands in (makeLinesPhysical), which its junctions depend on.
             const double fGHz = c.tuneFreq;
             const double theta = v * idealLineDegreesPerMetreGHz(c) * (fGHz == 0.0 ? 1.0 : fGHz);
-            if (isReal) {
-                const auto [length, width] = c._synthesizeMicrostrip(50.0, theta, fGHz);
-                value = width;
-                value2 = length;
-            } else {
-                value = 50.0;
-                value2 = std::round(theta * 10.0) / 10.0;
-            }
+            value = 50.0;
+            value2 = std::round(theta * 10.0) / 10.0;
         } else if (!isReal) {
             if (kind == BlockType::seriesL || kind == BlockType::shuntL)
                 value = std::round(v * 1e9 * 100.0) / 100.0 * 1e-9;
@@ -497,13 +493,13 @@ std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const s
                                       .type = kind,
                                       .value = value,
                                       .value2 = value2,
-                                      .hasTJunction = isReal && kind == BlockType::shuntStubOpen,
+
                                       .designFreq = c.tuneFreq,
                                       .s2pFile = file,
                                       .isBypassed = false,
                                       .snpPortIn = 1,
                                       .snpPortOut = 2,
-                                      .isReal = isReal,
+                                      .isReal = isReal && !line,
                                       .isReal2 = false});
     }
     return blocks;

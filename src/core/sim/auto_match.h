@@ -88,6 +88,8 @@ double idealLineDegreesPerMetreGHz(const SimCircuit& c);
 std::vector<BlockType> _mapTopologyToBlockTypes(MatchTopology topology, CircuitConfig family, bool isInput);
 // A part's measured data by part number; none when the library has no such part or it cannot be read.
 using PartDataByNumber = std::function<RFFilePtr(const std::string& partNumber)>;
+// Lines and stubs come out as the ideal lines a match places, real or not: makeLinesPhysical makes
+// them physical with the circuit they stand in.
 std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const std::vector<BlockType>& kinds,
                                                     const std::vector<double>& values, bool isReal,
                                                     const std::vector<std::string>& partNumbers = {},

@@ -252,10 +252,9 @@ void updateFromMatch(SimulatorModel& m, const RFFilePtr& dutData, CircuitConfig 
     };
     // Lines are laid out as the ideal match placed them, then made physical as one circuit, so that
     // the junctions their stubs bring are allowed for.
-    auto realOrIdeal = [](CircuitConfig family) { return family != CircuitConfig::transmissionLine; };
     std::vector<CircuitBlock> input =
         _createBlocksWithRealData(m, _mapTopologyToBlockTypes(inputTopology, inputFamily, true), inputValues,
-                                  realOrIdeal(inputFamily), partsOf(inputPort), partData);
+                                  true, partsOf(inputPort), partData);
 
     std::map<int, std::vector<CircuitBlock>> branches;
     for (const auto& [p, values] : outputValues) {
@@ -263,9 +262,9 @@ void updateFromMatch(SimulatorModel& m, const RFFilePtr& dutData, CircuitConfig 
         const MatchTopology topo = t != outputTopologies.end() ? t->second : MatchTopology::l_sh_dut;
         const auto f = outputFamilies.find(p);
         const CircuitConfig family = f != outputFamilies.end() ? f->second : defaultOutputFamily;
-        branches[p + 1] = _createBlocksWithRealData(
-            m, _mapTopologyToBlockTypes(topo, family, false), deviceFirst(topo, values.size(), values),
-            realOrIdeal(family), deviceFirst(topo, values.size(), partsOf(p)), partData);
+        branches[p + 1] = _createBlocksWithRealData(m, _mapTopologyToBlockTypes(topo, family, false),
+                                                    deviceFirst(topo, values.size(), values), true,
+                                                    deviceFirst(topo, values.size(), partsOf(p)), partData);
     }
     const CircuitBlock dut{.id = "DUT_SNP",
                            .type = BlockType::s2p,

@@ -569,6 +569,20 @@ int elementCount(MatchTopology t) {
     return t == MatchTopology::l_sh_dut || t == MatchTopology::l_sh_port ? 2 : 3;
 }
 
+// A line network at each port whose lengths are whole tenths of a degree at `tuneGHz`, drawn from
+// `tenths`.
+MatchingResult randomLineResult(const SimulatorModel& m, double tuneGHz, MatchTopology tin,
+                                MatchTopology tout, std::mt19937& rng,
+                                std::uniform_int_distribution<int>& tenths) {
+    const double perMetre = idealLineDegreesPerMetreGHz(m) * tuneGHz;
+    auto lengths = [&](MatchTopology t) {
+        std::vector<double> v;
+        for (int i = 0; i < elementCount(t); ++i) v.push_back(tenths(rng) / 10.0 / perMetre);
+        return v;
+    };
+    return lineResult(tin, lengths(tin), tout, lengths(tout));
+}
+
 }  // namespace
 
 // What the engine embeds for a microstrip network is what the Simulator simulates once the network is
@@ -591,13 +605,7 @@ TEST(AutoMatchMlin, PlacedNetworkIsTheScoredNetworkAtEveryFrequency) {
                     const MatchBand band = buildMatchBand(m, dut, &mk);
                     const MatchRequest req =
                         buildMatchRequest(m, dut, band, prepareMatch(m, dut, band), true, tin, {{1, tout}});
-                    const double perMetre = idealLineDegreesPerMetreGHz(m) * tune;
-                    auto lengths = [&](MatchTopology t) {
-                        std::vector<double> v;
-                        for (int i = 0; i < elementCount(t); ++i) v.push_back(tenths(rng) / 10.0 / perMetre);
-                        return v;
-                    };
-                    const MatchingResult r = lineResult(tin, lengths(tin), tout, lengths(tout));
+                    const MatchingResult r = randomLineResult(m, tune, tin, tout, rng, tenths);
                     resetForMatch(m, dut, 2);
                     placeIdealMatch(m, band, r);
                     const auto placed = m._simulateCircuitOnce(m.dutBlock, m.inputBlocks, m.outputBranches);
@@ -830,13 +838,7 @@ TEST(RealMatchMlin, PlacedRealLinesAreTheScoredNetworkAtTheTuneFrequency) {
                 const CircuitBlock dut = *m.dutBlock;
                 const TuneMarkers mk{{f0}, {{0, 0.02 * f0}}, {{0, 2}}};
                 const MatchBand band = buildMatchBand(m, dut, &mk);
-                const double perMetre = idealLineDegreesPerMetreGHz(m) * f0;
-                auto lengths = [&](MatchTopology t) {
-                    std::vector<double> v;
-                    for (int i = 0; i < elementCount(t); ++i) v.push_back(tenths(rng) / 10.0 / perMetre);
-                    return v;
-                };
-                const MatchingResult r = lineResult(tin, lengths(tin), tout, lengths(tout));
+                const MatchingResult r = randomLineResult(m, f0, tin, tout, rng, tenths);
                 resetForMatch(m, dut, 2);
                 placeIdealMatch(m, band, r);
                 const SParamList scored = atTuneFrequency(m);
