@@ -477,16 +477,12 @@ std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const s
 
         double value = v, value2 = 0.0;
         if (line) {
+            // A line is laid out as the ideal match placed it; a real one is made physical with the
+            // circuit it stands in (makeLinesPhysical), which its junctions depend on.
             const double fGHz = c.tuneFreq;
             const double theta = v * idealLineDegreesPerMetreGHz(c) * (fGHz == 0.0 ? 1.0 : fGHz);
-            if (isReal) {
-                const auto [length, width] = c._synthesizeMicrostrip(50.0, theta, fGHz);
-                value = width;
-                value2 = length;
-            } else {
-                value = 50.0;
-                value2 = std::round(theta * 10.0) / 10.0;
-            }
+            value = 50.0;
+            value2 = std::round(theta * 10.0) / 10.0;
         } else if (!isReal) {
             if (kind == BlockType::seriesL || kind == BlockType::shuntL)
                 value = std::round(v * 1e9 * 100.0) / 100.0 * 1e-9;
@@ -497,13 +493,13 @@ std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const s
                                       .type = kind,
                                       .value = value,
                                       .value2 = value2,
-                                      .hasTJunction = isReal && kind == BlockType::shuntStubOpen,
+
                                       .designFreq = c.tuneFreq,
                                       .s2pFile = file,
                                       .isBypassed = false,
                                       .snpPortIn = 1,
                                       .snpPortOut = 2,
-                                      .isReal = isReal,
+                                      .isReal = isReal && !line,
                                       .isReal2 = false});
     }
     return blocks;
@@ -537,6 +533,205 @@ void _applySequentialMatch(SimulatorModel& m, const MatchingResult& r, bool isIn
     m.outputBranches[port + 1] = _createBlocksWithRealData(m, _mapTopologyToBlockTypes(topo, family, false),
                                                            outputValuesDeviceFirst(r, port), false);
     m.clearSelection();
+}
+
+namespace {
+
+// A line or stub made physical by makeLinesPhysical: its length is what the solve moves, in turns of
+// half a guided wave at the tune frequency, which leave a lossless line or stub as it was.
+struct SolvedLength {
+    CircuitBlock* block = nullptr;
+    double halfWave = 0.0;  // m
+};
+
+// x of a x = b for a small dense system (row-major a), by elimination with partial pivoting; none
+// when it is singular.
+std::optional<std::vector<double>> solveDense(std::vector<double> a, std::vector<double> b) {
+    const std::size_t n = b.size();
+    for (std::size_t col = 0; col < n; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < n; ++r)
+            if (std::abs(a[r * n + col]) > std::abs(a[pivot * n + col])) pivot = r;
+        if (!(std::abs(a[pivot * n + col]) > 1e-300)) return std::nullopt;
+        if (pivot != col) {
+            for (std::size_t k = 0; k < n; ++k) std::swap(a[col * n + k], a[pivot * n + k]);
+            std::swap(b[col], b[pivot]);
+        }
+        for (std::size_t r = col + 1; r < n; ++r) {
+            const double f = a[r * n + col] / a[col * n + col];
+            for (std::size_t k = col; k < n; ++k) a[r * n + k] -= f * a[col * n + k];
+            b[r] -= f * b[col];
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t i = n; i-- > 0;) {
+        double sum = b[i];
+        for (std::size_t k = i + 1; k < n; ++k) sum -= a[i * n + k] * x[k];
+        x[i] = sum / a[i * n + i];
+    }
+    return x;
+}
+
+// Damped Gauss-Newton on `residual` from `start`; the point with the smallest squared residual seen.
+template <class Residual>
+std::pair<std::vector<double>, double> leastSquares(const Residual& residual, std::vector<double> x) {
+    const auto norm = [](const std::vector<double>& r) {
+        double sum = 0.0;
+        for (double v : r) sum += v * v;
+        return std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
+    };
+    std::vector<double> r = residual(x);
+    double cost = norm(r);
+    double damping = 1e-3;
+    constexpr double kStep = 1e-7;
+    for (int iteration = 0; iteration < 200 && cost > 1e-24 && damping < 1e10; ++iteration) {
+        const std::size_t n = x.size(), m = r.size();
+        std::vector<double> jac(m * n);
+        for (std::size_t j = 0; j < n; ++j) {
+            std::vector<double> moved = x;
+            moved[j] += kStep;
+            const std::vector<double> rj = residual(moved);
+            for (std::size_t i = 0; i < m; ++i) jac[i * n + j] = (rj[i] - r[i]) / kStep;
+        }
+        std::vector<double> jtj(n * n), jtr(n);
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b = 0; b < n; ++b)
+                for (std::size_t i = 0; i < m; ++i) jtj[a * n + b] += jac[i * n + a] * jac[i * n + b];
+            for (std::size_t i = 0; i < m; ++i) jtr[a] -= jac[i * n + a] * r[i];
+        }
+        for (std::size_t a = 0; a < n; ++a) jtj[a * n + a] += damping * (1.0 + jtj[a * n + a]);
+        const auto step = solveDense(std::move(jtj), std::move(jtr));
+        if (!step) {
+            damping *= 10.0;
+            continue;
+        }
+        std::vector<double> next = x;
+        for (std::size_t j = 0; j < n; ++j) next[j] += (*step)[j];
+        std::vector<double> rn = residual(next);
+        const double nextCost = norm(rn);
+        if (nextCost < cost) {
+            x = std::move(next);
+            r = std::move(rn);
+            cost = nextCost;
+            damping = std::max(damping / 4.0, 1e-12);
+        } else {
+            damping *= 5.0;
+        }
+    }
+    return {x, cost};
+}
+
+bool isLine(BlockType t) {
+    return t == BlockType::seriesLine || t == BlockType::shuntStubOpen;
+}
+
+}  // namespace
+
+void makeLinesPhysical(const SimCircuit& c, const CircuitBlock& dut, std::vector<CircuitBlock>& input,
+                       std::map<int, std::vector<CircuitBlock>>& branches) {
+    const double f0 = c.tuneFreq > 0.0 && std::isfinite(c.tuneFreq) ? c.tuneFreq : 1.0;
+    // The circuit at the tune frequency alone, fed where the device is fed.
+    SimCircuit at = c;
+    at.startFreq = at.endFreq = f0;
+    at.numPoints = 2;
+    at.inputPortIndex = dut.snpPortIn;
+    const int n = dut.s2pFile ? devicePortCount(*dut.s2pFile) : 2;
+    const int in = std::clamp(dut.snpPortIn - 1, 0, std::max(n, 1) - 1);
+    const auto atTune = [&] { return at._simulateCircuitOnce(dut, input, branches).front().sParams; };
+
+    std::vector<SolvedLength> solved;
+    std::vector<int> ports;
+    // Made physical where the ideal line stood, its length first moved past the junctions beside it.
+    const auto convert = [&](std::vector<CircuitBlock>& chain, int port) {
+        const std::size_t first = solved.size();
+        for (CircuitBlock& b : chain) {
+            if (!isLine(b.type)) continue;
+            if (b.type == BlockType::shuntStubOpen) b.hasTJunction = true;
+            if (b.isReal) continue;
+            const double theta = b.designFreq > 0.0 ? b.value2 * f0 / b.designFreq : b.value2;
+            const auto [length, width] = c._synthesizeMicrostrip(b.value, theta, f0);
+            solved.push_back({&b, c._synthesizeMicrostrip(b.value, 180.0, f0).first});
+            b.value = width;
+            b.value2 = length;
+            b.isReal = true;
+        }
+        if (solved.size() > first && port >= 0 && port < std::max(n, 1) &&
+            std::find(ports.begin(), ports.end(), port) == ports.end())
+            ports.push_back(port);
+    };
+    const SParamList target = atTune();
+    convert(input, in);
+    for (auto& [port, chain] : branches)
+        if (port - 1 != in) convert(chain, port - 1);
+    if (solved.empty()) return;
+
+    // The first estimate: each stub shortened by its junction's extension and each line beside a
+    // junction by the main line's reference-plane shift there.
+    const double hM = SimCircuit::_convertToMeters(c.h, c.hUnit),
+                 tM = SimCircuit::_convertToMeters(c.t, c.tUnit),
+                 wMain = SimCircuit::_convertToMeters(c.calcW, c.calcWUnit);
+    const MicrostripOptions options = c.substrateOptions();
+    const MicrostripAnalysis main = SimCircuit::_analyzeMicrostrip(wMain, hM, tM, c.er, f0, options);
+    std::vector<double> plain, estimate;
+    for (const SolvedLength& s : solved) plain.push_back(s.block->value2 / s.halfWave);
+    estimate = plain;
+    const auto indexOf = [&](const CircuitBlock* b) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < solved.size(); ++i)
+            if (solved[i].block == b) return i;
+        return std::nullopt;
+    };
+    const auto shorten = [&](std::vector<CircuitBlock>& chain) {
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            const CircuitBlock& stub = chain[k];
+            if (stub.type != BlockType::shuntStubOpen || !stub.isReal) continue;
+            const MicrostripAnalysis own =
+                SimCircuit::_analyzeMicrostrip(stub.value, hM, tM, c.er, f0, options);
+            const MteeResult tee = MicrostripPhysics::calcHammerstadMTEE(
+                c.er, own.eeff, main.eeff, f0 * 1e9, hM, stub.value, wMain, own.z0, main.z0);
+            if (const auto i = indexOf(&stub)) estimate[*i] -= tee.stubExtension / solved[*i].halfWave;
+            for (std::size_t side : {k - 1, k + 1})
+                if (side < chain.size() && chain[side].type == BlockType::seriesLine)
+                    if (const auto i = indexOf(&chain[side]))
+                        estimate[*i] -= tee.mainShift1 / solved[*i].halfWave;
+        }
+    };
+    shorten(input);
+    for (auto& [port, chain] : branches) shorten(chain);
+
+    // Turns of half a wave change nothing of a lossless line, so a length never goes below zero.
+    const auto lengthOf = [](double turns) { return turns < 0.0 ? turns - std::floor(turns) : turns; };
+    const auto place = [&](const std::vector<double>& turns) {
+        for (std::size_t i = 0; i < solved.size(); ++i)
+            solved[i].block->value2 = lengthOf(turns[i]) * solved[i].halfWave;
+    };
+    // What the search scored of a port is its reflection's size: each port's reflection is matched up
+    // to a turn of its phase (the last unknowns), which a junction's main line at the port may take.
+    const auto residual = [&](const std::vector<double>& x) {
+        place(x);
+        const SParamList s = atTune();
+        std::vector<double> r;
+        for (std::size_t j = 0; j < ports.size(); ++j) {
+            const auto k = static_cast<std::size_t>(ports[j]) * std::max(n, 1) + ports[j];
+            if (k >= s.size() || k >= target.size()) continue;
+            const double turn = x[solved.size() + j];
+            const Complex d = s[k] - target[k] * Complex(std::cos(turn), std::sin(turn));
+            r.push_back(d.re);
+            r.push_back(d.im);
+        }
+        return r;
+    };
+    std::vector<double> best;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (std::vector<double> start : {estimate, plain}) {
+        start.resize(solved.size() + ports.size(), 0.0);
+        auto [x, cost] = leastSquares(residual, start);
+        if (cost < bestCost) {
+            best = std::move(x);
+            bestCost = cost;
+        }
+        if (bestCost < 1e-20) break;
+    }
+    place(best);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -580,26 +775,70 @@ std::optional<double> worstInBandDb(const std::vector<TouchstonePoint>& points, 
 
 }  // namespace
 
-std::optional<WorseThanDevice> matchLeavesDeviceWorse(const SimCircuit& c, const CircuitBlock& dut,
-                                                      const MatchingResult& r, const MatchBand& band) {
-    const auto matched = withNetworks(c, r, dut);
+double PortTargets::of(int port, int inputPort) const {
+    if (port == inputPort) return inputDb;
+    const auto it = outputDb.find(port);
+    return it != outputDb.end() ? it->second : inputDb;
+}
+
+PortTargets portTargetsOf(const SimulatorModel& m) {
+    return PortTargets{m.inputTargetRL, m.outputTargetRLMap};
+}
+
+DeviceComparison placedLeavesDeviceWorse(const SimCircuit& c, const CircuitBlock& dut,
+                                         const std::vector<TouchstonePoint>& placed, const MatchBand& band,
+                                         const PortTargets& targets) {
     const auto alone = c._simulateCircuitOnce(dut, {}, {});
-    const int n = matched.empty() ? 1 : portCountOf(matched.front().sParams.size());
-    std::vector<int> ports{std::clamp(dut.snpPortIn - 1, 0, n - 1)};
+    const int n = placed.empty() ? 1 : portCountOf(placed.front().sParams.size());
+    const int input = std::clamp(dut.snpPortIn - 1, 0, n - 1);
+    std::vector<int> ports{input};
     if (n > 1)
         for (int p : band.ports)
             if (p >= 0 && p < n && std::find(ports.begin(), ports.end(), p) == ports.end())
                 ports.push_back(p);
     const double widthGHz = band.widthMHz / 1000.0;
+    DeviceComparison out;
     for (int p : ports) {
         const auto own = static_cast<std::size_t>(p) * n + p;
-        const auto placedDb = worstInBandDb(matched, own, band.centreGHz, widthGHz);
+        const auto placedDb = worstInBandDb(placed, own, band.centreGHz, widthGHz);
         const auto aloneDb = worstInBandDb(alone, own, band.centreGHz, widthGHz);
         // A network that changes nothing is no worse; rounding noise is not a change.
-        if (placedDb && aloneDb && *placedDb > *aloneDb + 1e-6)
-            return WorseThanDevice{p, *placedDb, *aloneDb};
+        if (!placedDb || !aloneDb || !(*placedDb > *aloneDb + 1e-6)) continue;
+        const WorseThanDevice w{p, *placedDb, *aloneDb, targets.of(p, input)};
+        // A port may give up what it had beyond its target so that another reaches its own.
+        if (w.placedDb <= w.targetDb)
+            out.gaveUp.push_back(w);
+        else if (!out.worse)
+            out.worse = w;
     }
-    return std::nullopt;
+    return out;
+}
+
+DeviceComparison matchLeavesDeviceWorse(const SimCircuit& c, const CircuitBlock& dut, const MatchingResult& r,
+                                        const MatchBand& band, const PortTargets& targets) {
+    return placedLeavesDeviceWorse(c, dut, withNetworks(c, r, dut), band, targets);
+}
+
+namespace {
+
+std::string reflectionName(int port) {
+    return "S" + std::to_string(port + 1) + std::to_string(port + 1);
+}
+
+}  // namespace
+
+std::string worseThanDeviceText(const WorseThanDevice& w) {
+    return "leaves " + reflectionName(w.port) + " at " + toFixed(w.placedDb, 2) +
+           " dB in the tuning band, worse than the device alone (" + toFixed(w.aloneDb, 2) +
+           " dB) and outside its target (" + toFixed(w.targetDb, 2) + " dB).";
+}
+
+std::string gaveUpText(const std::vector<WorseThanDevice>& gaveUp) {
+    std::string text;
+    for (const WorseThanDevice& w : gaveUp)
+        text += " " + reflectionName(w.port) + " went from " + toFixed(w.aloneDb, 2) + " dB to " +
+                toFixed(w.placedDb, 2) + " dB, within its target (" + toFixed(w.targetDb, 2) + " dB).";
+    return text;
 }
 
 double _evaluateMatchPerformance(const SimCircuit& c, const MatchingResult& r, const CircuitBlock& dut,
@@ -804,22 +1043,19 @@ bool _isMlinMatchAtTuningRangeMax(const SimulatorModel& m) {
 // The run
 
 PlacedMatchNotice placedMatchNotice(const IdealSearchOutcome& outcome) {
+    const std::string gaveUp = gaveUpText(outcome.gaveUp);
     if (outcome.beyondData.empty())
         return {StepOutcome::done,
-                outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!"};
+                (outcome.fastL ? "Fast L-Match Found & Optimized!" : "Match Complete & Optimized!") + gaveUp};
     return {StepOutcome::partial,
             std::string(outcome.fastL ? "Fast L-Match" : "Ideal match") +
-                " placed, judged in part on values no one measured: " + outcome.beyondData + "."};
+                " placed, judged in part on values no one measured: " + outcome.beyondData + "." + gaveUp};
 }
 
 std::string failedMatchText(const IdealSearchOutcome& outcome) {
     const std::string tail = "Try adjusting range or frequency.";
     if (!outcome.worse) return "Matching Failed. " + tail;
-    const std::string s =
-        "S" + std::to_string(outcome.worse->port + 1) + std::to_string(outcome.worse->port + 1);
-    return "Matching Failed: the best match found leaves " + s + " at " +
-           toFixed(outcome.worse->placedDb, 2) + " dB in the tuning band, worse than the device alone (" +
-           toFixed(outcome.worse->aloneDb, 2) + " dB). " + tail;
+    return "Matching Failed: the best match found " + worseThanDeviceText(*outcome.worse) + " " + tail;
 }
 
 IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& dut, const MatchBand& band,
@@ -858,11 +1094,12 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
     // The trial circuits are fed where the placed one will be: at the device's input port.
     SimCircuit trial = m;
     trial.inputPortIndex = dut.snpPortIn;
-    // Whatever the target, an L-section that leaves the device worse matched than no network at all
-    // is no match: the search goes on.
+    // Whatever the target, an L-section that leaves a port worse matched than no network at all and
+    // outside its target is no match: the search goes on.
+    const PortTargets targets = portTargetsOf(m);
     auto usable = [&](const MatchingResult& r) {
         if (!mlin && m.targetMode == TargetMode::targetReturnLoss && !meets(r)) return false;
-        return !matchLeavesDeviceWorse(trial, dut, r, band);
+        return !matchLeavesDeviceWorse(trial, dut, r, band, targets).worse;
     };
 
     std::optional<MatchingResult> result;
@@ -917,8 +1154,12 @@ IdealSearchOutcome runIdealSearch(const SimulatorModel& m, const CircuitBlock& d
         out.cancelled = true;
         return out;
     }
-    // A network that leaves the tuning band worse than the device alone is never placed as a match.
-    if ((out.worse = matchLeavesDeviceWorse(trial, dut, tuned, band))) return out;
+    // A network that leaves a port worse over the tuning band than the device alone, and outside its
+    // target, is never placed as a match.
+    DeviceComparison judged = matchLeavesDeviceWorse(trial, dut, tuned, band, targets);
+    out.worse = judged.worse;
+    if (out.worse) return out;
+    out.gaveUp = std::move(judged.gaveUp);
     report("Applying match to circuit...", 0.8);
     out.result = withValueTexts(std::move(tuned));
     return out;

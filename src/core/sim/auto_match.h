@@ -88,6 +88,8 @@ double idealLineDegreesPerMetreGHz(const SimCircuit& c);
 std::vector<BlockType> _mapTopologyToBlockTypes(MatchTopology topology, CircuitConfig family, bool isInput);
 // A part's measured data by part number; none when the library has no such part or it cannot be read.
 using PartDataByNumber = std::function<RFFilePtr(const std::string& partNumber)>;
+// Lines and stubs come out as the ideal lines a match places, real or not: makeLinesPhysical makes
+// them physical with the circuit they stand in.
 std::vector<CircuitBlock> _createBlocksWithRealData(const SimCircuit& c, const std::vector<BlockType>& kinds,
                                                     const std::vector<double>& values, bool isReal,
                                                     const std::vector<std::string>& partNumbers = {},
@@ -98,6 +100,16 @@ bool reversesOutput(MatchTopology topo, std::size_t count);
 // The output network of `port` (from 0) as placed, device side first.
 std::vector<double> outputValuesDeviceFirst(const MatchingResult& r, int port);
 void _applySequentialMatch(SimulatorModel& m, const MatchingResult& r, bool isInput, int port);
+// Makes the ideal lines and stubs of a circuit about `dut` physical microstrip at the tune frequency,
+// every open stub meeting its line through a T-junction, with the lengths that leave the circuit
+// there as the ideal lines left it: the reflection of the device's input port and of every port with a
+// line network is, at the tune frequency, the one the ideal circuit had (the stub shortened by its
+// junction's extension, the lines beside a junction by its reference planes, and the network solved
+// again where a junction meets the device or the port). Lumped and already physical blocks stay; an
+// open stub already physical gets its junction as it is. Chains are as the circuit holds them:
+// the input from the port inwards, a branch from the device outwards.
+void makeLinesPhysical(const SimCircuit& c, const CircuitBlock& dut, std::vector<CircuitBlock>& input,
+                       std::map<int, std::vector<CircuitBlock>>& branches);
 
 // ---- fine-tuning and tests
 double _evaluateMatchPerformance(const SimCircuit& c, const MatchingResult& r, const CircuitBlock& dut,
@@ -126,17 +138,44 @@ bool _matchingResultMeetsTargetRL(const MatchingResult& r, int inputPortIndex,
                                   double inputTargetRL, const std::map<int, double>& outputTargetRL = {});
 bool _isMlinMatchAtTuningRangeMax(const SimulatorModel& m);
 
-// A port that the result's networks, placed, leave worse matched over the tuning band than the device
-// alone: the port (from 0) and the worst reflection in dB of each over the sweep's points in the band
-// (the point nearest to the band's centre when none lies in it). The input port is judged first, then
-// each of the band's ports; none when every port is at least as well matched.
+// The return-loss target of each port in dB: the input's, and each output port's own where the
+// set-up gives one, else the input's.
+struct PortTargets {
+    double inputDb = -20.0;
+    std::map<int, double> outputDb;
+    double of(int port, int inputPort) const;
+};
+PortTargets portTargetsOf(const SimulatorModel& m);
+
+// A port whose reflection a placed match leaves worse over the tuning band than the device alone: the
+// port (from 0), the worst reflection in dB of each over the sweep's points in the band (the point
+// nearest to the band's centre when none lies in it), and the port's target.
 struct WorseThanDevice {
     int port = 0;
     double placedDb = 0.0;
     double aloneDb = 0.0;
+    double targetDb = 0.0;
 };
-std::optional<WorseThanDevice> matchLeavesDeviceWorse(const SimCircuit& c, const CircuitBlock& dut,
-                                                      const MatchingResult& r, const MatchBand& band);
+// A placed match judged against the device alone, the input port first, then each of the band's
+// ports. A port left worse than the device alone AND outside its target refuses the match (`worse`,
+// the first such port); a port left worse but within its target is what the match gave up for the
+// others (`gaveUp`). Rounding noise is not a change.
+struct DeviceComparison {
+    std::optional<WorseThanDevice> worse;
+    std::vector<WorseThanDevice> gaveUp;
+};
+DeviceComparison placedLeavesDeviceWorse(const SimCircuit& c, const CircuitBlock& dut,
+                                         const std::vector<TouchstonePoint>& placed, const MatchBand& band,
+                                         const PortTargets& targets);
+// The result's networks placed as an ideal match places them, judged as above.
+DeviceComparison matchLeavesDeviceWorse(const SimCircuit& c, const CircuitBlock& dut, const MatchingResult& r,
+                                        const MatchBand& band, const PortTargets& targets);
+// "leaves S22 at -12.00 dB in the tuning band, worse than the device alone (-30.00 dB) and outside
+// its target (-20.00 dB)."
+std::string worseThanDeviceText(const WorseThanDevice& w);
+// " S22 went from -44.79 dB to -29.41 dB, within its target (-20.00 dB)." per port given up; empty
+// when none was.
+std::string gaveUpText(const std::vector<WorseThanDevice>& gaveUp);
 
 // ---- the run
 struct IdealMatchProgress {
@@ -152,9 +191,11 @@ struct IdealSearchOutcome {
     std::string beyondData;
     bool fastL = false;
     bool cancelled = false;
-    // Set when the search's best network would leave the device worse matched than no network:
-    // it is not placed, and `result` is none.
+    // Set when the search's best network would leave a port worse matched than no network and
+    // outside its target: it is not placed, and `result` is none.
     std::optional<WorseThanDevice> worse;
+    // The ports the placed match leaves worse than the device alone, each within its target.
+    std::vector<WorseThanDevice> gaveUp;
 };
 
 // What the user is told of a search's match once it is placed: its done phrase; or, where part of the

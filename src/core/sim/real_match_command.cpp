@@ -66,17 +66,6 @@ MatchTopology lineTopology(const std::vector<CircuitBlock>& blocks, bool isInput
                                                                          : MatchTopology::l_sh_port;
 }
 
-// An ideal line or stub made physical at the tab's tune frequency.
-void makePhysical(const SimulatorModel& m, CircuitBlock& b, std::optional<double> length) {
-    if (!b.isReal) {
-        const auto [len, width] = m._synthesizeMicrostrip(b.value, b.value2, m.tuneFreq);
-        b.value = width;
-        b.value2 = length.value_or(len);
-        b.isReal = true;
-    }
-    if (b.type == BlockType::shuntStubOpen) b.hasTJunction = true;
-}
-
 }  // namespace
 
 RealMatchBand buildRealMatchBand(const SimulatorModel& m, const CircuitBlock& dut, const MatchingResult& last,
@@ -166,6 +155,11 @@ RealMatchStart prepareRealMatch(SimulatorModel& m, const TuneMarkers* markers) {
     const double half = band.bandwidthMHz / 2000.0;
     plan.beyondData = tuningBandBeyondData(*dut, m, band.centreGHz - half, band.centreGHz + half,
                                            "were left out of the parts search");
+    plan.band.ports = band.ports;
+    plan.band.centreGHz = band.centreGHz;
+    plan.band.widthMHz = band.bandwidthMHz;
+    plan.band.lo = band.centreGHz - half;
+    plan.band.hi = band.centreGHz + half;
     if (last.valueText == "Z2P_E L/C" ||
         (m.targetMode == TargetMode::targetReturnLoss && m.matchComponentType == "L/C"))
         plan.targetRL = m.inputTargetRL;
@@ -256,6 +250,8 @@ void updateFromMatch(SimulatorModel& m, const RFFilePtr& dutData, CircuitConfig 
         const auto it = partNumbers.find(port);
         return it == partNumbers.end() ? std::vector<std::string>{} : it->second;
     };
+    // Lines are laid out as the ideal match placed them, then made physical as one circuit, so that
+    // the junctions their stubs bring are allowed for.
     std::vector<CircuitBlock> input =
         _createBlocksWithRealData(m, _mapTopologyToBlockTypes(inputTopology, inputFamily, true), inputValues,
                                   true, partsOf(inputPort), partData);
@@ -270,17 +266,19 @@ void updateFromMatch(SimulatorModel& m, const RFFilePtr& dutData, CircuitConfig 
                                                     deviceFirst(topo, values.size(), values), true,
                                                     deviceFirst(topo, values.size(), partsOf(p)), partData);
     }
+    const CircuitBlock dut{.id = "DUT_SNP",
+                           .type = BlockType::s2p,
+                           .value = 0.0,
+                           .value2 = 0.0,
+                           .designFreq = 2.4,
+                           .s2pFile = dutData,
+                           .snpPortIn = inputPort + 1,
+                           .snpPortOut = outputPort + 1};
+    makeLinesPhysical(m, dut, input, branches);
 
     m.inputBlocks = std::move(input);
     m.inputPortIndex = inputPort + 1;
-    m.dutBlock = CircuitBlock{.id = "DUT_SNP",
-                              .type = BlockType::s2p,
-                              .value = 0.0,
-                              .value2 = 0.0,
-                              .designFreq = 2.4,
-                              .s2pFile = dutData,
-                              .snpPortIn = inputPort + 1,
-                              .snpPortOut = outputPort + 1};
+    m.dutBlock = dut;
     m.outputBranches = std::move(branches);
     m.activeOutputPort = outputPort + 1;
     m.ensureOutputChain();
@@ -300,33 +298,42 @@ void _applyMatchResultToCircuit(SimulatorModel& m, const MatchingResult& r,
 void _applyZ2PEMlinRealToCircuit(SimulatorModel& m) {
     // Making the lines physical changes the circuit like any other edit: one Undo takes it back.
     m._saveState();
-    const int p = std::clamp(m.activeOutputPort - 1, 0, 99);
-    std::optional<std::vector<double>> lengths;
-    if (m.lastMatchResult && m.lastMatchResult->outValues.count(p))
-        lengths = outputValuesDeviceFirst(*m.lastMatchResult, p);
-
-    for (CircuitBlock& b : m.inputBlocks)
-        if (isLineOrStub(b.type)) makePhysical(m, b, std::nullopt);
-    for (auto& [port, chain] : m.outputBranches) {
-        std::size_t j = 0;
-        for (CircuitBlock& b : chain) {
-            if (!isLineOrStub(b.type)) continue;
-            std::optional<double> length;
-            if (port == m.activeOutputPort && lengths && j < lengths->size()) length = (*lengths)[j];
-            makePhysical(m, b, length);
-            ++j;
-        }
-    }
+    const auto dut = m._findMainDut();
+    if (!dut) return;
+    // The ideal lines on the circuit are the network the closed-form run scored.
+    std::vector<CircuitBlock> input = m.inputBlocks;
+    std::map<int, std::vector<CircuitBlock>> branches = m.outputBranches;
+    makeLinesPhysical(m, *dut, input, branches);
+    m.inputBlocks = std::move(input);
+    m.outputBranches = std::move(branches);
     m.isRealMode = true;
 }
 
-void applyRealMatchResult(SimulatorModel& m, const MatchingResult& result, const PartDataByNumber& partData) {
-    const auto dut = m._findMainDut();
-    if (m.matchComponentType == "MLIN" && dut && isZ2PE(*dut))
-        _applyZ2PEMlinRealToCircuit(m);
+DeviceComparison applyRealMatchResult(SimulatorModel& m, const MatchingResult& result,
+                                      const PartDataByNumber& partData, const MatchBand& band) {
+    SimulatorModel next = m;
+    const auto dut = next._findMainDut();
+    if (next.matchComponentType == "MLIN" && dut && isZ2PE(*dut))
+        _applyZ2PEMlinRealToCircuit(next);
     else
-        _applyMatchResultToCircuit(m, result, partData);
-    m.z2peMlinMatched = false;
+        _applyMatchResultToCircuit(next, result, partData);
+    next.z2peMlinMatched = false;
+    const auto placedDut = next._findMainDut();
+    if (!placedDut) {
+        m = std::move(next);
+        return {};
+    }
+    SimCircuit trial = next;
+    trial.inputPortIndex = placedDut->snpPortIn;
+    DeviceComparison judged = placedLeavesDeviceWorse(
+        trial, *placedDut, trial._simulateCircuitOnce(*placedDut, next.inputBlocks, next.outputBranches),
+        band, portTargetsOf(next));
+    if (!judged.worse) m = std::move(next);
+    return judged;
+}
+
+std::string realMatchRefusalText(const WorseThanDevice& worse) {
+    return "Real match not applied: the real match found " + worseThanDeviceText(worse);
 }
 
 }  // namespace korvex

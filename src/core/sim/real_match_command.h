@@ -22,6 +22,8 @@ struct RealMatchPlan {
     // The parts are judged on the device's own points: how many of the sweep's points in the tuning
     // band lie beyond its data and so were judged on none (tuningBandBeyondData); empty when none do.
     std::string beyondData;
+    // The tuning band and ports the applied result is judged on against the device alone.
+    MatchBand band;
 };
 
 // How the command starts: a message to show (and stop), a plan for the dialog, or neither (the
@@ -75,7 +77,12 @@ void _applyMatchResultToCircuit(SimulatorModel& m, const MatchingResult& result,
 void _applyZ2PEMlinRealToCircuit(SimulatorModel& m);
 
 // The dialog's result applied the way the command does: physical lines for a Z2P_E microstrip
-// match, library parts otherwise. The caller re-simulates and shows the messages.
-void applyRealMatchResult(SimulatorModel& m, const MatchingResult& result, const PartDataByNumber& partData);
+// match, library parts otherwise, then judged over `band` by the rule every placed match is judged
+// by (placedLeavesDeviceWorse). A result it refuses is not applied: the model is left as it was.
+// The caller re-simulates and shows the messages.
+DeviceComparison applyRealMatchResult(SimulatorModel& m, const MatchingResult& result,
+                                      const PartDataByNumber& partData, const MatchBand& band);
+// What the user is told of a real result that was not applied.
+std::string realMatchRefusalText(const WorseThanDevice& worse);
 
 }  // namespace korvex

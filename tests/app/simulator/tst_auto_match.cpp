@@ -232,7 +232,8 @@ class TestAutoMatch : public QObject {
     }
 
     // A device matched better than any network of the tuning ranges can leave it gets no network
-    // and no success: the run is refused with the levels it would have left.
+    // and no success against a target stricter still: the run is refused with the levels it would
+    // have left. Against the usual -20 dB the match is placed, and its success says what it gave up.
     void aMatchWorseThanNoneIsNotPlaced() {
         Tab t;
         std::vector<TouchstonePoint> pts;
@@ -241,6 +242,21 @@ class TestAutoMatch : public QObject {
                              SParamList{Complex(0.001), Complex(0.9), Complex(0.9), Complex(0.001)});
         t.state.loadSnpFileFromPlot(makeRFFile("matched.s2p", std::move(pts)));
         t.state.chartState()->replaceMarkersGhz({1.0});
+        t.m().inputTargetRL = -20.0;
+        t.said.clear();
+        QSignalSpy placed(&t.runner(), &IdealMatchRunner::finished);
+        t.runner().run();
+        QVERIFY(placed.wait(30000));
+        QVERIFY(t.m().lastMatchResult.has_value());
+        QVERIFY(!t.said.isEmpty());
+        QVERIFY2(
+            QRegularExpression(" S(11|22) went from -60\\.00 dB to -?\\d+\\.\\d\\d dB, within its target "
+                               "\\(-20\\.00 dB\\)\\.")
+                .match(t.said.last().at(0).toString())
+                .hasMatch(),
+            qPrintable(t.messages().join(" | ")));
+
+        t.m().inputTargetRL = -70.0;
         t.said.clear();
         QSignalSpy done(&t.runner(), &IdealMatchRunner::finished);
         t.runner().run();
@@ -249,13 +265,13 @@ class TestAutoMatch : public QObject {
         QVERIFY(t.m().inputBlocks.empty());
         QVERIFY(!t.said.isEmpty());
         const QString text = t.said.last().at(0).toString();
-        QVERIFY2(
-            QRegularExpression("^Matching Failed: the best match found leaves S(11|22) at -?\\d+\\.\\d\\d dB "
-                               "in the tuning band, worse than the device alone \\(-60\\.00 dB\\)\\. Try "
-                               "adjusting range or frequency\\.$")
-                .match(text)
-                .hasMatch(),
-            qPrintable(t.messages().join(" | ")));
+        QVERIFY2(QRegularExpression(
+                     "^Matching Failed: the best match found leaves S(11|22) at -?\\d+\\.\\d\\d dB "
+                     "in the tuning band, worse than the device alone \\(-60\\.00 dB\\) and outside its "
+                     "target \\(-70\\.00 dB\\)\\. Try adjusting range or frequency\\.$")
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(t.messages().join(" | ")));
         QCOMPARE(t.said.last().at(1).value<QColor>(), MessageBar::outcomeColour(StepOutcome::refused));
     }
 

@@ -2,12 +2,14 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 #include <fstream>
 
 #include "../../support/event_order.h"
 #include "../../support/part_library_fixture.h"
+#include "common/message_bar.h"
 #include "library/library_manager.h"
 #include "library/library_part_data.h"
 #include "rf/read_warnings.h"
@@ -171,6 +173,51 @@ class TestRealMatch : public QObject {
         QVERIFY(!t.messages().contains("Real Component Match Applied!"));
     }
 
+    // A real result that would leave the tuning band worse than the device alone, and outside its
+    // target, is not applied: the circuit keeps its ideal match and the refusal names both levels.
+    void aRealMatchWorseThanNoneIsNotApplied() {
+        Tab t;
+        t.loadAndMatch();
+        // A line network whose port stub of 80 degrees nearly shorts the input.
+        SimulatorModel& m = t.m();
+        m.matchComponentType = "MLIN";
+        const double perMetre = idealLineDegreesPerMetreGHz(m) * m.tuneFreq;
+        m.lastMatchResult = MatchingResult(CircuitConfig::transmissionLine, MatchTopology::l_sh_port, {}, {},
+                                           {}, 80.0 / perMetre, 1e-4, std::nullopt, "", {}, {}, {}, "");
+        const auto before = ids(m.inputBlocks);
+        const std::size_t undoDepth = m.undoStack.size();
+        t.view.execDialog = [&](QDialog& d) {
+            auto* dialog = qobject_cast<RealMatchDialog*>(&d);
+            if (!dialog) return int(QDialog::Rejected);
+            QSignalSpy finished(dialog, &RealMatchDialog::searchFinished);
+            d.show();
+            if (!finished.count() && !finished.wait(kConditionLimitMs)) return int(QDialog::Rejected);
+            auto* apply = dialog->findChild<QPushButton*>("realMatchApply");
+            if (!apply || !apply->isVisible()) return int(QDialog::Rejected);
+            QTest::mouseClick(apply, Qt::LeftButton);
+            return d.result();
+        };
+        t.said.clear();
+        QSignalSpy done(&t.real(), &RealMatchRunner::finished);
+        emit t.state.changed();
+        t.view.findChild<QPushButton*>("matchRealButton")->click();
+        QVERIFY(done.count() == 1 || done.wait(kConditionLimitMs));
+        QCOMPARE(ids(m.inputBlocks), before);
+        QCOMPARE(m.undoStack.size(), undoDepth);
+        QVERIFY(!m.isRealMode);
+        QVERIFY(m.lastMatchResult.has_value());
+        QVERIFY(!t.messages().contains("Real Component Match Applied!"));
+        QVERIFY(!t.said.isEmpty());
+        QVERIFY2(QRegularExpression(
+                     "^Real match not applied: the real match found leaves S11 at -?\\d+\\.\\d\\d dB "
+                     "in the tuning band, worse than the device alone \\(-?\\d+\\.\\d\\d dB\\) and "
+                     "outside its target \\(-20\\.00 dB\\)\\.$")
+                     .match(t.said.last().at(0).toString())
+                     .hasMatch(),
+                 qPrintable(t.messages().join(" | ")));
+        QCOMPARE(t.said.last().at(1).value<QColor>(), MessageBar::outcomeColour(StepOutcome::refused));
+    }
+
     // A part file the reader refuses is named with its cause, and the band beyond the device's data
     // with the count of its points: both as warnings, beside the outcome.
     void dialogNamesUnreadPartFilesAndTheBandBeyondTheData() {
@@ -181,13 +228,15 @@ class TestRealMatch : public QObject {
         PartFileRefusal refusal;
         QVERIFY(!loadAndParseAsset((lib.folder() / "inductors/TL03N6_series.s2p").string(), {}, &refusal));
         std::vector<TouchstonePoint> load;
-        for (int i = 0; i < 11; ++i) load.emplace_back(0.95 + 0.01 * i, SParamList{Complex(0.3, 0.2 + 0.01 * i)});
+        for (int i = 0; i < 11; ++i)
+            load.emplace_back(0.95 + 0.01 * i, SParamList{Complex(0.3, 0.2 + 0.01 * i)});
         RealMatchPlan plan;
         plan.request.dutData = std::make_shared<const std::vector<TouchstonePoint>>(load);
         plan.request.idealResult = MatchingResult(CircuitConfig::seriesL, MatchTopology::l_sh_dut, {}, {}, {},
                                                   3.6e-9, 2e-12, std::nullopt, "ideal", {}, {}, {}, "ideal");
-        plan.beyondData = "3 of 9 tuning band points lie beyond the band of load.s1p (0.95 to 1.05 GHz) and "
-                          "were left out of the parts search (3 above)";
+        plan.beyondData =
+            "3 of 9 tuning band points lie beyond the band of load.s1p (0.95 to 1.05 GHz) and "
+            "were left out of the parts search (3 above)";
         RealMatchDialog d(plan, lib.library);
         QSignalSpy finished(&d, &RealMatchDialog::searchFinished);
         d._startRealMatch();

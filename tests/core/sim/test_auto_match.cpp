@@ -6,6 +6,7 @@
 
 #include "rf/number_text.h"
 #include "sim/auto_match.h"
+#include "sim/real_match_command.h"
 
 using namespace korvex;
 
@@ -568,6 +569,20 @@ int elementCount(MatchTopology t) {
     return t == MatchTopology::l_sh_dut || t == MatchTopology::l_sh_port ? 2 : 3;
 }
 
+// A line network at each port whose lengths are whole tenths of a degree at `tuneGHz`, drawn from
+// `tenths`.
+MatchingResult randomLineResult(const SimulatorModel& m, double tuneGHz, MatchTopology tin,
+                                MatchTopology tout, std::mt19937& rng,
+                                std::uniform_int_distribution<int>& tenths) {
+    const double perMetre = idealLineDegreesPerMetreGHz(m) * tuneGHz;
+    auto lengths = [&](MatchTopology t) {
+        std::vector<double> v;
+        for (int i = 0; i < elementCount(t); ++i) v.push_back(tenths(rng) / 10.0 / perMetre);
+        return v;
+    };
+    return lineResult(tin, lengths(tin), tout, lengths(tout));
+}
+
 }  // namespace
 
 // What the engine embeds for a microstrip network is what the Simulator simulates once the network is
@@ -590,13 +605,7 @@ TEST(AutoMatchMlin, PlacedNetworkIsTheScoredNetworkAtEveryFrequency) {
                     const MatchBand band = buildMatchBand(m, dut, &mk);
                     const MatchRequest req =
                         buildMatchRequest(m, dut, band, prepareMatch(m, dut, band), true, tin, {{1, tout}});
-                    const double perMetre = idealLineDegreesPerMetreGHz(m) * tune;
-                    auto lengths = [&](MatchTopology t) {
-                        std::vector<double> v;
-                        for (int i = 0; i < elementCount(t); ++i) v.push_back(tenths(rng) / 10.0 / perMetre);
-                        return v;
-                    };
-                    const MatchingResult r = lineResult(tin, lengths(tin), tout, lengths(tout));
+                    const MatchingResult r = randomLineResult(m, tune, tin, tout, rng, tenths);
                     resetForMatch(m, dut, 2);
                     placeIdealMatch(m, band, r);
                     const auto placed = m._simulateCircuitOnce(m.dutBlock, m.inputBlocks, m.outputBranches);
@@ -676,7 +685,7 @@ TEST(AutoMatchMlin, NetworkWorseThanTheDeviceAloneIsNamed) {
     };
     for (const auto& c : cases) {
         const MatchingResult r = lineResult(MatchTopology::l_sh_port, c.in, MatchTopology::l_sh_port, c.out);
-        const auto worse = matchLeavesDeviceWorse(m, dut, r, band);
+        const auto worse = matchLeavesDeviceWorse(m, dut, r, band, portTargetsOf(m)).worse;
         ASSERT_EQ(worse.has_value(), c.port.has_value());
         if (!worse) continue;
         EXPECT_EQ(worse->port, *c.port);
@@ -688,26 +697,208 @@ TEST(AutoMatchMlin, NetworkWorseThanTheDeviceAloneIsNamed) {
         EXPECT_EQ(failedMatchText(failed),
                   "Matching Failed: the best match found leaves " + s + " at " + toFixed(worse->placedDb, 2) +
                       " dB in the tuning band, worse than the device alone (" + toFixed(worse->aloneDb, 2) +
-                      " dB). Try adjusting range or frequency.");
+                      " dB) and outside its target (-20.00 dB). Try adjusting range or frequency.");
     }
     EXPECT_EQ(failedMatchText({}), "Matching Failed. Try adjusting range or frequency.");
 }
 
 // A device already matched far better than any network of the tuning ranges can leave it (the
-// smallest L and C still mismatch it) gets no network and no success: the run says why.
-TEST(AutoMatchRun, ADeviceNoNetworkImprovesIsLeftAsItIs) {
-    for (const char* type : {"L/C", "MLIN"}) {
+// smallest L and C still mismatch it): against a target stricter still it gets no network and no
+// success, and the run says why; against the usual -20 dB the match is placed, saying what the
+// device's own match gave up.
+TEST(AutoMatchRun, ADeviceNoNetworkImprovesIsLeftAsItIsUnlessWithinTarget) {
+    const struct {
+        const char* type;
+        double target;
+        bool refused;
+    } cases[] = {{"L/C", -70.0, true}, {"L/C", -20.0, false}, {"MLIN", -20.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.type << " " << c.target);
         SimulatorModel m = modelWith(flatTwoPort(Complex(0.001), Complex(0.9), Complex(0.001)), 0.5, 1.5, 11);
-        m.matchComponentType = type;
+        m.matchComponentType = c.type;
+        m.inputTargetRL = c.target;
         m.minStub = m.minTL = 2.0;
         const TuneMarkers mk{{1.0}, {{0, 0.1}}, {{0, 2}}};
         const MatchBand band = buildMatchBand(m, *m.dutBlock, &mk);
         const IdealSearchOutcome out = runIdealSearch(m, *m.dutBlock, band);
-        EXPECT_FALSE(out.result) << type << ": " << out.result->valueText;
-        ASSERT_TRUE(out.worse) << type;
-        EXPECT_NEAR(out.worse->aloneDb, -60.0, 1e-9) << type;
-        EXPECT_GT(out.worse->placedDb, out.worse->aloneDb) << type;
-        EXPECT_EQ(failedMatchText(out).rfind("Matching Failed: the best match found leaves S", 0), 0u)
-            << type;
+        ASSERT_EQ(out.result.has_value(), !c.refused);
+        const WorseThanDevice& worse = c.refused ? *out.worse : out.gaveUp.at(0);
+        EXPECT_EQ(out.worse.has_value(), c.refused);
+        EXPECT_NEAR(worse.aloneDb, -60.0, 1e-9);
+        EXPECT_GT(worse.placedDb, worse.aloneDb);
+        if (c.refused)
+            EXPECT_EQ(failedMatchText(out).rfind("Matching Failed: the best match found leaves S", 0), 0u);
+        else
+            EXPECT_NE(placedMatchNotice(out).text.find("went from -60.00 dB to"), std::string::npos);
+    }
+}
+
+// ---------------------------------------------------------------- judged against the device alone
+
+// Only a port left worse than the device alone AND outside its target refuses a match; a port left
+// worse within its target is what the match gave up, and the success says so.
+TEST(AutoMatchJudge, RefusesOnlyAPortWorseThanAloneAndOutsideItsTarget) {
+    const struct {
+        double alone11, alone22, placed11, placed22;
+        std::map<int, double> outputTargets;
+        std::optional<int> refused;
+        std::vector<int> gaveUp;
+    } cases[] = {
+        // S11 from -13.4 to -68.0 dB, S22 from -44.79 to -29.41 dB: both within -20 dB.
+        {-13.4, -44.79, -68.0, -29.41, {}, std::nullopt, {1}},
+        {-13.4, -44.79, -68.0, -15.0, {}, 1, {}},
+        {-13.4, -44.79, -68.0, -15.0, {{1, -10.0}}, std::nullopt, {1}},
+        {-13.4, -44.79, -68.0, -29.41, {{1, -35.0}}, 1, {}},
+        {-30.0, -10.0, -25.0, -30.0, {}, std::nullopt, {0}},
+        {-30.0, -10.0, -15.0, -30.0, {}, 0, {}},
+        {-40.0, -40.0, -25.0, -15.0, {}, 1, {0}},
+        {-40.0, -40.0, -15.0, -15.0, {}, 0, {}},
+        {-13.4, -44.79, -13.4, -44.79, {}, std::nullopt, {}},
+    };
+    const auto lin = [](double db) { return Complex(std::pow(10.0, db / 20.0)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.alone11 << " " << c.alone22 << " -> " << c.placed11 << " " << c.placed22);
+        SimulatorModel m = modelWith(flatTwoPort(lin(c.alone11), Complex(0.1), lin(c.alone22)), 0.5, 1.5, 11);
+        m.outputTargetRLMap = c.outputTargets;
+        const TuneMarkers mk{{1.0}, {{0, 0.1}}, {{0, 2}}};
+        const MatchBand band = buildMatchBand(m, *m.dutBlock, &mk);
+        auto placed = m._simulateCircuitOnce(m.dutBlock, {}, {});
+        for (auto& p : placed) {
+            p.sParams[0] = lin(c.placed11);
+            p.sParams[3] = lin(c.placed22);
+        }
+        const DeviceComparison judged =
+            placedLeavesDeviceWorse(m, *m.dutBlock, placed, band, portTargetsOf(m));
+        ASSERT_EQ(judged.worse.has_value(), c.refused.has_value());
+        if (judged.worse) {
+            EXPECT_EQ(judged.worse->port, *c.refused);
+            EXPECT_NEAR(judged.worse->placedDb, *c.refused ? c.placed22 : c.placed11, 1e-9);
+        }
+        std::vector<int> gaveUp;
+        for (const WorseThanDevice& w : judged.gaveUp) gaveUp.push_back(w.port);
+        EXPECT_EQ(gaveUp, c.gaveUp);
+    }
+
+    // The two-port: placed, and its success names what S22 gave up.
+    IdealSearchOutcome out;
+    out.gaveUp = {{1, -29.41, -44.79, -20.0}};
+    EXPECT_EQ(
+        placedMatchNotice(out).text,
+        "Match Complete & Optimized! S22 went from -44.79 dB to -29.41 dB, within its target (-20.00 dB).");
+    EXPECT_EQ(placedMatchNotice(out).outcome, StepOutcome::done);
+    EXPECT_EQ(realMatchRefusalText({0, -0.73, -6.87, -20.0}),
+              "Real match not applied: the real match found leaves S11 at -0.73 dB in the tuning band, worse "
+              "than the device alone (-6.87 dB) and outside its target (-20.00 dB).");
+}
+
+// ---------------------------------------------------------------- real microstrip lines
+
+namespace {
+
+// The reflections of the circuit at its tune frequency.
+SParamList atTuneFrequency(const SimulatorModel& m) {
+    SimulatorModel c = m;
+    c.startFreq = c.endFreq = c.tuneFreq;
+    c.numPoints = 2;
+    c.inputPortIndex = m.dutBlock->snpPortIn;
+    return c._simulateCircuitOnce(c.dutBlock, c.inputBlocks, c.outputBranches).front().sParams;
+}
+
+void expectPhysicalWithJunctions(const SimulatorModel& m) {
+    auto check = [](const std::vector<CircuitBlock>& chain) {
+        for (const CircuitBlock& b : chain) {
+            EXPECT_TRUE(b.isReal) << name(b.type);
+            EXPECT_EQ(b.hasTJunction, b.type == BlockType::shuntStubOpen);
+            EXPECT_GE(b.value2, 0.0);
+        }
+    };
+    check(m.inputBlocks);
+    for (const auto& [port, chain] : m.outputBranches) check(chain);
+}
+
+}  // namespace
+
+// The real lines placed from an ideal microstrip match, each stub with its T-junction, leave the
+// device's ports at the tune frequency as the ideal lines the search scored left them: any line
+// lengths, 1 to 110 GHz, two substrates, on both roads (a result applied from the real match dialog,
+// and the ideal lines of a circuit made physical in place). An L-section whose stub sits at the
+// device has only its stub's conductance circle, which the junction's reference plane turns: what it
+// no longer reaches is left to the search's own networks below.
+TEST(RealMatchMlin, PlacedRealLinesAreTheScoredNetworkAtTheTuneFrequency) {
+    const MatchTopology topos[] = {MatchTopology::l_sh_port, MatchTopology::double_stub,
+                                   MatchTopology::pi_type, MatchTopology::t_type};
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> tenths(1, 1800);
+    for (double f0 : {1.0, 4.0, 12.0, 22.0, 28.0, 39.0, 60.0, 92.5, 110.0}) {
+        for (double hMm : {0.5, 0.25}) {
+            for (MatchTopology tin : topos) {
+                const MatchTopology tout = topos[rng() % std::size(topos)];
+                SimulatorModel m = mlinModelAt(f0, f0, hMm, 3.0);
+                const CircuitBlock dut = *m.dutBlock;
+                const TuneMarkers mk{{f0}, {{0, 0.02 * f0}}, {{0, 2}}};
+                const MatchBand band = buildMatchBand(m, dut, &mk);
+                const MatchingResult r = randomLineResult(m, f0, tin, tout, rng, tenths);
+                resetForMatch(m, dut, 2);
+                placeIdealMatch(m, band, r);
+                const SParamList scored = atTuneFrequency(m);
+
+                SimulatorModel applied = m;
+                _applyMatchResultToCircuit(applied, r, {});
+                SimulatorModel inPlace = m;
+                _applyZ2PEMlinRealToCircuit(inPlace);
+                for (const SimulatorModel* real : {&applied, &inPlace}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "f0 " << f0 << " h " << hMm << " in " << name(tin) << " out "
+                                 << name(tout) << (real == &applied ? " applied" : " in place"));
+                    expectPhysicalWithJunctions(*real);
+                    const SParamList placed = atTuneFrequency(*real);
+                    // A reflection near total is a stub near resonance, which no line with loss reaches.
+                    if (scored[0].abs() < 0.7 && scored[3].abs() < 0.7)
+                        for (std::size_t k : {0u, 3u})
+                            EXPECT_NEAR(placed[k].abs(), scored[k].abs(), 1e-6) << "S entry " << k;
+                }
+            }
+        }
+    }
+}
+
+// The search's own microstrip matches, 1 to 110 GHz, made real on both roads: the real circuit at the
+// tune frequency is the ideal one the search placed. Off the tune frequency real lines part from ideal
+// ones; a real match that leaves the band worse than the device alone and outside its target is not
+// applied, and the circuit keeps its ideal match.
+TEST(RealMatchMlin, SearchedMatchesMadeRealKeepTheirReturnLoss) {
+    for (double f0 : {1.0, 4.0, 28.0, 39.0, 60.0, 92.5, 110.0}) {
+        for (double pad : {1.0, 3.0}) {
+            SCOPED_TRACE(::testing::Message() << f0 << " GHz, pad " << pad << " dB");
+            SimulatorModel m = mlinModelAt(f0, f0, 0.5, pad);
+            const CircuitBlock dut = *m.dutBlock;
+            const TuneMarkers mk{{f0}, {{0, 0.01 * f0}}, {{0, 2}}};
+            const MatchBand band = buildMatchBand(m, dut, &mk);
+            const IdealSearchOutcome out = runIdealSearch(m, dut, band);
+            ASSERT_TRUE(out.result) << failedMatchText(out);
+            resetForMatch(m, dut, 2);
+            placeIdealMatch(m, band, *out.result);
+            const SParamList scored = atTuneFrequency(m);
+            SimulatorModel applied = m;
+            const DeviceComparison judged = applyRealMatchResult(applied, *out.result, {}, band);
+            SimulatorModel inPlace = m;
+            _applyZ2PEMlinRealToCircuit(inPlace);
+            std::vector<const SimulatorModel*> real{&inPlace};
+            if (judged.worse) {
+                EXPECT_FALSE(applied.isRealMode) << realMatchRefusalText(*judged.worse);
+                EXPECT_EQ(applied.inputBlocks.size(), m.inputBlocks.size());
+                EXPECT_FALSE(applied.inputBlocks.front().isReal);
+            } else {
+                real.push_back(&applied);
+            }
+            for (const SimulatorModel* r : real) {
+                expectPhysicalWithJunctions(*r);
+                const SParamList placed = atTuneFrequency(*r);
+                for (std::size_t k : {0u, 3u})
+                    EXPECT_NEAR(placed[k].abs(), scored[k].abs(), 1e-6)
+                        << "S entry " << k << ", " << out.result->valueText;
+            }
+        }
     }
 }

@@ -382,6 +382,8 @@ TEST_F(RealMatchApply, OnlyIndexedPartNumbersReachAFile) {
         EXPECT_FALSE(data(pn)) << pn;
 }
 
+// The ideal lines of a closed-form match become physical lines in place, each stub with its
+// T-junction, one Undo taking them back; lines of a port the device lacks are made physical too.
 TEST(RealMatchZ2PE, LinesMadePhysicalInPlaceWithAnUndoSnapshot) {
     SimulatorModel m = modelWith(device(2, "Z2P_E"));
     m.matchComponentType = "MLIN";
@@ -391,28 +393,22 @@ TEST(RealMatchZ2PE, LinesMadePhysicalInPlaceWithAnUndoSnapshot) {
     m.outputBranches[2] = {{.type = BlockType::shuntStubOpen, .value = 50, .value2 = 20},
                            {.type = BlockType::seriesLine, .value = 50, .value2 = 60}};
     m.outputBranches[3] = {{.type = BlockType::seriesLine, .value = 50, .value2 = 10}};
-    // The last result holds port 2's network port side first: line 9 mm, stub 4 mm.
     MatchingResult last = result();
-    last.outValues[1] = {0.009, 0.004};
-    last.outTopologies[1] = MatchTopology::l_sh_dut;
     m.lastMatchResult = last;
+    // Lines of no purpose would be refused against the device alone; a 0 dB target takes any.
+    m.inputTargetRL = 0.0;
     const std::size_t undoDepth = m.undoStack.size();
-    const auto stubIn = m._synthesizeMicrostrip(50, 30, m.tuneFreq);
-    const auto line3 = m._synthesizeMicrostrip(50, 10, m.tuneFreq);
 
-    applyRealMatchResult(m, last, {});
+    const DeviceComparison judged = applyRealMatchResult(m, last, {}, MatchBand{});
+    ASSERT_FALSE(judged.worse);
     EXPECT_EQ(m.undoStack.size(), undoDepth + 1);
     EXPECT_FALSE(m.z2peMlinMatched);
     EXPECT_TRUE(m.isRealMode);
     EXPECT_TRUE(m.lastMatchResult);
     EXPECT_TRUE(m.inputBlocks[0].isReal && m.inputBlocks[0].hasTJunction);
-    EXPECT_DOUBLE_EQ(m.inputBlocks[0].value, stubIn.second);
-    EXPECT_DOUBLE_EQ(m.inputBlocks[0].value2, stubIn.first);
-    const auto& active = m.outputBranches.at(2);
-    EXPECT_DOUBLE_EQ(active[0].value2, 0.004) << "the stub next to the device";
-    EXPECT_DOUBLE_EQ(active[1].value2, 0.009);
-    EXPECT_TRUE(active[0].hasTJunction);
-    EXPECT_DOUBLE_EQ(m.outputBranches.at(3)[0].value2, line3.first) << "other branches are synthesised";
+    EXPECT_TRUE(m.inputBlocks[1].isReal && !m.inputBlocks[1].hasTJunction);
+    EXPECT_TRUE(m.outputBranches.at(2)[0].hasTJunction);
+    EXPECT_TRUE(m.outputBranches.at(3)[0].isReal);
 
     EXPECT_TRUE(m._undo());
     EXPECT_FALSE(m.inputBlocks[0].isReal);

@@ -59,6 +59,7 @@ void RealMatchRunner::run() {
     std::optional<MatchingResult> chosen;
     // What the dialog said in orange of the parts search, said again with the match it placed.
     QString left;
+    const MatchBand band = start.plan->band;
     {
         const std::string beyondData = start.plan->beyondData;
         RealMatchDialog d(std::move(*start.plan), library_, window_);
@@ -75,23 +76,32 @@ void RealMatchRunner::run() {
             const auto dut = m._findMainDut();
             const bool linesInPlace =
                 m.matchComponentType == "MLIN" && dut && dut->s2pFile && dut->s2pFile->name == "Z2P_E";
-            editWithinRule(m, "the matched circuit",
-                           [&](SimulatorModel& x) { applyRealMatchResult(x, *chosen, partData); });
-            if (linesInPlace) {
+            DeviceComparison judged;
+            editWithinRule(m, "the matched circuit", [&](SimulatorModel& x) {
+                judged = applyRealMatchResult(x, *chosen, partData, band);
+            });
+            if (judged.worse) {
+                // The circuit keeps the match it had: the real one would leave the device worse off.
+                if (isShown())
+                    state_->showOutcome(StepOutcome::refused,
+                                        QString::fromStdString(realMatchRefusalText(*judged.worse)));
+            } else if (linesInPlace) {
                 state_->runSimulation();
             } else {
                 QTimer::singleShot(100, state_, [state = QPointer<ToolsTabState>(state_), this] {
                     if (state && isShown()) state->runSimulation();
                 });
             }
-            if (isShown()) {
+            const QString gaveUp = QString::fromStdString(gaveUpText(judged.gaveUp));
+            if (isShown() && !judged.worse) {
                 if (left.isEmpty())
-                    state_->showOutcome(StepOutcome::done, "Real Component Match Applied!");
+                    state_->showOutcome(StepOutcome::done, "Real Component Match Applied!" + gaveUp);
                 else
-                    state_->showOutcome(StepOutcome::partial,
-                                        "Real Component Match applied from a partial search: " + left + ".");
+                    state_->showOutcome(
+                        StepOutcome::partial,
+                        "Real Component Match applied from a partial search: " + left + "." + gaveUp);
             }
-            if (m.matchComponentType == "MLIN" && _isMlinMatchAtTuningRangeMax(m))
+            if (!judged.worse && m.matchComponentType == "MLIN" && _isMlinMatchAtTuningRangeMax(m))
                 emit state_->message(
                     "T-line length reached the Tuning Range max. Consider increasing the T-Line max range in "
                     "Tuning Range Config.",
