@@ -452,7 +452,9 @@ RowShape rowShapeOf(ContentLines rows, const HeadingShape& heading) {
             if (k == f + 1) afterName.see(numberOf(cell));
             if (k + 1 == headingCells) held = !holdsNoValue(cell);
             if (k == headingCells || k == headingCells + 1)
-                (k == headingCells ? past : pastNext) = cell.empty() ? empty : holdsText(cell) ? text : value;
+                (k == headingCells ? past : pastNext) = cell.empty()                           ? empty
+                                                        : holdsNoValue(cell) || numberOf(cell) ? value
+                                                                                               : text;
             ++k;
         });
         ++total;

@@ -364,14 +364,18 @@ std::optional<Composed> compose(const Recipe& recipe) {
     if (v[LastColumn] == 5 && (v[Index] < 3 || kPointCounts[v[Points]] < 3)) return std::nullopt;
     // An empty last column beside row names neither quoted nor told by the frequency column reads
     // either way: the rows fit their headings read with a row name first and without one.
-    const bool hzValues = (v[FreqUnit] == 1 || v[FreqUnit] == 4) && !v[Whole];
+    const bool hzValues = (v[FreqUnit] == 1 || v[FreqUnit] == 4) && !v[Whole] &&
+                          (kPointCounts[v[Points]] > 1 || kSweepStarts[v[Sweep]] >= 1e6);
     if ((v[LastColumn] == 2 || v[LastColumn] == 3) && v[Index] == 3 && !hzValues &&
         kPointCounts[v[Points]] < 3)
         return std::nullopt;
     // A tab-separated heading's empty first cell goes with the blanks around its line: one row beside
     // text does not tell the row names it heads.
-    if (v[Separator] == 3 && v[Index] == 1 && v[LastColumn] && kPointCounts[v[Points]] == 1)
-        return std::nullopt;
+    if (v[Separator] == 3 && v[Index] == 1 && (v[LastColumn] || v[EmptyCol])) return std::nullopt;
+    // A locale whose decimal mark is the comma groups thousands otherwise.
+    if (v[Separator] == 2 && v[Thousands]) return std::nullopt;
+    // So does its empty last cell: rows of row names under no heading then hold as many cells as it.
+    if (v[Separator] == 3 && v[Index] >= 3 && (v[EmptyCol] == 1 || v[LastColumn] == 3)) return std::nullopt;
     // Text beside the one row of a frame, its row name 0 as pandas names it, is as well a remark beside a
     // row at 0 Hz, unless the frequency column tells it.
     if ((v[LastColumn] == 1 || v[LastColumn] == 2) && v[Index] == 3 && !hzValues &&
