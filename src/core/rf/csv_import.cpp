@@ -509,6 +509,9 @@ RowShape rowShapeOf(ContentLines rows, const HeadingShape& heading) {
     if (shape.rowNameFirst && !heading.lastNamesValues && most(pastOf[absent] + pastOf[text]) &&
         !mostOrNamed(pastOf[text]))
         shape.cells = headingCells - 1;
+    // A column of values that most rows hold past the heading, read without a row name, heads nothing.
+    if (!shape.rowNameFirst && most(pastOf[value]) && shape.note.empty())
+        shape.note = "its rows hold a column of values past its heading's, under no heading: not read";
     const auto& pastTheHeading = shape.cells < headingCells ? pastOf : pastNextOf;
     shape.fitHeading = !most((shape.rowNameFirst ? pastTheHeading : pastOf)[value]);
     return shape;
@@ -1173,6 +1176,14 @@ std::vector<bool> columnsHolding(ContentLines rows, std::size_t columns, const R
     return holds;
 }
 
+// What a read says of the rows' shape: the shape taken where the rows fit their heading either way, and
+// a heading typed past the rows' last column, which heads none of their cells.
+void sayShape(CsvGaps& gaps, const std::vector<std::string_view>& heading, const RowShape& shape) {
+    if (!shape.note.empty()) gaps.readAs(shape.note);
+    if (shape.cells < heading.size())
+        gaps.readAs("its heading " + quotedCell(heading.back()) + " stands past the rows' columns: not read");
+}
+
 // The heading's cells that head the rows' cells (RowShape::cells).
 std::vector<std::string_view> headingOfRows(const std::vector<std::string_view>& heading,
                                             const RowShape& shape) {
@@ -1211,7 +1222,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     std::vector<LongCsvLine> entries;
     int n = 0;
     CsvGaps gaps(hzPerUnit);
-    if (!shape.note.empty()) gaps.readAs(shape.note);
+    sayShape(gaps, written, shape);
     if (!unitNote.empty()) gaps.readAs(unitNote);
     if (guessed)
         gaps.readAs("its header names no kind of value: " + quotedCell(header[firstCol]) + " and " +
@@ -1341,7 +1352,7 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
     const std::size_t pairs = columns->positions.size();
     const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     CsvGaps gaps(hzPerUnit);
-    if (!shape.note.empty()) gaps.readAs(shape.note);
+    sayShape(gaps, written, shape);
     if (!unitNote.empty()) gaps.readAs(unitNote);
     ColumnsNotRead notRead(header, columns->notRead, shape.rowNameFirst);
 

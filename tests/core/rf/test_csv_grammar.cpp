@@ -667,10 +667,10 @@ std::optional<Composed> compose(const Recipe& recipe) {
                     c.cells.push_back(noted && v[LastColumn] == 5 ? "checked 17 Dec" : "");
             }
         }
-        // Stated outcome: a heading typed past the rows heads none of their cells, and the note beside one
-        // row is a remark; where the lines are padded or end with a separator, every row holds a cell
+        // Stated outcome: a heading typed past the rows heads none of their cells, said, and the note beside
+        // one row is a remark; where the lines are padded or end with a separator, every row holds a cell
         // under it, and it is a column holding no S-parameter values.
-        if (v[LastColumn] != 5 || v[Excel] || v[Trailing]) out.mustSay.push_back(c.heading);
+        out.mustSay.push_back(c.heading);
         cols.push_back(std::move(c));
     }
     const bool rowNames = v[Index] != 0;
