@@ -373,7 +373,8 @@ class ColumnSweep {
 
 // The shape of the rows that `rows` gives below a heading, decided once for the file. A heading whose
 // first cell heads row names has no row name past its cells. Else the rows say it: where most of them
-// hold a cell past the heading's that is a number, a mark of a missing one or text, every row holds one
+// hold a cell past the heading's that is a number or a mark of a missing one, or text beside first cells
+// that are row names (counting two rows and more, quoted as R quotes them, or text), every row holds one
 // cell more than the heading, a row name first (R's write.table, pandas' to_csv(index_label=False) of a
 // frame whose last column is a number, NA or text); where few hold text there, it is a remark beside its
 // row; where most hold an empty cell there, two readings remain: a separator ending each row (an
